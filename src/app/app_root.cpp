@@ -72,6 +72,7 @@
 #include "features/pos/pos_sale.h"
 #include "features/pos/pos_screen.h"
 #include "features/pos/pos_screen_state.h"
+#include "features/pos/pos_settings_sheet.h"
 #include "features/properties/add_property_screen.h"
 #include "features/properties/properties_screen.h"
 #include "features/properties/property_detail_screen.h"
@@ -926,6 +927,9 @@ void AppRoot::registerRoutes() {
                QStringLiteral("[Spark] form link"));
     };
     openers.closeOverlay = [] { closeOpenSparkOverlay(); };
+    openers.posSettingsSheet = [](QWidget* context) {
+        detach(showPosSettingsSheet(context), context, QStringLiteral("[Spark] pos settings"));
+    };
     openers.invoiceSettingsScreen = [](int tab, std::optional<QString> anchor) -> QWidget* {
         return new InvoiceSettingsScreen(tab, std::move(anchor));
     };

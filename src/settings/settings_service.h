@@ -234,6 +234,10 @@ public:
     bool noticeFlag(const QString& name) const;
     // Sets the flag in memory and in the device preferences.
     void setNoticeFlag(const QString& name, bool value);
+    // The point of sale's device switches.
+    void setSkipReceiptScreen(bool on) { setNoticeFlag(QStringLiteral("pos_skip_receipt_screen"), on); }
+    void setDrawerWithReceipt(bool on) { setNoticeFlag(QStringLiteral("pos_drawer_with_receipt"), on); }
+    void setDrawerAfterCard(bool on) { setNoticeFlag(QStringLiteral("pos_drawer_after_card"), on); }
     static const QStringList& noticeFlagNames();
     // The device-local preference store the flags live in.
     QSettings* preferencesStore() const { return preferences(); }

@@ -352,3 +352,81 @@ TEST_F(PosCartStoreTest, EveryChangePublishesANewCartAndKeepsTheRest) {
 
 }  // namespace
 }  // namespace qw
+
+namespace qw {
+namespace {
+
+class PosPendingMarkerTest : public PosCartStoreTest {
+protected:
+    QString marker() const { return prefs_->value(QString::fromLatin1(kPosPendingSaleKey)).toString(); }
+    bool hasMarker() const { return prefs_->contains(QString::fromLatin1(kPosPendingSaleKey)); }
+};
+
+TEST_F(PosPendingMarkerTest, TheMarkerBelongsOnlyToTheCartItWasWrittenFor) {
+    PosCart cart;
+    cart.lines = {line("a", 10, 2, 20), line("b", 5, 1, 10)};
+    store_->savePendingSaleMarker(QStringLiteral("doc1"), cart, 2);
+    const Json written = Json::parse(marker().toStdString());
+    EXPECT_EQ(written["id"], "doc1");
+    EXPECT_EQ(written["n"], 2);
+    EXPECT_EQ(written["q"], 3);
+    EXPECT_EQ(written["t"], minorUnits(cart.grandTotal(), 2));
+    ASSERT_TRUE(written["l"].is_string());
+
+    PosCart moreOfOne = cart;
+    moreOfOne.lines[0].quantity = 3;
+    PosCart otherItems = cart;  // same counts and total, another item
+    otherItems.lines[1] = line("c", 5, 1, 10);
+    Json realTotal = written;
+    realTotal["t"] = written["t"].get<double>() + 0.4;
+    Json noDigest = written;
+    noDigest.erase("l");
+    struct Case {
+        const char* name;
+        QString stored;
+        QString documentId;
+        PosCart cart;
+        bool consumed;
+    };
+    const QString same = marker();
+    const Case cases[] = {
+        {"the same cart", same, "doc1", cart, true},
+        {"the total stored as a real number", QString::fromStdString(realTotal.dump()), "doc1", cart, true},
+        {"another document", same, "doc2", cart, false},
+        {"another quantity", same, "doc1", moreOfOne, false},
+        {"other items of the same counts and total", same, "doc1", otherItems, false},
+        {"no digest of the lines", QString::fromStdString(noDigest.dump()), "doc1", cart, false},
+        {"an empty cart", same, "doc1", PosCart{}, false},
+        {"not JSON", QStringLiteral("{broken"), "doc1", cart, false},
+        {"not an object", QStringLiteral("[1,2]"), "doc1", cart, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs_->setValue(QString::fromLatin1(kPosPendingSaleKey), c.stored);
+        EXPECT_EQ(store_->consumePendingSaleMarker(c.documentId, c.cart, 2), c.consumed);
+        EXPECT_EQ(hasMarker(), !c.consumed) << "a marker that does not match stays";
+    }
+    store_->clearPendingSaleMarker();
+    EXPECT_FALSE(hasMarker());
+    EXPECT_FALSE(store_->consumePendingSaleMarker(QStringLiteral("doc1"), cart, 2));
+}
+
+TEST_F(PosCartStoreTest, AStoredCartOfElevenHoursIsOfferedAndOneOfThirteenIsGone) {
+    struct Case {
+        const char* name;
+        qint64 hours;
+        bool offered;
+    };
+    for (const Case& c : {Case{"11 h", 11, true}, Case{"13 h", 13, false}}) {
+        SCOPED_TRACE(c.name);
+        store_->addFreeLine(QStringLiteral("Cut key"), 4.5, 20);
+        store_->flushSave();
+        now_ += c.hours * 3'600'000;
+        EXPECT_EQ(store_->readOpenCart().has_value(), c.offered);
+        EXPECT_EQ(hasStored(), c.offered);
+        store_->clear();
+    }
+}
+
+}  // namespace
+}  // namespace qw

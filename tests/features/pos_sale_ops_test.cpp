@@ -4,11 +4,14 @@
 #include "core/errors.h"
 #include "core/keyed_lock.h"
 #include "core/state_error.h"
+#include "core/timer.h"
 #include "core/translations.h"
 #include "data/queries/job_payments_dao.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/invoice_repo_fixture.h"
+#include "features/payments/payment_flow_ui.h"
 #include "features/payments/payment_repo.h"
+#include "features/pos/pos_cart_store.h"
 #include "features/pos/pos_checkout_rules.h"
 #include "features/pos/pos_history_actions.h"
 #include "features/pos/pos_sale.h"
@@ -870,6 +873,66 @@ TEST(PosSplitNote, ReadsTheSplitPartsOfAPaymentNote) {
     // What the checkout writes reads back.
     const QList<SplitPart> written{{"CASH", 10, 15.0, false}, {"TRANSFER", 5, std::nullopt, false}};
     EXPECT_EQ(parseSplitNote(splitPaymentNote(written)), written);
+}
+
+}  // namespace
+}  // namespace qw
+
+namespace qw {
+namespace {
+
+TEST_F(PosHistoryActionsTest, CollectStopsWhenNothingIsLeftOrNoCardRouteServesTheCounter) {
+    const QString paid = document("RCP-0001", "sent", "receipt", {{"pos_free_a", 1, 30}}, 30);
+    RecordPaymentOptions o;
+    o.invoiceId = paid;
+    await(payments->recordPayment("GBP", PaymentMethod::cash, PaymentStatus::confirmed, 30, o));
+    const QString open = document("RCP-0002", "sent", "receipt", {{"pos_free_a", 1, 30}}, 30);
+    int sheets = 0;
+    PaymentFlowUi ui;
+    ui.collectSheet = [&sheets](QWidget*, CollectSheetRequest) -> QCoro::Task<std::optional<CollectChoice>> {
+        ++sheets;
+        co_return std::nullopt;
+    };
+    PaymentFlowUi::set(ui);
+    tap("collect", paid);
+    tap("collect", open);
+    PaymentFlowUi::reset();
+    EXPECT_EQ(toasts, (QStringList{"warning: " + translate("payments.amount_invalid"),
+                                   "warning: " + translate("payments.not_connected")}));
+    EXPECT_EQ(sheets, 0) << "no sheet before a route is known";
+    EXPECT_EQ(statusOf(open), "sent");
+}
+
+TEST_F(PosHistoryActionsTest, CheckingAPendingSaleWhosePaymentIsConfirmedClosesItAndEmptiesItsCart) {
+    item("k", 5);
+    const QString id = document("RCP-0003", "pending", "receipt", {{"k", 1, 30}}, 30);
+    RecordPaymentOptions o;
+    o.invoiceId = id;
+    await(payments->recordPayment("GBP", PaymentMethod::card, PaymentStatus::confirmed, 30, o));
+    ManualTimerSource timers;
+    PosCartStore::Deps cd;
+    cd.timers = &timers;
+    cd.preferences = [this] { return prefs.get(); };
+    PosCartStore cart(cd);
+    InventoryItem k = *await(stock->getItemById("k"));
+    k.price = 30;
+    cart.setTaxOn(false);
+    cart.addItem(k);
+    cart.savePendingSaleMarker(id, cart.cart(), 2);
+    PosHistoryActionsDeps d;
+    d.invoices = repo.get();
+    d.inventory = stock.get();
+    d.cart = &cart;
+    d.toast = [this](QWidget*, ToastType kind, QString text) {
+        toasts << memberName(kind) + QStringLiteral(": ") + text;
+    };
+    const PosHistoryActions checking(d);
+    await(checking.run(screen.get(), QStringLiteral("check_pending"), doc(id)));
+    EXPECT_EQ(statusOf(id), "paid");
+    EXPECT_EQ(quantityOf("k"), 4);
+    EXPECT_TRUE(cart.cart().isEmpty());
+    EXPECT_FALSE(prefs->contains(QString::fromLatin1(kPosPendingSaleKey)));
+    EXPECT_EQ(toasts, QStringList{ok("pos.sale_completed", {"RCP-0003"})});
 }
 
 }  // namespace

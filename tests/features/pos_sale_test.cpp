@@ -5,6 +5,7 @@
 #include "core/keyed_lock.h"
 #include "core/money.h"
 #include "core/state_error.h"
+#include "core/timer.h"
 #include "data/queries/job_payments_dao.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/invoice_repo_fixture.h"
@@ -527,6 +528,40 @@ TEST_F(PosSaleTest, AStoredCartComesBackAgainstTheStockAsItIsNow) {
     EXPECT_EQ(again.lines[2].item.name, "Labour");
 }
 
+TEST_F(PosSaleTest, ASaleSettledFromTheHistoryEmptiesTheCartItWasMadeFromOnlyOncePaid) {
+    item("k", 5);
+    PosCartStore::Deps cd;
+    ManualTimerSource timers;
+    cd.timers = &timers;
+    cd.preferences = [this] { return prefs.get(); };
+    PosCartStore cart(cd);
+    InventoryItem k = *await(stock->getItemById("k"));
+    k.price = 10;
+    cart.addItem(k);
+    const QString id = pendingSale("RCP-0009", 10, "k", 1);
+    const QString other = pendingSale("RCP-0010", 10, "k", 1);
+    cart.savePendingSaleMarker(id, cart.cart(), 2);
+    const QString marker = QString::fromLatin1(kPosPendingSaleKey);
+    struct Step {
+        const char* name;
+        QString document;
+        const char* status;
+        bool cleared;
+    };
+    const Step steps[] = {
+        {"part paid: still sent", id, "sent", false},
+        {"another sale paid", other, "paid", false},
+        {"this sale paid", id, "paid", true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        exec("UPDATE invoices SET status = ? WHERE id = ?", {QString::fromLatin1(s.status), s.document});
+        await(clearCartIfPendingSaleDone(s.document, *repo, cart));
+        EXPECT_EQ(cart.cart().isEmpty(), s.cleared);
+        EXPECT_EQ(prefs->contains(marker), !s.cleared);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The reconciler
 
@@ -712,6 +747,218 @@ TEST_F(PosSaleTest, ASaleIsRecordedWithItsStatusLedgerAndStockByMethod) {
                       .toInteger(),
                   1);
     }
+}
+
+// The worked examples of a completed sale: lines of 100 at 20 % and 50 at 0 %.
+TEST_F(PosSaleTest, TheWorkedExamplesAreStoredWithTheirFigures) {
+    struct Case {
+        const char* name;
+        const char* mode;
+        const char* discountType;
+        double discountValue;
+        bool taxOn;
+        const char* method;
+        QList<SplitPart> split;
+        int noteLength;
+        const char* kind;
+        double subtotal, tax, discount, total, taxRate;
+        const char* status;
+        const char* storedMethod;
+        int ledgerRows;
+    };
+    const Case cases[] = {
+        {"inclusive, 10 %",
+         "inclusive",
+         "percent",
+         10,
+         true,
+         "CASH",
+         {},
+         0,
+         "invoice",
+         135,
+         15,
+         15,
+         135,
+         12.5,
+         "paid",
+         "CASH",
+         1},
+        {"exclusive, 10 %",
+         "exclusive",
+         "percent",
+         10,
+         true,
+         "CASH",
+         {},
+         0,
+         "receipt",
+         150,
+         18,
+         15,
+         153,
+         13.3333,
+         "paid",
+         "CASH",
+         1},
+        {"fixed above the sum, inclusive",
+         "inclusive",
+         "fixed",
+         500,
+         true,
+         "CARD",
+         {},
+         0,
+         "receipt",
+         150,
+         0,
+         150,
+         0,
+         0,
+         "paid",
+         "CARD",
+         0},
+        {"fixed above the sum, exclusive",
+         "exclusive",
+         "fixed",
+         500,
+         true,
+         "CARD",
+         {},
+         0,
+         "receipt",
+         150,
+         0,
+         150,
+         0,
+         0,
+         "paid",
+         "CARD",
+         0},
+        {"tax off", "inclusive", "fixed", 0, false, "CARD", {}, 0, "receipt", 150, 0, 0, 150, 0, "paid", "CARD", 1},
+        {"transfer",
+         "inclusive",
+         "fixed",
+         0,
+         false,
+         "TRANSFER",
+         {},
+         0,
+         "receipt",
+         150,
+         0,
+         0,
+         150,
+         0,
+         "sent",
+         "TRANSFER",
+         0},
+        {"split cash 30, card 120",
+         "inclusive",
+         "fixed",
+         0,
+         false,
+         "CASH",
+         {{"CASH", 30, 30.0, false}, {"CARD", 120, std::nullopt, false}},
+         0,
+         "receipt",
+         150,
+         0,
+         0,
+         150,
+         0,
+         "paid",
+         "CARD",
+         2},
+        {"a note of 400 characters",
+         "inclusive",
+         "fixed",
+         0,
+         false,
+         "CASH",
+         {},
+         400,
+         "receipt",
+         150,
+         0,
+         0,
+         150,
+         0,
+         "paid",
+         "CASH",
+         1},
+    };
+    item("a", 100);
+    item("b", 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        await(SettingsService::instance().updateSetting("tax_mode", c.mode));
+        const qint64 before = quantityOf("a");
+        PosSaleRequest r;
+        QList<PosCartLine> a = cartLines("a", 1);
+        a[0].item.price = 100;
+        QList<PosCartLine> b = cartLines("b", 1);
+        b[0].item.price = 50;
+        b[0].taxRate = 0;
+        r.lines = a + b;
+        r.kind = QString::fromLatin1(c.kind);
+        if (r.kind == QLatin1String("invoice")) r.customer = PosCustomer::fromMap(Json{{"id", "c1"}, {"name", "Ada"}});
+        r.discountType = QString::fromLatin1(c.discountType);
+        r.discountValue = c.discountValue;
+        r.taxOn = c.taxOn;
+        r.method = QString::fromLatin1(c.method);
+        r.splitParts = c.split;
+        if (r.method == QLatin1String("CASH") && c.split.isEmpty()) r.tendered = 200;
+        r.note = QString(c.noteLength, QLatin1Char('n'));
+        const PosSaleResult result = await(sale->completeSale(r));
+        const SqlResult doc = query("SELECT * FROM invoices WHERE id = ?", {result.id});
+        ASSERT_EQ(doc.rowCount(), 1);
+        EXPECT_DOUBLE_EQ(doc.value(0, u"subtotal").toReal(), c.subtotal);
+        EXPECT_DOUBLE_EQ(doc.value(0, u"tax_amount").toReal(), c.tax);
+        EXPECT_DOUBLE_EQ(doc.value(0, u"discount").toReal(), c.discount) << "the amount, not the percentage";
+        EXPECT_DOUBLE_EQ(doc.value(0, u"total").toReal(), c.total);
+        EXPECT_NEAR(doc.value(0, u"tax_rate").toReal(), c.taxRate, 1e-9);
+        EXPECT_EQ(doc.value(0, u"tax_mode").toText(), c.mode);
+        EXPECT_EQ(doc.value(0, u"status").toText(), c.status);
+        EXPECT_EQ(doc.value(0, u"payment_method").toText(), c.storedMethod);
+        EXPECT_EQ(doc.value(0, u"internal_notes").toText(), r.kind == QLatin1String("invoice") ? "__pos__" : "");
+        EXPECT_EQ(doc.value(0, u"notes").toText().size(), std::min(c.noteLength, 300));
+        const bool paid = QString::fromLatin1(c.status) == QLatin1String("paid");
+        EXPECT_EQ(doc.value(0, u"paid_date").isNull(), !paid);
+        EXPECT_EQ(doc.value(0, u"due_date").toText() > doc.value(0, u"invoice_date").toText(), !paid)
+            << "an open sale is due after the payment term";
+        const Json lines = Json::parse(doc.value(0, u"line_items").toText().toStdString());
+        EXPECT_DOUBLE_EQ(lines[0]["tax_rate"].get<double>(), c.taxOn ? 20.0 : 0.0);
+        EXPECT_EQ(int(rowsOf(result.id).size()), c.ledgerRows);
+        EXPECT_EQ(quantityOf("a"), before - 1) << "the stock goes out for every status";
+    }
+}
+
+TEST_F(PosSaleTest, TwoCartsSellingTheLastUnitsAtOnceSellThemOnceAndTheRefusedOneLeavesNoDocument) {
+    item("k", 3);
+    int sold = 0;
+    int refused = 0;
+    auto sell = [this, &sold, &refused]() -> QCoro::Task<void> {
+        PosSaleRequest r;
+        r.lines = cartLines("k", 2);
+        r.method = QStringLiteral("CARD");
+        try {
+            QCoro::Task<PosSaleResult> selling = sale->completeSale(r);
+            co_await std::move(selling);
+            ++sold;
+        } catch (const InsufficientStockException&) {
+            ++refused;
+        }
+    };
+    QCoro::Task<void> first = sell();
+    QCoro::Task<void> second = sell();
+    await(std::move(first));
+    await(std::move(second));
+    EXPECT_EQ(sold, 1);
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(quantityOf("k"), 1);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM invoices").at(0, 0).toInteger(), 1);
+    EXPECT_TRUE(notesOf(query("SELECT id FROM invoices").at(0, 0).toText()).isEmpty()) << "no failed removal";
 }
 
 TEST_F(PosSaleTest, AShortStockLineRefusesTheWholeSaleBeforeAnythingIsWritten) {

@@ -420,6 +420,28 @@ TEST_F(PosScreenTest, AParkedSaleComesBackFromTheSheetAndLeavesTheList) {
     EXPECT_FALSE(screen->parkedButton()->isVisibleTo(screen));
 }
 
+TEST_F(PosScreenTest, AParkedSaleAboveTheStockComesBackCutToItWithTheWarning) {
+    const QString id = addItem({{"name", "Euro cylinder"}, {"quantity", 5}, {"pos_enabled", true}});
+    PosSaleActionsDeps d;
+    d.cart = cart.get();
+    d.inventory = inventory.get();
+    d.preferences = [this] { return prefs.get(); };
+    const PosSaleActions actions = PosSaleActions::standard(d);
+    for (int i = 0; i < 5; ++i) cart->addItem(*stored(id));
+    actions.parkCurrentSale(window.get());
+    ASSERT_TRUE(cart->cart().isEmpty());
+    const ParkedSalesStore store([this] { return prefs.get(); });
+    ASSERT_EQ(store.load().size(), 1u);
+
+    exec("UPDATE inventory SET quantity = 3 WHERE id = ?", {id});
+    dismissToast();
+    EXPECT_TRUE(await(actions.restoreParkedSale(window.get(), store.load()[0])));
+    ASSERT_EQ(cart->cart().lines.size(), 1);
+    EXPECT_EQ(cart->cart().quantityOf(id), 3);
+    EXPECT_EQ(shownToast(), translateArgs(QStringLiteral("pos.parked_dropped_items"), {QStringLiteral("1")}));
+    EXPECT_TRUE(store.load().empty());
+}
+
 // ---------------------------------------------------------------- mends
 
 TEST_F(PosScreenTest, AStoredCartIsKeptWhenTheUserStartsACartWhileItIsRestored) {

@@ -10,6 +10,7 @@
 #include "features/pos/pos_history.h"
 #include "features/pos/pos_screen.h"
 #include "features/pos/pos_screen_state.h"
+#include "features/pos/pos_settings_sheet.h"
 #include "features/pos/pos_split.h"
 #include "gallery_shots.h"
 #include "ui/style/metrics.h"
@@ -142,6 +143,18 @@ gallery::GalleryShotRegistration checkoutSplit("pos-checkout-split", [](QWidget*
         s.chooseKind(QStringLiteral("receipt"));
         s.applySplit({{"CASH", 10, 20.0, false}, {"CARD", s.cart().grandTotal() - 10, std::nullopt, true}});
     });
+});
+// The settings sheet with a network receipt printer and the counter's terminal: every row shown.
+gallery::GalleryShotRegistration posSettings("pos-settings-sheet", [](QWidget* host) -> QWidget* {
+    PosSettingsSheet::Deps deps;
+    deps.providerAvailable = []() -> QCoro::Task<bool> { co_return true; };
+    deps.drawerAvailable = []() -> QCoro::Task<bool> { co_return true; };
+    auto run = [deps](QWidget* on) -> QCoro::Task<void> {
+        QCoro::Task<void> showing = showPosSettingsSheet(on, deps);
+        co_await std::move(showing);
+    };
+    detach(run(host), host, QStringLiteral("[Gallery] pos settings"));
+    return host;
 });
 gallery::GalleryShotRegistration split("pos-split-dialog", [](QWidget* host) -> QWidget* {
     auto run = [](QWidget* on) -> QCoro::Task<void> {

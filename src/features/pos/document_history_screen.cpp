@@ -7,9 +7,11 @@
 #include "features/lists/record_list_view.h"
 #include "features/payments/payment_buckets.h"
 #include "features/pos/pos_screen_state.h"
+#include "features/pos/pos_settings_sheet.h"
 #include "ui/app_text_styles.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
+#include "ui/display/display_kit.h"
 #include "ui/lists/list_sort_menu.h"
 #include "ui/lists/search_input.h"
 #include "ui/screen_lifecycle.h"
@@ -171,7 +173,17 @@ DocumentHistoryScreen::DocumentHistoryScreen(std::optional<QString> initialSearc
                              [this](const QVariant& v) { setSort(PosSaleSort(v.toInt())); });
     sort_->setObjectName(QStringLiteral("posHistorySort"));
     sort_->setFixedWidth(LM::listSortMenuWidth);
-    setActions({sort_});
+    settings_ = new IconButtonBox(QStringLiteral("tune"), IconSize::lg, Palette::textSecondary, Palette::raised,
+                                  Radius::card, Spacing::sm, [this] {
+                                      if (deps_.openSettings) {
+                                          deps_.openSettings(this);
+                                          return;
+                                      }
+                                      detach(showPosSettingsSheet(this), this, QStringLiteral("[PosHistory]"));
+                                  });
+    settings_->setObjectName(QStringLiteral("posHistorySettings"));
+    settings_->setToolTip(translate(QStringLiteral("pos.settings_title")));
+    setActions({settings_, sort_});
 
     auto* column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);

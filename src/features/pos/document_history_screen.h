@@ -97,6 +97,8 @@ public:
         // A row's tap: the sale's actions. Nothing when unset.
         std::function<void(QWidget* context, const Invoice& document)> openSaleActions;
         std::function<void()> back;
+        // The title bar's tune button: the point of sale's settings sheet when unset.
+        std::function<void(QWidget* context)> openSettings;
         TimerSource* timers = nullptr;
         std::function<Instant()> now;
     };
@@ -106,6 +108,7 @@ public:
     const PosHistoryQuery& query() const { return query_; }
     SearchInput* searchField() const { return search_; }
     ListSortMenu* sortMenu() const { return sort_; }
+    QWidget* settingsButton() const { return settings_; }
     PosHistoryFilterBar* filterBar() const { return filters_; }
     PosDaySummary* daySummary() const { return summary_; }
     PosDayTotalsWatch* dayTotals() const { return totals_; }
@@ -128,6 +131,7 @@ private:
     ScreenLifecycle* lifecycle_;
     SearchInput* search_;
     ListSortMenu* sort_;
+    QWidget* settings_;
     PosHistoryFilterBar* filters_;
     PosDaySummary* summary_;
     PosDayTotalsWatch* totals_;

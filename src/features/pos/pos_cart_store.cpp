@@ -3,6 +3,8 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "features/inventory/inventory_repo.h"
+#include "features/invoices/invoice_repo.h"
+#include "features/pos/pos_checkout_rules.h"
 #include "settings/settings_service.h"
 
 #include <QDateTime>
@@ -330,6 +332,83 @@ std::optional<OpenCartSnapshot> PosCartStore::readOpenCart() {
         if (store) drop();
         return std::nullopt;
     }
+}
+
+// ---------------------------------------------------------------- pending-sale marker
+
+namespace {
+
+Json markerOf(const PosCart& cart, int decimals) {
+    PosMoneyRules rules = PosMoneyRules::current();
+    rules.decimals = decimals;
+    Json print = cart.fingerprint(rules);
+    print["l"] = posLinesDigest(cart.lines, cart.taxOn, decimals).toStdString();
+    return print;
+}
+
+}  // namespace
+
+void PosCartStore::savePendingSaleMarker(const QString& documentId, const PosCart& cart, int decimals) {
+    try {
+        QSettings* store = preferences();
+        if (!store) throw std::runtime_error("no preference store");
+        Json marker = Json::object();
+        marker["id"] = documentId.toStdString();
+        marker.update(markerOf(cart, decimals));
+        store->setValue(QString::fromLatin1(kPosPendingSaleKey), QString::fromStdString(marker.dump()));
+        store->sync();
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[PosAcikSatis] yazılamadı: ") + errorText(e));
+    }
+}
+
+void PosCartStore::clearPendingSaleMarker() {
+    try {
+        if (QSettings* store = preferences()) {
+            store->remove(QString::fromLatin1(kPosPendingSaleKey));
+            store->sync();
+        }
+    } catch (...) {
+        // Only a marker: the reconciler finds the pending sale anyway.
+    }
+}
+
+bool PosCartStore::consumePendingSaleMarker(const QString& documentId, const PosCart& cart, int decimals) {
+    if (cart.isEmpty()) return false;
+    try {
+        QSettings* store = preferences();
+        if (!store) return false;
+        const QString text = store->value(QString::fromLatin1(kPosPendingSaleKey)).toString();
+        if (text.isEmpty()) return false;
+        const Json stored = Json::parse(text.toStdString());
+        if (!stored.is_object() || textMember(stored, "id") != documentId) return false;
+        const Json now = markerOf(cart, decimals);
+        for (const char* key : {"n", "q", "t"}) {
+            const std::optional<double> value = numberMember(stored, key);
+            // Whole numbers with any fraction dropped: a total stored as 2360.0 still matches.
+            if (!value || qint64(*value) != now[key].get<qint64>()) return false;
+        }
+        if (textMember(stored, "l") != QString::fromStdString(now["l"].get<std::string>())) return false;
+        store->remove(QString::fromLatin1(kPosPendingSaleKey));
+        store->sync();
+        return true;
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[PosAcikSatis] okunamadı: ") + errorText(e));
+        return false;
+    }
+}
+
+QCoro::Task<void> clearCartIfPendingSaleDone(QString documentId, InvoiceRepo& invoices, PosCartStore& cart) {
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<std::optional<Invoice>> reading = invoices.getInvoice(documentId);
+        const std::optional<Invoice> document = co_await std::move(reading);
+        if (!document || document->status.toLower() != QLatin1String("paid")) co_return;
+        if (cart.consumePendingSaleMarker(documentId, cart.cart(), PosMoneyRules::current().decimals)) cart.clear();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) debugLog(QStringLiteral("[PosHistory] sepet temizlenemedi: ") + errorText(failure));
 }
 
 }  // namespace qw

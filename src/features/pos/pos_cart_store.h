@@ -19,8 +19,11 @@ class QSettings;
 namespace qw {
 
 class InventoryRepo;
+class InvoiceRepo;
 
 inline constexpr const char* kPosOpenCartKey = "pos_open_cart";
+// The pending card sale that belongs to the cart on the screen.
+inline constexpr const char* kPosPendingSaleKey = "pos_open_pending_sale";
 
 // A stored open cart read back: its line maps (the entries that are objects)
 // and the cart's switches, with the defaults of an empty cart.
@@ -114,6 +117,17 @@ public:
     // unreadable, line-less or too old one is removed.
     std::optional<OpenCartSnapshot> readOpenCart();
 
+    // ---- the pending-sale marker ----
+    // {"id", "n", "q", "t", "l"}: the document, the cart's counts and total in
+    // minor units, and a digest of its lines (a cart of other items with the
+    // same counts and total is not the sale's). Failures are logged.
+    void savePendingSaleMarker(const QString& documentId, const PosCart& cart, int decimals);
+    void clearPendingSaleMarker();
+    // True when the marker names the document and the cart's fingerprint
+    // (counts and total as whole numbers, and the lines) matches; the marker
+    // is then removed. Anything else, also a broken marker, leaves it.
+    bool consumePendingSaleMarker(const QString& documentId, const PosCart& cart, int decimals);
+
 signals:
     void cartChanged(const qw::PosCart& cart);
 
@@ -129,5 +143,10 @@ private:
     PosCart cart_;
     std::unique_ptr<Timer> saveTimer_;
 };
+
+// After the history settled a pending sale: when the document is now "paid"
+// and the marker says it was made from the cart on the screen, the cart is
+// emptied (a sale left "sent" keeps both). Failures are logged.
+QCoro::Task<void> clearCartIfPendingSaleDone(QString documentId, InvoiceRepo& invoices, PosCartStore& cart);
 
 }  // namespace qw

@@ -5,27 +5,27 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/money.h"
-#include "core/timestamps.h"
 #include "core/translations.h"
+#include "features/clients/client_selection_screen.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
 #include "features/payments/payment_collection.h"
 #include "features/payments/payment_flow_ui.h"
 #include "features/payments/payment_gate.h"
-#include "features/payments/payment_return_channel.h"
 #include "features/payments/payment_text.h"
 #include "features/payments/terminal/terminal_texts.h"
+#include "features/pos/pos_card_attempt.h"
 #include "features/pos/pos_cart_store.h"
 #include "features/pos/pos_checkout.h"
 #include "features/pos/pos_dialogs.h"
 #include "features/pos/pos_sale.h"
 #include "features/pos/pos_split.h"
 #include "settings/settings_service.h"
+#include "ui/bottom_sheet.h"
+#include "ui/style/pos_style.h"
 #include "ui/toast.h"
 
 #include <QApplication>
-#include <QCoroSignal>
-#include <QSettings>
 
 namespace qw {
 
@@ -33,31 +33,10 @@ namespace {
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
-const QString kPendingMarker = QStringLiteral("pos_open_pending_sale");
-
 QWidget* hostOf(const QPointer<PosCheckout>& sheet) {
     if (sheet && sheet->isOpen()) return sheet.data();
     if (QWidget* root = PaymentFlowUi::instance().root ? PaymentFlowUi::instance().root() : nullptr) return root;
     return QApplication::activeWindow();
-}
-
-void storeMarker(const PosSaleResult& sale, const PosCart& cart) {
-    try {
-        Json marker = cart.fingerprint();
-        marker["id"] = sale.id.toStdString();
-        if (QSettings* prefs = SettingsService::instance().preferencesStore())
-            prefs->setValue(kPendingMarker, QString::fromStdString(marker.dump()));
-    } catch (const std::exception& e) {
-        debugLog(QStringLiteral("[PosAcikSatis] yazılamadı: ") + errorText(e));
-    }
-}
-
-void removeMarker() {
-    try {
-        if (QSettings* prefs = SettingsService::instance().preferencesStore()) prefs->remove(kPendingMarker);
-    } catch (...) {
-        // Only a marker: the reconciler finds the pending sale anyway.
-    }
 }
 
 void clearPending(const QPointer<PosCheckout>& sheet) {
@@ -86,8 +65,8 @@ InvoiceRepo& invoicesOf(const PosRoadDeps& deps) { return deps.invoices ? *deps.
 
 PosSale saleOf(const PosRoadDeps& deps) { return PosSale(deps.repo, deps.invoices, deps.inventory); }
 
-QCoro::Task<std::optional<PosSaleResult>> reusePendingSale(QPointer<PosCheckout> sheet, PosRoadDeps deps,
-                                                           PosCart cart) {
+QCoro::Task<std::optional<PosSaleResult>> reusePendingSale(QPointer<PosCheckout> sheet, PosRoadDeps deps, PosCart cart,
+                                                           PosCartStore* store) {
     const PosSale sale = saleOf(deps);
     if (!sheet || !sheet->pendingSale) co_return std::nullopt;
     const PosSaleResult pending = *sheet->pendingSale;
@@ -95,7 +74,7 @@ QCoro::Task<std::optional<PosSaleResult>> reusePendingSale(QPointer<PosCheckout>
     if (!PosCheckoutFingerprint::matches(sheet->pendingFingerprint, now)) {
         QCoro::Task<bool> cancelling = sale.cancelPendingSale(pending.id);
         co_await std::move(cancelling);
-        removeMarker();
+        store->clearPendingSaleMarker();
         clearPending(sheet);
         co_return std::nullopt;
     }
@@ -134,17 +113,10 @@ void reportFailure(QWidget* host, const std::exception& e) {
     if (host) showErrorToast(host, tx("pos.sale_failed"));
 }
 
-// Waits for the card route's one answer for a reference.
-class ReturnWaiter : public QObject {
-    Q_OBJECT
-public:
-    void arrive(PaymentReturnMap map) { emit arrived(std::move(map)); }
-signals:
-    void arrived(qw::PaymentReturnMap map);
-};
-
 QCoro::Task<PosRoadEnd> payByRoute(QPointer<PosCheckout> sheet, PosRoadDeps deps, PosCart cart) {
     const PosSale sale = saleOf(deps);
+    // The cart outlives the sheet: a result that arrives after it closed still empties it.
+    PosCartStore* store = &sheet->cartStore();
     const std::optional<CardProviderChoice> route = sheet->cardRoute();
     if (!route || !route->provider) {
         showWarningToast(sheet, tx("payments.not_connected"));
@@ -171,7 +143,7 @@ QCoro::Task<PosRoadEnd> payByRoute(QPointer<PosCheckout> sheet, PosRoadDeps deps
         if (!sheet) co_return PosRoadEnd::ended;
         std::optional<PosSaleResult> pending;
         try {
-            QCoro::Task<std::optional<PosSaleResult>> reusing = reusePendingSale(sheet, deps, cart);
+            QCoro::Task<std::optional<PosSaleResult>> reusing = reusePendingSale(sheet, deps, cart, store);
             pending = co_await std::move(reusing);
             if (!pending) {
                 if (!sheet) co_return PosRoadEnd::ended;
@@ -189,40 +161,26 @@ QCoro::Task<PosRoadEnd> payByRoute(QPointer<PosCheckout> sheet, PosRoadDeps deps
         sheet->pendingSale = pending;
         if (!sheet->pendingFingerprint)
             sheet->pendingFingerprint = PosCheckoutFingerprint::of(sheet->documentKind(), sheet->customer(), cart);
-        storeMarker(*pending, cart);
+        store->savePendingSaleMarker(pending->id, cart, decimals);
 
-        const PaymentFlowUi& ui = PaymentFlowUi::instance();
-        CardStartResult started;
-        try {
-            std::optional<QString> note;
-            if (!parts.isEmpty()) note = splitPaymentNote(parts);
-            QCoro::Task<CardStartResult> starting = collection.startCardReaderPayment(
-                attempt, currency, PaymentOrigin::pos, saleSummaryLabel(cart.lines, pending->number), amount,
-                std::nullopt, pending->id, note);
-            started = co_await std::move(starting);
-        } catch (const std::exception& e) {
-            debugLog(QStringLiteral("[PosCheckout] kart ödemesi başlatılamadı: ") + errorText(e));
-        }
-        if (!started.launched) {
-            if (ui.closeTerminalProgress) ui.closeTerminalProgress();
+        std::optional<QString> note;
+        if (!parts.isEmpty()) note = splitPaymentNote(parts);
+        QCoro::Task<PosCardAttempt> paying =
+            runPosCardAttempt(collection, attempt, currency, saleSummaryLabel(cart.lines, pending->number), amount,
+                              pending->id, note, QPointer<QWidget>(sheet.data()));
+        const PosCardAttempt tried = co_await std::move(paying);
+        if (!tried.launched) {
             QCoro::Task<bool> cancelling = sale.cancelPendingSale(pending->id);
             co_await std::move(cancelling);
-            removeMarker();
+            store->clearPendingSaleMarker();
             clearPending(sheet);
             if (QWidget* host = hostOf(sheet)) showErrorToast(host, tx("payments.temporarily_unavailable"));
             co_return PosRoadEnd::ended;
         }
-        if (sheet && ui.showTerminalProgress) ui.showTerminalProgress(sheet, provider.get());
-        ReturnWaiter waiter;
-        PaymentReturnSubscription subscription = listenForPaymentReturn(
-            started.ourRef, provider->providerKey(), [w = QPointer<ReturnWaiter>(&waiter)](PaymentReturnMap map) {
-                if (w) w->arrive(std::move(map));
-            });
-        const PaymentReturnMap answer = co_await qCoro(&waiter, &ReturnWaiter::arrived);
-        subscription.cancel();
-        if (ui.closeTerminalProgress) ui.closeTerminalProgress();
-        QCoro::Task<PaymentResult> verifying = collection.verifyReturn(started.ourRef, answer, started.paymentId);
-        const PaymentResult verdict = co_await std::move(verifying);
+        // Another attempt took the answer over: the pending sale stays for the history.
+        if (tried.abandoned) co_return PosRoadEnd::ended;
+        const PaymentResult verdict = tried.verdict;
+        const PaymentReturnMap& answer = tried.answer;
 
         if (verdict == PaymentResult::success) {
             try {
@@ -230,24 +188,14 @@ QCoro::Task<PosRoadEnd> payByRoute(QPointer<PosCheckout> sheet, PosRoadDeps deps
                     QCoro::Task<void> ledger = sale.recordSplitLedger(currency, decimals, pending->id, parts);
                     co_await std::move(ledger);
                 }
-                InvoiceRepo& invoices = invoicesOf(deps);
-                QCoro::Task<void> marking = invoices.updateInvoice(
-                    pending->id, Json{{"status", "paid"}, {"paid_date", nowUtcIso().toStdString()}});
-                co_await std::move(marking);
-                QCoro::Task<void> history =
-                    invoices.addHistory(pending->id, QStringLiteral("status_change"), std::nullopt,
-                                        QStringLiteral("pending"), QStringLiteral("paid"));
-                co_await std::move(history);
-                QCoro::Task<void> stock = sale.takeStockOutForLines(pending->id, pending->number, cart.lines);
-                co_await std::move(stock);
+                QCoro::Task<void> finishing = sale.finalizeProviderSale(pending->id, cart.lines);
+                co_await std::move(finishing);
             } catch (const std::exception& e) {
                 // The card payment is in; the reconciler closes the document from its confirmed row.
                 debugLog(QStringLiteral("[PosCheckout] kart satışı kapatılamadı: ") + errorText(e));
             }
-            kickDrawerAfterCard();
-            PosCartStore& store = sheet ? sheet->cartStore() : PosCartStore::instance();
-            store.clear();
-            removeMarker();
+            store->clear();
+            store->clearPendingSaleMarker();
             clearPending(sheet);
             const QPointer<QWidget> window(sheet ? sheet->window() : nullptr);
             if (sheet) sheet->announceSaleCompleted(pending->number);
@@ -263,8 +211,9 @@ QCoro::Task<PosRoadEnd> payByRoute(QPointer<PosCheckout> sheet, PosRoadDeps deps
         options.errorText = terminalResultText(answer);
         options.errorKey = paymentFailureMessage(provider.get(), answer);
         options.splitParts = parts;
+        options.dropWhenNoAnswer = verdict == PaymentResult::cancelled;
         QCoro::Task<PosOutcomeApplied> asking =
-            sale.askOutcome(*document, currency, decimals, repository, started.paymentId, amount, collection,
+            sale.askOutcome(*document, currency, decimals, repository, tried.paymentId, amount, collection,
                             verdict == PaymentResult::unknown, options);
         const PosOutcomeApplied outcome = co_await std::move(asking);
         if (outcome == PosOutcomeApplied::retry) continue;
@@ -272,8 +221,8 @@ QCoro::Task<PosRoadEnd> payByRoute(QPointer<PosCheckout> sheet, PosRoadDeps deps
         switch (outcome) {
         case PosOutcomeApplied::finalized:
         case PosOutcomeApplied::partial: {
-            (sheet ? sheet->cartStore() : PosCartStore::instance()).clear();
-            removeMarker();
+            store->clear();
+            store->clearPendingSaleMarker();
             clearPending(sheet);
             if (outcome == PosOutcomeApplied::finalized) {
                 if (sheet) sheet->announceSaleCompleted(pending->number);
@@ -289,7 +238,7 @@ QCoro::Task<PosRoadEnd> payByRoute(QPointer<PosCheckout> sheet, PosRoadDeps deps
         }
         case PosOutcomeApplied::dropped:
             clearPending(sheet);
-            removeMarker();
+            store->clearPendingSaleMarker();
             if (host)
                 showWarningToast(host,
                                  translateArgs(QStringLiteral("pos.payment_not_taken_dropped"), {pending->number}));
@@ -307,6 +256,7 @@ QCoro::Task<PosRoadEnd> payByRoute(QPointer<PosCheckout> sheet, PosRoadDeps deps
 QCoro::Task<PosRoadEnd> confirmRoad(QPointer<PosCheckout> sheet, PosRoadDeps deps) {
     if (!sheet) co_return PosRoadEnd::ended;
     const PosCart cart = sheet->cart();
+    PosCartStore* store = &sheet->cartStore();
     if (sheet->routeKey()) {
         QCoro::Task<PosRoadEnd> paying = payByRoute(sheet, deps, cart);
         co_return co_await std::move(paying);
@@ -330,7 +280,7 @@ QCoro::Task<PosRoadEnd> confirmRoad(QPointer<PosCheckout> sheet, PosRoadDeps dep
     const PosSale sale = saleOf(deps);
     PosSaleResult result;
     try {
-        QCoro::Task<std::optional<PosSaleResult>> reusing = reusePendingSale(sheet, deps, cart);
+        QCoro::Task<std::optional<PosSaleResult>> reusing = reusePendingSale(sheet, deps, cart, store);
         const std::optional<PosSaleResult> pending = co_await std::move(reusing);
         if (!sheet) co_return PosRoadEnd::ended;
         if (pending) {
@@ -339,7 +289,7 @@ QCoro::Task<PosRoadEnd> confirmRoad(QPointer<PosCheckout> sheet, PosRoadDeps dep
             QCoro::Task<void> closing = sale.setPaidStatus(true, pending->id, method, cart.lines);
             co_await std::move(closing);
             clearPending(sheet);
-            removeMarker();
+            store->clearPendingSaleMarker();
             result = *pending;
         } else {
             PosSaleRequest request = requestOf(*sheet, cart);
@@ -352,7 +302,7 @@ QCoro::Task<PosRoadEnd> confirmRoad(QPointer<PosCheckout> sheet, PosRoadDeps dep
         reportFailure(hostOf(sheet), e);
         co_return PosRoadEnd::ended;
     }
-    (sheet ? sheet->cartStore() : PosCartStore::instance()).clear();
+    store->clear();
     const QPointer<QWidget> window(sheet ? sheet->window() : nullptr);
     if (QWidget* host = hostOf(sheet))
         showSuccessToast(host, translateArgs(QStringLiteral("pos.sale_completed"), {result.number}));
@@ -377,6 +327,38 @@ QCoro::Task<void> editNoteFlow(QPointer<PosCheckout> sheet) {
     if (sheet && sheet->isOpen() && note) sheet->cartStore().setNote(*note);
 }
 
+// The client picker in a tall sheet over the checkout (a page pushed under the sheet would
+// stay hidden behind it); its answer becomes the sale's customer while the sheet is open.
+QCoro::Task<void> pickCustomerFlow(QPointer<PosCheckout> sheet) {
+    if (!sheet) co_return;
+    auto builder = [](BottomSheet& host) -> QWidget* {
+        QPointer<BottomSheet> h(&host);
+        ClientSelectionScreen::Deps d;
+        d.close = [h](std::optional<QVariantMap> result) {
+            if (!h) return;
+            if (result)
+                h->close(QVariant(*result));
+            else
+                h->closeWithoutValue();
+        };
+        auto* picker = new ClientSelectionScreen(d);
+        picker->setOnBack([h] {
+            if (h) h->closeWithoutValue();
+        });
+        picker->setMinimumHeight(PosMetrics::clientPickerHeight);
+        return picker;
+    };
+    SheetOptions options = posSheetOptions();
+    QCoro::Task<std::optional<QVariant>> showing = showAppBottomSheet(builder, sheet, options);
+    const std::optional<QVariant> answer = co_await std::move(showing);
+    if (!sheet || !sheet->isOpen() || !answer || !answer->canConvert<QVariantMap>()) co_return;
+    Json map = Json::object();
+    const QVariantMap values = answer->toMap();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        map[it.key().toStdString()] = it.value().toString().toStdString();
+    sheet->setCustomer(PosCustomer::fromMap(map));
+}
+
 QCoro::Task<void> editSplitFlow(QPointer<PosCheckout> sheet) {
     if (!sheet || sheet->cart().isEmpty()) co_return;
     QList<PosSplitMethod> methods;
@@ -399,11 +381,8 @@ PosCheckoutServices PosCheckoutServices::standard(PosRoadDeps deps) {
     s.editDiscount = editDiscountFlow;
     s.editNote = editNoteFlow;
     s.editSplit = editSplitFlow;
-    // The client picker page is not part of the counter yet: the tile stays on the walk-in customer.
-    s.pickCustomer = [](QPointer<PosCheckout>) -> QCoro::Task<void> { co_return; };
+    s.pickCustomer = pickCustomerFlow;
     return s;
 }
 
 }  // namespace qw
-
-#include "pos_checkout_roads.moc"

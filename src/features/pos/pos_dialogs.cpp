@@ -278,16 +278,9 @@ PosCashDialog::PosCashDialog(double due, std::function<void(double)> done, QWidg
     drawer_->setOnPressed([this, drawerButton] {
         drawer_->setLoading(true);
         auto run = [](QPointer<AppButton> button, QPointer<QWidget> context) -> QCoro::Task<void> {
-            QCoro::Task<std::optional<PrintOutcome>> opening = PrinterService::instance().openCashDrawer();
-            const std::optional<PrintOutcome> outcome = co_await std::move(opening);
-            if (!button) co_return;
-            button->setLoading(false);
-            if (!outcome)
-                showWarningToast(context, translate(QStringLiteral("printing.drawer_needs_raw")));
-            else if (*outcome == PrintOutcome::ulasilamadi)
-                showErrorToast(context, translate(QStringLiteral("printing.unreachable")));
-            else
-                showSuccessToast(context, translate(QStringLiteral("printing.sent")));
+            QCoro::Task<void> opening = openCashDrawerAndTell(context);
+            co_await std::move(opening);
+            if (button) button->setLoading(false);
         };
         detach(run(drawerButton, QPointer<QWidget>(this)), this, QStringLiteral("PosCashDialog"));
     });
@@ -588,6 +581,18 @@ SheetOptions posSheetOptions() {
     o.topRadius = Radius::sheet;
     o.closeOnEscape = true;
     return o;
+}
+
+QCoro::Task<void> openCashDrawerAndTell(QPointer<QWidget> context) {
+    QCoro::Task<std::optional<PrintOutcome>> opening = PrinterService::instance().openCashDrawer();
+    const std::optional<PrintOutcome> outcome = co_await std::move(opening);
+    if (!context) co_return;
+    if (!outcome)
+        showWarningToast(context, translate(QStringLiteral("printing.drawer_needs_raw")));
+    else if (*outcome == PrintOutcome::ulasilamadi)
+        showErrorToast(context, translate(QStringLiteral("printing.unreachable")));
+    else
+        showSuccessToast(context, translate(QStringLiteral("printing.sent")));
 }
 
 QCoro::Task<std::optional<double>> showCashDialog(QWidget* context, double due) {

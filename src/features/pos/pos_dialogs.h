@@ -9,6 +9,7 @@
 #include "ui/painted_control.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -237,6 +238,9 @@ QCoro::Task<std::optional<double>> showLinePriceSheet(QWidget* context, QString 
 // Set quantity / tax rate of a cart line, applied to the cart store.
 QCoro::Task<void> showSetQuantitySheet(QWidget* context, PosCartLine line);
 QCoro::Task<void> showLineTaxSheet(QWidget* context, PosCartLine line, std::vector<double> rates);
+// Sends the drawer pulse and tells how it went: no printer that takes raw commands
+// (warning), unreachable (error), else sent. Nothing is shown once `context` is gone.
+QCoro::Task<void> openCashDrawerAndTell(QPointer<QWidget> context);
 QCoro::Task<void> showSaleDoneSheet(QWidget* context, QString documentNumber, double total,
                                     std::optional<double> change);
 // The parked sales; a tap on a row restores it through the actions.

@@ -11,8 +11,17 @@
 #include "features/invoices/document_copy_sheet.h"
 #include "features/invoices/invoice_detail_rules.h"
 #include "features/invoices/invoice_repo.h"
+#include "features/jobs/job_repo.h"
+#include "features/payments/card_route.h"
+#include "features/payments/payment_flow_ui.h"
+#include "features/payments/payment_gate.h"
 #include "features/payments/payment_repo.h"
 #include "features/payments/payment_text.h"
+#include "features/payments/sumup_provider.h"
+#include "features/payments/terminal/terminal_texts.h"
+#include "features/pos/pos_card_attempt.h"
+#include "features/pos/pos_cart_store.h"
+#include "features/pos/pos_reconciler.h"
 #include "features/pos/pos_sale.h"
 #include "platform/printing/printer_service.h"
 #include "platform/printing/receipt_hooks.h"
@@ -216,6 +225,8 @@ QCoro::Task<void> PosHistoryActions::run(QWidget* context, QString key, Invoice 
         {QStringLiteral("restore"), &PosHistoryActions::restoreSaleFlow},
         {QStringLiteral("delete"), &PosHistoryActions::deleteDocumentFlow},
         {QStringLiteral("drop_pending"), &PosHistoryActions::dropPendingFlow},
+        {QStringLiteral("collect"), &PosHistoryActions::collectFlow},
+        {QStringLiteral("check_pending"), &PosHistoryActions::checkPendingFlow},
     };
     if (const auto it = flows.constFind(key); it != flows.constEnd()) {
         QCoro::Task<void> flow = (this->**it)(context, document);
@@ -520,7 +531,16 @@ QCoro::Task<void> PosHistoryActions::markPaidFlow(QWidget* context, Invoice docu
             co_await std::move(marking);
         });
     const ClaimedRun run = co_await std::move(running);
-    reported(ctx, run, QStringLiteral("ödendi işareti düştü: "), "pos.action_failed", tx("invoices.marked_paid"));
+    if (reported(ctx, run, QStringLiteral("ödendi işareti düştü: "), "pos.action_failed", tx("invoices.marked_paid"))) {
+        QCoro::Task<void> clearing = clearCartIfSettled(document.id);
+        co_await std::move(clearing);
+    }
+}
+
+QCoro::Task<void> PosHistoryActions::clearCartIfSettled(const QString& documentId) const {
+    QCoro::Task<void> clearing =
+        clearCartIfPendingSaleDone(documentId, invoices(), deps_.cart ? *deps_.cart : PosCartStore::instance());
+    co_await std::move(clearing);
 }
 
 QCoro::Task<void> PosHistoryActions::refundSaleFlow(QWidget* context, Invoice document) const {
@@ -607,6 +627,247 @@ QCoro::Task<void> PosHistoryActions::dropPendingFlow(QWidget* context, Invoice d
     }
     toast(ctx, ToastType::warning,
           translateArgs(QStringLiteral("pos.payment_not_taken_dropped"), {document.invoiceNo}));
+}
+
+// ---------------------------------------------------------------- collect and check
+
+QCoro::Task<void> PosHistoryActions::collectFlow(QWidget* context, Invoice document) const {
+    const QPointer<QWidget> ctx(context);
+    if (busy(document)) co_return;
+    const SettingsService& settings = invoices().settings();
+    const int decimals = settings.decimalPlaces();
+    const QString currency = document.currencyCode.isEmpty() ? settings.currencyCode() : document.currencyCode;
+    const PaymentRepo repository = payments();
+    const PosSale service = sale();
+    // The card part starts after the claim is given back: its answer may come much later.
+    auto card = std::make_shared<std::optional<std::pair<double, std::shared_ptr<PaymentProvider>>>>();
+    auto done = std::make_shared<bool>(false);
+    QCoro::Task<ClaimedRun> running = runClaimed(document.id, [=, this]() -> QCoro::Task<void> {
+        QCoro::Task<double> summing = repository.confirmedPaidForInvoice(document.id);
+        const double paid = co_await std::move(summing);
+        const double rest = roundTo(document.total - paid, decimals);
+        if (rest <= 0) {
+            toast(ctx, ToastType::warning, tx("payments.amount_invalid"));
+            co_return;
+        }
+        QCoro::Task<std::optional<CardProviderChoice>> resolving =
+            resolveCardProvider(TerminalYuzey::pos, false, repository);
+        const std::optional<CardProviderChoice> route = co_await std::move(resolving);
+        if (!route || !route->provider) {
+            toast(ctx, ToastType::warning, tx("payments.not_connected"));
+            co_return;
+        }
+        QCoro::Task<std::optional<PaymentBlockReason>> gating = route->provider->blockReason(currency, rest);
+        const std::optional<PaymentBlockReason> reason = co_await std::move(gating);
+        if (reason && *reason != PaymentBlockReason::invalidAmount &&
+            *reason != PaymentBlockReason::unsupportedPlatform && *reason != PaymentBlockReason::appNotInstalled) {
+            toast(ctx, ToastType::warning, paymentBlockMessage(*reason));
+            co_return;
+        }
+        if (!ctx) co_return;
+        CollectSheetRequest request;
+        request.blockReason = reason;
+        if (reason) request.blockMessage = paymentBlockMessage(*reason);
+        request.remaining = rest;
+        QCoro::Task<std::optional<CollectChoice>> asking = PaymentFlowUi::instance().collectSheet(ctx, request);
+        const std::optional<CollectChoice> choice = co_await std::move(asking);
+        if (!choice) co_return;
+        std::optional<QString> methodCode;
+        if (choice->manualAmount && *choice->manualAmount > 0 && choice->manualMethod) {
+            RecordPaymentOptions o;
+            o.invoiceId = document.id;
+            std::exception_ptr failure;
+            try {
+                QCoro::Task<QString> recording = repository.recordPayment(
+                    currency, *choice->manualMethod, PaymentStatus::confirmed, *choice->manualAmount, o);
+                co_await std::move(recording);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure) {
+                debugLog(QStringLiteral("[PosCollect] elle kayıt yazılamadı: ") + errorText(failure));
+                toast(ctx, ToastType::error, tx("pos.action_failed"));
+                co_return;
+            }
+            methodCode = storedValue(*choice->manualMethod);
+        }
+        if (choice->cardAmount > 0) {
+            *card = std::make_pair(choice->cardAmount, route->provider);
+            co_return;
+        }
+        QCoro::Task<void> settling = service.settleAfterPayment(document, decimals, methodCode, repository);
+        co_await std::move(settling);
+        *done = true;
+    });
+    const ClaimedRun run = co_await std::move(running);
+    if (!run.ran) co_return;
+    if (run.failure) {
+        debugLog(kTag + QStringLiteral("tahsilat akışı: ") + errorText(run.failure));
+        toast(ctx, ToastType::error, tx("pos.action_failed"));
+        co_return;
+    }
+    if (*done) {
+        refresh();
+        toast(ctx, ToastType::success, translateArgs(QStringLiteral("pos.sale_completed"), {document.invoiceNo}));
+    }
+    if (*card) {
+        QCoro::Task<void> paying = collectByCard(document, currency, decimals, (*card)->first, (*card)->second);
+        co_await std::move(paying);
+    }
+    QCoro::Task<void> clearing = clearCartIfSettled(document.id);
+    co_await std::move(clearing);
+}
+
+QCoro::Task<void> PosHistoryActions::collectByCard(Invoice document, QString currency, int decimals, double amount,
+                                                   std::shared_ptr<PaymentProvider> provider) const {
+    const PaymentRepo repository = payments();
+    const PosSale service = sale();
+    const PaymentCollection collection(provider, repository, JobRepo(invoices().deps()));
+    const PaymentFlowUi& ui = PaymentFlowUi::instance();
+    for (int attempt = 0;; ++attempt) {
+        QWidget* root = ui.root ? ui.root() : nullptr;
+        QCoro::Task<PosCardAttempt> paying =
+            runPosCardAttempt(collection, attempt, currency, saleSummaryLabel({}, document.invoiceNo), amount,
+                              document.id, std::nullopt, QPointer<QWidget>(root));
+        const PosCardAttempt tried = co_await std::move(paying);
+        root = ui.root ? ui.root() : nullptr;
+        if (!tried.launched) {
+            toast(root, ToastType::error, tx("payments.temporarily_unavailable"));
+            co_return;
+        }
+        if (tried.abandoned) co_return;
+        if (tried.verdict == PaymentResult::success) {
+            QCoro::Task<void> settling = service.settleAfterPayment(document, decimals, std::nullopt, repository);
+            co_await std::move(settling);
+            refresh();
+            toast(ui.root ? ui.root() : nullptr, ToastType::success,
+                  translateArgs(QStringLiteral("pos.sale_completed"), {document.invoiceNo}));
+            co_return;
+        }
+        QCoro::Task<std::optional<Invoice>> reading = invoices().getInvoice(document.id);
+        const std::optional<Invoice> fresh = co_await std::move(reading);
+        PosOutcomeOptions options;
+        options.terminalUnreachable = isTerminalUnreachable(tried.answer);
+        options.errorText = terminalResultText(tried.answer);
+        options.errorKey = paymentFailureMessage(provider.get(), tried.answer);
+        options.dropWhenNoAnswer = tried.verdict == PaymentResult::unknown;
+        QCoro::Task<PosOutcomeApplied> asking =
+            service.askOutcome(fresh.value_or(document), currency, decimals, repository, tried.paymentId, amount,
+                               collection, tried.verdict == PaymentResult::unknown, options);
+        const PosOutcomeApplied outcome = co_await std::move(asking);
+        refresh();
+        if (outcome == PosOutcomeApplied::retry) continue;
+        QCoro::Task<void> telling = showPosOutcomeToast(outcome, fresh.value_or(document), decimals, repository);
+        co_await std::move(telling);
+        co_return;
+    }
+}
+
+QCoro::Task<void> PosHistoryActions::checkPendingFlow(QWidget* context, Invoice document) const {
+    const QPointer<QWidget> ctx(context);
+    bool retry = false;
+    {
+        const InFlightClaim claim(document.id);
+        if (!claim.held()) co_return;
+        const SettingsService& settings = invoices().settings();
+        const int decimals = settings.decimalPlaces();
+        const QString currency = document.currencyCode.isEmpty() ? settings.currencyCode() : document.currencyCode;
+        const PaymentRepo repository = payments();
+        const PosSale service = sale();
+        std::optional<PaymentCollection> collection;
+        int closed = 0;
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<std::optional<CardProviderChoice>> resolving =
+                resolveCardProvider(TerminalYuzey::pos, false, repository);
+            const std::optional<CardProviderChoice> route = co_await std::move(resolving);
+            std::shared_ptr<PaymentProvider> provider;
+            if (route && route->provider) {
+                provider = route->provider;
+            } else {
+                QCoro::Task<std::optional<QString>> keying = PaymentGate::instance().affiliateKey();
+                const std::optional<QString> key = co_await std::move(keying);
+                provider = std::make_shared<SumUpProvider>(key.value_or(QString()), repository);
+            }
+            collection.emplace(provider, repository, JobRepo(invoices().deps()));
+            if (route) {
+                QCoro::Task<PendingResolution> asking = collection->resolvePendingPayments(true);
+                co_await std::move(asking);
+            }
+            InventoryRepo& inventory = deps_.inventory ? *deps_.inventory : InventoryRepo::instance();
+            QCoro::Task<int> closing = PosReconciler::closeSettledSales(inventory, invoices(), false);
+            closed = co_await std::move(closing);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            debugLog(kTag + QStringLiteral("bekleyen satış sorulamadı: ") + errorText(failure));
+            toast(ctx, ToastType::error, tx("pos.action_failed"));
+            co_return;
+        }
+        if (closed > 0) {
+            refresh();
+            QCoro::Task<void> clearing = clearCartIfSettled(document.id);
+            co_await std::move(clearing);
+            toast(ctx, ToastType::success, translateArgs(QStringLiteral("pos.sale_completed"), {document.invoiceNo}));
+            co_return;
+        }
+        try {
+            QCoro::Task<double> summing = repository.confirmedPaidForInvoice(document.id);
+            const double confirmed = co_await std::move(summing);
+            if (confirmed > 0) {
+                toast(ctx, ToastType::warning, tx("payments.outcome_failed_body"));
+                co_return;
+            }
+            QCoro::Task<std::vector<JobPaymentsTableData>> listing = repository.paymentsForInvoice(document.id);
+            const std::vector<JobPaymentsTableData> rows = co_await std::move(listing);
+            std::optional<JobPaymentsTableData> pendingRow;
+            std::optional<JobPaymentsTableData> providerRow;
+            bool failedSeen = false;
+            for (const JobPaymentsTableData& row : rows) {
+                if (row.status == QLatin1String("pending")) pendingRow = row;
+                if (row.status == QLatin1String("failed")) failedSeen = true;
+                if (filled(row.provider)) providerRow = row;
+            }
+            const std::optional<JobPaymentsTableData> reference = pendingRow ? pendingRow : providerRow;
+            PosOutcomeOptions options;
+            if (reference)
+                if (const std::optional<QList<SplitPart>> parts = parseSplitNote(reference->note))
+                    options.splitParts = *parts;
+            const double amount = !options.splitParts.isEmpty() ? reference->amount : document.total;
+            // A sale whose card payment was refused stays open for another way of paying;
+            // otherwise no answer gives it up.
+            options.dropWhenNoAnswer = !failedSeen;
+            std::optional<QString> rowId;
+            if (pendingRow) rowId = pendingRow->id;
+            QCoro::Task<PosOutcomeApplied> asking = service.askOutcome(
+                document, currency, decimals, repository, rowId, amount, *collection, pendingRow.has_value(), options);
+            const PosOutcomeApplied outcome = co_await std::move(asking);
+            refresh();
+            if (outcome == PosOutcomeApplied::retry) {
+                retry = true;
+            } else {
+                QCoro::Task<std::optional<Invoice>> reading = invoices().getInvoice(document.id);
+                const std::optional<Invoice> fresh = co_await std::move(reading);
+                QCoro::Task<void> telling =
+                    showPosOutcomeToast(outcome, fresh.value_or(document), decimals, repository);
+                co_await std::move(telling);
+                QCoro::Task<void> clearing = clearCartIfSettled(document.id);
+                co_await std::move(clearing);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            debugLog(kTag + QStringLiteral("bekleyen satış sonucu uygulanamadı: ") + errorText(failure));
+            toast(ctx, ToastType::error, tx("pos.action_failed"));
+            co_return;
+        }
+    }
+    if (retry && ctx) {
+        QCoro::Task<void> collecting = collectFlow(ctx, document);
+        co_await std::move(collecting);
+    }
 }
 
 // ---------------------------------------------------------------- print

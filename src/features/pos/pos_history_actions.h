@@ -13,12 +13,15 @@
 #include <QSet>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qw {
 
 class InventoryRepo;
 class InvoiceRepo;
+class PosCartStore;
+class PaymentProvider;
 class PaymentRepo;
 class PosSale;
 struct ClaimedRun;
@@ -37,6 +40,8 @@ struct PosHistoryActionsDeps {
     // The process-wide repositories when null.
     InvoiceRepo* invoices = nullptr;
     InventoryRepo* inventory = nullptr;
+    // The counter's cart, emptied when a settled sale was the one it is waiting for.
+    PosCartStore* cart = nullptr;
 
     // The screens; the real sheets and toasts when unset.
     std::function<QCoro::Task<std::optional<QString>>(QWidget*, Invoice, std::optional<PosSaleMoney>, bool providers,
@@ -82,6 +87,12 @@ public:
     QCoro::Task<void> refundSaleFlow(QWidget* context, Invoice document) const;
     // A pending card sale given up: "cancelled", its stock untouched.
     QCoro::Task<void> dropPendingFlow(QWidget* context, Invoice document) const;
+    // The rest of an unpaid or pending sale: the collect sheet, a part taken by hand, a part
+    // by card on the counter's route (its answer comes later, over the root).
+    QCoro::Task<void> collectFlow(QWidget* context, Invoice document) const;
+    // A pending sale asked about again: closed when its payment is confirmed now, else the
+    // outcome sheet says what happened.
+    QCoro::Task<void> checkPendingFlow(QWidget* context, Invoice document) const;
 
 private:
     InvoiceRepo& invoices() const;
@@ -90,6 +101,10 @@ private:
     QCoro::Task<bool> confirm(QWidget* context, QString title, QString message, QString confirmLabel) const;
     void toast(QWidget* context, ToastType kind, QString text) const;
     void refresh() const;
+    QCoro::Task<void> clearCartIfSettled(const QString& documentId) const;
+    // The card part of a collection, attempt after attempt while the outcome says to retry.
+    QCoro::Task<void> collectByCard(Invoice document, QString currency, int decimals, double amount,
+                                    std::shared_ptr<PaymentProvider> provider) const;
     // The toast of a claimed run (the failure logged after `logText`); true when it succeeded.
     bool reported(QWidget* context, const ClaimedRun& run, const QString& logText, const char* failureKey,
                   const QString& success) const;

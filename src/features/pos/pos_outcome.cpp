@@ -211,6 +211,13 @@ QCoro::Task<PosOutcomeApplied> PosSale::applyOutcome(PaymentCollection collectio
     co_return PosOutcomeApplied::stillOpen;
 }
 
+QCoro::Task<void> PosSale::finalizeProviderSale(QString documentId, QList<PosCartLine> lines) const {
+    // Under the document's lock and only from "pending": a reconciler that closed it meanwhile took the stock.
+    QCoro::Task<void> closing = setPaidStatus(true, documentId, std::nullopt, std::move(lines));
+    co_await std::move(closing);
+    kickDrawerAfterCard();
+}
+
 QCoro::Task<PosOutcomeApplied> PosSale::askOutcome(Invoice document, QString currency, int decimals,
                                                    PaymentRepo repository, std::optional<QString> paymentRowId,
                                                    double attempt, PaymentCollection collection, bool pending,
@@ -237,7 +244,7 @@ QCoro::Task<PosOutcomeApplied> PosSale::askOutcome(Invoice document, QString cur
     const std::optional<PaymentOutcomeResult> answer = co_await std::move(asking);
     QCoro::Task<PosOutcomeApplied> applying =
         applyOutcome(std::move(collection), currency, decimals, document.id, std::nullopt, paymentRowId, document.total,
-                     repository, false, answer, options.splitParts);
+                     repository, options.dropWhenNoAnswer, answer, options.splitParts);
     co_return co_await std::move(applying);
 }
 

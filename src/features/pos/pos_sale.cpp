@@ -67,6 +67,20 @@ QCoro::Task<QString> PosSale::nextDocumentNumber(QString kind, QString method) c
 
 QCoro::Task<PosSaleResult> PosSale::completeSale(PosSaleRequest request) const {
     if (request.lines.isEmpty()) throw StateError(QStringLiteral("Cannot complete a sale with an empty cart"));
+    if (!request.takeStock) {
+        QCoro::Task<PosSaleResult> recording = recordSale(std::move(request));
+        co_return co_await std::move(recording);
+    }
+    // Sales that take stock check it and take it out one after another: two carts selling the
+    // last units at once would both pass the check and both be written, the later one with a
+    // failed removal.
+    std::function<QCoro::Task<PosSaleResult>()> turn = [this, request]() { return recordSale(request); };
+    QCoro::Task<PosSaleResult> recording =
+        KeyedLock::instance().run<PosSaleResult>(QStringLiteral("pos:stock-sale"), std::move(turn));
+    co_return co_await std::move(recording);
+}
+
+QCoro::Task<PosSaleResult> PosSale::recordSale(PosSaleRequest request) const {
     // Stock first: a refused sale writes nothing, not even a number.
     QStringList shortLines;
     for (const PosCartLine& line : request.lines) {
@@ -94,31 +108,39 @@ QCoro::Task<PosSaleResult> PosSale::completeSale(PosSaleRequest request) const {
 
     const SettingsService& s = settings();
     const Instant now = Clock::nowUtc();
+    const PosCustomer& customer = request.customer;
+    const bool hasClient = customer.id && !customer.id->trimmed().isEmpty();
+    const auto textOrNull = [](const QString& text) { return text.isEmpty() ? Json() : Json(text.toStdString()); };
     Json values = Json::object();
     values["invoice_no"] = number.toStdString();
-    values["document_type"] = request.kind.toStdString();
-    values["status"] = status.toStdString();
-    if (request.customer.id && !request.customer.id->trimmed().isEmpty()) {
-        values["client_id"] = request.customer.id->toStdString();
-        values["client_name"] = request.customer.name.toStdString();
-        values["client_email"] = request.customer.email.toStdString();
-        values["client_phone"] = request.customer.phone.toStdString();
-        values["client_address"] = request.customer.address.toStdString();
-        values["client_tax_id"] = request.customer.taxNumber.toStdString();
-        values["client_company"] = request.customer.company.toStdString();
-    }
+    values["client_id"] = hasClient ? Json(customer.id->toStdString()) : Json();
+    values["client_name"] = hasClient ? customer.name.toStdString() : std::string();
+    values["client_email"] = customer.email.toStdString();
+    values["client_phone"] = customer.phone.toStdString();
+    values["client_company"] = customer.company.toStdString();
+    values["client_address"] = textOrNull(customer.address);
+    values["client_tax_id"] = textOrNull(customer.taxNumber);
     values["invoice_date"] = toUtcIso(now).toStdString();
     const qint64 termDays = s.invoiceSettings().defaultPaymentTermDays;
     values["due_date"] = toUtcIso(paid ? now : now.addSeconds(termDays * 86400)).toStdString();
-    if (paid) values["paid_date"] = toUtcIso(now).toStdString();
+    values["paid_date"] = paid ? Json(toUtcIso(now).toStdString()) : Json();
+    values["status"] = status.toStdString();
+    values["document_type"] = request.kind.toStdString();
     Json lines = Json::array();
     for (const PosCartLine& line : request.lines)
         lines.push_back(posDocumentLineOf(line, request.taxOn, rules.decimals).toJson());
     values["line_items"] = lines;
-    values["subtotal"] = cart.subtotal(rules);
-    values["tax_amount"] = cart.tax(rules);
+    const double subtotal = cart.subtotal(rules);
+    const double tax = cart.tax(rules);
+    // The document keeps the discount as an amount, whatever its type: a percentage is
+    // worked out here once, as the cart showed it.
+    const double discount = roundTo(cart.discountAmount(rules), rules.decimals);
+    const double taxBase = subtotal - discount;
+    values["subtotal"] = subtotal;
+    values["tax_rate"] = taxBase > 0 ? std::round(tax / taxBase * 100 * 10000) / 10000 : 0.0;
+    values["tax_amount"] = tax;
     values["tax_mode"] = rules.taxMode.toStdString();
-    values["discount"] = request.discountValue;
+    values["discount"] = discount;
     values["discount_type"] = request.discountType.toStdString();
     const double total = roundTo(cart.grandTotal(rules), rules.decimals);
     values["total"] = total;

@@ -55,6 +55,8 @@ struct PosOutcomeOptions {
     std::optional<QString> errorKey;
     std::optional<QString> errorText;
     QList<SplitPart> splitParts;
+    // The payment was cancelled: no answer gives the sale up (the document is cancelled).
+    bool dropWhenNoAnswer = false;
 };
 
 // What a counter sale is recorded from.
@@ -201,6 +203,10 @@ public:
     // cart lines when given, else from the document's lines.
     QCoro::Task<void> setPaidStatus(bool fullyPaid, QString documentId, std::optional<QString> methodCode,
                                     std::optional<QList<PosCartLine>> lines) const;
+    // A card sale the provider took: setPaidStatus to "paid" from the cart's
+    // lines, then the drawer kick when "pos_drawer_after_card" is on (not
+    // waited for; its failures only logged).
+    QCoro::Task<void> finalizeProviderSale(QString documentId, QList<PosCartLine> lines) const;
     // Paid within half a unit: "paid" and finalized; else "sent" and partial.
     QCoro::Task<PosOutcomeApplied> finishAfterPayment(int decimals, QString documentId,
                                                       std::optional<QList<PosCartLine>> lines,
@@ -224,6 +230,8 @@ public:
     static QCoro::Task<void> resumeInflightSale(InflightPayment marker, JobRepo jobs);
 
 private:
+    // completeSale's work, without the turn that sales taking stock wait for.
+    QCoro::Task<PosSaleResult> recordSale(PosSaleRequest request) const;
     InvoiceRepo& invoices() const;
     InventoryRepo& inventory() const;
     InvoiceRepo* invoices_;

@@ -101,6 +101,8 @@ constexpr int doneIcon = 52;
 
 // Checkout sheet.
 constexpr int checkoutWidth = 560;
+// The client picker over the checkout.
+constexpr int clientPickerHeight = 560;
 constexpr int amountCardPad = Spacing::lg;
 constexpr int choiceGap = 10;
 constexpr int payTileHeight = 76;

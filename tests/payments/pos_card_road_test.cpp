@@ -1,0 +1,415 @@
+// A counter sale paid on the card terminal, from the checkout's confirm to the
+// document, over the stand-in and the loopback terminal: the pending document
+// and its marker while the card is in the terminal, then paid with its stock
+// out (and the drawer pulse in the printer when the option says so), or the
+// outcome sheet's answer after a decline, or nothing left behind when the
+// payment never starts. Only the outcome sheet is scripted.
+#include "core/timer.h"
+#include "core/translations.h"
+#include "features/inventory/inventory_repo.h"
+#include "features/invoices/invoice_repo.h"
+#include "features/payments/payment_flow_ui.h"
+#include "features/payments/terminal/terminal_progress_sheet.h"
+#include "features/pos/pos_cart_store.h"
+#include "features/pos/pos_checkout.h"
+#include "payments/payments_fixture.h"
+#include "platform/printing/escpos_sink.h"
+#include "platform/printing/printer_config.h"
+#include "platform/printing/printer_service.h"
+#include "ui/bottom_sheet.h"
+#include "ui/overlay_host.h"
+#include "ui/toast_card.h"
+
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <deque>
+
+namespace qw::paytest {
+namespace {
+
+class PosCardRoadTest : public PaymentsTest {
+protected:
+    void SetUp() override {
+        PaymentsTest::SetUp();
+        ASSERT_TRUE(sim.listen());
+        PrinterService::resetInstance();
+        window = std::make_unique<QWidget>();
+        window->resize(900, 900);
+        OverlayHost::setRoot(OverlayHost::install(window.get()));
+        layout = new QVBoxLayout(window.get());
+        PaymentFlowUi ui;
+        ui.root = [this] { return window.get(); };
+        ui.outcomeSheet = [this](QWidget*, OutcomeSheetRequest r) -> QCoro::Task<std::optional<PaymentOutcomeResult>> {
+            outcomeRequests.push_back(r);
+            if (outcomes.empty()) co_return std::nullopt;
+            const std::optional<PaymentOutcomeResult> o = outcomes.front();
+            outcomes.pop_front();
+            co_return o;
+        };
+        ui.showTerminalProgress = [this](QWidget* w, PaymentProvider* p) {
+            ++progressShown;
+            if (onProgress) onProgress();
+            showTerminalProgressIfTerminal(w, p);
+        };
+        PaymentFlowUi::set(ui);
+
+        FeatureRepo::Deps d;
+        d.client = client.get();
+        d.database = db.get();
+        d.settings = &SettingsService::instance();
+        deps.repo = d;
+        invoices = std::make_unique<InvoiceRepo>(d);
+        invoices->setSyncEngine(&engine());
+        stock = std::make_unique<InventoryRepo>(d);
+        stock->setSyncEngine(&engine());
+        jobs = std::make_unique<JobRepo>(d);
+        jobs->setSyncEngine(&engine());
+        deps.invoices = invoices.get();
+        deps.inventory = stock.get();
+        deps.jobs = jobs.get();
+        PosCartStore::Deps cd;
+        cd.timers = &timers;
+        cd.preferences = [this] { return prefs.get(); };
+        cart = std::make_unique<PosCartStore>(cd);
+
+        TerminalConfig c;
+        c.host = QStringLiteral("127.0.0.1");
+        c.port = sim.port();
+        c.defaultForPos = true;
+        await(saveTerminalConfig(c));
+        item("cyl", 10);
+        item("key", 10);
+    }
+    void TearDown() override {
+        delete sheet;
+        closeTerminalProgressSheet();
+        EXPECT_TRUE(waitUntil([] { return !TerminalState::instance().running(); }));
+        EXPECT_TRUE(waitUntil([this] { return sim.openConnections() == 0; }));
+        PaymentFlowUi::reset();
+        OverlayHost::setRoot(nullptr);
+        window.reset();
+        cart.reset();
+        jobs.reset();
+        stock.reset();
+        invoices.reset();
+        PrinterService::resetInstance();
+        PaymentsTest::TearDown();
+    }
+
+    InventoryItem stored(const QString& id) { return *await(stock->getItemById(id)); }
+    // Two units of the cylinder at 20 with no tax: a total of 40.
+    void fill(const QString& id = QStringLiteral("cyl"), double price = 20) {
+        exec("UPDATE inventory SET price = ? WHERE id = ?", {price, id});
+        cart->clear();
+        cart->setTaxOn(false);
+        cart->addItem(stored(id));
+        cart->addItem(stored(id));
+    }
+    void open() {
+        delete sheet;
+        closes = 0;
+        PosCheckout::Deps d;
+        d.cart = cart.get();
+        d.watchRoute = [] { return std::unique_ptr<PosRouteWatch>(); };
+        d.close = [this] { ++closes; };
+        d.services = PosCheckoutServices::standard(deps);
+        sheet = new PosCheckout(d);
+        layout->addWidget(sheet);
+        ASSERT_TRUE(sheet->cardRoute()) << "the terminal saved as the counter's default is offered";
+        sheet->chooseRoute();
+        ASSERT_TRUE(sheet->routeKey());
+    }
+    // Confirms and waits until the road is over (the sheet closed or ready again).
+    void confirm() {
+        const int before = closes;
+        detach(sheet->confirmSale(), sheet, QStringLiteral("test"));
+        ASSERT_TRUE(waitUntil([&] { return closes > before || !sheet->busy(); }, 20000));
+        EXPECT_TRUE(waitUntil([] { return !TerminalState::instance().running(); }));
+    }
+    void printerAt(const QString& address) {
+        prefs->setValue(
+            printer_keys::slotKey(PrinterRole::fis),
+            PrinterConfig::encode({PrinterTransport::ag, address, address, PrinterProfile::defaults(), std::nullopt}));
+    }
+    SqlResult documents() { return query("SELECT id, invoice_no, status, total FROM invoices ORDER BY rowid"); }
+    SqlResult rowsOf(const QVariant& id) {
+        return query("SELECT method, amount, status, provider FROM job_payments WHERE invoice_id = ? "
+                     "ORDER BY method, rowid",
+                     {id.toString()});
+    }
+    qint64 quantityOf(const QString& id) { return stored(id).quantity; }
+    qint64 removals(const QString& id) {
+        return query("SELECT COUNT(*) FROM inventory_history WHERE item_id = ? AND type = 'remove'", {id})
+            .at(0, 0)
+            .toInteger();
+    }
+    bool markerStored() { return prefs->contains(QString::fromLatin1(kPosPendingSaleKey)); }
+    static std::optional<QString> toast() {
+        if (ToastCard* t = currentToastEntry()) return t->message();
+        return std::nullopt;
+    }
+    static PaymentOutcomeResult manual(double amount) {
+        PaymentOutcomeResult r;
+        r.action = PaymentOutcomeAction::recordedManually;
+        r.amount = amount;
+        r.method = PaymentMethod::cash;
+        return r;
+    }
+    static PaymentOutcomeResult retry() { return PaymentOutcomeResult{}; }
+    void decline() {
+        zvtsim::Script script;
+        script.outcome = zvtsim::Outcome::declineAbort;
+        sim.setScript(script);
+    }
+
+    zvtsim::Terminal sim;
+    std::unique_ptr<QWidget> window;
+    QVBoxLayout* layout = nullptr;
+    PosCheckout* sheet = nullptr;
+    ManualTimerSource timers;
+    std::unique_ptr<PosCartStore> cart;
+    std::unique_ptr<InvoiceRepo> invoices;
+    std::unique_ptr<InventoryRepo> stock;
+    std::unique_ptr<JobRepo> jobs;
+    PosRoadDeps deps;
+    std::deque<std::optional<PaymentOutcomeResult>> outcomes;
+    std::vector<OutcomeSheetRequest> outcomeRequests;
+    int progressShown = 0;
+    int closes = 0;
+    std::function<void()> onProgress;
+};
+
+TEST_F(PosCardRoadTest, AnApprovedCardMakesThePendingSalePaidWithItsStockOutOnce) {
+    struct Case {
+        const char* name;
+        bool drawerAfterCard;
+        bool skipReceipt;
+    };
+    for (const Case& c : {Case{"drawer option off", false, false}, Case{"drawer option on", true, true}}) {
+        SCOPED_TRACE(c.name);
+        testing::EscPosSink printer;
+        printerAt(printer.address());
+        SettingsService::instance().setNoticeFlag(QStringLiteral("pos_drawer_after_card"), c.drawerAfterCard);
+        SettingsService::instance().setNoticeFlag(QStringLiteral("pos_skip_receipt_screen"), c.skipReceipt);
+        const qint64 before = quantityOf("cyl");
+        const qint64 removalsBefore = removals("cyl");
+        fill();
+        open();
+        // While the card is in the terminal: a pending document, no stock out, no ledger row, the marker.
+        QString pendingStatus;
+        qint64 stockWhilePending = -1;
+        bool markerWhilePending = false;
+        onProgress = [&] {
+            pendingStatus = documents().value(documents().rowCount() - 1, u"status").toText();
+            stockWhilePending = quantityOf("cyl");
+            markerWhilePending = markerStored();
+        };
+        confirm();
+        EXPECT_EQ(pendingStatus, "pending");
+        EXPECT_EQ(stockWhilePending, before);
+        EXPECT_TRUE(markerWhilePending);
+        EXPECT_EQ(sim.requestedAmount(), 4000);
+
+        const SqlResult doc = documents();
+        const int last = doc.rowCount() - 1;
+        EXPECT_EQ(doc.value(last, u"status").toText(), "paid");
+        const SqlResult rows = rowsOf(doc.value(last, u"id").toText());
+        ASSERT_EQ(rows.rowCount(), 1);
+        EXPECT_EQ(rows.value(0, u"method").toText(), "CARD");
+        EXPECT_EQ(rows.value(0, u"status").toText(), "confirmed");
+        EXPECT_EQ(rows.value(0, u"provider").toText(), "terminal_zvt");
+        EXPECT_EQ(quantityOf("cyl"), before - 2);
+        EXPECT_EQ(removals("cyl"), removalsBefore + 1) << "one removal for the one line";
+        EXPECT_FALSE(markerStored());
+        EXPECT_TRUE(cart->cart().isEmpty());
+        EXPECT_FALSE(prefs->contains(QString::fromLatin1(kPosOpenCartKey)));
+        EXPECT_EQ(closes, 1);
+        EXPECT_TRUE(outcomeRequests.empty());
+        EXPECT_EQ(toast(),
+                  translateArgs(QStringLiteral("pos.sale_completed"), {doc.value(last, u"invoice_no").toText()}));
+        BottomSheet* top = topSheet(window.get());
+        EXPECT_EQ(top && top->findChild<QWidget*>(QStringLiteral("posSaleDoneSheet")), !c.skipReceipt);
+        if (top) top->close(QVariant());
+        if (c.drawerAfterCard) {
+            EXPECT_TRUE(waitUntil([&] { return printer.commands("kick").size() == 1; }, 3000));
+        } else {
+            QTest::qWait(300);
+            EXPECT_EQ(printer.connections(), 0) << "no pulse without the option";
+        }
+    }
+}
+
+TEST_F(PosCardRoadTest, ADeclineAsksTheOutcomeSheetAndItsAnswerEndsTheSale) {
+    struct Case {
+        const char* name;
+        std::vector<std::optional<PaymentOutcomeResult>> answers;
+        bool approveOnRetry;
+        const char* status;
+        qint64 stockTaken;
+        bool cartCleared;
+        bool markerKept;
+        int attempts;
+    };
+    const std::vector<Case> cases = {
+        {"tried again, then approved", {retry()}, true, "paid", 2, true, false, 2},
+        {"paid in cash by hand", {manual(40)}, false, "paid", 2, true, false, 1},
+        {"part paid by hand", {manual(25)}, false, "sent", 2, true, false, 1},
+        {"no answer", {std::nullopt}, false, "pending", 0, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        decline();
+        outcomes.assign(c.answers.begin(), c.answers.end());
+        outcomeRequests.clear();
+        progressShown = 0;
+        const qint64 before = quantityOf("cyl");
+        fill();
+        open();
+        if (c.approveOnRetry)
+            onProgress = [this] {
+                if (progressShown == 2) sim.setScript(zvtsim::Script{});
+            };
+        else
+            onProgress = nullptr;
+        confirm();
+        ASSERT_GE(outcomeRequests.size(), 1u);
+        EXPECT_TRUE(outcomeRequests[0].isTerminal);
+        EXPECT_FALSE(outcomeRequests[0].succeeded);
+        EXPECT_DOUBLE_EQ(outcomeRequests[0].total, 40);
+        EXPECT_EQ(progressShown, c.attempts);
+        const SqlResult doc = documents();
+        const int last = doc.rowCount() - 1;
+        EXPECT_EQ(doc.value(last, u"status").toText(), c.status);
+        EXPECT_EQ(quantityOf("cyl"), before - c.stockTaken);
+        EXPECT_EQ(cart->cart().isEmpty(), c.cartCleared);
+        EXPECT_EQ(markerStored(), c.markerKept);
+        if (c.attempts == 2) {
+            // The retry is attempt 1 of the same document: its card rows carry one reference each.
+            const SqlResult cards = query(
+                "SELECT provider_ref, status FROM job_payments WHERE invoice_id = ? AND method = 'CARD' ORDER BY rowid",
+                {doc.value(last, u"id").toText()});
+            ASSERT_EQ(cards.rowCount(), 2);
+            EXPECT_EQ(cards.value(0, u"status").toText(), "failed");
+            EXPECT_EQ(cards.value(1, u"status").toText(), "confirmed");
+        }
+        if (!c.cartCleared) {
+            EXPECT_TRUE(sheet->isOpen());
+            EXPECT_FALSE(sheet->busy());
+            EXPECT_EQ(toast(), translate(QStringLiteral("payments.outcome_failed_body")));
+        }
+        // Whatever stays pending is given up before the next case.
+        if (c.markerKept) {
+            cart->clear();
+            cart->clearPendingSaleMarker();
+        }
+        sim.setScript(zvtsim::Script{});
+    }
+}
+
+TEST_F(PosCardRoadTest, ACancelledPaymentWithNoAnswerDropsTheSale) {
+    zvtsim::Script script;
+    script.outcome = zvtsim::Outcome::waitForAbort;
+    sim.setScript(script);
+    fill();
+    open();
+    onProgress = [] { QTimer::singleShot(200, [] { cancelActiveTerminalPayment(); }); };
+    outcomes.push_back(std::nullopt);
+    confirm();
+    ASSERT_EQ(outcomeRequests.size(), 1u);
+    const SqlResult doc = documents();
+    ASSERT_EQ(doc.rowCount(), 1);
+    EXPECT_EQ(doc.value(0, u"status").toText(), "cancelled");
+    EXPECT_EQ(quantityOf("cyl"), 10);
+    EXPECT_FALSE(markerStored());
+    EXPECT_FALSE(sheet->pendingSale);
+    EXPECT_EQ(cart->cart().itemCount(), 2) << "the cart stays for another way of paying";
+    EXPECT_EQ(toast(),
+              translateArgs(QStringLiteral("pos.payment_not_taken_dropped"), {doc.value(0, u"invoice_no").toText()}));
+}
+
+TEST_F(PosCardRoadTest, APaymentThatNeverStartsLeavesACancelledDocumentAndNoMarker) {
+    fill();
+    open();
+    TerminalState::instance().setBusy(true);  // another payment holds the terminal
+    confirm();
+    TerminalState::instance().setBusy(false);
+    EXPECT_EQ(progressShown, 0);
+    const SqlResult doc = documents();
+    ASSERT_EQ(doc.rowCount(), 1);
+    EXPECT_EQ(doc.value(0, u"status").toText(), "cancelled");
+    const SqlResult h = query("SELECT old_status, new_status FROM invoice_history WHERE invoice_id = ? AND "
+                              "type = 'status_change'",
+                              {doc.value(0, u"id").toText()});
+    ASSERT_EQ(h.rowCount(), 1);
+    EXPECT_EQ(h.value(0, u"old_status").toText(), "pending");
+    EXPECT_EQ(h.value(0, u"new_status").toText(), "cancelled");
+    EXPECT_FALSE(markerStored());
+    EXPECT_FALSE(sheet->pendingSale);
+    EXPECT_EQ(quantityOf("cyl"), 10);
+    EXPECT_EQ(toast(), translate(QStringLiteral("payments.temporarily_unavailable")));
+}
+
+TEST_F(PosCardRoadTest, ATerminalPartOfFortyOnAHundredChargesFortyAndTheOtherPartIsALedgerRow) {
+    exec("UPDATE inventory SET price = 50 WHERE id = 'cyl'");
+    fill(QStringLiteral("cyl"), 50);
+    open();
+    sheet->applySplit({{"CASH", 60, 60.0, false}, {"CARD", 40, std::nullopt, true}});
+    ASSERT_TRUE(sheet->routeKey());
+    confirm();
+    EXPECT_EQ(sim.requestedAmount(), 4000);
+    const SqlResult doc = documents();
+    ASSERT_EQ(doc.rowCount(), 1);
+    EXPECT_EQ(doc.value(0, u"status").toText(), "paid");
+    const SqlResult rows = rowsOf(doc.value(0, u"id").toText());
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_EQ(rows.value(0, u"method").toText(), "CARD");
+    EXPECT_DOUBLE_EQ(rows.value(0, u"amount").toReal(), 40);
+    EXPECT_EQ(rows.value(0, u"provider").toText(), "terminal_zvt");
+    EXPECT_EQ(rows.value(1, u"method").toText(), "CASH");
+    EXPECT_DOUBLE_EQ(rows.value(1, u"amount").toReal(), 60);
+    EXPECT_EQ(quantityOf("cyl"), 8);
+}
+
+TEST_F(PosCardRoadTest, AnUnchangedCartReusesThePendingDocumentAndOtherLinesOfTheSameTotalDoNot) {
+    // A decline left unanswered keeps the pending document on the sheet.
+    decline();
+    fill();
+    open();
+    outcomes = {std::nullopt};
+    confirm();
+    SqlResult doc = documents();
+    ASSERT_EQ(doc.rowCount(), 1);
+    const QString first = doc.value(0, u"id").toText();
+    const QString firstNumber = doc.value(0, u"invoice_no").toText();
+    ASSERT_TRUE(sheet->pendingSale);
+
+    // The same cart again: the same document and number.
+    outcomes = {std::nullopt};
+    confirm();
+    doc = documents();
+    ASSERT_EQ(doc.rowCount(), 1);
+    EXPECT_EQ(doc.value(0, u"status").toText(), "pending");
+    EXPECT_EQ(sheet->pendingSale->id, first);
+
+    // Other lines of the same counts and total: the old one is cancelled, a new one made and paid.
+    sim.setScript(zvtsim::Script{});
+    exec("UPDATE inventory SET price = 20 WHERE id = 'key'");
+    cart->removeLine(QStringLiteral("cyl"));
+    cart->addItem(stored("key"));
+    cart->addItem(stored("key"));
+    ASSERT_DOUBLE_EQ(cart->cart().grandTotal(), 40);
+    confirm();
+    doc = documents();
+    ASSERT_EQ(doc.rowCount(), 2);
+    EXPECT_EQ(doc.value(0, u"id").toText(), first);
+    EXPECT_EQ(doc.value(0, u"status").toText(), "cancelled");
+    EXPECT_EQ(doc.value(1, u"status").toText(), "paid");
+    EXPECT_NE(doc.value(1, u"invoice_no").toText(), firstNumber);
+    EXPECT_EQ(quantityOf("cyl"), 10);
+    EXPECT_EQ(quantityOf("key"), 8);
+}
+
+}  // namespace
+}  // namespace qw::paytest
