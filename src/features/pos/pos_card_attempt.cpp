@@ -5,6 +5,7 @@
 #include "features/payments/payment_flow_ui.h"
 
 #include <QCoroSignal>
+#include <optional>
 #include <tuple>
 
 namespace qw {
@@ -15,7 +16,12 @@ namespace {
 class ReturnWaiter : public QObject {
     Q_OBJECT
 public:
-    void arrive(PaymentReturnMap map, bool abandoned) { emit arrived(std::move(map), abandoned); }
+    void arrive(PaymentReturnMap map, bool abandoned) {
+        got = std::make_tuple(map, abandoned);
+        emit arrived(std::move(map), abandoned);
+    }
+    // Kept for an answer that comes before the wait begins.
+    std::optional<std::tuple<PaymentReturnMap, bool>> got;
 signals:
     void arrived(qw::PaymentReturnMap map, bool abandoned);
 };
@@ -53,7 +59,6 @@ QCoro::Task<PosCardAttempt> runPosCardAttempt(PaymentCollection collection, int 
     out.launched = true;
     out.paymentId = started.paymentId;
     const std::shared_ptr<PaymentProvider> provider = collection.provider();
-    if (progressOver && ui.showTerminalProgress) ui.showTerminalProgress(progressOver, provider.get());
 
     // The one listener: an attempt still waiting is told that it was taken over.
     Listening& now = listening();
@@ -65,7 +70,10 @@ QCoro::Task<PosCardAttempt> runPosCardAttempt(PaymentCollection collection, int 
                                               [w = QPointer<ReturnWaiter>(&waiter)](PaymentReturnMap map) {
                                                   if (w) w->arrive(std::move(map), false);
                                               });
-    const std::tuple<PaymentReturnMap, bool> got = co_await qCoro(&waiter, &ReturnWaiter::arrived);
+    // Listening before anything else runs: a terminal that answers at once is not missed.
+    if (progressOver && ui.showTerminalProgress) ui.showTerminalProgress(progressOver, provider.get());
+    if (!waiter.got) co_await qCoro(&waiter, &ReturnWaiter::arrived);
+    const std::tuple<PaymentReturnMap, bool> got = *waiter.got;
     const PaymentReturnMap& answer = std::get<0>(got);
     if (std::get<1>(got)) {
         out.abandoned = true;
