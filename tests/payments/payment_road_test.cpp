@@ -8,6 +8,7 @@
 #include "features/payments/payment_flow_ui.h"
 #include "features/payments/payment_inflight.h"
 #include "features/payments/terminal/terminal_progress_sheet.h"
+#include "payments/scripted_screens.h"
 #include "payments/zvt_sim.h"
 #include "ui/overlay_host.h"
 
@@ -16,19 +17,6 @@
 
 namespace qw::paytest {
 namespace {
-
-// What the road showed, in order, and the answers it gets.
-struct ScriptedScreens {
-    QStringList events;
-    std::deque<CollectChoice> choices;
-    std::deque<PaymentOutcomeResult> outcomes;  // empty: the sheet is dismissed
-    std::vector<CollectSheetRequest> collectRequests;
-    std::vector<OutcomeSheetRequest> outcomeRequests;
-    std::vector<PaymentQuestion> questions;
-    bool answer = true;
-    int progressShown = 0;
-    std::function<void()> onProgress;
-};
 
 class PaymentRoadTest : public PaymentsTest {
 protected:
@@ -39,47 +27,7 @@ protected:
         window->resize(800, 900);
         OverlayHost::setRoot(OverlayHost::install(window.get()));
         screen = new QWidget(window.get());
-        PaymentFlowUi ui;
-        ui.root = [this] { return window.get(); };
-        ui.errorToast = [this](QWidget*, QString t) { s.events << QStringLiteral("error: ") + t; };
-        ui.successToast = [this](QWidget*, QString t) { s.events << QStringLiteral("ok: ") + t; };
-        ui.ask = [this](QWidget*, PaymentQuestion q) -> QCoro::Task<bool> {
-            s.events << QStringLiteral("ask: ") + q.title;
-            s.questions.push_back(q);
-            co_return s.answer;
-        };
-        ui.invoiceAmountDiffers = [this](QWidget*, double invoiceTotal, double jobAmount) -> QCoro::Task<bool> {
-            s.events << QStringLiteral("invoice differs: %1/%2").arg(invoiceTotal).arg(jobAmount);
-            co_return true;
-        };
-        ui.collectSheet = [this](QWidget*, CollectSheetRequest r) -> QCoro::Task<std::optional<CollectChoice>> {
-            s.events << QStringLiteral("collect sheet: %1").arg(r.remaining);
-            s.collectRequests.push_back(r);
-            if (s.choices.empty()) co_return std::nullopt;
-            const CollectChoice c = s.choices.front();
-            s.choices.pop_front();
-            co_return c;
-        };
-        ui.outcomeSheet = [this](QWidget*, OutcomeSheetRequest r) -> QCoro::Task<std::optional<PaymentOutcomeResult>> {
-            const OutcomePresentation look = OutcomePresentation::forRequest(r);
-            s.events << QStringLiteral("outcome: ") + look.titleKey + QLatin1Char(' ') + look.bodyKey;
-            s.outcomeRequests.push_back(r);
-            if (s.outcomes.empty()) co_return std::nullopt;
-            const PaymentOutcomeResult o = s.outcomes.front();
-            s.outcomes.pop_front();
-            co_return o;
-        };
-        ui.showTerminalProgress = [this](QWidget* w, PaymentProvider* p) {
-            ++s.progressShown;
-            s.events << QStringLiteral("progress");
-            if (s.onProgress) s.onProgress();
-            showTerminalProgressIfTerminal(w, p);
-        };
-        ui.createInvoice = [this](QWidget*, QString jobId) -> QCoro::Task<void> {
-            s.events << QStringLiteral("create invoice: ") + jobId;
-            co_return;
-        };
-        PaymentFlowUi::set(ui);
+        PaymentFlowUi::set(s.ui([this] { return window.get(); }));
     }
     void TearDown() override {
         jobFlowSubscription().cancel();

@@ -18,6 +18,7 @@
 #include "features/jobs/job_signature_card.h"
 #include "features/jobs/job_status.h"
 #include "features/jobs/job_status_actions.h"
+#include "features/payments/collect_button.h"
 #include "features/payments/payment_repo.h"
 #include "features/payments/payment_sheet_parts.h"
 #include "features/payments/payment_text.h"
@@ -389,7 +390,30 @@ QWidget* JobDetailScreen::buildStatusArea() {
     input.reload = [self] {
         if (self) detach(self->state_.loadJob(), self, QStringLiteral("[JobDetail]"));
     };
-    QWidget* actions = buildStatusActions(input, StatusActionsParts{}, nullptr);
+    StatusActionsParts parts;
+    parts.collectButton = [self](const CollectButtonArgs& args, QWidget* parent) -> QWidget* {
+        if (!self) return nullptr;
+        CollectButtonInput in;
+        in.jobId = args.jobId;
+        in.jobFields = args.jobMap;
+        in.amount = args.price;
+        in.status = args.status;
+        in.jobs = self->deps_.repo;
+        in.onChanged = args.reload;
+        in.reattach = args.reattach;
+        in.reattachBusy = args.busy;
+        in.screen = self.data();
+        // One button for the page's life: its watches and a running action survive the cards'
+        // rebuilds, which follow every payment change.
+        if (!self->collect_) {
+            self->collect_ = new CollectButton(in, self->deps_.repo.payments(), {}, parent);
+        } else {
+            self->collect_->setParent(parent);
+            self->collect_->setInput(in);
+        }
+        return self->collect_;
+    };
+    QWidget* actions = buildStatusActions(input, parts, nullptr);
     actions->setObjectName(QStringLiteral("jobStatusActions"));
     actions->setEnabled(!state_.statusChanging());
     return actions;

@@ -29,6 +29,7 @@ class AmountHidingCurtain;
 class AppButton;
 class AppRouter;
 class AppText;
+class CollectButton;
 class DetailRecordGuard;
 class LinkedTasksBanner;
 class RecentHistorySection;
@@ -84,6 +85,8 @@ public:
     AppButton* deleteButton() const { return delete_; }
     AppText* notFoundText() const { return notFound_; }
     QWidget* content() const { return cards_; }
+    // The payment block under the status buttons; it outlives the rebuilds of the cards.
+    CollectButton* collectButton() const { return collect_; }
     AmountHidingCurtain* curtain() const { return curtain_; }
     RecentHistorySection* history() const { return history_; }
     DetailRecordGuard* recordGuard() const { return guard_; }
@@ -136,6 +139,7 @@ private:
     AmountHidingCurtain* curtain_ = nullptr;
     QVBoxLayout* cardsLayout_ = nullptr;
     QPointer<QWidget> cards_;
+    QPointer<CollectButton> collect_;
     AppButton* edit_ = nullptr;
     AppButton* delete_ = nullptr;
     RecentHistorySection* history_ = nullptr;

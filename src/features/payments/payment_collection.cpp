@@ -132,6 +132,41 @@ QCoro::Task<PendingResolution> PaymentCollection::resolvePendingPayments(bool in
     co_return out;
 }
 
+QCoro::Task<std::pair<int, int>> PaymentCollection::cancelPendingPayments(QString jobId) {
+    QCoro::Task<std::vector<JobPaymentsTableData>> reading = repository_.jobPayments(jobId);
+    const std::vector<JobPaymentsTableData> rows = co_await std::move(reading);
+    int cancelled = 0;
+    int confirmed = 0;
+    for (const JobPaymentsTableData& row : rows) {
+        if (paymentStatusFromCode(row.status) != PaymentStatus::pending) continue;
+        const QString ourRef = row.ourRef.value_or(QString());
+        const QString providerRef = row.providerRef.value_or(QString()).trimmed();
+        if (!ourRef.isEmpty() || !providerRef.isEmpty()) {
+            std::optional<QString> code;
+            if (!providerRef.isEmpty()) code = providerRef;
+            QCoro::Task<CardTransactionStatus> asking = provider_->checkStatus(ourRef, code);
+            const CardTransactionStatus status = co_await std::move(asking);
+            if (status.found && status.successful) {
+                QCoro::Task<bool> settling = settleConfirmed(row.id, status);
+                if (co_await std::move(settling)) {
+                    QCoro::Task<void> history = writePaymentHistory(row.id);
+                    co_await std::move(history);
+                    QCoro::Task<void> closing = closeJobIfPaid(jobId);
+                    co_await std::move(closing);
+                    ++confirmed;
+                }
+                continue;
+            }
+        }
+        SettlePaymentOptions o;
+        o.note = QStringLiteral("user_cancelled_pending");
+        QCoro::Task<void> failing = repository_.settlePayment(row.id, PaymentStatus::failed, o);
+        co_await std::move(failing);
+        ++cancelled;
+    }
+    co_return std::pair{cancelled, confirmed};
+}
+
 QCoro::Task<void> PaymentCollection::recordManualPayment(QString currency, QString jobId, PaymentMethod method,
                                                          double amount, std::optional<QString> note) {
     RecordPaymentOptions o;

@@ -96,6 +96,12 @@ public:
     // provider reference; a blank code does nothing.
     QCoro::Task<void> markPendingWithReference(QString paymentId, QString code);
 
+    // Every pending row of the job: one the provider reports paid is confirmed (with its
+    // history entry and the job closed when paid), every other one becomes failed
+    // "user_cancelled_pending"; a confirmation refused for its currency stays pending and is
+    // counted in neither. (cancelled, confirmed).
+    QCoro::Task<std::pair<int, int>> cancelPendingPayments(QString jobId);
+
     // ---- the collection road ----
 
     // The whole road of one collection for a job, from the invoice check to the card

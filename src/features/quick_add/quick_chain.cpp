@@ -11,6 +11,7 @@
 #include "features/jobs/add_job_screen.h"
 #include "features/jobs/job_row.h"
 #include "features/lists/last_created_record.h"
+#include "features/payments/active_job_picker.h"
 #include "features/payments/payment_collection.h"
 #include "features/payments/payment_gate.h"
 #include "features/payments/payment_repo.h"
@@ -120,13 +121,6 @@ QString propertyChainLabel(const QString& name, const QString& address) {
     return n + QStringLiteral(" - ") + a;
 }
 
-bool canOfferPayment(bool doneOverride, const QString& status, const JobPaymentSummary& summary, double amount) {
-    if (amount <= 0 || summary.remaining() <= 0) return false;
-    const QString s = upperStatus(status);
-    if (s == u"ACTIVE" || s == u"PENDING") return true;
-    return s == u"DONE" && (doneOverride || summary.confirmed > 0 || summary.pending > 0);
-}
-
 bool jobNeedsFollowUp(bool hasInvoice, bool paymentOpen, const QString& status) {
     const QString s = upperStatus(status);
     return (s == u"PENDING" || s == u"ACTIVE") && (!hasInvoice || paymentOpen);
@@ -194,7 +188,7 @@ QCoro::Task<bool> QuickChainLookups::canOfferPaymentNow(Json job) const {
         const PaymentRepo payments = deps_.jobs.payments();
         QCoro::Task<JobPaymentSummary> read = payments.summaryForJob(deps_.jobs.settings().decimalPlaces(), id, price);
         const JobPaymentSummary summary = co_await std::move(read);
-        co_return canOfferPayment(false, status, summary, price);
+        co_return canOfferPayment(false, upperStatus(status), summary, price);
     } catch (...) {
         // Better to offer a payment too many than to hide one that is owed.
         co_return true;
@@ -732,30 +726,23 @@ QuickAddPage QuickChain::pickJobForPaymentPage() {
     page.title = tx("payments.collect_button");
     page.subtitle = tx("payments.pick_active_job");
     page.body = [self]() -> QWidget* {
-        return new QuickJobPickList(
-            [self]() -> QCoro::Task<std::vector<Json>> {
-                if (!self) co_return {};
-                const JobRepo jobs = self->lookups_.deps().jobs;
-                QCoro::Task<std::vector<Job>> listing = jobs.listJobs();
-                std::vector<Job> all = co_await std::move(listing);
-                std::vector<Json> out;
-                const int places = jobs.settings().decimalPlaces();
-                const PaymentRepo payments = jobs.payments();
-                for (const Job& j : all) {
-                    const QString s = upperStatus(j.status);
-                    if (j.price <= 0 || (s != u"PENDING" && s != u"ACTIVE" && s != u"DONE")) continue;
-                    QCoro::Task<JobPaymentSummary> read = payments.summaryForJob(places, j.id, j.price);
-                    const JobPaymentSummary summary = co_await std::move(read);
-                    if (canOfferPayment(false, j.status, summary, j.price)) out.push_back(j.toMap());
-                }
-                std::stable_sort(out.begin(), out.end(), [](const Json& a, const Json& b) {
-                    return fieldText(b, "created_at") < fieldText(a, "created_at");
-                });
-                co_return out;
-            },
-            [self](const Json& job) {
-                if (self && self->flow_) self->flow_->push(self->collectPaymentPage(job));
-            });
+        if (!self) return nullptr;
+        ActiveJobPicker::Deps deps;
+        // The road runs over the screen the sheet was opened from, as the chain's own collection.
+        deps.collect = [self](QPointer<QWidget>, Json job, std::function<void()> done) -> QCoro::Task<void> {
+            if (!self) co_return;
+            if (self->lookups_.deps().collect) {
+                QCoro::Task<void> run = self->lookups_.deps().collect(self->context_, job);
+                co_await std::move(run);
+                if (done) done();
+                co_return;
+            }
+            QCoro::Task<void> run =
+                PaymentCollection::collectForJob(self->context_, job, self->lookups_.deps().jobs, PaymentOrigin::quick,
+                                                 self->lookups_.deps().jobs.payments(), 0, done);
+            co_await std::move(run);
+        };
+        return new ActiveJobPicker(self->lookups_.deps().jobs, self->lookups_.deps().jobs.payments(), deps);
     };
     return page;
 }

@@ -10,6 +10,7 @@
 #include "features/invoices/invoice_repo.h"
 #include "features/invoices/quick_invoice.h"
 #include "features/jobs/job_repo.h"
+#include "features/payments/collect_button.h"
 #include "features/payments/job_payment_summary.h"
 #include "features/properties/property_repo.h"
 #include "features/vehicles/vehicle_repo.h"
@@ -53,10 +54,6 @@ struct AssetPreset {
 
 // A property's label: the name, a spaced dash and the address, or the one that is not empty.
 QString propertyChainLabel(const QString& name, const QString& address);
-// Whether a card payment of `amount` may be offered for a job of this status and summary:
-// something left to collect, and the job under way (DONE only with the override or when
-// something is already confirmed or pending).
-bool canOfferPayment(bool doneOverride, const QString& status, const JobPaymentSummary& summary, double amount);
 // A job is followed up while PENDING or ACTIVE and either not invoiced or with a payment open.
 bool jobNeedsFollowUp(bool hasInvoice, bool paymentOpen, const QString& status);
 // The newest of the found records; on equal times the earlier in the list (client, vehicle,

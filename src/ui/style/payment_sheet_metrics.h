@@ -26,6 +26,15 @@ constexpr double noticeFill = 0.10;  // the detached-payment notice: 10 % fill, 
 constexpr double noticeBorder = 0.30;
 constexpr int chipHeight = 28;
 constexpr int chipIcon = 14;
+// The job page's payment status panel: padding across and down, icon sizes, its text lines,
+// its fill (the status colour at 10 %) and the gap below it and below the button.
+constexpr int panelPadH = 12;
+constexpr int panelPadV = 10;
+constexpr int panelIcon = 18;
+constexpr int panelTrailingIcon = 16;
+constexpr int panelLines = 3;
+constexpr double panelFill = 0.10;
+constexpr int panelGap = 12;
 // The drawn outcome marks: the ring and tick strokes, and how long one drawing runs.
 constexpr double markStroke = 6;
 constexpr int markDrawMs = 700;

@@ -1,0 +1,76 @@
+#pragma once
+// The payment road's screens answered by a script: every toast, question and sheet is written
+// down in order, the collect and outcome sheets take their answers from queues, and the
+// terminal's progress sheet is the real one.
+#include "features/payments/payment_flow_ui.h"
+#include "features/payments/payment_outcome.h"
+#include "features/payments/terminal/terminal_progress_sheet.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace qw::paytest {
+
+// What the road showed, in order, and the answers it gets.
+struct ScriptedScreens {
+    QStringList events;
+    std::deque<CollectChoice> choices;
+    std::deque<PaymentOutcomeResult> outcomes;  // empty: the sheet is dismissed
+    std::vector<CollectSheetRequest> collectRequests;
+    std::vector<OutcomeSheetRequest> outcomeRequests;
+    std::vector<PaymentQuestion> questions;
+    bool answer = true;
+    int progressShown = 0;
+    std::function<void()> onProgress;
+
+    // The road's screens over `root`, all writing into this script.
+    PaymentFlowUi ui(std::function<QWidget*()> root) {
+        PaymentFlowUi ui;
+        ui.root = std::move(root);
+        ui.errorToast = [this](QWidget*, QString t) { events << QStringLiteral("error: ") + t; };
+        ui.successToast = [this](QWidget*, QString t) { events << QStringLiteral("ok: ") + t; };
+        ui.warningToast = [this](QWidget*, QString t) { events << QStringLiteral("warning: ") + t; };
+        ui.ask = [this](QWidget*, PaymentQuestion q) -> QCoro::Task<bool> {
+            events << QStringLiteral("ask: ") + q.title;
+            questions.push_back(q);
+            co_return answer;
+        };
+        ui.invoiceAmountDiffers = [this](QWidget*, double invoiceTotal, double jobAmount) -> QCoro::Task<bool> {
+            events << QStringLiteral("invoice differs: %1/%2").arg(invoiceTotal).arg(jobAmount);
+            co_return true;
+        };
+        ui.collectSheet = [this](QWidget*, CollectSheetRequest r) -> QCoro::Task<std::optional<CollectChoice>> {
+            events << QStringLiteral("collect sheet: %1").arg(r.remaining);
+            collectRequests.push_back(r);
+            if (choices.empty()) co_return std::nullopt;
+            const CollectChoice c = choices.front();
+            choices.pop_front();
+            co_return c;
+        };
+        ui.outcomeSheet = [this](QWidget*, OutcomeSheetRequest r) -> QCoro::Task<std::optional<PaymentOutcomeResult>> {
+            const OutcomePresentation look = OutcomePresentation::forRequest(r);
+            events << QStringLiteral("outcome: ") + look.titleKey + QLatin1Char(' ') + look.bodyKey;
+            outcomeRequests.push_back(r);
+            if (outcomes.empty()) co_return std::nullopt;
+            const PaymentOutcomeResult o = outcomes.front();
+            outcomes.pop_front();
+            co_return o;
+        };
+        ui.showTerminalProgress = [this](QWidget* w, PaymentProvider* p) {
+            ++progressShown;
+            events << QStringLiteral("progress");
+            if (onProgress) onProgress();
+            showTerminalProgressIfTerminal(w, p);
+        };
+        ui.createInvoice = [this](QWidget*, QString jobId) -> QCoro::Task<void> {
+            events << QStringLiteral("create invoice: ") + jobId;
+            co_return;
+        };
+        return ui;
+    }
+};
+
+}  // namespace qw::paytest
