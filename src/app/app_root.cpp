@@ -111,6 +111,7 @@
 #include "settings/settings_service.h"
 #include "sync/conflicts/sync_conflict.h"
 #include "sync/force_resync.h"
+#include "sync/initial_sync.h"
 #include "sync/realtime_feed.h"
 #include "sync/sync_engine.h"
 #include "ui/amount_mask.h"
@@ -1012,6 +1013,8 @@ QCoro::Task<void> AppRoot::startAfterFirstFrame() {
     if (!alive) co_return;
     // A kept session signs in without an auth event: the same start as a fresh sign-in.
     if (hasSession()) state_->hooks().signInStart();
+    // The card-reader account may have been connected or removed on another device.
+    if (hasSession()) detach(InitialSync::instance().pullPaymentConnections(), this, QStringLiteral("[AppRoot]"));
 }
 
 void AppRoot::onAuthEvent(AuthEvent event) {

@@ -420,6 +420,21 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId) {
         syncLog(table + QStringLiteral(": upserted ") + QString::number(written) + QStringLiteral(" rows"));
 }
 
+QCoro::Task<void> InitialSync::pullPaymentConnections() {
+    const std::optional<QString> userId = signedInUser();
+    if (!userId) co_return;
+    const QString table = QStringLiteral("payment_connections");
+    const std::optional<TablePull> pull = tableSyncFn(table);
+    if (!pull) co_return;
+    try {
+        QCoro::Task<void> pulling = (*pull)(*userId);
+        co_await std::move(pulling);
+    } catch (...) {
+        debugLog(QStringLiteral("[InitialSync] ") + table + QStringLiteral(" tek-tablo çekimi başarısız: ") +
+                 errorText(std::current_exception()));
+    }
+}
+
 QCoro::Task<void> InitialSync::runStep(QString table, QString startUser, Progress& onProgress, int& done) {
     try {
         QCoro::Task<void> pull = pullTable(table, startUser);

@@ -84,6 +84,10 @@ public:
     QCoro::Task<void> pullTable(QString table, QString userId);
     QCoro::Task<QSet<QString>> protectedLocalIds(QString table, QString userId);
 
+    // Pulls the signed-in user's payment_connections alone (outside a full sync); never fails
+    // (a failure is logged) and does nothing when signed out.
+    QCoro::Task<void> pullPaymentConnections();
+
     // ---- the settings row ----
     QCoro::Task<void> pullUserSettings(QString userId);
 

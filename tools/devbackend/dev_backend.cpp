@@ -244,6 +244,8 @@ void DevBackend::registerBucket(const QString& name, bool isPublic) { buckets_.i
 
 void DevBackend::registerFunction(const QString& name, EdgeFunction fn) { functions_.insert(name, std::move(fn)); }
 
+void DevBackend::registerPage(const QString& name, BrowserPage page) { pages_.insert(name, std::move(page)); }
+
 void DevBackend::injectFault(const Fault& fault) { faults_.append(fault); }
 
 void DevBackend::clearFaults() {
@@ -325,7 +327,8 @@ void DevBackend::process(const std::shared_ptr<PendingRequest>& req) {
         // So are the links of the e-mails, opened in a browser: their one-time token is the permission.
         const bool keyless = path.startsWith("/storage/v1/object/public/") ||
                              (path.startsWith("/storage/v1/object/sign/") && req->method == "GET") ||
-                             (path == QLatin1String("/auth/v1/verify") && req->method == "GET");
+                             (path == QLatin1String("/auth/v1/verify") && req->method == "GET") ||
+                             (path.startsWith("/pages/v1/") && req->method == "GET");
         if (!keyless) {
             QString key = req->header("apikey");
             if (key.isEmpty()) key = req->param("apikey");
@@ -339,6 +342,7 @@ void DevBackend::process(const std::shared_ptr<PendingRequest>& req) {
         if (path.startsWith("/rest/v1/")) return handleRest(req, path.mid(9));
         if (path.startsWith("/storage/v1/")) return handleStorage(req, path.mid(12));
         if (path.startsWith("/functions/v1/")) return handleFunction(req, path.mid(14));
+        if (path.startsWith("/pages/v1/")) return handlePage(req, path.mid(10));
         reply(req, 404, dump(Json{{"message", "no route matched"}}));
     } catch (const RestFailure& f) {
         reply(req, f.status, f.body());
@@ -438,6 +442,17 @@ void DevBackend::handleRpc(const std::shared_ptr<PendingRequest>& req, const QSt
         return reply(req, 200, dump(result[0]));
     }
     reply(req, 200, dump(result));
+}
+
+void DevBackend::handlePage(const std::shared_ptr<PendingRequest>& req, const QString& name) {
+    const auto it = pages_.find(name);
+    if (it == pages_.end() || req->method != "GET")
+        return reply(req, 404, "<html><body>Not found.</body></html>", {}, "text/html");
+    QMap<QString, QString> query;
+    for (const auto& [k, v] : req->query) query.insert(k, v);
+    const PageReply page = (*it)(query);
+    if (!page.location.isEmpty()) return reply(req, page.status, {}, {{"Location", page.location.toUtf8()}}, {});
+    reply(req, page.status, page.html, {}, "text/html; charset=utf-8");
 }
 
 void DevBackend::handleFunction(const std::shared_ptr<PendingRequest>& req, const QString& name) {

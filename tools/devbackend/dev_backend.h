@@ -49,6 +49,14 @@ struct FunctionReply {
 };
 using EdgeFunction = std::function<FunctionReply(const Caller&, const Json& body)>;
 
+// A page a browser opens (no key, no token: what the address carries is the permission).
+struct PageReply {
+    int status = 200;
+    QString location;  // a redirect's target
+    QByteArray html;
+};
+using BrowserPage = std::function<PageReply(const QMap<QString, QString>& query)>;
+
 class DevBackend : public QObject {
     Q_OBJECT
 public:
@@ -83,6 +91,8 @@ public:
     void registerRpc(const QString& name, RpcFunction fn, bool allowAnon = false);
     void registerBucket(const QString& name, bool isPublic);
     void registerFunction(const QString& name, EdgeFunction fn);
+    // A GET page under /pages/v1/<name>.
+    void registerPage(const QString& name, BrowserPage page);
     // Stores an object as the service role would (fixtures of public buckets).
     void putObject(const QString& bucket, const QString& name, const QByteArray& bytes, const QString& contentType);
     // The key knowledge base behind the "vehicle-keys" function (empty until loaded).
@@ -124,6 +134,7 @@ private:
     void handleRpc(const std::shared_ptr<PendingRequest>& req, const QString& name);
     void handleStorage(const std::shared_ptr<PendingRequest>& req, const QString& sub);
     void handleFunction(const std::shared_ptr<PendingRequest>& req, const QString& name);
+    void handlePage(const std::shared_ptr<PendingRequest>& req, const QString& name);
 
     void openData();
     void registerDefaults();
@@ -147,6 +158,7 @@ private:
     QHash<QString, std::pair<RpcFunction, bool>> rpcs_;
     QHash<QString, bool> buckets_;
     QHash<QString, EdgeFunction> functions_;
+    QHash<QString, BrowserPage> pages_;
     QList<Fault> faults_;
     QList<std::shared_ptr<PendingRequest>> hung_;
     QHash<QString, QString> lastCodes_;

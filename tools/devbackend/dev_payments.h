@@ -9,7 +9,13 @@ namespace qw::dev {
 
 class DevBackend;
 
-// Registers the table and the function.
+// The account connection: "sumup-oauth/authorize" answers {"url"} of a one-time stand-in page;
+// a browser opening it connects the caller's account (a payment_connections row "connected",
+// account "Quillworth Test Shop", EUR) and is sent on to quillworth://sumup-connected with
+// status "connected" ("denied" with decision=deny, "error" for an unknown or used address).
+// "sumup-oauth/disconnect" removes the caller's rows.
+
+// Registers the table and the functions.
 void registerPaymentFunctions(DevBackend& backend);
 
 // Seeds one transaction of `userId`: "our_ref" and/or "transaction_code" to be

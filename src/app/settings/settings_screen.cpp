@@ -19,6 +19,7 @@
 #include "data/database_accessor.h"
 #include "features/onboarding/module_tours.h"
 #include "features/onboarding/tour_progress.h"
+#include "features/payments/payment_provider_section.h"
 #include "features/payments/terminal/terminal_settings.h"
 #include "platform/reminders_syncer.h"
 #include "settings/admin_status.h"
@@ -577,6 +578,7 @@ QWidget* SettingsScreen::buildPaymentsBlock() {
     auto* v = new QVBoxLayout(block);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(SM::blockGap);
+    v->addWidget(new PaymentProviderSection(PaymentRepo(), {}, block));
     v->addWidget(makeTerminalSettingsSection(block));
     v->addWidget(new PrintersSection({PrinterRole::fis, PrinterRole::belge, PrinterRole::cekmece, PrinterRole::etiket},
                                      {}, block));

@@ -70,6 +70,10 @@ QCoro::Task<std::optional<PaymentConnectionsTableData>> JobPaymentsDao::connecti
         {std::move(userId), std::move(provider)});
 }
 
+QCoro::Task<int> JobPaymentsDao::deleteConnections(QString userId) {
+    return executor().execute(QStringLiteral("DELETE FROM payment_connections WHERE user_id = ?"), {std::move(userId)});
+}
+
 QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::detachedRows(QString userId) {
     return selectRecords<JobPaymentsTable>(
         QStringLiteral("SELECT * FROM job_payments WHERE user_id = ? AND status = 'detached'"), {std::move(userId)});

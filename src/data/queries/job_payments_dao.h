@@ -38,6 +38,9 @@ public:
     // The user's connection of the card provider `provider`, not deleted; the first in table order.
     QCoro::Task<std::optional<PaymentConnectionsTableData>> connectionFor(QString userId, QString provider);
 
+    // Removes every payment_connections row of the user, of any provider, deleted or not; the count.
+    QCoro::Task<int> deleteConnections(QString userId);
+
     // The user's failed payments of the job whose note carries the detached mark, not deleted.
     QCoro::Task<std::vector<JobPaymentsTableData>> detachedFailedForJob(QString userId, QString jobId);
     // The same over all of the user's jobs, in the order the table gives them.

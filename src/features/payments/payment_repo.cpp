@@ -516,4 +516,43 @@ QCoro::Task<CardTransactionStatus> PaymentRepo::verifyCardTransaction(QString ou
     co_return CardTransactionStatus::notFoundRetryable();
 }
 
+QCoro::Task<std::optional<QString>> PaymentRepo::authorizeUrl() const {
+    try {
+        BackendClient* backend = client();
+        if (!backend) throw std::runtime_error("no backend client");
+        std::function<QCoro::Task<Json>()> call = [backend] {
+            return backend->invokeFunction(QStringLiteral("sumup-oauth/authorize"));
+        };
+        QCoro::Task<Json> asking = supabaseCall<Json>(std::move(call));
+        const Json data = co_await std::move(asking);
+        if (data.is_object()) {
+            const auto it = data.find("url");
+            if (it != data.end() && it->is_string()) co_return QString::fromStdString(it->get<std::string>());
+        }
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[PaymentRepo] authorizeUrl error: ") + errorText(e));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> PaymentRepo::disconnect() const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) co_return false;
+    try {
+        BackendClient* backend = client();
+        if (!backend) throw std::runtime_error("no backend client");
+        std::function<QCoro::Task<Json>()> call = [backend] {
+            return backend->invokeFunction(QStringLiteral("sumup-oauth/disconnect"));
+        };
+        QCoro::Task<Json> asking = supabaseCall<Json>(std::move(call));
+        co_await std::move(asking);
+        QCoro::Task<int> deleting = database().dao<JobPaymentsDao>().deleteConnections(*userId);
+        co_await std::move(deleting);
+        co_return true;
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[PaymentRepo] disconnect error: ") + errorText(e));
+    }
+    co_return false;
+}
+
 }  // namespace qw

@@ -76,6 +76,13 @@ public:
     QCoro::Task<double> confirmedPaidForJob(QString jobId, std::optional<QString> userId = {}) const;
     // The user's card-reader account connection ("sumup", not deleted), or none.
     QCoro::Task<std::optional<PaymentConnectionsTableData>> getConnection() const;
+    // The backend's authorization address for connecting the card-reader account; none when
+    // the function fails or answers without one (logged).
+    QCoro::Task<std::optional<QString>> authorizeUrl() const;
+    // Disconnects the account on the backend, then deletes every local payment_connections
+    // row of the user (all providers, soft-deleted ones too). False when signed out or on
+    // any failure (logged), the local rows then left as they are.
+    QCoro::Task<bool> disconnect() const;
     // Copies card_last4, card_brand and provider_ref of the document's first
     // confirmed payment with card digits into `document`. Never throws.
     QCoro::Task<void> addCardDetails(Json& document, QString invoiceId) const;

@@ -1,0 +1,118 @@
+// Connecting the card-reader account in the real window against the in-process stand-in: the
+// settings tile opens the backend's authorization address in the browser (recorded here), the
+// test opens that page as a browser would, the page's return link reaches the running link
+// handler, the settings come up, the connection row is pulled and the tile shows the account.
+#include "app/deep_link_handler.h"
+#include "app_end_to_end_fixture.h"
+#include "features/payments/payment_flow_ui.h"
+#include "features/payments/payment_provider_section.h"
+#include "platform/desktop_opener.h"
+#include "ui/display/app_text.h"
+#include "ui/sheets/small_pieces.h"
+#include "ui/tappable_surface.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+namespace qw {
+namespace {
+
+using synctest::waitUntil;
+
+class RecordingOpener : public DesktopOpener {
+public:
+    bool canOpenUrl(const QUrl&) override { return true; }
+    bool openUrl(const QUrl& url) override {
+        opened << url;
+        return true;
+    }
+    bool openFile(const QString&) override { return false; }
+    QList<QUrl> opened;
+};
+
+class PaymentConnectEndToEndTest : public test::AppEndToEndTest {
+protected:
+    void SetUp() override {
+        test::AppEndToEndTest::SetUp();
+        DesktopOpener::setInstance(&opener);
+        PaymentFlowUi ui;
+        ui.successToast = [this](QWidget*, QString t) { toasts << "ok: " + t; };
+        ui.errorToast = [this](QWidget*, QString t) { toasts << "error: " + t; };
+        ui.warningToast = [this](QWidget*, QString t) { toasts << "warning: " + t; };
+        ui.ask = [](QWidget*, PaymentQuestion) -> QCoro::Task<bool> { co_return true; };
+        PaymentFlowUi::set(ui);
+    }
+    void TearDown() override {
+        PaymentFlowUi::reset();
+        DesktopOpener::setInstance(nullptr);
+        PaymentReturnChannel::instance().clearConnectionResult();
+        test::AppEndToEndTest::TearDown();
+    }
+    PaymentProviderSection* section() {
+        PaymentProviderSection* found = nullptr;
+        waitUntil([&] { return (found = shown<PaymentProviderSection>()) && found->tile(); }, kWaitMs);
+        return found;
+    }
+    // Opens the page as a browser would and gives where it sends the browser next.
+    QString openInBrowser(const QUrl& url) {
+        QNetworkAccessManager net;
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply* reply = net.get(request);
+        waitUntil([reply] { return reply->isFinished(); }, kWaitMs);
+        const QString location = QString::fromUtf8(reply->rawHeader("Location"));
+        reply->deleteLater();
+        return location;
+    }
+
+    RecordingOpener opener;
+    QStringList toasts;
+};
+
+TEST_F(PaymentConnectEndToEndTest, TheAccountIsConnectedFromTheSettingsAndDisconnectedAgain) {
+    finishSetupAndDeclineTours();
+    root->navigator()->go("/settings");
+    PaymentProviderSection* s = section();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->subtitle()->text(), translate("payments.not_connected"));
+    click(s->tile()->surface());
+    ASSERT_TRUE(waitUntil([&] { return !opener.opened.isEmpty(); }, kWaitMs));
+    const QUrl page = opener.opened.first();
+    EXPECT_TRUE(page.toString().startsWith(server->url())) << page.toString().toStdString();
+
+    // Away in the browser meanwhile: the user opens another screen.
+    root->navigator()->go("/dashboard");
+    const QString back = openInBrowser(page);
+    EXPECT_EQ(back, "quillworth://sumup-connected?status=connected");
+    EXPECT_EQ(openInBrowser(page), "quillworth://sumup-connected?status=error") << "the address is good once";
+    root->deepLinks()->handleUri(QUrl(back));
+    ASSERT_TRUE(waitUntil([&] { return QUrl(location()).path() == "/settings"; }, kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains("ok: " + translate("payments.connected_success")); }, kWaitMs))
+        << toasts.join(", ").toStdString();
+    s = section();
+    ASSERT_TRUE(waitUntil([&] { return (s = section()) && s->connected(); }, kWaitMs));
+    EXPECT_EQ(s->subtitle()->text(), "Quillworth Test Shop · EUR");
+    EXPECT_EQ(s->trailingIcon(), "check_circle");
+    EXPECT_EQ(cell("SELECT status FROM payment_connections WHERE user_id = ?", {userId}), "connected");
+
+    // A denied return only tells so.
+    toasts.clear();
+    root->deepLinks()->handleUri(QUrl("quillworth://sumup-connected?status=denied"));
+    ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(toasts, QStringList{"error: " + translate("payments.connect_denied")});
+    EXPECT_TRUE(s->connected());
+
+    // Disconnecting (the question answered yes) removes every local row of the user.
+    toasts.clear();
+    AppDatabase::instance().executeBlocking(
+        "INSERT INTO payment_connections (id, user_id, provider, status) VALUES ('other', ?, 'other', 'connected')",
+        {userId});
+    click(s->tile()->surface());
+    ASSERT_TRUE(waitUntil([&] { return toasts.contains("ok: " + translate("payments.disconnected")); }, kWaitMs))
+        << toasts.join(", ").toStdString();
+    EXPECT_EQ(cell("SELECT COUNT(*) FROM payment_connections WHERE user_id = ?", {userId}), "0");
+    ASSERT_TRUE(waitUntil([&] { return (s = section()) && !s->connected(); }, kWaitMs));
+}
+
+}  // namespace
+}  // namespace qw
