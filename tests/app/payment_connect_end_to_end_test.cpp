@@ -74,7 +74,7 @@ TEST_F(PaymentConnectEndToEndTest, TheAccountIsConnectedFromTheSettingsAndDiscon
     root->navigator()->go("/settings");
     PaymentProviderSection* s = section();
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->subtitle()->text(), translate("payments.not_connected"));
+    EXPECT_EQ(s->subtitle()->text(), translate("payments.account_not_connected"));
     click(s->tile()->surface());
     ASSERT_TRUE(waitUntil([&] { return !opener.opened.isEmpty(); }, kWaitMs));
     const QUrl page = opener.opened.first();
@@ -85,10 +85,11 @@ TEST_F(PaymentConnectEndToEndTest, TheAccountIsConnectedFromTheSettingsAndDiscon
     const QString back = openInBrowser(page);
     EXPECT_EQ(back, "quillworth://sumup-connected?status=connected");
     EXPECT_EQ(openInBrowser(page), "quillworth://sumup-connected?status=error") << "the address is good once";
+    synctest::LogCapture log;
     root->deepLinks()->handleUri(QUrl(back));
     ASSERT_TRUE(waitUntil([&] { return QUrl(location()).path() == "/settings"; }, kWaitMs));
     ASSERT_TRUE(waitUntil([&] { return toasts.contains("ok: " + translate("payments.connected_success")); }, kWaitMs))
-        << toasts.join(", ").toStdString();
+        << toasts.join(", ").toStdString() << log.lines.join("\n").toStdString();
     s = section();
     ASSERT_TRUE(waitUntil([&] { return (s = section()) && s->connected(); }, kWaitMs));
     EXPECT_EQ(s->subtitle()->text(), "Quillworth Test Shop · EUR");

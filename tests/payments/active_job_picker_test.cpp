@@ -63,7 +63,7 @@ TEST_F(ActiveJobPickerTest, ListsTheJobsWithMoneyStillToCollect) {
     QStringList ids;
     for (const Job& j : *picker->jobs()) ids << j.id;
     ids.sort();
-    EXPECT_EQ(ids, (QStringList{"doneSent", "donePending", "open", "part"}));
+    EXPECT_EQ(ids, (QStringList{"donePending", "doneSent", "open", "part"}));
     const QStringList shown = labels(picker);
     EXPECT_TRUE(shown.contains(jobTitleLabel("custom_Open") + " · " + money(100)));
     EXPECT_TRUE(shown.contains(jobTitleLabel("custom_Part") + " · " +

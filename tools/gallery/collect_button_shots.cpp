@@ -6,6 +6,7 @@
 
 #include "features/payments/collect_button.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace {

@@ -578,7 +578,13 @@ QWidget* SettingsScreen::buildPaymentsBlock() {
     auto* v = new QVBoxLayout(block);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(SM::blockGap);
-    v->addWidget(new PaymentProviderSection(PaymentRepo(), {}, block));
+    if (paymentSection_) {
+        paymentSection_->setParent(block);
+        paymentSection_->redraw();
+    } else {
+        paymentSection_ = new PaymentProviderSection(PaymentRepo(), {}, block);
+    }
+    v->addWidget(paymentSection_);
     v->addWidget(makeTerminalSettingsSection(block));
     v->addWidget(new PrintersSection({PrinterRole::fis, PrinterRole::belge, PrinterRole::cekmece, PrinterRole::etiket},
                                      {}, block));

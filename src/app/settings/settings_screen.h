@@ -22,6 +22,8 @@ class QVariantAnimation;
 
 namespace qw {
 
+class PaymentProviderSection;
+
 class CenteredScrollBody;
 class UserSettingsApi;
 
@@ -148,6 +150,8 @@ private:
     QVBoxLayout* column_ = nullptr;
     QWidget* signOut_ = nullptr;
     QPointer<FormTextField> feedbackField_;
+    // Kept across rebuilds: a connection's verification or a disconnect runs on through them.
+    QPointer<PaymentProviderSection> paymentSection_;
     QString feedbackDraft_;
     QVariantAnimation* focusScroll_ = nullptr;
     QString displayName_;

@@ -243,6 +243,8 @@ void JobDetailScreen::go(const QString& location) const {
     if (deps_.go) deps_.go(location);
 }
 
+CollectButton* JobDetailScreen::collectButton() const { return collect_.data(); }
+
 QWidget* JobDetailScreen::part(const QString& name) const {
     if (!cards_) return nullptr;
     if (cards_->objectName() == name) return cards_;

@@ -86,7 +86,7 @@ public:
     AppText* notFoundText() const { return notFound_; }
     QWidget* content() const { return cards_; }
     // The payment block under the status buttons; it outlives the rebuilds of the cards.
-    CollectButton* collectButton() const { return collect_; }
+    CollectButton* collectButton() const;
     AmountHidingCurtain* curtain() const { return curtain_; }
     RecentHistorySection* history() const { return history_; }
     DetailRecordGuard* recordGuard() const { return guard_; }

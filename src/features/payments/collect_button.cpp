@@ -55,7 +55,7 @@ public:
         row->addWidget(iconSlot_, 0, Qt::AlignVCenter);
         text_ = new AppText(QString(), AppTextStyles::caption(), M::panelLines, this);
         text_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(text_, 1);
+        row->addWidget(text_, 1, Qt::AlignVCenter);
         chipSlot_ = new QHBoxLayout;
         chipSlot_->setContentsMargins(0, 0, 0, 0);
         row->addLayout(chipSlot_);

@@ -337,8 +337,9 @@ void PaymentProviderSection::redraw() {
     SettingsTileOptions o;
     o.icon = QStringLiteral("credit_card");
     o.title = QStringLiteral("SumUp");
-    const QString subtitle =
-        isConnected ? connectedSubtitle(*providerRow()) : translate(QStringLiteral("payments.not_connected"));
+    const QString subtitle = isConnected ? connectedSubtitle(*providerRow())
+                                         // "payments.not_connected" already reads as the card route's block reason.
+                                         : translate(QStringLiteral("payments.account_not_connected"));
     subtitle_ = new AppText(subtitle, AppTextStyles::bodySmall().withColor(Palette::textSecondary()), 2);
     subtitle_->setObjectName(QStringLiteral("paymentProviderSubtitle"));
     followTheme(subtitle_,

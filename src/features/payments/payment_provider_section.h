@@ -76,11 +76,13 @@ public:
     AppText* subtitle() const { return subtitle_; }
     QString trailingIcon() const { return trailingIcon_; }
 
+    // Draws what is known now (also after the section moved to another parent).
+    void redraw();
+
 signals:
     void redrawn();
 
 private:
-    void redraw();
     QCoro::Task<void> pull();
 
     PaymentRepo repository_;
