@@ -7,6 +7,7 @@
 #include "features/payments/payment_flow_ui.h"
 #include "features/payments/payment_provider_section.h"
 #include "platform/desktop_opener.h"
+#include "platform/recording_desktop.h"
 #include "ui/display/app_text.h"
 #include "ui/sheets/small_pieces.h"
 #include "ui/tappable_surface.h"
@@ -18,17 +19,6 @@ namespace qw {
 namespace {
 
 using synctest::waitUntil;
-
-class RecordingOpener : public DesktopOpener {
-public:
-    bool canOpenUrl(const QUrl&) override { return true; }
-    bool openUrl(const QUrl& url) override {
-        opened << url;
-        return true;
-    }
-    bool openFile(const QString&) override { return false; }
-    QList<QUrl> opened;
-};
 
 class PaymentConnectEndToEndTest : public test::AppEndToEndTest {
 protected:
@@ -65,7 +55,7 @@ protected:
         return location;
     }
 
-    RecordingOpener opener;
+    testing::RecordingOpener opener;
     QStringList toasts;
 };
 
@@ -76,8 +66,8 @@ TEST_F(PaymentConnectEndToEndTest, TheAccountIsConnectedFromTheSettingsAndDiscon
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->subtitle()->text(), translate("payments.account_not_connected"));
     click(s->tile()->surface());
-    ASSERT_TRUE(waitUntil([&] { return !opener.opened.isEmpty(); }, kWaitMs));
-    const QUrl page = opener.opened.first();
+    ASSERT_TRUE(waitUntil([&] { return !opener.urls.isEmpty(); }, kWaitMs));
+    const QUrl page = opener.urls.first();
     EXPECT_TRUE(page.toString().startsWith(server->url())) << page.toString().toStdString();
 
     // Away in the browser meanwhile: the user opens another screen.
@@ -108,6 +98,9 @@ TEST_F(PaymentConnectEndToEndTest, TheAccountIsConnectedFromTheSettingsAndDiscon
     AppDatabase::instance().executeBlocking(
         "INSERT INTO payment_connections (id, user_id, provider, status) VALUES ('other', ?, 'other', 'connected')",
         {userId});
+    // The tile is drawn anew on every list of the connections: tapped once they are quiet.
+    ASSERT_TRUE(waitUntil([&] { return !s->refreshing(); }, kWaitMs));
+    synctest::pumpEvents(10);
     click(s->tile()->surface());
     ASSERT_TRUE(waitUntil([&] { return toasts.contains("ok: " + translate("payments.disconnected")); }, kWaitMs))
         << toasts.join(", ").toStdString();

@@ -27,35 +27,11 @@ QString money(double amount) { return SettingsService::instance().invoiceSetting
 QString part(const char* key, double amount) { return translateArgs(QString::fromLatin1(key), {money(amount)}); }
 QString joined(const QStringList& parts) { return parts.join(QStringLiteral("  ·  ")); }
 
-class CollectButtonTest : public PaymentsTest {
+class CollectButtonTest : public ScriptedRoadTest {
 protected:
     void SetUp() override {
-        PaymentsTest::SetUp();
-        ASSERT_TRUE(sim.listen());
-        window = std::make_unique<QWidget>();
-        window->resize(900, 1000);
-        new QVBoxLayout(window.get());
-        OverlayHost::setRoot(OverlayHost::install(window.get()));
-        PaymentFlowUi::set(s.ui([this] { return window.get(); }));
+        ScriptedRoadTest::SetUp();
         window->show();
-    }
-    void TearDown() override {
-        jobFlowSubscription().cancel();
-        closeTerminalProgressSheet();
-        EXPECT_TRUE(waitUntil([] { return !TerminalState::instance().running(); }));
-        EXPECT_TRUE(waitUntil([this] { return sim.openConnections() == 0; }));
-        PaymentFlowUi::reset();
-        OverlayHost::setRoot(nullptr);
-        window.reset();
-        PaymentsTest::TearDown();
-    }
-
-    // The terminal on the loopback simulator: a card route.
-    void useTerminal() {
-        TerminalConfig c;
-        c.host = QStringLiteral("127.0.0.1");
-        c.port = sim.port();
-        await(saveTerminalConfig(c));
     }
     void invoice(const QString& id, const QString& jobId, const char* status) {
         exec("INSERT INTO invoices (id, user_id, invoice_no, job_id, invoice_date, due_date, status, total) "
@@ -81,17 +57,6 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return b->refreshes() > before; }));
     }
 
-    zvtsim::Terminal sim;
-    // Deleted once no refresh of its own is on the way (the gate it asks is the test's).
-    void drop(CollectButton* w) {
-        EXPECT_TRUE(waitUntil([w] { return !w->refreshing(); }));
-        synctest::pumpEvents(3);
-        EXPECT_TRUE(waitUntil([w] { return !w->refreshing(); }));
-        delete w;
-    }
-
-    std::unique_ptr<QWidget> window;
-    ScriptedScreens s;
     int changes = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include "features/payments/payment_provider_section.h"
 #include "platform/desktop_opener.h"
+#include "platform/recording_desktop.h"
 #include "sync/initial_sync.h"
 #include "ui/display/app_text.h"
 #include "ui/overlay_host.h"
@@ -17,28 +18,10 @@
 namespace qw::paytest {
 namespace {
 
-// Records what would have been opened.
-class RecordingOpener : public DesktopOpener {
-public:
-    bool canOpenUrl(const QUrl&) override { return true; }
-    bool openUrl(const QUrl& url) override {
-        opened << url;
-        return answer;
-    }
-    bool openFile(const QString&) override { return false; }
-    QList<QUrl> opened;
-    bool answer = true;
-};
-
-class ProviderSectionTest : public PaymentsTest {
+class ProviderSectionTest : public ScriptedRoadTest {
 protected:
     void SetUp() override {
-        PaymentsTest::SetUp();
-        window = std::make_unique<QWidget>();
-        window->resize(700, 700);
-        new QVBoxLayout(window.get());
-        OverlayHost::setRoot(OverlayHost::install(window.get()));
-        PaymentFlowUi::set(s.ui([this] { return window.get(); }));
+        ScriptedRoadTest::SetUp();
         DesktopOpener::setInstance(&opener);
         PaymentReturnChannel::instance().clearConnectionResult();
         window->show();
@@ -46,10 +29,7 @@ protected:
     void TearDown() override {
         DesktopOpener::setInstance(nullptr);
         PaymentReturnChannel::instance().clearConnectionResult();
-        PaymentFlowUi::reset();
-        OverlayHost::setRoot(nullptr);
-        window.reset();
-        PaymentsTest::TearDown();
+        ScriptedRoadTest::TearDown();
     }
 
     PaymentProviderSection* mount(PaymentProviderSection::Deps deps = {}) {
@@ -84,17 +64,7 @@ protected:
     }
     qint64 localRows() { return query("SELECT COUNT(*) AS n FROM payment_connections").value(0, u"n").toInteger(); }
 
-    // Deleted once no refresh of its own is on the way (the gate it asks is the test's).
-    void drop(PaymentProviderSection* w) {
-        EXPECT_TRUE(waitUntil([w] { return !w->refreshing(); }));
-        synctest::pumpEvents(3);
-        EXPECT_TRUE(waitUntil([w] { return !w->refreshing(); }));
-        delete w;
-    }
-
-    std::unique_ptr<QWidget> window;
-    ScriptedScreens s;
-    RecordingOpener opener;
+    testing::RecordingOpener opener;
     int pulls = 0;
 };
 
@@ -192,11 +162,11 @@ TEST_F(ProviderSectionTest, AConnectedReturnIsAnnouncedOnlyForARowThatWasRead) {
 
 TEST_F(ProviderSectionTest, OnlyAWebAddressIsOpenedForTheAuthorization) {
     // A browser that cannot be started: the error toast, the return still awaited.
-    opener.answer = false;
+    opener.accept = false;
     PaymentProviderSection* section = mount();
     await(section->connectAccount());
-    ASSERT_EQ(opener.opened.size(), 1);
-    EXPECT_EQ(opener.opened[0].scheme(), "http");
+    ASSERT_EQ(opener.urls.size(), 1);
+    EXPECT_EQ(opener.urls[0].scheme(), "http");
     EXPECT_EQ(s.events, QStringList{"error: " + translate("payments.connect_failed")});
     EXPECT_TRUE(section->awaitingReturn());
     EXPECT_FALSE(section->busy());
@@ -208,7 +178,7 @@ TEST_F(ProviderSectionTest, OnlyAWebAddressIsOpenedForTheAuthorization) {
     EXPECT_EQ(s.events.size(), 1);
     drop(section);
 
-    opener.opened.clear();
+    opener.urls.clear();
     for (const char* url : {"file:///etc/passwd", "sumupmerchant://pay/1.0?x=1"}) {
         server->registerFunction(QStringLiteral("sumup-oauth/authorize"), [url](const dev::Caller&, const Json&) {
             return dev::FunctionReply{200, Json{{"url", url}}};
@@ -217,7 +187,7 @@ TEST_F(ProviderSectionTest, OnlyAWebAddressIsOpenedForTheAuthorization) {
         section = mount();
         await(section->connectAccount());
         EXPECT_EQ(s.events, QStringList{"error: " + translate("payments.connect_failed")}) << url;
-        EXPECT_TRUE(opener.opened.isEmpty()) << url;
+        EXPECT_TRUE(opener.urls.isEmpty()) << url;
         EXPECT_FALSE(section->awaitingReturn());
         drop(section);
     }

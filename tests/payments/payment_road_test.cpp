@@ -18,35 +18,13 @@
 namespace qw::paytest {
 namespace {
 
-class PaymentRoadTest : public PaymentsTest {
+class PaymentRoadTest : public ScriptedRoadTest {
 protected:
     void SetUp() override {
-        PaymentsTest::SetUp();
-        ASSERT_TRUE(sim.listen());
-        window = std::make_unique<QWidget>();
-        window->resize(800, 900);
-        OverlayHost::setRoot(OverlayHost::install(window.get()));
+        ScriptedRoadTest::SetUp();
         screen = new QWidget(window.get());
-        PaymentFlowUi::set(s.ui([this] { return window.get(); }));
-    }
-    void TearDown() override {
-        jobFlowSubscription().cancel();
-        closeTerminalProgressSheet();
-        EXPECT_TRUE(waitUntil([] { return !TerminalState::instance().running(); }));
-        EXPECT_TRUE(waitUntil([this] { return sim.openConnections() == 0; }));
-        PaymentFlowUi::reset();
-        OverlayHost::setRoot(nullptr);
-        window.reset();
-        PaymentsTest::TearDown();
     }
 
-    // The counter's terminal, the default of the job screens, on the loopback simulator.
-    void useTerminal() {
-        TerminalConfig c;
-        c.host = QStringLiteral("127.0.0.1");
-        c.port = sim.port();
-        await(saveTerminalConfig(c));
-    }
     // The job's invoice on the device and on the backend.
     void invoice(const QString& id, double total, const char* status = "sent") {
         exec("INSERT INTO invoices (id, user_id, invoice_no, job_id, invoice_date, due_date, status, total) "
@@ -82,10 +60,7 @@ protected:
         return r;
     }
 
-    zvtsim::Terminal sim;
-    std::unique_ptr<QWidget> window;
     QPointer<QWidget> screen;
-    ScriptedScreens s;
     int completions = 0;
 };
 

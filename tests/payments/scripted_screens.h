@@ -2,11 +2,16 @@
 // The payment road's screens answered by a script: every toast, question and sheet is written
 // down in order, the collect and outcome sheets take their answers from queues, and the
 // terminal's progress sheet is the real one.
+#include "features/payments/payment_collection.h"
 #include "features/payments/payment_flow_ui.h"
 #include "features/payments/payment_outcome.h"
 #include "features/payments/terminal/terminal_progress_sheet.h"
+#include "payments/payments_fixture.h"
+#include "payments/zvt_sim.h"
+#include "ui/overlay_host.h"
 
 #include <QStringList>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <deque>
 #include <functional>
@@ -71,6 +76,48 @@ struct ScriptedScreens {
         };
         return ui;
     }
+};
+
+// A window with the overlay layer, the scripted screens and the loopback card terminal.
+class ScriptedRoadTest : public PaymentsTest {
+protected:
+    void SetUp() override {
+        PaymentsTest::SetUp();
+        ASSERT_TRUE(sim.listen());
+        window = std::make_unique<QWidget>();
+        window->resize(900, 1000);
+        new QVBoxLayout(window.get());
+        OverlayHost::setRoot(OverlayHost::install(window.get()));
+        PaymentFlowUi::set(s.ui([this] { return window.get(); }));
+    }
+    void TearDown() override {
+        jobFlowSubscription().cancel();
+        closeTerminalProgressSheet();
+        EXPECT_TRUE(waitUntil([] { return !TerminalState::instance().running(); }));
+        EXPECT_TRUE(waitUntil([this] { return sim.openConnections() == 0; }));
+        PaymentFlowUi::reset();
+        OverlayHost::setRoot(nullptr);
+        window.reset();
+        PaymentsTest::TearDown();
+    }
+    // The counter's terminal, the default of the job screens, on the loopback simulator.
+    void useTerminal() {
+        TerminalConfig c;
+        c.host = QStringLiteral("127.0.0.1");
+        c.port = sim.port();
+        await(saveTerminalConfig(c));
+    }
+    // Deleted once no refresh of its own is on the way (the gate it asks is the test's).
+    template <class W> void drop(W* w) {
+        EXPECT_TRUE(waitUntil([w] { return !w->refreshing(); }));
+        synctest::pumpEvents(3);
+        EXPECT_TRUE(waitUntil([w] { return !w->refreshing(); }));
+        delete w;
+    }
+
+    zvtsim::Terminal sim;
+    std::unique_ptr<QWidget> window;
+    ScriptedScreens s;
 };
 
 }  // namespace qw::paytest

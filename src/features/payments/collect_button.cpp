@@ -367,12 +367,11 @@ QCoro::Task<void> CollectButton::cancelPending() {
     QCoro::Task<std::shared_ptr<PaymentProvider>> finding = pendingProvider();
     std::shared_ptr<PaymentProvider> provider = co_await std::move(finding);
     if (!self) co_return;
-    PaymentQuestion q;
-    q.title = translate(QStringLiteral("payments.cancel_pending_title"));
-    q.message =
-        translate(provider && !provider->capabilityFlag() ? QStringLiteral("payments.cancel_pending_confirm_terminal")
-                                                          : QStringLiteral("payments.cancel_pending_confirm"));
-    q.confirmLabel = translate(QStringLiteral("payments.cancel_pending"));
+    const PaymentQuestion q = paymentQuestion(QStringLiteral("payments.cancel_pending_title"),
+                                              provider && !provider->capabilityFlag()
+                                                  ? QStringLiteral("payments.cancel_pending_confirm_terminal")
+                                                  : QStringLiteral("payments.cancel_pending_confirm"),
+                                              QStringLiteral("payments.cancel_pending"));
     QCoro::Task<bool> asking = PaymentFlowUi::instance().ask(this, q);
     const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed) co_return;

@@ -52,6 +52,16 @@ PaymentFlowUi withDefaults(PaymentFlowUi ui) {
 
 }  // namespace
 
+PaymentQuestion paymentQuestion(const QString& titleKey, const QString& messageKey, const QString& confirmKey,
+                                bool showCancel) {
+    PaymentQuestion q;
+    q.title = translate(titleKey);
+    q.message = translate(messageKey);
+    q.confirmLabel = translate(confirmKey);
+    q.showCancel = showCancel;
+    return q;
+}
+
 PaymentFlowUi& PaymentFlowUi::instance() {
     static PaymentFlowUi ui = withDefaults({});
     return ui;

@@ -24,6 +24,10 @@ struct PaymentQuestion {
     QString cancelLabel;  // empty: "common.cancel"
 };
 
+// A question of translation keys.
+PaymentQuestion paymentQuestion(const QString& titleKey, const QString& messageKey, const QString& confirmKey,
+                                bool showCancel = true);
+
 struct PaymentFlowUi {
     // The root navigator's window, or none when it has no mounted context.
     std::function<QWidget*()> root;

@@ -187,9 +187,6 @@ QCoro::Task<void> PaymentProviderSection::verifyConnection(QString messageKey) {
     QCoro::Task<void> pulling = pull();
     co_await std::move(pulling);
     if (!self) co_return;
-    QCoro::Task<void> refreshing = refreshConnection();
-    co_await std::move(refreshing);
-    if (!self) co_return;
     // A row nobody could read is not announced as connected: the tile turns connected
     // without a toast once the row arrives through sync.
     bool confirmed = false;
@@ -217,11 +214,9 @@ QCoro::Task<void> PaymentProviderSection::onTileTap() {
     const bool enabled = co_await std::move(asking);
     if (!self) co_return;
     if (!enabled) {
-        PaymentQuestion q;
-        q.title = translate(QStringLiteral("payments.section_title"));
-        q.message = translate(QStringLiteral("payments.temporarily_unavailable"));
-        q.confirmLabel = translate(QStringLiteral("common.ok"));
-        q.showCancel = false;
+        const PaymentQuestion q =
+            paymentQuestion(QStringLiteral("payments.section_title"),
+                            QStringLiteral("payments.temporarily_unavailable"), QStringLiteral("common.ok"), false);
         QCoro::Task<bool> telling = PaymentFlowUi::instance().ask(this, q);
         co_await std::move(telling);
         co_return;
@@ -235,14 +230,16 @@ QCoro::Task<void> PaymentProviderSection::onTileTap() {
     }
 }
 
+void PaymentProviderSection::setBusy(bool busy) {
+    busy_ = busy;
+    redraw();
+}
+
 QCoro::Task<void> PaymentProviderSection::connectAccount() {
     QPointer<PaymentProviderSection> self(this);
-    busy_ = true;
-    redraw();
+    setBusy(true);
     auto clear = qScopeGuard([self] {
-        if (!self) return;
-        self->busy_ = false;
-        self->redraw();
+        if (self) self->setBusy(false);
     });
     const PaymentRepo repo = repository_;
     QCoro::Task<std::optional<QString>> asking = repo.authorizeUrl();
@@ -261,10 +258,9 @@ QCoro::Task<void> PaymentProviderSection::connectAccount() {
 
 QCoro::Task<void> PaymentProviderSection::confirmDisconnect() {
     QPointer<PaymentProviderSection> self(this);
-    PaymentQuestion q;
-    q.title = translate(QStringLiteral("payments.disconnect_title"));
-    q.message = translate(QStringLiteral("payments.disconnect_confirm"));
-    q.confirmLabel = translate(QStringLiteral("payments.disconnect"));
+    const PaymentQuestion q =
+        paymentQuestion(QStringLiteral("payments.disconnect_title"), QStringLiteral("payments.disconnect_confirm"),
+                        QStringLiteral("payments.disconnect"));
     QCoro::Task<bool> asking = PaymentFlowUi::instance().ask(this, q);
     const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed) co_return;
@@ -274,8 +270,7 @@ QCoro::Task<void> PaymentProviderSection::confirmDisconnect() {
 
 QCoro::Task<void> PaymentProviderSection::disconnectAccount() {
     QPointer<PaymentProviderSection> self(this);
-    busy_ = true;
-    redraw();
+    setBusy(true);
     // Card payments still waiting for the card-reader app are settled while the account is
     // still connected.
     const std::function<QCoro::Task<void>()> recover = deps_.recoverSilently;
@@ -289,8 +284,7 @@ QCoro::Task<void> PaymentProviderSection::disconnectAccount() {
     QCoro::Task<bool> disconnecting = repo.disconnect();
     const bool ok = co_await std::move(disconnecting);
     if (!self) co_return;
-    busy_ = false;
-    redraw();
+    setBusy(false);
     if (ok)
         PaymentFlowUi::instance().successToast(this, translate(QStringLiteral("payments.disconnected")));
     else
@@ -300,15 +294,12 @@ QCoro::Task<void> PaymentProviderSection::disconnectAccount() {
 QCoro::Task<void> PaymentProviderSection::onResumed() {
     if (!awaitingReturn_) co_return;
     awaitingReturn_ = false;
-    QPointer<PaymentProviderSection> self(this);
     QCoro::Task<void> pulling = pull();
     co_await std::move(pulling);
-    if (!self) co_return;
-    QCoro::Task<void> refreshing = refreshConnection();
-    co_await std::move(refreshing);
 }
 
 QCoro::Task<void> PaymentProviderSection::pull() {
+    QPointer<PaymentProviderSection> self(this);
     const std::function<QCoro::Task<void>()> pullConnections = deps_.pullConnections;
     try {
         QCoro::Task<void> pulling = pullConnections();
@@ -316,10 +307,25 @@ QCoro::Task<void> PaymentProviderSection::pull() {
     } catch (...) {
         debugLog(kTag + QStringLiteral("pull failed: ") + errorText(std::current_exception()));
     }
+    // Whether the pull succeeded or not.
+    if (!self) co_return;
+    QCoro::Task<void> refreshing = refreshConnection();
+    co_await std::move(refreshing);
 }
 
 void PaymentProviderSection::redraw() {
     const bool shown = available_ && connections_.has_value();
+    // The tile stays while nothing it shows changed, so a tap is not lost to a redraw.
+    QString look;
+    if (shown)
+        look = (connected() ? connectedSubtitle(*providerRow()) : QString()) +
+               (busy_ ? QStringLiteral("|busy") : QString());
+    if (card_ && look == look_) {
+        setVisible(shown);
+        emit redrawn();
+        return;
+    }
+    look_ = look;
     if (card_) {
         card_->hide();
         card_->deleteLater();

@@ -83,7 +83,9 @@ signals:
     void redrawn();
 
 private:
+    // Pulls the connection rows, then works out the availability again.
     QCoro::Task<void> pull();
+    void setBusy(bool busy);
 
     PaymentRepo repository_;
     Deps deps_;
@@ -100,6 +102,7 @@ private:
     SettingsTile* tile_ = nullptr;
     AppText* subtitle_ = nullptr;
     QString trailingIcon_;
+    QString look_;
 };
 
 }  // namespace qw
