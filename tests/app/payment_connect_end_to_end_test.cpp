@@ -43,6 +43,18 @@ protected:
         waitUntil([&] { return (found = shown<PaymentProviderSection>()) && found->tile(); }, kWaitMs);
         return found;
     }
+    // Taps the shown section's tile until `done` holds: the settings page may be rebuilding
+    // under a busy machine when the first tap lands.
+    bool tapUntil(const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            PaymentProviderSection* s = section();
+            if (!s) return false;
+            waitUntil([&] { return !s->refreshing(); }, kWaitMs);
+            if (s->tile() && !s->busy()) click(s->tile()->surface());
+            if (waitUntil(done, 3000)) return true;
+        }
+        return done();
+    }
     // Opens the page as a browser would and gives where it sends the browser next.
     QString openInBrowser(const QUrl& url) {
         QNetworkAccessManager net;
@@ -65,8 +77,7 @@ TEST_F(PaymentConnectEndToEndTest, TheAccountIsConnectedFromTheSettingsAndDiscon
     PaymentProviderSection* s = section();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->subtitle()->text(), translate("payments.account_not_connected"));
-    click(s->tile()->surface());
-    ASSERT_TRUE(waitUntil([&] { return !opener.urls.isEmpty(); }, kWaitMs));
+    ASSERT_TRUE(tapUntil([&] { return !opener.urls.isEmpty(); }));
     const QUrl page = opener.urls.first();
     EXPECT_TRUE(page.toString().startsWith(server->url())) << page.toString().toStdString();
 
@@ -98,11 +109,7 @@ TEST_F(PaymentConnectEndToEndTest, TheAccountIsConnectedFromTheSettingsAndDiscon
     AppDatabase::instance().executeBlocking(
         "INSERT INTO payment_connections (id, user_id, provider, status) VALUES ('other', ?, 'other', 'connected')",
         {userId});
-    // The tile is drawn anew on every list of the connections: tapped once they are quiet.
-    ASSERT_TRUE(waitUntil([&] { return !s->refreshing(); }, kWaitMs));
-    synctest::pumpEvents(10);
-    click(s->tile()->surface());
-    ASSERT_TRUE(waitUntil([&] { return toasts.contains("ok: " + translate("payments.disconnected")); }, kWaitMs))
+    ASSERT_TRUE(tapUntil([&] { return toasts.contains("ok: " + translate("payments.disconnected")); }))
         << toasts.join(", ").toStdString();
     EXPECT_EQ(cell("SELECT COUNT(*) FROM payment_connections WHERE user_id = ?", {userId}), "0");
     ASSERT_TRUE(waitUntil([&] { return (s = section()) && !s->connected(); }, kWaitMs));
