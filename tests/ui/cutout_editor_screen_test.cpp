@@ -365,6 +365,19 @@ TEST_F(CutoutEditorTest, BrushStrokesPanZoomAndASecondFinger) {
     QTest::touchEvent(area(), touch).move(3, at({70, 40}).toPoint());
     QTest::touchEvent(area(), touch).release(3, at({70, 40}).toPoint());
     EXPECT_EQ(screen->canvas()->strokes().size(), 2);
+
+    // Two fingers moving apart zoom around their midpoint and paint nothing.
+    screen->fitToCanvas();
+    const QPoint mid = area()->rect().center();
+    const QPointF before = screen->offset();
+    QTest::touchEvent(area(), touch).press(4, mid - QPoint(40, 0));
+    QTest::touchEvent(area(), touch).stationary(4).press(5, mid + QPoint(40, 0));
+    QTest::touchEvent(area(), touch).move(4, mid - QPoint(80, 0)).move(5, mid + QPoint(80, 0));
+    EXPECT_NEAR(screen->scale(), 2 * fit, 1e-9);
+    const QPointF expected = QPointF(mid) - (QPointF(mid) - before) * 2.0;
+    EXPECT_NEAR(screen->offset().y(), expected.y(), 1e-6) << "the point between the fingers stays put";
+    QTest::touchEvent(area(), touch).release(4, mid - QPoint(80, 0)).release(5, mid + QPoint(80, 0));
+    EXPECT_EQ(screen->canvas()->strokes().size(), 2);
 }
 
 TEST_F(CutoutEditorTest, DoneExportsOnceAndAFailedExportLeavesTheEditorUsable) {

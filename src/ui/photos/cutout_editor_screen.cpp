@@ -6,6 +6,7 @@
 #include "core/translations.h"
 #include "settings/settings_service.h"
 #include "ui/app_button.h"
+#include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_router.h"
 #include "ui/display/app_scaffold.h"
@@ -239,9 +240,25 @@ public:
         setMinimumHeight(M::segmentMinHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         turn_ = spinnerTurn(this);
+        choose_ = new QVariantAnimation(this);
+        choose_->setDuration(M::segmentMs);
+        connect(choose_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            chosenness_ = v.toDouble();
+            update();
+        });
     }
     void setState(bool chosen, bool spinner) {
-        chosen_ = chosen;
+        if (chosen != chosen_) {
+            chosen_ = chosen;
+            choose_->stop();
+            choose_->setStartValue(chosenness_);
+            choose_->setEndValue(chosen ? 1.0 : 0.0);
+            if (isVisible()) {
+                choose_->start();
+            } else {
+                chosenness_ = chosen ? 1 : 0;
+            }
+        }
         if (spinner != spinner_) {
             spinner_ = spinner;
             if (spinner)
@@ -260,18 +277,22 @@ protected:
     void paintBox(QPainter& p, const QRectF& box) override {
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = box.adjusted(0.5, 0.5, -0.5, -0.5);
-        if (chosen_) {
+        // The accent gradient fades in over the plain segment as it is chosen.
+        p.setPen(QPen(Palette::border(), Layout::hairline));
+        p.setBrush(Palette::raised());
+        p.drawRoundedRect(r, Radius::control, Radius::control);
+        if (chosenness_ > 0) {
             QLinearGradient g(r.topLeft(), r.bottomRight());
             g.setColorAt(0, Palette::primary());
             g.setColorAt(1, Palette::primaryLight());
+            p.save();
+            p.setOpacity(chosenness_);
             p.setPen(Qt::NoPen);
             p.setBrush(g);
-        } else {
-            p.setPen(QPen(Palette::border(), Layout::hairline));
-            p.setBrush(Palette::raised());
+            p.drawRoundedRect(r, Radius::control, Radius::control);
+            p.restore();
         }
-        p.drawRoundedRect(r, Radius::control, Radius::control);
-        const QColor content = chosen_ ? Palette::onAccent() : Palette::textPrimary();
+        const QColor content = lerpColor(Palette::textPrimary(), Palette::onAccent(), chosenness_);
         const TextStyle style = AppTextStyles::labelMedium();
         const QFontMetrics fm(style.font());
         const double spin = spinner_ ? M::segmentSpinner + Spacing::xs : 0;
@@ -297,8 +318,10 @@ private:
     QString label_;
     QString icon_;
     bool chosen_ = false;
+    double chosenness_ = 0;
     bool spinner_ = false;
     QVariantAnimation* turn_;
+    QVariantAnimation* choose_;
 };
 
 // A backdrop swatch of the side panel.
@@ -420,23 +443,41 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::BlankCursor);  // the brush ring stands for the pointer
         loadingPhoto_ = decodePhotoAtMost(photo, M::loadingDecodeWidth);
+        fade_ = new QVariantAnimation(this);
+        fade_->setDuration(M::fadeMs);
+        fade_->setStartValue(0.0);
+        fade_->setEndValue(1.0);
+        connect(fade_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        if (screen_->canvas()) shown_ = true;  // rebuilt over a canvas: no fade
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        if (screen_->canvas()) {
-            CutoutMaskPainter(screen_->painterInputs()).paint(p, QSizeF(size()));
-            return;
+        const bool ready = screen_->canvas() != nullptr;
+        if (ready && !shown_) {
+            shown_ = true;
+            fade_->start();
         }
-        if (loadingPhoto_.isNull()) return;
-        const QRectF room =
-            QRectF(rect()).adjusted(M::loadingPadding, M::loadingPadding, -M::loadingPadding, -M::loadingPadding);
-        QSizeF fitted = QSizeF(loadingPhoto_.size()).scaled(room.size(), Qt::KeepAspectRatio);
-        const QRectF target(room.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
-        p.setOpacity(M::loadingOpacity);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(target, loadingPhoto_);
+        // The loading view gives way to the canvas in a cross-fade.
+        const double canvasOpacity = !ready                                          ? 0
+                                     : fade_->state() == QAbstractAnimation::Running ? fade_->currentValue().toDouble()
+                                                                                     : 1;
+        if (canvasOpacity < 1 && !loadingPhoto_.isNull()) {
+            const QRectF room =
+                QRectF(rect()).adjusted(M::loadingPadding, M::loadingPadding, -M::loadingPadding, -M::loadingPadding);
+            QSizeF fitted = QSizeF(loadingPhoto_.size()).scaled(room.size(), Qt::KeepAspectRatio);
+            const QRectF target(room.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+            p.save();
+            p.setOpacity(M::loadingOpacity * (1 - canvasOpacity));
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(target, loadingPhoto_);
+            p.restore();
+        }
+        if (ready) {
+            p.setOpacity(canvasOpacity);
+            CutoutMaskPainter(screen_->painterInputs()).paint(p, QSizeF(size()));
+        }
     }
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
@@ -518,6 +559,8 @@ private:
     static constexpr int kMouse = -1;
     CutoutEditorScreen* screen_;
     QImage loadingPhoto_;
+    QVariantAnimation* fade_;
+    bool shown_ = false;
     double trackpadScale_ = 1;
     QPointF trackpadPan_;
 };
