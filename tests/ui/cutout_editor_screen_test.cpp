@@ -11,6 +11,7 @@
 #include "ui/toast_card.h"
 
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QTest>
 #include <QVariantAnimation>
@@ -378,6 +379,48 @@ TEST_F(CutoutEditorTest, BrushStrokesPanZoomAndASecondFinger) {
     EXPECT_NEAR(screen->offset().y(), expected.y(), 1e-6) << "the point between the fingers stays put";
     QTest::touchEvent(area(), touch).release(4, mid - QPoint(80, 0)).release(5, mid + QPoint(80, 0));
     EXPECT_EQ(screen->canvas()->strokes().size(), 2);
+}
+
+TEST_F(CutoutEditorTest, ATrackpadPinchZoomsAroundItsFocusAndAScribbleOffThePhotoSendsOnlyWhatIsOnIt) {
+    open();
+    const double fit = screen->fitScale();
+    const QPointF focal = at({50, 50});
+    const QPointF startOffset = screen->offset();
+    const auto gesture = [&](Qt::NativeGestureType type, double value, QPointF delta) {
+        QNativeGestureEvent e(type, QPointingDevice::primaryPointingDevice(), 2, focal, focal,
+                              area()->mapToGlobal(focal), value, delta);
+        QCoreApplication::sendEvent(area(), &e);
+    };
+    gesture(Qt::BeginNativeGesture, 0, {});
+    gesture(Qt::ZoomNativeGesture, 1.0, {});  // twice the size
+    EXPECT_NEAR(screen->scale(), 2 * fit, 1e-9);
+    const QPointF zoomed = focal - (focal - startOffset) * 2.0;
+    EXPECT_NEAR(screen->offset().x(), zoomed.x(), 1e-6) << "the photo point under the focus stays";
+    gesture(Qt::PanNativeGesture, 0, QPointF(15, 0));
+    EXPECT_NEAR(screen->offset().x(), zoomed.x() + 15, 1e-6);
+    gesture(Qt::EndNativeGesture, 0, {});
+    EXPECT_FALSE(screen->canvas()->canUndo());
+
+    // A smart scribble that runs off the photo's right edge keeps only the prompts on it.
+    screen->fitToCanvas();
+    ASSERT_TRUE(waitUntil([&] { return screen->samState() == SamDurum::hazir; }));
+    screen->chooseTool(Arac::akilliGetir);
+    QList<QPointF> path;
+    for (double x = 150; x <= 250; x += 10) path << at({x, 50});
+    press(path.first());
+    for (const QPointF& p : path) move(p);
+    release(path.last());
+    ASSERT_TRUE(waitUntil([&] { return cutout.segmentCalls.size() == 1 && !screen->smartWorking(); }));
+    for (const QPointF& p : cutout.segmentCalls[0]) EXPECT_LT(p.x(), kW);
+    EXPECT_EQ(cutout.segmentCalls[0].size(), 2) << "of the five prompts at 150, 180, 200, 230, 250";
+    // Wholly off the photo: nothing is sent and nothing is said.
+    dismissToast();
+    press(at({210, 20}));
+    move(at({240, 20}));
+    release(at({240, 20}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cutout.segmentCalls.size(), 1);
+    EXPECT_EQ(currentToastEntry(), nullptr);
 }
 
 TEST_F(CutoutEditorTest, DoneExportsOnceAndAFailedExportLeavesTheEditorUsable) {
