@@ -155,16 +155,19 @@ TEST_F(VaultRepoTest, ARefusedWriteLogsNoDetailThatEchoesTheRow) {
     f.pathContains = "/rest/v1/vault";
     f.status = 400;
     f.body = R"({"code":"23514","message":"new row violates check constraint",)"
-             R"("details":"Failing row contains (hunter2, 0042).","hint":null})";
+             R"("details":"Failing row contains (hunter2, 31415926).","hint":null})";
     f.times = 2;
     server->injectFault(f);
+    // Long PINs: a short run of digits turns up by chance in the ids and time stamps of log lines.
     Json map = fields();
+    map["pin"] = "31415926";
     const QString id = await(repo->insertEntry(map));
-    Json changes{{"pin", "7777"}};
+    Json changes{{"pin", "58316294"}};
     await(repo->updateEntry(id, changes));
     EXPECT_EQ(log.count("[VaultRepo] Remote insert failed, enqueuing: RestError(code: 23514"), 1);
     EXPECT_EQ(log.count("[VaultRepo] Remote update failed, enqueuing: RestError(code: 23514"), 1);
-    for (const char* secret : {"hunter2", "0042", "7777"}) EXPECT_EQ(log.count(secret), 0) << secret;
+    for (const char* secret : {"hunter2", "31415926", "58316294"})
+        EXPECT_EQ(log.count(secret), 0) << secret << ": " << log.matching(secret).join(" / ").toStdString();
 }
 
 TEST_F(VaultRepoTest, SecretsAreNeverStoredPlainAndAnEmptyOneStaysEmpty) {
