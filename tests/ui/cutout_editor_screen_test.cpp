@@ -22,6 +22,13 @@
 namespace qw {
 namespace {
 
+// One touch screen for the program: Qt keeps a registered device for the life of the process,
+// and one made per test would be lost at its end.
+QPointingDevice* touchDevice() {
+    static QPointingDevice* const device = QTest::createTouchDevice();
+    return device;
+}
+
 using test::await;
 using test::waitUntil;
 
@@ -350,7 +357,7 @@ TEST_F(CutoutEditorTest, BrushStrokesPanZoomAndASecondFinger) {
 
     // Touch: a second finger throws the stroke away; lifting one does not start drawing.
     screen->fitToCanvas();
-    QPointingDevice* touch = QTest::createTouchDevice();
+    QPointingDevice* touch = touchDevice();
     QTest::touchEvent(area(), touch).press(1, at({60, 40}).toPoint());
     QTest::touchEvent(area(), touch).move(1, at({70, 40}).toPoint());
     ASSERT_TRUE(screen->canvas()->activeStroke());
