@@ -127,7 +127,7 @@ TEST_F(PosSettingsSheetTest, InvoiceOnlyHidesTheReceiptNoteAndEachNoteSwitchSave
     sheet->invoiceOnlySwitch()->toggle();
     settle();
     EXPECT_FALSE(sheet->noteOnReceiptRow()->isVisible()) << "hidden at once";
-    EXPECT_TRUE(SettingsService::instance().invoiceSettings().posInvoiceOnly);
+    EXPECT_TRUE(waitUntil([] { return SettingsService::instance().invoiceSettings().posInvoiceOnly; }));
 
     // The invoice note saves the receipt note as the sheet shows it (off), not its default.
     sheet->noteOnInvoiceSwitch()->toggle();
@@ -140,7 +140,8 @@ TEST_F(PosSettingsSheetTest, InvoiceOnlyHidesTheReceiptNoteAndEachNoteSwitchSave
     settle();
     EXPECT_TRUE(sheet->noteOnReceiptRow()->isVisible());
     EXPECT_FALSE(sheet->noteOnReceiptSwitch()->isOn()) << "back with its last value";
-    EXPECT_FALSE(SettingsService::instance().invoiceSettings().posInvoiceOnly);
+    // The save is asynchronous: a loaded machine finishes it after the settle.
+    EXPECT_TRUE(waitUntil([] { return !SettingsService::instance().invoiceSettings().posInvoiceOnly; }));
 }
 
 TEST_F(PosSettingsSheetTest, TheDrawerTestTellsWhatThePrinterDid) {
