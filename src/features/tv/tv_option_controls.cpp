@@ -262,7 +262,7 @@ TvLayoutOptionsSection::TvLayoutOptionsSection(Callbacks callbacks, QWidget* par
     group("tv.accent_color", &swatchHost_);
     FormTextFieldOptions o;
     o.label = tx("tv.custom_color");
-    o.hint = QStringLiteral("#FF5733");
+    o.hint = QStringLiteral("#FF5733");  // an example of the text to type, not a colour drawn
     o.prefixIcon = QStringLiteral("colorize");
     o.onChanged = [this](const QString& text) { customTyped(text); };
     o.onSubmitted = [this](const QString& text) { customTyped(text); };
@@ -311,6 +311,7 @@ void TvLayoutOptionsSection::setValues(TvSlideType type, const QString& layout, 
         alignChips_ << chip;
     }
     for (const TvColorChoice& c : tvAccentChoices()) {
+        // The swatch shows the stored accent value itself (a slide's data, not the program's look).
         const std::optional<QColor> colour = c.value.isEmpty() ? std::nullopt : std::optional<QColor>(QColor(c.value));
         auto* swatch = new TvColorSwatch(colour, translate(c.labelKey), accent == c.value, [this, value = c.value] {
             if (callbacks_.accent) callbacks_.accent(value);

@@ -227,6 +227,8 @@ std::vector<TvLayoutChoice> tvLayoutsForType(TvSlideType type) {
     return {};
 }
 
+// Not style tokens: these hex texts are the accent values a slide stores and the TV display
+// draws, the same on every device and in both of the program's themes.
 const std::vector<TvColorChoice>& tvAccentChoices() {
     static const std::vector<TvColorChoice> choices = {
         {"", "tv.color_default"},      {"#2563EB", "tv.color_blue"},   {"#E11D48", "tv.color_red"},

@@ -85,6 +85,8 @@ QString tvPickerColorText(const QColor& color) {
     return (QStringLiteral("#") + channel(color.redF()) + channel(color.greenF()) + channel(color.blueF())).toUpper();
 }
 
+// Not style tokens: the colours a display's stored theme holds as hex texts, drawn by the TV
+// itself whatever the program's own theme is.
 const std::vector<TvColorChoice>& tvThemeColorPresets() {
     static const std::vector<TvColorChoice> presets = {
         {"", "tv.color_default"},       {"#0A0F1A", "tv.color_dark"},  {"#111827", "tv.color_charcoal"},

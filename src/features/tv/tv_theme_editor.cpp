@@ -287,7 +287,7 @@ QWidget* TvThemeEditor::customColorRow(int colour) {
     auto* h = hbox(row, Spacing::md);
     FormTextFieldOptions o;
     o.label = tx("tv.custom_color");
-    o.hint = QStringLiteral("#FF5733");
+    o.hint = QStringLiteral("#FF5733");  // an example of the text to type, not a colour drawn
     o.prefixIcon = QStringLiteral("colorize");
     o.showErrorLine = false;
     o.onChanged = [this, colour](const QString& text) { typeColor(colour, text); };
