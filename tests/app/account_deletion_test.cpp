@@ -206,9 +206,11 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AccountDeletionTest::TearDown();
     }
+    // A step's new button is found only once the sheet has laid it out: right after a step change
+    // it can still be squeezed to no height, where a click misses it.
     AppButton* button(const char* key) {
         for (AppButton* b : window->findChildren<AppButton*>())
-            if (b->label() == translate(key) && b->isVisible()) return b;
+            if (b->label() == translate(key) && b->isVisible() && b->height() > 0) return b;
         return nullptr;
     }
     bool tap(const char* key) {
@@ -255,7 +257,12 @@ TEST_F(DeletionSheetTest, TheTwoStepsAWrongPasswordAndTheRoadToTheEnd) {
 
     QTest::keyClicks(field->input(), "wrong-one");
     ASSERT_TRUE(tap("settings.delete"));
-    ASSERT_TRUE(waitUntil([&] { return toastText() == translate("auth.wrong_password"); }));
+    QStringList seenToasts;
+    ASSERT_TRUE(waitUntil([&] {
+        if (!toastText().isEmpty() && !seenToasts.contains(toastText())) seenToasts << toastText();
+        return toastText() == translate("auth.wrong_password");
+    })) << "toasts seen: "
+        << seenToasts.join(" | ").toStdString();
     ASSERT_TRUE(waitUntil([&] { return button("settings.delete") != nullptr; })) << "ready for another try";
     field = window->findChild<FormTextField*>("deletePassword");
     ASSERT_NE(field, nullptr);
