@@ -135,11 +135,11 @@ TEST(DocumentSettingsForm, MoneyPreviewWritesAmountsByTheChosenFormat) {
 }
 
 TEST(DocumentSettingsForm, ColourTextsAndTheHexDialog) {
-    EXPECT_EQ(parseHexColor("#2563EB"), QColor(0x25, 0x63, 0xEB));
-    EXPECT_EQ(parseHexColor(" 2563eb "), QColor(0x25, 0x63, 0xEB));
-    EXPECT_EQ(parseHexColor("#802563EB").alpha(), 0x80);
-    EXPECT_EQ(parseHexColor("blue"), QColor(0x21, 0x96, 0xF3));
-    EXPECT_EQ(parseHexColor(""), QColor(0x21, 0x96, 0xF3));
+    EXPECT_EQ(documentColor("#2563EB"), QColor(0x25, 0x63, 0xEB));
+    EXPECT_EQ(documentColor(" 2563eb "), QColor(0x25, 0x63, 0xEB));
+    EXPECT_EQ(documentColor("#802563EB").alpha(), 0x80);
+    EXPECT_EQ(documentColor("blue"), QColor(0x21, 0x96, 0xF3));
+    EXPECT_EQ(documentColor(""), QColor(0x21, 0x96, 0xF3));
     struct Case {
         const char* typed;
         std::optional<QString> stored;

@@ -9,6 +9,7 @@
 #include "features/clients/client_delete_action.h"
 #include "features/clients/client_detail_text.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/detail_status_pages.h"
 #include "features/framework/linked_tasks_banner.h"
 #include "settings/app_modules.h"
 #include "settings/settings_service.h"
@@ -306,17 +307,10 @@ ClientDetailScreen::ClientDetailScreen(QString clientId, ClientDetailDeps deps, 
     auto* holder = body();
     stack_ = new QStackedLayout(holder);
 
-    spinnerPage_ = new QWidget(holder);
-    auto* sl = new QVBoxLayout(spinnerPage_);
-    sl->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, spinnerPage_), 0, Qt::AlignCenter);
-    stack_->addWidget(spinnerPage_);
-
-    notFoundPage_ = new QWidget(holder);
-    auto* nl = new QVBoxLayout(notFoundPage_);
-    notFound_ = new AppText(tx("clients.not_found"), AppTextStyles::bodyLarge(), 0, notFoundPage_);
-    notFound_->setAlignment(Qt::AlignCenter);
-    nl->addWidget(notFound_, 0, Qt::AlignCenter);
-    stack_->addWidget(notFoundPage_);
+    const DetailStatusPages pages = addDetailStatusPages(stack_, holder, tx("clients.not_found"));
+    spinnerPage_ = pages.spinner;
+    notFoundPage_ = pages.notFound;
+    notFound_ = pages.notFoundText;
 
     guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("clients"), clientId_),
                                    detailPageRoute(this, deps_.router, deps_.leave));

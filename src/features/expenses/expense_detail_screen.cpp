@@ -8,6 +8,7 @@
 #include "features/expenses/expense_pdf.h"
 #include "features/expenses/recurring_expenses.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/detail_status_pages.h"
 #include "features/framework/linked_tasks_banner.h"
 #include "platform/file_export.h"
 #include "settings/settings_service.h"
@@ -193,16 +194,10 @@ ExpenseDetailScreen::ExpenseDetailScreen(QString expenseId, ExpenseDetailDeps de
     setObjectName(QStringLiteral("expenseDetailScreen"));
     auto* holder = body();
     stack_ = new QStackedLayout(holder);
-    spinnerPage_ = new QWidget(holder);
-    auto* sl = new QVBoxLayout(spinnerPage_);
-    sl->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, spinnerPage_), 0, Qt::AlignCenter);
-    stack_->addWidget(spinnerPage_);
-    notFoundPage_ = new QWidget(holder);
-    auto* nl = new QVBoxLayout(notFoundPage_);
-    notFound_ = new AppText(tx("expenses.not_found"), AppTextStyles::bodyLarge(), 0, notFoundPage_);
-    notFound_->setAlignment(Qt::AlignCenter);
-    nl->addWidget(notFound_, 0, Qt::AlignCenter);
-    stack_->addWidget(notFoundPage_);
+    const DetailStatusPages pages = addDetailStatusPages(stack_, holder, tx("expenses.not_found"));
+    spinnerPage_ = pages.spinner;
+    notFoundPage_ = pages.notFound;
+    notFound_ = pages.notFoundText;
     guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("expenses"), expenseId_),
                                    detailPageRoute(this, deps_.router, deps_.leave));
     watch_ = std::make_unique<DetailRecordWatch<Expense>>(guard_, [](const Expense& e) { return e.title; });

@@ -7,6 +7,7 @@
 #include "data/app_database.h"
 #include "data/table_watch.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/detail_status_pages.h"
 #include "features/framework/linked_tasks_banner.h"
 #include "features/invoices/invoice_status_color.h"
 #include "features/jobs/job_row.h"
@@ -161,17 +162,11 @@ InvoiceDetailScreen::InvoiceDetailScreen(InvoiceDetailArgs args, InvoiceDetailSc
     setObjectName(QStringLiteral("invoiceDetailScreen"));
     auto* holder = body();
     stack_ = new QStackedLayout(holder);
-    spinnerPage_ = new QWidget(holder);
-    auto* sl = new QVBoxLayout(spinnerPage_);
-    sl->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, spinnerPage_), 0, Qt::AlignCenter);
-    stack_->addWidget(spinnerPage_);
-    notFoundPage_ = new QWidget(holder);
-    auto* nl = new QVBoxLayout(notFoundPage_);
-    notFound_ = new AppText(tx("invoices.not_found"), AppTextStyles::bodyLarge(), 0, notFoundPage_);
+    const DetailStatusPages pages = addDetailStatusPages(stack_, holder, tx("invoices.not_found"));
+    spinnerPage_ = pages.spinner;
+    notFoundPage_ = pages.notFound;
+    notFound_ = pages.notFoundText;
     notFound_->setObjectName(QStringLiteral("invoiceNotFound"));
-    notFound_->setAlignment(Qt::AlignCenter);
-    nl->addWidget(notFound_, 0, Qt::AlignCenter);
-    stack_->addWidget(notFoundPage_);
 
     guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("invoices"), args_.id),
                                    detailPageRoute(this, deps_.router, deps_.leave));

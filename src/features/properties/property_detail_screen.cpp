@@ -7,6 +7,7 @@
 #include "features/attachments/attachment_section.h"
 #include "features/clients/client_contact_actions.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/detail_status_pages.h"
 #include "features/framework/linked_tasks_banner.h"
 #include "features/jobs/job_history_section.h"
 #include "features/jobs/job_row.h"
@@ -239,16 +240,10 @@ PropertyDetailScreen::PropertyDetailScreen(QString propertyId, PropertyDetailDep
     setObjectName(QStringLiteral("propertyDetailScreen"));
     auto* holder = body();
     stack_ = new QStackedLayout(holder);
-    spinnerPage_ = new QWidget(holder);
-    auto* sl = new QVBoxLayout(spinnerPage_);
-    sl->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, spinnerPage_), 0, Qt::AlignCenter);
-    stack_->addWidget(spinnerPage_);
-    notFoundPage_ = new QWidget(holder);
-    auto* nl = new QVBoxLayout(notFoundPage_);
-    notFound_ = new AppText(tx("properties.not_found"), AppTextStyles::bodyLarge(), 0, notFoundPage_);
-    notFound_->setAlignment(Qt::AlignCenter);
-    nl->addWidget(notFound_, 0, Qt::AlignCenter);
-    stack_->addWidget(notFoundPage_);
+    const DetailStatusPages pages = addDetailStatusPages(stack_, holder, tx("properties.not_found"));
+    spinnerPage_ = pages.spinner;
+    notFoundPage_ = pages.notFound;
+    notFound_ = pages.notFoundText;
     guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("properties"), propertyId_),
                                    detailPageRoute(this, deps_.router, deps_.leave));
     watch_ = std::make_unique<DetailRecordWatch<Property>>(guard_, [](const Property& p) { return p.name; });

@@ -9,6 +9,7 @@
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
 #include "ui/form_text_field.h"
+#include "ui/hex_color.h"
 #include "ui/inputs/wrap_layout.h"
 #include "ui/style/tv_style.h"
 
@@ -312,7 +313,7 @@ void TvLayoutOptionsSection::setValues(TvSlideType type, const QString& layout, 
     }
     for (const TvColorChoice& c : tvAccentChoices()) {
         // The swatch shows the stored accent value itself (a slide's data, not the program's look).
-        const std::optional<QColor> colour = c.value.isEmpty() ? std::nullopt : std::optional<QColor>(QColor(c.value));
+        const std::optional<QColor> colour = parseHexColor(c.value);
         auto* swatch = new TvColorSwatch(colour, translate(c.labelKey), accent == c.value, [this, value = c.value] {
             if (callbacks_.accent) callbacks_.accent(value);
         });

@@ -67,17 +67,6 @@ const QRegularExpression& tvHexColorPattern() {
     return pattern;
 }
 
-std::optional<QColor> parseHexColor(const QString& text) {
-    QString hex = text.trimmed();
-    if (hex.startsWith(QLatin1Char('#'))) hex.remove(0, 1);
-    hex = hex.toUpper();
-    if (hex.size() != 6) return std::nullopt;
-    bool ok = false;
-    const uint rgb = hex.toUInt(&ok, 16);
-    if (!ok) return std::nullopt;
-    return QColor::fromRgb(QRgb(0xFF000000u | rgb));
-}
-
 QString tvPickerColorText(const QColor& color) {
     const auto channel = [](double f) {
         return QStringLiteral("%1").arg(int(std::lround(f * 255)), 2, 16, QLatin1Char('0'));

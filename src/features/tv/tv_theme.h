@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "features/tv/tv_slide_form.h"
 #include "sync/conflicts/tv_merge.h"
+#include "ui/hex_color.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -54,8 +55,6 @@ const std::vector<TvThemeColorSlot>& tvThemeColorSlots();
 TvThemeValues tvThemeInitialValues(const Json& theme);
 // An optional "#" and six hex digits of either case.
 const QRegularExpression& tvHexColorPattern();
-// Opaque colour of "#RRGGBB" (spaces, case and "#" aside); none for anything else.
-std::optional<QColor> parseHexColor(const QString& text);
 // "#RRGGBB" upper-cased, as the colour picker writes it.
 QString tvPickerColorText(const QColor& color);
 const std::vector<TvColorChoice>& tvThemeColorPresets();

@@ -7,6 +7,7 @@
 #include "data/queries/vault_dao.h"
 #include "features/attachments/attachment_section.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/detail_status_pages.h"
 #include "features/framework/linked_tasks_banner.h"
 #include "features/vault/add_vault_entry_screen.h"
 #include "features/vault/vault_pieces.h"
@@ -115,17 +116,11 @@ VaultEntryDetailScreen::VaultEntryDetailScreen(QString entryId, VaultDetailDeps 
     auto* holder = body();
     stack_ = new QStackedLayout(holder);
 
-    spinnerPage_ = new QWidget(holder);
-    auto* sl = new QVBoxLayout(spinnerPage_);
-    sl->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, spinnerPage_), 0, Qt::AlignCenter);
-    stack_->addWidget(spinnerPage_);
-
-    notFoundPage_ = new QWidget(holder);
-    auto* nl = new QVBoxLayout(notFoundPage_);
-    notFound_ = new AppText(tx("vault.not_found"), AppTextStyles::bodyMediumSecondary(), 0, notFoundPage_);
-    notFound_->setAlignment(Qt::AlignCenter);
-    nl->addWidget(notFound_, 0, Qt::AlignCenter);
-    stack_->addWidget(notFoundPage_);
+    const DetailStatusPages pages =
+        addDetailStatusPages(stack_, holder, tx("vault.not_found"), AppTextStyles::bodyMediumSecondary());
+    spinnerPage_ = pages.spinner;
+    notFoundPage_ = pages.notFound;
+    notFound_ = pages.notFoundText;
 
     guard_ = new DetailRecordGuard(this, vaultRecordKey(entryId_), detailPageRoute(this, deps_.router, deps_.leave));
     watch_ = std::make_unique<DetailRecordWatch<VaultEntry>>(guard_, [](const VaultEntry& e) { return e.title; });

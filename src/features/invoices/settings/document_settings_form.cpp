@@ -6,6 +6,7 @@
 #include "features/forms/form_helpers.h"
 #include "features/invoices/document_numbering.h"
 #include "platform/printing/receipt_hooks.h"
+#include "ui/hex_color.h"
 #include "ui/style/document_settings_style.h"
 
 #include <QRegularExpression>
@@ -208,13 +209,8 @@ MoneyPreview moneyPreview(const InvoiceSettings& base, const DocumentSettingsFor
             s.formatMoney(246.912), s.formatMoney(1481.472)};
 }
 
-QColor parseHexColor(const QString& text) {
-    QString hex = text.trimmed().remove(QLatin1Char('#'));
-    if (hex.size() == 6) hex.prepend(QStringLiteral("FF"));
-    bool ok = false;
-    const uint argb = hex.toUInt(&ok, 16);
-    if (!ok || hex.isEmpty() || hex.size() > 8) return DocumentSettingsColors::unreadable();
-    return QColor::fromRgba(argb);
+QColor documentColor(const QString& text) {
+    return parseHexColor(text, HexAlpha::allowed).value_or(DocumentSettingsColors::unreadable());
 }
 
 std::optional<QString> acceptHexColor(const QString& typed) {

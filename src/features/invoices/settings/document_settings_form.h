@@ -72,8 +72,8 @@ struct MoneyPreview {
 MoneyPreview moneyPreview(const InvoiceSettings& base, const DocumentSettingsForm& form, const QString& currencyCode,
                           const QString& currencySymbol, const QString& taxCaption);
 
-// The colour of a colour text: "RRGGBB" opaque, "AARRGGBB" as it is, #2196F3 when unreadable.
-QColor parseHexColor(const QString& text);
+// The colour of a stored colour text: "RRGGBB" opaque, "AARRGGBB" as it is, #2196F3 when unreadable.
+QColor documentColor(const QString& text);
 // The hex dialog's answer: the trimmed text with one leading "#", letter case kept, when six
 // hexadecimal digits remain; none otherwise.
 std::optional<QString> acceptHexColor(const QString& typed);

@@ -1098,7 +1098,7 @@ QWidget* InvoiceSettingsScreenState::colorRow(const QString& labelKey, const QSt
     v->setContentsMargins(DM::rowPadding, DM::rowPadding, DM::rowPadding, DM::rowPadding);
     v->setSpacing(DM::fieldGap);
     auto* top = new QHBoxLayout;
-    top->addWidget(new ColorSwatch(parseHexColor(current), DM::swatchSide, DM::swatchRadius, false, {}));
+    top->addWidget(new ColorSwatch(documentColor(current), DM::swatchSide, DM::swatchRadius, false, {}));
     top->addWidget(new AppText(tx(labelKey), AppTextStyles::bodyMediumStrong(), 1), 1);
     auto* chipText = new AppText(current.toUpper(), monospaceTextStyle(), 1);
     auto* chip = new TappableSurface(
@@ -1112,7 +1112,7 @@ QWidget* InvoiceSettingsScreenState::colorRow(const QString& labelKey, const QSt
     for (const QString& preset : DocumentSettingsColors::presets()) {
         const bool selected = preset.compare(current, Qt::CaseInsensitive) == 0;
         auto* s =
-            new ColorSwatch(parseHexColor(preset), DM::presetSide, DM::swatchRadius, selected, [this, key, preset] {
+            new ColorSwatch(documentColor(preset), DM::presetSide, DM::swatchRadius, selected, [this, key, preset] {
                 setValue(key, preset.toStdString());
                 QTimer::singleShot(0, this, [this] { rebuildTab(6); });
             });
