@@ -4,6 +4,8 @@
 // the menu's choices.
 #include "core/translations.h"
 #include "features/clients/quick_add_client_sheet.h"
+#include "features/forms/quick_record_sheet.h"
+#include "features/jobs/quick_job_sheet.h"
 #include "features/properties/property_repo.h"
 #include "features/properties/quick_property_form.h"
 #include "features/quick_add/quick_add_controls.h"
@@ -342,6 +344,62 @@ TEST_F(QuickChainTest, TheMenuOffersWhatIsOnAndTheRecordToContinue) {
     settle();
     EXPECT_EQ(flow->current().title, translate("quick_add.asset_now"));
     EXPECT_EQ(flow->depth(), 1);
+}
+
+// The menu's job tile and the job offer after a vehicle push the quick job sheet (the latter with
+// the client and vehicle chosen); its job goes on to the follow-up. From the quick invoice's job
+// step the new job comes back to the step and goes on to its invoice.
+TEST_F(QuickChainTest, TheQuickJobSheetOpensInTheFlowAndItsJobGoesOn) {
+    start();
+    flow->replacePage(quickAddMenuPage(chain.get()));
+    auto* menu = qobject_cast<QuickAddMenu*>(shownBody());
+    ASSERT_TRUE(menu);
+    settle(10);
+    auto* tile = menu->findChild<QWidget*>(QStringLiteral("quickMenu_quick_add.job"));
+    ASSERT_TRUE(tile);
+    test::mouseClick(tile);
+    settle();
+    EXPECT_EQ(flow->current().title, translate("jobs.new_job"));
+    EXPECT_EQ(flow->depth(), 1);
+
+    start();
+    flow->push(chain->jobNowPage(AssetPreset{"v1", "Ford Focus", true}, ClientRef{"c1", "Nora"}));
+    QWidget* offer = shownBody();
+    auto* newJob = offer->findChild<QuickAddChoiceButton*>();
+    ASSERT_TRUE(newJob);
+    test::mouseClick(newJob);
+    settle();
+    ASSERT_EQ(flow->current().title, translate("jobs.new_job"));
+    auto* sheet = qobject_cast<QuickJobSheet*>(shownBody());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->clientField()->text()->text(), "Nora");
+    EXPECT_EQ(sheet->vehicleField()->text()->text(), "Ford Focus");
+    QuickJobSheetState* state = chain->findChildren<QuickJobSheetState*>().last();
+    state->setTitle(QStringLiteral("Spare key"));
+    state->controller().submit();
+    ASSERT_TRUE(test::waitUntil([&] { return flow->current().title == translate("quick_add.job_next_title"); }));
+    EXPECT_EQ(flow->stackTitles(), QStringList{"Menu"});
+    EXPECT_EQ(query("SELECT COUNT(*) FROM jobs WHERE title = 'Spare key' AND vehicle_id = 'v1'").at(0, 0).toInteger(),
+              1);
+
+    start();
+    flow->push(chain->selectJobForInvoicePage(std::nullopt));
+    QWidget* step = shownBody();
+    QuickAddLaterButton* add = nullptr;
+    for (auto* b : step->findChildren<QuickAddLaterButton*>())
+        if (b->accessibleName() == translate("jobs.new_job")) add = b;
+    ASSERT_TRUE(add);
+    test::mouseClick(add);
+    settle();
+    ASSERT_EQ(flow->current().title, translate("jobs.new_job"));
+    QuickJobSheetState* fromStep = chain->findChildren<QuickJobSheetState*>().last();
+    fromStep->pickClient(ClientRef{"c1", "Nora"});
+    fromStep->pickAsset(JobPick::vehicle, RecordRef{"v1", "Ford Focus", "c1", "Nora"});
+    fromStep->setTitle(QStringLiteral("Door lock"));
+    fromStep->setManualCost(QStringLiteral("40"));
+    fromStep->controller().submit();
+    ASSERT_TRUE(test::waitUntil([&] { return flow->current().title == translate("invoices.create"); }));
+    EXPECT_EQ(flow->stackTitles(), (QStringList{"Menu", translate("invoices.select_job")}));
 }
 
 }  // namespace

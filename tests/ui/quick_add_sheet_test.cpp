@@ -226,6 +226,16 @@ TEST(QuickAddFlowOperations, StackPageRevisionAndSignals) {
          1,
          1},
         {"follow-up over none", {}, [&](QuickAddFlow& f) { f.showFollowUp(pageNamed("New")); }, {}, "New", 1, 1},
+        {"go back to an earlier page drops the ones above it",
+         {"A", "Form", "Picker"},
+         [](QuickAddFlow& f) { f.goBackTo(1); },
+         {"A"},
+         "Form",
+         1,
+         1},
+        {"go back to the first page", {"A", "B"}, [](QuickAddFlow& f) { f.goBackTo(0); }, {}, "A", 1, 1},
+        {"go back past the earlier pages is silent", {"A"}, [](QuickAddFlow& f) { f.goBackTo(1); }, {"A"}, "Top", 0, 0},
+        {"go back below the first page is silent", {"A"}, [](QuickAddFlow& f) { f.goBackTo(-1); }, {"A"}, "Top", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,10 +1,12 @@
 // Shots of the quick-add sheet over small local databases of their own: the menu with the card
 // that continues from the last client and the collect choice, the menu of a new account
-// without either, the follow-up after a job, and the stock picker with what pending jobs hold.
+// without either, the follow-up after a job, the stock picker with what pending jobs hold, and
+// the quick job sheet empty, filled and with its missing fields marked.
 #include "gallery_sample.h"
 #include "gallery_shots.h"
 
 #include "core/async.h"
+#include "features/jobs/quick_job_sheet.h"
 #include "features/quick_add/quick_add_menu.h"
 #include "features/quick_add/quick_chain.h"
 #include "features/quick_add/stock_picker.h"
@@ -113,6 +115,54 @@ static gallery::GalleryShotRegistration stock(QStringLiteral("quick-add-stock-pi
         }(host, std::move(deps)),
         host, QStringLiteral("gallery"));
     gallery::settleFor(900);
+    return host;
+});
+
+}  // namespace
+
+namespace {
+
+// The quick job sheet of the chain: `fill` sets its state before it is shown.
+void openJobSheet(QWidget* host, std::optional<ClientRef> client, std::optional<AssetPreset> asset,
+                  std::function<void(QuickJobSheetState*)> fill) {
+    openSheet(host, chainDeps(withRecords(), false), [client, asset, fill](QuickChain* c) {
+        QuickAddPage page = c->jobFormPage(client, asset, {});
+        if (fill) fill(c->findChildren<QuickJobSheetState*>().last());
+        return page;
+    });
+    gallery::settleFor(900);
+}
+
+static gallery::GalleryShotRegistration jobEmpty(QStringLiteral("quick-add-job-sheet"), [](QWidget* host) -> QWidget* {
+    openJobSheet(host, std::nullopt, std::nullopt, {});
+    return host;
+});
+
+static gallery::GalleryShotRegistration
+jobFilled(QStringLiteral("quick-add-job-sheet-filled"), [](QWidget* host) -> QWidget* {
+    openJobSheet(host, ClientRef{QStringLiteral("c1"), QStringLiteral("Anna Becker")},
+                 AssetPreset{QStringLiteral("v1"), QStringLiteral("VW Golf (B-AB 123)"), true},
+                 [](QuickJobSheetState* s) {
+                     s->setTitle(QStringLiteral("Spare key with remote"));
+                     s->setManualCost(QStringLiteral("45"));
+                     UsedItemLine line;
+                     line.itemId = QStringLiteral("i2");
+                     line.name = QStringLiteral("Transponder key blank HU66");
+                     line.costPrice = 3.5;
+                     line.price = 18;
+                     line.availableQuantity = 14;
+                     s->addStock(line);
+                     s->stepLine(0, 1);
+                     s->form().pricing.userTaxRates = {7, 19};
+                     s->setApplyTax(true);
+                 });
+    return host;
+});
+
+static gallery::GalleryShotRegistration
+jobErrors(QStringLiteral("quick-add-job-sheet-errors"), [](QWidget* host) -> QWidget* {
+    openJobSheet(host, ClientRef{QStringLiteral("c1"), QStringLiteral("Anna Becker")}, std::nullopt,
+                 [](QuickJobSheetState* s) { s->validate(); });
     return host;
 });
 

@@ -13,7 +13,7 @@
 namespace qw {
 
 QuickOwnerRow::QuickOwnerRow(const QString& objectName, const QString& errorText, std::function<void()> onTap,
-                             QWidget* parent)
+                             QWidget* parent, const QString& icon)
     : PaintedControl(parent) {
     setObjectName(objectName);
     setAttribute(Qt::WA_Hover);
@@ -21,7 +21,7 @@ QuickOwnerRow::QuickOwnerRow(const QString& objectName, const QString& errorText
     auto* oh = new QHBoxLayout(this);
     oh->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
     oh->setSpacing(Spacing::md);
-    oh->addWidget(new IconView(QStringLiteral("people"), IconSize::lg, Palette::primary, this));
+    oh->addWidget(new IconView(icon, IconSize::lg, Palette::primary, this));
     auto* texts = new QVBoxLayout();
     text_ = new AppText({}, AppTextStyles::bodyMediumStrong(), 1, this);
     texts->addWidget(text_);

@@ -24,11 +24,12 @@ namespace qw {
 
 class AppText;
 
-// The owner row: tappable, bordered, red with its error line while an owner is missing after a
-// check.
+// The owner row (or another picked record's): tappable, bordered, red with its error line while
+// the record is missing after a check.
 class QuickOwnerRow : public PaintedControl {
 public:
-    QuickOwnerRow(const QString& objectName, const QString& errorText, std::function<void()> onTap, QWidget* parent);
+    QuickOwnerRow(const QString& objectName, const QString& errorText, std::function<void()> onTap, QWidget* parent,
+                  const QString& icon = QStringLiteral("people"));
     // The owner's name (or the prompt) and whether it is missing after a check.
     void display(const QString& text, bool error);
     AppText* text() const { return text_; }

@@ -9,6 +9,7 @@
 #include "ui/display/app_text.h"
 #include "ui/display/brand_gradient.h"
 #include "ui/display/display_kit.h"
+#include "ui/lists/search_input.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/style/sheet_metrics.h"
@@ -237,6 +238,38 @@ QCoro::Task<void> QuickJobPickList::reload() {
         self->layout_->addWidget(entry);
     }
     self->updateGeometry();
+}
+
+QuickPickerList::QuickPickerList(std::function<void(const QString&)> onQuery, QWidget* parent) : QWidget(parent) {
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(SM::quickChoiceGap);
+    SearchInput::Options o;
+    o.onChanged = onQuery;
+    o.onClear = [onQuery] {
+        if (onQuery) onQuery(QString());
+    };
+    search_ = new SearchInput(o, this);
+    v->addWidget(search_);
+    auto* host = new QWidget(this);
+    rows_ = new QVBoxLayout(host);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(SM::quickPickerRowGap);
+    v->addWidget(host);
+}
+
+void QuickPickerList::clearRows() {
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+}
+
+QList<QWidget*> QuickPickerList::rowWidgets() const {
+    QList<QWidget*> out;
+    for (int i = 0; i < rows_->count(); ++i)
+        if (QWidget* w = rows_->itemAt(i)->widget()) out << w;
+    return out;
 }
 
 }  // namespace qw

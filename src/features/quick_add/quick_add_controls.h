@@ -18,6 +18,7 @@ namespace qw {
 
 class AppDatabase;
 class AppText;
+class SearchInput;
 
 // The full-width accent button of a prompt's main choice.
 class QuickAddChoiceButton : public PaintedControl {
@@ -105,6 +106,30 @@ private:
     QPointer<QWidget> content_;
     bool canOffer_ = false;
     int asks_ = 0;
+};
+
+// The body of a quick-add picker page: a search field over a column of rows, which the picker
+// empties and fills again whenever what it offers changes.
+class QuickPickerList : public QWidget {
+    Q_OBJECT
+public:
+    QuickPickerList(std::function<void(const QString&)> onQuery, QWidget* parent = nullptr);
+    SearchInput* searchField() const { return search_; }
+
+protected:
+    QVBoxLayout* rows() const { return rows_; }
+    void clearRows();
+    template <class Row> QList<Row*> rowsOf() const {
+        QList<Row*> out;
+        for (QWidget* w : rowWidgets())
+            if (auto* r = qobject_cast<Row*>(w)) out << r;
+        return out;
+    }
+
+private:
+    QList<QWidget*> rowWidgets() const;
+    SearchInput* search_;
+    QVBoxLayout* rows_;
 };
 
 // The jobs a picker page offers, loaded when the page is shown; a tap hands the job's map on.

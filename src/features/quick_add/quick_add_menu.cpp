@@ -102,11 +102,14 @@ QWidget* QuickAddMenu::buildGrid(bool canCollect) {
         {QStringLiteral("quick_add.property"),
          {QStringLiteral("business"), tx("quick_add.property"),
           push([](QuickChain* q) { return q->propertyFormPage(std::nullopt); })}},
-        {QStringLiteral("quick_add.job"),
-         {QStringLiteral("work"), tx("quick_add.job"),
-          [c] {
-              if (c) c->openJobForm(std::nullopt, std::nullopt);
-          }}},
+        {QStringLiteral("quick_add.job"), {QStringLiteral("work"), tx("quick_add.job"), push([](QuickChain* q) {
+                                               QPointer<QuickChain> chain(q);
+                                               return q->jobFormPage(std::nullopt, std::nullopt, [chain](Json job) {
+                                                   if (chain)
+                                                       detach(chain->onQuickJobSaved(std::move(job)), chain,
+                                                              QStringLiteral("QuickFlow"));
+                                               });
+                                           })}},
         {QStringLiteral("payments.collect_button"),
          {QStringLiteral("point_of_sale"), tx("payments.collect_button"),
           push([](QuickChain* q) { return q->pickJobForPaymentPage(); })}},

@@ -10,6 +10,7 @@
 #include "features/invoices/quick_invoice_pages.h"
 #include "features/jobs/add_job_screen.h"
 #include "features/jobs/job_row.h"
+#include "features/jobs/quick_job_sheet.h"
 #include "features/lists/last_created_record.h"
 #include "features/payments/active_job_picker.h"
 #include "features/payments/payment_collection.h"
@@ -543,15 +544,75 @@ QuickAddPage QuickChain::jobNowPage(AssetPreset asset, std::optional<ClientRef> 
     page.title = tx("quick_add.job_now");
     page.subtitle = asset.label;
     page.body = [self, asset, client]() -> QWidget* {
-        return column({new QuickAddChoiceButton(QStringLiteral("work"), tx("jobs.new_job"),
-                                                [self, asset, client] {
-                                                    if (self) self->openJobForm(client, asset);
-                                                }),
+        return column({new QuickAddChoiceButton(
+                           QStringLiteral("work"), tx("jobs.new_job"),
+                           [self, asset, client] {
+                               if (!self || !self->flow_) return;
+                               self->flow_->push(self->jobFormPage(client, asset, [self](Json job) {
+                                   if (self)
+                                       detach(self->onQuickJobSaved(std::move(job)), self, QStringLiteral("QuickFlow"));
+                               }));
+                           }),
                        new QuickAddLaterButton(QStringLiteral("schedule"), tx("quick_add.not_now"), [self] {
                            if (self) self->closeSheet();
                        })});
     };
     return page;
+}
+
+QuickAddPage QuickChain::jobFormPage(std::optional<ClientRef> client, std::optional<AssetPreset> asset,
+                                     std::function<void(Json)> onSaved) {
+    QPointer<QuickChain> self(this);
+    QuickJobSheetDeps deps;
+    deps.repo = lookups_.deps().jobs;
+    deps.moduleOn = lookups_.deps().moduleOn;
+    deps.canTakeCard = [self]() -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        QCoro::Task<bool> asked = self->lookups_.canTakeCard();
+        co_return co_await std::move(asked);
+    };
+    QuickJobPickerRepos repos;
+    repos.clients = lookups_.deps().clients;
+    repos.vehicles = lookups_.deps().vehicles;
+    repos.properties = lookups_.deps().properties;
+    repos.jobs = lookups_.deps().jobs;
+    deps.openPicker = [self, repos](JobPick kind, const QuickJobForm& form, const QuickJobPicks& picks) {
+        return quickJobPickerPage(self ? self->flow_.data() : nullptr, self ? self->context_.data() : nullptr, kind,
+                                  form, picks, repos);
+    };
+    // The state lives with the chain: it outlasts the sheet closed for the full form.
+    auto* state = new QuickJobSheetState(
+        QuickJobForm::init(std::move(client), std::move(asset)),
+        [self]() -> QuickAddFlow* { return self ? self->flow_.data() : nullptr; }, context_, std::move(deps), this);
+    auto allFields = std::make_shared<std::function<void(QuickJobSheetState*)>>();
+    *allFields = [self, onSaved, allFields](QuickJobSheetState* sheet) {
+        if (!self || !sheet) return;
+        sheet->form().saveToMemory();
+        QPointer<QuickJobSheetState> st(sheet);
+        self->closeThen([st, onSaved, allFields](QuickChain* c) -> QCoro::Task<std::optional<QuickAddPage>> {
+            AppRouter* router = routerOf(c->lookups().deps());
+            if (!router || !st) co_return std::nullopt;
+            JobFormPresets presets;
+            if (const auto& client = st->form().client) {
+                presets.clientId = client->id;
+                presets.clientName = client->name;
+            }
+            QPointer<QuickChain> guard(c);
+            QCoro::Task<std::optional<QVariantMap>> open =
+                AddJobScreen::open(*router, std::nullopt, &st->form().memory, presets);
+            const std::optional<QVariantMap> saved = co_await std::move(open);
+            if (!guard) co_return std::nullopt;
+            if (saved) {
+                QCoro::Task<QuickAddPage> next = guard->pageAfterJob(jsonOfMap(*saved));
+                co_return co_await std::move(next);
+            }
+            if (!st) co_return std::nullopt;
+            // Back to the quick sheet with what the full form kept.
+            st->form().loadFromMemory();
+            co_return quickJobSheetPage(st, onSaved, *allFields);
+        });
+    };
+    return quickJobSheetPage(state, std::move(onSaved), *allFields);
 }
 
 void QuickChain::openJobForm(std::optional<ClientRef> client, std::optional<AssetPreset> asset) {
@@ -715,7 +776,14 @@ QuickInvoiceDeps QuickChain::quickInvoiceDeps() const {
 QuickAddPage QuickChain::selectJobForInvoicePage(std::optional<QString> clientId) {
     QPointer<QuickChain> self(this);
     return quickInvoiceJobPage(flow_, quickInvoiceDeps(), clientId, [self] {
-        if (self) self->openJobForm(std::nullopt, std::nullopt);
+        if (!self || !self->flow_) return;
+        // The new job comes back to this step, which goes on to its invoice as with a picked job.
+        const int step = self->flow_->depth();
+        self->flow_->push(self->jobFormPage(std::nullopt, std::nullopt, [self, step](Json job) {
+            if (!self || !self->flow_) return;
+            self->flow_->goBackTo(step);
+            self->flow_->push(createInvoiceSheet(self->flow_, self->quickInvoiceDeps(), std::move(job)));
+        }));
     });
 }
 

@@ -7,6 +7,7 @@
 #include "core/json.h"
 #include "core/timestamps.h"
 #include "features/clients/client_repo.h"
+#include "features/forms/quick_record_refs.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/invoices/quick_invoice.h"
 #include "features/jobs/job_repo.h"
@@ -27,6 +28,7 @@
 namespace qw {
 
 class AppRouter;
+class QuickJobSheetState;
 
 QW_ENUM(LastCreatedRecordKind, client, vehicle, property, job)
 
@@ -37,19 +39,6 @@ struct LastCreatedRecord {
     Instant createdAt;
     QString clientId;  // a client's own id for a client
     QString clientName;
-};
-
-// A chosen client: id and display name.
-struct ClientRef {
-    QString id;
-    QString name;
-};
-
-// The vehicle or property a job is made for.
-struct AssetPreset {
-    QString id;
-    QString label;
-    bool vehicle = true;
 };
 
 // A property's label: the name, a spaced dash and the address, or the one that is not empty.
@@ -123,11 +112,16 @@ public:
     QuickAddPage collectPaymentPage(Json job);
     QuickAddPage buildInvoiceFollowUp(Json job, bool asked = false, bool invoiced = false);
     // The quick invoice's job step (the jobs of the client when given); its "new job" opens
-    // the job form.
+    // the quick job sheet, whose job comes back to the step and goes on to its invoice.
     QuickAddPage selectJobForInvoicePage(std::optional<QString> clientId);
     // The repositories the quick invoice pages use.
     QuickInvoiceDeps quickInvoiceDeps() const;
     QuickAddPage pickJobForPaymentPage();
+    // The quick job sheet in this chain's flow, with its presets; `onSaved` gets the new job.
+    // Its "all fields" runs the full job form in place of the sheet: a job saved there goes on
+    // with the chain, a form left without one brings the quick sheet back with what it kept.
+    QuickAddPage jobFormPage(std::optional<ClientRef> client, std::optional<AssetPreset> asset,
+                             std::function<void(Json)> onSaved);
     QuickAddPage vehicleFormPage(std::optional<ClientRef> client);
     QuickAddPage propertyFormPage(std::optional<ClientRef> client);
     QuickAddPage clientFormPage();

@@ -194,21 +194,8 @@ void StockPickerTile::paintBox(QPainter& p, const QRectF& box) {
 }
 
 StockPicker::StockPicker(StockPickerState* state, std::function<void(UsedItemLine)> onPick, QWidget* parent)
-    : QWidget(parent), state_(state), onPick_(std::move(onPick)) {
+    : QuickPickerList([this](const QString& t) { setQuery(t); }, parent), state_(state), onPick_(std::move(onPick)) {
     setObjectName(QStringLiteral("stockPicker"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(SM::quickChoiceGap);
-    SearchInput::Options o;
-    o.onChanged = [this](const QString& t) { setQuery(t); };
-    o.onClear = [this] { setQuery(QString()); };
-    search_ = new SearchInput(o, this);
-    v->addWidget(search_);
-    auto* listHost = new QWidget(this);
-    list_ = new QVBoxLayout(listHost);
-    list_->setContentsMargins(0, 0, 0, 0);
-    list_->setSpacing(SM::quickPickerRowGap);
-    v->addWidget(listHost);
     if (state) connect(state, &StockPickerState::changed, this, [this] { rebuild(); });
     rebuild();
 }
@@ -219,31 +206,21 @@ void StockPicker::setQuery(const QString& text) {
     rebuild();
 }
 
-QList<StockPickerTile*> StockPicker::tiles() const {
-    QList<StockPickerTile*> out;
-    for (int i = 0; i < list_->count(); ++i)
-        if (auto* t = qobject_cast<StockPickerTile*>(list_->itemAt(i)->widget())) out << t;
-    return out;
-}
-
 void StockPicker::rebuild() {
-    while (QLayoutItem* item = list_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
+    clearRows();
     if (!state_) return;
     if (!state_->loaded()) {
-        list_->addWidget(new AppText(translate(QStringLiteral("common.loading")), AppTextStyles::mutedBodyStyle(), 1));
+        rows()->addWidget(new AppText(translate(QStringLiteral("common.loading")), AppTextStyles::mutedBodyStyle(), 1));
         return;
     }
     const std::vector<InventoryItem> items = state_->offered(query_);
     if (items.empty())
-        list_->addWidget(
+        rows()->addWidget(
             new AppText(translate(QStringLiteral("inventory.no_items_found")), AppTextStyles::mutedBodyStyle(), 0));
     QPointer<StockPicker> self(this);
     for (const InventoryItem& item : items) {
         const UsedItemLine line = state_->lineFor(item);
-        list_->addWidget(new StockPickerTile(item, line.availableQuantity, [self, line] {
+        rows()->addWidget(new StockPickerTile(item, line.availableQuantity, [self, line] {
             if (self && self->onPick_) self->onPick_(line);
         }));
     }

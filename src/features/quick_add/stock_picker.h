@@ -7,6 +7,7 @@
 #include "features/inventory/inventory_item.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/jobs/job_repo.h"
+#include "features/quick_add/quick_add_controls.h"
 #include "ui/painted_control.h"
 #include "ui/sheets/quick_add_flow.h"
 
@@ -99,20 +100,17 @@ private:
 };
 
 // The picker's body: a search field and the offered items, or "inventory.no_items_found".
-class StockPicker : public QWidget {
+class StockPicker : public QuickPickerList {
     Q_OBJECT
 public:
     StockPicker(StockPickerState* state, std::function<void(UsedItemLine)> onPick, QWidget* parent = nullptr);
-    QList<StockPickerTile*> tiles() const;
-    SearchInput* searchField() const { return search_; }
+    QList<StockPickerTile*> tiles() const { return rowsOf<StockPickerTile>(); }
     void setQuery(const QString& text);
 
 private:
     void rebuild();
     QPointer<StockPickerState> state_;
     std::function<void(UsedItemLine)> onPick_;
-    SearchInput* search_;
-    QVBoxLayout* list_;
     QString query_;
 };
 

@@ -44,6 +44,13 @@ void QuickAddFlow::back() {
     show(stack_.takeLast());
 }
 
+void QuickAddFlow::goBackTo(int index) {
+    if (index < 0 || index >= stack_.size()) return;
+    QuickAddPage page = stack_.at(index);
+    stack_.resize(index);
+    show(std::move(page));
+}
+
 QStringList QuickAddFlow::stackTitles() const {
     QStringList out;
     for (const QuickAddPage& p : stack_) out << p.title;

@@ -53,6 +53,10 @@ public:
     // The last earlier page becomes current again; without one nothing happens (no change
     // signal either).
     void back();
+    // The earlier page at `index` (0: the first) becomes current again and the pages above it are
+    // dropped: a form that pushed a picker page returns to itself however deep the picker went.
+    // An index outside the earlier pages does nothing.
+    void goBackTo(int index);
 
     const QuickAddPage& current() const { return current_; }
     int revision() const { return revision_; }
