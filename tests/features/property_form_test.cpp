@@ -4,6 +4,7 @@
 #include "core/translations.h"
 #include "features/properties/add_property_screen.h"
 #include "settings/settings_service.h"
+#include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
@@ -170,6 +171,37 @@ TEST_F(PropertyFormTest, ClosingANewFormFillsTheMemoryAndTheNextFormReadsItBack)
     EXPECT_EQ(again->clientName(), QStringLiteral("Ann"));
     EXPECT_EQ(again->attachments().newPhotos.size(), 1);
     delete again;  // closing writes the memory, which goes with this test
+}
+
+// The form's strip shows the stored photos and PDFs, then the new ones; a stored photo taken off
+// is no longer listed once the edit is saved, and a new PDF is named after the stored ones.
+TEST_F(PropertyFormTest, TheStripListsStoredThenNewFilesAndARemovedOneLeavesTheRecord) {
+    exec("INSERT INTO properties (id, user_id, name, address, property_type, client_id, client_name, images, pdfs, "
+         "updated_at) VALUES ('p1', ?, 'Harbour', '1 Quay', 'properties.type_office', 'c1', 'Ann', "
+         "'[\"https://x/a.jpg\",\"https://x/b.jpg\"]', "
+         "'[\"https://x/plan.pdf\"]', 's0')",
+         {userId});
+    state = ConnectivityState::offline;
+    PropertyFormState* f = openForm(QStringLiteral("p1"));
+    ASSERT_TRUE(waitUntil([&] { return !f->busy() && f->nameField() && f->nameField()->text() == "Harbour"; }));
+    EXPECT_EQ(f->attachmentTiles().size(), 3);
+    f->addPdfs({QByteArray("%PDF-1.4 new")});
+    settle();
+    ASSERT_EQ(f->attachmentTiles().size(), 4);
+    EXPECT_TRUE(f->attachmentTiles().last()->findChild<AppText*>() != nullptr);
+    QStringList names;
+    for (AppText* t : f->attachmentStrip()->findChildren<AppText*>()) names << t->text();
+    EXPECT_TRUE(names.contains("property_pdf_1.pdf")) << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains("property_pdf_2.pdf")) << names.join(", ").toStdString();
+
+    f->removeAttachment(FormAttachmentStrip::Kind::storedPhoto, 0);
+    settle();
+    EXPECT_EQ(f->attachmentTiles().size(), 3);
+    await(f->save());
+    ASSERT_TRUE(closed);
+    const QString images = query("SELECT images FROM properties WHERE id = 'p1'").at(0, 0).toText();
+    EXPECT_FALSE(images.contains("a.jpg")) << images.toStdString();
+    EXPECT_TRUE(images.contains("b.jpg")) << images.toStdString();
 }
 
 }  // namespace

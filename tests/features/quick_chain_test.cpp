@@ -19,6 +19,7 @@
 #include "ui/toast_card.h"
 #include "vehicle_ui_fixture.h"
 
+#include <QCoroTimer>
 #include <QLineEdit>
 
 namespace qw {
@@ -400,6 +401,37 @@ TEST_F(QuickChainTest, TheQuickJobSheetOpensInTheFlowAndItsJobGoesOn) {
     fromStep->controller().submit();
     ASSERT_TRUE(test::waitUntil([&] { return flow->current().title == translate("invoices.create"); }));
     EXPECT_EQ(flow->stackTitles(), (QStringList{"Menu", translate("invoices.select_job")}));
+}
+
+// The menu waits briefly for a gate that never answered: a quick answer is taken, a slow or
+// failed one is not waited for.
+TEST(QuickAddMenuRules, TheCardQuestionIsWaitedForBriefly) {
+    using ms = std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        int answerAfter;  // -1: the question fails
+        ms wait;
+        std::optional<bool> expected;
+    };
+    const Case cases[] = {
+        {"a quick answer", 0, ms(300), true},
+        {"an answer after the wait", 400, ms(30), std::nullopt},
+        {"a failed question", -1, ms(300), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int after = c.answerAfter;
+        const auto started = std::chrono::steady_clock::now();
+        const std::optional<bool> got = await(askWithin(
+            [after]() -> QCoro::Task<bool> {
+                if (after < 0) throw std::runtime_error("no gate");
+                if (after > 0) co_await QCoro::sleepFor(ms(after));
+                co_return true;
+            },
+            c.wait));
+        EXPECT_EQ(got, c.expected);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, ms(after > 0 ? after : 300));
+    }
 }
 
 }  // namespace

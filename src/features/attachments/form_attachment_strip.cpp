@@ -134,4 +134,18 @@ void FormAttachmentStrip::rebuild() {
     hostBox_->addWidget(strip);
 }
 
+void dropFormAttachment(FormAttachmentStrip::Kind kind, int index, QStringList& photoUrls, QList<QByteArray>& newPhotos,
+                        QStringList& fileUrls, QList<QByteArray>& newFiles) {
+    using K = FormAttachmentStrip::Kind;
+    auto drop = [index](auto& list) {
+        if (index >= 0 && index < list.size()) list.removeAt(index);
+    };
+    switch (kind) {
+    case K::storedPhoto: drop(photoUrls); break;
+    case K::newPhoto: drop(newPhotos); break;
+    case K::storedFile: drop(fileUrls); break;
+    case K::newFile: drop(newFiles); break;
+    }
+}
+
 }  // namespace qw

@@ -71,4 +71,8 @@ private:
     QList<QWidget*> tiles_;
 };
 
+// Drops the entry of a kind at `index` from a form's lists; an index outside them does nothing.
+void dropFormAttachment(FormAttachmentStrip::Kind kind, int index, QStringList& photoUrls, QList<QByteArray>& newPhotos,
+                        QStringList& fileUrls, QList<QByteArray>& newFiles);
+
 }  // namespace qw

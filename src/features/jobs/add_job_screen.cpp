@@ -1581,16 +1581,7 @@ void AddJobScreenState::refreshAttachments() {
 }
 
 void AddJobScreenState::removeAttachment(FormAttachmentStrip::Kind kind, int index) {
-    using K = FormAttachmentStrip::Kind;
-    auto drop = [index](auto& list) {
-        if (index >= 0 && index < list.size()) list.removeAt(index);
-    };
-    switch (kind) {
-    case K::storedPhoto: drop(storedImages_); break;
-    case K::newPhoto: drop(newImages_); break;
-    case K::storedFile: drop(storedPdfs_); break;
-    case K::newFile: drop(newPdfs_); break;
-    }
+    dropFormAttachment(kind, index, storedImages_, newImages_, storedPdfs_, newPdfs_);
     refreshAttachments();
 }
 

@@ -5,9 +5,11 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "data/queries/invoices_dao.h"
+#include "data/queries/job_payments_dao.h"
 #include "features/jobs/job_row.h"
 #include "features/payments/collect_button.h"
 #include "features/payments/payment_collection.h"
+#include "features/payments/payment_records.h"
 #include "features/quick_add/quick_add_controls.h"
 #include "settings/settings_service.h"
 #include "ui/display/app_text.h"
@@ -60,14 +62,24 @@ QCoro::Task<void> ActiveJobPicker::load() {
         const std::vector<Job> all = co_await std::move(listing);
         const int places = repository_.settings().decimalPlaces();
         const std::optional<QString> userId = repository_.currentUserId();
+        // The user's payments in one read, grouped by job, rather than one read per listed job.
+        QHash<QString, std::vector<JobPaymentsTableData>> paymentsByJob;
+        if (userId) {
+            QCoro::Task<std::vector<JobPaymentsTableData>> reading =
+                repository_.database().dao<JobPaymentsDao>().fetchForUser(*userId);
+            std::vector<JobPaymentsTableData> rows = co_await std::move(reading);
+            for (JobPaymentsTableData& row : rows)
+                if (!row.jobId.isEmpty()) paymentsByJob[row.jobId].push_back(std::move(row));
+        }
         for (const Job& job : all) {
             const QString status = job.status.toUpper();
             if (status != u"ACTIVE" && status != u"PENDING" && status != u"DONE") continue;
             if (job.price <= 0) continue;
-            QCoro::Task<JobPaymentSummary> summing = repository_.summaryForJob(places, job.id, job.price);
-            const JobPaymentSummary summary = co_await std::move(summing);
+            const JobPaymentSummary summary = summarizePaymentRows(places, paymentsByJob.value(job.id), job.price);
             bool invoiceCollectable = false;
-            if (status == u"DONE" && userId) {
+            // Only a done job with nothing paid or under way depends on its invoice.
+            if (status == u"DONE" && userId && summary.remaining() > 0 && summary.confirmed <= 0 &&
+                summary.pending <= 0) {
                 try {
                     QCoro::Task<std::optional<InvoicesTableData>> reading =
                         repository_.database().dao<InvoicesDao>().primaryInvoiceForJob(*userId, job.id);

@@ -9,8 +9,7 @@
 #include "core/timestamps.h"
 #include "core/translations.h"
 #include "features/attachments/attachment_section.h"
-#include "features/attachments/form_attachment_tile.h"
-#include "features/attachments/photo_viewer_dialog.h"
+#include "features/attachments/form_attachment_strip.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
 #include "features/vehicles/add_vehicle_screen.h"
@@ -29,13 +28,11 @@
 #include "ui/display/display_kit.h"
 #include "ui/form_text_field.h"
 #include "ui/painted_control.h"
-#include "ui/pdf_preview_screen.h"
 #include "ui/photos/photo_compressor.h"
 #include "ui/screen_lifecycle.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/sheets/small_pieces.h"
 #include "ui/style/display_metrics.h"
-#include "ui/style/form_attachment_style.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/style/property_style.h"
@@ -53,7 +50,6 @@
 namespace qw {
 
 namespace PM = PropertyMetrics;
-namespace FM = FormAttachmentMetrics;
 
 namespace {
 
@@ -359,9 +355,6 @@ void PropertyFormState::buildForm() {
     auto* ownerHost = new QWidget;
     ownerBox_ = new QVBoxLayout(ownerHost);
     ownerBox_->setContentsMargins(0, 0, 0, 0);
-    stripHost_ = new QWidget;
-    auto* stripBox = new QVBoxLayout(stripHost_);
-    stripBox->setContentsMargins(0, 0, 0, 0);
 
     auto* typeSection = new DetailSection(tx("properties.property_type"), QStringLiteral("home_work"), {typeHost});
     typeSection->setObjectName(PropertyFormTourKeys::type);
@@ -373,15 +366,38 @@ void PropertyFormState::buildForm() {
     auto* ownerSection = new DetailSection(tx("common.owner"), QStringLiteral("person_outline"), {ownerHost});
     ownerSection->setObjectName(PropertyFormTourKeys::owner);
     auto* notesSection = new DetailSection(tx("common.notes"), QStringLiteral("note"), {notes_});
-    AttachmentPickerBar::Options bar;
-    bar.onAddImage = [this] { detach(pickImages(), this, QStringLiteral("PropertyForm")); };
-    bar.onAddFile = [this] { detach(pickPdfs(), this, QStringLiteral("PropertyForm")); };
-    bar.imageLabel = tx("properties.add_image");
-    bar.fileLabel = tx("properties.add_pdf");
-    auto* pickerBar = new AttachmentPickerBar(bar);
-    auto* attachmentsSection =
-        new DetailSection(tx("properties.attachments"), QStringLiteral("attach_file"),
-                          {makeOptionalSectionMarker(), stack({pickerBar, stripHost_}, PM::fieldGap)});
+    // Photos and PDFs: new ones stay bytes until the save uploads them.
+    FormAttachmentStrip::Options ao;
+    ao.namePrefix = QStringLiteral("property");
+    ao.emptyText = tx("properties.no_attachments");
+    ao.imageLabel = tx("properties.add_image");
+    ao.fileLabel = tx("properties.add_pdf");
+    ao.photoFileName = QStringLiteral("property_photo");
+    ao.onAddImage = [this] { detach(pickImages(), this, QStringLiteral("PropertyForm")); };
+    ao.onAddFile = [this] { detach(pickPdfs(), this, QStringLiteral("PropertyForm")); };
+    ao.fileName = [this](FormAttachmentStrip::Kind kind, int index, const QString&) {
+        const int before = kind == FormAttachmentStrip::Kind::newFile ? int(files_.fileUrls.size()) : 0;
+        return QStringLiteral("property_pdf_%1.pdf").arg(before + index + 1);
+    };
+    ao.onOpenStoredFile = [this](int index, const QString& url) {
+        detach(
+            [](QPointer<PropertyFormState> form, QString u, QString n) -> QCoro::Task<void> {
+                try {
+                    QCoro::Task<bool> open = openAttachmentFile(u, QPointer<QWidget>(form.data()), n);
+                    const bool opened = co_await std::move(open);
+                    if (!opened && form) showErrorToast(form, tx("common.error"));
+                } catch (...) {
+                    debugLog(QStringLiteral("[add_property] open existing pdf error: ") +
+                             errorText(std::current_exception()));
+                    if (form) showErrorToast(form, tx("common.error"));
+                }
+            }(this, url, QStringLiteral("property_pdf_%1.pdf").arg(index + 1)),
+            this, QStringLiteral("PropertyForm"));
+    };
+    ao.onRemove = [this](FormAttachmentStrip::Kind kind, int index) { removeAttachment(kind, index); };
+    strip_ = new FormAttachmentStrip(ao);
+    auto* attachmentsSection = new DetailSection(tx("properties.attachments"), QStringLiteral("attach_file"),
+                                                 {makeOptionalSectionMarker(), strip_});
     attachmentsSection->setObjectName(PropertyFormTourKeys::attachments);
 
     auto* columns = new QWidget;
@@ -549,100 +565,21 @@ void PropertyFormState::addPdfs(QList<QByteArray> pdfs) {
     rebuildAttachments();
 }
 
+QList<QWidget*> PropertyFormState::attachmentTiles() const { return strip_ ? strip_->tiles() : QList<QWidget*>(); }
+
 void PropertyFormState::rebuildAttachments() {
-    if (!stripHost_) return;
-    auto* box = static_cast<QVBoxLayout*>(stripHost_->layout());
-    while (QLayoutItem* item = box->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
-    tiles_.clear();
-    const bool any =
-        !files_.photoUrls.isEmpty() || !files_.newPhotos.isEmpty() || !files_.fileUrls.isEmpty() || !newPdfs_.isEmpty();
-    if (!any) {
-        box->addWidget(noAttachmentsBox(tx("properties.no_attachments"), QStringLiteral("propertyNoAttachments")));
-        return;
-    }
-    auto* strip = new QScrollArea;
-    strip->setFrameShape(QFrame::NoFrame);
-    strip->setWidgetResizable(true);
-    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setFixedHeight(FM::tileSide + Spacing::sm);
-    auto* row = new QWidget;
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(FM::tileGap);
-    auto viewPhoto = [this](std::optional<QString> source, std::optional<QByteArray> bytes) {
-        PhotoViewerDialog::Params p;
-        if (source) p.sources = {*source};
-        p.bytes = std::move(bytes);
-        p.fileName = QStringLiteral("property_photo");
-        PhotoViewerDialog::open(this, p);
-    };
-    const QString prefix = QStringLiteral("property");
-    for (int i = 0; i < int(files_.photoUrls.size()); ++i) {
-        const QString url = files_.photoUrls[i];
-        tiles_ << formAttachmentTile(
-            url, std::nullopt, std::nullopt, [viewPhoto, url] { viewPhoto(url, std::nullopt); },
-            [this, i] {
-                files_.photoUrls.removeAt(i);
-                rebuildAttachments();
-            },
-            prefix);
-    }
-    for (int i = 0; i < int(files_.newPhotos.size()); ++i) {
-        const QByteArray bytes = files_.newPhotos[i];
-        tiles_ << formAttachmentTile(
-            std::nullopt, bytes, std::nullopt, [viewPhoto, bytes] { viewPhoto(std::nullopt, bytes); },
-            [this, i] {
-                files_.newPhotos.removeAt(i);
-                rebuildAttachments();
-            },
-            prefix);
-    }
-    for (int i = 0; i < int(files_.fileUrls.size()); ++i) {
-        const QString url = files_.fileUrls[i];
-        const QString name = QStringLiteral("property_pdf_%1.pdf").arg(i + 1);
-        tiles_ << formAttachmentTile(
-            std::nullopt, std::nullopt, name,
-            [this, url, name] {
-                QPointer<PropertyFormState> self(this);
-                detach(
-                    [](QPointer<PropertyFormState> form, QString u, QString n) -> QCoro::Task<void> {
-                        try {
-                            QCoro::Task<bool> open = openAttachmentFile(u, QPointer<QWidget>(form.data()), n);
-                            const bool opened = co_await std::move(open);
-                            if (!opened && form) showErrorToast(form, tx("common.error"));
-                        } catch (...) {
-                            debugLog(QStringLiteral("[add_property] open existing pdf error: ") +
-                                     errorText(std::current_exception()));
-                            if (form) showErrorToast(form, tx("common.error"));
-                        }
-                    }(self, url, name),
-                    this, QStringLiteral("PropertyForm"));
-            },
-            [this, i] {
-                files_.fileUrls.removeAt(i);
-                rebuildAttachments();
-            },
-            prefix);
-    }
-    for (int i = 0; i < int(newPdfs_.size()); ++i) {
-        const QByteArray bytes = newPdfs_[i];
-        const QString name = QStringLiteral("property_pdf_%1.pdf").arg(i + 1);
-        tiles_ << formAttachmentTile(
-            std::nullopt, std::nullopt, name,
-            [this, bytes, name] { detach(openPdfPreview(bytes, name), this, QStringLiteral("PropertyForm")); },
-            [this, i] {
-                newPdfs_.removeAt(i);
-                rebuildAttachments();
-            },
-            prefix);
-    }
-    for (QWidget* t : tiles_) h->addWidget(t);
-    h->addStretch(1);
-    strip->setWidget(row);
-    box->addWidget(strip);
+    if (!strip_) return;
+    FormAttachmentStrip::Contents c;
+    c.photoUrls = files_.photoUrls;
+    c.newPhotos = files_.newPhotos;
+    c.fileUrls = files_.fileUrls;
+    c.newFiles = newPdfs_;
+    strip_->setContents(std::move(c));
+}
+
+void PropertyFormState::removeAttachment(FormAttachmentStrip::Kind kind, int index) {
+    dropFormAttachment(kind, index, files_.photoUrls, files_.newPhotos, files_.fileUrls, newPdfs_);
+    rebuildAttachments();
 }
 
 // ---- picking ----

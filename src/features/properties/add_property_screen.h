@@ -4,6 +4,7 @@
 // fields, stores new files, saves through the property repository with its history and closes
 // with the new property's map (none after an edit or without saving).
 #include "core/quick_form_memory.h"
+#include "features/attachments/form_attachment_strip.h"
 #include "features/framework/record_form_loading.h"
 #include "features/framework/screen_tour.h"
 #include "features/onboarding/tour_runner.h"
@@ -113,7 +114,10 @@ public:
     // How many unit fields show now.
     int visibleUnitCount() const;
     QList<QWidget*> typeTiles() const { return typeTiles_; }
-    QList<QWidget*> attachmentTiles() const { return tiles_; }
+    QList<QWidget*> attachmentTiles() const;
+    FormAttachmentStrip* attachmentStrip() const { return strip_; }
+    // Drops a photo or PDF from the form (a stored one leaves the record when it is saved).
+    void removeAttachment(FormAttachmentStrip::Kind kind, int index);
     AppText* ownerText() const { return ownerText_; }
     AppButton* saveButton() const { return saveButton_; }
 
@@ -173,8 +177,7 @@ private:
     QList<QWidget*> typeTiles_;
     QVBoxLayout* ownerBox_ = nullptr;
     AppText* ownerText_ = nullptr;
-    QWidget* stripHost_ = nullptr;
-    QList<QWidget*> tiles_;
+    FormAttachmentStrip* strip_ = nullptr;
     AppButton* saveButton_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/translations.h"
 #include "features/payments/payment_gate.h"
+#include "features/payments/payment_repo.h"
 #include "features/quick_add/quick_add_controls.h"
 #include "settings/app_modules.h"
 #include "ui/display/app_scaffold.h"
@@ -10,6 +11,7 @@
 #include "ui/sheets/sheet_frame.h"
 #include "ui/style/sheet_metrics.h"
 
+#include <QCoroTimer>
 #include <QGridLayout>
 #include <QScopeGuard>
 #include <QVBoxLayout>
@@ -169,12 +171,45 @@ QuickAddPage quickAddMenuPage(QuickChain* chain) {
     return page;
 }
 
+QCoro::Task<std::optional<bool>> askWithin(std::function<QCoro::Task<bool>()> ask, std::chrono::milliseconds wait) {
+    struct Answer {
+        bool done = false;
+        std::optional<bool> value;
+    };
+    auto answer = std::make_shared<Answer>();
+    detach(
+        [](std::function<QCoro::Task<bool>()> ask, std::shared_ptr<Answer> answer) -> QCoro::Task<void> {
+            try {
+                QCoro::Task<bool> asked = ask();
+                answer->value = co_await std::move(asked);
+            } catch (...) {
+                // No answer: the menu starts without the collect choice and asks again itself.
+            }
+            answer->done = true;
+        }(std::move(ask), answer),
+        nullptr, QStringLiteral("QuickAddMenu"));
+    const auto step = std::chrono::milliseconds(10);
+    for (auto waited = std::chrono::milliseconds(0); !answer->done && waited < wait; waited += step)
+        co_await QCoro::sleepFor(step);
+    co_return answer->done ? answer->value : std::nullopt;
+}
+
 QCoro::Task<void> showQuickAddMenu(QWidget* context, QuickChainDeps deps) {
     // One menu at a time: the shortcut pressed again over an open menu does nothing.
     static int open = 0;
     if (open > 0) co_return;
     ++open;
     const auto done = qScopeGuard([] { --open; });
+    // A gate that has never answered is asked first, briefly, so that the menu opens with the
+    // collect choice already right instead of adding it under the user's finger.
+    if (!deps.canTakeCard && !PaymentGate::instance().rememberedCardReadiness()) {
+        const PaymentRepo payments = deps.jobs.payments();
+        QCoro::Task<std::optional<bool>> asked = askWithin([payments]() -> QCoro::Task<bool> {
+            QCoro::Task<bool> ready = PaymentGate::instance().canTakeCard(payments);
+            co_return co_await std::move(ready);
+        });
+        co_await std::move(asked);
+    }
     QCoro::Task<void> run =
         runQuickAddSheet(context, std::move(deps), [](QuickChain* c) { return quickAddMenuPage(c); });
     co_await std::move(run);

@@ -7,6 +7,8 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
+#include <functional>
 #include <optional>
 
 namespace qw {
@@ -47,6 +49,11 @@ private:
     QuickPaymentOfferBody* grid_;
     std::optional<LastCreatedRecord> record_;
 };
+
+// Asks whether a card payment can be taken and waits for the answer at most `wait`: the answer,
+// or none when it did not come in time (the question still runs to its end) or failed.
+QCoro::Task<std::optional<bool>> askWithin(std::function<QCoro::Task<bool>()> ask,
+                                           std::chrono::milliseconds wait = std::chrono::milliseconds(300));
 
 // The menu's page in the chain's flow.
 QuickAddPage quickAddMenuPage(QuickChain* chain);
