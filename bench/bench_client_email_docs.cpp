@@ -87,7 +87,7 @@ BENCHMARK(BM_InvoiceEntries)->Unit(benchmark::kMillisecond);
 void BM_JobEntries(benchmark::State& state) {
     const EmailDocSources sources = fixture().sources();
     ClientEmailTools tools;
-    tools.buildQuote = [](const Json& job, const InvoiceSettings&, const QuoteClientFields&) { return job; };
+    tools.buildQuote = [](Json job, InvoiceSettings, QuoteClientFields) -> QCoro::Task<Json> { co_return job; };
     size_t count = 0;
     for (auto _ : state) count = await(loadJobEmailEntries(sources, someClient(), tools)).size();
     state.counters["entries"] = double(count);

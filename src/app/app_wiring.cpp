@@ -32,6 +32,7 @@
 #include "features/inventory/inventory_repo.h"
 #include "features/invoices/invoice_logo.h"
 #include "features/invoices/invoice_repo.h"
+#include "features/invoices/job_quote.h"
 #include "features/jobs/job_repo.h"
 #include "features/lists/list_state.h"
 #include "features/onboarding/tour_service.h"
@@ -268,6 +269,12 @@ void wireDocumentEmail() {
                                                  QString email) {
         return ClientEmailService::instance().sendDocument(std::move(clientName), std::move(language),
                                                            std::move(document), isQuote, std::move(email));
+    };
+    ClientEmailTools::shared().buildQuote = [](Json job, InvoiceSettings settings, QuoteClientFields client) {
+        return JobQuoteBuilder::build(std::move(job), std::move(settings), std::move(client), FeatureRepo());
+    };
+    ClientEmailTools::shared().offerSingleLineQuote = [](QWidget* context, Json quote) {
+        return chooseQuoteLineStyle(context, std::move(quote));
     };
 }
 

@@ -46,13 +46,13 @@ struct RecordingMail {
             while (hold && !released) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
             co_return answer;
         };
-        t.buildQuote = [this](const Json& job, const InvoiceSettings&, const QuoteClientFields& client) {
+        t.buildQuote = [this](Json job, InvoiceSettings, QuoteClientFields client) -> QCoro::Task<Json> {
             quotedJobs << job;
             Json quote = Json::object();
             quote["job_id"] = job.at("id");
             quote["client_address"] = client.address.toStdString();
             quote["client_tax_number"] = client.taxNumber.toStdString();
-            return quote;
+            co_return quote;
         };
         if (lineStyle)
             t.offerSingleLineQuote = [this](QWidget*, Json) -> QCoro::Task<std::optional<Json>> {

@@ -3,7 +3,9 @@
 // invoice arriving from another device, edit on open and a job deleted elsewhere.
 #include "core/translations.h"
 #include "data/queries/job_payments_dao.h"
+#include "features/clients/client_email_doc_selection.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/invoices/job_quote.h"
 #include "features/jobs/job_detail_screen.h"
 #include "features/jobs/job_money.h"
 #include "features/jobs/job_signature_card.h"
@@ -20,6 +22,7 @@
 #include "ui/theme_service.h"
 #include "ui/ui_test_support.h"
 
+#include <QCoroTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -73,6 +76,10 @@ protected:
             blocks << gate.reason;
             co_return;
         };
+        deps.hooks.chooseLineStyle = quoteHooks.chooseLineStyle;
+        deps.hooks.previewPdf = quoteHooks.previewPdf;
+        deps.hooks.saveQuotePdf = quoteHooks.saveQuotePdf;
+        deps.hooks.shareChoice = quoteHooks.shareChoice;
         auto* screen = new JobDetailScreen(id, deps);
         window->layout()->addWidget(screen);
         screen->show();
@@ -112,6 +119,7 @@ protected:
     bool confirmAnswer = false;
     std::optional<QByteArray> padGives;
     QList<std::optional<JobBlockReason>> blocks;
+    JobDetailState::Hooks quoteHooks;
 };
 
 // What each kind of job shows, as one table of stored jobs.
@@ -402,6 +410,217 @@ TEST_F(JobDetailTest, StatusChangesRunOnceAndExplainTheirRefusals) {
     await(paid->state().changeStatus(QStringLiteral("ACTIVE")));
     EXPECT_EQ(paid->state().job()->status, QStringLiteral("DONE"));
     EXPECT_FALSE(paid->state().statusChanging());
+}
+
+// Refusals the repository raises itself, as when the page has no capabilities yet: each its
+// own toast, and the job stays as it was.
+TEST_F(JobDetailTest, RefusalsOfTheRepositoryShowTheirToasts) {
+    struct Case {
+        const char* name;
+        Json fields;
+        bool paid;
+        const char* target;
+        QString toast;
+    };
+    const std::vector<Case> cases = {
+        {"a payment holds a done job", Json{{"status", "DONE"}}, true, "ACTIVE", translate("payments.locked_status")},
+        {"refunded", Json{{"status", "ACTIVE"}, {"refunded_at", "2026-02-02T10:00:00Z"}}, false, "DONE",
+         translate("jobs.refunded_locked")},
+        {"outside the status table", Json::object(), false, "DONE", translate("jobs.invalid_status_transition")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("rf-%1").arg(++n);
+        job(id, c.fields);
+        if (c.paid) payment(id + QStringLiteral("-p"), id, 10, "CASH", "confirmed");
+        const QString before = jobRow(id).value(0, u"status").toText();
+        JobDetailScreen* screen = open(id);
+        screen->state().setCaps(std::nullopt);
+        toasts.clear();
+        blocks.clear();
+        await(screen->state().changeStatus(QString::fromLatin1(c.target)));
+        EXPECT_EQ(toasts, QStringList{QStringLiteral("error:") + c.toast});
+        EXPECT_TRUE(blocks.empty());
+        EXPECT_EQ(jobRow(id).value(0, u"status").toText(), before);
+        EXPECT_FALSE(screen->state().statusChanging());
+    }
+}
+
+// After a detached payment came back, an open job is completed (a pending one through
+// ACTIVE, which takes its stock); a done or cancelled job keeps its status.
+TEST_F(JobDetailTest, AfterAReattachTheJobIsCompletedUnlessDoneOrCancelled) {
+    struct Case {
+        const char* status;
+        const char* after;
+        int statusEntries;
+    };
+    item(QStringLiteral("r-item"), 5);
+    int n = 0;
+    for (const Case& c : std::vector<Case>{{"PENDING", "DONE", 2},
+                                           {"pending", "DONE", 2},
+                                           {"ACTIVE", "DONE", 1},
+                                           {"DONE", "DONE", 0},
+                                           {"CANCEL", "CANCEL", 0}}) {
+        SCOPED_TRACE(c.status);
+        const QString id = QStringLiteral("ra-%1").arg(++n);
+        job(id, Json{{"status", QString::fromLatin1(c.status).toUpper().toStdString()},
+                     {"used_items", usedItems({{"r-item", 1}})}});
+        await(JobDetailState::completeAfterReattach(*repo, id, QString::fromLatin1(c.status)));
+        EXPECT_EQ(jobRow(id).value(0, u"status").toText(), c.after);
+        int entries = 0;
+        const SqlResult h = history(id);
+        for (int i = 0; i < h.rowCount(); ++i) entries += h.value(i, u"type").toText() == "status_change";
+        EXPECT_EQ(entries, c.statusEntries);
+    }
+    EXPECT_EQ(stock(QStringLiteral("r-item")), 3) << "the two pending jobs took one each";
+}
+
+// The invoice e-mail: a draft asks whether to mark it sent, a sent one only goes out.
+TEST_F(JobDetailTest, EmailingADraftInvoiceAsksToMarkItSentASentOneDoesNot) {
+    const ClientEmailTools saved = ClientEmailTools::shared();
+    QStringList handed;
+    ClientEmailTools::shared().sendDocument = [&handed](QString, QString, Json document, bool quote,
+                                                        QString email) -> QCoro::Task<bool> {
+        handed << email + QLatin1Char(' ') + QString::fromStdString(document.value("invoice_no", std::string())) +
+                      (quote ? QStringLiteral(" quote") : QString());
+        co_return true;
+    };
+    struct Case {
+        const char* status;
+        bool answer;
+        int questions;
+        const char* after;
+        bool sentToast;
+    };
+    exec("INSERT INTO clients (id, user_id, name, email) VALUES ('em-c', ?, 'Anna', ' anna@example.com ')", {userId});
+    int n = 0;
+    for (const Case& c : std::vector<Case>{
+             {"draft", true, 1, "sent", true}, {"draft", false, 1, "draft", false}, {"sent", true, 0, "sent", false}}) {
+        SCOPED_TRACE(std::string(c.status) + (c.answer ? " yes" : " no"));
+        const QString id = QStringLiteral("em-%1").arg(++n);
+        job(id, Json{{"status", "DONE"}, {"client_id", "em-c"}, {"client_name", "Anna"}});
+        exec(
+            "INSERT INTO invoices (id, user_id, job_id, invoice_no, document_type, status, client_name, "
+            "invoice_date, due_date, created_at) VALUES (?, ?, ?, ?, 'invoice', ?, 'Anna', '2026-02-01', "
+            "'2026-02-15', '2026-02-01T00:00:00Z')",
+            {id + QStringLiteral("-inv"), userId, id, QStringLiteral("2026-%1").arg(n), QString::fromLatin1(c.status)});
+        JobDetailScreen* screen = open(id);
+        ASSERT_TRUE(
+            test::waitUntil([&] { return screen->state().invoiceId() && !screen->state().clientEmail().isEmpty(); }));
+        questions.clear();
+        toasts.clear();
+        handed.clear();
+        confirmAnswer = c.answer;
+        await(screen->state().emailInvoice());
+        EXPECT_EQ(handed, QStringList{QStringLiteral("anna@example.com 2026-%1").arg(n)});
+        EXPECT_EQ(questions.size(), c.questions);
+        if (c.questions) {
+            EXPECT_EQ(questions[0], translate("invoices.mark_as_sent"));
+        }
+        EXPECT_EQ(query("SELECT status FROM invoices WHERE id = ?", {id + QStringLiteral("-inv")})
+                      .value(0, u"status")
+                      .toText(),
+                  c.after);
+        EXPECT_EQ(toasts.contains(QStringLiteral("ok:") + translate("invoices.sent")), c.sentToast);
+        EXPECT_FALSE(screen->state().documentBusy());
+    }
+    ClientEmailTools::shared() = saved;
+}
+
+// The quote actions of the menu: a preview renders the chosen lines once however often it is
+// asked; a share offers the client's e-mail or the file, and goes straight to the file without
+// an address or for a job that cannot be invoiced.
+TEST_F(JobDetailTest, QuotesArePreviewedOnceAndSharedByMailOrFile) {
+    const ClientEmailTools saved = ClientEmailTools::shared();
+    QStringList mailed;
+    ClientEmailTools::shared().sendDocument = [&mailed](QString name, QString, Json document, bool quote,
+                                                        QString email) -> QCoro::Task<bool> {
+        mailed << QStringLiteral("%1 %2 %3 %4")
+                      .arg(name, email, QString::fromStdString(document["document_type"].get<std::string>()))
+                      .arg(quote);
+        co_return true;
+    };
+    bool hold = true;
+    std::optional<Json> styleAnswer;
+    bool dismiss = false;
+    QStringList asked;
+    quoteHooks.chooseLineStyle = [&](QWidget*, Json quote) -> QCoro::Task<std::optional<Json>> {
+        asked << QString::fromStdString(quote["invoice_no"].get<std::string>());
+        while (hold) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (dismiss) co_return std::nullopt;
+        co_return std::optional<Json>(collapseToSingleLine(quote));
+    };
+    QStringList previews;
+    quoteHooks.previewPdf = [&](QWidget*, QByteArray pdf, QString fileName) -> QCoro::Task<void> {
+        previews << fileName + (pdf.startsWith("%PDF") ? QStringLiteral(" pdf") : QStringLiteral(" ?"));
+        co_return;
+    };
+    QStringList savedQuotes;
+    quoteHooks.saveQuotePdf = [&](Json quote) -> QCoro::Task<void> {
+        savedQuotes << QString::fromStdString(quote["client_name"].get<std::string>());
+        co_return;
+    };
+    QList<QPair<QString, std::function<void()>>> offered;
+    quoteHooks.shareChoice = [&](QWidget*, QList<QPair<QString, std::function<void()>>> choices) { offered = choices; };
+    exec("INSERT INTO clients (id, user_id, name, email) VALUES ('qa', ?, 'Anna', 'anna@example.com'), "
+         "('qb', ?, 'Ben', '')",
+         {userId, userId});
+    job("quote-job-a1", Json{{"status", "ACTIVE"},
+                             {"client_id", "qa"},
+                             {"client_name", "Anna"},
+                             {"price", 50},
+                             {"used_items", usedItems({{"i1", 2}})}});
+    JobDetailScreen* screen = open(QStringLiteral("quote-job-a1"));
+    EXPECT_EQ(screen->menuValues(), (QStringList{"preview_quote", "quote"})) << "no invoice yet";
+
+    auto first = screen->state().previewQuote();
+    ASSERT_TRUE(test::waitUntil([&] { return asked.size() == 1; }));
+    EXPECT_TRUE(screen->state().documentBusy());
+    await(screen->state().previewQuote());
+    await(screen->state().shareQuote());
+    hold = false;
+    await(std::move(first));
+    EXPECT_EQ(asked, QStringList{"JOB-A1"}) << "the other requests did nothing while the first ran";
+    EXPECT_EQ(previews, QStringList{"JOB-A1.pdf pdf"});
+    EXPECT_FALSE(screen->state().documentBusy());
+
+    await(screen->state().shareQuote());
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_EQ(offered[0].first, "clients.email_send_quote");
+    EXPECT_EQ(offered[1].first, "common.share_pdf");
+    EXPECT_FALSE(screen->state().documentBusy()) << "the choice is not waited for";
+    offered[0].second();
+    ASSERT_TRUE(test::waitUntil([&] { return mailed.size() == 1; }));
+    EXPECT_EQ(mailed, QStringList{"Anna anna@example.com quote 1"});
+    EXPECT_TRUE(savedQuotes.isEmpty());
+
+    // Without an address, and for a cancelled job, the quote goes into a file at once.
+    struct Case {
+        const char* client;
+        const char* status;
+    };
+    int n = 0;
+    for (const Case& c : std::vector<Case>{{"qb", "ACTIVE"}, {"qa", "CANCEL"}}) {
+        SCOPED_TRACE(c.status);
+        const QString id = QStringLiteral("quote-file-%1").arg(++n);
+        job(id, Json{{"status", c.status}, {"client_id", c.client}, {"client_name", "Someone"}, {"price", 30}});
+        JobDetailScreen* other = open(id);
+        ASSERT_TRUE(test::waitUntil([&] { return other->state().caps().has_value(); }));
+        offered.clear();
+        savedQuotes.clear();
+        await(other->state().shareQuote());
+        EXPECT_TRUE(offered.isEmpty());
+        EXPECT_EQ(savedQuotes, QStringList{"Someone"});
+    }
+
+    // A dismissed line question ends the action quietly.
+    dismiss = true;
+    previews.clear();
+    await(screen->state().previewQuote());
+    EXPECT_TRUE(previews.isEmpty());
+    EXPECT_FALSE(screen->state().documentBusy());
+    ClientEmailTools::shared() = saved;
 }
 
 // The job's invoice written by another device (the sync applies it) shows without reopening.

@@ -82,9 +82,10 @@ protected:
     JobPaymentRecovery::Deps recoveryDeps() {
         JobPaymentRecovery::Deps d;
         d.repo = repo.get();
-        d.resolveProvider = [this](const QString& key) -> std::shared_ptr<PaymentProvider> {
+        d.resolveProvider = [this](QString key) -> QCoro::Task<std::shared_ptr<PaymentProvider>> {
             resolved << key;
-            return provider;
+            std::shared_ptr<PaymentProvider> given = provider;
+            co_return given;
         };
         return d;
     }
@@ -193,6 +194,79 @@ TEST_F(PaymentRecoveryTest, AVerifiedEntryOfTheJobsListIsOfferedWithoutAskingAga
     EXPECT_TRUE(provider->asked.empty());
     ASSERT_TRUE(recovery.recoveryPayment().has_value());
     EXPECT_DOUBLE_EQ(recovery.recoveryAmount(), 31.5);
+}
+
+// The two ends of a detached payment: its note loses the mark the same way on both, the
+// re-attach writes an amount only when one is given, and each change is queued.
+TEST_F(PaymentRecoveryTest, NotReceivedAndReattachTakeTheMarkOffTheNote) {
+    struct Case {
+        const char* note;
+        std::optional<QString> after;
+    };
+    const std::vector<Case> notes = {
+        {R"({"_metin":"front door","detached":true})", QStringLiteral("front door")},
+        {R"({"detached":true})", std::nullopt},
+        {R"({"tip":2,"detached":true})", QStringLiteral(R"({"tip":2})")},
+        {"paid at the door", QStringLiteral("paid at the door")},
+    };
+    struct Action {
+        const char* name;
+        const char* status;
+        std::optional<double> amount;
+    };
+    const std::vector<Action> actions = {
+        {"not received", "failed", std::nullopt},
+        {"re-attached as recorded", "confirmed", std::nullopt},
+        {"re-attached with the provider's amount", "confirmed", 22.5},
+    };
+    for (const Action& a : actions) {
+        for (const Case& c : notes) {
+            SCOPED_TRACE(std::string(a.name) + " / " + c.note);
+            db().executeBlocking(QStringLiteral("DELETE FROM job_payments"));
+            queued.clear();
+            payment({"d1", "failed", c.note, "r1", "card_app", "2024-05-01T10:00:00Z", 20});
+            if (QString::fromLatin1(a.status) == "failed")
+                await(repo->markDetachedNotReceived(QStringLiteral("d1")));
+            else
+                await(repo->reattachDetachedPayment(a.amount, QStringLiteral("d1")));
+            const SqlResult row = db().selectBlocking(QStringLiteral("SELECT * FROM job_payments WHERE id = 'd1'"));
+            EXPECT_EQ(row.value(0, u"status").toText(), a.status);
+            const SqlValue note = row.value(0, u"note");
+            EXPECT_EQ(note.isNull() ? std::nullopt : std::optional<QString>(note.toText()), c.after);
+            EXPECT_DOUBLE_EQ(row.value(0, u"amount").toReal(), a.amount.value_or(20));
+            EXPECT_EQ(row.value(0, u"is_synced").toInteger(), 0);
+            ASSERT_EQ(queued.size(), 1u);
+            const Json& p = queued[0].payload;
+            EXPECT_EQ(queued[0].operation, "UPDATE");
+            EXPECT_EQ(p["user_id"], me.toStdString());
+            EXPECT_EQ(p["status"], a.status);
+            EXPECT_EQ(p["note"], c.after ? Json(c.after->toStdString()) : Json(nullptr));
+            EXPECT_EQ(p.contains("amount"), a.amount.has_value());
+            EXPECT_TRUE(p.contains("updated_at"));
+        }
+    }
+
+    // Another user's row is never touched, and the re-attach says so.
+    db().executeBlocking(QStringLiteral("DELETE FROM job_payments"));
+    queued.clear();
+    insert("job_payments", {{"id", "theirs"},
+                            {"user_id", "someone-else"},
+                            {"job_id", "j1"},
+                            {"amount", 20},
+                            {"currency", "EUR"},
+                            {"method", "card"},
+                            {"status", "failed"},
+                            {"note", kDetached}});
+    QStringList lines;
+    log::setSink([&](const QString& l) { lines << l; });
+    await(repo->reattachDetachedPayment(99, QStringLiteral("theirs")));
+    await(repo->markDetachedNotReceived(QStringLiteral("theirs")));
+    log::setSink({});
+    EXPECT_TRUE(queued.empty());
+    const SqlResult theirs = db().selectBlocking(QStringLiteral("SELECT * FROM job_payments WHERE id = 'theirs'"));
+    EXPECT_EQ(theirs.value(0, u"note").toText(), kDetached);
+    EXPECT_DOUBLE_EQ(theirs.value(0, u"amount").toReal(), 20);
+    EXPECT_EQ(lines.filter(QStringLiteral("reattach atlandı: theirs")).size(), 1) << lines.join("|").toStdString();
 }
 
 TEST(PaymentNoteTest, DetachedMarkGoesOnAndComesOffAgain) {

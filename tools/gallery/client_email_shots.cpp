@@ -86,7 +86,7 @@ gallery::GalleryShotRegistration sending(QStringLiteral("client-email-sending"),
         co_await QCoro::sleepFor(std::chrono::seconds(30));
         co_return false;
     };
-    tools.buildQuote = [](const Json& job, const InvoiceSettings&, const QuoteClientFields&) { return job; };
+    tools.buildQuote = [](Json job, InvoiceSettings, QuoteClientFields) -> QCoro::Task<Json> { co_return job; };
     ClientEmailDocSelection* screen = chooser(w, false, tools);
     w->show();
     gallery::settleFor(400);

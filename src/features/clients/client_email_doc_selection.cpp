@@ -205,7 +205,8 @@ QCoro::Task<std::vector<EmailDocEntry>> loadJobEmailEntries(EmailDocSources sour
         const Json jobMap = job.toMap();
         e.send.loader = [jobMap, business, fields, build = tools.buildQuote]() -> QCoro::Task<Json> {
             if (!build) throw StateError(QStringLiteral("No quote builder"));
-            co_return build(jobMap, business, fields);
+            QCoro::Task<Json> building = build(jobMap, business, fields);
+            co_return co_await std::move(building);
         };
         entries.push_back(std::move(e));
     }

@@ -44,7 +44,7 @@ struct ClientEmailTools {
     std::function<QCoro::Task<bool>(QString clientName, QString language, Json document, bool isQuote, QString email)>
         sendDocument;
     // The quote map made from a job's map, the business settings and the client's texts.
-    std::function<Json(const Json& job, const InvoiceSettings& settings, const QuoteClientFields& client)> buildQuote;
+    std::function<QCoro::Task<Json>(Json job, InvoiceSettings settings, QuoteClientFields client)> buildQuote;
     // The single-line question of a quote: the map, a collapsed copy, or none when dismissed.
     // Unset: the map as it is.
     std::function<QCoro::Task<std::optional<Json>>(QWidget* context, Json quote)> offerSingleLineQuote;

@@ -68,8 +68,9 @@ QList<InvoiceFormLine> invoiceLinesFromJob(const Json& job, const InvoiceJobLine
     QList<InvoiceFormLine> lines;
     const bool taxable = job.is_object() && job.contains("tax_deductible") && job["tax_deductible"].is_boolean() &&
                          job["tax_deductible"].get<bool>();
-    const QString base = QString::number(o.idBase);
-    const auto nextId = [&] { return base + QLatin1Char('_') + QString::number(lines.size()); };
+    const QString base = o.idStem.isEmpty() ? QString::number(o.idBase) : o.idStem;
+    const QString separator = o.idStem.isEmpty() ? QStringLiteral("_") : QString();
+    const auto nextId = [&] { return base + separator + QString::number(lines.size()); };
     const auto items = job.is_object() ? job.find("used_items") : job.end();
     if (job.is_object() && items != job.end() && items->is_array()) {
         for (const Json& item : *items) {

@@ -29,6 +29,9 @@ struct InvoiceJobLineOptions {
     double labourTaxRate = 0;
     InvoiceJobLineTexts texts;
     qint64 idBase = 0;  // milliseconds since the epoch; line ids are built from it
+    // When set, the ids instead: the stem and the running index for stock lines, the stem and
+    // "_labor" or "_service" for the others (a quote's "q0", "q_labor").
+    QString idStem;
 };
 
 // The rate new lines of a job take: the job's "tax_rate" when it is a number of 0 or more,

@@ -6,11 +6,15 @@
 #include "core/enum_names.h"
 #include "core/enums.h"
 #include "core/job.h"
+#include "core/json.h"
 #include "data/tables/job_payments_table.h"
 #include "features/jobs/job_status.h"
+#include "features/jobs/job_status_actions.h"
 
 #include <QCoroTask>
+#include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -72,9 +76,17 @@ QCoro::Task<void> showJobBlockSheet(QWidget* context, JobGate gate, JobCaps caps
                                     std::function<void()> openInvoice = {});
 
 // E-mails the invoice to the address; when it went out and the invoice is still a draft,
-// asks whether to mark it sent. True only when it was marked sent.
-QCoro::Task<bool> emailDocumentOfferMarkSent(QPointer<QWidget> screen, QString invoiceId, JobRepo repo,
-                                             QString address);
+// asks whether to mark it sent (through deps.confirm when given). True only when it was
+// marked sent.
+QCoro::Task<bool> emailDocumentOfferMarkSent(QPointer<QWidget> screen, QString invoiceId, JobRepo repo, QString address,
+                                             JobActionDeps deps = {});
+
+// A quote of the job, ready to be shown or sent: the client's address and name, and the map.
+struct PreparedQuote {
+    QString clientEmail;
+    QString clientName;
+    Json quote;
+};
 
 // What the job detail screen holds and does behind its layout: the job with
 // its invoice, credit note, payments and client address, what the job allows,
@@ -95,6 +107,15 @@ public:
         std::function<QCoro::Task<bool>(QPointer<QWidget>, QString jobId, UnlockSonrasi)> unlock;
         // Hands the invoice to the client by e-mail; true when it went out (or was saved).
         std::function<QCoro::Task<bool>(QWidget*, QString invoiceId, QString address)> emailInvoice;
+        // The quote's line-style question (chooseQuoteLineStyle when unset).
+        std::function<QCoro::Task<std::optional<Json>>(QWidget*, Json quote)> chooseLineStyle;
+        // Shows a rendered PDF (openPdfPreview when unset).
+        std::function<QCoro::Task<void>(QWidget*, QByteArray pdf, QString fileName)> previewPdf;
+        // Offers the quote's PDF in the save dialog (saveDocumentPdf when unset).
+        std::function<QCoro::Task<void>(Json quote)> saveQuotePdf;
+        // The choice between e-mailing and saving a quote: labels and actions in order (an
+        // action sheet when unset; not awaited).
+        std::function<void(QWidget*, QList<QPair<QString, std::function<void()>>>)> shareChoice;
     };
 
     JobDetailState(QWidget* screen, JobActionDeps deps = {}, Hooks hooks = {});
@@ -118,6 +139,10 @@ public:
     const std::optional<QString>& creditNoteNumber() const { return creditNoteNumber_; }
     const QString& clientEmail() const { return clientEmail_; }
     const std::vector<JobPaymentsTableData>& payments() const { return payments_; }
+    // The card payment detached from the job that the page offers to settle, and whether one of
+    // its two actions runs.
+    const std::optional<HeldDetachedPayment>& detachedPayment() const { return detached_; }
+    bool detachedBusy() const { return detachedBusy_; }
 
     // Reads the job (and, on the first load, its invoice and payments), then the client's
     // address and the invoice again. A missing job: "common.not_found".
@@ -131,6 +156,28 @@ public:
     QCoro::Task<void> changeStatus(QString status);
     // The invoice to the client's address; "invoices.sent" when it was marked sent.
     QCoro::Task<void> emailInvoice();
+
+    // The quote of the job with its client's texts; none without a job.
+    QCoro::Task<std::optional<PreparedQuote>> prepareQuote();
+    // The quote's PDF in the preview, after the line-style question.
+    QCoro::Task<void> previewQuote();
+    // The quote to the client's e-mail or into a file: the choice when the client has an
+    // address and the job may be invoiced, else the save dialog.
+    QCoro::Task<void> shareQuote();
+    QCoro::Task<void> saveQuotePdf(Json quote);
+    QCoro::Task<void> emailQuote(Json quote, QString clientEmail, QString clientName);
+
+    // Holds the detached payment the page's recovery check found; one this state already
+    // settled is not offered again.
+    void offerDetachedPayment(HeldDetachedPayment payment);
+    // The shop did not get the money: the payment stays failed, without its detached mark.
+    QCoro::Task<void> closeDetachedNotReceived();
+    // The money did arrive: the payment is confirmed again (with the amount the provider
+    // answered), the job is completed and loaded again.
+    QCoro::Task<void> reattachDetachedPayment();
+    // After a re-attach: a job that is neither DONE nor cancelled goes to DONE (a PENDING one
+    // through ACTIVE). Failures are only logged.
+    static QCoro::Task<void> completeAfterReattach(JobRepo repo, QString jobId, QString status);
 
     // What the screen's watchers bring.
     void applyJob(std::optional<Job> job);
@@ -167,6 +214,9 @@ private:
     QString clientEmail_;
     std::optional<QString> lastClientId_;
     std::vector<JobPaymentsTableData> payments_;
+    std::optional<HeldDetachedPayment> detached_;
+    bool detachedBusy_ = false;
+    QSet<QString> settledDetached_;
 };
 
 }  // namespace qw

@@ -11,6 +11,7 @@
 #include "features/framework/linked_tasks_banner.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/add_job_screen.h"
+#include "features/jobs/detached_prefetch.h"
 #include "features/jobs/job_history_style.h"
 #include "features/jobs/job_history_text.h"
 #include "features/jobs/job_money.h"
@@ -19,6 +20,7 @@
 #include "features/jobs/job_status.h"
 #include "features/jobs/job_status_actions.h"
 #include "features/payments/collect_button.h"
+#include "features/payments/job_payment_recovery.h"
 #include "features/payments/payment_repo.h"
 #include "features/payments/payment_sheet_parts.h"
 #include "features/payments/payment_text.h"
@@ -37,6 +39,7 @@
 #include "ui/display/record_number.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/history/history_tile.h"
+#include "ui/layout_helpers.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/style/display_metrics.h"
 #include "ui/style/job_detail_style.h"
@@ -196,9 +199,18 @@ JobDetailScreen::JobDetailScreen(QString jobId, JobDetailDeps deps, QWidget* par
         self->state_.applyJob(shown);
         self->followClient();
     });
-    paymentsStream_ = deps_.repo.payments().watchJobPayments(jobId_);
+    recoveryPayments_ = deps_.repo.payments();
+    JobPaymentRecovery::Deps recovery;
+    recovery.repo = &recoveryPayments_;
+    recovery.resolveProvider = deps_.resolveProvider;
+    recovery.cachedRecovery = [](const QString& id) { return cachedDetachedRecovery(id); };
+    recovery_ = std::make_unique<JobPaymentRecovery>(jobId_, recovery);
+    connect(recovery_.get(), &JobPaymentRecovery::changed, this, [this] { offerRecoveredPayment(); });
+    paymentsStream_ = recoveryPayments_.watchJobPayments(jobId_);
     paymentsStream_.listen([self](const std::vector<JobPaymentsTableData>& rows) {
-        if (self && !self->closed_) self->state_.applyPayments(rows);
+        if (!self || self->closed_) return;
+        self->state_.applyPayments(rows);
+        self->recovery_->onPayments(rows);
     });
     invoiceStream_ = InvoiceRepo(deps_.repo.deps()).watchJobInvoice(jobId_);
     invoiceStream_.listen([self](const std::vector<Invoice>& rows) {
@@ -212,6 +224,7 @@ JobDetailScreen::JobDetailScreen(QString jobId, JobDetailDeps deps, QWidget* par
 
 JobDetailScreen::~JobDetailScreen() {
     closed_ = true;
+    recovery_.reset();
     historyStream_.cancel();
     paymentsStream_.cancel();
     invoiceStream_.cancel();
@@ -239,6 +252,64 @@ void JobDetailScreen::followClient() {
     });
 }
 
+QStringList JobDetailScreen::menuValues() const {
+    if (!state_.job()) return {};
+    QStringList values{QStringLiteral("preview_quote"), QStringLiteral("quote")};
+    if (state_.invoiceId() && !state_.clientEmail().isEmpty()) values << QStringLiteral("send_invoice");
+    return values;
+}
+
+void JobDetailScreen::openMenu() {
+    if (state_.documentBusy()) return;
+    struct Entry {
+        const char* label;
+        const char* icon;
+    };
+    static const QHash<QString, Entry> entries = {
+        {QStringLiteral("preview_quote"), {QW_TR_KEY("jobs.preview_quote"), "visibility"}},
+        {QStringLiteral("quote"), {QW_TR_KEY("jobs.share_quote"), "share"}},
+        {QStringLiteral("send_invoice"), {QW_TR_KEY("jobs.send_invoice_email"), "email"}},
+    };
+    QList<ActionSheetItem> items;
+    QPointer<JobDetailScreen> self(this);
+    for (const QString& value : menuValues()) {
+        const Entry e = entries.value(value);
+        ActionSheetItem item;
+        item.icon = QString::fromLatin1(e.icon);
+        item.label = tx(e.label);
+        item.onTap = [self, value] {
+            if (self) self->runMenuAction(value);
+        };
+        items << item;
+    }
+    detach(showActionSheet(items, this), this, QStringLiteral("[JobDetail]"));
+}
+
+void JobDetailScreen::runMenuAction(const QString& value) {
+    const std::optional<JobMenuAction> action = jobMenuActionFor(value);
+    if (!action || closed_) return;
+    switch (*action) {
+    case JobMenuAction::previewQuote: detach(state_.previewQuote(), this, QStringLiteral("[JobDetail]")); break;
+    case JobMenuAction::shareQuote: detach(state_.shareQuote(), this, QStringLiteral("[JobDetail]")); break;
+    case JobMenuAction::emailInvoice: detach(state_.emailInvoice(), this, QStringLiteral("[JobDetail]")); break;
+    }
+}
+
+void JobDetailScreen::offerRecoveredPayment() {
+    if (closed_ || !recovery_->recoveryPayment()) return;
+    const JobPaymentsTableData& payment = *recovery_->recoveryPayment();
+    const std::optional<HeldDetachedPayment>& held = state_.detachedPayment();
+    if (held && held->payment.id == payment.id) return;
+    HeldDetachedPayment offer;
+    offer.payment = payment;
+    offer.amount = recovery_->recoveryAmount();
+    offer.timeText = recovery_->recoveryDateText();
+    offer.unverified = recovery_->recoveryTerminalUnknown();
+    // The card-reader app names this very payment; the terminal only a payment of that amount.
+    offer.found = !isTerminalProviderKey(payment.provider);
+    state_.offerDetachedPayment(offer);
+}
+
 void JobDetailScreen::go(const QString& location) const {
     if (deps_.go) deps_.go(location);
 }
@@ -263,24 +334,30 @@ void JobDetailScreen::showPage() {
         stack_->setCurrentWidget(state_.loading() ? spinnerPage_ : notFoundPage_);
         setActions({});
         edit_ = nullptr;
+        menu_ = nullptr;
         return;
     }
     if (!contentPage_) buildContent();
     // Edit is offered while the job can still be changed (not refunded or cancelled).
     const bool editable = !state_.caps() || state_.caps()->invoiceGate().allowed;
-    if (editable != bool(edit_)) {
+    if (editable != bool(edit_) || !menu_) {
+        // The scaffold deletes the actions it drops, so both are made again.
+        edit_ = nullptr;
         if (editable) {
             edit_ = new AppButton(
                 tx("common.edit"), [this] { detach(openEdit(), this, QStringLiteral("[JobDetail]")); },
                 ButtonVariant::outline, ButtonSize::medium);
             edit_->setIcon(QStringLiteral("edit"));
             edit_->setObjectName(QStringLiteral("jobEditButton"));
-            setActions({edit_});
-        } else {
-            edit_ = nullptr;
-            setActions({});
         }
+        menu_ = new AppButton(
+            QString(), [this] { openMenu(); }, ButtonVariant::outline, ButtonSize::medium);
+        menu_->setIcon(QStringLiteral("more_vert"));
+        menu_->setObjectName(QStringLiteral("jobMenuButton"));
+        menu_->setToolTip(tx("common.actions"));
+        setActions(edit_ ? QList<QWidget*>{edit_, menu_} : QList<QWidget*>{menu_});
     }
+    menu_->setLoading(state_.documentBusy());
     if (curtain_) curtain_->setAmountsHidden(state_.amountsHidden());
     rebuildCards();
     stack_->setCurrentWidget(contentPage_);
@@ -392,7 +469,19 @@ QWidget* JobDetailScreen::buildStatusArea() {
     input.reload = [self] {
         if (self) detach(self->state_.loadJob(), self, QStringLiteral("[JobDetail]"));
     };
+    input.detached = state_.detachedPayment();
+    input.detachedBusy = state_.detachedBusy();
+    input.reattach = [self] {
+        if (self) detach(self->state_.reattachDetachedPayment(), self, QStringLiteral("[JobDetail]"));
+    };
+    input.markNotReceived = [self] {
+        if (self) detach(self->state_.closeDetachedNotReceived(), self, QStringLiteral("[JobDetail]"));
+    };
     StatusActionsParts parts;
+    parts.detachedNotice = [](const DetachedNoticeArgs& args, QWidget* parent) -> QWidget* {
+        return new DetachedPaymentNotice(args.amountText, args.timeText, args.unverified, args.found, args.notReceived,
+                                         parent);
+    };
     parts.collectButton = [self](const CollectButtonArgs& args, QWidget* parent) -> QWidget* {
         if (!self) return nullptr;
         CollectButtonInput in;

@@ -9,6 +9,7 @@
 #include "features/jobs/job_delete.h"
 #include "features/jobs/job_repo.h"
 #include "features/jobs/job_signature.h"
+#include "features/payments/payment_repo.h"
 #include "features/todos/todo_repo.h"
 #include "ui/display/app_scaffold.h"
 
@@ -31,6 +32,7 @@ class AppRouter;
 class AppText;
 class CollectButton;
 class DetailRecordGuard;
+class JobPaymentRecovery;
 class LinkedTasksBanner;
 class RecentHistorySection;
 template <class T> class DetailRecordWatch;
@@ -53,6 +55,9 @@ struct JobDetailDeps {
     bool editOnOpen = false;
     // The signature pad: PNG bytes, or none when closed without saving (the pad dialog when unset).
     std::function<QCoro::Task<std::optional<QByteArray>>(QWidget* context)> showSignaturePad;
+    // The provider of a stored payment's key, asked about a payment detached from the job
+    // (resolvePaymentProvider when unset).
+    std::function<QCoro::Task<std::shared_ptr<PaymentProvider>>(QString key)> resolveProvider;
     // Questions and toasts of the actions (the sheets and toasts when unset), and the
     // state's hooks that tests replace.
     JobActionDeps actions;
@@ -70,6 +75,11 @@ public:
     const JobDetailState& state() const { return state_; }
 
     QCoro::Task<void> openEdit();
+    // The app bar's menu: the quote preview, the quote to share and, when the job has an
+    // invoice and its client an address, the invoice by e-mail; values as jobMenuActionFor reads.
+    QStringList menuValues() const;
+    void openMenu();
+    void runMenuAction(const QString& value);
     // The create button: the invoice form when the job may be invoiced, else the lock sheet.
     QCoro::Task<void> createInvoice();
     // The curtain was tapped: the amounts show again.
@@ -82,6 +92,7 @@ public:
 
     // What the page shows now (null when absent).
     AppButton* editButton() const { return edit_; }
+    AppButton* menuButton() const { return menu_; }
     AppButton* deleteButton() const { return delete_; }
     AppText* notFoundText() const { return notFound_; }
     QWidget* content() const { return cards_; }
@@ -112,6 +123,8 @@ private:
     void setSignatureBusy(bool busy);
     QWidget* buildRefundBanner();
     void followClient();
+    // The recovery check found a detached payment: the state holds it for the status area.
+    void offerRecoveredPayment();
     void go(const QString& location) const;
     void closePage();
 
@@ -125,6 +138,8 @@ private:
     DetailRecordGuard* guard_;
     std::unique_ptr<DetailRecordWatch<Job>> watch_;
     ListStream<JobPaymentsTableData> paymentsStream_;
+    PaymentRepo recoveryPayments_;
+    std::unique_ptr<JobPaymentRecovery> recovery_;
     ListStream<Invoice> invoiceStream_;
     ListStream<Client> clientStream_;
     QString followedClientId_;
@@ -141,6 +156,7 @@ private:
     QPointer<QWidget> cards_;
     QPointer<CollectButton> collect_;
     AppButton* edit_ = nullptr;
+    AppButton* menu_ = nullptr;
     AppButton* delete_ = nullptr;
     RecentHistorySection* history_ = nullptr;
     LinkedTasksBanner* banner_ = nullptr;

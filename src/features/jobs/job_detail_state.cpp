@@ -4,17 +4,23 @@
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/state_error.h"
 #include "core/translations.h"
 #include "data/queries/invoices_dao.h"
 #include "features/clients/client_email_doc_selection.h"
 #include "features/clients/client_repo.h"
+#include "features/documents/document_pdf_files.h"
+#include "features/documents/invoice_pdf.h"
 #include "features/invoices/invoice_repo.h"
+#include "features/invoices/job_quote.h"
 #include "features/jobs/job_delete.h"
 #include "features/jobs/job_repo.h"
 #include "features/payments/payment_records.h"
 #include "features/payments/payment_repo.h"
 #include "settings/settings_service.h"
 #include "ui/confirm_sheet.h"
+#include "ui/layout_helpers.h"
+#include "ui/pdf_preview_screen.h"
 #include "ui/toast.h"
 
 namespace qw {
@@ -24,6 +30,12 @@ namespace {
 const QString kDetailTag = QStringLiteral("[JobDetail] ");
 
 JobRepo& detailRepoOf(const JobActionDeps& deps) { return deps.repo ? *deps.repo : JobRepo::instance(); }
+
+QCoro::Task<std::optional<Json>> askLineStyle(JobDetailState::Hooks hooks, QPointer<QWidget> screen, Json quote) {
+    QCoro::Task<std::optional<Json>> asked =
+        hooks.chooseLineStyle ? hooks.chooseLineStyle(screen, std::move(quote)) : chooseQuoteLineStyle(screen, quote);
+    co_return co_await std::move(asked);
+}
 
 }  // namespace
 
@@ -274,7 +286,7 @@ QCoro::Task<void> JobDetailState::emailInvoice() {
             QCoro::Task<bool> send = hooks.emailInvoice(screen, invoiceId, address);
             sent = co_await std::move(send);
         } else {
-            QCoro::Task<bool> send = emailDocumentOfferMarkSent(screen, invoiceId, detailRepoOf(deps), address);
+            QCoro::Task<bool> send = emailDocumentOfferMarkSent(screen, invoiceId, detailRepoOf(deps), address, deps);
             sent = co_await std::move(send);
         }
     } catch (...) {
@@ -290,8 +302,269 @@ QCoro::Task<void> JobDetailState::emailInvoice() {
         showJobActionToast(deps, screen, false, translate(QStringLiteral("invoices.sent")));
 }
 
-QCoro::Task<bool> emailDocumentOfferMarkSent(QPointer<QWidget> screen, QString invoiceId, JobRepo repo,
-                                             QString address) {
+QCoro::Task<std::optional<PreparedQuote>> JobDetailState::prepareQuote() {
+    if (!job_) co_return std::nullopt;
+    const Job job = *job_;
+    const JobRepo repo = detailRepoOf(deps_);
+    const InvoiceSettings settings = repo.settings().invoiceSettings();
+    QuoteClientFields fields;
+    QString name = job.clientName;
+    const QString clientId = job.clientId.value_or(QString());
+    if (!clientId.isEmpty()) {
+        try {
+            const ClientRepo clients(repo.deps());
+            QCoro::Task<std::optional<Client>> read = clients.getClient(clientId);
+            const std::optional<Client> client = co_await std::move(read);
+            if (client) {
+                fields.email = client->email;
+                fields.phone = client->phone;
+                fields.company = client->company;
+                fields.taxNumber = client->taxNumber;
+                fields.address = clientAddressOf(*client);
+                if (!client->name.isEmpty()) name = client->name;
+            }
+        } catch (...) {
+            debugLog(QStringLiteral("Quote client fetch error: ") + errorText(std::current_exception()));
+            fields = QuoteClientFields{};
+        }
+    }
+    QCoro::Task<Json> build = JobQuoteBuilder::build(job.toMap(), settings, fields, repo);
+    Json quote = co_await std::move(build);
+    co_return PreparedQuote{fields.email.trimmed(), name, std::move(quote)};
+}
+
+QCoro::Task<void> JobDetailState::previewQuote() {
+    if (documentBusy_) co_return;
+    const QPointer<QWidget> screen = screen_;
+    const JobActionDeps deps = deps_;
+    const Hooks hooks = hooks_;
+    documentBusy_ = true;
+    changed();
+    try {
+        QCoro::Task<std::optional<PreparedQuote>> prepare = prepareQuote();
+        const std::optional<PreparedQuote> prepared = co_await std::move(prepare);
+        std::optional<Json> chosen;
+        if (prepared && screen) {
+            QCoro::Task<std::optional<Json>> asked = askLineStyle(hooks, screen, prepared->quote);
+            chosen = co_await std::move(asked);
+        }
+        if (chosen && screen) {
+            showInfoToast(screen, translate(QStringLiteral("common.generating_pdf")));
+            const InvoiceSettings settings = detailRepoOf(deps).settings().invoiceSettings();
+            QCoro::Task<QByteArray> render = InvoicePdf::buildDocument(*chosen, settings);
+            const QByteArray bytes = co_await std::move(render);
+            if (screen) {
+                const QString fileName = documentPreviewFileName(*chosen);
+                if (hooks.previewPdf) {
+                    QCoro::Task<void> shown = hooks.previewPdf(screen, bytes, fileName);
+                    co_await std::move(shown);
+                } else {
+                    QCoro::Task<void> shown = openPdfPreview(bytes, fileName);
+                    co_await std::move(shown);
+                }
+            }
+        }
+    } catch (...) {
+        debugLog(QStringLiteral("Preview quote error: ") + errorText(std::current_exception()));
+        showJobActionToast(deps, screen, true, translate(QStringLiteral("common.error")));
+    }
+    if (!screen) co_return;
+    documentBusy_ = false;
+    changed();
+}
+
+QCoro::Task<void> JobDetailState::shareQuote() {
+    if (documentBusy_) co_return;
+    const QPointer<QWidget> screen = screen_;
+    const JobActionDeps deps = deps_;
+    const Hooks hooks = hooks_;
+    const bool invoiceable = !caps_ || caps_->invoiceGate().allowed;
+    documentBusy_ = true;
+    changed();
+    std::optional<PreparedQuote> ready;
+    try {
+        QCoro::Task<std::optional<PreparedQuote>> prepare = prepareQuote();
+        std::optional<PreparedQuote> prepared = co_await std::move(prepare);
+        if (prepared && screen) {
+            QCoro::Task<std::optional<Json>> asked = askLineStyle(hooks, screen, prepared->quote);
+            std::optional<Json> chosen = co_await std::move(asked);
+            if (chosen) {
+                prepared->quote = std::move(*chosen);
+                ready = std::move(prepared);
+            }
+        }
+    } catch (...) {
+        debugLog(QStringLiteral("Share quote (hazırlık) error: ") + errorText(std::current_exception()));
+        showJobActionToast(deps, screen, true, translate(QStringLiteral("common.error")));
+    }
+    if (!screen) co_return;
+    if (ready && !ready->clientEmail.isEmpty() && invoiceable) {
+        // The choice is not waited for: the quote actions are free again while it is open.
+        documentBusy_ = false;
+        changed();
+        JobDetailState* self = this;
+        const Json quote = ready->quote;
+        const QString email = ready->clientEmail;
+        const QString name = ready->clientName;
+        QList<QPair<QString, std::function<void()>>> choices;
+        choices.append({QStringLiteral("clients.email_send_quote"), [self, screen, quote, email, name] {
+                            if (screen) detach(self->emailQuote(quote, email, name), screen, kDetailTag);
+                        }});
+        choices.append({QStringLiteral("common.share_pdf"), [self, screen, quote] {
+                            if (screen) detach(self->saveQuotePdf(quote), screen, kDetailTag);
+                        }});
+        if (hooks.shareChoice) {
+            hooks.shareChoice(screen, choices);
+        } else {
+            QList<ActionSheetItem> items;
+            for (const auto& [key, action] : choices) {
+                ActionSheetItem item;
+                item.icon =
+                    key == QLatin1String("common.share_pdf") ? QStringLiteral("share") : QStringLiteral("email");
+                item.label = translate(key);
+                item.onTap = action;
+                items << item;
+            }
+            detach(showActionSheet(items, screen), screen, kDetailTag);
+        }
+        co_return;
+    }
+    if (ready) {
+        QCoro::Task<void> save = saveQuotePdf(ready->quote);
+        co_await std::move(save);
+        if (!screen) co_return;
+    }
+    documentBusy_ = false;
+    changed();
+}
+
+QCoro::Task<void> JobDetailState::saveQuotePdf(Json quote) {
+    const QPointer<QWidget> screen = screen_;
+    const JobActionDeps deps = deps_;
+    const Hooks hooks = hooks_;
+    try {
+        if (screen) showInfoToast(screen, translate(QStringLiteral("common.generating_pdf")));
+        if (hooks.saveQuotePdf) {
+            QCoro::Task<void> save = hooks.saveQuotePdf(std::move(quote));
+            co_await std::move(save);
+        } else {
+            const InvoiceSettings settings = detailRepoOf(deps).settings().invoiceSettings();
+            QCoro::Task<void> save = saveDocumentPdf(std::move(quote), settings);
+            co_await std::move(save);
+        }
+    } catch (...) {
+        debugLog(QStringLiteral("Share quote (paylaşım) error: ") + errorText(std::current_exception()));
+        showJobActionToast(deps, screen, true, translate(QStringLiteral("common.error")));
+    }
+}
+
+QCoro::Task<void> JobDetailState::emailQuote(Json quote, QString clientEmail, QString clientName) {
+    const QPointer<QWidget> screen = screen_;
+    const JobActionDeps deps = deps_;
+    try {
+        const ClientEmailTools& tools = ClientEmailTools::shared();
+        if (!tools.sendDocument) throw StateError(QStringLiteral("No e-mail hand-off"));
+        const QString language = detailRepoOf(deps).settings().invoiceLanguage();
+        if (screen) showInfoToast(screen, translate(QStringLiteral("common.generating_pdf")));
+        QCoro::Task<bool> send = tools.sendDocument(clientName, language, std::move(quote), true, clientEmail);
+        co_await std::move(send);
+    } catch (...) {
+        debugLog(QStringLiteral("Quote email error: ") + errorText(std::current_exception()));
+        showJobActionToast(deps, screen, true, translate(QStringLiteral("common.error")));
+    }
+}
+
+void JobDetailState::offerDetachedPayment(HeldDetachedPayment payment) {
+    if (settledDetached_.contains(payment.payment.id)) return;
+    detached_ = std::move(payment);
+    changed();
+}
+
+QCoro::Task<void> JobDetailState::closeDetachedNotReceived() {
+    if (!detached_ || detachedBusy_) co_return;
+    const QPointer<QWidget> screen = screen_;
+    const JobActionDeps deps = deps_;
+    const PaymentRepo payments = detailRepoOf(deps).payments();
+    const QString paymentId = detached_->payment.id;
+    const QString jobId = jobId_;
+    detachedBusy_ = true;
+    changed();
+    bool failed = false;
+    try {
+        QCoro::Task<void> mark = payments.markDetachedNotReceived(paymentId);
+        co_await std::move(mark);
+        forgetDetachedPayment(jobId);
+    } catch (...) {
+        failed = true;
+        debugLog(kDetailTag + QStringLiteral("ayrık kapatma: ") + errorText(std::current_exception()));
+    }
+    if (!screen) co_return;
+    detachedBusy_ = false;
+    if (!failed) {
+        settledDetached_.insert(paymentId);
+        detached_.reset();
+    }
+    changed();
+    showJobActionToast(
+        deps, screen, failed,
+        translate(failed ? QStringLiteral("common.error") : QStringLiteral("payments.detached_not_received_done")));
+}
+
+QCoro::Task<void> JobDetailState::reattachDetachedPayment() {
+    if (!detached_ || detachedBusy_) co_return;
+    const QPointer<QWidget> screen = screen_;
+    const JobActionDeps deps = deps_;
+    const JobRepo repo = detailRepoOf(deps);
+    const PaymentRepo payments = repo.payments();
+    const QString paymentId = detached_->payment.id;
+    const std::optional<double> amount = detached_->amount;
+    const QString jobId = jobId_;
+    const QString status = job_ ? job_->status : QString();
+    detachedBusy_ = true;
+    changed();
+    bool failed = false;
+    try {
+        QCoro::Task<void> reattach = payments.reattachDetachedPayment(amount, paymentId);
+        co_await std::move(reattach);
+        forgetDetachedPayment(jobId);
+        QCoro::Task<void> complete = completeAfterReattach(repo, jobId, status);
+        co_await std::move(complete);
+    } catch (...) {
+        failed = true;
+        debugLog(kDetailTag + QStringLiteral("geri bağlama: ") + errorText(std::current_exception()));
+    }
+    if (!screen) co_return;
+    detachedBusy_ = false;
+    if (failed) {
+        changed();
+        showJobActionToast(deps, screen, true, translate(QStringLiteral("common.error")));
+        co_return;
+    }
+    settledDetached_.insert(paymentId);
+    detached_.reset();
+    changed();
+    showJobActionToast(deps, screen, false, translate(QStringLiteral("payments.detached_reattached")));
+    QCoro::Task<void> reload = loadJob();
+    co_await std::move(reload);
+}
+
+QCoro::Task<void> JobDetailState::completeAfterReattach(JobRepo repo, QString jobId, QString status) {
+    const QString current = status.toUpper();
+    if (current == QLatin1String("DONE") || current == QLatin1String("CANCEL")) co_return;
+    try {
+        if (current == QLatin1String("PENDING")) {
+            QCoro::Task<void> start = repo.changeStatus(jobId, QStringLiteral("ACTIVE"));
+            co_await std::move(start);
+        }
+        QCoro::Task<void> done = repo.changeStatus(jobId, QStringLiteral("DONE"));
+        co_await std::move(done);
+    } catch (...) {
+        debugLog(kDetailTag + QStringLiteral("geri bağlama sonrası DONE: ") + errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<bool> emailDocumentOfferMarkSent(QPointer<QWidget> screen, QString invoiceId, JobRepo repo, QString address,
+                                             JobActionDeps deps) {
     if (address.trimmed().isEmpty()) co_return false;
     const InvoiceRepo invoices(repo.deps());
     QCoro::Task<std::optional<Invoice>> read = invoices.getInvoice(invoiceId);
@@ -313,16 +586,25 @@ QCoro::Task<bool> emailDocumentOfferMarkSent(QPointer<QWidget> screen, QString i
     QCoro::Task<std::optional<Invoice>> again = invoices.getInvoice(invoiceId);
     const std::optional<Invoice> now = co_await std::move(again);
     if (!now || !screen || now->status != QLatin1String("draft")) co_return false;
-    ConfirmOptions options;
-    options.confirmLabel = translate(QStringLiteral("common.yes"));
-    options.cancelLabel = translate(QStringLiteral("common.no"));
-    options.showCancel = true;
-    options.dismissible = false;
-    QCoro::Task<std::optional<bool>> asked =
-        showConfirmSheet(screen, translate(QStringLiteral("invoices.mark_sent_after_email")),
-                         translate(QStringLiteral("invoices.mark_as_sent")), options);
-    const std::optional<bool> answer = co_await std::move(asked);
-    if (answer != true || !screen) co_return false;
+    bool confirmed = false;
+    if (deps.confirm) {
+        QCoro::Task<bool> asked = deps.confirm(screen, translate(QStringLiteral("invoices.mark_as_sent")),
+                                               translate(QStringLiteral("invoices.mark_sent_after_email")),
+                                               translate(QStringLiteral("common.yes")));
+        confirmed = co_await std::move(asked);
+    } else {
+        ConfirmOptions options;
+        options.confirmLabel = translate(QStringLiteral("common.yes"));
+        options.cancelLabel = translate(QStringLiteral("common.no"));
+        options.showCancel = true;
+        options.dismissible = false;
+        QCoro::Task<std::optional<bool>> asked =
+            showConfirmSheet(screen, translate(QStringLiteral("invoices.mark_sent_after_email")),
+                             translate(QStringLiteral("invoices.mark_as_sent")), options);
+        const std::optional<bool> answer = co_await std::move(asked);
+        confirmed = answer == true;
+    }
+    if (!confirmed || !screen) co_return false;
     QCoro::Task<bool> mark = invoices.markSent(invoiceId);
     co_return co_await std::move(mark);
 }

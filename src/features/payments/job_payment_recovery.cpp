@@ -1,6 +1,7 @@
 #include "features/payments/job_payment_recovery.h"
 
 #include "core/async.h"
+#include "features/payments/card_route.h"
 
 #include <QPointer>
 
@@ -63,7 +64,15 @@ QCoro::Task<void> JobPaymentRecovery::runRecoveryCheck() {
     const QString providerRef = candidate.providerRef.value_or(QString()).trimmed();
     if (ourRef.isEmpty() && providerRef.isEmpty()) co_return finished();
     const QString key = candidate.provider.value_or(QString()).trimmed();
-    std::shared_ptr<PaymentProvider> provider = deps_.resolveProvider ? deps_.resolveProvider(key) : nullptr;
+    std::shared_ptr<PaymentProvider> provider;
+    if (deps_.resolveProvider) {
+        QCoro::Task<std::shared_ptr<PaymentProvider>> resolving = deps_.resolveProvider(key);
+        provider = co_await std::move(resolving);
+    } else {
+        QCoro::Task<std::shared_ptr<PaymentProvider>> resolving = resolvePaymentProvider(key, *deps_.repo);
+        provider = co_await std::move(resolving);
+    }
+    if (!self) co_return;
     if (!provider) {
         recoveryChecked_ = false;
         co_return finished();

@@ -35,8 +35,8 @@ class JobPaymentRecovery : public QObject {
 public:
     struct Deps {
         PaymentRepo* repo = nullptr;
-        // The provider of a stored provider key, or none.
-        std::function<std::shared_ptr<PaymentProvider>(const QString& key)> resolveProvider;
+        // The provider of a stored provider key, or none; resolvePaymentProvider when unset.
+        std::function<QCoro::Task<std::shared_ptr<PaymentProvider>>(QString key)> resolveProvider;
         // The verified entry of the job, filled ahead of time by the jobs list.
         std::function<std::optional<CachedRecovery>(const QString& jobId)> cachedRecovery;
     };

@@ -115,30 +115,52 @@ QCoro::Task<void> PaymentRepo::queue(QString operation, Json payload, QString id
     co_await std::move(q);
 }
 
-QCoro::Task<void> PaymentRepo::declineRecovery(QString paymentId) const {
+QCoro::Task<bool> PaymentRepo::settleDetached(QString paymentId, QString status, std::optional<double> amount) const {
     const std::optional<QString> userId = currentUserId();
-    if (!userId) co_return;
+    if (!userId) co_return false;
     QCoro::Task<SqlResult> read = database().select(
         QStringLiteral("SELECT note FROM job_payments WHERE id = ? AND user_id = ?"), {paymentId, *userId});
     const SqlResult r = co_await std::move(read);
-    if (r.isEmpty()) co_return;
+    if (r.isEmpty()) co_return false;
     const SqlValue stored = r.value(0, u"note");
     const std::optional<QString> note =
         stripDetachedMark(stored.isNull() ? std::nullopt : std::optional<QString>(stored.toText()));
     const QString now = nowUtcIso();
     const SqlValue noteValue = note ? SqlValue(*note) : SqlValue();
-    QCoro::Task<int> write =
-        database().execute(QStringLiteral("UPDATE job_payments SET status = 'failed', note = ?, updated_at = ?, "
-                                          "is_synced = 0 WHERE id = ? AND user_id = ?"),
-                           {noteValue, now, paymentId, *userId});
+    QString sql = QStringLiteral("UPDATE job_payments SET status = ?, note = ?, updated_at = ?, is_synced = 0");
+    SqlParams params{status, noteValue, now};
+    if (amount) {
+        sql += QStringLiteral(", amount = ?");
+        params.push_back(*amount);
+    }
+    sql += QStringLiteral(" WHERE id = ? AND user_id = ?");
+    params.push_back(paymentId);
+    params.push_back(*userId);
+    QCoro::Task<int> write = database().execute(sql, params);
     co_await std::move(write);
     Json payload{{"id", paymentId.toStdString()},
                  {"user_id", userId->toStdString()},
-                 {"status", "failed"},
-                 {"note", note ? Json(note->toStdString()) : Json(nullptr)},
-                 {"updated_at", now.toStdString()}};
+                 {"status", status.toStdString()},
+                 {"note", note ? Json(note->toStdString()) : Json(nullptr)}};
+    if (amount) payload["amount"] = *amount;
+    payload["updated_at"] = now.toStdString();
     QCoro::Task<void> q = queue(QStringLiteral("UPDATE"), std::move(payload), paymentId, *userId);
     co_await std::move(q);
+    co_return true;
+}
+
+QCoro::Task<void> PaymentRepo::markDetachedNotReceived(QString paymentId) const {
+    QCoro::Task<bool> settle = settleDetached(std::move(paymentId), QStringLiteral("failed"), std::nullopt);
+    co_await std::move(settle);
+}
+
+QCoro::Task<void> PaymentRepo::reattachDetachedPayment(std::optional<double> amount, QString paymentId) const {
+    if (!currentUserId()) co_return;
+    QCoro::Task<bool> settle = settleDetached(paymentId, QStringLiteral("confirmed"), amount);
+    const bool changed = co_await std::move(settle);
+    if (!changed)
+        debugLog(QStringLiteral("[PaymentRepo] reattach atlandı: ") + paymentId +
+                 QStringLiteral(" bu kullanıcının değil"));
 }
 
 QCoro::Task<void> PaymentRepo::repairPayments() const {

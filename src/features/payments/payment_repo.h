@@ -119,7 +119,12 @@ public:
     QCoro::Task<std::vector<JobPaymentsTableData>> allRecoveryCandidates() const;
     // The provider said the payment did not go through: failed, without the
     // mark, so it is never offered again.
-    QCoro::Task<void> declineRecovery(QString paymentId) const;
+    QCoro::Task<void> declineRecovery(QString paymentId) const { return markDetachedNotReceived(paymentId); }
+    // A detached payment the shop did not receive: failed, its note without the mark; queued.
+    QCoro::Task<void> markDetachedNotReceived(QString paymentId) const;
+    // A detached payment that did arrive: confirmed again (with `amount` when given), its note
+    // without the mark; queued. Another user's row is left alone.
+    QCoro::Task<void> reattachDetachedPayment(std::optional<double> amount, QString paymentId) const;
     // Turns the old "detached" status into failed with the mark; each change is
     // queued. Rows deleted on another device stay deleted.
     QCoro::Task<void> repairPayments() const;
@@ -167,6 +172,9 @@ public:
 
 private:
     QCoro::Task<void> queue(QString operation, Json payload, QString id, QString userId) const;
+    // Rewrites the user's detached row with `status` (and `amount`), its note without the mark,
+    // and queues the change; false when the user has no such row.
+    QCoro::Task<bool> settleDetached(QString paymentId, QString status, std::optional<double> amount) const;
     Enqueue enqueue_;
 };
 
