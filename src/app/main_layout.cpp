@@ -7,6 +7,7 @@
 #include "app/spark_overlay.h"
 #include "backend/connectivity_monitor.h"
 #include "core/translations.h"
+#include "features/pos/pos_screen_state.h"
 #include "settings/settings_service.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
@@ -22,7 +23,6 @@
 namespace qw {
 
 namespace {
-bool g_posFullScreen = false;
 QList<LayoutWidgetFactory>& bannerFactories() {
     static QList<LayoutWidgetFactory> list;
     return list;
@@ -37,8 +37,8 @@ LayoutWidgetFactory& statusFactory() {
 }
 }  // namespace
 
-bool posFullScreen() { return g_posFullScreen; }
-void setPosFullScreen(bool on) { g_posFullScreen = on; }
+bool posFullScreen() { return PosScreenState::instance().touchMode(); }
+void setPosFullScreen(bool on) { PosScreenState::instance().setTouchMode(on); }
 std::function<void()> sparkOverlayOpener() {
     if (!sparkOverlayAvailable()) return {};
     return [] { showSparkOverlay(); };
@@ -108,6 +108,8 @@ MainLayout::MainLayout(QWidget* screen, const QString& location, LinkNavigator* 
         update();
     });
     connect(&Translations::instance(), &Translations::languageChanged, this, [this] { rebuildSidebar(); });
+    // The counter's touch mode gives the whole window to the sale screen.
+    connect(&PosScreenState::instance(), &PosScreenState::touchModeChanged, this, [this] { rebuildSidebar(); });
     connect(&SettingsService::instance(), &SettingsService::changed, this, [this] {
         const QList<MenuItem> now = visibleMenuItems();
         if (now != visible_) {

@@ -17,7 +17,7 @@ namespace qw {
 class AppSidebar;
 class LinkNavigator;
 
-// The point of sale's full-screen mode hides the sidebar.
+// The point of sale's touch mode: the sidebar is hidden while it is on.
 bool posFullScreen();
 void setPosFullScreen(bool on);
 

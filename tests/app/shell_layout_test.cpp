@@ -2,6 +2,7 @@
 #include "app/main_layout.h"
 #include "app/spark_overlay.h"
 #include "app/theme_cross_fade.h"
+#include "features/pos/pos_screen_state.h"
 #include "ui/motion.h"
 #include "ui/theme_service.h"
 #include <stdexcept>
@@ -66,6 +67,24 @@ TEST_F(MainLayoutSlots, BannersSitBetweenTheOfflineBannerAndTheScreenInTheOrderG
     EXPECT_EQ(after[2]->property("text").toString(), "later");
     EXPECT_EQ(after[3], layout.screen());
     EXPECT_EQ(layout.topBanners().size(), 2);
+}
+
+// The counter's touch mode hides the sidebar of every layout, and switching it
+// off brings the sidebar back.
+TEST_F(MainLayoutSlots, TheCountersTouchModeHidesTheSidebarUntilItIsOff) {
+    PosScreenState::instance().setTouchMode(false);
+    MainLayout layout(new QLabel("screen"), "/pos", nullptr);
+    ASSERT_TRUE(layout.sidebar());
+    PosScreenState::instance().setTouchMode(true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(layout.sidebar());
+    EXPECT_TRUE(posFullScreen());
+    MainLayout opened(new QLabel("screen"), "/pos", nullptr);
+    EXPECT_FALSE(opened.sidebar()) << "a layout made in touch mode has none either";
+    setPosFullScreen(false);
+    ASSERT_TRUE(layout.sidebar());
+    EXPECT_TRUE(opened.sidebar());
+    EXPECT_EQ(layout.layout()->indexOf(layout.sidebar()), 0);
 }
 
 TEST_F(MainLayoutSlots, AMountedOfflineBannerTakesThePlaceOfTheBuiltInStrip) {

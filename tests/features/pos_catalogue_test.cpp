@@ -7,6 +7,7 @@
 #include "search/secici_arama.h"
 #include "support/await_task.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -282,7 +283,8 @@ TEST(ParkedSalesStore, NewestFirstTwentyKeptAndAnUnreadableListIsEmpty) {
     for (int i = 0; i < 22; ++i) {
         ParkedSale s;
         s.id = QString::number(i);
-        store.add(s);
+        s.lines.push_back(Json{{"id", "a"}, {"qty", 1}});
+        EXPECT_TRUE(store.add(s));
     }
     std::vector<ParkedSale> loaded = store.load();
     ASSERT_EQ(loaded.size(), 20u);
@@ -295,6 +297,36 @@ TEST(ParkedSalesStore, NewestFirstTwentyKeptAndAnUnreadableListIsEmpty) {
     EXPECT_TRUE(store.load().empty());
     // The unreadable text stays until the next write replaces it.
     EXPECT_EQ(prefs.value(ParkedSalesStore::kKey).toString(), "[{\"tax_on\":3}]");
+}
+
+// A parked sale is only worth keeping with its lines, and a park that did not
+// reach the file must say so, or the cart it came from is emptied for nothing.
+TEST(ParkedSalesStore, ASaleIsStoredOnlyWithItsLinesAndOnlyWhenTheListIsWritten) {
+    QTemporaryDir dir;
+    QSettings prefs(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+    const ParkedSalesStore store([&prefs] { return &prefs; });
+    ParkedSale kept;
+    kept.id = QStringLiteral("1");
+    kept.lines.push_back(Json{{"id", "a"}, {"qty", 2}, {"rate", 20}, {"ovr", 9.5}});
+    kept.lines.push_back(Json{{"id", "pos_free_1"}, {"qty", 1}, {"rate", 0}, {"name", "Key cutting"}, {"price", 6}});
+    ASSERT_TRUE(store.add(kept));
+    ParkedSale empty;
+    empty.id = QStringLiteral("2");
+    EXPECT_FALSE(store.add(empty));
+    const std::vector<ParkedSale> loaded = store.load();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].lines, kept.lines);
+
+    // A store whose file cannot be written: the parent of its path is a file.
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QSettings unwritable(dir.filePath(QStringLiteral("blocker/prefs.ini")), QSettings::IniFormat);
+    const ParkedSalesStore broken([&unwritable] { return &unwritable; });
+    EXPECT_FALSE(broken.add(kept));
+    EXPECT_TRUE(broken.load().empty());
+    const ParkedSalesStore none([] { return static_cast<QSettings*>(nullptr); });
+    EXPECT_FALSE(none.add(kept));
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 // the customer an invoice needs, and busy making every choice inert.
 #include "backend/session_store.h"
 #include "core/async.h"
+#include "features/clients/client_repo.h"
+#include "features/clients/client_selection_screen.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/invoices/invoice_repo.h"
+#include "features/payments/payment_gate.h"
 #include "features/payments/payment_outcome.h"
 #include "features/payments/terminal/terminal_config.h"
 #include "features/pos/pos_cart_store.h"
@@ -271,9 +274,170 @@ TEST_F(PosCheckoutTest, ATerminalSavedAsTheCounterDefaultShowsTheRouteRowAtOnce)
     EXPECT_TRUE(waitUntil([this] { return !sheet->cardRoute().has_value(); }));
     EXPECT_TRUE(sheet->methodsShown());
     EXPECT_FALSE(sheet->routeKey());
+    // Back on the counter, then the settings removed: manual payment again.
+    config.defaultForPos = true;
+    await(TerminalState::instance().save(config));
+    EXPECT_TRUE(waitUntil([this] { return sheet->cardRoute().has_value(); }));
+    await(TerminalState::instance().remove());
+    EXPECT_TRUE(waitUntil([this] { return !sheet->cardRoute().has_value(); }));
+    EXPECT_TRUE(sheet->methodsShown());
     delete sheet;
     sheet = nullptr;
     TerminalState::resetInstance();
+}
+
+// The gate alone: nothing before it is started; then it resolves at once, after
+// a terminal save and when the user's payment connections change; a failed
+// resolution gives the fallback; an older resolution that answers late is
+// dropped; after stop it follows nothing.
+TEST_F(PosCheckoutTest, TheProviderGateResolvesOnStartOnATerminalSaveAndOnAConnectionChange) {
+    int resolves = 0;
+    bool failing = false;
+    QObject hold;
+    bool holding = false;
+    std::optional<CardProviderChoice> answer;
+    std::function<void()> save;
+    CheckoutProviderGate::Deps d;
+    d.resolveProvider = [&]() -> QCoro::Task<std::optional<CardProviderChoice>> {
+        ++resolves;
+        const std::optional<CardProviderChoice> mine = answer;
+        if (holding) co_await qCoro(&hold, &QObject::objectNameChanged);
+        if (failing) throw std::runtime_error("settings unreadable");
+        co_return mine;
+    };
+    d.fallback = [] { return std::optional<CardProviderChoice>(terminalRoute()); };
+    d.listenTerminalConfig = [&save](std::function<void()> onChange) {
+        save = std::move(onChange);
+        return std::function<void()>([&save] { save = nullptr; });
+    };
+    const FeatureRepo payments(repoDeps());
+    d.paymentConnections = [payments] { return loadPaymentConnections(payments); };
+    CheckoutProviderGate gate(d);
+    std::vector<bool> told;  // whether each answer offered a route
+    QObject::connect(&gate, &PosRouteWatch::routeChanged,
+                     [&told](std::optional<CardProviderChoice> v) { told.push_back(v.has_value()); });
+    settle();
+    EXPECT_EQ(resolves, 0);
+
+    gate.start();
+    ASSERT_TRUE(waitUntil([&] { return !told.empty(); }));
+    EXPECT_FALSE(told.back());
+    EXPECT_TRUE(gate.listening());
+    EXPECT_TRUE(gate.hasConnectionsSubscription());
+    ASSERT_TRUE(save);
+
+    const auto toldAgain = [&](size_t before) {
+        return waitUntil([&] {
+            settle(1);
+            return told.size() > before;
+        });
+    };
+    answer = terminalRoute();
+    size_t before = told.size();
+    save();
+    ASSERT_TRUE(toldAgain(before));
+    EXPECT_TRUE(told.back()) << "a terminal save resolves again";
+
+    answer.reset();
+    before = told.size();
+    exec("INSERT INTO payment_connections (id, user_id, provider, status) VALUES ('pc1', ?, 'sumup', 'connected')",
+         {userId});
+    ASSERT_TRUE(toldAgain(before));
+    EXPECT_FALSE(told.back()) << "a connection change resolves again; the card-reader app is never offered";
+
+    failing = true;
+    before = told.size();
+    save();
+    ASSERT_TRUE(toldAgain(before));
+    EXPECT_TRUE(told.back()) << "a failed resolution gives the fallback";
+    failing = false;
+
+    // An older resolution still running when a newer one answers is dropped.
+    holding = true;
+    answer = terminalRoute();
+    save();
+    holding = false;
+    answer.reset();
+    before = told.size();
+    save();
+    ASSERT_TRUE(toldAgain(before));
+    hold.setObjectName(QStringLiteral("go"));
+    settle();
+    EXPECT_EQ(told.size(), before + 1);
+    EXPECT_FALSE(told.back());
+
+    gate.stop();
+    EXPECT_TRUE(gate.closed());
+    EXPECT_FALSE(gate.listening());
+    EXPECT_FALSE(save);
+    EXPECT_FALSE(gate.hasConnectionsSubscription());
+    const int resolvesBefore = resolves;
+    gate.resolve();
+    exec("UPDATE payment_connections SET status = 'disconnected' WHERE id = 'pc1'");
+    settle();
+    settle();
+    EXPECT_EQ(resolves, resolvesBefore);
+}
+
+// The customer chosen over the checkout: the tile opens the client picker in a
+// sheet, the client taken there becomes the sale's customer (an invoice then no
+// longer misses one); a picker closed without a client changes nothing.
+TEST_F(PosCheckoutTest, TheCustomerTileOpensTheClientPickerAndTheTakenClientIsTheCustomer) {
+    insertLocalClient(QStringLiteral("c1"), QStringLiteral("Ada Lovelace"));
+    ClientRepo clients(repoDeps());
+    fill(20);
+    PosRoadDeps roads;
+    roads.repo = repoDeps();
+    roads.clients = &clients;
+    PosCheckout::Deps d;
+    d.cart = cart.get();
+    d.initialRoute = [] { return std::optional<CardProviderChoice>(); };
+    d.watchRoute = [] { return std::unique_ptr<PosRouteWatch>(); };
+    d.services = PosCheckoutServices::standard(roads);
+    sheet = new PosCheckout(d);
+    layout->addWidget(sheet);
+    settle();
+    sheet->chooseKind(QStringLiteral("invoice"));
+    ASSERT_TRUE(sheet->customerMissing());
+    EXPECT_EQ(sheet->customerTile()->state(), PosCustomerTile::State::missing);
+
+    const auto openPicker = [this]() -> ClientSelectionScreen* {
+        mouseClick(sheet->customerTile());
+        ClientSelectionScreen* picker = nullptr;
+        waitUntil([&] {
+            settle(1);
+            picker = topSheet(window.get()) ? topSheet(window.get())->findChild<ClientSelectionScreen*>() : nullptr;
+            return picker && picker->shownIds().contains(QStringLiteral("c1"));
+        });
+        return picker;
+    };
+    ClientSelectionScreen* picker = openPicker();
+    ASSERT_TRUE(picker);
+    BottomSheet* host = topSheet(window.get());
+    host->closeWithoutValue();
+    EXPECT_TRUE(waitUntil([&] {
+        settle(1);
+        return topSheet(window.get()) != host;
+    }));
+    EXPECT_TRUE(sheet->customerMissing());
+
+    picker = openPicker();
+    ASSERT_TRUE(picker);
+    picker->pick(*await(clients.getClient(QStringLiteral("c1"))));
+    EXPECT_TRUE(waitUntil([&] {
+        settle(1);
+        return sheet->customer().id.has_value();
+    }));
+    EXPECT_EQ(sheet->customer().id, std::optional<QString>(QStringLiteral("c1")));
+    EXPECT_EQ(sheet->customer().name, "Ada Lovelace");
+    EXPECT_FALSE(sheet->customerMissing());
+    EXPECT_EQ(sheet->customerTile()->state(), PosCustomerTile::State::chosen);
+    EXPECT_TRUE(waitUntil([&] {
+        settle(1);
+        return !topSheet(window.get());
+    })) << "the picker's sheet closes";
+    delete sheet;
+    sheet = nullptr;
 }
 
 TEST_F(PosCheckoutTest, AMethodDropsTheSplitAndASplitWithTheTerminalPartTakesTheRoute) {

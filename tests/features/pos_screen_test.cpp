@@ -17,10 +17,12 @@
 #include "support/wait_until.h"
 #include "ui/app_button.h"
 #include "ui/lists/search_input.h"
+#include "ui/sheets/small_pieces.h"
 #include "ui/tappable_surface.h"
 
 #include <QApplication>
 #include <QCoroSignal>
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -379,6 +381,12 @@ TEST_F(PosScreenTest, TheCartPanelShowsItsLinesTotalsAndActions) {
 
     mouseClick(panel->rows()[0]->minusButton());
     EXPECT_EQ(cart->cart().quantityOf(QStringLiteral("c")), 1);
+    settle(1);
+    // The changed quantity rolls from 2 to 1; the untouched line stands still.
+    EXPECT_EQ(panel->rows()[0]->quantityText()->value(), 1);
+    EXPECT_EQ(panel->rows()[0]->quantityText()->rollingKeys(), QStringList{"0:1"});
+    EXPECT_FALSE(panel->rows()[0]->quantityText()->goingUp());
+    EXPECT_FALSE(panel->rows()[1]->quantityText()->rolling());
     mouseClick(panel->rows()[0]->minusButton());
     EXPECT_EQ(cart->cart().lines.size(), 1u) << "minus at 1 removes the line";
 }
@@ -440,6 +448,56 @@ TEST_F(PosScreenTest, AParkedSaleAboveTheStockComesBackCutToItWithTheWarning) {
     EXPECT_EQ(cart->cart().quantityOf(id), 3);
     EXPECT_EQ(shownToast(), translateArgs(QStringLiteral("pos.parked_dropped_items"), {QStringLiteral("1")}));
     EXPECT_TRUE(store.load().empty());
+}
+
+// Parking keeps every line as it was: a price override, a changed tax rate and a
+// free line come back; a park that cannot be stored leaves the cart as it is.
+TEST_F(PosScreenTest, AParkedCartComesBackWithItsLinesAndAFailedParkKeepsTheCart) {
+    const QString id = addItem({{"name", "Euro cylinder"}, {"quantity", 5}, {"pos_enabled", true}});
+    PosSaleActionsDeps d;
+    d.cart = cart.get();
+    d.inventory = inventory.get();
+    QSettings* store = prefs.get();
+    d.preferences = [&store] { return store; };
+    const PosSaleActions actions = PosSaleActions::standard(d);
+    auto fillCart = [&] {
+        cart->addItem(*stored(id));
+        cart->addItem(*stored(id));
+        cart->setLinePrice(id, 9.5);
+        cart->setLineTaxRate(id, 10);
+        cart->addFreeLine(QStringLiteral("Key cutting"), 6, 0);
+        cart->setNote(QStringLiteral("for the van"));
+    };
+    fillCart();
+    const QList<PosCartLine> before = cart->cart().lines;
+
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QSettings unwritable(dir.filePath(QStringLiteral("blocker/prefs.ini")), QSettings::IniFormat);
+    store = &unwritable;
+    dismissToast();
+    actions.parkCurrentSale(window.get());
+    EXPECT_EQ(cart->cart().lines.size(), 2);
+    EXPECT_EQ(shownToast(), translate(QStringLiteral("pos.park_failed")));
+
+    store = prefs.get();
+    actions.parkCurrentSale(window.get());
+    ASSERT_TRUE(cart->cart().isEmpty());
+    const ParkedSalesStore parked([this] { return prefs.get(); });
+    ASSERT_EQ(parked.load().size(), 1u);
+    EXPECT_TRUE(await(actions.restoreParkedSale(window.get(), parked.load()[0])));
+    const QList<PosCartLine>& after = cart->cart().lines;
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[0].item.id, id);
+    EXPECT_EQ(after[0].quantity, 2);
+    EXPECT_EQ(after[0].priceOverride, std::optional<double>(9.5));
+    EXPECT_EQ(after[0].taxRate, 10);
+    EXPECT_TRUE(after[1].isFree());
+    EXPECT_EQ(after[1].item.name, "Key cutting");
+    EXPECT_EQ(after[1].item.price, 6);
+    EXPECT_NE(after[1].item.id, before[1].item.id);
+    EXPECT_EQ(cart->cart().note, "for the van");
 }
 
 // ---------------------------------------------------------------- mends

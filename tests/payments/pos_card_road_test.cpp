@@ -12,6 +12,8 @@
 #include "features/payments/terminal/terminal_progress_sheet.h"
 #include "features/pos/pos_cart_store.h"
 #include "features/pos/pos_checkout.h"
+#include "features/pos/pos_history_actions.h"
+#include "features/pos/pos_sale.h"
 #include "payments/payments_fixture.h"
 #include "platform/printing/escpos_sink.h"
 #include "platform/printing/printer_config.h"
@@ -52,6 +54,10 @@ protected:
             ++progressShown;
             if (onProgress) onProgress();
             showTerminalProgressIfTerminal(w, p);
+        };
+        ui.collectSheet = [this](QWidget*, CollectSheetRequest r) -> QCoro::Task<std::optional<CollectChoice>> {
+            collectRequests.push_back(r);
+            co_return collectChoice;
         };
         PaymentFlowUi::set(ui);
 
@@ -176,6 +182,8 @@ protected:
     PosRoadDeps deps;
     std::deque<std::optional<PaymentOutcomeResult>> outcomes;
     std::vector<OutcomeSheetRequest> outcomeRequests;
+    std::optional<CollectChoice> collectChoice;
+    std::vector<CollectSheetRequest> collectRequests;
     int progressShown = 0;
     int closes = 0;
     std::function<void()> onProgress;
@@ -409,6 +417,60 @@ TEST_F(PosCardRoadTest, AnUnchangedCartReusesThePendingDocumentAndOtherLinesOfTh
     EXPECT_NE(doc.value(1, u"invoice_no").toText(), firstNumber);
     EXPECT_EQ(quantityOf("cyl"), 10);
     EXPECT_EQ(quantityOf("key"), 8);
+}
+
+// The rest of a sale collected from the history: the part taken by hand is
+// written first, the card part goes to the terminal; a decline answered with
+// "try again" is the next attempt of the same payment, and its approval pays the sale.
+TEST_F(PosCardRoadTest, CollectingFromTheHistoryWritesTheCashPartThenRetriesTheCardPart) {
+    fill();
+    PosSaleRequest request;
+    request.taxOn = false;
+    request.lines = cart->cart().lines;
+    request.method = QStringLiteral("TRANSFER");
+    const PosSale service(deps.repo, invoices.get(), stock.get());
+    const PosSaleResult sold = await(service.completeSale(request));
+    cart->clear();
+    ASSERT_EQ(query("SELECT status FROM invoices WHERE id = ?", {sold.id}).at(0, 0).toText(), "sent");
+    const qint64 stockAfterSale = quantityOf("cyl");
+
+    decline();
+    collectChoice = CollectChoice{25, 15.0, PaymentMethod::cash};
+    outcomes = {retry()};
+    onProgress = [this] {
+        if (progressShown == 2) sim.setScript(zvtsim::Script{});
+    };
+    PosHistoryActionsDeps hd;
+    hd.invoices = invoices.get();
+    hd.inventory = stock.get();
+    hd.cart = cart.get();
+    const PosHistoryActions actions(hd);
+    await(actions.run(window.get(), QStringLiteral("collect"), *await(invoices->getInvoice(sold.id))));
+    EXPECT_TRUE(waitUntil([] { return !TerminalState::instance().running(); }));
+
+    ASSERT_EQ(collectRequests.size(), 1u);
+    EXPECT_DOUBLE_EQ(collectRequests[0].remaining, 40);
+    EXPECT_EQ(progressShown, 2);
+    EXPECT_EQ(outcomeRequests.size(), 1u);
+    EXPECT_EQ(sim.requestedAmount(), 2500);
+    const SqlResult rows = query("SELECT method, amount, status, our_ref FROM job_payments "
+                                 "WHERE invoice_id = ? ORDER BY rowid",
+                                 {sold.id});
+    ASSERT_EQ(rows.rowCount(), 3);
+    EXPECT_EQ(rows.value(0, u"method").toText(), "CASH") << "the part by hand is written before the card starts";
+    EXPECT_DOUBLE_EQ(rows.value(0, u"amount").toReal(), 15);
+    EXPECT_EQ(rows.value(0, u"status").toText(), "confirmed");
+    EXPECT_EQ(rows.value(1, u"status").toText(), "failed");
+    EXPECT_FALSE(rows.value(1, u"our_ref").toText().endsWith(QLatin1String("-1")));
+    EXPECT_EQ(rows.value(2, u"method").toText(), "CARD");
+    EXPECT_DOUBLE_EQ(rows.value(2, u"amount").toReal(), 25);
+    EXPECT_EQ(rows.value(2, u"status").toText(), "confirmed");
+    EXPECT_TRUE(rows.value(2, u"our_ref").toText().endsWith(QLatin1String("-1")))
+        << "the retry is attempt 1: " << rows.value(1, u"our_ref").toText().toStdString() << " then "
+        << rows.value(2, u"our_ref").toText().toStdString();
+    EXPECT_EQ(query("SELECT status FROM invoices WHERE id = ?", {sold.id}).at(0, 0).toText(), "paid");
+    EXPECT_EQ(quantityOf("cyl"), stockAfterSale) << "collecting takes no stock a second time";
+    EXPECT_EQ(toast(), translateArgs(QStringLiteral("pos.sale_completed"), {sold.number}));
 }
 
 }  // namespace

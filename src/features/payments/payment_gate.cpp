@@ -63,10 +63,45 @@ ListStream<PaymentConnectionsTableData> loadPaymentConnections(const FeatureRepo
                                                  std::move(reader), std::chrono::milliseconds(0));
 }
 
+std::function<void()> listenTerminalSettingsSaves(std::function<void()> onChange) {
+    // Only saves count: a resolution reads the settings again, and following
+    // those reads would resolve for ever.
+    const QMetaObject::Connection c = QObject::connect(&TerminalState::instance(), &TerminalState::revisionChanged,
+                                                       [onChange = std::move(onChange)](int) { onChange(); });
+    return [c] { QObject::disconnect(c); };
+}
+
 CardReadinessWatch::CardReadinessWatch(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {}
 
-CardReadinessWatch::~CardReadinessWatch() {
-    if (removeTerminalListener_) removeTerminalListener_();
+CardReadinessWatch::~CardReadinessWatch() = default;
+
+void CardRouteChangeFollower::start(const ListenTerminal& listenTerminal, const Connections& connections,
+                                    std::function<void()> onChange, std::function<void(std::exception_ptr)> onError) {
+    stop();
+    if (listenTerminal) removeTerminalListener_ = listenTerminal(onChange);
+    try {
+        if (connections) {
+            connections_ = std::make_unique<ListStream<PaymentConnectionsTableData>>(connections());
+            connections_->listen([onChange](const std::vector<PaymentConnectionsTableData>&) { onChange(); },
+                                 [onError](std::exception_ptr e) {
+                                     if (onError) onError(e);
+                                 });
+        }
+    } catch (...) {
+        connections_.reset();  // goes on without it
+        if (onError) onError(std::current_exception());
+    }
+}
+
+void CardRouteChangeFollower::stop() {
+    if (removeTerminalListener_) {
+        removeTerminalListener_();
+        removeTerminalListener_ = {};
+    }
+    if (connections_) {
+        connections_->cancel();
+        connections_.reset();
+    }
 }
 
 void CardReadinessWatch::evaluateCardReadiness() { detach(evaluate(), this, QStringLiteral("PaymentGate")); }
@@ -86,31 +121,14 @@ QCoro::Task<void> CardReadinessWatch::evaluate() {
 }
 
 void CardReadinessWatch::onCardReadinessListen() {
-    if (deps_.listenTerminalConfig)
-        removeTerminalListener_ = deps_.listenTerminalConfig([self = QPointer<CardReadinessWatch>(this)] {
-            if (self) self->evaluateCardReadiness();
-        });
-    try {
-        if (deps_.paymentConnections) {
-            connections_ = std::make_unique<ListStream<PaymentConnectionsTableData>>(deps_.paymentConnections());
-            connections_->listen([this](const std::vector<PaymentConnectionsTableData>&) { evaluateCardReadiness(); },
-                                 [](std::exception_ptr) {});
-        }
-    } catch (...) {
-        connections_.reset();  // goes on without it
-    }
+    follower_.start(deps_.listenTerminalConfig, deps_.paymentConnections, [self = QPointer<CardReadinessWatch>(this)] {
+        if (self) self->evaluateCardReadiness();
+    });
     evaluateCardReadiness();
 }
 
 QCoro::Task<void> CardReadinessWatch::onCardReadinessCancel() {
-    if (removeTerminalListener_) {
-        removeTerminalListener_();
-        removeTerminalListener_ = {};
-    }
-    if (connections_) {
-        connections_->cancel();
-        connections_.reset();
-    }
+    follower_.stop();
     closed_ = true;
     co_return;
 }
@@ -225,12 +243,7 @@ std::unique_ptr<CardReadinessWatch> PaymentGate::watchCanTakeCard(CardReadinessW
             auto asking = canTakeCard(PaymentRepo::instance());
             co_return co_await std::move(asking);
         };
-    if (!deps.listenTerminalConfig)
-        deps.listenTerminalConfig = [](std::function<void()> onChange) {
-            const QMetaObject::Connection c = QObject::connect(
-                &TerminalState::instance(), &TerminalState::revisionChanged, [onChange](int) { onChange(); });
-            return std::function<void()>([c] { QObject::disconnect(c); });
-        };
+    if (!deps.listenTerminalConfig) deps.listenTerminalConfig = listenTerminalSettingsSaves;
     if (!deps.paymentConnections)
         deps.paymentConnections = [] { return loadPaymentConnections(PaymentRepo::instance()); };
     return std::make_unique<CardReadinessWatch>(std::move(deps));

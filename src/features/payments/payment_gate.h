@@ -27,6 +27,32 @@ class PaymentRepo;
 // The signed-in user's payment_connections rows, a new list on every change of the table;
 // one empty list when nobody is signed in.
 ListStream<PaymentConnectionsTableData> loadPaymentConnections(const FeatureRepo& repo);
+// Runs `onChange` after each save of the card terminal's settings; gives back its removal.
+std::function<void()> listenTerminalSettingsSaves(std::function<void()> onChange);
+
+// Follows what can change whether a card route is offered: each save of the
+// terminal settings and each new list of the payment connections run
+// `onChange`, until stop. A connections stream that cannot be listened to is
+// left out; the terminal saves are still followed.
+class CardRouteChangeFollower {
+public:
+    using ListenTerminal = std::function<std::function<void()>(std::function<void()> onChange)>;
+    using Connections = std::function<ListStream<PaymentConnectionsTableData>()>;
+    CardRouteChangeFollower() = default;
+    CardRouteChangeFollower(const CardRouteChangeFollower&) = delete;
+    CardRouteChangeFollower& operator=(const CardRouteChangeFollower&) = delete;
+    ~CardRouteChangeFollower() { stop(); }
+
+    void start(const ListenTerminal& listenTerminal, const Connections& connections, std::function<void()> onChange,
+               std::function<void(std::exception_ptr)> onError = {});
+    void stop();
+    bool listening() const { return bool(removeTerminalListener_); }
+    bool hasConnectionsSubscription() const { return connections_ != nullptr; }
+
+private:
+    std::function<void()> removeTerminalListener_;
+    std::unique_ptr<ListStream<PaymentConnectionsTableData>> connections_;
+};
 
 // The live answer. Its three callbacks: evaluate (ask and emit), listen (start following)
 // and cancel (stop following and close). Failures are silent: nothing is emitted.
@@ -49,8 +75,8 @@ public:
     QCoro::Task<void> onCardReadinessCancel();
 
     bool closed() const { return closed_; }
-    bool listening() const { return bool(removeTerminalListener_); }
-    bool hasConnectionsSubscription() const { return connections_ != nullptr; }
+    bool listening() const { return follower_.listening(); }
+    bool hasConnectionsSubscription() const { return follower_.hasConnectionsSubscription(); }
 
 signals:
     void answered(bool canTakeCard);
@@ -59,8 +85,7 @@ private:
     QCoro::Task<void> evaluate();
     Deps deps_;
     bool closed_ = false;
-    std::function<void()> removeTerminalListener_;
-    std::unique_ptr<ListStream<PaymentConnectionsTableData>> connections_;
+    CardRouteChangeFollower follower_;
 };
 
 class PaymentGate {

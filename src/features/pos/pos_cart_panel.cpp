@@ -10,10 +10,12 @@
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/display/app_text.h"
+#include "ui/sheets/small_pieces.h"
 #include "ui/style/pos_style.h"
 #include "ui/tappable_surface.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -246,6 +248,10 @@ void PosLineDeleteButton::paintBox(QPainter& p, const QRectF& box) {
 // ---------------------------------------------------------------- line row
 
 PosCartLineRow::PosCartLineRow(const PosCartLine& line, PosCartLineActions actions, bool large, QWidget* parent)
+    : PosCartLineRow(line, std::move(actions), large, std::nullopt, parent) {}
+
+PosCartLineRow::PosCartLineRow(const PosCartLine& line, PosCartLineActions actions, bool large,
+                               std::optional<qint64> shownQuantity, QWidget* parent)
     : QWidget(parent), line_(line), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("posCartLineRow"));
     const QString category = line_.item.category.isEmpty() ? QStringLiteral("Other") : line_.item.category;
@@ -322,11 +328,19 @@ PosCartLineRow::PosCartLineRow(const PosCartLine& line, PosCartLineActions actio
     second->addStretch(1);
     minus_ = new PosStepButton(QStringLiteral("remove"), large, actions_.onDecrement, actions_.onSetQuantity, this);
     second->addWidget(minus_);
-    auto* qty = text(QString::number(line_.quantity), AppTextStyles::bodyMediumStrong().withWeight(QFont::Bold),
-                     Palette::textPrimary());
-    qty->setAlignment(Qt::AlignCenter);
-    qty->setMinimumWidth(large ? PM::qtyMinLarge : PM::qtyMinCompact);
-    qtyTarget_ = new TappableSurface(qty, actions_.onSetQuantity, {}, Radius::sm, this);
+    // Centred in its box; the digits that change roll.
+    auto* qtyBox = new QWidget;
+    qtyBox->setMinimumWidth(large ? PM::qtyMinLarge : PM::qtyMinCompact);
+    auto* qtyRow = new QHBoxLayout(qtyBox);
+    qtyRow->setContentsMargins(0, 0, 0, 0);
+    qty_ = new RollingNumber(
+        shownQuantity.value_or(line_.quantity),
+        AppTextStyles::bodyMediumStrong().withWeight(QFont::Bold).withColor(Palette::textPrimary()), qtyBox);
+    qty_->setObjectName(QStringLiteral("posLineQuantity"));
+    qtyRow->addWidget(qty_, 0, Qt::AlignCenter);
+    qtyTarget_ = new TappableSurface(qtyBox, actions_.onSetQuantity, {}, Radius::sm, this);
+    // A row made again after a change rolls on from the quantity the old row showed.
+    qty_->setValue(line_.quantity);
     second->addWidget(qtyTarget_);
     plus_ =
         new PosStepButton(QStringLiteral("add"), large, atStockLimit() ? std::function<void()>() : actions_.onIncrement,
@@ -457,7 +471,10 @@ void PosCartPanel::rebuildHeader() {
 void PosCartPanel::rebuild() {
     rebuildHeader();
     const PosCart& c = cart().cart();
+    // The quantities shown until now: a new row rolls its number on from there.
+    QHash<QString, qint64> shown;
     for (PosCartLineRow* r : rows_) {
+        shown.insert(r->line().item.id, r->line().quantity);
         r->hide();
         r->deleteLater();
     }
@@ -528,7 +545,10 @@ void PosCartPanel::rebuild() {
                 a.onEditName = [this, line] {
                     if (deps_.onFreeLine) deps_.onFreeLine(line);
                 };
-            auto* row = new PosCartLineRow(line, std::move(a), touch_, listHost_);
+            const auto before = shown.constFind(id);
+            auto* row = new PosCartLineRow(line, std::move(a), touch_,
+                                           before != shown.constEnd() ? std::optional<qint64>(*before) : std::nullopt,
+                                           listHost_);
             list_->addWidget(row);
             rows_ << row;
         }

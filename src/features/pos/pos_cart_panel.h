@@ -10,6 +10,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QScrollArea;
 class QTimer;
@@ -19,6 +20,7 @@ namespace qw {
 
 class AppButton;
 class AppText;
+class RollingNumber;
 class PosCartStore;
 
 // A pill of a colour at 10 % with an icon and a label in that colour.
@@ -108,6 +110,9 @@ class PosCartLineRow : public QWidget {
     Q_OBJECT
 public:
     PosCartLineRow(const PosCartLine& line, PosCartLineActions actions, bool large, QWidget* parent = nullptr);
+    // `shownQuantity`: what the row this one replaces showed; the number rolls on from it.
+    PosCartLineRow(const PosCartLine& line, PosCartLineActions actions, bool large, std::optional<qint64> shownQuantity,
+                   QWidget* parent);
     const PosCartLine& line() const { return line_; }
     bool hasOverride() const;
     bool atStockLimit() const { return line_.quantity >= line_.item.quantity; }
@@ -118,6 +123,7 @@ public:
     QWidget* nameTarget() const { return nameTarget_; }
     QWidget* priceTarget() const { return priceTarget_; }
     QWidget* quantityTarget() const { return qtyTarget_; }
+    RollingNumber* quantityText() const { return qty_; }
     QString totalText() const;
 
 protected:
@@ -133,6 +139,7 @@ private:
     QWidget* nameTarget_;
     QWidget* priceTarget_;
     QWidget* qtyTarget_;
+    RollingNumber* qty_;
     AppText* total_;
 };
 

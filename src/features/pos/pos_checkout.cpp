@@ -519,9 +519,11 @@ PosCheckout::PosCheckout(Deps deps, QWidget* parent) : QWidget(parent), deps_(st
     methodsShown_ = !route_;
     try {
         watch_ = deps_.watchRoute ? deps_.watchRoute() : watchPosCardProvider();
-        if (watch_)
+        if (watch_) {
             connect(watch_.get(), &PosRouteWatch::routeChanged, this,
                     [this](std::optional<CardProviderChoice> value) { onRouteValue(std::move(value)); });
+            watch_->start();
+        }
     } catch (const std::exception& e) {
         debugLog(QString::fromUtf8("[PosCheckout] sağlayıcı kapısı kurulamadı: ") + errorText(e));
     }
@@ -803,44 +805,7 @@ void PosCheckout::refresh() {
                     : std::function<void()>());
 }
 
-// ---------------------------------------------------------------- the route watch
-
-namespace {
-
-class TerminalRouteWatch : public PosRouteWatch {
-public:
-    TerminalRouteWatch() {
-        TerminalState& state = TerminalState::instance();
-        // Only saves count: a resolution reads the settings again, and listening to
-        // that read would resolve for ever.
-        connect(&state, &TerminalState::revisionChanged, this, [this] { resolve(); });
-        resolve();
-    }
-
-private:
-    void resolve() {
-        // An older resolution that answers late must not undo a newer one.
-        const int generation = ++generation_;
-        auto run = [](QPointer<TerminalRouteWatch> self, int generation) -> QCoro::Task<void> {
-            std::optional<CardProviderChoice> value;
-            try {
-                QCoro::Task<std::optional<CardProviderChoice>> resolving =
-                    resolveCardProvider(TerminalYuzey::pos, true, PaymentRepo());
-                value = co_await std::move(resolving);
-            } catch (const std::exception& e) {
-                debugLog(QString::fromUtf8("[PosCheckout] kapı okunamadı: ") + errorText(e));
-                value = defaultPosTerminalChoice();
-            }
-            if (self && generation == self->generation_) emit self->routeChanged(value);
-        };
-        detach(run(QPointer<TerminalRouteWatch>(this), generation), this, QStringLiteral("[PosCheckout]"));
-    }
-    int generation_ = 0;
-};
-
-}  // namespace
-
-std::unique_ptr<PosRouteWatch> watchPosCardProvider() { return std::make_unique<TerminalRouteWatch>(); }
+std::unique_ptr<PosRouteWatch> watchPosCardProvider() { return std::make_unique<CheckoutProviderGate>(); }
 
 QCoro::Task<void> showPosCheckout(QWidget* context, PosCheckout::Deps deps) {
     if (!deps.services.confirm) {

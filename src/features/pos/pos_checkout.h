@@ -8,6 +8,7 @@
 #include "features/feature_repo.h"
 #include "features/payments/card_route.h"
 #include "features/payments/payment_records.h"
+#include "features/pos/checkout_provider_gate.h"
 #include "features/pos/pos_checkout_rules.h"
 #include "ui/painted_control.h"
 
@@ -24,6 +25,7 @@ class QVBoxLayout;
 namespace qw {
 
 class AppButton;
+class ClientRepo;
 class InventoryRepo;
 class InvoiceRepo;
 class JobRepo;
@@ -224,6 +226,8 @@ struct PosRoadDeps {
     InvoiceRepo* invoices = nullptr;
     InventoryRepo* inventory = nullptr;
     JobRepo* jobs = nullptr;
+    // The clients the customer is picked from (searched alone); the process-wide ones when null.
+    ClientRepo* clients = nullptr;
 };
 
 // What the sheet hands over: the roads of a confirmation (called with busy
@@ -238,15 +242,6 @@ struct PosCheckoutServices {
     // The program's own: the sale service, the cash and card roads, the dialogs.
     static PosCheckoutServices standard();
     static PosCheckoutServices standard(PosRoadDeps deps);
-};
-
-// Something that tells the sheet the counter's card route again and again.
-class PosRouteWatch : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-signals:
-    void routeChanged(std::optional<qw::CardProviderChoice> route);
 };
 
 class PosCheckout : public QWidget {
@@ -364,9 +359,7 @@ private:
     AppButton* confirm_;
 };
 
-// Resolves the counter's card route now and after each save of the terminal
-// settings; a failed resolution
-// gives defaultPosTerminalChoice. Only the terminal is offered at the counter.
+// The checkout's route watch: a new CheckoutProviderGate.
 std::unique_ptr<PosRouteWatch> watchPosCardProvider();
 
 // The sheet over `context`; completes when it closes.

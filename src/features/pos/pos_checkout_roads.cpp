@@ -329,11 +329,17 @@ QCoro::Task<void> editNoteFlow(QPointer<PosCheckout> sheet) {
 
 // The client picker in a tall sheet over the checkout (a page pushed under the sheet would
 // stay hidden behind it); its answer becomes the sale's customer while the sheet is open.
-QCoro::Task<void> pickCustomerFlow(QPointer<PosCheckout> sheet) {
+QCoro::Task<void> pickCustomerFlow(QPointer<PosCheckout> sheet, PosRoadDeps deps) {
     if (!sheet) co_return;
-    auto builder = [](BottomSheet& host) -> QWidget* {
+    auto builder = [deps](BottomSheet& host) -> QWidget* {
         QPointer<BottomSheet> h(&host);
         ClientSelectionScreen::Deps d;
+        if (deps.clients) {
+            d.repo = *deps.clients;
+            PickerSearchScope scope;
+            scope.clients = deps.clients;
+            d.scope = scope;
+        }
         d.close = [h](std::optional<QVariantMap> result) {
             if (!h) return;
             if (result)
@@ -381,7 +387,7 @@ PosCheckoutServices PosCheckoutServices::standard(PosRoadDeps deps) {
     s.editDiscount = editDiscountFlow;
     s.editNote = editNoteFlow;
     s.editSplit = editSplitFlow;
-    s.pickCustomer = pickCustomerFlow;
+    s.pickCustomer = [deps](QPointer<PosCheckout> sheet) { return pickCustomerFlow(std::move(sheet), deps); };
     return s;
 }
 

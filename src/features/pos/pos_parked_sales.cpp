@@ -140,20 +140,33 @@ std::vector<ParkedSale> ParkedSalesStore::load() const {
     }
 }
 
-void ParkedSalesStore::write(const std::vector<ParkedSale>& sales) const {
+bool ParkedSalesStore::write(const std::vector<ParkedSale>& sales) const {
     QSettings* store = preferences();
-    if (!store) return;
+    if (!store) {
+        debugLog(QString::fromUtf8("[PosParked] yazılamadı: no preference store"));
+        return false;
+    }
     Json list = Json::array();
     for (const ParkedSale& s : sales) list.push_back(s.toJson());
+    const QVariant before = store->value(kKey);
     store->setValue(kKey, QString::fromStdString(list.dump()));
     store->sync();
+    if (store->status() == QSettings::NoError) return true;
+    // A list that did not reach the file must not pass for stored.
+    debugLog(QString::fromUtf8("[PosParked] yazılamadı: status ") + QString::number(int(store->status())));
+    if (before.isValid())
+        store->setValue(kKey, before);
+    else
+        store->remove(kKey);
+    return false;
 }
 
-void ParkedSalesStore::add(const ParkedSale& sale) const {
+bool ParkedSalesStore::add(const ParkedSale& sale) const {
+    if (sale.lines.empty()) return false;
     std::vector<ParkedSale> sales = load();
     sales.insert(sales.begin(), sale);
     if (sales.size() > size_t(kKept)) sales.resize(kKept);
-    write(sales);
+    return write(sales);
 }
 
 void ParkedSalesStore::remove(const QString& id) const {

@@ -54,13 +54,15 @@ public:
 
     // An unreadable stored list gives an empty one (logged); the text stays.
     std::vector<ParkedSale> load() const;
-    // Puts the sale in front and keeps the 20 newest.
-    void add(const ParkedSale& sale) const;
+    // Puts the sale in front and keeps the 20 newest. False, with nothing
+    // changed, for a sale without lines or when the list could not be written:
+    // the caller keeps its cart then.
+    bool add(const ParkedSale& sale) const;
     void remove(const QString& id) const;
 
 private:
     QSettings* preferences() const;
-    void write(const std::vector<ParkedSale>& sales) const;
+    bool write(const std::vector<ParkedSale>& sales) const;
 
     std::function<QSettings*()> preferences_;
 };

@@ -114,7 +114,11 @@ PosSaleActions PosSaleActions::standard(PosSaleActionsDeps deps) {
     a.parkCurrentSale = [cartOf, parked](QWidget* context) {
         PosCartStore& cart = cartOf();
         if (cart.cart().isEmpty()) return;
-        parked.add(ParkedSale::ofCart(cart.cart(), Clock::now()));
+        // The cart is emptied only once its lines are stored: a failed park keeps the sale.
+        if (!parked.add(ParkedSale::ofCart(cart.cart(), Clock::now()))) {
+            showErrorToast(context, translate(QStringLiteral("pos.park_failed")));
+            return;
+        }
         cart.clear();
         showSuccessToast(context, translate(QStringLiteral("pos.parked")));
     };

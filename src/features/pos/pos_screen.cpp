@@ -136,10 +136,14 @@ PosScreen::PosScreen(Deps deps, QWidget* parent)
     headerColumn->setSpacing(Spacing::md);
     auto* row = new QHBoxLayout();
     row->setSpacing(PM::rowGap);
-    toggle_ = new PosFocusToggle(false, [] {
-        PosScreenState& s = PosScreenState::instance();
-        s.setTouchMode(!s.touchMode());
-    });
+    // Made in the header before the search, so that it comes before it in the Tab order as on screen.
+    toggle_ = new PosFocusToggle(
+        false,
+        [] {
+            PosScreenState& s = PosScreenState::instance();
+            s.setTouchMode(!s.touchMode());
+        },
+        header);
     toggle_->setObjectName(PosTourKeys::touchMode);
     row->addWidget(toggle_);
     SearchInput::Options so;
