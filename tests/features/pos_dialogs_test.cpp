@@ -5,8 +5,10 @@
 #include "features/pos/pos_dialogs.h"
 #include "inventory_ui_fixture.h"
 #include "ui/app_button.h"
+#include "ui/bottom_sheet.h"
 #include "ui/form_text_field.h"
 
+#include <QCoroSignal>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -107,6 +109,65 @@ TEST_F(PosDialogsTest, TheLinePriceShowsItsDifferenceAndGoesBackToTheListPrice) 
     ASSERT_TRUE(overridden.resetButton());
     mouseClick(overridden.resetButton());
     EXPECT_EQ(price, 0.0);
+}
+
+// The sale-done sheet's receipt: printed from the document read by its id, once
+// while it prints, never left busy after a failure, and the sheet stays open
+// until "no receipt" closes it.
+TEST_F(PosDialogsTest, TheSaleDoneSheetPrintsItsDocumentOnceAtATimeAndStaysOpen) {
+    QObject release;
+    bool failing = false;
+    QStringList read;
+    QStringList printed;
+    PosSaleDonePrint printing;
+    printing.read = [&read](QString id) -> QCoro::Task<std::optional<Invoice>> {
+        read << id;
+        Invoice doc;
+        doc.id = id;
+        doc.invoiceNo = QStringLiteral("RCP-0007");
+        co_return doc;
+    };
+    printing.print = [&](QWidget*, Invoice doc) -> QCoro::Task<void> {
+        printed << doc.invoiceNo;
+        co_await qCoro(&release, &QObject::objectNameChanged);
+        if (failing) throw std::runtime_error("printer gone");
+    };
+    QCoro::Task<void> showing =
+        showSaleDoneSheet(window.get(), QStringLiteral("doc-7"), QStringLiteral("RCP-0007"), 25, 5.0, printing);
+    settle();
+    ASSERT_TRUE(sheet());
+    auto* print = sheet()->findChild<AppButton*>(QStringLiteral("posPrintReceipt"));
+    ASSERT_TRUE(print);
+    EXPECT_EQ(print->label(), en("pos.print_receipt"));
+    mouseClick(print);
+    settle();
+    EXPECT_TRUE(print->loading());
+    mouseClick(print);
+    settle();
+    EXPECT_EQ(read, QStringList{"doc-7"});
+    EXPECT_EQ(printed, QStringList{"RCP-0007"}) << "a tap while it prints does nothing";
+    release.setObjectName(QStringLiteral("done"));
+    settle();
+    EXPECT_FALSE(print->loading());
+    ASSERT_TRUE(sheet()) << "the sheet stays open after printing";
+
+    failing = true;
+    mouseClick(print);
+    settle();
+    release.setObjectName(QStringLiteral("failed"));
+    settle();
+    EXPECT_EQ(printed.size(), 2);
+    EXPECT_FALSE(print->loading()) << "a failed print does not leave the button busy";
+
+    AppButton* none = nullptr;
+    for (AppButton* b : sheet()->findChildren<AppButton*>())
+        if (b->label() == en("pos.no_receipt")) none = b;
+    ASSERT_TRUE(none);
+    mouseClick(none);
+    clock->advance(400);
+    settle();
+    EXPECT_FALSE(sheet());
+    EXPECT_TRUE(showing.isReady());
 }
 
 }  // namespace

@@ -18,11 +18,13 @@
 #include "ui/app_button.h"
 #include "ui/lists/search_input.h"
 #include "ui/sheets/small_pieces.h"
+#include "ui/style/pos_style.h"
 #include "ui/tappable_surface.h"
 
 #include <QApplication>
 #include <QCoroSignal>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -329,6 +331,34 @@ TEST_F(PosScreenTest, OneTapAddsOneUnitAndAnUnavailableTileAddsNothing) {
     const PosTileState low = PosTileState::of(items[2], 1);
     EXPECT_TRUE(low.lowStock);
     EXPECT_FALSE(low.unavailable);
+}
+
+// A tile whose item has a photo shows it in the picture area; an address that
+// cannot be shown leaves the category block.
+TEST_F(PosScreenTest, ATileShowsItsItemsPhotoAndTheCategoryBlockWhenItCannot) {
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    const QString photo = dir.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(red.save(photo));
+    items[0].imageUrl = photo;
+    items[2].imageUrl = dir.filePath(QStringLiteral("missing.png"));
+    open();
+    PosProductGrid* grid = screen->grid();
+    settle();
+    auto indexOf = [&](const QString& id) {
+        for (size_t i = 0; i < grid->products().size(); ++i)
+            if (grid->products()[i].id == id) return int(i);
+        return -1;
+    };
+    const QImage shot = grid->viewport()->grab().toImage();
+    const auto pictureCentre = [&](const QString& id) {
+        const QRect r = grid->tileRect(indexOf(id));
+        return shot.pixelColor(r.center().x(), r.top() + (r.height() - PosMetrics::tileTextHeight) / 2);
+    };
+    ASSERT_TRUE(grid->photoOf(grid->products()[size_t(indexOf("a"))]));
+    EXPECT_EQ(pictureCentre(QStringLiteral("a")), QColor(255, 0, 0));
+    EXPECT_FALSE(grid->photoOf(grid->products()[size_t(indexOf("c"))]));
+    EXPECT_NE(pictureCentre(QStringLiteral("c")), QColor(255, 0, 0));
 }
 
 TEST_F(PosScreenTest, CategoriesShowWithOtherLastAndFilterTheGrid) {

@@ -48,6 +48,12 @@ gallery::GalleryShotRegistration sentInvoice("pos-actions-sent-invoice", [](QWid
     menu(host, d, true);
     return host;
 });
+gallery::GalleryShotRegistration pending("pos-actions-pending-sale", [](QWidget* host) -> QWidget* {
+    Invoice d = sale("RCP-0109", "receipt", "pending", 7.20);
+    d.paymentMethod = QStringLiteral("CARD");
+    menu(host, d, false);
+    return host;
+});
 gallery::GalleryShotRegistration cancelled("pos-actions-cancelled-sale", [](QWidget* host) -> QWidget* {
     menu(host, sale("RCP-0110", "receipt", "cancelled", 7.20), false);
     return host;

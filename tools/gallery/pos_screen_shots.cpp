@@ -79,6 +79,11 @@ gallery::GalleryShotRegistration cash("pos-cash-dialog", [](QWidget* host) -> QW
     detach(showCashDialog(host, 37.40), host, QStringLiteral("[Gallery] cash"));
     return host;
 });
+gallery::GalleryShotRegistration saleDone("pos-sale-done", [](QWidget* host) -> QWidget* {
+    detach(showSaleDoneSheet(host, QStringLiteral("gallery-sale"), QStringLiteral("RCP-0108"), 37.40, 12.60), host,
+           QStringLiteral("[Gallery] sale done"));
+    return host;
+});
 gallery::GalleryShotRegistration discount("pos-discount-dialog", [](QWidget* host) -> QWidget* {
     detach(showDiscountSheet(host, 80, 12, QStringLiteral("percent")), host, QStringLiteral("[Gallery] discount"));
     return host;

@@ -1,6 +1,7 @@
 #include "features/pos/pos_catalogue_widgets.h"
 
 #include "core/translations.h"
+#include "features/attachments/attachment_tile.h"
 #include "features/inventory/inventory_category_look.h"
 #include "features/pos/pos_catalogue.h"
 #include "features/pos/pos_dialogs.h"
@@ -91,6 +92,32 @@ void PosProductGrid::setProducts(std::vector<InventoryItem> products) {
     pressed_ = -1;
     relayout();
     viewport()->update();
+}
+
+const QImage* PosProductGrid::photoOf(const InventoryItem& item) const {
+    const QString url = item.imageUrl.value_or(QString()).trimmed();
+    if (url.isEmpty()) return nullptr;
+    auto it = photos_.find(url);
+    if (it == photos_.end()) {
+        auto* loader = new AttachmentTile(QString(), viewport());
+        loader->hide();
+        loader->setCacheSize(QSize(kPosTileBasisTouch * 2, kPosTileBasisTouch * 2));
+        auto* self = const_cast<PosProductGrid*>(this);
+        connect(loader, &AttachmentTile::viewChanged, self, [self, url](AttachmentTile::View) {
+            for (const InventoryItem& p : self->products_)
+                if (p.imageUrl.value_or(QString()).trimmed() == url) self->repaintItem(p.id);
+        });
+        it = photos_.insert(url, loader);
+        loader->setSource(url);
+    }
+    const AttachmentTile* loader = it.value();
+    if (!loader || loader->view() != AttachmentTile::View::image || loader->image().isNull()) return nullptr;
+    return &loader->image();
+}
+
+void PosProductGrid::repaintItem(const QString& id) {
+    const auto at = indexOf_.constFind(id);
+    if (at != indexOf_.constEnd()) viewport()->update(tileRect(*at));
 }
 
 void PosProductGrid::setCart(const PosCart& cart) {
@@ -224,13 +251,26 @@ void PosProductGrid::paintTile(QPainter& p, const QRectF& r, const InventoryItem
                          r.height() - PM::tileTextHeight - borderWidth);
     QPainterPath clip;
     clip.addRoundedRect(picture, PM::tileRadius - borderWidth, PM::tileRadius - borderWidth);
-    p.save();
-    p.setClipPath(clip);
-    p.fillRect(picture.adjusted(0, 0, 0, PM::tileRadius), withAlpha(catColor, PM::categoryBlockFill));
-    p.restore();
-    const QRectF icon(picture.center().x() - PM::tileCategoryIcon / 2.0,
-                      picture.center().y() - PM::tileCategoryIcon / 2.0, PM::tileCategoryIcon, PM::tileCategoryIcon);
-    AppIcons::paint(p, icon, inventoryCategoryIcon(category), withAlpha(catColor, PM::categoryIconAlpha));
+    if (const QImage* photo = photoOf(item)) {
+        // The photo fitted inside the area, on the card colour.
+        const QSizeF fitted = QSizeF(photo->size()).scaled(picture.size(), Qt::KeepAspectRatio);
+        const QRectF target(picture.center().x() - fitted.width() / 2, picture.center().y() - fitted.height() / 2,
+                            fitted.width(), fitted.height());
+        p.save();
+        p.setClipPath(clip);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, *photo);
+        p.restore();
+    } else {
+        p.save();
+        p.setClipPath(clip);
+        p.fillRect(picture.adjusted(0, 0, 0, PM::tileRadius), withAlpha(catColor, PM::categoryBlockFill));
+        p.restore();
+        const QRectF icon(picture.center().x() - PM::tileCategoryIcon / 2.0,
+                          picture.center().y() - PM::tileCategoryIcon / 2.0, PM::tileCategoryIcon,
+                          PM::tileCategoryIcon);
+        AppIcons::paint(p, icon, inventoryCategoryIcon(category), withAlpha(catColor, PM::categoryIconAlpha));
+    }
 
     const TextStyle small = AppTextStyles::labelMedium().withWeight(QFont::DemiBold);
     if (s.inCart) {

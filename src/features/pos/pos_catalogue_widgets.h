@@ -9,6 +9,8 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QImage>
+#include <QPointer>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -16,6 +18,8 @@
 class QTimer;
 
 namespace qw {
+
+class AttachmentTile;
 
 // A rounded box filled, with an outline inside its edge when given.
 void posFillRounded(QPainter& p, const QRectF& r, double radius, const QColor& fill, std::optional<QColor> border = {},
@@ -56,6 +60,9 @@ public:
     int hoveredIndex() const { return hovered_; }
     // A tap on a tile, as the pointer does it.
     void tapTile(int index);
+    // The photo a tile shows for its item's image address: null while it loads, or when
+    // there is none or it cannot be shown (the category block stands in then).
+    const QImage* photoOf(const InventoryItem& item) const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -72,6 +79,7 @@ private:
     int rowHeight() const;
     void relayout();
     void paintTile(QPainter& p, const QRectF& r, const InventoryItem& item, qint64 inCart, bool hovered) const;
+    void repaintItem(const QString& id);
 
     std::function<void(const InventoryItem&)> onAdd_;
     std::function<void(const InventoryItem&)> onOpen_;
@@ -84,6 +92,8 @@ private:
     bool longPressed_ = false;
     QTimer* longPress_;
     int tileRepaints_ = 0;
+    // One hidden loader per image address, made when a tile with it is first painted.
+    mutable QHash<QString, QPointer<AttachmentTile>> photos_;
 };
 
 class PosCategoryChip : public PaintedControl {

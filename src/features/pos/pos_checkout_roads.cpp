@@ -91,13 +91,18 @@ QCoro::Task<std::optional<PosSaleResult>> reusePendingSale(QPointer<PosCheckout>
     co_return pending;
 }
 
-void showSaleDoneLater(QPointer<QWidget> where, PosSaleResult result, double total, std::optional<double> tendered) {
+void showSaleDoneLater(QPointer<QWidget> where, const PosRoadDeps& deps, PosSaleResult result, double total,
+                       std::optional<double> tendered) {
     if (SettingsService::instance().noticeFlag(QStringLiteral("pos_skip_receipt_screen"))) return;
     std::optional<double> change;
     if (tendered) change = cashChange(posMoneyDecimals(), total, *tendered);
     QWidget* host = where ? where.data() : QApplication::activeWindow();
     if (!host) return;
-    detach(showSaleDoneSheet(host, result.number, total, change), host, QStringLiteral("[PosCheckout]"));
+    PosSaleDonePrint printing;
+    if (deps.invoices)
+        printing.read = [invoices = deps.invoices](QString id) { return invoices->getInvoice(std::move(id)); };
+    detach(showSaleDoneSheet(host, result.id, result.number, total, change, printing), host,
+           QStringLiteral("[PosCheckout]"));
 }
 
 void reportFailure(QWidget* host, const std::exception& e) {
@@ -199,7 +204,7 @@ QCoro::Task<PosRoadEnd> payByRoute(QPointer<PosCheckout> sheet, PosRoadDeps deps
             clearPending(sheet);
             const QPointer<QWidget> window(sheet ? sheet->window() : nullptr);
             if (sheet) sheet->announceSaleCompleted(pending->number);
-            showSaleDoneLater(window, *pending, total, std::nullopt);
+            showSaleDoneLater(window, deps, *pending, total, std::nullopt);
             co_return PosRoadEnd::completed;
         }
 
@@ -307,7 +312,7 @@ QCoro::Task<PosRoadEnd> confirmRoad(QPointer<PosCheckout> sheet, PosRoadDeps dep
     if (QWidget* host = hostOf(sheet))
         showSuccessToast(host, translateArgs(QStringLiteral("pos.sale_completed"), {result.number}));
     if (sheet) sheet->closeSheet();
-    showSaleDoneLater(window, result, total, tendered);
+    showSaleDoneLater(window, deps, result, total, tendered);
     co_return PosRoadEnd::completed;
 }
 

@@ -3,9 +3,11 @@
 #include "core/async.h"
 #include "core/money.h"
 #include "core/translations.h"
+#include "features/invoices/invoice_repo.h"
 #include "features/pos/pos_cart_store.h"
 #include "features/pos/pos_catalogue.h"
 #include "features/pos/pos_catalogue_widgets.h"
+#include "features/pos/pos_history_actions.h"
 #include "features/pos/pos_sale_actions.h"
 #include "features/pos/pos_screen_state.h"
 #include "platform/printing/printer_service.h"
@@ -781,8 +783,10 @@ QCoro::Task<void> showLineTaxSheet(QWidget* context, PosCartLine line, std::vect
     PosCartStore::instance().setLineTaxRate(line.item.id, v->toDouble());
 }
 
-QCoro::Task<void> showSaleDoneSheet(QWidget* context, QString documentNumber, double total,
-                                    std::optional<double> change) {
+QCoro::Task<void> showSaleDoneSheet(QWidget* context, QString documentId, QString documentNumber, double total,
+                                    std::optional<double> change, PosSaleDonePrint printing) {
+    if (!printing.read) printing.read = [](QString id) { return InvoiceRepo::instance().getInvoice(std::move(id)); };
+    if (!printing.print) printing.print = printPosDocument;
     auto builder = [=](BottomSheet& sheet) -> QWidget* {
         QPointer<BottomSheet> s(&sheet);
         auto* w = new QWidget;
@@ -800,6 +804,35 @@ QCoro::Task<void> showSaleDoneSheet(QWidget* context, QString documentNumber, do
             column->addWidget(
                 label(translate(QStringLiteral("pos.change_due")) + QStringLiteral("  ") + posFormatMoney(*change),
                       AppTextStyles::bodyLarge().withWeight(QFont::Bold), Palette::success()));
+        auto* print = new AppButton(translate(QStringLiteral("pos.print_receipt")), {}, ButtonVariant::primary,
+                                    ButtonSize::large, w);
+        print->setObjectName(QStringLiteral("posPrintReceipt"));
+        print->setIcon(QStringLiteral("print"));
+        print->setFullWidth(true);
+        QPointer<AppButton> button(print);
+        print->setOnPressed([button, s, documentId, printing] {
+            if (!button || button->loading()) return;
+            button->setLoading(true);
+            auto run = [](QPointer<AppButton> button, QPointer<BottomSheet> s, QString id,
+                          PosSaleDonePrint printing) -> QCoro::Task<void> {
+                std::exception_ptr failure;
+                try {
+                    QCoro::Task<std::optional<Invoice>> reading = printing.read(id);
+                    const std::optional<Invoice> document = co_await std::move(reading);
+                    if (document && s) {
+                        QCoro::Task<void> printed = printing.print(s, *document);
+                        co_await std::move(printed);
+                    }
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                // Never left busy, also when the print failed.
+                if (button) button->setLoading(false);
+                if (failure) std::rethrow_exception(failure);
+            };
+            detach(run(button, s, documentId, printing), button, QStringLiteral("[PosSaleDone]"));
+        });
+        column->addWidget(print);
         auto* none = new AppButton(
             translate(QStringLiteral("pos.no_receipt")),
             [s] {

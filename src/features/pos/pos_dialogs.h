@@ -3,6 +3,7 @@
 // discount, free line, line price), the sale note, the set-quantity and
 // tax-rate sheets of a cart line, the sale-done sheet and the parked sales.
 // Each completes with its result, or nothing when dismissed.
+#include "features/invoices/invoice.h"
 #include "features/pos/pos_amount_entry.h"
 #include "features/pos/pos_cart.h"
 #include "features/pos/pos_parked_sales.h"
@@ -241,8 +242,17 @@ QCoro::Task<void> showLineTaxSheet(QWidget* context, PosCartLine line, std::vect
 // Sends the drawer pulse and tells how it went: no printer that takes raw commands
 // (warning), unreachable (error), else sent. Nothing is shown once `context` is gone.
 QCoro::Task<void> openCashDrawerAndTell(QPointer<QWidget> context);
-QCoro::Task<void> showSaleDoneSheet(QWidget* context, QString documentNumber, double total,
-                                    std::optional<double> change);
+// How the sale-done sheet prints the receipt of its document.
+struct PosSaleDonePrint {
+    // Reads the document; the process-wide invoice repository's when unset.
+    std::function<QCoro::Task<std::optional<Invoice>>(QString id)> read;
+    // Prints it as the history does; printPosDocument when unset.
+    std::function<QCoro::Task<void>(QWidget*, Invoice)> print;
+};
+// The sale done: total, number, change; "print receipt" prints the document and
+// the sheet stays open (a tap while it prints does nothing), "no receipt" closes it.
+QCoro::Task<void> showSaleDoneSheet(QWidget* context, QString documentId, QString documentNumber, double total,
+                                    std::optional<double> change, PosSaleDonePrint printing = {});
 // The parked sales; a tap on a row restores it through the actions.
 QCoro::Task<void> showParkedSalesSheet(QWidget* context, const PosSaleActions& actions, ParkedSalesStore store);
 
