@@ -21,6 +21,7 @@
 #include "ui/app_button.h"
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
+#include "ui/motion.h"
 
 #include <QCoroSignal>
 #include <QKeyEvent>
@@ -438,6 +439,40 @@ TEST_F(PosCheckoutTest, TheCustomerTileOpensTheClientPickerAndTheTakenClientIsTh
     })) << "the picker's sheet closes";
     delete sheet;
     sheet = nullptr;
+}
+
+// A choice tile changes its look over 200 ms: the new method fades in while the
+// old one fades out; without motion both change at once.
+TEST_F(PosCheckoutTest, TheChosenTilesLookFadesOverItsTime) {
+    fill(20);
+    open();
+    window->show();
+    settle();
+    PosPayOptionTile* cash = sheet->methodTile(QStringLiteral("CASH"));
+    PosPayOptionTile* card = sheet->methodTile(QStringLiteral("CARD"));
+    ASSERT_TRUE(cash && card);
+    ASSERT_DOUBLE_EQ(cash->fade()->amount(), 1);
+    sheet->chooseMethod(QStringLiteral("CARD"));
+    clock->advance(PosSelectionFade::kFadeMs / 2);
+    EXPECT_TRUE(card->fade()->running());
+    EXPECT_GT(card->fade()->amount(), 0);
+    EXPECT_LT(card->fade()->amount(), 1);
+    EXPECT_LT(cash->fade()->amount(), 1);
+    clock->advance(PosSelectionFade::kFadeMs);
+    EXPECT_FALSE(card->fade()->running());
+    EXPECT_DOUBLE_EQ(card->fade()->amount(), 1);
+    EXPECT_DOUBLE_EQ(cash->fade()->amount(), 0);
+    sheet->chooseKind(QStringLiteral("invoice"));
+    clock->advance(PosSelectionFade::kFadeMs + 16);
+    EXPECT_DOUBLE_EQ(sheet->kindChoice()->invoice()->fade()->amount(), 1);
+    EXPECT_DOUBLE_EQ(sheet->kindChoice()->receipt()->fade()->amount(), 0);
+
+    Motion::setReducedSource([] { return true; });
+    sheet->chooseMethod(QStringLiteral("TRANSFER"));
+    EXPECT_FALSE(sheet->methodTile(QStringLiteral("TRANSFER"))->fade()->running());
+    EXPECT_DOUBLE_EQ(sheet->methodTile(QStringLiteral("TRANSFER"))->fade()->amount(), 1);
+    EXPECT_DOUBLE_EQ(card->fade()->amount(), 0);
+    Motion::setReducedSource({});
 }
 
 TEST_F(PosCheckoutTest, AMethodDropsTheSplitAndASplitWithTheTerminalPartTakesTheRoute) {

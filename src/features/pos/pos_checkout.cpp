@@ -18,7 +18,9 @@
 #include "ui/app_switch.h"
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
+#include "ui/motion.h"
 #include "ui/style/pos_style.h"
+#include "ui/style/style_sheets.h"
 #include "ui/tappable_surface.h"
 #include "ui/toast.h"
 
@@ -31,6 +33,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace qw {
 
@@ -44,12 +47,11 @@ AppText* text(const QString& t, const TextStyle& style, const QColor& color, int
     return new AppText(t, style.withColor(color), maxLines);
 }
 
-void paintSelectable(QPainter& p, const QRectF& box, double radius, bool selected, const QColor& colour) {
-    if (selected)
-        posFillRounded(p, box, radius, withAlpha(colour, PM::selectFill), withAlpha(colour, PM::selectBorder),
-                       PM::selectBorderWidth);
-    else
-        posFillRounded(p, box, radius, Palette::surface(), Palette::border());
+// `chosen`: 0 not chosen, 1 chosen, in between while the look fades.
+void paintSelectable(QPainter& p, const QRectF& box, double radius, double chosen, const QColor& colour) {
+    const QColor fill = lerpColor(Palette::surface(), withAlpha(colour, PM::selectFill), chosen);
+    const QColor border = lerpColor(Palette::border(), withAlpha(colour, PM::selectBorder), chosen);
+    posFillRounded(p, box, radius, fill, border, 1 + (PM::selectBorderWidth - 1) * chosen);
 }
 
 QRectF trailingIconBox(const QRectF& box) {
@@ -104,13 +106,42 @@ void PosKeyHint::paintEvent(QPaintEvent*) {
     paintHint(p, QRectF(rect()), label_);
 }
 
-PosDocKindOption::PosDocKindOption(QString kind, QWidget* parent) : PaintedControl(parent), kind_(std::move(kind)) {
+PosSelectionFade::PosSelectionFade(QWidget* owner) : QObject(owner), owner_(owner), anim_(new QVariantAnimation(this)) {
+    anim_->setDuration(kFadeMs);
+    anim_->setEasingCurve(Motion::easeInOut());
+    connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        amount_ = v.toDouble();
+        owner_->update();
+    });
+}
+
+void PosSelectionFade::setSelected(bool on) {
+    if (on == on_) return;
+    on_ = on;
+    anim_->stop();
+    const double target = on ? 1.0 : 0.0;
+    // A tile not on screen yet, or a desktop without motion, takes its look at once.
+    if (Motion::reduced() || !owner_->isVisible()) {
+        amount_ = target;
+        owner_->update();
+        return;
+    }
+    anim_->setStartValue(amount_);
+    anim_->setEndValue(target);
+    anim_->start();
+}
+
+bool PosSelectionFade::running() const { return anim_->state() == QAbstractAnimation::Running; }
+
+PosDocKindOption::PosDocKindOption(QString kind, QWidget* parent)
+    : PaintedControl(parent), kind_(std::move(kind)), fade_(new PosSelectionFade(this)) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void PosDocKindOption::set(bool selected, bool disabled, bool showHint, QString subtitle) {
     selected_ = selected && !disabled;
+    fade_->setSelected(selected_);
     disabled_ = disabled;
     showHint_ = showHint;
     subtitle_ = std::move(subtitle);
@@ -124,11 +155,12 @@ CornerRadii PosDocKindOption::boxRadius() const { return CornerRadii::all(Radius
 
 void PosDocKindOption::paintBox(QPainter& p, const QRectF& box) {
     if (disabled_) p.setOpacity(PM::disabledKindOpacity);
-    paintSelectable(p, box, Radius::card, selected_, Palette::primary());
+    const double chosen = fade_->amount();
+    paintSelectable(p, box, Radius::card, chosen, Palette::primary());
     const bool receipt = kind_ == QLatin1String("receipt");
     const QRectF icon(box.left() + Spacing::md, box.center().y() - IconSize::xl / 2.0, IconSize::xl, IconSize::xl);
     AppIcons::paint(p, icon, receipt ? QStringLiteral("receipt_long") : QStringLiteral("insert_drive_file"),
-                    selected_ ? Palette::primary() : Palette::textMuted());
+                    lerpColor(Palette::textMuted(), Palette::primary(), chosen));
     double right = box.right() - Spacing::md;
     if (showHint_) {
         const QString key = receipt ? QStringLiteral("F1") : QStringLiteral("F2");
@@ -142,7 +174,7 @@ void PosDocKindOption::paintBox(QPainter& p, const QRectF& box) {
     const QRectF subBox(left, box.center().y(), right - left, box.height() / 2 - Spacing::sm);
     const QFont title = AppTextStyles::bodyMediumStrong().withWeight(selected_ ? QFont::Bold : QFont::DemiBold).font();
     p.setFont(title);
-    p.setPen(selected_ ? Palette::primary() : Palette::textPrimary());
+    p.setPen(lerpColor(Palette::textPrimary(), Palette::primary(), chosen));
     p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(title).elidedText(tx(receipt ? "pos.receipt" : "pos.invoice"), Qt::ElideRight,
                                               int(titleBox.width())));
@@ -172,7 +204,7 @@ void PosDocKindChoice::set(const QString& kind, bool showKeyHints, bool receiptL
 }
 
 PosPayOptionTile::PosPayOptionTile(PosPayOption option, std::function<void()> onTap, QWidget* parent)
-    : PaintedControl(parent), option_(std::move(option)) {
+    : PaintedControl(parent), option_(std::move(option)), fade_(new PosSelectionFade(this)) {
     setOnTap(std::move(onTap));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -180,6 +212,7 @@ PosPayOptionTile::PosPayOptionTile(PosPayOption option, std::function<void()> on
 
 void PosPayOptionTile::set(bool selected, bool showHint, std::optional<QString> label) {
     selected_ = selected;
+    fade_->setSelected(selected);
     showHint_ = showHint;
     label_ = std::move(label);
     update();
@@ -193,8 +226,9 @@ CornerRadii PosPayOptionTile::boxRadius() const { return CornerRadii::all(PM::pa
 
 void PosPayOptionTile::paintBox(QPainter& p, const QRectF& box) {
     const QColor colour = paymentMethodColor(option_.code);
-    paintSelectable(p, box, PM::payTileRadius, selected_, colour);
-    const QColor ink = selected_ ? colour : Palette::textMuted();
+    const double chosen = fade_->amount();
+    paintSelectable(p, box, PM::payTileRadius, chosen, colour);
+    const QColor ink = lerpColor(Palette::textMuted(), colour, chosen);
     const QFont font = AppTextStyles::bodySmall().withWeight(selected_ ? QFont::Bold : QFont::Medium).font();
     const QFontMetricsF fm(font);
     const QSizeF hs = PosKeyHint::hintSize(option_.keyLabel);
@@ -384,6 +418,8 @@ PosCheckout::PosCheckout(Deps deps, QWidget* parent) : QWidget(parent), deps_(st
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    // The sheet's own surface behind the column (the toolkit's grey base in the dark theme otherwise).
+    StyleSheets::applySheetScrollList(scroll);
     auto* body = new QWidget;
     body->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(body);

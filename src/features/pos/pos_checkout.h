@@ -20,6 +20,7 @@
 #include <optional>
 
 class QLabel;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace qw {
@@ -68,6 +69,25 @@ private:
 };
 
 // One of the two document options.
+// A choice tile's change between chosen and not, over 200 ms (at once without motion).
+class PosSelectionFade : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kFadeMs = 200;
+    explicit PosSelectionFade(QWidget* owner);
+    void setSelected(bool on);
+    bool selected() const { return on_; }
+    // 0 not chosen, 1 chosen; in between while it fades.
+    double amount() const { return amount_; }
+    bool running() const;
+
+private:
+    QWidget* owner_;
+    bool on_ = false;
+    double amount_ = 0;
+    QVariantAnimation* anim_;
+};
+
 class PosDocKindOption : public PaintedControl {
     Q_OBJECT
 public:
@@ -78,6 +98,7 @@ public:
     bool disabled() const { return disabled_; }
     bool hintShown() const { return showHint_; }
     QString subtitle() const { return subtitle_; }
+    const PosSelectionFade* fade() const { return fade_; }
     QSize sizeHint() const override;
 
 protected:
@@ -86,6 +107,7 @@ protected:
 
 private:
     QString kind_;
+    PosSelectionFade* fade_;
     bool selected_ = false;
     bool disabled_ = false;
     bool showHint_ = false;
@@ -116,6 +138,7 @@ public:
     bool selected() const { return selected_; }
     bool hintShown() const { return showHint_; }
     QString labelText() const;
+    const PosSelectionFade* fade() const { return fade_; }
     QSize sizeHint() const override;
 
 protected:
@@ -124,6 +147,7 @@ protected:
 
 private:
     PosPayOption option_;
+    PosSelectionFade* fade_;
     bool selected_ = false;
     bool showHint_ = false;
     std::optional<QString> label_;
