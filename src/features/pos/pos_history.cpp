@@ -17,6 +17,7 @@
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
 #include "ui/style/pos_style.h"
+#include "ui/style/style_sheets.h"
 #include "ui/tappable_surface.h"
 
 #include <QFrame>
@@ -411,9 +412,10 @@ QWidget* posDetailsCard(const QList<QWidget*>& rows, QWidget* parent) {
     card->setObjectName(QStringLiteral("posDetailsCard"));
     // The card's border in the theme's border colour when it is built (a QFrame draws no rounded
     // border of its own).
-    card->setStyleSheet(QStringLiteral("#posDetailsCard { border: 1px solid %1; border-radius: %2px; }")
-                            .arg(Palette::border().name())
-                            .arg(PM::detailsCardRadius));
+    card->setStyleSheet(
+        QStringLiteral("#posDetailsCard { background: transparent; border: 1px solid %1; border-radius: %2px; }")
+            .arg(Palette::border().name())
+            .arg(PM::detailsCardRadius));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
     column->setSpacing(Spacing::xs);
@@ -547,6 +549,7 @@ PosSaleDetails::PosSaleDetails(const Invoice& d, QWidget* parent) : QWidget(pare
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StyleSheets::applySheetScrollList(scroll);
     auto* body = new QWidget;
     auto* b = new QVBoxLayout(body);
     b->setContentsMargins(0, 0, 0, 0);
