@@ -298,5 +298,49 @@ TEST(JobSaveRulesTest, TitlesUnitsAndStoredItems) {
     EXPECT_TRUE(jobStockRefusal(edited, true));
 }
 
+// A new job the form memory brings back as ACTIVE or DONE is stored with that status; the ACTIVE
+// one takes its stock (once), only the DONE one gets a completed date.
+TEST_F(JobFormTest, NewStartedAndFinishedJobsKeepTheirStatus) {
+    struct Case {
+        const char* status;
+        bool completed;
+    };
+    const Case cases[] = {{"ACTIVE", false}, {"DONE", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        const QString stockId = QStringLiteral("s") + QString::fromLatin1(c.status).toLower();
+        item(stockId, 5);
+        closes = 0;
+        QuickFormMemory memory;
+        memory.absorb(Json{{"status", c.status},
+                           {"used_items", Json::array({Json{{"id", stockId.toStdString()},
+                                                            {"name", "Item"},
+                                                            {"quantity", 2},
+                                                            {"cost_per_item", 1.0},
+                                                            {"price", 40.0}}})}});
+        AddJobScreenState* form = open(std::nullopt, &memory);
+        ASSERT_EQ(form->status(), c.status);
+        answers[JobPick::client] = mapOf({{"id", "c1"}, {"name", "Ann Smith"}});
+        answers[JobPick::vehicle] = mapOf({{"id", "v1"}, {"info", "Golf (B-AB 123)"}});
+        run(form->selectClient());
+        run(form->selectVehicle());
+        form->titleField()->setText(QStringLiteral("Spare key"));
+        run(form->save());
+        ASSERT_EQ(closes, 1) << toast().value_or("").toStdString();
+        const QString id = closedWith->value("id").toString();
+        const SqlResult row = jobRow(id);
+        EXPECT_EQ(row.value(0, u"status").toText(), c.status);
+        EXPECT_EQ(!row.value(0, u"completed_date").isNull(), c.completed);
+        EXPECT_DOUBLE_EQ(row.value(0, u"price").toReal(), 80);
+        if (!c.completed) {
+            EXPECT_EQ(stock(stockId), 3);
+        }
+        const SqlResult h = history(id);
+        ASSERT_GE(h.rowCount(), 1);
+        EXPECT_EQ(h.value(0, u"type").toText(), "created");
+        delete form;
+    }
+}
+
 }  // namespace
 }  // namespace qw::jobtest

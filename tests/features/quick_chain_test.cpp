@@ -2,10 +2,13 @@
 // saved client by module, the follow-up after a job, the one activation of a pending job (and
 // the warning when its stock is short), the last created record the continue card offers, and
 // the menu's choices.
+#include "core/async.h"
 #include "core/translations.h"
 #include "features/clients/quick_add_client_sheet.h"
 #include "features/forms/quick_record_sheet.h"
+#include "features/jobs/add_job_screen.h"
 #include "features/jobs/quick_job_sheet.h"
+#include "features/payments/terminal/terminal_config.h"
 #include "features/properties/property_repo.h"
 #include "features/properties/quick_property_form.h"
 #include "features/quick_add/quick_add_controls.h"
@@ -65,6 +68,7 @@ protected:
         d.invoices.setSyncEngine(&engine());
         d.canTakeCard = [this]() -> QCoro::Task<bool> { co_return cardOk; };
         d.moduleOn = [this](const QString& m) { return m == u"vehicles" ? vehiclesOn : propertiesOn; };
+        d.router = router.get();
         return d;
     }
     // A chain whose flow starts on a plain first page.
@@ -401,6 +405,56 @@ TEST_F(QuickChainTest, TheQuickJobSheetOpensInTheFlowAndItsJobGoesOn) {
     fromStep->controller().submit();
     ASSERT_TRUE(test::waitUntil([&] { return flow->current().title == translate("invoices.create"); }));
     EXPECT_EQ(flow->stackTitles(), (QStringList{"Menu", translate("invoices.select_job")}));
+}
+
+// "All fields" on the quick job sheet: the sheet gives way to the full form with what it holds;
+// the form left without saving brings the quick sheet back with the form's changes.
+TEST_F(QuickChainTest, TheJobSheetsFullFormComesBackToTheSheet) {
+    withRouter();
+    start();
+    flow->push(chain->jobFormPage(ClientRef{"c1", "Nora"}, AssetPreset{"v1", "Ford Focus", true}, {}));
+    QuickJobSheetState* state = chain->findChildren<QuickJobSheetState*>().last();
+    state->setTitle(QStringLiteral("Spare key"));
+    state->controller().allFields();
+    std::optional<QuickChain::HandOff> handOff = chain->takeHandOff();
+    ASSERT_TRUE(handOff.has_value());
+    auto next = std::make_shared<std::optional<std::optional<QuickAddPage>>>();
+    detach(
+        [](QuickChain::HandOff run, QuickChain* c,
+           std::shared_ptr<std::optional<std::optional<QuickAddPage>>> out) -> QCoro::Task<void> {
+            QCoro::Task<std::optional<QuickAddPage>> ran = run(c);
+            *out = co_await std::move(ran);
+        }(*handOff, chain.get(), next),
+        chain.get(), QStringLiteral("test"));
+    AddJobScreen* full = nullptr;
+    ASSERT_TRUE(
+        test::waitUntil([&] { return (full = qobject_cast<AddJobScreen*>(router->currentPage())) != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return full->form()->titleField() != nullptr; }));
+    EXPECT_EQ(full->form()->titleField()->text(), "Spare key");
+    EXPECT_EQ(full->form()->links().vehicleId.value_or(""), "v1");
+    full->form()->titleField()->setText(QStringLiteral("Spare key and fob"));
+    router->popWithoutValue();
+    ASSERT_TRUE(test::waitUntil([&] { return next->has_value(); }));
+    ASSERT_TRUE(next->value().has_value());
+    EXPECT_EQ(next->value()->title, translate("jobs.new_job"));
+    EXPECT_EQ(state->form().titleText, "Spare key and fob");
+    EXPECT_EQ(state->form().vehicle->id, "v1");
+    EXPECT_EQ(query("SELECT COUNT(*) FROM jobs").at(0, 0).toInteger(), 0);
+}
+
+// The menu's collect choice follows the card terminal: set up in the settings while the menu is
+// open, the choice appears.
+TEST_F(QuickChainTest, TheMenuAsksAgainWhenTheCardTerminalChanges) {
+    start();
+    flow->replacePage(quickAddMenuPage(chain.get()));
+    auto* menu = qobject_cast<QuickAddMenu*>(shownBody());
+    ASSERT_TRUE(menu);
+    settle(10);
+    const QString collect = translate("payments.collect_button");
+    EXPECT_FALSE(menu->tileLabels().contains(collect));
+    cardOk = true;
+    emit TerminalState::instance().revisionChanged(TerminalState::instance().revision() + 1);
+    EXPECT_TRUE(test::waitUntil([&] { return menu->tileLabels().contains(collect); }));
 }
 
 // The menu waits briefly for a gate that never answered: a quick answer is taken, a slow or

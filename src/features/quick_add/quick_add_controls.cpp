@@ -5,6 +5,7 @@
 #include "core/translations.h"
 #include "data/app_database.h"
 #include "features/invoices/invoice_job_selection.h"
+#include "features/payments/terminal/terminal_config.h"
 #include "ui/app_text_styles.h"
 #include "ui/display/app_text.h"
 #include "ui/display/brand_gradient.h"
@@ -167,6 +168,8 @@ QuickPaymentOfferBody::QuickPaymentOfferBody(std::function<QWidget*(bool)> build
                 tables.contains(QStringLiteral("job_payments")))
                 askAgain();
         });
+    // A card terminal set up or removed in the settings changes the answer too.
+    connect(&TerminalState::instance(), &TerminalState::revisionChanged, this, [this](int) { askAgain(); });
 }
 
 void QuickPaymentOfferBody::askAgain() {

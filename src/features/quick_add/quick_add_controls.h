@@ -87,8 +87,9 @@ private:
 };
 
 // A body built for whether a payment can be offered: first for the initial answer, again when the answer
-// arrives and whenever it changes. The question is asked after the first frame and again when
-// the user's payment connections or the job payments change in `database` (none: not followed).
+// arrives and whenever it changes. The question is asked after the first frame, again when the
+// saved card terminal changes, and when the user's payment connections or the job payments
+// change in `database` (none: not followed).
 class QuickPaymentOfferBody : public QWidget {
     Q_OBJECT
 public:
