@@ -14,10 +14,12 @@
 #include "features/quick_add/quick_add_controls.h"
 #include "features/quick_add/quick_add_menu.h"
 #include "features/quick_add/quick_chain.h"
+#include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/quick_vehicle_form.h"
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/phone_number_field.h"
+#include "ui/inputs/suggestion_text_field.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 #include "vehicle_ui_fixture.h"
@@ -98,6 +100,21 @@ protected:
         JobRepo jobs(repoDeps());
         jobs.setSyncEngine(&engine());
         await(jobs.insertJob(row));
+    }
+    // Runs the full form the chain handed off after closing its sheet; the page it gives back (or
+    // none) once it ends.
+    std::shared_ptr<std::optional<std::optional<QuickAddPage>>> runHandOff() {
+        std::optional<QuickChain::HandOff> handOff = chain->takeHandOff();
+        if (!handOff) return nullptr;
+        auto next = std::make_shared<std::optional<std::optional<QuickAddPage>>>();
+        detach(
+            [](QuickChain::HandOff run, QuickChain* c,
+               std::shared_ptr<std::optional<std::optional<QuickAddPage>>> out) -> QCoro::Task<void> {
+                QCoro::Task<std::optional<QuickAddPage>> ran = run(c);
+                *out = co_await std::move(ran);
+            }(*handOff, chain.get(), next),
+            chain.get(), QStringLiteral("test"));
+        return next;
     }
     QString jobStatus(const QString& id) {
         return query("SELECT status FROM jobs WHERE id = ?", {id}).at(0, 0).toText();
@@ -416,16 +433,8 @@ TEST_F(QuickChainTest, TheJobSheetsFullFormComesBackToTheSheet) {
     QuickJobSheetState* state = chain->findChildren<QuickJobSheetState*>().last();
     state->setTitle(QStringLiteral("Spare key"));
     state->controller().allFields();
-    std::optional<QuickChain::HandOff> handOff = chain->takeHandOff();
-    ASSERT_TRUE(handOff.has_value());
-    auto next = std::make_shared<std::optional<std::optional<QuickAddPage>>>();
-    detach(
-        [](QuickChain::HandOff run, QuickChain* c,
-           std::shared_ptr<std::optional<std::optional<QuickAddPage>>> out) -> QCoro::Task<void> {
-            QCoro::Task<std::optional<QuickAddPage>> ran = run(c);
-            *out = co_await std::move(ran);
-        }(*handOff, chain.get(), next),
-        chain.get(), QStringLiteral("test"));
+    const auto next = runHandOff();
+    ASSERT_TRUE(next);
     AddJobScreen* full = nullptr;
     ASSERT_TRUE(
         test::waitUntil([&] { return (full = qobject_cast<AddJobScreen*>(router->currentPage())) != nullptr; }));
@@ -455,6 +464,32 @@ TEST_F(QuickChainTest, TheMenuAsksAgainWhenTheCardTerminalChanges) {
     cardOk = true;
     emit TerminalState::instance().revisionChanged(TerminalState::instance().revision() + 1);
     EXPECT_TRUE(test::waitUntil([&] { return menu->tileLabels().contains(collect); }));
+}
+
+// "All fields" on the chain's quick vehicle form: left without saving, the full form hands its
+// changes back to the quick form, shown again in the chain's flow.
+TEST_F(QuickChainTest, TheVehicleFormsFullFormComesBackToTheQuickForm) {
+    withRouter();
+    start();
+    flow->push(chain->vehicleFormPage(ClientRef{"c1", "Nora"}));
+    QuickVehicleFormState* state = chain->findChildren<QuickVehicleFormState*>().last();
+    state->draft().make = QStringLiteral("Skoda");
+    std::unique_ptr<QWidget> allFields(flow->current().secondary());
+    test::mouseClick(allFields.get());
+    const auto next = runHandOff();
+    ASSERT_TRUE(next);
+    AddVehicleScreen* full = nullptr;
+    ASSERT_TRUE(
+        test::waitUntil([&] { return (full = qobject_cast<AddVehicleScreen*>(router->currentPage())) != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return full->form()->makeField() != nullptr; }));
+    EXPECT_EQ(full->form()->makeField()->field()->text(), "Skoda");
+    full->form()->modelField()->field()->setText(QStringLiteral("Octavia"));
+    router->popWithoutValue();
+    ASSERT_TRUE(test::waitUntil([&] { return next->has_value(); }));
+    ASSERT_TRUE(next->value().has_value());
+    EXPECT_EQ(next->value()->title, translate("vehicles.new_vehicle"));
+    EXPECT_EQ(state->draft().model, "Octavia");
+    EXPECT_EQ(state->draft().owner->name, "Nora");
 }
 
 // The menu waits briefly for a gate that never answered: a quick answer is taken, a slow or

@@ -221,15 +221,21 @@ QuickSheetLook propertySheetLook() {
 }
 }  // namespace
 
-QuickAddPage quickAddPropertySheet(QuickAddFlow* flow, QWidget* context, std::optional<PropertyOwner> owner,
-                                   std::function<void(QVariantMap)> onSaved,
-                                   std::function<void(QuickPropertyFormState*)> onAllFields, PropertyRepo repo) {
-    auto* state = new QuickPropertyFormState(std::move(owner), std::move(repo), flow);
+QuickAddPage quickPropertySheetPage(QuickAddFlow* flow, QWidget* context, QuickPropertyFormState* state,
+                                    std::function<void(QVariantMap)> onSaved,
+                                    std::function<void(QuickPropertyFormState*)> onAllFields) {
     QPointer<QuickPropertyFormState> s(state);
     return detail::quickRecordPage<QuickPropertyFormState, QuickPropertyForm, PropertyOwner>(
         flow, state, context, propertySheetLook(), std::move(onSaved), [s, onAllFields] {
             if (s && onAllFields) onAllFields(s);
         });
+}
+
+QuickAddPage quickAddPropertySheet(QuickAddFlow* flow, QWidget* context, std::optional<PropertyOwner> owner,
+                                   std::function<void(QVariantMap)> onSaved,
+                                   std::function<void(QuickPropertyFormState*)> onAllFields, PropertyRepo repo) {
+    auto* state = new QuickPropertyFormState(std::move(owner), std::move(repo), flow);
+    return quickPropertySheetPage(flow, context, state, std::move(onSaved), std::move(onAllFields));
 }
 
 QCoro::Task<std::optional<QVariantMap>> showQuickAddPropertySheet(QWidget* context, std::optional<PropertyOwner> owner,

@@ -110,6 +110,10 @@ private:
 // The quick form as a page of a flow (the quick-add chain); its state lives with the flow.
 // `onSaved` receives the created property's map; `onAllFields` the form's state when the full
 // form is asked for.
+// The page of an existing state (the sheet shown again after the full form was left).
+QuickAddPage quickPropertySheetPage(QuickAddFlow* flow, QWidget* context, QuickPropertyFormState* state,
+                                    std::function<void(QVariantMap)> onSaved,
+                                    std::function<void(QuickPropertyFormState*)> onAllFields);
 QuickAddPage quickAddPropertySheet(QuickAddFlow* flow, QWidget* context, std::optional<PropertyOwner> owner,
                                    std::function<void(QVariantMap)> onSaved,
                                    std::function<void(QuickPropertyFormState*)> onAllFields,

@@ -33,6 +33,7 @@
 
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace qw {
 
@@ -341,55 +342,89 @@ QuickAddPage QuickChain::clientFormPage() {
 
 namespace {
 
-// The full form of a quick vehicle or property form, in place of the sheet: what the quick form
-// held goes with it. `openFull(router, owner, memory)` opens it.
-template <class State, class OpenFull>
-std::function<void(State*)> fullFormInstead(QPointer<QuickChain> chain, OpenFull openFull) {
-    return [chain, openFull](State* state) {
+// The full form of a quick vehicle or property form, in place of the sheet, over what the quick
+// form held. A record saved there ends the chain; the form left without one brings the quick
+// form back (`reshow`) with what the full form kept. `openFull(router, owner, memory, deps)`
+// opens it.
+template <class State, class OpenFull, class Reshow>
+std::function<void(State*)> fullFormInstead(QPointer<QuickChain> chain, OpenFull openFull, Reshow reshow) {
+    return [chain, openFull, reshow](State* state) {
         if (!chain) return;
         state->captureMemory();
-        auto memory = std::make_shared<QuickFormMemory>(state->memory());
-        auto owner = state->draft().owner;
-        chain->closeThen([memory, owner, openFull](QuickChain* c) -> QCoro::Task<std::optional<QuickAddPage>> {
+        QPointer<State> st(state);
+        chain->closeThen([st, openFull, reshow](QuickChain* c) -> QCoro::Task<std::optional<QuickAddPage>> {
             AppRouter* router = routerOf(c->lookups().deps());
-            if (!router) co_return std::nullopt;
-            QCoro::Task<std::optional<QVariantMap>> open = openFull(*router, owner, memory.get(), c->lookups().deps());
-            co_await std::move(open);
-            co_return std::nullopt;
+            if (!router || !st) co_return std::nullopt;
+            QPointer<QuickChain> guard(c);
+            QCoro::Task<std::optional<QVariantMap>> open =
+                openFull(*router, st->draft().owner, &st->memory(), c->lookups().deps());
+            const std::optional<QVariantMap> saved = co_await std::move(open);
+            if (saved || !guard || !st) co_return std::nullopt;
+            st->restoreFromMemory();
+            co_return reshow(guard.data(), st.data());
         });
     };
+}
+
+// What the chain's quick form of one kind is made of: its page over a state, what its save
+// runs, and its full form.
+template <class State> struct ChainRecordKind {
+    std::function<QuickAddPage(QuickAddFlow*, QWidget*, State*, std::function<void(QVariantMap)>,
+                               std::function<void(State*)>)>
+        page;
+    std::function<void(QuickChain*, const QVariantMap&, std::optional<ClientRef>)> onSaved;
+    std::function<QCoro::Task<std::optional<QVariantMap>>(AppRouter&, decltype(std::declval<State&>().draft().owner),
+                                                          QuickFormMemory*, const QuickChainDeps&)>
+        openFull;
+};
+
+template <class State>
+QuickAddPage chainRecordPage(QPointer<QuickChain> chain, State* state, std::optional<ClientRef> client,
+                             ChainRecordKind<State> kind) {
+    return kind.page(
+        chain->flow(), chain->context(), state,
+        [chain, client, kind](QVariantMap saved) {
+            if (chain) kind.onSaved(chain, saved, client);
+        },
+        fullFormInstead<State>(chain, kind.openFull, [client, kind](QuickChain* c, State* s) {
+            return chainRecordPage<State>(c, s, client, kind);
+        }));
+}
+
+ChainRecordKind<QuickVehicleFormState> chainVehicleKind() {
+    return {&quickVehicleSheetPage,
+            [](QuickChain* c, const QVariantMap& saved, std::optional<ClientRef> client) {
+                c->onQuickVehicleSaved(saved, std::move(client));
+            },
+            [](AppRouter& r, std::optional<VehicleOwner> o, QuickFormMemory* m, const QuickChainDeps& d) {
+                return AddVehicleScreen::open(r, std::nullopt, o, m, d.vehicles);
+            }};
+}
+
+ChainRecordKind<QuickPropertyFormState> chainPropertyKind() {
+    return {&quickPropertySheetPage,
+            [](QuickChain* c, const QVariantMap& saved, std::optional<ClientRef> client) {
+                c->onQuickPropertySaved(saved, std::move(client));
+            },
+            [](AppRouter& r, std::optional<PropertyOwner> o, QuickFormMemory* m, const QuickChainDeps& d) {
+                return AddPropertyScreen::open(r, std::nullopt, o, m, d.properties);
+            }};
 }
 
 }  // namespace
 
 QuickAddPage QuickChain::vehicleFormPage(std::optional<ClientRef> client) {
-    QPointer<QuickChain> self(this);
     std::optional<VehicleOwner> owner;
     if (client) owner = VehicleOwner{client->id, client->name};
-    return quickAddVehicleSheet(
-        flow_, context_, owner,
-        [self, client](QVariantMap saved) {
-            if (self) self->onQuickVehicleSaved(saved, client);
-        },
-        fullFormInstead<QuickVehicleFormState>(
-            self, [](AppRouter& r, std::optional<VehicleOwner> o, QuickFormMemory* m,
-                     const QuickChainDeps& d) { return AddVehicleScreen::open(r, std::nullopt, o, m, d.vehicles); }),
-        lookups_.deps().vehicles);
+    auto* state = new QuickVehicleFormState(owner, lookups_.deps().vehicles, flow_);
+    return chainRecordPage<QuickVehicleFormState>(this, state, client, chainVehicleKind());
 }
 
 QuickAddPage QuickChain::propertyFormPage(std::optional<ClientRef> client) {
-    QPointer<QuickChain> self(this);
     std::optional<PropertyOwner> owner;
     if (client) owner = PropertyOwner{client->id, client->name};
-    return quickAddPropertySheet(
-        flow_, context_, owner,
-        [self, client](QVariantMap saved) {
-            if (self) self->onQuickPropertySaved(saved, client);
-        },
-        fullFormInstead<QuickPropertyFormState>(
-            self, [](AppRouter& r, std::optional<PropertyOwner> o, QuickFormMemory* m,
-                     const QuickChainDeps& d) { return AddPropertyScreen::open(r, std::nullopt, o, m, d.properties); }),
-        lookups_.deps().properties);
+    auto* state = new QuickPropertyFormState(owner, lookups_.deps().properties, flow_);
+    return chainRecordPage<QuickPropertyFormState>(this, state, client, chainPropertyKind());
 }
 
 QuickAddPage QuickChain::pageAfterClient(ClientRef client) {
@@ -615,32 +650,6 @@ QuickAddPage QuickChain::jobFormPage(std::optional<ClientRef> client, std::optio
     return quickJobSheetPage(state, std::move(onSaved), *allFields);
 }
 
-void QuickChain::openJobForm(std::optional<ClientRef> client, std::optional<AssetPreset> asset) {
-    // The job form is a full screen: the sheet closes for it.
-    closeThen([asset, client](QuickChain* chain) -> QCoro::Task<std::optional<QuickAddPage>> {
-        AppRouter* router = routerOf(chain->lookups().deps());
-        if (!router) co_return std::nullopt;
-        JobFormPresets presets;
-        if (client) {
-            presets.clientId = client->id;
-            presets.clientName = client->name;
-        }
-        if (asset && asset->vehicle) {
-            presets.vehicleId = asset->id;
-            presets.vehicleLabel = asset->label;
-        } else if (asset) {
-            presets.propertyId = asset->id;
-            presets.propertyLabel = asset->label;
-        }
-        QPointer<QuickChain> guard(chain);
-        QCoro::Task<std::optional<QVariantMap>> open = AddJobScreen::open(*router, std::nullopt, nullptr, presets);
-        const std::optional<QVariantMap> saved = co_await std::move(open);
-        if (!saved || !guard) co_return std::nullopt;
-        QCoro::Task<QuickAddPage> next = guard->pageAfterJob(jsonOfMap(*saved));
-        co_return co_await std::move(next);
-    });
-}
-
 QuickAddPage QuickChain::askPaymentNowPage(Json job) {
     QPointer<QuickChain> self(this);
     QuickAddPage page;
@@ -824,15 +833,16 @@ QCoro::Task<void> runQuickAddSheet(QWidget* context, QuickChainDeps deps,
     QPointer<QuickChain> guard(chain);
     QuickAddPage page;
     bool firstRound = true;
-    while (ctx && guard) {
-        auto* flow = new QuickAddFlow(chain);
-        QPointer<QuickAddFlow> f(flow);
-        chain->setFlow(flow);
+    // One flow for every sheet of the chain: the pages and form states of a sheet closed for a
+    // full form stay valid for the sheet that follows it.
+    auto* flow = new QuickAddFlow(chain);
+    QPointer<QuickAddFlow> f(flow);
+    chain->setFlow(flow);
+    while (ctx && guard && f) {
         if (firstRound) page = first(chain);
         firstRound = false;
         QCoro::Task<std::optional<QVariant>> shown = showAnimatedBottomSheet(ctx, page, true, flow);
         co_await std::move(shown);
-        if (f) f->deleteLater();
         if (!guard) co_return;
         std::optional<QuickChain::HandOff> next = chain->takeHandOff();
         if (!next) break;

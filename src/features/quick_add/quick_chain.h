@@ -125,9 +125,6 @@ public:
     QuickAddPage vehicleFormPage(std::optional<ClientRef> client);
     QuickAddPage propertyFormPage(std::optional<ClientRef> client);
     QuickAddPage clientFormPage();
-    // The full job form with its presets in place of the sheet; once the job is saved the chain
-    // goes on with it in a new sheet.
-    void openJobForm(std::optional<ClientRef> client, std::optional<AssetPreset> asset);
     // The page after a client: the asset offer with both modules on, else the form of the one.
     QuickAddPage pageAfterClient(ClientRef client);
 

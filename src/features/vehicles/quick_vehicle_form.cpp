@@ -274,15 +274,21 @@ QuickSheetLook vehicleSheetLook() {
 }
 }  // namespace
 
-QuickAddPage quickAddVehicleSheet(QuickAddFlow* flow, QWidget* context, std::optional<VehicleOwner> owner,
-                                  std::function<void(QVariantMap)> onSaved,
-                                  std::function<void(QuickVehicleFormState*)> onAllFields, VehicleRepo repo) {
-    auto* state = new QuickVehicleFormState(std::move(owner), std::move(repo), flow);
+QuickAddPage quickVehicleSheetPage(QuickAddFlow* flow, QWidget* context, QuickVehicleFormState* state,
+                                   std::function<void(QVariantMap)> onSaved,
+                                   std::function<void(QuickVehicleFormState*)> onAllFields) {
     QPointer<QuickVehicleFormState> s(state);
     return detail::quickRecordPage<QuickVehicleFormState, QuickVehicleForm, VehicleOwner>(
         flow, state, context, vehicleSheetLook(), std::move(onSaved), [s, onAllFields] {
             if (s && onAllFields) onAllFields(s);
         });
+}
+
+QuickAddPage quickAddVehicleSheet(QuickAddFlow* flow, QWidget* context, std::optional<VehicleOwner> owner,
+                                  std::function<void(QVariantMap)> onSaved,
+                                  std::function<void(QuickVehicleFormState*)> onAllFields, VehicleRepo repo) {
+    auto* state = new QuickVehicleFormState(std::move(owner), std::move(repo), flow);
+    return quickVehicleSheetPage(flow, context, state, std::move(onSaved), std::move(onAllFields));
 }
 
 QCoro::Task<std::optional<QVariantMap>> openQuickVehicleSheet(QWidget* context, std::optional<VehicleOwner> owner,

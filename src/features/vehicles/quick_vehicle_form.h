@@ -116,6 +116,10 @@ private:
 // The quick form as a page of a flow (the quick-add chain); its state lives with the flow.
 // `onSaved` receives the created vehicle's map; `onAllFields` the form's state when the full
 // form is asked for.
+// The page of an existing state (the sheet shown again after the full form was left).
+QuickAddPage quickVehicleSheetPage(QuickAddFlow* flow, QWidget* context, QuickVehicleFormState* state,
+                                   std::function<void(QVariantMap)> onSaved,
+                                   std::function<void(QuickVehicleFormState*)> onAllFields);
 QuickAddPage quickAddVehicleSheet(QuickAddFlow* flow, QWidget* context, std::optional<VehicleOwner> owner,
                                   std::function<void(QVariantMap)> onSaved,
                                   std::function<void(QuickVehicleFormState*)> onAllFields,
