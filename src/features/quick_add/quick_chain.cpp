@@ -63,29 +63,6 @@ QString mapText(const QVariantMap& map, const char* key) {
     return v.isNull() ? QString() : v.toString();
 }
 
-Json jsonOfMap(const QVariantMap& map) {
-    Json out = Json::object();
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-        const QVariant& v = it.value();
-        Json value;
-        if (v.isNull())
-            value = nullptr;
-        else if (v.typeId() == QMetaType::Bool)
-            value = v.toBool();
-        else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-            value = v.toDouble();
-        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
-            value = v.toLongLong();
-        else if (v.typeId() == QMetaType::QStringList) {
-            value = Json::array();
-            for (const QString& s : v.toStringList()) value.push_back(s.toStdString());
-        } else
-            value = v.toString().toStdString();
-        out[it.key().toStdString()] = value;
-    }
-    return out;
-}
-
 QString upperStatus(const QString& status) { return status.trimmed().toUpper(); }
 
 QString vehicleMapLabel(const QVariantMap& m) {
@@ -636,12 +613,8 @@ QuickAddPage QuickChain::jobFormPage(std::optional<ClientRef> client, std::optio
             QCoro::Task<std::optional<QVariantMap>> open =
                 AddJobScreen::open(*router, std::nullopt, &st->form().memory, presets);
             const std::optional<QVariantMap> saved = co_await std::move(open);
-            if (!guard) co_return std::nullopt;
-            if (saved) {
-                QCoro::Task<QuickAddPage> next = guard->pageAfterJob(jsonOfMap(*saved));
-                co_return co_await std::move(next);
-            }
-            if (!st) co_return std::nullopt;
+            // A job saved there ends the chain, as a record saved in any full form does.
+            if (saved || !guard || !st) co_return std::nullopt;
             // Back to the quick sheet with what the full form kept.
             st->form().loadFromMemory();
             co_return quickJobSheetPage(st, onSaved, *allFields);

@@ -118,8 +118,8 @@ public:
     QuickInvoiceDeps quickInvoiceDeps() const;
     QuickAddPage pickJobForPaymentPage();
     // The quick job sheet in this chain's flow, with its presets; `onSaved` gets the new job.
-    // Its "all fields" runs the full job form in place of the sheet: a job saved there goes on
-    // with the chain, a form left without one brings the quick sheet back with what it kept.
+    // Its "all fields" runs the full job form in place of the sheet: a job saved there ends the
+    // chain, a form left without one brings the quick sheet back with what it kept.
     QuickAddPage jobFormPage(std::optional<ClientRef> client, std::optional<AssetPreset> asset,
                              std::function<void(Json)> onSaved);
     QuickAddPage vehicleFormPage(std::optional<ClientRef> client);
