@@ -41,11 +41,13 @@ protected:
         return screen;
     }
     // Types into a field of the sheet on top.
+    // The sheet opens after the dialog has read the item, which a loaded machine can take longer for.
     void type(const char* field, const QString& text) {
-        BottomSheet* s = sheet();
-        ASSERT_TRUE(s);
-        auto* f = s->findChild<FormTextField*>(QString::fromLatin1(field));
-        ASSERT_TRUE(f) << field;
+        FormTextField* f = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            BottomSheet* s = sheet();
+            return s && (f = s->findChild<FormTextField*>(QString::fromLatin1(field))) != nullptr;
+        })) << field;
         f->input()->setText(text);
     }
 

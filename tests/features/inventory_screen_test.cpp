@@ -102,11 +102,12 @@ protected:
             events << "form closed";
         };
         d.addInventoryScreen = [] { return new QWidget; };
-        d.watchStructure =
-            [](std::function<void(const std::vector<InventoryCategory>&)> onTree) -> std::unique_ptr<SettingFeed> {
-            onTree({{QStringLiteral("inventory.cat_keys"), {}}, {QStringLiteral("Eigene"), {}}});
-            return nullptr;
-        };
+        if (!followSettingsTree)
+            d.watchStructure =
+                [](std::function<void(const std::vector<InventoryCategory>&)> onTree) -> std::unique_ptr<SettingFeed> {
+                onTree({{QStringLiteral("inventory.cat_keys"), {}}, {QStringLiteral("Eigene"), {}}});
+                return nullptr;
+            };
         d.moduleOn = [](const QString&) { return true; };
         d.isTourActive = [this](const QString&) { return tourActive; };
         d.runTour = [this](QWidget*, QList<TourStep> steps, std::function<void()> onFinish, std::function<void()>) {
@@ -122,6 +123,8 @@ protected:
         d.timers = &timers;
         return d;
     }
+    // Off: a fixed tree. On: the screen follows the real settings' category tree.
+    bool followSettingsTree = false;
     InventoryScreen* open(std::optional<QString> action = {}, std::optional<QString> q = {}) {
         auto* screen = new InventoryScreen(action, q, deps());
         layout->addWidget(screen);
@@ -216,6 +219,18 @@ TEST_F(InventoryScreenTest, LeavingAndComingBackKeepsEveryChoice) {
     EXPECT_EQ(shownIds(again).size(), 1);
     // The user's own category shows as stored.
     EXPECT_EQ(again->categoryKeys(), QStringList({kInventoryAllCategories, "inventory.cat_keys", "Eigene"}));
+}
+
+TEST_F(InventoryScreenTest, ACategoryAddedInTheSettingsReachesTheOpenList) {
+    followSettingsTree = true;
+    InventoryScreen* s = open();
+    waitLoaded(s);
+    EXPECT_FALSE(s->categoryKeys().contains("Schlüsselrohlinge"));
+    ASSERT_TRUE(await(SettingsService::instance().addInventoryCategory(QString::fromUtf8("Schlüsselrohlinge"))));
+    EXPECT_TRUE(waitUntil([&] { return s->categoryKeys().contains(QString::fromUtf8("Schlüsselrohlinge")); }))
+        << s->categoryKeys().join(", ").toStdString();
+    await(SettingsService::instance().removeInventoryCategory(QString::fromUtf8("Schlüsselrohlinge")));
+    EXPECT_TRUE(waitUntil([&] { return !s->categoryKeys().contains(QString::fromUtf8("Schlüsselrohlinge")); }));
 }
 
 TEST_F(InventoryScreenTest, EmptyNoResultsAndTheSummaryThatAppearsWithTheFirstItem) {

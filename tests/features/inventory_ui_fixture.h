@@ -110,10 +110,11 @@ protected:
     BottomSheet* sheet() { return topSheet(window.get()); }
     // Presses a sheet's main button and lets it close.
     void confirmSheet() {
-        BottomSheet* s = sheet();
-        ASSERT_TRUE(s);
-        auto* primary = s->findChild<QWidget*>(QStringLiteral("primaryAction"));
-        ASSERT_TRUE(primary);
+        QWidget* primary = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            BottomSheet* s = sheet();
+            return s && (primary = s->findChild<QWidget*>(QStringLiteral("primaryAction"))) != nullptr;
+        }));
         mouseClick(primary);
         clock->advance(400);
         settle();

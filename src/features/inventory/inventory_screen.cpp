@@ -465,10 +465,7 @@ InventoryScreen::InventoryScreen(std::optional<QString> action, std::optional<QS
     if (deps_.watchStructure) {
         structureFeed_ = deps_.watchStructure(onTree);
     } else {
-        const InventoryRepo repo = deps_.body.repo;
-        structureFeed_ = SettingsService::instance().watchListSetting(
-            QStringLiteral("inventory_structure"),
-            [onTree, repo](const QStringList&) { onTree(repo.inventoryStructure()); });
+        structureFeed_ = SettingsService::instance().watchInventoryStructure(onTree);
     }
     rebuildViewToggle();
     connect(&state(), &ListStateBase::changed, this, [this] { followState(); });
