@@ -74,7 +74,7 @@ public:
         form->show();
         settle();
         if (id) {
-            EXPECT_TRUE(test::waitUntil([&] { return form->titleField() && !form->busy(); }));
+            EXPECT_TRUE(test::waitUntil([&] { return form->loaded() && form->titleField() && !form->busy(); }));
         }
         settle();
         return form;

@@ -289,6 +289,7 @@ QCoro::Task<void> AddJobScreenState::loadJob() {
     refreshAttachments();
     refresh();
     showBody();
+    loaded_ = true;
 }
 
 void AddJobScreenState::fillFromJob(const Job& job) {

@@ -93,6 +93,8 @@ public:
 
     bool isEditing() const;
     bool busy() const { return busy_; }
+    // An edited job is on the form with its files and stock limits (a new job: at once).
+    bool loaded() const { return !jobId_ || loaded_; }
     bool isLocked() const;
     JobCaps jobCaps() const;
     const std::optional<Json>& formBaseline() const;
@@ -229,6 +231,7 @@ private:
     std::unique_ptr<SettingFeed> ratesFeed_;
     ScreenLifecycle* lifecycle_;
     RecordForm* recordForm_;
+    bool loaded_ = false;
     RecordFormLoader* loader_;
     EditFormRecordGuard* guard_ = nullptr;
     QStackedLayout* stack_;
