@@ -188,8 +188,6 @@ QCoro::Task<void> InvoiceDetailState::loadInvoice(bool silent) {
         sourceJobId_ = sourceJobId;
         sourceJobTitle_ = sourceJobTitle;
         sourceIsCounterSale_ = sourceCounter;
-        loading_ = false;
-        changed();
     } catch (...) {
         debugLog(QStringLiteral("Load invoice error: ") + errorText(std::current_exception()));
         if (!screen) co_return;
@@ -201,6 +199,9 @@ QCoro::Task<void> InvoiceDetailState::loadInvoice(bool silent) {
     QCoro::Task<void> paying = loadPaymentState();
     co_await std::move(paying);
     if (!screen) co_return;
+    // The page shows only with what is paid: the mark-paid action records the rest from it.
+    loading_ = false;
+    changed();
     QCoro::Task<void> mailing = loadClientEmail();
     co_await std::move(mailing);
     if (!screen) co_return;
