@@ -1,14 +1,15 @@
 // A user's way through the task list in the real window against the in-process stand-in:
 // "/todo?action=create" opens the form, a task is linked to a client through the form's picker
-// and saved; its row shows the client's name, which follows a rename made elsewhere, as the
+// (the query typed there goes on in the search dialog) and saved; its row shows the client's name, which follows a rename made elsewhere, as the
 // task's page does; it is snoozed on its page, reopened, completed by a full swipe on its row,
 // and deleted on its page. The backend ends up without it.
 #include "app_end_to_end_fixture.h"
 #include "features/lists/record_list_view.h"
+#include "features/spark/spark.h"
 #include "features/todos/add_todo_screen.h"
 #include "features/todos/linked_record.h"
 #include "features/todos/todo_detail_screen.h"
-#include "features/todos/todo_link_picker.h"
+#include "features/todos/todo_pieces.h"
 #include "features/todos/todo_repo.h"
 #include "features/todos/todo_screen.h"
 #include "features/todos/todo_tile.h"
@@ -17,6 +18,9 @@
 #include "ui/lists/search_input.h"
 #include "ui/lists/swipe_reveal_tile.h"
 #include "ui/tappable_surface.h"
+
+#include <QApplication>
+#include <QLineEdit>
 
 namespace qw {
 namespace {
@@ -69,17 +73,23 @@ TEST_F(TodoEndToEndTest, LinkSeeRenameSnoozeCompleteAndDeleteATask) {
     type(form->titleField(), "Call about the rekey");
     click(form->linkTile());
     ASSERT_TRUE(waitUntil([&] { return form->pickerOpen(); }, kWaitMs));
-    TodoLinkPicker* picker = form->linkPicker();
-    QLineEdit* search = picker->searchField()->input();
+    // Typed into the form's picker, a query that finds the client goes on in the search dialog,
+    // where Enter takes the first row.
+    QLineEdit* search = form->linkPicker()->spark()->input();
     search->setFocus();
-    QTest::keyClicks(search, "ann");
+    QTest::keyClicks(search, "Ann Lee");
+    SparkOverlayLayer* dialog = nullptr;
     ASSERT_TRUE(waitUntil(
         [&] {
-            return picker->results().size() == 1 && !picker->resultRows().isEmpty() &&
-                   picker->resultRows()[0]->isVisible();
+            for (QWidget* w : QApplication::allWidgets())
+                if (auto* layer = qobject_cast<SparkOverlayLayer*>(w); layer && layer->isVisible()) dialog = layer;
+            return dialog && !dialog->spark()->results().empty();
         },
         kWaitMs));
-    click(picker->resultRows()[0]);
+    EXPECT_EQ(dialog->spark()->input()->text(), "Ann Lee");
+    EXPECT_EQ(dialog->spark()->results()[0].title, "Ann Lee");
+    EXPECT_FALSE(form->pickerOpen());
+    QTest::keyClick(dialog->spark()->input(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return form->linkedId() == QStringLiteral("c-ann"); }, kWaitMs));
     click(form->saveButton());
 

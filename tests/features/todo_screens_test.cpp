@@ -1,8 +1,8 @@
 // The task screens offscreen over the real tables: the list's tabs, sort, search debounce and
 // due-date range (a one-day range keeps a task due at 23:59 that day), the range sheet's
 // bounds; the form's due rules (today without a time, the stored date an untouched edit
-// keeps), templates, the inline record picker and the saved link; the details page's layout
-// rules, its linked record following a rename, snooze, completion and delete.
+// keeps), templates, the inline record picker (a kind's newest records; a typed query handed to
+// the search dialog) and the saved link; the details page's rows and layout rules, its linked record following a rename, snooze, completion and delete.
 #include "core/async.h"
 #include "core/timer.h"
 #include "core/translations.h"
@@ -12,7 +12,7 @@
 #include "features/todos/linked_record.h"
 #include "features/todos/todo_detail_screen.h"
 #include "features/todos/todo_form_logic.h"
-#include "features/todos/todo_link_picker.h"
+#include "features/todos/todo_pieces.h"
 #include "features/todos/todo_screen.h"
 #include "support/qt_print.h"
 #include "support/time_zone_scope.h"
@@ -21,12 +21,14 @@
 #include "ui/date_choices.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
+#include "ui/display/display_kit.h"
 #include "ui/display/info_tile.h"
 #include "ui/form_text_field.h"
 #include "ui/lists/list_sort_menu.h"
 #include "ui/lists/search_input.h"
 #include "ui/overlay_host.h"
 #include "ui/sheets/page_bodies.h"
+#include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
@@ -160,9 +162,10 @@ protected:
               priority, completed, completed ? SqlValue(created) : SqlValue(), created, created});
         db->notifyTablesUpdated({QStringLiteral("todos")});
     }
-    void addClient(const QString& id, const QString& name, const QString& phone) {
+    void addClient(const QString& id, const QString& name, const QString& phone,
+                   const QString& at = "2026-03-01T08:00:00.000Z") {
         exec("INSERT INTO clients (id, user_id, name, phone, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?)",
-             {id, userId, name, phone, "2026-03-01T08:00:00.000Z", "2026-03-01T08:00:00.000Z"});
+             {id, userId, name, phone, at, at});
         db->notifyTablesUpdated({QStringLiteral("clients")});
     }
     void settle(int rounds = 6) {
@@ -203,8 +206,13 @@ protected:
         d.repo = repo();
         d.close = [this] { ++closes; };
         d.tour.isTourActive = [](const QString&) { return false; };
-        d.picker.repo = FeatureRepo(repoDeps());
-        d.picker.timers = &timers;
+        d.search.repo = repoDeps();
+        d.search.moduleEnabled = [this](const QString& module) { return !modulesOff.contains(module); };
+        d.timers = &timers;
+        d.openSpark = [this](QWidget*, QString query) -> QCoro::Task<std::optional<SparkTarget>> {
+            dialogQueries << query;
+            co_return dialogPick;
+        };
         return d;
     }
     SqlResult todoRow(const QString& id) {
@@ -238,6 +246,9 @@ protected:
     std::optional<DateRange> offeredInitial;
     std::optional<DateRange> pickedRange;
     int closes = 0;
+    QStringList modulesOff;
+    QStringList dialogQueries;  // what the form handed to the search dialog
+    std::optional<SparkTarget> dialogPick;
 };
 
 TEST_F(TodoScreensTest, TheTabsSortAndADayRangeNarrowTheLists) {
@@ -318,22 +329,28 @@ TEST_F(TodoScreensTest, TheSearchWaits300msFindsTemplatesByTheirTextAndTheFilter
 
 TEST_F(TodoScreensTest, TheFormLinksAClientFromItsPickerAndStoresTheTemplateKey) {
     addClient("c1", "Ann Lee", "0123");
-    addClient("c2", "Bob Stone", "0456");
+    addClient("c2", "Bob Stone", "0456", "2026-03-02T08:00:00.000Z");
     AddTodoScreen* f = show(new AddTodoScreen({}, formDeps()));
     f->applyTemplate(QStringLiteral("todo.quick_task_templates.return_call"));
     EXPECT_EQ(f->titleField()->text(), en("todo.quick_task_templates.return_call"));
     EXPECT_TRUE(f->templateChips()[7]->selected());
     f->selectPriority(5);
     f->togglePicker();
-    TodoLinkPicker* picker = f->linkPicker();
-    picker->searchField()->input()->setText("ann");
-    timers.advance(std::chrono::milliseconds(300));
-    ASSERT_TRUE(waitUntil([&] { return picker->results().size() == 1; }));
-    EXPECT_EQ(picker->results()[0].title, "Ann Lee");
-    picker->pick(picker->results()[0]);
+    InlineSparkPicker* picker = f->linkPicker();
+    EXPECT_EQ(picker->kindBar()->kinds().size(), 9);
+    // A kind lists its newest records in the form; its chip again widens the search back.
+    test::mouseClick(picker->kindBar()->chipOf(TodoLinkType::client));
+    EXPECT_TRUE(picker->kindBar()->chipOf(TodoLinkType::client)->selected());
+    ASSERT_TRUE(waitUntil([&] { return picker->spark()->results().size() == 2; }));
+    QStringList titles;
+    for (const SparkTarget& t : picker->spark()->results()) titles << t.title;
+    EXPECT_EQ(titles, QStringList({"Bob Stone", "Ann Lee"}));
+    picker->spark()->openResult(picker->spark()->results()[1]);
     EXPECT_FALSE(f->pickerOpen());
     EXPECT_EQ(f->linkedType(), "clients");
+    EXPECT_EQ(f->linkedId(), "c1");
     EXPECT_EQ(f->linkedName(), "Ann Lee · 0123");
+    EXPECT_TRUE(dialogQueries.isEmpty());
 
     QString newId;
     saveAndWait(f);
@@ -357,6 +374,93 @@ TEST_F(TodoScreensTest, TheFormLinksAClientFromItsPickerAndStoresTheTemplateKey)
     g->titleField()->setText(QStringLiteral("Order 40 blanks"));
     EXPECT_FALSE(g->templateKey().has_value());
     EXPECT_FALSE(g->templateChips()[0]->selected());
+}
+
+TEST_F(TodoScreensTest, ATypedQueryGoesOnInTheSearchDialogAndOnlyKindsWithTheirModuleOnAreOffered) {
+    addClient("c2", "Bob Stone", "0456");
+    modulesOff = {"inbound", "vault"};
+    AddTodoScreen* f = show(new AddTodoScreen({}, formDeps()));
+    f->togglePicker();
+    InlineSparkPicker* picker = f->linkPicker();
+    EXPECT_EQ(
+        picker->kindBar()->kinds(),
+        QList<TodoLinkType>({TodoLinkType::client, TodoLinkType::job, TodoLinkType::invoice, TodoLinkType::vehicle,
+                             TodoLinkType::property, TodoLinkType::inventory, TodoLinkType::expense}));
+
+    // A query that finds nothing stays in the form.
+    picker->spark()->input()->setText("zzzz");
+    timers.advance(std::chrono::milliseconds(300));
+    settle();
+    EXPECT_TRUE(dialogQueries.isEmpty());
+    EXPECT_TRUE(f->pickerOpen());
+
+    struct Case {
+        const char* name;
+        std::optional<SparkTarget> picked;
+        std::optional<QString> linkedId;
+    };
+    SparkTarget bob = SparkTarget::forRecord(TodoLinkType::client, "c2");
+    bob.title = "Bob Stone";
+    bob.subtitle = "0456";
+    SparkTarget task = SparkTarget::forRecord(TodoLinkType::todo, "t9");
+    task.title = "Another task";
+    const Case cases[] = {
+        {"the dialog closed without a record", std::nullopt, std::nullopt},
+        {"a task cannot be linked", task, std::nullopt},
+        {"a client", bob, QStringLiteral("c2")},
+    };
+    for (const Case& c : cases) {
+        dialogQueries.clear();
+        dialogPick = c.picked;
+        if (!f->pickerOpen()) f->togglePicker();
+        picker->spark()->input()->setText("Bob Stone");
+        timers.advance(std::chrono::milliseconds(300));
+        ASSERT_TRUE(waitUntil([&] { return !dialogQueries.isEmpty(); })) << c.name;
+        settle();
+        EXPECT_EQ(dialogQueries, QStringList{"Bob Stone"}) << c.name;
+        EXPECT_FALSE(f->pickerOpen()) << c.name;
+        EXPECT_TRUE(picker->spark()->input()->text().isEmpty()) << c.name;
+        EXPECT_EQ(f->linkedId(), c.linkedId) << c.name;
+    }
+    EXPECT_EQ(f->linkedName(), "Bob Stone · 0456");
+    ASSERT_TRUE(f->linkedRecord().has_value());
+    EXPECT_EQ(f->linkedRecord()->kind, TodoLinkType::client);
+}
+
+TEST_F(TodoScreensTest, DetailRowsCutOneLineShowEveryLineAndWarnInRed) {
+    const QString longValue = QStringLiteral("Bring the blanks, the cutter, the spare transponders and the invoice");
+    struct Case {
+        const char* name;
+        bool multiLine;
+        bool warning;
+        bool cut;
+        QString icon;
+    };
+    const Case cases[] = {
+        {"one line", false, false, true, "notes"},
+        {"multi-line", true, false, false, "notes"},
+        {"a warning", false, true, true, "warning"},
+    };
+    for (const Case& c : cases) {
+        auto* row = new TodoDetailRow("Notes", longValue, "notes", c.multiLine, c.warning);
+        row->setFixedWidth(220);
+        window->layout()->addWidget(row);
+        settle(1);
+        // Cut: the start of the value and an ellipsis (three dots where the font has no "…").
+        const QString shown = row->shownValue();
+        EXPECT_EQ(shown == longValue, !c.cut) << c.name;
+        if (c.cut) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026)) || shown.endsWith("...")) << shown.toStdString();
+            EXPECT_TRUE(longValue.startsWith(shown.left(10))) << shown.toStdString();
+        }
+        EXPECT_EQ(row->iconTile()->icon(), c.icon) << c.name;
+        EXPECT_EQ(row->valueStyle().color == Palette::danger(), c.warning) << c.name;
+        EXPECT_EQ(row->valueStyle().weight, c.warning ? 600 : AppTextStyles::bodyMediumStrong().weight) << c.name;
+        if (c.multiLine) {
+            EXPECT_GT(row->height(), 2 * row->iconTile()->height()) << c.name;
+        }
+        delete row;
+    }
 }
 
 TEST_F(TodoScreensTest, ANewTaskDueTodayWithoutATimeSavesAndAPastOneIsRefused) {

@@ -61,9 +61,9 @@ Spark::Spark(SparkOptions options, SparkDeps deps, QWidget* parent)
         };
     if (!deps_.scopedSearch)
         deps_.scopedSearch = [](QString text, QSet<TodoLinkType> scope, int limit) {
-            return SparkModuleSearch{}.searchScoped(std::move(text), std::move(scope), limit);
+            return sparkScopedSearch({}, std::move(text), std::move(scope), limit);
         };
-    if (!deps_.recentRecords) deps_.recentRecords = [] { return SparkModuleSearch{}.recentRecords(); };
+    if (!deps_.recentRecords) deps_.recentRecords = [] { return sparkRecentRecords({}); };
     if (!deps_.actionsFor)
         deps_.actionsFor = [router = deps_.router](SparkTarget t) {
             SparkActionDeps d;
@@ -264,6 +264,27 @@ QCoro::Task<void> Spark::loadRecent() {
     setLoading(false);
     highlighted_ = 0;
     if (!results_.empty()) setRaised(true);
+    list_->refresh();
+}
+
+void Spark::setScope(QSet<TodoLinkType> scope, bool listNewest) {
+    options_.scope = std::move(scope);
+    debounce_->stop();
+    const QString text = input_->text();
+    if (!text.trimmed().isEmpty()) {
+        detach(search(text), this, QStringLiteral("[Spark] search"));
+        return;
+    }
+    showingRecents_ = false;
+    if (listNewest) {
+        detach(loadRecent(), this, QStringLiteral("[Spark] recents"));
+        return;
+    }
+    ++requestCounter_;
+    history_->setIcon(QStringLiteral("history"), SparkPalette::idleIcon);
+    setLoading(false);
+    setRows({});
+    setRaised(false);
     list_->refresh();
 }
 
@@ -615,6 +636,8 @@ void SparkResultList::paintEvent(QPaintEvent* e) {
                             SparkMetrics::cardRadius, SparkMetrics::cardRadius);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillPath(card, sparkOverlayBackground());
+    } else if (const std::optional<ColorRole>& fill = spark_->embeddedFill()) {
+        p.fillRect(e->rect(), fill->current());
     }
     const auto& rows = spark_->results();
     const QString query = spark_->input()->text();

@@ -7,6 +7,7 @@
 #include "features/spark_target.h"
 #include "ui/blurred_dialog.h"
 #include "ui/overlay_host.h"
+#include "ui/style/palette.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -35,6 +36,8 @@ struct SparkOptions {
     // Picker use: the kinds a row may be of.
     std::optional<QSet<TodoLinkType>> scope;
     bool embedded = false;
+    // Embedded use: the host's fill, which the list lays down under its rows.
+    std::optional<ColorRole> embeddedFill;
     // Picker use: receives the chosen row (the overlay stays as it is).
     std::function<void(const SparkTarget&)> onPick;
     // Embedded use: receives a query that found rows, instead of listing them.
@@ -75,6 +78,9 @@ public:
     QCoro::Task<void> search(QString text);
     // The history button: shows the recently changed records, or empties the list again.
     QCoro::Task<void> loadRecent();
+    // Picker use: the kinds rows may be of from now on. A typed text is searched again; without
+    // one the scope's newest records are listed when `listNewest`, else the list empties.
+    void setScope(QSet<TodoLinkType> scope, bool listNewest);
     void openResult(const SparkTarget& target);
     // Opens the row's action list, or closes it when it is the open one (never in picker use).
     QCoro::Task<void> loadActions(int index);
@@ -98,6 +104,7 @@ public:
     bool showingRecents() const { return showingRecents_; }
     bool pickerMode() const { return options_.scope.has_value(); }
     bool embedded() const { return options_.embedded; }
+    const std::optional<ColorRole>& embeddedFill() const { return options_.embeddedFill; }
     SparkResultList* list() const { return list_; }
     QScrollArea* scrollArea() const { return scroll_; }
     IconButtonBox* historyButton() const { return history_; }

@@ -317,6 +317,19 @@ QCoro::Task<std::vector<SparkTarget>> SparkModuleSearch::recentRecords() const {
     co_return rows;
 }
 
+QCoro::Task<std::vector<SparkTarget>> sparkScopedSearch(SparkSearchDeps deps, QString query, QSet<TodoLinkType> scope,
+                                                        int limit) {
+    const SparkModuleSearch search(std::move(deps));
+    QCoro::Task<std::vector<SparkTarget>> rows = search.searchScoped(std::move(query), std::move(scope), limit);
+    co_return co_await std::move(rows);
+}
+
+QCoro::Task<std::vector<SparkTarget>> sparkRecentRecords(SparkSearchDeps deps) {
+    const SparkModuleSearch search(std::move(deps));
+    QCoro::Task<std::vector<SparkTarget>> rows = search.recentRecords();
+    co_return co_await std::move(rows);
+}
+
 QCoro::Task<qint64> SparkModuleSearch::countMatches(TodoLinkType type, QString query) const {
     const FeatureRepo base(deps_.repo);
     const std::optional<QString> userId = base.currentUserId();

@@ -79,6 +79,12 @@ private:
     SparkSearchDeps deps_;
 };
 
+// The scoped search and the recent records over a search object of their own that lives as long
+// as the search runs (the member searches hold on to their object while they wait).
+QCoro::Task<std::vector<SparkTarget>> sparkScopedSearch(SparkSearchDeps deps, QString query, QSet<TodoLinkType> scope,
+                                                        int limit);
+QCoro::Task<std::vector<SparkTarget>> sparkRecentRecords(SparkSearchDeps deps);
+
 // The rows newest first by date (none counts as 1970).
 void sortByDateNewestFirst(std::vector<SparkTarget>& rows);
 

@@ -7,6 +7,7 @@
 #include "core/translations.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
+#include "features/todos/todo_pieces.h"
 #include "features/todos/todo_tile.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
@@ -34,6 +35,7 @@
 #include "ui/toast.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QTimer>
@@ -321,7 +323,10 @@ void AddTodoScreen::buildForm() {
     }
     QList<QWidget*> leftChildren{templatesLabel, templates, title_, notes_};
 
-    picker_ = new TodoLinkPicker([this](const SparkTarget& t) { presetLinkType(t); }, deps_.picker);
+    picker_ = new InlineSparkPicker(
+        todoLinkableKinds(SparkModuleSearch(deps_.search)), [this](const SparkTarget& t) { presetLinkType(t); },
+        [this](const QString& query) { detach(openSparkForLink(query), this, QStringLiteral("[add_todo]")); },
+        sparkDeps());
     pickerSection_ = new CollapsibleSection(picker_, !pickerOpen_);
     if (!isEditing()) leftChildren << pickerSection_;
     auto* details = new DetailSection(tx("todo.task_details"), QStringLiteral("task_alt"), leftChildren);
@@ -628,6 +633,34 @@ void AddTodoScreen::presetLinkType(const SparkTarget& target) {
     pickerOpen_ = false;
     if (pickerSection_) pickerSection_->setCollapsed(true);
     refreshLinkTile();
+}
+
+SparkDeps AddTodoScreen::sparkDeps() const {
+    SparkDeps d;
+    d.scopedSearch = [search = deps_.search](QString text, QSet<TodoLinkType> scope, int limit) {
+        return sparkScopedSearch(search, std::move(text), std::move(scope), limit);
+    };
+    d.timers = deps_.timers;
+    d.router = router_;
+    return d;
+}
+
+QCoro::Task<void> AddTodoScreen::openSparkForLink(QString query) {
+    const LifeGuard alive(this);
+    pickerOpen_ = false;
+    if (pickerSection_) pickerSection_->setCollapsed(true);
+    // The query goes on in the dialog; the inline box starts empty the next time.
+    if (picker_) picker_->spark()->input()->clear();
+    std::optional<SparkTarget> picked;
+    if (deps_.openSpark) {
+        QCoro::Task<std::optional<SparkTarget>> open = deps_.openSpark(this, query);
+        picked = co_await std::move(open);
+    } else {
+        QCoro::Task<std::optional<SparkTarget>> open = openSparkPicker(this, query, sparkDeps());
+        picked = co_await std::move(open);
+    }
+    if (!alive || lifecycle_->isClosed() || !picked) co_return;
+    presetLinkType(*picked);
 }
 
 QCoro::Task<void> AddTodoScreen::save() {

@@ -1,15 +1,16 @@
 #pragma once
 // The one form of a task, new or edited: quick-task templates, the title and notes, the
 // priority tiles, the due date (due-in chips for a new task, a date and a time tile), and an
-// optional link to a record of another module picked inline. It checks the title and, for a new
+// optional link to a record of another module, picked with the search overlay laid out in the form. It checks the title and, for a new
 // task, a due moment in the past; saves through the todo repository; and closes. An edited task
 // deleted on another device may be kept as a new one.
 #include "features/framework/record_form_loading.h"
 #include "features/onboarding/tour_runner.h"
+#include "features/spark/spark.h"
+#include "features/spark/spark_module_search.h"
 #include "features/spark_target.h"
 #include "features/todos/linked_record.h"
 #include "features/todos/todo_form_logic.h"
-#include "features/todos/todo_link_picker.h"
 #include "features/todos/todo_repo.h"
 #include "ui/display/app_scaffold.h"
 
@@ -37,6 +38,8 @@ class FormTextField;
 class IconButtonBox;
 class IconView;
 class InfoTile;
+class InlineSparkPicker;
+class TimerSource;
 class OptionChip;
 class RecordForm;
 class ScreenLifecycle;
@@ -71,7 +74,12 @@ struct TodoFormDeps {
     std::function<QCoro::Task<std::optional<QTime>>(QWidget*, QTime initial)> pickTime;
     // A record's summary; the look-up of the record readers when unset.
     std::function<QCoro::Task<std::optional<LinkedRecordSummary>>(QString table, QString id)> resolve;
-    TodoLinkPicker::Deps picker;
+    // The record search of the inline picker and of the search dialog a query goes on in.
+    SparkSearchDeps search;
+    TimerSource* timers = nullptr;  // the inline search box's debounce; the real timers when unset
+    // The search dialog opened with a query, completing with the picked record; the search
+    // overlay's picker over the window when unset.
+    std::function<QCoro::Task<std::optional<SparkTarget>>(QWidget* form, QString query)> openSpark;
     AddFormTourDeps tour;
 };
 
@@ -109,7 +117,7 @@ public:
     InfoTile* dateTile() const { return dateTile_; }
     InfoTile* timeTile() const { return timeTile_; }
     QWidget* linkTile() const { return linkTile_; }
-    TodoLinkPicker* linkPicker() const { return picker_; }
+    InlineSparkPicker* linkPicker() const { return picker_; }
     AppButton* saveButton() const { return saveButton_; }
     FormSaveAction* saveAction() const { return saveAction_; }
     QScrollArea* scroll() const { return scroll_; }
@@ -126,6 +134,9 @@ public:
     void clearLink();
     // Applies a picked record as the task's link; a kind without a table changes nothing.
     void presetLinkType(const SparkTarget& target);
+    // Closes the inline picker and goes on in the search dialog with the query; a record picked
+    // there becomes the link while the form is open.
+    QCoro::Task<void> openSparkForLink(QString query);
     QCoro::Task<void> save();
     // The deleted-elsewhere guard kept the input: the form now adds a new task.
     int switchToAddMode();
@@ -146,6 +157,7 @@ private:
     void armGuard();
     void closeForm();
     void startTourIfDue();
+    SparkDeps sparkDeps() const;
     Instant now() const;
 
     TodoFormArgs args_;
@@ -195,7 +207,7 @@ private:
     QWidget* timeRow_ = nullptr;
     QWidget* linkTile_ = nullptr;
     QVBoxLayout* linkTileHost_ = nullptr;
-    TodoLinkPicker* picker_ = nullptr;
+    InlineSparkPicker* picker_ = nullptr;
     CollapsibleSection* pickerSection_ = nullptr;
     AppButton* saveButton_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "features/lists/module_lists.h"
 #include "features/todos/add_todo_screen.h"
 #include "features/todos/todo_form_logic.h"
+#include "features/todos/todo_pieces.h"
 #include "features/todos/todo_tile.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
@@ -375,7 +376,7 @@ QWidget* TodoDetailScreen::buildLinkSection() {
 }
 
 QWidget* TodoDetailScreen::buildNotesSection() {
-    auto* row = new DetailInfoRow(QStringLiteral("notes"), tx("common.notes"), todo_->notes);
+    auto* row = new TodoDetailRow(tx("common.notes"), todo_->notes, QStringLiteral("notes"), true);
     notes_ = new DetailSection(tx("todo.task_details"), QStringLiteral("task_alt"), {row});
     notes_->setObjectName(QStringLiteral("todoNotesSection"));
     return notes_;
@@ -404,16 +405,14 @@ QWidget* TodoDetailScreen::buildDatesSection() {
     const Todo& t = *todo_;
     QList<QWidget*> rows;
     if (t.dueDate) {
-        auto* due =
-            new DetailInfoRow(QStringLiteral("schedule"), tx("todo.due_date"), shortDateTimeText(t.dueDate->toLocal()));
         // Overdue by calendar day, shown as a warning.
-        if (todoDetailOverdue(t, today()))
-            due->valueText()->setStyle(AppTextStyles::bodyMediumStrong().withColor(Palette::danger()));
+        auto* due = new TodoDetailRow(tx("todo.due_date"), shortDateTimeText(t.dueDate->toLocal()),
+                                      QStringLiteral("schedule"), false, todoDetailOverdue(t, today()));
         due->setObjectName(QStringLiteral("todoDueRow"));
         dueRow_ = due;
         rows << due << new FixedSpacer(Spacing::lg);
     }
-    rows << new DetailInfoRow(QStringLiteral("add"), tx("todo.created_date"), shortDateTimeText(t.createdAt.toLocal()))
+    rows << new TodoDetailRow(tx("todo.created_date"), shortDateTimeText(t.createdAt.toLocal()), QStringLiteral("add"))
          << new FixedSpacer(Spacing::lg);
     auto* chip = new OptionChip(tx("todo.snooze"), snoozeOpen_, [this] { toggleSnooze(); });
     chip->setObjectName(QStringLiteral("todoSnoozeChip"));

@@ -30,6 +30,7 @@ class CollapsibleSection;
 class DetailRecordGuard;
 class DueInChips;
 class TableWatch;
+class TodoDetailRow;
 template <class T> class DetailRecordWatch;
 
 // Open, with a due date whose calendar day is before today's.
@@ -76,7 +77,7 @@ public:
     AppText* linkTitle() const { return linkTitle_; }
     QWidget* notesSection() const { return notes_; }
     QWidget* datesSection() const { return dates_; }
-    QWidget* dueRow() const { return dueRow_; }
+    TodoDetailRow* dueRow() const { return dueRow_; }
     AppText* statusValue() const { return statusValue_; }
     QWidget* layoutBlock() const { return layout_; }
     DueInChips* snoozeChips() const { return snoozeChips_; }
@@ -126,7 +127,7 @@ private:
     AppText* linkTitle_ = nullptr;
     QWidget* notes_ = nullptr;
     QWidget* dates_ = nullptr;
-    QWidget* dueRow_ = nullptr;
+    TodoDetailRow* dueRow_ = nullptr;
     AppText* statusValue_ = nullptr;
     QWidget* layout_ = nullptr;
     DueInChips* snoozeChips_ = nullptr;

@@ -56,6 +56,12 @@ constexpr double detailHeaderBorder = 0.20;
 constexpr int detailTitleLines = 6;
 constexpr int snoozeMs = 150;
 constexpr int snoozeOpenMs = 200;
+// A labelled row of the details page.
+constexpr int detailRowTile = 32;
+constexpr int detailRowTileRadius = 8;
+constexpr int detailRowIcon = 18;
+constexpr int detailRowGap = 12;
+constexpr double detailRowWarningTint = 0.10;
 }  // namespace qw::TodoMetrics
 
 namespace qw::TodoPalette {
