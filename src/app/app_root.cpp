@@ -468,7 +468,9 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
             auto open = InboundOrderFormScreen::open(*router, std::nullopt);
             co_await std::move(open);
         };
-        // No hand-over to the form's own tour yet: the form has none to run.
+        deps.addOrderScreen = [router = QPointer<AppRouter>(router)]() -> QWidget* {
+            return new InboundOrderFormScreen(std::nullopt, InboundFormDeps{}, router);
+        };
         return new InboundOrdersScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
     }
     if (pattern == QLatin1String("/inbound/:id")) {

@@ -33,6 +33,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace qw {
@@ -754,6 +756,11 @@ protected:
         d.wait = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
         d.defaultBasis = [] { return QStringLiteral("net"); };
         d.decimalPlaces = [] { return 2; };
+        d.tour.isTourActive = [this](const QString& id) { return formTourActive && id == "inbound_add"; };
+        d.tour.runTour = [this](QWidget*, QList<TourStep> steps, std::function<void()> close) {
+            formTours << steps;
+            closeByTour = std::move(close);
+        };
         return d;
     }
     InboundOrderFormScreen* openForm(std::optional<QString> id = {}) {
@@ -765,7 +772,32 @@ protected:
         return screen;
     }
     std::optional<InboundItemDraft> nextManual;
+    bool formTourActive = false;
+    QList<QList<TourStep>> formTours;
+    std::function<void()> closeByTour;
 };
+
+TEST_F(InboundFormTest, ANewOrderRunsItsTourOverTheFormsFieldsAndAnEditedOneDoesNot) {
+    formTourActive = true;
+    InboundOrderFormScreen* f = openForm();
+    ASSERT_TRUE(waitUntil([&] { return formTours.size() == 1; }));
+    EXPECT_EQ(test::checkedTourStepKeys(f, formTours[0]),
+              QStringList({"_intro", "order", "supplier", "tracking", "carrier", "expectedDate", "status", "items",
+                           "notes", "save"}));
+    EXPECT_EQ(formTours[0][5].titleKey, "onboarding.inbound_add.expected_date_title");
+    EXPECT_TRUE(formTours[0][7].pinned);
+    EXPECT_EQ(formTours[0][9].side, TourSide::Top);
+    settle();
+    EXPECT_EQ(formTours.size(), 1) << "once per opening";
+    // The tour's end closes the form.
+    closeByTour();
+    EXPECT_TRUE(events.contains("form closed"));
+
+    addOrder("o1", "PO-1", "pending");
+    openForm(QStringLiteral("o1"));
+    settle();
+    EXPECT_EQ(formTours.size(), 1) << "an edited order has no tour";
+}
 
 TEST_F(InboundFormTest, ANewOrderWithAHandTypedLineIsStoredAndTheFormCloses) {
     InboundOrderFormScreen* f = openForm();
@@ -799,12 +831,27 @@ TEST_F(InboundFormTest, ANewOrderWithAHandTypedLineIsStoredAndTheFormCloses) {
 
 TEST_F(InboundFormTest, AnEmptyOrderNumberStopsTheSaveAndScrollsToTheField) {
     InboundOrderFormScreen* f = openForm();
+    f->setFixedHeight(320);  // the form scrolls; the save button is reached at its end
     f->orderNumberField()->setText("  ");
     nextManual = draft(1, std::nullopt, "net");
     test::mouseClick(f->manualButton());
     ASSERT_TRUE(waitUntil([&] { return f->form().lines().size() == 1; }));
+    settle();
+    QScrollBar* bar = f->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    const auto fieldTop = [&] { return f->orderNumberField()->mapTo(f->scrollArea()->viewport(), QPoint(0, 0)).y(); };
+    ASSERT_LT(fieldTop(), 0) << "the field starts out of view, above";
     test::mouseClick(f->saveButton());
     ASSERT_TRUE(waitUntil([&] { return f->lastScrollTarget() == f->orderNumberField(); }));
+    // Brought to 15 % from the top of what is shown (or as near as the scroll range allows).
+    const int viewport = f->scrollArea()->viewport()->height();
+    ASSERT_TRUE(waitUntil([&] {
+        settle(1);
+        return fieldTop() >= 0 && fieldTop() <= viewport * 0.15 + 2;
+    })) << fieldTop()
+        << " of " << viewport;
+    EXPECT_EQ(f->orderNumberField()->errorMessage(), enText("inbound.order_number_required"));
     EXPECT_FALSE(f->busy());
     EXPECT_TRUE(await(inbound().fetchOrders()).empty());
     EXPECT_FALSE(events.contains("form closed"));

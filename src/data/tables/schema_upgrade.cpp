@@ -252,6 +252,9 @@ const QStringList& lookupIndexStatements() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_user_low ON inventory (user_id) "
                        "WHERE deleted_at IS NULL AND quantity <= critical_quantity"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_todos_user_open_due ON todos (user_id, is_completed, due_date)"),
+        // A receipt finds each order line's stock item by its SKU, ignoring case. The SKU
+        // leads, so reads by user alone keep their own indexes.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_sku_folded ON inventory (lower(sku), user_id)"),
     };
     return statements;
 }

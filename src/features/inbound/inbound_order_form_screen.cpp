@@ -8,6 +8,7 @@
 #include "core/translations.h"
 #include "features/framework/record_form_loading.h"
 #include "features/inbound/inbound_manual_line.h"
+#include "features/inbound/inbound_orders_screen.h"
 #include "features/inbound/inbound_screen_kit.h"
 #include "features/inbound/inbound_status.h"
 #include "features/inbound/stock_item_tile.h"
@@ -304,13 +305,31 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> quantityCostSheet(QWidge
 
 // ---------------------------------------------------------------- screen
 
+QList<TourStepRow> inboundAddTourRows() {
+    namespace K = InboundFormTourKeys;
+    using S = TourShape;
+    using D = TourSide;
+    return {
+        {QStringLiteral("order"), K::order, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("supplier"), K::supplier, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("tracking"), K::tracking, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("carrier"), K::carrier, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("expectedDate"), K::expectedDate, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("status"), K::status, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("items"), K::items, S::RoundedRect, D::Bottom, true},
+        {QStringLiteral("notes"), K::notes, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("save"), K::save, S::RoundedRect, D::Top, false},
+    };
+}
+
 InboundOrderFormScreen::InboundOrderFormScreen(std::optional<QString> orderId, InboundFormDeps deps, AppRouter* router,
                                                QWidget* parent)
     : AppScaffold(tx(orderId ? "inbound.edit_order" : "inbound.add_order"), new QWidget, parent),
       orderId_(std::move(orderId)),
       deps_(std::move(deps)),
       router_(router),
-      state_(deps_.repo, {}) {
+      state_(deps_.repo, {}),
+      tour_(kInboundAddTour, inboundAddTourRows(), deps_.tour) {
     setObjectName(QStringLiteral("inboundOrderFormScreen"));
     form_.editing = orderId_.has_value();
     form_.orderId = orderId_;
@@ -344,12 +363,7 @@ InboundOrderFormScreen::InboundOrderFormScreen(std::optional<QString> orderId, I
     };
     hooks.isOpen = [self] { return self && self->isOpen(); };
     hooks.close = [self] {
-        if (!self) return;
-        if (self->deps_.close) {
-            self->deps_.close();
-        } else if (self->router_ && self->router_->currentPage() == self) {
-            self->router_->popWithoutValue();
-        }
+        if (self) self->closeForm();
     };
     hooks.wait = [self](std::chrono::milliseconds pause) -> QCoro::Task<void> {
         if (self && self->deps_.wait) {
@@ -429,6 +443,25 @@ QCoro::Task<void> InboundOrderFormScreen::load() {
     ready_ = true;
     refresh();
     stack_->setCurrentWidget(content_);
+    // After the form's first frame, for a new order only.
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->maybeStartTour();
+    });
+}
+
+void InboundOrderFormScreen::maybeStartTour() {
+    if (closed_) return;
+    QPointer<InboundOrderFormScreen> self(this);
+    tour_.maybeStart(this, form_.editing, [self] {
+        if (self && !self->closed_) self->closeForm();
+    });
+}
+
+void InboundOrderFormScreen::closeForm() {
+    if (deps_.close)
+        deps_.close();
+    else if (router_ && router_->currentPage() == this)
+        router_->popWithoutValue();
 }
 
 void InboundOrderFormScreen::pullFields() {
@@ -468,19 +501,20 @@ void InboundOrderFormScreen::buildContent() {
     no.hint = QStringLiteral("INB-20250101-001");
     no.prefixIcon = QStringLiteral("tag");
     number_ = new FormTextField(no);
-    number_->setObjectName(QStringLiteral("inboundOrderNumber"));
+    number_->setObjectName(InboundFormTourKeys::order);
     FormTextFieldOptions so;
     so.label = optionalLabel("inbound.supplier");
     so.hint = tx("inbound.supplier_hint");
     so.prefixIcon = QStringLiteral("business");
     supplier_ = new FormTextField(so);
-    supplier_->setObjectName(QStringLiteral("inboundSupplier"));
+    supplier_->setObjectName(InboundFormTourKeys::supplier);
     auto* info = new QWidget;
     auto* iv = vcolumn(info, Spacing::md);
     iv->addWidget(number_);
     iv->addWidget(supplier_);
 
     statusRow_ = new QWidget;
+    statusRow_->setObjectName(InboundFormTourKeys::status);
     auto* sr = new QHBoxLayout(statusRow_);
     sr->setContentsMargins(0, 0, 0, 0);
     sr->setSpacing(Spacing::sm);
@@ -490,7 +524,7 @@ void InboundOrderFormScreen::buildContent() {
     nto.hint = tx("inbound.notes_hint");
     nto.maxLines = 4;
     notes_ = new FormTextField(nto);
-    notes_->setObjectName(QStringLiteral("inboundNotesField"));
+    notes_->setObjectName(InboundFormTourKeys::notes);
 
     // Shipping.
     FormTextFieldOptions to;
@@ -498,12 +532,13 @@ void InboundOrderFormScreen::buildContent() {
     to.hint = tx("inbound.tracking_hint");
     to.prefixIcon = QStringLiteral("qr_code");
     tracking_ = new FormTextField(to);
-    tracking_->setObjectName(QStringLiteral("inboundTrackingField"));
+    tracking_->setObjectName(InboundFormTourKeys::tracking);
     auto* shipping = new QWidget;
     auto* shv = vcolumn(shipping, Spacing::md);
     shv->addWidget(tracking_);
     shv->addWidget(new AppText(tx("inbound.carrier"), AppTextStyles::caption(), 1, shipping));
     carrierRow_ = new QWidget(shipping);
+    carrierRow_->setObjectName(InboundFormTourKeys::carrier);
     auto* cr = new QHBoxLayout(carrierRow_);
     cr->setContentsMargins(0, 0, 0, 0);
     cr->setSpacing(Spacing::sm);
@@ -515,6 +550,7 @@ void InboundOrderFormScreen::buildContent() {
     customCarrier_->setObjectName(QStringLiteral("inboundCustomCarrier"));
     shv->addWidget(customCarrier_);
     dateTile_ = new QWidget(shipping);
+    dateTile_->setObjectName(InboundFormTourKeys::expectedDate);
     new QVBoxLayout(dateTile_);
     dateTile_->layout()->setContentsMargins(0, 0, 0, 0);
     shv->addWidget(dateTile_);
@@ -558,7 +594,9 @@ void InboundOrderFormScreen::buildContent() {
     auto* lcol = vcolumn(left, IM::sectionGap);
     lcol->addWidget(
         new DetailSectionCard(tx("inbound.shipping_info"), QStringLiteral("local_shipping"), {padded(shipping)}));
-    lcol->addWidget(new DetailSectionCard(tx("inbound.order_items"), QStringLiteral("inventory_2"), {padded(lines)}));
+    auto* items = new DetailSectionCard(tx("inbound.order_items"), QStringLiteral("inventory_2"), {padded(lines)});
+    items->setObjectName(InboundFormTourKeys::items);
+    lcol->addWidget(items);
     lcol->addStretch(1);
     auto* right = new QWidget(columns);
     auto* rcol = vcolumn(right, IM::sectionGap);
@@ -576,7 +614,7 @@ void InboundOrderFormScreen::buildContent() {
         column);
     saveButton_->setIcon(form_.editing ? QStringLiteral("check_circle") : QStringLiteral("local_shipping"));
     saveButton_->setFullWidth(true);
-    saveButton_->setObjectName(QStringLiteral("inboundSave"));
+    saveButton_->setObjectName(InboundFormTourKeys::save);
     v->addSpacing(IM::deleteGap - IM::sectionGap);
     v->addWidget(saveButton_);
     v->addSpacing(IM::deleteGap);

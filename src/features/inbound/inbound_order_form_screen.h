@@ -7,6 +7,7 @@
 #include "features/inbound/inbound_order_save.h"
 #include "features/inbound/inbound_repo.h"
 #include "features/inventory/inventory_item.h"
+#include "features/onboarding/tour_runner.h"
 #include "ui/display/app_scaffold.h"
 
 #include <QCoroTask>
@@ -91,7 +92,23 @@ struct InboundFormDeps {
     // The settings' purchase basis and decimal places when unset.
     std::function<QString()> defaultBasis;
     std::function<int()> decimalPlaces;
+    AddFormTourDeps tour;
 };
+
+// What the steps of the new-order tour point at.
+namespace InboundFormTourKeys {
+inline const QString order = QStringLiteral("inboundOrderNumber");
+inline const QString supplier = QStringLiteral("inboundSupplier");
+inline const QString tracking = QStringLiteral("inboundTrackingField");
+inline const QString carrier = QStringLiteral("inboundCarrierRow");
+inline const QString expectedDate = QStringLiteral("inboundExpectedDateRow");
+inline const QString status = QStringLiteral("inboundStatusRow");
+inline const QString items = QStringLiteral("inboundItemsSection");
+inline const QString notes = QStringLiteral("inboundNotesField");
+inline const QString save = QStringLiteral("inboundSave");
+}  // namespace InboundFormTourKeys
+
+QList<TourStepRow> inboundAddTourRows();
 
 class InboundOrderFormScreen : public AppScaffold {
     Q_OBJECT
@@ -150,6 +167,8 @@ private:
     int decimalPlaces() const;
     QDateTime now() const;
     bool isOpen() const { return !closed_; }
+    void maybeStartTour();
+    void closeForm();
 
     std::optional<QString> orderId_;
     InboundFormDeps deps_;
@@ -160,6 +179,7 @@ private:
     bool closed_ = false;
     bool duplicateShown_ = false;
     QPointer<QWidget> scrollTarget_;
+    AddFormTour tour_;
 
     QStackedLayout* stack_ = nullptr;
     QWidget* spinner_ = nullptr;

@@ -25,6 +25,7 @@
 #include "sync/offline_queue.h"
 #include "sync/sync_engine.h"
 
+#include <QHash>
 #include <QUuid>
 #include <memory>
 #include <stdexcept>
@@ -513,6 +514,7 @@ InboundRepo::resolveStockItems(std::vector<InboundOrderItem> lines) const {
     const QString userId = userIdOrEmpty();
     InventoryDao& items = database().dao<InventoryDao>();
     std::optional<std::vector<InventoryTableData>> all;  // read once, on first need
+    QHash<QString, size_t> byName;                       // its first row of each name, ignoring case
     for (size_t i = 0; i < lines.size(); ++i) {
         const InboundOrderItem& line = lines[i];
         if (line.quantity <= 0 || (line.inventoryId && !line.inventoryId->isEmpty())) continue;
@@ -527,13 +529,14 @@ InboundRepo::resolveStockItems(std::vector<InboundOrderItem> lines) const {
         if (!all) {
             QCoro::Task<std::vector<InventoryTableData>> rows = items.fetchForUser(userId);
             all = co_await std::move(rows);
-        }
-        const QString name = lineName(line).toLower();
-        for (const InventoryTableData& row : *all)
-            if (row.name.toLower() == name) {
-                found.emplace(i, row);
-                break;
+            byName.reserve(qsizetype(all->size()));
+            for (size_t r = 0; r < all->size(); ++r) {
+                const QString name = (*all)[r].name.toLower();
+                if (!byName.contains(name)) byName.insert(name, r);
             }
+        }
+        if (const auto hit = byName.constFind(lineName(line).toLower()); hit != byName.cend())
+            found.emplace(i, (*all)[*hit]);
     }
     co_return found;
 }
