@@ -2,9 +2,11 @@
 // status rules and what an expense made from an order starts with, the list's banner, search
 // timer, tiles, "create" and tour, and the details screen steering an order through its
 // statuses with the receipt into stock, its reversal and the delete.
+#include "core/async.h"
 #include "core/timer.h"
 #include "core/translations.h"
 #include "features/inbound/inbound_list_pieces.h"
+#include "features/inbound/inbound_manual_item_screen.h"
 #include "features/inbound/inbound_manual_line.h"
 #include "features/inbound/inbound_order_detail_screen.h"
 #include "features/inbound/inbound_order_form.h"
@@ -15,6 +17,7 @@
 #include "features/lists/record_list_view.h"
 #include "tour_step_checks.h"
 #include "ui/app_button.h"
+#include "ui/bottom_sheet.h"
 #include "ui/date_choices.h"
 #include "ui/date_helpers.h"
 #include "ui/date_picker.h"
@@ -880,6 +883,107 @@ TEST_F(InboundFormTest, AnOrderStoredAsDeliveredOpensLockedButItsStatusAndSaveSt
     EXPECT_EQ(asked, QStringList({enText("inbound.update_status")}));
     EXPECT_EQ(stockOf("s1"), 0);
     EXPECT_EQ(await(inbound().getOrder(id))->status, "in_transit");
+}
+
+TEST_F(InboundFormTest, TheHandTypedItemPageChecksItsInputsRefusesWhatStockHoldsAndReturnsTheLine) {
+    exec("INSERT INTO inventory (id, user_id, name, search_name, sku, quantity, updated_at, created_at) "
+         "VALUES ('i1', ?, 'Blank Key', ?, 'BK-1', 3, 's0', 's0')",
+         {userId, inventorySearchName("Blank Key")});
+    std::vector<std::optional<InboundItemDraft>> ended;
+    ManualItemDeps d;
+    d.stock = inbound().inventory();
+    d.finish = [&](std::optional<InboundItemDraft> line) { ended.push_back(std::move(line)); };
+    // The user's structure no longer holds the starting category: its first one is taken.
+    d.structure = [] {
+        return std::vector<InventoryCategory>{{"inventory.cat_locks", {"Deadbolts", "Padlocks"}}, {"Remotes", {}}};
+    };
+    d.moduleOn = [](const QString&) { return true; };
+    auto* page = new ManualInboundItemScreen(d);
+    layout->addWidget(page);
+    page->setFixedHeight(360);
+    page->show();
+    settle();
+    EXPECT_EQ(page->category(), "inventory.cat_locks");
+    EXPECT_EQ(page->categoryChips().size(), 2);
+    EXPECT_EQ(page->subcategoryChips().size(), 2);
+    EXPECT_EQ(page->headerName()->text(), enText("inbound.new_item"));
+    EXPECT_EQ(page->photoBox()->width(), 80);
+
+    // The checks, each with its message and the field scrolled to.
+    struct Check {
+        const char* name;
+        const char* quantity;
+        const char* nameError;      // empty: none
+        const char* quantityError;  // empty: none
+        const char* scrolledTo;
+    };
+    const Check checks[] = {
+        {"", "1", "inbound.item_name_required", "", "manualItemName"},
+        {"Fob", "", "", "inbound.quantity_required", "manualItemQuantity"},
+        {"Fob", "0", "", "inbound.invalid_quantity", "manualItemQuantity"},
+        {" ", "0", "inbound.item_name_required", "inbound.invalid_quantity", "manualItemName"},
+    };
+    for (const Check& c : checks) {
+        SCOPED_TRACE(std::string(c.name) + "/" + c.quantity);
+        page->nameField()->setText(c.name);
+        page->quantityField()->setText(c.quantity);
+        page->scrollArea()->verticalScrollBar()->setValue(page->scrollArea()->verticalScrollBar()->maximum());
+        detach(page->submit(), page, QStringLiteral("test"));
+        settle();
+        const auto error = [](FormTextField* f) { return f->errorMessage().value_or(QString()); };
+        EXPECT_EQ(error(page->nameField()), *c.nameError ? enText(c.nameError) : QString());
+        EXPECT_EQ(error(page->quantityField()), *c.quantityError ? enText(c.quantityError) : QString());
+        ASSERT_NE(page->lastScrollTarget(), nullptr);
+        EXPECT_EQ(page->lastScrollTarget()->objectName(), c.scrolledTo);
+        EXPECT_TRUE(ended.empty());
+    }
+
+    // A name stock already holds (case and blanks aside) is refused and nothing comes back.
+    page->nameField()->setText("blank   KEY");
+    page->quantityField()->setText("2");
+    detach(page->submit(), page, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
+    settle();
+    EXPECT_TRUE(ended.empty());
+    BottomSheet* sheet = topSheet(window.get());
+    ASSERT_NE(sheet, nullptr);
+    bool titled = false;
+    for (QLabel* l : sheet->findChildren<QLabel*>("confirmTitle"))
+        titled |= l->text() == enText("inbound.duplicate_item_title");
+    EXPECT_TRUE(titled);
+    sheet->closeWithoutValue();
+    settle();
+
+    // A new item with its photo, category and subcategory comes back as typed.
+    page->chooseCategory("inventory.cat_locks");
+    test::mouseClick(page->subcategoryChips()[1]);
+    page->setPhoto(QByteArray("jpeg bytes"));
+    settle();
+    EXPECT_EQ(page->photoBox()->width(), 160);
+    page->nameField()->setText("  Garage remote ");
+    page->skuField()->setText(" ");
+    page->quantityField()->setText("3");
+    page->unitCostField()->setText("4,50");
+    page->criticalField()->setText("");
+    page->locationField()->setText("Shelf B2");
+    EXPECT_EQ(page->headerName()->text(), "Garage remote");
+    detach(page->submit(), page, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return !ended.empty(); }));
+    ASSERT_TRUE(ended[0].has_value());
+    const InboundItemDraft& line = *ended[0];
+    EXPECT_EQ(line.name, "Garage remote");
+    EXPECT_FALSE(line.sku.has_value());
+    EXPECT_EQ(line.quantity, 3);
+    EXPECT_DOUBLE_EQ(line.unitCost, 4.5);
+    EXPECT_FALSE(line.price.has_value());
+    EXPECT_EQ(line.criticalQuantity, 5);
+    EXPECT_EQ(line.category, "inventory.cat_locks");
+    EXPECT_EQ(line.subcategory, "Padlocks");
+    EXPECT_EQ(line.location, "Shelf B2");
+    EXPECT_FALSE(line.notes.has_value());
+    EXPECT_EQ(line.imageBytes, QByteArray("jpeg bytes"));
+    EXPECT_FALSE(line.inventoryId.has_value());
+    EXPECT_EQ(line.purchaseBasis, page->purchaseBasis());
 }
 
 TEST_F(InboundFormTest, TypedLinesThatStockAlreadyHoldsAreRefused) {

@@ -4,6 +4,7 @@
 #include "gallery_shots.h"
 
 #include "features/inbound/inbound_list_pieces.h"
+#include "features/inbound/inbound_manual_item_screen.h"
 #include "features/inbound/inbound_order_form_screen.h"
 #include "features/inbound/stock_item_tile.h"
 #include "settings/settings_service.h"
@@ -126,6 +127,35 @@ static gallery::GalleryShotRegistration formLocked(QStringLiteral("inbound-form-
             f->form().storedStatus = QStringLiteral("delivered");
             f->selectStatus(QStringLiteral("delivered"));
         });
+        return w;
+    });
+});
+
+}  // namespace
+
+namespace {
+
+static gallery::GalleryShotRegistration manualItem(QStringLiteral("inbound-manual-item"), [](QWidget*) -> QWidget* {
+    QWidget* w = gallery::page(QSize(1300, 1000));
+    return gallery::settled([w] {
+        ManualItemDeps d;
+        d.structure = [] {
+            return std::vector<InventoryCategory>{{"inventory.cat_keys", {"Transponder", "Mechanical"}},
+                                                  {"inventory.cat_locks", {}},
+                                                  {"inventory.cat_tools", {}},
+                                                  {"inventory.cat_supplies", {}}};
+        };
+        d.moduleOn = [](const QString&) { return true; };
+        auto* page = new ManualInboundItemScreen(d);
+        auto* v = new QVBoxLayout(w);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(page);
+        page->chooseSubcategory(QStringLiteral("Transponder"));
+        page->nameField()->setText(QStringLiteral("HU66 transponder blank"));
+        page->skuField()->setText(QStringLiteral("HU66-T"));
+        page->quantityField()->setText(QStringLiteral("12"));
+        page->unitCostField()->setText(QStringLiteral("3,40"));
+        page->locationField()->setText(QStringLiteral("Drawer 4"));
         return w;
     });
 });

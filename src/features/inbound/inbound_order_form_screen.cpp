@@ -7,6 +7,7 @@
 #include "core/timer.h"
 #include "core/translations.h"
 #include "features/framework/record_form_loading.h"
+#include "features/inbound/inbound_manual_item_screen.h"
 #include "features/inbound/inbound_manual_line.h"
 #include "features/inbound/inbound_orders_screen.h"
 #include "features/inbound/inbound_screen_kit.h"
@@ -31,6 +32,7 @@
 #include "ui/lists/app_scroll_area.h"
 #include "ui/lists/search_input.h"
 #include "ui/painted_control.h"
+#include "ui/photos/cutout_offer.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/style/display_metrics.h"
 #include "ui/style/inbound_style.h"
@@ -72,56 +74,6 @@ IconButtonBox* tintedIconButton(const QString& icon, std::function<void()> onTap
                                 (IM::stepperSide - IconSize::sm) / 2, std::move(onTap), parent);
     b->setFixedSize(IM::stepperSide, IM::stepperSide);
     return b;
-}
-
-// The sheet of a line typed by hand: name, SKU, quantity and unit cost.
-QCoro::Task<std::optional<InboundItemDraft>> manualLineSheet(QWidget* screen, QString basis) {
-    auto* content = new QWidget;
-    auto* v = vcolumn(content, Spacing::md);
-    FormTextFieldOptions no;
-    no.label = tx("inbound.item_name");
-    no.hint = tx("inbound.item_name_hint");
-    no.prefixIcon = QStringLiteral("inventory_2");
-    auto* name = new FormTextField(no, content);
-    name->setObjectName(QStringLiteral("inboundManualName"));
-    FormTextFieldOptions so;
-    so.label = optionalLabel("inbound.item_sku");
-    so.prefixIcon = QStringLiteral("qr_code");
-    auto* sku = new FormTextField(so, content);
-    auto* quantity = inbound::quantityField(content);
-    auto* cost = inbound::unitCostField(QString(), content);
-    v->addWidget(name);
-    v->addWidget(sku);
-    auto* row = new QHBoxLayout();
-    row->setSpacing(Spacing::md);
-    row->addWidget(quantity, 1);
-    row->addWidget(cost, 2);
-    v->addLayout(row);
-    QPointer<QWidget> keep(content);
-    ConfirmOptions options;
-    options.content = content;
-    options.confirmLabel = tx("inbound.add_item");
-    options.showCancel = true;
-    QCoro::Task<std::optional<bool>> sheet = showConfirmSheet(screen, QString(), tx("inbound.add_manual"), options);
-    const std::optional<bool> answer = co_await std::move(sheet);
-    if (!answer.value_or(false) || !keep) co_return std::nullopt;
-    InboundItemDraft line;
-    line.name = name->text().trimmed();
-    if (line.name.isEmpty()) {
-        showErrorToast(screen, tx("inbound.item_name_required"));
-        co_return std::nullopt;
-    }
-    if (!sku->text().trimmed().isEmpty()) line.sku = sku->text().trimmed();
-    bool ok = false;
-    const qint64 q = quantity->text().trimmed().toLongLong(&ok);
-    if (!ok || q <= 0) {
-        showErrorToast(screen, tx("inbound.invalid_quantity"));
-        co_return std::nullopt;
-    }
-    line.quantity = q;
-    line.unitCost = parseAmount(cost->text()).value_or(0.0);
-    line.purchaseBasis = basis;
-    co_return line;
 }
 
 }  // namespace
@@ -902,9 +854,17 @@ QCoro::Task<void> InboundOrderFormScreen::pickExpectedDate() {
 QCoro::Task<void> InboundOrderFormScreen::addManualLine() {
     if (!form_.editable()) co_return;
     QPointer<InboundOrderFormScreen> self(this);
-    QCoro::Task<std::optional<InboundItemDraft>> ask =
-        deps_.manualLine ? deps_.manualLine(this) : manualLineSheet(this, form_.orderBasis(defaultBasis()));
-    std::optional<InboundItemDraft> line = co_await std::move(ask);
+    std::optional<InboundItemDraft> line;
+    if (deps_.manualLine) {
+        QCoro::Task<std::optional<InboundItemDraft>> ask = deps_.manualLine(this);
+        line = co_await std::move(ask);
+    } else if (router_) {
+        ManualItemDeps page;
+        page.stock = deps_.repo.inventory();
+        page.offerCutout = offerBackgroundCutout;
+        QCoro::Task<std::optional<InboundItemDraft>> ask = ManualInboundItemScreen::open(*router_, std::move(page));
+        line = co_await std::move(ask);
+    }
     if (!self || closed_ || !line) co_return;
     // A product stock already holds is added from stock, not typed in again.
     bool duplicate = false;

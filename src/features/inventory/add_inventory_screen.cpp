@@ -5,14 +5,13 @@
 #include "core/log.h"
 #include "core/money.h"
 #include "core/translations.h"
-#include "features/attachments/attachment_tile.h"
 #include "features/attachments/photo_viewer_dialog.h"
 #include "features/forms/form_helpers.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
 #include "features/inventory/inventory_category_look.h"
 #include "features/inventory/inventory_item_cards.h"
-#include "platform/file_picker.h"
+#include "features/inventory/stock_form_pieces.h"
 #include "settings/app_modules.h"
 #include "settings/settings_service.h"
 #include "settings/tax_rates.h"
@@ -31,7 +30,6 @@
 #include "ui/inputs/wrap_layout.h"
 #include "ui/painted_control.h"
 #include "ui/photos/cutout_offer.h"
-#include "ui/photos/photo_compressor.h"
 #include "ui/printing/printing_pieces.h"
 #include "ui/screen_lifecycle.h"
 #include "ui/sheets/page_bodies.h"
@@ -44,11 +42,9 @@
 #include "ui/tappable_surface.h"
 #include "ui/toast.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
@@ -64,106 +60,12 @@ const QString kTag = QStringLiteral("AddInventory");
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
-ColorRole fixedRole(const QColor& c) { return ColorRole{"inventoryFormColour", c, c}; }
-
-// The form's accent for a category: the built-in colour, else the form's own blue.
-QColor formCategoryColor(const QString& category) {
-    if (const auto look = inventoryCategoryLook(category)) return (*look->color)();
-    return InventoryPalette::customCategoryAccent();
-}
-
-FormTextField* field(const QString& label, const QString& hint, FieldKeyboard keyboard = FieldKeyboard::text,
-                     FieldValidator validator = {}, int lines = 1) {
-    FormTextFieldOptions o;
-    o.label = label;
-    o.hint = hint;
-    o.keyboard = keyboard;
-    o.validator = std::move(validator);
-    o.maxLines = lines;
-    return new FormTextField(o);
-}
-
 FieldValidator translated(std::optional<QString> (*check)(const QString&)) {
     return [check](const QString& t) -> std::optional<QString> {
         if (auto e = check(t)) return translate(*e);
         return std::nullopt;
     };
 }
-
-void amountsOnly(FormTextField* f) {
-    f->input()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), f));
-}
-
-// A titled card of form fields: a tinted icon box, the title, then the children.
-QWidget* formSectionCard(const QList<QWidget*>& children, const QString& icon, const QString& title) {
-    auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
-    card->setShadow(true);
-    const QMargins room = card->shadowRoom();
-    auto* v = bareColumn(card, 0,
-                         QMargins(IM::cardPadding + room.left(), IM::cardPadding + room.top(),
-                                  IM::cardPadding + room.right(), IM::cardPadding + room.bottom()));
-    auto* header = new QHBoxLayout;
-    header->setSpacing(Spacing::md);
-    auto* box = new IconView(icon, IM::sectionIcon, Palette::primary, card);
-    box->setBox(IM::sectionIconBox, tinted(Palette::primary, IM::chipFill), Radius::control);
-    header->addWidget(box);
-    header->addWidget(new AppText(title, AppTextStyles::titleMedium(), 1, card), 1);
-    v->addLayout(header);
-    v->addSpacing(Spacing::xl);
-    for (QWidget* c : children) {
-        c->setParent(card);
-        v->addWidget(c);
-    }
-    return card;
-}
-
-// A chip of a category: tinted in its colour with a 2 px border when chosen.
-class CategoryChip : public PaintedControl {
-public:
-    CategoryChip(QString key, QString label, QString icon, QColor color, bool selected, std::function<void()> onTap,
-                 QWidget* parent)
-        : PaintedControl(parent),
-          label_(std::move(label)),
-          icon_(std::move(icon)),
-          color_(std::move(color)),
-          selected_(selected) {
-        setObjectName(QStringLiteral("inventoryCategoryChip"));
-        setProperty("key", key);
-        setProperty("selected", selected);
-        setOnTap(std::move(onTap));
-        setCursor(Qt::PointingHandCursor);
-    }
-    QSize sizeHint() const override {
-        const QFontMetrics fm(font());
-        return QSize(fm.horizontalAdvance(label_) + IconSize::md + 3 * Spacing::md, ControlHeight::small);
-    }
-
-protected:
-    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::control); }
-    void paintBox(QPainter& p, const QRectF& box) override {
-        p.setRenderHint(QPainter::Antialiasing);
-        const double border = selected_ ? 2 : 1;
-        p.setPen(QPen(selected_ ? color_ : Palette::border(), border));
-        p.setBrush(selected_ ? withAlpha(color_, IM::photoFill) : Palette::raised());
-        p.drawRoundedRect(box.adjusted(border / 2, border / 2, -border / 2, -border / 2), Radius::control,
-                          Radius::control);
-        const QColor ink = selected_ ? color_ : Palette::textSecondary();
-        const QRectF icon(box.left() + Spacing::md, box.center().y() - IconSize::md / 2.0, IconSize::md, IconSize::md);
-        AppIcons::paint(p, icon, icon_, ink);
-        QFont f = font();
-        f.setWeight(selected_ ? QFont::DemiBold : QFont::Normal);
-        p.setFont(f);
-        p.setPen(ink);
-        p.drawText(box.adjusted(Spacing::md + IconSize::md + Spacing::sm, 0, -Spacing::md, 0),
-                   Qt::AlignVCenter | Qt::AlignLeft, label_);
-    }
-
-private:
-    QString label_;
-    QString icon_;
-    QColor color_;
-    bool selected_;
-};
 
 // A line on a tint of its colour: the stock status and the margin.
 AppText* tintLine(QWidget* host) {
@@ -276,31 +178,31 @@ void InventoryFormState::buildForm() {
     // Left column: category, basic information, quantity.
     categoryHost_ = new QWidget;
     bareColumn(categoryHost_, Spacing::md);
-    QWidget* categoryCard = formSectionCard({categoryHost_}, QStringLiteral("sell"), tx("common.category"));
+    QWidget* categoryCard = stockFormSectionCard({categoryHost_}, QStringLiteral("sell"), tx("common.category"));
     categoryCard->setObjectName(InventoryFormTourKeys::category);
 
-    name_ = field(tx("common.name"), tx("inventory.name_hint"), FieldKeyboard::text, [this](const QString& t) {
+    name_ = stockFormField(tx("common.name"), tx("inventory.name_hint"), FieldKeyboard::text, [this](const QString& t) {
         const std::optional<QString> e = validateItemName(t);
         if (e) nameInvalid_ = true;
         return e ? std::optional<QString>(translate(*e)) : std::nullopt;
     });
     name_->setObjectName(InventoryFormTourKeys::name);
-    sku_ = field(labelWithOptional(tx("common.sku")), tx("inventory.sku_hint"));
+    sku_ = stockFormField(labelWithOptional(tx("common.sku")), tx("inventory.sku_hint"));
     sku_->setObjectName(InventoryFormTourKeys::sku);
     auto* basics = new QWidget;
     auto* bl = bareColumn(basics, IM::fieldGap);
     bl->addWidget(name_);
     bl->addWidget(sku_);
-    QWidget* basicCard = formSectionCard({basics}, QStringLiteral("inventory_2"), tx("inventory.basic_info"));
+    QWidget* basicCard = stockFormSectionCard({basics}, QStringLiteral("inventory_2"), tx("inventory.basic_info"));
 
-    quantity_ =
-        field(tx("inventory.current_qty"), QStringLiteral("0"), FieldKeyboard::number, [this](const QString& t) {
-            const std::optional<QString> e = validateItemQuantity(t);
-            if (e) quantityInvalid_ = true;
-            return e ? std::optional<QString>(translate(*e)) : std::nullopt;
-        });
-    critical_ = field(labelWithOptional(tx("inventory.critical_qty")), QStringLiteral("5"), FieldKeyboard::number,
-                      translated(&validateCriticalQuantity));
+    quantity_ = stockFormField(tx("inventory.current_qty"), QStringLiteral("0"), FieldKeyboard::number,
+                               [this](const QString& t) {
+                                   const std::optional<QString> e = validateItemQuantity(t);
+                                   if (e) quantityInvalid_ = true;
+                                   return e ? std::optional<QString>(translate(*e)) : std::nullopt;
+                               });
+    critical_ = stockFormField(labelWithOptional(tx("inventory.critical_qty")), QStringLiteral("5"),
+                               FieldKeyboard::number, translated(&validateCriticalQuantity));
     critical_->setText(QStringLiteral("5"));
     auto* qtyRow = new QWidget;
     qtyRow->setObjectName(InventoryFormTourKeys::quantity);
@@ -315,13 +217,13 @@ void InventoryFormState::buildForm() {
     stockLine_ = tintLine(qtyBox);
     stockLine_->setObjectName(QStringLiteral("inventoryStockLine"));
     qb->addWidget(stockLine_);
-    QWidget* qtyCard = formSectionCard({qtyBox}, QStringLiteral("inventory_2"), tx("common.quantity"));
+    QWidget* qtyCard = stockFormSectionCard({qtyBox}, QStringLiteral("inventory_2"), tx("common.quantity"));
 
     // Right column: pricing, location, counter, notes.
-    cost_ = field(labelWithOptional(tx("common.cost")), QStringLiteral("0.00"), FieldKeyboard::decimal);
-    amountsOnly(cost_);
-    price_ = field(labelWithOptional(tx("common.price")), QStringLiteral("0.00"), FieldKeyboard::decimal);
-    amountsOnly(price_);
+    cost_ = stockFormField(labelWithOptional(tx("common.cost")), QStringLiteral("0.00"), FieldKeyboard::decimal);
+    stockAmountsOnly(cost_);
+    price_ = stockFormField(labelWithOptional(tx("common.price")), QStringLiteral("0.00"), FieldKeyboard::decimal);
+    stockAmountsOnly(price_);
     auto* priceRow = new QWidget;
     priceRow->setObjectName(InventoryFormTourKeys::price);
     auto* ph = new QHBoxLayout(priceRow);
@@ -329,8 +231,9 @@ void InventoryFormState::buildForm() {
     ph->setSpacing(IM::fieldGap);
     ph->addWidget(cost_, 1);
     ph->addWidget(price_, 1);
-    tier_ = field(labelWithOptional(tx("inventory.tier_price")), QStringLiteral("0.00"), FieldKeyboard::decimal);
-    amountsOnly(tier_);
+    tier_ =
+        stockFormField(labelWithOptional(tx("inventory.tier_price")), QStringLiteral("0.00"), FieldKeyboard::decimal);
+    stockAmountsOnly(tier_);
     tierBlock_ = new QWidget;
     auto* tb = bareColumn(tierBlock_, Spacing::xs);
     tb->addWidget(tier_);
@@ -357,13 +260,14 @@ void InventoryFormState::buildForm() {
     pl->addWidget(basis_);
     pl->addWidget(taxHost_);
     pl->addWidget(marginLine_);
-    QWidget* pricingCard = formSectionCard({pricing}, QStringLiteral("payments"), tx("inventory.pricing"));
+    QWidget* pricingCard = stockFormSectionCard({pricing}, QStringLiteral("payments"), tx("inventory.pricing"));
 
-    location_ = field(labelWithOptional(tx("inventory.storage_location")), tx("inventory.location_hint"));
+    location_ = stockFormField(labelWithOptional(tx("inventory.storage_location")), tx("inventory.location_hint"));
     location_->setObjectName(InventoryFormTourKeys::location);
-    QWidget* locationCard = formSectionCard({location_}, QStringLiteral("warehouse"), tx("common.location"));
+    QWidget* locationCard = stockFormSectionCard({location_}, QStringLiteral("warehouse"), tx("common.location"));
 
-    saleLocation_ = field(labelWithOptional(tx("inventory.sale_location")), tx("inventory.sale_location_hint"));
+    saleLocation_ =
+        stockFormField(labelWithOptional(tx("inventory.sale_location")), tx("inventory.sale_location_hint"));
     posToggleHost_ = new QWidget;
     bareColumn(posToggleHost_);
     auto* pos = new QWidget;
@@ -373,32 +277,15 @@ void InventoryFormState::buildForm() {
     pv->addWidget(new AppText(tx("inventory.include_in_pos"), AppTextStyles::bodyMediumSecondary(), 1, pos));
     pv->addSpacing(Spacing::sm);
     pv->addWidget(posToggleHost_);
-    posCard_ = formSectionCard({pos}, QStringLiteral("point_of_sale"), tx("inventory.pos_section"));
+    posCard_ = stockFormSectionCard({pos}, QStringLiteral("point_of_sale"), tx("inventory.pos_section"));
     posCard_->setObjectName(InventoryFormTourKeys::pos);
 
-    notes_ = field(optionalMark(), tx("inventory.notes_hint"), FieldKeyboard::multiline, {}, IM::notesLines);
+    notes_ = stockFormField(optionalMark(), tx("inventory.notes_hint"), FieldKeyboard::multiline, {}, IM::notesLines);
     notes_->setObjectName(InventoryFormTourKeys::notes);
-    QWidget* notesCard = formSectionCard({notes_}, QStringLiteral("note"), tx("common.notes"));
+    QWidget* notesCard = stockFormSectionCard({notes_}, QStringLiteral("note"), tx("common.notes"));
 
-    auto* columns = new QWidget(column);
-    auto* row = new QHBoxLayout(columns);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Spacing::xl);
-    auto* left = new QWidget(columns);
-    auto* lv = bareColumn(left, IM::cardGap);
-    lv->addWidget(categoryCard);
-    lv->addWidget(basicCard);
-    lv->addWidget(qtyCard);
-    lv->addStretch(1);
-    auto* right = new QWidget(columns);
-    auto* rv = bareColumn(right, IM::cardGap);
-    rv->addWidget(pricingCard);
-    rv->addWidget(locationCard);
-    rv->addWidget(posCard_);
-    rv->addWidget(notesCard);
-    rv->addStretch(1);
-    row->addWidget(left, 1, Qt::AlignTop);
-    row->addWidget(right, 1, Qt::AlignTop);
+    QWidget* columns =
+        stockFormColumns({categoryCard, basicCard, qtyCard}, {pricingCard, locationCard, posCard_, notesCard}, column);
     v->addWidget(columns);
     v->addSpacing(IM::sectionGap);
     saveButton_ = new AppButton(
@@ -517,39 +404,11 @@ void InventoryFormState::refreshStructure() {
 
 void InventoryFormState::rebuildCategories() {
     if (!categoryHost_) return;
-    clearLayoutLater(categoryHost_->layout());
-    categoryChips_.clear();
-    subcategoryChips_.clear();
-    auto* wrapHost = new QWidget;
-    auto* wrap = new WrapLayout(IM::chipGap, wrapHost);
-    QStringList subs;
-    for (const InventoryCategory& c : structure_) {
-        const QString key = c.name;
-        if (key == category_) subs = c.subcategories;
-        auto* chip = new CategoryChip(
-            key, inventoryKeyLabel(key),
-            inventoryCategoryLook(key) ? inventoryCategoryLook(key)->icon : QStringLiteral("inventory_2"),
-            formCategoryColor(key), key == category_, [this, key] { chooseCategory(key); }, wrapHost);
-        wrap->addWidget(chip);
-        categoryChips_ << chip;
-    }
-    categoryHost_->layout()->addWidget(wrapHost);
-    if (!subs.isEmpty()) {
-        categoryHost_->layout()->addWidget(
-            new AppText(tx("inventory.subcategory"), AppTextStyles::bodyMediumSecondary(), 1, categoryHost_));
-        auto* subHost = new QWidget;
-        auto* subWrap = new WrapLayout(IM::chipGap, subHost);
-        for (const QString& key : subs) {
-            auto* chip = new BasisChoice(inventoryKeyLabel(key), subcategory_ == key, Spacing::sm,
-                                         [this, key] { chooseSubcategory(key); });
-            chip->setParent(subHost);
-            chip->setObjectName(QStringLiteral("inventorySubcategoryChip"));
-            chip->setProperty("key", key);
-            subWrap->addWidget(chip);
-            subcategoryChips_ << chip;
-        }
-        categoryHost_->layout()->addWidget(subHost);
-    }
+    const StockCategoryChips chips = fillStockCategoryChips(
+        categoryHost_, structure_, category_, subcategory_, [this](const QString& key) { chooseCategory(key); },
+        [this](const QString& key) { chooseSubcategory(key); });
+    categoryChips_ = chips.categories;
+    subcategoryChips_ = chips.subcategories;
 }
 
 void InventoryFormState::chooseCategory(const QString& key) {
@@ -670,54 +529,24 @@ void InventoryFormState::setPickedPhoto(QByteArray bytes) {
 void InventoryFormState::refreshPhoto() {
     if (!photoHost_) return;
     clearLayoutLater(photoHost_->layout());
-    const QColor color = formCategoryColor(category_);
+    StockPhotoBox box;
+    box.color = stockFormCategoryColor(category_);
+    box.icon =
+        inventoryCategoryLook(category_) ? inventoryCategoryLook(category_)->icon : QStringLiteral("inventory_2");
+    box.bytes = pickedPhoto_;
+    if (!pickedPhoto_) box.url = imageUrl_.value_or(QString());
+    if (hasPhoto() && isEdit() && (!pickedPhoto_ || savedWithNewPhoto_)) box.heroTag = stockPhotoHeroTag(*itemId_);
+    box.frameName = QStringLiteral("inventoryFormPhoto");
+    box.removeName = QStringLiteral("inventoryFormPhotoRemove");
     const bool has = hasPhoto();
-    const int side = has ? IM::photoLarge : IM::photoSmall;
-    auto* holder = new QWidget;
-    holder->setFixedSize(side + IM::photoRemoveSide / 2, side + IM::photoRemoveSide / 2);
-    auto* frame =
-        new CardFrame(fixedRole(withAlpha(color, IM::photoFill)), fixedRole(Qt::transparent), IM::photoRadius, holder);
-    frame->setObjectName(QStringLiteral("inventoryFormPhoto"));
-    frame->setGeometry(0, IM::photoRemoveSide / 2, side, side);
-    auto* shadow = new QGraphicsDropShadowEffect(frame);
-    shadow->setBlurRadius(IM::photoShadowBlur);
-    shadow->setOffset(0, IM::photoShadowOffset);
-    shadow->setColor(withAlpha(color, IM::photoShadow));
-    frame->setGraphicsEffect(shadow);
-    if (has) {
-        auto* clip = frame->addClippedBody();
-        auto* tile = new AttachmentTile(pickedPhoto_ ? QString() : imageUrl_.value_or(QString()), clip);
-        if (pickedPhoto_) tile->setImageBytes(*pickedPhoto_);
-        tile->setFit(AttachmentFit::contain);
-        if (isEdit() && (!pickedPhoto_ || savedWithNewPhoto_)) tile->setObjectName(stockPhotoHeroTag(*itemId_));
-        bareColumn(clip)->addWidget(tile);
-    } else {
-        bareColumn(frame)->addWidget(new IconView(inventoryCategoryLook(category_)
-                                                      ? inventoryCategoryLook(category_)->icon
-                                                      : QStringLiteral("inventory_2"),
-                                                  IM::photoIcon, fixedRole(color), frame),
-                                     0, Qt::AlignCenter);
-    }
-    auto* tap = new TappableSurface(
-        new QWidget,
-        [this, has] {
-            if (has)
-                viewPhoto();
-            else
-                detach(pickPhoto(), this, kTag);
-        },
-        {}, IM::photoRadius, holder);
-    tap->setGeometry(frame->geometry());
-    if (has) {
-        auto* remove = new IconButtonBox(
-            QStringLiteral("close"), IconSize::sm, Palette::onAccent, Palette::danger, IM::photoRemoveSide / 2.0,
-            (IM::photoRemoveSide - IconSize::sm) / 2, [this] { removePhoto(); }, holder);
-        remove->setObjectName(QStringLiteral("inventoryFormPhotoRemove"));
-        remove->setFixedSize(IM::photoRemoveSide, IM::photoRemoveSide);
-        remove->move(side - IM::photoRemoveSide / 2, 0);
-    }
-    photoBox_ = frame;
-    photoHost_->layout()->addWidget(holder);
+    box.onTap = [this, has] {
+        if (has)
+            viewPhoto();
+        else
+            detach(pickPhoto(), this, kTag);
+    };
+    box.onRemove = [this] { removePhoto(); };
+    photoHost_->layout()->addWidget(buildStockPhotoBox(box, &photoBox_));
 }
 
 void InventoryFormState::viewPhoto() {
@@ -736,34 +565,11 @@ void InventoryFormState::removePhoto() {
 QCoro::Task<void> InventoryFormState::pickPhoto() {
     if (busy_) co_return;
     const LifeGuard alive(this);
-    try {
-        auto picking = FilePicker::instance().pickImages(false, std::nullopt);
-        const QList<PickedFile> picked = co_await std::move(picking);
-        if (!alive || closed() || picked.isEmpty()) co_return;
-        const PickedFile& file = picked.front();
-        if (inventoryPhotoTooLarge(std::max<qint64>(file.size, file.bytes.size()))) {
-            showErrorToast(this, tx("inventory.image_too_large"));
-            co_return;
-        }
-        std::optional<QByteArray> bytes = file.bytes;
-        if (deps_.offerCutout) {
-            auto offering = deps_.offerCutout(this, file.bytes);
-            bytes = co_await std::move(offering);
-        }
-        if (!alive || closed() || !bytes) co_return;
-        auto compressing = PhotoCompressor::compressWithProgress(this, {*bytes}, 1200, 85);
-        const PhotoCompression out = co_await std::move(compressing);
-        if (!alive || closed()) co_return;
-        if (out.images.isEmpty()) {
-            showErrorToast(this, tx("inventory.compressed_too_large"));
-            co_return;
-        }
-        setPickedPhoto(out.images.front());
-        showSuccessToast(this, tx("inventory.image_added"));
-    } catch (...) {
-        debugLog(QStringLiteral("[AddInventory] photo: ") + errorText(std::current_exception()));
-        if (alive && !closed()) showErrorToast(this, tx("errors.unknown_error"));
-    }
+    QCoro::Task<std::optional<QByteArray>> pick = pickStockPhoto(
+        this, [this] { return !closed(); }, deps_.offerCutout, kTag);
+    const std::optional<QByteArray> photo = co_await std::move(pick);
+    if (!alive || closed() || !photo) co_return;
+    setPickedPhoto(*photo);
 }
 
 // ---- save ----

@@ -1,0 +1,90 @@
+#pragma once
+// Pieces that the forms describing a stock item share (the stock item form and the inbound
+// order's hand-typed item page): the category's accent, the titled field cards, the category and
+// subcategory chips, the photo box and the photo pick with its cut-out offer and compression.
+#include "settings/default_settings.h"
+#include "ui/form_text_field.h"
+#include "ui/painted_control.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qw {
+
+// The forms' accent for a category: the built-in colour, else the forms' own blue.
+QColor stockFormCategoryColor(const QString& category);
+
+// A titled card of form fields: a tinted icon box, the title, then the children.
+QWidget* stockFormSectionCard(const QList<QWidget*>& children, const QString& icon, const QString& title);
+
+// The form's cards in two columns 20 apart, each card column top-aligned.
+QWidget* stockFormColumns(const QList<QWidget*>& left, const QList<QWidget*>& right, QWidget* parent);
+
+// A field of a stock form: label, hint, keyboard, check and lines.
+FormTextField* stockFormField(const QString& label, const QString& hint, FieldKeyboard keyboard = FieldKeyboard::text,
+                              FieldValidator validator = {}, int lines = 1);
+
+// An amount input takes digits, "." and "," only.
+void stockAmountsOnly(FormTextField* field);
+
+// A chip of a category: tinted in its colour with a 2 px border when chosen.
+class StockCategoryChip : public PaintedControl {
+    Q_OBJECT
+public:
+    StockCategoryChip(QString key, QString label, QString icon, QColor color, bool selected,
+                      std::function<void()> onTap, QWidget* parent);
+    QSize sizeHint() const override;
+
+protected:
+    CornerRadii boxRadius() const override;
+    void paintBox(QPainter& p, const QRectF& box) override;
+
+private:
+    QString label_;
+    QString icon_;
+    QColor color_;
+    bool selected_;
+};
+
+// The category chips of the structure into `host` (its layout emptied first), and below them
+// the chosen category's subcategory chips when it has any.
+struct StockCategoryChips {
+    QList<QWidget*> categories;
+    QList<QWidget*> subcategories;
+};
+StockCategoryChips fillStockCategoryChips(QWidget* host, const std::vector<InventoryCategory>& structure,
+                                          const QString& category, const std::optional<QString>& subcategory,
+                                          const std::function<void(const QString&)>& onCategory,
+                                          const std::function<void(const QString&)>& onSubcategory);
+
+// The photo box of a stock form: 80 px with the category's icon, 160 px with the photo (new bytes,
+// else the stored URL), on the category colour's tint with its glow; a red cross on the corner
+// removes the photo.
+struct StockPhotoBox {
+    QColor color;
+    QString icon;
+    std::optional<QByteArray> bytes;
+    QString url;
+    QString heroTag;  // the object name of a stored item's photo tile; none when empty
+    QString frameName;
+    QString removeName;
+    std::function<void()> onTap;
+    std::function<void()> onRemove;
+};
+// The holder to lay out; *frame (when given) the photo's frame.
+QWidget* buildStockPhotoBox(const StockPhotoBox& box, QWidget** frame = nullptr);
+
+// One photo for a stock form: the file (at most 60 MiB), the cut-out offer (kept as picked
+// without one), then compressed to 1200 px at quality 85, with the forms' toasts; none when
+// nothing is kept or the form closed meanwhile (`isOpen`).
+using StockCutoutOffer = std::function<QCoro::Task<std::optional<QByteArray>>(QWidget*, QByteArray)>;
+QCoro::Task<std::optional<QByteArray>> pickStockPhoto(QWidget* context, std::function<bool()> isOpen,
+                                                      StockCutoutOffer offerCutout, QString logTag);
+
+}  // namespace qw
