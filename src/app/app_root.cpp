@@ -911,6 +911,16 @@ void AppRoot::registerRoutes() {
     });
     {
         SparkActionForms forms = sparkActionForms();
+        forms.jobForm = [router = QPointer<AppRouter>(router_)](const SparkJobPreset& preset) -> QWidget* {
+            JobFormPresets presets;
+            presets.clientId = preset.clientId;
+            presets.clientName = preset.clientName;
+            presets.vehicleId = preset.vehicleId;
+            presets.vehicleLabel = preset.vehicleText;
+            presets.propertyId = preset.propertyId;
+            presets.propertyLabel = preset.propertyText;
+            return new AddJobScreen(std::nullopt, JobFormDeps{}, router, std::move(presets));
+        };
         forms.invoiceFromJob = [router = QPointer<AppRouter>(router_)](const Json& job) -> QWidget* {
             CreateInvoiceArgs args;
             args.job = job;

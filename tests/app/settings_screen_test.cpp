@@ -11,11 +11,11 @@
 #include "core/translations.h"
 #include "data/tables/notification_preferences_cache_table.h"
 #include "features/onboarding/module_tours.h"
+#include "features/spark/spark_field_registry.h"
 #include "settings/admin_status.h"
 #include "settings/app_modules.h"
 #include "settings/notification_preference_cache.h"
 #include "settings/settings_cache_store.h"
-#include "settings/settings_search_labels.h"
 #include "settings/settings_service.h"
 #include "settings/user_settings_api.h"
 #include "sync/settings_row_sync.h"
@@ -50,7 +50,6 @@ protected:
         SyncFixture::SetUp();
         AppModules::resetInstance();
         AdminStatus::resetInstance();
-        SettingsSearchLabels::resetInstance();
         ThemeService::resetInstance();
         prefs = std::make_unique<QSettings>(dir.path() + "/prefs.ini", QSettings::IniFormat);
         api = std::make_shared<UserSettingsApi>(client.get());
@@ -68,6 +67,10 @@ protected:
         d.deviceLanguage = [] { return QStringLiteral("en"); };
         d.preferences = [this] { return prefs.get(); };
         SettingsService::instance().configure(d);
+        SparkFieldRegistryDeps fields;
+        fields.preferences = [this] { return prefs.get(); };
+        fields.language = [] { return QStringLiteral("en"); };
+        SparkFieldRegistry::resetInstance(fields);
         window = std::make_unique<QWidget>();
         window->resize(900, 800);
         OverlayHost::install(window.get());
@@ -77,6 +80,7 @@ protected:
         if (screen) delete screen.data();
         window.reset();
         pumpEvents(10);
+        SparkFieldRegistry::resetInstance();
         SettingsService::resetInstance();
         AppModules::resetInstance();
         AdminStatus::resetInstance();
@@ -214,12 +218,14 @@ TEST_F(SettingsScreenTest, SectionsFollowTheModulesAndTheMasterSwitch) {
     EXPECT_FALSE(SettingsService::instance().notificationsEnabled());
     EXPECT_EQ(backendPrefs().size(), 0u);
 
-    // The rows' labels reach the search, under their section ids.
+    // The rows' labels reach the search overlay's field index: the row's title finds the row
+    // under its section id, with its card's title; a save of the index is due.
+    const QString label = translate("common_actions.vault_categories");
     bool found = false;
-    for (const SettingsSearchLabel& l : SettingsSearchLabels::instance().entries())
-        if (l.place == "settings:vaultCategories" && l.label == translate("common_actions.vault_categories"))
-            found = true;
+    for (const SparkTarget& t : SparkFieldRegistry::instance().search(label))
+        if (t.target == "settings:vaultCategories" && t.title == label && !t.subtitle.isEmpty()) found = true;
     EXPECT_TRUE(found);
+    EXPECT_TRUE(SparkFieldRegistry::instance().saveScheduled());
 }
 
 // The document settings row opens the document settings screen above the settings.

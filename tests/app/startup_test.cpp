@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "app/theme_cross_fade.h"
 #include "core/json.h"
+#include "features/jobs/add_job_screen.h"
 #include "features/onboarding/legal_pages.h"
 #include "features/spark/spark_actions.h"
 #include "features/spark_target.h"
@@ -127,6 +128,26 @@ TEST(AppRootWindow, SearchTargetsOpenTheAddFormsTheWindowPutsIn) {
     ASSERT_TRUE(sparkActionForms().invoiceFromJob);
     std::unique_ptr<QWidget> invoice(sparkActionForms().invoiceFromJob(Json::object()));
     EXPECT_EQ(QString(invoice->metaObject()->className()), "qw::CreateInvoiceScreen");
+    // A client, vehicle or property row's new-job action opens the job form linked to them.
+    ASSERT_TRUE(sparkActionForms().jobForm);
+    SparkJobPreset preset;
+    preset.clientId = QStringLiteral("c1");
+    preset.clientName = QStringLiteral("Bob");
+    preset.vehicleId = QStringLiteral("v1");
+    preset.vehicleText = QStringLiteral("Ford Ka");
+    std::unique_ptr<QWidget> job(sparkActionForms().jobForm(preset));
+    auto* jobForm = qobject_cast<AddJobScreen*>(job.get());
+    ASSERT_NE(jobForm, nullptr);
+    // The presets are applied when the form opens.
+    jobForm->resize(800, 600);
+    jobForm->show();
+    const JobFormLinks& links = jobForm->form()->links();
+    for (int i = 0; i < 100 && !links.clientId; ++i) QTest::qWait(10);
+    EXPECT_EQ(links.clientId, "c1");
+    EXPECT_EQ(links.clientName, "Bob");
+    EXPECT_EQ(links.vehicleId, "v1");
+    EXPECT_EQ(links.vehicleLabel, "Ford Ka");
+    EXPECT_FALSE(links.propertyId);
 }
 
 TEST(AppRootWindow, CtrlQClosesTheWindow) {

@@ -108,6 +108,105 @@ TEST_F(SparkActionsTest, EachKindGetsItsActionsAndAddTaskLast) {
     EXPECT_TRUE(await(sparkActionsFor(actionDeps(), command)).empty());
 }
 
+// New job and create invoice are offered only once their forms are put in; running one opens
+// its form with the record it was chosen on.
+TEST_F(SparkActionsTest, NewJobAndCreateInvoiceOpenTheirFormsWithTheRecord) {
+    const SqlValue u = user_;
+    insert("vehicles", {{"id", "owned"},
+                        {"user_id", u},
+                        {"make", "Ford"},
+                        {"model", "Ka"},
+                        {"license_plate", "B-KA 1"},
+                        {"client_id", "one"}});
+    insert("properties",
+           {{"id", "home"}, {"user_id", u}, {"name", "Home"}, {"address", "1 Road"}, {"client_id", "one"}});
+    insert("jobs", {{"id", "open"},
+                    {"user_id", u},
+                    {"title", "Lock"},
+                    {"client_id", "one"},
+                    {"scheduled_date", "2024-05-01T10:00:00.000Z"}});
+    insert("jobs", {{"id", "billed"},
+                    {"user_id", u},
+                    {"title", "Key"},
+                    {"client_id", "one"},
+                    {"scheduled_date", "2024-05-01T10:00:00.000Z"}});
+    insert("invoices", {{"id", "inv2"},
+                        {"user_id", u},
+                        {"invoice_no", "I-2"},
+                        {"job_id", "billed"},
+                        {"invoice_date", "2024-05-01T10:00:00.000Z"},
+                        {"due_date", "2024-05-15T10:00:00.000Z"}});
+    const QString newJob = en("jobs.new_job");
+    const QString createInvoice = en("jobs.create_invoice");
+    EXPECT_FALSE(labelsOf(actionsOf(TodoLinkType::client, "one")).contains(newJob));
+    EXPECT_FALSE(labelsOf(actionsOf(TodoLinkType::job, "open")).contains(createInvoice));
+
+    std::vector<SparkJobPreset> jobPresets;
+    std::vector<Json> invoiceJobs;
+    SparkActionForms forms;
+    forms.jobForm = [&jobPresets](const SparkJobPreset& p) -> QWidget* {
+        jobPresets.push_back(p);
+        return new QWidget;
+    };
+    forms.invoiceFromJob = [&invoiceJobs](const Json& job) -> QWidget* {
+        invoiceJobs.push_back(job);
+        return new QWidget;
+    };
+    setSparkActionForms(forms);
+    const struct {
+        TodoLinkType type;
+        const char* id;
+        const char* action;  // nullptr: offered neither
+        const char* vehicleText;
+        const char* propertyText;
+    } cases[] = {
+        {TodoLinkType::client, "one", "jobs.new_job", nullptr, nullptr},
+        {TodoLinkType::vehicle, "owned", "jobs.new_job", "Ford Ka", nullptr},
+        {TodoLinkType::property, "home", "jobs.new_job", nullptr, "Home - 1 Road"},
+        {TodoLinkType::vehicle, "loose", nullptr, nullptr, nullptr},
+        {TodoLinkType::job, "open", "jobs.create_invoice", nullptr, nullptr},
+        {TodoLinkType::job, "billed", nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        jobPresets.clear();
+        invoiceJobs.clear();
+        int opened = 0;
+        SparkActionDeps d = actionDeps();
+        d.openForm = [&opened](QWidget*, QWidget* form) -> QCoro::Task<void> {
+            ++opened;
+            delete form;
+            co_return;
+        };
+        SparkTarget t = SparkTarget::forRecord(c.type, QString::fromLatin1(c.id));
+        const std::vector<SparkAction> actions = await(sparkActionsFor(d, t));
+        const QStringList labels = labelsOf(actions);
+        if (!c.action) {
+            EXPECT_FALSE(labels.contains(newJob) || labels.contains(createInvoice)) << labels.join(", ").toStdString();
+            continue;
+        }
+        const qsizetype at = labels.indexOf(en(c.action));
+        ASSERT_GE(at, 0) << labels.join(", ").toStdString();
+        await(actions[size_t(at)].run(&window_));
+        EXPECT_EQ(opened, 1);
+        if (c.type == TodoLinkType::job) {
+            ASSERT_EQ(invoiceJobs.size(), 1u);
+            EXPECT_EQ(invoiceJobs[0].value("id", ""), "open");
+            continue;
+        }
+        ASSERT_EQ(jobPresets.size(), 1u);
+        const SparkJobPreset& p = jobPresets[0];
+        EXPECT_EQ(p.clientId, "one");
+        EXPECT_EQ(p.clientName, "Bob");
+        EXPECT_EQ(p.vehicleId.has_value(), c.vehicleText != nullptr);
+        if (c.vehicleText) {
+            EXPECT_TRUE(p.vehicleText.value_or("").startsWith(QString::fromLatin1(c.vehicleText)));
+        }
+        EXPECT_EQ(p.propertyText.value_or(""), QString::fromLatin1(c.propertyText ? c.propertyText : ""));
+    }
+    setSparkActionForms({});
+}
+
 TEST_F(SparkActionsTest, OnePhoneCallsAtOnceAndTwoOpenTheChooser) {
     opener_.openable = {QStringLiteral("tel")};
     const std::vector<SparkAction> single = actionsOf(TodoLinkType::client, "one");

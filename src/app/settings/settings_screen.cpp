@@ -21,12 +21,12 @@
 #include "features/onboarding/tour_progress.h"
 #include "features/payments/payment_provider_section.h"
 #include "features/payments/terminal/terminal_settings.h"
+#include "features/spark/spark_field_registry.h"
 #include "platform/reminders_syncer.h"
 #include "settings/admin_status.h"
 #include "settings/app_modules.h"
 #include "settings/currency_lock.h"
 #include "settings/phone_countries.h"
-#include "settings/settings_search_labels.h"
 #include "settings/settings_service.h"
 #include "settings/user_settings_api.h"
 #include "sync/realtime_feed.h"
@@ -436,7 +436,8 @@ void SettingsScreen::rebuild() {
     add(sectionCard(QStringLiteral("info"), QStringLiteral("settings.about"), aboutRows()));
     if (admin_) add(sectionCard(QStringLiteral("security"), QStringLiteral("admin.section_title"), adminRows()));
     column_->addSpacing(SM::columnEndGap - SM::blockGap);
-    SettingsSearchLabels::instance().scheduleReindex();
+    // The rows' labels recorded while building reach the search overlay's field index.
+    SparkFieldRegistry::instance().scheduleSave();
     content_->layout()->activate();
     scroll_->widget()->adjustSize();
     QScrollBar* bar = scroll_->verticalScrollBar();
@@ -459,11 +460,11 @@ QWidget* SettingsScreen::sectionCard(const QString& icon, const QString& titleKe
             break;
         }
     }
-    SettingsSearchLabels& labels = SettingsSearchLabels::instance();
+    SparkFieldRegistry& labels = SparkFieldRegistry::instance();
     for (QWidget* r : rows) {
         QString id = r->property("sectionId").toString();
         if (id.isEmpty()) id = fallback.isEmpty() ? QStringLiteral("profile") : fallback;
-        labels.record(QStringLiteral("settings:") + id, title, r->property("rowTitle").toString());
+        labels.recordLabel(QStringLiteral("settings:") + id, title, r->property("rowTitle").toString());
     }
     auto* card = new DetailSectionCard(title, icon, rows);
     card->setObjectName(QStringLiteral("settingsCard"));
