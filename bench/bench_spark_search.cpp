@@ -124,8 +124,28 @@ void BM_RankingShare(benchmark::State& state) {
     state.SetLabel("ranking \"" + q.toStdString() + "\"");
 }
 
+// Each module's list query and its see-all count alone, for the query "lock": where the time
+// of one global search goes.
+void BM_ModuleList(benchmark::State& state) {
+    const auto type = TodoLinkType(state.range(0));
+    const SparkModuleSearch s = search();
+    for (auto _ : state) benchmark::DoNotOptimize(await(s.searchScoped(QStringLiteral("lock"), {type})));
+    state.SetLabel(SparkModuleSearch::module(type).table);
+}
+
+void BM_ModuleCount(benchmark::State& state) {
+    const auto type = TodoLinkType(state.range(0));
+    const SparkModuleSearch s = search();
+    qint64 n = 0;
+    for (auto _ : state) n = await(s.countMatches(type, QStringLiteral("lock")));
+    state.counters["matches"] = double(n);
+    state.SetLabel(SparkModuleSearch::module(type).table);
+}
+
 BENCHMARK(BM_GlobalSearch)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_RankingShare)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModuleList)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModuleCount)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,7 +4,9 @@
 
 #include "data/database_accessor.h"
 #include "data/queries/expenses_dao.h"
+#include "data/queries/inbound_orders_dao.h"
 #include "data/queries/inventory_dao.h"
+#include "data/queries/invoices_dao.h"
 #include "data/queries/jobs_dao.h"
 #include "data/queries/vehicles_dao.h"
 #include "data/sync_dao.h"
@@ -40,7 +42,9 @@ TEST_F(EngineDatabaseTest, NewFileGetsFolderAllTablesTheSchemaIndexesAndVersion)
         if (name == searchIndexNotesTable() || name.startsWith(JobsDao::searchIndex().indexTable()) ||
             name.startsWith(VehiclesDao::searchIndex().indexTable()) ||
             name.startsWith(InventoryDao::searchIndex().indexTable()) ||
-            name.startsWith(ExpensesDao::searchIndex().indexTable()))
+            name.startsWith(ExpensesDao::searchIndex().indexTable()) ||
+            name.startsWith(InvoicesDao::searchIndex().indexTable()) ||
+            name.startsWith(InboundOrdersDao::searchIndex().indexTable()))
             continue;
         names << name;
     }

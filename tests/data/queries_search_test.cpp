@@ -391,7 +391,8 @@ TEST_F(QueriesSearchTest, EachSearchTextFindsExactlyItsRecords) {
 TEST_F(QueriesSearchTest, SameRecordsRightAfterTheIndexIsAddedToAnOlderFile) {
     auto dropIndexes = [this] {
         db().runBlocking([](SqlConnection& c) {
-            for (const SearchIndexSpec* spec : {&JobsDao::searchIndex(), &VehiclesDao::searchIndex()}) {
+            for (const SearchIndexSpec* spec :
+                 {&JobsDao::searchIndex(), &VehiclesDao::searchIndex(), &InvoicesDao::searchIndex()}) {
                 for (const char* suffix : {"_insert", "_update", "_delete"})
                     c.executeScript(QStringLiteral("DROP TRIGGER ") + spec->indexTable() + QLatin1String(suffix));
                 c.executeScript(QStringLiteral("DROP TABLE ") + spec->indexTable());
@@ -402,7 +403,7 @@ TEST_F(QueriesSearchTest, SameRecordsRightAfterTheIndexIsAddedToAnOlderFile) {
     dropIndexes();
     reopen();
     for (const SearchCase& c : searchCases())
-        if (c.kind == Kind::Jobs || c.kind == Kind::Vehicles) expectCase(c);
+        if (c.kind == Kind::Jobs || c.kind == Kind::Vehicles || c.kind == Kind::Invoices) expectCase(c);
 
     // A row the index never saw, then a change and a delete after the upgrade.
     dropIndexes();

@@ -5,12 +5,24 @@
 
 namespace qw {
 
+const SearchIndexSpec& InboundOrdersDao::searchIndex() {
+    static const SearchIndexSpec spec = [] {
+        SearchIndexSpec s;
+        s.table = QStringLiteral("inbound_orders");
+        s.columns = {
+            QStringLiteral("order_number"), QStringLiteral("supplier_name"), QStringLiteral("tracking_number"),
+            QStringLiteral("carrier"),      QStringLiteral("notes"),
+        };
+        s.jsonColumns = {QStringLiteral("items")};
+        s.watchedColumns = s.columns + s.jsonColumns;
+        return s;
+    }();
+    return spec;
+}
+
 std::optional<SearchFilter> InboundOrdersDao::searchFilter(const std::optional<QString>& text,
-                                                           const SearchSettings& settings) {
-    static const QStringList columns = {
-        QStringLiteral("order_number"), QStringLiteral("supplier_name"), QStringLiteral("tracking_number"),
-        QStringLiteral("carrier"),      QStringLiteral("notes"),
-    };
+                                                           const SearchSettings& settings, bool indexed) {
+    const QStringList& columns = searchIndex().columns;
     SearchFilterOptions o = baseSearchOptions(settings);
     o.jsonListColumns = {{QStringLiteral("inbound_orders.items"),
                           {QStringLiteral("name"), QStringLiteral("sku"), QStringLiteral("notes")}}};
@@ -18,12 +30,16 @@ std::optional<SearchFilter> InboundOrdersDao::searchFilter(const std::optional<Q
         dateWordPredicate({QStringLiteral("expected_date")}, settings.dayFirst),
         amountWordPredicate({QStringLiteral("total_cost")}),
     };
+    if (indexed) {
+        o.indexTable = searchIndex().indexTable();
+        o.indexedRowid = QStringLiteral("inbound_orders.rowid");
+    }
     return buildSearchFilter(columns, text, o);
 }
 
 void InboundOrdersDao::applyListFilters(SelectStatement& s, const InboundListQuery& q) {
     s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {q.userId});
-    if (auto f = searchFilter(q.searchText, q.settings)) s.addWhere(*f);
+    if (auto f = searchFilter(q.searchText, q.settings, true)) s.addWhere(*f);
     if (q.status) s.addWhere(QStringLiteral("status = ?"), {*q.status});
     // Exact words: a status spelt otherwise ("Delivered") is still overdue.
     if (q.overdueOnly)
@@ -47,9 +63,12 @@ SelectStatement InboundOrdersDao::listStatement(const InboundListQuery& q) {
 
 ListStream<InboundOrdersTableData> InboundOrdersDao::watchForList(const InboundListQuery& query) {
     const SelectStatement s = listStatement(query);
-    return liveList<InboundOrdersTableData>(
-        attachedDatabase(), {QStringLiteral("inbound_orders")},
-        [sql = s.sql(), params = s.params()](SqlConnection& c) { return InboundOrdersTable::query(c, sql, params); });
+    const bool searching = query.searchText.has_value();
+    return liveList<InboundOrdersTableData>(attachedDatabase(), {QStringLiteral("inbound_orders")},
+                                            [sql = s.sql(), params = s.params(), searching](SqlConnection& c) {
+                                                if (searching) refreshSearchIndex(c.handle(), searchIndex());
+                                                return InboundOrdersTable::query(c, sql, params);
+                                            });
 }
 
 QCoro::Task<std::vector<InboundOrdersTableData>> InboundOrdersDao::fetchForUser(QString userId) {

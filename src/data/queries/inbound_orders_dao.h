@@ -6,6 +6,7 @@
 #include "data/queries/select_statement.h"
 #include "data/tables/inbound_order_history_table.h"
 #include "data/tables/inbound_orders_table.h"
+#include "search/search_index.h"
 
 namespace qw {
 
@@ -30,7 +31,9 @@ public:
     static SelectStatement listStatement(const InboundListQuery& query);
     ListStream<InboundOrdersTableData> watchForList(const InboundListQuery& query);
     static std::optional<SearchFilter> searchFilter(const std::optional<QString>& text,
-                                                    const SearchSettings& settings = {});
+                                                    const SearchSettings& settings = {}, bool indexed = false);
+    // The folded text of the searched columns (search_index.h).
+    static const SearchIndexSpec& searchIndex();
     // Every live order of the user, newest first by updated_at (created_at where
     // it has none).
     QCoro::Task<std::vector<InboundOrdersTableData>> fetchForUser(QString userId);

@@ -37,17 +37,32 @@ QString invoiceSortLabelKey(InvoiceSort sort) {
     return {};
 }
 
+const SearchIndexSpec& InvoicesDao::searchIndex() {
+    static const SearchIndexSpec spec = [] {
+        SearchIndexSpec s;
+        s.table = QStringLiteral("invoices");
+        // Internal notes are indexed even for the searches that leave them out: the index only
+        // narrows, the matcher decides.
+        s.columns = {
+            QStringLiteral("invoice_no"),     QStringLiteral("client_name"),    QStringLiteral("job_title"),
+            QStringLiteral("client_email"),   QStringLiteral("client_phone"),   QStringLiteral("client_address"),
+            QStringLiteral("client_tax_id"),  QStringLiteral("client_company"), QStringLiteral("vehicle_info"),
+            QStringLiteral("property_info"),  QStringLiteral("notes"),          QStringLiteral("terms"),
+            QStringLiteral("internal_notes"), QStringLiteral("payment_method"), QStringLiteral("payment_reference"),
+        };
+        s.jsonColumns = {QStringLiteral("line_items")};
+        s.compactColumns = {QStringLiteral("vehicle_info")};
+        s.watchedColumns = s.columns + s.jsonColumns;
+        return s;
+    }();
+    return spec;
+}
+
 std::optional<SearchFilter> InvoicesDao::searchFilter(const std::optional<QString>& text,
                                                       const SearchSettings& settings, bool includeInternalNotes,
-                                                      const std::vector<WordPredicate>& extraPredicates) {
-    QStringList columns = {
-        QStringLiteral("invoice_no"),    QStringLiteral("client_name"),    QStringLiteral("job_title"),
-        QStringLiteral("client_email"),  QStringLiteral("client_phone"),   QStringLiteral("client_address"),
-        QStringLiteral("client_tax_id"), QStringLiteral("client_company"), QStringLiteral("vehicle_info"),
-        QStringLiteral("property_info"), QStringLiteral("notes"),          QStringLiteral("terms"),
-    };
-    if (includeInternalNotes) columns << QStringLiteral("internal_notes");
-    columns << QStringLiteral("payment_method") << QStringLiteral("payment_reference");
+                                                      const std::vector<WordPredicate>& extraPredicates, bool indexed) {
+    QStringList columns = searchIndex().columns;
+    if (!includeInternalNotes) columns.removeOne(QStringLiteral("internal_notes"));
 
     SearchFilterOptions o = baseSearchOptions(settings);
     o.compactColumns = {QStringLiteral("vehicle_info")};
@@ -59,6 +74,10 @@ std::optional<SearchFilter> InvoicesDao::searchFilter(const std::optional<QStrin
         amountWordPredicate({QStringLiteral("total")}),
     };
     o.extraPredicates.insert(o.extraPredicates.end(), extraPredicates.begin(), extraPredicates.end());
+    if (indexed) {
+        o.indexTable = searchIndex().indexTable();
+        o.indexedRowid = QStringLiteral("invoices.rowid");
+    }
     return buildSearchFilter(columns, text, o);
 }
 
@@ -89,7 +108,7 @@ SelectStatement InvoicesDao::listStatement(const InvoiceListQuery& q) {
         else
             s.addWhere(QStringLiteral("document_type IN (?)"), {*q.documentType});
     }
-    if (auto f = searchFilter(q.searchText, q.settings)) s.addWhere(*f);
+    if (auto f = searchFilter(q.searchText, q.settings, true, {}, true)) s.addWhere(*f);
     if (q.status) s.addWhere(QStringLiteral("status = ?"), {*q.status});
     if (q.clientId) s.addWhere(QStringLiteral("client_id = ?"), {*q.clientId});
     if (q.dateFrom) s.addWhere(QStringLiteral("invoice_date >= ?"), {*q.dateFrom});
@@ -101,15 +120,18 @@ SelectStatement InvoicesDao::listStatement(const InvoiceListQuery& q) {
 
 ListStream<InvoicesTableData> InvoicesDao::watchForList(const InvoiceListQuery& query) {
     const SelectStatement s = listStatement(query);
-    return liveList<InvoicesTableData>(
-        attachedDatabase(), {QStringLiteral("invoices")},
-        [sql = s.sql(), params = s.params()](SqlConnection& c) { return InvoicesTable::query(c, sql, params); });
+    const bool searching = query.searchText.has_value();
+    return liveList<InvoicesTableData>(attachedDatabase(), {QStringLiteral("invoices")},
+                                       [sql = s.sql(), params = s.params(), searching](SqlConnection& c) {
+                                           if (searching) refreshSearchIndex(c.handle(), searchIndex());
+                                           return InvoicesTable::query(c, sql, params);
+                                       });
 }
 
 ListStream<qint64> InvoicesDao::watchListCount(const InvoiceListQuery& query, bool openOnly) {
     SelectStatement s = listStatement(query);
     if (openOnly) s.addWhere(QStringLiteral("status NOT IN ('paid', 'draft', 'cancelled')"));
-    return liveCount(attachedDatabase(), std::move(s));
+    return liveCount(attachedDatabase(), std::move(s), query.searchText ? &searchIndex() : nullptr);
 }
 
 ListStream<InvoicesTableData> InvoicesDao::watchPosDocumentsSince(QString userId, QString sinceIso) {

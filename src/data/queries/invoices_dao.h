@@ -7,6 +7,7 @@
 #include "data/queries/select_statement.h"
 #include "data/tables/invoice_history_table.h"
 #include "data/tables/invoices_table.h"
+#include "search/search_index.h"
 
 #include <QHash>
 #include <functional>
@@ -97,7 +98,10 @@ public:
     static std::optional<SearchFilter> searchFilter(const std::optional<QString>& text,
                                                     const SearchSettings& settings = {},
                                                     bool includeInternalNotes = true,
-                                                    const std::vector<WordPredicate>& extraPredicates = {});
+                                                    const std::vector<WordPredicate>& extraPredicates = {},
+                                                    bool indexed = false);
+    // The folded text of the searched columns (search_index.h).
+    static const SearchIndexSpec& searchIndex();
 
     // Only the given user's record: what one account left on the device stays out of
     // the next account's reach.

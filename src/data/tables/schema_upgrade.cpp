@@ -3,7 +3,9 @@
 #include "core/log.h"
 #include "data/app_database.h"
 #include "data/queries/expenses_dao.h"
+#include "data/queries/inbound_orders_dao.h"
 #include "data/queries/inventory_dao.h"
+#include "data/queries/invoices_dao.h"
 #include "data/queries/jobs_dao.h"
 #include "data/queries/vehicles_dao.h"
 #include "data/sql_connection.h"
@@ -286,8 +288,9 @@ void createLookupIndexes(SqlConnection& c) {
 }
 
 void createSearchIndexes(SqlConnection& c) {
-    for (const SearchIndexSpec* spec : {&JobsDao::searchIndex(), &VehiclesDao::searchIndex(),
-                                        &InventoryDao::searchIndex(), &ExpensesDao::searchIndex()}) {
+    for (const SearchIndexSpec* spec :
+         {&JobsDao::searchIndex(), &VehiclesDao::searchIndex(), &InventoryDao::searchIndex(),
+          &ExpensesDao::searchIndex(), &InvoicesDao::searchIndex(), &InboundOrdersDao::searchIndex()}) {
         try {
             // A file from before the index, or one whose triggers were dropped,
             // has every row noted: fold them now, once.

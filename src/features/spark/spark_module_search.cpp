@@ -31,6 +31,7 @@
 #include "features/vehicles/vehicle_repo.h"
 #include "search/relevance.h"
 #include "search/search_filter_builder.h"
+#include "search/search_index.h"
 #include "search/text_compare.h"
 #include "settings/app_modules.h"
 #include "settings/settings_service.h"
@@ -339,6 +340,10 @@ QCoro::Task<qint64> SparkModuleSearch::countMatches(TodoLinkType type, QString q
     const auto translate = s.translate;
     std::optional<SearchFilter> filter;
     QString extra;
+    // The tables with a search index count through it, as their lists do; the index is
+    // brought up to date in the same database job.
+    const SearchIndexSpec* index = nullptr;
+    const bool indexed = text.has_value();
     switch (type) {
     case TodoLinkType::client: filter = ClientsDao::searchFilter(text, s); break;
     case TodoLinkType::job:
@@ -346,23 +351,33 @@ QCoro::Task<qint64> SparkModuleSearch::countMatches(TodoLinkType type, QString q
             text,
             matchQuickJobTitles(text, quickJobTitlesFrom(base.settings()),
                                 [translate](const QString& t) { return jobTitleLabel(t, translate); }),
-            s);
+            s, indexed);
+        index = &JobsDao::searchIndex();
         break;
     case TodoLinkType::invoice:
         extra = QStringLiteral(" AND document_type IN ('invoice', 'credit_note')");
-        filter = InvoicesDao::searchFilter(text, s);
+        filter = InvoicesDao::searchFilter(text, s, true, {}, indexed);
+        index = &InvoicesDao::searchIndex();
         break;
-    case TodoLinkType::vehicle: filter = VehiclesDao::searchFilter(text, s); break;
+    case TodoLinkType::vehicle:
+        filter = VehiclesDao::searchFilter(text, s, indexed);
+        index = &VehiclesDao::searchIndex();
+        break;
     case TodoLinkType::property:
         filter = PropertiesDao::searchFilter(text, PropertyRepo(deps_.repo).matchingPropertyTypeKeys(text), s);
         break;
     case TodoLinkType::inventory:
-        filter = InventoryDao::searchFilter(text, InventoryRepo(deps_.repo).categoryLabelFilter(text), s);
+        filter = InventoryDao::searchFilter(text, InventoryRepo(deps_.repo).categoryLabelFilter(text), s, indexed);
+        index = &InventoryDao::searchIndex();
         break;
     case TodoLinkType::expense:
-        filter = ExpensesDao::searchFilter(text, ExpensesDao::categoryFilter(text, translate), s);
+        filter = ExpensesDao::searchFilter(text, ExpensesDao::categoryFilter(text, translate), s, indexed);
+        index = &ExpensesDao::searchIndex();
         break;
-    case TodoLinkType::inbound: filter = InboundOrdersDao::searchFilter(text, s); break;
+    case TodoLinkType::inbound:
+        filter = InboundOrdersDao::searchFilter(text, s, indexed);
+        index = &InboundOrdersDao::searchIndex();
+        break;
     case TodoLinkType::vault:
         filter = VaultDao::searchFilter(text, VaultRepo(deps_.repo).matchingVaultCategoryKeys(text), s);
         break;
@@ -380,7 +395,9 @@ QCoro::Task<qint64> SparkModuleSearch::countMatches(TodoLinkType type, QString q
         const SqlParams more = toSqlParams(filter->params);
         params.insert(params.end(), more.begin(), more.end());
     }
-    QCoro::Task<qint64> task = base.database().run([sql, params](SqlConnection& c) -> qint64 {
+    if (!indexed) index = nullptr;
+    QCoro::Task<qint64> task = base.database().run([sql, params, index](SqlConnection& c) -> qint64 {
+        if (index) refreshSearchIndex(c.handle(), *index);
         const SqlResult r = c.select(sql, params);
         if (r.isEmpty()) return 0;
         return r.at(0, 0).toInteger();
