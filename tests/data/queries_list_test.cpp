@@ -12,6 +12,7 @@
 #include "data/queries/vehicles_dao.h"
 
 #include <atomic>
+#include <cstring>
 #include <future>
 #include <sqlite3.h>
 
@@ -260,6 +261,35 @@ TEST_F(QueriesListTest, EveryMatchOfASearchIsReadOffTheSearchIndex) {
         v.limit = limit;
         const std::string text = planOf(VehiclesDao::listStatement(v));
         EXPECT_EQ(text.find("idx_vehicles_user_recent") != std::string::npos, limit == 30) << text;
+    }
+}
+
+// A searched documents or inbound orders list reads the word's rows off its search index
+// instead of testing every row of the table; a word too short for the index tests them all.
+TEST_F(QueriesListTest, DocumentAndInboundSearchesReadTheirSearchIndex) {
+    for (const char* word : {"lock", "lo"}) {
+        SCOPED_TRACE(word);
+        const bool indexed = std::strlen(word) >= 3;
+        InvoiceListQuery invoices;
+        invoices.userId = QStringLiteral("u1");
+        invoices.documentType = QStringLiteral("invoice");
+        invoices.searchText = QString::fromLatin1(word);
+        invoices.settings = fixtureSettings();
+        InboundListQuery inbound;
+        inbound.userId = QStringLiteral("u1");
+        inbound.searchText = QString::fromLatin1(word);
+        inbound.settings = fixtureSettings();
+        const struct {
+            std::string index;
+            SelectStatement statement;
+        } cases[] = {
+            {InvoicesDao::searchIndex().indexTable().toStdString(), InvoicesDao::listStatement(invoices)},
+            {InboundOrdersDao::searchIndex().indexTable().toStdString(), InboundOrdersDao::listStatement(inbound)},
+        };
+        for (const auto& c : cases) {
+            const std::string text = planOf(c.statement);
+            EXPECT_EQ(text.find(c.index + " VIRTUAL TABLE") != std::string::npos, indexed) << text;
+        }
     }
 }
 
