@@ -6,6 +6,7 @@
 #include "features/spark/spark_actions.h"
 #include "platform/desktop_opener.h"
 #include "support/wait_until.h"
+#include "ui/app_icons.h"
 #include "ui/overlay_host.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
@@ -167,6 +168,10 @@ TEST_F(SparkActionsTest, NewJobAndCreateInvoiceOpenTheirFormsWithTheRecord) {
         {TodoLinkType::job, "open", "jobs.create_invoice", nullptr, nullptr},
         {TodoLinkType::job, "billed", nullptr, nullptr, nullptr},
     };
+    // Every action of these rows draws an icon of the set.
+    for (TodoLinkType type : {TodoLinkType::client, TodoLinkType::job, TodoLinkType::todo})
+        for (const SparkAction& a : actionsOf(type, type == TodoLinkType::job ? "open" : "one"))
+            EXPECT_TRUE(AppIcons::has(a.icon)) << a.label.toStdString() << ": " << a.icon.toStdString();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         jobPresets.clear();

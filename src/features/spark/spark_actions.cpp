@@ -122,7 +122,7 @@ QCoro::Task<std::vector<SparkAction>> sparkClientActions(SparkActionDeps deps, Q
         };
         out.push_back(std::move(call));
         SparkAction whatsApp;
-        whatsApp.icon = QStringLiteral("chat");
+        whatsApp.icon = QStringLiteral("whatsapp");
         whatsApp.label = QStringLiteral("WhatsApp");
         whatsApp.run = [deps, phones](QWidget* context) -> QCoro::Task<void> {
             const QPointer<QWidget> alive(context);
@@ -253,7 +253,7 @@ std::optional<SparkAction> addTaskAction(SparkActionDeps deps, const SparkTarget
     const std::optional<QString> table = linkTypeTable(*target.recordType);
     if (!table) return std::nullopt;
     SparkAction add;
-    add.icon = QStringLiteral("add_task");
+    add.icon = QStringLiteral("task_alt");
     add.label = translate(QStringLiteral("todo.add_task"));
     add.run = [deps, table = *table, id = target.id,
                name = joinWithDot(target.title, target.subtitle)](QWidget* context) -> QCoro::Task<void> {
