@@ -342,5 +342,49 @@ TEST_F(JobFormTest, NewStartedAndFinishedJobsKeepTheirStatus) {
     }
 }
 
+// What only the form's save refuses of a new job brought back by the memory: more of an item than
+// the stock has, a price below zero, and a unit the linked property does not have. Nothing is
+// stored and the stock stays.
+TEST_F(JobFormTest, ShortStockANegativePriceAndAnUnknownUnitAreRefused) {
+    item("sr", 1);
+    const auto line = [](const char* id, int quantity, double price) {
+        return Json::array(
+            {Json{{"id", id}, {"name", "Cylinder"}, {"quantity", quantity}, {"cost_per_item", 1.0}, {"price", price}}});
+    };
+    struct Case {
+        const char* name;
+        Json memory;
+        bool property;
+        QString toast;
+    };
+    const std::vector<Case> cases = {
+        {"two wanted, one in stock", Json{{"status", "ACTIVE"}, {"used_items", line("sr", 2, 40.0)}}, false,
+         translateArgs(QStringLiteral("jobs.stock_warning"), {"Cylinder", "1"})},
+        {"a price below zero", Json{{"used_items", line("", 1, -50.0)}}, false,
+         translate("jobs.price_cannot_be_negative")},
+        {"a unit the property does not have", Json{{"manual_cost", "80"}}, true, translate("jobs.invalid_unit")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dismissToasts();
+        QuickFormMemory memory;
+        memory.absorb(c.memory);
+        AddJobScreenState* form = open(std::nullopt, &memory);
+        answers[JobPick::client] = mapOf({{"id", "c1"}, {"name", "Ann Smith"}});
+        answers[JobPick::vehicle] = mapOf({{"id", "v1"}, {"info", "Golf (B-AB 123)"}});
+        answers[JobPick::property] = mapOf({{"id", "p1"}, {"info", "Main St 1"}, {"units", QStringList{"A1", "A2"}}});
+        run(form->selectClient());
+        run(c.property ? form->selectProperty() : form->selectVehicle());
+        if (c.property) form->unitField()->field()->setText(QStringLiteral("B9"));
+        form->titleField()->setText(QStringLiteral("Door"));
+        run(form->save());
+        EXPECT_EQ(closes, 0);
+        EXPECT_EQ(toast().value_or(""), c.toast);
+        delete form;
+    }
+    EXPECT_EQ(query("SELECT COUNT(*) FROM jobs").at(0, 0).toInteger(), 0);
+    EXPECT_EQ(stock("sr"), 1);
+}
+
 }  // namespace
 }  // namespace qw::jobtest

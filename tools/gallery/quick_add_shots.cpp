@@ -7,6 +7,7 @@
 
 #include "core/async.h"
 #include "features/jobs/quick_job_sheet.h"
+#include "features/quick_add/asset_picker.h"
 #include "features/quick_add/quick_add_menu.h"
 #include "features/quick_add/quick_chain.h"
 #include "features/quick_add/stock_picker.h"
@@ -47,6 +48,13 @@ const gallery::SampleDatabase& withRecords() {
                    95.0,
                    gallery::SampleDatabase::utc(-2),
                    gallery::SampleDatabase::utc(-2)});
+        // Two vehicles of the client, older than the client so that the menu continues from her.
+        c.execute(QStringLiteral("INSERT INTO vehicles (id, user_id, make, model, license_plate, year, client_id, "
+                                 "client_name, created_at, updated_at) VALUES (?, ?, 'VW', 'Golf', 'B-AB 123', 2019, "
+                                 "'c1', 'Anna Becker', ?, ?), (?, ?, 'Skoda', 'Octavia', 'B-XY 77', 2021, 'c1', "
+                                 "'Anna Becker', ?, ?)"),
+                  {QStringLiteral("v1"), user, gallery::SampleDatabase::utc(-9), gallery::SampleDatabase::utc(-9),
+                   QStringLiteral("v2"), user, gallery::SampleDatabase::utc(-8), gallery::SampleDatabase::utc(-8)});
         // Two pending jobs hold 2 and 3 of the cylinders; the door closers are all claimed.
         c.execute(
             QStringLiteral("INSERT INTO jobs (id, user_id, title, status, price, scheduled_date, used_items, "
@@ -163,6 +171,19 @@ static gallery::GalleryShotRegistration
 jobErrors(QStringLiteral("quick-add-job-sheet-errors"), [](QWidget* host) -> QWidget* {
     openJobSheet(host, ClientRef{QStringLiteral("c1"), QStringLiteral("Anna Becker")}, std::nullopt,
                  [](QuickJobSheetState* s) { s->validate(); });
+    return host;
+});
+
+static gallery::GalleryShotRegistration
+assetPicker(QStringLiteral("quick-add-asset-picker"), [](QWidget* host) -> QWidget* {
+    openSheet(host, chainDeps(withRecords(), false), [](QuickChain* c) {
+        AssetPickerState::Deps deps;
+        deps.vehicles = c->lookups().deps().vehicles;
+        deps.properties = c->lookups().deps().properties;
+        return assetPickerPage(c->flow(), c->context(), AssetKind::vehicle,
+                               ClientRef{QStringLiteral("c1"), QStringLiteral("Anna Becker")}, {}, deps);
+    });
+    gallery::settleFor(900);
     return host;
 });
 
