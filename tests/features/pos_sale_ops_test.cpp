@@ -15,10 +15,17 @@
 #include "features/pos/pos_checkout_rules.h"
 #include "features/pos/pos_history_actions.h"
 #include "features/pos/pos_sale.h"
+#include "platform/printing/escpos_sink.h"
+#include "platform/printing/printer_config.h"
+#include "platform/printing/printer_service.h"
+#include "settings/settings_service.h"
 #include "support/qt_print.h"
 #include "support/wait_until.h"
+#include "ui/app_router.h"
+#include "ui/pdf_preview_screen.h"
 
 #include <QCoroSignal>
+#include <QStackedWidget>
 #include <QTimer>
 #include <random>
 
@@ -933,6 +940,44 @@ TEST_F(PosHistoryActionsTest, CheckingAPendingSaleWhosePaymentIsConfirmedClosesI
     EXPECT_TRUE(cart.cart().isEmpty());
     EXPECT_FALSE(prefs->contains(QString::fromLatin1(kPosPendingSaleKey)));
     EXPECT_EQ(toasts, QStringList{ok("pos.sale_completed", {"RCP-0003"})});
+}
+
+// Printing a receipt from the history: the receipt printer gets it, with the
+// drawer pulse when the setting says so; without a receipt printer the PDF
+// preview opens instead.
+TEST_F(PosHistoryActionsTest, AReceiptGoesToTheReceiptPrinterAndWithoutOneToThePreview) {
+    item("k", 5);
+    const QString id = document("RCP-0005", "paid", "receipt", {{"k", 1, 30}}, 30);
+    PrinterService::Deps pd;
+    pd.preferences = [this] { return prefs.get(); };
+    PrinterService::instance().configure(pd);
+    SettingsService::instance().setNoticeFlag(QStringLiteral("pos_drawer_with_receipt"), true);
+    testing::EscPosSink printer;
+    printer.script({{QByteArray::fromHex("12")}, {QByteArray::fromHex("12")}, {QByteArray::fromHex("12")}});
+    prefs->setValue(printer_keys::slotKey(PrinterRole::fis),
+                    PrinterConfig::encode({PrinterTransport::ag, printer.address(), printer.address(),
+                                           PrinterProfile::defaults(), std::nullopt}));
+    QStackedWidget stack;
+    AppRouter router(&stack);
+    router.addRoute("/", [](const RouteMatch&) { return new QWidget(); });
+    router.go("/");
+    rootNavigatorKey().router = &router;
+
+    await(actions->run(screen.get(), QStringLiteral("print"), doc(id)));
+    EXPECT_TRUE(test::waitUntil([&] { return printer.kinds().contains(QStringLiteral("band")); }, 5000));
+    EXPECT_TRUE(printer.kinds().contains(QStringLiteral("kick"))) << "the drawer opens with the receipt";
+    EXPECT_EQ(router.depth(), 1) << "no preview once the printer took it";
+
+    prefs->remove(printer_keys::slotKey(PrinterRole::fis));
+    const int connections = printer.connections();
+    QCoro::Task<void> printing = actions->run(screen.get(), QStringLiteral("print"), doc(id));
+    EXPECT_TRUE(test::waitUntil([&] { return router.depth() == 2; }, 5000));
+    EXPECT_TRUE(qobject_cast<PdfPreviewScreen*>(router.currentPage())) << "no receipt printer: the preview";
+    EXPECT_EQ(printer.connections(), connections);
+    router.popWithoutValue();
+    await(std::move(printing));
+    rootNavigatorKey().router = nullptr;
+    PrinterService::resetInstance();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "features/pos/pos_cart_store.h"
 #include "features/pos/pos_checkout.h"
 #include "features/pos/pos_dialogs.h"
+#include "features/pos/pos_history_actions.h"
 #include "features/pos/pos_sale.h"
 #include "features/pos/pos_split.h"
 #include "settings/settings_service.h"
@@ -99,8 +100,12 @@ void showSaleDoneLater(QPointer<QWidget> where, const PosRoadDeps& deps, PosSale
     QWidget* host = where ? where.data() : QApplication::activeWindow();
     if (!host) return;
     PosSaleDonePrint printing;
-    if (deps.invoices)
+    if (deps.invoices) {
         printing.read = [invoices = deps.invoices](QString id) { return invoices->getInvoice(std::move(id)); };
+        printing.print = [invoices = deps.invoices](QWidget* on, Invoice doc) {
+            return printPosDocument(on, std::move(doc), invoices);
+        };
+    }
     detach(showSaleDoneSheet(host, result.id, result.number, total, change, printing), host,
            QStringLiteral("[PosCheckout]"));
 }

@@ -786,7 +786,7 @@ QCoro::Task<void> showLineTaxSheet(QWidget* context, PosCartLine line, std::vect
 QCoro::Task<void> showSaleDoneSheet(QWidget* context, QString documentId, QString documentNumber, double total,
                                     std::optional<double> change, PosSaleDonePrint printing) {
     if (!printing.read) printing.read = [](QString id) { return InvoiceRepo::instance().getInvoice(std::move(id)); };
-    if (!printing.print) printing.print = printPosDocument;
+    if (!printing.print) printing.print = [](QWidget* on, Invoice doc) { return printPosDocument(on, std::move(doc)); };
     auto builder = [=](BottomSheet& sheet) -> QWidget* {
         QPointer<BottomSheet> s(&sheet);
         auto* w = new QWidget;

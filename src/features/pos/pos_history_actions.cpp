@@ -241,7 +241,8 @@ QCoro::Task<void> PosHistoryActions::run(QWidget* context, QString key, Invoice 
             deps_.details ? deps_.details(context, document) : showPosSaleDetails(context, document);
         co_await std::move(shown);
     } else if (key == QLatin1String("print")) {
-        QCoro::Task<void> printing = deps_.print ? deps_.print(context, document) : printPosDocument(context, document);
+        QCoro::Task<void> printing =
+            deps_.print ? deps_.print(context, document) : printPosDocument(context, document, &invoices());
         co_await std::move(printing);
     }
 }
@@ -872,10 +873,10 @@ QCoro::Task<void> PosHistoryActions::checkPendingFlow(QWidget* context, Invoice 
 
 // ---------------------------------------------------------------- print
 
-QCoro::Task<void> printPosDocument(QWidget* context, Invoice document) {
+QCoro::Task<void> printPosDocument(QWidget* context, Invoice document, InvoiceRepo* invoices) {
     const QPointer<QWidget> ctx(context);
     try {
-        const InvoiceRepo& repo = InvoiceRepo::instance();
+        const InvoiceRepo& repo = invoices ? *invoices : InvoiceRepo::instance();
         Json map = document.toMap();
         const PaymentRepo paymentRepo(repo.deps());
         QCoro::Task<void> card = paymentRepo.addCardDetails(map, document.id);

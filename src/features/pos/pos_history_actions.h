@@ -115,7 +115,8 @@ private:
 // The PDF of a counter document: the archived or the current copy when its paid state
 // changed since it was issued, a receipt on the receipt printer (with the drawer when the
 // setting says so), the preview when no receipt printer answered or it was unreachable.
-QCoro::Task<void> printPosDocument(QWidget* context, Invoice document);
+// `repo`: where the document's settings and payments are read; the process-wide one when null.
+QCoro::Task<void> printPosDocument(QWidget* context, Invoice document, InvoiceRepo* repo = nullptr);
 
 // The history row's tap in the program: the actions over the process-wide repositories.
 void openPosSaleActions(QWidget* context, const Invoice& document);
