@@ -1,8 +1,8 @@
 // The revenue ledger and the report figures over a large account: 50,000
 // jobs, 50,000 documents and 100,000 payments, and the dashboard's load over
-// twice that. Every report and the dashboard's first load read the whole history
-// and rebuild the ledger, so this is the cost they live with; a dashboard reload
-// that no job, document or payment changed reuses the last ledger figures.
+// twice that. A report and the dashboard's first load read the ledger of their
+// period (its entries and every open item); a dashboard reload that no job,
+// document or payment changed reuses the last ledger figures.
 #include "data/app_database.h"
 #include "data/sql_connection.h"
 #include "features/dashboard/dashboard_repo.h"
@@ -97,9 +97,26 @@ void BM_DashboardReload(benchmark::State& state) {
 }
 BENCHMARK(BM_DashboardReload)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The ledger's part of that load: every job, document and confirmed payment of the user read
-// and folded (the receivables need every open item of every month).
+// The ledger's part of that load: the month's entries and every open item of the user, read
+// off the rows that can change them.
 void BM_DashboardLedgerRead(benchmark::State& state) {
+    StoredAccount& account = dashboardAccount();
+    const DashboardWindows w = DashboardWindows::at(Instant::local(2022, 3, 15, 14));
+    qsizetype entries = 0, open = 0;
+    for (auto _ : state) {
+        const CiroDefteri ledger = qw::bench::await(
+            CiroDefteri::loadBetween(*account.db, QStringLiteral("u1"), 2, w.monthStart, w.monthEndMs));
+        entries = ledger.entries.size();
+        open = ledger.openItems.size();
+    }
+    state.counters["entries"] = double(entries);
+    state.counters["open_items"] = double(open);
+    state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
+}
+BENCHMARK(BM_DashboardLedgerRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole history read and folded (the clients' revenue figures need every entry).
+void BM_WholeHistoryLedgerRead(benchmark::State& state) {
     StoredAccount& account = dashboardAccount();
     qsizetype entries = 0;
     for (auto _ : state)
@@ -107,7 +124,7 @@ void BM_DashboardLedgerRead(benchmark::State& state) {
     state.counters["entries"] = double(entries);
     state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
 }
-BENCHMARK(BM_DashboardLedgerRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeHistoryLedgerRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The reports screen's load over a large account (100,000 jobs, 100,000 documents, 200,000
-// payments, 20,000 expenses): the figures of one month computed, turned into the map and
-// every block built, as a period change does. The report workbook of the same month too.
+// payments, 20,000 expenses): its first load, and the figures of one month computed, turned
+// into the map and every block built, as a period change does. The report workbook of the
+// same month too.
 #include "features/reports/report_block_rules.h"
 #include "features/reports/report_computation.h"
 #include "features/reports/report_workbook.h"
@@ -30,21 +31,42 @@ ReportContext context() {
     return c;
 }
 
-void BM_ReportsScreenPeriodChange(benchmark::State& state) {
-    StoredAccount& a = account();
-    // The seed's change notices, delivered now so they do not count as writes during the first read.
-    QCoreApplication::processEvents();
-    const double peakBefore = qw::bench::peakRssMiB();
+ReportsScreen::Deps screenDeps(StoredAccount& a, std::shared_ptr<ReportInputsCache> cache) {
     ReportsScreen::Deps deps;
     // As the screen's own: the rows are read once and kept while it is open.
-    auto cache = std::make_shared<ReportInputsCache>();
     deps.compute = [&a, cache](Instant start, Instant end) {
         return computeReportData(*a.db, start, end, context(), cache);
     };
     deps.watchDatabase = false;
     deps.now = [] { return Instant::local(2022, 3, 15, 14); };
     deps.isTourActive = [](const QString&) { return false; };
-    ReportsScreen screen(deps);
+    return deps;
+}
+
+// The screen opened: nothing kept yet, every row read and the month's figures built.
+void BM_ReportsScreenFirstLoad(benchmark::State& state) {
+    StoredAccount& a = account();
+    QCoreApplication::processEvents();
+    const double peakBefore = qw::bench::peakRssMiB();
+    double revenue = 0;
+    for (auto _ : state) {
+        ReportsScreen screen(screenDeps(a, std::make_shared<ReportInputsCache>()));
+        screen.resize(1200, 900);
+        qw::bench::await(screen.load());
+        revenue = reportReal(screen.figures(), "totalRevenue");
+    }
+    state.counters["revenue"] = revenue;
+    state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
+    state.counters["peak_rss_before_mib"] = peakBefore;
+}
+BENCHMARK(BM_ReportsScreenFirstLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReportsScreenPeriodChange(benchmark::State& state) {
+    StoredAccount& a = account();
+    // The seed's change notices, delivered now so they do not count as writes during the first read.
+    QCoreApplication::processEvents();
+    const double peakBefore = qw::bench::peakRssMiB();
+    ReportsScreen screen(screenDeps(a, std::make_shared<ReportInputsCache>()));
     screen.resize(1200, 900);
     qw::bench::await(screen.load());
     int i = 0;

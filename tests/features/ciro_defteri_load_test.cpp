@@ -1,8 +1,12 @@
 #include "data/queries_fixture.h"
+#include "features/dashboard/dashboard_repo.h"
 #include "features/reports/ciro_defteri.h"
+#include "features/reports/report_computation.h"
 #include "support/time_zone_scope.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace qw::test {
 namespace {
@@ -90,6 +94,369 @@ TEST_F(LedgerLoadTest, ReadsOnlyTheUsersLiveRowsAndTheFirstAlignmentTrace) {
 
     const QHash<QString, double> revenue = await(ledgerRevenueByClient(db(), QStringLiteral("u1"), 2));
     EXPECT_EQ(revenue, (QHash<QString, double>{{"c1", 100}, {"c2", 20}}));
+}
+
+// One line per entry or open item with every field, so two ledgers compare in full and in order.
+QStringList describe(const CiroDefteri& ledger) {
+    QStringList out;
+    const auto text = [](const std::optional<QString>& v) { return v ? *v : QStringLiteral("<none>"); };
+    for (const RevenueEntry& e : ledger.entries) {
+        QStringList methods;
+        for (auto it = e.byMethod.constBegin(); it != e.byMethod.constEnd(); ++it)
+            methods << it.key() + QLatin1Char('=') + QString::number(it.value(), 'g', 17);
+        out << QStringList{QStringLiteral("entry"),
+                           toUtcIso(e.date),
+                           QString::number(e.amount, 'g', 17),
+                           QString::number(e.tax, 'g', 17),
+                           QString::number(e.tips, 'g', 17),
+                           methods.join(u','),
+                           memberName(e.source),
+                           text(e.jobId),
+                           text(e.documentId),
+                           text(e.clientId),
+                           text(e.clientName),
+                           e.title,
+                           e.paymentMethod}
+                   .join(u'|');
+    }
+    for (const RevenueOpenItem& i : ledger.openItems)
+        out << QStringList{QStringLiteral("open"),
+                           toUtcIso(i.date),
+                           QString::number(i.amount, 'g', 17),
+                           i.draft ? QStringLiteral("draft") : QString(),
+                           text(i.jobId),
+                           text(i.documentId)}
+                   .join(u'|');
+    return out;
+}
+
+std::string joinedLines(const QStringList& lines) { return lines.join(u'\n').toStdString(); }
+
+class BoundedLedgerTest : public LedgerLoadTest {
+protected:
+    void insertRow(const char* table, const ColumnMap& m) {
+        db().insertBlocking(sqlgen::insertSql(QString::fromLatin1(table), m), sqlgen::valuesOf(m));
+    }
+
+    void TearDown() override {
+        Clock::setNowForTesting(std::nullopt);
+        LedgerLoadTest::TearDown();
+    }
+
+    CiroDefteri fullLedger(int places = 2) { return await(CiroDefteri::load(db(), QStringLiteral("u1"), places)); }
+
+    // Every live row of the user in table order, and the whole ledger: the report as it was
+    // made before it read only its period.
+    ReportInputs wholeHistory(int places) {
+        ReportInputs in = await(loadReportInputs(db(), QStringLiteral("u1"), places));
+        const QString live = QStringLiteral(" WHERE user_id = 'u1' AND deleted_at IS NULL ORDER BY rowid");
+        db().runBlocking([&](SqlConnection& c) {
+            in.jobs = JobsTable::query(c, QStringLiteral("SELECT * FROM jobs") + live);
+            in.documents = InvoicesTable::query(c, QStringLiteral("SELECT * FROM invoices") + live);
+            in.payments = JobPaymentsTable::query(c, QStringLiteral("SELECT * FROM job_payments") + live);
+        });
+        in.ledger = fullLedger(places);
+        return in;
+    }
+
+    // The report of the window, read bounded (fresh and through a kept-rows cache), against
+    // the same figures over the whole history.
+    void expectSameReport(const Instant& start, const Instant& end, int places) {
+        const Instant now = Instant::local(2025, 3, 20, 12);
+        Clock::setNowForTesting(now);
+        const auto keys = [](const QString& key) { return key; };
+        const Json whole = ReportData::fromMap(computeReportFigures(wholeHistory(places),
+                                                                    ReportPeriod::make(start, end, now), places, keys))
+                               .toMap();
+        ReportContext context;
+        context.userId = QStringLiteral("u1");
+        context.decimalPlaces = places;
+        context.translate = keys;
+        EXPECT_EQ(await(computeReportData(db(), start, end, context)).toMap().dump(1), whole.dump(1));
+        const auto cache = std::make_shared<ReportInputsCache>();
+        for (int pass = 0; pass < 2; ++pass)
+            EXPECT_EQ(await(computeReportData(db(), start, end, context, cache)).toMap().dump(1), whole.dump(1));
+    }
+
+    // The whole-history ledger cut to the window against the bounded read of it.
+    void expectSameAsFullHistory(const Instant& start, const Instant& end, int places = 2) {
+        CiroDefteri expected = fullLedger(places);
+        expected.entries = expected.entriesBetween(start, end);
+        const CiroDefteri bounded = await(CiroDefteri::loadBetween(db(), QStringLiteral("u1"), places, start, end));
+        EXPECT_EQ(joinedLines(describe(bounded)), joinedLines(describe(expected)));
+    }
+};
+
+TEST_F(BoundedLedgerTest, APeriodsLedgerIsTheWholeHistorysCutToIt) {
+    TimeZoneScope zone("Europe/Berlin");
+    const auto job = [&](const char* id, const char* status, double price, const char* completed) {
+        ColumnMap m;
+        m.insert("id", QString::fromLatin1(id));
+        m.insert("user_id", QStringLiteral("u1"));
+        m.insert("title", QStringLiteral("Lockout"));
+        m.insert("scheduled_date", QString::fromLatin1(completed ? completed : "2025-03-03T10:00:00.000Z"));
+        m.insert("status", QString::fromLatin1(status));
+        m.insert("used_items", QStringLiteral(R"([{"id":"k1","name":"Key","quantity":2,"cost_per_item":3}])"));
+        m.insert("price", price);
+        m.insert("tax_amount", price * 0.19);
+        m.insert("payment_method", QStringLiteral("cash"));
+        m.insert("client_id", QStringLiteral("c-") + QString::fromLatin1(id));
+        if (completed) m.insert("completed_date", QString::fromLatin1(completed));
+        insertRow("jobs", m);
+    };
+    int number = 0;
+    const auto document = [&](const char* id, const char* type, const char* status, double total, const char* date,
+                              const char* jobId = nullptr, const char* correctedId = nullptr,
+                              const char* notes = nullptr) {
+        ColumnMap m;
+        m.insert("id", QString::fromLatin1(id));
+        m.insert("user_id", QStringLiteral("u1"));
+        m.insert("invoice_no", QStringLiteral("N-%1").arg(++number));
+        m.insert("document_type", QString::fromLatin1(type));
+        m.insert("status", QString::fromLatin1(status));
+        m.insert("total", total);
+        m.insert("tax_amount", total * 0.19);
+        m.insert("invoice_date", QString::fromLatin1(date));
+        m.insert("due_date", QString::fromLatin1(date));
+        if (jobId) m.insert("job_id", QString::fromLatin1(jobId));
+        if (correctedId) m.insert("credit_note_of", QString::fromLatin1(correctedId));
+        if (notes) m.insert("internal_notes", QString::fromLatin1(notes));
+        insertRow("invoices", m);
+    };
+    const auto payment = [&](const char* id, const char* jobId, const char* invoiceId, double amount,
+                             const char* createdAt) {
+        ColumnMap m;
+        m.insert("id", QString::fromLatin1(id));
+        m.insert("user_id", QStringLiteral("u1"));
+        m.insert("job_id", QString::fromLatin1(jobId));
+        if (invoiceId) m.insert("invoice_id", QString::fromLatin1(invoiceId));
+        m.insert("amount", amount);
+        m.insert("currency", QStringLiteral("EUR"));
+        m.insert("method", QStringLiteral("card"));
+        m.insert("status", QStringLiteral("confirmed"));
+        if (createdAt) m.insert("created_at", QString::fromLatin1(createdAt));
+        insertRow("job_payments", m);
+    };
+    const char* feb = "2025-02-10T10:00:00.000Z";
+    const char* mar = "2025-03-12T10:00:00.000Z";
+    const char* apr = "2025-04-08T10:00:00.000Z";
+    // Jobs without an invoice: paid in full before the period, done in it without payments,
+    // done after it, paid in part before (open) and in part inside, done before and never paid.
+    job("settled-before", "DONE", 100, feb);
+    payment("p1", "settled-before", nullptr, 100, feb);
+    job("done-inside", "DONE", 80, mar);
+    job("done-after", "DONE", 60, apr);
+    job("part-paid", "DONE", 200, feb);
+    payment("p2", "part-paid", nullptr, 50, feb);
+    payment("p3", "part-paid", nullptr, 30, mar);
+    payment("p4", "part-paid", nullptr, 20, nullptr);  // dated by the completion
+    job("open-no-payments", "PENDING", 90, nullptr);
+    // A job whose invoice (before the period) is still sent: open; one with a draft invoice
+    // and a payment inside; one whose paid invoice falls inside.
+    job("invoiced-open", "DONE", 150, feb);
+    document("inv-open", "invoice", "sent", 150, feb, "invoiced-open");
+    payment("p5", "invoiced-open", nullptr, 40, mar);
+    job("draft-invoiced", "ACTIVE", 120, nullptr);
+    document("inv-draft", "invoice", "draft", 120, feb, "draft-invoiced");
+    payment("p6", "draft-invoiced", nullptr, 70, mar);
+    job("paid-inside", "DONE", 70, feb);
+    document("inv-paid", "invoice", "paid", 70, mar, "paid-inside");
+    document("inv-cancelled", "invoice", "cancelled", 70, mar, "paid-inside");
+    // Stand-alone documents: a paid one before, a sent one before (open), paid in part after,
+    // a till receipt inside and its credit note inside, a credit note inside of an invoice
+    // from long before, a receipt converted into an invoice.
+    document("doc-before", "invoice", "paid", 40, feb);
+    document("doc-open", "invoice", "sent", 55, feb);
+    document("doc-after", "invoice", "sent", 90, apr);
+    payment("p7", "", "doc-after", 30, apr);
+    document("till", "receipt", "paid", 25, mar);
+    payment("p8", "", "till", 25, mar);
+    document("till-credit", "credit_note", "paid", -10, mar, nullptr, "till");
+    document("old", "invoice", "paid", 300, "2024-06-01T10:00:00.000Z");
+    document("old-credit", "credit_note", "paid", -30, mar, nullptr, "old");
+    // Texts whose day is not the day of the instant: both fall inside March in Berlin.
+    job("far-offsets", "DONE", 60, feb);
+    payment("p9", "far-offsets", nullptr, 60, "2025-04-01T00:30:00+13:45");
+    document("doc-far-offset", "invoice", "paid", 35, "2025-02-27T23:30:00-23:45");
+    document("converted", "invoice", "paid", 45, mar);
+    document("receipt-converted", "receipt", "converted", 45, feb, nullptr, nullptr, "converted");
+
+    const Instant start = Instant::local(2025, 3, 1), end = Instant::local(2025, 3, 31, 23, 59, 59, 999'000);
+    const CiroDefteri whole = fullLedger();
+    // The fixture has what it claims: entries on every side of March and open amounts before it.
+    int before = 0, inside = 0, after = 0, openBefore = 0;
+    for (const RevenueEntry& e : whole.entries) (e.date < start ? before : e.date > end ? after : inside)++;
+    for (const RevenueOpenItem& i : whole.openItems) openBefore += i.date < start ? 1 : 0;
+    EXPECT_GE(before, 3);
+    EXPECT_GE(inside, 6);
+    EXPECT_GE(after, 2);
+    EXPECT_GE(openBefore, 3);
+
+    const struct {
+        const char* name;
+        Instant start, end;
+    } windows[] = {
+        {"March", start, end},
+        {"one day inside", Instant::local(2025, 3, 12), Instant::local(2025, 3, 12, 23, 59, 59, 999'000)},
+        {"before everything", Instant::local(2020, 1, 1), Instant::local(2020, 1, 31)},
+        {"after everything", Instant::local(2030, 1, 1), Instant::local(2030, 12, 31)},
+        {"the whole range", Instant::local(2024, 1, 1), Instant::local(2025, 12, 31)},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        expectSameAsFullHistory(w.start, w.end);
+    }
+
+    // The dashboard's month and the report's figures come out the same as over the whole history.
+    const DashboardWindows month = DashboardWindows::at(Instant::local(2025, 3, 20, 12));
+    const CiroDefteri monthLedger =
+        await(CiroDefteri::loadBetween(db(), QStringLiteral("u1"), 2, month.monthStart, month.monthEndMs));
+    const LedgerFigures a = DashboardRepo::ledgerFigures(whole, month),
+                        b = DashboardRepo::ledgerFigures(monthLedger, month);
+    EXPECT_GT(a.monthRevenue, 0);
+    EXPECT_GT(a.open, 0);
+    EXPECT_EQ(std::tuple(a.monthRevenue, a.todayRevenue, a.cash, a.digital, a.collectedTax, a.open),
+              std::tuple(b.monthRevenue, b.todayRevenue, b.cash, b.digital, b.collectedTax, b.open));
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        expectSameReport(w.start, w.end, 2);
+    }
+}
+
+// Random accounts with every kind of link between jobs, documents and payments, odd and
+// missing dates, tiny, negative and unreadable amounts, in zones on both sides of UTC.
+TEST_F(BoundedLedgerTest, RandomAccountsGiveTheSameLedgerForEveryWindow) {
+    for (const char* zoneName : {"Pacific/Auckland", "America/Los_Angeles"}) {
+        TimeZoneScope zone(zoneName);
+        for (unsigned seed = 1; seed <= 12; ++seed) {
+            SCOPED_TRACE(std::string(zoneName) + " seed " + std::to_string(seed));
+            db().executeBlocking("DELETE FROM jobs");
+            db().executeBlocking("DELETE FROM invoices");
+            db().executeBlocking("DELETE FROM job_payments");
+            db().executeBlocking("DELETE FROM job_history");
+            std::mt19937 rng(seed);
+            // Text in a number column: the ledger counts it 0, the report's row reader refuses it.
+            const bool unreadable = seed % 4 == 1;
+            const auto pick = [&rng](auto const& list) { return list[rng() % std::size(list)]; };
+            const auto chance = [&rng](int percent) { return int(rng() % 100) < percent; };
+            const auto date = [&]() -> SqlValue {
+                const int roll = int(rng() % 100);
+                if (roll < 4) return SqlValue();
+                if (roll < 7) return QStringLiteral("");
+                if (roll < 10) return QStringLiteral("15.03.2025");
+                if (roll < 14) return QStringLiteral("202503%1").arg(1 + rng() % 28, 2, 10, QLatin1Char('0'));
+                const int day = int(rng() % 150);
+                const Instant at = Instant::utc(2025, 1, 1 + day, int(rng() % 24), int(rng() % 60));
+                if (roll < 22) {
+                    const Instant::Fields f = at.toLocal().fields();
+                    return QStringLiteral("%1-%2-%3 %4:%5:00")
+                        .arg(f.year)
+                        .arg(f.month, 2, 10, QLatin1Char('0'))
+                        .arg(f.day, 2, 10, QLatin1Char('0'))
+                        .arg(f.hour, 2, 10, QLatin1Char('0'))
+                        .arg(f.minute, 2, 10, QLatin1Char('0'));
+                }
+                if (roll < 28) return toUtcIso(at).left(19) + QStringLiteral("-11:00");
+                if (roll < 34) return toUtcIso(at).left(19) + QStringLiteral("+13:45");
+                return toUtcIso(at);
+            };
+            const int jobs = 25, documents = 40, payments = 70;
+            const auto jobId = [&] { return QStringLiteral("j%1").arg(rng() % (jobs + 3)); };  // some missing
+            const auto documentId = [&] { return QStringLiteral("d%1").arg(rng() % (documents + 3)); };
+            const char* jobStatuses[] = {"DONE", "done", "COMPLETED", "PENDING", "ACTIVE", "CANCEL"};
+            for (int i = 0; i < jobs; ++i) {
+                ColumnMap m;
+                m.insert("id", QStringLiteral("j%1").arg(i));
+                m.insert("user_id", chance(8) ? QStringLiteral("u2") : QStringLiteral("u1"));
+                m.insert("title", QStringLiteral("Job %1").arg(i % 4));
+                const SqlValue scheduled = date();
+                m.insert("scheduled_date", scheduled.isNull() ? SqlValue(QStringLiteral("")) : scheduled);
+                m.insert("status", QString::fromLatin1(pick(jobStatuses)));
+                if (chance(50))
+                    m.insert("used_items",
+                             QStringLiteral(R"([{"id":"k%1","name":"Key %1","quantity":1,"cost_per_item":2.5}])")
+                                 .arg(rng() % 3));
+                const double prices[] = {0, 50, 100, 99.995, 250};
+                m.insert("price", unreadable && chance(10) ? SqlValue(QStringLiteral("n/a")) : SqlValue(pick(prices)));
+                m.insert("tax_amount", 9.5);
+                m.insert("payment_method", chance(50) ? QStringLiteral("cash") : QStringLiteral("card"));
+                m.insert("completed_date", date());
+                if (chance(70)) m.insert("client_id", QStringLiteral("c%1").arg(rng() % 5));
+                if (chance(8)) m.insert("deleted_at", QStringLiteral("2025-02-01T00:00:00.000Z"));
+                insertRow("jobs", m);
+                if (chance(20)) {
+                    ColumnMap h;
+                    h.insert("id", QStringLiteral("h%1").arg(i));
+                    h.insert("job_id", QStringLiteral("j%1").arg(i));
+                    h.insert("user_id", QStringLiteral("u1"));
+                    h.insert("type", QStringLiteral("payment_method_aligned"));
+                    h.insert("details", QStringLiteral(R"({"from":"TRANSFER"})"));
+                    h.insert("created_at", toUtcIso(Instant::utc(2025, 1, 1 + i)));
+                    insertRow("job_history", h);
+                }
+            }
+            const char* types[] = {"invoice", "invoice", "receipt", "credit_note"};
+            const char* documentStatuses[] = {"paid",     "sent",    "draft",   "cancelled", "converted",
+                                              "refunded", "pending", "overdue", "PAID"};
+            for (int i = 0; i < documents; ++i) {
+                ColumnMap m;
+                const QString type = QString::fromLatin1(pick(types));
+                m.insert("id", QStringLiteral("d%1").arg(i));
+                m.insert("user_id", chance(8) ? QStringLiteral("u2") : QStringLiteral("u1"));
+                m.insert("invoice_no", QStringLiteral("N-%1").arg(i));
+                m.insert("document_type", type);
+                m.insert("status", QString::fromLatin1(pick(documentStatuses)));
+                const double totals[] = {0, 40, 80, 120.5, 0.004};
+                double total = pick(totals);
+                if (type == u"credit_note") total = -total / 2;
+                m.insert("total", total);
+                m.insert("tax_amount", total * 0.19);
+                const SqlValue when = date();
+                m.insert("invoice_date", when.isNull() ? SqlValue(QStringLiteral("")) : when);
+                m.insert("due_date", QStringLiteral("2025-06-01"));
+                if (chance(45)) m.insert("job_id", jobId());
+                if (type == u"credit_note" || chance(5)) m.insert("credit_note_of", documentId());
+                const int notes = int(rng() % 10);
+                if (notes == 0) m.insert("internal_notes", QStringLiteral("__pos__"));
+                if (notes == 1) m.insert("internal_notes", documentId());
+                if (chance(60))
+                    m.insert("payment_method", chance(50) ? QStringLiteral("cash") : QStringLiteral("card"));
+                m.insert("client_id", QStringLiteral("c%1").arg(rng() % 5));
+                if (chance(6)) m.insert("deleted_at", QStringLiteral("2025-02-01T00:00:00.000Z"));
+                insertRow("invoices", m);
+            }
+            for (int i = 0; i < payments; ++i) {
+                ColumnMap m;
+                m.insert("id", QStringLiteral("p%1").arg(i));
+                m.insert("user_id", chance(5) ? QStringLiteral("u2") : QStringLiteral("u1"));
+                const bool forJob = chance(65);
+                m.insert("job_id", forJob ? jobId() : QString());
+                if (!forJob || chance(20)) m.insert("invoice_id", documentId());
+                const double amounts[] = {10, 25, 50, 100, -20, 0.001, 0, 49.996};
+                m.insert("amount", unreadable && chance(6) ? SqlValue(QStringLiteral("x")) : SqlValue(pick(amounts)));
+                if (chance(20)) m.insert("tip_amount", chance(50) ? 2.0 : 0.003);
+                m.insert("currency", QStringLiteral("EUR"));
+                m.insert("method", chance(50) ? QStringLiteral("cash") : QStringLiteral("CARD"));
+                m.insert("status", chance(90) ? QStringLiteral("confirmed") : QStringLiteral("pending"));
+                m.insert("created_at", date());
+                if (chance(5)) m.insert("deleted_at", QStringLiteral("2025-02-01T00:00:00.000Z"));
+                insertRow("job_payments", m);
+            }
+            const struct {
+                Instant start, end;
+            } windows[] = {
+                {Instant::local(2025, 3, 1), Instant::local(2025, 3, 31, 23, 59, 59, 999'000)},
+                {Instant::local(2025, 2, 10), Instant::local(2025, 2, 10, 23, 59, 59, 999'000)},
+                {Instant::local(2025, 1, 1), Instant::local(2025, 12, 31, 23, 59, 59, 999'000)},
+                {Instant::local(2025, 5, 20, 6), Instant::local(2025, 7, 1)},
+            };
+            for (const auto& w : windows) {
+                expectSameAsFullHistory(w.start, w.end, seed % 3 == 0 ? 0 : 2);
+                if (!unreadable) expectSameReport(w.start, w.end, seed % 3 == 0 ? 0 : 2);
+            }
+            if (HasFailure()) return;
+        }
+    }
 }
 
 }  // namespace

@@ -257,6 +257,9 @@ const QStringList& lookupIndexStatements() {
         // A receipt finds each order line's stock item by its SKU, ignoring case. The SKU
         // leads, so reads by user alone keep their own indexes.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_sku_folded ON inventory (lower(sku), user_id)"),
+        // The revenue ledger of a period: the confirmed payments by their time.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_job_payments_user_confirmed_created ON job_payments "
+                       "(user_id, created_at) WHERE status = 'confirmed' AND deleted_at IS NULL"),
     };
     return statements;
 }

@@ -331,8 +331,8 @@ QCoro::Task<DashboardData> DashboardRepo::load() const {
 
 QCoro::Task<DashboardData> DashboardRepo::loadFor(QString userId, int decimalPlaces, Instant now) const {
     const DashboardWindows w = DashboardWindows::at(now);
-    // The ledger reads the user's whole history; a reload after a write to another table
-    // (a task, stock, an expense) reuses its last figures.
+    // The ledger of the month (its entries and every open amount); a reload after a write to
+    // another table (a task, stock, an expense) reuses its last figures.
     const QString ledgerKey = QStringList{userId, QString::number(decimalPlaces), toUtcIso(w.monthStart),
                                           toUtcIso(w.todayStart), toUtcIso(w.monthEndMs)}
                                   .join(QChar(0x1F));
@@ -353,7 +353,8 @@ QCoro::Task<DashboardData> DashboardRepo::loadFor(QString userId, int decimalPla
         auto todosTask = upcomingTodos(userId);
         auto clientsTask = database().dao<ClientsDao>().countForUser(userId);
         std::optional<QCoro::Task<CiroDefteri>> ledgerTask;
-        if (!ledgerFigureCopy) ledgerTask.emplace(CiroDefteri::load(db, userId, decimalPlaces));
+        if (!ledgerFigureCopy)
+            ledgerTask.emplace(CiroDefteri::loadBetween(db, userId, decimalPlaces, w.monthStart, w.monthEndMs));
         auto costTask = productCost(userId, w.monthStart, w.monthEnd, decimalPlaces);
         auto lowStockCountTask = countLowStock(userId);
 

@@ -105,7 +105,8 @@ public:
     // line and in total; anything unreadable costs 0.
     static double lineItemsCost(const QString& json, int decimalPlaces);
 
-    // The ledger's month figures, from the ledger built over the user's whole history.
+    // The ledger's month figures, from a ledger holding at least the month's entries and every
+    // open item up to the month's end.
     static LedgerFigures ledgerFigures(const CiroDefteri& ledger, const DashboardWindows& w);
     // How often this repository (and its copies) built the ledger: a reload after a change
     // of a table the ledger does not read uses the last build.

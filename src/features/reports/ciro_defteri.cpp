@@ -1,8 +1,11 @@
 #include "features/reports/ciro_defteri.h"
 
+#include <QDate>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
+#include "core/json.h"
 #include "core/log.h"
 #include "core/money.h"
 #include "data/app_database.h"
@@ -336,88 +339,307 @@ const QSet<QString>& CiroDefteri::sourceTables() {
     return tables;
 }
 
-QCoro::Task<CiroDefteri> CiroDefteri::load(AppDatabase& db, QString userId, int decimalPlaces) {
-    QCoro::Task<QList<LedgerJobRow>> jobsTask = db.run([userId](SqlConnection& c) {
-        QList<LedgerJobRow> rows;
-        c.forEachRow(QStringLiteral("SELECT id, status, price, tax_amount, payment_method, completed_date, client_id, "
-                                    "client_name, title FROM jobs WHERE user_id = ? AND deleted_at IS NULL"),
-                     {userId}, [&rows](const SqlCursor& r) {
-                         LedgerJobRow j;
-                         j.id = r.at(0, 0).toText();
-                         j.status = r.at(0, 1).toText();
-                         j.price = numberOrZero(r.at(0, 2));
-                         j.taxAmount = numberOrZero(r.at(0, 3));
-                         j.paymentMethod = r.at(0, 4).toText();
-                         j.completedDate = optionalText(r.at(0, 5));
-                         j.clientId = optionalText(r.at(0, 6));
-                         j.clientName = optionalText(r.at(0, 7));
-                         j.title = r.at(0, 8).toText();
-                         rows.append(std::move(j));
-                     });
-        return rows;
+namespace {
+
+// The columns each read takes, rowid last: the bounded read merges its reads in rowid order,
+// the order the whole-history read gives, so both build from the rows in the same order.
+const QString kJobColumns = QStringLiteral(
+    "id, status, price, tax_amount, payment_method, completed_date, client_id, client_name, title, rowid");
+const QString kDocumentColumns = QStringLiteral(
+    "id, job_id, document_type, status, total, tax_amount, invoice_date, payment_method, credit_note_of, "
+    "internal_notes, client_id, client_name, rowid");
+const QString kPaymentColumns =
+    QStringLiteral("job_id, invoice_id, amount, tip_amount, method, status, created_at, rowid");
+const QString kLive = QStringLiteral(" WHERE user_id = ? AND deleted_at IS NULL ");
+
+LedgerJobRow readJob(const SqlCursor& r) {
+    LedgerJobRow j;
+    j.id = r.at(0, 0).toText();
+    j.status = r.at(0, 1).toText();
+    j.price = numberOrZero(r.at(0, 2));
+    j.taxAmount = numberOrZero(r.at(0, 3));
+    j.paymentMethod = r.at(0, 4).toText();
+    j.completedDate = optionalText(r.at(0, 5));
+    j.clientId = optionalText(r.at(0, 6));
+    j.clientName = optionalText(r.at(0, 7));
+    j.title = r.at(0, 8).toText();
+    return j;
+}
+
+LedgerDocumentRow readDocument(const SqlCursor& r) {
+    LedgerDocumentRow d;
+    d.id = r.at(0, 0).toText();
+    d.jobId = r.at(0, 1).toText();
+    if (!r.at(0, 2).isNull()) d.documentType = r.at(0, 2).toText();
+    d.status = r.at(0, 3).toText();
+    d.total = numberOrZero(r.at(0, 4));
+    d.taxAmount = numberOrZero(r.at(0, 5));
+    d.invoiceDate = r.at(0, 6).toText();
+    d.paymentMethod = optionalText(r.at(0, 7));
+    d.creditNoteOf = r.at(0, 8).toText();
+    d.internalNotes = r.at(0, 9).toText();
+    d.clientId = optionalText(r.at(0, 10));
+    d.clientName = optionalText(r.at(0, 11));
+    return d;
+}
+
+LedgerPaymentRow readPayment(const SqlCursor& r) {
+    LedgerPaymentRow p;
+    p.jobId = r.at(0, 0).toText();
+    p.invoiceId = r.at(0, 1).toText();
+    p.amount = numberOrZero(r.at(0, 2));
+    p.tip = numberOrNull(r.at(0, 3));
+    p.method = r.at(0, 4).toText();
+    p.status = r.at(0, 5).toText();
+    p.createdAt = optionalText(r.at(0, 6));
+    return p;
+}
+
+// Rows by rowid: reads that meet the same row keep one copy, and the list comes out in table order.
+template <typename Row> using RowsByRowid = std::map<qint64, Row>;
+
+template <typename Row>
+void readInto(SqlConnection& c, const QString& sql, const SqlParams& params, Row (*read)(const SqlCursor&),
+              int rowidColumn, RowsByRowid<Row>& out) {
+    c.forEachRow(sql, params, [&](const SqlCursor& r) {
+        const qint64 rowid = r.at(0, rowidColumn).toInteger();
+        if (!out.contains(rowid)) out.emplace(rowid, read(r));
     });
-    QCoro::Task<QList<LedgerDocumentRow>> documentsTask = db.run([userId](SqlConnection& c) {
-        QList<LedgerDocumentRow> rows;
-        c.forEachRow(
-            QStringLiteral("SELECT id, job_id, document_type, status, total, tax_amount, invoice_date, payment_method, "
-                           "credit_note_of, internal_notes, client_id, client_name FROM invoices "
-                           "WHERE user_id = ? AND deleted_at IS NULL"),
-            {userId}, [&rows](const SqlCursor& r) {
-                LedgerDocumentRow d;
-                d.id = r.at(0, 0).toText();
-                d.jobId = r.at(0, 1).toText();
-                if (!r.at(0, 2).isNull()) d.documentType = r.at(0, 2).toText();
-                d.status = r.at(0, 3).toText();
-                d.total = numberOrZero(r.at(0, 4));
-                d.taxAmount = numberOrZero(r.at(0, 5));
-                d.invoiceDate = r.at(0, 6).toText();
-                d.paymentMethod = optionalText(r.at(0, 7));
-                d.creditNoteOf = r.at(0, 8).toText();
-                d.internalNotes = r.at(0, 9).toText();
-                d.clientId = optionalText(r.at(0, 10));
-                d.clientName = optionalText(r.at(0, 11));
-                rows.append(std::move(d));
-            });
-        return rows;
-    });
-    QCoro::Task<QList<LedgerPaymentRow>> paymentsTask = db.run([userId](SqlConnection& c) {
-        QList<LedgerPaymentRow> rows;
-        c.forEachRow(QStringLiteral("SELECT job_id, invoice_id, amount, tip_amount, method, status, created_at "
-                                    "FROM job_payments WHERE user_id = ? AND deleted_at IS NULL "
-                                    "AND status = 'confirmed'"),
-                     {userId}, [&rows](const SqlCursor& r) {
-                         LedgerPaymentRow p;
-                         p.jobId = r.at(0, 0).toText();
-                         p.invoiceId = r.at(0, 1).toText();
-                         p.amount = numberOrZero(r.at(0, 2));
-                         p.tip = numberOrNull(r.at(0, 3));
-                         p.method = r.at(0, 4).toText();
-                         p.status = r.at(0, 5).toText();
-                         p.createdAt = optionalText(r.at(0, 6));
-                         rows.append(std::move(p));
-                     });
-        return rows;
-    });
-    QCoro::Task<QHash<QString, QString>> traceTask = db.run([userId](SqlConnection& c) {
-        QHash<QString, QString> firstTrace;
-        c.forEachRow(QStringLiteral("SELECT job_id, details FROM job_history WHERE user_id = ? "
-                                    "AND type = 'payment_method_aligned' ORDER BY created_at ASC, id ASC"),
-                     {userId}, [&firstTrace](const SqlCursor& r) {
-                         const QString details = r.at(0, 1).toText();
-                         const QString jobId = r.at(0, 0).toText();
-                         if (!details.isEmpty() && !firstTrace.contains(jobId)) firstTrace.insert(jobId, details);
-                     });
-        return firstTrace;
-    });
-    QList<LedgerJobRow> jobs = co_await std::move(jobsTask);
-    const QList<LedgerDocumentRow> documents = co_await std::move(documentsTask);
-    const QList<LedgerPaymentRow> payments = co_await std::move(paymentsTask);
-    const QHash<QString, QString> traces = co_await std::move(traceTask);
-    for (LedgerJobRow& j : jobs) {
-        auto it = traces.constFind(j.id);
-        if (it != traces.constEnd()) j.paymentMethod = alignedPaymentMethod(j.paymentMethod, *it);
+}
+
+template <typename Row> QList<Row> inOrder(RowsByRowid<Row>& rows) {
+    QList<Row> out;
+    out.reserve(qsizetype(rows.size()));
+    for (auto& [rowid, row] : rows) out.append(std::move(row));
+    return out;
+}
+
+struct LedgerRows {
+    QList<LedgerJobRow> jobs;
+    QList<LedgerDocumentRow> documents;
+    QList<LedgerPaymentRow> payments;
+    QHash<QString, QString> firstTraces;  // job id -> details of its first alignment trace
+};
+
+void readFirstTraces(SqlConnection& c, const QString& extraCondition, const SqlParams& params,
+                     QHash<QString, QString>& firstTrace) {
+    c.forEachRow(QStringLiteral("SELECT job_id, details FROM job_history WHERE user_id = ? "
+                                "AND type = 'payment_method_aligned'") +
+                     extraCondition + QStringLiteral(" ORDER BY created_at ASC, id ASC"),
+                 params, [&firstTrace](const SqlCursor& r) {
+                     const QString details = r.at(0, 1).toText();
+                     const QString jobId = r.at(0, 0).toText();
+                     if (!details.isEmpty() && !firstTrace.contains(jobId)) firstTrace.insert(jobId, details);
+                 });
+}
+
+CiroDefteri buildFrom(LedgerRows rows, int decimalPlaces) {
+    for (LedgerJobRow& j : rows.jobs) {
+        auto it = rows.firstTraces.constFind(j.id);
+        if (it != rows.firstTraces.constEnd())
+            j.paymentMethod = CiroDefteri::alignedPaymentMethod(j.paymentMethod, *it);
     }
-    CiroDefteri ledger = build(documents, jobs, payments, decimalPlaces);
+    return CiroDefteri::build(rows.documents, rows.jobs, rows.payments, decimalPlaces);
+}
+
+QString jsonList(const QSet<QString>& values) {
+    Json list = Json::array();
+    for (const QString& v : values) list.push_back(v.toStdString());
+    return QString::fromStdString(list.dump());
+}
+
+// What a stored date that is a plain ISO text begins with; others are left to the ledger's parser.
+const QString kIsoDay = QStringLiteral("'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'");
+
+// A number column as the ledger reads it: anything that is not a number counts 0.
+QString numberOf(const char* column) {
+    return QStringLiteral("(CASE WHEN typeof(%1) IN ('integer', 'real') THEN %1 ELSE 0 END)")
+        .arg(QLatin1String(column));
+}
+
+// Which part of the ledger a bounded read is for: the entries dated on the days from `from`
+// to before `to`, or the open amounts (of any date).
+struct LedgerPart {
+    std::optional<std::pair<QString, QString>> days;
+    bool open = false;
+};
+
+// The rows that can give an entry of the part's days or an open amount, with everything the
+// ledger needs to judge them as the whole history would.
+//  - Open amounts come only from documents not paid, refunded or converted, and from done
+//    jobs without an invoice whose confirmed payments fall short of the price (or include one
+//    that is not clearly above zero, which the running sum treats apart).
+//  - Entries are dated by a document's date, a job's completion or a payment's time.
+// Each job read comes whole: all its documents (the main invoice is chosen among them), its
+// payments and those of its documents, and its first alignment trace. Documents read only
+// for a job are paid-like and dated outside the days, so they add neither an entry of the
+// days nor an open amount.
+LedgerRows readBoundedRows(SqlConnection& c, const QString& userId, const LedgerPart& part, double tolerance) {
+    // Slack for sums added in another order than the ledger's.
+    const double slack = 1e-6;
+    const QString documents_ = QStringLiteral("SELECT ") + kDocumentColumns + QStringLiteral(" FROM invoices") + kLive;
+    const QString jobs_ = QStringLiteral("SELECT ") + kJobColumns + QStringLiteral(" FROM jobs") + kLive;
+    RowsByRowid<LedgerDocumentRow> documents;
+    RowsByRowid<LedgerJobRow> jobs;
+    QSet<QString> wantedJobs;
+    if (part.days) {
+        // Each date read twice off its index: the days' range, then the texts that are not
+        // plain ISO days (the ledger's parser judges those).
+        const auto dated = [&](const QString& select, const char* column, auto& into, auto read, int rowid) {
+            readInto(c, select + QStringLiteral("AND %1 IS NOT NULL AND %1 >= ? AND %1 < ?").arg(QLatin1String(column)),
+                     {userId, part.days->first, part.days->second}, read, rowid, into);
+            readInto(
+                c, select + QStringLiteral("AND %1 IS NOT NULL AND %1 NOT GLOB %2").arg(QLatin1String(column), kIsoDay),
+                {userId}, read, rowid, into);
+        };
+        dated(documents_, "invoice_date", documents, &readDocument, 12);
+        dated(jobs_, "completed_date", jobs, &readJob, 9);
+        const QString paid = QStringLiteral(
+            "SELECT job_id FROM job_payments WHERE user_id = ? AND status = 'confirmed' AND deleted_at IS NULL AND ");
+        const auto collectJob = [&wantedJobs](const SqlCursor& r) { wantedJobs.insert(r.at(0, 0).toText()); };
+        c.forEachRow(paid + QStringLiteral("created_at >= ? AND created_at < ?"),
+                     {userId, part.days->first, part.days->second}, collectJob);
+        c.forEachRow(paid + QStringLiteral("created_at IS NOT NULL AND created_at NOT GLOB ") + kIsoDay, {userId},
+                     collectJob);
+    }
+    if (part.open) {
+        readInto(
+            c, documents_ + QStringLiteral("AND COALESCE(LOWER(status), '') NOT IN ('paid', 'refunded', 'converted')"),
+            {userId}, &readDocument, 12, documents);
+        const QString net = numberOf("p.amount") + QStringLiteral(" - ") + numberOf("p.tip_amount");
+        readInto(c,
+                 jobs_ +
+                     QStringLiteral("AND UPPER(status) IN ('DONE', 'COMPLETED') AND completed_date IS NOT NULL AND "
+                                    "(SELECT COUNT(*) > 0 AND (") +
+                     numberOf("jobs.price") + QStringLiteral(" - TOTAL(") + net + QStringLiteral(") > ? OR MIN(") +
+                     net +
+                     QStringLiteral(") <= ?) FROM job_payments p WHERE p.user_id = jobs.user_id AND p.job_id = jobs.id "
+                                    "AND p.deleted_at IS NULL AND p.status = 'confirmed')"),
+                 {userId, tolerance - slack, tolerance + slack}, &readJob, 9, jobs);
+    }
+    // Credit notes need the document they correct.
+    QSet<QString> corrected;
+    QSet<QString> wantedIds;
+    for (const auto& [rowid, d] : documents) {
+        wantedIds.insert(d.id);
+        if (!d.creditNoteOf.isEmpty()) corrected.insert(d.creditNoteOf);
+    }
+    corrected.subtract(wantedIds);
+    if (!corrected.isEmpty())
+        readInto(c, documents_ + QStringLiteral("AND id IN (SELECT value FROM json_each(?))"),
+                 {userId, jsonList(corrected)}, &readDocument, 12, documents);
+    for (const auto& [rowid, d] : documents) {
+        wantedIds.insert(d.id);
+        if (!d.jobId.isEmpty()) wantedJobs.insert(d.jobId);
+    }
+    wantedJobs.remove(QString());
+    for (const auto& [rowid, j] : jobs) wantedJobs.remove(j.id);
+    if (!wantedJobs.isEmpty())
+        readInto(c, jobs_ + QStringLiteral("AND id IN (SELECT value FROM json_each(?))"),
+                 {userId, jsonList(wantedJobs)}, &readJob, 9, jobs);
+    QSet<QString> jobIds;
+    for (const auto& [rowid, j] : jobs) jobIds.insert(j.id);
+    const QString jobList = jsonList(jobIds);
+
+    // The invoices of those jobs (their main invoice is chosen among them; their other
+    // documents count on their own), and the converted receipts that hide a wanted document.
+    readInto(c,
+             documents_ + QStringLiteral("AND document_type = 'invoice' AND job_id IS NOT NULL AND job_id != '' AND "
+                                         "job_id IN (SELECT value FROM json_each(?))"),
+             {userId, jobList}, &readDocument, 12, documents);
+    readInto(c,
+             documents_ + QStringLiteral("AND document_type = 'receipt' AND internal_notes IN (SELECT value FROM "
+                                         "json_each(?))"),
+             {userId, jsonList(wantedIds)}, &readDocument, 12, documents);
+    QSet<QString> documentIds;
+    for (const auto& [rowid, d] : documents) documentIds.insert(d.id);
+
+    // The jobs' payments and the documents' own, each read off its index.
+    RowsByRowid<LedgerPaymentRow> payments;
+    const QString confirmedPayments = QStringLiteral("SELECT ") + kPaymentColumns +
+                                      QStringLiteral(" FROM job_payments") + kLive +
+                                      QStringLiteral("AND status = 'confirmed' AND ");
+    readInto(c, confirmedPayments + QStringLiteral("job_id IN (SELECT value FROM json_each(?))"), {userId, jobList},
+             &readPayment, 7, payments);
+    readInto(c,
+             confirmedPayments +
+                 QStringLiteral("invoice_id IN (SELECT value FROM json_each(?)) AND COALESCE(job_id, '') = ''"),
+             {userId, jsonList(documentIds)}, &readPayment, 7, payments);
+
+    LedgerRows rows;
+    readFirstTraces(c, QStringLiteral(" AND job_id IN (SELECT value FROM json_each(?))"), {userId, jobList},
+                    rows.firstTraces);
+    rows.jobs = inOrder(jobs);
+    rows.documents = inOrder(documents);
+    rows.payments = inOrder(payments);
+    return rows;
+}
+
+// A day as the stored dates begin ("2024-03-01"); days outside four-digit years bound nothing.
+QString dayBound(const QDate& day, bool lower) {
+    if (day.year() < 1 || day.year() > 9999) return lower ? QString() : QStringLiteral("~");
+    return QStringLiteral("%1-%2-%3")
+        .arg(day.year(), 4, 10, QLatin1Char('0'))
+        .arg(day.month(), 2, 10, QLatin1Char('0'))
+        .arg(day.day(), 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+QCoro::Task<CiroDefteri> CiroDefteri::load(AppDatabase& db, QString userId, int decimalPlaces) {
+    QCoro::Task<LedgerRows> read = db.run([userId](SqlConnection& c) {
+        LedgerRows all;
+        c.forEachRow(QStringLiteral("SELECT ") + kJobColumns + QStringLiteral(" FROM jobs") + kLive +
+                         QStringLiteral("ORDER BY rowid"),
+                     {userId}, [&all](const SqlCursor& r) { all.jobs.append(readJob(r)); });
+        c.forEachRow(QStringLiteral("SELECT ") + kDocumentColumns + QStringLiteral(" FROM invoices") + kLive +
+                         QStringLiteral("ORDER BY rowid"),
+                     {userId}, [&all](const SqlCursor& r) { all.documents.append(readDocument(r)); });
+        c.forEachRow(QStringLiteral("SELECT ") + kPaymentColumns + QStringLiteral(" FROM job_payments") + kLive +
+                         QStringLiteral("AND status = 'confirmed' ORDER BY rowid"),
+                     {userId}, [&all](const SqlCursor& r) { all.payments.append(readPayment(r)); });
+        readFirstTraces(c, QString(), {userId}, all.firstTraces);
+        return all;
+    });
+    LedgerRows rows = co_await std::move(read);
+    CiroDefteri ledger = buildFrom(std::move(rows), decimalPlaces);
+    co_return ledger;
+}
+
+QCoro::Task<CiroDefteri> CiroDefteri::loadBetween(AppDatabase& db, QString userId, int decimalPlaces, Instant start,
+                                                  Instant end) {
+    QCoro::Task<CiroDefteri> entriesTask = loadEntriesBetween(db, userId, decimalPlaces, start, end);
+    QCoro::Task<CiroDefteri> openTask = loadOpenItems(db, userId, decimalPlaces);
+    CiroDefteri ledger = co_await std::move(entriesTask);
+    CiroDefteri open = co_await std::move(openTask);
+    ledger.openItems = std::move(open.openItems);
+    co_return ledger;
+}
+
+QCoro::Task<CiroDefteri> CiroDefteri::loadEntriesBetween(AppDatabase& db, QString userId, int decimalPlaces,
+                                                         Instant start, Instant end) {
+    LedgerPart part;
+    // Any stored form of an instant of the window begins with a day at most one off its UTC day.
+    part.days = {dayBound(start.toUtc().date().addDays(-2), true), dayBound(end.toUtc().date().addDays(3), false)};
+    const double tolerance = halfMinorUnit(decimalPlaces);
+    QCoro::Task<LedgerRows> read =
+        db.run([userId, part, tolerance](SqlConnection& c) { return readBoundedRows(c, userId, part, tolerance); });
+    LedgerRows rows = co_await std::move(read);
+    CiroDefteri ledger = buildFrom(std::move(rows), decimalPlaces);
+    ledger.entries = ledger.entriesBetween(start, end);
+    ledger.openItems.clear();
+    co_return ledger;
+}
+
+QCoro::Task<CiroDefteri> CiroDefteri::loadOpenItems(AppDatabase& db, QString userId, int decimalPlaces) {
+    LedgerPart part;
+    part.open = true;
+    const double tolerance = halfMinorUnit(decimalPlaces);
+    QCoro::Task<LedgerRows> read =
+        db.run([userId, part, tolerance](SqlConnection& c) { return readBoundedRows(c, userId, part, tolerance); });
+    LedgerRows rows = co_await std::move(read);
+    CiroDefteri ledger = buildFrom(std::move(rows), decimalPlaces);
+    ledger.entries.clear();
     co_return ledger;
 }
 

@@ -93,9 +93,17 @@ public:
     static double halfMinorUnit(int decimalPlaces);
 
     // Reads the user's jobs, documents, confirmed payments and the first
-    // alignment trace of each job (four reads queued together), then builds.
-    // A failing read fails the load.
+    // alignment trace of each job, then builds. A failing read fails the load.
     static QCoro::Task<CiroDefteri> load(AppDatabase& db, QString userId, int decimalPlaces);
+    // Every open item and the entries dated from start to end (both inclusive), as load()
+    // followed by entriesBetween gives them, reading only the rows that can change them:
+    // what a period's figures need without the whole history.
+    static QCoro::Task<CiroDefteri> loadBetween(AppDatabase& db, QString userId, int decimalPlaces, Instant start,
+                                                Instant end);
+    // Its two halves: only the entries dated from start to end, and only the open items.
+    static QCoro::Task<CiroDefteri> loadEntriesBetween(AppDatabase& db, QString userId, int decimalPlaces,
+                                                       Instant start, Instant end);
+    static QCoro::Task<CiroDefteri> loadOpenItems(AppDatabase& db, QString userId, int decimalPlaces);
     // The tables load reads: a write to any other leaves a built ledger true.
     static const QSet<QString>& sourceTables();
 

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "backend/supabase_call.h"
 #include "core/money.h"
@@ -235,14 +236,15 @@ Json computeReportFigures(const ReportInputs& in, const ReportPeriod& period, in
 
     // Period jobs and their counts.
     qint64 totalJobs = 0, completedJobs = 0, pendingJobs = 0, activeJobs = 0, cancelledJobs = 0, overdueJobs = 0;
+    const bool countOverdueJobs = !in.overdueJobs;
     qint64 weekdayJobs = 0, weekendJobs = 0;
     double potentialRevenue = 0;
     double jobProductCost = 0;
     Tally<UsedProduct> usedProducts;
     for (const JobsTableData& job : in.jobs) {
         const QString status = job.status.toUpper();
-        if (!job.scheduledDate.isEmpty() && job.scheduledDate < period.nowText && status != u"DONE" &&
-            status != u"CANCEL")
+        if (countOverdueJobs && !job.scheduledDate.isEmpty() && job.scheduledDate < period.nowText &&
+            status != u"DONE" && status != u"CANCEL")
             ++overdueJobs;
         if (status == u"DONE" && period.containsText(job.completedDate)) {
             // Cost from the stored quantity, so a quantity of 1.5 costs 1.5
@@ -280,6 +282,8 @@ Json computeReportFigures(const ReportInputs& in, const ReportPeriod& period, in
                 ++weekdayJobs;
         }
     }
+
+    if (in.overdueJobs) overdueJobs = *in.overdueJobs;
 
     // Revenue from the ledger.
     double totalRevenue = 0, cashRevenue = 0, digitalRevenue = 0, tipsTotal = 0, collectedTax = 0;
@@ -429,10 +433,12 @@ Json computeReportFigures(const ReportInputs& in, const ReportPeriod& period, in
     qint64 overdueInvoiceCount = 0;
     QSet<QString> tillIds;
     for (const InvoicesTableData& doc : in.documents) {
-        if (doc.documentType == u"invoice" && doc.status.toLower() == u"overdue") ++overdueInvoiceCount;
+        if (!in.overdueInvoices && doc.documentType == u"invoice" && doc.status.toLower() == u"overdue")
+            ++overdueInvoiceCount;
         if (doc.documentType == u"receipt" || (doc.documentType == u"invoice" && doc.internalNotes == u"__pos__"))
             tillIds.insert(doc.id);
     }
+    if (in.overdueInvoices) overdueInvoiceCount = *in.overdueInvoices;
     qint64 posCount = 0, posWalkInCount = 0;
     double tillCost = 0;
     Tally<TillProduct> tillProducts;
@@ -567,31 +573,135 @@ const QSet<QString>& reportSourceTables() {
 }
 
 QCoro::Task<ReportInputs> loadReportInputs(AppDatabase& db, QString userId, int decimalPlaces) {
-    // All eight reads are queued before the first is awaited.
-    auto jobsTask = db.dao<JobsDao>().fetchForUser(userId);
+    // All five reads are queued before the first is awaited.
     auto expensesTask = db.dao<ExpensesDao>().getForUser(userId);
-    auto documentsTask = db.dao<InvoicesDao>().fetchForUser(userId);
     auto clientsTask = db.dao<ClientsDao>().fetchForUser(userId);
     auto inventoryTask = db.dao<InventoryDao>().fetchForUser(userId);
-    auto paymentsTask = db.dao<JobPaymentsDao>().fetchForUser(userId);
-    QCoro::Task<CiroDefteri> ledgerTask = CiroDefteri::load(db, userId, decimalPlaces);
     auto ordersTask = db.dao<InboundOrdersDao>().fetchForUser(userId);
+    QCoro::Task<CiroDefteri> openTask = CiroDefteri::loadOpenItems(db, userId, decimalPlaces);
     ReportInputs in;
-    in.jobs = co_await std::move(jobsTask);
     in.expenses = co_await std::move(expensesTask);
-    in.documents = co_await std::move(documentsTask);
     in.clients = co_await std::move(clientsTask);
     in.inventory = co_await std::move(inventoryTask);
-    in.payments = co_await std::move(paymentsTask);
-    in.ledger = co_await std::move(ledgerTask);
     in.inboundOrders = co_await std::move(ordersTask);
+    in.ledger = co_await std::move(openTask);
     co_return in;
 }
 
 namespace {
 
-ReportData figuresOf(const ReportInputs& in, const Instant& start, const Instant& end, const ReportContext& context) {
-    const ReportPeriod period = ReportPeriod::make(start, end, Clock::now());
+QString jsonIdList(const QSet<QString>& ids) {
+    Json list = Json::array();
+    for (const QString& id : ids) list.push_back(id.toStdString());
+    return QString::fromStdString(list.dump());
+}
+
+struct PeriodRows {
+    std::vector<JobsTableData> jobs;
+    std::vector<InvoicesTableData> documents;
+    std::vector<JobPaymentsTableData> payments;
+    qint64 overdueJobs = 0;
+    qint64 overdueInvoices = 0;
+};
+
+// Rows by rowid: statements that meet the same row keep one copy, in table order.
+template <class Table> using RowsByRowid = std::map<qint64, typename Table::Data>;
+
+// `where` over the user's live rows of the table, read with their rowids.
+template <class Table>
+void readRowsInto(SqlConnection& c, const QString& where, const SqlParams& params, RowsByRowid<Table>& out) {
+    std::vector<int> columns;
+    c.forEachRow(QStringLiteral("SELECT rowid AS qw_rowid, * FROM %1 WHERE user_id = ? AND deleted_at IS NULL AND ")
+                         .arg(Table::Schema::spec().sqlName) +
+                     where,
+                 params, [&](const SqlCursor& cursor) {
+                     if (columns.empty()) columns = detail::resolveColumns(Table::Schema::spec(), cursor, QString());
+                     const qint64 rowid = cursor.at(0, 0).toInteger();
+                     if (!out.contains(rowid)) out.emplace(rowid, Table::Data::read(cursor, 0, columns, QString()));
+                 });
+}
+
+template <class Table> std::vector<typename Table::Data> inTableOrder(RowsByRowid<Table>& rows) {
+    std::vector<typename Table::Data> out;
+    out.reserve(rows.size());
+    for (auto& [rowid, row] : rows) out.push_back(std::move(row));
+    return out;
+}
+
+// A date the figures compare as text with the period's bounds: within them off its index,
+// and the rows that store it as something else than text (compared in their text form).
+template <class Table>
+void readDatedInto(SqlConnection& c, const char* column, const ReportPeriod& p, const QString& userId,
+                   RowsByRowid<Table>& out) {
+    const QString name = QLatin1String(column);
+    readRowsInto<Table>(c, QStringLiteral("%1 IS NOT NULL AND %1 >= ? AND %1 <= ?").arg(name),
+                        {userId, p.startText, p.endText}, out);
+    readRowsInto<Table>(c, QStringLiteral("typeof(%1) NOT IN ('text', 'null')").arg(name), {userId}, out);
+}
+
+// The jobs scheduled or completed in the period with their payments, the documents dated in
+// it with those they correct (a credit note counts at the till when its document does), and
+// the two overdue counts over all rows.
+PeriodRows readPeriodRows(SqlConnection& c, const QString& userId, const ReportPeriod& p) {
+    PeriodRows rows;
+    RowsByRowid<JobsTable> jobs;
+    readDatedInto<JobsTable>(c, "scheduled_date", p, userId, jobs);
+    readDatedInto<JobsTable>(c, "completed_date", p, userId, jobs);
+    QSet<QString> jobIds;
+    for (const auto& [rowid, j] : jobs) jobIds.insert(j.id);
+    rows.jobs = inTableOrder<JobsTable>(jobs);
+    RowsByRowid<JobPaymentsTable> payments;
+    readRowsInto<JobPaymentsTable>(c, QStringLiteral("job_id IN (SELECT value FROM json_each(?))"),
+                                   {userId, jsonIdList(jobIds)}, payments);
+    rows.payments = inTableOrder<JobPaymentsTable>(payments);
+    RowsByRowid<InvoicesTable> documents;
+    readDatedInto<InvoicesTable>(c, "invoice_date", p, userId, documents);
+    QSet<QString> corrected;
+    for (const auto& [rowid, d] : documents)
+        if (d.creditNoteOf && !d.creditNoteOf->isEmpty()) corrected.insert(*d.creditNoteOf);
+    if (!corrected.isEmpty())
+        readRowsInto<InvoicesTable>(c, QStringLiteral("id IN (SELECT value FROM json_each(?))"),
+                                    {userId, jsonIdList(corrected)}, documents);
+    rows.documents = inTableOrder<InvoicesTable>(documents);
+    const QString live = QStringLiteral(" WHERE user_id = ? AND deleted_at IS NULL AND ");
+    // As the dashboard's indexes have them: the open jobs scheduled before now, the overdue invoices.
+    c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM jobs") + live +
+                     QStringLiteral("UPPER(COALESCE(status, '')) NOT IN ('DONE', 'CANCEL') AND scheduled_date != '' "
+                                    "AND scheduled_date < ?"),
+                 {userId, p.nowText}, [&rows](const SqlCursor& r) { rows.overdueJobs = r.at(0, 0).toInteger(); });
+    c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM invoices") + live +
+                     QStringLiteral("LOWER(status) = 'overdue' AND document_type = 'invoice'"),
+                 {userId}, [&rows](const SqlCursor& r) { rows.overdueInvoices = r.at(0, 0).toInteger(); });
+    return rows;
+}
+
+}  // namespace
+
+QCoro::Task<ReportInputs> loadPeriodInputs(AppDatabase& db, QString userId, int decimalPlaces, ReportPeriod period) {
+    QCoro::Task<PeriodRows> rowsTask =
+        db.run([userId, period](SqlConnection& c) { return readPeriodRows(c, userId, period); });
+    QCoro::Task<CiroDefteri> ledgerTask =
+        CiroDefteri::loadEntriesBetween(db, userId, decimalPlaces, period.start, period.endOfDay);
+    PeriodRows rows = co_await std::move(rowsTask);
+    ReportInputs in;
+    in.jobs = std::move(rows.jobs);
+    in.documents = std::move(rows.documents);
+    in.payments = std::move(rows.payments);
+    in.overdueJobs = rows.overdueJobs;
+    in.overdueInvoices = rows.overdueInvoices;
+    in.ledger = co_await std::move(ledgerTask);
+    co_return in;
+}
+
+namespace {
+
+ReportData figuresOf(ReportInputs in, const ReportInputs& kept, const ReportPeriod& period,
+                     const ReportContext& context) {
+    in.expenses = kept.expenses;
+    in.clients = kept.clients;
+    in.inventory = kept.inventory;
+    in.inboundOrders = kept.inboundOrders;
+    in.ledger.openItems = kept.ledger.openItems;
     return ReportData::fromMap(computeReportFigures(in, period, context.decimalPlaces, context.translate));
 }
 
@@ -599,9 +709,12 @@ ReportData figuresOf(const ReportInputs& in, const Instant& start, const Instant
 
 QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instant end, ReportContext context) {
     if (!context.userId) throw StateError(QStringLiteral("Not authenticated"));
-    QCoro::Task<ReportInputs> load = loadReportInputs(db, *context.userId, context.decimalPlaces);
-    const ReportInputs in = co_await std::move(load);
-    const ReportData data = figuresOf(in, start, end, context);
+    const ReportPeriod period = ReportPeriod::make(start, end, Clock::now());
+    QCoro::Task<ReportInputs> keptTask = loadReportInputs(db, *context.userId, context.decimalPlaces);
+    QCoro::Task<ReportInputs> periodTask = loadPeriodInputs(db, *context.userId, context.decimalPlaces, period);
+    const ReportInputs kept = co_await std::move(keptTask);
+    ReportInputs in = co_await std::move(periodTask);
+    const ReportData data = figuresOf(std::move(in), kept, period, context);
     co_return data;
 }
 
@@ -609,16 +722,20 @@ QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instan
                                           std::shared_ptr<ReportInputsCache> cache) {
     if (!context.userId) throw StateError(QStringLiteral("Not authenticated"));
     const QString key = *context.userId + QChar(0x1F) + QString::number(context.decimalPlaces);
+    const ReportPeriod period = ReportPeriod::make(start, end, Clock::now());
     const quint64 revision = cache->revision(db);
-    std::optional<std::shared_ptr<const ReportInputs>> in = cache->find(db, key);
-    if (!in) {
+    std::optional<std::shared_ptr<const ReportInputs>> kept = cache->find(db, key);
+    // The period's own rows are read each time: bounded by it, they are quick to read.
+    QCoro::Task<ReportInputs> periodTask = loadPeriodInputs(db, *context.userId, context.decimalPlaces, period);
+    if (!kept) {
         QCoro::Task<ReportInputs> load = loadReportInputs(db, *context.userId, context.decimalPlaces);
         ReportInputs rows = co_await std::move(load);
         auto loaded = std::make_shared<const ReportInputs>(std::move(rows));
         cache->store(db, key, revision, loaded);
-        in = std::move(loaded);
+        kept = std::move(loaded);
     }
-    const ReportData data = figuresOf(**in, start, end, context);
+    ReportInputs in = co_await std::move(periodTask);
+    const ReportData data = figuresOf(std::move(in), **kept, period, context);
     co_return data;
 }
 

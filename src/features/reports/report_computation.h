@@ -38,7 +38,9 @@ struct ReportPeriod {
     bool containsInstant(const Instant& value) const;
 };
 
-// Everything the figures are made from: the user's live rows and the ledger.
+// Everything the figures are made from: the user's live rows and the ledger. The jobs,
+// documents, payments and ledger may be only those of the period (loadPeriodInputs), with
+// the overdue counts made over all rows; unset, the figures count the rows they have.
 struct ReportInputs {
     std::vector<JobsTableData> jobs;
     std::vector<ExpensesTableData> expenses;
@@ -48,6 +50,8 @@ struct ReportInputs {
     std::vector<JobPaymentsTableData> payments;
     CiroDefteri ledger;
     std::vector<InboundOrdersTableData> inboundOrders;
+    std::optional<qint64> overdueJobs;
+    std::optional<qint64> overdueInvoices;
 };
 
 // Who the figures are for and how they are written; the plain overload of
@@ -73,13 +77,18 @@ ReportContext currentReportContext();
 
 // The tables a report reads.
 const QSet<QString>& reportSourceTables();
-// Every row a report of any period is made from, for one user; the eight reads are queued
-// together and a failing one fails the load.
+// What every period reads alike, for one user: the expenses, clients, stock and inbound
+// orders, and the ledger's open items; the reads are queued together and a failing one
+// fails the load.
 QCoro::Task<ReportInputs> loadReportInputs(AppDatabase& db, QString userId, int decimalPlaces);
+// The rest of one period's inputs: the jobs scheduled or completed in it with their payments,
+// the documents dated in it with the ones they correct, the overdue counts over all rows and
+// the ledger's entries of the period. Everything else is left empty.
+QCoro::Task<ReportInputs> loadPeriodInputs(AppDatabase& db, QString userId, int decimalPlaces, ReportPeriod period);
 
-// The rows of the last report, kept until a write to one of their tables, so that another
-// period only counts again. It holds a user's whole history: keep it no longer than the
-// screen that shows the figures.
+// The rows of loadReportInputs, kept until a write to one of the report's tables, so that
+// another period reads only its own rows. Keep it no longer than the screen that shows the
+// figures.
 class ReportInputsCache : public TableWriteCache<std::shared_ptr<const ReportInputs>> {
 public:
     ReportInputsCache() : TableWriteCache(reportSourceTables()) {}
