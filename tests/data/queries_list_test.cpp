@@ -387,6 +387,75 @@ TEST_F(QueriesListTest, DocumentTypeFilterAndSorts) {
     EXPECT_EQ(r.at(0, 0).toText(), QStringLiteral("d1"));
 }
 
+// The invoices list's two counts (all and open) of a filter are read off one covering index,
+// not the table, and count exactly the rows the list shows.
+TEST_F(QueriesListTest, InvoiceListCountsReadOffACoveringIndex) {
+    int number = 0;
+    auto doc = [&](const char* type, const char* status, const char* date, const char* user = "u1",
+                   const char* deleted = nullptr) {
+        ++number;
+        ColumnMap m;
+        m.insert(QStringLiteral("id"), QStringLiteral("d%1").arg(number));
+        m.insert(QStringLiteral("user_id"), QString::fromLatin1(user));
+        m.insert(QStringLiteral("invoice_no"), QString::number(number));
+        m.insert(QStringLiteral("document_type"), QString::fromLatin1(type));
+        m.insert(QStringLiteral("status"), QString::fromLatin1(status));
+        m.insert(QStringLiteral("invoice_date"), QString::fromLatin1(date));
+        m.insert(QStringLiteral("due_date"), QString::fromLatin1(date));
+        if (deleted) m.insert(QStringLiteral("deleted_at"), QString::fromLatin1(deleted));
+        db().insertBlocking(sqlgen::insertSql(QStringLiteral("invoices"), m), sqlgen::valuesOf(m));
+    };
+    const char* march = "2024-03-10T10:00:00.000Z";
+    const char* april = "2024-04-10T10:00:00.000Z";
+    doc("invoice", "sent", march);
+    doc("invoice", "paid", march);
+    doc("invoice", "draft", april);
+    doc("invoice", "overdue", april);
+    doc("credit_note", "sent", march);
+    doc("credit_note", "cancelled", april);
+    doc("receipt", "sent", march);  // not an invoice
+    doc("quote", "sent", march);
+    doc("invoice", "sent", march, "u2");
+    doc("invoice", "sent", march, "u1", april);  // deleted
+    struct Case {
+        const char* name;
+        std::optional<QString> status;
+        bool march;
+        qint64 all, open;
+        bool offTheCountIndex;  // a month alone is read off the date index
+    };
+    const Case cases[] = {
+        {"no filter", std::nullopt, false, 6, 3, true},
+        {"a status", QStringLiteral("sent"), false, 2, 2, true},
+        {"a status in March", QStringLiteral("sent"), true, 2, 2, true},
+        {"March", std::nullopt, true, 3, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InvoiceListQuery q;
+        q.userId = QStringLiteral("u1");
+        q.documentType = QStringLiteral("invoice");
+        q.status = c.status;
+        if (c.march) {
+            q.dateFrom = QStringLiteral("2024-03-01T00:00:00.000Z");
+            q.dateTo = QStringLiteral("2024-03-31T23:59:59.999Z");
+        }
+        q.settings = fixtureSettings();
+        EXPECT_EQ(await(firstList(db().dao<InvoicesDao>().watchListCount(q, false))), std::vector<qint64>{c.all});
+        EXPECT_EQ(await(firstList(db().dao<InvoicesDao>().watchListCount(q, true))), std::vector<qint64>{c.open});
+        for (const bool open : {false, true}) {
+            if (!c.offTheCountIndex) break;
+            SelectStatement s = InvoicesDao::listStatement(q);
+            if (open) s.addWhere(QStringLiteral("status NOT IN ('paid', 'draft', 'cancelled')"));
+            s.columns = QStringLiteral("COUNT(*)");
+            s.orderBy.clear();
+            s.limit.reset();
+            const std::string plan = planOf(s);
+            EXPECT_NE(plan.find("USING COVERING INDEX idx_invoices_list_counts"), std::string::npos) << plan;
+        }
+    }
+}
+
 // ---- properties and vehicles ---------------------------------------------
 
 TEST_F(QueriesListTest, PropertyTypeFilterIsExactAndSortsAreFolded) {

@@ -102,9 +102,9 @@ SelectStatement InvoicesDao::listStatement(const InvoiceListQuery& q) {
     s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {q.userId});
     if (q.documentType) {
         // Credit notes are listed with the invoices they correct.
+        // Written out, so the list's count index (made for exactly these two) applies.
         if (*q.documentType == QLatin1String("invoice"))
-            s.addWhere(QStringLiteral("document_type IN (?, ?)"),
-                       {QStringLiteral("invoice"), QStringLiteral("credit_note")});
+            s.addWhere(QStringLiteral("document_type IN ('invoice', 'credit_note')"));
         else
             s.addWhere(QStringLiteral("document_type IN (?)"), {*q.documentType});
     }

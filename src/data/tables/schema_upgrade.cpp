@@ -257,6 +257,11 @@ const QStringList& lookupIndexStatements() {
         // A receipt finds each order line's stock item by its SKU, ignoring case. The SKU
         // leads, so reads by user alone keep their own indexes.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_sku_folded ON inventory (lower(sku), user_id)"),
+        // The invoices list's counts (its invoices and credit notes, all and open, by status and
+        // date range) off the index alone.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoices_list_counts ON invoices "
+                       "(user_id, status, invoice_date, document_type, deleted_at) "
+                       "WHERE deleted_at IS NULL AND document_type IN ('invoice', 'credit_note')"),
         // The revenue ledger of a period: the confirmed payments by their time.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_job_payments_user_confirmed_created ON job_payments "
                        "(user_id, created_at) WHERE status = 'confirmed' AND deleted_at IS NULL"),
