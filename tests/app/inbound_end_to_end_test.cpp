@@ -1,0 +1,186 @@
+// An inbound order's road in the real window against the in-process stand-in: created on the
+// form with a line from stock and a line typed in on its own page with a photo, delivered on its
+// page (the receipt confirmed) so that stock and history follow, its expense made from it with
+// the amount filled in, the expense's page showing the linked order, back to pending with the
+// receipt reversed, and deleted.
+#include "app_end_to_end_fixture.h"
+#include "core/money.h"
+#include "features/expenses/add_expense_screen.h"
+#include "features/expenses/expense_detail_screen.h"
+#include "features/inbound/inbound_manual_item_screen.h"
+#include "features/inbound/inbound_order_detail_screen.h"
+#include "features/inbound/inbound_order_form_screen.h"
+#include "features/inbound/inbound_repo.h"
+#include "features/inbound/stock_item_tile.h"
+#include "features/inventory/inventory_repo.h"
+#include "ui/app_router.h"
+#include "ui/display/brand_gradient.h"
+#include "ui/display/surface_card.h"
+#include "ui/tappable_surface.h"
+
+#include <QBuffer>
+#include <QImage>
+
+namespace qw {
+namespace {
+
+using synctest::await;
+using synctest::waitUntil;
+
+class InboundEndToEndTest : public test::AppEndToEndTest {
+protected:
+    void resetServices() override {
+        InboundRepo::resetInstance();
+        InventoryRepo::resetInstance();
+    }
+    // The primary answer of whichever question sheet is shown.
+    AppButton* shownSheetAnswer() const {
+        for (QWidget* body : root->findChildren<QWidget*>("confirmSheetBody"))
+            if (body->isVisible())
+                if (auto* b = body->findChild<AppButton*>("primaryAction"); b && b->isVisible()) return b;
+        return nullptr;
+    }
+    // The way on of a shown information sheet ("Continue", then "OK").
+    QWidget* shownInfoSheetButton() const {
+        for (GradientPillButton* b : root->findChildren<GradientPillButton*>())
+            if (b->isVisible()) return b;
+        return nullptr;
+    }
+    // Answers the question and information sheets that come up until the condition holds.
+    bool answerUntil(const std::function<bool()>& done) {
+        return waitUntil(
+            [&] {
+                if (done()) return true;
+                QWidget* yes = shownSheetAnswer();
+                if (!yes) yes = shownInfoSheetButton();
+                if (yes) QTest::mouseClick(yes, Qt::LeftButton, {}, yes->rect().center());
+                return done();
+            },
+            kWaitMs);
+    }
+    static QByteArray photo() {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        image.save(&out, "JPG");
+        return bytes;
+    }
+};
+
+TEST_F(InboundEndToEndTest, CreateDeliverExpenseReverseAndDeleteAnOrder) {
+    finishSetupAndDeclineTours();
+    AppDatabase::instance().executeBlocking(
+        "INSERT INTO inventory (id, user_id, name, search_name, sku, quantity, cost_price, critical_quantity, "
+        "created_at, updated_at, is_synced) VALUES ('itm-1', ?, 'Blank Key', 'blank_key', 'BK-1', 3, 2.0, 1, "
+        "'2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z', 1)",
+        {userId});
+    AppDatabase::instance().notifyTablesUpdated({QStringLiteral("inventory")});
+    const auto quantityOf = [](const QString& where) {
+        return AppDatabase::instance()
+            .selectBlocking("SELECT COALESCE(SUM(quantity), -1) AS q FROM inventory WHERE deleted_at IS NULL AND " +
+                            where)
+            .value(0, u"q")
+            .toText();
+    };
+
+    // The form: a line from stock and one typed in on its own page.
+    root->navigator()->go("/inbound?action=create");
+    auto* form = waitShown<InboundOrderFormScreen>();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return form->ready(); }, kWaitMs));
+    type(form->supplierField(), "Keys Ltd");
+    click(form->stockButton());
+    auto* picker = waitShown<InboundStockPicker>();
+    ASSERT_NE(picker, nullptr);
+    StockItemTile* tile = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto tiles = picker->tiles()->findChildren<StockItemTile*>();
+            tile = tiles.isEmpty() ? nullptr : tiles.front();
+            return tile != nullptr && tile->isVisible();
+        },
+        kWaitMs));
+    click(tile->card()->surface());
+    ASSERT_TRUE(answerUntil([&] { return form->form().lines().size() == 1; }));
+
+    click(form->manualButton());
+    auto* page = waitShown<ManualInboundItemScreen>();
+    ASSERT_NE(page, nullptr);
+    type(page->nameField(), "Garage remote");
+    page->quantityField()->setText("2");
+    type(page->unitCostField(), "5");
+    page->setPhoto(photo());
+    click(page->addButton());
+    ASSERT_TRUE(waitUntil([&] { return form->form().lines().size() == 2; }, kWaitMs));
+    click(form->saveButton());
+    ASSERT_TRUE(answerUntil([&] { return shown<InboundOrderFormScreen>() == nullptr; }));
+    const QString id = cell("SELECT id FROM inbound_orders WHERE deleted_at IS NULL");
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(cell("SELECT json_array_length(items) FROM inbound_orders"), "2");
+    EXPECT_TRUE(cell("SELECT items FROM inbound_orders").contains("inbound_img_")) << "the photo was uploaded";
+
+    // Delivered on its page: the stock item gains the line, the typed item is created.
+    root->navigator()->go("/inbound/" + id);
+    auto* detail = waitShown<InboundOrderDetailScreen>();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return detail->order().has_value(); }, kWaitMs));
+    // (The database is read only once the page is done: a receipt holds its transaction meanwhile.)
+    const auto settledAt = [&](const char* status) {
+        return [&, status] { return detail->order() && detail->order()->status == status && !detail->busy(); };
+    };
+    detach(detail->changeStatus("delivered"), detail, QStringLiteral("test"));
+    ASSERT_TRUE(answerUntil(settledAt("delivered")));
+    EXPECT_EQ(quantityOf("sku = 'BK-1'"), "4");
+    EXPECT_EQ(quantityOf("name = 'Garage remote'"), "2");
+    EXPECT_EQ(cell("SELECT status FROM inbound_orders WHERE id = '" + id + "'"), "delivered");
+    ASSERT_TRUE(waitUntil(
+        [&] { return cell("SELECT COUNT(*) FROM inbound_order_history WHERE type = 'received'") == "1"; }, kWaitMs));
+
+    // Its expense, made from the order with the amount filled in.
+    // (The page draws its cards again after the receipt: the shown button is looked up.)
+    AppButton* expenseButton = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (auto* b : detail->findChildren<AppButton*>("inboundExpenseButton"))
+                if (b->isVisible()) expenseButton = b;
+            return expenseButton != nullptr;
+        },
+        kWaitMs));
+    click(expenseButton);
+    ASSERT_TRUE(answerUntil([&] { return shown<AddExpenseScreen>() != nullptr; }));
+    auto* expenseForm = shown<AddExpenseScreen>();
+    ASSERT_TRUE(waitUntil([&] { return !expenseForm->form()->amountField()->text().isEmpty(); }, kWaitMs));
+    EXPECT_EQ(parseAmount(expenseForm->form()->amountField()->text()).value_or(0), 12.0) << "1 x 2.00 + 2 x 5.00";
+    click(expenseForm->form()->saveButton());
+    ASSERT_TRUE(answerUntil([&] { return shown<AddExpenseScreen>() == nullptr; }));
+    EXPECT_EQ(cell("SELECT COUNT(*) FROM expenses WHERE deleted_at IS NULL"), "1");
+    EXPECT_EQ(cell("SELECT linked_inbound_order_id FROM expenses"), id);
+    const QString expenseId = cell("SELECT id FROM expenses");
+
+    // The expense's page names the order.
+    root->navigator()->go("/expenses/" + expenseId);
+    ASSERT_TRUE(waitUntil([&] { return shown<LinkedInboundOrderCard>() != nullptr; }, kWaitMs));
+
+    // Back to pending: the receipt is reversed (the typed item goes again), then deleted.
+    root->navigator()->go("/inbound/" + id);
+    detail = waitShown<InboundOrderDetailScreen>();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return detail->order().has_value(); }, kWaitMs));
+    detach(detail->changeStatus("pending"), detail, QStringLiteral("test"));
+    ASSERT_TRUE(answerUntil(settledAt("pending")));
+    EXPECT_EQ(quantityOf("sku = 'BK-1'"), "3");
+    EXPECT_EQ(quantityOf("name = 'Garage remote'"), "-1");
+    detach(detail->confirmDelete(), detail, QStringLiteral("test"));
+    ASSERT_TRUE(answerUntil([&] { return QUrl(location()).path() == "/inbound"; })) << location().toStdString();
+    EXPECT_EQ(cell("SELECT COUNT(*) FROM inbound_orders WHERE deleted_at IS NULL"), "0");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return server->store().select("inbound_orders", dev::Caller{"authenticated", userId}).empty();
+        },
+        kWaitMs));
+}
+
+}  // namespace
+}  // namespace qw
