@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <sqlite3.h>
 
@@ -53,6 +54,43 @@ protected:
         return firstIds(db().dao<JobsDao>().watchForList(q));
     }
 };
+
+// The jobs list's two counts, with and without a status or a date range, are read off one
+// index without touching the rows.
+TEST_F(QueriesListTest, JobCountsReadOnlyTheirIndex) {
+    struct Case {
+        const char* name;
+        std::function<void(JobListQuery&)> set;
+        bool openOnly;
+    };
+    const std::vector<Case> cases = {
+        {"all", [](JobListQuery&) {}, false},
+        {"open", [](JobListQuery&) {}, true},
+        {"a status", [](JobListQuery& q) { q.status = QStringLiteral("ACTIVE"); }, false},
+        {"a status in a month",
+         [](JobListQuery& q) {
+             q.status = QStringLiteral("PENDING");
+             q.dateFrom = QStringLiteral("2024-05-01T00:00:00.000000Z");
+             q.dateTo = QStringLiteral("2024-05-31T23:59:59.000000Z");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobListQuery q;
+        q.userId = QStringLiteral("u1");
+        q.settings = fixtureSettings();
+        q.refunded = false;
+        c.set(q);
+        SelectStatement s = JobsDao::listStatement(q);
+        if (c.openOnly) s.addWhere(QStringLiteral("status NOT IN ('COMPLETED', 'DONE', 'CANCEL')"));
+        s.columns = QStringLiteral("COUNT(*)");
+        s.orderBy.clear();
+        s.limit.reset();
+        const std::string text = planOf(s);
+        EXPECT_NE(text.find("USING COVERING INDEX idx_jobs_user_counts"), std::string::npos) << text;
+    }
+}
 
 // ---- jobs list: filters, sort, limit ------------------------------------
 

@@ -9,6 +9,7 @@
 #include "features/jobs/job_detail_screen.h"
 #include "features/jobs/job_money.h"
 #include "features/jobs/job_signature_card.h"
+#include "features/jobs/job_status_progress.h"
 #include "job_repo_fixture.h"
 #include "settings/settings_service.h"
 #include "support/wait_until.h"
@@ -375,6 +376,9 @@ TEST(JobMoneyRules, ConfirmedPaymentsPerMethod) {
 TEST_F(JobDetailTest, StatusChangesRunOnceAndExplainTheirRefusals) {
     job("s1");
     JobDetailScreen* screen = open(QStringLiteral("s1"));
+    JobStatusProgress* steps = screen->statusProgress();
+    ASSERT_TRUE(steps);
+    EXPECT_EQ(steps->position(), 0);
     auto first = screen->state().changeStatus(QStringLiteral("ACTIVE"));
     auto second = screen->state().changeStatus(QStringLiteral("ACTIVE"));
     await(std::move(first));
@@ -383,6 +387,10 @@ TEST_F(JobDetailTest, StatusChangesRunOnceAndExplainTheirRefusals) {
     EXPECT_EQ(history(QStringLiteral("s1")).rowCount(), 1);
     EXPECT_EQ(toasts, QStringList{QStringLiteral("ok:") + translate("jobs.status_updated")});
     ASSERT_TRUE(test::waitUntil([&] { return screen->state().job()->status == QLatin1String("ACTIVE"); }));
+    settle();
+    EXPECT_EQ(screen->statusProgress(), steps) << "the same steps move on, across the page's rebuilds";
+    EXPECT_EQ(steps->position(), 1);
+    EXPECT_TRUE(steps->isVisibleTo(screen));
 
     // Short of stock.
     item(QStringLiteral("i9"), 1);

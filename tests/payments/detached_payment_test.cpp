@@ -29,6 +29,10 @@ protected:
         window->show();
         useTerminal();  // a card route, without which the page offers no payment button
         setConfig(PaymentGate::kAffiliateKey, "aff-key");
+        // Known before the page asks: the gate's short time limit can pass on a loaded machine,
+        // and the page asks again only at the next change of the job's payments.
+        ASSERT_TRUE(
+            waitUntil([] { return await(PaymentGate::instance().affiliateKey()) == QStringLiteral("aff-key"); }));
         detachedVerdictCache().clear();
     }
     void TearDown() override {

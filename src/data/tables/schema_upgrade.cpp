@@ -247,6 +247,13 @@ const QStringList& lookupIndexStatements() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_jobs_user_open_scheduled ON jobs (user_id, scheduled_date) "
                        "WHERE deleted_at IS NULL AND UPPER(COALESCE(status, '')) NOT IN ('DONE', 'CANCEL')"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_jobs_user_created ON jobs (user_id, created_at DESC)"),
+        // The jobs list's two counts (all and open, by status and date range; refunded jobs are
+        // never listed) read off the index alone instead of every row of the user. Partial, so
+        // that reads of other job rows keep the indexes (and the row order) they had.
+        // The two null columns at its end let SQLite answer from the index alone.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_jobs_user_counts ON jobs "
+                       "(user_id, status, scheduled_date, deleted_at, refunded_at) "
+                       "WHERE deleted_at IS NULL AND refunded_at IS NULL"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_jobs_user_completed ON jobs (user_id, completed_date) "
                        "WHERE deleted_at IS NULL AND completed_date IS NOT NULL"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoices_user_overdue ON invoices (user_id) "

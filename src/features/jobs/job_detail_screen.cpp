@@ -19,6 +19,7 @@
 #include "features/jobs/job_signature_card.h"
 #include "features/jobs/job_status.h"
 #include "features/jobs/job_status_actions.h"
+#include "features/jobs/job_status_progress.h"
 #include "features/payments/collect_button.h"
 #include "features/payments/job_payment_recovery.h"
 #include "features/payments/payment_repo.h"
@@ -316,6 +317,8 @@ void JobDetailScreen::go(const QString& location) const {
 
 CollectButton* JobDetailScreen::collectButton() const { return collect_.data(); }
 
+JobStatusProgress* JobDetailScreen::statusProgress() const { return progress_.data(); }
+
 QWidget* JobDetailScreen::part(const QString& name) const {
     if (!cards_) return nullptr;
     if (cards_->objectName() == name) return cards_;
@@ -429,6 +432,16 @@ void JobDetailScreen::rebuildCards() {
     auto* row = bareRow(columns, JM::columnGap);
     auto* left = new QWidget(columns);
     auto* lv = bareColumn(left, JM::sectionGap);
+    if (!progress_) {
+        progress_ = new JobStatusProgress(job.status, left);
+    } else {
+        progress_->setParent(left);
+        progress_->setStatus(job.status);
+    }
+    if (JobStatusProgress::stepOf(job.status) >= 0) {
+        lv->addWidget(progress_);
+        progress_->show();
+    }
     lv->addWidget(buildHeader());
     // A refunded job has no status buttons and no room is kept for them.
     if (!statusActionButtons(job).isEmpty()) lv->addWidget(buildStatusArea());

@@ -33,6 +33,7 @@ class AppText;
 class CollectButton;
 class DetailRecordGuard;
 class JobPaymentRecovery;
+class JobStatusProgress;
 class LinkedTasksBanner;
 class RecentHistorySection;
 template <class T> class DetailRecordWatch;
@@ -98,6 +99,8 @@ public:
     QWidget* content() const { return cards_; }
     // The payment block under the status buttons; it outlives the rebuilds of the cards.
     CollectButton* collectButton() const;
+    // The three steps above the header; they outlive the rebuilds so a status change animates.
+    JobStatusProgress* statusProgress() const;
     AmountHidingCurtain* curtain() const { return curtain_; }
     RecentHistorySection* history() const { return history_; }
     DetailRecordGuard* recordGuard() const { return guard_; }
@@ -155,6 +158,7 @@ private:
     QVBoxLayout* cardsLayout_ = nullptr;
     QPointer<QWidget> cards_;
     QPointer<CollectButton> collect_;
+    QPointer<JobStatusProgress> progress_;
     AppButton* edit_ = nullptr;
     AppButton* menu_ = nullptr;
     AppButton* delete_ = nullptr;

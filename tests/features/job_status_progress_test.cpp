@@ -1,0 +1,79 @@
+// The job page's three steps: which show, what each step looks like for each status, and the
+// move to a later status over the animation clock, with and without reduced motion.
+#include "core/translations.h"
+#include "features/jobs/job_status.h"
+#include "features/jobs/job_status_progress.h"
+#include "ui/motion.h"
+#include "ui/ui_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace qw {
+namespace {
+
+using Look = JobStatusProgress::StepLook;
+
+TEST(JobStatusProgressTest, EachStatusShowsItsStepsAtOnce) {
+    struct Case {
+        const char* status;
+        bool shown;
+        std::array<Look, 3> steps;
+        std::array<double, 2> bars;
+    };
+    const QString pending = jobStatusIcon(QStringLiteral("PENDING"));
+    const QString active = jobStatusIcon(QStringLiteral("ACTIVE"));
+    const QString done = jobStatusIcon(QStringLiteral("DONE"));
+    const std::vector<Case> cases = {
+        {"PENDING", true, {{{pending, true, true}, {active, false, false}, {"flag", false, false}}}, {0, 0}},
+        {"pending", true, {{{pending, true, true}, {active, false, false}, {"flag", false, false}}}, {0, 0}},
+        {"ACTIVE", true, {{{"check", true, false}, {active, true, true}, {"flag", false, false}}}, {1, 0}},
+        {"DONE", true, {{{"check", true, false}, {"check", true, false}, {done, true, true}}}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        JobStatusProgress p(QString::fromLatin1(c.status));
+        EXPECT_FALSE(p.isHidden());
+        EXPECT_EQ(p.accessibleName(), jobStatusLabel(QString::fromLatin1(c.status)));
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(p.step(j), c.steps[j]) << j;
+        for (int j = 0; j < 2; ++j) EXPECT_DOUBLE_EQ(p.connectorFill(j), c.bars[j]) << j;
+    }
+    for (const char* other : {"CANCEL", "", "archived"}) {
+        JobStatusProgress p(QString::fromLatin1(other));
+        EXPECT_TRUE(p.isHidden()) << other;
+        EXPECT_EQ(JobStatusProgress::stepOf(QString::fromLatin1(other)), -1);
+    }
+}
+
+TEST(JobStatusProgressTest, ALaterStatusMovesAcrossBothBarsInTurn) {
+    Motion::setReducedSource([] { return false; });
+    test::AnimClock clock;
+    JobStatusProgress p(QStringLiteral("PENDING"));
+    p.setStatus(QStringLiteral("DONE"));
+    EXPECT_EQ(p.position(), 2);
+    EXPECT_TRUE(p.step(2).current) << "the new step is current at once";
+    EXPECT_EQ(p.step(2).icon, jobStatusIcon(QStringLiteral("DONE")));
+    EXPECT_FALSE(p.step(2).reached) << "its circle fills only when the bar gets there";
+    clock.advance(160);
+    EXPECT_GT(p.connectorFill(0), 0);
+    EXPECT_LT(p.connectorFill(0), 1);
+    EXPECT_DOUBLE_EQ(p.connectorFill(1), 0) << "the second bar waits for the first";
+    clock.advance(400);
+    EXPECT_DOUBLE_EQ(p.value(), 2);
+    EXPECT_DOUBLE_EQ(p.connectorFill(1), 1);
+    EXPECT_TRUE(p.step(2).reached);
+
+    // Back to a cancelled job: nothing shows; a later start shows its step without moving.
+    p.setStatus(QStringLiteral("CANCEL"));
+    EXPECT_TRUE(p.isHidden());
+    p.setStatus(QStringLiteral("ACTIVE"));
+    EXPECT_DOUBLE_EQ(p.value(), 1);
+
+    Motion::setReducedSource([] { return true; });
+    p.setStatus(QStringLiteral("PENDING"));
+    EXPECT_DOUBLE_EQ(p.value(), 0) << "reduced motion jumps";
+    EXPECT_DOUBLE_EQ(p.connectorFill(0), 0);
+    Motion::setReducedSource({});
+}
+
+}  // namespace
+}  // namespace qw
