@@ -219,13 +219,20 @@ TEST_F(SettingsScreenTest, SectionsFollowTheModulesAndTheMasterSwitch) {
     EXPECT_EQ(backendPrefs().size(), 0u);
 
     // The rows' labels reach the search overlay's field index: the row's title finds the row
-    // under its section id, with its card's title; a save of the index is due.
+    // under its section id, with its card's title; the index is stored (on a loaded machine its
+    // delayed save may already have run).
     const QString label = translate("common_actions.vault_categories");
     bool found = false;
     for (const SparkTarget& t : SparkFieldRegistry::instance().search(label))
         if (t.target == "settings:vaultCategories" && t.title == label && !t.subtitle.isEmpty()) found = true;
     EXPECT_TRUE(found);
-    EXPECT_TRUE(SparkFieldRegistry::instance().saveScheduled());
+    QSettings* store = SettingsService::instance().preferencesStore();
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(waitUntil([&] {
+        for (const QString& e : store->value(SparkFieldRegistry::kIndexKey).toStringList())
+            if (e.endsWith(QLatin1Char('|') + label)) return true;
+        return false;
+    }));
 }
 
 // The document settings row opens the document settings screen above the settings.
