@@ -403,8 +403,7 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
                  [tagged](AppRouter& r) { tagged(InvoiceJobSelectionScreen::open(r), r); }},
                 {QStringLiteral("expenses.add_expense"),
                  [tagged](AppRouter& r) { tagged(AddExpenseScreen::open(r, ExpenseFormArgs{}), r); }},
-                {QStringLiteral("todo.add_task"),
-                 [tagged](AppRouter& r) { tagged(AddTodoScreen::open(r, TodoFormArgs{}), r); }},
+                {QStringLiteral("todo.add_task"), [tagged](AppRouter& r) { tagged(openNewTodoForm(r), r); }},
                 {QStringLiteral("vault.add_entry"),
                  [tagged](AppRouter& r) { tagged(AddVaultEntryScreen::open(r, std::nullopt), r); }},
             };
@@ -504,7 +503,7 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         deps.body.openDetail = [nav](const QString& id) { nav->push(QStringLiteral("/todo/") + id); };
         deps.openAddForm = [router = QPointer<AppRouter>(router)]() -> QCoro::Task<void> {
             if (!router) co_return;
-            auto open = AddTodoScreen::open(*router, TodoFormArgs{});
+            auto open = openNewTodoForm(*router);
             co_await std::move(open);
         };
         return new TodoScreen(queryValue(match, "action"), queryValue(match, "q"), deps);

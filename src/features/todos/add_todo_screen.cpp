@@ -744,4 +744,9 @@ QCoro::Task<void> AddTodoScreen::open(AppRouter& router, TodoFormArgs args) {
     co_await std::move(pushed);
 }
 
+QCoro::Task<void> openNewTodoForm(AppRouter& router) {
+    QCoro::Task<void> opening = AddTodoScreen::open(router, TodoFormArgs{});
+    co_await std::move(opening);
+}
+
 }  // namespace qw

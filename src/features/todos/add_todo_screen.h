@@ -212,4 +212,7 @@ private:
     AppButton* saveButton_ = nullptr;
 };
 
+// The tasks list's add action: the new-task form on top of the current screen, done when it closes.
+QCoro::Task<void> openNewTodoForm(AppRouter& router);
+
 }  // namespace qw
