@@ -1,6 +1,7 @@
 #include "ui/running_border.h"
 
 #include "ui/motion.h"
+#include "ui/motion_settings.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -19,6 +20,16 @@ RunningBorder::RunningBorder(QList<QColor> colors, CornerRadii radius, bool clos
     loop_->setDuration(duration_);
     loop_->setLoopCount(-1);
     connect(loop_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    // The desktop's animation switch: off holds the light where it is, on runs it again.
+    connect(&MotionSettings::instance(), &MotionSettings::reducedChanged, this, [this] {
+        if (!isVisible()) return;
+        // Sizes painted while it stood still did not reach the loop; the last one does now.
+        if (!Motion::reduced() && lastSize_) {
+            duration_ = runningBorderDuration(lastSize_->width(), lastSize_->height(), closed_);
+            loop_->setDuration(duration_);
+        }
+        ensureRunning();
+    });
 }
 
 void RunningBorder::updateSize(const QSizeF& size) {

@@ -7,10 +7,13 @@
 #include "core/money.h"
 #include "core/translations.h"
 #include "ui/app_text_styles.h"
+#include "ui/currency_fixture.h"
 #include "ui/style/report_style.h"
 #include "ui/ui_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace qw {
 namespace {
@@ -151,6 +154,33 @@ TEST(ReportBlockRules, UniformLinesAcrossTheCards) {
 }
 
 class ReportBodyTest : public test::UiFixture {};
+
+TEST(ReportBlockRules, TheChartsBottomAxisNamesOnlyItsFourBars) {
+    const QString revenue = translate(QStringLiteral("common.revenue"));
+    const QString expenses = translate(QStringLiteral("reports.expenses_short"));
+    const QString net = translate(QStringLiteral("reports.net_profit_short"));
+    struct Case {
+        double value;
+        QString label;
+    };
+    const Case cases[] = {
+        {-1, QString()}, {-0.5, revenue}, {0, revenue},    {1.7, expenses},           {3, net},
+        {3.99, net},     {4, QString()},  {57, QString()}, {std::nan(""), QString()}, {-1e300, QString()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RevenueExpenseChart::axisLabel(c.value), c.label) << c.value;
+    EXPECT_NE(net, translate(QStringLiteral("reports.gross_profit_short")));
+}
+
+class RevenueChartTest : public test::EuroUiFixture {};
+
+TEST_F(RevenueChartTest, ATouchedBarShowsItsWholeFigureALossWithItsMinus) {
+    RevenueExpenseChart chart(1234.5, 1500, -265.5, -1765.25, window.get());
+    // Not shown, so the bars have not grown in: the tooltip still gives each bar's own figure.
+    const QString expected[] = {QStringLiteral("€1.234,50"), QStringLiteral("€1.500,00"), QStringLiteral("-€265,50"),
+                                QStringLiteral("-€1.765,25")};
+    for (int bar = 0; bar < 4; ++bar) EXPECT_EQ(chart.tooltipText(bar), expected[bar]) << bar;
+    EXPECT_EQ(chart.tooltipText(4), QString());
+}
 
 TEST_F(ReportBodyTest, AnEmptyMapShowsEveryAlwaysShownBlockAndCounterSalesAddTheirPair) {
     const QStringList always{"reportsKpiOverview",     "blockChart",       "blockJobs",       "blockReceivables",

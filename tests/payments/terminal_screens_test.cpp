@@ -10,6 +10,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
+#include "ui/tappable_surface.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 #include "ui/ui_test_support.h"
@@ -246,6 +247,29 @@ TEST_F(TerminalScreens, SavingClosesWithTheTerminalAndTheRowFollows) {
     EXPECT_TRUE(d2->notice());
     EXPECT_EQ(d2->passwordField()->text(), "000000");
     EXPECT_FALSE(d2->posSwitch()->isOn());
+}
+
+TEST_F(TerminalScreens, TappingTheRowOpensTheSettingsSheetAndClosingItChangesNothing) {
+    await(saveTerminalConfig(config()));
+    auto* row = new TerminalSettingsRow(window.get());
+    row->resize(360, 80);
+    row->setVisible(true);
+    ASSERT_TRUE(waitUntil([&] { return row->subtitle().contains("127.0.0.1"); }));
+    const QString before = row->subtitle();
+    auto* surface = row->findChild<TappableSurface*>();
+    ASSERT_TRUE(surface);
+    mouseClick(surface);
+    clock->advance(400);
+    BottomSheet* sheet = topSheet(window.get());
+    ASSERT_TRUE(sheet);
+    auto* dialog = sheet->findChild<TerminalSettingsDialog*>();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(waitUntil([dialog] { return dialog->loaded(); }));
+    sheet->closeWithoutValue();
+    clock->advance(400);
+    EXPECT_FALSE(topSheet(window.get()));
+    EXPECT_EQ(row->subtitle(), before);
+    EXPECT_TRUE(prefs->contains("terminal_slot"));
 }
 
 TEST_F(TerminalScreens, ASavedShortPasswordShowsWithLeadingZeros) {

@@ -77,6 +77,31 @@ TEST_F(RunningBorderTest, ReducedMotionStopsTheLight) {
     EXPECT_EQ(b->loopPeriod(), before);
 }
 
+TEST_F(RunningBorderTest, SwitchingAnimationsOffHoldsTheLightAndOnRunsItAgain) {
+    auto* b = new RunningBorder({QColor("#2563EB")}, CornerRadii::all(12), true, window.get());
+    b->resize(200, 100);
+    b->show();
+    clock->advance(16);
+    clock->advance(1000);
+    ASSERT_TRUE(b->running());
+    const double held = b->progress();
+    ASSERT_GT(held, 0.2);
+
+    Motion::setReducedSource([] { return true; });
+    EXPECT_FALSE(b->running());
+    b->updateSize(QSizeF(200, 100));
+    b->updateSize(QSizeF(400, 100));  // painted while still: not applied yet
+    clock->advance(500);
+    EXPECT_DOUBLE_EQ(b->progress(), held);
+    EXPECT_EQ(b->loopPeriod(), 3529);
+
+    Motion::setReducedSource([] { return false; });
+    EXPECT_TRUE(b->running());
+    EXPECT_EQ(b->loopPeriod(), runningBorderDuration(400, 100, true));
+    clock->advance(100);
+    EXPECT_NE(b->progress(), held);
+}
+
 class NoticeBannerTest : public UiFixture {
 public:
     NoticeBanner* make(bool acknowledged, std::function<QCoro::Task<void>()> action) {

@@ -131,7 +131,8 @@ TEST(RunningBorder, LoopDuration) {
         int ms;
     };
     const double inf = std::numeric_limits<double>::infinity();
-    for (const Case& c : {Case{200, 100, true, 3529}, Case{200, 100, false, 2353}, Case{0, 100, true, 3000},
+    for (const Case& c : {Case{200, 100, true, 3529}, Case{200, 100, false, 2353}, Case{100, 50, true, 1765},
+                          Case{100, 50, false, 1176}, Case{inf, inf, false, 3000}, Case{0, 100, true, 3000},
                           Case{inf, 100, true, 3000}, Case{std::nan(""), 100, true, 3000}}) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << c.closed);
         EXPECT_EQ(runningBorderDuration(c.w, c.h, c.closed), c.ms);

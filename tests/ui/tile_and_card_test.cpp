@@ -393,6 +393,22 @@ TEST_F(TilePiecesTest, TypewriterKeepsTheLineSizeWhileTyping) {
     EXPECT_DOUBLE_EQ(view.lineStyle(0).size, AppTextStyles::caption().size);
 }
 
+TEST_F(TilePiecesTest, TheCaretFadesToFifteenPercentAndBackEveryOnePointTwoSeconds) {
+    TypewriterView view;
+    struct Step {
+        int at;  // ms since the view was made
+        double opacity;
+    };
+    // Ease-in-out on the way down and up: half way is half the fade.
+    const Step steps[] = {{0, 1.0}, {300, 0.575}, {600, 0.15}, {900, 0.575}, {1200, 1.0}, {1800, 0.15}, {2400, 1.0}};
+    int now = 0;
+    for (const Step& s : steps) {
+        clock->advance(s.at - now);
+        now = s.at;
+        EXPECT_NEAR(view.cursorOpacity(), s.opacity, 1e-3) << s.at << " ms";
+    }
+}
+
 TEST_F(TilePiecesTest, TypewriterViewFollowsItsLoop) {
     TypewriterView view;
     view.resize(360, 300);

@@ -112,6 +112,13 @@ ChartScale revenueChartScale(double revenue, double expenses, double grossProfit
     return {1.2 * largest, netProfit >= 0 ? 0.0 : 1.2 * netProfit};
 }
 
+std::optional<int> revenueChartBarAt(double axisValue) {
+    if (!std::isfinite(axisValue)) return std::nullopt;
+    const double index = std::trunc(axisValue);
+    if (index < 0 || index >= 4) return std::nullopt;
+    return int(index);
+}
+
 double cancelRate(int64_t cancelled, int64_t total) { return total < 1 ? 0.0 : double(cancelled) / total * 100; }
 
 double expenseRatio(double expenses, double revenue) { return revenue > 0 ? expenses / revenue * 100 : 0.0; }

@@ -1094,8 +1094,6 @@ RevenueExpenseChart::RevenueExpenseChart(double revenue, double expenses, double
     auto* legend = new QWidget;
     auto* wrap = new WrapLayout(Spacing::lg, legend);
     wrap->setContentsMargins(0, Spacing::smPlus, 0, 0);
-    const char* keys[] = {"common.revenue", "reports.expenses_short", "reports.gross_profit_short",
-                          "reports.net_profit_short"};
     for (int i = 0; i < 4; ++i) {
         auto* item = new QWidget;
         item->setMaximumWidth(ReportMetrics::legendItemMaxWidth);
@@ -1107,7 +1105,7 @@ RevenueExpenseChart::RevenueExpenseChart(double revenue, double expenses, double
         pal.setColor(QPalette::Window, barColor(i));
         swatch->setPalette(pal);
         h->addWidget(swatch);
-        h->addWidget(new MarqueeText(tx(keys[i]), AppTextStyles::hint()));
+        h->addWidget(new MarqueeText(axisLabel(i), AppTextStyles::hint()));
         wrap->addWidget(item);
     }
     v->addWidget(legend);
@@ -1120,6 +1118,17 @@ RevenueExpenseChart::RevenueExpenseChart(double revenue, double expenses, double
         grown_ = value.toDouble();
         update();
     });
+}
+
+QString RevenueExpenseChart::axisLabel(double axisValue) {
+    static const char* const keys[] = {"common.revenue", "reports.expenses_short", "reports.gross_profit_short",
+                                       "reports.net_profit_short"};
+    const std::optional<int> bar = revenueChartBarAt(axisValue);
+    return bar ? tx(keys[*bar]) : QString();
+}
+
+QString RevenueExpenseChart::tooltipText(int bar) const {
+    return bar >= 0 && bar < 4 ? formatMoney(values_[bar]) : QString();
 }
 
 QColor RevenueExpenseChart::barColor(int index) const {
@@ -1161,8 +1170,6 @@ void RevenueExpenseChart::paintEvent(QPaintEvent*) {
         const double y = plot.top() + plot.height() * i / 4.0;
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     }
-    const char* keys[] = {"common.revenue", "reports.expenses_short", "reports.gross_profit_short",
-                          "reports.net_profit_short"};
     for (int i = 0; i < 4; ++i) {
         const QRectF bar = barRect(i, values_[i] * grown_);
         if (bar.height() > 0) {
@@ -1195,7 +1202,7 @@ void RevenueExpenseChart::paintEvent(QPaintEvent*) {
         p.setPen(Palette::textSecondary());
         p.setFont(AppTextStyles::hint().font());
         p.drawText(QRectF(plot.left() + slot * i, plot.bottom() + Spacing::xsPlus, slot, ReportMetrics::chartLabelBand),
-                   Qt::AlignHCenter | Qt::AlignTop, tx(keys[i]));
+                   Qt::AlignHCenter | Qt::AlignTop, axisLabel(i));
     }
 }
 
@@ -1203,7 +1210,8 @@ void RevenueExpenseChart::mouseMoveEvent(QMouseEvent* event) {
     for (int i = 0; i < 4; ++i) {
         const QRectF bar = barRect(i, values_[i] * grown_).adjusted(-Spacing::xs, -Spacing::xl, Spacing::xs, 0);
         if (bar.contains(event->position())) {
-            QToolTip::showText(event->globalPosition().toPoint(), formatMoney(values_[i] * grown_), this);
+            // The bar's own figure, also while the bars are still growing in.
+            QToolTip::showText(event->globalPosition().toPoint(), tooltipText(i), this);
             return;
         }
     }

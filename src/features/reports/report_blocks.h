@@ -65,6 +65,10 @@ public:
                         QWidget* parent = nullptr);
     ChartScale scale() const { return scale_; }
     QColor barColor(int index) const;
+    // The bottom axis's text at an axis value; empty off the four bars.
+    static QString axisLabel(double axisValue);
+    // A touched bar's figure in the document settings' money format, a loss with its minus sign.
+    QString tooltipText(int bar) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
