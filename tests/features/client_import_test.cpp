@@ -1,7 +1,8 @@
 // The client import over the in-process stand-in: a three-sheet workbook with every row
 // outcome (duplicates in the file and in the database, phones, vehicle and property
 // duplicates, property types through the value index), the early ends, the toasts, a client
-// whose history failed, and the round trip of an exported workbook between two accounts.
+// whose history failed, repeats across the import's batches, a batch the database refuses,
+// and the round trip of an exported workbook between two accounts.
 #include "features_fixture.h"
 
 #include "core/translations.h"
@@ -9,6 +10,7 @@
 #include "features/import_export/client_import_export.h"
 #include "platform/file_picker.h"
 #include "support/openpyxl_dump.h"
+#include "sync/offline_queue.h"
 #include "sync/sync_engine.h"
 
 #include <QFile>
@@ -264,6 +266,84 @@ TEST_F(ClientImportTest, RowsThatCannotBeStoredAreReported) {
     const ImportResult r = import("c.csv", "name\nIda\nJon\n");
     EXPECT_EQ(r.imported, 0);
     EXPECT_EQ(r.errors, (QStringList{"Row 2: it could not be saved", "Row 3: it could not be saved"}));
+}
+
+TEST_F(ClientImportTest, RepeatsInsideABatchAcrossBatchesAndOfStoredClientsAreSkipped) {
+    OfflineQueue queue;  // the one change queue of this database, as in the program
+    queue.setDatabase(&db());
+    clients_->setOfflineQueue(&queue);
+    const QString olga = storedClient("Olga Berg", "olga@x.io");
+    Json keyless{{"name", "Pia  Roth"}};  // as the add-client form stores it: no search key
+    const QString pia = await(clients_->insertClient(keyless));
+
+    // More rows than one batch holds; row i of the sheet is file row i + 2.
+    Sheet clients{kClientHeader};
+    for (int i = 0; i < 700; ++i) clients << QStringList{QString("Filler %1").arg(i), QString("f%1@x.io").arg(i)};
+    const std::pair<int, QStringList> special[] = {
+        {1, {"Olga Berg", "OLGA@x.io"}},  // a stored client
+        {2, {"pia roth"}},                // a stored client without a key
+        {3, {"Anna", "anna@x.io"}},
+        {4, {"ANNA", "Anna@X.io"}},    // a repeat inside the batch
+        {5, {"Anna", "other@x.io"}},   // another e-mail: another client
+        {6, {"anna"}},                 // no e-mail: the first Anna
+        {600, {"Anna", "anna@x.io"}},  // a repeat of a client an earlier batch stored
+        {650, {"Bad", "bad@"}},
+    };
+    for (const auto& [at, row] : special) clients[at + 1] = row;
+    const ImportResult r = import("c.xlsx", workbookOf({
+                                                {"Clients", clients},
+                                                {"Vehicles",
+                                                 {kVehicleHeader,
+                                                  {"anna", "", "VW"},
+                                                  {"Anna", "other@x.io", "Audi"},
+                                                  {"Olga Berg", "olga@x.io", "Seat"},
+                                                  {"Pia Roth", "", "Fiat"}}},
+                                            }));
+    const int stored = 700 - 8 + 2;
+    EXPECT_EQ(r.imported, stored + 4);
+    EXPECT_EQ(r.skipped, 5);
+    EXPECT_EQ(r.errors, QStringList{"Row 652: the e-mail address is not valid"});
+
+    EXPECT_EQ(count("SELECT COUNT(*) FROM clients WHERE user_id = ?", {me_}), stored + 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM clients WHERE search_name = 'anna'"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM client_history WHERE type = 'created' AND note = 'Imported from a file'"),
+              stored);
+    // One queued INSERT per stored client and per history entry, each naming its own row.
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT q.record_id) FROM sync_queue q JOIN clients c ON c.id = q.record_id "
+                    "WHERE q.table_name = 'clients' AND q.operation = 'INSERT'"),
+              stored + 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_queue WHERE table_name = 'clients'"), stored + 2);
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT q.record_id) FROM sync_queue q JOIN client_history h ON h.id = q.record_id "
+                    "WHERE q.table_name = 'client_history' AND q.operation = 'INSERT'"),
+              stored);
+
+    auto makesOf = [&](const QString& id) {
+        QStringList out;
+        for (const Vehicle& v : await(vehicles_->vehiclesOfClient(id))) out << v.make;
+        return out;
+    };
+    EXPECT_EQ(makesOf(one("SELECT id FROM clients WHERE email = 'anna@x.io'")), QStringList{"VW"});
+    EXPECT_EQ(makesOf(one("SELECT id FROM clients WHERE email = 'other@x.io'")), QStringList{"Audi"});
+    EXPECT_EQ(makesOf(olga), QStringList{"Seat"});
+    EXPECT_EQ(makesOf(pia), QStringList{"Fiat"});
+}
+
+TEST_F(ClientImportTest, ABatchTheDatabaseRefusesIsStoredRowByRowWithNothingLeftOver) {
+    OfflineQueue queue;
+    queue.setDatabase(&db());
+    clients_->setOfflineQueue(&queue);
+    db().executeBlocking("CREATE TRIGGER refuse_one BEFORE INSERT ON clients WHEN NEW.name = 'Refused' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const ImportResult r = import("c.csv", "name,email\nQuinn,q@x.io\nRefused,r@x.io\nquinn,Q@x.io\nRita,\n");
+    EXPECT_EQ(r.imported, 2);
+    EXPECT_EQ(r.skipped, 1);
+    EXPECT_EQ(r.errors, QStringList{"Row 3: it could not be saved"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM clients"), 2);
+    EXPECT_EQ(one("SELECT group_concat(name) FROM (SELECT name FROM clients ORDER BY name)"), "Quinn,Rita");
+    // The rolled-back batch left no queued operation or history entry behind.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_queue WHERE table_name = 'clients'"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_queue WHERE table_name = 'client_history'"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM client_history"), 2);
 }
 
 // 50 clients, each with a vehicle and a property, as a person's workbook.

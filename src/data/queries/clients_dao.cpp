@@ -178,4 +178,39 @@ QCoro::Task<std::vector<ClientsTableData>> ClientsDao::bySearchName(QString user
         });
 }
 
+QCoro::Task<std::vector<ClientKeyRow>> ClientsDao::withSearchNames(QString userId, QStringList keys) {
+    QStringList marks;
+    SqlParams params{userId};
+    for (const QString& key : keys) {
+        marks << QStringLiteral("?");
+        params.emplace_back(key);
+    }
+    const QString sql =
+        QStringLiteral("SELECT rowid, id, search_name, email FROM clients WHERE user_id = ? AND deleted_at IS NULL "
+                       "AND search_name IN (%1) ORDER BY rowid")
+            .arg(marks.join(QLatin1Char(',')));
+    return executor().run([sql, params = std::move(params)](SqlConnection& c) {
+        const SqlResult r = c.select(sql, params);
+        std::vector<ClientKeyRow> rows;
+        rows.reserve(size_t(r.rowCount()));
+        for (int i = 0; i < r.rowCount(); ++i)
+            rows.push_back({r.at(i, 0).toInteger(), r.at(i, 1).toText(), r.at(i, 2).toText(), r.at(i, 3).toText()});
+        return rows;
+    });
+}
+
+QCoro::Task<std::vector<ClientKeyRow>> ClientsDao::keylessClients(QString userId) {
+    return executor().run([userId = std::move(userId)](SqlConnection& c) {
+        const SqlResult r = c.select(QStringLiteral("SELECT rowid, id, name, email FROM clients WHERE user_id = ? AND "
+                                                    "deleted_at IS NULL AND search_name IS NULL ORDER BY rowid"),
+                                     {userId});
+        std::vector<ClientKeyRow> rows;
+        rows.reserve(size_t(r.rowCount()));
+        for (int i = 0; i < r.rowCount(); ++i)
+            rows.push_back({r.at(i, 0).toInteger(), r.at(i, 1).toText(), clientSearchKey(r.at(i, 2).toText()),
+                            r.at(i, 3).toText()});
+        return rows;
+    });
+}
+
 }  // namespace qw

@@ -19,6 +19,14 @@ struct ClientRowsQuery {
     SearchSettings settings;
 };
 
+// A stored client as the import's duplicate checks see it; `rowid` gives the database order.
+struct ClientKeyRow {
+    qint64 rowid = 0;
+    QString id;
+    QString searchName;
+    QString email;
+};
+
 class ClientsDao : public TableDao<ClientsTable> {
 public:
     using TableDao::TableDao;
@@ -49,6 +57,10 @@ public:
     // The user's live clients whose search key is `searchName`, in database order. A client
     // stored without a key (the forms leave it empty) counts when its name gives that key.
     QCoro::Task<std::vector<ClientsTableData>> bySearchName(QString userId, QString searchName);
+    // The user's live clients stored with one of these search keys, in rowid order.
+    QCoro::Task<std::vector<ClientKeyRow>> withSearchNames(QString userId, QStringList keys);
+    // The user's live clients stored without a key, each with the key of its name, in rowid order.
+    QCoro::Task<std::vector<ClientKeyRow>> keylessClients(QString userId);
     // The user's client with this id unless it is deleted: rows another
     // account left on the device stay out of reach.
     QCoro::Task<std::optional<ClientsTableData>> getById(QString userId, QString id);

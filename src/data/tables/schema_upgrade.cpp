@@ -272,6 +272,8 @@ const QStringList& lookupIndexStatements() {
         // The revenue ledger of a period: the confirmed payments by their time.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_job_payments_user_confirmed_created ON job_payments "
                        "(user_id, created_at) WHERE status = 'confirmed' AND deleted_at IS NULL"),
+        // The client import's duplicate checks: a batch's search keys at once.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_clients_user_search_name ON clients (user_id, search_name)"),
     };
     return statements;
 }

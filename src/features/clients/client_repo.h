@@ -76,6 +76,10 @@ public:
     // "id", "user_id", "user_email", "created_at" and "updated_at". A refused
     // remote insert is queued, never thrown. Nobody signed in: "Not authenticated".
     QCoro::Task<QString> insertClient(Json& map) const;
+    // Stores new clients (maps as for insertClient) in one transaction, each with its queued
+    // INSERT, then starts the push; gives their ids in order. A failure stores none of them
+    // and throws. Nobody signed in: "Not authenticated".
+    QCoro::Task<std::vector<QString>> insertClients(std::vector<Json> maps) const;
     // Applies `changes` (the keys to change) to the user's client, carrying a
     // non-empty name into its jobs (with the new stamp), vehicles and
     // properties in the same transaction. `formBaseline` is the client map the
@@ -102,6 +106,9 @@ public:
     // nothing when nobody is signed in.
     QCoro::Task<void> addHistory(QString clientId, QString type, std::optional<QString> note = std::nullopt,
                                  Json details = Json()) const;
+    // The same entry for several clients in one transaction, each queued, then starts the
+    // push; a failure stores none of them and throws. Nothing when nobody is signed in.
+    QCoro::Task<void> addHistories(std::vector<QString> clientIds, QString type, std::optional<QString> note) const;
     // Jobs and revenue of one client; zero when nobody is signed in or on any failure.
     QCoro::Task<ClientStats> clientStats(QString clientId) const;
     // The user's client unless deleted; none when nobody is signed in.
@@ -150,6 +157,8 @@ public:
     ListStream<Json> watchClientRelated(QString clientId, QString kind) const;
 
 private:
+    // Gives the map of a new client its id, owner and stamps; the id.
+    QString prepareNewClient(Json& map, const QString& userId) const;
     QCoro::Task<ClientStatsMap> computeClientStats(QString userId, bool withJobs, bool withRevenue) const;
     QCoro::Task<ClientStatsMap> safeStats(bool withJobs, bool withRevenue) const;
 

@@ -73,6 +73,30 @@ QCoro::Task<void> softDeleteAndQueue(Transaction& tx, QString clientId, QString 
     co_await std::move(queued);
 }
 
+// New client rows, each with its queued INSERT, inside the caller's transaction.
+QCoro::Task<void> storeNewRows(Transaction& tx, std::vector<Json> maps, std::vector<QString> ids, QString userId) {
+    ClientsDao dao(tx.database(), &tx);
+    for (size_t i = 0; i < maps.size(); ++i) {
+        QCoro::Task<void> row = dao.upsert(ClientsTableCompanion::fromMap(maps[i], false));
+        co_await std::move(row);
+        QCoro::Task<void> queued =
+            OfflineQueue::enqueueIn(tx, QStringLiteral("INSERT"), maps[i], ids[i], QStringLiteral("clients"), userId);
+        co_await std::move(queued);
+    }
+}
+
+QCoro::Task<void> storeNewHistoryRows(Transaction& tx, std::vector<Json> entries, std::vector<QString> ids,
+                                      QString userId) {
+    ClientHistoryDao dao(tx.database(), &tx);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        QCoro::Task<void> row = dao.upsert(ClientHistoryTableCompanion::fromMap(entries[i], false));
+        co_await std::move(row);
+        QCoro::Task<void> queued = OfflineQueue::enqueueIn(tx, QStringLiteral("INSERT"), entries[i], ids[i],
+                                                           QStringLiteral("client_history"), userId);
+        co_await std::move(queued);
+    }
+}
+
 // id -> updated_at of the synced rows that have one.
 template <class Row> QHash<QString, QString> syncedStamps(const std::vector<Row>& rows) {
     QHash<QString, QString> stamps;
@@ -151,18 +175,56 @@ QCoro::Task<std::optional<Client>> ClientRepo::getClient(QString id) const {
     co_return Client::fromRow(*row);
 }
 
-QCoro::Task<QString> ClientRepo::insertClient(Json& map) const {
-    const std::optional<QString> user = currentUserId();
-    if (!user) throw std::runtime_error("Not authenticated");
+QString ClientRepo::prepareNewClient(Json& map, const QString& userId) const {
     const QString id = newUuid();
     const QString now = nowUtcIso();
     if (!map.is_object()) map = Json::object();
     normalizeClientPhones(map, true);
     map["id"] = id.toStdString();
-    map["user_id"] = user->toStdString();
+    map["user_id"] = userId.toStdString();
     map["user_email"] = currentUserEmailOf(client()).value_or(QString()).toStdString();
     map["created_at"] = now.toStdString();
     map["updated_at"] = now.toStdString();
+    return id;
+}
+
+QCoro::Task<std::vector<QString>> ClientRepo::insertClients(std::vector<Json> maps) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) throw std::runtime_error("Not authenticated");
+    std::vector<QString> ids;
+    ids.reserve(maps.size());
+    for (Json& map : maps) ids.push_back(prepareNewClient(map, *user));
+    const QString userId = *user;
+    QCoro::Task<void> local = database().transaction(
+        [maps = std::move(maps), ids, userId](Transaction& tx) { return storeNewRows(tx, maps, ids, userId); });
+    co_await std::move(local);
+    detach(syncEngine().pushPending(), nullptr, QStringLiteral("ClientRepo"));
+    co_return ids;
+}
+
+QCoro::Task<void> ClientRepo::addHistories(std::vector<QString> clientIds, QString type,
+                                           std::optional<QString> note) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user || clientIds.empty()) co_return;
+    std::vector<Json> entries;
+    std::vector<QString> ids;
+    entries.reserve(clientIds.size());
+    for (const QString& clientId : clientIds) {
+        entries.push_back(historyEntryMap(client(), "client_id", clientId, *user, type, note, Json()));
+        ids.push_back(QString::fromStdString(entries.back()["id"].get<std::string>()));
+    }
+    const QString userId = *user;
+    QCoro::Task<void> local = database().transaction([entries = std::move(entries), ids, userId](Transaction& tx) {
+        return storeNewHistoryRows(tx, entries, ids, userId);
+    });
+    co_await std::move(local);
+    detach(syncEngine().pushPending(), nullptr, QStringLiteral("ClientRepo"));
+}
+
+QCoro::Task<QString> ClientRepo::insertClient(Json& map) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) throw std::runtime_error("Not authenticated");
+    const QString id = prepareNewClient(map, *user);
 
     ClientsDao& dao = database().dao<ClientsDao>();
     QCoro::Task<void> local = dao.upsert(ClientsTableCompanion::fromMap(map, false));

@@ -11,6 +11,8 @@
 #include "ui/toast.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <limits>
 
 namespace qw {
 
@@ -193,83 +195,229 @@ QCoro::Task<ImportResult> ClientImportExport::importFile(QString fileName, QByte
     co_return counts;
 }
 
+namespace {
+
+// Rows stored per transaction: large enough that commits stop counting, small enough that a
+// batch that fails and is retried row by row stays short.
+constexpr qsizetype kClientBatch = 500;
+
+// The reason a client row cannot be imported at all; none when it can.
+std::optional<QString> clientRowProblem(const RowMap& row) {
+    static const QRegularExpression emailPattern(QStringLiteral("^[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}$"));
+    if (value(row, "name").isEmpty()) return tx("import_export.name_required");
+    const QString email = value(row, "email");
+    if (!email.isEmpty() && !emailPattern.match(email).hasMatch()) return tx("import_export.invalid_email");
+    return std::nullopt;
+}
+
+Json clientMapOfRow(const RowMap& row) {
+    static const QRegularExpression phoneSplit(QStringLiteral("[,;\\n|]"));
+    const QString name = value(row, "name");
+    QStringList phones;
+    const QString phone = normalizeNumericCell(row.value(QStringLiteral("phone")));
+    if (!phone.trimmed().isEmpty()) phones << phone;
+    for (const QString& piece : row.value(QStringLiteral("extra_phones")).split(phoneSplit)) {
+        const QString p = normalizeNumericCell(piece);
+        if (!p.trimmed().isEmpty()) phones << p;
+    }
+    const QString mainPhone = phones.isEmpty() ? QString() : phones.first();
+    const QString country = value(row, "country_code");
+    QList<ExtraPhone> extra;
+    for (qsizetype i = 1; i < phones.size() && extra.size() < 2; ++i)
+        if (digitsOf(phones.at(i)) != digitsOf(mainPhone)) extra << ExtraPhone{phones.at(i).trimmed(), country};
+
+    Json map = Json::object();
+    map["name"] = str(name);
+    map["search_name"] = str(clientSearchKey(name));
+    map["email"] = str(value(row, "email"));
+    map["phone"] = str(mainPhone);
+    if (!extra.isEmpty()) map["extra_phones"] = extraPhonesToJson(extra);
+    if (!country.isEmpty()) map["country_code"] = str(country);
+    map["company"] = str(value(row, "company"));
+    map["address"] = str(value(row, "address"));
+    map["city"] = str(value(row, "city"));
+    map["state"] = str(value(row, "state"));
+    map["zip_code"] = str(normalizeNumericCell(row.value(QStringLiteral("zip_code"))));
+    map["tax_number"] = str(normalizeNumericCell(row.value(QStringLiteral("tax_number"))));
+    map["notes"] = str(value(row, "notes"));
+    return map;
+}
+
+// A client a row of the batch may repeat: stored (its id) or one the batch stores (its
+// position among the batch's new clients).
+struct KnownClient {
+    qint64 rowid = 0;
+    QString email;
+    QString id;
+    qsizetype added = -1;
+};
+
+// What a batch does, decided before anything is written: its new clients, the rows it skips,
+// the errors, and the index entries in row order.
+struct ClientBatchPlan {
+    struct IndexEntry {
+        QString name;
+        QString email;
+        KnownClient client;
+    };
+    std::vector<Json> added;
+    int skipped = 0;
+    QStringList errors;
+    std::vector<IndexEntry> index;
+};
+
+// The same answer as isDuplicateClient and findExistingClient for one row against the
+// clients of its key, in database order: none when the row is new.
+std::optional<KnownClient> repeatedClient(const std::vector<KnownClient>& known, const QString& email) {
+    if (known.empty()) return std::nullopt;
+    if (email.isEmpty()) return known.front();
+    for (const KnownClient& k : known)
+        if (sameEmail(k.email, email)) return k;
+    return std::nullopt;
+}
+
+}  // namespace
+
 QCoro::Task<void> ClientImportExport::importClientRows(QList<RowMap> rows, QHash<QString, QString>* index,
                                                        ImportCounts* counts) const {
-    static const QRegularExpression emailPattern(QStringLiteral("^[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}$"));
-    static const QRegularExpression phoneSplit(QStringLiteral("[,;\\n|]"));
-    for (qsizetype j = 0; j < rows.size(); ++j) {
-        const RowMap& row = rows.at(j);
-        const QString name = value(row, "name");
-        if (name.isEmpty()) {
-            counts->errors << rowError(rowNumber(j), tx("import_export.name_required"));
-            continue;
+    const std::optional<QString> user = deps_.clients.currentUserId();
+    if (!user) {
+        // Nothing can be stored: each row reports why, as it always did.
+        for (qsizetype j = 0; j < rows.size(); ++j) {
+            QCoro::Task<void> one = importClientRow(rows.at(j), j, index, counts);
+            co_await std::move(one);
         }
-        const QString email = value(row, "email");
-        if (!email.isEmpty() && !emailPattern.match(email).hasMatch()) {
-            counts->errors << rowError(rowNumber(j), tx("import_export.invalid_email"));
-            continue;
+        co_return;
+    }
+    ClientsDao& dao = deps_.clients.database().dao<ClientsDao>();
+    // The import never stores a client without a key, so these are read once.
+    QHash<QString, std::vector<KnownClient>> keyless;
+    {
+        QCoro::Task<std::vector<ClientKeyRow>> read = dao.keylessClients(*user);
+        for (const ClientKeyRow& r : co_await std::move(read))
+            keyless[r.searchName].push_back({r.rowid, r.email, r.id, -1});
+    }
+
+    for (qsizetype first = 0; first < rows.size(); first += kClientBatch) {
+        const qsizetype last = std::min(rows.size(), first + kClientBatch);
+        QStringList keys;
+        for (qsizetype j = first; j < last; ++j)
+            if (!clientRowProblem(rows.at(j))) keys << clientSearchKey(value(rows.at(j), "name"));
+        keys.removeDuplicates();
+        QCoro::Task<std::vector<ClientKeyRow>> read = dao.withSearchNames(*user, keys);
+        const std::vector<ClientKeyRow> stored = co_await std::move(read);
+        QHash<QString, std::vector<KnownClient>> known;
+        for (const QString& key : keys) {
+            const auto found = keyless.constFind(key);
+            if (found != keyless.cend()) known[key] = *found;
         }
-        const std::optional<QString> emailOrNone = email.isEmpty() ? std::nullopt : std::optional<QString>(email);
-        QCoro::Task<bool> dupTask = isDuplicateClient(emailOrNone, name);
-        if (co_await std::move(dupTask)) {
-            ++counts->skipped;
-            QCoro::Task<std::optional<Client>> findTask = findExistingClient(name, emailOrNone);
-            if (const std::optional<Client> found = co_await std::move(findTask))
-                indexClient(*index, name, email, found->id);
-            continue;
+        for (const ClientKeyRow& r : stored) known[r.searchName].push_back({r.rowid, r.email, r.id, -1});
+        for (auto it = known.begin(); it != known.end(); ++it)
+            std::stable_sort(it->begin(), it->end(),
+                             [](const KnownClient& a, const KnownClient& b) { return a.rowid < b.rowid; });
+
+        ClientBatchPlan plan;
+        for (qsizetype j = first; j < last; ++j) {
+            const RowMap& row = rows.at(j);
+            if (const std::optional<QString> problem = clientRowProblem(row)) {
+                plan.errors << rowError(rowNumber(j), *problem);
+                continue;
+            }
+            const QString name = value(row, "name");
+            const QString email = value(row, "email");
+            std::vector<KnownClient>& ofKey = known[clientSearchKey(name)];
+            if (const std::optional<KnownClient> repeated = repeatedClient(ofKey, email)) {
+                ++plan.skipped;
+                plan.index.push_back({name, email, *repeated});
+                continue;
+            }
+            // Stored after every row read above, as the row-by-row import stored it.
+            const KnownClient added{std::numeric_limits<qint64>::max(), email, QString(), qsizetype(plan.added.size())};
+            ofKey.push_back(added);
+            plan.index.push_back({name, email, added});
+            plan.added.push_back(clientMapOfRow(row));
         }
 
-        QStringList phones;
-        const QString phone = normalizeNumericCell(row.value(QStringLiteral("phone")));
-        if (!phone.trimmed().isEmpty()) phones << phone;
-        for (const QString& piece : row.value(QStringLiteral("extra_phones")).split(phoneSplit)) {
-            const QString p = normalizeNumericCell(piece);
-            if (!p.trimmed().isEmpty()) phones << p;
-        }
-        const QString mainPhone = phones.isEmpty() ? QString() : phones.first();
-        const QString country = value(row, "country_code");
-        QList<ExtraPhone> extra;
-        for (qsizetype i = 1; i < phones.size() && extra.size() < 2; ++i)
-            if (digitsOf(phones.at(i)) != digitsOf(mainPhone)) extra << ExtraPhone{phones.at(i).trimmed(), country};
-
-        Json map = Json::object();
-        map["name"] = str(name);
-        map["search_name"] = str(clientSearchKey(name));
-        map["email"] = str(email);
-        map["phone"] = str(mainPhone);
-        if (!extra.isEmpty()) map["extra_phones"] = extraPhonesToJson(extra);
-        if (!country.isEmpty()) map["country_code"] = str(country);
-        map["company"] = str(value(row, "company"));
-        map["address"] = str(value(row, "address"));
-        map["city"] = str(value(row, "city"));
-        map["state"] = str(value(row, "state"));
-        map["zip_code"] = str(normalizeNumericCell(row.value(QStringLiteral("zip_code"))));
-        map["tax_number"] = str(normalizeNumericCell(row.value(QStringLiteral("tax_number"))));
-        map["notes"] = str(value(row, "notes"));
-
+        std::vector<QString> ids;
         std::exception_ptr failure;
-        QString id;
-        try {
-            QCoro::Task<QString> insert = deps_.clients.insertClient(map);
-            id = co_await std::move(insert);
-        } catch (...) {
-            failure = std::current_exception();
+        if (!plan.added.empty()) {
+            try {
+                QCoro::Task<std::vector<QString>> insert = deps_.clients.insertClients(plan.added);
+                ids = co_await std::move(insert);
+            } catch (...) {
+                failure = std::current_exception();
+            }
         }
         if (failure) {
-            counts->errors << rowError(rowNumber(j), saveFailure(failure));
+            // Nothing of the batch was stored: its rows go one by one, so only the rows that
+            // cannot be stored are reported and the others are.
+            debugLog(QStringLiteral("[ClientImport] batch of rows %1-%2 failed, storing them one by one: %3")
+                         .arg(rowNumber(first), rowNumber(last - 1), errorText(failure)));
+            for (qsizetype j = first; j < last; ++j) {
+                QCoro::Task<void> one = importClientRow(rows.at(j), j, index, counts);
+                co_await std::move(one);
+            }
             continue;
         }
-        // The client is stored: it counts and can take its vehicles and properties even when
-        // its history entry fails.
-        indexClient(*index, name, email, id);
-        ++counts->imported;
+        for (const ClientBatchPlan::IndexEntry& e : plan.index)
+            indexClient(*index, e.name, e.email, e.client.added >= 0 ? ids.at(size_t(e.client.added)) : e.client.id);
+        counts->errors << plan.errors;
+        counts->skipped += plan.skipped;
+        counts->imported += int(ids.size());
+        // The clients are stored: they count and can take their vehicles and properties even
+        // when their history entries fail.
         try {
             QCoro::Task<void> history =
-                deps_.clients.addHistory(id, QStringLiteral("created"), tx("import_export.imported_via_file"));
+                deps_.clients.addHistories(ids, QStringLiteral("created"), tx("import_export.imported_via_file"));
             co_await std::move(history);
         } catch (const std::exception& e) {
-            debugLog(QStringLiteral("[ClientImport] history of %1 failed: %2").arg(id, QString::fromUtf8(e.what())));
+            debugLog(QStringLiteral("[ClientImport] history of %1 clients failed: %2")
+                         .arg(QString::number(ids.size()), QString::fromUtf8(e.what())));
         }
+    }
+}
+
+QCoro::Task<void> ClientImportExport::importClientRow(RowMap row, qsizetype j, QHash<QString, QString>* index,
+                                                      ImportCounts* counts) const {
+    if (const std::optional<QString> problem = clientRowProblem(row)) {
+        counts->errors << rowError(rowNumber(j), *problem);
+        co_return;
+    }
+    const QString name = value(row, "name");
+    const QString email = value(row, "email");
+    const std::optional<QString> emailOrNone = email.isEmpty() ? std::nullopt : std::optional<QString>(email);
+    QCoro::Task<bool> dupTask = isDuplicateClient(emailOrNone, name);
+    if (co_await std::move(dupTask)) {
+        ++counts->skipped;
+        QCoro::Task<std::optional<Client>> findTask = findExistingClient(name, emailOrNone);
+        if (const std::optional<Client> found = co_await std::move(findTask))
+            indexClient(*index, name, email, found->id);
+        co_return;
+    }
+
+    Json map = clientMapOfRow(row);
+    std::exception_ptr failure;
+    QString id;
+    try {
+        QCoro::Task<QString> insert = deps_.clients.insertClient(map);
+        id = co_await std::move(insert);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        counts->errors << rowError(rowNumber(j), saveFailure(failure));
+        co_return;
+    }
+    // The client is stored: it counts and can take its vehicles and properties even when
+    // its history entry fails.
+    indexClient(*index, name, email, id);
+    ++counts->imported;
+    try {
+        QCoro::Task<void> history =
+            deps_.clients.addHistory(id, QStringLiteral("created"), tx("import_export.imported_via_file"));
+        co_await std::move(history);
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[ClientImport] history of %1 failed: %2").arg(id, QString::fromUtf8(e.what())));
     }
 }
 

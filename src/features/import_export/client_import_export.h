@@ -84,6 +84,9 @@ public:
     QCoro::Task<FileExportResult> exportClientsXlsx(std::vector<Client> clients) const;
 
 private:
+    // One client row on its own: checked, stored and given its history entry.
+    QCoro::Task<void> importClientRow(RowMap row, qsizetype j, QHash<QString, QString>* index,
+                                      ImportCounts* counts) const;
     QCoro::Task<void> importVehicleRows(QList<RowMap> rows, QHash<QString, QString> index, ImportCounts* counts) const;
     QCoro::Task<void> importPropertyRows(QList<RowMap> rows, QHash<QString, QString> index, ImportCounts* counts) const;
     Deps deps_;
