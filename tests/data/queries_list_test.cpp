@@ -300,6 +300,19 @@ TEST_F(QueriesListTest, EveryMatchOfASearchIsReadOffTheSearchIndex) {
         const std::string text = planOf(VehiclesDao::listStatement(v));
         EXPECT_EQ(text.find("idx_vehicles_user_recent") != std::string::npos, limit == 30) << text;
     }
+
+    // A page of the most recent properties matching a search walks the user's rows newest
+    // first and stops at the page's end, instead of testing and sorting every row.
+    PropertyListQuery p;
+    p.userId = QStringLiteral("u1");
+    p.settings = fixtureSettings();
+    p.searchText = QStringLiteral("lock");
+    p.limit = 30;
+    p.sortColumn = PropertySortColumn::updatedAt;
+    p.descending = true;
+    const std::string propertiesPlan = planOf(PropertiesDao::listStatement(p));
+    EXPECT_NE(propertiesPlan.find("USING INDEX idx_properties_user_recent"), std::string::npos) << propertiesPlan;
+    EXPECT_EQ(propertiesPlan.find("TEMP B-TREE"), std::string::npos) << propertiesPlan;
 }
 
 // A searched documents or inbound orders list reads the word's rows off its search index

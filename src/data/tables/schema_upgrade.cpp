@@ -230,6 +230,8 @@ const QStringList& lookupIndexStatements() {
                        "(user_id, COALESCE(updated_at, created_at) DESC, id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inbound_orders_user_recent ON inbound_orders "
                        "(user_id, COALESCE(updated_at, created_at) DESC, id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_properties_user_recent ON properties "
+                       "(user_id, COALESCE(updated_at, created_at) DESC, id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_expenses_user_date ON expenses "
                        "(user_id, COALESCE(date, created_at) DESC, id)"),
         // The payments of a recurring series on one day (reminders, next payment).
