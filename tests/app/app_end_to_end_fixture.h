@@ -15,6 +15,7 @@
 #include "settings/user_settings_api.h"
 #include "sync/encrypt_service.h"
 #include "sync/initial_sync.h"
+#include "sync/realtime_feed.h"
 #include "sync/sync_fixture.h"
 #include "ui/app_button.h"
 #include "ui/form_text_field.h"
@@ -82,6 +83,9 @@ protected:
 
     void TearDown() override {
         root.reset();
+        // The realtime feed lives for the whole process and holds the database by pointer: its
+        // channel stops before the database goes, or a late message reaches a destroyed one.
+        appRealtimeFeed().stop();
         waitUntil([] { return !InitialSync::instance().isPulling(); }, kWaitMs);
         waitUntil([] { return !SyncEngine::instance().busy(); }, kWaitMs);
         waitUntil([] { return !SettingsService::instance().seeding() && !SettingsService::instance().mirrorRunning(); },
@@ -96,6 +100,7 @@ protected:
         ThemeService::resetInstance();
         EncryptService::resetInstance();
         stopStandIn();
+        appRealtimeFeed().setDatabase(nullptr);
         AppDatabase::setInstance(nullptr);
         resetLocalTimeZone();
         synctest::pumpEvents();
