@@ -596,12 +596,20 @@ QuickAddPage QuickChain::jobFormPage(std::optional<ClientRef> client, std::optio
     auto* state = new QuickJobSheetState(
         QuickJobForm::init(std::move(client), std::move(asset)),
         [self]() -> QuickAddFlow* { return self ? self->flow_.data() : nullptr; }, context_, std::move(deps), this);
-    auto allFields = std::make_shared<std::function<void(QuickJobSheetState*)>>();
-    *allFields = [self, onSaved, allFields](QuickJobSheetState* sheet) {
-        if (!self || !sheet) return;
+    // The action reopens its own sheet: the stored function holds itself only weakly (a strong
+    // hold would be a cycle that is never freed), the pages hold it through `strong`.
+    using AllFields = std::function<void(QuickJobSheetState*)>;
+    auto allFields = std::make_shared<AllFields>();
+    const auto strong = [](std::shared_ptr<AllFields> all) -> AllFields {
+        return [all](QuickJobSheetState* sheet) { (*all)(sheet); };
+    };
+    std::weak_ptr<AllFields> weakAll = allFields;
+    *allFields = [self, onSaved, weakAll, strong](QuickJobSheetState* sheet) {
+        std::shared_ptr<AllFields> all = weakAll.lock();
+        if (!self || !sheet || !all) return;
         sheet->form().saveToMemory();
         QPointer<QuickJobSheetState> st(sheet);
-        self->closeThen([st, onSaved, allFields](QuickChain* c) -> QCoro::Task<std::optional<QuickAddPage>> {
+        self->closeThen([st, onSaved, all, strong](QuickChain* c) -> QCoro::Task<std::optional<QuickAddPage>> {
             AppRouter* router = routerOf(c->lookups().deps());
             if (!router || !st) co_return std::nullopt;
             JobFormPresets presets;
@@ -617,10 +625,10 @@ QuickAddPage QuickChain::jobFormPage(std::optional<ClientRef> client, std::optio
             if (saved || !guard || !st) co_return std::nullopt;
             // Back to the quick sheet with what the full form kept.
             st->form().loadFromMemory();
-            co_return quickJobSheetPage(st, onSaved, *allFields);
+            co_return quickJobSheetPage(st, onSaved, strong(all));
         });
     };
-    return quickJobSheetPage(state, std::move(onSaved), *allFields);
+    return quickJobSheetPage(state, std::move(onSaved), strong(allFields));
 }
 
 QuickAddPage QuickChain::askPaymentNowPage(Json job) {

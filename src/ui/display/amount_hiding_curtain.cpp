@@ -82,12 +82,16 @@ AmountHidingCurtain::AmountHidingCurtain(QWidget* content, bool amountsHidden, s
     layer_ = new CurtainLayer(this);
     grid->addWidget(layer_, 0, 0);
     layer_->hide();
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepFocusOutOfContent(now); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this,
+                          [this](QWidget*, QWidget* now) { keepFocusOutOfContent(now); });
     if (amountsHidden) {
         hidden_ = true;
         startHiding();
     }
 }
+
+// Deleting the content moves the focus; the watch must not see that on a half-destroyed curtain.
+AmountHidingCurtain::~AmountHidingCurtain() { disconnect(focusWatch_); }
 
 void AmountHidingCurtain::setAmountsHidden(bool hidden) {
     if (hidden == hidden_) return;

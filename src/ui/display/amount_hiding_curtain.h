@@ -17,6 +17,7 @@ class AmountHidingCurtain : public QWidget {
 public:
     AmountHidingCurtain(QWidget* content, bool amountsHidden, std::function<void()> onReveal,
                         QWidget* parent = nullptr);
+    ~AmountHidingCurtain() override;
 
     void setAmountsHidden(bool hidden);
     bool amountsHidden() const { return hidden_; }
@@ -35,6 +36,7 @@ public:
     void handlePointerPress();
 
 private:
+    QMetaObject::Connection focusWatch_;
     void startHiding();
     void restoreFocus();
     void refreshLayer();
