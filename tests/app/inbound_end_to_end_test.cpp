@@ -2,7 +2,8 @@
 // form with a line from stock and a line typed in on its own page with a photo, delivered on its
 // page (the receipt confirmed) so that stock and history follow, its expense made from it with
 // the amount filled in, the expense's page showing the linked order, back to pending with the
-// receipt reversed, and deleted.
+// receipt reversed, and deleted. And the form's stock page: items that have run out are offered, each
+// pick adds a line, leaving adds none.
 #include "app_end_to_end_fixture.h"
 #include "core/money.h"
 #include "features/expenses/add_expense_screen.h"
@@ -13,9 +14,12 @@
 #include "features/inbound/inbound_repo.h"
 #include "features/inbound/stock_item_tile.h"
 #include "features/inventory/inventory_repo.h"
+#include "features/inventory/select_stock_page.h"
 #include "ui/app_router.h"
+#include "ui/display/app_text.h"
 #include "ui/display/brand_gradient.h"
 #include "ui/display/surface_card.h"
+#include "ui/form_text_field.h"
 #include "ui/tappable_surface.h"
 
 #include <QBuffer>
@@ -39,6 +43,22 @@ protected:
             if (body->isVisible())
                 if (auto* b = body->findChild<AppButton*>("primaryAction"); b && b->isVisible()) return b;
         return nullptr;
+    }
+    // The first tile of the stock picking page, once the page shows its items.
+    StockItemTile* shownStockTile() {
+        auto* page = waitShown<SelectStockPage>();
+        if (!page) return nullptr;
+        StockItemTile* tile = nullptr;
+        waitUntil(
+            [&] {
+                const auto tiles = page->findChildren<StockItemTile*>();
+                tile = nullptr;
+                for (StockItemTile* t : tiles)
+                    if (t->isVisible()) tile = tile ? tile : t;
+                return tile != nullptr;
+            },
+            kWaitMs);
+        return tile;
     }
     // The way on of a shown information sheet ("Continue", then "OK").
     QWidget* shownInfoSheetButton() const {
@@ -92,16 +112,8 @@ TEST_F(InboundEndToEndTest, CreateDeliverExpenseReverseAndDeleteAnOrder) {
     ASSERT_TRUE(waitUntil([&] { return form->ready(); }, kWaitMs));
     type(form->supplierField(), "Keys Ltd");
     click(form->stockButton());
-    auto* picker = waitShown<InboundStockPicker>();
-    ASSERT_NE(picker, nullptr);
-    StockItemTile* tile = nullptr;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const auto tiles = picker->tiles()->findChildren<StockItemTile*>();
-            tile = tiles.isEmpty() ? nullptr : tiles.front();
-            return tile != nullptr && tile->isVisible();
-        },
-        kWaitMs));
+    StockItemTile* tile = shownStockTile();
+    ASSERT_NE(tile, nullptr);
     click(tile->card()->surface());
     ASSERT_TRUE(answerUntil([&] { return form->form().lines().size() == 1; }));
 
@@ -180,6 +192,72 @@ TEST_F(InboundEndToEndTest, CreateDeliverExpenseReverseAndDeleteAnOrder) {
             return server->store().select("inbound_orders", dev::Caller{"authenticated", userId}).empty();
         },
         kWaitMs));
+}
+
+TEST_F(InboundEndToEndTest, TheFormsStockPageOffersWhatHasRunOutAndEachPickAddsALine) {
+    finishSetupAndDeclineTours();
+    AppDatabase::instance().executeBlocking(
+        "INSERT INTO inventory (id, user_id, name, search_name, sku, quantity, cost_price, price, critical_quantity, "
+        "created_at, updated_at, is_synced) VALUES ('itm-0', ?, 'Sold-out fob', 'sold_out_fob', 'SF-1', 0, 4.0, 9.0, "
+        "1, '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z', 1)",
+        {userId});
+    AppDatabase::instance().notifyTablesUpdated({QStringLiteral("inventory")});
+    root->navigator()->go("/inbound?action=create");
+    auto* form = waitShown<InboundOrderFormScreen>();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return form->ready(); }, kWaitMs));
+    const auto lines = [&] { return form->form().lines().size(); };
+
+    click(form->stockButton());
+    StockItemTile* tile = shownStockTile();
+    ASSERT_NE(tile, nullptr);
+    EXPECT_FALSE(tile->dimmed()) << "an order may bring in an item that has run out";
+    click(tile->card()->surface());
+    // The quantity sheet says the item is out of stock and takes the quantity typed on it.
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            sheet = nullptr;
+            for (QWidget* body : root->findChildren<QWidget*>("confirmSheetBody"))
+                if (body->isVisible() && !body->findChildren<FormTextField*>().isEmpty()) sheet = body;
+            return sheet != nullptr;
+        },
+        kWaitMs));
+    QStringList texts;
+    for (AppText* t : sheet->findChildren<AppText*>()) texts << t->text();
+    EXPECT_TRUE(texts.contains("0 " + translate("inbound.in_stock"))) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("Sold-out fob")) << texts.join(" | ").toStdString();
+    sheet->findChildren<FormTextField*>().front()->setText("3");
+    click(sheet->findChild<AppButton*>("primaryAction"));
+    ASSERT_TRUE(waitUntil([&] { return lines() == 1; }, kWaitMs));
+    const InboundItemDraft first = *form->form().lines()[0];
+    EXPECT_EQ(first.inventoryId.value_or(QString()), "itm-0");
+    EXPECT_EQ(first.name, "Sold-out fob");
+    EXPECT_EQ(first.sku.value_or(QString()), "SF-1");
+    EXPECT_EQ(first.quantity, 3);
+    EXPECT_DOUBLE_EQ(first.price.value_or(-1), 9.0);
+
+    // The item already on the order is still offered; picking it again adds a second line.
+    ASSERT_TRUE(waitUntil([&] { return shown<SelectStockPage>() == nullptr; }, kWaitMs));
+    click(form->stockButton());
+    tile = shownStockTile();
+    ASSERT_NE(tile, nullptr);
+    click(tile->card()->surface());
+    ASSERT_TRUE(answerUntil([&] { return lines() == 2; }));
+    EXPECT_EQ(form->form().lines()[1]->inventoryId.value_or(QString()), "itm-0");
+    EXPECT_EQ(form->form().lines()[1]->quantity, 1);
+
+    // Leaving the page without a pick asks nothing and adds nothing.
+    ASSERT_TRUE(waitUntil([&] { return shown<SelectStockPage>() == nullptr; }, kWaitMs));
+    click(form->stockButton());
+    auto* page = waitShown<SelectStockPage>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(root->router()->currentPage(), page);
+    root->router()->popWithoutValue();
+    ASSERT_TRUE(waitUntil([&] { return shown<SelectStockPage>() == nullptr; }, kWaitMs));
+    synctest::pumpEvents();
+    EXPECT_EQ(shownSheetAnswer(), nullptr);
+    EXPECT_EQ(lines(), 2u);
 }
 
 }  // namespace

@@ -1102,12 +1102,16 @@ TEST(InboundFormRules, APickedStockItemStartsOnItsOwnBasisAndRate) {
 TEST_F(InboundFormTest, ALineFromStockIsAddedOnTheOrdersBasisAndReceivedIntoThatItem) {
     stockItem("s1", 5);
     QStringList sheets;
-    // The picker and the quantity sheet answered.
+    // The stock page and the quantity sheet answered; the page's map carries the item's prices.
     auto deps = formDeps();
-    deps.pickStock = [](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("s1"); };
+    deps.pickStock = [](QWidget*) -> QCoro::Task<std::optional<QVariantMap>> {
+        co_return QVariantMap{{"id", "s1"},       {"name", "Blank key"},    {"sku", "BK-1"},
+                              {"costPrice", 2.0}, {"sellingPrice", 7.5},    {"price2", QVariant()},
+                              {"currentQty", 5},  {"imageUrl", QVariant()}, {"taxRate", QVariant()}};
+    };
     deps.quantityCost = [&sheets](QWidget*, InventoryItem item,
                                   QString cost) -> QCoro::Task<std::optional<std::pair<QString, QString>>> {
-        sheets << item.name + " " + cost;
+        sheets << item.name + " " + QString::number(item.quantity) + " " + cost;
         co_return std::make_pair(QString(), cost);
     };
     deps.defaultBasis = [] { return QStringLiteral("gross"); };
@@ -1119,8 +1123,12 @@ TEST_F(InboundFormTest, ALineFromStockIsAddedOnTheOrdersBasisAndReceivedIntoThat
     ASSERT_TRUE(waitUntil([&] { return f->form().lines().size() == 1; }));
     // The stock item is net at 2.00 with no rate of its own: the first of the user's rates applies.
     ASSERT_EQ(sheets.size(), 1);
+    EXPECT_TRUE(sheets[0].startsWith("Blank key 5 ")) << sheets[0].toStdString();
     const InboundItemDraft& line = *f->form().lines()[0];
     EXPECT_EQ(line.inventoryId, QStringLiteral("s1"));
+    EXPECT_EQ(line.name, QStringLiteral("Blank key"));
+    EXPECT_EQ(line.sku.value_or(QString()), QStringLiteral("BK-1"));
+    EXPECT_DOUBLE_EQ(line.price.value_or(-1), 7.5);
     EXPECT_EQ(line.quantity, 1);  // left empty: one
     EXPECT_EQ(line.purchaseBasis, f->form().orderBasis("gross"));
     f->supplierField()->setText("Keyline");

@@ -4,7 +4,6 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/money.h"
-#include "core/timer.h"
 #include "core/translations.h"
 #include "features/framework/record_form_loading.h"
 #include "features/inbound/inbound_manual_item_screen.h"
@@ -12,7 +11,7 @@
 #include "features/inbound/inbound_orders_screen.h"
 #include "features/inbound/inbound_screen_kit.h"
 #include "features/inbound/inbound_status.h"
-#include "features/inbound/stock_item_tile.h"
+#include "features/inventory/select_stock_page.h"
 #include "settings/settings_service.h"
 #include "settings/tax_rates.h"
 #include "ui/app_button.h"
@@ -29,8 +28,6 @@
 #include "ui/display/display_kit.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/form_text_field.h"
-#include "ui/lists/app_scroll_area.h"
-#include "ui/lists/search_input.h"
 #include "ui/painted_control.h"
 #include "ui/photos/cutout_offer.h"
 #include "ui/sheets/page_bodies.h"
@@ -149,69 +146,6 @@ qint64 inboundPickedQuantity(const QString& text) {
     bool ok = false;
     const qint64 q = text.trimmed().toLongLong(&ok);
     return ok && q >= 0 ? q : 1;
-}
-
-InboundStockPicker::InboundStockPicker(InventoryRepo repo, AppRouter* router, QWidget* parent)
-    : AppScaffold(tx("inbound.add_from_inventory"), new QWidget, parent), repo_(std::move(repo)), router_(router) {
-    setObjectName(QStringLiteral("inboundStockPicker"));
-    searchTimer_ = TimerSource::real().create();
-    auto* column = new QVBoxLayout(body());
-    column->setContentsMargins(IM::formPad, IM::formPad, IM::formPad, 0);
-    column->setSpacing(Spacing::md);
-    SearchInput::Options o;
-    o.onChanged = [this](const QString& text) {
-        searchTimer_->start(std::chrono::milliseconds(IM::searchDebounceMs), [this, text] { follow(text); });
-    };
-    o.onClear = [this] {
-        searchTimer_->stop();
-        follow(QString());
-    };
-    column->addWidget(new SearchInput(std::move(o), body()));
-    tiles_ = new QWidget;
-    auto* tl = new QVBoxLayout(tiles_);
-    tl->setContentsMargins(0, 0, 0, IM::formPad);
-    tl->setSpacing(Spacing::sm);
-    column->addWidget(new AppScrollArea(tiles_), 1);
-    follow(QString());
-}
-
-InboundStockPicker::~InboundStockPicker() {
-    searchTimer_->stop();
-    stream_.cancel();
-}
-
-QCoro::Task<std::optional<QString>> InboundStockPicker::open(AppRouter& router, InventoryRepo repo) {
-    QCoro::Task<std::optional<QVariant>> pushed =
-        router.pushRoute(appPageRoute([repo](AppRouter& r) -> QWidget* { return new InboundStockPicker(repo, &r); }));
-    const std::optional<QVariant> value = co_await std::move(pushed);
-    if (!value) co_return std::nullopt;
-    co_return value->toString();
-}
-
-void InboundStockPicker::follow(const QString& search) {
-    const QString trimmed = search.trimmed();
-    stream_ = repo_.watchList(IM::pickerLimit, trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed),
-                              std::nullopt, false, InventorySort::nameAz);
-    QPointer<InboundStockPicker> self(this);
-    stream_.listen([self](const std::vector<InventoryItem>& items) {
-        if (self) self->show(items);
-    });
-}
-
-void InboundStockPicker::show(const std::vector<InventoryItem>& items) {
-    clearBox(tiles_);
-    for (const InventoryItem& item : items) {
-        const QString id = item.id;
-        QPointer<AppRouter> router = router_;
-        QPointer<InboundStockPicker> self(this);
-        tiles_->layout()->addWidget(new StockItemTile(
-            item,
-            [router, self, id] {
-                if (router && self && router->currentPage() == self) router->pop(QVariant(id));
-            },
-            true));
-    }
-    static_cast<QVBoxLayout*>(tiles_->layout())->addStretch(1);
 }
 
 namespace {
@@ -891,38 +825,47 @@ QCoro::Task<void> InboundOrderFormScreen::addFromStock() {
     if (!form_.editable()) co_return;
     QPointer<InboundOrderFormScreen> self(this);
     const InventoryRepo stock = deps_.repo.inventory();
-    std::optional<QString> picked;
+    std::optional<QVariantMap> picked;
     if (deps_.pickStock) {
-        QCoro::Task<std::optional<QString>> pick = deps_.pickStock(this);
+        QCoro::Task<std::optional<QVariantMap>> pick = deps_.pickStock(this);
         picked = co_await std::move(pick);
     } else if (router_) {
-        QCoro::Task<std::optional<QString>> pick = InboundStockPicker::open(*router_, stock);
+        // An order may bring in what has run out.
+        QCoro::Task<std::optional<QVariantMap>> pick = SelectStockPage::open(*router_, true, stock);
         picked = co_await std::move(pick);
     }
     if (!self || closed_ || !picked) co_return;
+    const QVariantMap& map = *picked;
+    const auto text = [&map](const char* key) { return map.value(QString::fromLatin1(key)).toString(); };
+    const auto number = [&map](const char* key) { return map.value(QString::fromLatin1(key)).toDouble(); };
+    const QString id = text("id");
     std::optional<InventoryItem> item;
-    try {
-        QCoro::Task<std::optional<InventoryItem>> read = stock.getItemById(*picked);
-        item = co_await std::move(read);
-    } catch (...) {
-        debugLog(QStringLiteral("[InboundForm] stock item: ") + errorText(std::current_exception()));
+    if (!id.isEmpty()) {
+        try {
+            QCoro::Task<std::optional<InventoryItem>> read = stock.getItemById(id);
+            item = co_await std::move(read);
+        } catch (...) {
+            debugLog(QStringLiteral("[InboundForm] stock item: ") + errorText(std::current_exception()));
+        }
     }
     if (!self || closed_) co_return;
-    const InboundStockDefaults d = inboundStockDefaults(item, item ? item->costPrice : 0.0, defaultBasis(),
+    const InboundStockDefaults d = inboundStockDefaults(item, number("costPrice"), defaultBasis(),
                                                         SettingsService::instance().taxRates(), decimalPlaces());
-    const InventoryItem shown = item.value_or(InventoryItem{});
+    // The sheet names the stored item and shows the stock the page was picked at.
+    InventoryItem shown = item.value_or(InventoryItem{});
+    shown.quantity = map.value(QStringLiteral("currentQty")).toLongLong();
     const QString costText = SettingsService::instance().invoiceSettings().formatNumber(d.cost);
     QCoro::Task<std::optional<std::pair<QString, QString>>> ask =
         deps_.quantityCost ? deps_.quantityCost(this, shown, costText) : quantityCostSheet(this, shown, costText);
     const std::optional<std::pair<QString, QString>> typed = co_await std::move(ask);
     if (!self || closed_ || !typed) co_return;
     InboundItemDraft line;
-    line.inventoryId = *picked;
-    line.name = shown.name;
-    if (!shown.sku.isEmpty()) line.sku = shown.sku;
+    if (!id.isEmpty()) line.inventoryId = id;
+    line.name = text("name");
+    if (const QString sku = text("sku"); !sku.isEmpty()) line.sku = sku;
     line.quantity = inboundPickedQuantity(typed->first);
     line.unitCost = parseAmount(typed->second).value_or(0.0);
-    line.price = shown.price;
+    line.price = number("sellingPrice");
     if (item) {
         line.imageUrl = item->imageUrl;
         line.category = item->category;

@@ -13,9 +13,9 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QPointer>
+#include <QVariantMap>
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QScrollArea;
@@ -45,27 +45,6 @@ InboundStockDefaults inboundStockDefaults(const std::optional<InventoryItem>& it
 // The quantity typed on the sheet: 1 when empty or unreadable, a typed 0 stays 0.
 qint64 inboundPickedQuantity(const QString& text);
 
-// The user's stock to pick a line from: a search over the items as tiles; a tap pops the page
-// with the item's id. Items without stock can be picked too.
-class InboundStockPicker : public AppScaffold {
-    Q_OBJECT
-public:
-    InboundStockPicker(InventoryRepo repo, AppRouter* router, QWidget* parent = nullptr);
-    ~InboundStockPicker() override;
-    // Opens the picker as a page; the picked item's id, or none when left.
-    static QCoro::Task<std::optional<QString>> open(AppRouter& router, InventoryRepo repo);
-    QWidget* tiles() const { return tiles_; }
-
-private:
-    void follow(const QString& search);
-    void show(const std::vector<InventoryItem>& items);
-    InventoryRepo repo_;
-    QPointer<AppRouter> router_;
-    QWidget* tiles_;
-    ListStream<InventoryItem> stream_;
-    std::unique_ptr<class Timer> searchTimer_;
-};
-
 // The form's colour of a status chip (its own palette, unlike the details screen).
 const ColorRole& inboundFormStatusColor(const QString& status);
 
@@ -75,8 +54,9 @@ struct InboundFormDeps {
     std::function<void()> close;
     // A line typed by hand; the manual line sheet when unset.
     std::function<QCoro::Task<std::optional<InboundItemDraft>>(QWidget* screen)> manualLine;
-    // The stock item a line is taken from (its id); the stock picker page when unset.
-    std::function<QCoro::Task<std::optional<QString>>(QWidget* screen)> pickStock;
+    // The stock item a line is taken from, as the stock picking page gives it (id, name, sku,
+    // costPrice, sellingPrice, currentQty, ...); that page, with items out of stock allowed, when unset.
+    std::function<QCoro::Task<std::optional<QVariantMap>>(QWidget* screen)> pickStock;
     // The quantity and cost sheet of a picked item: quantity and cost texts, or none; the sheet when unset.
     std::function<QCoro::Task<std::optional<std::pair<QString, QString>>>(QWidget* screen, InventoryItem item,
                                                                           QString costText)>

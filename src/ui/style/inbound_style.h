@@ -15,7 +15,6 @@ constexpr int toggleIcon = IconSize::md;
 constexpr int toggleButtonWidth = 40;
 constexpr int switchPadH = Spacing::md;
 constexpr int switchGap = Spacing::xsPlus;
-constexpr int searchDebounceMs = 300;
 // The totals banner above the tiles.
 constexpr int bannerRadius = Radius::card;
 constexpr int bannerPadH = Spacing::lg;
@@ -72,8 +71,7 @@ constexpr int stockTilePad = 14;
 constexpr int stockTileGap = 14;
 constexpr int stockChipRadius = 4;
 constexpr double stockChipAlpha = 0.10;
-constexpr int pickerLimit = 200;
-constexpr int maxLineQuantity = 1000000;  // stock items the picker lists at once
+constexpr int maxLineQuantity = 1000000;
 }  // namespace qw::InboundMetrics
 
 namespace qw::InboundPalette {
