@@ -16,6 +16,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
+#include "ui/display/display_kit.h"
 #include "ui/style/pos_style.h"
 #include "ui/style/style_sheets.h"
 #include "ui/tappable_surface.h"
@@ -408,14 +409,8 @@ DocumentHistoryMessage::DocumentHistoryMessage(QString icon, QString message, QW
 }
 
 QWidget* posDetailsCard(const QList<QWidget*>& rows, QWidget* parent) {
-    auto* card = new QFrame(parent);
+    auto* card = new CardFrame(PosPalette::detailsCardFill, Palette::border, PM::detailsCardRadius, parent);
     card->setObjectName(QStringLiteral("posDetailsCard"));
-    // The card's border in the theme's border colour when it is built (a QFrame draws no rounded
-    // border of its own).
-    card->setStyleSheet(
-        QStringLiteral("#posDetailsCard { background: transparent; border: 1px solid %1; border-radius: %2px; }")
-            .arg(Palette::border().name())
-            .arg(PM::detailsCardRadius));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
     column->setSpacing(Spacing::xs);

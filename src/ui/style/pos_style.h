@@ -14,6 +14,8 @@ extern const ColorRole onPill;
 extern const ColorRole methodCard;
 extern const ColorRole methodTransfer;
 extern const ColorRole methodOther;
+// The sale details' cards: no fill of their own, they stand on the sheet's surface.
+extern const ColorRole detailsCardFill;
 }  // namespace qw::PosPalette
 
 namespace qw {
