@@ -697,6 +697,8 @@ TEST_F(InboundDetailTest, CancelledOrdersOnlyGoBackToPendingAndOrdersWithoutLine
     ASSERT_TRUE(waitUntil([&] { return s->order()->status == QLatin1String("pending"); }));
     ASSERT_TRUE(waitUntil([&] { return s->editButton() && s->cancelRow(); }));
     ASSERT_TRUE(waitUntil([&] { return historyTypes("c1") == QStringList({"status_change cancelled>pending"}); }));
+    // A busy page ignores taps: the next step waits for the reload after this change.
+    ASSERT_TRUE(waitUntil([&] { return !s->busy(); }));
 
     // Nothing to receive: the screen sets the status itself and says so.
     tapStep(s, "delivered");

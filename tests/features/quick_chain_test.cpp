@@ -116,8 +116,10 @@ protected:
             chain.get(), QStringLiteral("test"));
         return next;
     }
+    // Read through the worker's queue while the event loop runs: a blocking read polled while the
+    // job's stock transaction is open would wait for the transaction, which waits for this thread.
     QString jobStatus(const QString& id) {
-        return query("SELECT status FROM jobs WHERE id = ?", {id}).at(0, 0).toText();
+        return await(db->select("SELECT status FROM jobs WHERE id = ?", {id})).at(0, 0).toText();
     }
 
     bool cardOk = false;

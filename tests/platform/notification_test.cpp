@@ -253,7 +253,7 @@ TEST_F(DesktopNotificationTest, ShowsEscapedTextWithDefaultActionAndRoutesTheCli
     EXPECT_EQ(n.body, "&lt;b&gt;Bolt &amp; Nut&lt;/b&gt; is running low (2 left).");
     EXPECT_EQ(n.actions, (QStringList{"default", "Open"}));
     fake.click(n.id);
-    settle();
+    ASSERT_TRUE(qw::test::waitUntil([&] { return !routes.isEmpty(); }));
     EXPECT_EQ(routes, QStringList{"/inventory"});
 }
 
@@ -308,13 +308,16 @@ TEST_F(DesktopNotificationTest, ReminderFiresOnceAtItsTimeAndRoutes) {
     advance(std::chrono::minutes(27 * 60 + 29));  // 13:29 the next day
     EXPECT_TRUE(fake.notifies.isEmpty());
     advance(std::chrono::minutes(1));  // 13:30
+    // The fired timer's notice crosses the bus; a loaded machine can take longer than one settle.
+    ASSERT_TRUE(qw::test::waitUntil([&] { return !fake.notifies.isEmpty(); }));
+    settle();
     ASSERT_EQ(fake.notifies.size(), 1);
     EXPECT_EQ(fake.notifies[0].summary, "Reminder");
     EXPECT_EQ(fake.notifies[0].body, "Job: Rekey front door");
     advance(std::chrono::minutes(24 * 60));
     EXPECT_EQ(fake.notifies.size(), 1) << "fires once";
     fake.click(fake.notifies[0].id);
-    settle();
+    ASSERT_TRUE(qw::test::waitUntil([&] { return !routes.isEmpty(); }));
     EXPECT_EQ(routes, QStringList{"/calendar"});
 }
 
