@@ -182,8 +182,6 @@ TEST_F(DocumentPdfTool, EachCasePrintsItsTextsInOrderOnItsPages) {
                                                  << run.text.toStdString();
         for (const Json& e : c.value("absent", Json::array()))
             EXPECT_FALSE(run.text.contains(q(e))) << "printed: " << e.get<std::string>();
-        // The emoji face draws its glyph, but the PDF writer maps only the basic
-        // plane back to text, so an emoji is checked by its face.
         for (const Json& e : c.value("fonts", Json::array()))
             EXPECT_TRUE(run.fonts.contains(q(e))) << "not embedded: " << e.get<std::string>();
         if (c.contains("images")) {

@@ -3,6 +3,7 @@
 // over the pages, the closing section in two balanced columns, and the footer
 // with its page number on every page.
 #include "features/documents/invoice_pdf.h"
+#include "features/documents/pdf_text_map.h"
 
 #include "core/json.h"
 
@@ -550,6 +551,7 @@ QCoro::Task<QByteArray> InvoicePdf::buildDocument(Json document, InvoiceSettings
     const QString datePattern = context.dateFormat ? *context.dateFormat : SettingsService::instance().dateFormat();
 
     QByteArray bytes;
+    SupplementaryTextLog drawn;
     {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
@@ -568,7 +570,9 @@ QCoro::Task<QByteArray> InvoicePdf::buildDocument(Json document, InvoiceSettings
             [&page](int number, int count) { return page.pageFooter(number, count); }, page.pageContent());
         painter.end();
     }
-    bytes = withoutInformationDictionary(withExactPageSize(std::move(bytes), QSizeF(kPageWidth, kPageHeight)));
+    bytes = withSupplementaryTextMap(
+        withoutInformationDictionary(withExactPageSize(std::move(bytes), QSizeF(kPageWidth, kPageHeight))),
+        drawn.glyphs());
     const QString id = documentTextAt(document, "id");
     if (!forExport && !id.isEmpty())
         writeDocumentCopy(context.cache ? *context.cache : LocalPdfCache::instance(), bytes, id, in.paymentsStamp);

@@ -1,4 +1,5 @@
 #include "features/documents/pdf_flow.h"
+#include "features/documents/pdf_text_map.h"
 
 #include <QPainterPath>
 #include <QTextLayout>
@@ -89,6 +90,7 @@ public:
         layOut(layout, width);
         painter.setPen(colour_);
         layout.draw(&painter, at);
+        SupplementaryTextLog::noteDrawn(layout);
     }
 
 private:

@@ -12,6 +12,7 @@
 #include "features/documents/local_pdf_cache.h"
 #include "features/documents/pdf_flow.h"
 #include "features/documents/pdf_fonts.h"
+#include "features/documents/pdf_text_map.h"
 #include "sync/conflicts/renumber_pieces.h"
 
 #include <QBuffer>
@@ -142,6 +143,7 @@ private:
         if (p) {
             p->setPen(colour);
             for (int i = 0; i < lines; ++i) layout.lineAt(i).draw(p, at);
+            SupplementaryTextLog::noteDrawn(layout);
         }
         return h;
     }
@@ -335,6 +337,7 @@ QCoro::Task<QByteArray> InvoicePdf::buildReceipt(Json document, InvoiceSettings 
         height = std::ceil(stack.height() + kRollMargin);
     }
     QByteArray bytes;
+    SupplementaryTextLog drawn;
     {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
@@ -345,7 +348,8 @@ QCoro::Task<QByteArray> InvoicePdf::buildReceipt(Json document, InvoiceSettings 
         receiptPage(stack, values, settings, labels, logo);
         painter.end();
     }
-    bytes = withoutInformationDictionary(withExactPageSize(std::move(bytes), QSizeF(kRollWidth, height)));
+    bytes = withSupplementaryTextMap(
+        withoutInformationDictionary(withExactPageSize(std::move(bytes), QSizeF(kRollWidth, height))), drawn.glyphs());
     const QString id = documentTextAt(document, "id");
     if (!forExport && !id.isEmpty())
         writeDocumentCopy(context.cache ? *context.cache : LocalPdfCache::instance(), bytes, id);
