@@ -5,6 +5,7 @@
 #include "support/time_zone_scope.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <random>
 
@@ -457,6 +458,78 @@ TEST_F(BoundedLedgerTest, RandomAccountsGiveTheSameLedgerForEveryWindow) {
             if (HasFailure()) return;
         }
     }
+}
+
+// The steps SQLite takes for the reads of one period: they must not grow with the settled
+// history outside it (a read that walks every row of the user, through a scan or an index on
+// the user alone, would).
+TEST_F(BoundedLedgerTest, APeriodsReadsDoNotGrowWithTheHistoryOutsideIt) {
+    TimeZoneScope zone("UTC");
+    Clock::setNowForTesting(Instant::utc(2025, 3, 20, 12));
+    int rows = 0;
+    // A job done and paid on the day, with its paid invoice and a paid counter receipt.
+    const auto settledDay = [&](const QString& day) {
+        const QString n = QString::number(++rows);
+        const QString at = day + QStringLiteral("T10:00:00.000Z");
+        ColumnMap job;
+        job.insert("id", "j" + n);
+        job.insert("user_id", QStringLiteral("u1"));
+        job.insert("title", QStringLiteral("Lockout"));
+        job.insert("scheduled_date", at);
+        job.insert("completed_date", at);
+        job.insert("status", QStringLiteral("DONE"));
+        job.insert("price", 100.0);
+        job.insert("payment_method", QStringLiteral("cash"));
+        insertRow("jobs", job);
+        for (const char* type : {"invoice", "receipt"}) {
+            ColumnMap d;
+            d.insert("id", QString::fromLatin1(type) + n);
+            d.insert("user_id", QStringLiteral("u1"));
+            d.insert("invoice_no", QString::fromLatin1(type) + n);
+            d.insert("document_type", QString::fromLatin1(type));
+            d.insert("status", QStringLiteral("paid"));
+            d.insert("total", 100.0);
+            d.insert("invoice_date", at);
+            d.insert("due_date", at);
+            if (QByteArray(type) == "invoice") d.insert("job_id", "j" + n);
+            insertRow("invoices", d);
+        }
+        ColumnMap p;
+        p.insert("id", "p" + n);
+        p.insert("user_id", QStringLiteral("u1"));
+        p.insert("job_id", "j" + n);
+        p.insert("amount", 100.0);
+        p.insert("currency", QStringLiteral("EUR"));
+        p.insert("method", QStringLiteral("card"));
+        p.insert("status", QStringLiteral("confirmed"));
+        p.insert("created_at", at);
+        insertRow("job_payments", p);
+    };
+    for (int day = 1; day <= 20; ++day) settledDay(QStringLiteral("2025-03-%1").arg(day, 2, 10, QLatin1Char('0')));
+
+    qint64 steps = 0;
+    const auto count = [](unsigned, void* context, void* statement, void*) {
+        *static_cast<qint64*>(context) +=
+            sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement), SQLITE_STMTSTATUS_VM_STEP, 1);
+        return 0;
+    };
+    db().runBlocking([&](SqlConnection& c) { sqlite3_trace_v2(c.handle(), SQLITE_TRACE_PROFILE, count, &steps); });
+    const ReportPeriod march =
+        ReportPeriod::make(Instant::utc(2025, 3, 1), Instant::utc(2025, 3, 31, 23, 59, 59), Clock::now());
+    const auto stepsOfThePeriod = [&] {
+        steps = 0;
+        const ReportInputs in = await(loadPeriodInputs(db(), QStringLiteral("u1"), 2, march));
+        EXPECT_EQ(in.jobs.size(), 20u);
+        EXPECT_EQ(in.ledger.entries.size(), 40u);  // each job's invoice and each receipt
+        return steps;
+    };
+    const qint64 before = stepsOfThePeriod();
+    for (int i = 0; i < 300; ++i) settledDay(toUtcIso(Instant::utc(2021, 1, 1).addSeconds(qint64(i) * 86400)).left(10));
+    const qint64 after = stepsOfThePeriod();
+    db().runBlocking([](SqlConnection& c) { sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr); });
+    EXPECT_GT(before, 0);
+    // 300 more days of history: a walk over them would take thousands of steps more.
+    EXPECT_LE(after, before + 100) << before << " steps before, " << after << " after";
 }
 
 }  // namespace

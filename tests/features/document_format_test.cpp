@@ -1,9 +1,16 @@
 // Formatting the A4 page and the receipt share: quantities, tax percentages,
 // the tax rows with their rounding reconciliation, the open balance, and the
-// PDF trailer without an information dictionary.
+// PDF trailer without an information dictionary, and the author entry added.
 #include "features/documents/document_format.h"
 #include "features/documents/document_inputs.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace qw {
@@ -72,6 +79,66 @@ TEST(DocumentFormat, TheTrailerNamesNoInformationDictionary) {
     EXPECT_EQ(out.size(), pdf.size()) << "offsets stay";
     EXPECT_FALSE(out.contains("/Info"));
     EXPECT_TRUE(out.contains("/Root 2 0 R"));
+}
+
+QByteArray twoPagePdf(const QString& title) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setTitle(title);
+    QPainter painter(&writer);
+    painter.drawText(QPointF(100, 100), QStringLiteral("first page"));
+    writer.newPage();
+    painter.drawText(QPointF(100, 100), QStringLiteral("second page"));
+    painter.end();
+    return bytes;
+}
+
+struct PdfInfo {
+    QString out, err;
+};
+
+PdfInfo pdfInfo(const QByteArray& bytes, QTemporaryDir& dir) {
+    const QString path = dir.filePath(QStringLiteral("doc.pdf"));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path});
+    p.waitForFinished(30000);
+    return {QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString infoLine(const QString& info, const QString& name) {
+    for (const QString& line : info.split(u'\n'))
+        if (line.startsWith(name + u':')) return line.mid(name.size() + 1).trimmed();
+    return {};
+}
+
+TEST(DocumentFormat, AnAuthorEntryIsAddedAsAnUpdateTheReaderFollows) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    QTemporaryDir dir;
+    const QString title = QStringLiteral("Quillworth Bericht ü");
+    const QByteArray original = twoPagePdf(title);
+    for (const QString& author :
+         {QStringLiteral("Quillworth"), QStringLiteral("O'Brien (Keys) \\ Sons"), QStringLiteral("Müller 鍵屋")}) {
+        const QByteArray out = withAuthorEntry(original, author);
+        EXPECT_TRUE(out.startsWith(original)) << "the bytes before the update stay";
+        const PdfInfo info = pdfInfo(out, dir);
+        // A wrong offset makes the reader rebuild the table, and it says so.
+        EXPECT_EQ(info.err, QString()) << author.toStdString();
+        EXPECT_EQ(infoLine(info.out, QStringLiteral("Author")), author);
+        EXPECT_EQ(infoLine(info.out, QStringLiteral("Title")), title);
+        EXPECT_EQ(infoLine(info.out, QStringLiteral("Pages")), QStringLiteral("2"));
+        EXPECT_EQ(withAuthorEntry(out, QStringLiteral("Someone else")), out) << "an author is kept";
+    }
+    // No information dictionary: nothing to add to.
+    const QByteArray bare = withoutInformationDictionary(original);
+    EXPECT_EQ(withAuthorEntry(bare, QStringLiteral("Quillworth")), bare);
+    EXPECT_EQ(withAuthorEntry(QByteArray("not a pdf"), QStringLiteral("Quillworth")), QByteArray("not a pdf"));
 }
 
 }  // namespace

@@ -125,6 +125,7 @@ TEST_F(ReportsPdfTest, AFullReportHasEverySectionItsPagesAndEmbeddedFonts) {
     EXPECT_TRUE(r.info.contains(QRegularExpression(R"(Page size:\s+595.2\d? x 841.8\d? pts)"))) << r.info.toStdString();
     EXPECT_TRUE(r.info.contains(QRegularExpression("Title:\\s+Quillworth " + tr("reports.financial_report"))))
         << r.info.toStdString();
+    EXPECT_TRUE(r.info.contains(QRegularExpression("Author:\\s+Quillworth\n"))) << r.info.toStdString();
     ASSERT_GE(r.pages.size(), 3) << r.info.toStdString();
     const int pages = int(r.pages.size());
     QList<int> expected;

@@ -274,6 +274,30 @@ const QStringList& lookupIndexStatements() {
         // The revenue ledger of a period: the confirmed payments by their time.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_job_payments_user_confirmed_created ON job_payments "
                        "(user_id, created_at) WHERE status = 'confirmed' AND deleted_at IS NULL"),
+        // The report and ledger reads of a period also take the rows whose date is not stored as
+        // an ISO text (a number, or a text in another form): rare rows, kept in small indexes so
+        // those reads do not walk every row of the user. The conditions are the reads' own
+        // terms, written as they stand there.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_jobs_user_untyped_scheduled ON jobs (user_id) "
+                       "WHERE deleted_at IS NULL AND typeof(scheduled_date) NOT IN ('text', 'null')"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_jobs_user_untyped_completed ON jobs (user_id) "
+                       "WHERE deleted_at IS NULL AND typeof(completed_date) NOT IN ('text', 'null')"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoices_user_untyped_date ON invoices (user_id) "
+                       "WHERE deleted_at IS NULL AND typeof(invoice_date) NOT IN ('text', 'null')"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_jobs_user_odd_completed ON jobs (user_id) "
+                       "WHERE deleted_at IS NULL AND completed_date NOT GLOB "
+                       "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoices_user_odd_date ON invoices (user_id) "
+                       "WHERE deleted_at IS NULL AND invoice_date NOT GLOB "
+                       "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'"),
+        // With the job ids, so that the read of them needs the index alone.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_job_payments_user_odd_created ON job_payments "
+                       "(user_id, job_id) WHERE status = 'confirmed' AND deleted_at IS NULL AND "
+                       "created_at NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'"),
+        // The converted receipts that hide a document (the ledger counts the receipt instead).
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoices_user_converted_receipts ON invoices "
+                       "(user_id, internal_notes) WHERE deleted_at IS NULL AND document_type = 'receipt' AND "
+                       "LOWER(status) = 'converted'"),
         // The client import's duplicate checks: a batch's search keys at once.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_clients_user_search_name ON clients (user_id, search_name)"),
     };

@@ -131,4 +131,76 @@ QByteArray withoutInformationDictionary(QByteArray pdf) {
     return pdf;
 }
 
+namespace {
+
+// A PDF text string: plain when it is printable ASCII, else UTF-16 with its byte order mark.
+QByteArray pdfTextString(const QString& text) {
+    bool plain = true;
+    for (const QChar ch : text)
+        if (ch.unicode() < 0x20 || ch.unicode() > 0x7E) plain = false;
+    if (plain) {
+        QByteArray out = "(";
+        for (const char c : text.toLatin1()) {
+            if (c == '(' || c == ')' || c == '\\') out += '\\';
+            out += c;
+        }
+        return out + ')';
+    }
+    QByteArray utf16 = "\xFE\xFF";
+    for (const QChar ch : text) {
+        utf16 += char(ch.unicode() >> 8);
+        utf16 += char(ch.unicode() & 0xFF);
+    }
+    return '<' + utf16.toHex().toUpper() + '>';
+}
+
+}  // namespace
+
+QByteArray withAuthorEntry(QByteArray pdf, const QString& author) {
+    const qsizetype trailerAt = pdf.lastIndexOf("trailer");
+    const qsizetype startXrefAt = pdf.lastIndexOf("startxref");
+    if (trailerAt < 0 || startXrefAt < trailerAt) return pdf;
+    const QString trailer = QString::fromLatin1(pdf.mid(trailerAt, startXrefAt - trailerAt));
+    static const QRegularExpression infoRef(QStringLiteral("/Info\\s+(\\d+)\\s+(\\d+)\\s+R"));
+    static const QRegularExpression rootRef(QStringLiteral("/Root\\s+\\d+\\s+\\d+\\s+R"));
+    static const QRegularExpression sizeEntry(QStringLiteral("/Size\\s+(\\d+)"));
+    static const QRegularExpression idEntry(QStringLiteral("/ID\\s*\\[[^\\]]*\\]"));
+    static const QRegularExpression startXref(QStringLiteral("^startxref\\s+(\\d+)"));
+    const QRegularExpressionMatch info = infoRef.match(trailer);
+    const QRegularExpressionMatch root = rootRef.match(trailer);
+    const QRegularExpressionMatch size = sizeEntry.match(trailer);
+    const QRegularExpressionMatch previous = startXref.match(QString::fromLatin1(pdf.mid(startXrefAt, 40)));
+    if (!info.hasMatch() || !root.hasMatch() || !size.hasMatch() || !previous.hasMatch()) return pdf;
+    const QByteArray objectHead = info.captured(1).toLatin1() + ' ' + info.captured(2).toLatin1() + " obj";
+    // The last definition of the object counts (an earlier update may have replaced it).
+    qsizetype objectAt = -1;
+    for (qsizetype at = pdf.lastIndexOf(objectHead, trailerAt); at >= 0; at = pdf.lastIndexOf(objectHead, at - 1)) {
+        if (at == 0 || pdf[at - 1] == '\n' || pdf[at - 1] == '\r' || pdf[at - 1] == ' ') {
+            objectAt = at;
+            break;
+        }
+    }
+    if (objectAt < 0) return pdf;
+    const qsizetype open = pdf.indexOf("<<", objectAt);
+    const qsizetype end = pdf.indexOf("endobj", objectAt);
+    if (open < 0 || end < 0 || open > end) return pdf;
+    const qsizetype close = pdf.lastIndexOf(">>", end);
+    if (close < open) return pdf;
+    const QByteArray entries = pdf.mid(open + 2, close - open - 2);
+    if (entries.contains("/Author")) return pdf;
+
+    if (!pdf.endsWith('\n')) pdf += '\n';
+    const qsizetype offset = pdf.size();
+    pdf += objectHead + "\n<<\n/Author " + pdfTextString(author) + entries + ">>\nendobj\n";
+    const qsizetype xrefAt = pdf.size();
+    pdf += "xref\n" + info.captured(1).toLatin1() + " 1\n" + QByteArray::number(offset).rightJustified(10, '0') + ' ' +
+           info.captured(2).toLatin1().rightJustified(5, '0') + " n \n";
+    pdf += "trailer\n<<\n/Size " + size.captured(1).toLatin1() + "\n" + info.captured(0).toLatin1() + "\n" +
+           root.captured(0).toLatin1() + "\n";
+    const QRegularExpressionMatch id = idEntry.match(trailer);
+    if (id.hasMatch()) pdf += id.captured(0).toLatin1() + "\n";
+    pdf += "/Prev " + previous.captured(1).toLatin1() + "\n>>\nstartxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
+    return pdf;
+}
+
 }  // namespace qw

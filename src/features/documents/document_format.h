@@ -63,4 +63,10 @@ QByteArray withExactPageSize(QByteArray pdf, QSizeF size);
 // producer, creator or title is published); offsets stay valid.
 QByteArray withoutInformationDictionary(QByteArray pdf);
 
+// The PDF with an author entry in its information dictionary (this PDF writer
+// has no setting for one), added as an update appended to the file: the bytes
+// before it stay as they are. Unchanged when the file has no information
+// dictionary or names an author already.
+QByteArray withAuthorEntry(QByteArray pdf, const QString& author);
+
 }  // namespace qw

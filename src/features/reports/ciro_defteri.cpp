@@ -351,6 +351,9 @@ const QString kDocumentColumns = QStringLiteral(
 const QString kPaymentColumns =
     QStringLiteral("job_id, invoice_id, amount, tip_amount, method, status, created_at, rowid");
 const QString kLive = QStringLiteral(" WHERE user_id = ? AND deleted_at IS NULL ");
+// For reads by record ids: the user's indexes are kept out of the choice (the unary plus), so
+// the rows are found through their ids instead of by walking every row of the user.
+const QString kLiveById = QStringLiteral(" WHERE +user_id = ? AND deleted_at IS NULL ");
 
 LedgerJobRow readJob(const SqlCursor& r) {
     LedgerJobRow j;
@@ -449,6 +452,7 @@ QString jsonList(const QSet<QString>& values) {
 }
 
 // What a stored date that is a plain ISO text begins with; others are left to the ledger's parser.
+// A missing date is neither (NOT GLOB is null for it); the lookup indexes name these terms as they stand.
 const QString kIsoDay = QStringLiteral("'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'");
 
 // A number column as the ledger reads it: anything that is not a number counts 0.
@@ -479,6 +483,9 @@ LedgerRows readBoundedRows(SqlConnection& c, const QString& userId, const Ledger
     const double slack = 1e-6;
     const QString documents_ = QStringLiteral("SELECT ") + kDocumentColumns + QStringLiteral(" FROM invoices") + kLive;
     const QString jobs_ = QStringLiteral("SELECT ") + kJobColumns + QStringLiteral(" FROM jobs") + kLive;
+    const QString documentsById =
+        QStringLiteral("SELECT ") + kDocumentColumns + QStringLiteral(" FROM invoices") + kLiveById;
+    const QString jobsById = QStringLiteral("SELECT ") + kJobColumns + QStringLiteral(" FROM jobs") + kLiveById;
     RowsByRowid<LedgerDocumentRow> documents;
     RowsByRowid<LedgerJobRow> jobs;
     QSet<QString> wantedJobs;
@@ -488,9 +495,8 @@ LedgerRows readBoundedRows(SqlConnection& c, const QString& userId, const Ledger
         const auto dated = [&](const QString& select, const char* column, auto& into, auto read, int rowid) {
             readInto(c, select + QStringLiteral("AND %1 IS NOT NULL AND %1 >= ? AND %1 < ?").arg(QLatin1String(column)),
                      {userId, part.days->first, part.days->second}, read, rowid, into);
-            readInto(
-                c, select + QStringLiteral("AND %1 IS NOT NULL AND %1 NOT GLOB %2").arg(QLatin1String(column), kIsoDay),
-                {userId}, read, rowid, into);
+            readInto(c, select + QStringLiteral("AND %1 NOT GLOB %2").arg(QLatin1String(column), kIsoDay), {userId},
+                     read, rowid, into);
         };
         dated(documents_, "invoice_date", documents, &readDocument, 12);
         dated(jobs_, "completed_date", jobs, &readJob, 9);
@@ -499,8 +505,7 @@ LedgerRows readBoundedRows(SqlConnection& c, const QString& userId, const Ledger
         const auto collectJob = [&wantedJobs](const SqlCursor& r) { wantedJobs.insert(r.at(0, 0).toText()); };
         c.forEachRow(paid + QStringLiteral("created_at >= ? AND created_at < ?"),
                      {userId, part.days->first, part.days->second}, collectJob);
-        c.forEachRow(paid + QStringLiteral("created_at IS NOT NULL AND created_at NOT GLOB ") + kIsoDay, {userId},
-                     collectJob);
+        c.forEachRow(paid + QStringLiteral("created_at NOT GLOB ") + kIsoDay, {userId}, collectJob);
     }
     if (part.open) {
         readInto(
@@ -526,7 +531,7 @@ LedgerRows readBoundedRows(SqlConnection& c, const QString& userId, const Ledger
     }
     corrected.subtract(wantedIds);
     if (!corrected.isEmpty())
-        readInto(c, documents_ + QStringLiteral("AND id IN (SELECT value FROM json_each(?))"),
+        readInto(c, documentsById + QStringLiteral("AND id IN (SELECT value FROM json_each(?))"),
                  {userId, jsonList(corrected)}, &readDocument, 12, documents);
     for (const auto& [rowid, d] : documents) {
         wantedIds.insert(d.id);
@@ -535,7 +540,7 @@ LedgerRows readBoundedRows(SqlConnection& c, const QString& userId, const Ledger
     wantedJobs.remove(QString());
     for (const auto& [rowid, j] : jobs) wantedJobs.remove(j.id);
     if (!wantedJobs.isEmpty())
-        readInto(c, jobs_ + QStringLiteral("AND id IN (SELECT value FROM json_each(?))"),
+        readInto(c, jobsById + QStringLiteral("AND id IN (SELECT value FROM json_each(?))"),
                  {userId, jsonList(wantedJobs)}, &readJob, 9, jobs);
     QSet<QString> jobIds;
     for (const auto& [rowid, j] : jobs) jobIds.insert(j.id);
@@ -543,13 +548,15 @@ LedgerRows readBoundedRows(SqlConnection& c, const QString& userId, const Ledger
 
     // The invoices of those jobs (their main invoice is chosen among them; their other
     // documents count on their own), and the converted receipts that hide a wanted document.
+    // Written without "job_id IS NOT NULL" (the comparison implies it for the job index), which
+    // SQLite would walk as a range over every invoice of the user instead of looking up the ids.
     readInto(c,
-             documents_ + QStringLiteral("AND document_type = 'invoice' AND job_id IS NOT NULL AND job_id != '' AND "
+             documents_ + QStringLiteral("AND document_type = 'invoice' AND job_id != '' AND "
                                          "job_id IN (SELECT value FROM json_each(?))"),
              {userId, jobList}, &readDocument, 12, documents);
     readInto(c,
-             documents_ + QStringLiteral("AND document_type = 'receipt' AND internal_notes IN (SELECT value FROM "
-                                         "json_each(?))"),
+             documents_ + QStringLiteral("AND document_type = 'receipt' AND LOWER(status) = 'converted' AND "
+                                         "internal_notes IN (SELECT value FROM json_each(?))"),
              {userId, jsonList(wantedIds)}, &readDocument, 12, documents);
     QSet<QString> documentIds;
     for (const auto& [rowid, d] : documents) documentIds.insert(d.id);
@@ -562,8 +569,9 @@ LedgerRows readBoundedRows(SqlConnection& c, const QString& userId, const Ledger
     readInto(c, confirmedPayments + QStringLiteral("job_id IN (SELECT value FROM json_each(?))"), {userId, jobList},
              &readPayment, 7, payments);
     readInto(c,
-             confirmedPayments +
-                 QStringLiteral("invoice_id IN (SELECT value FROM json_each(?)) AND COALESCE(job_id, '') = ''"),
+             QStringLiteral("SELECT ") + kPaymentColumns + QStringLiteral(" FROM job_payments") + kLiveById +
+                 QStringLiteral("AND status = 'confirmed' AND invoice_id IN (SELECT value FROM json_each(?)) AND "
+                                "COALESCE(job_id, '') = ''"),
              {userId, jsonList(documentIds)}, &readPayment, 7, payments);
 
     LedgerRows rows;

@@ -607,12 +607,14 @@ struct PeriodRows {
 // Rows by rowid: statements that meet the same row keep one copy, in table order.
 template <class Table> using RowsByRowid = std::map<qint64, typename Table::Data>;
 
-// `where` over the user's live rows of the table, read with their rowids.
+// `where` over the user's live rows of the table, read with their rowids. A read by record ids
+// keeps the user's indexes out of the choice, so the rows are found through their ids.
 template <class Table>
-void readRowsInto(SqlConnection& c, const QString& where, const SqlParams& params, RowsByRowid<Table>& out) {
+void readRowsInto(SqlConnection& c, const QString& where, const SqlParams& params, RowsByRowid<Table>& out,
+                  bool byIds = false) {
     std::vector<int> columns;
-    c.forEachRow(QStringLiteral("SELECT rowid AS qw_rowid, * FROM %1 WHERE user_id = ? AND deleted_at IS NULL AND ")
-                         .arg(Table::Schema::spec().sqlName) +
+    c.forEachRow(QStringLiteral("SELECT rowid AS qw_rowid, * FROM %1 WHERE %2user_id = ? AND deleted_at IS NULL AND ")
+                         .arg(Table::Schema::spec().sqlName, byIds ? QStringLiteral("+") : QString()) +
                      where,
                  params, [&](const SqlCursor& cursor) {
                      if (columns.empty()) columns = detail::resolveColumns(Table::Schema::spec(), cursor, QString());
@@ -661,7 +663,7 @@ PeriodRows readPeriodRows(SqlConnection& c, const QString& userId, const ReportP
         if (d.creditNoteOf && !d.creditNoteOf->isEmpty()) corrected.insert(*d.creditNoteOf);
     if (!corrected.isEmpty())
         readRowsInto<InvoicesTable>(c, QStringLiteral("id IN (SELECT value FROM json_each(?))"),
-                                    {userId, jsonIdList(corrected)}, documents);
+                                    {userId, jsonIdList(corrected)}, documents, true);
     rows.documents = inTableOrder<InvoicesTable>(documents);
     const QString live = QStringLiteral(" WHERE user_id = ? AND deleted_at IS NULL AND ");
     // As the dashboard's indexes have them: the open jobs scheduled before now, the overdue invoices.
@@ -678,10 +680,11 @@ PeriodRows readPeriodRows(SqlConnection& c, const QString& userId, const ReportP
 }  // namespace
 
 QCoro::Task<ReportInputs> loadPeriodInputs(AppDatabase& db, QString userId, int decimalPlaces, ReportPeriod period) {
-    QCoro::Task<PeriodRows> rowsTask =
-        db.run([userId, period](SqlConnection& c) { return readPeriodRows(c, userId, period); });
+    // The ledger's read goes first: its entries are built here while the worker reads the rows.
     QCoro::Task<CiroDefteri> ledgerTask =
         CiroDefteri::loadEntriesBetween(db, userId, decimalPlaces, period.start, period.endOfDay);
+    QCoro::Task<PeriodRows> rowsTask =
+        db.run([userId, period](SqlConnection& c) { return readPeriodRows(c, userId, period); });
     PeriodRows rows = co_await std::move(rowsTask);
     ReportInputs in;
     in.jobs = std::move(rows.jobs);

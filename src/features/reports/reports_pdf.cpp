@@ -689,8 +689,6 @@ QCoro::Task<QByteArray> ReportsPdfService::renderBytes(Json map, QString rangeTe
     writer.setPageLayout(QPageLayout(QPageSize(QSizeF(kPageWidth, kPageHeight), QPageSize::Point),
                                      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
     writer.setTitle(QStringLiteral("Quillworth ") + tx("reports.financial_report"));
-    // This PDF writer has no author entry; the creator names the program instead.
-    writer.setCreator(QStringLiteral("Quillworth"));
     c.device = &writer;
     const std::vector<pdf::Ptr> body = buildBody(c);
 
@@ -735,7 +733,8 @@ QCoro::Task<QByteArray> ReportsPdfService::renderBytes(Json map, QString rangeTe
     }
     painter.end();
     // The writer rounds the page to whole points; the media box is set to A4 exactly.
-    co_return withExactPageSize(std::move(bytes), QSizeF(kPageWidth, kPageHeight));
+    bytes = withExactPageSize(std::move(bytes), QSizeF(kPageWidth, kPageHeight));
+    co_return withAuthorEntry(std::move(bytes), QStringLiteral("Quillworth"));
 }
 
 FileExportResult ReportsPdfService::shareBytes(const QByteArray& bytes, const QString& title, const QString& baseName,
