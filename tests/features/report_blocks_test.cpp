@@ -8,6 +8,7 @@
 #include "core/translations.h"
 #include "ui/app_text_styles.h"
 #include "ui/currency_fixture.h"
+#include "ui/motion.h"
 #include "ui/style/report_style.h"
 #include "ui/ui_test_support.h"
 
@@ -180,6 +181,38 @@ TEST_F(RevenueChartTest, ATouchedBarShowsItsWholeFigureALossWithItsMinus) {
                                 QStringLiteral("-€1.765,25")};
     for (int bar = 0; bar < 4; ++bar) EXPECT_EQ(chart.tooltipText(bar), expected[bar]) << bar;
     EXPECT_EQ(chart.tooltipText(4), QString());
+}
+
+// With reduced motion the animations have no length, and such an animation ends without a
+// value change: the ring, the chart's bars and a chosen chip must still show their end.
+TEST_F(RevenueChartTest, UnderReducedMotionTheRingAndTheBarsShowTheirEndAtOnce) {
+    const auto barPixels = [](RevenueExpenseChart& chart) {
+        const QImage image = chart.grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                // The bar is a gradient of its colour: the same hue, lighter or darker.
+                if (const QColor c = image.pixelColor(x, y);
+                    c.hsvSaturation() > 60 && std::abs(c.hsvHue() - chart.barColor(0).hsvHue()) < 12)
+                    ++count;
+        return count;
+    };
+    // The legend's swatch has the revenue bar's colour too: the bar is what the reduced look adds.
+    int pixels[2] = {0, 0};
+    for (const bool reduced : {true, false}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        Motion::setReducedSource([reduced] { return reduced; });
+        ReportRing ring({PieSection{3, QColor(Qt::red), QStringLiteral("done"), 40}}, 120, 0.5, window.get());
+        RevenueExpenseChart chart(1000, 400, 600, 300, window.get());
+        chart.resize(400, 320);
+        ring.show();
+        chart.show();
+        // Moving, both start from nothing; without motion they are at their end.
+        EXPECT_EQ(ring.progress(), reduced ? 1.0 : 0.0);
+        pixels[reduced ? 1 : 0] = barPixels(chart);
+    }
+    EXPECT_GT(pixels[1], pixels[0] + 1000) << pixels[0] << " pixels moving, " << pixels[1] << " reduced";
+    Motion::setReducedSource({});
 }
 
 TEST_F(ReportBodyTest, AnEmptyMapShowsEveryAlwaysShownBlockAndCounterSalesAddTheirPair) {

@@ -112,6 +112,15 @@ private:
     double fill_;
 };
 
+// Hands each value of the animation to `apply`, and its end value once it finishes: an
+// animation of no length (reduced motion) finishes without any value change.
+void followAnimation(QVariantAnimation* animation, QWidget* owner, std::function<void(double)> apply) {
+    QObject::connect(animation, &QVariantAnimation::valueChanged, owner,
+                     [apply](const QVariant& value) { apply(value.toDouble()); });
+    QObject::connect(animation, &QAbstractAnimation::finished, owner,
+                     [animation, apply] { apply(animation->endValue().toDouble()); });
+}
+
 // A thin track with a fill that grows to its fraction once shown.
 class GrowBar : public QWidget {
 public:
@@ -128,8 +137,8 @@ public:
         anim_->setEasingCurve(Motion::easeOutCubic());
         anim_->setStartValue(0.0);
         anim_->setEndValue(target_);
-        connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            shown_ = v.toDouble();
+        followAnimation(anim_, this, [this](double v) {
+            shown_ = v;
             update();
         });
     }
@@ -230,7 +239,8 @@ QWidget* sectionCard(const QString& icon, const ColorRole& from, const ColorRole
 }
 
 // Two cards in equal columns; one above the other only when the two cannot fit side by side
-// (a narrow window beside the sidebar), so neither is cut off.
+// (a narrow window beside the sidebar), so neither is cut off. The cards' own widths count,
+// not their smallest: their texts are cut, not wrapped, below that.
 class Pair : public QWidget {
 public:
     Pair(QWidget* left, QWidget* right) : left_(left), right_(right) {
@@ -246,8 +256,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
-        const int needed =
-            2 * std::max(left_->minimumSizeHint().width(), right_->minimumSizeHint().width()) + layout_->spacing();
+        const int needed = 2 * std::max(left_->sizeHint().width(), right_->sizeHint().width()) + layout_->spacing();
         const auto direction = width() < needed ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
         if (direction != layout_->direction()) layout_->setDirection(direction);
     }
@@ -929,8 +938,8 @@ public:
         look_->setEasingCurve(QEasingCurve::OutCubic);
         look_->setStartValue(0.0);
         look_->setEndValue(1.0);
-        connect(look_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            amount_ = v.toDouble();
+        followAnimation(look_, this, [this](double v) {
+            amount_ = v;
             update();
         });
         if (selected) look_->start();
@@ -1039,8 +1048,8 @@ ReportRing::ReportRing(QList<PieSection> sections, int side, double hole, QWidge
     sweep_->setEasingCurve(Motion::easeOutCubic());
     sweep_->setStartValue(0.0);
     sweep_->setEndValue(1.0);
-    connect(sweep_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        progress_ = v.toDouble();
+    followAnimation(sweep_, this, [this](double v) {
+        progress_ = v;
         update();
     });
 }
@@ -1114,8 +1123,8 @@ RevenueExpenseChart::RevenueExpenseChart(double revenue, double expenses, double
     grow_->setEasingCurve(Motion::easeOutCubic());
     grow_->setStartValue(0.0);
     grow_->setEndValue(1.0);
-    connect(grow_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        grown_ = value.toDouble();
+    followAnimation(grow_, this, [this](double v) {
+        grown_ = v;
         update();
     });
 }
