@@ -3,6 +3,7 @@
 // timer, tiles, "create" and tour, and the details screen steering an order through its
 // statuses with the receipt into stock, its reversal and the delete.
 #include "core/async.h"
+#include "core/money.h"
 #include "core/timer.h"
 #include "core/translations.h"
 #include "features/inbound/inbound_list_pieces.h"
@@ -25,6 +26,7 @@
 #include "ui/display/surface_card.h"
 #include "ui/form_text_field.h"
 #include "ui/history/history_tile.h"
+#include "ui/inputs/purchase_basis_editor.h"
 #include "ui/lists/search_input.h"
 #include "ui/style/inbound_style.h"
 #include "ui/tappable_surface.h"
@@ -1112,9 +1114,9 @@ TEST_F(InboundFormTest, ALineFromStockIsAddedOnTheOrdersBasisAndReceivedIntoThat
                               {"currentQty", 5},  {"imageUrl", QVariant()}, {"taxRate", QVariant()}};
     };
     deps.quantityCost = [&sheets](QWidget*, InventoryItem item,
-                                  QString cost) -> QCoro::Task<std::optional<std::pair<QString, QString>>> {
-        sheets << item.name + " " + QString::number(item.quantity) + " " + cost;
-        co_return std::make_pair(QString(), cost);
+                                  InboundStockEntry start) -> QCoro::Task<std::optional<InboundStockEntry>> {
+        sheets << item.name + " " + QString::number(item.quantity) + " " + start.costText;
+        co_return start;
     };
     deps.defaultBasis = [] { return QStringLiteral("gross"); };
     auto* f = new InboundOrderFormScreen(std::nullopt, deps);
@@ -1143,6 +1145,76 @@ TEST_F(InboundFormTest, ALineFromStockIsAddedOnTheOrdersBasisAndReceivedIntoThat
     EXPECT_EQ(orders[0].items[0].inventoryId, QStringLiteral("s1"));
     await(inbound().receiveOrder(orders[0].id));
     EXPECT_EQ(stockOf("s1"), 6);
+}
+
+TEST_F(InboundFormTest, TheStockSheetsBasisAndRateAreForItsLineOnly) {
+    // A net item at 10.00 with 20 %: the sheet starts net; the user says the typed 12 is gross.
+    stockItem("s1", 5);
+    exec("UPDATE inventory SET cost_price = 10.0, purchase_basis = 'net', purchase_tax_rate = 20 WHERE id = 's1'");
+    auto deps = formDeps();
+    deps.pickStock = [](QWidget*) -> QCoro::Task<std::optional<QVariantMap>> {
+        co_return QVariantMap{{"id", "s1"},        {"name", "Blank key"},  {"sku", "BK-1"},
+                              {"costPrice", 10.0}, {"sellingPrice", 20.0}, {"currentQty", 5}};
+    };
+    struct Case {
+        const char* name;
+        const char* orderBasis;  // of the order's first line; the sheet's own choice below
+        const char* sheetBasis;
+        std::optional<double> sheetRate;  // a rate chip tapped on the sheet
+        const char* typed;
+        double lineCost;
+        const char* lineBasis;
+        double lineRate;
+    };
+    const Case cases[] = {
+        {"left as it starts", "net", nullptr, std::nullopt, "10", 10.00, "net", 20},
+        {"gross typed on a net order: aligned to net", "net", "gross", std::nullopt, "12", 10.00, "net", 20},
+        {"gross at another rate on a gross order: kept as typed", "gross", "gross", 10.0, "11", 11.00, "gross", 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        deps.defaultBasis = [b = QString::fromLatin1(c.orderBasis)] { return b; };
+        auto* f = new InboundOrderFormScreen(std::nullopt, deps);
+        layout->addWidget(f);
+        f->show();
+        ASSERT_TRUE(waitUntil([&] { return f->ready(); }));
+        test::mouseClick(f->stockButton());
+        PurchaseBasisEditor* basis = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            BottomSheet* s = topSheet(window.get());
+            return s && (basis = s->findChild<PurchaseBasisEditor*>("inboundStockBasis")) != nullptr;
+        }));
+        BottomSheet* sheet = topSheet(window.get());
+        settle();
+        auto* cost = sheet->findChild<FormTextField*>("inboundStockCost");
+        ASSERT_NE(cost, nullptr);
+        EXPECT_EQ(parseAmount(cost->text()).value_or(-1), 10.0) << "the stock's net cost on a net item";
+        if (c.sheetBasis)
+            for (BasisChoice* seg : basis->segments())
+                if (seg->property("basis").toString() == c.sheetBasis) test::mouseClick(seg);
+        settle();
+        if (c.sheetRate)
+            for (BasisChoice* chip : basis->chips())
+                if (chip->property("rate").toDouble() == *c.sheetRate) test::mouseClick(chip);
+        settle();
+        cost->setText(QString::fromLatin1(c.typed));
+        sheet->findChild<FormTextField*>("inboundStockQuantity")->setText("3");
+        if (std::string_view(c.sheetBasis ? c.sheetBasis : "") == "gross") {
+            EXPECT_FALSE(basis->previewText().isEmpty()) << "the net of the typed gross cost is shown";
+        }
+        test::mouseClick(sheet->findChild<QWidget*>("primaryAction"));
+        ASSERT_TRUE(waitUntil([&] { return f->form().lines().size() == 1; }));
+        const InboundItemDraft& line = *f->form().lines()[0];
+        EXPECT_EQ(line.quantity, 3);
+        EXPECT_NEAR(line.unitCost, c.lineCost, 1e-9);
+        EXPECT_EQ(line.purchaseBasis, c.lineBasis);
+        EXPECT_DOUBLE_EQ(line.purchaseTaxRate.value_or(-1), c.lineRate);
+        // The stock item keeps its own basis and rate.
+        EXPECT_EQ(firstCell("SELECT purchase_basis || ' ' || purchase_tax_rate FROM inventory WHERE id = 's1'"),
+                  "net 20.0");
+        delete f;
+        settle(30);
+    }
 }
 
 TEST_F(InboundScreensTest, TheTimeSheetHeaderClosesOnAFarOrFastDownwardDrag) {

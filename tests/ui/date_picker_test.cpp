@@ -74,6 +74,20 @@ TEST_F(TimeFormatTest, UserPatternDecidesDialAndText) {
     QLocale::setDefault(old);
 }
 
+TEST_F(TimeFormatTest, WithoutHHTheDialFollowsTheLanguage) {
+    struct Case {
+        const char* pattern;
+        const char* language;
+        bool is24;
+    };
+    const Case cases[] = {
+        {"HH:mm", "en", true},     {"HH:mm", "de", true},    {"h:mm a", "en", false}, {"h:mm a", "de", true},
+        {"h:mm a", "pt-BR", true}, {"hh:mm a", "ko", false}, {"H:mm", "en", false},   {"H:mm", "fr", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(timeFormatIs24h(c.pattern, c.language), c.is24) << c.pattern << " " << c.language;
+}
+
 TEST_F(TimeFormatTest, HeaderValueWithAndWithoutTime) {
     const QDateTime v = at(2024, 3, 9, 7, 45);
     EXPECT_EQ(datePickerHeaderValue(v, false), formatShortDateForPicker(v.date()));

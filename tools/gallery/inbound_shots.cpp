@@ -1,8 +1,9 @@
 // Shots of the inbound order screens that the program's routes cannot show by themselves: the
-// order tiles as one column, the stock item tiles, and the order form new with lines and
-// locked as a delivered order.
+// order tiles as one column, the stock item tiles, the quantity and cost sheet of a picked item,
+// and the order form new with lines and locked as a delivered order.
 #include "gallery_shots.h"
 
+#include "core/async.h"
 #include "features/inbound/inbound_list_pieces.h"
 #include "features/inbound/inbound_manual_item_screen.h"
 #include "features/inbound/inbound_order_form_screen.h"
@@ -85,6 +86,21 @@ static gallery::GalleryShotRegistration stock(QStringLiteral("inbound-stock-tile
     v->addStretch(1);
     w->show();
     return w;
+});
+
+// The quantity and cost sheet of a gross item picked from stock, with its basis selector.
+static gallery::GalleryShotRegistration
+stockSheet(QStringLiteral("inbound-stock-sheet"), [](QWidget* host) -> QWidget* {
+    InventoryItem item;
+    item.name = QStringLiteral("Transponder key blank HU66");
+    item.sku = QStringLiteral("HU66-T");
+    item.quantity = 14;
+    InboundStockEntry start;
+    start.costText = SettingsService::instance().invoiceSettings().formatNumber(5.0);
+    start.basis = QStringLiteral("gross");
+    start.rate = 19;
+    detach(showInboundStockSheet(host, item, start), host, QStringLiteral("gallery"));
+    return host;
 });
 
 InboundOrderFormScreen* formIn(QWidget* w) {

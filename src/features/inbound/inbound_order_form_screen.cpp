@@ -12,6 +12,7 @@
 #include "features/inbound/inbound_screen_kit.h"
 #include "features/inbound/inbound_status.h"
 #include "features/inventory/select_stock_page.h"
+#include "features/inventory/stock_form_pieces.h"
 #include "settings/settings_service.h"
 #include "settings/tax_rates.h"
 #include "ui/app_button.h"
@@ -28,6 +29,7 @@
 #include "ui/display/display_kit.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/form_text_field.h"
+#include "ui/inputs/purchase_basis_editor.h"
 #include "ui/painted_control.h"
 #include "ui/photos/cutout_offer.h"
 #include "ui/sheets/page_bodies.h"
@@ -148,11 +150,8 @@ qint64 inboundPickedQuantity(const QString& text) {
     return ok && q >= 0 ? q : 1;
 }
 
-namespace {
-
-// The quantity and cost of a picked item: the item, its stock, and the two inputs.
-QCoro::Task<std::optional<std::pair<QString, QString>>> quantityCostSheet(QWidget* screen, InventoryItem item,
-                                                                          QString costText) {
+QCoro::Task<std::optional<InboundStockEntry>> showInboundStockSheet(QWidget* screen, InventoryItem item,
+                                                                    InboundStockEntry start) {
     auto* content = new QWidget;
     auto* v = vcolumn(content, Spacing::md);
     auto* head = new CardFrame(Palette::background, Palette::border, Radius::card, content);
@@ -170,12 +169,24 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> quantityCostSheet(QWidge
                                  item.quantity > 0 ? IP::delivered() : IP::cancelled()));
     v->addWidget(head);
     auto* quantity = inbound::quantityField(content);
-    auto* cost = inbound::unitCostField(costText, content);
+    quantity->setObjectName(QStringLiteral("inboundStockQuantity"));
+    auto* cost = inbound::unitCostField(start.costText, content);
+    cost->setObjectName(QStringLiteral("inboundStockCost"));
     auto* row = new QHBoxLayout();
     row->setSpacing(Spacing::md);
     row->addWidget(quantity, 1);
     row->addWidget(cost, 2);
     v->addLayout(row);
+    auto entry = std::make_shared<InboundStockEntry>(start);
+    // No rate at all is shown as no chip chosen, not as a "0 %" chip.
+    const std::optional<double> shownRate = entry->rate > 0 ? std::optional<double>(entry->rate) : std::nullopt;
+    auto* basis =
+        entryBasisEditor(cost, entry->basis, shownRate, [entry](const QString& b, std::optional<double> rate) {
+            entry->basis = b;
+            entry->rate = rate.value_or(0.0);
+        });
+    basis->setObjectName(QStringLiteral("inboundStockBasis"));
+    v->addWidget(basis);
     QPointer<QWidget> keep(content);
     ConfirmOptions options;
     options.content = content;
@@ -184,10 +195,10 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> quantityCostSheet(QWidge
     QCoro::Task<std::optional<bool>> sheet = showConfirmSheet(screen, QString(), tx("inbound.quantity_cost"), options);
     const std::optional<bool> answer = co_await std::move(sheet);
     if (!answer.value_or(false) || !keep) co_return std::nullopt;
-    co_return std::make_pair(quantity->text(), cost->text());
+    entry->quantityText = quantity->text();
+    entry->costText = cost->text();
+    co_return *entry;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- screen
 
@@ -854,17 +865,20 @@ QCoro::Task<void> InboundOrderFormScreen::addFromStock() {
     // The sheet names the stored item and shows the stock the page was picked at.
     InventoryItem shown = item.value_or(InventoryItem{});
     shown.quantity = map.value(QStringLiteral("currentQty")).toLongLong();
-    const QString costText = SettingsService::instance().invoiceSettings().formatNumber(d.cost);
-    QCoro::Task<std::optional<std::pair<QString, QString>>> ask =
-        deps_.quantityCost ? deps_.quantityCost(this, shown, costText) : quantityCostSheet(this, shown, costText);
-    const std::optional<std::pair<QString, QString>> typed = co_await std::move(ask);
+    InboundStockEntry start;
+    start.costText = SettingsService::instance().invoiceSettings().formatNumber(d.cost);
+    start.basis = d.basis;
+    start.rate = d.rate;
+    QCoro::Task<std::optional<InboundStockEntry>> ask =
+        deps_.quantityCost ? deps_.quantityCost(this, shown, start) : showInboundStockSheet(this, shown, start);
+    const std::optional<InboundStockEntry> typed = co_await std::move(ask);
     if (!self || closed_ || !typed) co_return;
     InboundItemDraft line;
     if (!id.isEmpty()) line.inventoryId = id;
     line.name = text("name");
     if (const QString sku = text("sku"); !sku.isEmpty()) line.sku = sku;
-    line.quantity = inboundPickedQuantity(typed->first);
-    line.unitCost = parseAmount(typed->second).value_or(0.0);
+    line.quantity = inboundPickedQuantity(typed->quantityText);
+    line.unitCost = parseAmountOrZero(typed->costText);
     line.price = number("sellingPrice");
     if (item) {
         line.imageUrl = item->imageUrl;
@@ -872,8 +886,9 @@ QCoro::Task<void> InboundOrderFormScreen::addFromStock() {
         line.subcategory = item->subcategory;
         line.location = item->location;
     }
-    line.purchaseBasis = d.basis;
-    line.purchaseTaxRate = d.rate;
+    // The cost was typed in the sheet's basis; adding the line aligns it to the order's.
+    line.purchaseBasis = typed->basis;
+    line.purchaseTaxRate = typed->rate;
     addLine(std::move(line));
 }
 

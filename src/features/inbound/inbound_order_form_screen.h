@@ -45,6 +45,18 @@ InboundStockDefaults inboundStockDefaults(const std::optional<InventoryItem>& it
 // The quantity typed on the sheet: 1 when empty or unreadable, a typed 0 stays 0.
 qint64 inboundPickedQuantity(const QString& text);
 
+// What the quantity and cost sheet of a picked item holds: it starts with no quantity and the
+// item's cost, basis and rate; a basis or rate chosen there is for this line only.
+struct InboundStockEntry {
+    QString quantityText;
+    QString costText;
+    QString basis;
+    double rate = 0;
+};
+// The sheet itself: the item and its stock, the quantity and cost inputs and the basis selector.
+QCoro::Task<std::optional<InboundStockEntry>> showInboundStockSheet(QWidget* screen, InventoryItem item,
+                                                                    InboundStockEntry start);
+
 // The form's colour of a status chip (its own palette, unlike the details screen).
 const ColorRole& inboundFormStatusColor(const QString& status);
 
@@ -57,9 +69,9 @@ struct InboundFormDeps {
     // The stock item a line is taken from, as the stock picking page gives it (id, name, sku,
     // costPrice, sellingPrice, currentQty, ...); that page, with items out of stock allowed, when unset.
     std::function<QCoro::Task<std::optional<QVariantMap>>(QWidget* screen)> pickStock;
-    // The quantity and cost sheet of a picked item: quantity and cost texts, or none; the sheet when unset.
-    std::function<QCoro::Task<std::optional<std::pair<QString, QString>>>(QWidget* screen, InventoryItem item,
-                                                                          QString costText)>
+    // The quantity and cost sheet of a picked item: what was typed and chosen, or none; the sheet when unset.
+    std::function<QCoro::Task<std::optional<InboundStockEntry>>(QWidget* screen, InventoryItem item,
+                                                                InboundStockEntry start)>
         quantityCost;
     // The date picker; showAppDatePicker when unset.
     std::function<QCoro::Task<std::optional<QDateTime>>(QWidget*, QDateTime first, QDateTime initial, QDateTime last)>

@@ -6,6 +6,7 @@
 #include "core/translations.h"
 #include "features/forms/form_helpers.h"
 #include "features/inventory/inventory_item_view.h"
+#include "features/inventory/stock_form_pieces.h"
 #include "settings/settings_service.h"
 #include "settings/tax_rates.h"
 #include "ui/app_text_styles.h"
@@ -173,26 +174,13 @@ QCoro::Task<void> StockDialogs::showAdd(InventoryItem item) {
     cost->setText(entry->costText);
 
     // The picker shows the net of the typed cost in the entry's basis; the item keeps its own.
-    auto pickerRef = std::make_shared<QPointer<PurchaseBasisEditor>>();
-    auto refresh = [entry, pickerRef] {
-        if (*pickerRef) (*pickerRef)->setInputs({entry->basis, entry->taxRate, parseAmountOrZero(entry->costText)});
-    };
-    auto* picker = new PurchaseBasisEditor(
-        {entry->basis, entry->taxRate, parseAmountOrZero(entry->costText)},
-        [entry, refresh](const QString& basis) {
+    QObject::connect(cost, &FormTextField::textChanged, cost, [entry](const QString& t) { entry->costText = t; });
+    auto* picker =
+        entryBasisEditor(cost, entry->basis, entry->taxRate, [entry](const QString& basis, std::optional<double> rate) {
             entry->basis = basis;
-            refresh();
-        },
-        [entry, refresh](double rate) {
             entry->taxRate = rate;
-            refresh();
         });
     picker->setObjectName(QStringLiteral("stockBasisPicker"));
-    *pickerRef = picker;
-    QObject::connect(cost, &FormTextField::textChanged, cost, [entry, refresh](const QString& t) {
-        entry->costText = t;
-        refresh();
-    });
 
     ConfirmOptions options;
     options.confirmLabel = tx("common.confirm");

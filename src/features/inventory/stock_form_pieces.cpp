@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/money.h"
 #include "core/translations.h"
 #include "features/attachments/attachment_tile.h"
 #include "features/inventory/inventory_category_look.h"
@@ -101,6 +102,37 @@ FormTextField* stockFormField(const QString& label, const QString& hint, FieldKe
 void stockAmountsOnly(FormTextField* field) {
     field->input()->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), field));
+}
+
+PurchaseBasisEditor* entryBasisEditor(FormTextField* cost, QString basis, std::optional<double> rate,
+                                      std::function<void(const QString& basis, std::optional<double> rate)> onChange) {
+    struct Entry {
+        QString basis;
+        std::optional<double> rate;
+        QPointer<FormTextField> cost;
+        QPointer<PurchaseBasisEditor> editor;
+    };
+    auto entry = std::make_shared<Entry>(Entry{std::move(basis), rate, cost, nullptr});
+    auto refresh = [entry] {
+        if (entry->editor)
+            entry->editor->setInputs(
+                {entry->basis, entry->rate, parseAmountOrZero(entry->cost ? entry->cost->text() : QString())});
+    };
+    auto* editor = new PurchaseBasisEditor(
+        {entry->basis, entry->rate, parseAmountOrZero(cost ? cost->text() : QString())},
+        [entry, refresh, onChange](const QString& b) {
+            entry->basis = b;
+            refresh();
+            if (onChange) onChange(entry->basis, entry->rate);
+        },
+        [entry, refresh, onChange](double r) {
+            entry->rate = r;
+            refresh();
+            if (onChange) onChange(entry->basis, entry->rate);
+        });
+    entry->editor = editor;
+    if (cost) QObject::connect(cost, &FormTextField::textChanged, editor, [refresh](const QString&) { refresh(); });
+    return editor;
 }
 
 // ---- category chips ----

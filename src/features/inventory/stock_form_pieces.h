@@ -17,6 +17,8 @@
 
 namespace qw {
 
+class PurchaseBasisEditor;
+
 // The forms' accent for a category: the built-in colour, else the forms' own blue.
 QColor stockFormCategoryColor(const QString& category);
 
@@ -32,6 +34,11 @@ FormTextField* stockFormField(const QString& label, const QString& hint, FieldKe
 
 // An amount input takes digits, "." and "," only.
 void stockAmountsOnly(FormTextField* field);
+
+// The basis and rate of one stock entry, chosen under its cost field: the editor shows the net of
+// the typed cost; a change of basis or rate goes to `onChange` and leaves the typed text alone.
+PurchaseBasisEditor* entryBasisEditor(FormTextField* cost, QString basis, std::optional<double> rate,
+                                      std::function<void(const QString& basis, std::optional<double> rate)> onChange);
 
 // A chip of a category: tinted in its colour with a 2 px border when chosen.
 class StockCategoryChip : public PaintedControl {
