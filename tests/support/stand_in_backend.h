@@ -17,7 +17,11 @@
 #include "support/wait_until.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QUrl>
+#include <map>
 
 namespace qw::test {
 
@@ -41,6 +45,30 @@ public:
         c->setAutoRefresh(false);
         return c;
     }
+
+    // Whether a public bucket serves the object (status of a plain GET of its URL).
+    // One GET of a public object: its status, body and headers (names lower-cased).
+    struct PublicFetch {
+        int status = 0;
+        QByteArray body;
+        std::map<QByteArray, QByteArray> headers;
+    };
+    PublicFetch fetchPublic(const QString& bucket, const QString& path) {
+        QNetworkAccessManager nam;
+        QNetworkReply* reply = nam.get(QNetworkRequest(QUrl(client->publicUrl(bucket, path))));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        PublicFetch fetch;
+        fetch.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        fetch.body = reply->readAll();
+        for (const auto& [name, value] : reply->rawHeaderPairs()) fetch.headers[name.toLower()] = value;
+        reply->deleteLater();
+        return fetch;
+    }
+    int publicObjectStatus(const QString& bucket, const QString& path) { return fetchPublic(bucket, path).status; }
+    QByteArray publicObject(const QString& bucket, const QString& path) { return fetchPublic(bucket, path).body; }
+    bool objectExists(const QString& bucket, const QString& path) { return publicObjectStatus(bucket, path) == 200; }
 
     // The server's data folder (a restarted server given it finds its rows).
     QString serverDataDir() const { return serverDir_.path() + QStringLiteral("/server"); }
