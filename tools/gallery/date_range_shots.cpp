@@ -1,7 +1,9 @@
-// The date-range sheet with a month range chosen and the clear action offered.
+// The date-range sheet with a month range chosen and the clear action offered; the time sheet
+// with a 12-hour format (its dial with AM and PM).
 #include "gallery_shots.h"
 
 #include "core/async.h"
+#include "ui/date_picker.h"
 #include "ui/date_range_sheet.h"
 
 namespace {
@@ -14,6 +16,14 @@ gallery::GalleryShotRegistration dateRange(QStringLiteral("date-range-sheet"), [
     detach(showDateRangeSheet(host, QDate(2000, 1, 1), DateRange{start, start.addMonths(1).addDays(-1)},
                               today.addDays(365), [] {}),
            host, QStringLiteral("Gallery"));
+    return host;
+});
+
+gallery::GalleryShotRegistration twelveHours(QStringLiteral("time-sheet-12-hour"), [](QWidget* host) -> QWidget* {
+    // The dial is chosen when the sheet opens; the format goes back to the settings' after.
+    setTimeFormatSource([] { return QStringLiteral("h:mm a"); });
+    detach(showTimeOfDaySheet(host, QTime(14, 5)), host, QStringLiteral("Gallery"));
+    setTimeFormatSource({});
     return host;
 });
 
