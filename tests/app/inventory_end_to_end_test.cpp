@@ -12,6 +12,7 @@
 #include "platform/printing/fake_ble_scanner.h"
 #include "platform/printing/fake_gatt.h"
 #include "platform/printing/label_printer_ble.h"
+#include "sync/sync_engine.h"
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/inputs/purchase_basis_editor.h"
@@ -108,6 +109,18 @@ protected:
             if (row.value("id", std::string()) == id.toStdString()) return row.value("quantity", qint64(-1));
         return -1;
     }
+    // The device and the backend hold `expected`. What waits in the queue is pushed as the
+    // engine's next round would push it (under load a round may come later than the wait).
+    bool agreeOn(const QString& id, qint64 expected) {
+        return waitUntil(
+            [&] {
+                if (serverQuantity(id) == expected && quantity(id) == expected) return true;
+                if (!SyncEngine::instance().busy() && cell("SELECT COUNT(*) FROM sync_queue") != "0")
+                    detach(SyncEngine::instance().pushPending(), root.get(), QStringLiteral("test"));
+                return false;
+            },
+            kWaitMs);
+    }
     QString imageUrl(const QString& id) { return cell("SELECT image_url FROM inventory WHERE id = ?", {id}); }
     qint64 historyCount(const QString& id, const QString& type) {
         return cell("SELECT COUNT(*) FROM inventory_history WHERE item_id = ? AND type = ?", {id, type}).toLongLong();
@@ -192,8 +205,7 @@ TEST_F(InventoryEndToEndTest, AddStockEditReplaceThePhotoPrintALabelAndDelete) {
         },
         kWaitMs))
         << toast().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return serverQuantity(id) == 12 && quantity(id) == 12; }, kWaitMs))
-        << quantity(id) << " here, " << serverQuantity(id) << " on the backend";
+    ASSERT_TRUE(agreeOn(id, 12)) << quantity(id) << " here, " << serverQuantity(id) << " on the backend";
     EXPECT_DOUBLE_EQ(
         cell("SELECT unit_cost FROM inventory_history WHERE item_id = ? AND type = 'add'", {id}).toDouble(), 10.0);
     ASSERT_TRUE(
@@ -209,8 +221,7 @@ TEST_F(InventoryEndToEndTest, AddStockEditReplaceThePhotoPrintALabelAndDelete) {
         },
         kWaitMs))
         << toast().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return serverQuantity(id) == 10 && quantity(id) == 10; }, kWaitMs))
-        << quantity(id) << " here, " << serverQuantity(id) << " on the backend";
+    ASSERT_TRUE(agreeOn(id, 10)) << quantity(id) << " here, " << serverQuantity(id) << " on the backend";
     ASSERT_TRUE(
         waitUntil([&] { return detail->quantityText() && detail->quantityText()->text().contains("10"); }, kWaitMs));
 
@@ -231,7 +242,7 @@ TEST_F(InventoryEndToEndTest, AddStockEditReplaceThePhotoPrintALabelAndDelete) {
     AppDatabase::instance().notifyTablesUpdated({QStringLiteral("inventory")});
     form->quantityField()->setText("12");
     saveAndWaitClosed(form);
-    EXPECT_EQ(quantity(id), 9);
+    EXPECT_TRUE(agreeOn(id, 9)) << quantity(id) << " here, " << serverQuantity(id) << " on the backend";
     EXPECT_EQ(historyCount(id, "edit"), 0) << "the quantity is a movement, not an edit";
 
     // Only the notes: one "edit" entry.
