@@ -330,13 +330,13 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     connect(&ThemeService::instance(), &ThemeService::changed, this, &AppRoot::applyTheme);
     applyTheme();
     registerRoutes();
-    // The job form picks its stock lines in the stock picker over this window: what pending
-    // jobs hold back is not offered.
-    setJobStockPicker([this](JobPick, QWidget* form, std::optional<QString>) {
-        // Items already on the job are not offered again.
-        QSet<QString> chosen;
-        if (auto* job = qobject_cast<AddJobScreenState*>(form)) chosen = usedItemIds(job->pricing().usedItems);
-        return showStockPicker(form ? form->window() : static_cast<QWidget*>(this), chosen);
+    // The job form picks its stock lines on the stock list's picking page; items out of stock
+    // cannot be picked, and an item already on the job gains a unit.
+    setJobStockPicker([router = QPointer<AppRouter>(router_)](
+                          JobPick, QWidget*, std::optional<QString>) -> QCoro::Task<std::optional<QVariantMap>> {
+        if (!router) co_return std::nullopt;
+        QCoro::Task<std::optional<QVariantMap>> pick = SelectStockPage::open(*router, false);
+        co_return co_await std::move(pick);
     });
     // The vehicle form's owner comes from the client picker of this window.
     setVehicleOwnerPicker([router = QPointer<AppRouter>(router_)](QWidget*) -> QCoro::Task<std::optional<QVariantMap>> {
@@ -639,10 +639,12 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         deps.go = [nav](const QString& location) { nav->push(location); };
         deps.leave = [nav] { nav->go(QStringLiteral("/jobs")); };
         deps.editOnOpen = queryValue(match, "action") == QStringLiteral("edit");
-        deps.createInvoice = [router = QPointer<AppRouter>(router)](QString jobId) -> QCoro::Task<void> {
-            if (!router) co_return;
+        deps.createInvoice = [router =
+                                  QPointer<AppRouter>(router)](QString jobId) -> QCoro::Task<std::optional<QString>> {
+            if (!router) co_return std::nullopt;
             auto open = CreateInvoiceScreen::openForJob(*router, jobId);
-            co_await std::move(open);
+            const std::optional<QString> made = co_await std::move(open);
+            co_return made;
         };
         return new JobDetailScreen(match.params.value(QStringLiteral("id")), deps);
     }

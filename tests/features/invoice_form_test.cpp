@@ -11,6 +11,7 @@
 #include "features/invoices/invoice_line_editor.h"
 #include "features/jobs/job_repo.h"
 #include "features/jobs/job_status.h"
+#include "features/onboarding/tour_runner.h"
 #include "invoice_repo_fixture.h"
 #include "support/wait_until.h"
 #include "ui/display/app_text.h"
@@ -73,6 +74,7 @@ protected:
             clientOpened << id;
             co_return;
         };
+        deps.tour = tourDeps;
         auto* form = new CreateInvoiceScreenState(std::move(args), deps);
         window->layout()->addWidget(form);
         form->show();
@@ -137,6 +139,8 @@ protected:
     std::optional<QVariant> closedWith;
     QStringList asked, messages, clientOpened;
     std::optional<bool> answer = true;
+    // No tour runs unless a test asks for one.
+    AddFormTourDeps tourDeps{[](const QString&) { return false; }, {}};
 };
 
 Json pricedJob() {
@@ -526,6 +530,55 @@ TEST_F(InvoiceFormTest, CreditNoteLinesLeaveOutWhatWasCredited) {
     EXPECT_EQ(toast(), translate(QStringLiteral("invoices.no_items")));
 }
 
+// Only a new document, once filled, offers the "invoices_add" tour, on controls that are there;
+// an edit and a credit note never do.
+TEST_F(InvoiceFormTest, ANewDocumentOffersItsTourOnceItIsFilled) {
+    Json v = values(QStringLiteral("INV-0300"), QStringLiteral("sent"));
+    v["line_items"] = Json::parse(R"([{"id":"a","description":"A","quantity":1,"unit":"pcs","unit_price":10,
+        "tax_rate":0,"line_total":10,"amount":10}])");
+    const QString stored = create(v);
+    struct Case {
+        const char* name;
+        CreateInvoiceArgs args;
+        bool tour;
+    };
+    CreateInvoiceArgs byHand, ofJob, edit, credit;
+    ofJob.job = job(QStringLiteral("j1"), pricedJob());
+    edit.invoiceId = stored;
+    credit.creditNoteOf = stored;
+    const Case cases[] = {{"by hand", byHand, true},
+                          {"of a job", ofJob, true},
+                          {"an edit", edit, false},
+                          {"a credit note", credit, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int runs = 0;
+        QList<TourStep> steps;
+        QWidget* shownOn = nullptr;
+        tourDeps.isTourActive = [](const QString& id) { return id == QLatin1String("invoices_add"); };
+        tourDeps.runTour = [&](QWidget* form, QList<TourStep> s, std::function<void()>) {
+            ++runs;
+            steps = s;
+            shownOn = form;
+        };
+        CreateInvoiceScreenState* form = open(c.args);
+        settle();
+        EXPECT_EQ(runs, c.tour ? 1 : 0);
+        if (c.tour) {
+            EXPECT_EQ(shownOn, form);
+            ASSERT_EQ(steps.size(), 8);
+            QStringList keys;
+            for (const TourStep& step : steps.mid(1)) {
+                keys << step.key;
+                EXPECT_TRUE(findTourTarget(form, step.target)) << step.key.toStdString();
+                EXPECT_NE(translate(step.bodyKey), step.bodyKey) << step.bodyKey.toStdString();
+            }
+            EXPECT_EQ(keys, (QStringList{"client", "details", "items", "discount", "totals", "notes", "save"}));
+        }
+        delete form;
+    }
+}
+
 // The line editor: a new line starts at 1 piece with no price and takes the form's default rate
 // once the choices arrive; a fraction of pieces is flagged until the unit allows it; a unit no
 // longer configured stays offered; refund mode fixes the rate and unit.
@@ -621,6 +674,21 @@ TEST_F(InvoiceFormTest, JobPickerEntryTexts) {
     EXPECT_EQ(untitled.titleText(), translate(QStringLiteral("jobs.untitled_job")));
     EXPECT_EQ(untitled.statusText(), jobStatusLabel(QStringLiteral("DONE")));
     EXPECT_EQ(untitled.priceText(), SettingsService::instance().invoiceSettings().formatMoney(12.5));
+
+    // The border turns to the hovered look over 200 ms and back when the pointer leaves.
+    Motion::setReducedSource([] { return false; });
+    JobPickerEntry hovered(Json{{"title", "Door"}}, {});
+    hovered.setHovered(true);
+    EXPECT_TRUE(hovered.hovered());
+    clock->advance(JobPickerEntry::hoverMs / 2);
+    EXPECT_GT(hovered.hoverMix(), 0);
+    EXPECT_LT(hovered.hoverMix(), 1);
+    clock->advance(JobPickerEntry::hoverMs);
+    EXPECT_DOUBLE_EQ(hovered.hoverMix(), 1);
+    hovered.setHovered(false);
+    clock->advance(2 * JobPickerEntry::hoverMs);
+    EXPECT_DOUBLE_EQ(hovered.hoverMix(), 0);
+    Motion::setReducedSource([] { return true; });
 }
 
 // The page offers jobs that may be invoiced and have no document of any kind, fills missing

@@ -61,8 +61,12 @@ protected:
             co_return;
         };
         deps.editOnOpen = editOnOpen;
-        deps.createInvoice = [this](QString jobId) -> QCoro::Task<void> {
+        deps.createInvoice = [this](QString jobId) -> QCoro::Task<std::optional<QString>> {
             invoiced << jobId;
+            co_return madeInvoice;
+        };
+        deps.openInvoice = [this](QString invoiceId) -> QCoro::Task<void> {
+            openedInvoices << invoiceId;
             co_return;
         };
         deps.actions.toast = [this](QWidget*, bool error, QString text) {
@@ -115,6 +119,8 @@ protected:
     QStringList went;
     QStringList edits;
     QStringList invoiced;
+    std::optional<QString> madeInvoice;  // what the invoice form gives back
+    QStringList openedInvoices;
     QStringList toasts;
     QStringList questions;
     bool confirmAnswer = false;
@@ -675,6 +681,34 @@ TEST_F(JobDetailTest, CreateInvoiceOpensTheFormOrExplainsTheLock) {
         EXPECT_EQ(invoiced, c.opens ? QStringList{id} : QStringList{});
         EXPECT_EQ(blocks, c.opens ? QList<std::optional<JobBlockReason>>{}
                                   : QList<std::optional<JobBlockReason>>{JobBlockReason::cancelled});
+        delete screen;
+        settle();
+    }
+}
+
+// The invoice form's new id opens that invoice's page; a form left without one opens nothing.
+TEST_F(JobDetailTest, AnInvoiceMadeFromTheJobOpensItsPage) {
+    struct Case {
+        const char* name;
+        std::optional<QString> made;
+        QStringList opened;
+    };
+    const Case cases[] = {{"left without one", std::nullopt, {}},
+                          {"an empty answer", QString(), {}},
+                          {"made", QStringLiteral("inv-9"), {QStringLiteral("inv-9")}}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("mi-%1").arg(++n);
+        job(id, Json{{"status", "DONE"}});
+        JobDetailScreen* screen = open(id);
+        ASSERT_TRUE(test::waitUntil([&] { return screen->state().caps().has_value(); }));
+        settle();
+        madeInvoice = c.made;
+        openedInvoices.clear();
+        await(screen->createInvoice());
+        EXPECT_EQ(invoiced.last(), id);
+        EXPECT_EQ(openedInvoices, c.opened);
         delete screen;
         settle();
     }

@@ -4,9 +4,11 @@
 #include "core/translations.h"
 #include "features/jobs/add_job_screen.h"
 #include "features/jobs/job_form_save.h"
+#include "features/onboarding/tour_runner.h"
 #include "job_repo_fixture.h"
 #include "support/wait_until.h"
 #include "ui/app_switch.h"
+#include "ui/date_choices.h"
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/suggestion_text_field.h"
@@ -65,6 +67,7 @@ public:
             co_return unlockAnswer;
         };
         deps.actions.toast = [](QWidget*, bool, QString) {};
+        deps.tour = tourDeps;
         deps.close = [this](std::optional<QVariantMap> result) {
             ++closes;
             closedWith = result;
@@ -114,6 +117,8 @@ public:
 
     std::unique_ptr<test::AnimClock> clock;
     std::unique_ptr<QWidget> window;
+    // No tour runs unless a test asks for one.
+    AddFormTourDeps tourDeps{[](const QString&) { return false; }, {}};
     QMap<JobPick, std::optional<QVariantMap>> answers;
     QStringList picksAsked;
     int unlockQuestions = 0;

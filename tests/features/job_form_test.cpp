@@ -3,6 +3,7 @@
 // started or closed job with its banner, unlock and status choice; the one-link rule of
 // vehicle and property; the form memory written once.
 #include "job_form_fixture.h"
+#include "settings/settings_service.h"
 
 namespace qw::jobtest {
 namespace {
@@ -384,6 +385,172 @@ TEST_F(JobFormTest, ShortStockANegativePriceAndAnUnknownUnitAreRefused) {
     }
     EXPECT_EQ(query("SELECT COUNT(*) FROM jobs").at(0, 0).toInteger(), 0);
     EXPECT_EQ(stock("sr"), 1);
+}
+
+// A used stock line shows its unit figures, quantity times price (no second price) and steps
+// between 1 and its limit; with tax on it takes its own rate from the chips, which the job's
+// tax follows; remove takes it out.
+TEST_F(JobFormTest, AStockLineShowsItsFiguresStepsAndTakesItsOwnRate) {
+    item("s1", 10);
+    AddJobScreenState* form = open();
+    const InvoiceSettings money = SettingsService::instance().invoiceSettings();
+    answers[JobPick::stock] = mapOf({{"id", "s1"},
+                                     {"name", "Cylinder"},
+                                     {"costPrice", 6.0},
+                                     {"sellingPrice", 10.0},
+                                     {"price2", 8.0},
+                                     {"currentQty", 3}});
+    run(form->addStockItem());
+    const auto part = [&](const char* name) {
+        return form->stockRows()->findChild<QWidget*>(QString::fromLatin1(name));
+    };
+    const auto tap = [&](const char* name) {
+        QWidget* w = part(name);
+        ASSERT_TRUE(w) << name;
+        test::mouseClick(w);
+        settle();
+    };
+    const auto quantity = [&] { return form->pricing().usedItems[0]["quantity"].get<qint64>(); };
+    tap("jobItemMinus");
+    EXPECT_EQ(quantity(), 1) << "minus stops at 1";
+    for (int i = 0; i < 3; ++i) tap("jobItemPlus");
+    EXPECT_EQ(quantity(), 3) << "plus stops at the stock left";
+    auto* total = qobject_cast<AppText*>(part("jobItemTotal"));
+    ASSERT_TRUE(total);
+    EXPECT_EQ(total->text(), money.formatMoney(30));
+    EXPECT_EQ(form->priceText()->text(), money.formatMoney(26)) << "the job's price takes the second price";
+    auto* markup = qobject_cast<AppText*>(part("jobItemMarkup"));
+    ASSERT_TRUE(markup);
+    EXPECT_TRUE(markup->text().endsWith(money.formatMoney(4)));
+    EXPECT_FALSE(part("jobTaxRateChooser")) << "no line rate while tax is off";
+
+    form->setApplyTax(true);
+    settle();
+    ASSERT_EQ(form->pricing().taxMode, "inclusive");
+    QWidget* chooser = part("jobTaxRateChooser");
+    ASSERT_TRUE(chooser);
+    OptionChip* twenty = nullptr;
+    for (OptionChip* chip : chooser->findChildren<OptionChip*>())
+        if (std::abs(chip->property("rate").toDouble() - 20) < 0.001) twenty = chip;
+    ASSERT_TRUE(twenty);
+    EXPECT_TRUE(twenty->label().endsWith(QStringLiteral("(") + money.formatMoney(5) + QStringLiteral(")")))
+        << twenty->label().toStdString() << ": the tax 20 % holds in 30";
+    test::mouseClick(twenty);
+    settle();
+    EXPECT_DOUBLE_EQ(form->pricing().usedItems[0]["tax_rate"].get<double>(), 20);
+    // 10 and 16 at 20 % inclusive: 1.67 + 2.67.
+    EXPECT_DOUBLE_EQ(form->pricing().shownTaxAmount(), 4.34);
+    EXPECT_EQ(form->taxAmountText()->text(), money.formatMoney(4.34));
+
+    tap("jobItemRemove");
+    EXPECT_TRUE(form->pricing().usedItems.empty());
+    EXPECT_FALSE(form->stockRows()->isVisibleTo(form));
+}
+
+// A locked job's stock lines show their figures, but no control of theirs reacts.
+TEST_F(JobFormTest, ALockedJobsStockLinesDoNotReact) {
+    Json items = usedItems({{"s1", 2}});
+    items[0]["tax_rate"] = 10.0;
+    job("j", Json{{"status", "ACTIVE"},
+                  {"client_id", "c1"},
+                  {"client_name", "Ann"},
+                  {"vehicle_id", "v1"},
+                  {"vehicle_info", "Golf"},
+                  {"tax_deductible", true},
+                  {"tax_rate", 10.0},
+                  {"price", 4.0},
+                  {"used_items", items}});
+    AddJobScreenState* form = open(QStringLiteral("j"));
+    ASSERT_TRUE(form->isLocked());
+    EXPECT_FALSE(form->stockRows()->findChild<QWidget*>(QStringLiteral("jobItemRemove")));
+    for (const char* name : {"jobItemMinus", "jobItemPlus"}) {
+        auto* w = form->stockRows()->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_TRUE(w) << name;
+        test::mouseClick(w);
+        settle();
+    }
+    QWidget* chooser = form->stockRows()->findChild<QWidget*>(QStringLiteral("jobTaxRateChooser"));
+    ASSERT_TRUE(chooser);
+    for (OptionChip* chip : chooser->findChildren<OptionChip*>()) {
+        test::mouseClick(chip);
+        settle();
+    }
+    EXPECT_EQ(form->pricing().usedItems[0]["quantity"].get<qint64>(), 2);
+    EXPECT_DOUBLE_EQ(form->pricing().usedItems[0]["tax_rate"].get<double>(), 10);
+}
+
+// The vehicle and property tiles ask for a client first; a linked vehicle keeps the property
+// tile asking, and a locked form's tiles show their values without a clear button.
+TEST_F(JobFormTest, LinkTilesAskForAClientFirst) {
+    AddJobScreenState* form = open();
+    const auto value = [&](JobPick kind) {
+        QStringList texts;
+        for (AppText* t : form->linkRow(kind)->findChildren<AppText*>()) texts << t->text();
+        return texts.value(1);
+    };
+    const QString first = translate("jobs.select_client_first");
+    EXPECT_EQ(value(JobPick::client), translate("jobs.select_client"));
+    EXPECT_EQ(value(JobPick::vehicle), first);
+    EXPECT_EQ(value(JobPick::property), first);
+    answers[JobPick::client] = mapOf({{"id", "c1"}, {"name", "Ann Smith"}});
+    answers[JobPick::vehicle] = mapOf({{"id", "v1"}, {"info", "Golf"}});
+    run(form->selectClient());
+    EXPECT_EQ(value(JobPick::client), "Ann Smith");
+    EXPECT_EQ(value(JobPick::vehicle), translate("jobs.select_vehicle"));
+    EXPECT_EQ(value(JobPick::property), translate("jobs.select_property"));
+    run(form->selectVehicle());
+    EXPECT_EQ(value(JobPick::vehicle), "Golf");
+    EXPECT_EQ(value(JobPick::property), first);
+    delete form;
+    settle();
+
+    job("j", Json{{"status", "DONE"}, {"client_id", "c1"}, {"client_name", "Ann"}, {"price", 4.0}});
+    AddJobScreenState* locked = open(QStringLiteral("j"));
+    ASSERT_TRUE(locked->isLocked());
+    TappableSurface* client = locked->linkRow(JobPick::client);
+    QStringList texts;
+    for (AppText* t : client->findChildren<AppText*>()) texts << t->text();
+    EXPECT_EQ(texts.value(1), "Ann");
+    auto* chevron = client->findChild<QWidget*>(QStringLiteral("linkChevron"));
+    ASSERT_TRUE(chevron);
+    EXPECT_TRUE(chevron->isVisibleTo(locked));
+    test::mouseClick(client);
+    settle();
+    EXPECT_EQ(picksAsked.filter(QStringLiteral("0:")).size(), 1) << "the locked tile opens no page";
+}
+
+// A new job's form offers the "jobs_add" tour once after its first frame, on controls that are
+// there; an edit never does.
+TEST_F(JobFormTest, ANewJobsFormOffersItsTourOnItsControls) {
+    int runs = 0;
+    QList<TourStep> steps;
+    AddJobScreenState* shownForm = nullptr;
+    tourDeps.isTourActive = [](const QString& id) { return id == QLatin1String("jobs_add"); };
+    tourDeps.runTour = [&](QWidget* form, QList<TourStep> s, std::function<void()>) {
+        ++runs;
+        steps = s;
+        shownForm = qobject_cast<AddJobScreenState*>(form);
+    };
+    AddJobScreenState* form = open();
+    ASSERT_EQ(runs, 1);
+    EXPECT_EQ(shownForm, form);
+    ASSERT_EQ(steps.size(), 9);
+    EXPECT_EQ(steps[0].key, kTourIntroKey);
+    QStringList keys;
+    for (const TourStep& step : steps.mid(1)) {
+        keys << step.key;
+        EXPECT_TRUE(findTourTarget(form, step.target)) << step.key.toStdString();
+    }
+    EXPECT_EQ(keys, (QStringList{"title", "schedule", "pricing", "payment", "linked", "notes", "attachments", "save"}));
+    for (const TourStep& step : steps)
+        EXPECT_NE(translate(step.titleKey), step.titleKey) << step.titleKey.toStdString();
+    settle();
+    EXPECT_EQ(runs, 1);
+    delete form;
+
+    job("j", Json{{"client_id", "c1"}, {"client_name", "Ann"}, {"price", 4.0}});
+    open(QStringLiteral("j"));
+    EXPECT_EQ(runs, 1);
 }
 
 }  // namespace

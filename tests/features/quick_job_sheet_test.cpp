@@ -4,6 +4,7 @@
 // full form left stored with the job, the round trip through the full form, and the payment
 // choice that a card reader hides.
 #include "features/forms/quick_record_sheet.h"
+#include "features/jobs/job_form_blocks.h"
 #include "features/jobs/job_row.h"
 #include "features/jobs/quick_job_sheet.h"
 #include "job_form_fixture.h"
@@ -304,11 +305,11 @@ TEST_F(QuickJobSheetTest, StockLinesStepWithinWhatIsFree) {
     tap("quickJobLinePlus");
     EXPECT_EQ(quantity(), 2);
     EXPECT_EQ(sheet->totalText()->text(), SettingsService::instance().invoiceSettings().formatMoney(20));
-    EXPECT_TRUE(sheet->stockRows()->findChildren<OptionChip*>().isEmpty());
+    EXPECT_TRUE(sheet->stockRows()->findChildren<SelectionChip*>().isEmpty());
     s->form().pricing.userTaxRates = {7, 19};
     s->setApplyTax(true);
     settle();
-    EXPECT_EQ(sheet->stockRows()->findChildren<OptionChip*>().size(), 2);
+    EXPECT_EQ(sheet->stockRows()->findChildren<SelectionChip*>().size(), 2);
     EXPECT_EQ(sheet->costRateChips().size(), 2);
     tap("quickJobLineRemove");
     EXPECT_TRUE(s->form().pricing.usedItems.empty());

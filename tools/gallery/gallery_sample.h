@@ -5,6 +5,7 @@
 #include "data/app_database.h"
 #include "features/feature_repo.h"
 
+#include <QObject>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -24,6 +25,14 @@ private:
     QTemporaryDir dir_;
     std::unique_ptr<AppDatabase> db_;
     std::unique_ptr<BackendClient> client_;
+};
+
+// A sample database kept by the page it is read on: given to the page after the pieces that
+// read it, it is deleted after them.
+class SampleHolder : public QObject {
+public:
+    explicit SampleHolder(const std::function<void(SqlConnection&)>& fill) : data(fill) {}
+    SampleDatabase data;
 };
 
 // Lets the live pieces load from the worker and grow in.

@@ -1,5 +1,7 @@
 // Shots of the job form: a new one as it opens, and one with a client and a vehicle picked,
-// two stock lines, tax on with the typed amount's rate chips, and the payment method error.
+// two stock lines, tax on with the typed amount's rate chips, and the payment method error;
+// an edited job that has started (locked) and one with a payment waiting (payment lock).
+#include "gallery_sample.h"
 #include "gallery_shots.h"
 
 #include "core/async.h"
@@ -19,8 +21,10 @@ QVariantMap mapOf(std::initializer_list<std::pair<const char*, QVariant>> entrie
     return m;
 }
 
-AddJobScreen* jobForm(QWidget* w) {
+AddJobScreen* jobForm(QWidget* w, std::optional<QString> jobId = std::nullopt,
+                      gallery::SampleHolder* sample = nullptr) {
     JobFormDeps deps;
+    if (sample) deps.repo = JobRepo(sample->data.deps());
     deps.moduleOn = [](const QString&) { return true; };
     deps.pick = [](JobPick kind, QWidget*, std::optional<QString>) -> QCoro::Task<std::optional<QVariantMap>> {
         switch (kind) {
@@ -46,7 +50,7 @@ AddJobScreen* jobForm(QWidget* w) {
                          {"currentQty", 2},
                          {"taxRate", 20.0}});
     };
-    auto* screen = new AddJobScreen(std::nullopt, deps);
+    auto* screen = new AddJobScreen(jobId, deps);
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(screen);
@@ -75,5 +79,44 @@ static gallery::GalleryShotRegistration priced(QStringLiteral("job-form-priced")
     });
     return w;
 });
+
+// Two stored jobs: one started, one waiting with a card payment that has not gone through.
+void fillEdited(SqlConnection& c) {
+    const QString user = gallery::SampleDatabase::userId();
+    const QString items =
+        QStringLiteral(R"([{"id":"","name":"Transponder blank 4D63","quantity":2,"cost_per_item":8,"price":40,)"
+                       R"("tax_rate":20}])");
+    const auto job = [&](const char* id, const char* status, const QString& used, double price, bool tax) {
+        c.execute(QStringLiteral("INSERT INTO jobs (id, user_id, title, description, scheduled_date, status, price, "
+                                 "cost, manual_cost, manual_cost_tax_rate, tax_deductible, tax_rate, tax_mode, "
+                                 "tax_amount, payment_method, used_items, client_id, client_name, vehicle_id, "
+                                 "vehicle_info, notes) VALUES (?, ?, 'custom_Transponder key programming', "
+                                 "'Second key for a Ford Focus.', ?, ?, ?, 16, 30, ?, ?, ?, 'exclusive', ?, 'CARD', "
+                                 "?, 'c1', 'Ann Lee', 'v1', 'Ford Focus · AB12 CDE', 'Customer waits on site.')"),
+                  {QString::fromLatin1(id), user, gallery::SampleDatabase::utc(2), QString::fromLatin1(status), price,
+                   tax ? SqlValue(20.0) : SqlValue(), tax ? 1 : 0, tax ? SqlValue(20.0) : SqlValue(),
+                   tax ? SqlValue(18.33) : SqlValue(), used});
+    };
+    job("started", "ACTIVE", items, 110, true);
+    job("waiting", "PENDING", items, 110, true);
+    c.execute(QStringLiteral("INSERT INTO job_payments (id, user_id, job_id, amount, currency, method, status, "
+                             "created_at) VALUES ('p1', ?, 'waiting', 50, 'EUR', 'CARD', 'pending', ?)"),
+              {user, gallery::SampleDatabase::utc(-1)});
+}
+
+QWidget* editedShot(const char* id) {
+    QWidget* w = gallery::page(QSize(1300, 1500));
+    auto* sample = new gallery::SampleHolder(fillEdited);
+    jobForm(w, QString::fromLatin1(id), sample);
+    sample->setParent(w);
+    w->show();
+    gallery::settleFor(600);
+    return w;
+}
+
+static gallery::GalleryShotRegistration locked(QStringLiteral("job-form-locked"),
+                                               [](QWidget*) -> QWidget* { return editedShot("started"); });
+static gallery::GalleryShotRegistration paymentLocked(QStringLiteral("job-form-payment-locked"),
+                                                      [](QWidget*) -> QWidget* { return editedShot("waiting"); });
 
 }  // namespace

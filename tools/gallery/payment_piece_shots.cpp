@@ -45,13 +45,7 @@ void fillConnected(SqlConnection& c) {
               {gallery::SampleDatabase::userId()});
 }
 
-// A sample database kept by the page it is read on: given to the page after the pieces that
-// read it, it is deleted after them.
-class SampleHolder : public QObject {
-public:
-    explicit SampleHolder(const std::function<void(SqlConnection&)>& fill) : data(fill) {}
-    gallery::SampleDatabase data;
-};
+using gallery::SampleHolder;
 
 gallery::GalleryShotRegistration picker(QStringLiteral("payment-active-job-picker"), [](QWidget*) -> QWidget* {
     QWidget* w = page(QSize(520, 300));

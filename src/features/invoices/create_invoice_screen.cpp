@@ -134,7 +134,11 @@ QWidget* iconLine(const QString& icon, AppText** text, const TextStyle& style) {
 
 CreateInvoiceScreenState::CreateInvoiceScreenState(CreateInvoiceArgs args, CreateInvoiceDeps deps, AppRouter* router,
                                                    QWidget* parent)
-    : QWidget(parent), args_(std::move(args)), deps_(std::move(deps)), router_(router) {
+    : QWidget(parent),
+      args_(std::move(args)),
+      deps_(std::move(deps)),
+      router_(router),
+      tour_(std::make_unique<AddFormTour>(QStringLiteral("invoices_add"), invoiceAddTourRows(), deps_.tour)) {
     invoiceDate_ = now();
     dueDate_ = invoiceDate_.addDays(14);
     taxMode_ = SettingsService::instance().taxMode();
@@ -247,6 +251,27 @@ QCoro::Task<void> CreateInvoiceScreenState::loadForm() {
     loading_ = false;
     buildForm();
     setBusy();
+    // Only a new document, once filled, offers its tour (an edit never does).
+    if (!stored && !args_.invoiceId) lifecycle_->afterFirstFrame([this] { startTour(); });
+}
+
+void CreateInvoiceScreenState::startTour() {
+    QPointer<CreateInvoiceScreenState> self(this);
+    tour_->maybeStart(this, mode() != InvoiceFormMode::create, [self] {
+        if (self) self->closeWith(std::nullopt);
+    });
+}
+
+QList<TourStepRow> invoiceAddTourRows() {
+    return {
+        {QStringLiteral("client"), QStringLiteral("invoiceClientCard")},
+        {QStringLiteral("details"), QStringLiteral("invoiceDetailsCard")},
+        {QStringLiteral("items"), QStringLiteral("invoiceLinesHeader"), TourShape::RoundedRect, TourSide::Bottom, true},
+        {QStringLiteral("discount"), QStringLiteral("invoiceDiscountCard")},
+        {QStringLiteral("totals"), QStringLiteral("invoiceTotalsCard")},
+        {QStringLiteral("notes"), QStringLiteral("invoiceNotesField")},
+        {QStringLiteral("save"), QStringLiteral("invoiceSave"), TourShape::RoundedRect, TourSide::Top},
+    };
 }
 
 void CreateInvoiceScreenState::takeSnapshotOf(const Invoice& d) {

@@ -10,6 +10,7 @@
 #include "features/invoices/invoice_form_model.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
+#include "features/onboarding/tour_runner.h"
 #include "ui/display/app_scaffold.h"
 
 #include <QCoroTask>
@@ -19,6 +20,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -66,7 +68,12 @@ struct CreateInvoiceDeps {
     std::function<QCoro::Task<void>(QWidget*, QByteArray bytes, QString fileName)> showPdf;
     // Local "now"; the clock when unset.
     std::function<QDateTime()> now;
+    // The "invoices_add" tour's start check and run (the tour service's and the window's when unset).
+    AddFormTourDeps tour;
 };
+
+// The steps of the new-document form's guided tour, each with the layout key of its control.
+QList<TourStepRow> invoiceAddTourRows();
 
 class CreateInvoiceScreenState : public QWidget {
     Q_OBJECT
@@ -149,6 +156,7 @@ private:
     void takeSnapshotOf(const Invoice& document);
     QCoro::Task<void> fillFromJob(Json job);
     QCoro::Task<void> fillClientDetails(bool includeName);
+    void startTour();
     // The payment guard: sets the collected amount and the job's method; none without a clash.
     QCoro::Task<std::optional<PaymentMismatch>> checkJobPayments();
     QCoro::Task<bool> allocateAndCheckNumber();
@@ -158,6 +166,7 @@ private:
     CreateInvoiceArgs args_;
     CreateInvoiceDeps deps_;
     QPointer<AppRouter> router_;
+    std::unique_ptr<AddFormTour> tour_;
     ScreenLifecycle* lifecycle_;
     EditFormRecordGuard* guard_ = nullptr;
     QStackedLayout* stack_;

@@ -19,6 +19,7 @@
 #include "ui/display/display_kit.h"
 #include "ui/lists/list_sort_menu.h"
 #include "ui/lists/search_input.h"
+#include "ui/motion.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/style/display_metrics.h"
 #include "ui/style/invoice_form_style.h"
@@ -29,6 +30,7 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <algorithm>
 
 namespace qw {
@@ -176,81 +178,103 @@ QString JobPickerEntry::statusText() const { return status_->text(); }
 
 void JobPickerEntry::restyle() {
     const QString status = statusOf(job_);
-    const QColor border = hovered_ ? withAlpha(jobStatusColor(status), M::hoverBorderAlpha) : Palette::border();
+    const QColor rest = Palette::border();
+    const QColor hot = withAlpha(jobStatusColor(status), M::hoverBorderAlpha);
+    const double t = hoverMix_;
+    const QColor border = QColor::fromRgbF(float(rest.redF() + (hot.redF() - rest.redF()) * t),
+                                           float(rest.greenF() + (hot.greenF() - rest.greenF()) * t),
+                                           float(rest.blueF() + (hot.blueF() - rest.blueF()) * t),
+                                           float(rest.alphaF() + (hot.alphaF() - rest.alphaF()) * t));
     setBackground(Palette::surface(), border);
 }
 
+void JobPickerEntry::setHovered(bool on) {
+    hovered_ = on;
+    if (!hoverMove_) {
+        hoverMove_ = new QVariantAnimation(this);
+        hoverMove_->setDuration(hoverMs);
+        hoverMove_->setEasingCurve(Motion::easeInOut());
+        connect(hoverMove_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            hoverMix_ = v.toDouble();
+            restyle();
+        });
+    }
+    hoverMove_->stop();
+    const double goal = on ? 1 : 0;
+    if (Motion::reduced()) {
+        hoverMix_ = goal;
+        restyle();
+        return;
+    }
+    hoverMove_->setStartValue(hoverMix_);
+    hoverMove_->setEndValue(goal);
+    hoverMove_->start();
+}
+
 void JobPickerEntry::enterEvent(QEnterEvent* e) {
-    hovered_ = true;
-    restyle();
+    setHovered(true);
     TappableSurface::enterEvent(e);
 }
 
 void JobPickerEntry::leaveEvent(QEvent* e) {
-    hovered_ = false;
-    restyle();
+    setHovered(false);
     TappableSurface::leaveEvent(e);
 }
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// A coroutine of its own, so that the scope lives in its frame, not in a caller's closure.
+QCoro::Task<QSet<QString>> jobAndClientIds(PickerSearchScope scope, QString query) {
+    QCoro::Task<QSet<QString>> jobIds = searchJobIds(scope, query);
+    QSet<QString> ids = co_await std::move(jobIds);
+    QCoro::Task<QSet<QString>> clientIds = searchClientIdsAcross(scope, query);
+    ids.unite(co_await std::move(clientIds));
+    co_return ids;
+}
+
+RecordSelectionPage::Setup jobSelectionSetup(const InvoiceJobSelectionScreen::Deps& deps) {
+    RecordSelectionPage::Setup setup;
+    setup.title = tx("invoices.select_job");
+    setup.objectName = QStringLiteral("invoiceJobSelection");
+    setup.sorts = {{QStringLiteral("recent"), QStringLiteral("common.sort_recent")},
+                   {QStringLiteral("az"), QStringLiteral("common.sort_name_az")},
+                   {QStringLiteral("za"), QStringLiteral("common.sort_name_za")},
+                   {QStringLiteral("client"), QStringLiteral("selection.sort_client")}};
+    setup.sort = QStringLiteral("recent");
+    setup.tag = QStringLiteral("InvoiceJobSelection");
+    // A job is found by its own texts and by its client's.
+    setup.searchIds = [scope = deps.scope](const QString& query) { return jobAndClientIds(scope, query); };
+    setup.router = deps.router;
+    setup.offersNew = false;
+    setup.maxWidth = M::maxWidth;
+    return setup;
+}
+
+}  // namespace
+
 InvoiceJobSelectionScreen::InvoiceJobSelectionScreen(Deps deps, QWidget* parent)
-    : AppScaffold(tx("invoices.select_job"), new QWidget, parent), deps_(std::move(deps)) {
-    setObjectName(QStringLiteral("invoiceJobSelection"));
-    search_ = std::make_unique<SeciciArama>(
-        [scope = deps_.scope](const QString& query) -> QCoro::Task<QSet<QString>> {
-            QCoro::Task<QSet<QString>> jobIds = searchJobIds(scope, query);
-            QSet<QString> ids = co_await std::move(jobIds);
-            QCoro::Task<QSet<QString>> clientIds = searchClientIdsAcross(scope, query);
-            ids.unite(co_await std::move(clientIds));
-            co_return ids;
-        },
-        [this] {
-            if (!closed_) rebuild();
-        });
-    QList<ListSortEntry> sorts{{QStringLiteral("recent"), QStringLiteral("common.sort_recent")},
-                               {QStringLiteral("az"), QStringLiteral("common.sort_name_az")},
-                               {QStringLiteral("za"), QStringLiteral("common.sort_name_za")},
-                               {QStringLiteral("client"), QStringLiteral("selection.sort_client")}};
-    sortMenu_ = new ListSortMenu(sorts, sort_, [this](const QVariant& v) { setSort(v.toString()); });
-    sortMenu_->setFixedWidth(ListMetrics::listSortMenuWidth);
-    setActions({sortMenu_});
-
-    auto* column = new QVBoxLayout(body());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* band = new QWidget(body());
-    auto* bl = new QVBoxLayout(band);
-    bl->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
-    SearchInput::Options so;
-    so.onChanged = [this](const QString& t) { setQuery(t); };
-    so.onClear = [this] { setQuery(QString()); };
-    input_ = new SearchInput(so, band);
-    input_->setMaximumWidth(M::maxWidth);
-    bl->addWidget(input_, 0, Qt::AlignHCenter);
-    column->addWidget(band);
-    auto* listHost = new QWidget;
-    list_ = new QVBoxLayout(listHost);
-    list_->setContentsMargins(0, 0, 0, 0);
-    CenteredScrollBodyOptions bo;
-    bo.padding = QMargins(Spacing::lg, 0, Spacing::lg, Spacing::lg);
-    bo.maxWidth = M::maxWidth;
-    column->addWidget(new CenteredScrollBody({listHost}, bo, body()), 1);
+    : RecordSelectionPage(std::nullopt, jobSelectionSetup(deps), parent), deps_(std::move(deps)) {
     rebuild();
-
     TableWatch* w = deps_.jobs.database().watchTables({QStringLiteral("jobs"), QStringLiteral("invoices")}).release();
     watch_.reset(w);
     connect(w, &TableWatch::changed, this, [this] {
-        if (!closed_) detach(load(), this, QStringLiteral("InvoiceJobSelection"));
+        if (!closed()) detach(load(), this, QStringLiteral("InvoiceJobSelection"));
     });
     w->listen();
     detach(load(), this, QStringLiteral("InvoiceJobSelection"));
 }
 
 InvoiceJobSelectionScreen::~InvoiceJobSelectionScreen() {
-    closed_ = true;
     if (watch_) watch_->cancel();
-    if (search_) search_->close();
+}
+
+QList<JobPickerEntry*> InvoiceJobSelectionScreen::entries() const {
+    QList<JobPickerEntry*> out;
+    for (QWidget* row : rows())
+        if (auto* entry = qobject_cast<JobPickerEntry*>(row)) out << entry;
+    return out;
 }
 
 QCoro::Task<void> InvoiceJobSelectionScreen::load() {
@@ -259,7 +283,7 @@ QCoro::Task<void> InvoiceJobSelectionScreen::load() {
     try {
         QCoro::Task<std::vector<Job>> listing = deps_.jobs.listJobs();
         const std::vector<Job> all = co_await std::move(listing);
-        if (!self || closed_) co_return;
+        if (!self || closed()) co_return;
         QSet<QString> documented;
         try {
             if (const std::optional<QString> user = deps_.invoices.currentUserId()) {
@@ -272,7 +296,7 @@ QCoro::Task<void> InvoiceJobSelectionScreen::load() {
             debugLog(QStringLiteral("Invoiced-job filter error: ") + errorText(std::current_exception()));
             documented.clear();
         }
-        if (!self || closed_) co_return;
+        if (!self || closed()) co_return;
         std::vector<Json> jobs = invoiceableJobs(all, documented);
         bool missingNames = false;
         for (const Json& j : jobs)
@@ -294,82 +318,41 @@ QCoro::Task<void> InvoiceJobSelectionScreen::load() {
                 debugLog(QStringLiteral("BUG-04: Client name batch fetch error: ") +
                          errorText(std::current_exception()));
             }
-            if (!self || closed_) co_return;
+            if (!self || closed()) co_return;
         }
         if (request != requests_) co_return;
         jobs_ = std::move(jobs);
-        loading_ = false;
-        rebuild();
+        finishLoading();
     } catch (...) {
         debugLog(QStringLiteral("InvoiceJobSelectionScreen load error: ") + errorText(std::current_exception()));
-        if (!self || closed_) co_return;
-        loading_ = false;
-        rebuild();
+        if (!self || closed()) co_return;
+        finishLoading();
     }
 }
 
-void InvoiceJobSelectionScreen::setSort(const QString& sort) {
-    sort_ = sort;
-    sortMenu_->setCurrent(sort);
-    rebuild();
-}
-
-void InvoiceJobSelectionScreen::setQuery(const QString& query) {
-    search_->setQuery(query);
-    detach(search_->search(), this, QStringLiteral("InvoiceJobSelection"));
-}
-
-void InvoiceJobSelectionScreen::rebuild() {
-    if (content_) {
-        list_->removeWidget(content_);
-        content_->hide();
-        content_->deleteLater();
+bool InvoiceJobSelectionScreen::fillList(QVBoxLayout* column, QWidget* content) {
+    const SeciciArama& finder = search();
+    std::vector<Json> matched;
+    for (const Json& j : jobs_)
+        if (finder.matches(textAt(j, "id")) || finder.matches(textAt(j, "client_id"))) matched.push_back(j);
+    if (finder.isActive()) {
+        const std::optional<QSet<QString>> found = finder.results();
+        std::vector<Json> kept;
+        for (const Json& j : matched) {
+            const QString client = textAt(j, "client_id");
+            if (found->contains(textAt(j, "id")) || (!client.isEmpty() && found->contains(client))) kept.push_back(j);
+        }
+        matched = std::move(kept);
     }
-    entries_.clear();
-    shown_.clear();
-    auto* content = new QWidget;
-    auto* v = new QVBoxLayout(content);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(Spacing::sm);
-    if (loading_) {
-        v->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, content), 0, Qt::AlignCenter);
-    } else {
-        std::vector<Json> matched;
-        for (const Json& j : jobs_)
-            if (search_->matches(textAt(j, "id")) || search_->matches(textAt(j, "client_id"))) matched.push_back(j);
-        if (search_->isActive()) {
-            std::vector<Json> kept;
-            for (const Json& j : matched) {
-                const std::optional<QSet<QString>> found = search_->results();
-                const QString client = textAt(j, "client_id");
-                if (found->contains(textAt(j, "id")) || (!client.isEmpty() && found->contains(client)))
-                    kept.push_back(j);
-            }
-            matched = std::move(kept);
-        }
-        shown_ = search_->rankItems(sortJobsForInvoice(std::move(matched), sort_), &jobSearchRecord);
-        if (shown_.empty()) {
-            v->addStretch(1);
-            v->addWidget(new IconView(QStringLiteral("search_off"), IconSize::hero, Palette::textMuted, content), 0,
-                         Qt::AlignHCenter);
-            auto* title = new AppText(tx("common.no_results"), AppTextStyles::titleMedium(), 1, content);
-            title->setAlignment(Qt::AlignHCenter);
-            v->addWidget(title);
-            auto* hint = new AppText(tx("invoices.no_jobs_hint"), AppTextStyles::bodyMediumSecondary(), 0, content);
-            hint->setAlignment(Qt::AlignHCenter);
-            v->addWidget(hint);
-            v->addStretch(1);
-        }
-        for (const Json& j : shown_) {
-            auto* entry = new JobPickerEntry(
-                j, [this, j] { detach(choose(j), this, QStringLiteral("InvoiceJobSelection")); }, content);
-            entries_ << entry;
-            v->addWidget(entry);
-        }
-        v->addStretch(1);
+    shown_ = finder.rankItems(sortJobsForInvoice(std::move(matched), sort()), &jobSearchRecord);
+    if (shown_.empty()) {
+        addNote(column, content, QStringLiteral("search_off"), tx("invoices.no_jobs_hint"), tx("common.no_results"));
+        return false;
     }
-    content_ = content;
-    list_->addWidget(content);
+    for (const Json& j : shown_)
+        addRow(column, new JobPickerEntry(
+                           j, [this, j] { detach(choose(j), this, QStringLiteral("InvoiceJobSelection")); }, content));
+    return true;
 }
 
 QCoro::Task<void> InvoiceJobSelectionScreen::choose(Json job) {
@@ -379,14 +362,14 @@ QCoro::Task<void> InvoiceJobSelectionScreen::choose(Json job) {
     try {
         QCoro::Task<std::optional<Invoice>> finding = deps_.invoices.invoiceForJob(id);
         const std::optional<Invoice> existing = co_await std::move(finding);
-        if (!self || closed_) co_return;
+        if (!self || closed()) co_return;
         if (existing) {
             showErrorToast(this, tx("invoices.job_already_invoiced"));
             co_return;
         }
     } catch (...) {
         debugLog(QStringLiteral("Check existing invoice error: ") + errorText(std::current_exception()));
-        if (!self || closed_) co_return;
+        if (!self || closed()) co_return;
     }
     bool saved = false;
     if (deps_.openForm) {
@@ -398,7 +381,7 @@ QCoro::Task<void> InvoiceJobSelectionScreen::choose(Json job) {
         QCoro::Task<std::optional<QVariant>> opening = CreateInvoiceScreen::open(*deps_.router, args);
         saved = (co_await std::move(opening)).has_value();
     }
-    if (!self || closed_ || !saved) co_return;
+    if (!self || closed() || !saved) co_return;
     if (deps_.done) {
         deps_.done();
     } else if (deps_.router && deps_.router->currentPage() == this) {

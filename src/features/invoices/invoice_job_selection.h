@@ -7,6 +7,7 @@
 #include "features/clients/client_repo.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
+#include "features/lists/record_selection_page.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/tappable_surface.h"
 
@@ -23,9 +24,6 @@ class QVBoxLayout;
 namespace qw {
 
 class AppRouter;
-class ListSortMenu;
-class SearchInput;
-class SeciciArama;
 class TableWatch;
 
 // "jobs.untitled_job" for an empty title, else the title's display label.
@@ -45,7 +43,11 @@ class JobPickerEntry : public TappableSurface {
     Q_OBJECT
 public:
     JobPickerEntry(Json job, std::function<void()> onTap, QWidget* parent = nullptr);
+    static constexpr int hoverMs = 200;
     bool hovered() const { return hovered_; }
+    // How far the border shows the hovered look, 0 to 1 (moves over 200 ms).
+    double hoverMix() const { return hoverMix_; }
+    void setHovered(bool on);
     const Json& job() const { return job_; }
     QString titleText() const;
     QString subtitleText() const;
@@ -61,13 +63,15 @@ private:
 
     Json job_;
     bool hovered_ = false;
+    double hoverMix_ = 0;
+    class QVariantAnimation* hoverMove_ = nullptr;
     class AppText* title_;
     class AppText* subtitle_;
     class AppText* price_;
     class AppText* status_;
 };
 
-class InvoiceJobSelectionScreen : public AppScaffold {
+class InvoiceJobSelectionScreen : public RecordSelectionPage {
     Q_OBJECT
 public:
     struct Deps {
@@ -89,35 +93,26 @@ public:
 
     QCoro::Task<void> load();
     QCoro::Task<void> choose(Json job);
-    void setSort(const QString& sort);
-    void setQuery(const QString& query);
 
-    bool loading() const { return loading_; }
     const std::vector<Json>& jobs() const { return jobs_; }
     // The jobs as shown now (filtered, sorted, ranked).
     const std::vector<Json>& shown() const { return shown_; }
-    const QList<JobPickerEntry*>& entries() const { return entries_; }
+    QList<JobPickerEntry*> entries() const;
 
     // Pushes the page on the router; completes with true when an invoice was made from it.
     static QCoro::Task<bool> open(AppRouter& router);
 
-private:
-    void rebuild();
+protected:
+    bool fillList(QVBoxLayout* column, QWidget* content) override;
+    // The page makes no job of its own.
+    QCoro::Task<void> createRecord() override { co_return; }
 
+private:
     Deps deps_;
-    bool loading_ = true;
-    bool closed_ = false;
     int requests_ = 0;
-    QString sort_ = QStringLiteral("recent");
     std::vector<Json> jobs_;
     std::vector<Json> shown_;
-    QList<JobPickerEntry*> entries_;
-    std::unique_ptr<SeciciArama> search_;
     std::unique_ptr<TableWatch> watch_;
-    ListSortMenu* sortMenu_;
-    SearchInput* input_;
-    QVBoxLayout* list_;
-    QWidget* content_ = nullptr;
 };
 
 }  // namespace qw

@@ -1,6 +1,7 @@
 #include "features/invoices/refund_sheets.h"
 
 #include "core/translations.h"
+#include "features/jobs/job_choice_pieces.h"
 #include "features/payments/payment_sheet_parts.h"
 #include "features/payments/payment_text.h"
 #include "ui/app_button.h"
@@ -90,24 +91,8 @@ void RefundMethodSheet::rebuild() {
         delete item;
     }
     for (const QString& method : refundMethods()) {
-        const bool on = method == selected_;
-        auto* row = new HoverTapRow([this, method] { select(method); }, options_);
-        row->setObjectName(QStringLiteral("refundMethodOption"));
-        row->setProperty("method", method);
-        row->setProperty("selected", on);
-        auto* frame = new CardFrame(on ? tinted("refundOptionFill", Palette::primary, IM::boxTint) : Palette::surface,
-                                    on ? Palette::primary : Palette::border, Radius::card, row);
-        auto* outer = new QVBoxLayout(row);
-        outer->setContentsMargins(0, 0, 0, 0);
-        outer->addWidget(frame);
-        auto* h = new QHBoxLayout(frame);
-        h->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
-        h->setSpacing(Spacing::md);
-        h->addWidget(new IconView(paymentMethodIcon(method), IconSize::lg, Palette::primary, frame));
-        h->addWidget(new AppText(paymentMethodLabel(method), AppTextStyles::bodyLarge(), 1, frame), 1);
-        h->addWidget(
-            new IconView(on ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"),
-                         IconSize::lg, on ? Palette::primary : Palette::textMuted, frame));
+        auto* row = new RefundMethodOption(
+            method, method == selected_, [this, method] { select(method); }, options_);
         l->addWidget(row);
     }
 }

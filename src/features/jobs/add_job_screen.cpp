@@ -15,8 +15,10 @@
 #include "features/framework/record_form.h"
 #include "features/framework/record_form_loading.h"
 #include "features/inventory/inventory_repo.h"
+#include "features/jobs/job_form_blocks.h"
 #include "features/jobs/job_form_save.h"
 #include "features/jobs/job_row.h"
+#include "features/onboarding/tour_runner.h"
 #include "features/properties/property_selection_page.h"
 #include "features/vehicles/vehicle_form_actions.h"
 #include "features/vehicles/vehicle_selection_page.h"
@@ -123,6 +125,7 @@ TappableSurface* pickRow(const QString& icon, const QString& label, AppText** va
     h->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
     h->setSpacing(Spacing::md);
     auto* iconView = new IconView(icon, IconSize::lg, Palette::primary, row);
+    iconView->setObjectName(QStringLiteral("linkIcon"));
     iconView->setBox(M::linkIconBox, tinted(Palette::primary, M::statusTint), Radius::card);
     h->addWidget(iconView);
     auto* texts = new QWidget(row);
@@ -132,6 +135,9 @@ TappableSurface* pickRow(const QString& icon, const QString& label, AppText** va
     v->addWidget(*value);
     h->addWidget(texts, 1);
     if (trailing) h->addWidget(trailing);
+    auto* chevron = new IconView(QStringLiteral("chevron_right"), IconSize::lg, Palette::textSecondary, row);
+    chevron->setObjectName(QStringLiteral("linkChevron"));
+    h->addWidget(chevron);
     auto* surface = new TappableSurface(row, {}, {}, Radius::control);
     surface->setBackground(Palette::background(), Palette::border());
     return surface;
@@ -168,7 +174,12 @@ void setJobStockPicker(JobPagePicker picker) { stockPicker() = std::move(picker)
 
 AddJobScreenState::AddJobScreenState(std::optional<QString> jobId, JobFormDeps deps, AppRouter* router,
                                      JobFormPresets presets, QWidget* parent)
-    : QWidget(parent), jobId_(std::move(jobId)), deps_(std::move(deps)), router_(router), presets_(std::move(presets)) {
+    : QWidget(parent),
+      jobId_(std::move(jobId)),
+      deps_(std::move(deps)),
+      router_(router),
+      presets_(std::move(presets)),
+      tour_(std::make_unique<AddFormTour>(QStringLiteral("jobs_add"), jobAddTourRows(), deps_.tour)) {
     const QDateTime now = Clock::now().toQDateTime().toLocalTime();
     date_ = now.date();
     time_ = QTime(now.time().hour(), now.time().minute());
@@ -211,6 +222,13 @@ AddJobScreenState::AddJobScreenState(std::optional<QString> jobId, JobFormDeps d
         memory.setOrRemoveList(QStringLiteral("used_items"), pricing_.usedItems);
     };
     steps.captureFailureLog = QStringLiteral("Job form memory capture failed: ");
+    // The tour's end, skip or exit-all is recorded, then the form closes without a job.
+    steps.startTour = [this] {
+        QPointer<AddJobScreenState> self(this);
+        tour_->maybeStart(this, isEditing(), [self] {
+            if (self) self->closeWith(std::nullopt);
+        });
+    };
     recordForm_ = new RecordForm(this, *lifecycle_, jobId_, deps_.memory, std::move(steps));
     recordForm_->followPop(router_);
     lifecycle_->open();
@@ -502,6 +520,7 @@ void AddJobScreenState::buildForm() {
     }
     auto* info = new DetailSection(tx("jobs.job_info"), QStringLiteral("work"),
                                    {quickTitleBlock_, chosenTitleCard_, title_, description_});
+    info->setObjectName(QStringLiteral("jobInfoSection"));
 
     // Schedule.
     auto* dates = new QWidget;
@@ -517,6 +536,7 @@ void AddJobScreenState::buildForm() {
         h->addWidget(timeRow_, 1);
     }
     auto* schedule = new DetailSection(tx("jobs.schedule"), QStringLiteral("calendar_month"), {dates});
+    schedule->setObjectName(QStringLiteral("jobScheduleSection"));
 
     // Pricing: used stock, the typed amount with its rate, the summary and the tax switch.
     auto* stockHeader = new QWidget;
@@ -550,19 +570,7 @@ void AddJobScreenState::buildForm() {
         manualCost_->setText(pricing_.manualCostText);
     }
     manualRateBox_ = new QWidget;
-    {
-        auto* v = bareColumn(manualRateBox_, Spacing::sm);
-        auto* head = new QWidget(manualRateBox_);
-        auto* h = new QHBoxLayout(head);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(Spacing::sm);
-        h->addWidget(new IconView(QStringLiteral("percent"), IconSize::md, Palette::primary, head));
-        h->addWidget(new AppText(tx("invoices.tax_rate"), AppTextStyles::caption(), 1, head), 1);
-        v->addWidget(head);
-        auto* chips = new QWidget(manualRateBox_);
-        manualRateWrap_ = bareColumn(chips, 0);
-        v->addWidget(chips);
-    }
+    manualRateWrap_ = bareColumn(manualRateBox_, 0);
     auto* summary = new CardFrame(Palette::background, Palette::border, Radius::card);
     {
         auto* v = bareColumn(summary, Spacing::sm);
@@ -602,6 +610,7 @@ void AddJobScreenState::buildForm() {
     }
     auto* pricing = new DetailSection(tx("jobs.pricing"), QStringLiteral("payments"),
                                       {stockHeader, stockRows_, manualCost_, manualRateBox_, summary, taxCard});
+    pricing->setObjectName(QStringLiteral("jobPricingSection"));
 
     // Tax figures of an edited job.
     QWidget* taxSection = nullptr;
@@ -642,6 +651,7 @@ void AddJobScreenState::buildForm() {
     paymentError_ = new AppText(QString(), AppTextStyles::bodySmall().withColor(Palette::danger()), 0);
     paymentSection_ =
         new DetailSection(tx("common.payment_method"), QStringLiteral("payment"), {methods, paymentError_});
+    paymentSection_->setObjectName(QStringLiteral("jobPaymentSection"));
 
     // Linked records.
     const auto clearButton = [this](std::function<void()> onTap) {
@@ -659,7 +669,8 @@ void AddJobScreenState::buildForm() {
     propertyRow_->setObjectName(QStringLiteral("jobPropertyRow"));
     {
         SuggestionTextFieldOptions o;
-        o.label = tx("jobs.unit");
+        o.label = withOptional(tx("jobs.unit"));
+        o.hint = tx("jobs.unit_search_hint");
         o.icon = QStringLiteral("door_front");
         o.suggest = [this](const QString& query) { return jobUnitSuggestions(links_.propertyUnits, query); };
         o.onChanged = [this](const QString& text) { links_.unitText = text; };
@@ -674,6 +685,7 @@ void AddJobScreenState::buildForm() {
             v->addWidget(w);
     }
     auto* linked = new DetailSection(tx("jobs.linked_records"), QStringLiteral("link"), {linkRows});
+    linked->setObjectName(QStringLiteral("jobLinkedSection"));
 
     // Notes.
     {
@@ -682,6 +694,7 @@ void AddJobScreenState::buildForm() {
         o.hint = tx("jobs.notes_hint");
         o.maxLines = 4;
         notes_ = new FormTextField(o);
+        notes_->setObjectName(QStringLiteral("jobNotesField"));
         notes_->setText(loadedNotes_);
     }
     auto* notes = new DetailSection(tx("common.notes"), QStringLiteral("note"), {notes_});
@@ -704,33 +717,14 @@ void AddJobScreenState::buildForm() {
     };
     ao.onRemove = [this](FormAttachmentStrip::Kind kind, int index) { removeAttachment(kind, index); };
     attachments_ = new FormAttachmentStrip(ao);
+    attachments_->setObjectName(QStringLiteral("jobAttachments"));
     auto* files = new DetailSection(tx("jobs.attachments"), QStringLiteral("attach_file"), {attachments_});
 
     // Two columns, then (for an edit) the pricing under both, then the save button.
-    auto* left = new QWidget;
-    auto* lv = bareColumn(left, M::sectionGap);
-    lv->addWidget(lockBanner_);
-    lv->addWidget(statusSection_);
-    lv->addWidget(info);
-    lv->addWidget(schedule);
-    if (editing)
-        lv->addWidget(taxSection);
-    else
-        lv->addWidget(pricing);
-    lv->addStretch(1);
-    auto* right = new QWidget;
-    auto* rv = bareColumn(right, M::sectionGap);
-    rv->addWidget(paymentSection_);
-    rv->addWidget(linked);
-    rv->addWidget(notes);
-    rv->addWidget(files);
-    rv->addStretch(1);
-    auto* columns = new QWidget;
-    auto* row = new QHBoxLayout(columns);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(M::columnGap);
-    row->addWidget(left, 1);
-    row->addWidget(right, 1);
+    QList<QWidget*> sections{
+        lockBanner_,     statusSection_, info,  schedule, editing ? taxSection : pricing, new JobFormColumnBreak,
+        paymentSection_, linked,         notes, files};
+    auto* columns = new JobFormColumns(sections, M::sectionGap);
 
     saveButton_ = new AppButton(
         editing ? tx("common.save") : tx("jobs.create_job"),
@@ -851,28 +845,44 @@ void AddJobScreenState::refreshQuickTitles() {
 void AddJobScreenState::refreshLinks() {
     if (!saveButton_) return;
     const bool locked = isLocked();
-    const auto show = [](AppText* value, const std::optional<QString>& text, const char* placeholder) {
+    // A tile with a value (and usable) takes the accent; an empty usable one stays neutral; one
+    // that cannot be used is faded and asks for a client first.
+    const auto show = [](TappableSurface* tile, AppText* value, const std::optional<QString>& text,
+                         const char* placeholder, bool enabled) {
         const bool set = text && !text->isEmpty();
-        value->setText(set ? *text : tx(placeholder));
+        value->setText(set ? *text : tx(enabled ? placeholder : "jobs.select_client_first"));
         value->setStyle(set ? AppTextStyles::bodyLarge()
                             : AppTextStyles::bodyLarge().withColor(Palette::textSecondary()));
+        const bool accent = set && enabled;
+        tile->setBackground(Palette::background(), accent ? Palette::primary() : Palette::border());
+        if (auto* chevron = tile->findChild<IconView*>(QStringLiteral("linkChevron"))) chevron->setVisible(!accent);
+        if (auto* icon = tile->findChild<IconView*>(QStringLiteral("linkIcon"))) {
+            icon->setColor(accent ? Palette::primary : Palette::textSecondary);
+            icon->setBox(M::linkIconBox, accent ? tinted(Palette::primary, M::statusTint) : Palette::raised,
+                         Radius::card);
+        }
+        setDimmed(tile, !enabled);
     };
-    show(clientValue_, links_.hasClient() ? links_.clientName : std::nullopt, "jobs.select_client");
-    show(vehicleValue_, links_.vehicleId ? links_.vehicleLabel : std::nullopt, "jobs.select_vehicle");
-    show(propertyValue_, links_.propertyId ? links_.propertyLabel : std::nullopt, "jobs.select_property");
+    const bool clientOn = !locked;
+    const bool vehicleOn = !locked && links_.canPickVehicle();
+    const bool propertyOn = !locked && links_.canPickProperty();
+    show(clientRow_, clientValue_, links_.hasClient() ? links_.clientName : std::nullopt, "jobs.select_client",
+         clientOn);
+    show(vehicleRow_, vehicleValue_, links_.vehicleId ? links_.vehicleLabel : std::nullopt, "jobs.select_vehicle",
+         vehicleOn);
+    show(propertyRow_, propertyValue_, links_.propertyId ? links_.propertyLabel : std::nullopt, "jobs.select_property",
+         propertyOn);
     const auto tap = [this](bool enabled, QCoro::Task<void> (AddJobScreenState::*action)()) {
         return enabled ? std::function<void()>(
                              [this, action] { detach((this->*action)(), this, QStringLiteral("[add_job]")); })
                        : std::function<void()>();
     };
-    clientRow_->setOnTap(tap(!locked, &AddJobScreenState::selectClient));
-    vehicleRow_->setOnTap(tap(!locked && links_.canPickVehicle(), &AddJobScreenState::selectVehicle));
-    propertyRow_->setOnTap(tap(!locked && links_.canPickProperty(), &AddJobScreenState::selectProperty));
-    setDimmed(vehicleRow_, locked || !links_.canPickVehicle());
-    setDimmed(propertyRow_, locked || !links_.canPickProperty());
-    clientClear_->setVisible(!locked && links_.hasClient());
-    vehicleClear_->setVisible(!locked && links_.vehicleId.has_value());
-    propertyClear_->setVisible(!locked && links_.propertyId.has_value());
+    clientRow_->setOnTap(tap(clientOn, &AddJobScreenState::selectClient));
+    vehicleRow_->setOnTap(tap(vehicleOn, &AddJobScreenState::selectVehicle));
+    propertyRow_->setOnTap(tap(propertyOn, &AddJobScreenState::selectProperty));
+    clientClear_->setVisible(clientOn && links_.hasClient());
+    vehicleClear_->setVisible(vehicleOn && links_.vehicleId.has_value());
+    propertyClear_->setVisible(propertyOn && links_.propertyId.has_value());
     vehicleRow_->setVisible(moduleOn(QStringLiteral("vehicles")) || links_.vehicleId);
     propertyRow_->setVisible(moduleOn(QStringLiteral("properties")) || links_.propertyId);
     unit_->setVisible(links_.propertyId && !links_.propertyUnits.isEmpty());
@@ -896,23 +906,10 @@ void AddJobScreenState::refreshPricing() {
     const double manual = pricing_.manualCost();
     manualRateBox_->setVisible(pricing_.applyTax && manual > 0);
     clearLayout(manualRateWrap_);
-    if (pricing_.applyTax && manual > 0) {
-        auto* box = new QWidget;
-        auto* wrap = new WrapLayout(M::chipGap, box);
-        std::vector<double> extra;
-        if (pricing_.manualCostTaxRate) extra.push_back(*pricing_.manualCostTaxRate);
-        const std::vector<double> base = pricing_.userTaxRates.empty() ? defaultTaxRates() : pricing_.userTaxRates;
-        const TaxMode mode = pricing_.taxMode == QLatin1String("inclusive") ? TaxMode::inclusive : TaxMode::exclusive;
-        for (double rate : mergeTaxRates(base, extra)) {
-            const QString label = formatPercentNumber(money, rate) + QStringLiteral(" (") +
-                                  money.formatMoney(taxPortion(mode, manual, rate)) + QStringLiteral(")");
-            const bool selected = pricing_.manualCostTaxRate && std::abs(*pricing_.manualCostTaxRate - rate) < 0.0001;
-            auto* chip = new OptionChip(label, selected, [this, rate] { setManualCostTaxRate(rate); });
-            chip->setEnabled(!locked);
-            wrap->addWidget(chip);
-        }
-        manualRateWrap_->addWidget(box);
-    }
+    if (pricing_.applyTax && manual > 0)
+        manualRateWrap_->addWidget(taxRateChooser(pricing_.manualCostTaxRate, manual, [this](double rate) {
+            if (!isLocked()) setManualCostTaxRate(rate);
+        }));
 
     if (taxRateTile_) {
         QString rateText = QStringLiteral("-");
@@ -939,50 +936,146 @@ void AddJobScreenState::refreshPricing() {
     refreshStockRows();
 }
 
-void AddJobScreenState::refreshStockRows() {
-    clearLayout(stockRowsLayout_);
+QWidget* AddJobScreenState::taxRateChooser(std::optional<double> current, double amount,
+                                           std::function<void(double)> choose) const {
     const bool locked = isLocked();
     const InvoiceSettings money = SettingsService::instance().invoiceSettings();
-    for (int i = 0; i < int(pricing_.usedItems.size()); ++i) {
-        const Json& item = pricing_.usedItems[size_t(i)];
-        auto* row = new CardFrame(Palette::background, Palette::border, Radius::card);
-        row->setObjectName(QStringLiteral("jobUsedItem"));
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm);
-        h->setSpacing(Spacing::sm);
-        auto* texts = new QWidget(row);
-        auto* v = bareColumn(texts, Spacing::xxs);
-        v->addWidget(new AppText(textOrNone(item, "name").value_or(QString()), AppTextStyles::bodyMediumStrong(), 2));
-        v->addWidget(new AppText(money.formatMoney(itemNumber(item, "price")), AppTextStyles::mutedBodyStyle(), 1));
-        h->addWidget(texts, 1);
-        const auto step = [this, row, i, locked](const QString& icon, int delta, bool can) {
-            return new IconButtonBox(icon, IconSize::md, can && !locked ? Palette::primary : Palette::disabledText,
-                                     tinted(Palette::primary, M::statusTint), Radius::sm,
-                                     (M::stepButton - IconSize::md) / 2,
-                                     can && !locked ? std::function<void()>([this, i, delta] {
-                                         pricing_.stepQuantity(i, delta);
-                                         refreshPricing();
-                                     })
-                                                    : std::function<void()>(),
-                                     row);
-        };
-        h->addWidget(step(QStringLiteral("remove"), -1, pricing_.canDecrease(i)));
-        auto* qty = new AppText(QString::number(qint64(itemNumber(item, "quantity"))),
-                                AppTextStyles::bodyMediumStrong(), 1, row);
-        qty->setAlignment(Qt::AlignCenter);
-        h->addWidget(qty);
-        h->addWidget(step(QStringLiteral("add"), 1, pricing_.canIncrease(i)));
-        auto* remove = new IconButtonBox(QStringLiteral("delete_outline"), IconSize::md,
-                                         locked ? Palette::disabledText : Palette::danger, transparentRole(),
-                                         Radius::sm, (M::stepButton - IconSize::md) / 2,
-                                         locked ? std::function<void()>() : std::function<void()>([this, i] {
-                                             pricing_.removeItem(i);
-                                             refreshPricing();
-                                         }),
-                                         row);
-        h->addWidget(remove);
-        stockRowsLayout_->addWidget(row);
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("jobTaxRateChooser"));
+    auto* v = bareColumn(box, Spacing::sm);
+    auto* head = new QWidget(box);
+    auto* h = new QHBoxLayout(head);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(Spacing::sm);
+    h->addWidget(new IconView(QStringLiteral("percent"), IconSize::md, Palette::primary, head));
+    h->addWidget(new AppText(tx("invoices.tax_rate"), AppTextStyles::caption(), 1, head), 1);
+    v->addWidget(head);
+    auto* chips = new QWidget(box);
+    auto* wrap = new WrapLayout(M::chipGap, chips);
+    std::vector<double> extra;
+    if (current) extra.push_back(*current);
+    const std::vector<double> base = pricing_.userTaxRates.empty() ? defaultTaxRates() : pricing_.userTaxRates;
+    const TaxMode mode = pricing_.taxMode == QLatin1String("inclusive") ? TaxMode::inclusive : TaxMode::exclusive;
+    for (double rate : mergeTaxRates(base, extra)) {
+        const QString label = formatPercentNumber(money, rate) + QStringLiteral(" (") +
+                              money.formatMoney(taxPortion(mode, amount, rate)) + QStringLiteral(")");
+        const bool selected = current && std::abs(*current - rate) < 0.0001;
+        auto* chip = new OptionChip(label, selected, [choose, rate] { choose(rate); });
+        chip->setProperty("rate", rate);
+        chip->setEnabled(!locked);
+        wrap->addWidget(chip);
     }
+    v->addWidget(chips);
+    return box;
+}
+
+QWidget* AddJobScreenState::usedItemRow(int line) {
+    const bool locked = isLocked();
+    const InvoiceSettings money = SettingsService::instance().invoiceSettings();
+    const Json& item = pricing_.usedItems[size_t(line)];
+    const auto q = qint64(itemNumber(item, "quantity"));
+    const double cost = itemNumber(item, "cost_per_item");
+    const double price = item.contains("price") && item["price"].is_number() ? itemNumber(item, "price") : cost;
+
+    auto* row = new CardFrame(Palette::background, Palette::border, Radius::card);
+    row->setObjectName(QStringLiteral("jobUsedItem"));
+    auto* v = bareColumn(row, Spacing::sm);
+    row->layout()->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+
+    // Name with the unit figures; the line's figure (quantity times price, no second price)
+    // and the remove button on the right.
+    auto* top = new QWidget(row);
+    auto* th = new QHBoxLayout(top);
+    th->setContentsMargins(0, 0, 0, 0);
+    th->setSpacing(Spacing::sm);
+    auto* texts = new QWidget(top);
+    auto* tv = bareColumn(texts, Spacing::xxs);
+    tv->addWidget(new AppText(textOrNone(item, "name").value_or(QString()), AppTextStyles::bodyMediumStrong(), 2));
+    tv->addWidget(new AppText(tx("common.cost") + QStringLiteral(": ") + money.formatMoney(cost) +
+                                  QStringLiteral("   ") + tx("common.price") + QStringLiteral(": ") +
+                                  money.formatMoney(price),
+                              AppTextStyles::bodySmall().withColor(Palette::textSecondary()), 2));
+    if (price - cost > 0) {
+        auto* markup = new AppText(tx("jobs.stock_markup") + QStringLiteral(": ") + money.formatMoney(price - cost),
+                                   AppTextStyles::bodySmall().withColor(Palette::success()), 1);
+        markup->setObjectName(QStringLiteral("jobItemMarkup"));
+        tv->addWidget(markup);
+    }
+    th->addWidget(texts, 1);
+    auto* side = new QWidget(top);
+    auto* sv = bareColumn(side, Spacing::xs);
+    auto* total = new AppText(money.formatMoney(roundTo(double(q) * price, pricing_.decimals)),
+                              AppTextStyles::bodyMediumStrong().withColor(Palette::primary()), 1, side);
+    total->setObjectName(QStringLiteral("jobItemTotal"));
+    total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    sv->addWidget(total);
+    if (!locked) {
+        auto* remove = new IconButtonBox(
+            QStringLiteral("remove_circle_outline"), IconSize::md, Palette::danger, transparentRole(), Radius::sm,
+            (M::stepButton - IconSize::md) / 2,
+            [this, line] {
+                pricing_.removeItem(line);
+                refreshPricing();
+            },
+            side);
+        remove->setObjectName(QStringLiteral("jobItemRemove"));
+        sv->addWidget(remove, 0, Qt::AlignRight);
+    }
+    th->addWidget(side, 0, Qt::AlignTop);
+    v->addWidget(top);
+
+    auto* divider = new CardFrame(Palette::border, Palette::border, 0, row);
+    divider->setFixedHeight(1);
+    v->addWidget(divider);
+
+    // Quantity steppers: minus stops at 1, plus at the line's limit.
+    auto* steps = new QWidget(row);
+    auto* sh = new QHBoxLayout(steps);
+    sh->setContentsMargins(0, 0, 0, 0);
+    sh->setSpacing(Spacing::sm);
+    sh->addWidget(
+        new AppText(tx("common.qty"), AppTextStyles::bodySmall().withColor(Palette::textSecondary()), 1, steps), 1);
+    const auto step = [this, steps, line, locked](const QString& icon, const char* name, int delta, bool can,
+                                                  const ColorRole& color) {
+        const bool on = can && !locked;
+        auto* b = new IconButtonBox(icon, IconSize::md, on ? color : Palette::disabledText,
+                                    tinted(on ? color : Palette::disabledText, M::statusTint), Radius::sm,
+                                    (M::stepButton - IconSize::md) / 2,
+                                    on ? std::function<void()>([this, line, delta] {
+                                        pricing_.stepQuantity(line, delta);
+                                        refreshPricing();
+                                    })
+                                       : std::function<void()>(),
+                                    steps);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    sh->addWidget(step(QStringLiteral("remove"), "jobItemMinus", -1, pricing_.canDecrease(line), Palette::danger));
+    auto* qty = new AppText(QString::number(q), AppTextStyles::bodyMediumStrong(), 1, steps);
+    qty->setObjectName(QStringLiteral("jobItemQuantity"));
+    qty->setAlignment(Qt::AlignCenter);
+    qty->setMinimumWidth(M::stepButton);
+    sh->addWidget(qty);
+    sh->addWidget(step(QStringLiteral("add"), "jobItemPlus", 1, pricing_.canIncrease(line), Palette::primary));
+    v->addWidget(steps);
+
+    // The line's own rate while tax applies.
+    if (pricing_.applyTax) {
+        const auto rate = item.contains("tax_rate") && item["tax_rate"].is_number()
+                              ? std::optional<double>(itemNumber(item, "tax_rate"))
+                              : std::nullopt;
+        v->addWidget(taxRateChooser(rate, double(q) * price, [this, line](double chosen) {
+            if (isLocked()) return;
+            pricing_.setLineTaxRate(line, chosen);
+            refreshPricing();
+        }));
+    }
+    return row;
+}
+
+void AddJobScreenState::refreshStockRows() {
+    clearLayout(stockRowsLayout_);
+    for (int i = 0; i < int(pricing_.usedItems.size()); ++i) stockRowsLayout_->addWidget(usedItemRow(i));
     stockRows_->setVisible(!pricing_.usedItems.empty());
 }
 
@@ -1642,6 +1735,23 @@ QCoro::Task<void> AddJobScreenState::openExistingPdf(QString url, int index) {
         debugLog(QStringLiteral("[add_job] open existing pdf error: ") + errorText(std::current_exception()));
         if (self) showErrorToast(this, tx("common.error"));
     }
+}
+
+QList<TourStepRow> jobAddTourRows() {
+    const auto pinned = [](const char* key, const char* target) {
+        return TourStepRow{QString::fromLatin1(key), QString::fromLatin1(target), TourShape::RoundedRect,
+                           TourSide::Bottom, true};
+    };
+    return {
+        pinned("title", "jobInfoSection"),
+        {QStringLiteral("schedule"), QStringLiteral("jobScheduleSection")},
+        pinned("pricing", "jobPricingSection"),
+        pinned("payment", "jobPaymentSection"),
+        pinned("linked", "jobLinkedSection"),
+        {QStringLiteral("notes"), QStringLiteral("jobNotesField")},
+        {QStringLiteral("attachments"), QStringLiteral("jobAttachments")},
+        {QStringLiteral("save"), QStringLiteral("jobFormSave"), TourShape::RoundedRect, TourSide::Top},
+    };
 }
 
 void AddJobScreenState::closeWith(std::optional<QVariantMap> result) {

@@ -13,6 +13,7 @@
 #include "features/jobs/job_pricing.h"
 #include "features/jobs/job_repo.h"
 #include "features/jobs/job_status.h"
+#include "features/onboarding/tour_runner.h"
 #include "ui/display/app_scaffold.h"
 
 #include <QDate>
@@ -75,7 +76,12 @@ struct JobFormDeps {
     JobActionDeps actions;
     // Opens a stored file under a name (the attachment opener when unset); true when it opened.
     std::function<QCoro::Task<bool>(QString url, QPointer<QWidget> screen, QString name)> openFile;
+    // The "jobs_add" tour's start check and run (the tour service's and the window's when unset).
+    AddFormTourDeps tour;
 };
+
+// The steps of the new-job form's guided tour, each with the layout key of its control.
+QList<TourStepRow> jobAddTourRows();
 
 // Presets of a new job opened from a record (a client, vehicle or property screen).
 struct JobFormPresets {
@@ -182,6 +188,11 @@ private:
     void refreshLinks();
     void refreshPricing();
     void refreshStockRows();
+    // One used stock line: its figures, remove button, steppers and (with tax) its rate.
+    QWidget* usedItemRow(int line);
+    // The tax-rate chips offered to an amount: the user's rates with the current one merged
+    // in, each with the tax it gives on the amount.
+    QWidget* taxRateChooser(std::optional<double> current, double amount, std::function<void(double)> choose) const;
     void refreshQuickTitles();
     void setBusy(bool on);
     void showBody();
@@ -227,6 +238,7 @@ private:
     std::optional<Json> insertedMap_;
     QString loadedTitleText_, loadedDescription_, loadedNotes_;
 
+    std::unique_ptr<AddFormTour> tour_;
     std::unique_ptr<SettingFeed> titlesFeed_;
     std::unique_ptr<SettingFeed> ratesFeed_;
     ScreenLifecycle* lifecycle_;

@@ -924,10 +924,24 @@ QCoro::Task<void> JobDetailScreen::createInvoice() {
         co_return;
     }
     auto open = deps_.createInvoice(jobId_);
-    co_await std::move(open);
+    const std::optional<QString> invoiceId = co_await std::move(open);
     if (!self || self->closed_) co_return;
     auto reload = self->state_.loadJob();
     co_await std::move(reload);
+    // The new invoice's page follows; the job reloads again when it closes.
+    if (!invoiceId || invoiceId->isEmpty() || !self || self->closed_) co_return;
+    if (self->deps_.openInvoice) {
+        auto shown = self->deps_.openInvoice(*invoiceId);
+        co_await std::move(shown);
+    } else if (self->deps_.router) {
+        auto shown = self->deps_.router->push(QStringLiteral("/invoices/") + *invoiceId);
+        co_await std::move(shown);
+    } else {
+        co_return;
+    }
+    if (!self || self->closed_) co_return;
+    auto again = self->state_.loadJob();
+    co_await std::move(again);
 }
 
 void JobDetailScreen::closePage() {

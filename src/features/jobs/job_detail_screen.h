@@ -49,9 +49,11 @@ struct JobDetailDeps {
     std::function<void()> leave;
     // Pushes the edit form and completes when it closes; the job form on `router` when unset.
     std::function<QCoro::Task<void>(QString jobId)> edit;
-    // Opens the invoice form for a new invoice of the job and completes when it closes; no
-    // create button when unset.
-    std::function<QCoro::Task<void>(QString jobId)> createInvoice;
+    // Opens the invoice form for a new invoice of the job and completes when it closes, with the
+    // new invoice's id when one was made; no create button when unset.
+    std::function<QCoro::Task<std::optional<QString>>(QString jobId)> createInvoice;
+    // Opens an invoice's page and completes when it closes ("/invoices/<id>" on `router` when unset).
+    std::function<QCoro::Task<void>(QString invoiceId)> openInvoice;
     // Opens the edit form once the job is shown (the "action=edit" link).
     bool editOnOpen = false;
     // The signature pad: PNG bytes, or none when closed without saving (the pad dialog when unset).

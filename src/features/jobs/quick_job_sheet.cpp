@@ -8,6 +8,7 @@
 #include "core/translations.h"
 #include "features/clients/client_pick_page.h"
 #include "features/forms/quick_record_sheet.h"
+#include "features/jobs/job_form_blocks.h"
 #include "features/jobs/job_form_save.h"
 #include "features/jobs/job_row.h"
 #include "features/payments/payment_gate.h"
@@ -500,6 +501,8 @@ void QuickJobSheetState::stepLine(int line, int delta) {
     emit changed();
 }
 
+void QuickJobSheetState::linesChanged() { emit changed(); }
+
 void QuickJobSheetState::removeLine(int line) {
     form_.pricing.removeItem(line);
     emit changed();
@@ -637,62 +640,22 @@ QuickJobSheet::QuickJobSheet(QuickJobSheetState* state, QWidget* parent) : QWidg
     v->addWidget(costRates_);
 
     stockRows_ = new QWidget(this);
-    stockRowsLayout_ = bareColumn(stockRows_, Spacing::sm);
+    stockRowsLayout_ = bareColumn(stockRows_, 0);
     v->addWidget(stockRows_);
-    addStock_ = new QuickAddChoiceButton(QStringLiteral("add"), tx("jobs.add_item"), opener(JobPick::stock), this);
-    addStock_->setObjectName(QStringLiteral("quickJobAddItem"));
-    v->addWidget(addStock_);
 
     totals_ = new CardFrame(Palette::background, Palette::border, Radius::card, this);
     {
-        auto* tv = bareColumn(totals_, Spacing::sm, QMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::md));
-        auto* taxLine = new QWidget;
-        auto* th = bareRow(taxLine, Spacing::sm);
-        th->addWidget(new AppText(tx("invoices.tax"), AppTextStyles::bodyMedium(), 2, taxLine), 1);
-        tax_ = new AppText(QString(), AppTextStyles::mutedBodyStyle(), 1, taxLine);
-        th->addWidget(tax_);
-        taxSwitch_ = new AppSwitch(
-            f.pricing.applyTax,
-            [s](bool on) {
-                if (s) s->setApplyTax(on);
-            },
-            taxLine);
-        taxSwitch_->setObjectName(QStringLiteral("quickJobApplyTax"));
-        th->addWidget(taxSwitch_);
-        // The whole row flips the switch too.
-        auto* taxRow = new TappableSurface(
-            taxLine,
+        auto* tv = bareColumn(totals_, 0, QMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::md));
+        payment_ = new QuickJobPaymentMethod(
+            {},
             [s] {
                 if (s) s->setApplyTax(!s->form().pricing.applyTax);
             },
-            {}, Radius::sm, totals_);
-        taxRow->setObjectName(QStringLiteral("quickJobTaxRow"));
-        tv->addWidget(taxRow);
-        auto* totalRow = new QWidget(totals_);
-        auto* oh = bareRow(totalRow, Spacing::sm);
-        oh->addWidget(new AppText(tx("jobs.total"), AppTextStyles::bodyMediumStrong(), 1, totalRow), 1);
-        total_ = new AppText(QString(), AppTextStyles::titleMedium().withColor(Palette::primary()), 1, totalRow);
-        total_->setObjectName(QStringLiteral("quickJobTotal"));
-        total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        oh->addWidget(total_);
-        tv->addWidget(totalRow);
-        methods_ = new QWidget(totals_);
-        auto* mv = bareColumn(methods_, Spacing::xs);
-        mv->addWidget(new AppText(tx("common.payment_method"), AppTextStyles::mutedBodyStyle(), 1, methods_));
-        auto* chips = new QWidget(methods_);
-        auto* ch = bareRow(chips, M::chipGap);
-        for (const char* method : kPaymentMethods) {
-            const QString value = QString::fromLatin1(method);
-            auto* chip = new OptionChip(paymentMethodLabel(value), false, [s, value] {
-                if (s) s->choosePaymentMethod(value);
-            });
-            chip->setObjectName(QStringLiteral("quickJobPayment_") + value);
-            chip->setProperty("method", value);
-            methodChips_ << chip;
-            ch->addWidget(chip, 1);
-        }
-        mv->addWidget(chips);
-        tv->addWidget(methods_);
+            [s](const QString& method) {
+                if (s) s->choosePaymentMethod(method);
+            },
+            totals_);
+        tv->addWidget(payment_);
     }
     v->addWidget(totals_);
 
@@ -724,9 +687,19 @@ QuickJobSheet::QuickJobSheet(QuickJobSheetState* state, QWidget* parent) : QWidg
     refresh();
 }
 
-QList<OptionChip*> QuickJobSheet::costRateChips() const { return costRates_->findChildren<OptionChip*>(); }
+QList<SelectionChip*> QuickJobSheet::costRateChips() const { return costRates_->findChildren<SelectionChip*>(); }
 
-QList<OptionChip*> QuickJobSheet::paymentChips() const { return methodChips_; }
+QList<JobPaymentMethodChip*> QuickJobSheet::paymentChips() const { return payment_->picker()->chips(); }
+
+QWidget* QuickJobSheet::paymentMethods() const { return payment_->picker(); }
+
+AppSwitch* QuickJobSheet::taxSwitch() const { return payment_->taxSwitch(); }
+
+BrandGradientText* QuickJobSheet::totalText() const { return payment_->totalText(); }
+
+AppText* QuickJobSheet::taxText() const { return payment_->taxText(); }
+
+QWidget* QuickJobSheet::addStockButton() const { return stockList_ ? stockList_->addButton() : nullptr; }
 
 void QuickJobSheet::refresh() {
     if (!state_) return;
@@ -745,37 +718,18 @@ void QuickJobSheet::refresh() {
 
     const InvoiceSettings money = SettingsService::instance().invoiceSettings();
     totals_->setVisible(state_->totalsShown());
-    taxSwitch_->setOn(f.pricing.applyTax);
-    tax_->setVisible(f.pricing.applyTax);
-    tax_->setText(money.formatMoney(f.taxAmount()));
-    total_->setText(money.formatMoney(f.price()));
-    methods_->setVisible(!state_->cardReady());
-    for (OptionChip* chip : methodChips_)
-        chip->setSelected(chip->property("method").toString() == f.pricing.paymentMethod);
+    QuickJobPaymentMethod::Values values;
+    values.taxDeductible = f.pricing.applyTax;
+    values.taxText = money.formatMoney(f.taxAmount());
+    values.totalText = money.formatMoney(f.price());
+    values.paymentMethod = f.pricing.paymentMethod;
+    values.showPicker = !state_->cardReady();
+    payment_->setValues(values);
 
     extra_->setOpen(f.descriptionShown);
     more_->setCollapsed(!f.descriptionShown);
     updateGeometry();
 }
-
-namespace {
-
-// One chip per rate, wrapping; the current one selected.
-QWidget* rateChips(const std::vector<double>& rates, std::optional<double> current,
-                   const std::function<void(double)>& onChoose) {
-    auto* box = new QWidget;
-    auto* wrap = new WrapLayout(M::chipGap, box);
-    for (const double rate : rates) {
-        const bool selected = current && std::abs(*current - rate) < 0.001;
-        auto* chip = new OptionChip(SettingsService::instance().formatTaxRate(rate), selected, [onChoose, rate] {
-            if (onChoose) onChoose(rate);
-        });
-        wrap->addWidget(chip);
-    }
-    return box;
-}
-
-}  // namespace
 
 void QuickJobSheet::refreshRates() {
     clearLayoutLater(costRatesLayout_);
@@ -784,57 +738,28 @@ void QuickJobSheet::refreshRates() {
     costRates_->setVisible(shown);
     if (!shown) return;
     QPointer<QuickJobSheetState> s(state_);
-    costRatesLayout_->addWidget(rateChips(f.pricing.userTaxRates, f.pricing.manualCostTaxRate, [s](double rate) {
-        if (s) s->setCostTaxRate(rate);
-    }));
+    costRatesLayout_->addWidget(
+        new QuickJobStockLine(f.pricing.userTaxRates, f.pricing.manualCostTaxRate, [s](double rate) {
+            if (s) s->setCostTaxRate(rate);
+        }));
 }
 
 void QuickJobSheet::refreshStock() {
     clearLayoutLater(stockRowsLayout_);
-    const QuickJobForm& f = state_->form();
+    QuickJobForm& f = state_->form();
     QPointer<QuickJobSheetState> s(state_);
-    const bool rates = f.pricing.applyTax && !f.pricing.userTaxRates.empty();
-    const double fallback = f.defaultCostTaxRate();
-    for (int i = 0; i < int(f.pricing.usedItems.size()); ++i) {
-        const Json& line = f.pricing.usedItems[size_t(i)];
-        auto* row = new CardFrame(Palette::inputFill, Palette::border, Radius::card);
-        row->setObjectName(QStringLiteral("quickJobLine"));
-        auto* rv = bareColumn(row, Spacing::sm, QMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm));
-        auto* top = new QWidget(row);
-        auto* h = bareRow(top, Spacing::sm);
-        h->addWidget(new AppText(textIn(line, "name"), AppTextStyles::bodyMediumStrong(), 2, top), 1);
-        const auto button = [s, top, i](const QString& icon, std::function<void(QuickJobSheetState*)> run) {
-            return new IconButtonBox(
-                icon, IconSize::md, Palette::textMuted, transparentRole(), Radius::sm,
-                (M::stepButton - IconSize::md) / 2,
-                [s, run] {
-                    if (s) run(s);
-                },
-                top);
-        };
-        auto* minus = button(QStringLiteral("remove"), [i](QuickJobSheetState* st) { st->stepLine(i, -1); });
-        minus->setObjectName(QStringLiteral("quickJobLineMinus"));
-        h->addWidget(minus);
-        auto* qty = new AppText(QString::number(qint64(numberIn(line, "quantity").value_or(1))),
-                                AppTextStyles::bodyMediumStrong(), 1, top);
-        qty->setObjectName(QStringLiteral("quickJobLineQuantity"));
-        qty->setAlignment(Qt::AlignCenter);
-        h->addWidget(qty);
-        auto* plus = button(QStringLiteral("add"), [i](QuickJobSheetState* st) { st->stepLine(i, 1); });
-        plus->setObjectName(QStringLiteral("quickJobLinePlus"));
-        h->addWidget(plus);
-        auto* remove = button(QStringLiteral("close"), [i](QuickJobSheetState* st) { st->removeLine(i); });
-        remove->setObjectName(QStringLiteral("quickJobLineRemove"));
-        h->addWidget(remove);
-        rv->addWidget(top);
-        if (rates)
-            rv->addWidget(
-                rateChips(f.pricing.userTaxRates, numberIn(line, "tax_rate").value_or(fallback), [s, i](double rate) {
-                    if (s) s->setLineTaxRate(i, rate);
-                }));
-        stockRowsLayout_->addWidget(row);
-    }
-    stockRows_->setVisible(!f.pricing.usedItems.empty());
+    QuickJobStockList::Options o;
+    o.onAdd = [s] {
+        if (s) s->openPicker(JobPick::stock);
+    };
+    o.onChanged = [s] {
+        if (s) s->linesChanged();
+    };
+    o.taxDeductible = f.pricing.applyTax;
+    o.taxRates = f.pricing.userTaxRates;
+    o.defaultRate = f.defaultCostTaxRate();
+    stockList_ = new QuickJobStockList(&f.pricing.usedItems, o);
+    stockRowsLayout_->addWidget(stockList_);
 }
 
 // ---------------------------------------------------------------------------

@@ -39,6 +39,11 @@ class QuickFormExtra;
 class QuickOwnerRow;
 class SettingFeed;
 class SuggestionTextField;
+class BrandGradientText;
+class JobPaymentMethodChip;
+class QuickJobPaymentMethod;
+class QuickJobStockList;
+class SelectionChip;
 
 // Whether the memory carries photos or files to store with the record.
 bool hasQuickAttachments(const QuickFormMemory& memory);
@@ -158,6 +163,8 @@ public:
     void setLineTaxRate(int line, double rate);
     void stepLine(int line, int delta);
     void removeLine(int line);
+    // The stock lines were changed in place (by the sheet's stock list).
+    void linesChanged();
     void choosePaymentMethod(const QString& method);
     void toggleDescription();
 
@@ -205,14 +212,14 @@ public:
     QuickFormExtra* moreToggle() const { return extra_; }
     CollapsibleSection* descriptionSection() const { return more_; }
     QWidget* totalsBlock() const { return totals_; }
-    QWidget* paymentMethods() const { return methods_; }
-    AppSwitch* taxSwitch() const { return taxSwitch_; }
-    AppText* totalText() const { return total_; }
-    AppText* taxText() const { return tax_; }
+    QWidget* paymentMethods() const;
+    AppSwitch* taxSwitch() const;
+    BrandGradientText* totalText() const;
+    AppText* taxText() const;
     QWidget* stockRows() const { return stockRows_; }
-    QWidget* addStockButton() const { return addStock_; }
-    QList<OptionChip*> costRateChips() const;
-    QList<OptionChip*> paymentChips() const;
+    QWidget* addStockButton() const;
+    QList<SelectionChip*> costRateChips() const;
+    QList<JobPaymentMethodChip*> paymentChips() const;
 
 private:
     void refresh();
@@ -229,13 +236,9 @@ private:
     QVBoxLayout* costRatesLayout_;
     QWidget* stockRows_;
     QVBoxLayout* stockRowsLayout_;
-    QWidget* addStock_;
+    QPointer<QuickJobStockList> stockList_;
     QWidget* totals_;
-    AppSwitch* taxSwitch_;
-    AppText* tax_;
-    AppText* total_;
-    QWidget* methods_;
-    QList<OptionChip*> methodChips_;
+    QuickJobPaymentMethod* payment_;
     QuickFormExtra* extra_;
     CollapsibleSection* more_;
     FormTextField* description_;

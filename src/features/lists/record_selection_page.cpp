@@ -56,15 +56,22 @@ RecordSelectionPage::RecordSelectionPage(std::optional<QString> clientId, Setup 
     so.onChanged = [this](const QString& t) { setQuery(t); };
     so.onClear = [this] { setQuery(QString()); };
     search_ = new SearchInput(so, band);
-    bl->addWidget(search_);
+    if (setup_.maxWidth > 0) {
+        search_->setMaximumWidth(setup_.maxWidth);
+        bl->addWidget(search_, 0, Qt::AlignHCenter);
+    } else {
+        bl->addWidget(search_);
+    }
     column->addWidget(band);
     auto* listHost = new QWidget;
     list_ = new QVBoxLayout(listHost);
     list_->setContentsMargins(0, 0, 0, 0);
     CenteredScrollBodyOptions bo;
     bo.padding = QMargins(Spacing::lg, 0, Spacing::lg, Spacing::lg);
+    if (setup_.maxWidth > 0) bo.maxWidth = setup_.maxWidth;
     column->addWidget(new CenteredScrollBody({listHost}, bo, body()), 1);
 
+    if (!setup_.offersNew) return;
     SpeedDialFab::Options fab;
     fab.mainAction = [this] { detach(createRecord(), this, setup_.tag); };
     fab.tagPrefix = setup_.fabTag;
@@ -109,9 +116,20 @@ void RecordSelectionPage::rebuild() {
     list_->addWidget(content);
 }
 
-void RecordSelectionPage::addNote(QVBoxLayout* column, QWidget* content, const QString& icon, const QString& text) {
+void RecordSelectionPage::finishLoading() {
+    loading_ = false;
+    rebuild();
+}
+
+void RecordSelectionPage::addNote(QVBoxLayout* column, QWidget* content, const QString& icon, const QString& text,
+                                  const QString& title) {
     column->addStretch(1);
     column->addWidget(new IconView(icon, IconSize::hero, Palette::textMuted, content), 0, Qt::AlignHCenter);
+    if (!title.isEmpty()) {
+        auto* heading = new AppText(title, AppTextStyles::titleMedium(), 1, content);
+        heading->setAlignment(Qt::AlignHCenter);
+        column->addWidget(heading);
+    }
     auto* label = new AppText(text, AppTextStyles::bodyMediumSecondary(), 0, content);
     label->setAlignment(Qt::AlignHCenter);
     column->addWidget(label);

@@ -46,6 +46,10 @@ public:
         std::function<QCoro::Task<QSet<QString>>(QString query)> searchIds;
         AppRouter* router = nullptr;
         TimerSource* timers = nullptr;
+        // Whether the floating button makes a new record.
+        bool offersNew = true;
+        // The widest the search and the list grow (0: the page's width).
+        int maxWidth = 0;
     };
 
     ~RecordSelectionPage() override;
@@ -68,7 +72,9 @@ protected:
     // The floating button's new record.
     virtual QCoro::Task<void> createRecord() = 0;
 
-    void addNote(QVBoxLayout* column, QWidget* content, const QString& icon, const QString& text);
+    // `title`, when given, stands above the text in the title style.
+    void addNote(QVBoxLayout* column, QWidget* content, const QString& icon, const QString& text,
+                 const QString& title = {});
     void addRow(QVBoxLayout* column, QWidget* row);
     bool matches(const QString& id) const;
     const SeciciArama& search() const { return *searchController_; }
@@ -79,6 +85,8 @@ protected:
     // The preset client when it is still found (none when there is none or it cannot be read).
     QCoro::Task<std::optional<Client>> presetClient();
 
+    // The records have come (or failed to): the list replaces the spinner.
+    void finishLoading();
     // Keeps `into` current from `stream`, rebuilding on each list.
     template <class T> void follow(ListStream<T>& stream, std::vector<T>& into, const QString& what) {
         QPointer<RecordSelectionPage> self(this);

@@ -2,6 +2,7 @@
 
 #include "ui/app_icons.h"
 #include "ui/app_logo.h"
+#include "ui/motion.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/style/setup_style.h"
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace qw {
 
@@ -95,12 +97,46 @@ void SetupTile::paintBox(QPainter& p, const QRectF& box) {
 
 // ---------------------------------------------------------------- dots
 
-PageDots::PageDots(int count, int current, QWidget* parent) : QWidget(parent), count_(count), current_(current) {
+PageDots::PageDots(int count, int current, QWidget* parent)
+    : QWidget(parent), count_(count), current_(current), previous_(current), move_(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("pageDots"));
+    move_->setDuration(moveMs);
+    move_->setEasingCurve(Motion::cubic(0, 0, 0.58, 1));
+    move_->setStartValue(0.0);
+    move_->setEndValue(1.0);
+    connect(move_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        progress_ = v.toDouble();
+        update();
+    });
+}
+
+void PageDots::setCurrent(int current) {
+    if (current == current_) return;
+    move_->stop();
+    previous_ = current_;
+    current_ = current;
+    if (Motion::reduced()) {
+        progress_ = 1;
+        update();
+        return;
+    }
+    progress_ = 0;
+    move_->start();
+    update();
+}
+
+double PageDots::dotAccent(int index) const {
+    const double was = index == previous_ ? 1 : 0;
+    const double is = index == current_ ? 1 : 0;
+    return was + (is - was) * progress_;
+}
+
+double PageDots::dotWidth(int index) const {
+    return SetupMetrics::dotSize + (SetupMetrics::activeDotWidth - SetupMetrics::dotSize) * dotAccent(index);
 }
 
 QSize PageDots::sizeHint() const {
-    return {(count_ - 1) * (SetupMetrics::dotSize + SetupMetrics::dotGap) + SetupMetrics::activeDotWidth,
+    return {(count_ - 1) * SetupMetrics::dotSize + SetupMetrics::activeDotWidth + count_ * 2 * SetupMetrics::dotMargin,
             SetupMetrics::dotSize};
 }
 
@@ -108,14 +144,22 @@ void PageDots::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    double x = (width() - sizeHint().width()) / 2.0;
+    double total = 0;
+    for (int i = 0; i < count_; ++i) total += dotWidth(i) + 2 * SetupMetrics::dotMargin;
+    double x = (width() - total) / 2.0;
     const double y = (height() - SetupMetrics::dotSize) / 2.0;
+    const QColor on = Palette::primary(), off = Palette::border();
     for (int i = 0; i < count_; ++i) {
-        const double w = i == current_ ? SetupMetrics::activeDotWidth : SetupMetrics::dotSize;
-        p.setBrush(i == current_ ? Palette::primary() : Palette::border());
+        const double w = dotWidth(i);
+        const double t = dotAccent(i);
+        x += SetupMetrics::dotMargin;
+        p.setBrush(QColor::fromRgbF(float(off.redF() + (on.redF() - off.redF()) * t),
+                                    float(off.greenF() + (on.greenF() - off.greenF()) * t),
+                                    float(off.blueF() + (on.blueF() - off.blueF()) * t),
+                                    float(off.alphaF() + (on.alphaF() - off.alphaF()) * t)));
         p.drawRoundedRect(QRectF(x, y, w, SetupMetrics::dotSize), SetupMetrics::dotSize / 2.0,
                           SetupMetrics::dotSize / 2.0);
-        x += w + SetupMetrics::dotGap;
+        x += w + SetupMetrics::dotMargin;
     }
 }
 

@@ -10,6 +10,8 @@
 class QLineEdit;
 class QVBoxLayout;
 
+class QVariantAnimation;
+
 namespace qw {
 
 // A tappable box: icon, label (and a value below it), with a check, expand or lock mark.
@@ -43,7 +45,14 @@ private:
 class PageDots : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int moveMs = 250;
     PageDots(int count, int current, QWidget* parent = nullptr);
+    // A new page widens its dot and narrows the old one over 250 ms (at once with reduced motion).
+    void setCurrent(int current);
+    int current() const { return current_; }
+    // The width a dot is drawn with now, and how far it shows the current colour (0 to 1).
+    double dotWidth(int index) const;
+    double dotAccent(int index) const;
     QSize sizeHint() const override;
 
 protected:
@@ -52,6 +61,9 @@ protected:
 private:
     int count_;
     int current_;
+    int previous_;
+    double progress_ = 1;
+    QVariantAnimation* move_;
 };
 
 // A small on/off switch.

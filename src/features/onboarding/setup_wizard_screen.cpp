@@ -150,7 +150,10 @@ QWidget* SetupWizardScreen::buildFrame() {
     QWidget* page = buildPage(state_.page);
     page->setObjectName(QStringLiteral("setupPage%1").arg(state_.page));
     lay->addWidget(page, 1);
-    auto* dots = new PageDots(SetupWizardState::kPageCount, state_.page, col);
+    // The dots outlive no rebuild, so each new set moves on from the page shown before.
+    auto* dots = new PageDots(SetupWizardState::kPageCount, dotsPage_ < 0 ? state_.page : dotsPage_, col);
+    dots->setCurrent(state_.page);
+    dotsPage_ = state_.page;
     dots->setMinimumHeight(SetupMetrics::dotSize);
     lay->addWidget(dots);
     auto* buttons = new QHBoxLayout();

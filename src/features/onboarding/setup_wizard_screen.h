@@ -84,6 +84,7 @@ private:
     QVariantAnimation* pager_;
     bool moving_ = false;
     QPointer<QWidget> taxExample_;
+    int dotsPage_ = -1;  // the page the last drawn dots showed
 };
 
 }  // namespace qw

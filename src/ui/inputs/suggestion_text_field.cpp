@@ -17,6 +17,7 @@ SuggestionTextField::SuggestionTextField(SuggestionTextFieldOptions options, QWi
     col->setSpacing(0);
     FormTextFieldOptions fo;
     fo.label = options_.label;
+    fo.hint = options_.hint;
     fo.prefixIcon = options_.icon;
     fo.validator = options_.validator;
     fo.capitalisation = options_.capitalisation;

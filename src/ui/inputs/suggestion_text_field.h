@@ -13,6 +13,7 @@ class WrapLayout;
 
 struct SuggestionTextFieldOptions {
     QString label;
+    QString hint;
     QString icon;
     std::function<QStringList(const QString&)> suggest;  // best first
     FieldValidator validator;
