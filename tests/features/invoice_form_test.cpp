@@ -530,6 +530,26 @@ TEST_F(InvoiceFormTest, CreditNoteLinesLeaveOutWhatWasCredited) {
     EXPECT_EQ(toast(), translate(QStringLiteral("invoices.no_items")));
 }
 
+// A credit note's tax is below 0 and still has its row: subtotal and tax add up to the total shown.
+TEST_F(InvoiceFormTest, ACreditNotesTaxHasItsRow) {
+    Json v = values(QStringLiteral("INV-0400"), QStringLiteral("paid"));
+    v["line_items"] = Json::parse(R"([{"id":"a","description":"A","quantity":2,"unit":"pcs","unit_price":50,
+        "tax_rate":20,"line_total":100,"amount":100}])");
+    v["subtotal"] = 100.0;
+    v["tax_amount"] = 20.0;
+    v["total"] = 120.0;
+    v["tax_mode"] = "exclusive";
+    CreateInvoiceArgs args;
+    args.creditNoteOf = create(v);
+    CreateInvoiceScreenState* form = open(args);
+    ASSERT_EQ(form->mode(), InvoiceFormMode::creditNote);
+    const InvoiceFormFigures f = form->figures();
+    EXPECT_LT(f.tax, 0);
+    EXPECT_DOUBLE_EQ(f.subtotal + f.tax, f.total);
+    EXPECT_TRUE(form->taxText()->isVisibleTo(form));
+    EXPECT_EQ(form->taxText()->text(), form->formatAmount(f.tax));
+}
+
 // Only a new document, once filled, offers the "invoices_add" tour, on controls that are there;
 // an edit and a credit note never do.
 TEST_F(InvoiceFormTest, ANewDocumentOffersItsTourOnceItIsFilled) {

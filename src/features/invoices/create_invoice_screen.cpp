@@ -728,7 +728,8 @@ void CreateInvoiceScreenState::refreshTotals() {
                  QLatin1Char(')');
     discountLabel_->setText(label);
     discountValue_->setText(QStringLiteral("-") + formatAmount(f.discount));
-    taxRow_->setVisible(f.tax > 0);
+    // A credit note's tax is below 0; it is shown too, or the rows would not add up to the total.
+    taxRow_->setVisible(f.tax < 0 || f.tax > 0);
     taxValue_->setText(formatAmount(f.tax));
     totalValue_->setText(formatAmount(f.total));
 }

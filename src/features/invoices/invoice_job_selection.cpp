@@ -14,6 +14,7 @@
 #include "search/relevance.h"
 #include "search/secici_arama.h"
 #include "settings/settings_service.h"
+#include "ui/app_colors.h"
 #include "ui/app_router.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
@@ -60,11 +61,6 @@ RelevanceDescriptor jobSearchRecord(const Json& job) {
     if (stamp.isEmpty()) stamp = textAt(job, "created_at");
     d.date = QDateTime::fromString(stamp, Qt::ISODateWithMs);
     return d;
-}
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(alpha);
-    return c;
 }
 
 // The status colour of both themes, at an opacity.
@@ -180,12 +176,7 @@ void JobPickerEntry::restyle() {
     const QString status = statusOf(job_);
     const QColor rest = Palette::border();
     const QColor hot = withAlpha(jobStatusColor(status), M::hoverBorderAlpha);
-    const double t = hoverMix_;
-    const QColor border = QColor::fromRgbF(float(rest.redF() + (hot.redF() - rest.redF()) * t),
-                                           float(rest.greenF() + (hot.greenF() - rest.greenF()) * t),
-                                           float(rest.blueF() + (hot.blueF() - rest.blueF()) * t),
-                                           float(rest.alphaF() + (hot.alphaF() - rest.alphaF()) * t));
-    setBackground(Palette::surface(), border);
+    setBackground(Palette::surface(), lerpColor(rest, hot, hoverMix_));
 }
 
 void JobPickerEntry::setHovered(bool on) {

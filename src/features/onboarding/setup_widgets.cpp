@@ -1,5 +1,6 @@
 #include "features/onboarding/setup_widgets.h"
 
+#include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_logo.h"
 #include "ui/motion.h"
@@ -153,10 +154,7 @@ void PageDots::paintEvent(QPaintEvent*) {
         const double w = dotWidth(i);
         const double t = dotAccent(i);
         x += SetupMetrics::dotMargin;
-        p.setBrush(QColor::fromRgbF(float(off.redF() + (on.redF() - off.redF()) * t),
-                                    float(off.greenF() + (on.greenF() - off.greenF()) * t),
-                                    float(off.blueF() + (on.blueF() - off.blueF()) * t),
-                                    float(off.alphaF() + (on.alphaF() - off.alphaF()) * t)));
+        p.setBrush(lerpColor(off, on, t));
         p.drawRoundedRect(QRectF(x, y, w, SetupMetrics::dotSize), SetupMetrics::dotSize / 2.0,
                           SetupMetrics::dotSize / 2.0);
         x += w + SetupMetrics::dotMargin;

@@ -1,5 +1,6 @@
 #include "ui/inputs/selection_chip.h"
 
+#include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
 #include "ui/display/brand_gradient.h"
@@ -25,11 +26,6 @@ constexpr double iconGap = Spacing::xs;
 
 double ceilPx(double v) { return std::ceil(v - 1e-6); }
 
-QColor mixed(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(
-        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
 }  // namespace
 
 SelectionChip::SelectionChip(QString label, bool selected, std::function<void()> onTap, QString icon, int maxLines,
@@ -99,8 +95,8 @@ void SelectionChip::paintBox(QPainter& p, const QRectF& box) {
         p.drawRoundedRect(inner, r, r);
         p.restore();
     }
-    const QColor text = mixed(Palette::textPrimary(), Palette::onAccent(), mix_);
-    const QColor iconColor = mixed(Palette::textMuted(), Palette::onAccent(), mix_);
+    const QColor text = lerpColor(Palette::textPrimary(), Palette::onAccent(), mix_);
+    const QColor iconColor = lerpColor(Palette::textMuted(), Palette::onAccent(), mix_);
     const double contentW = std::min(contentWidth(), box.width() - 2 * padH);
     double x = box.center().x() - contentW / 2;
     if (!icon_.isEmpty()) {
