@@ -271,5 +271,13 @@ TEST(WelcomeIntro, LogoFadesInWithTyping) {
     EXPECT_TRUE(welcomePages()[0].lines[0].emphasised);
 }
 
+// The logo's opacity along the typing: almost invisible before the first character, along a
+// curve steeper than linear, fully opaque once typed out; progress outside 0..1 is clamped.
+TEST(WelcomeIntro, LogoOpacityAlongTheTyping) {
+    const std::pair<double, double> cases[] = {{-0.5, 0.01},   {0, 0.01},  {0.25, 0.1426}, {0.5, 0.3724},
+                                               {0.75, 0.6623}, {1.0, 1.0}, {1.7, 1.0}};
+    for (const auto& [progress, opacity] : cases) EXPECT_NEAR(welcomeLogoOpacity(progress), opacity, 5e-5) << progress;
+}
+
 }  // namespace
 }  // namespace qw

@@ -320,6 +320,75 @@ TEST(QuickChainRules, FollowUpAndPaymentOffer) {
     EXPECT_EQ(propertyChainLabel("Home", " "), "Home");
 }
 
+// The offer right after a saved job, over stored payments: only with a card route, an id and a
+// price; the map's status decides (trimmed, any case, missing read as ACTIVE), the invoice never.
+TEST_F(QuickChainTest, ThePaymentOfferFollowsTheJobMapAndItsPayments) {
+    const auto pay = [this](const char* id, const char* job, double amount, const char* status) {
+        exec("INSERT INTO job_payments (id, user_id, job_id, amount, currency, method, status) "
+             "VALUES (?, ?, ?, ?, 'EUR', 'CASH', ?)",
+             {id, userId, job, amount, status});
+    };
+    pay("p-part", "j-part", 30, "confirmed");
+    pay("p-paid", "j-paid", 80, "confirmed");
+    pay("p-wait", "j-wait", 20, "pending");
+    start();
+    struct Case {
+        const char* name;
+        bool card;
+        Json job;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"without a card route", false, Json{{"id", "j1"}, {"price", 80.0}, {"status", "ACTIVE"}}, false},
+        {"without an id", true, Json{{"price", 80.0}, {"status", "ACTIVE"}}, false},
+        {"without a price", true, Json{{"id", "j1"}, {"status", "ACTIVE"}}, false},
+        {"at a price of 0", true, Json{{"id", "j1"}, {"price", 0.0}, {"status", "ACTIVE"}}, false},
+        {"without a status", true, Json{{"id", "j1"}, {"price", 80.0}}, true},
+        {"with a blank status", true, Json{{"id", "j1"}, {"price", 80.0}, {"status", "  "}}, true},
+        {"pending in lower case", true, Json{{"id", "j1"}, {"price", 80.0}, {"status", " pending "}}, true},
+        {"done with nothing taken", true, Json{{"id", "j1"}, {"price", 80.0}, {"status", "DONE"}}, false},
+        {"cancelled", true, Json{{"id", "j1"}, {"price", 80.0}, {"status", "CANCEL"}}, false},
+        {"done with a part taken", true, Json{{"id", "j-part"}, {"price", 80.0}, {"status", "done"}}, true},
+        {"done with a payment under way", true, Json{{"id", "j-wait"}, {"price", 80.0}, {"status", "DONE"}}, true},
+        {"paid in full", true, Json{{"id", "j-paid"}, {"price", 80.0}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cardOk = c.card;
+        EXPECT_EQ(await(chain->lookups().quickChainCanCollect(c.job)), c.offered);
+    }
+
+    // Payments that cannot be read: better one offer too many than a payment owed and hidden.
+    cardOk = true;
+    exec("ALTER TABLE job_payments RENAME TO job_payments_away");
+    EXPECT_TRUE(await(chain->lookups().quickChainCanCollect(Json{{"id", "j-paid"}, {"price", 80.0}})));
+    exec("ALTER TABLE job_payments_away RENAME TO job_payments");
+}
+
+// A pending job shown with the offer becomes ACTIVE, in the store and in the chain's map; a
+// payment of the rest arriving while the offer shows takes the offer back.
+TEST_F(QuickChainTest, TheOfferedJobStartsAndAPaymentArrivingWithdrawsTheOffer) {
+    insertJob("j1", "PENDING");
+    cardOk = true;
+    start();
+    Json map{{"id", "j1"}, {"price", 80.0}, {"status", "PENDING"}};
+    await(chain->activateJob(&map));
+    EXPECT_EQ(jobStatus("j1"), "ACTIVE");
+    EXPECT_EQ(map.value("status", std::string()), "ACTIVE");
+
+    flow->push(chain->askPaymentNowPage(map));
+    QWidget* ask = shownBody();
+    const QStringList offered{translate("payments.ask_now_yes"), translate("payments.ask_now_later")};
+    ASSERT_TRUE(test::waitUntil([&] { return buttonLabels(ask) == offered; }))
+        << buttonLabels(ask).join(", ").toStdString();
+    exec("INSERT INTO job_payments (id, user_id, job_id, amount, currency, method, status) "
+         "VALUES ('p1', ?, 'j1', 80, 'EUR', 'CASH', 'confirmed')",
+         {userId});
+    db->notifyTablesUpdated({QStringLiteral("job_payments")});
+    EXPECT_TRUE(test::waitUntil([&] { return buttonLabels(ask) == QStringList{translate("common.continue")}; }))
+        << buttonLabels(ask).join(", ").toStdString();
+}
+
 // The menu's grid by module and card route, and the continue card once the last record is known.
 TEST_F(QuickChainTest, TheMenuOffersWhatIsOnAndTheRecordToContinue) {
     struct Case {

@@ -335,6 +335,31 @@ TEST_F(SurfaceCardTest, HoverLiftsWithTheAccentBorderAndLeavingReverses) {
     EXPECT_FALSE(CardLiftScope::lifted(&outside));
 }
 
+// The lift runs 160 ms on an ease-out curve (well past half way at half time); a press sinks the
+// card back to its size while the pointer stays over it, and the release lifts it again.
+TEST_F(SurfaceCardTest, TheLiftEasesOutAndAPressSinksTheCard) {
+    SurfaceCard* card = make();
+    test::hover(card, true);
+    clock->advance(80);
+    const double halfway = (card->liftScale() - 1) / 0.015;
+    EXPECT_GT(halfway, 0.8);
+    EXPECT_LT(halfway, 0.95);
+    clock->advance(80);
+    EXPECT_NEAR(card->liftScale(), 1.015, 1e-9);
+
+    const QPointF centre = QRectF(card->surface()->rect()).center();
+    test::mousePress(card->surface(), centre);
+    clock->advance(200);
+    EXPECT_TRUE(card->pressed());
+    EXPECT_DOUBLE_EQ(card->liftScale(), 1.0);
+    EXPECT_DOUBLE_EQ(card->borderWidth(), 1.5) << "the hover border stays";
+    test::mouseRelease(card->surface(), centre);
+    clock->advance(200);
+    EXPECT_FALSE(card->pressed());
+    EXPECT_NEAR(card->liftScale(), 1.015, 1e-9);
+    EXPECT_EQ(taps, 1);
+}
+
 TEST_F(SurfaceCardTest, SelectedKeepsTheAccentBorderAndTheFocusRingDropsTheLift) {
     SurfaceCard* card = make(true);
     EXPECT_DOUBLE_EQ(card->borderWidth(), 1.5);

@@ -150,7 +150,7 @@ QCoro::Task<bool> QuickChainLookups::quickChainJobHasInvoice(QString jobId) cons
     }
 }
 
-QCoro::Task<bool> QuickChainLookups::canOfferPaymentNow(Json job) const {
+QCoro::Task<bool> QuickChainLookups::quickChainCanCollect(Json job) const {
     QCoro::Task<bool> card = canTakeCard();
     bool canCard = false;
     try {
@@ -442,7 +442,7 @@ void QuickChain::onQuickPropertySaved(const QVariantMap& property, std::optional
 
 QCoro::Task<QuickAddPage> QuickChain::pageAfterJob(Json job) {
     QPointer<QuickChain> self(this);
-    QCoro::Task<bool> offer = lookups_.canOfferPaymentNow(job);
+    QCoro::Task<bool> offer = lookups_.quickChainCanCollect(job);
     const bool canOffer = co_await std::move(offer);
     if (!self) co_return QuickAddPage();
     co_return canOffer ? self->askPaymentNowPage(job) : self->buildInvoiceFollowUp(job, false, false);
@@ -659,7 +659,7 @@ QuickAddPage QuickChain::askPaymentNowPage(Json job) {
                 QCoro::Task<void> activate = self->activateJob(shared.get());
                 co_await std::move(activate);
                 if (!self) co_return false;
-                QCoro::Task<bool> offer = self->lookups_.canOfferPaymentNow(*shared);
+                QCoro::Task<bool> offer = self->lookups_.quickChainCanCollect(*shared);
                 co_return co_await std::move(offer);
             },
             false, self ? &self->lookups_.deps().jobs.database() : nullptr);
@@ -745,7 +745,7 @@ QuickAddPage QuickChain::buildInvoiceFollowUp(Json job, bool asked, bool invoice
                 QCoro::Task<void> activate = self->activateJob(shared.get());
                 co_await std::move(activate);
                 if (!self) co_return false;
-                QCoro::Task<bool> offer = self->lookups_.canOfferPaymentNow(*shared);
+                QCoro::Task<bool> offer = self->lookups_.quickChainCanCollect(*shared);
                 co_return co_await std::move(offer);
             },
             false, self ? &self->lookups_.deps().jobs.database() : nullptr);

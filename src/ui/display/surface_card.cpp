@@ -151,6 +151,13 @@ SurfaceCard::SurfaceCard(QWidget* child, Options options, QWidget* parent)
     if (child_) content->addWidget(child_, options_.expandChild ? 1 : 0);
     if (!options_.expandChild) content->addStretch(1);
     surface_ = new TappableSurface(box_, options_.onTap, options_.onLongPress, options_.cornerRadius, this);
+    const auto press = [this](bool down) {
+        return [this, down] {
+            pressed_ = down;
+            refreshLift();
+        };
+    };
+    surface_->setPressCallbacks(press(true), press(false), press(false));
     surface_->setOnFocusHighlightChanged([this](bool on) {
         focusHighlighted_ = on;
         update();
@@ -206,7 +213,7 @@ double SurfaceCard::borderWidth() const {
 
 void SurfaceCard::refreshLift() {
     const bool now = lifted();
-    animateTo(lift_, now ? 1 : 0, options_.lift.liftMs);
+    animateTo(lift_, now && !pressed_ ? 1 : 0, options_.lift.liftMs);
     // While a swipe reveals actions the box follows without animation.
     animateTo(accent_, (options_.selected || now) ? 1 : 0, swipe_ > 0 ? 0 : options_.lift.boxMs);
     box_->update();

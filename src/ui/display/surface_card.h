@@ -69,6 +69,7 @@ public:
 
     bool hovered() const { return hovered_; }
     bool focusHighlighted() const { return focusHighlighted_; }
+    bool pressed() const { return pressed_; }
     bool lifted() const { return hovered_ && !(options_.lift.focusDropsLift && focusHighlighted_); }
     double liftScale() const;
     void setSelected(bool selected);
@@ -103,6 +104,7 @@ private:
     QVariantAnimation* accent_;  // 0 resting border, 1 accent border
     bool hovered_ = false;
     bool focusHighlighted_ = false;
+    bool pressed_ = false;  // a press sinks the card back while it lasts
     bool lastLifted_ = false;
     double swipe_ = 0;
 };
