@@ -5,6 +5,7 @@
 #include "data/queries/inbound_orders_dao.h"
 #include "data/queries/inventory_dao.h"
 #include "data/queries/invoices_dao.h"
+#include "data/queries/job_history_dao.h"
 #include "data/queries/job_payments_dao.h"
 #include "data/queries/jobs_dao.h"
 
@@ -111,6 +112,24 @@ TEST_F(QueriesUserRowsTest, InboundOrdersComeNewestFirstByUpdateElseCreation) {
     order("foreign", "2025-05-01T00:00:00.000Z", {}, {}, "u2");
     EXPECT_EQ(idsOf(await(db().dao<InboundOrdersDao>().fetchForUser("u1"))),
               (QStringList{"created-late", "touched", "old"}));
+}
+
+// A job's history, live and read once: only the user's rows of that job, newest first; another
+// user's rows under the same job id stay out.
+TEST_F(QueriesUserRowsTest, AJobsHistoryIsTheUsersRowsOfThatJobNewestFirst) {
+    const auto entry = [this](const char* id, const char* job, const char* user, const char* created) {
+        insert("job_history",
+               {{"id", id}, {"job_id", job}, {"user_id", user}, {"type", "updated"}, {"created_at", created}});
+    };
+    entry("first", "j1", "u1", "2025-01-01T08:00:00.000Z");
+    entry("latest", "j1", "u1", "2025-01-03T08:00:00.000Z");
+    entry("middle", "j1", "u1", "2025-01-02T08:00:00.000Z");
+    entry("foreign", "j1", "u2", "2025-01-04T08:00:00.000Z");
+    entry("elsewhere", "j2", "u1", "2025-01-05T08:00:00.000Z");
+    const QStringList expected{"latest", "middle", "first"};
+    EXPECT_EQ(idsOf(await(db().dao<JobHistoryDao>().entriesForJob("u1", "j1"))), expected);
+    EXPECT_EQ(firstIds(db().dao<JobHistoryDao>().watchForJob("u1", "j1")), expected);
+    EXPECT_EQ(idsOf(await(db().dao<JobHistoryDao>().entriesForJob("u2", "j1"))), QStringList{"foreign"});
 }
 
 }  // namespace

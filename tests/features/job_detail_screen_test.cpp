@@ -24,6 +24,7 @@
 #include "ui/ui_test_support.h"
 
 #include <QCoroTimer>
+#include <QLabel>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -77,10 +78,11 @@ protected:
             co_return confirmAnswer;
         };
         deps.showSignaturePad = [this](QWidget*) -> QCoro::Task<std::optional<QByteArray>> { co_return padGives; };
-        deps.hooks.showBlockSheet = [this](QWidget*, JobGate gate, JobCaps) -> QCoro::Task<void> {
-            blocks << gate.reason;
-            co_return;
-        };
+        if (!realLockDialog)
+            deps.hooks.showBlockSheet = [this](QWidget*, JobGate gate, JobCaps) -> QCoro::Task<void> {
+                blocks << gate.reason;
+                co_return;
+            };
         deps.hooks.chooseLineStyle = quoteHooks.chooseLineStyle;
         deps.hooks.previewPdf = quoteHooks.previewPdf;
         deps.hooks.saveQuotePdf = quoteHooks.saveQuotePdf;
@@ -126,6 +128,7 @@ protected:
     bool confirmAnswer = false;
     std::optional<QByteArray> padGives;
     QList<std::optional<JobBlockReason>> blocks;
+    bool realLockDialog = false;
     JobDetailState::Hooks quoteHooks;
 };
 
@@ -709,6 +712,85 @@ TEST_F(JobDetailTest, AnInvoiceMadeFromTheJobOpensItsPage) {
         await(screen->createInvoice());
         EXPECT_EQ(invoiced.last(), id);
         EXPECT_EQ(openedInvoices, c.opened);
+        delete screen;
+        settle();
+    }
+}
+
+// The payment lock dialog itself: an invoiced job's delete offers its invoice (with a way out),
+// any other block only explains.
+TEST_F(JobDetailTest, ThePaymentLockDialogOffersTheInvoiceOnlyForAnInvoiceBlock) {
+    realLockDialog = true;
+    const auto shownSheet = [this]() -> QWidget* {
+        for (QWidget* body : window->findChildren<QWidget*>("confirmSheetBody"))
+            if (body->isVisible()) return body;
+        return nullptr;
+    };
+    const auto buttonLabel = [](QWidget* sheet, const char* name) {
+        auto* b = sheet->findChild<AppButton*>(QString::fromLatin1(name));
+        return b && b->isVisible() ? b->label() : QString();
+    };
+    job("lk1", Json{{"status", "DONE"}});
+    exec("INSERT INTO invoices (id, user_id, job_id, invoice_no, document_type, status, client_name, invoice_date, "
+         "due_date, created_at) VALUES ('inv9', ?, 'lk1', '2026-0009', 'invoice', 'sent', 'Anna', '2026-02-01', "
+         "'2026-02-15', '2026-02-01T00:00:00Z')",
+         {userId});
+    db->notifyTablesUpdated({QStringLiteral("invoices")});
+    job("lk2", Json{{"status", "CANCEL"}});
+    struct Case {
+        const char* name;
+        const char* job;
+        bool deleting;
+        QString message;
+        QString confirm;
+        bool cancel;
+        QStringList opened;
+    };
+    const std::vector<Case> cases = {
+        {"an invoiced job's delete",
+         "lk1",
+         true,
+         jobBlockReasonText(JobBlockReason::hasInvoice, "2026-0009"),
+         translate("invoices.open_invoice"),
+         true,
+         {QStringLiteral("/invoices/inv9")}},
+        {"a cancelled job's invoice",
+         "lk2",
+         false,
+         jobBlockReasonText(JobBlockReason::cancelled, QString()),
+         translate("common.ok"),
+         false,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        went.clear();
+        JobDetailScreen* screen = open(QString::fromLatin1(c.job));
+        ASSERT_TRUE(test::waitUntil([&] { return screen->state().caps().has_value(); }));
+        if (c.deleting) {
+            ASSERT_TRUE(test::waitUntil([&] { return screen->state().invoiceId().has_value(); }));
+        }
+        settle();
+        detach(c.deleting ? screen->state().confirmDelete() : screen->createInvoice(), screen, QStringLiteral("test"));
+        QWidget* sheet = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (sheet = shownSheet()) != nullptr; }));
+        settle();
+        auto* title = sheet->findChild<QLabel*>(QStringLiteral("confirmTitle"));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->text(), translate("payments.locked_title"));
+        auto* message = sheet->findChild<QLabel*>(QStringLiteral("confirmMessage"));
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->text(), c.message);
+        EXPECT_EQ(buttonLabel(sheet, "primaryAction"), c.confirm);
+        EXPECT_EQ(!buttonLabel(sheet, "secondaryAction").isEmpty(), c.cancel);
+        test::mouseClick(sheet->findChild<AppButton*>(QStringLiteral("primaryAction")));
+        ASSERT_TRUE(test::waitUntil([&] { return shownSheet() == nullptr; }));
+        settle();
+        EXPECT_EQ(went, c.opened);
+        EXPECT_EQ(query("SELECT COUNT(*) FROM jobs WHERE id = ? AND deleted_at IS NULL", {QString::fromLatin1(c.job)})
+                      .at(0, 0)
+                      .toInteger(),
+                  1);
         delete screen;
         settle();
     }

@@ -2,6 +2,7 @@
 // the save under their stored names (online, or queued for the new job while offline),
 // dropped ones removed from storage only once the whole save went through, the counts in the
 // history; a new job's retried save never inserts (and takes stock) twice.
+#include "features/attachments/attachment_section.h"
 #include "features/attachments/form_attachment_strip.h"
 #include "job_form_fixture.h"
 #include "platform/file_picker.h"
@@ -10,6 +11,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTest>
 #include <QUrl>
 
 namespace qw::jobtest {
@@ -207,6 +209,34 @@ TEST_F(JobFormFilesTest, AnEditKeepsNumbersCountsAndThenDrops) {
     ASSERT_EQ(closes, 1);
     EXPECT_EQ(historyTypes("j"), (QStringList{"photo_added", "photo_removed", "pdf_removed"}));
     EXPECT_FALSE(objectExists(kBucket, userId + "/job_pdf_1700000000000_0__Report%20A.pdf"));
+}
+
+// A finished job's form is locked: its fields refuse typing and nothing can be added, but a
+// stored photo can still be taken off from its tile, and the save keeps the removal.
+TEST_F(JobFormFilesTest, ALockedJobRefusesInputButItsFilesCanBeTakenOff) {
+    const QString kept = storedObject("job_img_1700000000000_0__door.jpg");
+    const QString dropped = storedObject("job_img_1700000000000_1__door-1.jpg");
+    storedJob("j", Json{{"status", "DONE"}, {"images", Json::array({kept.toStdString(), dropped.toStdString()})}});
+    AddJobScreenState* form = open(QStringLiteral("j"));
+    ASSERT_TRUE(form->isLocked());
+    QLineEdit* title = form->titleField()->input();
+    ASSERT_TRUE(title);
+    const QString before = title->text();
+    QTest::keyClicks(title, "xyz");
+    EXPECT_EQ(title->text(), before);
+    EXPECT_FALSE(form->attachmentStrip()->pickerBar()->imageButton()->isEnabled());
+    EXPECT_FALSE(form->attachmentStrip()->pickerBar()->fileButton()->isEnabled());
+
+    ASSERT_EQ(form->attachmentStrip()->tiles().size(), 2);
+    QWidget* disc = form->attachmentStrip()->tiles()[1]->findChild<QWidget*>(QStringLiteral("jobRemoveDisc"));
+    ASSERT_TRUE(disc);
+    EXPECT_TRUE(disc->isVisibleTo(form));
+    test::mouseClick(disc);
+    settle();
+    EXPECT_EQ(form->attachmentStrip()->tiles().size(), 1);
+    run(form->save());
+    ASSERT_EQ(closes, 1) << toast().value_or("").toStdString();
+    EXPECT_EQ(listOf("j", "images"), QStringList{kept});
 }
 
 TEST_F(JobFormFilesTest, StoredPdfsOpenUnderTheirReadableName) {

@@ -40,7 +40,7 @@ TEST(JobStatusProgressTest, EachStatusShowsItsStepsAtOnce) {
     for (const char* other : {"CANCEL", "", "archived"}) {
         JobStatusProgress p(QString::fromLatin1(other));
         EXPECT_TRUE(p.isHidden()) << other;
-        EXPECT_EQ(JobStatusProgress::stepOf(QString::fromLatin1(other)), -1);
+        EXPECT_EQ(jobStatusStepIndex(QString::fromLatin1(other)), -1);
     }
 }
 

@@ -54,12 +54,11 @@ void FormAttachmentStrip::setContents(Contents contents) {
     rebuild();
 }
 
-void FormAttachmentStrip::setEditable(bool editable) {
-    if (editable_ == editable) return;
-    editable_ = editable;
-    bar_->imageButton()->setEnabled(editable && bool(options_.onAddImage));
-    bar_->fileButton()->setEnabled(editable && bool(options_.onAddFile));
-    rebuild();
+void FormAttachmentStrip::setAddEnabled(bool enabled) {
+    if (addEnabled_ == enabled) return;
+    addEnabled_ = enabled;
+    bar_->imageButton()->setEnabled(enabled && bool(options_.onAddImage));
+    bar_->fileButton()->setEnabled(enabled && bool(options_.onAddFile));
 }
 
 void FormAttachmentStrip::open(Kind kind, int index) {
@@ -109,7 +108,7 @@ void FormAttachmentStrip::rebuild() {
     auto add = [this](Kind kind, int index, std::optional<QString> source, std::optional<QByteArray> bytes,
                       std::optional<QString> name) {
         std::function<void()> remove;
-        if (editable_ && options_.onRemove) remove = [this, kind, index] { options_.onRemove(kind, index); };
+        if (options_.onRemove) remove = [this, kind, index] { options_.onRemove(kind, index); };
         QWidget* tile = formAttachmentTile(
             source, bytes, name, [this, kind, index] { open(kind, index); }, remove, options_.namePrefix);
         if (!remove)

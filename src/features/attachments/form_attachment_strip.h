@@ -46,9 +46,10 @@ public:
 
     void setContents(Contents contents);
     const Contents& contents() const { return contents_; }
-    // Off: the add buttons are disabled and the tiles lose their remove discs.
-    void setEditable(bool editable);
-    bool editable() const { return editable_; }
+    // Off: the add buttons are disabled. The tiles keep their remove discs: what a locked
+    // record holds can still be taken off.
+    void setAddEnabled(bool enabled);
+    bool addEnabled() const { return addEnabled_; }
 
     AttachmentPickerBar* pickerBar() const { return bar_; }
     // The tiles in strip order.
@@ -64,7 +65,7 @@ private:
 
     Options options_;
     Contents contents_;
-    bool editable_ = true;
+    bool addEnabled_ = true;
     AttachmentPickerBar* bar_;
     QWidget* host_;
     QVBoxLayout* hostBox_;

@@ -767,7 +767,7 @@ void AddJobScreenState::refresh() {
     title_->setFieldEnabled(!locked);
     description_->setFieldEnabled(!locked);
     notes_->setFieldEnabled(notesOpen);
-    attachments_->setEditable(notesOpen);
+    attachments_->setAddEnabled(notesOpen);
     manualCost_->setFieldEnabled(!locked);
     applyTax_->setEnabled(!locked);
     unit_->field()->setFieldEnabled(!locked);

@@ -217,15 +217,33 @@ QCoro::Task<void> revertAlignedPaymentMethod(QString jobId, QString currentMetho
     co_await std::move(update);
 }
 
-QCoro::Task<void> showJobBlockSheet(QWidget* context, JobGate gate, JobCaps caps, std::function<void()> openInvoice) {
-    const bool toInvoice = gate.reason == JobBlockReason::hasInvoice && caps.invoice && openInvoice;
+QCoro::Task<void> showPaymentLockDialog(QWidget* context, JobGate gate, JobCaps caps,
+                                        std::function<void()> openInvoice) {
+    const bool toInvoice = gate.reason == JobBlockReason::hasInvoice && openInvoice;
     ConfirmOptions options;
     options.confirmLabel = translate(toInvoice ? QStringLiteral("invoices.open_invoice") : QStringLiteral("common.ok"));
+    options.showCancel = toInvoice;
     QCoro::Task<std::optional<bool>> shown =
         showConfirmSheet(context, jobBlockReasonText(gate.reason, caps.invoice.value_or(QString())),
                          translate(QStringLiteral("payments.locked_title")), options);
     const std::optional<bool> answer = co_await std::move(shown);
     if (toInvoice && answer.value_or(false)) openInvoice();
+}
+
+QCoro::Task<void> JobDetailState::showPaymentLock(JobGate gate) {
+    const QPointer<QWidget> screen = screen_;
+    const JobCaps caps = caps_.value_or(JobCaps{});
+    const Hooks hooks = hooks_;
+    if (hooks.showBlockSheet) {
+        QCoro::Task<void> shown = hooks.showBlockSheet(screen, gate, caps);
+        co_await std::move(shown);
+        co_return;
+    }
+    std::function<void()> openInvoice;
+    if (hasInvoice_ && invoiceId_ && hooks.openInvoice)
+        openInvoice = [open = hooks.openInvoice, id = *invoiceId_] { open(id); };
+    QCoro::Task<void> shown = showPaymentLockDialog(screen, gate, caps, std::move(openInvoice));
+    co_await std::move(shown);
 }
 
 // ---- the repository's deletion ----
@@ -301,15 +319,8 @@ QCoro::Task<void> JobDetailState::confirmDelete() {
     if (check.outcome == JobDeleteGate::cancelled) co_return;
     caps_ = check.caps;
     if (check.outcome == JobDeleteGate::blocked) {
-        const JobGate gate = check.gate.value_or(JobGate::allow());
-        const JobCaps caps = check.caps.value_or(JobCaps{});
-        if (hooks_.showBlockSheet) {
-            QCoro::Task<void> shown = hooks_.showBlockSheet(screen, gate, caps);
-            co_await std::move(shown);
-        } else {
-            QCoro::Task<void> shown = showJobBlockSheet(screen, gate, caps);
-            co_await std::move(shown);
-        }
+        QCoro::Task<void> shown = showPaymentLock(check.gate.value_or(JobGate::allow()));
+        co_await std::move(shown);
         co_return;
     }
     const bool started = isStartedStatus(job.status);

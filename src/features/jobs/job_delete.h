@@ -70,10 +70,10 @@ QCoro::Task<JobDeleteCheck> checkJobDelete(QPointer<QWidget> context, Job job,
 // aligned it, when the job still has the method the last alignment set.
 QCoro::Task<void> revertAlignedPaymentMethod(QString jobId, QString currentMethod, JobRepo* repo = nullptr);
 
-// The block explanation sheet of a gate: "invoices.open_invoice" opens the
-// invoice when the job has one and `openInvoice` is given, else "common.ok".
-QCoro::Task<void> showJobBlockSheet(QWidget* context, JobGate gate, JobCaps caps,
-                                    std::function<void()> openInvoice = {});
+// The payment lock dialog of a gate: for an invoice block with `openInvoice` given,
+// "invoices.open_invoice" (which runs it) and a cancel button; otherwise only "common.ok".
+QCoro::Task<void> showPaymentLockDialog(QWidget* context, JobGate gate, JobCaps caps,
+                                        std::function<void()> openInvoice = {});
 
 // E-mails the invoice to the address; when it went out and the invoice is still a draft,
 // asks whether to mark it sent (through deps.confirm when given). True only when it was
@@ -99,8 +99,10 @@ public:
         std::function<void()> markDeleteStarted;
         // Closes the screen after the deletion.
         std::function<void()> close;
-        // Shows the block sheet (showJobBlockSheet when unset).
+        // Shows the payment lock dialog (showPaymentLockDialog when unset).
         std::function<QCoro::Task<void>(QWidget*, JobGate, JobCaps)> showBlockSheet;
+        // Opens the job's invoice from the lock dialog; without it the dialog only explains.
+        std::function<void(QString invoiceId)> openInvoice;
         // The state changed: the screen redraws.
         std::function<void()> changed;
         // The payment unlock a blocked status change offers (unlockJobPayments when unset).
@@ -185,6 +187,10 @@ public:
     void applyInvoice(std::optional<QString> invoiceId, std::optional<QString> invoiceNumber);
     // The clients table changed: the address is read again.
     void clientsChanged();
+
+    // The payment lock dialog for a blocked action; it offers the invoice when the block is the
+    // job's invoice and the invoice is known.
+    QCoro::Task<void> showPaymentLock(JobGate gate);
 
     // Check, then "jobs.delete_title" with the stock or no-stock message.
     QCoro::Task<void> confirmDelete();

@@ -178,6 +178,10 @@ JobDetailScreen::JobDetailScreen(QString jobId, JobDetailDeps deps, QWidget* par
         hooks.close = [self] {
             if (self) self->closePage();
         };
+    if (!hooks.openInvoice)
+        hooks.openInvoice = [self](const QString& invoiceId) {
+            if (self) self->openDocument(invoiceId);
+        };
     hooks.changed = [self, outer = deps_.hooks.changed] {
         if (!self || self->closed_) return;
         self->showPage();
@@ -315,6 +319,26 @@ void JobDetailScreen::go(const QString& location) const {
     if (deps_.go) deps_.go(location);
 }
 
+void JobDetailScreen::openDocument(const QString& invoiceId) {
+    if (closed_) return;
+    const QString location = QStringLiteral("/invoices/") + invoiceId;
+    if (!deps_.router) {
+        go(location);
+        return;
+    }
+    // What was done to the invoice there (a refund, a payment) shows here once it is closed.
+    detach(
+        [](QPointer<JobDetailScreen> self, QPointer<AppRouter> router, QString location) -> QCoro::Task<void> {
+            if (!router) co_return;
+            QCoro::Task<std::optional<QVariant>> shown = router->push(location);
+            co_await std::move(shown);
+            if (!self || self->closed_) co_return;
+            QCoro::Task<void> reload = self->state_.loadJob();
+            co_await std::move(reload);
+        }(this, deps_.router, location),
+        this, QStringLiteral("JobDetail"));
+}
+
 CollectButton* JobDetailScreen::collectButton() const { return collect_.data(); }
 
 JobStatusProgress* JobDetailScreen::statusProgress() const { return progress_.data(); }
@@ -438,7 +462,7 @@ void JobDetailScreen::rebuildCards() {
         progress_->setParent(left);
         progress_->setStatus(job.status);
     }
-    if (JobStatusProgress::stepOf(job.status) >= 0) {
+    if (jobStatusStepIndex(job.status) >= 0) {
         lv->addWidget(progress_);
         progress_->show();
     }
@@ -580,7 +604,7 @@ QWidget* JobDetailScreen::buildRefundBanner() {
     texts->addWidget(new AppText(tx("jobs.refunded_locked"), AppTextStyles::bodySmall(), 0, card));
     if (state_.creditNoteId()) {
         const QString noteId = *state_.creditNoteId();
-        auto* link = new HoverTapRow([this, noteId] { go(QStringLiteral("/invoices/") + noteId); }, card);
+        auto* link = new HoverTapRow([this, noteId] { openDocument(noteId); }, card);
         link->setObjectName(QStringLiteral("jobCreditNoteLink"));
         auto* lh = bareRow(link, Spacing::xs);
         lh->addWidget(new IconView(QStringLiteral("assignment_return"), IconSize::sm, JP::refund, link));
@@ -913,14 +937,8 @@ QCoro::Task<void> JobDetailScreen::createInvoice() {
     QPointer<JobDetailScreen> self(this);
     const JobGate gate = state_.caps() ? state_.caps()->invoiceGate() : JobGate::allow();
     if (!gate.allowed) {
-        const JobCaps caps = state_.caps().value_or(JobCaps{});
-        if (deps_.hooks.showBlockSheet) {
-            auto shown = deps_.hooks.showBlockSheet(this, gate, caps);
-            co_await std::move(shown);
-        } else {
-            auto shown = showJobBlockSheet(this, gate, caps);
-            co_await std::move(shown);
-        }
+        auto shown = state_.showPaymentLock(gate);
+        co_await std::move(shown);
         co_return;
     }
     auto open = deps_.createInvoice(jobId_);

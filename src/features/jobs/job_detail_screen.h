@@ -131,6 +131,8 @@ private:
     // The recovery check found a detached payment: the state holds it for the status area.
     void offerRecoveredPayment();
     void go(const QString& location) const;
+    // Opens an invoice or credit note of the job and loads the job again when it is closed.
+    void openDocument(const QString& invoiceId);
     void closePage();
 
     QString jobId_;

@@ -216,14 +216,8 @@ QCoro::Task<void> JobDetailState::changeStatus(QString status) {
     const JobGate gate = caps_ ? caps_->statusChangeGate(status) : JobGate::allow();
     if (!gate.allowed) {
         if (!gate.unlockable) {
-            const JobCaps caps = caps_.value_or(JobCaps{});
-            if (hooks.showBlockSheet) {
-                QCoro::Task<void> shown = hooks.showBlockSheet(screen, gate, caps);
-                co_await std::move(shown);
-            } else {
-                QCoro::Task<void> shown = showJobBlockSheet(screen, gate, caps);
-                co_await std::move(shown);
-            }
+            QCoro::Task<void> shown = showPaymentLock(gate);
+            co_await std::move(shown);
             co_return;
         }
         // The flag also keeps a second press out while the unlock question is open.

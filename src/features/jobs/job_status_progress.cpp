@@ -55,14 +55,14 @@ JobStatusProgress::JobStatusProgress(const QString& status, QWidget* parent) : Q
     }
     connect(&ThemeService::instance(), &ThemeService::changed, this, qOverload<>(&QWidget::update));
     status_ = status;
-    position_ = stepOf(status);
+    position_ = jobStatusStepIndex(status);
     value_ = std::max(position_, 0);
     for (int j = 0; j < 3; ++j) reachedMix_[j] = step(j).reached ? 1 : 0;
     setAccessibleName(jobStatusLabel(status));
     setVisible(position_ >= 0);
 }
 
-int JobStatusProgress::stepOf(const QString& status) {
+int jobStatusStepIndex(const QString& status) {
     const QString s = status.toUpper();
     for (int j = 0; j < 3; ++j)
         if (s == QLatin1String(kSteps[j])) return j;
@@ -70,7 +70,7 @@ int JobStatusProgress::stepOf(const QString& status) {
 }
 
 void JobStatusProgress::setStatus(const QString& status) {
-    const int target = stepOf(status);
+    const int target = jobStatusStepIndex(status);
     status_ = status;
     setAccessibleName(jobStatusLabel(status));
     if (target == position_) {

@@ -10,6 +10,9 @@ class QVariantAnimation;
 
 namespace qw {
 
+// The step of a status: 0, 1 or 2 for PENDING, ACTIVE and DONE in any case; -1 for any other.
+int jobStatusStepIndex(const QString& status);
+
 class JobStatusProgress : public QWidget {
     Q_OBJECT
 public:
@@ -17,8 +20,6 @@ public:
 
     // A later status animates from the value shown to its step (at once with reduced motion).
     void setStatus(const QString& status);
-    // 0, 1 or 2 for PENDING, ACTIVE and DONE in any case; -1 for any other status.
-    static int stepOf(const QString& status);
 
     struct StepLook {
         QString icon;
