@@ -6,6 +6,7 @@
 #include "data/database_accessor.h"
 #include "data/local_store.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 #include <mutex>
@@ -18,6 +19,14 @@ namespace {
 
 std::unique_ptr<AppDatabase>& instanceSlot() {
     static std::unique_ptr<AppDatabase> slot;
+    // The process-wide database closes with the application object: at static destruction its
+    // worker could still be opening the file with statics (the search index's) already gone.
+    static const bool closesWithTheApplication = [] {
+        if (!QCoreApplication::instance()) return false;
+        qAddPostRoutine([] { instanceSlot().reset(); });
+        return true;
+    }();
+    Q_UNUSED(closesWithTheApplication);
     return slot;
 }
 
