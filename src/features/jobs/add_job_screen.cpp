@@ -451,9 +451,7 @@ void AddJobScreenState::buildForm() {
     // Status choice (edits only).
     {
         auto* row = new QWidget;
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(M::statusTileGap);
+        auto* h = bareRow(row, M::statusTileGap);
         for (const QString& status : jobFormStatusOptions()) {
             auto* tile = new QWidget;
             auto* v = bareColumn(tile, Spacing::xs);
@@ -525,9 +523,7 @@ void AddJobScreenState::buildForm() {
     // Schedule.
     auto* dates = new QWidget;
     {
-        auto* h = new QHBoxLayout(dates);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(M::rowGap);
+        auto* h = bareRow(dates, M::rowGap);
         dateRow_ = pickRow(QStringLiteral("calendar_today"), tx("common.date"), &dateValue_, nullptr);
         dateRow_->setObjectName(QStringLiteral("jobDateRow"));
         timeRow_ = pickRow(QStringLiteral("schedule"), tx("common_ui.time"), &timeValue_, nullptr);
@@ -616,9 +612,7 @@ void AddJobScreenState::buildForm() {
     QWidget* taxSection = nullptr;
     if (editing) {
         auto* tiles = new QWidget;
-        auto* h = new QHBoxLayout(tiles);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(M::rowGap);
+        auto* h = bareRow(tiles, M::rowGap);
         const auto tile = [tiles, h](const QString& icon, const QString& label) {
             auto* t = new CardFrame(Palette::background, Palette::border, Radius::card, tiles);
             auto* v = bareColumn(t, Spacing::xs);
@@ -944,9 +938,7 @@ QWidget* AddJobScreenState::taxRateChooser(std::optional<double> current, double
     box->setObjectName(QStringLiteral("jobTaxRateChooser"));
     auto* v = bareColumn(box, Spacing::sm);
     auto* head = new QWidget(box);
-    auto* h = new QHBoxLayout(head);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(Spacing::sm);
+    auto* h = bareRow(head, Spacing::sm);
     h->addWidget(new IconView(QStringLiteral("percent"), IconSize::md, Palette::primary, head));
     h->addWidget(new AppText(tx("invoices.tax_rate"), AppTextStyles::caption(), 1, head), 1);
     v->addWidget(head);
@@ -985,9 +977,7 @@ QWidget* AddJobScreenState::usedItemRow(int line) {
     // Name with the unit figures; the line's figure (quantity times price, no second price)
     // and the remove button on the right.
     auto* top = new QWidget(row);
-    auto* th = new QHBoxLayout(top);
-    th->setContentsMargins(0, 0, 0, 0);
-    th->setSpacing(Spacing::sm);
+    auto* th = bareRow(top, Spacing::sm);
     auto* texts = new QWidget(top);
     auto* tv = bareColumn(texts, Spacing::xxs);
     tv->addWidget(new AppText(textOrNone(item, "name").value_or(QString()), AppTextStyles::bodyMediumStrong(), 2));
@@ -1030,9 +1020,7 @@ QWidget* AddJobScreenState::usedItemRow(int line) {
 
     // Quantity steppers: minus stops at 1, plus at the line's limit.
     auto* steps = new QWidget(row);
-    auto* sh = new QHBoxLayout(steps);
-    sh->setContentsMargins(0, 0, 0, 0);
-    sh->setSpacing(Spacing::sm);
+    auto* sh = bareRow(steps, Spacing::sm);
     sh->addWidget(
         new AppText(tx("common.qty"), AppTextStyles::bodySmall().withColor(Palette::textSecondary()), 1, steps), 1);
     const auto step = [this, steps, line, locked](const QString& icon, const char* name, int delta, bool can,
