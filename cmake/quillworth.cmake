@@ -39,7 +39,6 @@ function(qw_library name)
   add_library(qw_${name} STATIC ${srcs})
   target_include_directories(qw_${name} PUBLIC ${QW_INCLUDE_ROOT_${name}})
   target_link_libraries(qw_${name} PUBLIC ${A_DEPS})
-  target_compile_definitions(qw_${name} PUBLIC QW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   # The include roots hold only what the compiler searches; an include through ".." it would
   # find beside the file, so such includes are refused before the library compiles.
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/qw_${name}_includes.stamp)

@@ -2,6 +2,7 @@
 #include "app/local_time_zone.h"
 #include "core/log.h"
 
+#include "support/source_dir.h"
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -51,8 +52,8 @@ TEST(AssetLicences, TheFullTableHasTwentyEntriesWithElevenFonts) {
 
 TEST(AssetLicences, TheShippedLicencesAreRegisteredOnce) {
     LicenceRegistry::instance().clear();
-    registerAssetLicences(QStringLiteral(QW_SOURCE_DIR "/assets"));
-    registerAssetLicences(QStringLiteral(QW_SOURCE_DIR "/assets"));
+    registerAssetLicences(qw::test::sourcePath(QStringLiteral("assets")));
+    registerAssetLicences(qw::test::sourcePath(QStringLiteral("assets")));
     const QList<LicenceEntry> entries = LicenceRegistry::instance().entries();
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0].packages, QStringList{"Manrope (font)"});

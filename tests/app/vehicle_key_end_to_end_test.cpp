@@ -10,6 +10,7 @@
 #include "features/vehicle_keys/vehicle_key_info.h"
 #include "features/vehicles/vehicle_key_helper_form.h"
 #include "features/vehicles/vehicles_screen.h"
+#include "support/source_dir.h"
 #include "ui/display/surface_card.h"
 #include "ui/inputs/suggestion_text_field.h"
 #include "ui/tappable_surface.h"
@@ -19,7 +20,7 @@ namespace {
 
 using synctest::waitUntil;
 
-const QString kFixtureDir = QStringLiteral(QW_SOURCE_DIR "/tests/features/fixtures/vehicle_keys");
+const QString kFixtureDir = qw::test::sourcePath(QStringLiteral("tests/features/fixtures/vehicle_keys"));
 
 class VehicleKeyEndToEndTest : public test::AppEndToEndTest {
 protected:

@@ -9,6 +9,7 @@
 #include "core/json.h"
 #include "core/translations.h"
 
+#include "support/source_dir.h"
 #include <set>
 #include <string>
 #include <vector>
@@ -62,7 +63,7 @@ TEST(TranslationKeyScanner, FindsEveryLiteralForm) {
 }
 
 TEST(TranslationKeys, EnglishFileHasEveryKeyTheSourcesUse) {
-    QFile file(QStringLiteral(QW_SOURCE_DIR "/assets/translations/en.json"));
+    QFile file(qw::test::sourcePath(QStringLiteral("assets/translations/en.json")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "assets/translations/en.json is missing";
     TranslationTable english;
     try {
@@ -74,7 +75,8 @@ TEST(TranslationKeys, EnglishFileHasEveryKeyTheSourcesUse) {
     QMap<QString, QStringList> missing;  // key -> files using it
     int scannedFiles = 0;
     int foundKeys = 0;
-    QDirIterator it(QStringLiteral(QW_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(qw::test::sourcePath(QStringLiteral("src")), {"*.cpp", "*.h"}, QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         QFile source(path);
@@ -83,7 +85,7 @@ TEST(TranslationKeys, EnglishFileHasEveryKeyTheSourcesUse) {
         for (const QString& key : keysIn(QString::fromUtf8(source.readAll()))) {
             ++foundKeys;
             if (english.texts.contains(key) || english.plurals.contains(key)) continue;
-            const QString relative = path.mid(QStringLiteral(QW_SOURCE_DIR "/").size());
+            const QString relative = path.mid(qw::test::sourcePath(QStringLiteral("")).size());
             if (!missing[key].contains(relative)) missing[key] << relative;
         }
     }
@@ -99,7 +101,7 @@ TEST(TranslationKeys, EnglishFileHasEveryKeyTheSourcesUse) {
 // Two engineers adding the same key to one block leave it there twice; a reader keeps one of
 // them silently, so a later change of the other does nothing.
 TEST(TranslationKeys, NoKeyStandsTwiceInOneBlock) {
-    QFile file(QStringLiteral(QW_SOURCE_DIR "/assets/translations/en.json"));
+    QFile file(qw::test::sourcePath(QStringLiteral("assets/translations/en.json")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const std::string text = file.readAll().toStdString();
     std::vector<std::set<std::string>> open;

@@ -6,6 +6,7 @@
 // count and the page size.
 #include "core/json.h"
 
+#include "support/source_dir.h"
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -103,7 +104,8 @@ Rendered render(const QTemporaryDir& dir, const QString& name, const Json& c, co
         // A translation of the document language beside the program's English texts.
         const QString assets = folder + "/assets";
         QDir().mkpath(assets + "/translations");
-        QFile::copy(QStringLiteral(QW_SOURCE_DIR "/assets/translations/en.json"), assets + "/translations/en.json");
+        QFile::copy(qw::test::sourcePath(QStringLiteral("assets/translations/en.json")),
+                    assets + "/translations/en.json");
         for (auto it = c["translations"].begin(); it != c["translations"].end(); ++it)
             writeJsonFile(assets + "/translations/" + QString::fromStdString(it.key()) + ".json", it.value());
         env.insert("QW_ASSETS_DIR", assets);
@@ -152,7 +154,7 @@ protected:
     }
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        fixture = readJsonFile(QStringLiteral(QW_SOURCE_DIR "/tests/features/fixtures/document_pdfs.json"));
+        fixture = readJsonFile(qw::test::sourcePath(QStringLiteral("tests/features/fixtures/document_pdfs.json")));
         ASSERT_TRUE(fixture.is_object() && fixture["cases"].is_array());
     }
     QTemporaryDir dir;

@@ -14,6 +14,7 @@
 #include "support/stand_in_backend.h"
 #include "support/wait_until.h"
 
+#include "support/source_dir.h"
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -22,7 +23,7 @@
 namespace qw::test {
 namespace {
 
-const QString kFixtureDir = QStringLiteral(QW_SOURCE_DIR "/tests/features/fixtures/vehicle_keys");
+const QString kFixtureDir = qw::test::sourcePath(QStringLiteral("tests/features/fixtures/vehicle_keys"));
 
 Json parse(const char* text) { return Json::parse(text); }
 

@@ -23,6 +23,7 @@
 #include "ui/tappable_surface.h"
 #include "ui/ui_test_support.h"
 
+#include "support/source_dir.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -34,7 +35,7 @@
 namespace qw::test {
 namespace {
 
-const QString kFixtureDir = QStringLiteral(QW_SOURCE_DIR "/tests/features/fixtures/vehicle_keys");
+const QString kFixtureDir = qw::test::sourcePath(QStringLiteral("tests/features/fixtures/vehicle_keys"));
 
 class KeyScreensTest : public UiFixture, public StandInBackend {
 protected:

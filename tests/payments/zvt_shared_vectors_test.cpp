@@ -8,6 +8,7 @@
 #include "features/payments/terminal/zvt_messages.h"
 #include "payments/zvt_test_support.h"
 
+#include "support/source_dir.h"
 #include <QFile>
 #include <set>
 
@@ -18,8 +19,8 @@ namespace {
 // folder of worktrees; QW_ZVT_VECTORS names another place.
 const Json& sharedZvtVectors() {
     static const Json vectors = [] {
-        QStringList candidates = {QStringLiteral(QW_SOURCE_DIR "/../shared/zvt/vectors.json"),
-                                  QStringLiteral(QW_SOURCE_DIR "/../../shared/zvt/vectors.json")};
+        QStringList candidates = {qw::test::sourcePath(QStringLiteral("../shared/zvt/vectors.json")),
+                                  qw::test::sourcePath(QStringLiteral("../../shared/zvt/vectors.json"))};
         if (const QString env = qEnvironmentVariable("QW_ZVT_VECTORS"); !env.isEmpty()) candidates.prepend(env);
         for (const QString& path : candidates) {
             QFile f(path);

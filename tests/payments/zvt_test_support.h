@@ -7,6 +7,7 @@
 #include "support/await_task.h"
 #include "support/wait_until.h"
 
+#include "support/source_dir.h"
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -28,7 +29,7 @@ inline QString zvtHexText(const QByteArray& bytes) { return QString::fromLatin1(
 
 inline const Json& zvtVectors() {
     static const Json vectors = [] {
-        QFile f(QStringLiteral(QW_SOURCE_DIR "/tests/payments/zvt_vectors.json"));
+        QFile f(qw::test::sourcePath(QStringLiteral("tests/payments/zvt_vectors.json")));
         if (!f.open(QIODevice::ReadOnly)) return Json();
         return Json::parse(f.readAll().toStdString());
     }();

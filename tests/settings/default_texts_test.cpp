@@ -5,6 +5,7 @@
 #include "settings/currencies.h"
 #include "settings/default_settings.h"
 
+#include "support/source_dir.h"
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ void collectKeys(const Json& value, QStringList& out) {
 }  // namespace
 
 TEST(DefaultSettingTexts, EveryBuiltInEntryHasEnglishText) {
-    QFile file(QStringLiteral(QW_SOURCE_DIR "/assets/translations/en.json"));
+    QFile file(qw::test::sourcePath(QStringLiteral("assets/translations/en.json")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const TranslationTable english = parseTranslationJson(file.readAll());
 
