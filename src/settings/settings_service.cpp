@@ -556,79 +556,14 @@ QString currentLanguageCode() {
 
 QCoro::Task<void> SettingsService::updateSetting(QString key, Json value, std::optional<Json> addedItem,
                                                  std::optional<Json> removedItem) {
-    const auto uid = userId();
-    if (!uid || uid->isEmpty()) co_return;
-    const std::string k = key.toStdString();
-    // The service can be replaced (sign-out, reset) while a write waits: nothing of it is
-    // touched after that.
-    const LifeGuard alive(this);
-    writing_ = true;
-    if (!settings_) setRow(Json::object(), false);
-    const Json previous = settings_->value(k, Json(nullptr));
-    setKey(k, value);
-    emit changed();
-
-    bool wasSynced = true;
-    std::exception_ptr failure;
-    try {
-        if (deps_.cache) {
-            const auto before = co_await deps_.cache->rowForUser(*uid);
-            if (!alive) co_return;
-            wasSynced = !before || isSyncedRow(*before);
-        }
-        co_await saveToCache(false);
-        if (!alive) co_return;
-        if (!online() || !repo_) {
-            if (const OfflineEnqueue& enqueue = enqueuer()) {
-                Json payload = Json::object();
-                payload[k] = value;
-                QueuedOperation op{QStringLiteral("UPDATE"), QStringLiteral("user_settings"), *uid, *uid, payload};
-                co_await enqueue(std::move(op));
-                if (!alive) co_return;
-            }
-            QStringList keys = unsentKeys(*uid);
-            if (!keys.contains(key)) setUnsentKeys(*uid, keys << key);
-        } else {
-            if (!addedItem && !removedItem) {
-                co_await repo_->updateColumn(*uid, key, value);
-            } else {
-                const auto merged = co_await repo_->updateListStaleSafe(*uid, key, addedItem, removedItem);
-                if (!alive) co_return;
-                if (!merged) {
-                    co_await repo_->updateColumn(*uid, key, settings_->value(k, Json(nullptr)));
-                } else {
-                    setKey(k, *merged);
-                    emit changed();
-                }
-            }
-            if (!alive) co_return;
-            co_await saveToCache(true);
-            if (!alive) co_return;
-            QStringList keys = unsentKeys(*uid);
-            if (keys.removeAll(key)) setUnsentKeys(*uid, keys);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive && failure) std::rethrow_exception(failure);
-    if (!failure) {
-        writing_ = false;
-        co_return;
-    }
-    logFailure(QStringLiteral("❌ Error updating %1: ").arg(key), errorText(failure));
-    setKey(k, previous);
-    emit changed();
-    // The cache row goes back too, so the next settings push cannot send the
-    // change the caller is told has failed.
-    try {
-        co_await saveToCache(wasSynced);
-    } catch (const std::exception& e) {
-        if (!alive) std::rethrow_exception(failure);
-        debugLog(QStringLiteral("[SettingsService] ❌ Error restoring the settings cache after a failed update: %1")
-                     .arg(QString::fromUtf8(e.what())));
-    }
-    if (alive) writing_ = false;
-    std::rethrow_exception(failure);
+    KeyWrite write;
+    write.fields = Json::object();
+    write.fields[key.toStdString()] = std::move(value);
+    write.addedItem = std::move(addedItem);
+    write.removedItem = std::move(removedItem);
+    write.what = key;
+    auto writing = writeKeys(std::move(write));
+    co_await std::move(writing);
 }
 
 QCoro::Task<bool> SettingsService::setCurrency(QString symbol, std::optional<QString> code, std::optional<int> places) {
@@ -1121,19 +1056,30 @@ QCoro::Task<void> SettingsService::saveListSetting(QString key, QStringList list
     co_await updateSetting(key, std::move(value));
 }
 
-QCoro::Task<void> SettingsService::updateFields(Json fields) { co_await writeFields(std::move(fields), {}); }
+QCoro::Task<void> SettingsService::updateFields(Json fields) {
+    KeyWrite write;
+    write.fields = std::move(fields);
+    write.what = QStringLiteral("fields");
+    auto writing = writeKeys(std::move(write));
+    co_await std::move(writing);
+}
 
-QCoro::Task<void> SettingsService::writeFields(Json fields, std::function<TreeChange(const Json&)> remoteChange) {
+QCoro::Task<void> SettingsService::writeKeys(KeyWrite write) {
     const auto uid = userId();
+    const Json& fields = write.fields;
     if (!uid || uid->isEmpty() || !fields.is_object() || fields.empty()) co_return;
+    // The service can be replaced (sign-out, reset) while a write waits: nothing of it is
+    // touched after that.
     const LifeGuard alive(this);
     writing_ = true;
     if (!settings_) setRow(Json::object(), false);
     std::vector<std::pair<std::string, std::optional<Json>>> previous;
+    QStringList written;
     for (const auto& [k, v] : fields.items()) {
         const auto it = settings_->find(k);
         previous.emplace_back(k, it == settings_->end() ? std::nullopt : std::optional<Json>(*it));
         setKey(k, v);
+        written << QString::fromStdString(k);
     }
     emit changed();
 
@@ -1147,42 +1093,62 @@ QCoro::Task<void> SettingsService::writeFields(Json fields, std::function<TreeCh
         }
         co_await saveToCache(false);
         if (!alive) co_return;
-        QStringList keys = unsentKeys(*uid);
         if (!online() || !repo_) {
             if (const OfflineEnqueue& enqueue = enqueuer()) {
                 QueuedOperation op{QStringLiteral("UPDATE"), QStringLiteral("user_settings"), *uid, *uid, fields};
                 co_await enqueue(std::move(op));
                 if (!alive) co_return;
             }
-            for (const auto& [k, v] : fields.items())
-                if (!keys.contains(QString::fromStdString(k))) keys << QString::fromStdString(k);
-            setUnsentKeys(*uid, keys);
+            QStringList keys = unsentKeys(*uid);
+            bool added = false;
+            for (const QString& k : written)
+                if (!keys.contains(k)) {
+                    keys << k;
+                    added = true;
+                }
+            if (added) setUnsentKeys(*uid, keys);
         } else {
             const auto repo = repo_;
+            // What the backend holds after the write, where it differs from what was sent.
             std::optional<Json> stored;
-            if (remoteChange) {
+            if (write.remoteChange) {
                 // Built before it is awaited: this compiler destroys temporaries of a co_await twice.
-                std::function<Json(const Json&)> fieldsOf = [remoteChange](const Json& row) {
-                    return remoteChange(row).value_or(Json::object());
+                std::function<Json(const Json&)> fieldsOf = [change = write.remoteChange](const Json& row) {
+                    return change(row).value_or(Json::object());
                 };
-                auto write = repo->updateRowStaleSafe(*uid, std::move(fieldsOf));
-                stored = co_await std::move(write);
-            } else
-                co_await repo->updateRemote(*uid, fields);
-            if (!alive) co_return;
-            if (remoteChange && !stored) {
-                co_await repo->updateRemote(*uid, fields);
+                auto changing = repo->updateRowStaleSafe(*uid, std::move(fieldsOf));
+                stored = co_await std::move(changing);
                 if (!alive) co_return;
-            } else if (stored) {
-                // The backend's tree, with what other devices added meanwhile.
+                if (!stored) co_await repo->updateRemote(*uid, fields);
+            } else if (write.addedItem || write.removedItem) {
+                const QString key = written.first();
+                const auto merged = co_await repo->updateListStaleSafe(*uid, key, write.addedItem, write.removedItem);
+                if (!alive) co_return;
+                if (merged) {
+                    stored = Json::object();
+                    (*stored)[key.toStdString()] = *merged;
+                } else {
+                    const Json whole = settings_->value(key.toStdString(), Json(nullptr));
+                    co_await repo->updateColumn(*uid, key, whole);
+                }
+            } else if (written.size() == 1) {
+                const QString key = written.first();
+                const Json value = fields.begin().value();
+                co_await repo->updateColumn(*uid, key, value);
+            } else {
+                co_await repo->updateRemote(*uid, fields);
+            }
+            if (!alive) co_return;
+            if (stored) {
                 for (const auto& [k, v] : fields.items())
                     if (const auto it = stored->find(k); it != stored->end() && !it->is_null()) setKey(k, *it);
                 emit changed();
             }
             co_await saveToCache(true);
             if (!alive) co_return;
+            QStringList keys = unsentKeys(*uid);
             bool removed = false;
-            for (const auto& [k, v] : fields.items()) removed |= keys.removeAll(QString::fromStdString(k)) > 0;
+            for (const QString& k : written) removed |= keys.removeAll(k) > 0;
             if (removed) setUnsentKeys(*uid, keys);
         }
     } catch (...) {
@@ -1193,7 +1159,7 @@ QCoro::Task<void> SettingsService::writeFields(Json fields, std::function<TreeCh
         writing_ = false;
         co_return;
     }
-    logFailure(QStringLiteral("❌ Error updating fields: "), errorText(failure));
+    logFailure(QStringLiteral("❌ Error updating %1: ").arg(write.what), errorText(failure));
     for (const auto& [k, v] : previous) {
         if (v)
             setKey(k, *v);
@@ -1201,6 +1167,8 @@ QCoro::Task<void> SettingsService::writeFields(Json fields, std::function<TreeCh
             eraseKey(k);
     }
     emit changed();
+    // The cache row goes back too, so the next settings push cannot send the
+    // change the caller is told has failed.
     try {
         co_await saveToCache(wasSynced);
     } catch (const std::exception& e) {
@@ -1231,8 +1199,12 @@ QCoro::Task<bool> SettingsService::changeTree(std::function<TreeChange(const Jso
     if (!uid || uid->isEmpty()) co_return false;
     TreeChange fields = change(treeRow());
     if (!fields) co_return false;
-    auto write = writeFields(std::move(*fields), std::move(change));
-    co_await std::move(write);
+    KeyWrite write;
+    write.fields = std::move(*fields);
+    write.remoteChange = std::move(change);
+    write.what = QStringLiteral("fields");
+    auto writing = writeKeys(std::move(write));
+    co_await std::move(writing);
     co_return true;
 }
 

@@ -279,8 +279,18 @@ private:
     Json treeRow() const;
     // Applies change locally and writes its fields; false when it had nothing to do.
     QCoro::Task<bool> changeTree(std::function<TreeChange(const Json&)> change);
-    // updateFields, with the backend write built by remoteChange from the backend's row when given.
-    QCoro::Task<void> writeFields(Json fields, std::function<TreeChange(const Json&)> remoteChange);
+    // One write of settings keys: shown at once, cached, then sent or queued for the next sync;
+    // when it fails every key goes back to what it was, in memory and in the cache.
+    struct KeyWrite {
+        Json fields;  // key -> new value
+        // An item merged into the only key's list on the backend, so other devices' items stay.
+        std::optional<Json> addedItem;
+        std::optional<Json> removedItem;
+        // The backend write built from the backend's row (applied again on a stale row).
+        std::function<TreeChange(const Json&)> remoteChange;
+        QString what;  // for the log line of a failure
+    };
+    QCoro::Task<void> writeKeys(KeyWrite write);
     void applyTheme(const Json& row);
     void onCacheRow(const std::optional<Json>& row);
     // Writes the in-memory row keeping the cache row's sync state, so a

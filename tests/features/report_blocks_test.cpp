@@ -8,6 +8,7 @@
 #include "core/translations.h"
 #include "ui/app_text_styles.h"
 #include "ui/currency_fixture.h"
+#include "ui/display/app_text.h"
 #include "ui/motion.h"
 #include "ui/style/report_style.h"
 #include "ui/ui_test_support.h"
