@@ -13,6 +13,8 @@
 #include "ui/style/report_style.h"
 #include "ui/ui_test_support.h"
 
+#include <QPen>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -169,25 +171,82 @@ TEST(ReportBlockRules, TheChartsBottomAxisNamesOnlyItsFourBars) {
         {-1, QString()}, {-0.5, revenue}, {0, revenue},    {1.7, expenses},           {3, net},
         {3.99, net},     {4, QString()},  {57, QString()}, {std::nan(""), QString()}, {-1e300, QString()},
     };
-    for (const Case& c : cases) EXPECT_EQ(RevenueExpenseChart::axisLabel(c.value), c.label) << c.value;
+    for (const Case& c : cases) EXPECT_EQ(ProfitChart::profitChartLabel(c.value), c.label) << c.value;
     EXPECT_NE(net, translate(QStringLiteral("reports.gross_profit_short")));
 }
 
 class RevenueChartTest : public test::EuroUiFixture {};
 
 TEST_F(RevenueChartTest, ATouchedBarShowsItsWholeFigureALossWithItsMinus) {
-    RevenueExpenseChart chart(1234.5, 1500, -265.5, -1765.25, window.get());
+    ProfitChart chart(1234.5, 1500, -265.5, -1765.25, window.get());
     // Not shown, so the bars have not grown in: the tooltip still gives each bar's own figure.
     const QString expected[] = {QStringLiteral("€1.234,50"), QStringLiteral("€1.500,00"), QStringLiteral("-€265,50"),
                                 QStringLiteral("-€1.765,25")};
-    for (int bar = 0; bar < 4; ++bar) EXPECT_EQ(chart.tooltipText(bar), expected[bar]) << bar;
-    EXPECT_EQ(chart.tooltipText(4), QString());
+    for (int bar = 0; bar < 4; ++bar) EXPECT_EQ(chart.profitChartTooltip(bar), expected[bar]) << bar;
+    EXPECT_EQ(chart.profitChartTooltip(4), QString());
+}
+
+TEST_F(RevenueChartTest, ATouchedBarShowsItsFigureInWhiteOverTheBarUntilThePointerLeaves) {
+    // Without motion the bars stand at their full height at once.
+    Motion::setReducedSource([] { return true; });
+    auto* chart = new ProfitChart(1234.5, 1500, -265.5, -1765.25, window.get());
+    Motion::setReducedSource({});
+    chart->resize(480, 260);
+    window->show();
+    chart->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chart->shownBar(3).height() > 0; }));
+    const auto hover = [&](QPointF at) {
+        QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(chart, &move);
+    };
+    EXPECT_FALSE(chart->tipBox()->isVisible());
+    struct Case {
+        int bar;
+        QString figure;
+    };
+    // A loss hangs below the zero line; its figure still shows over the bar.
+    for (const Case& c : {Case{0, QStringLiteral("€1.234,50")}, Case{3, QStringLiteral("-€1.765,25")}}) {
+        SCOPED_TRACE(c.bar);
+        const QRectF bar = chart->shownBar(c.bar);
+        hover(bar.center());
+        ASSERT_TRUE(chart->tipBox()->isVisible());
+        EXPECT_EQ(chart->tip()->text(), c.figure);
+        const QRect box = chart->tipBox()->geometry();
+        EXPECT_NEAR(box.center().x(), bar.center().x(), 1.5);
+        EXPECT_LE(box.bottom(), bar.top());
+    }
+    const TextStyle label = AppTextStyles::labelLarge();
+    EXPECT_EQ(chart->tip()->style().color, QColor(Qt::white));
+    EXPECT_EQ(chart->tip()->style().size, label.size);
+    EXPECT_EQ(chart->tip()->style().weight, label.weight);
+    EXPECT_EQ(chart->tip()->layoutDirection(), Qt::LeftToRight);
+    // Between two bars high up there is no bar: the figure goes.
+    const QRectF first = chart->shownBar(0), second = chart->shownBar(1);
+    hover(QPointF((first.right() + second.left()) / 2, first.top() - 30));
+    EXPECT_FALSE(chart->tipBox()->isVisible());
+    hover(chart->shownBar(1).center());
+    ASSERT_TRUE(chart->tipBox()->isVisible());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(chart, &leave);
+    EXPECT_FALSE(chart->tipBox()->isVisible());
+}
+
+TEST(ReportBlockRules, TheChartsGridLinesAreThinAndFollowTheTheme) {
+    struct Case {
+        bool dark;
+        QColor color;
+    };
+    for (const Case& c : {Case{true, QColor(0x1F2937)}, Case{false, QColor(0xE2E8F0)}}) {
+        const QPen pen = ProfitChart::profitChartGridLine(c.dark);
+        EXPECT_EQ(pen.color(), c.color) << c.dark;
+        EXPECT_EQ(pen.widthF(), 1.0) << c.dark;
+    }
 }
 
 // With reduced motion the animations have no length, and such an animation ends without a
 // value change: the ring, the chart's bars and a chosen chip must still show their end.
 TEST_F(RevenueChartTest, UnderReducedMotionTheRingAndTheBarsShowTheirEndAtOnce) {
-    const auto barPixels = [](RevenueExpenseChart& chart) {
+    const auto barPixels = [](ProfitChart& chart) {
         const QImage image = chart.grab().toImage();
         int count = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -204,7 +263,7 @@ TEST_F(RevenueChartTest, UnderReducedMotionTheRingAndTheBarsShowTheirEndAtOnce) 
         SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
         Motion::setReducedSource([reduced] { return reduced; });
         ReportRing ring({PieSection{3, QColor(Qt::red), QStringLiteral("done"), 40}}, 120, 0.5, window.get());
-        RevenueExpenseChart chart(1000, 400, 600, 300, window.get());
+        ProfitChart chart(1000, 400, 600, 300, window.get());
         chart.resize(400, 320);
         ring.show();
         chart.show();

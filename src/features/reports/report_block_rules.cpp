@@ -112,7 +112,7 @@ ChartScale revenueChartScale(double revenue, double expenses, double grossProfit
     return {1.2 * largest, netProfit >= 0 ? 0.0 : 1.2 * netProfit};
 }
 
-std::optional<int> revenueChartBarAt(double axisValue) {
+std::optional<int> profitChartBarAt(double axisValue) {
     if (!std::isfinite(axisValue)) return std::nullopt;
     const double index = std::trunc(axisValue);
     if (index < 0 || index >= 4) return std::nullopt;

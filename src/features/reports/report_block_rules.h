@@ -42,7 +42,7 @@ struct ChartScale {
 ChartScale revenueChartScale(double revenue, double expenses, double grossProfit, double netProfit);
 // The bar under a bottom-axis value of the four-bar chart: the value truncated towards zero;
 // none below the first bar, past the last or for a value that is not a number.
-std::optional<int> revenueChartBarAt(double axisValue);
+std::optional<int> profitChartBarAt(double axisValue);
 
 double cancelRate(int64_t cancelled, int64_t total);
 double expenseRatio(double expenses, double revenue);

@@ -25,7 +25,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
@@ -1091,12 +1090,11 @@ void ReportRing::paintEvent(QPaintEvent*) {
 
 // ---- chart ----
 
-RevenueExpenseChart::RevenueExpenseChart(double revenue, double expenses, double grossProfit, double netProfit,
-                                         QWidget* parent)
+ProfitChart::ProfitChart(double revenue, double expenses, double grossProfit, double netProfit, QWidget* parent)
     : QWidget(parent),
       values_{revenue, expenses, grossProfit, netProfit},
       scale_(revenueChartScale(revenue, expenses, grossProfit, netProfit)) {
-    setObjectName(QStringLiteral("revenueExpenseChart"));
+    setObjectName(QStringLiteral("profitChart"));
     setMouseTracking(true);
     auto* v = column(this, 0, 0);
     v->addSpacing(ReportMetrics::chartHeight - ReportMetrics::legendSwatch * 4);
@@ -1114,7 +1112,7 @@ RevenueExpenseChart::RevenueExpenseChart(double revenue, double expenses, double
         pal.setColor(QPalette::Window, barColor(i));
         swatch->setPalette(pal);
         h->addWidget(swatch);
-        h->addWidget(new MarqueeText(axisLabel(i), AppTextStyles::hint()));
+        h->addWidget(new MarqueeText(profitChartLabel(i), AppTextStyles::hint()));
         wrap->addWidget(item);
     }
     v->addWidget(legend);
@@ -1127,20 +1125,36 @@ RevenueExpenseChart::RevenueExpenseChart(double revenue, double expenses, double
         grown_ = v;
         update();
     });
+    tipBox_ = new CardFrame(ReportPalette::chartTip, ReportPalette::chartTip, Radius::sm, this);
+    tipBox_->setObjectName(QStringLiteral("profitChartTip"));
+    tipBox_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* tipColumn = column(tipBox_, 0, 0);
+    tipColumn->setContentsMargins(Spacing::sm, Spacing::xs, Spacing::sm, Spacing::xs);
+    tipText_ = new AppText(QString(), profitChartTooltipStyle(), 1);
+    tipText_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    tipText_->setLayoutDirection(Qt::LeftToRight);
+    tipColumn->addWidget(tipText_);
+    tipBox_->hide();
 }
 
-QString RevenueExpenseChart::axisLabel(double axisValue) {
+QPen ProfitChart::profitChartGridLine(bool dark) { return QPen(ReportPalette::emptyRing.forMode(dark), 1); }
+
+TextStyle ProfitChart::profitChartTooltipStyle() {
+    return AppTextStyles::labelLarge().withColor(ReportPalette::chartTipText());
+}
+
+QString ProfitChart::profitChartLabel(double axisValue) {
     static const char* const keys[] = {"common.revenue", "reports.expenses_short", "reports.gross_profit_short",
                                        "reports.net_profit_short"};
-    const std::optional<int> bar = revenueChartBarAt(axisValue);
+    const std::optional<int> bar = profitChartBarAt(axisValue);
     return bar ? tx(keys[*bar]) : QString();
 }
 
-QString RevenueExpenseChart::tooltipText(int bar) const {
+QString ProfitChart::profitChartTooltip(int bar) const {
     return bar >= 0 && bar < 4 ? formatMoney(values_[bar]) : QString();
 }
 
-QColor RevenueExpenseChart::barColor(int index) const {
+QColor ProfitChart::barColor(int index) const {
     switch (index) {
     case 0: return ReportPalette::green();
     case 1: return ReportPalette::red();
@@ -1149,18 +1163,18 @@ QColor RevenueExpenseChart::barColor(int index) const {
     }
 }
 
-void RevenueExpenseChart::showEvent(QShowEvent* event) {
+void ProfitChart::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (grown_ == 0 && grow_->state() != QAbstractAnimation::Running) grow_->start();
 }
 
-QRectF RevenueExpenseChart::plotRect() const {
+QRectF ProfitChart::plotRect() const {
     return QRectF(0, Spacing::sm, width(),
                   ReportMetrics::chartHeight - ReportMetrics::legendSwatch * 4 - ReportMetrics::chartLabelBand -
                       Spacing::sm);
 }
 
-QRectF RevenueExpenseChart::barRect(int index, double value) const {
+QRectF ProfitChart::barRect(int index, double value) const {
     const QRectF plot = plotRect();
     const double range = scale_.top - scale_.bottom;
     const double zeroY = plot.top() + plot.height() * (scale_.top / range);
@@ -1170,11 +1184,11 @@ QRectF RevenueExpenseChart::barRect(int index, double value) const {
     return QRectF(QPointF(x, std::min(y, zeroY)), QPointF(x + ReportMetrics::chartBarWidth, std::max(y, zeroY)));
 }
 
-void RevenueExpenseChart::paintEvent(QPaintEvent*) {
+void ProfitChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF plot = plotRect();
-    p.setPen(QPen(ReportPalette::emptyRing(), 1));
+    p.setPen(profitChartGridLine(ThemeService::instance().isDark()));
     for (int i = 0; i <= 4; ++i) {
         const double y = plot.top() + plot.height() * i / 4.0;
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
@@ -1211,20 +1225,37 @@ void RevenueExpenseChart::paintEvent(QPaintEvent*) {
         p.setPen(Palette::textSecondary());
         p.setFont(AppTextStyles::hint().font());
         p.drawText(QRectF(plot.left() + slot * i, plot.bottom() + Spacing::xsPlus, slot, ReportMetrics::chartLabelBand),
-                   Qt::AlignHCenter | Qt::AlignTop, axisLabel(i));
+                   Qt::AlignHCenter | Qt::AlignTop, profitChartLabel(i));
     }
 }
 
-void RevenueExpenseChart::mouseMoveEvent(QMouseEvent* event) {
+void ProfitChart::mouseMoveEvent(QMouseEvent* event) {
     for (int i = 0; i < 4; ++i) {
         const QRectF bar = barRect(i, values_[i] * grown_).adjusted(-Spacing::xs, -Spacing::xl, Spacing::xs, 0);
         if (bar.contains(event->position())) {
-            // The bar's own figure, also while the bars are still growing in.
-            QToolTip::showText(event->globalPosition().toPoint(), tooltipText(i), this);
+            showTip(i);
             return;
         }
     }
-    QToolTip::hideText();
+    tipBox_->hide();
+}
+
+void ProfitChart::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    tipBox_->hide();
+}
+
+void ProfitChart::showTip(int bar) {
+    // The bar's own figure, also while the bars are still growing in.
+    tipText_->setText(profitChartTooltip(bar));
+    tipBox_->adjustSize();
+    const QRectF shown = shownBar(bar);
+    const int x = std::clamp(int(std::lround(shown.center().x() - tipBox_->width() / 2.0)), 0,
+                             std::max(0, width() - tipBox_->width()));
+    const int y = std::max(0, int(shown.top()) - tipBox_->height() - Spacing::xs);
+    tipBox_->move(x, y);
+    tipBox_->show();
+    tipBox_->raise();
 }
 
 // ---- KPI overview ----
@@ -1327,14 +1358,13 @@ ReportBody::ReportBody(const Json& map, Actions actions, QWidget* parent)
     const auto open = actions_.open;
     namespace P = ReportPalette;
     v->addWidget(new ReportsKpiOverview(map));
-    v->addWidget(
-        pair(sectionCard(QStringLiteral("analytics"), P::blue, P::blueLight,
-                         tx("reports.total_revenue") + QStringLiteral(" vs ") + tx("reports.total_expenses"),
-                         new RevenueExpenseChart(reportReal(map, "totalRevenue"), reportReal(map, "totalExpenses"),
-                                                 reportReal(map, "grossProfit"), reportReal(map, "netProfit")),
-                         QStringLiteral("blockChart")),
-             sectionCard(QStringLiteral("work"), P::purple, P::purpleLight, tx("common.jobs"), jobStatsPanel(map),
-                         QStringLiteral("blockJobs"))));
+    v->addWidget(pair(sectionCard(QStringLiteral("analytics"), P::blue, P::blueLight,
+                                  tx("reports.total_revenue") + QStringLiteral(" vs ") + tx("reports.total_expenses"),
+                                  new ProfitChart(reportReal(map, "totalRevenue"), reportReal(map, "totalExpenses"),
+                                                  reportReal(map, "grossProfit"), reportReal(map, "netProfit")),
+                                  QStringLiteral("blockChart")),
+                      sectionCard(QStringLiteral("work"), P::purple, P::purpleLight, tx("common.jobs"),
+                                  jobStatsPanel(map), QStringLiteral("blockJobs"))));
     v->addWidget(
         pair(sectionCard(QStringLiteral("account_balance"), P::cyan, P::cyanLight, tx("reports.receivables_payables"),
                          receivablesPayablesPanel(map, open), QStringLiteral("blockReceivables")),

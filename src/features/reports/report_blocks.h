@@ -7,6 +7,7 @@
 #include "features/reports/report_periods.h"
 #include "ui/display/display_kit.h"
 
+#include <QPen>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -58,30 +59,42 @@ private:
 };
 
 // Revenue, expenses and both profits as four bars over a zero line, with a legend.
-class RevenueExpenseChart : public QWidget {
+class ProfitChart : public QWidget {
     Q_OBJECT
 public:
-    RevenueExpenseChart(double revenue, double expenses, double grossProfit, double netProfit,
-                        QWidget* parent = nullptr);
+    ProfitChart(double revenue, double expenses, double grossProfit, double netProfit, QWidget* parent = nullptr);
     ChartScale scale() const { return scale_; }
     QColor barColor(int index) const;
     // The bottom axis's text at an axis value; empty off the four bars.
-    static QString axisLabel(double axisValue);
+    static QString profitChartLabel(double axisValue);
     // A touched bar's figure in the document settings' money format, a loss with its minus sign.
-    QString tooltipText(int bar) const;
+    QString profitChartTooltip(int bar) const;
+    // The pen of the horizontal grid lines (the chart draws no vertical ones).
+    static QPen profitChartGridLine(bool dark);
+    // The figure shown over a touched bar: white, centred, in the label style.
+    static TextStyle profitChartTooltipStyle();
+    // The touched bar's figure; hidden while no bar is touched.
+    AppText* tip() const { return tipText_; }
+    QWidget* tipBox() const { return tipBox_; }
+    // Where a bar is drawn at this moment (it grows in when first shown).
+    QRectF shownBar(int bar) const { return barRect(bar, values_[bar] * grown_); }
 
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     QRectF plotRect() const;
     QRectF barRect(int index, double value) const;
+    void showTip(int bar);
     double values_[4];
     ChartScale scale_;
     double grown_ = 0;
     QVariantAnimation* grow_;
+    QWidget* tipBox_;
+    AppText* tipText_;
 };
 
 // The six headline cards, three a row from a window of 600 wide, else two; every card

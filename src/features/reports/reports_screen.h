@@ -66,7 +66,7 @@ public:
     void applyLoadError(const std::exception_ptr& error);
     void selectPeriod(const QString& name);
     void applyCustomRange(const ReportRange& range);
-    QCoro::Task<void> pickCustomRange();
+    QCoro::Task<void> pickCustomPeriod();
     void startTour();
     QCoro::Task<void> exportPdf();
     QCoro::Task<void> exportExcel();

@@ -24,4 +24,6 @@ const ColorRole teal = same("reportTeal", 0x00838F);
 const ColorRole tealLight = same("reportTealLight", 0x26A69A);
 const ColorRole emptyRing{"reportEmptyRing", QColor::fromRgb(0x1F2937), QColor::fromRgb(0xE2E8F0)};
 const ColorRole muted{"reportMuted", QColor::fromRgb(0x94A3B8), QColor::fromRgb(0x64748B)};
+const ColorRole chartTip{"reportChartTip", QColor::fromRgb(0x334155), QColor::fromRgb(0x1E293B)};
+const ColorRole chartTipText{"reportChartTipText", QColor::fromRgb(0xFFFFFF), QColor::fromRgb(0xFFFFFF)};
 }  // namespace qw::ReportPalette

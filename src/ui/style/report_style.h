@@ -21,8 +21,10 @@ extern const ColorRole cyanLight;
 extern const ColorRole pink;
 extern const ColorRole teal;
 extern const ColorRole tealLight;
-extern const ColorRole emptyRing;  // a ring or badge without figures, and the chart's grid lines
-extern const ColorRole muted;      // neutral figures (a cancel rate that is not alarming)
+extern const ColorRole emptyRing;     // a ring or badge without figures, and the chart's grid lines
+extern const ColorRole muted;         // neutral figures (a cancel rate that is not alarming)
+extern const ColorRole chartTip;      // the box behind a touched bar's figure
+extern const ColorRole chartTipText;  // the figure on it: white in both themes
 }  // namespace qw::ReportPalette
 
 namespace qw::ReportMetrics {
