@@ -312,7 +312,7 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
         if (links) links->openRoute(route);
     });
     QPointer<AppRootState> stateGuard(state_);
-    ResyncTrigger::instance().setAction([stateGuard]() -> QCoro::Task<void> {
+    ResyncHub::instance().setAction([stateGuard]() -> QCoro::Task<void> {
         if (!stateGuard) return []() -> QCoro::Task<void> { co_return; }();
         return stateGuard->resync();
     });
@@ -349,7 +349,7 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
 AppRoot::~AppRoot() {
     deepLinks_->stop();
     NotificationCenter::instance().setTapHandler({});
-    ResyncTrigger::instance().clear();
+    ResyncHub::instance().clear();
     if (rootNavigatorKey().router == router_) rootNavigatorKey().router = nullptr;
 }
 

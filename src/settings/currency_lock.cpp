@@ -7,7 +7,7 @@
 
 namespace qw {
 
-QCoro::Task<std::optional<QString>> lockedPaymentCurrency(PaymentConnectionReader reader) {
+QCoro::Task<std::optional<QString>> connectedAccountCurrency(PaymentConnectionReader reader) {
     if (!reader) co_return std::nullopt;
     std::exception_ptr failure;
     std::optional<PaymentConnectionInfo> connection;
@@ -27,7 +27,7 @@ QCoro::Task<std::optional<QString>> lockedPaymentCurrency(PaymentConnectionReade
 }
 
 QCoro::Task<std::optional<QString>> applyCurrencyLock(PaymentConnectionReader reader) {
-    const auto locked = co_await lockedPaymentCurrency(std::move(reader));
+    const auto locked = co_await connectedAccountCurrency(std::move(reader));
     if (!locked) co_return std::nullopt;
     SettingsService& settings = SettingsService::instance();
     const QString current = settings.currencyCode().toUpper();

@@ -19,7 +19,7 @@ using PaymentConnectionReader = std::function<QCoro::Task<std::optional<PaymentC
 
 // The connected account's currency, trimmed and upper case; none when not
 // connected or unknown. Never fails (failures are logged).
-QCoro::Task<std::optional<QString>> lockedPaymentCurrency(PaymentConnectionReader reader);
+QCoro::Task<std::optional<QString>> connectedAccountCurrency(PaymentConnectionReader reader);
 
 // Switches the settings currency to the locked one; gives the new code, or none
 // when nothing changed. Never fails (failures are logged).

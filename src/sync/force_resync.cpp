@@ -18,12 +18,12 @@ namespace {
 constexpr qint64 kStuckRunMicros = 600'000'000;
 }  // namespace
 
-ResyncTrigger& ResyncTrigger::instance() {
-    static ResyncTrigger trigger;
+ResyncHub& ResyncHub::instance() {
+    static ResyncHub trigger;
     return trigger;
 }
 
-QCoro::Task<void> ResyncTrigger::run() {
+QCoro::Task<void> ResyncHub::request() {
     if (!action_) co_return;
     // A copy: the action may replace itself while it runs.
     const Action action = action_;

@@ -7,17 +7,17 @@
 
 namespace qw {
 
-class ResyncTrigger {
+class ResyncHub {
 public:
     using Action = std::function<QCoro::Task<void>()>;
 
-    static ResyncTrigger& instance();
+    static ResyncHub& instance();
 
     void setAction(Action action) { action_ = std::move(action); }
     void clear() { action_ = nullptr; }
     bool hasAction() const { return bool(action_); }
-    // Runs the registered action; nothing without one.
-    QCoro::Task<void> run();
+    // Runs the registered action (the forced resync); nothing without one.
+    QCoro::Task<void> request();
 
 private:
     Action action_;

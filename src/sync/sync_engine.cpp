@@ -131,7 +131,7 @@ void SyncEngine::setStatus(SyncStatus status) {
     emit changed();
 }
 
-void SyncEngine::clearStaleEvents() {
+void SyncEngine::clearStaleOverwrites() {
     if (staleEvents_.empty()) return;
     staleEvents_.clear();
     emit changed();

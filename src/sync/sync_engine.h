@@ -128,8 +128,8 @@ public:
     int pendingCount() const { return pendingCount_; }
     int pendingFileCount() const { return pendingFileCount_; }
     int failedCount() const { return failedCount_; }
-    const std::deque<StaleEvent>& staleEvents() const { return staleEvents_; }
-    void clearStaleEvents();
+    const std::deque<StaleEvent>& staleOverwrites() const { return staleEvents_; }
+    void clearStaleOverwrites();
     bool initialized() const { return initialized_; }
     const std::optional<QString>& userId() const { return userId_; }
     bool fullSyncRunning() const { return fullSyncRunning_; }

@@ -199,7 +199,7 @@ TEST(AppRootWindow, NotificationTapsWaitForTheFirstScreenLikeLinks) {
         EXPECT_FALSE(centre.pendingRoute().has_value());
         EXPECT_EQ(deepLinkState().pendingDeepLinkRoute.value_or(""), "/calendar");
         EXPECT_EQ(root.navigator()->currentLocation(), "/");
-        EXPECT_TRUE(ResyncTrigger::instance().hasAction());
+        EXPECT_TRUE(ResyncHub::instance().hasAction());
 
         // Once the first screen is chosen a tap navigates at once (signed out: the guard sends it to login).
         deepLinkState().deepLinksReady = true;
@@ -212,7 +212,7 @@ TEST(AppRootWindow, NotificationTapsWaitForTheFirstScreenLikeLinks) {
         EXPECT_EQ(root.navigator()->currentLocation(), "/");
     }
     // The root is gone: taps are kept by the centre again and the resync slot is empty.
-    EXPECT_FALSE(ResyncTrigger::instance().hasAction());
+    EXPECT_FALSE(ResyncHub::instance().hasAction());
     centre.onClick(QStringLiteral("/todo"));
     EXPECT_EQ(centre.pendingRoute().value_or(""), "/todo");
     centre.setTapHandler([](const QString&) {});  // takes the kept tap out

@@ -422,7 +422,7 @@ TEST_F(StaleTest, KeptConflictReplacesTheLocalRowAndLeavesTheQueue) {
     queueStaleEdit();
     drain();
     EXPECT_TRUE(queue().empty());
-    EXPECT_EQ(engine().staleEvents().size(), 1u);
+    EXPECT_EQ(engine().staleOverwrites().size(), 1u);
     EXPECT_GT(notified, 0);
     EXPECT_EQ(seenTable, "clients");
     EXPECT_EQ(seenPayload["name"], "mine");
@@ -466,9 +466,9 @@ TEST_F(StaleTest, StaleCounterKeepsTheLatestTwenty) {
     };
     for (int i = 0; i < 21; ++i)
         await(engine().handleStaleUpdate("clients", "c1", Json{{"name", QString("e%1").arg(i).toStdString()}}, Json()));
-    EXPECT_EQ(engine().staleEvents().size(), 20u);
-    engine().clearStaleEvents();
-    EXPECT_TRUE(engine().staleEvents().empty());
+    EXPECT_EQ(engine().staleOverwrites().size(), 20u);
+    engine().clearStaleOverwrites();
+    EXPECT_TRUE(engine().staleOverwrites().empty());
 }
 
 // ---- stock and job operations ----

@@ -74,8 +74,8 @@ TEST_F(ConflictEngineTest, StaleEditThatMatchesTheServerKeepsNothing) {
     enqueue("UPDATE", Json{{"notes", " same "}, {"expected_updated_at", stamp0}, {"__taban", {{"notes", "n0"}}}}, "c1",
             "clients");
     drain();
-    EXPECT_EQ(engine().staleEvents().size(), 1u);  // the refusal reached the conflict store
-    EXPECT_TRUE(queue().empty());                  // and was not parked as stuck
+    EXPECT_EQ(engine().staleOverwrites().size(), 1u);  // the refusal reached the conflict store
+    EXPECT_TRUE(queue().empty());                      // and was not parked as stuck
     EXPECT_TRUE(store->conflicts().empty());
 }
 

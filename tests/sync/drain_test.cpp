@@ -177,7 +177,7 @@ TEST_F(DrainTest, ReplayOfADeliveredUpdateCompletesWithoutAConflict) {
     drain();
     EXPECT_TRUE(queue().empty());
     EXPECT_EQ(conflicts, 0);
-    EXPECT_TRUE(engine().staleEvents().empty());
+    EXPECT_TRUE(engine().staleOverwrites().empty());
     EXPECT_EQ((*serverRow("clients", "C"))["name"], "new");
 }
 

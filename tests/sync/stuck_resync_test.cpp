@@ -122,20 +122,20 @@ TEST_F(ResyncTest, ARunCountsAsHungOnlyAfterMoreThanTenMinutes) {
     EXPECT_FALSE(engine().isRunStuck()) << "the ended run is forgotten";
 }
 
-TEST(ResyncTriggerTest, RunsTheRegisteredActionAndNothingWithoutOne) {
-    ResyncTrigger& trigger = ResyncTrigger::instance();
-    trigger.clear();
-    await(trigger.run());
+TEST(ResyncHubTest, RunsTheRegisteredActionAndNothingWithoutOne) {
+    ResyncHub& hub = ResyncHub::instance();
+    hub.clear();
+    await(hub.request());
     int runs = 0;
-    trigger.setAction([&runs]() -> QCoro::Task<void> {
+    hub.setAction([&runs]() -> QCoro::Task<void> {
         ++runs;
         co_return;
     });
-    await(trigger.run());
-    await(trigger.run());
+    await(hub.request());
+    await(hub.request());
     EXPECT_EQ(runs, 2);
-    trigger.clear();
-    EXPECT_FALSE(trigger.hasAction());
+    hub.clear();
+    EXPECT_FALSE(hub.hasAction());
 }
 
 }  // namespace

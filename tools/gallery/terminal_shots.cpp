@@ -71,7 +71,7 @@ void useGalleryTerminal(bool saved) {
 
 QWidget* openDialog(QWidget* host, bool saved, std::function<void(TerminalSettingsDialog*)> prepare = {}) {
     useGalleryTerminal(saved);
-    detach(showTerminalSettingsDialog(host), host, QStringLiteral("[Gallery]"));
+    detach(showCardTerminalSettingsSheet(host), host, QStringLiteral("[Gallery]"));
     QTimer::singleShot(50, host, [host, prepare] {
         if (BottomSheet* sheet = topSheet(host))
             if (auto* dialog = sheet->findChild<TerminalSettingsDialog*>(); dialog && prepare) prepare(dialog);

@@ -595,7 +595,7 @@ QWidget* SettingsScreen::buildPaymentsBlock() {
 QWidget* SettingsScreen::buildSyncSection() {
     SyncEngine& engine = SyncEngine::instance();
     const int failed = engine.failedCount();
-    const int stale = int(engine.staleEvents().size());
+    const int stale = int(engine.staleOverwrites().size());
     const bool drift = deps_.schemaDrift ? deps_.schemaDrift() : appRealtimeFeed().schemaDrift().schemaDriftDetected();
     if (failed == 0 && stale == 0 && !drift) return nullptr;
     QList<QWidget*> rows;
@@ -607,7 +607,7 @@ QWidget* SettingsScreen::buildSyncSection() {
     if (stale > 0)
         rows << titledRow({}, QStringLiteral("sync_problem"),
                           translateArgs(QStringLiteral("sync.stale_count_title"), {QString::number(stale)}),
-                          tx("sync.stale_count_subtitle"), [] { SyncEngine::instance().clearStaleEvents(); });
+                          tx("sync.stale_count_subtitle"), [] { SyncEngine::instance().clearStaleOverwrites(); });
     if (drift)
         rows << row({}, QStringLiteral("system_update"), QStringLiteral("sync.schema_drift_title"),
                     tx("sync.schema_drift_subtitle"), {}, nullptr, true);
@@ -915,7 +915,7 @@ QCoro::Task<void> SettingsScreen::loadLockedCurrency() {
         };
     }
     const LifeGuard alive(this);
-    const std::optional<QString> locked = co_await lockedPaymentCurrency(std::move(reader));
+    const std::optional<QString> locked = co_await connectedAccountCurrency(std::move(reader));
     if (!alive || locked == lockedCurrency_) co_return;
     lockedCurrency_ = locked;
     scheduleRebuild();

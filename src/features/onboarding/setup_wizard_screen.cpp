@@ -251,7 +251,7 @@ QCoro::Task<void> SetupWizardScreen::loadCurrencies() {
 QCoro::Task<void> SetupWizardScreen::loadLockedCurrency() {
     if (!deps_.paymentConnection) co_return;
     const LifeGuard alive(this);
-    auto read = lockedPaymentCurrency(deps_.paymentConnection);
+    auto read = connectedAccountCurrency(deps_.paymentConnection);
     const std::optional<QString> code = co_await std::move(read);
     if (!alive || !code) co_return;
     state_.lockedCurrency = *code;

@@ -366,7 +366,7 @@ QCoro::Task<void> TerminalSettingsDialog::remove() {
     if (alive) close(std::nullopt);
 }
 
-QCoro::Task<std::optional<TerminalConfig>> showTerminalSettingsDialog(QWidget* context) {
+QCoro::Task<std::optional<TerminalConfig>> showCardTerminalSettingsSheet(QWidget* context) {
     SheetOptions options;
     options.maxHeightFactor = TerminalMetrics::sheetHeight;
     options.topRadius = Radius::sheet;
@@ -378,7 +378,7 @@ QCoro::Task<std::optional<TerminalConfig>> showTerminalSettingsDialog(QWidget* c
 
 // ---------------------------------------------------------------- row
 
-TerminalSettingsRow::TerminalSettingsRow(QWidget* parent) : QWidget(parent) {
+CardTerminalTile::CardTerminalTile(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("terminalSettingsRow"));
     auto* body = new QWidget;
     auto* row = new QHBoxLayout(body);
@@ -396,7 +396,7 @@ TerminalSettingsRow::TerminalSettingsRow(QWidget* parent) : QWidget(parent) {
     row->addLayout(texts, 1);
     row->addWidget(new IconView(QStringLiteral("chevron_right"), IconSize::md, Palette::textMuted, body));
     surface_ = new TappableSurface(
-        body, [this] { detach(tap(), this, QStringLiteral("[TerminalSettingsRow]")); }, {}, Radius::card, this);
+        body, [this] { detach(onTap(), this, QStringLiteral("[CardTerminalTile]")); }, {}, Radius::card, this);
     surface_->setAccessibleName(terminalText("terminal.title"));
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -404,20 +404,20 @@ TerminalSettingsRow::TerminalSettingsRow(QWidget* parent) : QWidget(parent) {
     followTheme(this, [this] { restyle(); });
     restyle();
     connect(&TerminalState::instance(), &TerminalState::revisionChanged, this,
-            [this](int) { detach(reload(), this, QStringLiteral("[TerminalSettingsRow]")); });
+            [this](int) { detach(reload(), this, QStringLiteral("[CardTerminalTile]")); });
     connect(&TerminalState::instance(), &TerminalState::currentChanged, this,
             [this] { show(TerminalState::instance().current()); });
-    detach(reload(), this, QStringLiteral("[TerminalSettingsRow]"));
+    detach(reload(), this, QStringLiteral("[CardTerminalTile]"));
 }
 
-QString TerminalSettingsRow::subtitle() const { return subtitle_->text(); }
+QString CardTerminalTile::subtitle() const { return subtitle_->text(); }
 
-void TerminalSettingsRow::restyle() {
+void CardTerminalTile::restyle() {
     surface_->setBackground(Palette::background(), Palette::border());
     subtitle_->setStyle(AppTextStyles::caption().withColor(Palette::textSecondary()));
 }
 
-void TerminalSettingsRow::show(const std::optional<TerminalConfig>& config) {
+void CardTerminalTile::show(const std::optional<TerminalConfig>& config) {
     if (!config) {
         subtitle_->setText(terminalText("terminal.none_selected"));
         return;
@@ -426,7 +426,7 @@ void TerminalSettingsRow::show(const std::optional<TerminalConfig>& config) {
                        QString::number(config->port));
 }
 
-QCoro::Task<void> TerminalSettingsRow::reload() {
+QCoro::Task<void> CardTerminalTile::reload() {
     const LifeGuard alive(this);
     // What is held now, until the read has finished.
     show(TerminalState::instance().current());
@@ -437,9 +437,9 @@ QCoro::Task<void> TerminalSettingsRow::reload() {
     emit reloaded();
 }
 
-QCoro::Task<void> TerminalSettingsRow::tap() {
+QCoro::Task<void> CardTerminalTile::onTap() {
     // The row ignores the answer: the revision redraws it.
-    auto showing = showTerminalSettingsDialog(this);
+    auto showing = showCardTerminalSettingsSheet(this);
     co_await std::move(showing);
 }
 
@@ -454,7 +454,7 @@ QWidget* makeTerminalSettingsSection(QWidget* parent) {
     followTheme(caption,
                 [caption] { caption->setStyle(AppTextStyles::labelMedium().withColor(Palette::textSecondary())); });
     col->addWidget(caption);
-    col->addWidget(new TerminalSettingsRow(section));
+    col->addWidget(new CardTerminalTile(section));
     return section;
 }
 

@@ -100,16 +100,16 @@ private:
 
 // Opens the dialog in a bottom sheet; completes with the saved settings, or none after a
 // removal or a dismissal.
-QCoro::Task<std::optional<TerminalConfig>> showTerminalSettingsDialog(QWidget* context);
+QCoro::Task<std::optional<TerminalConfig>> showCardTerminalSettingsSheet(QWidget* context);
 
 // One line summing up the saved terminal; a tap opens the dialog. It follows every save and
 // removal.
-class TerminalSettingsRow : public QWidget {
+class CardTerminalTile : public QWidget {
     Q_OBJECT
 public:
-    explicit TerminalSettingsRow(QWidget* parent = nullptr);
+    explicit CardTerminalTile(QWidget* parent = nullptr);
     QString subtitle() const;
-    QCoro::Task<void> tap();
+    QCoro::Task<void> onTap();
     TappableSurface* surface() const { return surface_; }
 
 signals:
