@@ -294,8 +294,14 @@ TEST_F(SettingsScreenTest, TheActionOpensItsRegisteredPageAboveTheScreen) {
     delete screen.data();
     open(QStringLiteral("somewhere-else"));
     EXPECT_EQ(pages.size(), 1);
+    // A page that the admin card opens is not one a link may open.
+    registerSettingsPage(QStringLiteral("admin-errors"), [] { return new QWidget; });
+    delete screen.data();
+    open(QStringLiteral("admin-errors"));
+    EXPECT_EQ(pages.size(), 1);
     EXPECT_TRUE(went.isEmpty());
     registerSettingsPage(QStringLiteral("admin-feedback"), {});
+    registerSettingsPage(QStringLiteral("admin-errors"), {});
 }
 
 TEST_F(SettingsScreenTest, TheAdminCardFollowsTheAdminStatus) {

@@ -322,7 +322,10 @@ void SettingsScreen::afterFirstFrame() {
         QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
         return;
     }
-    if (action_) openPage(*action_);
+    // Links (notifications, the search) open these pages only; the admin card's other page is not one of them.
+    static const QStringList linked{QStringLiteral("my-feedback"), QStringLiteral("admin-feedback"),
+                                    QStringLiteral("admin-suggestions")};
+    if (action_ && linked.contains(*action_)) openPage(*action_);
     if (focus_ && !focus_->isEmpty() && scrollToSection(*focus_)) focusTarget_ = *focus_;
     focusHandled_ = true;
     if (deps_.runTourOnOpen && !tourConsidered_) {
