@@ -5,12 +5,15 @@
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/date_picker.h"
+#include "ui/motion.h"
 #include "ui/style/component_styles.h"
 #include "ui/ui_text.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 
 namespace qw {
@@ -46,16 +49,39 @@ void paintChoiceBox(QPainter& p, const QRectF& box, const ChoiceBoxLook& look) {
 // --- OptionChip ---
 
 OptionChip::OptionChip(QString label, bool selected, std::function<void()> onTap, QWidget* parent)
-    : PaintedControl(parent), label_{std::move(label), AppTextStyles::labelMediumSpaced(), 2}, selected_(selected) {
+    : PaintedControl(parent),
+      label_{std::move(label), AppTextStyles::labelMediumSpaced(), 2},
+      selected_(selected),
+      amount_(selected ? 1 : 0) {
     setOnTap(std::move(onTap));
     setAccessibleName(label_.text);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void OptionChip::setSelectionFade(int ms) {
+    if (!fade_) {
+        fade_ = new QVariantAnimation(this);
+        connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            amount_ = v.toDouble();
+            update();
+        });
+    }
+    fade_->setDuration(std::max(0, ms));
+}
+
 void OptionChip::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
-    update();
+    if (!fade_ || fade_->duration() == 0 || Motion::reduced()) {
+        if (fade_) fade_->stop();
+        amount_ = selected ? 1 : 0;
+        update();
+        return;
+    }
+    fade_->stop();
+    fade_->setStartValue(amount_);
+    fade_->setEndValue(selected ? 1.0 : 0.0);
+    fade_->start();
 }
 
 QSize OptionChip::sizeHint() const {
@@ -70,7 +96,12 @@ int OptionChip::heightForWidth(int width) const {
 CornerRadii OptionChip::boxRadius() const { return CornerRadii::all(Radius::control); }
 
 void OptionChip::paintBox(QPainter& p, const QRectF& box) {
-    const ChoiceBoxLook look = choiceBoxLook(selected_);
+    ChoiceBoxLook look = choiceBoxLook(selected_);
+    if (amount_ > 0 && amount_ < 1) {
+        const ChoiceBoxLook rest = choiceBoxLook(false), chosen = choiceBoxLook(true);
+        look = {lerpColor(rest.fill, chosen.fill, amount_), lerpColor(rest.border, chosen.border, amount_),
+                lerpColor(rest.content, chosen.content, amount_), lerpColor(rest.secondary, chosen.secondary, amount_)};
+    }
     paintChoiceBox(p, box, look);
     const QRectF text = box.adjusted(chipPadH, chipPadV, -chipPadH, -chipPadV);
     label_.paint(p, text, look.content, Qt::AlignHCenter, layoutDirection());

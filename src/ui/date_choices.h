@@ -9,6 +9,7 @@
 #include "ui/painted_control.h"
 
 class QHBoxLayout;
+class QVariantAnimation;
 
 namespace qw {
 
@@ -28,6 +29,10 @@ public:
     OptionChip(QString label, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
     void setSelected(bool selected);
     bool selected() const { return selected_; }
+    // A change of the choice fades between the two looks over ms (0, the default: at once).
+    void setSelectionFade(int ms);
+    // How far the chosen look is drawn (0 at rest, 1 chosen; between while fading).
+    double selection() const { return amount_; }
     QString label() const { return label_.text; }
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -40,6 +45,8 @@ protected:
 private:
     TextBlock label_;
     bool selected_;
+    double amount_;
+    QVariantAnimation* fade_ = nullptr;
 };
 
 // One quick pick of a date picker: its label key and the day (at midnight).

@@ -23,6 +23,8 @@ QMargins sheetPadding(QWidget* context, int horizontal, int top = 16, int bottom
 BoxShadow lightCardShadow();
 // Receipts are previewed at roll width (320); other documents take the full width.
 std::optional<int> receiptPreviewWidth(const Json& documentRow);
+// The resolution a receipt's narrow page is rendered at in its preview.
+constexpr double receiptPreviewDpi = 200;
 
 struct ActionSheetItem {
     QString icon;

@@ -165,11 +165,14 @@ PdfPreviewScreen::PdfPreviewScreen(QByteArray bytes, QString fileName, PdfPrevie
 
 PdfPreviewScreen::~PdfPreviewScreen() = default;
 
-PdfPreviewScreen* PdfPreviewScreen::sample(QByteArray bytes, QWidget* parent) {
+PdfPreviewScreen* PdfPreviewScreen::sample(QByteArray bytes, std::optional<double> maxPageWidth,
+                                           std::optional<double> dpi, QWidget* parent) {
     PdfPreviewOptions options;
     options.allowPrinting = false;
     options.canChangePageFormat = false;
     options.allowDownload = false;
+    options.maxPageWidth = maxPageWidth;
+    options.dpi = dpi;
     return new PdfPreviewScreen(std::move(bytes), QStringLiteral("sample.pdf"), options, parent);
 }
 

@@ -79,8 +79,10 @@ public:
     PdfPreviewScreen(QByteArray bytes, QString fileName, PdfPreviewOptions options, QWidget* parent = nullptr);
     ~PdfPreviewScreen() override;
 
-    // The settings sample: "sample.pdf" and no actions.
-    static PdfPreviewScreen* sample(QByteArray bytes, QWidget* parent = nullptr);
+    // The settings sample: "sample.pdf" and no actions; a receipt gives its page list's display options.
+    static PdfPreviewScreen* sample(QByteArray bytes, std::optional<double> maxPageWidth = {},
+                                    std::optional<double> dpi = {}, QWidget* parent = nullptr);
+    const PdfPreviewOptions& options() const { return options_; }
 
     AppScaffold* scaffold() const { return scaffold_; }
     QList<ZoomableViewer*> viewers() const { return viewers_; }

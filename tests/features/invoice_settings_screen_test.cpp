@@ -10,21 +10,27 @@
 #include "support/wait_until.h"
 #include "sync/file_upload_service.h"
 #include "ui/app_switch.h"
+#include "ui/date_choices.h"
+#include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/motion.h"
 #include "ui/notice_banner.h"
 #include "ui/overlay_host.h"
+#include "ui/pdf_preview_screen.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 #include "ui/ui_test_support.h"
+#include "ui/zoomable_viewer.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QGraphicsDropShadowEffect>
 #include <QImage>
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryFile>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace qw {
@@ -531,6 +537,61 @@ TEST_F(InvoiceSettingsScreenTest, HexDialogStoresOnlySixDigits) {
     EXPECT_EQ(SettingsService::instance().invoiceSettings().primaryColor, "#0d9488");
 }
 
+TEST_F(InvoiceSettingsScreenTest, APresetColourOrFontIsChosenInPlaceAndTheChoiceFades) {
+    Motion::setReducedSource([] { return false; });
+    InvoiceSettingsScreenState* screen = open(6);
+    QWidget* card = screen->findChild<QWidget*>("color:primary_color");
+    ASSERT_NE(card, nullptr);
+    QWidget* was = card->findChild<QWidget*>("preset:#2563EB");
+    QWidget* red = card->findChild<QWidget*>("preset:#DC2626");
+    ASSERT_TRUE(was && red);
+    const auto selection = [](QWidget* w) { return w->property("selection").toDouble(); };
+    const auto glowAlpha = [](QWidget* w) {
+        auto* glow = qobject_cast<QGraphicsDropShadowEffect*>(w->graphicsEffect());
+        return glow ? glow->color().alphaF() : -1.0;
+    };
+    EXPECT_EQ(selection(was), 1.0);
+    EXPECT_NEAR(glowAlpha(was), 0.6, 0.01);
+    EXPECT_EQ(qobject_cast<QGraphicsDropShadowEffect*>(was->graphicsEffect())->blurRadius(), 8);
+    QTest::mouseClick(red, Qt::LeftButton, {}, red->rect().center());
+    // The row is the same one: it changed in place.
+    EXPECT_EQ(screen->findChild<QWidget*>("color:primary_color"), card);
+    EXPECT_EQ(card->findChild<AppText*>("hexText")->text(), QStringLiteral("#DC2626"));
+    clock->advance(75);
+    EXPECT_GT(selection(red), 0.0);
+    EXPECT_LT(selection(red), 1.0);
+    EXPECT_GT(selection(was), 0.0);
+    EXPECT_LT(selection(was), 1.0);
+    clock->advance(100);
+    EXPECT_EQ(selection(red), 1.0);
+    EXPECT_EQ(selection(was), 0.0);
+    EXPECT_NEAR(glowAlpha(red), 0.6, 0.01);
+    EXPECT_EQ(glowAlpha(was), 0.0);
+
+    QWidget* fonts = screen->findChild<QWidget*>("chips:font_family");
+    ASSERT_NE(fonts, nullptr);
+    OptionChip *roboto = nullptr, *lato = nullptr;
+    for (OptionChip* c : fonts->findChildren<OptionChip*>()) {
+        if (c->label() == QStringLiteral("Roboto")) roboto = c;
+        if (c->label() == QStringLiteral("Lato")) lato = c;
+    }
+    ASSERT_TRUE(roboto && lato);
+    QTest::mouseClick(lato, Qt::LeftButton, {}, lato->rect().center());
+    EXPECT_EQ(screen->findChild<QWidget*>("chips:font_family"), fonts);
+    EXPECT_TRUE(lato->selected());
+    EXPECT_FALSE(roboto->selected());
+    clock->advance(100);
+    EXPECT_GT(lato->selection(), 0.0);
+    EXPECT_LT(lato->selection(), 1.0);
+    clock->advance(120);
+    EXPECT_EQ(lato->selection(), 1.0);
+    EXPECT_EQ(roboto->selection(), 0.0);
+
+    run(screen->saveSettings());
+    EXPECT_EQ(SettingsService::instance().invoiceSettings().primaryColor, QStringLiteral("#DC2626"));
+    EXPECT_EQ(SettingsService::instance().invoiceSettings().fontFamily, QStringLiteral("Lato"));
+}
+
 TEST_F(InvoiceSettingsScreenTest, UnitsAreRenamedAndDeletedOnTheTab) {
     InvoiceSettings s = SettingsService::instance().invoiceSettings();
     s.unitConfigs = std::vector<UnitConfig>{{"pcs", "", ""}, {"kg", "", ""}};
@@ -682,6 +743,36 @@ TEST_F(InvoiceSettingsScreenTest, SamplesRenderTheUnsavedForm) {
     EXPECT_TRUE(shownReceipts[1]);
     EXPECT_TRUE(pdfText(shownPdfs[1]).contains("RCP-0001"));
     EXPECT_EQ(SettingsService::instance().invoiceSettings().creditNotePrefix, "CN-");
+
+    // The preview page: a receipt on a roll-wide page at the receipt resolution, the others as
+    // the preview lays them out; none offers an action.
+    screen->hide();
+    window->resize(900, 700);
+    struct Case {
+        const char* kind;
+        std::optional<double> width;
+        std::optional<double> dpi;
+    };
+    for (const Case& c : {Case{"receipt", 320.0, 200.0}, Case{"invoice", {}, {}}, Case{"credit_note", {}, {}}}) {
+        SCOPED_TRACE(c.kind);
+        const Json doc = buildSampleDocument(QString::fromLatin1(c.kind), SettingsService::instance().invoiceSettings(),
+                                             QStringLiteral("en"));
+        auto* preview = sampleDocumentPreview(shownPdfs[1], doc);
+        window->layout()->addWidget(preview);
+        preview->show();
+        EXPECT_EQ(preview->options().maxPageWidth, c.width);
+        EXPECT_EQ(preview->options().dpi, c.dpi);
+        EXPECT_FALSE(preview->printAction());
+        EXPECT_FALSE(preview->downloadAction());
+        settle();
+        ASSERT_FALSE(preview->viewers().isEmpty());
+        const int pageWidth = preview->viewers().first()->width();
+        if (c.width)
+            EXPECT_LE(pageWidth, 320);
+        else
+            EXPECT_GT(pageWidth, 320);
+        delete preview;
+    }
 }
 
 }  // namespace

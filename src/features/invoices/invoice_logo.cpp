@@ -1,5 +1,6 @@
 // The business logo of the document settings, stored through the attachment uploads.
 #include "features/invoices/invoice_logo.h"
+#include "features/invoices/invoice_repo.h"
 
 #include "core/errors.h"
 #include "core/log.h"
@@ -11,7 +12,8 @@
 
 namespace qw {
 
-QCoro::Task<std::optional<QString>> uploadCompanyLogo(QString userId, QByteArray bytes, QString extension) {
+QCoro::Task<std::optional<QString>> InvoiceRepo::uploadCompanyLogo(QString userId, QByteArray bytes,
+                                                                   QString extension) const {
     try {
         const QString ext = extension.isEmpty() ? QStringLiteral("jpg") : extension;
         const QString path = docsettings::logoStoragePath(userId, ext, QDateTime::currentMSecsSinceEpoch());

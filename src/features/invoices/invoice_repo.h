@@ -202,6 +202,12 @@ public:
     // The "number_reassigned" history entry, stored here and queued for upload.
     QCoro::Task<void> addRenumberHistory(QString invoiceId, QString oldNumber, QString newNumber) const;
 
+    // ---- the business logo (invoice_logo.cpp) ----
+    // Stores the logo under "<user id>/logo_<ms>.<ext>" in "company-logos" through the attachment
+    // uploads: its public address online, else the local path of the queued upload; none on
+    // failure (logged). An empty extension becomes "jpg".
+    QCoro::Task<std::optional<QString>> uploadCompanyLogo(QString userId, QByteArray bytes, QString extension) const;
+
 private:
     bool isOnline() const;
     QCoro::Task<RenumberResult> uploadRenumbered(QString invoiceId, QString number) const;

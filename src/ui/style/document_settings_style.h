@@ -21,6 +21,11 @@ constexpr int swatchRadius = 6;
 constexpr int presetSide = 32;
 constexpr int presetGap = Spacing::sm;
 constexpr int swatchBorder = 2;
+// A chosen preset: a glow of its own colour, and the choice fading from swatch to swatch.
+constexpr int swatchGlowBlur = 8;
+constexpr double swatchGlowAlpha = 0.6;
+constexpr int swatchFadeMs = 150;
+constexpr int chipFadeMs = 200;
 constexpr int logoBox = 120;
 constexpr int logoRadius = Radius::card;
 constexpr int logoCardRadius = Radius::panel;

@@ -21,6 +21,7 @@
 #include "platform/printing/receipt_hooks.h"
 #include "settings/settings_service.h"
 #include "ui/app_button.h"
+#include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_router.h"
 #include "ui/app_switch.h"
@@ -31,6 +32,8 @@
 #include "ui/display/detail_cards.h"
 #include "ui/display/display_kit.h"
 #include "ui/inputs/wrap_layout.h"
+#include "ui/layout_helpers.h"
+#include "ui/motion.h"
 #include "ui/notice_banner.h"
 #include "ui/pdf_preview_screen.h"
 #include "ui/print_outcome_toast.h"
@@ -44,6 +47,7 @@
 #include "ui/toast.h"
 
 #include <QDateTime>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -87,27 +91,57 @@ bool feedsPreview(const QString& key) {
            key.endsWith(QLatin1String("_separator"));
 }
 
-// A square of a colour: the row's swatch, or a preset that can be chosen.
+// A square of a colour: the row's swatch, or a preset that can be chosen. A preset's choice
+// fades in and out: the white border and check, and a glow of its own colour around it.
 class ColorSwatch : public QWidget {
 public:
     ColorSwatch(QColor color, int side, int radius, bool selected, std::function<void()> onTap,
                 QWidget* parent = nullptr)
-        : QWidget(parent), color_(color), radius_(radius), selected_(selected), onTap_(std::move(onTap)) {
+        : QWidget(parent),
+          color_(color),
+          radius_(radius),
+          selected_(selected),
+          amount_(selected ? 1 : 0),
+          onTap_(std::move(onTap)) {
         setFixedSize(side, side);
-        if (onTap_) setCursor(Qt::PointingHandCursor);
+        setProperty("selection", amount_);
+        if (!onTap_) return;
+        setCursor(Qt::PointingHandCursor);
+        glow_ = new QGraphicsDropShadowEffect(this);
+        glow_->setBlurRadius(DM::swatchGlowBlur);
+        glow_->setOffset(0, 0);
+        setGraphicsEffect(glow_);
+        fade_ = new QVariantAnimation(this);
+        fade_->setDuration(Motion::reduced() ? 0 : DM::swatchFadeMs);
+        connect(fade_, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& v) { applyAmount(v.toDouble()); });
+        applyAmount(amount_);
     }
     bool selected() const { return selected_; }
+    void setColor(QColor color) {
+        color_ = color;
+        applyAmount(amount_);
+    }
+    void setSelected(bool selected) {
+        if (selected == selected_) return;
+        selected_ = selected;
+        if (!fade_) return applyAmount(selected ? 1 : 0);
+        fade_->stop();
+        fade_->setStartValue(amount_);
+        fade_->setEndValue(selected ? 1.0 : 0.0);
+        fade_->start();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-        p.setPen(QPen(selected_ ? Palette::onAccent() : Palette::border(), DM::swatchBorder));
+        p.setPen(QPen(lerpColor(Palette::border(), Palette::onAccent(), amount_), DM::swatchBorder));
         p.setBrush(color_);
         p.drawRoundedRect(r, radius_, radius_);
-        if (selected_) {
-            p.setPen(QPen(Palette::onAccent(), DM::swatchBorder));
+        if (amount_ > 0) {
+            p.setPen(QPen(withAlpha(Palette::onAccent(), amount_), DM::swatchBorder));
             const QPointF c = r.center();
             const double u = r.width() / 6;
             p.drawPolyline(
@@ -119,10 +153,20 @@ protected:
     }
 
 private:
+    void applyAmount(double amount) {
+        amount_ = amount;
+        setProperty("selection", amount);
+        if (glow_) glow_->setColor(withAlpha(color_, DM::swatchGlowAlpha * amount));
+        update();
+    }
+
     QColor color_;
     int radius_;
     bool selected_;
+    double amount_;
     std::function<void()> onTap_;
+    QGraphicsDropShadowEffect* glow_ = nullptr;
+    QVariantAnimation* fade_ = nullptr;
 };
 
 // The tab strip: the chosen label bold in the accent over the indicator.
@@ -482,17 +526,24 @@ QWidget* InvoiceSettingsScreenState::switchRow(const QString& titleKey, const QS
     return card;
 }
 
-QWidget* InvoiceSettingsScreenState::chips(const QList<std::pair<QString, Json>>& options, const QString& key) {
+QWidget* InvoiceSettingsScreenState::chips(const QList<std::pair<QString, Json>>& options, const QString& key,
+                                           bool inPlace) {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("chips:") + key);
     auto* wrap = new WrapLayout(DM::chipGap, box);
     wrap->setContentsMargins(0, 0, 0, 0);
     const Json current = value(key);
     for (const auto& [label, v] : options) {
-        auto* chip = new OptionChip(label, current == v, [this, key, v = v, tab = building_] {
+        auto* chip = new OptionChip(label, current == v, {});
+        chip->setOnTap([this, key, v = v, tab = building_, inPlace, box, chip] {
             setValue(key, v);
-            QTimer::singleShot(0, this, [this, tab] { rebuildTab(tab); });
+            if (!inPlace) {
+                QTimer::singleShot(0, this, [this, tab] { rebuildTab(tab); });
+                return;
+            }
+            for (OptionChip* c : box->findChildren<OptionChip*>(Qt::FindDirectChildrenOnly)) c->setSelected(c == chip);
         });
+        if (inPlace) chip->setSelectionFade(DM::chipFadeMs);
         wrap->addWidget(chip);
     }
     return box;
@@ -1098,9 +1149,11 @@ QWidget* InvoiceSettingsScreenState::colorRow(const QString& labelKey, const QSt
     v->setContentsMargins(DM::rowPadding, DM::rowPadding, DM::rowPadding, DM::rowPadding);
     v->setSpacing(DM::fieldGap);
     auto* top = new QHBoxLayout;
-    top->addWidget(new ColorSwatch(documentColor(current), DM::swatchSide, DM::swatchRadius, false, {}));
+    auto* shown = new ColorSwatch(documentColor(current), DM::swatchSide, DM::swatchRadius, false, {});
+    top->addWidget(shown);
     top->addWidget(new AppText(tx(labelKey), AppTextStyles::bodyMediumStrong(), 1), 1);
     auto* chipText = new AppText(current.toUpper(), monospaceTextStyle(), 1);
+    chipText->setObjectName(QStringLiteral("hexText"));
     auto* chip = new TappableSurface(
         chipText, [this, key] { detach(editHexColor(key), this, QStringLiteral("InvoiceSettings")); });
     chip->setObjectName(QStringLiteral("hexChip"));
@@ -1111,11 +1164,17 @@ QWidget* InvoiceSettingsScreenState::colorRow(const QString& labelKey, const QSt
     wrap->setContentsMargins(0, 0, 0, 0);
     for (const QString& preset : DocumentSettingsColors::presets()) {
         const bool selected = preset.compare(current, Qt::CaseInsensitive) == 0;
+        // The row changes in place, so the choice can fade from the old swatch to the new one.
         auto* s =
-            new ColorSwatch(documentColor(preset), DM::presetSide, DM::swatchRadius, selected, [this, key, preset] {
-                setValue(key, preset.toStdString());
-                QTimer::singleShot(0, this, [this] { rebuildTab(6); });
-            });
+            new ColorSwatch(documentColor(preset), DM::presetSide, DM::swatchRadius, selected,
+                            [this, key, preset, presets, shown, chipText] {
+                                setValue(key, preset.toStdString());
+                                shown->setColor(documentColor(preset));
+                                chipText->setText(preset.toUpper());
+                                for (QWidget* w : presets->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                                    if (auto* swatch = dynamic_cast<ColorSwatch*>(w))
+                                        swatch->setSelected(w->objectName() == QStringLiteral("preset:") + preset);
+                            });
         s->setObjectName(QStringLiteral("preset:") + preset);
         wrap->addWidget(s);
     }
@@ -1141,7 +1200,7 @@ QCoro::Task<void> InvoiceSettingsScreenState::editHexColor(QString key) {
 QWidget* InvoiceSettingsScreenState::fontFamilyChips() {
     QList<std::pair<QString, Json>> options;
     for (const QString& f : fontFamilies()) options.append({f, Json(f.toStdString())});
-    return chips(options, QStringLiteral("font_family"));
+    return chips(options, QStringLiteral("font_family"), true);
 }
 
 // ---- logo ----
@@ -1207,8 +1266,7 @@ QWidget* InvoiceSettingsScreenState::logoCard() {
     return card;
 }
 
-QCoro::Task<void> InvoiceSettingsScreenState::showLogoSourceSheet() {
-    QPointer<InvoiceSettingsScreenState> self(this);
+QCoro::Task<std::optional<QString>> chooseLogoSource(QWidget* context) {
     auto choice = co_await showAppBottomSheetAs<QString>(
         [](BottomSheet& sheet) -> QWidget* {
             auto* body = new QWidget;
@@ -1240,7 +1298,13 @@ QCoro::Task<void> InvoiceSettingsScreenState::showLogoSourceSheet() {
             v->addWidget(option("invoices.from_url", "invoices.from_url_desc", "link", Palette::info, "url"));
             return body;
         },
-        this);
+        context);
+    co_return choice;
+}
+
+QCoro::Task<void> InvoiceSettingsScreenState::showLogoSourceSheet() {
+    QPointer<InvoiceSettingsScreenState> self(this);
+    const std::optional<QString> choice = co_await chooseLogoSource(this);
     if (!self || !choice) co_return;
     if (*choice == u"gallery")
         co_await pickAndUploadLogo();
@@ -1268,8 +1332,9 @@ QCoro::Task<void> InvoiceSettingsScreenState::pickAndUploadLogo() {
             toast(showErrorToast, QStringLiteral("common.error"));
             co_return;
         }
-        const std::optional<QString> url =
-            co_await uploadCompanyLogo(*user, picked->second, logoExtension(picked->first));
+        QCoro::Task<std::optional<QString>> upload =
+            deps_.invoices->uploadCompanyLogo(*user, picked->second, logoExtension(picked->first));
+        const std::optional<QString> url = co_await std::move(upload);
         if (!self) co_return;
         uploading_ = false;
         if (!url) {
@@ -1480,6 +1545,12 @@ QCoro::Task<void> InvoiceSettingsScreenState::refreshNextNumberFields() {
 
 // ---- samples ----
 
+PdfPreviewScreen* sampleDocumentPreview(QByteArray pdf, const Json& document) {
+    const std::optional<int> width = receiptPreviewWidth(document);
+    if (!width) return PdfPreviewScreen::sample(std::move(pdf));
+    return PdfPreviewScreen::sample(std::move(pdf), double(*width), receiptPreviewDpi);
+}
+
 InvoiceSettings InvoiceSettingsScreenState::sampleSettings() const {
     const SettingsService& s = SettingsService::instance();
     docsettings::DocumentSettingsForm typed = form_;
@@ -1508,7 +1579,8 @@ QCoro::Task<void> InvoiceSettingsScreenState::openSampleDocument(QString kind) {
         if (deps_.showSample) {
             co_await deps_.showSample(this, pdf, receipt);
         } else if (AppRouter* router = rootNavigatorKey().router) {
-            co_await router->pushRoute(appPageRoute([pdf](AppRouter&) { return PdfPreviewScreen::sample(pdf); }));
+            co_await router->pushRoute(
+                appPageRoute([pdf, doc](AppRouter&) { return sampleDocumentPreview(pdf, doc); }));
         }
     } catch (...) {
         debugLog(QStringLiteral("[InvoiceSettings] örnek belge üretilemedi: ") + errorText(std::current_exception()));

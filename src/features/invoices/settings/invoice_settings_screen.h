@@ -30,6 +30,7 @@ class AppButton;
 class AppText;
 class InvoiceRepo;
 class NoticeBanner;
+class PdfPreviewScreen;
 class TabController;
 class TableWatch;
 
@@ -43,6 +44,12 @@ struct DocumentFieldOptions {
     std::function<std::optional<QString>(const QString&)> validator;
     QString docHintKey;  // the document-language text of this key as placeholder
 };
+
+// The logo source sheet: "gallery" (an image file) or "url" (a web address); none when dismissed.
+QCoro::Task<std::optional<QString>> chooseLogoSource(QWidget* context);
+
+// A sample document's preview: no actions; a receipt on a roll-wide page at the receipt resolution.
+PdfPreviewScreen* sampleDocumentPreview(QByteArray pdf, const Json& document);
 
 struct InvoiceSettingsDeps {
     // The document repository (numbers in use, next numbers, the logo upload); the app's when null.
@@ -155,7 +162,9 @@ private:
     QWidget* pair(QWidget* left, QWidget* right);
     QWidget* switchRow(const QString& titleKey, const QString& descKey, const QString& key,
                        const QString& section = {});
-    QWidget* chips(const QList<std::pair<QString, Json>>& options, const QString& key);
+    // inPlace: nothing else on the tab follows the choice, so the chips change without a
+    // rebuild and the choice fades from chip to chip.
+    QWidget* chips(const QList<std::pair<QString, Json>>& options, const QString& key, bool inPlace = false);
     QWidget* colorRow(const QString& labelKey, const QString& key);
     QWidget* fontFamilyChips();
     QWidget* helpText(const QString& key);
