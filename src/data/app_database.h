@@ -65,6 +65,8 @@ public:
 
     // The process-wide database, created on first use.
     static AppDatabase& instance();
+    // Whether a transaction holds the worker now.
+    bool transactionOpen() { return worker_ && worker_->laneOpen(); }
     // Tests: replace the process-wide database (nullptr drops it; the next
     // instance() call creates a fresh default one).
     static void setInstance(std::unique_ptr<AppDatabase> db);

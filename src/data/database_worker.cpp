@@ -26,6 +26,11 @@ void DatabaseWorker::post(Job job) {
     cv_.notify_all();
 }
 
+bool DatabaseWorker::laneOpen() {
+    std::lock_guard lock(mutex_);
+    return activeLane_ != 0;
+}
+
 bool DatabaseWorker::takeNext(Job& out) {
     std::unique_lock lock(mutex_);
     for (;;) {

@@ -36,6 +36,8 @@ public:
     ~DatabaseWorker();
 
     void post(Job job);
+    // Whether a transaction holds the worker: jobs outside it wait until it ends.
+    bool laneOpen();
     bool onWorkerThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
 private:

@@ -44,6 +44,10 @@ public:
 
 protected:
     virtual void post(DatabaseWorker::Job job) = 0;
+    // Waits for a blocking call. While a transaction driven from this thread holds the
+    // worker, the call queues behind it and the transaction's next statement needs this
+    // thread's events: they are processed meanwhile instead of waiting for each other.
+    void waitBlocking(std::future<void>& finished);
     // Called on the worker once a call is answered: the waiting coroutine is
     // resumed on the database's thread (at the latest when the database closes).
     static void resumeOnDatabaseThread(AppDatabase& db, std::coroutine_handle<> waiting);
@@ -112,7 +116,7 @@ template <class F> auto SqlExecutor::runBlocking(F fn) -> std::invoke_result_t<F
         finished->set_value();
     };
     post(std::move(job));
-    future.wait();
+    waitBlocking(future);
     if (state->error) std::rethrow_exception(state->error);
     if constexpr (!std::is_void_v<R>) return std::move(*state->value);
 }

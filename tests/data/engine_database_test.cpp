@@ -1,6 +1,7 @@
 // Opening the file, the worker's ordering, transactions, errors and the
 // process-wide instance.
 #include "engine_support.h"
+#include "support/wait_until.h"
 
 #include "data/database_accessor.h"
 #include "data/queries/expenses_dao.h"
@@ -194,6 +195,24 @@ TEST_F(EngineDatabaseTest, TransactionCommitsWholeAndHoldsOutsideStatementsBack)
     EXPECT_EQ(await(std::move(outside)), 2);  // the delete ran after the commit, on both rows
     drainEvents();
     EXPECT_GE(updates.count(), 1);
+}
+
+// A blocking read from the thread that drives an open transaction queues behind it, and
+// the transaction's next statement is sent from this thread's events: the read lets
+// them run instead of both waiting for each other.
+TEST_F(EngineDatabaseTest, ABlockingReadDuringATransactionOfThisThreadWaitsForItsCommit) {
+    bool firstDone = false;
+    auto body = [&](Transaction& tx) -> QCoro::Task<void> {
+        auto first = tx.insert(insertQueueRowSql(), {"jobs", "a"});
+        co_await std::move(first);
+        firstDone = true;
+        auto second = tx.insert(insertQueueRowSql(), {"jobs", "b"});
+        co_await std::move(second);
+    };
+    QCoro::Task<void> running = db().transaction(body);
+    ASSERT_TRUE(waitUntil([&] { return firstDone; }));
+    EXPECT_EQ(db().selectBlocking(QStringLiteral("SELECT COUNT(*) FROM sync_queue")).at(0, 0).toInteger(), 2);
+    await(std::move(running));
 }
 
 TEST_F(EngineDatabaseTest, FailingTransactionRollsBackAndReportsNoChange) {

@@ -53,6 +53,7 @@ TEST(PdfTextMap, AnEmojiGainsItsEntryOnceAndTheLogNotesOnlyWhatWasDrawn) {
     EXPECT_TRUE(mapped.startsWith(w.pdf)) << "an incremental update keeps every earlier byte";
     EXPECT_EQ(mapped.count("<D83DDD11>"), 1);
     EXPECT_TRUE(mapped.contains("/Prev "));
+    EXPECT_TRUE(mapped.mid(mapped.lastIndexOf("trailer")).contains("/Info ")) << "readers take the last trailer";
     // Once updated, the file is not read again.
     EXPECT_EQ(withSupplementaryTextMap(mapped, w.drawn), mapped);
 

@@ -383,6 +383,10 @@ QByteArray withSupplementaryTextMap(QByteArray pdf, const std::vector<Supplement
     const auto rootRef = root.match(trailer);
     const auto sizeValue = sizeKey.match(trailer);
     if (!rootRef.hasMatch() || !sizeValue.hasMatch()) return pdf;
+    // Readers take the update's trailer: it names the file's information too.
+    static const QRegularExpression infoKey(QStringLiteral("/Info\\s+(\\d+\\s+\\d+\\s+R)"));
+    const auto infoRef = infoKey.match(trailer);
+    const QByteArray info = infoRef.hasMatch() ? " /Info " + infoRef.captured(1).toLatin1() : QByteArray();
 
     if (!pdf.endsWith('\n')) pdf += '\n';
     QByteArray xref = "xref\n";
@@ -394,7 +398,7 @@ QByteArray withSupplementaryTextMap(QByteArray pdf, const std::vector<Supplement
     }
     const qsizetype xrefAt = pdf.size();
     pdf += xref + "trailer\n<< /Size " + sizeValue.captured(1).toLatin1() + " /Root " + rootRef.captured(1).toLatin1() +
-           " /Prev " + QByteArray::number(objects.crossReferenceAt()) + " >>\nstartxref\n" +
+           info + " /Prev " + QByteArray::number(objects.crossReferenceAt()) + " >>\nstartxref\n" +
            QByteArray::number(xrefAt) + "\n%%EOF\n";
     return pdf;
 }
