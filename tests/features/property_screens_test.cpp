@@ -297,6 +297,56 @@ TEST_F(PropertyScreensTest, TheDetailsPageShowsUnitsOwnerAndNotFound) {
     EXPECT_EQ(missing->notFoundText()->text(), enText("properties.not_found"));
 }
 
+// The details page's delete: refused while an open job uses the property (nothing deleted, the
+// page stays), done once only finished jobs do (the page leaves), and nothing at a "no".
+TEST_F(PropertyScreensTest, TheDetailsPageDeletesOnlyAPropertyWithoutOpenJobs) {
+    struct Case {
+        const char* jobStatus;
+        bool answer;
+        const char* toast;  // none: no toast
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"ACTIVE", true, "properties.cannot_delete_with_jobs", false},
+        {"DONE", false, nullptr, false},
+        {"DONE", true, "properties.delete_success", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString id = QStringLiteral("p%1").arg(++n);
+        SCOPED_TRACE(id.toStdString());
+        addProperty(id.toLatin1().constData(), "Harbour", "properties.type_office");
+        addJob(("j" + id).toLatin1().constData(), id.toLatin1().constData(), c.jobStatus, "");
+        int left = 0;
+        QStringList asked;
+        PropertyDetailDeps deps;
+        deps.repo = propertyRepo();
+        deps.leave = [&left] { ++left; };
+        deps.confirmDelete = [&asked, answer = c.answer](QWidget*, QString label) -> QCoro::Task<bool> {
+            asked << label;
+            co_return answer;
+        };
+        auto* page = new PropertyDetailScreen(id, deps);
+        layout->addWidget(page);
+        page->show();
+        ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
+        await(page->confirmDelete());
+        EXPECT_EQ(asked, QStringList{"Harbour"});
+        if (c.toast) {
+            ASSERT_TRUE(waitUntil([] { return currentToastEntry() != nullptr; }));
+            EXPECT_EQ(currentToastEntry()->message(), enText(c.toast));
+            currentToastEntry()->dismiss();
+        } else {
+            EXPECT_EQ(currentToastEntry(), nullptr);
+        }
+        EXPECT_EQ(
+            db->selectBlocking("SELECT deleted_at IS NOT NULL FROM properties WHERE id = ?", {id}).at(0, 0).toInteger(),
+            c.deleted ? 1 : 0);
+        EXPECT_EQ(left, c.deleted ? 1 : 0);
+        delete page;
+    }
+}
+
 TEST_F(PropertyScreensTest, TheUnitPageCountsItsJobsAndTheirRevenue) {
     addProperty("p1", "Harbour", "properties.type_office", R"(["A","B"])", 2);
     addJob("j1", "p1", "DONE", "A", 100);

@@ -7,6 +7,7 @@
 #include "features/attachments/attachment_section.h"
 #include "features/clients/client_contact_actions.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/detail_delete.h"
 #include "features/framework/detail_status_pages.h"
 #include "features/framework/linked_tasks_banner.h"
 #include "features/jobs/job_history_section.h"
@@ -557,32 +558,32 @@ QCoro::Task<void> PropertyDetailScreen::confirmDelete() {
 
 QCoro::Task<void> PropertyDetailScreen::deleteProperty() {
     QPointer<PropertyDetailScreen> self(this);
-    guard_->markDeleteStarted();
-    try {
-        auto remove = deps_.repo.deleteProperty(propertyId_);
-        co_await std::move(remove);
-        if (!self || self->closed_) co_return;
-        showSuccessToast(self, tx("properties.delete_success"));
-        self->closePage();
-    } catch (const PropertyHasJobsException& e) {
-        debugLog(QStringLiteral("Delete property error: ") + e.toString());
-        if (self && !self->closed_) showErrorToast(self, tx("properties.cannot_delete_with_jobs"));
-    } catch (...) {
-        debugLog(QStringLiteral("Delete property error: ") + errorText(std::current_exception()));
-        debugLog(QStringLiteral("Stack trace: PropertyDetailScreen::deleteProperty"));
-        if (self && !self->closed_) showErrorToast(self, tx("common.error"));
-    }
+    const PropertyRepo repo = deps_.repo;
+    const QString id = propertyId_;
+    DetailDelete how;
+    how.successKey = QStringLiteral("properties.delete_success");
+    how.logText = QStringLiteral("Delete property error: ");
+    how.where = QStringLiteral("PropertyDetailScreen::deleteProperty");
+    how.refusal = [](const std::exception_ptr& error) -> std::optional<QString> {
+        try {
+            std::rethrow_exception(error);
+        } catch (const PropertyHasJobsException&) {
+            return tx("properties.cannot_delete_with_jobs");
+        } catch (...) {}
+        return std::nullopt;
+    };
+    QCoro::Task<void> run = runDetailDelete(
+        this, [self] { return !self || self->closed_; }, guard_, [repo, id] { return repo.deleteProperty(id); },
+        std::move(how),
+        [self] {
+            if (self) self->closePage();
+        });
+    co_await std::move(run);
 }
 
 QCoro::Task<bool> confirmPropertyDelete(QWidget* context, QString label) {
-    ConfirmOptions options;
-    options.confirmLabel = tx("common.delete");
-    options.showCancel = true;
-    QCoro::Task<std::optional<bool>> sheet =
-        showConfirmSheet(context, translateArgs(QStringLiteral("properties.delete_confirm"), {label}),
-                         tx("properties.delete_title"), options);
-    const std::optional<bool> answer = co_await std::move(sheet);
-    co_return answer == true;
+    return confirmRecordDelete(context, QStringLiteral("properties.delete_title"),
+                               QStringLiteral("properties.delete_confirm"), std::move(label));
 }
 
 }  // namespace qw

@@ -8,6 +8,7 @@
 #include "features/attachments/attachment_tile.h"
 #include "features/attachments/photo_viewer_dialog.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/detail_delete.h"
 #include "features/framework/detail_status_pages.h"
 #include "features/framework/linked_tasks_banner.h"
 #include "features/jobs/job_row.h"
@@ -454,24 +455,27 @@ QCoro::Task<void> VehicleDetailScreen::confirmDelete() {
 
 QCoro::Task<void> VehicleDetailScreen::deleteVehicle() {
     QPointer<VehicleDetailScreen> self(this);
-    guard_->markDeleteStarted();
-    try {
-        auto remove = deps_.repo.deleteVehicle(vehicleId_);
-        co_await std::move(remove);
-        if (!self || self->closed_) co_return;
-        showSuccessToast(self, tx("vehicles.delete_success"));
-        self->closePage();
-    } catch (const VehicleHasJobsException& e) {
-        debugLog(QStringLiteral("[VehicleDetail] Delete vehicle error: ") + e.toString());
-        debugLog(QStringLiteral("[VehicleDetail] Stack trace: VehicleDetailScreen::deleteVehicle"));
-        if (self && !self->closed_)
-            showErrorToast(
-                self, translateArgs(QStringLiteral("vehicles.cannot_delete_has_jobs"), {QString::number(e.count())}));
-    } catch (...) {
-        debugLog(QStringLiteral("[VehicleDetail] Delete vehicle error: ") + errorText(std::current_exception()));
-        debugLog(QStringLiteral("[VehicleDetail] Stack trace: VehicleDetailScreen::deleteVehicle"));
-        if (self && !self->closed_) showErrorToast(self, tx("common.error"));
-    }
+    const VehicleRepo repo = deps_.repo;
+    const QString id = vehicleId_;
+    DetailDelete how;
+    how.successKey = QStringLiteral("vehicles.delete_success");
+    how.logText = QStringLiteral("[VehicleDetail] Delete vehicle error: ");
+    how.where = QStringLiteral("VehicleDetailScreen::deleteVehicle");
+    how.refusal = [](const std::exception_ptr& error) -> std::optional<QString> {
+        try {
+            std::rethrow_exception(error);
+        } catch (const VehicleHasJobsException& e) {
+            return translateArgs(QStringLiteral("vehicles.cannot_delete_has_jobs"), {QString::number(e.count())});
+        } catch (...) {}
+        return std::nullopt;
+    };
+    QCoro::Task<void> run = runDetailDelete(
+        this, [self] { return !self || self->closed_; }, guard_, [repo, id] { return repo.deleteVehicle(id); },
+        std::move(how),
+        [self] {
+            if (self) self->closePage();
+        });
+    co_await std::move(run);
 }
 
 void openVehicleDetail(AppRouter& router, const QString& vehicleId) {
@@ -479,14 +483,8 @@ void openVehicleDetail(AppRouter& router, const QString& vehicleId) {
 }
 
 QCoro::Task<bool> confirmVehicleDelete(QWidget* context, QString name) {
-    ConfirmOptions options;
-    options.confirmLabel = tx("common.delete");
-    options.showCancel = true;
-    QCoro::Task<std::optional<bool>> sheet =
-        showConfirmSheet(context, translateArgs(QStringLiteral("vehicles.delete_confirm"), {name}),
-                         tx("vehicles.delete_title"), options);
-    const std::optional<bool> answer = co_await std::move(sheet);
-    co_return answer == true;
+    return confirmRecordDelete(context, QStringLiteral("vehicles.delete_title"),
+                               QStringLiteral("vehicles.delete_confirm"), std::move(name));
 }
 
 }  // namespace qw
