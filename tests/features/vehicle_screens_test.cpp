@@ -8,7 +8,6 @@
 #include "features/sync/deleted_elsewhere.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_detail_screen.h"
-#include "features/vehicles/vehicle_tile.h"
 #include "platform/file_picker.h"
 #include "tour_step_checks.h"
 #include "ui/app_button.h"
@@ -173,32 +172,17 @@ TEST_F(VehicleScreensTest, TheDetailsShowOnlyWhatTheVehicleHas) {
     }
 }
 
-// A stored main photo fills its rounded frame on the details and on a list tile (a frame with
-// two layouts left the photo in a corner at its default size).
+// A stored main photo fills its rounded frame on the details (a frame with two layouts left the
+// photo in a corner at its default size).
 TEST_F(VehicleScreensTest, TheMainPhotoFillsItsFrame) {
     addVehicle("v1", ", image_url", {QStringLiteral("/nowhere/photo.jpg")});
     VehicleDetailScreen* s = openDetail("v1");
     settle();
     ASSERT_TRUE(s->vehicle().has_value());
-    Vehicle vehicle = *s->vehicle();
-    struct Case {
-        const char* name;
-        QWidget* host;
-        int side;
-    };
-    auto* tile = new VehicleListTile(vehicle, {});
-    layout->addWidget(tile);
-    tile->show();
-    settle();
-    const Case cases[] = {{"details", s, VehicleMetrics::photoLarge}, {"list tile", tile, VehicleMetrics::tileSide}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QList<AttachmentTile*> photos = c.host->findChildren<AttachmentTile*>();
-        ASSERT_EQ(photos.size(), 1);
-        EXPECT_GE(photos.first()->width(), c.side - 4);
-        EXPECT_GE(photos.first()->height(), c.side - 4);
-    }
-    delete tile;
+    const QList<AttachmentTile*> photos = s->findChildren<AttachmentTile*>();
+    ASSERT_EQ(photos.size(), 1);
+    EXPECT_GE(photos.first()->width(), VehicleMetrics::photoLarge - 4);
+    EXPECT_GE(photos.first()->height(), VehicleMetrics::photoLarge - 4);
     delete s;
 }
 

@@ -4,14 +4,18 @@
 #include "core/async.h"
 #include "core/timer.h"
 #include "core/translations.h"
+#include "features/vehicle_keys/vehicle_cards.h"
 #include "features/vehicles/vehicle_selection_page.h"
 #include "ui/app_router.h"
 #include "ui/display/app_text.h"
+#include "ui/display/surface_card.h"
+#include "ui/tappable_surface.h"
 #include "ui/ui_test_support.h"
 #include "vehicle_ui_fixture.h"
 
 #include <QLabel>
 #include <QStackedWidget>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace qw {
@@ -123,7 +127,13 @@ TEST_F(VehicleSelectionTest, TheClientsVehiclesSearchedAndPicked) {
     page->setQuery(QString());
     EXPECT_TRUE(waitUntil([&] { return page->shown().size() == 2; }));
 
-    page->pickVehicle(page->shown().front());
+    // A tap on a vehicle's tile picks it.
+    pumpEvents();
+    VehiclePickTile* focus = nullptr;
+    for (VehiclePickTile* t : page->findChildren<VehiclePickTile*>())
+        if (t->titleText() == "Ford Focus") focus = t;
+    ASSERT_TRUE(focus);
+    QTest::mouseClick(focus->card()->surface(), Qt::LeftButton);
     timers.advance(std::chrono::milliseconds(199));
     pumpEvents();
     EXPECT_FALSE(result->has_value());

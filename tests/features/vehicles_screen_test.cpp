@@ -7,7 +7,7 @@
 #include "features/lists/list_count.h"
 #include "features/lists/record_list_view.h"
 #include "features/onboarding/tour_runner.h"
-#include "features/vehicles/vehicle_tile.h"
+#include "features/vehicle_keys/vehicle_cards.h"
 #include "features/vehicles/vehicles_screen.h"
 #include "settings/settings_service.h"
 #include "ui/date_choices.h"
@@ -402,7 +402,7 @@ TEST_F(VehiclesScreenTest, TapOpensALongPressDeletesOrIsRefusedWhileAJobIsPendin
     waitLoaded(s);
     auto tileOf = [&](const char* id) {
         QWidget* row = s->listBody()->view()->rowWidget(QString::fromLatin1(id));
-        return row ? row->findChild<VehicleListTile*>() : nullptr;
+        return row ? row->findChild<VehicleListCard*>() : nullptr;
     };
     ASSERT_TRUE(tileOf("f1"));
     QTest::mouseClick(tileOf("g1")->findChild<SurfaceCard*>()->surface(), Qt::LeftButton);

@@ -91,7 +91,7 @@ QString VehiclePickTile::titleText() const { return title_->text(); }
 
 VehicleListCard::VehicleListCard(Vehicle vehicle, std::function<void()> onTap, std::function<void()> onLongPress,
                                  QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), vehicle_(vehicle) {
     setObjectName(QStringLiteral("vehicleListCard"));
     const QString makeText = vehicle.make.isEmpty() ? translate(QStringLiteral("common.unknown")) : vehicle.make;
     const QString shownMake = makeText.contains(QLatin1Char('.')) ? translate(makeText) : makeText;

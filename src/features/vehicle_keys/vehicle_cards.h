@@ -42,6 +42,7 @@ class VehicleListCard : public QWidget {
 public:
     VehicleListCard(Vehicle vehicle, std::function<void()> onTap, std::function<void()> onLongPress,
                     QWidget* parent = nullptr);
+    const Vehicle& vehicle() const { return vehicle_; }
     QString icon() const { return icon_; }
     QColor accent() const { return accent_; }
     QString titleText() const { return title_; }
@@ -51,6 +52,7 @@ public:
     SurfaceCard* card() const { return card_; }
 
 private:
+    Vehicle vehicle_;
     QString icon_;
     QColor accent_;
     QString title_;

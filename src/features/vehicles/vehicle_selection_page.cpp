@@ -3,12 +3,11 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/translations.h"
+#include "features/vehicle_keys/vehicle_cards.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/quick_vehicle_form.h"
-#include "features/vehicles/vehicle_tile.h"
 #include "search/secici_arama.h"
 #include "ui/app_router.h"
-#include "ui/style/vehicle_style.h"
 
 #include <QVBoxLayout>
 #include <algorithm>
@@ -117,10 +116,8 @@ bool VehicleSelectionSheet::fillList(QVBoxLayout* column, QWidget* content) {
     shown_ = search().rankItems(matched, &vehicleSearchRecord);
     if (shown_.empty()) addNote(column, content, QStringLiteral("search_off"), tx("common.no_results"));
     for (const Vehicle& ve : shown_) {
-        auto* row = new VehicleListTile(
-            ve, [this, ve] { pickVehicle(ve); }, {}, content);
-        row->setFixedHeight(VehicleMetrics::listTileHeight);
-        addRow(column, row);
+        addRow(column, new VehiclePickTile(
+                           ve, [this, ve] { pickVehicle(ve); }, content));
     }
     return true;
 }

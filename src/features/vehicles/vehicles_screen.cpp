@@ -10,9 +10,9 @@
 #include "features/lists/list_search.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/onboarding/tour_service.h"
+#include "features/vehicle_keys/vehicle_cards.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_key_helper_form.h"
-#include "features/vehicles/vehicle_tile.h"
 #include "settings/settings_service.h"
 #include "ui/date_choices.h"
 #include "ui/display/display_kit.h"
@@ -77,7 +77,7 @@ VehiclesListBody::VehiclesListBody(Deps deps, QWidget* parent)
           [this](const Vehicle& v, int) -> QWidget* {
               QPointer<VehiclesListBody> self(this);
               const QString id = v.id;
-              return new VehicleListTile(
+              return new VehicleListCard(
                   v,
                   [self, id] {
                       if (self && self->deps_.openDetail) self->deps_.openDetail(id);
