@@ -1,12 +1,14 @@
 // Spreadsheets in and out at scale: reading a client CSV and a workbook of 100,000 rows into
 // row maps; importing 10,000 client rows offline into a database (duplicate look-up, insert,
-// queued insert and history entry per row); and writing the stock export workbook of 100,000
-// items. Rows per second and peak memory after each.
+// queued insert and history entry per row); importing a workbook of 100 clients with 5,000
+// vehicles and 5,000 properties; and writing the stock export workbook of 100,000 items. Rows
+// per second and peak memory after each.
 #include "backend/backend_client.h"
 #include "bench_support.h"
 #include "features/import_export/client_import_export.h"
 #include "features/import_export/header_aliases.h"
 #include "features/import_export/inventory_import.h"
+#include "features/import_export/text_workbook.h"
 #include "support/stand_in_backend.h"
 #include "sync/offline_queue.h"
 #include "sync/sync_engine.h"
@@ -109,7 +111,11 @@ struct World : test::StandInBackend {
         d.client = client.get();
         d.database = db.get();
         clients = std::make_unique<ClientRepo>(d);
+        vehicles = std::make_unique<VehicleRepo>(d);
+        properties = std::make_unique<PropertyRepo>(d);
     }
+    std::unique_ptr<VehicleRepo> vehicles;
+    std::unique_ptr<PropertyRepo> properties;
 };
 
 void BM_ImportClientRows(benchmark::State& state) {
@@ -129,6 +135,50 @@ void BM_ImportClientRows(benchmark::State& state) {
     state.counters["peak_rss_mib"] = bench::peakRssMiB();
 }
 BENCHMARK(BM_ImportClientRows)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
+
+// 100 clients (new names every run) and `rows` vehicles and as many properties spread over them.
+QByteArray assetWorkbook(int rows, int run) {
+    TextWorkbook book;
+    const int clients = book.addSheet(QStringLiteral("Clients"));
+    book.writeHeaderRow(clients, {QStringLiteral("Full name")});
+    for (int c = 0; c < 100; ++c) book.writeDataRow(clients, c + 1, {QStringLiteral("Owner %1-%2").arg(run).arg(c)});
+    const int vehicles = book.addSheet(QStringLiteral("Vehicles"));
+    book.writeHeaderRow(vehicles, {QStringLiteral("Name"), QStringLiteral("Make"), QStringLiteral("Model"),
+                                   QStringLiteral("Year"), QStringLiteral("License plate")});
+    const int properties = book.addSheet(QStringLiteral("Properties"));
+    book.writeHeaderRow(properties,
+                        {QStringLiteral("Name"), QStringLiteral("Property name"), QStringLiteral("Address")});
+    for (int i = 0; i < rows; ++i) {
+        const QString owner = QStringLiteral("Owner %1-%2").arg(run).arg(i % 100);
+        book.writeDataRow(vehicles, i + 1,
+                          {owner, QStringLiteral("VW"), QStringLiteral("Golf"), QString::number(2000 + i % 25),
+                           QStringLiteral("P-%1").arg(i)});
+        book.writeDataRow(properties, i + 1,
+                          {owner, QStringLiteral("Flat %1").arg(i), QStringLiteral("Street %1").arg(i % 500)});
+    }
+    return book.encode();
+}
+
+void BM_ImportVehicleAndPropertyRows(benchmark::State& state) {
+    static World w;
+    const int count = int(state.range(0));
+    int run = 0;
+    int imported = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QByteArray book = assetWorkbook(count, run++);
+        state.ResumeTiming();
+        ClientImportExport::Deps d;
+        d.clients = *w.clients;
+        d.vehicles = *w.vehicles;
+        d.properties = *w.properties;
+        const ImportResult r = bench::await(ClientImportExport(d).importFile(QStringLiteral("c.xlsx"), book));
+        imported = r.imported - 100;
+    }
+    state.counters["rows_per_s"] = benchmark::Counter(double(imported), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_rss_mib"] = bench::peakRssMiB();
+}
+BENCHMARK(BM_ImportVehicleAndPropertyRows)->Arg(5000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -36,14 +36,61 @@ Json historyEntryMap(const BackendClient* client, const char* parentKey, const Q
 }  // namespace qw
 
 #include "backend/supabase_call.h"
+#include "core/async.h"
 #include "core/timestamps.h"
+#include "data/app_database.h"
 #include "features/remote_insert.h"
 #include "sync/offline_queue.h"
+#include "sync/sync_engine.h"
 
 #include <QUuid>
 #include <stdexcept>
 
 namespace qw {
+
+// A new record's id (made here), owner and stamps put into `map`, given ones replaced.
+inline QString stampNewRecord(const BackendClient* client, const QString& userId, Json& map) {
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString now = nowUtcIso();
+    if (!map.is_object()) map = Json::object();
+    map["id"] = id.toStdString();
+    map["user_id"] = userId.toStdString();
+    map["user_email"] = currentUserEmailOf(client).value_or(QString()).toStdString();
+    map["created_at"] = now.toStdString();
+    map["updated_at"] = now.toStdString();
+    return id;
+}
+
+// New records stamped as insertNewRecord stamps them, written with their queued INSERTs in one
+// transaction (all or none), then one push of the engine. Gives the ids in order. Nobody signed in: "Not
+// authenticated"; a refused row rolls every row back and its error reaches the caller.
+template <class Companion, class Dao>
+QCoro::Task<std::vector<QString>> insertNewRecords(BackendClient* client, SyncEngine& engine, AppDatabase& db,
+                                                   QString table, std::optional<QString> userId,
+                                                   std::vector<Json> maps) {
+    if (!userId) throw std::runtime_error("Not authenticated");
+    std::vector<QString> ids;
+    ids.reserve(maps.size());
+    for (Json& map : maps) ids.push_back(stampNewRecord(client, *userId, map));
+    if (maps.empty()) co_return ids;
+    const QString user = *userId;
+    QCoro::Task<void> local = db.transaction([maps = std::move(maps), ids, table, user](Transaction& tx) {
+        return [](Transaction& t, std::vector<Json> rows, std::vector<QString> rowIds, QString name,
+                  QString owner) -> QCoro::Task<void> {
+            Dao dao(t.database(), &t);
+            for (size_t i = 0; i < rows.size(); ++i) {
+                QCoro::Task<void> row = dao.upsert(Companion::fromMap(rows[i], false));
+                co_await std::move(row);
+                QCoro::Task<void> queued =
+                    OfflineQueue::enqueueIn(t, QStringLiteral("INSERT"), rows[i], rowIds[i], name, owner);
+                co_await std::move(queued);
+            }
+        }(tx, maps, ids, table, user);
+    });
+    co_await std::move(local);
+    detach(engine.pushPending(), nullptr, table);
+    co_return ids;
+}
 
 // The insert of a new record: id, owner and stamps put into `map` (given ones replaced), the
 // row written locally unsynced, then sent and marked synced, or queued when offline or
@@ -52,14 +99,7 @@ template <class Companion, class Dao>
 QCoro::Task<QString> insertNewRecord(BackendClient* client, const WriteRoad& road, Dao& dao, QString table,
                                      std::optional<QString> userId, Json& map, QString failureLog) {
     if (!userId) throw std::runtime_error("Not authenticated");
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QString now = nowUtcIso();
-    if (!map.is_object()) map = Json::object();
-    map["id"] = id.toStdString();
-    map["user_id"] = userId->toStdString();
-    map["user_email"] = currentUserEmailOf(client).value_or(QString()).toStdString();
-    map["created_at"] = now.toStdString();
-    map["updated_at"] = now.toStdString();
+    const QString id = stampNewRecord(client, *userId, map);
     QCoro::Task<void> local = dao.upsert(Companion::fromMap(map, false));
     co_await std::move(local);
     QCoro::Task<bool> sent = insertRemotelyAndMarkSent<Companion>(road.isOnline(), client, dao, table, map, failureLog);

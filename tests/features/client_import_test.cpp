@@ -1,7 +1,8 @@
 // The client import over the in-process stand-in: a three-sheet workbook with every row
 // outcome (duplicates in the file and in the database, phones, vehicle and property
 // duplicates, property types through the value index), the early ends, the toasts, a client
-// whose history failed, repeats across the import's batches, a batch the database refuses,
+// whose history failed, repeats across the import's batches (clients, vehicles, properties), a
+// batch the database refuses,
 // and the round trip of an exported workbook between two accounts.
 #include "features_fixture.h"
 
@@ -98,7 +99,16 @@ protected:
         return await(clients_->insertClient(map));
     }
 
+    // The vehicles and properties queue into this database, as the import's batches do.
+    void queueRecordsHere() {
+        queue_.setDatabase(&db());
+        vehicles_->setOfflineQueue(&queue_);
+        properties_->setOfflineQueue(&queue_);
+        properties_->setSyncEngine(&engine_);
+    }
+
     QString me_;
+    OfflineQueue queue_;
     SyncEngine engine_;
     NoFilePicker picker_;
     std::unique_ptr<ClientRepo> clients_;
@@ -346,6 +356,110 @@ TEST_F(ClientImportTest, ABatchTheDatabaseRefusesIsStoredRowByRowWithNothingLeft
     EXPECT_EQ(count("SELECT COUNT(*) FROM client_history"), 2);
 }
 
+TEST_F(ClientImportTest, VehicleAndPropertyRepeatsInsideABatchAcrossBatchesAndOfStoredRecordsAreSkipped) {
+    queueRecordsHere();
+    const QString anna = storedClient("Anna", "anna@x.io");
+    Json car{{"make", "VW"}, {"license_plate", "S 1"}, {"client_id", anna.toStdString()}};
+    await(vehicles_->insertVehicle(car));
+    Json home{{"name", "Home"}, {"address", "Main 1"}, {"client_id", anna.toStdString()}};
+    await(properties_->insertProperty(home));
+
+    // More rows than one batch holds; row i of a sheet is file row i + 2.
+    Sheet vehicles{kVehicleHeader}, properties{kPropertyHeader};
+    for (int i = 0; i < 600; ++i) {
+        vehicles << QStringList{"Bob", "", "Fill", "", "", QString("F-%1").arg(i)};
+        properties << QStringList{"Bob", "", QString("Flat %1").arg(i), "High St"};
+    }
+    const std::pair<int, QStringList> carRows[] = {
+        {0, {"Anna", "anna@x.io", "VW", "", "", "s 1 "}},  // the stored car, by plate
+        {1, {"Bob", "", "Audi", "A3", "", "B 1"}},
+        {2, {"Bob", "", "BMW", "", "", " b 1"}},       // that plate again in the batch
+        {3, {"Bob", "", "Opel", "Astra", "#2019"}},    // no plate: make, model and year
+        {4, {"bob", "", "opel", "astra ", "2019.0"}},  // ... repeated in the batch
+        {5, {"Nobody", "", "VW"}},                     // no such client
+        {6, {"Bob", "", "", "Golf"}},                  // no make
+        {7, {"Bob", "", "Opel", "Astra", "2020"}},     // another year
+        {540, {"Bob", "", "Kia", "", "", "B 1"}},      // a plate an earlier batch stored
+        {541, {"Bob", "", "Opel", "Astra", "2019"}},   // ... and a car without plate
+        {542, {"Anna", "", "VW", "", "", "A 2"}},
+    };
+    const std::pair<int, QStringList> propertyRows[] = {
+        {0, {"Anna", "anna@x.io", "home", " MAIN 1"}},  // the stored property
+        {1, {"Bob", "", "Shop", "High St"}},
+        {2, {"Bob", "", "SHOP", "high st "}},  // repeated in the batch
+        {3, {"Bob", "", "Shop", "Low St"}},    // another address
+        {4, {"Nobody", "", "Barn"}},
+        {5, {"Bob", "", "", "High St"}},  // no name
+        {560, {"Bob", "", "shop", "High St"}},
+    };
+    for (const auto& [at, row] : carRows) vehicles[at + 1] = row;
+    for (const auto& [at, row] : propertyRows) properties[at + 1] = row;
+    const ImportResult r = import("c.xlsx", workbookOf({
+                                                {"Clients", {kClientHeader, {"Anna", "anna@x.io"}, {"Bob"}}},
+                                                {"Vehicles", vehicles},
+                                                {"Properties", properties},
+                                            }));
+    const int newCars = 600 - 11 + 4, newProperties = 600 - 7 + 2;
+    EXPECT_EQ(r.imported, 1 + newCars + newProperties);
+    EXPECT_EQ(r.skipped, 1 + 7 + 5);
+    EXPECT_EQ(r.errors, (QStringList{"Row 7 (Vehicle): no client of that name in the file",
+                                     "Row 6 (Property): no client of that name in the file"}));
+
+    const QString bob = one("SELECT id FROM clients WHERE name = 'Bob'");
+    auto carsOf = [&](const QString& id) {
+        QStringList out;
+        for (const Vehicle& v : await(vehicles_->vehiclesOfClient(id)))
+            if (v.make != "Fill") out << v.make + "/" + v.licensePlate + "/" + (v.year ? QString::number(*v.year) : "");
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(carsOf(anna), (QStringList{"VW/A 2/", "VW/S 1/"}));
+    EXPECT_EQ(carsOf(bob), (QStringList{"Audi/B 1/", "Opel//2019", "Opel//2020"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vehicles WHERE make = 'Fill' AND client_id = ?", {bob}), 589);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM properties WHERE client_id = ?", {bob}), newProperties);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM properties WHERE client_id = ?", {anna}), 1);
+    EXPECT_EQ(one("SELECT client_name FROM vehicles WHERE license_plate = 'B 1'"), "Bob");
+    // One queued INSERT per stored record, each naming its own row.
+    for (const char* table : {"vehicles", "properties"}) {
+        const qint64 rows = count(QString("SELECT COUNT(*) FROM %1").arg(table));
+        EXPECT_EQ(count(QString("SELECT COUNT(DISTINCT q.record_id) FROM sync_queue q JOIN %1 t ON t.id = q.record_id "
+                                "WHERE q.table_name = '%1' AND q.operation = 'INSERT'")
+                            .arg(table)),
+                  rows)
+            << table;
+        EXPECT_EQ(count(QString("SELECT COUNT(*) FROM sync_queue WHERE table_name = '%1'").arg(table)), rows) << table;
+    }
+}
+
+TEST_F(ClientImportTest, AVehicleOrPropertyBatchTheDatabaseRefusesIsStoredRowByRow) {
+    queueRecordsHere();
+    db().executeBlocking("CREATE TRIGGER refuse_car BEFORE INSERT ON vehicles WHEN NEW.make = 'Refused' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    db().executeBlocking("CREATE TRIGGER refuse_home BEFORE INSERT ON properties WHEN NEW.name = 'Refused' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const ImportResult r =
+        import("c.xlsx",
+               workbookOf({
+                   {"Clients", {kClientHeader, {"Cleo"}}},
+                   {"Vehicles",
+                    {kVehicleHeader,
+                     {"Cleo", "", "VW", "", "", "C 1"},
+                     {"Cleo", "", "Refused"},
+                     {"Cleo", "", "Seat", "", "", "c 1"},
+                     {"Cleo", "", "Fiat"}}},
+                   {"Properties", {kPropertyHeader, {"Cleo", "", "Refused", "Main 1"}, {"Cleo", "", "Home", "Main 1"}}},
+               }));
+    EXPECT_EQ(r.imported, 1 + 2 + 1);
+    EXPECT_EQ(r.skipped, 1);
+    EXPECT_EQ(r.errors,
+              (QStringList{"Row 3 (Vehicle): it could not be saved", "Row 2 (Property): it could not be saved"}));
+    EXPECT_EQ(one("SELECT group_concat(make) FROM (SELECT make FROM vehicles ORDER BY make)"), "Fiat,VW");
+    EXPECT_EQ(one("SELECT group_concat(name) FROM properties"), "Home");
+    // The rolled-back batches left no queued operation behind.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_queue WHERE table_name = 'vehicles'"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_queue WHERE table_name = 'properties'"), 1);
+}
+
 // 50 clients, each with a vehicle and a property, as a person's workbook.
 QByteArray fiftyClients() {
     Sheet clients{kClientHeader}, vehicles{kVehicleHeader}, properties{kPropertyHeader};
@@ -449,6 +563,13 @@ TEST_F(ClientImportTest, TheExportedWorkbookAsASpreadsheetProgramReadsIt) {
     EXPECT_TRUE(properties[1].at(9) == "A, B" || properties[2].at(9) == "A, B");
 
     for (const Json& sheet : *dump) {
+        EXPECT_EQ(sheet["row_height"], 15.75) << sheet["name"];
+        for (const Json& row : sheet["rows"])
+            for (const Json& cell : row) {
+                if (cell["text"] == "" && cell["fill"] == "") continue;  // no cell written there
+                EXPECT_EQ(cell["font"], "Arial") << sheet["name"];
+                EXPECT_EQ(cell["size"], 10.0) << sheet["name"];
+            }
         for (const Json& cell : sheet["rows"][0]) {
             EXPECT_TRUE(cell["bold"].get<bool>());
             EXPECT_EQ(cell["colour"], "FFFFFFFF");

@@ -1,7 +1,8 @@
 #pragma once
 // A workbook as openpyxl (Debian's python3-openpyxl, run by the system interpreter) reads it:
 // per sheet in order its name, the column widths by letter, and per row the cells' texts,
-// bold flags, font colours, fill colours and horizontal alignments. An independent reader, so
+// bold flags, font colours, names and sizes, fill colours and horizontal alignments, and
+// the sheet's default row height. An independent reader, so
 // a file our own reader takes but a spreadsheet program would not is caught.
 #include "core/json.h"
 
@@ -32,10 +33,12 @@ for ws in wb.worksheets:
             fill = rgb(c.fill.fgColor) if c.fill is not None and c.fill.fill_type == "solid" else ""
             cells.append({"text": "" if c.value is None else c.value, "type": c.data_type,
                           "bold": bool(c.font.b), "colour": rgb(c.font.color), "fill": fill,
-                          "align": c.alignment.horizontal or ""})
+                          "align": c.alignment.horizontal or "", "font": c.font.name or "",
+                          "size": float(c.font.sz or 0)})
         rows.append(cells)
     widths = {k: v.width for k, v in ws.column_dimensions.items() if v.customWidth}
-    out.append({"name": ws.title, "rows": rows, "widths": widths})
+    out.append({"name": ws.title, "rows": rows, "widths": widths,
+                "row_height": float(ws.sheet_format.defaultRowHeight or 0)})
 print(json.dumps(out))
 )PY";
     QProcess p;

@@ -93,6 +93,10 @@ QCoro::Task<std::vector<PropertiesTableData>> PropertiesDao::forClient(QString u
                                              QStringLiteral("created_at DESC"));
 }
 
+QCoro::Task<std::vector<PropertiesTableData>> PropertiesDao::forClients(QString userId, QStringList clientIds) {
+    return liveRowsOfClients<PropertiesTable>(executor(), std::move(userId), std::move(clientIds));
+}
+
 QCoro::Task<int> PropertiesDao::setClientName(QString userId, QString clientId, QString name) {
     return carryClientName<PropertiesTable>(executor(), std::move(userId), std::move(clientId), std::move(name));
 }

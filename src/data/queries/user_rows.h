@@ -5,6 +5,8 @@
 // into the rows that show it.
 #include "data/database_accessor.h"
 
+#include <QStringList>
+
 namespace qw {
 
 namespace detail {
@@ -39,6 +41,22 @@ QCoro::Task<std::vector<typename Table::Data>> liveRowsOfClient(SqlExecutor& exe
         [sql = std::move(sql), userId = std::move(userId), clientId = std::move(clientId)](SqlConnection& c) {
             return Table::query(c, sql, {userId, clientId});
         });
+}
+
+// The same rows of any of the clients (one read, the ids bound), in database order.
+template <class Table>
+QCoro::Task<std::vector<typename Table::Data>> liveRowsOfClients(SqlExecutor& executor, QString userId,
+                                                                 QStringList clientIds) {
+    SqlParams params{std::move(userId)};
+    QStringList marks;
+    for (QString& id : clientIds) {
+        marks << QStringLiteral("?");
+        params.emplace_back(std::move(id));
+    }
+    if (marks.isEmpty()) return executor.run([](SqlConnection&) { return std::vector<typename Table::Data>{}; });
+    QString sql = detail::liveRowsSql<Table>(QStringLiteral("client_id IN (%1)").arg(marks.join(QLatin1Char(','))));
+    return executor.run(
+        [sql = std::move(sql), params = std::move(params)](SqlConnection& c) { return Table::query(c, sql, params); });
 }
 
 // The same rows whose `column` (a name of our own fixed code) holds the value.

@@ -114,6 +114,10 @@ QCoro::Task<std::vector<VehiclesTableData>> VehiclesDao::forClient(QString userI
                                            QStringLiteral("created_at DESC"));
 }
 
+QCoro::Task<std::vector<VehiclesTableData>> VehiclesDao::forClients(QString userId, QStringList clientIds) {
+    return liveRowsOfClients<VehiclesTable>(executor(), std::move(userId), std::move(clientIds));
+}
+
 QCoro::Task<int> VehiclesDao::setClientName(QString userId, QString clientId, QString name) {
     return carryClientName<VehiclesTable>(executor(), std::move(userId), std::move(clientId), std::move(name));
 }

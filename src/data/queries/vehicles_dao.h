@@ -42,6 +42,8 @@ public:
 
     // The user's live vehicles of a client, newest first.
     QCoro::Task<std::vector<VehiclesTableData>> forClient(QString userId, QString clientId);
+    // The same of several clients in one read, in database order.
+    QCoro::Task<std::vector<VehiclesTableData>> forClients(QString userId, QStringList clientIds);
     // The client's name on those of them that show another (or none); the
     // stamp is left to the backend, whose carry-over stamps its own rows.
     QCoro::Task<int> setClientName(QString userId, QString clientId, QString name);

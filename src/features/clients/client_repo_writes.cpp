@@ -31,8 +31,6 @@ namespace {
 
 const QString kTag = QStringLiteral("[ClientRepo] ");
 
-QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
 std::optional<QString> textAt(const Json& map, const char* key) {
     if (!map.is_object() || !map.contains(key) || map[key].is_null()) return std::nullopt;
     return textFormOf(map[key]);
@@ -71,18 +69,6 @@ QCoro::Task<void> softDeleteAndQueue(Transaction& tx, QString clientId, QString 
     QCoro::Task<void> queued = OfflineQueue::enqueueIn(tx, QStringLiteral("DELETE"), historyCleanupPayload(), clientId,
                                                        QStringLiteral("clients"), userId);
     co_await std::move(queued);
-}
-
-// New client rows, each with its queued INSERT, inside the caller's transaction.
-QCoro::Task<void> storeNewRows(Transaction& tx, std::vector<Json> maps, std::vector<QString> ids, QString userId) {
-    ClientsDao dao(tx.database(), &tx);
-    for (size_t i = 0; i < maps.size(); ++i) {
-        QCoro::Task<void> row = dao.upsert(ClientsTableCompanion::fromMap(maps[i], false));
-        co_await std::move(row);
-        QCoro::Task<void> queued =
-            OfflineQueue::enqueueIn(tx, QStringLiteral("INSERT"), maps[i], ids[i], QStringLiteral("clients"), userId);
-        co_await std::move(queued);
-    }
 }
 
 QCoro::Task<void> storeNewHistoryRows(Transaction& tx, std::vector<Json> entries, std::vector<QString> ids,
@@ -176,30 +162,19 @@ QCoro::Task<std::optional<Client>> ClientRepo::getClient(QString id) const {
 }
 
 QString ClientRepo::prepareNewClient(Json& map, const QString& userId) const {
-    const QString id = newUuid();
-    const QString now = nowUtcIso();
     if (!map.is_object()) map = Json::object();
     normalizeClientPhones(map, true);
-    map["id"] = id.toStdString();
-    map["user_id"] = userId.toStdString();
-    map["user_email"] = currentUserEmailOf(client()).value_or(QString()).toStdString();
-    map["created_at"] = now.toStdString();
-    map["updated_at"] = now.toStdString();
-    return id;
+    return stampNewRecord(client(), userId, map);
 }
 
 QCoro::Task<std::vector<QString>> ClientRepo::insertClients(std::vector<Json> maps) const {
-    const std::optional<QString> user = currentUserId();
-    if (!user) throw std::runtime_error("Not authenticated");
-    std::vector<QString> ids;
-    ids.reserve(maps.size());
-    for (Json& map : maps) ids.push_back(prepareNewClient(map, *user));
-    const QString userId = *user;
-    QCoro::Task<void> local = database().transaction(
-        [maps = std::move(maps), ids, userId](Transaction& tx) { return storeNewRows(tx, maps, ids, userId); });
-    co_await std::move(local);
-    detach(syncEngine().pushPending(), nullptr, QStringLiteral("ClientRepo"));
-    co_return ids;
+    for (Json& map : maps) {
+        if (!map.is_object()) map = Json::object();
+        normalizeClientPhones(map, true);
+    }
+    QCoro::Task<std::vector<QString>> insert = insertNewRecords<ClientsTableCompanion, ClientsDao>(
+        client(), syncEngine(), database(), QStringLiteral("clients"), currentUserId(), std::move(maps));
+    co_return co_await std::move(insert);
 }
 
 QCoro::Task<void> ClientRepo::addHistories(std::vector<QString> clientIds, QString type,

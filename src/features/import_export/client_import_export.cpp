@@ -421,107 +421,255 @@ QCoro::Task<void> ClientImportExport::importClientRow(RowMap row, qsizetype j, Q
     }
 }
 
+namespace {
+
+// Vehicle and property rows stored per transaction, as the clients' batches.
+constexpr qsizetype kAssetBatch = 500;
+
+// How the import reads, compares and stores the rows of the vehicles or the properties sheet.
+template <class Record> struct AssetSheet {
+    const char* kindKey;  // "common.vehicle": the row's name in its errors
+    // The row's record map (client fields included) and the record the repeat rule compares;
+    // none when the row is skipped without an error.
+    std::function<std::optional<std::pair<Json, Record>>(const RowMap&, const QString& clientId)> read;
+    // The start of the row's "[ImportDup]" line.
+    std::function<QString(const RowMap&)> dupLine;
+    // Whether the record repeats one of its client's records (read below or stored by the batch).
+    std::function<bool(const std::vector<Record>&, const Record&)> repeats;
+    // The same against the database (one row on its own).
+    std::function<QCoro::Task<bool>(const Record&)> stored;
+    std::function<QCoro::Task<std::vector<Record>>(QStringList clientIds)> ofClients;
+    std::function<QCoro::Task<std::vector<QString>>(std::vector<Json>)> insertMany;
+    std::function<QCoro::Task<QString>(Json)> insertOne;
+};
+
+void logDuplicate(const QString& line, const QString& clientId, bool duplicate) {
+    debugLog(QStringLiteral("[ImportDup] %1 clientId=%2 dup=%3")
+                 .arg(line, clientId, duplicate ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+// One row on its own: its client, the repeat check against the database, the insert.
+template <class Record>
+QCoro::Task<void> importAssetRow(const AssetSheet<Record>& sheet, RowMap row, qsizetype j,
+                                 const QHash<QString, QString>& index, ImportCounts* counts) {
+    const QString clientId = clientIdOfRow(index, row);
+    if (clientId.isEmpty()) {
+        counts->errors << rowError(kindRow(j, sheet.kindKey), tx("import_export.client_not_found"));
+        ++counts->skipped;
+        co_return;
+    }
+    std::optional<std::pair<Json, Record>> read = sheet.read(row, clientId);
+    if (!read) {
+        ++counts->skipped;
+        co_return;
+    }
+    QCoro::Task<bool> check = sheet.stored(read->second);
+    const bool duplicate = co_await std::move(check);
+    logDuplicate(sheet.dupLine(row), clientId, duplicate);
+    if (duplicate) {
+        ++counts->skipped;
+        co_return;
+    }
+    QCoro::Task<InsertOutcome> insert = failureOf(sheet.insertOne(std::move(read->first)));
+    const InsertOutcome outcome = co_await std::move(insert);
+    if (outcome.failure)
+        counts->errors << rowError(kindRow(j, sheet.kindKey), saveFailure(outcome.failure));
+    else
+        ++counts->imported;
+}
+
+// The rows in batches: one read of the stored records of the batch's clients, the repeats
+// (of stored records and of the rows before) decided in memory, one transaction for the new
+// ones. A batch the database refuses is stored again row by row, so only the rows that cannot
+// be stored are reported. Nobody signed in: row by row, each reporting why.
+template <class Record>
+QCoro::Task<void> importAssetRows(const AssetSheet<Record>& sheet, bool signedIn, QList<RowMap> rows,
+                                  QHash<QString, QString> index, ImportCounts* counts) {
+    for (qsizetype first = 0; first < rows.size(); first += kAssetBatch) {
+        const qsizetype last = std::min(rows.size(), first + kAssetBatch);
+        if (!signedIn) {
+            for (qsizetype j = first; j < last; ++j) {
+                QCoro::Task<void> one = importAssetRow(sheet, rows.at(j), j, index, counts);
+                co_await std::move(one);
+            }
+            continue;
+        }
+        struct Candidate {
+            QString clientId;
+            QString dupLine;
+            Json map;
+            Record record;
+        };
+        ImportCounts plan;
+        std::vector<Candidate> candidates;
+        QStringList clientIds;
+        for (qsizetype j = first; j < last; ++j) {
+            const RowMap& row = rows.at(j);
+            const QString clientId = clientIdOfRow(index, row);
+            if (clientId.isEmpty()) {
+                plan.errors << rowError(kindRow(j, sheet.kindKey), tx("import_export.client_not_found"));
+                ++plan.skipped;
+                continue;
+            }
+            std::optional<std::pair<Json, Record>> read = sheet.read(row, clientId);
+            if (!read) {
+                ++plan.skipped;
+                continue;
+            }
+            candidates.push_back({clientId, sheet.dupLine(row), std::move(read->first), std::move(read->second)});
+            clientIds << clientId;
+        }
+        clientIds.removeDuplicates();
+        QCoro::Task<std::vector<Record>> storedRead = sheet.ofClients(clientIds);
+        QHash<QString, std::vector<Record>> known;
+        std::vector<Record> stored = co_await std::move(storedRead);
+        for (Record& r : stored) known[r.clientId.value_or(QString())].push_back(std::move(r));
+        std::vector<Json> added;
+        for (Candidate& c : candidates) {
+            std::vector<Record>& ofClient = known[c.clientId];
+            const bool duplicate = sheet.repeats(ofClient, c.record);
+            logDuplicate(c.dupLine, c.clientId, duplicate);
+            if (duplicate) {
+                ++plan.skipped;
+                continue;
+            }
+            ofClient.push_back(std::move(c.record));
+            added.push_back(std::move(c.map));
+        }
+
+        std::exception_ptr failure;
+        std::vector<QString> ids;
+        try {
+            QCoro::Task<std::vector<QString>> insert = sheet.insertMany(std::move(added));
+            ids = co_await std::move(insert);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            debugLog(QStringLiteral("[ClientImport] batch of %1 rows %2-%3 failed, storing them one by one: %4")
+                         .arg(tx(sheet.kindKey), rowNumber(first), rowNumber(last - 1), errorText(failure)));
+            for (qsizetype j = first; j < last; ++j) {
+                QCoro::Task<void> one = importAssetRow(sheet, rows.at(j), j, index, counts);
+                co_await std::move(one);
+            }
+            continue;
+        }
+        counts->errors << plan.errors;
+        counts->skipped += plan.skipped;
+        counts->imported += int(ids.size());
+    }
+}
+
+Json vehicleMapOfRow(const RowMap& row) {
+    Json map = Json::object();
+    const std::optional<qint64> year = parseLooseInt(row.value(QStringLiteral("year")));
+    map["make"] = str(value(row, "make"));
+    map["model"] = str(value(row, "model"));
+    map["year"] = year ? Json(*year) : Json();
+    map["license_plate"] = str(normalizeNumericCell(row.value(QStringLiteral("license_plate"))));
+    map["vin"] = str(normalizeNumericCell(row.value(QStringLiteral("vin"))));
+    map["color"] = str(value(row, "color"));
+    map["key_type"] = str(value(row, "key_type"));
+    map["immobilizer_type"] = str(value(row, "immobilizer_type"));
+    map["notes"] = str(value(row, "notes"));
+    map["client_name"] = str(value(row, "client_name"));
+    return map;
+}
+
+Json propertyMapOfRow(const RowMap& row, const QStringList& typeKeys) {
+    QStringList units;
+    for (const QString& u : value(row, "units").split(QLatin1Char(',')))
+        if (!u.trimmed().isEmpty()) units << u.trimmed();
+    QString type = value(row, "property_type");
+    if (!type.isEmpty() && !type.startsWith(QLatin1String("properties.")))
+        type = TranslatedValueIndex::instance().keyForText(type, typeKeys).value_or(type);
+    Json map = Json::object();
+    map["name"] = str(value(row, "name"));
+    map["address"] = str(value(row, "address"));
+    map["city"] = str(value(row, "city"));
+    map["state"] = str(value(row, "state"));
+    map["zip_code"] = str(normalizeNumericCell(row.value(QStringLiteral("zip_code"))));
+    map["property_type"] = str(type);
+    map["unit_count"] = parseLooseInt(row.value(QStringLiteral("unit_count"))).value_or(0);
+    Json list = Json::array();
+    for (const QString& u : units) list.push_back(str(u));
+    map["units"] = list;
+    map["notes"] = str(value(row, "notes"));
+    map["client_name"] = str(value(row, "client_name"));
+    return map;
+}
+
+// insertProperty takes its map by reference: the map lives here until the insert ends.
+QCoro::Task<QString> insertPropertyMap(PropertyRepo repo, Json map) {
+    QCoro::Task<QString> insert = repo.insertProperty(map);
+    co_return co_await std::move(insert);
+}
+
+}  // namespace
+
 QCoro::Task<void> ClientImportExport::importVehicleRows(QList<RowMap> rows, QHash<QString, QString> index,
                                                         ImportCounts* counts) const {
-    for (qsizetype j = 0; j < rows.size(); ++j) {
-        const RowMap& row = rows.at(j);
-        const QString clientName = value(row, "client_name");
-        const QString clientId = clientIdOfRow(index, row);
-        if (clientId.isEmpty()) {
-            counts->errors << rowError(kindRow(j, "common.vehicle"), tx("import_export.client_not_found"));
-            ++counts->skipped;
-            continue;
-        }
-        const QString make = value(row, "make");
-        if (make.isEmpty()) {
-            ++counts->skipped;
-            continue;
-        }
-        const QString plate = normalizeNumericCell(row.value(QStringLiteral("license_plate")));
-        const std::optional<qint64> year = parseLooseInt(row.value(QStringLiteral("year")));
-        const QString model = value(row, "model");
-        QCoro::Task<bool> dupTask = deps_.vehicles.checkDuplicate(clientId, plate, make, model, year);
-        const bool duplicate = co_await std::move(dupTask);
-        debugLog(QStringLiteral("[ImportDup] VEHICLE make=\"%1\" plate=\"%2\" clientId=%3 dup=%4")
-                     .arg(make, value(row, "license_plate"), clientId,
-                          duplicate ? QStringLiteral("true") : QStringLiteral("false")));
-        if (duplicate) {
-            ++counts->skipped;
-            continue;
-        }
-        Json map = Json::object();
-        map["make"] = str(make);
-        map["model"] = str(model);
-        map["year"] = year ? Json(*year) : Json();
-        map["license_plate"] = str(plate);
-        map["vin"] = str(normalizeNumericCell(row.value(QStringLiteral("vin"))));
-        map["color"] = str(value(row, "color"));
-        map["key_type"] = str(value(row, "key_type"));
-        map["immobilizer_type"] = str(value(row, "immobilizer_type"));
-        map["notes"] = str(value(row, "notes"));
+    const VehicleRepo repo = deps_.vehicles;
+    AssetSheet<Vehicle> sheet;
+    sheet.kindKey = "common.vehicle";
+    sheet.read = [](const RowMap& row, const QString& clientId) -> std::optional<std::pair<Json, Vehicle>> {
+        if (value(row, "make").isEmpty()) return std::nullopt;
+        Json map = vehicleMapOfRow(row);
         map["client_id"] = str(clientId);
-        map["client_name"] = str(clientName);
-        QCoro::Task<InsertOutcome> insert = failureOf(deps_.vehicles.insertVehicle(map));
-        if (const std::exception_ptr failure = (co_await std::move(insert)).failure)
-            counts->errors << rowError(kindRow(j, "common.vehicle"), saveFailure(failure));
-        else
-            ++counts->imported;
-    }
+        Vehicle v;
+        v.make = value(row, "make");
+        v.model = value(row, "model");
+        v.year = parseLooseInt(row.value(QStringLiteral("year")));
+        v.licensePlate = normalizeNumericCell(row.value(QStringLiteral("license_plate")));
+        v.clientId = clientId;
+        return std::pair{std::move(map), std::move(v)};
+    };
+    sheet.dupLine = [](const RowMap& row) {
+        return QStringLiteral("VEHICLE make=\"%1\" plate=\"%2\"").arg(value(row, "make"), value(row, "license_plate"));
+    };
+    sheet.repeats = [](const std::vector<Vehicle>& of, const Vehicle& v) {
+        return VehicleRepo::repeatsVehicle(of, v.licensePlate, v.make, v.model, v.year);
+    };
+    sheet.stored = [repo](const Vehicle& v) {
+        return repo.checkDuplicate(v.clientId.value_or(QString()), v.licensePlate, v.make, v.model, v.year);
+    };
+    sheet.ofClients = [repo](QStringList ids) { return repo.vehiclesOfClients(std::move(ids)); };
+    sheet.insertMany = [repo](std::vector<Json> maps) { return repo.insertVehicles(std::move(maps)); };
+    sheet.insertOne = [repo](Json map) { return repo.insertVehicle(std::move(map)); };
+    QCoro::Task<void> pass =
+        importAssetRows(sheet, repo.currentUserId().has_value(), std::move(rows), std::move(index), counts);
+    co_await std::move(pass);
 }
 
 QCoro::Task<void> ClientImportExport::importPropertyRows(QList<RowMap> rows, QHash<QString, QString> index,
                                                          ImportCounts* counts) const {
-    TranslatedValueIndex& values = TranslatedValueIndex::instance();
-    const QStringList typeKeys = values.keysWithPrefix(QStringLiteral("properties.type_"));
-    for (qsizetype j = 0; j < rows.size(); ++j) {
-        const RowMap& row = rows.at(j);
-        const QString clientName = value(row, "client_name");
-        const QString clientId = clientIdOfRow(index, row);
-        if (clientId.isEmpty()) {
-            counts->errors << rowError(kindRow(j, "common.property"), tx("import_export.client_not_found"));
-            ++counts->skipped;
-            continue;
-        }
-        const QString name = value(row, "name");
-        if (name.isEmpty()) {
-            ++counts->skipped;
-            continue;
-        }
-        const QString address = value(row, "address");
-        QCoro::Task<bool> dupTask = deps_.properties.checkDuplicate(address, clientId, name);
-        const bool duplicate = co_await std::move(dupTask);
-        debugLog(QStringLiteral("[ImportDup] PROPERTY name=\"%1\" clientId=%2 dup=%3")
-                     .arg(name, clientId, duplicate ? QStringLiteral("true") : QStringLiteral("false")));
-        if (duplicate) {
-            ++counts->skipped;
-            continue;
-        }
-        QStringList units;
-        for (const QString& u : value(row, "units").split(QLatin1Char(',')))
-            if (!u.trimmed().isEmpty()) units << u.trimmed();
-        QString type = value(row, "property_type");
-        if (!type.isEmpty() && !type.startsWith(QLatin1String("properties.")))
-            type = values.keyForText(type, typeKeys).value_or(type);
-        Json map = Json::object();
-        map["name"] = str(name);
-        map["address"] = str(address);
-        map["city"] = str(value(row, "city"));
-        map["state"] = str(value(row, "state"));
-        map["zip_code"] = str(normalizeNumericCell(row.value(QStringLiteral("zip_code"))));
-        map["property_type"] = str(type);
-        map["unit_count"] = parseLooseInt(row.value(QStringLiteral("unit_count"))).value_or(0);
-        Json list = Json::array();
-        for (const QString& u : units) list.push_back(str(u));
-        map["units"] = list;
-        map["notes"] = str(value(row, "notes"));
+    const PropertyRepo repo = deps_.properties;
+    const QStringList typeKeys = TranslatedValueIndex::instance().keysWithPrefix(QStringLiteral("properties.type_"));
+    AssetSheet<Property> sheet;
+    sheet.kindKey = "common.property";
+    sheet.read = [typeKeys](const RowMap& row, const QString& clientId) -> std::optional<std::pair<Json, Property>> {
+        if (value(row, "name").isEmpty()) return std::nullopt;
+        Json map = propertyMapOfRow(row, typeKeys);
         map["client_id"] = str(clientId);
-        map["client_name"] = str(clientName);
-        QCoro::Task<InsertOutcome> insert = failureOf(deps_.properties.insertProperty(map));
-        if (const std::exception_ptr failure = (co_await std::move(insert)).failure)
-            counts->errors << rowError(kindRow(j, "common.property"), saveFailure(failure));
-        else
-            ++counts->imported;
-    }
+        Property p;
+        p.name = value(row, "name");
+        p.address = value(row, "address");
+        p.clientId = clientId;
+        return std::pair{std::move(map), std::move(p)};
+    };
+    sheet.dupLine = [](const RowMap& row) { return QStringLiteral("PROPERTY name=\"%1\"").arg(value(row, "name")); };
+    sheet.repeats = [](const std::vector<Property>& of, const Property& p) {
+        return PropertyRepo::repeatsProperty(of, p.address, p.name);
+    };
+    sheet.stored = [repo](const Property& p) {
+        return repo.checkDuplicate(p.address, p.clientId.value_or(QString()), p.name);
+    };
+    sheet.ofClients = [repo](QStringList ids) { return repo.propertiesOfClients(std::move(ids)); };
+    sheet.insertMany = [repo](std::vector<Json> maps) { return repo.insertProperties(std::move(maps)); };
+    sheet.insertOne = [repo](Json map) { return insertPropertyMap(repo, std::move(map)); };
+    QCoro::Task<void> pass =
+        importAssetRows(sheet, repo.currentUserId().has_value(), std::move(rows), std::move(index), counts);
+    co_await std::move(pass);
 }
 
 QCoro::Task<bool> ClientImportExport::isDuplicateClient(std::optional<QString> email, QString name) const {

@@ -20,7 +20,26 @@ struct TextWorkbook::State {
     QSet<QString> taken;
     QHash<quint64, lxw_format*> headers;
     QHash<quint32, lxw_format*> fills;
+    lxw_format* plain = nullptr;
 };
+
+namespace {
+
+// The look a blank workbook of a spreadsheet program gives every cell (Arial 10 pt, black);
+// libxlsxwriter's own default (Calibri 11) cannot be replaced, so each written cell carries it.
+constexpr const char* kCellFont = "Arial";
+constexpr double kCellFontSize = 10;
+constexpr double kDefaultRowHeight = 15.75;
+
+lxw_format* cellFormat(lxw_workbook* book) {
+    lxw_format* f = workbook_add_format(book);
+    format_set_font_name(f, kCellFont);
+    format_set_font_size(f, kCellFontSize);
+    format_set_font_color(f, LXW_COLOR_BLACK);
+    return f;
+}
+
+}  // namespace
 
 TextWorkbook::TextWorkbook() : s_(std::make_unique<State>()) {
     if (!s_->dir.isValid()) throw std::runtime_error("Excel file could not be generated");
@@ -49,6 +68,7 @@ int TextWorkbook::addSheet(const QString& name) {
     s_->taken.insert(unique.toLower());
     lxw_worksheet* sheet = workbook_add_worksheet(s_->book, unique.toUtf8().constData());
     if (!sheet) throw std::runtime_error("the sheet " + unique.toStdString() + " could not be added");
+    worksheet_set_default_row(sheet, kDefaultRowHeight, LXW_FALSE);
     s_->sheets.push_back(sheet);
     return int(s_->sheets.size()) - 1;
 }
@@ -62,7 +82,7 @@ void TextWorkbook::writeHeaderRow(int sheet, const QStringList& titles, uint32_t
     const quint64 key = (quint64(fill) << 32) | text;
     lxw_format* f = s_->headers.value(key);
     if (!f) {
-        f = workbook_add_format(s_->book);
+        f = cellFormat(s_->book);
         format_set_align(f, LXW_ALIGN_CENTER);
         format_set_bold(f);
         format_set_pattern(f, LXW_PATTERN_SOLID);
@@ -76,11 +96,12 @@ void TextWorkbook::writeHeaderRow(int sheet, const QStringList& titles, uint32_t
 }
 
 void TextWorkbook::writeDataRow(int sheet, int row, const QStringList& texts, std::optional<uint32_t> fill) {
-    lxw_format* f = nullptr;
+    if (!s_->plain) s_->plain = cellFormat(s_->book);
+    lxw_format* f = s_->plain;
     if (fill) {
         f = s_->fills.value(*fill);
         if (!f) {
-            f = workbook_add_format(s_->book);
+            f = cellFormat(s_->book);
             format_set_pattern(f, LXW_PATTERN_SOLID);
             format_set_bg_color(f, *fill);
             s_->fills.insert(*fill, f);
@@ -91,7 +112,7 @@ void TextWorkbook::writeDataRow(int sheet, int row, const QStringList& texts, st
         const QString& t = texts.at(c);
         if (t.isEmpty()) {
             // An empty text is no cell; a banded one stays as a blank that carries the fill.
-            if (f) worksheet_write_blank(s, lxw_row_t(row), lxw_col_t(c), f);
+            if (fill) worksheet_write_blank(s, lxw_row_t(row), lxw_col_t(c), f);
         } else {
             worksheet_write_string(s, lxw_row_t(row), lxw_col_t(c), t.toUtf8().constData(), f);
         }

@@ -94,10 +94,25 @@ QCoro::Task<bool> PropertyRepo::checkDuplicate(QString address, QString clientId
                  .arg(clientId)
                  .arg(properties.size())
                  .arg(names.join(QStringLiteral(", "))));
+    co_return repeatsProperty(properties, address, name);
+}
+
+bool PropertyRepo::repeatsProperty(const std::vector<Property>& properties, const QString& address,
+                                   const QString& name) {
     const auto same = [](const QString& a, const QString& b) { return a.trimmed().toLower() == b.trimmed().toLower(); };
     for (const Property& p : properties)
-        if (same(p.name, name) && same(p.address, address)) co_return true;
-    co_return false;
+        if (same(p.name, name) && same(p.address, address)) return true;
+    return false;
+}
+
+QCoro::Task<std::vector<Property>> PropertyRepo::propertiesOfClients(QStringList clientIds) const {
+    std::vector<Property> out;
+    const std::optional<QString> user = currentUserId();
+    if (!user || clientIds.isEmpty()) co_return out;
+    QCoro::Task<std::vector<PropertiesTableData>> read =
+        database().dao<PropertiesDao>().forClients(*user, std::move(clientIds));
+    for (const PropertiesTableData& row : co_await std::move(read)) out.push_back(Property::fromRow(row));
+    co_return out;
 }
 
 QCoro::Task<std::vector<Property>> findPropertiesByText(const PropertyRepo& repo, std::optional<QString> searchText) {

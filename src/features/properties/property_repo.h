@@ -36,6 +36,10 @@ public:
     // id; `map` gains id, user_id, user_email, created_at and updated_at. No history: the
     // caller writes it. Nobody signed in: "Not authenticated".
     QCoro::Task<QString> insertProperty(Json& map) const;
+    // New properties stamped as insertProperty stamps them, stored with their queued INSERTs in
+    // one transaction (all or none), then one push; gives the ids in order. Nobody signed in:
+    // "Not authenticated".
+    QCoro::Task<std::vector<QString>> insertProperties(std::vector<Json> maps) const;
     // Appends a history entry; nothing when nobody is signed in.
     QCoro::Task<void> addHistory(QString propertyId, QString type, std::optional<QString> note = std::nullopt,
                                  Json details = Json()) const;
@@ -98,6 +102,10 @@ public:
     // Whether the client has a property of that name at that address (letter case and blanks
     // around them ignored). Logs what it compared.
     QCoro::Task<bool> checkDuplicate(QString address, QString clientId, QString name) const;
+    // The same rule over properties already read (those of one client).
+    static bool repeatsProperty(const std::vector<Property>& properties, const QString& address, const QString& name);
+    // The signed-in user's live properties of any of the clients, in one read; empty when nobody is.
+    QCoro::Task<std::vector<Property>> propertiesOfClients(QStringList clientIds) const;
 
     // The property with this id unless it is deleted, live (a list of 0 or 1).
     ListStream<Property> watchProperty(QString id) const;

@@ -276,6 +276,12 @@ QCoro::Task<QString> PropertyRepo::insertProperty(Json& map) const {
         QStringLiteral("[PropertyRepo] Remote insert failed, enqueuing: "));
 }
 
+QCoro::Task<std::vector<QString>> PropertyRepo::insertProperties(std::vector<Json> maps) const {
+    QCoro::Task<std::vector<QString>> insert = insertNewRecords<PropertiesTableCompanion, PropertiesDao>(
+        client(), syncEngine(), database(), QStringLiteral("properties"), currentUserId(), std::move(maps));
+    co_return co_await std::move(insert);
+}
+
 QCoro::Task<void> PropertyRepo::addHistory(QString propertyId, QString type, std::optional<QString> note,
                                            Json details) const {
     return addHistoryEntry<PropertyHistoryTableCompanion>(

@@ -108,15 +108,30 @@ QCoro::Task<bool> VehicleRepo::checkDuplicate(QString clientId, QString plate, Q
                  .arg(clientId)
                  .arg(vehicles.size())
                  .arg(plates.join(QStringLiteral(", "))));
+    co_return repeatsVehicle(vehicles, plate, make, model, year);
+}
+
+bool VehicleRepo::repeatsVehicle(const std::vector<Vehicle>& vehicles, const QString& plate, const QString& make,
+                                 const QString& model, std::optional<qint64> year) {
     const auto same = [](const QString& a, const QString& b) { return a.trimmed().toLower() == b.trimmed().toLower(); };
     for (const Vehicle& v : vehicles) {
         if (!plate.trimmed().isEmpty()) {
-            if (same(v.licensePlate, plate)) co_return true;
+            if (same(v.licensePlate, plate)) return true;
         } else if (same(v.make, make) && same(v.model, model) && v.year == year) {
-            co_return true;
+            return true;
         }
     }
-    co_return false;
+    return false;
+}
+
+QCoro::Task<std::vector<Vehicle>> VehicleRepo::vehiclesOfClients(QStringList clientIds) const {
+    std::vector<Vehicle> out;
+    const std::optional<QString> user = currentUserId();
+    if (!user || clientIds.isEmpty()) co_return out;
+    QCoro::Task<std::vector<VehiclesTableData>> read =
+        database().dao<VehiclesDao>().forClients(*user, std::move(clientIds));
+    for (const VehiclesTableData& row : co_await std::move(read)) out.push_back(Vehicle::fromRow(row));
+    co_return out;
 }
 
 HistoryEntry VehicleRepo::historyEntryFromRow(const VehicleHistoryTableData& row) {

@@ -46,6 +46,10 @@ public:
     // updated_at are replaced. A refused remote insert is queued, never
     // thrown. Nobody signed in: "Not authenticated".
     QCoro::Task<QString> insertVehicle(Json map) const;
+    // New vehicles stamped as insertVehicle stamps them, stored with their queued INSERTs in one
+    // transaction (all or none), then one push; gives the ids in order. Nobody signed in: "Not
+    // authenticated".
+    QCoro::Task<std::vector<QString>> insertVehicles(std::vector<Json> maps) const;
     // Appends a history entry (locally, then the backend, else the queue);
     // nothing when nobody is signed in.
     QCoro::Task<void> addHistory(QString type, QString vehicleId, std::optional<QString> note = std::nullopt,
@@ -99,6 +103,11 @@ public:
     // blanks around it ignored), else by make, model and year together. Logs what it compared.
     QCoro::Task<bool> checkDuplicate(QString clientId, QString plate, QString make, QString model,
                                      std::optional<qint64> year) const;
+    // The same rule over vehicles already read (those of one client).
+    static bool repeatsVehicle(const std::vector<Vehicle>& vehicles, const QString& plate, const QString& make,
+                               const QString& model, std::optional<qint64> year);
+    // The signed-in user's live vehicles of any of the clients, in one read; empty when nobody is.
+    QCoro::Task<std::vector<Vehicle>> vehiclesOfClients(QStringList clientIds) const;
     // The signed-in user's vehicles that are not deleted, live; make compares
     // without regard to ASCII case. Nobody signed in: one empty list, no query.
     ListStream<Vehicle> watchVehicles(qint64 limit, std::optional<QString> searchText = {},

@@ -144,6 +144,12 @@ QCoro::Task<QString> VehicleRepo::insertVehicle(Json map) const {
     co_return id;
 }
 
+QCoro::Task<std::vector<QString>> VehicleRepo::insertVehicles(std::vector<Json> maps) const {
+    QCoro::Task<std::vector<QString>> insert = insertNewRecords<VehiclesTableCompanion, VehiclesDao>(
+        client(), syncEngine(), database(), QStringLiteral("vehicles"), currentUserId(), std::move(maps));
+    co_return co_await std::move(insert);
+}
+
 QCoro::Task<void> VehicleRepo::addHistory(QString type, QString vehicleId, std::optional<QString> note,
                                           Json details) const {
     const std::optional<QString> user = currentUserId();
