@@ -249,10 +249,10 @@ TEST(ModuleListTables, ConfigurationOfTheBodies) {
         EXPECT_EQ(config.columnLimit, c.columns) << c.table;
         EXPECT_EQ(config.padding, c.padding) << c.table;
         // A property tile is taller: its address panel takes two lines; a job card and a
-        // document card have their panel under two lines.
-        const bool jobCards =
-            c.list == ModuleList::jobs || c.list == ModuleList::refundedJobs || c.list == ModuleList::invoices;
-        EXPECT_EQ(config.tileHeight, c.list == ModuleList::properties ? 150 : jobCards ? 136 : 120) << c.table;
+        // document card have their panel under two lines, a vehicle card under its year line.
+        const bool tallCards = c.list == ModuleList::jobs || c.list == ModuleList::refundedJobs ||
+                               c.list == ModuleList::invoices || c.list == ModuleList::vehicles;
+        EXPECT_EQ(config.tileHeight, c.list == ModuleList::properties ? 150 : tallCards ? 136 : 120) << c.table;
         EXPECT_EQ(config.singleColumnAvailable, c.list == ModuleList::inboundOrders) << c.table;
     }
 }

@@ -242,7 +242,7 @@ const ListBodyConfig& listBodyConfig(ModuleList list) {
         /* jobs */          {"jobs", 360, 2, {pad, LM::jobsPadTop, pad, bottom}, LM::jobTileHeight},
         /* properties */    {"properties", 320, 3, {pad, top, pad, bottom}, LM::propertyTileHeight},
         /* todos */         {"todos", 300, 3, {pad, top, pad, bottom}},
-        /* vehicles */      {"vehicles", 320, 3, {pad, top, pad, bottom}},
+        /* vehicles */      {"vehicles", 320, 3, {pad, top, pad, bottom}, LM::vehicleTileHeight},
         /* refunded jobs */ {"jobs", 360, 2, {pad, LM::jobsPadTop, pad, LM::refundedPadBottom}, LM::jobTileHeight},
     };
     // clang-format on

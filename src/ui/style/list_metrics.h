@@ -134,6 +134,8 @@ constexpr int moduleTileHeight = 120;
 constexpr int propertyTileHeight = 150;
 // A job card: the title and client lines over the date panel.
 constexpr int jobTileHeight = 136;
+// A vehicle card: the title and year lines beside the type icon over the owner panel.
+constexpr int vehicleTileHeight = 136;
 // A document card: the number and client lines over the total and dates panel.
 constexpr int invoiceTileHeight = 136;
 constexpr int inboundPadH = 24;
