@@ -456,6 +456,14 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
             auto open = AddExpenseScreen::open(*router, ExpenseFormArgs{});
             co_await std::move(open);
         };
+        deps.openScanned = [router = QPointer<AppRouter>(router)](ExpenseFormArgs args) -> QCoro::Task<void> {
+            if (!router) co_return;
+            auto open = AddExpenseScreen::open(*router, std::move(args));
+            co_await std::move(open);
+        };
+        deps.addExpenseScreen = [router = QPointer<AppRouter>(router)]() -> QWidget* {
+            return new AddExpenseScreen(ExpenseFormArgs{}, ExpenseFormDeps{}, router);
+        };
         return new ExpensesScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
     }
     if (pattern == QLatin1String("/inbound")) {

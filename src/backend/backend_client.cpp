@@ -706,12 +706,17 @@ QCoro::Task<QString> BackendClient::createSignedUrl(QString bucket, QString path
 // ---------------------------------------------------------------------------
 // Functions
 
-QCoro::Task<Json> BackendClient::invokeFunction(QString name, Json body) {
+QCoro::Task<HttpResult> BackendClient::invokeFunctionResult(QString name, Json body) {
     // A function may take a sub-path ("sumup-oauth/verify"): each segment is encoded on its own.
     QStringList segments = name.split(QLatin1Char('/'));
     for (QString& segment : segments) segment = encodeParam(segment);
     const QString target = QString::fromUtf8("/functions/v1/") + segments.join(QLatin1Char('/'));
     auto task = postJson(Api::functions, target, body);
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<Json> BackendClient::invokeFunction(QString name, Json body) {
+    auto task = invokeFunctionResult(std::move(name), std::move(body));
     const HttpResult r = co_await std::move(task);
     co_return parseJsonOr(r.body, Json(r.body.toStdString()));
 }

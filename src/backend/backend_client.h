@@ -142,6 +142,8 @@ public:
 
     // ---- edge functions ----
     QCoro::Task<Json> invokeFunction(QString name, Json body = Json::object());
+    // The same with the answer's status and raw body (a refused call still throws).
+    QCoro::Task<HttpResult> invokeFunctionResult(QString name, Json body = Json::object());
 
     // Low level: one request with the key and bearer headers. It ends after
     // `timeout` (the client's bound when none), or when `deadline` passes if

@@ -378,8 +378,12 @@ QCoro::Task<QHash<QString, QString>> AdminFeedbackService::fetchRecordLabels(QSt
         Json body = Json::object();
         body["op"] = "labels";
         body["ids"] = ids;
-        auto asking = client()->invokeFunction(function, std::move(body));
-        const Json answer = co_await std::move(asking);
+        auto asking = client()->invokeFunctionResult(function, std::move(body));
+        const HttpResult reply = co_await std::move(asking);
+        // Only a plain 200 carries the labels.
+        if (reply.status != 200) co_return out;
+        const Json answer =
+            Json::parse(reply.body.constData(), reply.body.constData() + reply.body.size(), nullptr, false);
         const Json& rows = member(answer, "rows");
         if (rows.is_array())
             for (const Json& r : rows)

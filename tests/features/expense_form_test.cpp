@@ -14,6 +14,7 @@
 #include "features/vehicle_ui_fixture.h"
 #include "platform/file_picker.h"
 #include "settings/settings_service.h"
+#include "support/fake_file_picker.h"
 #include "support/photo_bytes.h"
 #include "support/qt_print.h"
 #include "support/time_zone_scope.h"
@@ -231,16 +232,7 @@ TEST(ExpenseFormRules, TheChangeNoteOfAnEdit) {
 
 // ---- the form over the stand-in ----
 
-class FakePicker : public FilePicker {
-public:
-    QList<PickedFile> images;
-    QList<PickedFile> files;
-    QCoro::Task<QList<PickedFile>> pickImages(bool, std::optional<int>) override { co_return images; }
-    QCoro::Task<QList<PickedFile>> pickFiles(bool) override { co_return files; }
-    static PickedFile file(const QString& name, qint64 size, QByteArray bytes) {
-        return PickedFile{name, QStringLiteral("/picked/") + name, size, bytes};
-    }
-};
+using FakePicker = test::FakeFilePicker;
 
 QByteArray jpeg(QRgb color) {
     QImage image(8, 8, QImage::Format_RGB32);

@@ -11,6 +11,7 @@
 #include "settings/settings_service.h"
 #include "support/time_zone_scope.h"
 #include "sync/sync_fixture.h"
+#include "tour_step_checks.h"
 #include "ui/app_button.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_scaffold.h"
@@ -228,6 +229,18 @@ protected:
         };
         d.now = [] { return Instant::local(2025, 3, 15, 12); };
         d.timers = &timers;
+        d.isTourActive = [this](const QString&) { return tourActive; };
+        d.runTour = [this](QWidget*, QList<TourStep> steps, std::function<void()> onFinish, std::function<void()>) {
+            events << QStringLiteral("tour with %1 steps").arg(steps.size());
+            tourSteps = steps;
+            finishTour = std::move(onFinish);
+        };
+        d.finishTour = [this](QPointer<QWidget>, bool completed,
+                              std::function<QWidget*()> addScreen) -> QCoro::Task<void> {
+            events << QStringLiteral("finished %1, add tour %2")
+                          .arg(completed ? "completed" : "skipped", addScreen ? "offered" : "none");
+            co_return;
+        };
         return d;
     }
     ExpensesScreen* open(std::optional<QString> q = {}) {
@@ -301,6 +314,10 @@ protected:
     bool clearRange = false;
     QStringList opened, went, asked, created;
     bool holdCreate = false;
+    bool tourActive = false;
+    QStringList events;
+    QList<TourStep> tourSteps;
+    std::function<void()> finishTour;
     std::unique_ptr<QObject> gate = std::make_unique<QObject>();
     void release() { gate->setObjectName(gate->objectName() + "x"); }
 };
@@ -563,6 +580,59 @@ TEST_F(ExpensesScreenTest, TheExportTakesExactlyTheListedExpensesAfterOneQuestio
     EXPECT_EQ(questions, 0) << "nothing to export asks nothing";
     EXPECT_EQ(currentToastEntry() ? currentToastEntry()->message() : QString(),
               enText("expenses.bulk_export_no_records"));
+}
+
+}  // namespace
+}  // namespace qw
+
+namespace qw {
+namespace {
+
+TEST_F(ExpensesScreenTest, TheTourWaitsForACreateFormAndHandsOverToTheAddTour) {
+    addMarch();  // the totals show only over rows
+    tourActive = true;
+    ExpensesScreen::Deps d = deps();
+    d.openAddForm = [this]() -> QCoro::Task<void> {
+        events << QStringLiteral("form opened");
+        QObject* g = gate.get();
+        co_await qCoro(g, &QObject::objectNameChanged);
+        events << QStringLiteral("form closed");
+    };
+    d.openScanned = [](ExpenseFormArgs) -> QCoro::Task<void> { co_return; };
+    d.addExpenseScreen = [] { return new QWidget; };
+    auto* s = new ExpensesScreen(QStringLiteral("create"), std::nullopt, d);
+    window->layout()->addWidget(s);
+    s->show();
+    settle();
+    EXPECT_EQ(events, QStringList({"form opened"}));
+    waitLoaded(s);
+    release();
+    settle();
+    EXPECT_EQ(events, QStringList({"form opened", "form closed", "tour with 8 steps"}));
+    figures(s, 4);
+    EXPECT_EQ(
+        test::checkedTourStepKeys(s, tourSteps),
+        QStringList({kTourIntroKey, "search", "sort", "ai_scan", "date_filter", "category_filter", "totals", "add"}));
+    ASSERT_TRUE(finishTour);
+    finishTour();
+    settle();
+    EXPECT_EQ(events.last(), "finished completed, add tour offered");
+    delete s;
+
+    // Opened plainly it starts after the first frame, once; switched off, not at all.
+    events.clear();
+    d.openAddForm = {};
+    auto* plain = new ExpensesScreen(std::nullopt, std::nullopt, d);
+    window->layout()->addWidget(plain);
+    plain->show();
+    settle();
+    settle();
+    EXPECT_EQ(events, QStringList({"tour with 8 steps"}));
+    delete plain;
+    tourActive = false;
+    events.clear();
+    delete open();
+    EXPECT_TRUE(events.isEmpty());
 }
 
 }  // namespace

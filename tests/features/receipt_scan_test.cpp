@@ -1,6 +1,7 @@
 // Receipt scanning against the in-process stand-in's "parse-expense": the request body, the
 // JSON found in a model answer, the reply's types, the one tax-only retry, the error texts
-// the scan flow tells apart, the health probe and scans taking turns.
+// the scan flow tells apart, the health probe and scans taking turns, and two accounts
+// hearing each other's scans on the shared channel.
 #include "core/errors.h"
 #include "features/expenses/receipt_scan_service.h"
 #include "support/qt_print.h"
@@ -70,6 +71,18 @@ QCoro::Task<void> scanInto(ReceiptScanService* service, QByteArray image, std::o
     QList<QByteArray> images;
     images << image;
     *out = co_await service->enqueueScan(images);
+}
+
+QCoro::Task<void> scanFailureInto(ReceiptScanService* service, std::optional<QString>* out) {
+    QList<QByteArray> images;
+    images << QByteArray("r");
+    try {
+        QCoro::Task<ReceiptScanResult> scan = service->enqueueScan(images);
+        co_await std::move(scan);
+        *out = QStringLiteral("no error");
+    } catch (const std::exception& e) {
+        *out = QString::fromUtf8(e.what());
+    }
 }
 
 class ReceiptScanTest : public synctest::SyncFixture {
@@ -237,6 +250,51 @@ TEST_F(ReceiptScanTest, TheHealthProbeAndScansTakingTurns) {
     EXPECT_EQ(s->pendingCount(), 0);
     await(std::move(a));
     await(std::move(b));
+}
+
+TEST_F(ReceiptScanTest, EachAccountCountsTheOthersScanNeverItsOwn) {
+    std::unique_ptr<BackendClient> other = makeClient();
+    signUp(*other, "second@example.com");
+    auto mine = service();
+    ReceiptScanService theirs(other.get());
+    theirs.languageCode = [] { return QStringLiteral("en"); };
+    theirs.currencySymbol = [] { return QStringLiteral("$"); };
+    EXPECT_NE(mine->deviceId(), theirs.deviceId());
+    EXPECT_FALSE(mine->isSubscribed()) << "the channel waits for a good probe";
+    ASSERT_TRUE(await(mine->checkHealth()));
+    ASSERT_TRUE(await(theirs.checkHealth()));
+    ASSERT_TRUE(waitUntil([&] { return mine->isSubscribed() && theirs.isSubscribed(); }, 5000));
+
+    struct Case {
+        const char* name;
+        ReceiptScanService* scanner;
+        ReceiptScanService* watcher;
+    };
+    const Case cases[] = {{"this account scans", mine.get(), &theirs}, {"the other scans", &theirs, mine.get()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standIn().queueAnswer(R"({"title":"slow"})");
+        fail(0, {}, 800);
+        std::optional<ReceiptScanResult> done;
+        QCoro::Task<void> scan = scanInto(c.scanner, QByteArray("r"), &done);
+        EXPECT_TRUE(waitUntil([&] { return c.watcher->otherActiveScans() == 1; }, 3000)) << "the other's scan counts";
+        EXPECT_EQ(c.scanner->otherActiveScans(), 0) << "its own never does";
+        ASSERT_TRUE(waitUntil([&] { return done.has_value(); }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return c.watcher->otherActiveScans() == 0; }, 3000)) << "the end is heard";
+        await(std::move(scan));
+        server->clearFaults();
+    }
+
+    // A failed scan is ended on the channel too.
+    fail(500, R"({"error":"x"})", 400);
+    std::optional<QString> error;
+    QCoro::Task<void> failing = scanFailureInto(mine.get(), &error);
+    EXPECT_TRUE(waitUntil([&] { return theirs.otherActiveScans() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return error.has_value(); }, 10000));
+    EXPECT_EQ(*error, "Edge proxy error: 500");
+    EXPECT_TRUE(waitUntil([&] { return theirs.otherActiveScans() == 0; }, 3000));
+    await(std::move(failing));
+    server->clearFaults();
 }
 
 }  // namespace

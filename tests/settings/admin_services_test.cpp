@@ -226,14 +226,18 @@ TEST_F(AdminServicesTest, PendingSuggestionsWithLabelsAndReviews) {
         EXPECT_EQ(s.recordLabel.has_value(), s.id == "s1");
     }
 
-    // A refused labels call leaves the labels out and the list still loads.
-    dev::Fault refused;
-    refused.pathContains = "functions/v1/vehicle-keys";
-    refused.status = 500;
-    server->injectFault(refused);
-    const auto unlabelled = run(feedback->listPendingSuggestions());
-    ASSERT_EQ(unlabelled.size(), 2u);
-    for (const AdminSuggestion& s : unlabelled) EXPECT_FALSE(s.recordLabel);
+    // A labels answer other than a plain 200 leaves the labels out and the list still loads.
+    for (const int status : {500, 202}) {
+        SCOPED_TRACE(status);
+        dev::Fault refused;
+        refused.pathContains = "functions/v1/vehicle-keys";
+        refused.status = status;
+        refused.body = R"({"rows": [{"id": "r1", "make": "Fiat", "model": "Punto"}]})";
+        server->injectFault(refused);
+        const auto unlabelled = run(feedback->listPendingSuggestions());
+        ASSERT_EQ(unlabelled.size(), 2u);
+        for (const AdminSuggestion& s : unlabelled) EXPECT_FALSE(s.recordLabel);
+    }
 
     EXPECT_TRUE(run(userFeedback->listPendingSuggestions()).empty()) << "users do not read suggestions";
     run(userFeedback->approveSuggestion("s1"));

@@ -14,20 +14,6 @@ namespace {
 
 using namespace qw;
 
-QByteArray receiptPhoto() {
-    // A sample receipt of the gallery's own, not a colour of the look.
-    QImage image(240, 320, QImage::Format_RGB32);
-    image.fill(QColor(0xF5F5F4));
-    QPainter p(&image);
-    p.setPen(QColor(0x44403C));
-    for (int y = 40; y < 280; y += 24) p.drawLine(30, y, 210, y);
-    p.end();
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return buffer.data();
-}
-
 ExpenseFormState* expenseForm(QWidget* w, ExpenseFormArgs args) {
     ExpenseFormDeps deps;
     deps.tour.isTourActive = [](const QString&) { return false; };
@@ -55,7 +41,7 @@ static gallery::GalleryShotRegistration scanned(QStringLiteral("expense-form-sca
         scan.notes = QStringLiteral("Full tank before the Munich job");
         ExpenseFormArgs args;
         args.scan = scan;
-        args.scanImage = receiptPhoto();
+        args.scanImage = gallery::receiptPhoto(QSize(240, 320));
         args.scanPdf = QByteArray("%PDF-1.4");
         expenseForm(w, args);
         return w;

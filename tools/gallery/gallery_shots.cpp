@@ -4,7 +4,11 @@
 #include "ui/app_text_styles.h"
 #include "ui/motion.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <algorithm>
 
 namespace qw::gallery {
 
@@ -21,6 +25,21 @@ QWidget* page(QSize size) {
     w->setPalette(pal);
     w->resize(size);
     return w;
+}
+
+QByteArray receiptPhoto(QSize size) {
+    // Not a colour of the look: paper and ink of a sample.
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(0xF5F5F4));
+    QPainter p(&image);
+    p.setPen(QColor(0x44403C));
+    const int margin = size.width() / 8, step = std::max(12, size.height() / 24);
+    for (int y = step * 2; y < size.height() - step; y += step) p.drawLine(margin, y, size.width() - margin, y);
+    p.end();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return buffer.data();
 }
 
 QLabel* caption(const QString& text, QWidget* parent) {

@@ -2,6 +2,7 @@
 // Extra screens and sheets for the gallery's shots. A file under tools/gallery/
 // registers its own with a static GalleryShotRegistration; main() shows each in
 // both themes and writes "<name>-<theme>.png".
+#include <QByteArray>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -24,6 +25,8 @@ QList<Shot>& shots();
 
 // A top-level page in the theme's background colour, for a screen's shot.
 QWidget* page(QSize size);
+// A sample receipt photo (JPEG) of the gallery's own: ruled lines on paper.
+QByteArray receiptPhoto(QSize size);
 // A secondary caption under a sample.
 QLabel* caption(const QString& text, QWidget* parent);
 // Builds and shows with animations off, so that every count shows its end value in the shot.

@@ -72,16 +72,6 @@ struct ExpenseFormDeps {
 // The add tour's steps after its intro, in order.
 QList<TourStepRow> expenseAddTourRows();
 
-// What the form opens with: nothing (a new expense), an expense to edit, a
-// receipt scan with its files, or an inbound order.
-struct ExpenseFormArgs {
-    std::optional<QString> expenseId;
-    std::optional<ReceiptScanResult> scan;
-    std::optional<QByteArray> scanImage;
-    std::optional<QByteArray> scanPdf;
-    std::optional<InboundExpensePrefill> inbound;
-};
-
 // A card with an icon, a title over a caption and a switch; a tap anywhere flips it.
 class ExpenseOptionCard : public QWidget {
     Q_OBJECT

@@ -47,6 +47,16 @@ struct InboundExpensePrefill {
     std::optional<QDate> date;
 };
 
+// What the form opens with: nothing (a new expense), an expense to edit, a
+// receipt scan with its files, or an inbound order.
+struct ExpenseFormArgs {
+    std::optional<QString> expenseId;
+    std::optional<ReceiptScanResult> scan;
+    std::optional<QByteArray> scanImage;
+    std::optional<QByteArray> scanPdf;
+    std::optional<InboundExpensePrefill> inbound;
+};
+
 // The failure text (a translation key) of the amount field; none when it reads above 0.
 std::optional<QString> expenseAmountError(const QString& text);
 // The failure text of the tax percentage field; none for 0 to 100.

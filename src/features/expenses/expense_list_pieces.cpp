@@ -21,6 +21,7 @@
 #include "ui/style/palette.h"
 
 #include <QHBoxLayout>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -220,6 +221,43 @@ void ExpenseFilterChip::paintBox(QPainter& p, const QRectF& box) {
     const double lh = label.style.lineHeightPx();
     label.paint(p, QRectF(inner.left(), inner.center().y() - lh / 2, inner.width(), lh), text, Qt::AlignLeft,
                 layoutDirection());
+}
+
+ReceiptScanPill::ReceiptScanPill(std::function<void()> onTap, int height, QWidget* parent)
+    : PaintedControl(parent),
+      label_{translate(QStringLiteral("expenses.ai_scan_button")), AppTextStyles::labelLarge().withWeight(700), 1},
+      height_(height) {
+    setOnTap(std::move(onTap));
+    setAccessibleName(label_.text);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize ReceiptScanPill::sizeHint() const {
+    const double w = label_.naturalWidth() + 2 * EM::scanPillPadH + EM::scanPillIcon + EM::chipIconGap;
+    return QSize(int(std::ceil(w - 1e-6)), height_);
+}
+
+CornerRadii ReceiptScanPill::boxRadius() const { return CornerRadii::all(height_ / 2.0); }
+
+QColor ReceiptScanPill::rippleColor() const { return withAlpha(Palette::onAccent(), 0.2); }
+
+void ReceiptScanPill::paintBox(QPainter& p, const QRectF& box) {
+    const QColor start = Palette::primary();
+    QLinearGradient fill(box.topLeft(), box.topRight());
+    fill.setColorAt(0, start);
+    fill.setColorAt(1, withAlpha(start, EM::scanGradientEnd));
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    const QColor content = Palette::onAccent();
+    QRectF inner = box.adjusted(EM::scanPillPadH, 0, -EM::scanPillPadH, 0);
+    AppIcons::paint(
+        p, QRectF(inner.left(), inner.center().y() - EM::scanPillIcon / 2.0, EM::scanPillIcon, EM::scanPillIcon),
+        QStringLiteral("document_scanner"), content);
+    inner.setLeft(inner.left() + EM::scanPillIcon + EM::chipIconGap);
+    const double lh = label_.style.lineHeightPx();
+    label_.paint(p, QRectF(inner.left(), inner.center().y() - lh / 2, inner.width(), lh), content, Qt::AlignLeft,
+                 layoutDirection());
 }
 
 ExpenseCategoryChips::ExpenseCategoryChips(std::function<void(std::optional<QString>)> onCategory,

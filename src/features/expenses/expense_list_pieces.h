@@ -93,6 +93,25 @@ private:
     QVariantAnimation* blend_;
 };
 
+// The header's AI scan button: a primary pill with a gradient to 80 % of its colour, a
+// scanner icon and "expenses.ai_scan_button", both white.
+class ReceiptScanPill : public PaintedControl {
+    Q_OBJECT
+public:
+    explicit ReceiptScanPill(std::function<void()> onTap, int height, QWidget* parent = nullptr);
+    QString label() const { return label_.text; }
+    QSize sizeHint() const override;
+
+protected:
+    CornerRadii boxRadius() const override;
+    void paintBox(QPainter& p, const QRectF& box) override;
+    QColor rippleColor() const override;
+
+private:
+    TextBlock label_;
+    int height_;
+};
+
 // "All", the 15 categories and the unpaid-only toggle in one scrolling row.
 class ExpenseCategoryChips : public QWidget {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "core/translations.h"
 #include "features/lists/list_actions.h"
 #include "features/lists/list_export.h"
+#include "features/lists/list_search.h"
 #include "features/lists/module_lists.h"
 #include "features/lists/record_list_view.h"
 #include "settings/settings_service.h"
@@ -56,12 +57,6 @@ protected:
 private:
     std::function<void(bool)> onChange_;
 };
-
-QCoro::Task<void> runOpener(std::function<QCoro::Task<void>()> open) {
-    if (!open) co_return;
-    QCoro::Task<void> page = open();
-    co_await std::move(page);
-}
 
 QCoro::Task<std::optional<bool>> askPaidQuestion(QWidget* context, QString title, QString dueText) {
     ConfirmOptions options;
@@ -209,6 +204,20 @@ QCoro::Task<void> ExpensesListBody::requestDelete(Expense expense) {
 
 // ---------------------------------------------------------------- screen
 
+QList<TourStep> expensesTourSteps() {
+    namespace K = ExpenseTourKeys;
+    return buildTourSteps(QStringLiteral("expenses"),
+                          {
+                              {QStringLiteral("search"), K::search, TourShape::RoundedRect},
+                              {QStringLiteral("sort"), K::sort, TourShape::RoundedRect},
+                              {QStringLiteral("ai_scan"), K::aiScan, TourShape::Circle},
+                              {QStringLiteral("date_filter"), K::dateFilter, TourShape::RoundedRect},
+                              {QStringLiteral("category_filter"), K::categoryFilter, TourShape::RoundedRect},
+                              {QStringLiteral("totals"), K::totals, TourShape::RoundedRect},
+                              {QStringLiteral("add"), K::add, TourShape::Circle, TourSide::Top},
+                          });
+}
+
 ExpensesScreen::ExpensesScreen(std::optional<QString> action, std::optional<QString> initialSearch, Deps deps,
                                QWidget* parent)
     : AppScaffold(translate(QStringLiteral("menu.expenses")), new QWidget, parent),
@@ -236,7 +245,7 @@ ExpensesScreen::ExpensesScreen(std::optional<QString> action, std::optional<QStr
     searchOptions.onChanged = [this](const QString& text) { onTextChanged(text); };
     searchOptions.onClear = [this] { clearSearch(); };
     search_ = new SearchInput(std::move(searchOptions), header);
-    search_->setObjectName(QStringLiteral("expensesSearch"));
+    search_->setObjectName(ExpenseTourKeys::search);
     search_->input()->installEventFilter(new FocusWatch(this, [this](bool on) { setSearchFocused(on); }));
     top->addWidget(search_, 1);
     QList<ListSortEntry> sorts;
@@ -249,6 +258,12 @@ ExpensesScreen::ExpensesScreen(std::optional<QString> action, std::optional<QStr
     sort_->setObjectName(QStringLiteral("expensesSort"));
     sort_->setFixedWidth(LM::listSortMenuWidth);
     top->addWidget(sort_, 0, Qt::AlignVCenter);
+    if (deps_.openScanned) {
+        scan_ = new ReceiptScanPill([this] { detach(startScan(), this, QStringLiteral("ExpensesScreen")); },
+                                    EM::dateButtonSide, header);
+        scan_->setObjectName(ExpenseTourKeys::aiScan);
+        top->addWidget(scan_, 0, Qt::AlignVCenter);
+    }
     date_ = new IconButtonBox(
         QStringLiteral("date_range"), EM::dateButtonIcon, Palette::textSecondary, ListPalette::smallIconButtonFill,
         Radius::control, (EM::dateButtonSide - EM::dateButtonIcon) / 2,
@@ -285,11 +300,9 @@ ExpensesScreen::ExpensesScreen(std::optional<QString> action, std::optional<QStr
 
     if (deps_.openAddForm) {
         SpeedDialFab::Options fab;
-        fab.mainAction = [this] { detach(runOpener(deps_.openAddForm), this, QStringLiteral("ExpensesScreen")); };
-        fab.actions = {SpeedDialAction{QStringLiteral("archive"),
-                                       [this] { detach(exportZip(), this, QStringLiteral("ExpensesScreen")); },
-                                       translate(QStringLiteral("expenses.bulk_export"))}};
-        fab.mainButtonKey = QStringLiteral("expensesAdd");
+        fab.mainAction = [this] { detach(runPageOpener(deps_.openAddForm), this, QStringLiteral("ExpensesScreen")); };
+        fab.mainLongPress = [this] { detach(exportZip(), this, QStringLiteral("ExpensesScreen")); };
+        fab.mainButtonKey = ExpenseTourKeys::add;
         fab.tagPrefix = QStringLiteral("fab_expenses");
         fab_ = new SpeedDialFab(std::move(fab));
         setFloatingAction(fab_);
@@ -360,8 +373,49 @@ void ExpensesScreen::afterFirstFrame() {
         reminders_ = QList<RecurringReminder>(items.begin(), items.end());
         banner_->setReminders(reminders_, creating_);
     });
-    if (action_ == QLatin1String("create") && deps_.openAddForm)
-        detach(runOpener(deps_.openAddForm), this, QStringLiteral("ExpensesScreen"));
+    if (action_ == QLatin1String("create") && deps_.openAddForm) {
+        detach(onCreateAction(), this, QStringLiteral("ExpensesScreen"));
+        return;
+    }
+    startTour();
+}
+
+QCoro::Task<void> ExpensesScreen::onCreateAction() {
+    const LifeGuard alive(this);
+    QCoro::Task<void> page = runPageOpener(deps_.openAddForm);
+    co_await std::move(page);
+    if (!alive) co_return;
+    startTour();
+}
+
+void ExpensesScreen::startTour() {
+    // Considered once per opening.
+    if (closed() || tourStarted_) return;
+    tourStarted_ = true;
+    ListScreenTour tour;
+    tour.tourId = QStringLiteral("expenses");
+    tour.steps = [] { return expensesTourSteps(); };
+    tour.isTourActive = deps_.isTourActive;
+    tour.runner = deps_.runTour;
+    tour.finish = deps_.finishTour;
+    tour.addScreen = deps_.addExpenseScreen;
+    tour.addTourId = kExpensesAddTour;
+    startListScreenTour(this, std::move(tour));
+}
+
+QCoro::Task<void> ExpensesScreen::startScan() {
+    auto open = deps_.openScanned;
+    QPointer<ExpensesScreen> self(this);
+    ReceiptScanCallback handOver = [self, open](ReceiptScanHandOver scanned) {
+        if (!self || self->closed() || !open) return;
+        ExpenseFormArgs args;
+        args.scan = scanned.result;
+        args.scanImage = scanned.image;
+        args.scanPdf = scanned.pdf;
+        detach(open(std::move(args)), self, QStringLiteral("ExpensesScreen"));
+    };
+    QCoro::Task<void> scanning = startReceiptScan(this, std::move(handOver), deps_.scan);
+    co_await std::move(scanning);
 }
 
 QCoro::Task<void> ExpensesScreen::pickDateRange() {

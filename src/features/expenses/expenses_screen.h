@@ -8,8 +8,10 @@
 #include "features/expenses/expense_list_pieces.h"
 #include "features/expenses/expense_repo.h"
 #include "features/expenses/expense_zip_export.h"
+#include "features/expenses/receipt_scan_flow.h"
 #include "features/expenses/recurring_expenses.h"
 #include "features/lists/list_state.h"
+#include "features/onboarding/tour_runner.h"
 #include "ui/date_range_sheet.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/lists/paged_list_controller.h"
@@ -28,6 +30,7 @@ class ScreenLifecycle;
 class CollapsibleSection;
 class IconButtonBox;
 class ListSortMenu;
+class ReceiptScanPill;
 class SearchInput;
 class SpeedDialFab;
 class StuckRecordsProvider;
@@ -36,6 +39,19 @@ class TimerSource;
 template <class T> class RecordListView;
 
 using ExpensesListState = ListState<ExpenseListFilter>;
+
+// Layout keys of the "expenses" tour's targets.
+namespace ExpenseTourKeys {
+inline const QString search = QStringLiteral("expensesSearch");
+inline const QString sort = QStringLiteral("expensesSort");
+inline const QString aiScan = QStringLiteral("expensesAiScan");
+inline const QString dateFilter = QStringLiteral("expensesDateFilter");
+inline const QString categoryFilter = QStringLiteral("expenseCategoryChips");
+inline const QString totals = QStringLiteral("expensesTotals");
+inline const QString add = QStringLiteral("expensesAdd");
+}  // namespace ExpenseTourKeys
+inline const QString kExpensesAddTour = QStringLiteral("expenses_add");
+QList<TourStep> expensesTourSteps();
 
 // The sort menu's orders in their order, with their label keys.
 struct ExpenseSortChoice {
@@ -114,6 +130,15 @@ public:
             bulkExport;
         // The question before an export of `count` expenses; the confirm sheet when unset.
         std::function<QCoro::Task<bool>(QWidget* context, int count)> confirmExport;
+        // The form filled from a finished scan; without it there is no scan button.
+        std::function<QCoro::Task<void>(ExpenseFormArgs args)> openScanned;
+        ReceiptScanFlowDeps scan;
+        // A new-expense form for the add tour that follows the list tour; none leaves it out.
+        std::function<QWidget*()> addExpenseScreen;
+        std::function<bool(const QString& tourId)> isTourActive;
+        ListTourRunner runTour;
+        std::function<QCoro::Task<void>(QPointer<QWidget> screen, bool completed, std::function<QWidget*()> addScreen)>
+            finishTour;
     };
 
     ExpensesScreen(std::optional<QString> action, std::optional<QString> initialSearch, Deps deps,
@@ -124,6 +149,8 @@ public:
     SearchInput* searchField() const { return search_; }
     ListSortMenu* sortMenu() const { return sort_; }
     IconButtonBox* dateButton() const { return date_; }
+    ReceiptScanPill* scanButton() const { return scan_; }
+    bool tourStarted() const { return tourStarted_; }
     ExpenseCategoryChips* chips() const { return chips_; }
     RecurringPaymentBanner* banner() const { return banner_; }
     ExpensesListBody* listBody() const { return list_; }
@@ -139,6 +166,10 @@ public:
     QCoro::Task<void> pickDateRange();
     // Every expense the list shows now, into one ZIP (the add button's long press).
     QCoro::Task<void> exportZip();
+    // The scan button: the receipt scan, then the form filled from it.
+    QCoro::Task<void> startScan();
+    // "action=create": the form as a page, awaited; the tour is tried once it closes.
+    QCoro::Task<void> onCreateAction();
 
 private:
     void onTextChanged(const QString& text);
@@ -147,6 +178,7 @@ private:
     void setSearchFocused(bool focused);
     void afterFirstFrame();
     void refreshControls();
+    void startTour();
     Instant now() const;
     bool closed() const;
 
@@ -158,6 +190,8 @@ private:
     SearchInput* search_;
     ListSortMenu* sort_;
     IconButtonBox* date_;
+    ReceiptScanPill* scan_ = nullptr;
+    bool tourStarted_ = false;
     ExpenseCategoryChips* chips_;
     CollapsibleSection* chipsSection_;
     RecurringPaymentBanner* banner_;

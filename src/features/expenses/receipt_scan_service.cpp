@@ -3,6 +3,7 @@
 #include "core/json.h"
 
 #include "backend/backend_client.h"
+#include "backend/realtime_client.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/timestamps.h"
@@ -10,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <stdexcept>
 #include <typeinfo>
@@ -209,14 +211,91 @@ ReceiptScanService& ReceiptScanService::instance() {
 }
 
 ReceiptScanService::ReceiptScanService(BackendClient* client, Transport transport, ReceiptScanTimeouts timeouts)
-    : client_(client), transport_(std::move(transport)), timeouts_(timeouts) {}
+    : client_(client), transport_(std::move(transport)), timeouts_(timeouts) {
+    const qint64 micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    // Two programs started in the same microsecond still differ by the random part.
+    const quint64 hash = qHash(quintptr(this)) ^ QRandomGenerator::global()->generate64();
+    deviceId_ = QString::number(micros) + QLatin1Char('_') + QString::number(hash % 1000000000ULL);
+}
+
+ReceiptScanService::~ReceiptScanService() {
+    // The channel's handlers point here.
+    if (channel_ && realtime_) realtime_->removeChannel(channel_);
+}
+
+BackendClient& ReceiptScanService::client() const { return client_ ? *client_ : *BackendClient::instance(); }
+
+int ReceiptScanService::otherActiveScans() const {
+    int n = 0;
+    for (const QString& id : activeDevices_)
+        if (id != deviceId_) ++n;
+    return n;
+}
+
+void ReceiptScanService::listenScanQueue() {
+    if (channel_ && !joinFailed_) return;
+    try {
+        if (channel_ && realtime_) realtime_->removeChannel(channel_);
+        channel_.clear();
+        joinFailed_ = false;
+        subscribed_ = false;
+        realtime_ = &client().realtime();
+        RealtimeChannel* ch = realtime_->channel(QStringLiteral("ai-scan-queue"));
+        channel_ = ch;
+        const auto follow = [this](const char* event, bool start) {
+            return [this, event, start](const Json& payload) {
+                if (!payload.is_object() || !payload.contains("device_id") || !payload["device_id"].is_string()) return;
+                const QString id = QString::fromStdString(payload["device_id"].get<std::string>());
+                if (start)
+                    activeDevices_.insert(id);
+                else
+                    activeDevices_.remove(id);
+                debugLog(QStringLiteral("[AI] %1 from %2 (active=%3)")
+                             .arg(QString::fromLatin1(event), id)
+                             .arg(activeDevices_.size()));
+            };
+        };
+        ch->onBroadcast(QStringLiteral("scan_start"), follow("scan_start", true));
+        ch->onBroadcast(QStringLiteral("scan_end"), follow("scan_end", false));
+        bool everSubscribed = false;
+        ch->subscribe([this, everSubscribed](RealtimeStatus status, const QString& error) mutable {
+            subscribed_ = status == RealtimeStatus::subscribed;
+            everSubscribed = everSubscribed || subscribed_;
+            debugLog(QStringLiteral("[AI] scan-queue channel: ") + realtimeStatusName(status));
+            if (status == RealtimeStatus::channelError && !everSubscribed) {
+                // A refused join is not retried by the channel: the next good probe joins anew.
+                debugLog(QStringLiteral("[AI] scan-queue channel error: ") + error);
+                joinFailed_ = true;
+            }
+        });
+    } catch (...) {
+        debugLog(QStringLiteral("[AI] scan-queue channel error: ") + errorText(std::current_exception()));
+        channel_.clear();
+    }
+}
+
+void ReceiptScanService::broadcast(const char* event) {
+    if (!channel_ || !subscribed_) return;
+    try {
+        channel_->sendBroadcast(QString::fromLatin1(event), Json{{"device_id", deviceId_.toStdString()}});
+    } catch (...) {
+        debugLog(QStringLiteral("[AI] broadcast %1 error: ").arg(QString::fromLatin1(event)) +
+                 errorText(std::current_exception()));
+    }
+}
+
+void ReceiptScanService::broadcastScanStart() { broadcast("scan_start"); }
+
+void ReceiptScanService::broadcastScanEnd() { broadcast("scan_end"); }
 
 QCoro::Task<ReceiptScanService::Reply> ReceiptScanService::post(Json body, std::chrono::milliseconds timeout) {
     if (transport_) {
         QCoro::Task<Reply> sent = transport_(std::move(body), timeout);
         co_return co_await std::move(sent);
     }
-    BackendClient& client = client_ ? *client_ : *BackendClient::instance();
+    BackendClient& client = this->client();
     // The function is asked directly, with the session's token (or the public key) and no refresh.
     const QString key = client.config().anonKey;
     const QString bearer = client.currentSession() ? client.currentSession()->accessToken : key;
@@ -236,8 +315,10 @@ QCoro::Task<bool> ReceiptScanService::checkHealth() {
         const Reply reply = co_await std::move(asking);
         const Json body = parsedObject(reply.body);
         if (reply.status == 200 && body.is_object() && body.contains("ok") && body["ok"].is_boolean() &&
-            body["ok"].get<bool>())
+            body["ok"].get<bool>()) {
+            listenScanQueue();
             co_return true;
+        }
         debugLog(QStringLiteral("[AI] edge health unexpected: status=%1 data=%2")
                      .arg(reply.status)
                      .arg(bodyText(reply.body)));
@@ -251,8 +332,19 @@ QCoro::Task<ReceiptScanResult> ReceiptScanService::enqueueScan(QList<QByteArray>
     ++waiting_;
     const TurnQueue::Turn turn = co_await turns_.next();
     --waiting_;
-    QCoro::Task<ReceiptScanResult> scan = scanReceiptImages(std::move(images));
-    co_return co_await std::move(scan);
+    broadcastScanStart();
+    std::exception_ptr failed;
+    ReceiptScanResult result;
+    try {
+        QCoro::Task<ReceiptScanResult> scan = scanReceiptImages(std::move(images));
+        result = co_await std::move(scan);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    // Every announced start is ended, whatever the scan gave.
+    broadcastScanEnd();
+    if (failed) std::rethrow_exception(failed);
+    co_return result;
 }
 
 QCoro::Task<ReceiptScanResult> ReceiptScanService::scanReceiptImages(QList<QByteArray> images) {

@@ -3,7 +3,8 @@
 // Base64, the hosted function "parse-expense" that forwards both to the model
 // and returns its text, the JSON object found in that text, and one tax-only
 // retry when a receipt gave only half of its tax. Scans of one instance run one
-// after another.
+// after another; every instance announces its scans on the shared channel
+// "ai-scan-queue" and counts the others', so a user sees how many are ahead.
 #include "core/async.h"
 #include "core/json_fwd.h"
 #include "features/expenses/expense_form.h"
@@ -11,6 +12,8 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -20,6 +23,8 @@
 namespace qw {
 
 class BackendClient;
+class RealtimeChannel;
+class RealtimeClient;
 
 // The name the prompt gives the user's language: 28 codes, "English" for any other.
 QString receiptScanLanguageName(const QString& languageCode);
@@ -58,13 +63,25 @@ public:
     explicit ReceiptScanService(BackendClient* client = nullptr, Transport transport = {},
                                 ReceiptScanTimeouts timeouts = {});
 
-    // Whether the function answers {"ok": true} within 8 s. Never throws.
+    ~ReceiptScanService();
+
+    // Whether the function answers {"ok": true} within 8 s; a yes joins the scan channel.
+    // Never throws.
     QCoro::Task<bool> checkHealth();
+    // Joins "ai-scan-queue" unless it is held already.
+    void listenScanQueue();
     // Queues a scan of the images; completes when it has run, with its result or its error.
     QCoro::Task<ReceiptScanResult> enqueueScan(QList<QByteArray> images);
     // Scans waiting behind the running one.
     int pendingCount() const { return waiting_; }
     bool isBusy() const { return turns_.busy(); }
+    // Scans other instances announced and have not ended.
+    int otherActiveScans() const;
+    bool isSubscribed() const { return subscribed_; }
+    // This run's id on the channel: microseconds since the epoch, "_", a number of the instance.
+    const QString& deviceId() const { return deviceId_; }
+    void broadcastScanStart();
+    void broadcastScanEnd();
 
     // One scan: prompt, request, reply, tax retry. Fails with "rate_limited…",
     // "Edge proxy error: <status>", "Edge proxy returned non-map", "Edge proxy
@@ -80,6 +97,8 @@ public:
 
 private:
     QCoro::Task<Reply> post(Json body, std::chrono::milliseconds timeout);
+    BackendClient& client() const;
+    void broadcast(const char* event);
 
     BackendClient* client_;
     Transport transport_;
@@ -87,6 +106,12 @@ private:
     // Scans take turns in the order they were asked for.
     TurnQueue turns_;
     int waiting_ = 0;
+    QString deviceId_;
+    QPointer<RealtimeClient> realtime_;
+    QPointer<RealtimeChannel> channel_;
+    bool subscribed_ = false;
+    bool joinFailed_ = false;
+    QSet<QString> activeDevices_;
 };
 
 }  // namespace qw

@@ -21,6 +21,7 @@ const ColorRole catUtilities{"expenseCatUtilities", rgb(0xE53935), rgb(0xE53935)
 const ColorRole catMarketing{"expenseCatMarketing", rgb(0x8E24AA), rgb(0x8E24AA)};
 const ColorRole catSoftware{"expenseCatSoftware", rgb(0x3949AB), rgb(0x3949AB)};
 const ColorRole fromRecurring{"expenseFromRecurring", rgb(0x06B6D4), rgb(0x06B6D4)};
+const ColorRole scanIconFill{"expenseScanIconFill", QColor(0x25, 0x63, 0xEB, 26), QColor(0x25, 0x63, 0xEB, 26)};
 }  // namespace qw::ExpensePalette
 
 namespace qw::ExpensePdfPalette {

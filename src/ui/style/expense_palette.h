@@ -22,6 +22,7 @@ extern const ColorRole catUtilities;
 extern const ColorRole catMarketing;
 extern const ColorRole catSoftware;
 extern const ColorRole fromRecurring;  // history entries of generated payments
+extern const ColorRole scanIconFill;   // the scan sheet's icon square: the primary at 10 %
 }  // namespace qw::ExpensePalette
 
 // The expense report's colours: ink on paper, the same in both theme modes.
