@@ -273,8 +273,9 @@ std::optional<IndexedText> indexedText(const QString& word, const std::optional<
                                        const std::vector<SearchFilter>& textAlternatives,
                                        const SearchFilterOptions& o) {
     if (!o.indexTable || textAlternatives.empty()) return std::nullopt;
-    for (const JsonListColumn& list : o.jsonListColumns)
-        if (list.keys.isEmpty()) return std::nullopt;  // whole elements are JSON text, not indexed as such
+    if (!o.listsIndexed)
+        for (const JsonListColumn& list : o.jsonListColumns)
+            if (list.keys.isEmpty()) return std::nullopt;  // whole elements are JSON text, not indexed as such
     const auto query = searchIndexQuery(wordVariants(word), compactWord);
     if (!query) return std::nullopt;
     const SearchFilter pre{o.indexedRowid + QStringLiteral(" IN (SELECT rowid FROM ") + *o.indexTable +
@@ -362,10 +363,11 @@ std::optional<WordFilter> wordPredicate(const QString& word, const QStringList& 
     std::vector<SearchFilter> alternatives;
     std::vector<SearchFilter> textAndCompact = text;
     textAndCompact.insert(textAndCompact.end(), compact.begin(), compact.end());
+    if (o.listsIndexed) textAndCompact.insert(textAndCompact.end(), phones.begin(), phones.end());
     const std::optional<QString> compactWord = compact.empty() ? std::nullopt : std::optional<QString>(stripped);
     if (auto narrowed = dateRange ? std::nullopt : indexedText(word, compactWord, textAndCompact, o)) {
         alternatives.push_back(narrowed->filter);
-        alternatives.insert(alternatives.end(), phones.begin(), phones.end());
+        if (!o.listsIndexed) alternatives.insert(alternatives.end(), phones.begin(), phones.end());
         // Drop the extras that can match nothing, so the index can drive the query.
         for (const WordPredicate& extra : o.extraPredicates) {
             if (!extra) continue;

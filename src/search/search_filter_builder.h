@@ -56,6 +56,9 @@ struct SearchFilterOptions {
     // the same database job, right before the statement runs.
     std::optional<QString> indexTable;
     QString indexedRowid;
+    // The index also holds the elements of the keyless JSON lists and the
+    // entries of the phone lists, so their word matches are narrowed by it too.
+    bool listsIndexed = false;
 };
 
 // The search condition of one table, or none when the text gives nothing to

@@ -235,6 +235,10 @@ void refreshSearchIndex(sqlite3* handle, const SearchIndexSpec& spec) {
         selected << QStringLiteral("(SELECT group_concat(atom, char(10)) FROM json_tree(CASE WHEN json_valid(%1) "
                                    "THEN %1 ELSE '[]' END) WHERE atom IS NOT NULL)")
                         .arg(c);
+    for (const QString& c : spec.elementColumns)
+        selected << QStringLiteral("(SELECT group_concat(value, char(10)) FROM json_each(CASE WHEN json_valid(%1) "
+                                   "THEN %1 ELSE '[]' END))")
+                        .arg(c);
     const QString rows = QStringLiteral("SELECT n.rid, t.rowid IS NOT NULL, %1 FROM %2 n LEFT JOIN %3 t ON t.rowid = "
                                         "n.rid WHERE n.tbl = '%3'")
                              .arg(selected.join(QStringLiteral(", ")), notes, spec.table);
@@ -244,7 +248,7 @@ void refreshSearchIndex(sqlite3* handle, const SearchIndexSpec& spec) {
         Statement add{db.prepare(QStringLiteral("INSERT INTO %1 (rowid, body, compact) VALUES (?, ?, ?)").arg(index))};
         const int plain = int(spec.columns.size());
         const int compact = int(spec.compactColumns.size());
-        const int json = int(spec.jsonColumns.size());
+        const int json = int(spec.jsonColumns.size() + spec.elementColumns.size());
         std::string body, compactText;
         int rc;
         while ((rc = sqlite3_step(read.s)) == SQLITE_ROW) {

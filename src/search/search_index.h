@@ -21,6 +21,7 @@ struct SearchIndexSpec {
     QString table;               // the searched table (our own fixed name)
     QStringList columns;         // column expressions searched as text
     QStringList jsonColumns;     // JSON lists whose scalar values are searched
+    QStringList elementColumns;  // JSON lists whose elements are searched whole (as json_each reads them)
     QStringList compactColumns;  // searched with separators removed
     QStringList watchedColumns;  // plain columns whose change makes a row stale
 

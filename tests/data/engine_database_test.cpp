@@ -4,11 +4,15 @@
 #include "support/wait_until.h"
 
 #include "data/database_accessor.h"
+#include "data/queries/clients_dao.h"
 #include "data/queries/expenses_dao.h"
 #include "data/queries/inbound_orders_dao.h"
 #include "data/queries/inventory_dao.h"
 #include "data/queries/invoices_dao.h"
 #include "data/queries/jobs_dao.h"
+#include "data/queries/properties_dao.h"
+#include "data/queries/todos_dao.h"
+#include "data/queries/vault_dao.h"
 #include "data/queries/vehicles_dao.h"
 #include "data/sync_dao.h"
 #include "data/sync_tables.h"
@@ -45,7 +49,11 @@ TEST_F(EngineDatabaseTest, NewFileGetsFolderAllTablesTheSchemaIndexesAndVersion)
             name.startsWith(InventoryDao::searchIndex().indexTable()) ||
             name.startsWith(ExpensesDao::searchIndex().indexTable()) ||
             name.startsWith(InvoicesDao::searchIndex().indexTable()) ||
-            name.startsWith(InboundOrdersDao::searchIndex().indexTable()))
+            name.startsWith(InboundOrdersDao::searchIndex().indexTable()) ||
+            name.startsWith(ClientsDao::searchIndex().indexTable()) ||
+            name.startsWith(PropertiesDao::searchIndex().indexTable()) ||
+            name.startsWith(TodosDao::searchIndex().indexTable()) ||
+            name.startsWith(VaultDao::searchIndex().indexTable()))
             continue;
         names << name;
     }

@@ -2,12 +2,14 @@
 // look-ups and the document write.
 #include "queries_fixture.h"
 
+#include "data/queries/clients_dao.h"
 #include "data/queries/inbound_orders_dao.h"
 #include "data/queries/inventory_dao.h"
 #include "data/queries/invoices_dao.h"
 #include "data/queries/job_payments_dao.h"
 #include "data/queries/jobs_dao.h"
 #include "data/queries/properties_dao.h"
+#include "data/queries/todos_dao.h"
 #include "data/queries/vault_dao.h"
 #include "data/queries/vehicles_dao.h"
 
@@ -315,31 +317,46 @@ TEST_F(QueriesListTest, EveryMatchOfASearchIsReadOffTheSearchIndex) {
     EXPECT_EQ(propertiesPlan.find("TEMP B-TREE"), std::string::npos) << propertiesPlan;
 }
 
-// A searched documents or inbound orders list reads the word's rows off its search index
-// instead of testing every row of the table; a word too short for the index tests them all.
-TEST_F(QueriesListTest, DocumentAndInboundSearchesReadTheirSearchIndex) {
+// A searched list reads the word's rows off its table's search index instead of testing
+// every row of the table; a word too short for the index tests them all.
+TEST_F(QueriesListTest, RecordSearchesReadTheirSearchIndex) {
     for (const char* word : {"lock", "lo"}) {
         SCOPED_TRACE(word);
         const bool indexed = std::strlen(word) >= 3;
-        InvoiceListQuery invoices;
-        invoices.userId = QStringLiteral("u1");
+        const QString text = QString::fromLatin1(word);
+        const auto searching = [&text](auto q) {
+            q.userId = QStringLiteral("u1");
+            q.searchText = text;
+            q.settings = fixtureSettings();
+            return q;
+        };
+        InvoiceListQuery invoices = searching(InvoiceListQuery{});
         invoices.documentType = QStringLiteral("invoice");
-        invoices.searchText = QString::fromLatin1(word);
-        invoices.settings = fixtureSettings();
-        InboundListQuery inbound;
-        inbound.userId = QStringLiteral("u1");
-        inbound.searchText = QString::fromLatin1(word);
-        inbound.settings = fixtureSettings();
+        const InboundListQuery inbound = searching(InboundListQuery{});
+        const ClientRowsQuery clients = searching(ClientRowsQuery{});
+        const PropertyListQuery properties = searching(PropertyListQuery{});
+        const VaultRowsQuery vault = searching(VaultRowsQuery{});
+        SelectStatement todos;
+        todos.table = QStringLiteral("todos");
+        todos.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {QStringLiteral("u1")});
+        todos.addWhere(*TodosDao::searchFilter(text, {}, fixtureSettings(), true));
         const struct {
             std::string index;
             SelectStatement statement;
         } cases[] = {
             {InvoicesDao::searchIndex().indexTable().toStdString(), InvoicesDao::listStatement(invoices)},
             {InboundOrdersDao::searchIndex().indexTable().toStdString(), InboundOrdersDao::listStatement(inbound)},
+            // The extra numbers' texts are in the index, so a word does not read every client.
+            {ClientsDao::searchIndex().indexTable().toStdString(), ClientsDao::listStatement(clients)},
+            // So are the unit names.
+            {PropertiesDao::searchIndex().indexTable().toStdString(), PropertiesDao::listStatement(properties)},
+            {VaultDao::searchIndex().indexTable().toStdString(), VaultDao::listStatement(vault)},
+            {TodosDao::searchIndex().indexTable().toStdString(), todos},
         };
         for (const auto& c : cases) {
-            const std::string text = planOf(c.statement);
-            EXPECT_EQ(text.find(c.index + " VIRTUAL TABLE") != std::string::npos, indexed) << text;
+            SCOPED_TRACE(c.index);
+            const std::string plan = planOf(c.statement);
+            EXPECT_EQ(plan.find(c.index + " VIRTUAL TABLE") != std::string::npos, indexed) << plan;
         }
     }
 }

@@ -363,16 +363,19 @@ protected:
             return firstIds(db().dao<PropertiesDao>().watchForList(q));
         }
         case Kind::Todos: {
-            // The todo lists come later; their select joins this condition the same way.
+            // The todo list's condition through the search index, refreshed in the same job.
             SelectStatement s;
             s.table = QStringLiteral("todos");
             s.columns = QStringLiteral("id");
             s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {QStringLiteral("u1")});
-            if (auto f = TodosDao::searchFilter(text, matchingTaskTemplates(text, fixtureTranslate), settings))
+            if (auto f = TodosDao::searchFilter(text, matchingTaskTemplates(text, fixtureTranslate), settings, true))
                 s.addWhere(*f);
-            const SqlResult r = db().selectBlocking(s.sql(), s.params());
             QStringList ids;
-            for (int i = 0; i < r.rowCount(); ++i) ids << r.at(i, 0).toText();
+            db().runBlocking([&](SqlConnection& c) {
+                refreshSearchIndex(c.handle(), TodosDao::searchIndex());
+                const SqlResult r = c.select(s.sql(), s.params());
+                for (int i = 0; i < r.rowCount(); ++i) ids << r.at(i, 0).toText();
+            });
             return ids;
         }
         }
@@ -392,7 +395,8 @@ TEST_F(QueriesSearchTest, SameRecordsRightAfterTheIndexIsAddedToAnOlderFile) {
     auto dropIndexes = [this] {
         db().runBlocking([](SqlConnection& c) {
             for (const SearchIndexSpec* spec :
-                 {&JobsDao::searchIndex(), &VehiclesDao::searchIndex(), &InvoicesDao::searchIndex()}) {
+                 {&JobsDao::searchIndex(), &VehiclesDao::searchIndex(), &InvoicesDao::searchIndex(),
+                  &PropertiesDao::searchIndex(), &TodosDao::searchIndex()}) {
                 for (const char* suffix : {"_insert", "_update", "_delete"})
                     c.executeScript(QStringLiteral("DROP TRIGGER ") + spec->indexTable() + QLatin1String(suffix));
                 c.executeScript(QStringLiteral("DROP TABLE ") + spec->indexTable());
@@ -402,8 +406,7 @@ TEST_F(QueriesSearchTest, SameRecordsRightAfterTheIndexIsAddedToAnOlderFile) {
     };
     dropIndexes();
     reopen();
-    for (const SearchCase& c : searchCases())
-        if (c.kind == Kind::Jobs || c.kind == Kind::Vehicles || c.kind == Kind::Invoices) expectCase(c);
+    for (const SearchCase& c : searchCases()) expectCase(c);
 
     // A row the index never saw, then a change and a delete after the upgrade.
     dropIndexes();

@@ -198,6 +198,7 @@ TEST_F(ClientListsTest, ClientSortsSearchAndLimit) {
          50,
          {"a1", "u1", "b1", "b2", "f1", "n0", "z1"}},
         {"#12 finds record 12 only", ClientSort::recent, QStringLiteral("#12"), 50, {"u1"}},
+        {"a word of an extra number", ClientSort::recent, QStringLiteral("7946"), 50, {"f1"}},
         {"a word narrows the totals sort too", ClientSort::jobsHigh, QStringLiteral("bob"), 50, {"b2", "b1"}},
     };
     for (const Case& c : cases) {

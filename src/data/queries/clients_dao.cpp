@@ -22,18 +22,36 @@ std::optional<SortOrder<ClientSortColumn>> ClientsDao::sqlSortOrder(ClientSort s
     return std::nullopt;
 }
 
-std::optional<SearchFilter> ClientsDao::searchFilter(const std::optional<QString>& text,
-                                                     const SearchSettings& settings) {
-    static const QStringList columns = {
-        QStringLiteral("name"),    QStringLiteral("email"),      QStringLiteral("phone"), QStringLiteral("company"),
-        QStringLiteral("address"), QStringLiteral("city"),       QStringLiteral("state"), QStringLiteral("zip_code"),
-        QStringLiteral("notes"),   QStringLiteral("tax_number"),
-    };
+const SearchIndexSpec& ClientsDao::searchIndex() {
+    static const SearchIndexSpec spec = [] {
+        SearchIndexSpec s;
+        s.table = QStringLiteral("clients");
+        s.columns = {
+            QStringLiteral("name"),       QStringLiteral("email"),    QStringLiteral("phone"),
+            QStringLiteral("company"),    QStringLiteral("address"),  QStringLiteral("city"),
+            QStringLiteral("state"),      QStringLiteral("zip_code"), QStringLiteral("notes"),
+            QStringLiteral("tax_number"),
+        };
+        // Every text of the extra numbers, so a word found in one of them is in the index.
+        s.jsonColumns = {QStringLiteral("extra_phones")};
+        s.watchedColumns = s.columns + s.jsonColumns;
+        return s;
+    }();
+    return spec;
+}
+
+std::optional<SearchFilter> ClientsDao::searchFilter(const std::optional<QString>& text, const SearchSettings& settings,
+                                                     bool indexed) {
     SearchFilterOptions o = baseSearchOptions(settings);
     o.recordNumberColumn = QStringLiteral("record_no");
     o.phoneColumns = {QStringLiteral("phone")};
     o.phoneListColumns = {QStringLiteral("clients.extra_phones")};
-    return buildSearchFilter(columns, text, o);
+    if (indexed) {
+        o.indexTable = searchIndex().indexTable();
+        o.indexedRowid = QStringLiteral("clients.rowid");
+        o.listsIndexed = true;
+    }
+    return buildSearchFilter(searchIndex().columns, text, o);
 }
 
 SelectStatement ClientsDao::matchingStatement(const QString& userId, const std::optional<QString>& searchText,
@@ -41,7 +59,7 @@ SelectStatement ClientsDao::matchingStatement(const QString& userId, const std::
     SelectStatement s;
     s.table = QStringLiteral("clients");
     s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {userId});
-    if (auto f = searchFilter(searchText, settings)) s.addWhere(*f);
+    if (auto f = searchFilter(searchText, settings, true)) s.addWhere(*f);
     return s;
 }
 
@@ -59,26 +77,21 @@ SelectStatement ClientsDao::listStatement(const ClientRowsQuery& q) {
     return s;
 }
 
-namespace {
-ListStream<ClientsTableData> liveClients(AppDatabase& db, const SelectStatement& s) {
-    return liveList<ClientsTableData>(
-        db, {QStringLiteral("clients")},
-        [sql = s.sql(), params = s.params()](SqlConnection& c) { return ClientsTable::query(c, sql, params); });
-}
-}  // namespace
-
 ListStream<ClientsTableData> ClientsDao::watchForList(const ClientRowsQuery& query) {
-    return liveClients(attachedDatabase(), listStatement(query));
+    return liveRows<ClientsTable>(attachedDatabase(), listStatement(query),
+                                  query.searchText ? &searchIndex() : nullptr);
 }
 
 ListStream<ClientsTableData> ClientsDao::watchMatching(const QString& userId, const std::optional<QString>& searchText,
                                                        const SearchSettings& settings) {
-    return liveClients(attachedDatabase(), matchingStatement(userId, searchText, settings));
+    return liveRows<ClientsTable>(attachedDatabase(), matchingStatement(userId, searchText, settings),
+                                  searchText ? &searchIndex() : nullptr);
 }
 
 ListStream<qint64> ClientsDao::watchCount(const QString& userId, const std::optional<QString>& searchText,
                                           const SearchSettings& settings) {
-    return liveCount(attachedDatabase(), matchingStatement(userId, searchText, settings));
+    return liveCount(attachedDatabase(), matchingStatement(userId, searchText, settings),
+                     searchText ? &searchIndex() : nullptr);
 }
 
 QStringList phoneNumbersOf(const ClientsTableData& row) {

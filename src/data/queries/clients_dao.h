@@ -7,6 +7,7 @@
 #include "data/queries/select_statement.h"
 #include "data/tables/client_history_table.h"
 #include "data/tables/clients_table.h"
+#include "search/search_index.h"
 
 namespace qw {
 
@@ -41,8 +42,12 @@ public:
                                              const SearchSettings& settings = {});
     ListStream<ClientsTableData> watchMatching(const QString& userId, const std::optional<QString>& searchText,
                                                const SearchSettings& settings = {});
+    // `indexed`: narrowed through the search index first (its caller refreshes the
+    // index in the same database job; see watchForList).
     static std::optional<SearchFilter> searchFilter(const std::optional<QString>& text,
-                                                    const SearchSettings& settings = {});
+                                                    const SearchSettings& settings = {}, bool indexed = false);
+    // The folded text of the searched columns (search_index.h).
+    static const SearchIndexSpec& searchIndex();
     // Each list holds the one current count.
     ListStream<qint64> watchCount(const QString& userId, const std::optional<QString>& searchText,
                                   const SearchSettings& settings = {});

@@ -10,4 +10,16 @@ namespace qw {
 // noted rows are folded first (a search reads the index).
 ListStream<qint64> liveCount(AppDatabase& db, SelectStatement statement, const SearchIndexSpec* index = nullptr);
 
+// The rows of `statement` over its table, live; with `index`, its noted rows are folded first
+// in the same database job (a search reads the index).
+template <class Table>
+ListStream<typename Table::Data> liveRows(AppDatabase& db, const SelectStatement& statement,
+                                          const SearchIndexSpec* index = nullptr) {
+    return liveList<typename Table::Data>(
+        db, {statement.table}, [sql = statement.sql(), params = statement.params(), index](SqlConnection& c) {
+            if (index) refreshSearchIndex(c.handle(), *index);
+            return Table::query(c, sql, params);
+        });
+}
+
 }  // namespace qw

@@ -1,6 +1,7 @@
 #include "data/queries/properties_dao.h"
 
 #include "data/queries/live_count.h"
+#include "data/queries/searched_list.h"
 #include "data/queries/user_rows.h"
 
 #include "core/translations.h"
@@ -38,28 +39,45 @@ QMap<QString, QStringList> matchingPropertyTypeKeys(const std::optional<QString>
     return matchWordsToTitles(types, text, [&translate](const QString& e) { return propertyTypeLabel(e, translate); });
 }
 
+const SearchIndexSpec& PropertiesDao::searchIndex() {
+    static const SearchIndexSpec spec = [] {
+        SearchIndexSpec s;
+        s.table = QStringLiteral("properties");
+        s.columns = {
+            QStringLiteral("name"),          QStringLiteral("address"), QStringLiteral("city"),
+            QStringLiteral("client_name"),   QStringLiteral("state"),   QStringLiteral("zip_code"),
+            QStringLiteral("property_type"), QStringLiteral("notes"),   QStringLiteral("images"),
+            QStringLiteral("pdfs"),
+        };
+        s.elementColumns = {QStringLiteral("units")};
+        s.watchedColumns = s.columns + s.elementColumns;
+        return s;
+    }();
+    return spec;
+}
+
 std::optional<SearchFilter> PropertiesDao::searchFilter(const std::optional<QString>& text,
                                                         const QMap<QString, QStringList>& typeKeyMatches,
-                                                        const SearchSettings& settings) {
-    static const QStringList columns = {
-        QStringLiteral("name"),          QStringLiteral("address"), QStringLiteral("city"),
-        QStringLiteral("client_name"),   QStringLiteral("state"),   QStringLiteral("zip_code"),
-        QStringLiteral("property_type"), QStringLiteral("notes"),   QStringLiteral("images"),
-        QStringLiteral("pdfs"),
-    };
+                                                        const SearchSettings& settings, bool indexed) {
     SearchFilterOptions o = baseSearchOptions(settings);
     o.recordNumberColumn = QStringLiteral("record_no");
     o.recordPrefix = translatedRecordPrefix(recordPrefixKey(), settings.translate);
     o.jsonListColumns = {{QStringLiteral("properties.units"), {}}};
     o.extraPredicates = {titleInPredicate(QStringLiteral("property_type"), typeKeyMatches)};
-    return buildSearchFilter(columns, text, o);
+    if (indexed) {
+        o.indexTable = searchIndex().indexTable();
+        o.indexedRowid = QStringLiteral("properties.rowid");
+        o.listsIndexed = true;
+    }
+    return buildSearchFilter(searchIndex().columns, text, o);
 }
 
 SelectStatement PropertiesDao::listStatement(const PropertyListQuery& q) {
     SelectStatement s;
     s.table = QStringLiteral("properties");
-    s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {q.userId});
-    if (auto f = searchFilter(q.searchText, q.typeKeyMatches, q.settings)) s.addWhere(*f);
+    const std::optional<SearchFilter> search = searchFilter(q.searchText, q.typeKeyMatches, q.settings, true);
+    s.addWhere(searchedListUserCondition(search, q.limit), {q.userId});
+    if (search) s.addWhere(*search);
     if (q.propertyType) s.addWhere(QStringLiteral("property_type = ?"), {*q.propertyType});
     const QString dir = q.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
     switch (q.sortColumn) {
@@ -72,14 +90,12 @@ SelectStatement PropertiesDao::listStatement(const PropertyListQuery& q) {
 }
 
 ListStream<PropertiesTableData> PropertiesDao::watchForList(const PropertyListQuery& query) {
-    const SelectStatement s = listStatement(query);
-    return liveList<PropertiesTableData>(
-        attachedDatabase(), {QStringLiteral("properties")},
-        [sql = s.sql(), params = s.params()](SqlConnection& c) { return PropertiesTable::query(c, sql, params); });
+    return liveRows<PropertiesTable>(attachedDatabase(), listStatement(query),
+                                     query.searchText ? &searchIndex() : nullptr);
 }
 
 ListStream<qint64> PropertiesDao::watchCount(const PropertyListQuery& query) {
-    return liveCount(attachedDatabase(), listStatement(query));
+    return liveCount(attachedDatabase(), listStatement(query), query.searchText ? &searchIndex() : nullptr);
 }
 
 QCoro::Task<std::optional<PropertiesTableData>> PropertiesDao::findById(QString userId, QString id) {

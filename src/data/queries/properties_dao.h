@@ -6,6 +6,7 @@
 #include "data/queries/select_statement.h"
 #include "data/tables/properties_table.h"
 #include "data/tables/property_history_table.h"
+#include "search/search_index.h"
 
 #include <QMap>
 
@@ -47,9 +48,13 @@ public:
     ListStream<PropertiesTableData> watchForList(const PropertyListQuery& query);
     // How many rows the list of this query holds (its limit aside), live.
     ListStream<qint64> watchCount(const PropertyListQuery& query);
+    // `indexed`: narrowed through the search index first (its caller refreshes the
+    // index in the same database job; see watchForList).
     static std::optional<SearchFilter> searchFilter(const std::optional<QString>& text,
                                                     const QMap<QString, QStringList>& typeKeyMatches,
-                                                    const SearchSettings& settings = {});
+                                                    const SearchSettings& settings = {}, bool indexed = false);
+    // The folded text of the searched columns (search_index.h).
+    static const SearchIndexSpec& searchIndex();
 
     // Only the given user's record: what one account left on the device stays out of
     // the next account's reach.

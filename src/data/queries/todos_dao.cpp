@@ -27,11 +27,25 @@ QMap<QString, QStringList> matchingTaskTemplates(const std::optional<QString>& t
     });
 }
 
+const SearchIndexSpec& TodosDao::searchIndex() {
+    static const SearchIndexSpec spec = [] {
+        SearchIndexSpec s;
+        s.table = QStringLiteral("todos");
+        s.columns = {QStringLiteral("task"), QStringLiteral("notes"), QStringLiteral("linked_name")};
+        s.watchedColumns = s.columns;
+        return s;
+    }();
+    return spec;
+}
+
 std::optional<SearchFilter> TodosDao::searchFilter(const std::optional<QString>& text,
                                                    const QMap<QString, QStringList>& templateMatches,
-                                                   const SearchSettings& settings) {
-    static const QStringList columns = {QStringLiteral("task"), QStringLiteral("notes"), QStringLiteral("linked_name")};
+                                                   const SearchSettings& settings, bool indexed) {
     SearchFilterOptions o = baseSearchOptions(settings);
+    if (indexed) {
+        o.indexTable = searchIndex().indexTable();
+        o.indexedRowid = QStringLiteral("todos.rowid");
+    }
     const WordPredicate dueDate = dateWordPredicate({QStringLiteral("due_date")}, settings.dayFirst);
     o.extraPredicates = {
         titleInPredicate(QStringLiteral("task"), templateMatches),
@@ -42,7 +56,7 @@ std::optional<SearchFilter> TodosDao::searchFilter(const std::optional<QString>&
             return andFilters({d, isNotEmptyText(QStringLiteral("due_date"))});
         },
     };
-    return buildSearchFilter(columns, text, o);
+    return buildSearchFilter(searchIndex().columns, text, o);
 }
 
 QCoro::Task<std::optional<TodosTableData>> TodosDao::getById(QString id) {

@@ -4,6 +4,7 @@
 #include "data/database_accessor.h"
 #include "data/queries/select_statement.h"
 #include "data/tables/todos_table.h"
+#include "search/search_index.h"
 
 #include <QMap>
 
@@ -20,10 +21,13 @@ public:
     using TableDao::TableDao;
 
     // Over task, notes and linked_name, plus the template and due-date word
-    // conditions; none when the text holds no words.
+    // conditions; none when the text holds no words. `indexed`: narrowed through the
+    // search index first (its caller refreshes the index in the same database job).
     static std::optional<SearchFilter> searchFilter(const std::optional<QString>& text,
                                                     const QMap<QString, QStringList>& templateMatches,
-                                                    const SearchSettings& settings = {});
+                                                    const SearchSettings& settings = {}, bool indexed = false);
+    // The folded text of the searched columns (search_index.h).
+    static const SearchIndexSpec& searchIndex();
 
     // The row with this id unless it is deleted, of any user.
     QCoro::Task<std::optional<TodosTableData>> getById(QString id);

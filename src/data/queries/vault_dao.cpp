@@ -1,4 +1,6 @@
 #include "data/queries/vault_dao.h"
+#include "data/queries/live_count.h"
+#include "data/queries/searched_list.h"
 
 #include "core/translations.h"
 #include "search/relevance.h"
@@ -31,25 +33,40 @@ QMap<QString, QStringList> matchingVaultCategoryKeys(const std::optional<QString
                               [&translate](const QString& e) { return vaultCategoryLabel(e, translate); });
 }
 
+const SearchIndexSpec& VaultDao::searchIndex() {
+    static const SearchIndexSpec spec = [] {
+        SearchIndexSpec s;
+        s.table = QStringLiteral("vault");
+        s.columns = {
+            QStringLiteral("title"),      QStringLiteral("search_title"), QStringLiteral("username"),
+            QStringLiteral("notes"),      QStringLiteral("category"),     QStringLiteral("url"),
+            QStringLiteral("image_urls"), QStringLiteral("pdf_urls"),
+        };
+        s.watchedColumns = s.columns;
+        return s;
+    }();
+    return spec;
+}
+
 std::optional<SearchFilter> VaultDao::searchFilter(const std::optional<QString>& text,
                                                    const QMap<QString, QStringList>& categoryMatches,
-                                                   const SearchSettings& settings) {
-    static const QStringList columns = {
-        QStringLiteral("title"),      QStringLiteral("search_title"), QStringLiteral("username"),
-        QStringLiteral("notes"),      QStringLiteral("category"),     QStringLiteral("url"),
-        QStringLiteral("image_urls"), QStringLiteral("pdf_urls"),
-    };
+                                                   const SearchSettings& settings, bool indexed) {
     SearchFilterOptions o = baseSearchOptions(settings);
     // Categories are typed by users: their texts are bound, never spliced.
     o.extraPredicates = {titleInPredicate(QStringLiteral("category"), categoryMatches)};
-    return buildSearchFilter(columns, text, o);
+    if (indexed) {
+        o.indexTable = searchIndex().indexTable();
+        o.indexedRowid = QStringLiteral("vault.rowid");
+    }
+    return buildSearchFilter(searchIndex().columns, text, o);
 }
 
 SelectStatement VaultDao::listStatement(const VaultRowsQuery& q) {
     SelectStatement s;
     s.table = QStringLiteral("vault");
-    s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {q.userId});
-    if (auto f = searchFilter(q.searchText, q.categoryMatches, q.settings)) s.addWhere(*f);
+    const std::optional<SearchFilter> search = searchFilter(q.searchText, q.categoryMatches, q.settings, true);
+    s.addWhere(searchedListUserCondition(search, q.limit), {q.userId});
+    if (search) s.addWhere(*search);
     if (q.category) s.addWhere(QStringLiteral("category = ?"), {*q.category});
     if (q.favoritesOnly) s.addWhere(QStringLiteral("is_favorite = 1"));
     const QString dir = q.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
@@ -97,10 +114,7 @@ ListStream<VaultHistoryTableData> VaultHistoryDao::watchForEntry(const QString& 
 }
 
 ListStream<VaultTableData> VaultDao::watchForList(const VaultRowsQuery& query) {
-    const SelectStatement s = listStatement(query);
-    return liveList<VaultTableData>(
-        attachedDatabase(), {QStringLiteral("vault")},
-        [sql = s.sql(), params = s.params()](SqlConnection& c) { return VaultTable::query(c, sql, params); });
+    return liveRows<VaultTable>(attachedDatabase(), listStatement(query), query.searchText ? &searchIndex() : nullptr);
 }
 
 }  // namespace qw

@@ -7,6 +7,7 @@
 #include "data/queries/select_statement.h"
 #include "data/tables/vault_history_table.h"
 #include "data/tables/vault_table.h"
+#include "search/search_index.h"
 
 #include <QMap>
 
@@ -42,9 +43,13 @@ public:
 
     static SelectStatement listStatement(const VaultRowsQuery& query);
     ListStream<VaultTableData> watchForList(const VaultRowsQuery& query);
+    // `indexed`: narrowed through the search index first (its caller refreshes the
+    // index in the same database job; see watchForList).
     static std::optional<SearchFilter> searchFilter(const std::optional<QString>& text,
                                                     const QMap<QString, QStringList>& categoryMatches,
-                                                    const SearchSettings& settings = {});
+                                                    const SearchSettings& settings = {}, bool indexed = false);
+    // The folded text of the searched columns (search_index.h).
+    static const SearchIndexSpec& searchIndex();
 
     // The user's entry with this id unless it is deleted: rows another account
     // left on the device stay out of reach.

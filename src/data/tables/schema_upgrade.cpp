@@ -2,11 +2,15 @@
 
 #include "core/log.h"
 #include "data/app_database.h"
+#include "data/queries/clients_dao.h"
 #include "data/queries/expenses_dao.h"
 #include "data/queries/inbound_orders_dao.h"
 #include "data/queries/inventory_dao.h"
 #include "data/queries/invoices_dao.h"
 #include "data/queries/jobs_dao.h"
+#include "data/queries/properties_dao.h"
+#include "data/queries/todos_dao.h"
+#include "data/queries/vault_dao.h"
 #include "data/queries/vehicles_dao.h"
 #include "data/sql_connection.h"
 #include "data/tables/all_tables.h"
@@ -333,7 +337,9 @@ void createLookupIndexes(SqlConnection& c) {
 void createSearchIndexes(SqlConnection& c) {
     for (const SearchIndexSpec* spec :
          {&JobsDao::searchIndex(), &VehiclesDao::searchIndex(), &InventoryDao::searchIndex(),
-          &ExpensesDao::searchIndex(), &InvoicesDao::searchIndex(), &InboundOrdersDao::searchIndex()}) {
+          &ExpensesDao::searchIndex(), &InvoicesDao::searchIndex(), &InboundOrdersDao::searchIndex(),
+          &ClientsDao::searchIndex(), &PropertiesDao::searchIndex(), &TodosDao::searchIndex(),
+          &VaultDao::searchIndex()}) {
         try {
             // A file from before the index, or one whose triggers were dropped,
             // has every row noted: fold them now, once.

@@ -345,7 +345,10 @@ QCoro::Task<qint64> SparkModuleSearch::countMatches(TodoLinkType type, QString q
     const SearchIndexSpec* index = nullptr;
     const bool indexed = text.has_value();
     switch (type) {
-    case TodoLinkType::client: filter = ClientsDao::searchFilter(text, s); break;
+    case TodoLinkType::client:
+        filter = ClientsDao::searchFilter(text, s, indexed);
+        index = &ClientsDao::searchIndex();
+        break;
     case TodoLinkType::job:
         filter = JobsDao::searchFilter(
             text,
@@ -364,7 +367,8 @@ QCoro::Task<qint64> SparkModuleSearch::countMatches(TodoLinkType type, QString q
         index = &VehiclesDao::searchIndex();
         break;
     case TodoLinkType::property:
-        filter = PropertiesDao::searchFilter(text, PropertyRepo(deps_.repo).matchingPropertyTypeKeys(text), s);
+        filter = PropertiesDao::searchFilter(text, PropertyRepo(deps_.repo).matchingPropertyTypeKeys(text), s, indexed);
+        index = &PropertiesDao::searchIndex();
         break;
     case TodoLinkType::inventory:
         filter = InventoryDao::searchFilter(text, InventoryRepo(deps_.repo).categoryLabelFilter(text), s, indexed);
@@ -379,11 +383,13 @@ QCoro::Task<qint64> SparkModuleSearch::countMatches(TodoLinkType type, QString q
         index = &InboundOrdersDao::searchIndex();
         break;
     case TodoLinkType::vault:
-        filter = VaultDao::searchFilter(text, VaultRepo(deps_.repo).matchingVaultCategoryKeys(text), s);
+        filter = VaultDao::searchFilter(text, VaultRepo(deps_.repo).matchingVaultCategoryKeys(text), s, indexed);
+        index = &VaultDao::searchIndex();
         break;
     case TodoLinkType::todo:
         extra = QStringLiteral(" AND is_completed = 0");
-        filter = TodosDao::searchFilter(text, TodoRepo(deps_.repo).templateMatches(text), s);
+        filter = TodosDao::searchFilter(text, TodoRepo(deps_.repo).templateMatches(text), s, indexed);
+        index = &TodosDao::searchIndex();
         break;
     }
     // The table and the fixed conditions are ours; the user's text only reaches SQL bound.

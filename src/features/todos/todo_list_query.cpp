@@ -1,5 +1,7 @@
 #include "features/todos/todo_list_query.h"
 
+#include "data/queries/live_count.h"
+#include "data/queries/searched_list.h"
 #include "data/queries/todos_dao.h"
 
 namespace qw {
@@ -17,9 +19,11 @@ SortOrder<TodoSortColumn> todoSortOrder(TodoSort sort, bool completed) {
 SelectStatement todoListStatement(const TodoListQuery& q) {
     SelectStatement s;
     s.table = QStringLiteral("todos");
-    s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {q.userId});
+    const std::optional<SearchFilter> search =
+        TodosDao::searchFilter(q.searchText, q.templateMatches, q.settings, true);
+    s.addWhere(searchedListUserCondition(search, q.limit), {q.userId});
     s.addWhere(QStringLiteral("is_completed = ?"), {qint64(q.completed ? 1 : 0)});
-    if (auto f = TodosDao::searchFilter(q.searchText, q.templateMatches, q.settings)) s.addWhere(*f);
+    if (search) s.addWhere(*search);
     if (q.dueFrom)
         s.addWhere(QStringLiteral("due_date >= ? AND due_date IS NOT ?"), {*q.dueFrom, QString(QLatin1String(""))});
     if (q.dueUntil)
@@ -40,10 +44,7 @@ SelectStatement todoListStatement(const TodoListQuery& q) {
 }
 
 ListStream<TodosTableData> watchTodoList(AppDatabase& db, const TodoListQuery& query) {
-    const SelectStatement s = todoListStatement(query);
-    return liveList<TodosTableData>(
-        db, {QStringLiteral("todos")},
-        [sql = s.sql(), params = s.params()](SqlConnection& c) { return TodosTable::query(c, sql, params); });
+    return liveRows<TodosTable>(db, todoListStatement(query), query.searchText ? &TodosDao::searchIndex() : nullptr);
 }
 
 }  // namespace qw
