@@ -2,6 +2,7 @@
 // desktop opener that records what it was asked to open.
 #include "features_fixture.h"
 
+#include "core/log.h"
 #include "core/translations.h"
 #include "features/spark/spark_actions.h"
 #include "platform/desktop_opener.h"
@@ -12,6 +13,7 @@
 #include "ui/toast_card.h"
 
 #include <QWidget>
+#include <stdexcept>
 
 namespace qw::test {
 namespace {
@@ -19,8 +21,10 @@ namespace {
 struct FakeOpener : DesktopOpener {
     QStringList openable;
     QList<QUrl> opened;
+    const char* failure = nullptr;  // what opening throws, when set
     bool canOpenUrl(const QUrl& url) override { return openable.contains(url.scheme()); }
     bool openUrl(const QUrl& url) override {
+        if (failure) throw std::runtime_error(failure);
         opened << url;
         return true;
     }
@@ -256,6 +260,33 @@ TEST_F(SparkActionsTest, WhatsAppGetsDigitsOnlyFallsBackToTheWebLinkAndElseShows
         ASSERT_EQ(opener_.opened.size(), 1) << c.link;
         EXPECT_EQ(opener_.opened[0].toString(QUrl::FullyEncoded), QString::fromLatin1(c.link));
     }
+}
+
+// A desktop that fails while opening: the overlay's own log line names what failed, and the
+// user sees the same toast as when nothing can open the link.
+TEST_F(SparkActionsTest, AFailingOpenIsLoggedAsTheOverlaysAndShowsItsToast) {
+    QStringList lines;
+    log::setSink([&lines](const QString& line) { lines << line; });
+    const std::vector<SparkAction> actions = actionsOf(TodoLinkType::client, "one");
+    opener_.openable = {QStringLiteral("tel"), QStringLiteral("whatsapp"), QStringLiteral("https")};
+    opener_.failure = "no handler";
+    const struct {
+        size_t action;
+        const char* logged;
+        const char* toastKey;
+    } cases[] = {
+        {0, "[Spark] arama açılamadı: no handler", "common.cannot_call"},
+        {1, "[Spark] WhatsApp açılamadı: no handler", "common.error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        lines.clear();
+        await(actions[c.action].run(&window_));
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(c.logged))) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(toast(), en(c.toastKey));
+    }
+    log::setSink({});
+    EXPECT_TRUE(opener_.opened.isEmpty());
 }
 
 TEST_F(SparkActionsTest, SnoozeMovesTheDueDateFromNowAndCompleteClosesTheTask) {

@@ -96,24 +96,24 @@ bool shareAddressViaWhatsApp(const QString& address, const QString& number, cons
     return opener.openUrlIn(url, UrlLaunchMode::externalApplication);
 }
 
-void dialNumber(QWidget* context, const QString& number, DesktopOpener& opener) {
+void dialNumber(QWidget* context, const QString& number, DesktopOpener& opener, const QString& failureLog) {
     try {
         const QUrl url = telLink(number);
         if (opener.canOpenUrl(url) && opener.openUrlIn(url, UrlLaunchMode::platformDefault)) return;
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("[ClientContact] Call client error: ") + errorText(e));
+        debugLog(failureLog + errorText(e));
     }
     showErrorToast(context, translate(QStringLiteral("common.cannot_call")));
 }
 
-void openWhatsApp(QWidget* context, const QString& number, DesktopOpener& opener) {
+void openWhatsApp(QWidget* context, const QString& number, DesktopOpener& opener, const QString& failureLog) {
     const QUrl app = whatsAppAppLink(number);
     const QUrl web = whatsAppWebLink(number);
     try {
         if (opener.canOpenUrl(app) && opener.openUrlIn(app, UrlLaunchMode::platformDefault)) return;
         if (opener.canOpenUrl(web) && opener.openUrlIn(web, UrlLaunchMode::externalApplication)) return;
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("[ClientContact] WhatsApp open error: ") + errorText(e));
+        debugLog(failureLog + errorText(e));
         try {
             if (opener.openUrlIn(web, UrlLaunchMode::externalApplication)) return;
         } catch (...) {}

@@ -43,9 +43,12 @@ bool openInMaps(const QString& text, DesktopOpener& opener = DesktopOpener::inst
 bool shareAddressViaWhatsApp(const QString& address, const QString& number, const QString& message,
                              DesktopOpener& opener = DesktopOpener::instance());
 
-// Dials the number; "common.cannot_call" when the desktop cannot.
-void dialNumber(QWidget* context, const QString& number, DesktopOpener& opener = DesktopOpener::instance());
+// Dials the number; "common.cannot_call" when the desktop cannot. A failure is logged
+// after `failureLog` (the caller's tag and words).
+void dialNumber(QWidget* context, const QString& number, DesktopOpener& opener = DesktopOpener::instance(),
+                const QString& failureLog = QStringLiteral("[ClientContact] Call client error: "));
 // The WhatsApp app's chat, else the web chat in a browser, else "common.error".
-void openWhatsApp(QWidget* context, const QString& number, DesktopOpener& opener = DesktopOpener::instance());
+void openWhatsApp(QWidget* context, const QString& number, DesktopOpener& opener = DesktopOpener::instance(),
+                  const QString& failureLog = QStringLiteral("[ClientContact] WhatsApp open error: "));
 
 }  // namespace qw

@@ -118,7 +118,8 @@ QCoro::Task<std::vector<SparkAction>> sparkClientActions(SparkActionDeps deps, Q
             QCoro::Task<std::optional<QString>> chosen =
                 choose(deps, context, phones, translate(QStringLiteral("clients.call_via_phone")));
             const std::optional<QString> number = co_await std::move(chosen);
-            if (number && alive) dialNumber(context, *number, openerOf(deps));
+            if (number && alive)
+                dialNumber(context, *number, openerOf(deps), QStringLiteral("[Spark] arama açılamadı: "));
         };
         out.push_back(std::move(call));
         SparkAction whatsApp;
@@ -128,7 +129,8 @@ QCoro::Task<std::vector<SparkAction>> sparkClientActions(SparkActionDeps deps, Q
             const QPointer<QWidget> alive(context);
             QCoro::Task<std::optional<QString>> chosen = choose(deps, context, phones, QStringLiteral("WhatsApp"));
             const std::optional<QString> number = co_await std::move(chosen);
-            if (number && alive) openWhatsApp(context, *number, openerOf(deps));
+            if (number && alive)
+                openWhatsApp(context, *number, openerOf(deps), QStringLiteral("[Spark] WhatsApp açılamadı: "));
         };
         out.push_back(std::move(whatsApp));
     }
