@@ -78,10 +78,12 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return !s->loading() && s->statusLoaded(); }));
         return s;
     }
-    TvDisplayScreen* displayPage(const QString& id, const TvRepo* over = nullptr) {
+    TvDisplayScreen* displayPage(const QString& id, const TvRepo* over = nullptr,
+                                 std::function<QCoro::Task<bool>(const QString&, Json)> themeEditor = {}) {
         TvDisplayScreenDeps d;
         static_cast<TvScreenDeps&>(d) = screenDeps();
         if (over) d.repo = over;
+        d.openThemeEditor = std::move(themeEditor);
         d.go = [this](const QString& location) { went << location; };
         auto* s = place(new TvDisplayScreen(id, d));
         EXPECT_TRUE(waitUntil([&] { return !s->loading(); }));
@@ -280,6 +282,49 @@ TEST_F(TvScreensTest, AReorderShowsAtOnceAndDropsListsUntilItSettles) {
     ASSERT_TRUE(waitUntil([&] { return moving->done; }));
     EXPECT_EQ(order(page), (QStringList{"B", "C", "A"}));
     EXPECT_EQ(shownToast(), en("tv.reorder_error"));
+}
+
+// The page reads its display again after a saved theme or a language change (the slides
+// come live); a theme editor left without saving reads nothing, and a failed read keeps
+// what the page shows.
+TEST_F(TvScreensTest, TheDisplayIsReadAgainAfterASavedThemeOrALanguageChange) {
+    const QString shown = display(QStringLiteral("d1"));
+    bool saves = false;
+    Json written = {{"background_color", "#112233"}};
+    auto editor = [&](const QString& displayId, Json) -> QCoro::Task<bool> {
+        QCoro::Task<void> writing = repo->updateTheme(displayId, written);
+        co_await std::move(writing);
+        co_return saves;
+    };
+    TvDisplayScreen* page = displayPage(shown, nullptr, editor);
+    ASSERT_TRUE(page->display().has_value());
+    const Json before = page->display()->theme;
+    ASSERT_NE(before, written);
+
+    // Left without saving (another device wrote meanwhile): the page keeps what it read.
+    page->openThemeEditor();
+    ASSERT_TRUE(waitUntil([&] { return rows("tv_displays", "id", shown).at(0)["theme"] == written; }));
+    test::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(page->display()->theme, before);
+
+    saves = true;
+    written = {{"background_color", "#445566"}};
+    page->openThemeEditor();
+    ASSERT_TRUE(waitUntil([&] { return page->display()->theme == written; }));
+
+    await(page->changeLanguage(QStringLiteral("de")));
+    EXPECT_EQ(rows("tv_displays", "id", shown).at(0)["language"], "de");
+    EXPECT_EQ(page->display()->language, QStringLiteral("de"));
+
+    dev::Fault refuse;
+    refuse.method = QStringLiteral("GET");
+    refuse.pathContains = QStringLiteral("tv_displays");
+    refuse.status = 500;
+    server->injectFault(refuse);
+    await(repo->updateDisplayLanguage(shown, QStringLiteral("fr")));
+    await(page->reload());
+    EXPECT_EQ(shownToast(), en("tv.data_load_error"));
+    EXPECT_EQ(page->display()->language, QStringLiteral("de"));
 }
 
 TEST_F(TvScreensTest, AnUnknownDisplayLeavesForTheManagementScreen) {
