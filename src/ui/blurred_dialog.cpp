@@ -1,5 +1,6 @@
 #include "ui/blurred_dialog.h"
 
+#include "ui/bottom_sheet.h"
 #include "ui/motion.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,22 @@ void sparkDialogTransition(QPainter& p, const QPixmap& page, const QRectF& place
 }
 
 QColor sparkBarrierColor(bool dark) { return QColor::fromRgbF(0, 0, 0, dark ? 0.62f : 0.38f); }
+
+QImage dialogBackdrop(QWidget* context, QColor barrier, double sigma) {
+    QWidget* window = context ? context->window() : nullptr;
+    if (!window) return {};
+    QImage shot = window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const qreal dpr = shot.devicePixelRatio();
+    shot.setDevicePixelRatio(1);
+    {
+        QPainter p(&shot);
+        p.fillRect(shot.rect(), barrier);
+    }
+    // The blur is given in screen points; the picture is in device pixels.
+    QImage out = blurredImage(shot, sigma * dpr);
+    out.setDevicePixelRatio(dpr);
+    return out;
+}
 
 BlurredDialogRoute::BlurredDialogRoute(DialogTransition transition, QColor barrier, const QString& barrierLabel,
                                        QWidget* parent)

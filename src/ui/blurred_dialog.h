@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QCoroTask>
+#include <QImage>
 #include <QPixmap>
 #include <QPointer>
 #include <QVariant>
@@ -26,6 +27,10 @@ using DialogTransition = std::function<void(QPainter& p, const QPixmap& page, co
 void sparkDialogTransition(QPainter& p, const QPixmap& page, const QRectF& place, double t);
 // Black at 62 % in dark mode, 38 % in light mode.
 QColor sparkBarrierColor(bool dark);
+
+// What a dialog's card sees through its glass: the window as it stands (grabbed before the
+// dialog covers it) under the dialog's barrier, blurred by `sigma`. Null without a window.
+QImage dialogBackdrop(QWidget* context, QColor barrier, double sigma);
 
 class BlurredDialogRoute : public OverlayEntry {
     Q_OBJECT

@@ -7,12 +7,14 @@
 #include "ui/app_router.h"
 #include "ui/overlay_host.h"
 #include "ui/theme_service.h"
+#include "ui/ui_test_support.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -123,6 +125,36 @@ TEST_F(SparkOverlayTest, ASlowEarlierSearchNeverOverwritesALaterOne) {
     ASSERT_EQ(s->results().size(), 1u);
     EXPECT_EQ(s->results().front().id, QStringLiteral("new"));
     EXPECT_FALSE(s->loading());
+}
+
+// The list box grows to its rows over 220 ms; the highlight's accent bar grows on the new
+// row while it shrinks on the old one over 160 ms.
+TEST_F(SparkOverlayTest, TheListGrowsToItsRowsAndTheHighlightBarMovesOverTime) {
+    AnimClock clock;
+    Spark* s = make();
+    sources_.rows["ann"] = {record("c1"), record("c2"), record("c3")};
+    detach(s->search(QStringLiteral("ann")), s, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return s->results().size() == 3; }));
+    const int full = Spark::contentHeight(3);
+    EXPECT_LT(s->scrollArea()->height(), full);
+    clock.advance(110);
+    EXPECT_GT(s->scrollArea()->height(), full / 2) << "eased out: more than half way at half time";
+    EXPECT_LT(s->scrollArea()->height(), full);
+    clock.advance(120);
+    EXPECT_EQ(s->scrollArea()->height(), full);
+
+    clock.advance(200);
+    EXPECT_DOUBLE_EQ(s->list()->selection(0), 1.0);
+    key(s, Qt::Key_Down);
+    EXPECT_DOUBLE_EQ(s->list()->selection(1), 0.0);
+    clock.advance(80);
+    EXPECT_GT(s->list()->selection(1), 0.2);
+    EXPECT_LT(s->list()->selection(1), 0.8);
+    EXPECT_NEAR(s->list()->selection(0), 1.0 - s->list()->selection(1), 1e-9);
+    clock.advance(100);
+    EXPECT_DOUBLE_EQ(s->list()->selection(1), 1.0);
+    EXPECT_DOUBLE_EQ(s->list()->selection(0), 0.0);
+    EXPECT_DOUBLE_EQ(s->list()->selection(2), 0.0);
 }
 
 TEST_F(SparkOverlayTest, ShortQueriesSearchNothingAndOnlyAnEmptyBoxCentresTheCard) {

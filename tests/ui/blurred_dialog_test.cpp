@@ -1,6 +1,7 @@
 // The dialog host of the command overlay: what it completes with for each way out, its 180 ms
 // fade and grow, and the barrier's tint per theme.
 #include "ui/blurred_dialog.h"
+#include "ui/bottom_sheet.h"
 
 #include "ui_test_support.h"
 
@@ -89,6 +90,44 @@ TEST(BlurredDialogLook, BarrierTintAndTheFadeAndGrow) {
     const QImage done = drawn(1);
     EXPECT_EQ(qAlpha(done.pixel(50, 100)), 255);
     EXPECT_EQ(qAlpha(done.pixel(149, 149)), 255);
+}
+
+// The glass behind a dialog's card: a sharp line spreads to about the blur's width and keeps
+// its light, a plain image stays plain to its very edge (no dark or light border from the
+// outside), and the window is grabbed under the barrier's tint.
+TEST(BlurredDialogLook, TheBackdropBlurSpreadsALineAndKeepsAPlainImagePlain) {
+    QImage line(400, 100, QImage::Format_ARGB32_Premultiplied);
+    line.fill(Qt::black);
+    for (int y = 0; y < line.height(); ++y)
+        for (int x = 198; x < 202; ++x) line.setPixel(x, y, qRgb(255, 255, 255));
+    const QImage spread = blurredImage(line, 25);
+    ASSERT_EQ(spread.size(), line.size());
+    const auto red = [&spread](int x) { return qRed(spread.pixel(x, 50)); };
+    EXPECT_LT(red(200), 128) << "the line is spread out";
+    EXPECT_GT(red(225), 0) << "one sigma away";
+    EXPECT_LT(red(225), red(200));
+    EXPECT_EQ(red(20), 0) << "far beyond three sigma";
+    long long before = 0, after = 0;
+    for (int x = 0; x < line.width(); ++x) before += qRed(line.pixel(x, 50)), after += red(x);
+    EXPECT_NEAR(double(after), double(before), before * 0.15) << "the light is kept";
+
+    for (const QColor plain : {QColor(Qt::white), QColor(10, 15, 26), QColor(255, 255, 255, 120)}) {
+        QImage flat(97, 61, QImage::Format_ARGB32_Premultiplied);
+        flat.fill(plain);
+        const QImage blurred = blurredImage(flat, 25);
+        for (const QPoint at : {QPoint(0, 0), QPoint(96, 60), QPoint(48, 30), QPoint(0, 60)})
+            EXPECT_EQ(blurred.pixel(at), flat.pixel(at)) << plain.name(QColor::HexArgb).toStdString();
+    }
+
+    QWidget window;
+    window.resize(120, 80);
+    window.setStyleSheet(QStringLiteral("background: white"));
+    window.setAttribute(Qt::WA_StyledBackground);
+    const QImage seen = dialogBackdrop(&window, QColor::fromRgbF(0, 0, 0, 0.5f), 25);
+    ASSERT_FALSE(seen.isNull());
+    const QColor middle = seen.pixelColor(seen.width() / 2, seen.height() / 2);
+    EXPECT_NEAR(middle.red(), 128, 3) << "white under half black";
+    EXPECT_TRUE(dialogBackdrop(nullptr, Qt::black, 25).isNull());
 }
 
 }  // namespace

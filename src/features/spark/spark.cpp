@@ -128,6 +128,14 @@ Spark::Spark(SparkOptions options, SparkDeps deps, QWidget* parent)
     scrollAnim_->setEasingCurve(Motion::cubic(0, 0, 0.58, 1));
     connect(scrollAnim_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { scroll_->verticalScrollBar()->setValue(v.toInt()); });
+    heightAnim_ = new QVariantAnimation(this);
+    heightAnim_->setDuration(listHeightMs);
+    heightAnim_->setEasingCurve(Motion::easeOutCubic());
+    connect(heightAnim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        scroll_->setFixedHeight(v.toInt());
+        updateGeometry();
+        emit layoutChanged();
+    });
     if (!options_.embedded) {
         edge_ = new RunningBorder(accentGradientColors(), CornerRadii::all(cardRadius), true, this);
         edge_->applyDuration(edgeLoopMs);
@@ -344,12 +352,22 @@ int Spark::listHeight() const {
 
 void Spark::updateListHeight() {
     const int h = listHeight();
-    scroll_->setFixedHeight(h);
     divider_->setVisible(h > 0);
     scroll_->setVerticalScrollBarPolicy(contentHeight(int(results_.size())) > h ? Qt::ScrollBarAlwaysOn
                                                                                 : Qt::ScrollBarAlwaysOff);
-    updateGeometry();
-    emit layoutChanged();
+    const int from =
+        heightAnim_->state() == QAbstractAnimation::Running ? heightAnim_->currentValue().toInt() : scroll_->height();
+    heightAnim_->stop();
+    // A card not on screen yet takes its height at once.
+    if (Motion::reduced() || !isVisible() || from == h) {
+        scroll_->setFixedHeight(h);
+        updateGeometry();
+        emit layoutChanged();
+        return;
+    }
+    heightAnim_->setStartValue(from);
+    heightAnim_->setEndValue(h);
+    heightAnim_->start();
 }
 
 QSize Spark::sizeHint() const {
@@ -359,7 +377,8 @@ QSize Spark::sizeHint() const {
 void Spark::scrollIntoView(int top, int height) {
     QScrollBar* bar = scroll_->verticalScrollBar();
     const int o = bar->value();
-    const int v = scroll_->viewport()->height();
+    // While the box still grows, what it shows once grown.
+    const int v = heightAnim_->state() == QAbstractAnimation::Running ? listHeight() : scroll_->viewport()->height();
     int target = o;
     if (top < o)
         target = top;
@@ -569,16 +588,34 @@ void Spark::runAction(const SparkAction& action) {
     QTimer::singleShot(0, qApp, [run, action] { run(action); });
 }
 
+void Spark::setBackdrop(QImage backdrop) {
+    backdrop_ = std::move(backdrop);
+    update();
+}
+
+void Spark::paintGlass(QPainter& p, const QWidget* on) const {
+    const QPoint origin = on->mapTo(this, QPoint(0, 0));
+    QPainterPath card;
+    card.addRoundedRect(QRectF(QPointF(-origin), QSizeF(size())), cardRadius, cardRadius);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipPath(card, Qt::IntersectClip);
+    if (!backdrop_.isNull() && window()) {
+        const QPoint at = on->mapTo(window(), QPoint(0, 0));
+        const qreal dpr = backdrop_.devicePixelRatio();
+        p.drawImage(QRectF(0, 0, on->width(), on->height()), backdrop_,
+                    QRectF(at.x() * dpr, at.y() * dpr, on->width() * dpr, on->height() * dpr));
+    }
+    QColor bg = sparkOverlayBackground();
+    bg.setAlphaF(float(ThemeService::instance().isDark() ? darkOpacity : lightOpacity));
+    p.fillPath(card, bg);
+    p.restore();
+}
+
 void Spark::paintEvent(QPaintEvent*) {
     if (options_.embedded) return;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = ThemeService::instance().isDark();
-    QColor bg = sparkOverlayBackground();
-    bg.setAlphaF(float(dark ? darkOpacity : lightOpacity));
-    p.setPen(Qt::NoPen);
-    p.setBrush(bg);
-    p.drawRoundedRect(QRectF(rect()), cardRadius, cardRadius);
+    paintGlass(p, this);
 }
 
 void Spark::resizeEvent(QResizeEvent* e) {
@@ -592,7 +629,12 @@ void Spark::resizeEvent(QResizeEvent* e) {
 
 // ---- the list ----
 
-SparkResultList::SparkResultList(Spark* spark) : QWidget(spark), spark_(spark), hold_(new QTimer(this)) {
+SparkResultList::SparkResultList(Spark* spark)
+    : QWidget(spark), spark_(spark), hold_(new QTimer(this)), bar_(new QVariantAnimation(this)) {
+    bar_->setDuration(SparkMetrics::barMs);
+    bar_->setStartValue(0.0);
+    bar_->setEndValue(1.0);
+    connect(bar_, &QVariantAnimation::valueChanged, this, [this] { update(); });
     setObjectName(QStringLiteral("sparkResults"));
     // A long press opens the row's actions, like a right click.
     hold_->setSingleShot(true);
@@ -610,7 +652,20 @@ QSize SparkResultList::sizeHint() const {
     return QSize(SparkMetrics::cardMaxWidth, Spark::contentHeight(int(spark_->results().size())));
 }
 
+double SparkResultList::selection(int row) const {
+    const double t = bar_->state() == QAbstractAnimation::Running ? bar_->currentValue().toDouble() : 1.0;
+    if (row == barTo_) return t;
+    if (row == barFrom_) return 1.0 - t;
+    return 0.0;
+}
+
 void SparkResultList::refresh() {
+    if (spark_->highlighted() != barTo_) {
+        barFrom_ = barTo_;
+        barTo_ = spark_->highlighted();
+        bar_->stop();
+        if (!Motion::reduced() && isVisible()) bar_->start();
+    }
     const int rows = int(spark_->results().size());
     setMinimumHeight(Spark::contentHeight(rows) + (rows ? spark_->actionBlockHeight() : 0));
     updateGeometry();
@@ -631,11 +686,7 @@ void SparkResultList::paintEvent(QPaintEvent* e) {
     // leaves the card's fill out beneath them; the list lays the card colour down itself.
     if (!spark_->embedded()) {
         // Within the card's rounded outline, which the list's bottom corners share.
-        QPainterPath card;
-        card.addRoundedRect(QRectF(QPointF(mapFrom(spark_, QPoint(0, 0))), QSizeF(spark_->size())),
-                            SparkMetrics::cardRadius, SparkMetrics::cardRadius);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(card, sparkOverlayBackground());
+        spark_->paintGlass(p, this);
     } else if (const std::optional<ColorRole>& fill = spark_->embeddedFill()) {
         p.fillRect(e->rect(), fill->current());
     }
@@ -644,8 +695,7 @@ void SparkResultList::paintEvent(QPaintEvent* e) {
     for (int i = 0; i < int(rows.size()); ++i) {
         const QRectF r(0, spark_->rowTopNow(i), width(), SparkMetrics::rowHeight);
         if (r.intersects(QRectF(e->rect()))) {
-            const bool selected = i == spark_->highlighted();
-            SparkResultRow::paint(p, r, rows[size_t(i)], query, selected, selected ? 1.0 : 0.0);
+            SparkResultRow::paint(p, r, rows[size_t(i)], query, i == spark_->highlighted(), selection(i));
         }
         if (i != spark_->expandedRow()) continue;
         const double top = r.bottom();
@@ -809,6 +859,9 @@ void SparkOverlayLayer::keyPressEvent(QKeyEvent* event) {
 namespace {
 
 SparkOverlayLayer* openSparkLayer(QWidget* context, SparkOptions options, SparkDeps deps) {
+    const QColor barrier = sparkBarrierColor(ThemeService::instance().isDark());
+    // Taken before the dialog covers the window.
+    QImage backdrop = dialogBackdrop(context, barrier, SparkMetrics::backdropBlur);
     SparkOverlayLayer* layer = nullptr;
     const auto page = [&](DialogClose close) -> QWidget* {
         layer = new SparkOverlayLayer(std::move(options), std::move(deps));
@@ -816,9 +869,9 @@ SparkOverlayLayer* openSparkLayer(QWidget* context, SparkOptions options, SparkD
         return layer;
     };
     BlurredDialogRoute* route =
-        openBlurredDialog(context, page, sparkDialogTransition, translate(QStringLiteral("common.spark")),
-                          sparkBarrierColor(ThemeService::instance().isDark()));
+        openBlurredDialog(context, page, sparkDialogTransition, translate(QStringLiteral("common.spark")), barrier);
     if (!route) return nullptr;
+    if (layer) layer->spark()->setBackdrop(std::move(backdrop));
     // Escape while the page is still coming in ends the dialog without the page: it ends too.
     QObject::connect(route, &BlurredDialogRoute::done, layer, [layer] { layer->finish(std::nullopt); });
     return layer;

@@ -10,6 +10,7 @@
 #include "ui/style/palette.h"
 
 #include <QCoroTask>
+#include <QImage>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -115,6 +116,12 @@ public:
     static int contentHeight(int rows);
     // The most the list may take; the host sets it from the window's height.
     void setMaxListHeight(int height);
+    // The blurred window behind the dialog (dialogBackdrop), seen through the card's glass.
+    void setBackdrop(QImage backdrop);
+    const QImage& backdrop() const { return backdrop_; }
+    // The card's glass under `on` (the card or one of its children): the backdrop there, then
+    // the card colour at the theme's opacity, within the card's rounded outline.
+    void paintGlass(QPainter& p, const QWidget* on) const;
     int listHeight() const;
     QSize sizeHint() const override;
 
@@ -157,6 +164,8 @@ private:
     SparkResultList* list_;
     class RunningBorder* edge_ = nullptr;
     QVariantAnimation* scrollAnim_;
+    QVariantAnimation* heightAnim_;  // the list box growing or shrinking to its new height
+    QImage backdrop_;
     std::unique_ptr<Timer> debounce_;
     std::vector<SparkTarget> results_;
     int highlighted_ = 0;
@@ -185,6 +194,8 @@ public:
     // The visible action at a point of the list, or -1.
     int actionAt(const QPoint& pos) const;
     void refresh();
+    // How far row i's accent bar has grown towards its highlighted size (0 .. 1).
+    double selection(int row) const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -196,6 +207,11 @@ private:
     int pressed_ = -1;
     bool heldOpen_ = false;
     class QTimer* hold_;
+    // The highlight moving from one row to another: the new row's bar grows as the old one's
+    // shrinks.
+    QVariantAnimation* bar_;
+    int barFrom_ = -1;
+    int barTo_ = -1;
 };
 
 // The dialog use: the page of a blurred dialog (the barrier tinted for the theme, 180 ms in and

@@ -14,6 +14,7 @@ constexpr int raiseMs = 260;
 constexpr int listHeightMs = 220;
 constexpr double darkOpacity = 0.94;
 constexpr double lightOpacity = 0.96;
+constexpr double backdropBlur = 25;  // sigma of the blur behind the card
 constexpr int headerPadding = 10;
 constexpr int headerGap = 4;
 constexpr int headerHeight = 52;
