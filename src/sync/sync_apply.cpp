@@ -536,9 +536,21 @@ QCoro::Task<std::optional<SyncQueueTableData>> SyncEngine::commitWriteBacks(std:
                                                                             std::optional<qint64> doneOperation,
                                                                             std::optional<qint64> thenRead) {
     if (writeBacks.empty() && !doneOperation && !thenRead) co_return std::nullopt;
-    QCoro::Task<std::optional<SyncQueueTableData>> task =
-        database().run([writeBacks = std::move(writeBacks), doneOperation,
-                        thenRead](SqlConnection& c) -> std::optional<SyncQueueTableData> {
+    std::vector<qint64> done;
+    if (doneOperation) done.push_back(*doneOperation);
+    QCoro::Task<AcceptedCommit> task = commitAccepted(std::move(writeBacks), std::move(done), thenRead);
+    AcceptedCommit committed = co_await std::move(task);
+    if (!committed.failedRemovals.empty()) std::rethrow_exception(committed.failedRemovals.front().second);
+    co_return std::move(committed.next);
+}
+
+QCoro::Task<SyncEngine::AcceptedCommit> SyncEngine::commitAccepted(std::vector<WriteBack> writeBacks,
+                                                                   std::vector<qint64> doneOperations,
+                                                                   std::optional<qint64> thenRead) {
+    QCoro::Task<AcceptedCommit> task =
+        database().run([writeBacks = std::move(writeBacks), done = std::move(doneOperations),
+                        thenRead](SqlConnection& c) -> AcceptedCommit {
+            AcceptedCommit out;
             c.executeScript(QStringLiteral("SAVEPOINT qw_write_backs"));
             for (const WriteBack& w : writeBacks) {
                 for (const WriteBack::Attempt& a : w.attempts) {
@@ -550,23 +562,21 @@ QCoro::Task<std::optional<SyncQueueTableData>> SyncEngine::commitWriteBacks(std:
                     }
                 }
             }
-            // The removal may fail alone: what was written back stays, as it
-            // would had each statement been its own transaction.
-            std::exception_ptr removal;
-            if (doneOperation) {
+            // A removal may fail alone: what was written back stays, as it would had
+            // each statement been its own transaction.
+            for (const qint64 id : done) {
                 try {
-                    c.execute(QStringLiteral("DELETE FROM sync_queue WHERE id = ?"), {*doneOperation});
+                    c.inSavepoint([&] { c.execute(QStringLiteral("DELETE FROM sync_queue WHERE id = ?"), {id}); });
                 } catch (...) {
-                    removal = std::current_exception();
+                    out.failedRemovals.emplace_back(id, std::current_exception());
                 }
             }
             c.executeScript(QStringLiteral("RELEASE qw_write_backs"));
-            if (removal) std::rethrow_exception(removal);
-            if (!thenRead) return std::nullopt;
+            if (!thenRead || !out.failedRemovals.empty()) return out;
             std::vector<SyncQueueTableData> rows =
                 SyncQueueTable::mapAll(c.select(QStringLiteral("SELECT * FROM sync_queue WHERE id = ?"), {*thenRead}));
-            if (rows.empty()) return std::nullopt;
-            return std::move(rows.front());
+            if (!rows.empty()) out.next = std::move(rows.front());
+            return out;
         });
     co_return co_await std::move(task);
 }

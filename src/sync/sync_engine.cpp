@@ -452,6 +452,49 @@ bool SyncEngine::isBackoffElapsed(const SyncQueueTableData& row) const {
     return elapsed >= std::chrono::duration_cast<std::chrono::microseconds>(backoffDelay(int(row.retryCount)));
 }
 
+QCoro::Task<QHash<qint64, SyncQueueTableData>> SyncEngine::readOperations(std::vector<qint64> ids) {
+    Json list = Json::array();
+    for (const qint64 id : ids) list.push_back(id);
+    QCoro::Task<QHash<qint64, SyncQueueTableData>> task =
+        database().run([text = QString::fromStdString(list.dump())](SqlConnection& c) {
+            QHash<qint64, SyncQueueTableData> out;
+            for (SyncQueueTableData& row : SyncQueueTable::mapAll(c.select(
+                     QStringLiteral("SELECT * FROM sync_queue WHERE id IN (SELECT value FROM json_each(?))"), {text})))
+                out.insert(row.id, std::move(row));
+            return out;
+        });
+    co_return co_await std::move(task);
+}
+
+namespace {
+// Accepted operations whose bookkeeping waits for the next commit, at most.
+constexpr size_t kAcceptedPerCommit = 25;
+
+// Sent twice (should the program stop between the backend's answer and the commit), these
+// leave the backend as once: the row is written, changed or gone again.
+bool isRepeatableOperation(const QString& operation) {
+    return operation == QLatin1String("INSERT") || operation == QLatin1String("UPDATE") ||
+           operation == QLatin1String("DELETE");
+}
+}  // namespace
+
+QCoro::Task<SyncEngine::OwnRemoval> SyncEngine::recordFailedRemovals(AcceptedCommit committed,
+                                                                     std::optional<qint64> current) {
+    OwnRemoval own;
+    for (const auto& [id, failure] : committed.failedRemovals) {
+        if (current && id == *current) {
+            own.failure = failure;
+            continue;
+        }
+        // Accepted but still queued: it is sent again later, as after a failure.
+        const QString text = errorTextWithoutDetails(failure);
+        debugLog(kTag + QStringLiteral("removal of an accepted operation failed: ") + text);
+        QCoro::Task<int> recording = queueStore().recordFailure(id, text);
+        co_await std::move(recording);
+    }
+    co_return own;
+}
+
 QCoro::Task<void> SyncEngine::drainPendingOps() {
     const SyncEngineTaskGuard guard(*this);
     if (!isOnline()) co_return;
@@ -464,6 +507,26 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
     qint64 afterPriority = std::numeric_limits<qint64>::min();
     qint64 afterId = 0;
     QSet<QString> blockedUpdates;
+    // Operations the backend accepted whose write-backs and removal from the queue wait to be
+    // committed together: one local transaction for several instead of one each. They stay
+    // marked in flight until then, so no change merges into a row that is about to go.
+    struct Accepted {
+        std::vector<WriteBack> writeBacks;
+        std::vector<qint64> ids;
+        QSet<QString> keys;
+    } accepted;
+    const auto unmarkAccepted = qScopeGuard([&dao, &accepted] {
+        for (const qint64 id : accepted.ids) dao.releaseInFlight(id);
+    });
+    // Commits what was accepted and, when given, reads the operation `thenRead` in the same
+    // worker call; removals that failed are handed back. The marks go once the commit is queued:
+    // the worker runs in order, so a merge queued after it finds the rows gone.
+    const auto commitAcceptedNow = [this, &dao, &accepted](std::optional<qint64> thenRead) {
+        Accepted taken = std::exchange(accepted, Accepted{});
+        QCoro::Task<AcceptedCommit> task = commitAccepted(std::move(taken.writeBacks), taken.ids, thenRead);
+        for (const qint64 id : taken.ids) dao.releaseInFlight(id);
+        return task;
+    };
     bool stopped = false;
     while (!stopped && isOnline()) {
         const std::vector<SyncQueueTableData> batch = co_await store.nextBatch(*user, afterPriority, afterId);
@@ -501,10 +564,25 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
         // The current operation as read after its mark, when that read came
         // with the commit of the operation before.
         std::optional<std::optional<SyncQueueTableData>> readAhead;
+        // Operations of the batch marked and read ahead together with an earlier one (one worker
+        // call for several), in the order they run.
+        std::deque<std::pair<size_t, std::optional<SyncQueueTableData>>> ahead;
+        const auto unmarkAhead = qScopeGuard([&dao, &ahead, &batch] {
+            for (const auto& [at, read] : ahead) dao.releaseInFlight(batch[at].id);
+        });
         while (current) {
             const qint64 listedId = batch[*current].id;
-            // pickNext marked it in flight; every way out of this operation releases it.
-            const auto release = qScopeGuard([&dao, listedId] { dao.releaseInFlight(listedId); });
+            // pickNext marked it in flight; every way out of this operation releases it, unless
+            // it is accepted and waits for its removal.
+            auto release = qScopeGuard([&dao, listedId] { dao.releaseInFlight(listedId); });
+            // What was accepted on its record is committed before it runs (it may write the
+            // record itself).
+            if (accepted.keys.contains(batch[*current].tableName_ + QLatin1Char('/') + batch[*current].recordId)) {
+                QCoro::Task<AcceptedCommit> committing = commitAcceptedNow(std::nullopt);
+                const AcceptedCommit committed = co_await std::move(committing);
+                QCoro::Task<OwnRemoval> recording = recordFailedRemovals(committed, std::nullopt);
+                co_await std::move(recording);
+            }
             std::optional<SyncQueueTableData> row;
             if (readAhead) {
                 row = std::move(*readAhead);
@@ -537,25 +615,90 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             }
             std::vector<WriteBack> held;
             if (hold) held = heldWriteBacks_.take(key);
-            // After an accepted operation the next one is marked now and read
-            // in the same worker call as this commit: one round trip less.
+            // After an accepted operation the next one is marked now and read in one worker
+            // call with the commit, when there is one.
             std::optional<size_t> following;
-            if (!error) following = pickNext();
+            bool followingRead = false;
+            if (!error && !ahead.empty()) {
+                following = ahead.front().first;
+                readAhead = std::move(ahead.front().second);
+                ahead.pop_front();
+                followingRead = true;
+            } else if (!error) {
+                following = pickNext();
+            }
+            for (WriteBack& w : held) accepted.writeBacks.push_back(std::move(w));
+            if (!error) {
+                accepted.ids.push_back(row->id);
+                accepted.keys.insert(key);
+                release.dismiss();
+            }
+            // Committed now before a failure's bookkeeping, after an operation whose repetition
+            // (should the program stop before the commit) would not be harmless, at the end of
+            // the batch, once enough wait, or before an operation on one of their records.
+            const bool commitNow =
+                error || !isRepeatableOperation(row->operation) || !following ||
+                accepted.ids.size() >= kAcceptedPerCommit ||
+                accepted.keys.contains(batch[*following].tableName_ + QLatin1Char('/') + batch[*following].recordId);
             try {
-                std::optional<qint64> done;
-                if (!error) done = row->id;
                 std::optional<qint64> readNext;
-                if (following) readNext = batch[*following].id;
-                std::optional<SyncQueueTableData> next = co_await commitWriteBacks(std::move(held), done, readNext);
-                if (following) readAhead = std::move(next);
-                if (!error) debugLog(kTag + QStringLiteral("completed: ") + row->operation + QLatin1Char(' ') + key);
+                if (following && !followingRead) readNext = batch[*following].id;
+                AcceptedCommit committed;
+                if (commitNow) {
+                    QCoro::Task<AcceptedCommit> committing = commitAcceptedNow(readNext);
+                    committed = co_await std::move(committing);
+                    if (readNext) readAhead = std::move(committed.next);
+                } else if (readNext) {
+                    // The next ones are marked and read with it: they would each be read alone.
+                    // Never two of one record: an operation marked early would miss what the
+                    // one before it on its record writes into the queue (the carried stamp).
+                    const auto keyAt = [&batch](size_t at) {
+                        return batch[at].tableName_ + QLatin1Char('/') + batch[at].recordId;
+                    };
+                    std::vector<size_t> picked{*following};
+                    QSet<QString> pickedKeys{keyAt(*following)};
+                    while (picked.size() < kAcceptedPerCommit) {
+                        const std::optional<size_t> more = pickNext();
+                        if (!more) break;
+                        if (pickedKeys.contains(keyAt(*more))) {
+                            dao.releaseInFlight(batch[*more].id);
+                            nextListed = *more;
+                            break;
+                        }
+                        pickedKeys.insert(keyAt(*more));
+                        picked.push_back(*more);
+                    }
+                    std::vector<qint64> ids;
+                    for (const size_t at : picked) ids.push_back(batch[at].id);
+                    QCoro::Task<QHash<qint64, SyncQueueTableData>> reading = readOperations(std::move(ids));
+                    QHash<qint64, SyncQueueTableData> read = co_await std::move(reading);
+                    const auto rowOf = [&](size_t at) -> std::optional<SyncQueueTableData> {
+                        auto it = read.find(batch[at].id);
+                        if (it == read.end()) return std::nullopt;
+                        return std::move(*it);
+                    };
+                    readAhead = rowOf(picked.front());
+                    for (size_t i = 1; i < picked.size(); ++i) ahead.emplace_back(picked[i], rowOf(picked[i]));
+                }
+                std::exception_ptr ownRemoval;
+                if (!error) {
+                    QCoro::Task<OwnRemoval> recording = recordFailedRemovals(committed, row->id);
+                    const OwnRemoval recorded = co_await std::move(recording);
+                    ownRemoval = recorded.failure;
+                }
+                if (ownRemoval)
+                    error = ownRemoval;
+                else if (!error)
+                    debugLog(kTag + QStringLiteral("completed: ") + row->operation + QLatin1Char(' ') + key);
             } catch (...) {
                 if (!error) error = std::current_exception();
             }
-            if (error && following) {
+            if (error && (following || !ahead.empty())) {
                 // Judged again after this failure (an update behind it waits).
-                dao.releaseInFlight(batch[*following].id);
-                nextListed = *following;
+                nextListed = following ? *following : ahead.front().first;
+                if (following) dao.releaseInFlight(batch[*following].id);
+                for (const auto& [at, read] : ahead) dao.releaseInFlight(batch[at].id);
+                ahead.clear();
                 following.reset();
                 readAhead.reset();
             }
@@ -583,12 +726,26 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             }
             if (!isOnline()) {
                 if (following) dao.releaseInFlight(batch[*following].id);
+                for (const auto& [at, read] : ahead) dao.releaseInFlight(batch[at].id);
+                ahead.clear();
+                if (!accepted.ids.empty()) {
+                    QCoro::Task<AcceptedCommit> committing = commitAcceptedNow(std::nullopt);
+                    const AcceptedCommit committed = co_await std::move(committing);
+                    QCoro::Task<OwnRemoval> recording = recordFailedRemovals(committed, std::nullopt);
+                    co_await std::move(recording);
+                }
                 debugLog(kTag + QStringLiteral("connectivity dropped to ") + memberName(connectivity()) +
                          QStringLiteral(" mid-drain, stopping"));
                 stopped = true;
                 break;
             }
             current = following ? following : pickNext();
+        }
+        if (!accepted.ids.empty()) {
+            QCoro::Task<AcceptedCommit> committing = commitAcceptedNow(std::nullopt);
+            const AcceptedCommit committed = co_await std::move(committing);
+            QCoro::Task<OwnRemoval> recording = recordFailedRemovals(committed, std::nullopt);
+            co_await std::move(recording);
         }
     }
     co_await refreshCounts();

@@ -17,6 +17,7 @@
 #include <QString>
 #include <chrono>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -276,6 +277,22 @@ private:
     QCoro::Task<std::optional<SyncQueueTableData>> commitWriteBacks(std::vector<WriteBack> writeBacks,
                                                                     std::optional<qint64> doneOperation,
                                                                     std::optional<qint64> thenRead = std::nullopt);
+    // The same for several accepted operations at once: their write-backs in order, then their
+    // removals, each removal alone (one that fails leaves the others and the write-backs).
+    struct AcceptedCommit {
+        std::optional<SyncQueueTableData> next;
+        std::vector<std::pair<qint64, std::exception_ptr>> failedRemovals;
+    };
+    QCoro::Task<AcceptedCommit> commitAccepted(std::vector<WriteBack> writeBacks, std::vector<qint64> doneOperations,
+                                               std::optional<qint64> thenRead);
+    struct OwnRemoval {
+        std::exception_ptr failure;
+    };
+    // The queued operations of these ids as they are now (the ones gone are left out).
+    QCoro::Task<QHash<qint64, SyncQueueTableData>> readOperations(std::vector<qint64> ids);
+    // Records the failed removals of a commit of accepted operations; the failure of `current`
+    // (the operation being applied) is handed back for the caller to judge instead.
+    QCoro::Task<OwnRemoval> recordFailedRemovals(AcceptedCommit committed, std::optional<qint64> current);
 
     AppDatabase* db_ = nullptr;
     BackendClient* backend_ = nullptr;

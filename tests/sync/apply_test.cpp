@@ -218,15 +218,31 @@ TEST_F(ApplyTest, ExpectedStampIsSentAndChainedEditsFollowTheServerStamp) {
 
 TEST_F(ApplyTest, AnEditQueuedAfterAnOfflineCreateFollowsTheCreatesServerStamp) {
     // Both made offline: the edit expects the create's own stamp, the backend stamps the row anew.
+    // Alone, and with other records' changes before and between them (the drain reads several
+    // operations ahead at once).
     const std::string created = "2026-01-01T10:00:00.000Z";
-    insertLocalClient("c1", "A");
-    enqueue("INSERT", Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "A"}, {"updated_at", created}},
-            "c1", "clients");
-    enqueue("UPDATE", Json{{"name", "B"}, {"updated_at", "2026-01-01T10:05:00.000Z"}, {"expected_updated_at", created}},
-            "c1", "clients");
-    drain();
-    EXPECT_TRUE(queue().empty()) << "not refused as stale";
-    EXPECT_EQ((*serverRow("clients", "c1"))["name"], "B");
+    for (const int others : {0, 3}) {
+        SCOPED_TRACE(others);
+        const QString id = QStringLiteral("c%1").arg(others);
+        const auto other = [&](int i) {
+            const QString otherId = QStringLiteral("o%1-%2").arg(others).arg(i);
+            enqueue("INSERT", Json{{"id", otherId.toStdString()}, {"user_id", userId.toStdString()}, {"name", "O"}},
+                    otherId, "clients");
+        };
+        if (others > 0) other(0);
+        insertLocalClient(id, "A");
+        enqueue(
+            "INSERT",
+            Json{{"id", id.toStdString()}, {"user_id", userId.toStdString()}, {"name", "A"}, {"updated_at", created}},
+            id, "clients");
+        for (int i = 1; i < others; ++i) other(i);
+        enqueue("UPDATE",
+                Json{{"name", "B"}, {"updated_at", "2026-01-01T10:05:00.000Z"}, {"expected_updated_at", created}}, id,
+                "clients");
+        drain();
+        EXPECT_TRUE(queue().empty()) << "not refused as stale";
+        EXPECT_EQ((*serverRow("clients", id))["name"], "B");
+    }
 }
 
 TEST_F(ApplyTest, StaleExpectationIsRefusedByTheServer) {

@@ -2,10 +2,12 @@
 // dead letters, user scoping and exactly-once delivery.
 #include "sync_fixture.h"
 
+#include "sync/offline_queue.h"
 #include "sync/stuck_records.h"
 #include "sync/sync_queue_store.h"
 
 #include <random>
+#include <sqlite3.h>
 
 namespace qw::synctest {
 namespace {
@@ -389,6 +391,52 @@ TEST_F(DrainTest, NoOperationStaysMarkedAfterADrain) {
         drain();
         EXPECT_TRUE(queue().empty());
     }
+}
+
+// Accepted operations are taken off the queue several in one local commit, and until then
+// they stay marked: an edit made meanwhile to one of their records is queued on its own and
+// reaches the backend, instead of merging into a row that is about to be removed.
+TEST_F(DrainTest, AcceptedOperationsAreCommittedTogetherAndAnEditMeanwhileIsKept) {
+    const int kRecords = 30;
+    for (int i = 0; i < kRecords; ++i) {
+        const QString id = QStringLiteral("a%1").arg(i);
+        serverInsert("clients", clientRow(id, userId, "v0"));
+        enqueue("UPDATE", Json{{"name", "v1"}}, id, "clients");
+    }
+    int commits = 0;
+    db->runBlocking([&](SqlConnection& c) {
+        sqlite3_commit_hook(
+            c.handle(),
+            [](void* counter) {
+                ++*static_cast<int*>(counter);
+                return 0;
+            },
+            &commits);
+    });
+    LogCapture log;
+    std::optional<QCoro::Task<void>> lateEdit;
+    // Asked after every operation: once the second is accepted (the first waits for its commit
+    // since), the user edits the first's record again.
+    engine().setConnectivity([&] {
+        if (!lateEdit && log.count("[SyncEngine] completed: UPDATE clients/a1") == 1)
+            lateEdit.emplace(OfflineQueue::instance().enqueue("UPDATE", Json{{"name", "late"}}, "a0", "clients", userId,
+                                                              false, std::nullopt));
+        return ConnectivityState::online;
+    });
+    drain();
+    ASSERT_TRUE(lateEdit);
+    await(std::move(*lateEdit));
+    db->runBlocking([](SqlConnection& c) { sqlite3_commit_hook(c.handle(), nullptr, nullptr); });
+    engine().setConnectivity([] { return ConnectivityState::online; });
+    // The late edit was queued as its own operation and sent after the others.
+    EXPECT_EQ(log.count("[SyncEngine] completed: "), kRecords + 1);
+    EXPECT_EQ(log.count("[SyncEngine] completed: UPDATE clients/a0"), 2);
+    // One commit per operation would be 31 (and the edit's own write one more).
+    EXPECT_LE(commits, 8) << commits << " commits";
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ((*serverRow("clients", "a0"))["name"], "late");
+    EXPECT_EQ((*serverRow("clients", "a29"))["name"], "v1");
+    EXPECT_TRUE(db->dao<SyncDao>().inFlightOpIds().isEmpty());
 }
 
 // A thousand changes while the backend refuses 30% of requests at random.
