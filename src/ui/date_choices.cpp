@@ -26,6 +26,7 @@ constexpr double rowAbove = Spacing::xs, rowBelow = Spacing::sm;
 constexpr double choiceRowIcon = IconSize::lg, rowIconGap = 10, rowChevronGap = 6;
 constexpr double endPadH = Spacing::md, endPadV = 10, endGap = 10, endLineGap = Spacing::xxs;
 constexpr double chipSelectedTint = 0.12;
+constexpr double chipIcon = IconSize::sm, chipIconGap = 6;
 
 double ceilPxF(double v) { return std::ceil(v - 1e-6); }
 }  // namespace
@@ -84,13 +85,23 @@ void OptionChip::setSelected(bool selected) {
     fade_->start();
 }
 
+void OptionChip::setIcon(const QString& icon) {
+    if (icon == icon_) return;
+    icon_ = icon;
+    updateGeometry();
+    update();
+}
+
+double OptionChip::iconLead() const { return icon_.isEmpty() ? 0 : chipIcon + chipIconGap; }
+
 QSize OptionChip::sizeHint() const {
-    const double w = label_.naturalWidth() + 2 * chipPadH;
+    const double w = iconLead() + label_.naturalWidth() + 2 * chipPadH;
     return QSize(int(ceilPxF(w)), heightForWidth(int(ceilPxF(w))));
 }
 
 int OptionChip::heightForWidth(int width) const {
-    return int(ceilPxF(label_.height(std::max(1.0, width - 2 * chipPadH)) + 2 * chipPadV));
+    const double text = label_.height(std::max(1.0, width - 2 * chipPadH - iconLead()));
+    return int(ceilPxF(std::max(text, icon_.isEmpty() ? 0.0 : chipIcon) + 2 * chipPadV));
 }
 
 CornerRadii OptionChip::boxRadius() const { return CornerRadii::all(Radius::control); }
@@ -103,7 +114,17 @@ void OptionChip::paintBox(QPainter& p, const QRectF& box) {
                 lerpColor(rest.content, chosen.content, amount_), lerpColor(rest.secondary, chosen.secondary, amount_)};
     }
     paintChoiceBox(p, box, look);
-    const QRectF text = box.adjusted(chipPadH, chipPadV, -chipPadH, -chipPadV);
+    QRectF text = box.adjusted(chipPadH, chipPadV, -chipPadH, -chipPadV);
+    if (!icon_.isEmpty()) {
+        // Icon and label are centred together; the icon leads in the reading direction.
+        const double lead = iconLead();
+        const double labelWidth = std::min(label_.naturalWidth(), std::max(1.0, text.width() - lead));
+        const double start = text.left() + (text.width() - lead - labelWidth) / 2;
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const double iconLeft = rtl ? start + labelWidth + chipIconGap : start;
+        AppIcons::paint(p, QRectF(iconLeft, text.center().y() - chipIcon / 2, chipIcon, chipIcon), icon_, look.content);
+        text = QRectF(rtl ? start : start + lead, text.top(), labelWidth, text.height());
+    }
     label_.paint(p, text, look.content, Qt::AlignHCenter, layoutDirection());
 }
 

@@ -34,6 +34,9 @@ public:
     // How far the chosen look is drawn (0 at rest, 1 chosen; between while fading).
     double selection() const { return amount_; }
     QString label() const { return label_.text; }
+    // An icon before the label, in the label's colour; none by default.
+    void setIcon(const QString& icon);
+    const QString& icon() const { return icon_; }
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -43,7 +46,11 @@ protected:
     void paintBox(QPainter& p, const QRectF& box) override;
 
 private:
+    // The room the icon takes before the label: 0 without one.
+    double iconLead() const;
+
     TextBlock label_;
+    QString icon_;
     bool selected_;
     double amount_;
     QVariantAnimation* fade_ = nullptr;

@@ -16,8 +16,11 @@
 #include "support/wait_until.h"
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
+#include "ui/lists/search_input.h"
 #include "ui/motion.h"
 #include "ui/overlay_host.h"
+#include "ui/style/invoice_form_style.h"
+#include "ui/style/metrics.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 #include "ui/ui_test_support.h"
@@ -683,6 +686,10 @@ TEST_F(InvoiceFormTest, JobPickerEntryTexts) {
         {Json{{"title", "Door"}, {"vehicle_info", "Golf"}}, "Golf"},
         {Json{{"title", "Door"}, {"client_name", "Ann"}, {"property_info", "Flat 2"}}, "Ann · Flat 2"},
         {Json{{"title", "Door"}}, ""},
+        // A missing vehicle stored as the text "null", or a blank one, shows nothing.
+        {Json{{"client_name", "Ann"}, {"vehicle_info", "null"}, {"property_info", "Main St 12"}}, "Ann · Main St 12"},
+        {Json{{"vehicle_info", "NULL"}, {"property_info", "  "}}, ""},
+        {Json{{"client_name", " Ann "}, {"vehicle_info", nullptr}, {"property_info", "Flat 2"}}, "Ann · Flat 2"},
     };
     for (const Case& c : cases) {
         JobPickerEntry entry(c.job, {});
@@ -832,6 +839,21 @@ TEST_F(InvoiceFormTest, JobSelectionSearchFindsJobsThroughTheirClient) {
         return !page->loading();
     }));
     ASSERT_EQ(page->shown().size(), 2u);
+
+    // The search uses the page's width up to the rows' cap, centred over them (it was left at
+    // its size hint).
+    for (const int width : {700, 1600}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 900);
+        settle();
+        const SearchInput* field = page->searchField();
+        const int room = page->width() - 2 * Spacing::lg;
+        const int left = field->mapTo(page, QPoint(0, 0)).x();
+        EXPECT_EQ(field->width(), std::min(room, InvoiceFormMetrics::maxWidth));
+        EXPECT_NEAR(left, (page->width() - field->width()) / 2, 1);
+    }
+    window->resize(1200, 900);
+
     page->setQuery(QStringLiteral("quentin"));
     EXPECT_TRUE(test::waitUntil([&] {
         settle();

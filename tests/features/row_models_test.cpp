@@ -115,6 +115,18 @@ TEST_F(RowModelsTest, JobFromRow) {
              EXPECT_TRUE(j.refundedAt->isAtSameMomentAs(Instant::utc(2024, 6, 1, 8)));
          }},
         {"record number", {{"record_no", qint64(12)}}, [](const Job& j) { EXPECT_EQ(j.recordNo, 12); }},
+        {"a vehicle or property kept as the text null reads as none",
+         {{"vehicle_info", "null"}, {"property_info", " NULL "}},
+         [](const Job& j) {
+             EXPECT_TRUE(j.vehicleInfo.isEmpty());
+             EXPECT_TRUE(j.propertyInfo.isEmpty());
+         }},
+        {"a vehicle that only looks like null stays",
+         {{"vehicle_info", "Nullmann Van"}, {"property_info", "Main St 12"}},
+         [](const Job& j) {
+             EXPECT_EQ(j.vehicleInfo, "Nullmann Van");
+             EXPECT_EQ(j.propertyInfo, "Main St 12");
+         }},
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);

@@ -169,3 +169,70 @@ TEST_F(PurchaseBasisTest, TapsReportEvenTheSelectedValue) {
     EXPECT_EQ(e->chips()[3]->label(), SettingsService::instance().formatTaxRate(20));
     EXPECT_TRUE(e->chips()[3]->label().contains(QStringLiteral("20")));
 }
+
+namespace {
+
+class OptionChipIconTest : public test::UiFixture {};
+
+// The columns inside a chip's border where a colour close to `colour` is painted.
+QList<int> columnsIn(const QImage& shot, const QColor& colour) {
+    QList<int> out;
+    for (int x = 3; x < shot.width() - 3; ++x)
+        for (int y = 3; y < shot.height() - 3; ++y) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) <
+                40) {
+                out << x;
+                break;
+            }
+        }
+    return out;
+}
+
+}  // namespace
+
+// An icon leads the label in the label's colour, on the reading side, and the chip makes room for it.
+TEST_F(OptionChipIconTest, AnIconLeadsTheLabelOnTheReadingSide) {
+    struct Case {
+        const char* name;
+        bool icon;
+        Qt::LayoutDirection direction;
+    };
+    const Case cases[] = {
+        {"no icon", false, Qt::LeftToRight},
+        {"icon, left to right", true, Qt::LeftToRight},
+        {"icon, right to left", true, Qt::RightToLeft},
+    };
+    auto* plain = new OptionChip(QStringLiteral("Card"), true, {}, window.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* chip = new OptionChip(QStringLiteral("Card"), true, {}, window.get());
+        if (c.icon) chip->setIcon(QStringLiteral("credit_card"));
+        chip->setLayoutDirection(c.direction);
+        const QSize hint = chip->sizeHint();
+        EXPECT_EQ(hint.width() > plain->sizeHint().width(), c.icon);
+        EXPECT_GE(hint.height(), plain->sizeHint().height());
+        chip->resize(hint);
+        chip->show();
+        const QImage shot = chip->grab().toImage();
+        const QList<int> painted = columnsIn(shot, choiceBoxLook(true).content);
+        ASSERT_FALSE(painted.isEmpty());
+        // The widest blank run between painted columns: the gap between icon and label.
+        int gapWidth = 0, gapCentre = 0;
+        for (int k = 1; k < painted.size(); ++k)
+            if (painted[k] - painted[k - 1] - 1 > gapWidth) {
+                gapWidth = painted[k] - painted[k - 1] - 1;
+                gapCentre = (painted[k] + painted[k - 1]) / 2;
+            }
+        if (!c.icon) {
+            EXPECT_LT(gapWidth, 7) << "the label's letters stand closer than icon and label";
+            continue;
+        }
+        EXPECT_GE(gapWidth, 7);
+        if (c.direction == Qt::LeftToRight)
+            EXPECT_LT(gapCentre, shot.width() / 2) << "the icon comes first";
+        else
+            EXPECT_GT(gapCentre, shot.width() / 2) << "the icon comes last";
+    }
+}

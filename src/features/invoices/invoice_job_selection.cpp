@@ -79,9 +79,10 @@ QString jobTitleOrUntitled(const Json& job) {
 
 QString jobPickerSubtitle(const Json& job) {
     QStringList parts;
+    // Older rows kept a missing vehicle or property as the text "null".
     for (const char* key : {"client_name", "vehicle_info", "property_info"}) {
         const QString t = textAt(job, key);
-        if (!t.isEmpty()) parts << t;
+        if (jobPlaceLabelCounts(t)) parts << t.trimmed();
     }
     return parts.join(QStringLiteral(" · "));
 }

@@ -19,6 +19,7 @@
 #include "features/jobs/job_form_save.h"
 #include "features/jobs/job_row.h"
 #include "features/onboarding/tour_runner.h"
+#include "features/payments/payment_sheet_parts.h"
 #include "features/properties/property_selection_page.h"
 #include "features/vehicles/vehicle_form_actions.h"
 #include "features/vehicles/vehicle_selection_page.h"
@@ -636,6 +637,7 @@ void AddJobScreenState::buildForm() {
         for (const PaymentOption& option : kPaymentOptions) {
             const QString value = QString::fromLatin1(option.value);
             auto* chip = new OptionChip(tx(option.labelKey), false, [this, value] { choosePaymentMethod(value); });
+            chip->setIcon(paymentMethodIcon(value));
             chip->setProperty("method", value);
             chip->setObjectName(QStringLiteral("jobPayment_") + value);
             paymentChips_ << chip;

@@ -16,7 +16,18 @@ const QStringList& plainTypeWords() {
     return words;
 }
 
+// Older rows kept a missing vehicle or property as the text "null".
+QString placeLabel(const std::optional<QString>& stored) {
+    const QString text = stored.value_or(QString());
+    return jobPlaceLabelCounts(text) ? text : QString();
+}
+
 }  // namespace
+
+bool jobPlaceLabelCounts(const QString& label) {
+    const QString t = label.trimmed();
+    return !t.isEmpty() && t.compare(QLatin1String("null"), Qt::CaseInsensitive) != 0;
+}
 
 Job jobFromRow(const JobsTableData& r) {
     Job j;
@@ -30,9 +41,9 @@ Job jobFromRow(const JobsTableData& r) {
     j.clientId = r.clientId;
     j.clientName = r.clientName.value_or(QString());
     j.vehicleId = r.vehicleId;
-    j.vehicleInfo = r.vehicleInfo.value_or(QString());
+    j.vehicleInfo = placeLabel(r.vehicleInfo);
     j.propertyId = r.propertyId;
-    j.propertyInfo = r.propertyInfo.value_or(QString());
+    j.propertyInfo = placeLabel(r.propertyInfo);
     j.price = r.price.value_or(0);
     j.cost = r.cost.value_or(0);
     j.manualCost = r.manualCost;

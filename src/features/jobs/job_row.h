@@ -14,8 +14,12 @@ namespace qw {
 class SettingFeed;
 class SettingsService;
 
+// A vehicle or property label that counts: not blank, and not the word "null" in any case.
+bool jobPlaceLabelCounts(const QString& label);
+
 // Never fails on column content: unreadable JSON gives empty values, an
-// unreadable date none (created_at: the current time); the status is upper-cased.
+// unreadable date none (created_at: the current time); the status is upper-cased;
+// a vehicle or property label that does not count reads as none.
 Job jobFromRow(const JobsTableData& row);
 // The light form listed under a property: no used stock, deductions, files,
 // signature or refund, and always the "exclusive" tax mode.

@@ -36,11 +36,6 @@ std::optional<QDate> localDay(const std::optional<Instant>& value) {
 
 }  // namespace
 
-bool jobPlaceLabelCounts(const QString& label) {
-    const QString t = label.trimmed();
-    return !t.isEmpty() && t.compare(QLatin1String("null"), Qt::CaseInsensitive) != 0;
-}
-
 JobRowCardFacts jobRowCardFacts(const Job& job, const QDate& today) {
     JobRowCardFacts f;
     const std::optional<QDate> scheduled = localDay(job.scheduledDate);

@@ -37,9 +37,6 @@ struct JobRowCardFacts {
 };
 JobRowCardFacts jobRowCardFacts(const Job& job, const QDate& today);
 
-// A vehicle or property label that counts: not blank, and not the word "null" in any case.
-bool jobPlaceLabelCounts(const QString& label);
-
 class JobRowCard : public QWidget {
     Q_OBJECT
 public:

@@ -14,6 +14,7 @@
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace qw {
@@ -57,8 +58,15 @@ RecordSelectionPage::RecordSelectionPage(std::optional<QString> clientId, Setup 
     so.onClear = [this] { setQuery(QString()); };
     search_ = new SearchInput(so, band);
     if (setup_.maxWidth > 0) {
+        // As wide as the list below: the field grows to the cap, the free room beyond it splits evenly.
         search_->setMaximumWidth(setup_.maxWidth);
-        bl->addWidget(search_, 0, Qt::AlignHCenter);
+        search_->setSizePolicy(QSizePolicy::Expanding, search_->sizePolicy().verticalPolicy());
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addStretch();
+        row->addWidget(search_, 1);
+        row->addStretch();
+        bl->addLayout(row);
     } else {
         bl->addWidget(search_);
     }
