@@ -27,6 +27,7 @@
 #include "sync/sync_engine.h"
 #include "ui/app_text_styles.h"
 #include "ui/printing/print_to_sheet.h"
+#include "ui/text_direction.h"
 #include "ui/theme_service.h"
 
 #include <QApplication>
@@ -144,6 +145,7 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
 
         // Step 9: translations and the backend client (with the kept session).
         Translations::instance().start();
+        followLanguageDirection();
         // The local database must be usable before anything reads, syncs or
         // shows it; otherwise one screen says which file and why.
         if (!options.screenshot.isEmpty()) screenshotStoreScreen(options);

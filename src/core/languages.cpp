@@ -70,6 +70,8 @@ Locale parseLocaleTag(const QString& tag) {
     return Locale(tag.left(dash), tag.mid(dash + 1));
 }
 
+bool isRightToLeftLanguage(const QString& code) { return code == QLatin1String("ar"); }
+
 QString languageTagOf(const Locale& locale) {
     const auto country = locale.countryCode();
     if (country && !country->isEmpty()) return locale.languageCode() + QLatin1Char('-') + *country;

@@ -35,6 +35,9 @@ inline const QString kFallbackLanguage = QStringLiteral("en");
 
 bool isSupportedLanguageCode(const QString& code);
 
+// Whether a supported language is written right to left (Arabic).
+bool isRightToLeftLanguage(const QString& code);
+
 // Deprecated language / region subtag -> preferred value (unchanged when not deprecated).
 QString canonicalLanguageSubtag(const QString& language);
 QString canonicalRegionSubtag(const QString& region);
