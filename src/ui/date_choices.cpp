@@ -27,6 +27,9 @@ constexpr double choiceRowIcon = IconSize::lg, rowIconGap = 10, rowChevronGap = 
 constexpr double endPadH = Spacing::md, endPadV = 10, endGap = 10, endLineGap = Spacing::xxs;
 constexpr double chipSelectedTint = 0.12;
 constexpr double chipIcon = IconSize::sm, chipIconGap = 6;
+// The strong look of a choice among names.
+constexpr double strongChosenFill = 0.15, strongChosenBorder = 0.5;
+constexpr int strongChosenWeight = 700, strongRestWeight = 500;
 
 double ceilPxF(double v) { return std::ceil(v - 1e-6); }
 }  // namespace
@@ -70,9 +73,28 @@ void OptionChip::setSelectionFade(int ms) {
     fade_->setDuration(std::max(0, ms));
 }
 
+void OptionChip::setStrongChoice() {
+    strong_ = true;
+    followWeight();
+    update();
+}
+
+void OptionChip::followWeight() {
+    if (!strong_) return;
+    label_.style = label_.style.withWeight(selected_ ? strongChosenWeight : strongRestWeight);
+    updateGeometry();
+}
+
+ChoiceBoxLook OptionChip::chosenLook() const {
+    if (!strong_) return choiceBoxLook(true);
+    const QColor accent = Palette::primary();
+    return {withAlpha(accent, strongChosenFill), withAlpha(accent, strongChosenBorder), accent, accent};
+}
+
 void OptionChip::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
+    followWeight();
     if (!fade_ || fade_->duration() == 0 || Motion::reduced()) {
         if (fade_) fade_->stop();
         amount_ = selected ? 1 : 0;
@@ -107,9 +129,9 @@ int OptionChip::heightForWidth(int width) const {
 CornerRadii OptionChip::boxRadius() const { return CornerRadii::all(Radius::control); }
 
 void OptionChip::paintBox(QPainter& p, const QRectF& box) {
-    ChoiceBoxLook look = choiceBoxLook(selected_);
+    const ChoiceBoxLook rest = choiceBoxLook(false), chosen = chosenLook();
+    ChoiceBoxLook look = selected_ ? chosen : rest;
     if (amount_ > 0 && amount_ < 1) {
-        const ChoiceBoxLook rest = choiceBoxLook(false), chosen = choiceBoxLook(true);
         look = {lerpColor(rest.fill, chosen.fill, amount_), lerpColor(rest.border, chosen.border, amount_),
                 lerpColor(rest.content, chosen.content, amount_), lerpColor(rest.secondary, chosen.secondary, amount_)};
     }

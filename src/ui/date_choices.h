@@ -33,6 +33,9 @@ public:
     void setSelectionFade(int ms);
     // How far the chosen look is drawn (0 at rest, 1 chosen; between while fading).
     double selection() const { return amount_; }
+    // The strong look of a choice among names (document fonts): the chosen chip in the primary
+    // colour at 15 % fill and 50 % border with a bold label, the others medium on the neutral look.
+    void setStrongChoice();
     QString label() const { return label_.text; }
     // An icon before the label, in the label's colour; none by default.
     void setIcon(const QString& icon);
@@ -48,10 +51,13 @@ protected:
 private:
     // The room the icon takes before the label: 0 without one.
     double iconLead() const;
+    ChoiceBoxLook chosenLook() const;
+    void followWeight();
 
     TextBlock label_;
     QString icon_;
     bool selected_;
+    bool strong_ = false;
     double amount_;
     QVariantAnimation* fade_ = nullptr;
 };

@@ -586,6 +586,14 @@ TEST_F(InvoiceSettingsScreenTest, APresetColourOrFontIsChosenInPlaceAndTheChoice
     clock->advance(120);
     EXPECT_EQ(lato->selection(), 1.0);
     EXPECT_EQ(roboto->selection(), 0.0);
+    // The chosen font's label is bold, so its chip is wider than at rest.
+    const int chosenWidth = lato->sizeHint().width();
+    QTest::mouseClick(roboto, Qt::LeftButton, {}, roboto->rect().center());
+    clock->advance(220);
+    EXPECT_LT(lato->sizeHint().width(), chosenWidth);
+    QTest::mouseClick(lato, Qt::LeftButton, {}, lato->rect().center());
+    clock->advance(220);
+    EXPECT_EQ(lato->sizeHint().width(), chosenWidth);
 
     run(screen->saveSettings());
     EXPECT_EQ(SettingsService::instance().invoiceSettings().primaryColor, QStringLiteral("#DC2626"));

@@ -1,11 +1,14 @@
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "settings/settings_service.h"
 #include "ui/date_choices.h"
 #include "ui/inputs/purchase_basis_editor.h"
 #include "ui/inputs/suggestion_text_field.h"
+#include "ui/style/palette.h"
 #include "ui_test_support.h"
 
 using namespace qw;
@@ -234,5 +237,43 @@ TEST_F(OptionChipIconTest, AnIconLeadsTheLabelOnTheReadingSide) {
             EXPECT_LT(gapCentre, shot.width() / 2) << "the icon comes first";
         else
             EXPECT_GT(gapCentre, shot.width() / 2) << "the icon comes last";
+    }
+}
+
+// A plain chosen chip is tinted 12 % in the primary colour; a strong choice 15 % with a bold label
+// (wider), and at rest it keeps the neutral fill with a medium label.
+TEST(OptionChipLook, AStrongChoiceIsTintedMoreAndBoldOnlyWhileChosen) {
+    const auto fillOf = [](OptionChip& chip) {
+        chip.resize(chip.sizeHint());
+        QImage image(chip.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        chip.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);  // no window fill under the chip
+        return image.pixelColor(chip.width() / 2, 3);
+    };
+    const auto overWhite = [](double alpha) {
+        const QColor p = Palette::primary();
+        const auto mix = [alpha](int c) { return int(std::lround(255 * (1 - alpha) + c * alpha)); };
+        return QColor(mix(p.red()), mix(p.green()), mix(p.blue()));
+    };
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+               std::abs(a.blue() - b.blue()) <= 2;
+    };
+    const struct {
+        bool strong;
+        double chosenTint;
+    } cases[] = {{false, 0.12}, {true, 0.15}};
+    for (const auto& c : cases) {
+        OptionChip chip(QStringLiteral("Montserrat"), true, {});
+        if (c.strong) chip.setStrongChoice();
+        const QColor chosen = fillOf(chip);
+        EXPECT_TRUE(near(chosen, overWhite(c.chosenTint))) << c.strong << " " << chosen.name().toStdString();
+        const int chosenWidth = chip.sizeHint().width();
+        chip.setSelected(false);
+        EXPECT_EQ(fillOf(chip), Palette::background()) << c.strong;
+        if (c.strong)
+            EXPECT_LT(chip.sizeHint().width(), chosenWidth);
+        else
+            EXPECT_EQ(chip.sizeHint().width(), chosenWidth);
     }
 }

@@ -1200,7 +1200,9 @@ QCoro::Task<void> InvoiceSettingsScreenState::editHexColor(QString key) {
 QWidget* InvoiceSettingsScreenState::fontFamilyChips() {
     QList<std::pair<QString, Json>> options;
     for (const QString& f : fontFamilies()) options.append({f, Json(f.toStdString())});
-    return chips(options, QStringLiteral("font_family"), true);
+    QWidget* box = chips(options, QStringLiteral("font_family"), true);
+    for (OptionChip* chip : box->findChildren<OptionChip*>(Qt::FindDirectChildrenOnly)) chip->setStrongChoice();
+    return box;
 }
 
 // ---- logo ----
