@@ -122,6 +122,7 @@
 #include "ui/photos/cutout_offer.h"
 #include "ui/style/app_theme.h"
 #include "ui/style/metrics.h"
+#include "ui/text_direction.h"
 #include "ui/theme_service.h"
 
 #include <QAction>
@@ -185,6 +186,7 @@ RedirectInputs currentRedirectInputs(const QString& link, const QString& path) {
 }
 
 AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
+    followLanguageDirection();
     auto* central = new QWidget(this);
     auto* col = new QVBoxLayout(central);
     col->setContentsMargins(0, 0, 0, 0);
@@ -293,6 +295,9 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
         nav->goWithExtra(location, extra);
     };
     lifecycle_ = new SessionLifecycle(makeSessionServices(wiring), this);
+    // The language follows the account's setting whenever it changes, not only at sign-in.
+    connect(&SettingsService::instance(), &SettingsService::changed, state_,
+            [state = state_] { state->onSettingsLanguage(SettingsService::instance().appLanguage()); });
     // Once the signed-in user's services run: the payments interrupted by leaving or
     // restarting the program are settled after the next frame.
     connect(lifecycle_, &SessionLifecycle::signInStartFinished, this, [this] {

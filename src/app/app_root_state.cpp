@@ -1,8 +1,11 @@
 #include "app/app_root_state.h"
 
+#include "core/languages.h"
 #include "core/log.h"
 #include "core/startup_pieces.h"
+#include "core/translations.h"
 
+#include <QLocale>
 #include <QPointer>
 
 #include <QTimer>
@@ -68,6 +71,25 @@ void AppRootState::onAuthStateChange(AuthEvent event) {
     hooks_.cancelForceLogout();
     hooks_.signOutResets();
     hooks_.afterFrame(hooks_.revertToDeviceLanguage);
+}
+
+void AppRootState::applyUserLanguage(const QString& code) {
+    if (applyingLanguage_ || code.isEmpty()) return;
+    applyingLanguage_ = true;
+    Translations& translations = Translations::instance();
+    if (languageTagOf(parseLocaleTag(translations.currentLanguage())) != code) translations.setLanguage(code);
+    QLocale::setDefault(QLocale(QString(code).replace(QLatin1Char('-'), QLatin1Char('_'))));
+    lastAppliedLanguage_ = code;
+    debugLog(QString::fromUtf8("[AppRoot] 🌐 User language applied: ") + code);
+    applyingLanguage_ = false;
+}
+
+void AppRootState::onSettingsLanguage(const std::optional<QString>& language) {
+    if (!language || language->isEmpty() || language == lastAppliedLanguage_) return;
+    QPointer<AppRootState> self(this);
+    hooks_.afterFrame([self, code = *language] {
+        if (self && code != self->lastAppliedLanguage_) self->applyUserLanguage(code);
+    });
 }
 
 QCoro::Task<void> AppRootState::resync() {

@@ -64,6 +64,12 @@ public:
     bool resumeTimerActive() const { return resumeTimer_ && resumeTimer_->isActive(); }
     std::optional<QString> lastAppliedLanguage() const { return lastAppliedLanguage_; }
     void setLastAppliedLanguage(std::optional<QString> code) { lastAppliedLanguage_ = std::move(code); }
+    // The user's app language: the screens switch to it when they speak another (the choice is
+    // saved), then the formatting locale follows and it counts as applied.
+    void applyUserLanguage(const QString& code);
+    // A change of the settings: their language is applied after the next frame when it is set
+    // and not the one applied last (another device, the set-up, or this one's settings screen).
+    void onSettingsLanguage(const std::optional<QString>& language);
 
     // ---- the progress overlay ----
     struct Overlay {
@@ -89,6 +95,7 @@ private:
     std::optional<QString> lastAppliedLanguage_;
     Overlay overlay_;
     bool resyncRunning_ = false;
+    bool applyingLanguage_ = false;
 };
 
 }  // namespace qw

@@ -320,6 +320,10 @@ SessionServices makeSessionServices(const SessionWiring& w) {
     ss.hideOverlay = [state] {
         if (state) state->hideProgressOverlay();
     };
+    ss.appLanguage = [] { return SettingsService::instance().appLanguage(); };
+    ss.applyUserLanguage = [state](QString code) {
+        if (state) state->applyUserLanguage(code);
+    };
     if (w.checkForUpdate) ss.checkForUpdate = [] { return UpdateService::instance().checkForUpdate(); };
     ss.go = w.go;
     ss.resetUserServices = [] {

@@ -1,10 +1,14 @@
 #pragma once
-// Builds its one child again whenever the theme mode changes, so colours picked while
-// building follow the new mode; the state the build function reads stays where it lives.
+// Builds its one child again whenever the theme mode or the language changes, so colours and
+// texts picked while building follow; the state the build function reads stays where it lives.
 #include <QWidget>
 #include <functional>
 
 namespace qw {
+
+// Runs `rebuild` whenever the theme mode or the language changes, while `context` lives: both
+// change what a build picks (colours, texts).
+void followThemeAndLanguage(QObject* context, std::function<void()> rebuild);
 
 class ThemeRebuilder : public QWidget {
     Q_OBJECT

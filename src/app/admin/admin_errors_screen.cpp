@@ -13,6 +13,7 @@
 #include "ui/sheets/page_bodies.h"
 #include "ui/style/admin_metrics.h"
 #include "ui/style/component_styles.h"
+#include "ui/theme_rebuilder.h"
 #include "ui/theme_service.h"
 #include "ui/toast.h"
 
@@ -296,7 +297,7 @@ AdminErrorGroupDetail::AdminErrorGroupDetail(AdminErrorGroup group, AdminPagesDe
     so.maxWidth = AM::columnMaxWidth;
     bareColumn(body())->addWidget(new CenteredScrollBody({content_}, so));
     bareColumn(content_, AM::sectionGap);
-    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { showBody(); });
+    followThemeAndLanguage(this, [this] { showBody(); });
     showBody();
     detach(loadEvents(), this, QStringLiteral("[AdminErrors]"));
 }

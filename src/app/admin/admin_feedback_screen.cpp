@@ -13,6 +13,7 @@
 #include "ui/style/admin_metrics.h"
 #include "ui/style/component_styles.h"
 #include "ui/style/style_sheets.h"
+#include "ui/theme_rebuilder.h"
 #include "ui/theme_service.h"
 #include "ui/toast.h"
 
@@ -244,7 +245,7 @@ AdminFeedbackCard::AdminFeedbackCard(const AdminFeedbackItem& item, bool busy, s
 AdminFeedbackScreen::AdminFeedbackScreen(AdminPagesDeps deps, QWidget* parent)
     : AdminReviewScreen(tx("admin.feedback_title"), std::move(deps), parent) {
     setObjectName(QStringLiteral("adminFeedbackScreen"));
-    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { showList(); });
+    followThemeAndLanguage(this, [this] { showList(); });
     detach(load(), this, QStringLiteral("[AdminFeedback]"));
 }
 
@@ -424,7 +425,7 @@ AdminSuggestionCard::AdminSuggestionCard(const AdminSuggestion& s, bool busy, st
 AdminSuggestionsScreen::AdminSuggestionsScreen(AdminPagesDeps deps, QWidget* parent)
     : AdminReviewScreen(tx("admin.suggestions_title"), std::move(deps), parent) {
     setObjectName(QStringLiteral("adminSuggestionsScreen"));
-    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { showList(); });
+    followThemeAndLanguage(this, [this] { showList(); });
     detach(load(), this, QStringLiteral("[AdminSuggestions]"));
 }
 

@@ -13,6 +13,7 @@
 #include "ui/display/app_text.h"
 #include "ui/style/admin_metrics.h"
 #include "ui/style/component_styles.h"
+#include "ui/theme_rebuilder.h"
 #include "ui/theme_service.h"
 
 #include <QHBoxLayout>
@@ -108,7 +109,7 @@ MyFeedbackScreen::MyFeedbackScreen(MyFeedbackDeps deps, QWidget* parent)
     // Closing the page ends the connection with it.
     connect(&watcher, &FeedbackWatcher::replyUpdates, this,
             [this] { detach(load(true), this, QStringLiteral("[MyFeedback]")); });
-    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { showRows(); });
+    followThemeAndLanguage(this, [this] { showRows(); });
     showRows();
     detach(load(false), this, QStringLiteral("[MyFeedback]"));
 }

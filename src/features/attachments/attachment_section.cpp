@@ -16,6 +16,7 @@
 #include "ui/style/list_palette.h"
 #include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
+#include "ui/theme_rebuilder.h"
 #include "ui/theme_service.h"
 #include "ui/toast.h"
 #include "ui/ui_text.h"
@@ -143,7 +144,7 @@ AttachmentSection::AttachmentSection(QStringList photos, QStringList files, QStr
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     rebuild();
-    connect(&ThemeService::instance(), &ThemeService::changed, this, &AttachmentSection::rebuild);
+    followThemeAndLanguage(this, [this] { rebuild(); });
 }
 
 bool AttachmentSection::isPdfUrl(const QString& url) { return isPdfName(url); }

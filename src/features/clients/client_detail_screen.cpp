@@ -32,6 +32,7 @@
 #include "ui/style/display_metrics.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
+#include "ui/theme_rebuilder.h"
 #include "ui/theme_service.h"
 #include "ui/toast.h"
 
@@ -316,7 +317,7 @@ ClientDetailScreen::ClientDetailScreen(QString clientId, ClientDetailDeps deps, 
                                    detailPageRoute(this, deps_.router, deps_.leave));
     watch_ = std::make_unique<DetailRecordWatch<Client>>(guard_, [](const Client& c) { return c.name; });
 
-    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] {
+    followThemeAndLanguage(this, [this] {
         rebuildCards();
         rebuildRelated();
     });

@@ -28,6 +28,7 @@
 #include "ui/style/dashboard_palette.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
+#include "ui/theme_rebuilder.h"
 #include "ui/theme_service.h"
 #include "ui/toast.h"
 
@@ -150,7 +151,7 @@ DashboardScreen::DashboardScreen(Deps deps, QWidget* parent)
     if (deps_.watchDatabase)
         connect(&AppDatabase::instance(), &AppDatabase::tablesUpdated, this, &DashboardScreen::onTablesChanged);
     // A new display name or another theme shows at once.
-    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { rebuild(); });
+    followThemeAndLanguage(this, [this] { rebuild(); });
     // Settings notify on every write (the tours' progress among them): only a change of what
     // the screen shows from them rebuilds it, so a running tour keeps its highlighted sections.
     shownSettings_ = shownSettings();

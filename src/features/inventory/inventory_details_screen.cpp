@@ -33,6 +33,7 @@
 #include "ui/style/inventory_metrics.h"
 #include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
+#include "ui/theme_rebuilder.h"
 #include "ui/theme_service.h"
 #include "ui/toast.h"
 
@@ -120,7 +121,7 @@ InventoryDetailsScreen::InventoryDetailsScreen(QString itemId, std::optional<Inv
     guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("inventory"), itemId_),
                                    detailPageRoute(this, deps_.router, deps_.leave));
     watch_ = std::make_unique<DetailRecordWatch<InventoryItem>>(guard_, [](const InventoryItem& i) { return i.name; });
-    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { rebuildCards(); });
+    followThemeAndLanguage(this, [this] { rebuildCards(); });
     showPage();
     QPointer<InventoryDetailsScreen> self(this);
     watch_->start(deps_.repo.watchItem(itemId_), [self](const std::optional<InventoryItem>& shown) {

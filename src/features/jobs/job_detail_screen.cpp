@@ -45,6 +45,7 @@
 #include "ui/style/display_metrics.h"
 #include "ui/style/job_detail_style.h"
 #include "ui/style/metrics.h"
+#include "ui/theme_rebuilder.h"
 #include "ui/theme_service.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -195,7 +196,7 @@ JobDetailScreen::JobDetailScreen(QString jobId, JobDetailDeps deps, QWidget* par
     guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("jobs"), jobId_),
                                    detailPageRoute(this, deps_.router, deps_.leave));
     watch_ = std::make_unique<DetailRecordWatch<Job>>(guard_, [](const Job& j) { return jobTitleLabel(j.title); });
-    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { rebuildCards(); });
+    followThemeAndLanguage(this, [this] { rebuildCards(); });
     showPage();
     detach(state_.loadJob(), this, QStringLiteral("[JobDetail]"));
     watch_->start(deps_.repo.watchJob(jobId_), [self](const std::optional<Job>& shown) {

@@ -8,6 +8,7 @@
 #include "ui/style/palette.h"
 #include "ui/style/setup_style.h"
 #include "ui/style/style_sheets.h"
+#include "ui/theme_rebuilder.h"
 #include "ui/theme_service.h"
 
 #include <QHBoxLayout>
@@ -101,7 +102,7 @@ LegalPage::LegalPage(QString titleKey, QString icon, QStringList sections, std::
     new QVBoxLayout(this);
     layout()->setContentsMargins(0, 0, 0, 0);
     build();
-    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { build(); });
+    followThemeAndLanguage(this, [this] { build(); });
 }
 
 void LegalPage::goBack() {

@@ -37,6 +37,7 @@
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/style/property_style.h"
+#include "ui/theme_rebuilder.h"
 #include "ui/theme_service.h"
 #include "ui/toast.h"
 
@@ -248,7 +249,7 @@ PropertyDetailScreen::PropertyDetailScreen(QString propertyId, PropertyDetailDep
     guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("properties"), propertyId_),
                                    detailPageRoute(this, deps_.router, deps_.leave));
     watch_ = std::make_unique<DetailRecordWatch<Property>>(guard_, [](const Property& p) { return p.name; });
-    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { rebuildCards(); });
+    followThemeAndLanguage(this, [this] { rebuildCards(); });
     showPage();
     QPointer<PropertyDetailScreen> self(this);
     watch_->start(deps_.repo.watchProperty(propertyId_), [self](const std::optional<Property>& shown) {

@@ -18,6 +18,7 @@
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/style/property_style.h"
+#include "ui/theme_rebuilder.h"
 #include "ui/theme_service.h"
 
 #include <QHBoxLayout>
@@ -106,7 +107,7 @@ UnitDetailsScreen::UnitDetailsScreen(QString propertyId, QString unit, UnitDetai
     stack_->addWidget(contentPage_);
     state_ = new UnitDetailsState(this, propertyId_, unit_, detailPageRoute(this, deps_.router, deps_.leave));
     connect(state_, &UnitDetailsState::changed, this, [this] { rebuild(); });
-    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { rebuild(); });
+    followThemeAndLanguage(this, [this] { rebuild(); });
     state_->start(deps_.repo.watchProperty(propertyId_), deps_.repo.watchPropertyJobs(propertyId_));
     rebuild();
 }

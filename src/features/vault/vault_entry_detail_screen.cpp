@@ -28,6 +28,7 @@
 #include "ui/style/palette.h"
 #include "ui/style/vault_style.h"
 #include "ui/tappable_surface.h"
+#include "ui/theme_rebuilder.h"
 #include "ui/theme_service.h"
 #include "ui/toast.h"
 
@@ -124,7 +125,7 @@ VaultEntryDetailScreen::VaultEntryDetailScreen(QString entryId, VaultDetailDeps 
 
     guard_ = new DetailRecordGuard(this, vaultRecordKey(entryId_), detailPageRoute(this, deps_.router, deps_.leave));
     watch_ = std::make_unique<DetailRecordWatch<VaultEntry>>(guard_, [](const VaultEntry& e) { return e.title; });
-    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { rebuildCards(); });
+    followThemeAndLanguage(this, [this] { rebuildCards(); });
 
     showPage();
     QPointer<VaultEntryDetailScreen> self(this);

@@ -34,6 +34,7 @@
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/style/vehicle_style.h"
+#include "ui/theme_rebuilder.h"
 #include "ui/theme_service.h"
 #include "ui/toast.h"
 
@@ -202,7 +203,7 @@ VehicleDetailScreen::VehicleDetailScreen(QString vehicleId, VehicleDetailDeps de
     guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("vehicles"), vehicleId_),
                                    detailPageRoute(this, deps_.router, deps_.leave));
     watch_ = std::make_unique<DetailRecordWatch<Vehicle>>(guard_, [](const Vehicle& v) { return vehicleName(v); });
-    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { rebuildCards(); });
+    followThemeAndLanguage(this, [this] { rebuildCards(); });
     showPage();
     QPointer<VehicleDetailScreen> self(this);
     watch_->start(deps_.repo.watchVehicle(vehicleId_), [self](const std::optional<Vehicle>& shown) {

@@ -16,6 +16,7 @@
 #include "ui/motion.h"
 #include "ui/style/component_styles.h"
 #include "ui/style/input_metrics.h"
+#include "ui/theme_rebuilder.h"
 #include "ui/theme_service.h"
 #include "ui/ui_text.h"
 
@@ -123,7 +124,7 @@ PurchaseBasisEditor::PurchaseBasisEditor(PurchaseBasisInputs inputs, std::functi
         streamRates_ = rates;
         rebuild();
     });
-    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { rebuild(); });
+    followThemeAndLanguage(this, [this] { rebuild(); });
     rebuild();
 }
 
