@@ -232,7 +232,7 @@ TEST_F(ClientImportTest, EarlyEndsComeBackAsOneError) {
         {"c.xlsx", QByteArray(), "The file is empty."},
         {"c.xlsx", QByteArray("plain text"), unreadable},
         {"c", QByteArray("no extension, so a workbook"), unreadable},
-        {"c.xlsx", workbookOf({{"Kunden", {kClientHeader, {"Eve"}}}}), "No rows to import were found in the file."},
+        {"c.xlsx", workbookOf({{"Blatt 9", {kClientHeader, {"Eve"}}}}), "No rows to import were found in the file."},
         {"c.xlsx", workbookOf({{"Clients", {{"Unknown"}, {"Eve"}}}}), "No rows to import were found in the file."},
         {"c.csv", QByteArray("name,email\n"), "No rows to import were found in the file."},
         {"c.CSV", QByteArray("\n\n"), "No rows to import were found in the file."},

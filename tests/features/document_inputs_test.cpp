@@ -140,9 +140,11 @@ TEST(DocumentInputs, LabelsPreferTheSettingsOwnTexts) {
                           Case{"cheque", ""}, Case{"", ""}})
         EXPECT_EQ(documentPaymentMethodLabel(c.code, labels), c.label) << c.code;
 
-    // An unsupported language reads English; arguments fill the "{}" in order.
+    // An unsupported language reads English, a locale tag its language's file; arguments fill the
+    // "{}" in order.
     EXPECT_EQ(localizedDocumentText("xx", "invoice_doc", "quote_title"), "QUOTE");
-    EXPECT_EQ(localizedDocumentText("de_DE", "attachments", "pdf_added"), "PDFs added: {count}");
+    EXPECT_EQ(localizedDocumentText("de_DE", "attachments", "pdf_added"),
+              QString::fromUtf8("PDFs hinzugefügt: {count}"));
     EXPECT_EQ(localizedDocumentText("en", "common", "no_such_key_{}_{}", {"a", "{}"}), "no_such_key_a_{}");
 }
 

@@ -22,9 +22,10 @@ namespace {
 TEST(InventoryReaderHelpers, YesNoGrossNetAndNames) {
     resetHeaderAliasesForTesting();
     await(ensureHeaderAliasesLoaded());
+    // "ja" is the "yes" of the German file.
     const std::pair<const char*, bool> bools[] = {
-        {"X", true}, {"Evet", true}, {"✓", true},  {" yes ", true}, {"TRUE", true}, {"1", true},
-        {"y", true}, {"no", false},  {"0", false}, {"", false},     {"ja", false},  {"nope", false},
+        {"X", true},  {"Evet", true}, {"✓", true},  {" yes ", true}, {"TRUE", true},  {"1", true},     {"y", true},
+        {"ja", true}, {"no", false},  {"0", false}, {"", false},     {"nein", false}, {"nope", false},
     };
     for (const auto& [cell, expected] : bools) EXPECT_EQ(parseImportedBool(QString::fromUtf8(cell)), expected) << cell;
 
