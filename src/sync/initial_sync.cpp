@@ -37,6 +37,61 @@ using PageWriter = std::function<QCoro::Task<InitialSync::PageWrite>(AppDatabase
 // Passes over the refused rows of one page before they are left for later.
 constexpr int kRetryPasses = 3;
 
+// Ids of the page that are now unsynced, deleted or queued here. The pull
+// skips such rows when it starts, but a page is on its way for a while: an
+// edit made meanwhile must not be overwritten. Read inside the transaction
+// that writes the page, so no edit can come between the check and the write.
+QCoro::Task<QSet<QString>> changedHereMeanwhile(Transaction& tx, QString table, QStringList ids) {
+    QSet<QString> out;
+    if (ids.isEmpty()) co_return out;
+    const QString marks = QStringList(ids.size(), QStringLiteral("?")).join(QLatin1Char(','));
+    SqlParams params;
+    params.reserve(ids.size() + 1);
+    for (const QString& id : std::as_const(ids)) params.push_back(id);
+    if (!table.endsWith(QLatin1String("_history"))) {
+        QCoro::Task<SqlResult> q =
+            tx.select(QStringLiteral("SELECT id FROM ") + table + QStringLiteral(" WHERE id IN (") + marks +
+                          QStringLiteral(") AND (is_synced = 0 OR deleted_at IS NOT NULL)"),
+                      params);
+        const SqlResult r = co_await std::move(q);
+        for (int i = 0; i < r.rowCount(); ++i) out.insert(r.at(i, 0).toText());
+    }
+    params.insert(params.begin(), table);
+    QCoro::Task<SqlResult> q =
+        tx.select(QStringLiteral("SELECT record_id FROM sync_queue WHERE table_name = ? AND record_id IN (") + marks +
+                      QStringLiteral(")"),
+                  params);
+    const SqlResult r = co_await std::move(q);
+    for (int i = 0; i < r.rowCount(); ++i) out.insert(r.at(i, 0).toText());
+    co_return out;
+}
+
+// Drops the rows changed here since the pull began (see above) from the page.
+template <class Companion>
+QCoro::Task<void> dropChangedHere(Transaction& tx, const QString& table, std::vector<Companion>& mapped,
+                                  std::vector<Json>& sources, InitialSync::PageWrite& out) {
+    QStringList ids;
+    ids.reserve(qsizetype(sources.size()));
+    for (const Json& row : sources) ids << idText(row);
+    QCoro::Task<QSet<QString>> read = changedHereMeanwhile(tx, table, ids);
+    const QSet<QString> changed = co_await std::move(read);
+    if (changed.isEmpty()) co_return;
+    size_t kept = 0;
+    for (size_t i = 0; i < mapped.size(); ++i) {
+        if (changed.contains(idText(sources[i]))) {
+            ++out.protectedRows;
+            continue;
+        }
+        if (kept != i) {
+            mapped[kept] = std::move(mapped[i]);
+            sources[kept] = std::move(sources[i]);
+        }
+        ++kept;
+    }
+    mapped.resize(kept);
+    sources.resize(kept);
+}
+
 // Maps every row (skipping the ones that cannot be mapped) and stores them in
 // one batch. When the batch fails, row by row, so one bad row costs only
 // itself; refused rows are tried again once the rest is stored, since a row
@@ -60,11 +115,17 @@ QCoro::Task<InitialSync::PageWrite> writeRows(AppDatabase& db, QString table, st
     }
     rows.clear();
     if (mapped.empty()) co_return out;
-    TableDao<Table> dao(db);
     bool batchFailed = false;
     QString batchError;
     try {
-        QCoro::Task<void> all = dao.upsertAll(mapped);
+        QCoro::Task<void> all =
+            db.transaction([&db, &table, &mapped, &sources, &out](Transaction& tx) -> QCoro::Task<void> {
+                QCoro::Task<void> drop = dropChangedHere(tx, table, mapped, sources, out);
+                co_await std::move(drop);
+                TableDao<Table> inTx(db, &tx);
+                QCoro::Task<void> write = inTx.upsertAll(mapped);
+                co_await std::move(write);
+            });
         co_await std::move(all);
     } catch (const std::exception& e) {
         // A full disk or a broken file refuses every row: the pull fails.
@@ -86,8 +147,16 @@ QCoro::Task<InitialSync::PageWrite> writeRows(AppDatabase& db, QString table, st
     // retries: the next would fail the same way.
     QString transactionError;
     try {
-        QCoro::Task<void> rowByRow =
-            db.transaction([&db, &mapped, &pending, &errors, &stored](Transaction& tx) -> QCoro::Task<void> {
+        QCoro::Task<void> rowByRow = db.transaction(
+            [&db, &table, &mapped, &sources, &out, &pending, &errors, &stored](Transaction& tx) -> QCoro::Task<void> {
+                const int before = out.protectedRows;
+                QCoro::Task<void> drop = dropChangedHere(tx, table, mapped, sources, out);
+                co_await std::move(drop);
+                if (out.protectedRows != before) {
+                    pending.resize(mapped.size());
+                    for (size_t i = 0; i < pending.size(); ++i) pending[i] = i;
+                    errors.assign(mapped.size(), QString());
+                }
                 TableDao<Table> inTx(db, &tx);
                 for (int pass = 0; pass < kRetryPasses && !pending.empty(); ++pass) {
                     std::vector<size_t> refused;
@@ -355,6 +424,7 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId) {
             QCoro::Task<PageWrite> w = writePage(table, std::move(keep));
             PageWrite result = co_await std::move(w);
             written += result.written;
+            protectedCount += result.protectedRows;
             for (Json& r : result.unstored) unstored.push_back(std::move(r));
         }
         if (received < kPageSize || !afterId) break;
@@ -365,6 +435,7 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId) {
         QCoro::Task<PageWrite> w = writePage(table, std::move(unstored));
         PageWrite result = co_await std::move(w);
         written += result.written;
+        protectedCount += result.protectedRows;
         unstored = std::move(result.unstored);
         unstoredErrors = std::move(result.errors);
     }

@@ -39,10 +39,12 @@ class InitialSync {
 public:
     using Progress = std::function<void(int done, int total)>;
     using TablePull = std::function<QCoro::Task<void>(QString userId)>;
-    // What storing one page left: rows written, and the rows the database
-    // refused (with why), to be tried again.
+    // What storing one page left: rows written, rows left alone because they
+    // were changed here meanwhile, and the rows the database refused (with
+    // why), to be tried again.
     struct PageWrite {
         int written = 0;
+        int protectedRows = 0;
         std::vector<Json> unstored;
         QStringList errors;  // one per unstored row
     };

@@ -157,6 +157,36 @@ TEST_F(PullFixture, UnsyncedTombstonedAndQueuedLocalRowsAreProtected) {
     EXPECT_EQ(lines.count("[InitialSync] clients: protected 2 unsynced/queued local rows from remote overwrite"), 1);
 }
 
+TEST_F(PullFixture, ALocalEditMadeWhileAPageIsOnItsWayIsNotOverwritten) {
+    const auto s = seed("clients", {Json{{"name", "first"}}, Json{{"name", "other"}}});
+    await(syncB->pullTable("clients", userId));
+    ASSERT_EQ(cell(*dbB, "clients", idOf(s[0]), "name").toText(), "first");
+    serverUpdate("clients", idOf(s[0]), Json{{"name", "changed on the server"}});
+    serverUpdate("clients", idOf(s[1]), Json{{"name", "other changed"}});
+
+    // The page is held back on the server; meanwhile this device edits the client (the row
+    // unsynced and its operation queued, as a save leaves them).
+    dev::Fault slow;
+    slow.method = "GET";
+    slow.pathContains = "/rest/v1/clients";
+    slow.delayMs = 1500;
+    server->injectFault(slow);
+    const int before = server->requestCount();
+    QCoro::Task<void> pull = syncB->pullTable("clients", userId);
+    ASSERT_TRUE(test::waitUntil([&] { return server->requestCount() > before; }));
+    dbB->executeBlocking("UPDATE clients SET name = 'edited here', is_synced = 0 WHERE id = ?", {idOf(s[0])});
+    dbB->executeBlocking("INSERT INTO sync_queue (user_id, table_name, record_id, operation, payload, op_id, "
+                         "created_at) VALUES (?, 'clients', ?, 'UPDATE', '{}', 'op-edit', ?)",
+                         {userId, idOf(s[0]), nowUtcIso()});
+    Lines lines;
+    await(std::move(pull));
+
+    EXPECT_EQ(cell(*dbB, "clients", idOf(s[0]), "name").toText(), "edited here");
+    EXPECT_EQ(cell(*dbB, "clients", idOf(s[0]), "is_synced").toInteger(), 0);
+    EXPECT_EQ(cell(*dbB, "clients", idOf(s[1]), "name").toText(), "other changed") << "the rest of the page is stored";
+    EXPECT_EQ(lines.count("[InitialSync] clients: protected 1 unsynced/queued local rows from remote overwrite"), 1);
+}
+
 TEST_F(PullFixture, PulledUpdateKeepsLocalOnlyColumns) {
     const auto s = seed("invoices", {Json{{"invoice_no", "A-1"}, {"total", 5}}});
     const QString id = idOf(s[0]);
