@@ -166,6 +166,39 @@ protected:
         }
         return nullptr;
     }
+    // A row of this user as another device leaves it and a pull brings it here: on the backend
+    // and, synced, in the local table. Stored only locally, it would be dropped as deleted
+    // elsewhere by the next reconciling pull, which may come at any time after sign-in.
+    void storePulled(const QString& table, QMap<QString, SqlValue> cells) {
+        cells.insert("user_id", userId);
+        if (!cells.contains("created_at")) cells.insert("created_at", QStringLiteral("2026-01-01T00:00:00.000Z"));
+        if (!cells.contains("updated_at")) cells.insert("updated_at", nowUtcIso());
+        Json row = Json::object();
+        QStringList names, marks;
+        SqlParams params;
+        for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+            const SqlValue& v = it.value();
+            const std::string name = it.key().toStdString();
+            if (v.isInteger())
+                row[name] = v.integer();
+            else if (v.isReal())
+                row[name] = v.real();
+            else if (v.isText())
+                row[name] = v.text().toStdString();
+            else
+                row[name] = nullptr;
+            names << it.key();
+            marks << QStringLiteral("?");
+            params.push_back(v);
+        }
+        server->store().insert(table, dev::Caller{QStringLiteral("service_role"), QString()}, Json::array({row}),
+                               /*upsert=*/true);
+        AppDatabase::instance().executeBlocking(
+            QStringLiteral("INSERT OR REPLACE INTO %1 (%2, is_synced) VALUES (%3, 1)")
+                .arg(table, names.join(", "), marks.join(", ")),
+            params);
+        AppDatabase::instance().notifyTablesUpdated({table});
+    }
     QString cell(const QString& sql, const SqlParams& params = {}) {
         const SqlResult r = AppDatabase::instance().selectBlocking(sql, params);
         return r.isEmpty() ? QString() : r.at(0, 0).toText();

@@ -26,65 +26,47 @@ protected:
         TodoRepo::resetInstance();
         LinkedRecordResolver::instance().clear();
     }
-    // A row of this user as a pull leaves it.
-    void store(const QString& table, QMap<QString, SqlValue> cells) {
-        cells.insert("user_id", userId);
-        cells.insert("created_at", QStringLiteral("2026-01-01T00:00:00.000Z"));
-        cells.insert("updated_at", nowUtcIso());
-        cells.insert("is_synced", qint64(1));
-        QStringList names, marks;
-        SqlParams params;
-        for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
-            names << it.key();
-            marks << QStringLiteral("?");
-            params.push_back(it.value());
-        }
-        AppDatabase::instance().executeBlocking(
-            QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)").arg(table, names.join(", "), marks.join(", ")),
-            params);
-        AppDatabase::instance().notifyTablesUpdated({table});
-    }
     QString at(int hour, int minute = 0) const {
         return toUtcIso(Instant::local(day.year(), day.month(), day.day(), hour, minute));
     }
     void seedEveryKind() {
-        store("clients", {{"id", "c1"}, {"name", "Ann Lee"}});
-        store("jobs", {{"id", "j1"},
-                       {"title", "Rekey"},
-                       {"client_name", "Ann Lee"},
-                       {"status", "ACTIVE"},
-                       {"scheduled_date", at(14, 30)}});
-        store("todos", {{"id", "t1"},
-                        {"task", "Call Ann"},
-                        {"search_task", "call ann"},
-                        {"priority", qint64(3)},
-                        {"is_completed", qint64(0)},
-                        {"due_date", at(9)},
-                        {"linked_type", "clients"},
-                        {"linked_id", "c1"},
-                        {"linked_name", "Ann Lee"}});
-        store("invoices", {{"id", "i1"},
-                           {"invoice_no", "INV-1"},
-                           {"client_name", "Ann Lee"},
-                           {"invoice_date", at(8)},
-                           {"due_date", at(0)},
-                           {"status", "sent"}});
-        store("expenses",
-              {{"id", "e1"}, {"title", "Blanks"}, {"amount", 40.0}, {"date", at(8)}, {"is_paid", qint64(0)}});
-        store("inbound_orders", {{"id", "o1"},
-                                 {"order_number", "PO-1"},
-                                 {"supplier_name", "Keys Ltd"},
-                                 {"status", "in_transit"},
-                                 {"expected_date", at(11)}});
+        storePulled("clients", {{"id", "c1"}, {"name", "Ann Lee"}});
+        storePulled("jobs", {{"id", "j1"},
+                             {"title", "Rekey"},
+                             {"client_name", "Ann Lee"},
+                             {"status", "ACTIVE"},
+                             {"scheduled_date", at(14, 30)}});
+        storePulled("todos", {{"id", "t1"},
+                              {"task", "Call Ann"},
+                              {"search_task", "call ann"},
+                              {"priority", qint64(3)},
+                              {"is_completed", qint64(0)},
+                              {"due_date", at(9)},
+                              {"linked_type", "clients"},
+                              {"linked_id", "c1"},
+                              {"linked_name", "Ann Lee"}});
+        storePulled("invoices", {{"id", "i1"},
+                                 {"invoice_no", "INV-1"},
+                                 {"client_name", "Ann Lee"},
+                                 {"invoice_date", at(8)},
+                                 {"due_date", at(0)},
+                                 {"status", "sent"}});
+        storePulled("expenses",
+                    {{"id", "e1"}, {"title", "Blanks"}, {"amount", 40.0}, {"date", at(8)}, {"is_paid", qint64(0)}});
+        storePulled("inbound_orders", {{"id", "o1"},
+                                       {"order_number", "PO-1"},
+                                       {"supplier_name", "Keys Ltd"},
+                                       {"status", "in_transit"},
+                                       {"expected_date", at(11)}});
         // A monthly rent paid a month before: its next payment is forecast on the day.
         const QDate before = day.addMonths(-1);
-        store("expenses", {{"id", "r1"},
-                           {"title", "Rent"},
-                           {"amount", 500.0},
-                           {"date", toUtcIso(Instant::local(before.year(), before.month(), before.day()))},
-                           {"is_recurring", qint64(1)},
-                           {"recurring_frequency", "monthly"},
-                           {"is_paid", qint64(1)}});
+        storePulled("expenses", {{"id", "r1"},
+                                 {"title", "Rent"},
+                                 {"amount", 500.0},
+                                 {"date", toUtcIso(Instant::local(before.year(), before.month(), before.day()))},
+                                 {"is_recurring", qint64(1)},
+                                 {"recurring_frequency", "monthly"},
+                                 {"is_paid", qint64(1)}});
     }
     static QStringList kindsOf(const QList<CalendarEventType>& kinds) {
         QStringList out;

@@ -91,12 +91,14 @@ protected:
 
 TEST_F(InboundEndToEndTest, CreateDeliverExpenseReverseAndDeleteAnOrder) {
     finishSetupAndDeclineTours();
-    AppDatabase::instance().executeBlocking(
-        "INSERT INTO inventory (id, user_id, name, search_name, sku, quantity, cost_price, critical_quantity, "
-        "created_at, updated_at, is_synced) VALUES ('itm-1', ?, 'Blank Key', 'blank_key', 'BK-1', 3, 2.0, 1, "
-        "'2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z', 1)",
-        {userId});
-    AppDatabase::instance().notifyTablesUpdated({QStringLiteral("inventory")});
+    storePulled("inventory", {{"id", "itm-1"},
+                              {"name", "Blank Key"},
+                              {"search_name", "blank_key"},
+                              {"sku", "BK-1"},
+                              {"quantity", 3},
+                              {"cost_price", 2.0},
+                              {"critical_quantity", 1},
+                              {"updated_at", "2026-01-01T00:00:00.000Z"}});
     const auto quantityOf = [](const QString& where) {
         return AppDatabase::instance()
             .selectBlocking("SELECT COALESCE(SUM(quantity), -1) AS q FROM inventory WHERE deleted_at IS NULL AND " +
@@ -196,12 +198,15 @@ TEST_F(InboundEndToEndTest, CreateDeliverExpenseReverseAndDeleteAnOrder) {
 
 TEST_F(InboundEndToEndTest, TheFormsStockPageOffersWhatHasRunOutAndEachPickAddsALine) {
     finishSetupAndDeclineTours();
-    AppDatabase::instance().executeBlocking(
-        "INSERT INTO inventory (id, user_id, name, search_name, sku, quantity, cost_price, price, critical_quantity, "
-        "created_at, updated_at, is_synced) VALUES ('itm-0', ?, 'Sold-out fob', 'sold_out_fob', 'SF-1', 0, 4.0, 9.0, "
-        "1, '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z', 1)",
-        {userId});
-    AppDatabase::instance().notifyTablesUpdated({QStringLiteral("inventory")});
+    storePulled("inventory", {{"id", "itm-0"},
+                              {"name", "Sold-out fob"},
+                              {"search_name", "sold_out_fob"},
+                              {"sku", "SF-1"},
+                              {"quantity", 0},
+                              {"cost_price", 4.0},
+                              {"price", 9.0},
+                              {"critical_quantity", 1},
+                              {"updated_at", "2026-01-01T00:00:00.000Z"}});
     root->navigator()->go("/inbound?action=create");
     auto* form = waitShown<InboundOrderFormScreen>();
     ASSERT_NE(form, nullptr);

@@ -35,13 +35,9 @@ protected:
         TodoRepo::resetInstance();
         LinkedRecordResolver::instance().clear();
     }
-    // The client as another device would leave it after a pull: a local row of this user.
+    // The client as another device leaves it and a pull brings it here.
     void storeClient(const QString& id, const QString& name) {
-        AppDatabase::instance().executeBlocking(
-            "INSERT OR REPLACE INTO clients (id, user_id, name, phone, created_at, updated_at, is_synced) "
-            "VALUES (?, ?, ?, '0123', '2026-01-01T00:00:00.000Z', ?, 1)",
-            {id, userId, name, nowUtcIso()});
-        AppDatabase::instance().notifyTablesUpdated({QStringLiteral("clients")});
+        storePulled("clients", {{"id", id}, {"name", name}, {"phone", "0123"}});
     }
     SwipeRevealTile* rowOf(const QString& todoId) const {
         for (SwipeRevealTile* t : root->findChildren<SwipeRevealTile*>()) {

@@ -30,11 +30,13 @@ TEST_F(TvSlideEndToEndTest, AProductSlideTakesItsItemFromTheStockPageAndReachesT
     server->store().insert(
         "tv_displays", dev::Caller{QStringLiteral("service_role"), QString()},
         Json::array({Json{{"id", "d1"}, {"user_id", userId.toStdString()}, {"name", "Window"}, {"code", "AB12CD"}}}));
-    AppDatabase::instance().executeBlocking(
-        "INSERT INTO inventory (id, user_id, name, search_name, sku, quantity, price, updated_at, created_at, "
-        "is_synced) VALUES ('inv-1', ?, 'Flip key', 'flip key', 'FK-1', 3, 45, ?, ?, 1)",
-        {userId, nowUtcIso(), nowUtcIso()});
-    AppDatabase::instance().notifyTablesUpdated({QStringLiteral("inventory")});
+    storePulled("inventory", {{"id", "inv-1"},
+                              {"name", "Flip key"},
+                              {"search_name", "flip key"},
+                              {"sku", "FK-1"},
+                              {"quantity", 3},
+                              {"price", 45},
+                              {"created_at", nowUtcIso()}});
 
     root->navigator()->go("/tv-management/display/d1");
     auto* page = waitShown<TvDisplayScreen>();

@@ -12,6 +12,8 @@ namespace {
 
 class GateTest : public PaymentsTest {
 protected:
+    // The hanging backend is waited out here.
+    GateTest() { gateTimeout = std::chrono::milliseconds(300); }
     PaymentGate& gate() { return PaymentGate::instance(); }
     void connection(const char* status, SqlValue currency = SqlValue()) {
         exec("DELETE FROM payment_connections");

@@ -108,7 +108,8 @@ TEST_F(ProviderSectionTest, WithTheSwitchesOffOnlyAConnectedAccountIsShownAndItC
     EXPECT_FALSE(section->tile());
 
     localConnection("c1", "sumup", "connected", QStringLiteral("Keys & Co"), QStringLiteral("EUR"));
-    ASSERT_TRUE(waitUntil([section] { return section->tile() != nullptr; }));
+    // The availability reads the row itself and may be ahead of the list the tile is drawn from.
+    ASSERT_TRUE(waitUntil([section] { return section->tile() != nullptr && section->connected(); }));
     EXPECT_TRUE(section->isVisibleTo(window.get()));
     EXPECT_EQ(section->subtitle()->text(), "Keys & Co · EUR");
     EXPECT_EQ(section->trailingIcon(), "check_circle");

@@ -3,7 +3,7 @@
 // in-process stand-in backend with its card-reader function, the sync engine
 // with connectivity under the test's control, the settings service reading the
 // user's settings row (currency EUR, 2 decimals), no card terminal set up, and
-// the payment gate asking the stand-in with short time limits.
+// the payment gate asking the stand-in.
 #include "backend/supabase_call.h"
 #include "devbackend/dev_payments.h"
 #include "features/job_repo_fixture.h"
@@ -70,10 +70,14 @@ public:
         PaymentGate::Deps g;
         g.client = client.get();
         g.isOnline = [this] { return state == ConnectivityState::online; };
-        g.switchTimeout = std::chrono::milliseconds(300);
-        g.affiliateTimeout = std::chrono::milliseconds(300);
+        g.switchTimeout = gateTimeout;
+        g.affiliateTimeout = gateTimeout;
         return g;
     }
+    // How long the gate waits for the stand-in. Generous: a switch read that runs out of time
+    // gives the remembered value (on, when nothing is remembered), so on a busy machine a short
+    // limit turns a switch that is off on. Tests of a hanging backend set a short one.
+    std::chrono::milliseconds gateTimeout{4000};
 
     // A value of the backend's app_config table.
     void setConfig(const QString& key, const QString& value) {
