@@ -13,11 +13,25 @@
 #include <QLineEdit>
 
 namespace qw {
+
+// Failures name the money, not its bytes.
+void PrintTo(const PosDayTotals& t, std::ostream* out) {
+    *out << t.count << " sales";
+    for (const PosCurrencyTotals& c : t.currencies)
+        *out << "; " << c.currencyCode.toStdString() << " " << c.total << " (cash " << c.cash << ", card " << c.card
+             << ", transfer " << c.transfer << ")";
+}
+
 namespace {
 
 using namespace synctest;
 
 QString enText(const char* key) { return translate(QString::fromLatin1(key)); }
+
+// Today's takings in one currency (the settings' when the documents name none).
+PosDayTotals inOne(qint64 count, double total, double cash, double card, double transfer) {
+    return {count, {PosCurrencyTotals{{}, {}, total, cash, card, transfer}}};
+}
 
 TEST(PosDayTotalsSum, EachDocumentOnceSplitByItsPaymentsAndItsOwnMethod) {
     struct Case {
@@ -28,14 +42,41 @@ TEST(PosDayTotalsSum, EachDocumentOnceSplitByItsPaymentsAndItsOwnMethod) {
     const Case cases[] = {
         {"60 cash and 40 card of 100",
          {{"a", 100, "CASH", "cash", 60}, {"a", 100, "CASH", "card", 40}},
-         {1, 100, 60, 40, 0}},
-        {"card 70 of 100 sold as cash: the rest is cash", {{"a", 100, "CASH", "card", 70}}, {1, 100, 30, 70, 0}},
-        {"no payments: all under its own method", {{"a", 50, "transfer", "", 0}}, {1, 50, 0, 0, 50}},
-        {"CARD upper case is card", {{"a", 20, "CARD", "", 0}}, {1, 20, 0, 20, 0}},
+         inOne(1, 100, 60, 40, 0)},
+        {"card 70 of 100 sold as cash: the rest is cash", {{"a", 100, "CASH", "card", 70}}, inOne(1, 100, 30, 70, 0)},
+        {"no payments: all under its own method", {{"a", 50, "transfer", "", 0}}, inOne(1, 50, 0, 0, 50)},
+        {"CARD upper case is card", {{"a", 20, "CARD", "", 0}}, inOne(1, 20, 0, 20, 0)},
         {"a refund lowers the total, not the count",
          {{"a", 100, "cash", "", 0}, {"r", -30, "cash", "", 0}},
-         {1, 70, 70, 0, 0}},
-        {"nothing", {}, {0, 0, 0, 0, 0}},
+         inOne(1, 70, 70, 0, 0)},
+        {"nothing", {}, PosDayTotals{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sumPosDayTotals(c.rows), c.expected);
+    }
+}
+
+TEST(PosDayTotalsSum, SalesInDifferentCurrenciesAreNeverAddedTogether) {
+    struct Case {
+        const char* name;
+        std::vector<PosDayRow> rows;
+        PosDayTotals expected;
+    };
+    const Case cases[] = {
+        {"euros and dollars apart, in the order first sold; the code's letter case does not split one",
+         {{"a", 100, "cash", "", 0, "EUR", "€"},
+          {"b", 40, "card", "", 0, "USD", "$"},
+          {"c", 20, "cash", "", 0, " eur", "€"}},
+         {3, {PosCurrencyTotals{"EUR", "€", 120, 120, 0, 0}, PosCurrencyTotals{"USD", "$", 40, 0, 40, 0}}}},
+        {"a refund in dollars lowers the dollars only",
+         {{"a", 100, "cash", "", 0, "EUR", "€"},
+          {"b", 40, "cash", "", 0, "USD", "$"},
+          {"r", -15, "cash", "", 0, "USD", "$"}},
+         {2, {PosCurrencyTotals{"EUR", "€", 100, 100, 0, 0}, PosCurrencyTotals{"USD", "$", 25, 25, 0, 0}}}},
+        {"a sale's payments stay in its currency",
+         {{"a", 50, "CASH", "card", 30, "GBP", "£"}, {"b", 10, "transfer", "", 0, "EUR", "€"}},
+         {2, {PosCurrencyTotals{"GBP", "£", 50, 20, 30, 0}, PosCurrencyTotals{"EUR", "€", 10, 0, 0, 10}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,16 +131,19 @@ protected:
         QString notes{};
         QString creditOf{};
         QString clientId = QStringLiteral("c1");
+        QString currencyCode = QStringLiteral("EUR");
+        QString currencySymbol = QStringLiteral("€");
     };
     void add(const Doc& d) {
         exec(QStringLiteral("INSERT INTO invoices (id, user_id, invoice_no, client_name, client_id, status, "
                             "document_type, total, invoice_date, due_date, created_at, updated_at, payment_method, "
-                            "internal_notes, credit_note_of) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                            "internal_notes, credit_note_of, currency_code, currency_symbol) "
+                            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
              {d.id, userId, QStringLiteral("R-") + d.id, d.clientId.isEmpty() ? QString() : QStringLiteral("Ada"),
               d.clientId.isEmpty() ? SqlValue() : SqlValue(d.clientId), d.status, d.type, d.total,
               d.date.isEmpty() ? nowUtcIso() : d.date, nowUtcIso(), nowUtcIso(), nowUtcIso(), d.method,
               d.notes.isEmpty() ? SqlValue() : SqlValue(d.notes),
-              d.creditOf.isEmpty() ? SqlValue() : SqlValue(d.creditOf)});
+              d.creditOf.isEmpty() ? SqlValue() : SqlValue(d.creditOf), d.currencyCode, d.currencySymbol});
     }
     void pay(const QString& invoiceId, const QString& method, double amount, const QString& status = "confirmed",
              double tip = 0) {
@@ -180,7 +224,7 @@ TEST_F(DocumentHistoryTest, TodaysTakingsAndTheMidnightRestart) {
     watch.start();
     ASSERT_TRUE(waitUntil([&] { return watch.totals().has_value() && watch.totals()->count > 0; }));
     EXPECT_EQ(watch.dayStart(), at(10, 0, 0));
-    EXPECT_EQ(*watch.totals(), (PosDayTotals{1, 60, 60 + 5 - 30, 35 - 10, 0}));
+    EXPECT_EQ(*watch.totals(), (PosDayTotals{1, {PosCurrencyTotals{"EUR", "€", 60, 60 + 5 - 30, 35 - 10, 0}}}));
 
     // Past midnight the day's query starts again: yesterday's sales leave "today".
     now = Instant::local(2026, 6, 11, 0, 0, 2);
@@ -189,7 +233,13 @@ TEST_F(DocumentHistoryTest, TodaysTakingsAndTheMidnightRestart) {
     EXPECT_EQ(*watch.totals(), PosDayTotals{});
     add({"new", "receipt", "paid", 12, at(11, 0, 1), "card"});
     ASSERT_TRUE(waitUntil([&] { return watch.totals()->count == 1; }));
-    EXPECT_EQ(*watch.totals(), (PosDayTotals{1, 12, 0, 12, 0}));
+    EXPECT_EQ(*watch.totals(), (PosDayTotals{1, {PosCurrencyTotals{"EUR", "€", 12, 0, 12, 0}}}));
+    // A sale in another currency is its own total, read with its document's currency.
+    add({"usd", "receipt", "paid", 30, at(11, 0, 2), "cash", {}, {}, QStringLiteral("c1"), "USD", "$"});
+    ASSERT_TRUE(waitUntil([&] { return watch.totals()->count == 2; }));
+    EXPECT_EQ(
+        *watch.totals(),
+        (PosDayTotals{2, {PosCurrencyTotals{"EUR", "€", 12, 0, 12, 0}, PosCurrencyTotals{"USD", "$", 30, 30, 0, 0}}}));
     // And the next midnight is waited for again.
     EXPECT_EQ(timers.activeCount(), 1);
 }

@@ -208,12 +208,25 @@ TEST_F(PosHistoryPiecesTest, TheFilterBarReportsEachTapAndASecondTapClears) {
 TEST_F(PosHistoryPiecesTest, TheDaySummaryAndTheDetailsShowWhatTheyAreGiven) {
     PosDaySummary summary;
     layout->addWidget(&summary);
-    summary.setTotals(PosDayTotals{0, 0, 0, 0, 0});
+    summary.setTotals(PosDayTotals{0, {PosCurrencyTotals{}}});
     EXPECT_FALSE(summary.isVisible());
-    summary.setTotals(PosDayTotals{0, 5, 0, 0, 0});
+    summary.setTotals(PosDayTotals{0, {PosCurrencyTotals{{}, {}, 5}}});
     EXPECT_TRUE(summary.isVisible()) << "a total without a count still shows";
-    summary.setTotals(PosDayTotals{3, 42, 42, 0, 0});
+    summary.setTotals(PosDayTotals{3, {PosCurrencyTotals{{}, {}, 42, 42, 0, 0}}});
+    EXPECT_EQ(summary.totalText(), posFormatMoney(42));
     EXPECT_EQ(summary.partsLine(), en("jobs.payment_cash") + " " + posFormatMoney(42));
+    // Two currencies: each its own total, and each part in every currency it has.
+    const QString settingsCode = SettingsService::instance().invoiceSettings().currencyCode;
+    const PosCurrencyTotals home{settingsCode, {}, 42, 42, 0, 0};
+    const PosCurrencyTotals other{"XTS", "¤", 10, 4, 6, 0};
+    const auto inOther = [](double v) {
+        return SettingsService::instance().invoiceSettings().withCurrency("XTS", "¤").formatMoney(v);
+    };
+    summary.setTotals(PosDayTotals{4, {home, other}});
+    EXPECT_EQ(summary.totalText(), posFormatMoney(42) + "  ·  " + inOther(10));
+    EXPECT_TRUE(summary.totalText().contains("¤")) << summary.totalText().toStdString();
+    EXPECT_EQ(summary.partsLine(), en("jobs.payment_cash") + " " + posFormatMoney(42) + " + " + inOther(4) + "   ·   " +
+                                       en("jobs.payment_card") + " " + inOther(6));
     layout->removeWidget(&summary);
 
     Invoice d = document("receipt", "paid", 24);

@@ -215,7 +215,7 @@ gallery::GalleryShotRegistration historyPieces("pos-history-pieces", [](QWidget*
     column->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
     column->setSpacing(Spacing::md);
     auto* summary = new PosDaySummary(w);
-    summary->setTotals(PosDayTotals{7, 186.40, 92.10, 71.80, 22.50});
+    summary->setTotals(PosDayTotals{7, {PosCurrencyTotals{{}, {}, 186.40, 92.10, 71.80, 22.50}}});
     column->addWidget(summary);
     column->addWidget(new PosHistoryFilterBar(
         PosSaleFilter::pending, [](PosSaleFilter) {}, w));

@@ -58,6 +58,8 @@ struct PosDayRow {
     QString docMethod;
     QString payMethod;
     double payAmount = 0;
+    QString currencyCode{};  // the document's; its payments are in it too
+    QString currencySymbol{};
     bool operator==(const PosDayRow&) const = default;
 };
 

@@ -77,13 +77,16 @@ const QString& InvoicesDao::posDayRowsSql() {
     static const QString sql =
         QStringLiteral(
             "SELECT i.id AS doc_id, i.total AS doc_total, COALESCE(i.payment_method, '') AS doc_method, "
-            "COALESCE(p.method, '') AS pay_method, COALESCE(p.amount, 0) AS pay_amount "
+            "COALESCE(p.method, '') AS pay_method, COALESCE(p.amount, 0) AS pay_amount, "
+            "COALESCE(i.currency_code, '') AS currency_code, COALESCE(i.currency_symbol, '') AS currency_symbol "
             "FROM invoices i LEFT JOIN (SELECT invoice_id, method, SUM(amount - COALESCE(tip_amount, 0)) AS amount "
             "FROM job_payments WHERE user_id = ? AND status = 'confirmed' AND deleted_at IS NULL AND "
             "invoice_id IS NOT NULL AND invoice_id != '' GROUP BY invoice_id, method) p ON p.invoice_id = i.id "
             "WHERE i.user_id = ? AND i.deleted_at IS NULL AND i.invoice_date >= ? AND "
             "i.status NOT IN ('cancelled', 'pending') AND ") +
-        counterSaleCondition(QStringLiteral("i"));
+        counterSaleCondition(QStringLiteral("i")) +
+        // In the order sold, so the day's currencies come in the order first sold.
+        QStringLiteral(" ORDER BY i.invoice_date, i.id");
     return sql;
 }
 
@@ -95,7 +98,8 @@ ListStream<PosDayRow> InvoicesDao::watchPosDayRows(QString userId, QString daySt
                                    rows.reserve(size_t(r.rowCount()));
                                    for (int i = 0; i < r.rowCount(); ++i)
                                        rows.push_back({r.at(i, 0).toText(), r.at(i, 1).toReal(), r.at(i, 2).toText(),
-                                                       r.at(i, 3).toText(), r.at(i, 4).toReal()});
+                                                       r.at(i, 3).toText(), r.at(i, 4).toReal(), r.at(i, 5).toText(),
+                                                       r.at(i, 6).toText()});
                                    return rows;
                                });
 }

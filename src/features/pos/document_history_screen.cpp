@@ -69,6 +69,8 @@ PosDayTotals sumPosDayTotals(const std::vector<PosDayRow>& rows) {
     struct Doc {
         double total = 0;
         QString method;
+        QString currencyCode;
+        QString currencySymbol;
         QMap<QString, double> paid;
     };
     QStringList order;
@@ -77,18 +79,26 @@ PosDayTotals sumPosDayTotals(const std::vector<PosDayRow>& rows) {
         auto it = docs.find(r.docId);
         if (it == docs.end()) {
             order << r.docId;
-            it = docs.insert(r.docId, Doc{r.docTotal, r.docMethod, {}});
+            it = docs.insert(r.docId, Doc{r.docTotal, r.docMethod, r.currencyCode.trimmed(), r.currencySymbol, {}});
         }
         if (!r.payMethod.isEmpty() && r.payAmount != 0) it->paid[r.payMethod] += r.payAmount;
     }
     PosDayTotals t;
     for (const QString& id : order) {
         const Doc& d = docs[id];
-        t.total += d.total;
         if (d.total >= 0) ++t.count;
+        auto in = std::find_if(t.currencies.begin(), t.currencies.end(), [&d](const PosCurrencyTotals& c) {
+            return c.currencyCode.compare(d.currencyCode, Qt::CaseInsensitive) == 0;
+        });
+        if (in == t.currencies.end()) {
+            t.currencies.append(PosCurrencyTotals{d.currencyCode, d.currencySymbol});
+            in = std::prev(t.currencies.end());
+        }
+        PosCurrencyTotals& c = *in;
+        c.total += d.total;
         allocatePaymentByMethod(
-            d.method, d.paid.isEmpty() ? nullptr : &d.paid, [&](double v) { t.transfer += v; },
-            [&](double v) { t.card += v; }, [&](double v) { t.cash += v; }, d.total);
+            d.method, d.paid.isEmpty() ? nullptr : &d.paid, [&c](double v) { c.transfer += v; },
+            [&c](double v) { c.card += v; }, [&c](double v) { c.cash += v; }, d.total);
     }
     return t;
 }

@@ -216,10 +216,29 @@ PosDaySummary::PosDaySummary(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+bool PosDayTotals::isEmpty() const {
+    if (count != 0) return false;
+    for (const PosCurrencyTotals& c : currencies)
+        if (c.total != 0) return false;
+    return true;
+}
+
+namespace {
+
+// An amount in a currency of the day's sales, as the documents of that currency show it.
+QString dayMoney(const PosCurrencyTotals& c, double amount) {
+    return SettingsService::instance()
+        .invoiceSettings()
+        .withCurrency(c.currencyCode, c.currencySymbol)
+        .formatMoney(amount);
+}
+
+}  // namespace
+
 void PosDaySummary::setTotals(std::optional<PosDayTotals> totals) {
     totals_ = totals;
     updateGeometry();
-    setVisible(totals_ && !(totals_->count == 0 && totals_->total == 0));
+    setVisible(totals_ && !totals_->isEmpty());
     update();
 }
 
@@ -229,18 +248,31 @@ QString PosDaySummary::headline() const {
            translateArgs(QStringLiteral("pos.items"), {QString::number(totals_->count)});
 }
 
+QString PosDaySummary::totalText() const {
+    if (!totals_) return {};
+    QStringList shown;
+    for (const PosCurrencyTotals& c : totals_->currencies)
+        if (c.total != 0 || totals_->currencies.size() == 1) shown << dayMoney(c, c.total);
+    return shown.isEmpty() ? posFormatMoney(0) : shown.join(QStringLiteral("  ·  "));
+}
+
 QString PosDaySummary::partsLine() const {
     if (!totals_) return {};
     QStringList parts;
-    if (totals_->cash != 0) parts << tx("jobs.payment_cash") + QLatin1Char(' ') + posFormatMoney(totals_->cash);
-    if (totals_->card != 0) parts << tx("jobs.payment_card") + QLatin1Char(' ') + posFormatMoney(totals_->card);
-    if (totals_->transfer != 0)
-        parts << tx("jobs.payment_transfer") + QLatin1Char(' ') + posFormatMoney(totals_->transfer);
+    const auto part = [&](const char* labelKey, double PosCurrencyTotals::*amount) {
+        QStringList inEach;
+        for (const PosCurrencyTotals& c : totals_->currencies)
+            if (c.*amount != 0) inEach << dayMoney(c, c.*amount);
+        if (!inEach.isEmpty()) parts << tx(labelKey) + QLatin1Char(' ') + inEach.join(QStringLiteral(" + "));
+    };
+    part("jobs.payment_cash", &PosCurrencyTotals::cash);
+    part("jobs.payment_card", &PosCurrencyTotals::card);
+    part("jobs.payment_transfer", &PosCurrencyTotals::transfer);
     return parts.join(QStringLiteral("   ·   "));
 }
 
 QSize PosDaySummary::sizeHint() const {
-    if (!totals_ || (totals_->count == 0 && totals_->total == 0)) return {0, 0};
+    if (!totals_ || totals_->isEmpty()) return {0, 0};
     return {PM::checkoutWidth, PM::payTileHeight};
 }
 
@@ -253,7 +285,7 @@ void PosDaySummary::paintEvent(QPaintEvent*) {
                    withAlpha(Palette::primary(), PM::tintBorder));
     const QRectF inner = box.adjusted(Spacing::lg, Spacing::md, -Spacing::lg, -Spacing::md);
     const QFont big = AppTextStyles::titleLarge().withWeight(QFont::Bold).font();
-    const QString total = posFormatMoney(totals_->total);
+    const QString total = totalText();
     const double totalWidth = QFontMetricsF(big).horizontalAdvance(total);
     p.setFont(big);
     p.setPen(Palette::primary());

@@ -24,13 +24,25 @@ class AppText;
 
 // ---------------------------------------------------------------- data
 
-// Today's counter sales; all zero when they cannot be computed.
-struct PosDayTotals {
-    qint64 count = 0;
+// One currency's part of today's counter sales.
+struct PosCurrencyTotals {
+    QString currencyCode;  // as the documents carry it; empty for the settings' currency
+    QString currencySymbol;
     double total = 0;
     double cash = 0;
     double card = 0;
     double transfer = 0;
+    bool operator==(const PosCurrencyTotals&) const = default;
+};
+
+// Today's counter sales: how many, and the money of each currency sold in (amounts of two
+// currencies are never added up), in the order each was first sold. Nothing when they cannot
+// be computed.
+struct PosDayTotals {
+    qint64 count = 0;
+    QList<PosCurrencyTotals> currencies;
+    // No sale and no money in any currency.
+    bool isEmpty() const;
     bool operator==(const PosDayTotals&) const = default;
 };
 
@@ -84,13 +96,16 @@ QColor posHistoryTotalColour(const Invoice& document);
 
 // ---------------------------------------------------------------- pieces
 
-// Today at a glance: count, total, and the cash / card / transfer parts.
+// Today at a glance: count, total, and the cash / card / transfer parts; with sales in
+// several currencies, each currency's total and each part in every currency it has.
 class PosDaySummary : public QWidget {
     Q_OBJECT
 public:
     explicit PosDaySummary(QWidget* parent = nullptr);
     void setTotals(std::optional<PosDayTotals> totals);
     QString headline() const;
+    // "€42.00", or "€42.00  ·  $10.00" for two currencies.
+    QString totalText() const;
     QString partsLine() const;
     QSize sizeHint() const override;
 
