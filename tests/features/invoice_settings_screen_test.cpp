@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QGraphicsDropShadowEffect>
 #include <QImage>
+#include <QLineEdit>
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -426,6 +427,19 @@ TEST_F(InvoiceSettingsScreenTest, LoadFillsEveryTab) {
     EXPECT_FALSE(vehicle->findChild<AppSwitch*>()->isOn());
     EXPECT_EQ(screen->previewText("invoice"), "HL-0001");
     for (int tab = 0; tab < InvoiceSettingsScreenState::kTabCount; ++tab) EXPECT_NE(screen->saveButton(tab), nullptr);
+}
+
+// An empty caption shows the word the document prints in its place.
+TEST_F(InvoiceSettingsScreenTest, EmptyCaptionsShowTheDocumentsOwnWord) {
+    InvoiceSettingsScreenState* screen = open();
+    const std::pair<const char*, const char*> shown[] = {
+        {"label_description", "Description"}, {"label_quantity", "Qty"}, {"label_due_date", "Due date"}};
+    for (const auto& [key, word] : shown) {
+        FormTextField* f = screen->field(QString::fromLatin1(key));
+        ASSERT_NE(f, nullptr) << key;
+        ASSERT_NE(f->input(), nullptr) << key;
+        EXPECT_EQ(f->input()->placeholderText(), QString::fromLatin1(word)) << key;
+    }
 }
 
 // Each refusal in its order, with the tab it switches to; the receipt series is checked only

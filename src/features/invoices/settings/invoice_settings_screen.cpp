@@ -835,7 +835,7 @@ QList<QWidget*> InvoiceSettingsScreenState::labelsTab() {
                            {"invoices.lbl_signature", "signature", "label_signature", "invoices.custom_labels"},
                            {"invoices.lbl_reverse_charge", "reverse_charge", "label_reverse_charge"},
                            {"invoices.lbl_exemption", "exemption", "label_exemption"},
-                           {"invoices.lbl_description", "insert_drive_file", "label_description"},
+                           {"invoices.lbl_description", "description", "label_description"},
                            {"invoices.lbl_quantity", "quantity", "label_quantity"},
                            {"invoices.lbl_unit_price", "unit_price", "label_unit_price"},
                            {"invoices.lbl_amount", "amount", "label_amount"},
