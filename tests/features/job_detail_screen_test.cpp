@@ -7,6 +7,7 @@
 #include "features/framework/deleted_record_guard.h"
 #include "features/invoices/job_quote.h"
 #include "features/jobs/job_detail_screen.h"
+#include "features/jobs/job_detail_section_card.h"
 #include "features/jobs/job_money.h"
 #include "features/jobs/job_signature_card.h"
 #include "features/jobs/job_status_progress.h"
@@ -254,6 +255,25 @@ TEST_F(JobDetailTest, AJobThatIsNotStoredShowsNotFound) {
     EXPECT_FALSE(screen->editButton());
     EXPECT_TRUE(screen->notFoundText()->isVisible());
     EXPECT_EQ(toasts, QStringList{QStringLiteral("error:") + translate("common.not_found")});
+}
+
+// Every titled card of the page has its icon in a tinted square with the title centred beside it,
+// however many lines the title takes.
+TEST_F(JobDetailTest, TheSectionCardsBoxTheirIconsBesideTheirTitles) {
+    job("c1", Json{{"notes", "Call first"}, {"price", 80}, {"client_name", "Ann Lee"}});
+    JobDetailScreen* screen = open(QStringLiteral("c1"));
+    const QList<DetailSectionCard*> cards = screen->findChildren<DetailSectionCard*>();
+    ASSERT_GE(cards.size(), 3);
+    for (DetailSectionCard* card : cards) {
+        SCOPED_TRACE(card->titleText()->text().toStdString());
+        EXPECT_TRUE(qobject_cast<JobDetailSectionCard*>(card));
+        if (!card->isVisible()) continue;
+        const QWidget* icon = card->iconView();
+        EXPECT_EQ(icon->size(), QSize(36, 36));
+        const QRect iconBox(icon->mapTo(card, QPoint(0, 0)), icon->size());
+        const QRect titleBox(card->titleText()->mapTo(card, QPoint(0, 0)), card->titleText()->size());
+        EXPECT_NEAR(titleBox.center().y(), iconBox.center().y(), 1);
+    }
 }
 
 // The money figures as one table: profit, payments per method, provider lines, tax rate text.

@@ -75,5 +75,57 @@ TEST(JobStatusProgressTest, ALaterStatusMovesAcrossBothBarsInTurn) {
     Motion::setReducedSource({});
 }
 
+// The steps and bars are widgets of their own: three equal columns, each bar running from 18 px
+// right of one circle's centre to 18 px left of the next, level with the circles' centres.
+TEST(JobStatusProgressTest, StepsAndBarsSitInThreeColumns) {
+    JobStatusProgress p(QStringLiteral("ACTIVE"));
+    p.resize(300, p.sizeHint().height());
+    const int h = p.height();
+    const std::array<const char*, 3> steps = {"PENDING", "ACTIVE", "DONE"};
+    for (int j = 0; j < 3; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(p.option(j)->geometry(), QRect(100 * j, 0, 100, h));
+        EXPECT_EQ(p.option(j)->stepStatus(), QString::fromLatin1(steps[j]));
+    }
+    EXPECT_EQ(p.connector(0)->geometry(), QRect(68, 14, 64, 3));
+    EXPECT_EQ(p.connector(1)->geometry(), QRect(168, 14, 64, 3));
+    EXPECT_DOUBLE_EQ(p.connector(0)->fill(), 1);
+    EXPECT_DOUBLE_EQ(p.connector(1)->fill(), 0);
+
+    // A narrow progress keeps the bars off the circles: no length rather than a negative one.
+    p.resize(90, h);
+    EXPECT_EQ(p.connector(0)->width(), 0);
+}
+
+// A step's circle turns into the reached look over 220 ms once the moving value gets to it, and
+// back when the job returns; with reduced motion it jumps.
+TEST(JobStatusProgressTest, AStepsCircleTurnsWhenTheValueReachesIt) {
+    Motion::setReducedSource([] { return false; });
+    test::AnimClock clock;
+    JobStatusProgress p(QStringLiteral("PENDING"));
+    EXPECT_DOUBLE_EQ(p.option(0)->reachedMix(), 1) << "the first look is shown at once";
+    EXPECT_DOUBLE_EQ(p.option(1)->reachedMix(), 0);
+    p.setStatus(QStringLiteral("ACTIVE"));
+    clock.advance(300);
+    EXPECT_DOUBLE_EQ(p.option(1)->reachedMix(), 0) << "the bar has not got there yet";
+    clock.advance(220);
+    EXPECT_TRUE(p.step(1).reached);
+    EXPECT_GT(p.option(1)->reachedMix(), 0);
+    EXPECT_LT(p.option(1)->reachedMix(), 1);
+    clock.advance(220);
+    EXPECT_DOUBLE_EQ(p.option(1)->reachedMix(), 1);
+
+    p.setStatus(QStringLiteral("PENDING"));
+    clock.advance(520 + 220);
+    EXPECT_DOUBLE_EQ(p.option(1)->reachedMix(), 0);
+    EXPECT_FALSE(p.step(1).reached);
+
+    Motion::setReducedSource([] { return true; });
+    p.setStatus(QStringLiteral("DONE"));
+    EXPECT_DOUBLE_EQ(p.option(1)->reachedMix(), 1);
+    EXPECT_DOUBLE_EQ(p.option(2)->reachedMix(), 1);
+    Motion::setReducedSource({});
+}
+
 }  // namespace
 }  // namespace qw

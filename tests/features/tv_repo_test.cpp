@@ -2,6 +2,11 @@
 // sends, which images leave storage, reordering and pairing.
 #include "tv_fixture.h"
 
+#include "backend/session_store.h"
+#include "support/silent_server.h"
+
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 namespace qw {
@@ -282,6 +287,74 @@ TEST_F(TvRepoTest, CurrencySyncWritesOnlyThemesThatDiffer) {
     EXPECT_EQ(written["decimal_places"], 2);
     EXPECT_EQ(written["currency_symbol"], "€");
     EXPECT_EQ(written["clock_size"], 20);
+}
+
+// A TV request the backend never answers ends by the repository's bound with a time-out naming
+// the request, instead of leaving its screen waiting; the shop status falls back to its copy.
+TEST_F(TvRepoTest, ARequestThatIsNeverAnsweredEndsWithATimeOut) {
+    using namespace std::chrono_literals;
+    test::SilentServer silent(test::SilentServer::Mode::silent);
+    BackendClient quiet(BackendConfig{silent.url(), "anon"}, std::make_shared<MemorySessionStore>());
+    quiet.setAutoRefresh(false);
+    ASSERT_TRUE(client->currentSession());
+    quiet.setSession(*client->currentSession());
+    FeatureRepo::Deps d = deps();
+    d.client = &quiet;
+    TvRepo tv(d);
+    tv.setCallTimeout(300ms);
+
+    TvRepo::NewSlide slide;
+    slide.displayId = QStringLiteral("d1");
+    slide.title = QStringLiteral("Spare key");
+    TvRepo::NewTemplate kept;
+    kept.name = QStringLiteral("Spare keys");
+    TvRepo::SlideChanges retitled;
+    retitled.title = QStringLiteral("Two spare keys");
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<void>()> call;
+        const char* request;
+    };
+    const auto ignore = [](auto task) -> QCoro::Task<void> { co_await std::move(task); };
+    const std::vector<Case> cases = {
+        {"displays", [&] { return ignore(tv.displays()); }, "GET /rest/v1/tv_displays"},
+        {"templates", [&] { return ignore(tv.templates()); }, "GET /rest/v1/tv_slide_templates"},
+        {"a slide", [&] { return ignore(tv.getSlide(QStringLiteral("s1"))); }, "GET /rest/v1/tv_slides"},
+        {"a new slide", [&] { return ignore(tv.addSlide(slide)); }, "POST /rest/v1/tv_slides"},
+        {"a slide change", [&] { return tv.updateSlide(QStringLiteral("s1"), retitled); }, "PATCH /rest/v1/tv_slides"},
+        {"a new template", [&] { return ignore(tv.saveTemplate(kept)); }, "POST /rest/v1/tv_slide_templates"},
+        {"the order", [&] { return tv.reorderSlides({QStringLiteral("s1")}); }, "POST /rest/v1/rpc/reorder_tv_slides"},
+        {"the theme", [&] { return ignore(tv.readTheme(QStringLiteral("d1"))); }, "GET /rest/v1/tv_displays"},
+        {"a language", [&] { return tv.updateDisplayLanguage(QStringLiteral("d1"), QStringLiteral("de")); },
+         "PATCH /rest/v1/tv_displays"},
+        {"pairing", [&] { return ignore(tv.claimPairingCode(QStringLiteral("Window"), QStringLiteral("K7P2QX"))); },
+         "POST /rest/v1/rpc/tv_claim_pairing_code"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            await(c.call());
+            ADD_FAILURE() << "no failure";
+        } catch (const TimeoutException& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.request))) << e.message().toStdString();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "wrong failure: " << e.what();
+        }
+        EXPECT_LT(clock.elapsed(), 3000);
+    }
+
+    // The shop status is read from its local copy when the backend stays silent.
+    await(
+        repo->saveShopStatus(false, std::nullopt, QStringLiteral("Out"), QString(), QString(), ShopStatusType::closed));
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<ShopStatus> status = await(tv.getShopStatus());
+    EXPECT_LT(clock.elapsed(), 3000);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->status, ShopStatusType::closed);
+    EXPECT_EQ(status->closedMessage, QStringLiteral("Out"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "ui/amount_mask.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
+#include "ui/style/app_theme.h"
 #include "ui/theme_service.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
@@ -62,7 +63,11 @@ int main(int argc, char** argv) {
         for (const auto& c : currencies) symbols << c.symbol;
         co_return symbols;
     }));
+    // The program's own palette and scroll bars, following each theme change as the program does.
+    const auto followTheme = [] { qw::applyAppTheme(qw::ThemeService::instance().isDark()); };
+    QObject::connect(&qw::ThemeService::instance(), &qw::ThemeService::changed, &app, followTheme);
     qw::ThemeService::instance().applyStoredText(parser.value(theme));
+    followTheme();
     qw::GalleryWindow window;
     window.resize(1400, 900);
     window.show();

@@ -12,6 +12,7 @@
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/add_job_screen.h"
 #include "features/jobs/detached_prefetch.h"
+#include "features/jobs/job_detail_section_card.h"
 #include "features/jobs/job_history_style.h"
 #include "features/jobs/job_history_text.h"
 #include "features/jobs/job_money.h"
@@ -34,7 +35,6 @@
 #include "ui/date_helpers.h"
 #include "ui/display/amount_hiding_curtain.h"
 #include "ui/display/app_text.h"
-#include "ui/display/detail_cards.h"
 #include "ui/display/display_kit.h"
 #include "ui/display/hover_tap_row.h"
 #include "ui/display/record_number.h"
@@ -643,7 +643,7 @@ QWidget* JobDetailScreen::buildPricing() {
     value->setObjectName(QStringLiteral("jobProfitValue"));
     h->addWidget(value);
     v->addWidget(box);
-    auto* card = new DetailSectionCard(tx("jobs.pricing"), QStringLiteral("payments"), {body});
+    auto* card = new JobDetailSectionCard(tx("jobs.pricing"), QStringLiteral("payments"), {body});
     card->setObjectName(QStringLiteral("jobPricingSection"));
     return card;
 }
@@ -686,7 +686,7 @@ QWidget* JobDetailScreen::buildPayments() {
                      1);
         v->addWidget(line);
     }
-    auto* card = new DetailSectionCard(tx("common.payment_method"), QStringLiteral("payment"), {body});
+    auto* card = new JobDetailSectionCard(tx("common.payment_method"), QStringLiteral("payment"), {body});
     card->setObjectName(QStringLiteral("jobPaymentsSection"));
     return card;
 }
@@ -702,7 +702,7 @@ QWidget* JobDetailScreen::buildTax() {
         tilePair(infoTile(QStringLiteral("percent"), tx("jobs.tax_rate"), rate, Palette::textPrimary, "jobTaxRate"),
                  infoTile(QStringLiteral("calculate"), tx("jobs.tax_amount"), money(job.taxAmount),
                           Palette::textPrimary, "jobTaxAmount")));
-    auto* card = new DetailSectionCard(tx("jobs.tax_section"), QStringLiteral("receipt"), {body});
+    auto* card = new JobDetailSectionCard(tx("jobs.tax_section"), QStringLiteral("receipt"), {body});
     card->setObjectName(QStringLiteral("jobTaxSection"));
     return card;
 }
@@ -770,7 +770,7 @@ QWidget* JobDetailScreen::buildUsedProducts() {
                      0, Qt::AlignVCenter);
         v->addWidget(row);
     }
-    auto* card = new DetailSectionCard(tx("jobs.used_products"), QStringLiteral("inventory_2"), {body});
+    auto* card = new JobDetailSectionCard(tx("jobs.used_products"), QStringLiteral("inventory_2"), {body});
     card->setObjectName(QStringLiteral("jobUsedProducts"));
     return card;
 }
@@ -789,7 +789,7 @@ QWidget* JobDetailScreen::buildSchedule() {
     if (!job.unit.value_or(QString()).isEmpty())
         v->addWidget(
             infoTile(QStringLiteral("door_front"), tx("jobs.unit"), *job.unit, Palette::textPrimary, "jobUnit"));
-    auto* card = new DetailSectionCard(tx("jobs.schedule"), QStringLiteral("calendar_today"), {body});
+    auto* card = new JobDetailSectionCard(tx("jobs.schedule"), QStringLiteral("calendar_today"), {body});
     card->setObjectName(QStringLiteral("jobScheduleSection"));
     return card;
 }
@@ -811,7 +811,7 @@ QWidget* JobDetailScreen::buildLinks() {
     add(job.clientId, job.clientName, "person", "common.client", "/clients/", "jobClientLink");
     add(job.vehicleId, job.vehicleInfo, "directions_car", "common.vehicle", "/vehicles/", "jobVehicleLink");
     add(job.propertyId, job.propertyInfo, "home", "common.property", "/properties/", "jobPropertyLink");
-    auto* card = new DetailSectionCard(tx("jobs.linked_records"), QStringLiteral("link"), {body});
+    auto* card = new JobDetailSectionCard(tx("jobs.linked_records"), QStringLiteral("link"), {body});
     card->setObjectName(QStringLiteral("jobLinksSection"));
     return card;
 }
@@ -825,7 +825,7 @@ QWidget* JobDetailScreen::buildNotes() {
     bl->setContentsMargins(JM::linkTilePad, JM::linkTilePad, JM::linkTilePad, JM::linkTilePad);
     bl->addWidget(new AppText(state_.job()->notes, AppTextStyles::bodyMedium(), 0, box));
     v->addWidget(box);
-    auto* card = new DetailSectionCard(tx("common.notes"), QStringLiteral("note"), {body});
+    auto* card = new JobDetailSectionCard(tx("common.notes"), QStringLiteral("note"), {body});
     card->setObjectName(QStringLiteral("jobNotesSection"));
     return card;
 }
@@ -856,7 +856,7 @@ QWidget* JobDetailScreen::buildInvoice() {
         none->setObjectName(QStringLiteral("jobNoInvoice"));
         v->addWidget(none);
     }
-    auto* card = new DetailSectionCard(tx("jobs.invoice_section"), QStringLiteral("receipt"), {body});
+    auto* card = new JobDetailSectionCard(tx("jobs.invoice_section"), QStringLiteral("receipt"), {body});
     card->setObjectName(QStringLiteral("jobInvoiceSection"));
     return card;
 }

@@ -2,12 +2,12 @@
 
 #include "core/translations.h"
 #include "features/attachments/attachment_tile.h"
+#include "features/jobs/job_detail_section_card.h"
 #include "ui/app_button.h"
 #include "ui/app_text_styles.h"
 #include "ui/box_layouts.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
-#include "ui/display/detail_cards.h"
 #include "ui/display/display_kit.h"
 #include "ui/style/job_detail_style.h"
 #include "ui/style/metrics.h"
@@ -104,7 +104,8 @@ JobSignatureCard::JobSignatureCard(Options options, QWidget* parent) : QWidget(p
     bv->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
     bv->addWidget(signedBox_);
     bv->addWidget(emptyBox_);
-    auto* section = new DetailSectionCard(translate(QStringLiteral("jobs.signature")), QStringLiteral("draw"), {body});
+    auto* section =
+        new JobDetailSectionCard(translate(QStringLiteral("jobs.signature")), QStringLiteral("draw"), {body});
     section->setObjectName(QStringLiteral("jobSignatureSection"));
     auto* box = bareColumn(this, 0);
     box->addWidget(section);

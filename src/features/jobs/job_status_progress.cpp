@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <cmath>
 
 namespace qw {
 
@@ -27,40 +28,16 @@ constexpr double kLabelGap = 6;
 constexpr double kStepIcon = 16;
 constexpr double kReachedTint = 0.15;
 constexpr int kLabelLines = 2;
+// The circles' centres sit this far below the top.
+constexpr double kCentreY = kCircle / 2 + kCircleBorder;
 
 const std::array<const char*, 3> kSteps = {"PENDING", "ACTIVE", "DONE"};
 
 TextStyle labelStyle(bool current) { return AppTextStyles::bodySmall().withWeight(current ? 700 : 500); }
 
-}  // namespace
+QColor statusColour(const QString& jobStatus) { return jobStatusColor(jobStatus, ThemeService::instance().isDark()); }
 
-JobStatusProgress::JobStatusProgress(const QString& status, QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("jobStatusProgress"));
-    move_ = new QVariantAnimation(this);
-    move_->setDuration(kMoveMs);
-    move_->setEasingCurve(Motion::cubic(0.645, 0.045, 0.355, 1.0));
-    connect(move_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        value_ = v.toDouble();
-        followReached();
-        update();
-    });
-    for (int j = 0; j < 3; ++j) {
-        auto* a = new QVariantAnimation(this);
-        a->setDuration(kCircleMs);
-        connect(a, &QVariantAnimation::valueChanged, this, [this, j](const QVariant& v) {
-            reachedMix_[j] = v.toDouble();
-            update();
-        });
-        circle_[j] = a;
-    }
-    connect(&ThemeService::instance(), &ThemeService::changed, this, qOverload<>(&QWidget::update));
-    status_ = status;
-    position_ = jobStatusStepIndex(status);
-    value_ = std::max(position_, 0);
-    for (int j = 0; j < 3; ++j) reachedMix_[j] = step(j).reached ? 1 : 0;
-    setAccessibleName(jobStatusLabel(status));
-    setVisible(position_ >= 0);
-}
+}  // namespace
 
 int jobStatusStepIndex(const QString& status) {
     const QString s = status.toUpper();
@@ -69,12 +46,119 @@ int jobStatusStepIndex(const QString& status) {
     return -1;
 }
 
+// --- JobStatusOption ---
+
+JobStatusOption::JobStatusOption(QString step, QWidget* parent) : QWidget(parent), step_(std::move(step)) {
+    setObjectName(QStringLiteral("jobStatusOption_") + step_);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    circle_ = new QVariantAnimation(this);
+    circle_->setDuration(kCircleMs);
+    connect(circle_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        mix_ = v.toDouble();
+        update();
+    });
+    connect(&ThemeService::instance(), &ThemeService::changed, this, qOverload<>(&QWidget::update));
+}
+
+void JobStatusOption::setLook(const Look& look, const QString& jobStatus, bool animate) {
+    look_ = look;
+    jobStatus_ = jobStatus;
+    const double goal = look.reached ? 1 : 0;
+    const bool running = circle_->state() == QAbstractAnimation::Running;
+    if (!animate || Motion::reduced()) {
+        circle_->stop();
+        mix_ = goal;
+    } else if (running ? circle_->endValue().toDouble() != goal : mix_ != goal) {
+        circle_->stop();
+        circle_->setStartValue(mix_);
+        circle_->setEndValue(goal);
+        circle_->start();
+    }
+    update();
+}
+
+QSize JobStatusOption::sizeHint() const {
+    const QFontMetricsF m(labelStyle(true).font());
+    return QSize(96, int(kCircle + kLabelGap + kLabelLines * m.lineSpacing() + 2));
+}
+
+void JobStatusOption::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = statusColour(jobStatus_);
+    const QPointF centre(width() / 2.0, kCentreY);
+    const QRectF circle(centre.x() - kCircle / 2, centre.y() - kCircle / 2, kCircle, kCircle);
+    const QColor reachedFill = look_.current ? colour : withAlpha(colour, kReachedTint);
+    p.setBrush(lerpColor(Palette::surface(), reachedFill, mix_));
+    p.setPen(QPen(lerpColor(Palette::border(), colour, mix_), kCircleBorder));
+    p.drawEllipse(circle);
+    QColor icon = Palette::textMuted();
+    if (look_.reached) icon = look_.current ? Palette::onAccent() : colour;
+    const QRectF iconBox(centre.x() - kStepIcon / 2, centre.y() - kStepIcon / 2, kStepIcon, kStepIcon);
+    AppIcons::paint(p, iconBox, look_.icon, icon);
+
+    p.setFont(labelStyle(look_.current).font());
+    p.setPen(look_.current ? colour : Palette::textMuted());
+    const QFontMetricsF m(p.font());
+    const QRectF label(2, circle.bottom() + kLabelGap, width() - 4, kLabelLines * m.lineSpacing());
+    p.drawText(label, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, jobStatusLabel(step_));
+}
+
+// --- JobStatusConnector ---
+
+JobStatusConnector::JobStatusConnector(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("jobStatusConnector"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedHeight(int(kBar));
+    connect(&ThemeService::instance(), &ThemeService::changed, this, qOverload<>(&QWidget::update));
+}
+
+void JobStatusConnector::setFill(double fill, const QString& jobStatus) {
+    fill_ = std::clamp(fill, 0.0, 1.0);
+    jobStatus_ = jobStatus;
+    update();
+}
+
+void JobStatusConnector::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QRectF track(rect());
+    p.setBrush(Palette::raised());
+    p.drawRoundedRect(track, kBar / 2, kBar / 2);
+    if (fill_ <= 0) return;
+    p.setBrush(statusColour(jobStatus_));
+    p.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * fill_, kBar), kBar / 2, kBar / 2);
+}
+
+// --- JobStatusProgress ---
+
+JobStatusProgress::JobStatusProgress(const QString& status, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("jobStatusProgress"));
+    move_ = new QVariantAnimation(this);
+    move_->setDuration(kMoveMs);
+    move_->setEasingCurve(Motion::cubic(0.645, 0.045, 0.355, 1.0));
+    connect(move_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        value_ = v.toDouble();
+        present(true);
+    });
+    for (int j = 0; j < 3; ++j) options_[j] = new JobStatusOption(QString::fromLatin1(kSteps[j]), this);
+    // The bars lie above the columns they cross.
+    for (int j = 0; j < 2; ++j) connectors_[j] = new JobStatusConnector(this);
+    status_ = status;
+    position_ = jobStatusStepIndex(status);
+    value_ = std::max(position_, 0);
+    present(false);
+    setAccessibleName(jobStatusLabel(status));
+    setVisible(position_ >= 0);
+}
+
 void JobStatusProgress::setStatus(const QString& status) {
     const int target = jobStatusStepIndex(status);
     status_ = status;
     setAccessibleName(jobStatusLabel(status));
     if (target == position_) {
-        update();
+        present(true);
         return;
     }
     const bool wasShown = position_ >= 0;
@@ -84,38 +168,21 @@ void JobStatusProgress::setStatus(const QString& status) {
     move_->stop();
     if (!wasShown || Motion::reduced()) {
         value_ = target;
-        for (int j = 0; j < 3; ++j) {
-            circle_[j]->stop();
-            reachedMix_[j] = step(j).reached ? 1 : 0;
-        }
-        update();
+        present(false);
         return;
     }
     move_->setStartValue(value_);
     move_->setEndValue(double(target));
     move_->start();
-    followReached();
-    update();
+    present(true);
 }
 
-void JobStatusProgress::followReached() {
-    for (int j = 0; j < 3; ++j) {
-        const double goal = step(j).reached ? 1 : 0;
-        QVariantAnimation* a = circle_[j];
-        const bool heading = a->state() == QAbstractAnimation::Running && a->endValue().toDouble() == goal;
-        if (heading || (a->state() != QAbstractAnimation::Running && reachedMix_[j] == goal)) continue;
-        a->stop();
-        if (Motion::reduced()) {
-            reachedMix_[j] = goal;
-            continue;
-        }
-        a->setStartValue(reachedMix_[j]);
-        a->setEndValue(goal);
-        a->start();
-    }
+void JobStatusProgress::present(bool animate) {
+    for (int j = 0; j < 3; ++j) options_[j]->setLook(lookOf(j), status_, animate);
+    for (int j = 0; j < 2; ++j) connectors_[j]->setFill(value_ - j, status_);
 }
 
-JobStatusProgress::StepLook JobStatusProgress::step(int index) const {
+JobStatusProgress::StepLook JobStatusProgress::lookOf(int index) const {
     StepLook look;
     const QString status = QString::fromLatin1(kSteps[std::clamp(index, 0, 2)]);
     look.reached = value_ >= index - 0.02;
@@ -129,57 +196,27 @@ JobStatusProgress::StepLook JobStatusProgress::step(int index) const {
     return look;
 }
 
-double JobStatusProgress::connectorFill(int index) const { return std::clamp(value_ - index, 0.0, 1.0); }
+JobStatusProgress::StepLook JobStatusProgress::step(int index) const { return options_.at(index)->look(); }
+
+double JobStatusProgress::connectorFill(int index) const { return connectors_.at(index)->fill(); }
 
 QSize JobStatusProgress::sizeHint() const {
-    const QFontMetricsF m(labelStyle(true).font());
-    return QSize(3 * 96, int(kCircle + kLabelGap + kLabelLines * m.lineSpacing() + 2));
+    const QSize step = options_[0]->sizeHint();
+    return QSize(3 * step.width(), step.height());
 }
 
 QSize JobStatusProgress::minimumSizeHint() const { return QSize(3 * 64, sizeHint().height()); }
 
-void JobStatusProgress::paintEvent(QPaintEvent*) {
-    if (position_ < 0) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = ThemeService::instance().isDark();
-    const QColor colour = jobStatusColor(status_, dark);
+void JobStatusProgress::resizeEvent(QResizeEvent*) {
     const double column = width() / 3.0;
-    const double cy = kCircle / 2 + kCircleBorder;
-
-    for (int j = 0; j < 2; ++j) {
-        const QRectF track(column * (j + 0.5) + kBarInset, cy - kBar / 2, std::max(0.0, column - 2 * kBarInset), kBar);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Palette::raised());
-        p.drawRoundedRect(track, kBar / 2, kBar / 2);
-        const double fill = connectorFill(j);
-        if (fill > 0) {
-            p.setBrush(colour);
-            p.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * fill, kBar), kBar / 2, kBar / 2);
-        }
-    }
-
     for (int j = 0; j < 3; ++j) {
-        const StepLook look = step(j);
-        const double mix = reachedMix_[j];
-        const QPointF centre(column * (j + 0.5), cy);
-        const QRectF circle(centre.x() - kCircle / 2, centre.y() - kCircle / 2, kCircle, kCircle);
-        const QColor reachedFill = look.current ? colour : withAlpha(colour, kReachedTint);
-        p.setBrush(lerpColor(Palette::surface(), reachedFill, mix));
-        p.setPen(QPen(lerpColor(Palette::border(), colour, mix), kCircleBorder));
-        p.drawEllipse(circle);
-        QColor icon = Palette::textMuted();
-        if (look.reached) icon = look.current ? Palette::onAccent() : colour;
-        const QRectF iconBox(centre.x() - kStepIcon / 2, centre.y() - kStepIcon / 2, kStepIcon, kStepIcon);
-        AppIcons::paint(p, iconBox, look.icon, icon);
-
-        const TextStyle style = labelStyle(look.current);
-        p.setFont(style.font());
-        p.setPen(look.current ? colour : Palette::textMuted());
-        const QFontMetricsF m(p.font());
-        const QRectF label(column * j + 2, circle.bottom() + kLabelGap, column - 4, kLabelLines * m.lineSpacing());
-        p.drawText(label, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                   jobStatusLabel(QString::fromLatin1(kSteps[j])));
+        const int left = int(std::lround(column * j));
+        options_[j]->setGeometry(left, 0, int(std::lround(column * (j + 1))) - left, height());
+    }
+    for (int j = 0; j < 2; ++j) {
+        const int left = int(std::lround(column * (j + 0.5) + kBarInset));
+        const int length = std::max(0, int(std::lround(column - 2 * kBarInset)));
+        connectors_[j]->setGeometry(left, int(std::lround(kCentreY - kBar / 2)), length, int(kBar));
     }
 }
 

@@ -13,6 +13,57 @@ namespace qw {
 // The step of a status: 0, 1 or 2 for PENDING, ACTIVE and DONE in any case; -1 for any other.
 int jobStatusStepIndex(const QString& status);
 
+// One step: a circle with its icon over the step's label, in the colour of the job's status.
+class JobStatusOption : public QWidget {
+    Q_OBJECT
+public:
+    struct Look {
+        QString icon;
+        bool reached = false;
+        bool current = false;
+        bool operator==(const Look&) const = default;
+    };
+    // `step` is "PENDING", "ACTIVE" or "DONE".
+    explicit JobStatusOption(QString step, QWidget* parent = nullptr);
+
+    // `jobStatus` gives the colour. A change of the reached flag turns the circle over 220 ms
+    // when `animate` (at once with reduced motion).
+    void setLook(const Look& look, const QString& jobStatus, bool animate);
+    const Look& look() const { return look_; }
+    const QString& stepStatus() const { return step_; }
+    // 0 to 1: how far the circle has turned into the reached look.
+    double reachedMix() const { return mix_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString step_;
+    QString jobStatus_;
+    Look look_;
+    double mix_ = 0;
+    QVariantAnimation* circle_;
+};
+
+// The bar between two steps: a neutral track filled from its start in the job's status colour.
+class JobStatusConnector : public QWidget {
+    Q_OBJECT
+public:
+    explicit JobStatusConnector(QWidget* parent = nullptr);
+    // `fill` is clamped to 0 … 1.
+    void setFill(double fill, const QString& jobStatus);
+    double fill() const { return fill_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    double fill_ = 0;
+    QString jobStatus_;
+};
+
 class JobStatusProgress : public QWidget {
     Q_OBJECT
 public:
@@ -21,15 +72,12 @@ public:
     // A later status animates from the value shown to its step (at once with reduced motion).
     void setStatus(const QString& status);
 
-    struct StepLook {
-        QString icon;
-        bool reached = false;
-        bool current = false;
-        bool operator==(const StepLook&) const = default;
-    };
+    using StepLook = JobStatusOption::Look;
     StepLook step(int index) const;
     // How far connector 0 (between the first two steps) or 1 is filled, 0 to 1.
     double connectorFill(int index) const;
+    JobStatusOption* option(int index) const { return options_.at(index); }
+    JobStatusConnector* connector(int index) const { return connectors_.at(index); }
     double value() const { return value_; }
     int position() const { return position_; }
 
@@ -37,18 +85,19 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
-    void followReached();
+    StepLook lookOf(int index) const;
+    // Hands the value and the looks it gives to the steps and bars.
+    void present(bool animate);
 
     QString status_;
     int position_ = -1;
     double value_ = 0;
     QVariantAnimation* move_ = nullptr;
-    // 0 to 1 per step: how far its circle has turned into the reached look.
-    std::array<double, 3> reachedMix_{};
-    std::array<QVariantAnimation*, 3> circle_{};
+    std::array<JobStatusOption*, 3> options_{};
+    std::array<JobStatusConnector*, 2> connectors_{};
 };
 
 }  // namespace qw

@@ -64,11 +64,6 @@ std::vector<Json> rowsOf(const Json& answer) {
     return rows;
 }
 
-QCoro::Task<Json> guarded(JsonCall call) {
-    QCoro::Task<Json> t = supabaseCall<Json>(std::move(call));
-    co_return co_await std::move(t);
-}
-
 }  // namespace
 
 TvRepo& TvRepo::instance() {
@@ -78,6 +73,8 @@ TvRepo& TvRepo::instance() {
 }
 
 void TvRepo::resetInstance() { tvRepoSlot().reset(); }
+
+QCoro::Task<Json> TvRepo::guarded(JsonCall call) const { return supabaseCall<Json>(std::move(call), callTimeout_); }
 
 // ---- reads ----
 
@@ -258,7 +255,7 @@ QCoro::Task<std::optional<QString>> TvRepo::uploadSlideImage(QString fileName, Q
         options.cacheControl = QStringLiteral("3600");
         options.upsert = true;
         QCoro::Task<QString> call41 =
-            supabaseCall<QString>(backendcall::upload(client(), kBucket, path, bytes, options));
+            supabaseCall<QString>(backendcall::upload(client(), kBucket, path, bytes, options), callTimeout_);
         co_await std::move(call41);
         co_return client()->publicUrl(kBucket, path);
     } catch (...) {
@@ -286,7 +283,7 @@ QCoro::Task<TvSlideTemplate> TvRepo::saveTemplate(NewTemplate saved) const {
     row["updated_at"] = std_(now);
     QueryBuilder q = client()->from(kTemplates);
     q.insert(row).select().single();
-    QCoro::Task<Json> call42 = q.execute();
+    QCoro::Task<Json> call42 = guarded(runQuery(q));
     const Json stored = co_await std::move(call42);
     co_return TvSlideTemplate::fromRow(stored);
 }

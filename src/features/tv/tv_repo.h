@@ -11,6 +11,8 @@
 
 #include <QCoroTask>
 #include <QStringList>
+#include <chrono>
+#include <functional>
 #include <optional>
 
 namespace qw {
@@ -23,6 +25,8 @@ public:
 
     static TvRepo& instance();
     static void resetInstance();
+    // The bound of each request; none: the one supabaseCall chooses by the connection's state.
+    void setCallTimeout(std::optional<std::chrono::milliseconds> bound) { callTimeout_ = bound; }
 
     // The signed-in user's displays (templates), newest first; none signed in: empty, no request.
     QCoro::Task<std::vector<TvDisplay>> displays() const;
@@ -124,8 +128,12 @@ public:
     ListStream<Json> shopStatusStream() const;
 
 private:
+    // Every request runs here, under supabaseCall with the repository's bound.
+    QCoro::Task<Json> guarded(std::function<QCoro::Task<Json>()> call) const;
     QCoro::Task<std::optional<QString>> storedImageUrl(QString table, QString id) const;
     QCoro::Task<void> removeUnusedImage(QString url, ShareExclusions exclude, QString warning) const;
+
+    std::optional<std::chrono::milliseconds> callTimeout_;
 };
 
 // The five currency keys of a display theme from the business settings.

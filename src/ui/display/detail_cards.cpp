@@ -47,16 +47,23 @@ DetailSectionCard::DetailSectionCard(const QString& title, const QString& icon, 
     auto* column = new QVBoxLayout(addClippedBody());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
-    header->setSpacing(DM::cardIconGap);
-    header->addWidget(new IconView(icon, IconSize::lg, Palette::primary, this), 0, Qt::AlignTop);
+    header_ = new QHBoxLayout;
+    header_->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+    header_->setSpacing(DM::cardIconGap);
+    icon_ = new IconView(icon, IconSize::lg, Palette::primary, this);
+    header_->addWidget(icon_, 0, Qt::AlignTop);
     title_ = new AppText(title, AppTextStyles::titleMedium(), 0, this);
-    header->addWidget(title_, 1);
-    column->addLayout(header);
+    header_->addWidget(title_, 1);
+    column->addLayout(header_);
     column->addWidget(new Hairline(this));
     for (QWidget* child : children) column->addWidget(child);
     followTheme(this, [this] { title_->setStyle(AppTextStyles::titleMedium()); });
+}
+
+void DetailSectionCard::boxIcon(int side, const ColorRole& fill) {
+    icon_->setBox(side, fill, Radius::control);
+    header_->setAlignment(icon_, Qt::AlignVCenter);
+    header_->setAlignment(title_, Qt::AlignVCenter);
 }
 
 QWidget* makeOptionalSectionMarker(QWidget* parent) {

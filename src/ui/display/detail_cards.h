@@ -2,6 +2,8 @@
 #include <QWidget>
 #include <functional>
 
+class QHBoxLayout;
+
 #include "ui/display/display_kit.h"
 
 namespace qw {
@@ -16,9 +18,16 @@ public:
     DetailSectionCard(const QString& title, const QString& icon, const QList<QWidget*>& children,
                       QWidget* parent = nullptr);
     AppText* titleText() const { return title_; }
+    IconView* iconView() const { return icon_; }
+
+protected:
+    // Sets the icon in a square of `side` filled with `fill`, the title centred beside it.
+    void boxIcon(int side, const ColorRole& fill);
 
 private:
     AppText* title_;
+    IconView* icon_;
+    QHBoxLayout* header_;
 };
 
 // The line forms put first in optional sections: "(optional)".
