@@ -127,5 +127,32 @@ TEST(JobStatusProgressTest, AStepsCircleTurnsWhenTheValueReachesIt) {
     Motion::setReducedSource({});
 }
 
+// A step whose icon or flags change fades the new icon in over 200 ms; the first look and reduced
+// motion show it at once.
+TEST(JobStatusProgressTest, AStepsNewIconFadesIn) {
+    Motion::setReducedSource([] { return false; });
+    test::AnimClock clock;
+    JobStatusProgress p(QStringLiteral("PENDING"));
+    EXPECT_DOUBLE_EQ(p.option(2)->iconFade(), 1);
+    p.setStatus(QStringLiteral("DONE"));
+    EXPECT_EQ(p.step(2).icon, jobStatusIcon(QStringLiteral("DONE")));
+    EXPECT_DOUBLE_EQ(p.option(2)->iconFade(), 0) << "current at once, its icon on its way in";
+    clock.advance(100);
+    for (int j : {0, 2}) {
+        SCOPED_TRACE(j);  // the step left behind turns to its check the same way
+        EXPECT_GT(p.option(j)->iconFade(), 0);
+        EXPECT_LT(p.option(j)->iconFade(), 1);
+    }
+    EXPECT_DOUBLE_EQ(p.option(1)->iconFade(), 1) << "the middle step keeps its look until the bar reaches it";
+    clock.advance(120);
+    EXPECT_DOUBLE_EQ(p.option(2)->iconFade(), 1);
+
+    Motion::setReducedSource([] { return true; });
+    p.setStatus(QStringLiteral("ACTIVE"));
+    EXPECT_DOUBLE_EQ(p.option(1)->iconFade(), 1);
+    EXPECT_DOUBLE_EQ(p.option(2)->iconFade(), 1);
+    Motion::setReducedSource({});
+}
+
 }  // namespace
 }  // namespace qw

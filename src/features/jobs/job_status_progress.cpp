@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kMoveMs = 520;
 constexpr int kCircleMs = 220;
+constexpr int kIconMs = 200;
 constexpr double kCircle = 28;
 constexpr double kCircleBorder = 1.5;
 constexpr double kBar = 3;
@@ -57,10 +58,28 @@ JobStatusOption::JobStatusOption(QString step, QWidget* parent) : QWidget(parent
         mix_ = v.toDouble();
         update();
     });
+    iconSwap_ = new QVariantAnimation(this);
+    iconSwap_->setDuration(kIconMs);
+    iconSwap_->setStartValue(0.0);
+    iconSwap_->setEndValue(1.0);
+    connect(iconSwap_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        iconFade_ = v.toDouble();
+        update();
+    });
     connect(&ThemeService::instance(), &ThemeService::changed, this, qOverload<>(&QWidget::update));
 }
 
 void JobStatusOption::setLook(const Look& look, const QString& jobStatus, bool animate) {
+    // A new icon or flag fades in over the icon shown.
+    if (look != look_) {
+        before_ = look_;
+        iconSwap_->stop();
+        iconFade_ = 1;
+        if (animate && !Motion::reduced()) {
+            iconFade_ = 0;
+            iconSwap_->start();
+        }
+    }
     look_ = look;
     jobStatus_ = jobStatus;
     const double goal = look.reached ? 1 : 0;
@@ -92,10 +111,18 @@ void JobStatusOption::paintEvent(QPaintEvent*) {
     p.setBrush(lerpColor(Palette::surface(), reachedFill, mix_));
     p.setPen(QPen(lerpColor(Palette::border(), colour, mix_), kCircleBorder));
     p.drawEllipse(circle);
-    QColor icon = Palette::textMuted();
-    if (look_.reached) icon = look_.current ? Palette::onAccent() : colour;
+    const auto iconColour = [&colour](const Look& look) {
+        if (!look.reached) return Palette::textMuted();
+        return look.current ? Palette::onAccent() : colour;
+    };
     const QRectF iconBox(centre.x() - kStepIcon / 2, centre.y() - kStepIcon / 2, kStepIcon, kStepIcon);
-    AppIcons::paint(p, iconBox, look_.icon, icon);
+    if (iconFade_ < 1 && !before_.icon.isEmpty()) {
+        p.setOpacity(1 - iconFade_);
+        AppIcons::paint(p, iconBox, before_.icon, iconColour(before_));
+    }
+    p.setOpacity(iconFade_);
+    AppIcons::paint(p, iconBox, look_.icon, iconColour(look_));
+    p.setOpacity(1);
 
     p.setFont(labelStyle(look_.current).font());
     p.setPen(look_.current ? colour : Palette::textMuted());

@@ -33,6 +33,8 @@ public:
     const QString& stepStatus() const { return step_; }
     // 0 to 1: how far the circle has turned into the reached look.
     double reachedMix() const { return mix_; }
+    // 0 to 1: how far the icon of the last change has faded in over the one before it.
+    double iconFade() const { return iconFade_; }
 
     QSize sizeHint() const override;
 
@@ -45,6 +47,10 @@ private:
     Look look_;
     double mix_ = 0;
     QVariantAnimation* circle_;
+    // The look the icon fades from.
+    Look before_;
+    double iconFade_ = 1;
+    QVariantAnimation* iconSwap_;
 };
 
 // The bar between two steps: a neutral track filled from its start in the job's status colour.
