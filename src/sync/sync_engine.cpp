@@ -363,12 +363,22 @@ QCoro::Task<void> SyncEngine::syncAll(bool reconcile, SyncProgress onProgress) {
 
 QCoro::Task<void> SyncEngine::pushPending() {
     const SyncEngineTaskGuard guard(*this);
-    if (!initialized_ || pushRunning_) co_return;
+    if (!initialized_) co_return;
+    // An operation queued while a drain runs may come after the drain's last read (or be left
+    // for another of its record): the drain goes once more rather than leave it for the next sync.
+    if (pushRunning_) {
+        pushWanted_ = true;
+        co_return;
+    }
     pushRunning_ = true;
     try {
-        co_await drainPendingOps();
+        do {
+            pushWanted_ = false;
+            co_await drainPendingOps();
+        } while (pushWanted_ && initialized_);
     } catch (...) {
         pushRunning_ = false;
+        pushWanted_ = false;
         throw;
     }
     if (!fullSyncRunning_ && pendingCount_ == 0 && isOnline() &&

@@ -318,6 +318,8 @@ private:
     bool anotherSyncWanted_ = false;
     bool anotherSyncReconcile_ = false;
     bool pushRunning_ = false;
+    // A push asked for while one ran: the running one drains again before it ends.
+    bool pushWanted_ = false;
     std::optional<qint64> lastResumeCatchUpMicros_;
     std::unique_ptr<Timer> resumeCatchUpTimer_;
     std::unique_ptr<Timer> periodicTimer_;

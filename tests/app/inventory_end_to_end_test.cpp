@@ -12,7 +12,6 @@
 #include "platform/printing/fake_ble_scanner.h"
 #include "platform/printing/fake_gatt.h"
 #include "platform/printing/label_printer_ble.h"
-#include "sync/sync_engine.h"
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/inputs/purchase_basis_editor.h"
@@ -109,17 +108,10 @@ protected:
             if (row.value("id", std::string()) == id.toStdString()) return row.value("quantity", qint64(-1));
         return -1;
     }
-    // The device and the backend hold `expected`. What waits in the queue is pushed as the
-    // engine's next round would push it (under load a round may come later than the wait).
+    // The device and the backend hold `expected`, pushed by the engine's own round: a round
+    // that is slow or never comes fails here. The wait is generous for a busy machine.
     bool agreeOn(const QString& id, qint64 expected) {
-        return waitUntil(
-            [&] {
-                if (serverQuantity(id) == expected && quantity(id) == expected) return true;
-                if (!SyncEngine::instance().busy() && cell("SELECT COUNT(*) FROM sync_queue") != "0")
-                    detach(SyncEngine::instance().pushPending(), root.get(), QStringLiteral("test"));
-                return false;
-            },
-            kWaitMs);
+        return waitUntil([&] { return serverQuantity(id) == expected && quantity(id) == expected; }, 3 * kWaitMs);
     }
     QString imageUrl(const QString& id) { return cell("SELECT image_url FROM inventory WHERE id = ?", {id}); }
     qint64 historyCount(const QString& id, const QString& type) {

@@ -1,11 +1,16 @@
 // The stock picker over the real tables: the use counts it orders by, the search resolver of
 // the pickers, its five orders, the refusal of an item without stock, and the map a pick gives.
+#include "features/inbound/stock_item_tile.h"
 #include "features/inventory/select_stock_page.h"
 #include "inventory_ui_fixture.h"
+#include "ui/display/surface_card.h"
 #include "ui/lists/row_list_view.h"
 #include "ui/lists/search_input.h"
+#include "ui/tappable_surface.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 
 namespace qw {
 namespace {
@@ -167,6 +172,36 @@ TEST_F(SelectStockTest, MostUsedFirstSearchAndTheOutOfStockRefusal) {
     allowing->pickItem(none);
     ASSERT_EQ(picked.size(), 2);
     EXPECT_EQ(picked[1].value("currentQty").toLongLong(), 0);
+}
+
+TEST_F(SelectStockTest, TheTilesAreReachedWithTheKeyboardAndEnterOrSpacePicks) {
+    const QString first = addItem({{"name", "Abus blank"}, {"quantity", 4}});
+    const QString second = addItem({{"name", "Yale blank"}, {"quantity", 2}});
+    SelectStockPage* page = open(false);
+    page->setSort("az");
+    ASSERT_EQ(idsOf(page->shown()), QStringList({first, second}));
+    settle();
+    // The id of the tile holding the keyboard focus, if one does.
+    const auto focusedTile = [page]() -> QString {
+        QWidget* focus = QApplication::focusWidget();
+        for (StockItemTile* t : page->findChildren<StockItemTile*>())
+            if (focus && (t == focus || t->isAncestorOf(focus))) return t->item().id;
+        return {};
+    };
+    // Tab from the search field goes on until the first tile has the focus.
+    page->searchField()->input()->setFocus();
+    for (int i = 0; i < 8 && focusedTile().isEmpty(); ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(focusedTile(), first) << "Tab never reached a tile";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(picked.size(), 1);
+    EXPECT_EQ(picked[0].value("id").toString(), first);
+
+    // Tab goes on to the next tile, and Space picks it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(focusedTile(), second);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_EQ(picked.size(), 2);
+    EXPECT_EQ(picked[1].value("id").toString(), second);
 }
 
 }  // namespace
