@@ -392,15 +392,9 @@ void ExpensesScreen::startTour() {
     // Considered once per opening.
     if (closed() || tourStarted_) return;
     tourStarted_ = true;
-    ListScreenTour tour;
-    tour.tourId = QStringLiteral("expenses");
-    tour.steps = [] { return expensesTourSteps(); };
-    tour.isTourActive = deps_.isTourActive;
-    tour.runner = deps_.runTour;
-    tour.finish = deps_.finishTour;
-    tour.addScreen = deps_.addExpenseScreen;
-    tour.addTourId = kExpensesAddTour;
-    startListScreenTour(this, std::move(tour));
+    startListScreenTour(this, listScreenTour(
+                                  deps_, QStringLiteral("expenses"), [] { return expensesTourSteps(); },
+                                  deps_.addExpenseScreen, kExpensesAddTour));
 }
 
 QCoro::Task<void> ExpensesScreen::startScan() {

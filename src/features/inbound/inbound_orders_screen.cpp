@@ -295,15 +295,9 @@ void InboundOrdersScreen::startTour() {
     // Considered once per opening.
     if (closed() || tourStarted_) return;
     tourStarted_ = true;
-    ListScreenTour tour;
-    tour.tourId = QStringLiteral("inbound");
-    tour.steps = [] { return inboundTourSteps(); };
-    tour.isTourActive = deps_.isTourActive;
-    tour.runner = deps_.runTour;
-    tour.finish = deps_.finishTour;
-    tour.addScreen = deps_.addOrderScreen;
-    tour.addTourId = kInboundAddTour;
-    startListScreenTour(this, std::move(tour));
+    startListScreenTour(this, listScreenTour(
+                                  deps_, QStringLiteral("inbound"), [] { return inboundTourSteps(); },
+                                  deps_.addOrderScreen, kInboundAddTour));
 }
 
 }  // namespace qw

@@ -564,15 +564,9 @@ void InventoryScreen::startTour() {
     // Considered once per opening.
     if (closed() || tourStarted_) return;
     tourStarted_ = true;
-    ListScreenTour tour;
-    tour.tourId = QStringLiteral("inventory");
-    tour.steps = [] { return inventoryTourSteps(); };
-    tour.isTourActive = deps_.isTourActive;
-    tour.runner = deps_.runTour;
-    tour.finish = deps_.finishTour;
-    tour.addScreen = deps_.addInventoryScreen;
-    tour.addTourId = kInventoryAddTour;
-    startListScreenTour(this, std::move(tour));
+    startListScreenTour(this, listScreenTour(
+                                  deps_, QStringLiteral("inventory"), [] { return inventoryTourSteps(); },
+                                  deps_.addInventoryScreen, kInventoryAddTour));
 }
 
 }  // namespace qw

@@ -453,13 +453,7 @@ void InvoicesScreen::startTour() {
     // Considered once per opening.
     if (closed() || tourStarted_) return;
     tourStarted_ = true;
-    ListScreenTour tour;
-    tour.tourId = QStringLiteral("invoices");
-    tour.steps = [] { return invoicesTourSteps(); };
-    tour.isTourActive = deps_.isTourActive;
-    tour.runner = deps_.runTour;
-    tour.finish = deps_.finishTour;
-    startListScreenTour(this, std::move(tour));
+    startListScreenTour(this, listScreenTour(deps_, QStringLiteral("invoices"), [] { return invoicesTourSteps(); }));
 }
 
 }  // namespace qw

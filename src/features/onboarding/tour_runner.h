@@ -82,6 +82,14 @@ struct ListScreenTour {
     QString addTourId;
 };
 void startListScreenTour(QWidget* screen, ListScreenTour tour);
+// A list screen's tour from its deps, which carry the tour hooks under the same names
+// (isTourActive, runTour, finishTour).
+template <class Deps>
+ListScreenTour listScreenTour(const Deps& deps, QString tourId, std::function<QList<TourStep>()> steps,
+                              std::function<QWidget*()> addScreen = {}, QString addTourId = {}) {
+    return {std::move(tourId), std::move(steps),     deps.isTourActive,   deps.runTour,
+            deps.finishTour,   std::move(addScreen), std::move(addTourId)};
+}
 
 // The tour of an add screen, resumable: its finish, skip or exit-all is recorded first, then
 // `closeScreen` runs when the screen is still shown.

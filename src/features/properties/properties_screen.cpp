@@ -262,15 +262,9 @@ void PropertiesScreen::startTour() {
     // Considered once per opening.
     if (closed() || tourStarted_) return;
     tourStarted_ = true;
-    ListScreenTour tour;
-    tour.tourId = QStringLiteral("properties");
-    tour.steps = [] { return propertiesTourSteps(); };
-    tour.isTourActive = deps_.isTourActive;
-    tour.runner = deps_.runTour;
-    tour.finish = deps_.finishTour;
-    tour.addScreen = deps_.addPropertyScreen;
-    tour.addTourId = kPropertyAddTour;
-    startListScreenTour(this, std::move(tour));
+    startListScreenTour(this, listScreenTour(
+                                  deps_, QStringLiteral("properties"), [] { return propertiesTourSteps(); },
+                                  deps_.addPropertyScreen, kPropertyAddTour));
 }
 
 }  // namespace qw

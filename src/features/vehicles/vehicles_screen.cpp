@@ -293,15 +293,9 @@ void VehiclesScreen::startTour() {
     // Considered once per opening.
     if (closed() || tourStarted_) return;
     tourStarted_ = true;
-    ListScreenTour tour;
-    tour.tourId = QStringLiteral("vehicles");
-    tour.steps = [] { return vehiclesTourSteps(); };
-    tour.isTourActive = deps_.isTourActive;
-    tour.runner = deps_.runTour;
-    tour.finish = deps_.finishTour;
-    tour.addScreen = deps_.addVehicleScreen;
-    tour.addTourId = kVehicleAddTour;
-    startListScreenTour(this, std::move(tour));
+    startListScreenTour(this, listScreenTour(
+                                  deps_, QStringLiteral("vehicles"), [] { return vehiclesTourSteps(); },
+                                  deps_.addVehicleScreen, kVehicleAddTour));
 }
 
 QCoro::Task<void> VehiclesScreen::openKeyHelperFromSheet() {
