@@ -17,6 +17,9 @@ if(QW_SANITIZE)
                         -fno-omit-frame-pointer)
   add_compile_options(${qw_sanitize_flags})
   add_link_options(${qw_sanitize_flags})
+  # Position-dependent programs: every pointer in the sanitizers' per-check data would otherwise need a
+  # load-time relocation, about a third of each test program's size on disk.
+  add_link_options(-no-pie)
 endif()
 
 # Programs CI only compiles (the benchmarks, the gallery): in the sanitizer tree their own code is
@@ -24,6 +27,14 @@ endif()
 function(qw_compiled_only target)
   if(QW_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
+endfunction()
+
+# Programs no test runs (the program itself, the gallery): the plain tree builds them, so the
+# sanitizer tree leaves them out of its default build (each is about 2 GB there).
+function(qw_not_in_sanitizer_build target)
+  if(QW_SANITIZE)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
 endfunction()
 
