@@ -7,6 +7,7 @@
 #include "features/clients/client_detail_text.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/linked_tasks_banner.h"
+#include "support/toast_probe.h"
 #include "sync/sync_fixture.h"
 #include "ui/app_button.h"
 #include "ui/bottom_sheet.h"
@@ -47,10 +48,7 @@ public:
     bool openFile(const QString&) override { return false; }
 };
 
-std::optional<QString> shownToast() {
-    if (ToastCard* t = currentToastEntry()) return t->message();
-    return std::nullopt;
-}
+using test::shownToast;
 
 // ---- texts ----
 

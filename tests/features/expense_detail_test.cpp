@@ -7,6 +7,7 @@
 #include "features/vehicle_ui_fixture.h"
 #include "platform/file_export.h"
 #include "settings/settings_service.h"
+#include "support/toast_probe.h"
 #include "ui/app_button.h"
 #include "ui/display/app_text.h"
 #include "ui/tappable_surface.h"
@@ -25,10 +26,7 @@ using namespace synctest;
 
 QString en(const char* key) { return translate(QString::fromLatin1(key)); }
 
-std::optional<QString> shownToast() {
-    if (ToastCard* t = currentToastEntry()) return t->message();
-    return std::nullopt;
-}
+using test::shownToast;
 
 TEST(ExpenseHistoryNote, NotesReadAsTheUserExpects) {
     const QString arrow = QStringLiteral(" \u2192 ");

@@ -18,6 +18,7 @@
 #include "support/photo_bytes.h"
 #include "support/qt_print.h"
 #include "support/time_zone_scope.h"
+#include "support/toast_probe.h"
 #include "ui/date_choices.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
@@ -39,10 +40,7 @@ using namespace synctest;
 QString en(const char* key) { return translate(QString::fromLatin1(key)); }
 QString money(double v) { return SettingsService::instance().invoiceSettings().formatMoney(v); }
 
-std::optional<QString> shownToast() {
-    if (ToastCard* t = currentToastEntry()) return t->message();
-    return std::nullopt;
-}
+using test::shownToast;
 
 // ---- the rules ----
 

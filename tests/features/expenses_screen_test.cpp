@@ -10,6 +10,7 @@
 #include "features/sync/stuck_banner.h"
 #include "settings/settings_service.h"
 #include "support/time_zone_scope.h"
+#include "support/toast_probe.h"
 #include "sync/sync_fixture.h"
 #include "tour_step_checks.h"
 #include "ui/app_button.h"
@@ -37,10 +38,7 @@ using namespace synctest;
 
 QString enText(const char* key) { return translate(QString::fromLatin1(key)); }
 
-std::optional<QString> shownToast() {
-    if (ToastCard* t = currentToastEntry()) return t->message();
-    return std::nullopt;
-}
+using test::shownToast;
 
 // ---- tiles and the opening range ----
 

@@ -11,6 +11,7 @@
 #include "settings/settings_service.h"
 #include "settings/user_settings_api.h"
 #include "support/qt_print.h"
+#include "support/toast_probe.h"
 #include "sync/sync_fixture.h"
 #include "ui/bottom_sheet.h"
 #include "ui/theme_service.h"
@@ -24,11 +25,6 @@
 namespace qw::test {
 
 inline QString en(const char* key) { return translate(QString::fromLatin1(key)); }
-
-inline std::optional<QString> shownToast() {
-    if (ToastCard* t = currentToastEntry()) return t->message();
-    return std::nullopt;
-}
 
 class InventoryUiTest : public synctest::SyncFixture {
 protected:

@@ -4,6 +4,7 @@
 #include "core/translations.h"
 #include "features/properties/add_property_screen.h"
 #include "settings/settings_service.h"
+#include "support/toast_probe.h"
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/toast.h"
@@ -17,10 +18,7 @@ using namespace synctest;
 
 QString en(const char* key) { return translate(QString::fromLatin1(key)); }
 
-std::optional<QString> shownToast() {
-    if (ToastCard* t = currentToastEntry()) return t->message();
-    return std::nullopt;
-}
+using test::shownToast;
 
 class PropertyFormTest : public test::VehicleUiTest {
 protected:

@@ -15,6 +15,7 @@
 #include "support/photo_bytes.h"
 #include "support/sample_pdf.h"
 #include "support/time_zone_scope.h"
+#include "support/toast_probe.h"
 #include "ui/form_text_field.h"
 #include "ui/sheets/info_sheet.h"
 #include "ui/toast.h"
@@ -33,10 +34,7 @@ using synctest::waitUntil;
 
 QString en(const char* key) { return translate(QString::fromLatin1(key)); }
 
-std::optional<QString> shownToast() {
-    if (ToastCard* t = currentToastEntry()) return t->message();
-    return std::nullopt;
-}
+using test::shownToast;
 
 QImage decoded(const QByteArray& bytes, QByteArray* format = nullptr) {
     QBuffer buffer;

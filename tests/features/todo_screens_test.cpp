@@ -16,6 +16,7 @@
 #include "features/todos/todo_screen.h"
 #include "support/qt_print.h"
 #include "support/time_zone_scope.h"
+#include "support/toast_probe.h"
 #include "sync/sync_fixture.h"
 #include "ui/app_button.h"
 #include "ui/date_choices.h"
@@ -44,10 +45,7 @@ using namespace synctest;
 
 QString en(const char* key) { return translate(QString::fromLatin1(key)); }
 
-std::optional<QString> shownToast() {
-    if (ToastCard* t = currentToastEntry()) return t->message();
-    return std::nullopt;
-}
+using test::shownToast;
 
 // ---- rules without a screen ----
 

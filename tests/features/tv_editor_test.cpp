@@ -11,6 +11,7 @@
 #include "features/tv/tv_theme_editor.h"
 #include "platform/file_picker.h"
 #include "support/photo_bytes.h"
+#include "support/toast_probe.h"
 #include "tv_fixture.h"
 #include "ui/app_button.h"
 #include "ui/bottom_sheet.h"
@@ -34,10 +35,7 @@ using test::waitUntil;
 
 QString en(const char* key) { return translate(QString::fromLatin1(key)); }
 
-std::optional<QString> shownToast() {
-    if (ToastCard* t = currentToastEntry()) return t->message();
-    return std::nullopt;
-}
+using test::shownToast;
 
 QImage filled(int w, int h, bool alpha) {
     QImage image(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);

@@ -8,6 +8,7 @@
 #include "features/tv/tv_management_screen.h"
 #include "features/tv/tv_pieces.h"
 #include "features/tv/tv_time_zones.h"
+#include "support/toast_probe.h"
 #include "tv_fixture.h"
 #include "ui/bottom_sheet.h"
 #include "ui/form_text_field.h"
@@ -28,10 +29,7 @@ using test::waitUntil;
 
 QString en(const char* key) { return translate(QString::fromLatin1(key)); }
 
-std::optional<QString> shownToast() {
-    if (ToastCard* t = currentToastEntry()) return t->message();
-    return std::nullopt;
-}
+using test::shownToast;
 
 class TvScreensTest : public test::TvTest {
 protected:

@@ -17,6 +17,7 @@
 #include "platform/file_picker.h"
 #include "platform/local_attachment_cache.h"
 #include "support/photo_bytes.h"
+#include "support/toast_probe.h"
 #include "sync/initial_sync.h"
 #include "tour_step_checks.h"
 #include "ui/display/app_text.h"
@@ -40,10 +41,7 @@ using namespace synctest;
 
 QString en(const char* key) { return translate(QString::fromLatin1(key)); }
 
-std::optional<QString> shownToast() {
-    if (ToastCard* t = currentToastEntry()) return t->message();
-    return std::nullopt;
-}
+using test::shownToast;
 
 class RecordingUrlOpener : public DesktopOpener {
 public:

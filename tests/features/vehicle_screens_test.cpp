@@ -9,6 +9,7 @@
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_detail_screen.h"
 #include "platform/file_picker.h"
+#include "support/toast_probe.h"
 #include "tour_step_checks.h"
 #include "ui/app_button.h"
 #include "ui/bottom_sheet.h"
@@ -34,10 +35,7 @@ using namespace synctest;
 
 QString en(const char* key) { return translate(QString::fromLatin1(key)); }
 
-std::optional<QString> shownToast() {
-    if (ToastCard* t = currentToastEntry()) return t->message();
-    return std::nullopt;
-}
+using test::shownToast;
 
 TEST(VehicleHistoryText, NotesAndEntryLabels) {
     const QString edit = QStringLiteral(
