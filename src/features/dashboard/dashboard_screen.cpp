@@ -336,8 +336,10 @@ QWidget* DashboardScreen::buildHeader() {
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
     auto* texts = column(new QWidget, 0, 4);
-    texts->addWidget(new AppText(tx(QStringLiteral("menu.welcome")) + QStringLiteral(", ") + displayName(),
-                                 AppTextStyles::headlineMedium().withWeight(700), 1));
+    // The greeting and the name in the language's own order and comma (Arabic "،", Japanese "、").
+    texts->addWidget(
+        new AppText(translate(QStringLiteral("menu.welcome_name"), {{QStringLiteral("name"), displayName()}}),
+                    AppTextStyles::headlineMedium().withWeight(700), 1));
     const QDate today = deps_.today ? deps_.today() : QDate::currentDate();
     texts->addWidget(new AppText(longDate(today), AppTextStyles::bodyMediumSecondary(), 1));
     h->addWidget(texts->parentWidget(), 1);
