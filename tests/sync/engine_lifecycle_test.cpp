@@ -261,6 +261,32 @@ TEST_F(EngineTest, PushIsSingleFlightAndClearsTheOfflineStatus) {
     EXPECT_FALSE(engine().pushRunning());
 }
 
+// A change queued ahead of where the running drain has read (a higher priority) would wait for
+// the next sync; a push asked for meanwhile makes the running one go round again.
+TEST_F(EngineTest, APushAskedForDuringADrainSendsWhatWasQueuedBehindItsReading) {
+    initEngine();
+    enqueue("INSERT", Json{{"id", "late1"}, {"user_id", userId.toStdString()}, {"name", "First"}}, "late1", "clients");
+    dev::Fault slow;
+    slow.method = QStringLiteral("POST");
+    slow.pathContains = QStringLiteral("/rest/v1/clients");
+    slow.delayMs = 300;
+    server->injectFault(slow);
+    LogCapture log;
+    auto first = engine().pushPending();
+    // The first operation is out: the drain has read past where the next one is written.
+    ASSERT_TRUE(waitUntil([&] { return !db->dao<SyncDao>().inFlightOpIds().isEmpty(); }));
+    rawQueueRow("INSERT", "clients", "late2",
+                Json{{"id", "late2"}, {"user_id", userId.toStdString()}, {"name", "Second"}}, 0, std::nullopt,
+                std::nullopt, 1);
+    await(engine().pushPending());
+    await(std::move(first));
+    EXPECT_TRUE(serverRow("clients", "late1").has_value());
+    EXPECT_TRUE(serverRow("clients", "late2").has_value()) << "sent by the running push, not left for later";
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ(log.count("[SyncEngine] draining "), 2);
+    EXPECT_FALSE(engine().pushRunning());
+}
+
 TEST_F(EngineTest, StatusNotifiesOnlyOnChange) {
     int notified = 0;
     QObject::connect(&engine(), &SyncEngine::changed, [&] { ++notified; });
