@@ -2,6 +2,7 @@
 #include "data/tables/schema_upgrade.h"
 
 #include "core/app_paths.h"
+#include "core/errors.h"
 #include "core/log.h"
 #include "data/database_accessor.h"
 #include "data/local_store.h"
@@ -302,6 +303,20 @@ QCoro::Task<void> AppDatabase::transaction(std::function<QCoro::Task<void>(Trans
         },
         std::move(end));
     co_await committing;
+    for (auto& [key, then] : tx.afterCommit_) {
+        try {
+            then();
+        } catch (...) {
+            debugLog(QStringLiteral("[AppDatabase] after-commit step ") + key + QStringLiteral(" failed: ") +
+                     errorText(std::current_exception()));
+        }
+    }
+}
+
+void Transaction::afterCommit(const QString& key, std::function<void()> then) {
+    for (const auto& [known, step] : afterCommit_)
+        if (known == key) return;
+    afterCommit_.emplace_back(key, std::move(then));
 }
 
 std::unique_ptr<TableWatch> AppDatabase::watchTables(const QStringList& tables, std::chrono::milliseconds debounce) {

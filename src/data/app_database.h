@@ -32,13 +32,18 @@ public:
     Transaction(AppDatabase& db, quint64 lane) : db_(db), lane_(lane) {}
     AppDatabase& database() override { return db_; }
     quint64 lane() const { return lane_; }
+    // Runs `then` once the transaction has committed (never after a rollback); a second one
+    // under the same `key` is dropped, so a thousand queued changes wake one push.
+    void afterCommit(const QString& key, std::function<void()> then);
 
 protected:
     void post(DatabaseWorker::Job job) override;
 
 private:
+    friend class AppDatabase;
     AppDatabase& db_;
     quint64 lane_;
+    std::vector<std::pair<QString, std::function<void()>>> afterCommit_;
 };
 
 struct AppDatabaseOptions {

@@ -72,6 +72,8 @@ QCoro::Task<void> OfflineQueue::enqueueIn(Transaction& tx, QString operation, Js
     QCoro::Task<qint64> insert = dao.insertCoalesced(std::move(entry));
     co_await std::move(insert);
     logEnqueued(operation, tableName, recordId, id);
+    // The change can go out once it is committed; a caller cannot forget the push.
+    tx.afterCommit(QStringLiteral("push"), [] { wakePush(); });
 }
 
 }  // namespace qw

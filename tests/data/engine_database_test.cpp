@@ -246,6 +246,45 @@ TEST_F(EngineDatabaseTest, FailingTransactionRollsBackAndReportsNoChange) {
     EXPECT_EQ(db().selectBlocking(QStringLiteral("SELECT record_id FROM sync_queue")).at(0, 0), SqlValue("b"));
 }
 
+// After-commit steps run once the rows are committed, once per key, and never after a rollback.
+TEST_F(EngineDatabaseTest, AfterCommitStepsRunOncePerKeyAndOnlyAfterACommit) {
+    struct Case {
+        const char* name;
+        bool fail;
+        std::vector<QString> ran;
+    };
+    const std::vector<Case> cases{{"committed", false, {"push: 1 rows", "other: 1 rows"}}, {"rolled back", true, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().selectBlocking(QStringLiteral("DELETE FROM sync_queue"));
+        std::vector<QString> ran;
+        const auto step = [this, &ran](const char* key) {
+            return [this, &ran, key] {
+                // Runs after the commit: a read from outside already sees the row.
+                const qint64 rows =
+                    db().selectBlocking(QStringLiteral("SELECT COUNT(*) FROM sync_queue")).at(0, 0).toInteger();
+                ran.push_back(QString::fromLatin1(key) + QStringLiteral(": ") + QString::number(rows) +
+                              QStringLiteral(" rows"));
+            };
+        };
+        auto body = [&](Transaction& tx) -> QCoro::Task<void> {
+            auto first = tx.insert(insertQueueRowSql(), {"jobs", "a"});
+            co_await std::move(first);
+            tx.afterCommit(QStringLiteral("push"), step("push"));
+            tx.afterCommit(QStringLiteral("other"), step("other"));
+            tx.afterCommit(QStringLiteral("push"), step("push again"));
+            EXPECT_TRUE(ran.empty()) << "nothing runs before the commit";
+            if (c.fail) throw std::runtime_error("stop here");
+        };
+        try {
+            await(db().transaction(body));
+        } catch (const std::runtime_error&) {
+            EXPECT_TRUE(c.fail);
+        }
+        EXPECT_EQ(ran, c.ran);
+    }
+}
+
 TEST_F(EngineDatabaseTest, SqliteErrorsReachTheCallerUnchanged) {
     const SqlParams meta{"jobs", "t", "u1"};
     const QString insert = QStringLiteral("INSERT INTO sync_meta (table_name, last_sync_at, user_id) VALUES (?, ?, ?)");

@@ -156,6 +156,38 @@ TEST_F(SyncFixture, EnqueueWithPushSendsTheChange) {
     EXPECT_EQ(serverRow("clients", "c1")->value("name", std::string()), "A");
 }
 
+// A change queued inside a transaction goes out once the transaction commits, with no push of
+// the caller's own; one that was rolled back leaves nothing to send.
+TEST_F(SyncFixture, ChangesQueuedInATransactionGoOutAfterItsCommit) {
+    initEngine();
+    for (const bool fail : {true, false}) {
+        SCOPED_TRACE(fail ? "rolled back" : "committed");
+        const QString id = fail ? QStringLiteral("t-rolled") : QStringLiteral("t-kept");
+        auto body = [&](Transaction& tx) -> QCoro::Task<void> {
+            for (const char* name : {"A", "B"}) {
+                QCoro::Task<void> queued = OfflineQueue::enqueueIn(
+                    tx, QStringLiteral("INSERT"),
+                    Json{{"id", id.toStdString()}, {"user_id", userId.toStdString()}, {"name", name}}, id,
+                    QStringLiteral("clients"), userId);
+                co_await std::move(queued);
+            }
+            if (fail) throw std::runtime_error("stop here");
+        };
+        try {
+            await(db->transaction(body));
+        } catch (const std::runtime_error&) {}
+        if (fail) {
+            pumpEvents(20);
+            EXPECT_TRUE(queue().empty());
+            EXPECT_FALSE(serverRow("clients", id));
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return queue().empty() && !engine().pushRunning(); }));
+        ASSERT_TRUE(serverRow("clients", id));
+        EXPECT_EQ(serverRow("clients", id)->value("name", std::string()), "B");
+    }
+}
+
 TEST_F(SyncFixture, NonObjectPayloadIsRefused) {
     EXPECT_THROW(await(OfflineQueue::instance().enqueue("UPDATE", Json::array({1}), "x", "jobs", userId, false)),
                  std::invalid_argument);
