@@ -246,6 +246,7 @@ QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json pa
     if (refusal == Refusal::stale) {
         debugLog(kApplyTag + QStringLiteral("STALE_UPDATE rejected by server: ") + table + QLatin1Char('/') + id +
                  QStringLiteral(" — pulling remote"));
+        co_await commitAcceptedBeforeDirectWrite();
         co_await handleStaleUpdate(table, id, std::move(payload), std::move(base));
         co_return;
     }
@@ -253,6 +254,7 @@ QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json pa
         // Back into the queue: sealed again like every queued vault payload.
         const Json kept = table == QLatin1String("vault") ? sealQueuedVaultSecrets(payload) : payload;
         const QString text = QString::fromStdString(kept.dump());
+        co_await commitAcceptedBeforeDirectWrite();
         const bool folded = co_await database().dao<SyncDao>().foldUpdateIntoPendingInsert(table, id, text);
         if (!folded) {
             debugLog(kApplyTag + QStringLiteral("UPDATE target already deleted on server: ") + table +
@@ -273,6 +275,7 @@ QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json pa
     }
     const std::optional<QString> user = currentUserId();
     if (base.is_object() && !base.empty() && user && hooks_.narrowAfterUpdate) {
+        co_await commitAcceptedBeforeDirectWrite();
         try {
             co_await hooks_.narrowAfterUpdate(table, id, base, *user);
         } catch (...) {

@@ -486,6 +486,22 @@ bool isRepeatableOperation(const QString& operation) {
     return operation == QLatin1String("INSERT") || operation == QLatin1String("UPDATE") ||
            operation == QLatin1String("DELETE");
 }
+
+// Whether an operation, applied, can write nothing into the queued operations of its record:
+// an insert or update that carries no stamp to hand on (`updated_at`), expects none and holds no
+// conflict baseline. A later update or delete of that record can then be read before it runs.
+// Read as text: a false match only costs a read.
+bool leavesLaterOperationsAlone(const SyncQueueTableData& op) {
+    if (op.operation != QLatin1String("INSERT") && op.operation != QLatin1String("UPDATE")) return false;
+    for (const QLatin1String key :
+         {QLatin1String("\"updated_at\""), QLatin1String("\"expected_updated_at\""), QLatin1String("\"__taban\"")})
+        if (op.payload.contains(key)) return false;
+    return true;
+}
+
+bool readableBehindItsRecord(const SyncQueueTableData& op) {
+    return op.operation == QLatin1String("UPDATE") || op.operation == QLatin1String("DELETE");
+}
 }  // namespace
 
 QCoro::Task<SyncEngine::OwnRemoval> SyncEngine::recordFailedRemovals(AcceptedCommit committed,
@@ -577,6 +593,9 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
         // Operations of the batch marked and read ahead together with an earlier one (one worker
         // call for several), in the order they run.
         std::deque<std::pair<size_t, std::optional<SyncQueueTableData>>> ahead;
+        // Of those, the ones whose read may be out of date (an operation before them on their
+        // record, as read, could write into them): read again when their turn comes.
+        QSet<size_t> readAgain;
         const auto unmarkAhead = qScopeGuard([&dao, &ahead, &batch] {
             for (const auto& [at, read] : ahead) dao.releaseInFlight(batch[at].id);
         });
@@ -585,14 +604,6 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             // pickNext marked it in flight; every way out of this operation releases it, unless
             // it is accepted and waits for its removal.
             auto release = qScopeGuard([&dao, listedId] { dao.releaseInFlight(listedId); });
-            // What was accepted on its record is committed before it runs (it may write the
-            // record itself).
-            if (accepted.keys.contains(batch[*current].tableName_ + QLatin1Char('/') + batch[*current].recordId)) {
-                QCoro::Task<AcceptedCommit> committing = commitAcceptedNow(std::nullopt);
-                const AcceptedCommit committed = co_await std::move(committing);
-                QCoro::Task<OwnRemoval> recording = recordFailedRemovals(committed, std::nullopt);
-                co_await std::move(recording);
-            }
             std::optional<SyncQueueTableData> row;
             if (readAhead) {
                 row = std::move(*readAhead);
@@ -609,6 +620,20 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             }
             const QString key = row->tableName_ + QLatin1Char('/') + row->recordId;
             const bool isUpdate = row->operation == QLatin1String("UPDATE");
+            // What was accepted on its record is committed before it runs: it may write the record
+            // itself. An update writes only its own write-backs, which follow those in the commit,
+            // unless it takes a way that writes directly: that way commits them first.
+            const auto noCommitFirst = qScopeGuard([this] { commitAcceptedFirst_ = nullptr; });
+            if (accepted.keys.contains(key)) {
+                if (isUpdate) {
+                    commitAcceptedFirst_ = [&commitAcceptedNow] { return commitAcceptedNow(std::nullopt); };
+                } else {
+                    QCoro::Task<AcceptedCommit> committing = commitAcceptedNow(std::nullopt);
+                    const AcceptedCommit committed = co_await std::move(committing);
+                    QCoro::Task<OwnRemoval> recording = recordFailedRemovals(committed, std::nullopt);
+                    co_await std::move(recording);
+                }
+            }
             // The operation's local write-backs are held and written with its
             // removal from the queue, once the backend took it: one commit.
             const bool hold = !heldWriteBacks_.contains(key);
@@ -631,9 +656,11 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             bool followingRead = false;
             if (!error && !ahead.empty()) {
                 following = ahead.front().first;
-                readAhead = std::move(ahead.front().second);
+                if (!readAgain.remove(*following)) {
+                    readAhead = std::move(ahead.front().second);
+                    followingRead = true;
+                }
                 ahead.pop_front();
-                followingRead = true;
             } else if (!error) {
                 following = pickNext();
             }
@@ -649,7 +676,8 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             const bool commitNow =
                 error || !isRepeatableOperation(row->operation) || !following ||
                 accepted.ids.size() >= kAcceptedPerCommit ||
-                accepted.keys.contains(batch[*following].tableName_ + QLatin1Char('/') + batch[*following].recordId);
+                (batch[*following].operation != QLatin1String("UPDATE") &&
+                 accepted.keys.contains(batch[*following].tableName_ + QLatin1Char('/') + batch[*following].recordId));
             try {
                 std::optional<qint64> readNext;
                 if (following && !followingRead) readNext = batch[*following].id;
@@ -660,22 +688,28 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                     if (readNext) readAhead = std::move(committed.next);
                 } else if (readNext) {
                     // The next ones are marked and read with it: they would each be read alone.
-                    // Never two of one record: an operation marked early would miss what the
-                    // one before it on its record writes into the queue (the carried stamp).
+                    // Two of one record only when the one before cannot write into the later one
+                    // (the carried stamp): an operation marked early would miss it.
                     const auto keyAt = [&batch](size_t at) {
                         return batch[at].tableName_ + QLatin1Char('/') + batch[at].recordId;
                     };
                     std::vector<size_t> picked{*following};
-                    QSet<QString> pickedKeys{keyAt(*following)};
+                    // Per record picked: whether every operation picked on it leaves later ones alone.
+                    QHash<QString, bool> pickedKeys{{keyAt(*following), leavesLaterOperationsAlone(batch[*following])}};
                     while (picked.size() < kAcceptedPerCommit) {
                         const std::optional<size_t> more = pickNext();
                         if (!more) break;
-                        if (pickedKeys.contains(keyAt(*more))) {
+                        const auto known = pickedKeys.find(keyAt(*more));
+                        if (known != pickedKeys.end() && (!*known || !readableBehindItsRecord(batch[*more]))) {
                             dao.releaseInFlight(batch[*more].id);
                             nextListed = *more;
                             break;
                         }
-                        pickedKeys.insert(keyAt(*more));
+                        const bool alone = leavesLaterOperationsAlone(batch[*more]);
+                        if (known != pickedKeys.end())
+                            *known = alone;
+                        else
+                            pickedKeys.insert(keyAt(*more), alone);
                         picked.push_back(*more);
                     }
                     std::vector<qint64> ids;
@@ -687,8 +721,21 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                         if (it == read.end()) return std::nullopt;
                         return std::move(*it);
                     };
-                    readAhead = rowOf(picked.front());
-                    for (size_t i = 1; i < picked.size(); ++i) ahead.emplace_back(picked[i], rowOf(picked[i]));
+                    // As read now: a merge before the marks may have changed what was listed.
+                    QHash<QString, bool> readKeys;
+                    for (size_t i = 0; i < picked.size(); ++i) {
+                        std::optional<SyncQueueTableData> op = rowOf(picked[i]);
+                        const QString key = keyAt(picked[i]);
+                        const auto before = readKeys.find(key);
+                        const bool stale =
+                            before != readKeys.end() && (!*before || !op || !readableBehindItsRecord(*op));
+                        if (stale) readAgain.insert(picked[i]);
+                        readKeys[key] = op && leavesLaterOperationsAlone(*op) && (before == readKeys.end() || *before);
+                        if (i == 0)
+                            readAhead = std::move(op);
+                        else
+                            ahead.emplace_back(picked[i], std::move(op));
+                    }
                 }
                 std::exception_ptr ownRemoval;
                 if (!error) {
@@ -709,6 +756,7 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                 if (following) dao.releaseInFlight(batch[*following].id);
                 for (const auto& [at, read] : ahead) dao.releaseInFlight(batch[at].id);
                 ahead.clear();
+                readAgain.clear();
                 following.reset();
                 readAhead.reset();
             }
@@ -738,6 +786,7 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                 if (following) dao.releaseInFlight(batch[*following].id);
                 for (const auto& [at, read] : ahead) dao.releaseInFlight(batch[at].id);
                 ahead.clear();
+                readAgain.clear();
                 if (!accepted.ids.empty()) {
                     QCoro::Task<AcceptedCommit> committing = commitAcceptedNow(std::nullopt);
                     const AcceptedCommit committed = co_await std::move(committing);
@@ -759,6 +808,19 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
         }
     }
     co_await refreshCounts();
+}
+
+QCoro::Task<void> SyncEngine::commitAcceptedBeforeDirectWrite() {
+    if (!commitAcceptedFirst_) co_return;
+    const auto start = std::exchange(commitAcceptedFirst_, nullptr);
+    QCoro::Task<void> finishing = finishAcceptedCommit(start());
+    co_await std::move(finishing);
+}
+
+QCoro::Task<void> SyncEngine::finishAcceptedCommit(QCoro::Task<AcceptedCommit> committing) {
+    const AcceptedCommit committed = co_await std::move(committing);
+    QCoro::Task<OwnRemoval> recording = recordFailedRemovals(committed, std::nullopt);
+    co_await std::move(recording);
 }
 
 QCoro::Task<bool> SyncEngine::rollBackFailedDelete(QString table, QString recordId) {

@@ -293,6 +293,10 @@ private:
     // Records the failed removals of a commit of accepted operations; the failure of `current`
     // (the operation being applied) is handed back for the caller to judge instead.
     QCoro::Task<OwnRemoval> recordFailedRemovals(AcceptedCommit committed, std::optional<qint64> current);
+    // Commits what the drain holds accepted before the update being applied writes anything
+    // itself (it runs without that commit when only its own write-backs follow them).
+    QCoro::Task<void> commitAcceptedBeforeDirectWrite();
+    QCoro::Task<void> finishAcceptedCommit(QCoro::Task<AcceptedCommit> committing);
 
     AppDatabase* db_ = nullptr;
     BackendClient* backend_ = nullptr;
@@ -311,6 +315,8 @@ private:
     std::deque<StaleEvent> staleEvents_;
     // "table/record id" of operations the drain is applying -> their held write-backs.
     QHash<QString, std::vector<WriteBack>> heldWriteBacks_;
+    // Set while an update runs whose record has accepted work not yet committed: starts that commit.
+    std::function<QCoro::Task<AcceptedCommit>()> commitAcceptedFirst_;
     bool initialized_ = false;
     std::optional<QString> userId_;
     bool fullSyncRunning_ = false;

@@ -439,6 +439,77 @@ TEST_F(DrainTest, AcceptedOperationsAreCommittedTogetherAndAnEditMeanwhileIsKept
     EXPECT_TRUE(db->dao<SyncDao>().inFlightOpIds().isEmpty());
 }
 
+// Updates of a record whose earlier change is accepted but not yet committed run without a
+// commit of their own in between; one refused as stale writes the pulled row itself, so what was
+// accepted before it is committed first and cannot land on top of the pulled row.
+TEST_F(DrainTest, UpdatesAfterAnAcceptedChangeOfTheirRecordShareItsCommitUnlessOneWritesItself) {
+    for (int i = 0; i < 4; ++i) {
+        const QString id = QStringLiteral("u%1").arg(i);
+        insertLocalClient(id, "v0");
+        rawQueueRow("INSERT", "clients", id, clientRow(id, userId, "v0"));
+        rawQueueRow("UPDATE", "clients", id, Json{{"name", "v1"}});
+        rawQueueRow("UPDATE", "clients", id, Json{{"name", "v2"}});
+    }
+    // s: synced with the stand-in, then changed here twice; between the two the other device
+    // changes it, so the second is refused as stale and the stand-in's row is pulled.
+    serverInsert("clients", clientRow("s", userId, "s0"));
+    const Json stamp0 = (*serverRow("clients", "s"))["updated_at"];
+    exec("INSERT INTO clients (id, user_id, name, is_synced, updated_at) VALUES ('s', ?, 's0', 1, ?)",
+         {userId, QString::fromStdString(stamp0.get<std::string>())});
+    rawQueueRow("UPDATE", "clients", "s", Json{{"name", "mine1"}});
+    rawQueueRow("UPDATE", "clients", "s", Json{{"name", "mine2"}, {"expected_updated_at", stamp0}});
+    engine().hooks().recordStaleConflict = [](QString, QString, Json, Json, Json) -> QCoro::Task<StaleConflictOutcome> {
+        co_return StaleConflictOutcome::kept;
+    };
+    int commits = 0;
+    db->runBlocking([&](SqlConnection& c) {
+        sqlite3_commit_hook(
+            c.handle(),
+            [](void* counter) {
+                ++*static_cast<int*>(counter);
+                return 0;
+            },
+            &commits);
+    });
+    LogCapture log;
+    bool otherDeviceEdited = false;
+    engine().setConnectivity([&] {
+        if (!otherDeviceEdited && log.count("[SyncEngine] completed: UPDATE clients/s") == 1) {
+            otherDeviceEdited = true;
+            dev::Condition c;
+            c.column = "id";
+            c.op = "eq";
+            c.value = QStringLiteral("s");
+            server->store().update("clients", caller(), {c}, Json{{"name", "theirs"}});
+        }
+        return ConnectivityState::online;
+    });
+    drain();
+    db->runBlocking([](SqlConnection& c) { sqlite3_commit_hook(c.handle(), nullptr, nullptr); });
+    engine().setConnectivity([] { return ConnectivityState::online; });
+    ASSERT_TRUE(otherDeviceEdited);
+    EXPECT_TRUE(queue().empty());
+    for (int i = 0; i < 4; ++i) {
+        const QString id = QStringLiteral("u%1").arg(i);
+        SCOPED_TRACE(id.toStdString());
+        const auto remote = serverRow("clients", id);
+        ASSERT_TRUE(remote);
+        EXPECT_EQ(remote->value("name", std::string()), "v2");
+        const SqlResult local = query("SELECT is_synced, updated_at FROM clients WHERE id = ?", {id});
+        EXPECT_EQ(local.value(0, u"is_synced").toInteger(), 1);
+        EXPECT_EQ(local.value(0, u"updated_at").toText(),
+                  toUtcIso(*parseUtcDateTime(QString::fromStdString((*remote)["updated_at"].get<std::string>()))));
+    }
+    // The pulled row stays: the first edit's write-back (the stand-in's earlier stamp) went in before it.
+    const auto remote = serverRow("clients", "s");
+    const SqlResult local = query("SELECT name, updated_at FROM clients WHERE id = 's'");
+    EXPECT_EQ(local.value(0, u"name").toText(), "theirs");
+    EXPECT_EQ(parseUtcDateTime(local.value(0, u"updated_at").toText()),
+              parseUtcDateTime(QString::fromStdString((*remote)["updated_at"].get<std::string>())));
+    // Fourteen operations; a commit before each update of an accepted record would be at least nine.
+    EXPECT_LE(commits, 5) << commits << " commits";
+}
+
 // A thousand changes while the backend refuses 30% of requests at random.
 TEST_F(DrainTest, EverythingLandsOnceUnderRandomFailures) {
     serverInsert("inventory",
