@@ -22,6 +22,22 @@ public:
         SyncFixture::SetUp();
         setClock(Clock::nowUtc());
     }
+    // Counts the local database's commits into `counter` from now on; none stops counting.
+    void countCommits(int* counter) {
+        db->runBlocking([counter](SqlConnection& c) {
+            if (!counter) {
+                sqlite3_commit_hook(c.handle(), nullptr, nullptr);
+                return;
+            }
+            sqlite3_commit_hook(
+                c.handle(),
+                [](void* n) {
+                    ++*static_cast<int*>(n);
+                    return 0;
+                },
+                counter);
+        });
+    }
     // Lines of completed operations, in the order they were logged.
     static QStringList completed(const LogCapture& log) {
         QStringList out;
@@ -404,15 +420,7 @@ TEST_F(DrainTest, AcceptedOperationsAreCommittedTogetherAndAnEditMeanwhileIsKept
         enqueue("UPDATE", Json{{"name", "v1"}}, id, "clients");
     }
     int commits = 0;
-    db->runBlocking([&](SqlConnection& c) {
-        sqlite3_commit_hook(
-            c.handle(),
-            [](void* counter) {
-                ++*static_cast<int*>(counter);
-                return 0;
-            },
-            &commits);
-    });
+    countCommits(&commits);
     LogCapture log;
     std::optional<QCoro::Task<void>> lateEdit;
     // Asked after every operation: once the second is accepted (the first waits for its commit
@@ -426,7 +434,7 @@ TEST_F(DrainTest, AcceptedOperationsAreCommittedTogetherAndAnEditMeanwhileIsKept
     drain();
     ASSERT_TRUE(lateEdit);
     await(std::move(*lateEdit));
-    db->runBlocking([](SqlConnection& c) { sqlite3_commit_hook(c.handle(), nullptr, nullptr); });
+    countCommits(nullptr);
     engine().setConnectivity([] { return ConnectivityState::online; });
     // The late edit was queued as its own operation and sent after the others.
     EXPECT_EQ(log.count("[SyncEngine] completed: "), kRecords + 1);
@@ -462,15 +470,7 @@ TEST_F(DrainTest, UpdatesAfterAnAcceptedChangeOfTheirRecordShareItsCommitUnlessO
         co_return StaleConflictOutcome::kept;
     };
     int commits = 0;
-    db->runBlocking([&](SqlConnection& c) {
-        sqlite3_commit_hook(
-            c.handle(),
-            [](void* counter) {
-                ++*static_cast<int*>(counter);
-                return 0;
-            },
-            &commits);
-    });
+    countCommits(&commits);
     LogCapture log;
     bool otherDeviceEdited = false;
     engine().setConnectivity([&] {
@@ -485,7 +485,7 @@ TEST_F(DrainTest, UpdatesAfterAnAcceptedChangeOfTheirRecordShareItsCommitUnlessO
         return ConnectivityState::online;
     });
     drain();
-    db->runBlocking([](SqlConnection& c) { sqlite3_commit_hook(c.handle(), nullptr, nullptr); });
+    countCommits(nullptr);
     engine().setConnectivity([] { return ConnectivityState::online; });
     ASSERT_TRUE(otherDeviceEdited);
     EXPECT_TRUE(queue().empty());
