@@ -342,11 +342,18 @@ QCoro::Task<void> SyncEngine::applyDelete(const SyncQueueTableData& row, Json pa
             if (bucket && path) co_await removeStorageObject(*bucket, *path);
         }
 
-    const bool removed = co_await hardDeleteLocal(table, id);
-    if (!removed)
-        throw std::runtime_error(
-            ("DELETE post-condition failed: row still present locally after hard-delete (" + table + "/" + id + ")")
-                .toStdString());
+    // The local row goes with the operation's removal from the queue (in the drain, in one
+    // commit); while it cannot go, the delete is not done.
+    if (!isSyncedTable(table)) co_return;
+    WriteBack w;
+    w.attempts.push_back({QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ?"),
+                          {id},
+                          kApplyTag + QStringLiteral("hardDeleteLocal failed for ") + table + QLatin1Char('/') + id +
+                              QStringLiteral(": "),
+                          QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = ? LIMIT 1")});
+    w.failsOperation = QStringLiteral("DELETE post-condition failed: row still present locally after hard-delete (") +
+                       table + QLatin1Char('/') + id + QLatin1Char(')');
+    co_await writeBack(table, id, std::move(w));
 }
 
 QCoro::Task<void> SyncEngine::deleteHistory(QString table, QString column, QString recordId, bool composite) {
@@ -531,43 +538,54 @@ QCoro::Task<void> SyncEngine::writeBack(QString table, QString recordId, WriteBa
     }
     std::vector<WriteBack> now;
     now.push_back(std::move(w));
-    auto committing = commitWriteBacks(std::move(now), std::nullopt);
+    auto committing = commitWriteBacks(std::move(now));
     co_await std::move(committing);
 }
 
-QCoro::Task<std::optional<SyncQueueTableData>> SyncEngine::commitWriteBacks(std::vector<WriteBack> writeBacks,
-                                                                            std::optional<qint64> doneOperation,
-                                                                            std::optional<qint64> thenRead) {
-    if (writeBacks.empty() && !doneOperation && !thenRead) co_return std::nullopt;
-    std::vector<qint64> done;
-    if (doneOperation) done.push_back(*doneOperation);
-    QCoro::Task<AcceptedCommit> task = commitAccepted(std::move(writeBacks), std::move(done), thenRead);
+QCoro::Task<void> SyncEngine::commitWriteBacks(std::vector<WriteBack> writeBacks) {
+    if (writeBacks.empty()) co_return;
+    QCoro::Task<AcceptedCommit> task = commitAccepted(std::move(writeBacks), {});
     AcceptedCommit committed = co_await std::move(task);
     if (!committed.failedRemovals.empty()) std::rethrow_exception(committed.failedRemovals.front().second);
-    co_return std::move(committed.next);
 }
 
 QCoro::Task<SyncEngine::AcceptedCommit> SyncEngine::commitAccepted(std::vector<WriteBack> writeBacks,
-                                                                   std::vector<qint64> doneOperations,
-                                                                   std::optional<qint64> thenRead) {
+                                                                   std::vector<qint64> doneOperations) {
     QCoro::Task<AcceptedCommit> task =
-        database().run([writeBacks = std::move(writeBacks), done = std::move(doneOperations),
-                        thenRead](SqlConnection& c) -> AcceptedCommit {
+        database().run([writeBacks = std::move(writeBacks), done = std::move(doneOperations)](SqlConnection& c) {
             AcceptedCommit out;
+            // Operations whose write-back they cannot do without failed: they stay queued.
+            QHash<qint64, std::exception_ptr> failed;
             c.executeScript(QStringLiteral("SAVEPOINT qw_write_backs"));
             for (const WriteBack& w : writeBacks) {
+                bool written = false;
                 for (const WriteBack::Attempt& a : w.attempts) {
                     try {
-                        c.inSavepoint([&] { c.execute(a.sql, a.params); });
+                        c.inSavepoint([&] {
+                            c.execute(a.sql, a.params);
+                            if (!a.findsNothing.isEmpty() && !c.select(a.findsNothing, a.params).isEmpty())
+                                throw std::runtime_error(w.failsOperation.toStdString());
+                        });
+                        written = true;
                         break;
                     } catch (...) {
                         debugLog(a.failureLine + errorText(std::current_exception()));
                     }
                 }
+                if (written || w.failsOperation.isEmpty()) continue;
+                const auto failure = std::make_exception_ptr(std::runtime_error(w.failsOperation.toStdString()));
+                if (w.operation)
+                    failed.insert(*w.operation, failure);
+                else
+                    out.failedRemovals.emplace_back(0, failure);
             }
             // A removal may fail alone: what was written back stays, as it would had
             // each statement been its own transaction.
             for (const qint64 id : done) {
+                if (const auto f = failed.constFind(id); f != failed.cend()) {
+                    out.failedRemovals.emplace_back(id, *f);
+                    continue;
+                }
                 try {
                     c.inSavepoint([&] { c.execute(QStringLiteral("DELETE FROM sync_queue WHERE id = ?"), {id}); });
                 } catch (...) {
@@ -575,10 +593,6 @@ QCoro::Task<SyncEngine::AcceptedCommit> SyncEngine::commitAccepted(std::vector<W
                 }
             }
             c.executeScript(QStringLiteral("RELEASE qw_write_backs"));
-            if (!thenRead || !out.failedRemovals.empty()) return out;
-            std::vector<SyncQueueTableData> rows =
-                SyncQueueTable::mapAll(c.select(QStringLiteral("SELECT * FROM sync_queue WHERE id = ?"), {*thenRead}));
-            if (!rows.empty()) out.next = std::move(rows.front());
             return out;
         });
     co_return co_await std::move(task);

@@ -499,7 +499,8 @@ bool leavesLaterOperationsAlone(const SyncQueueTableData& op) {
     return true;
 }
 
-bool readableBehindItsRecord(const SyncQueueTableData& op) {
+// These write their record only through write-backs, unless a way they take commits first.
+bool isUpdateOrDelete(const SyncQueueTableData& op) {
     return op.operation == QLatin1String("UPDATE") || op.operation == QLatin1String("DELETE");
 }
 }  // namespace
@@ -544,15 +545,15 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
     const auto unmarkAccepted = qScopeGuard([&dao, &accepted] {
         for (const qint64 id : accepted.ids) dao.releaseInFlight(id);
     });
-    // Commits what was accepted and, when given, reads the operation `thenRead` in the same
-    // worker call; removals that failed are handed back. The marks go once the commit is queued:
-    // the worker runs in order, so a merge queued after it finds the rows gone.
-    const auto commitAcceptedNow = [this, &dao, &accepted](std::optional<qint64> thenRead) {
+    // Commits what was accepted; removals that failed are handed back. The marks go once the
+    // commit is queued: the worker runs in order, so a merge queued after it finds the rows gone.
+    const auto commitAcceptedNow = [this, &dao, &accepted]() {
         Accepted taken = std::exchange(accepted, Accepted{});
-        QCoro::Task<AcceptedCommit> task = commitAccepted(std::move(taken.writeBacks), taken.ids, thenRead);
+        QCoro::Task<AcceptedCommit> task = commitAccepted(std::move(taken.writeBacks), taken.ids);
         for (const qint64 id : taken.ids) dao.releaseInFlight(id);
         return task;
     };
+    std::optional<CommitBehind> behind;
     bool stopped = false;
     while (!stopped && isOnline()) {
         const std::vector<SyncQueueTableData> batch = co_await store.nextBatch(*user, afterPriority, afterId);
@@ -619,16 +620,15 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                 continue;
             }
             const QString key = row->tableName_ + QLatin1Char('/') + row->recordId;
-            const bool isUpdate = row->operation == QLatin1String("UPDATE");
             // What was accepted on its record is committed before it runs: it may write the record
-            // itself. An update writes only its own write-backs, which follow those in the commit,
-            // unless it takes a way that writes directly: that way commits them first.
+            // itself. An update or delete writes only its own write-backs, which follow those in the
+            // commit, unless it takes a way that writes directly: that way commits them first.
             const auto noCommitFirst = qScopeGuard([this] { commitAcceptedFirst_ = nullptr; });
             if (accepted.keys.contains(key)) {
-                if (isUpdate) {
-                    commitAcceptedFirst_ = [&commitAcceptedNow] { return commitAcceptedNow(std::nullopt); };
+                if (isUpdateOrDelete(*row)) {
+                    commitAcceptedFirst_ = commitAcceptedNow;
                 } else {
-                    QCoro::Task<AcceptedCommit> committing = commitAcceptedNow(std::nullopt);
+                    QCoro::Task<AcceptedCommit> committing = commitAcceptedNow();
                     const AcceptedCommit committed = co_await std::move(committing);
                     QCoro::Task<OwnRemoval> recording = recordFailedRemovals(committed, std::nullopt);
                     co_await std::move(recording);
@@ -648,6 +648,10 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             } catch (...) {
                 error = std::current_exception();
             }
+            if (behind) {
+                QCoro::Task<void> settling = settleCommitBehind(*std::exchange(behind, std::nullopt), &blockedUpdates);
+                co_await std::move(settling);
+            }
             std::vector<WriteBack> held;
             if (hold) held = heldWriteBacks_.take(key);
             // After an accepted operation the next one is marked now and read in one worker
@@ -664,7 +668,10 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             } else if (!error) {
                 following = pickNext();
             }
-            for (WriteBack& w : held) accepted.writeBacks.push_back(std::move(w));
+            for (WriteBack& w : held) {
+                w.operation = row->id;
+                accepted.writeBacks.push_back(std::move(w));
+            }
             if (!error) {
                 accepted.ids.push_back(row->id);
                 accepted.keys.insert(key);
@@ -676,31 +683,27 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             const bool commitNow =
                 error || !isRepeatableOperation(row->operation) || !following ||
                 accepted.ids.size() >= kAcceptedPerCommit ||
-                (batch[*following].operation != QLatin1String("UPDATE") &&
+                (!isUpdateOrDelete(batch[*following]) &&
                  accepted.keys.contains(batch[*following].tableName_ + QLatin1Char('/') + batch[*following].recordId));
             try {
-                std::optional<qint64> readNext;
-                if (following && !followingRead) readNext = batch[*following].id;
-                AcceptedCommit committed;
-                if (commitNow) {
-                    QCoro::Task<AcceptedCommit> committing = commitAcceptedNow(readNext);
-                    committed = co_await std::move(committing);
-                    if (readNext) readAhead = std::move(committed.next);
-                } else if (readNext) {
-                    // The next ones are marked and read with it: they would each be read alone.
+                // The next ones are marked and read in one worker call, posted before the commit:
+                // a commit changes no queued operation but removes the done ones.
+                std::optional<QCoro::Task<QHash<qint64, SyncQueueTableData>>> reading;
+                std::vector<size_t> picked;
+                if (following && !followingRead) {
                     // Two of one record only when the one before cannot write into the later one
                     // (the carried stamp): an operation marked early would miss it.
                     const auto keyAt = [&batch](size_t at) {
                         return batch[at].tableName_ + QLatin1Char('/') + batch[at].recordId;
                     };
-                    std::vector<size_t> picked{*following};
+                    picked.push_back(*following);
                     // Per record picked: whether every operation picked on it leaves later ones alone.
                     QHash<QString, bool> pickedKeys{{keyAt(*following), leavesLaterOperationsAlone(batch[*following])}};
                     while (picked.size() < kAcceptedPerCommit) {
                         const std::optional<size_t> more = pickNext();
                         if (!more) break;
                         const auto known = pickedKeys.find(keyAt(*more));
-                        if (known != pickedKeys.end() && (!*known || !readableBehindItsRecord(batch[*more]))) {
+                        if (known != pickedKeys.end() && (!*known || !isUpdateOrDelete(batch[*more]))) {
                             dao.releaseInFlight(batch[*more].id);
                             nextListed = *more;
                             break;
@@ -714,8 +717,18 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                     }
                     std::vector<qint64> ids;
                     for (const size_t at : picked) ids.push_back(batch[at].id);
-                    QCoro::Task<QHash<qint64, SyncQueueTableData>> reading = readOperations(std::move(ids));
-                    QHash<qint64, SyncQueueTableData> read = co_await std::move(reading);
+                    reading.emplace(readOperations(std::move(ids)));
+                }
+                AcceptedCommit committed;
+                if (commitNow && !error && isRepeatableOperation(row->operation)) {
+                    // Left to the worker while the next operation is out; read when that one is back.
+                    behind.emplace(CommitBehind{commitAcceptedNow(), *row});
+                } else if (commitNow) {
+                    QCoro::Task<AcceptedCommit> committing = commitAcceptedNow();
+                    committed = co_await std::move(committing);
+                }
+                if (reading) {
+                    QHash<qint64, SyncQueueTableData> read = co_await std::move(*reading);
                     const auto rowOf = [&](size_t at) -> std::optional<SyncQueueTableData> {
                         auto it = read.find(batch[at].id);
                         if (it == read.end()) return std::nullopt;
@@ -725,10 +738,9 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                     QHash<QString, bool> readKeys;
                     for (size_t i = 0; i < picked.size(); ++i) {
                         std::optional<SyncQueueTableData> op = rowOf(picked[i]);
-                        const QString key = keyAt(picked[i]);
+                        const QString key = batch[picked[i]].tableName_ + QLatin1Char('/') + batch[picked[i]].recordId;
                         const auto before = readKeys.find(key);
-                        const bool stale =
-                            before != readKeys.end() && (!*before || !op || !readableBehindItsRecord(*op));
+                        const bool stale = before != readKeys.end() && (!*before || !op || !isUpdateOrDelete(*op));
                         if (stale) readAgain.insert(picked[i]);
                         readKeys[key] = op && leavesLaterOperationsAlone(*op) && (before == readKeys.end() || *before);
                         if (i == 0)
@@ -761,34 +773,21 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                 readAhead.reset();
             }
             if (error) {
-                // A refusal of a vault row may echo the row, secrets and all: never logged or kept.
-                const bool vaultRow = row->tableName_.startsWith(QLatin1String("vault"));
-                const QString text = vaultRow ? errorTextWithoutDetails(error) : errorText(error);
-                std::exception_ptr bookkeepingError;
-                try {
-                    debugLog(kTag + QStringLiteral("op failed: ") + row->operation + QLatin1Char(' ') + key +
-                             QStringLiteral(" — ") + text);
-                    co_await store.recordFailure(row->id, text);
-                    if (parksAtOnce(error)) co_await store.parkAsDeadLetter(row->id);
-                    co_await parkDuplicateInvoiceNumber(*row, text);
-                    if (isUpdate) blockedUpdates.insert(key);
-                    if (row->operation == QLatin1String("DELETE") &&
-                        row->retryCount + 1 >= SyncQueueStore::kDeadLetterRetries && isSyncedTable(row->tableName_)) {
-                        if (co_await rollBackFailedDelete(row->tableName_, row->recordId))
-                            debugLog(kTag + QStringLiteral("failed DELETE rolled back: ") + key);
-                    }
-                } catch (...) {
-                    bookkeepingError = std::current_exception();
-                }
-                if (bookkeepingError) std::rethrow_exception(bookkeepingError);
+                QCoro::Task<void> failing = recordOperationFailure(*row, error, &blockedUpdates);
+                co_await std::move(failing);
             }
             if (!isOnline()) {
                 if (following) dao.releaseInFlight(batch[*following].id);
                 for (const auto& [at, read] : ahead) dao.releaseInFlight(batch[at].id);
                 ahead.clear();
                 readAgain.clear();
+                if (behind) {
+                    QCoro::Task<void> settling =
+                        settleCommitBehind(*std::exchange(behind, std::nullopt), &blockedUpdates);
+                    co_await std::move(settling);
+                }
                 if (!accepted.ids.empty()) {
-                    QCoro::Task<AcceptedCommit> committing = commitAcceptedNow(std::nullopt);
+                    QCoro::Task<AcceptedCommit> committing = commitAcceptedNow();
                     const AcceptedCommit committed = co_await std::move(committing);
                     QCoro::Task<OwnRemoval> recording = recordFailedRemovals(committed, std::nullopt);
                     co_await std::move(recording);
@@ -800,14 +799,47 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             }
             current = following ? following : pickNext();
         }
+        if (behind) {
+            QCoro::Task<void> settling = settleCommitBehind(*std::exchange(behind, std::nullopt), &blockedUpdates);
+            co_await std::move(settling);
+        }
         if (!accepted.ids.empty()) {
-            QCoro::Task<AcceptedCommit> committing = commitAcceptedNow(std::nullopt);
+            QCoro::Task<AcceptedCommit> committing = commitAcceptedNow();
             const AcceptedCommit committed = co_await std::move(committing);
             QCoro::Task<OwnRemoval> recording = recordFailedRemovals(committed, std::nullopt);
             co_await std::move(recording);
         }
     }
     co_await refreshCounts();
+}
+
+QCoro::Task<void> SyncEngine::settleCommitBehind(CommitBehind behind, QSet<QString>* blockedUpdates) {
+    const AcceptedCommit committed = co_await std::move(behind.commit);
+    QCoro::Task<OwnRemoval> recording = recordFailedRemovals(committed, behind.operation.id);
+    const OwnRemoval own = co_await std::move(recording);
+    if (!own.failure) co_return;
+    QCoro::Task<void> failing = recordOperationFailure(std::move(behind.operation), own.failure, blockedUpdates);
+    co_await std::move(failing);
+}
+
+QCoro::Task<void> SyncEngine::recordOperationFailure(SyncQueueTableData row, std::exception_ptr error,
+                                                     QSet<QString>* blockedUpdates) {
+    const QString key = row.tableName_ + QLatin1Char('/') + row.recordId;
+    // A refusal of a vault row may echo the row, secrets and all: never logged or kept.
+    const bool vaultRow = row.tableName_.startsWith(QLatin1String("vault"));
+    const QString text = vaultRow ? errorTextWithoutDetails(error) : errorText(error);
+    debugLog(kTag + QStringLiteral("op failed: ") + row.operation + QLatin1Char(' ') + key + QStringLiteral(" — ") +
+             text);
+    SyncQueueStore& store = queueStore();
+    co_await store.recordFailure(row.id, text);
+    if (parksAtOnce(error)) co_await store.parkAsDeadLetter(row.id);
+    co_await parkDuplicateInvoiceNumber(row, text);
+    if (row.operation == QLatin1String("UPDATE")) blockedUpdates->insert(key);
+    if (row.operation == QLatin1String("DELETE") && row.retryCount + 1 >= SyncQueueStore::kDeadLetterRetries &&
+        isSyncedTable(row.tableName_)) {
+        if (co_await rollBackFailedDelete(row.tableName_, row.recordId))
+            debugLog(kTag + QStringLiteral("failed DELETE rolled back: ") + key);
+    }
 }
 
 QCoro::Task<void> SyncEngine::commitAcceptedBeforeDirectWrite() {

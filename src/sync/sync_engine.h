@@ -264,30 +264,43 @@ private:
             QString sql;
             SqlParams params;
             QString failureLine;
+            // When set, a query on the same parameters that must find nothing once `sql` ran.
+            QString findsNothing = {};
         };
         std::vector<Attempt> attempts;
+        // When set and no attempt succeeds, the operation fails with this text: it is not done
+        // and stays queued.
+        QString failsOperation = {};
+        // The queued operation it belongs to, once the drain holds it.
+        std::optional<qint64> operation = {};
     };
     // Runs the write-back now, or holds it for the operation the drain is
     // applying on that record.
     QCoro::Task<void> writeBack(QString table, QString recordId, WriteBack w);
-    // The held write-backs of an operation and, when given, its removal from
-    // the queue, in one transaction: one commit instead of one per statement.
-    // Then, when given, reads the queued operation `thenRead` in the same
-    // worker call (none when it is gone).
-    QCoro::Task<std::optional<SyncQueueTableData>> commitWriteBacks(std::vector<WriteBack> writeBacks,
-                                                                    std::optional<qint64> doneOperation,
-                                                                    std::optional<qint64> thenRead = std::nullopt);
-    // The same for several accepted operations at once: their write-backs in order, then their
-    // removals, each removal alone (one that fails leaves the others and the write-backs).
+    // Write-backs run at once, in one transaction; a failed one that fails its operation throws.
+    QCoro::Task<void> commitWriteBacks(std::vector<WriteBack> writeBacks);
+    // The write-backs of several accepted operations in order, then their removals from the
+    // queue, each removal alone (one that fails leaves the others and the write-backs), in one
+    // transaction: one commit instead of one per statement.
     struct AcceptedCommit {
-        std::optional<SyncQueueTableData> next;
         std::vector<std::pair<qint64, std::exception_ptr>> failedRemovals;
     };
-    QCoro::Task<AcceptedCommit> commitAccepted(std::vector<WriteBack> writeBacks, std::vector<qint64> doneOperations,
-                                               std::optional<qint64> thenRead);
+    QCoro::Task<AcceptedCommit> commitAccepted(std::vector<WriteBack> writeBacks, std::vector<qint64> doneOperations);
     struct OwnRemoval {
         std::exception_ptr failure;
     };
+    // A commit left to run on the worker while the next operation is out, and the operation
+    // whose acceptance started it.
+    struct CommitBehind {
+        QCoro::Task<AcceptedCommit> commit;
+        SyncQueueTableData operation;
+    };
+    // Waits for it and records its failed removals; that of its operation as that operation's failure.
+    QCoro::Task<void> settleCommitBehind(CommitBehind behind, QSet<QString>* blockedUpdates);
+    // An operation failed: its error recorded, parked at once when it cannot succeed, a delete on
+    // its last try rolled back locally; later updates of its record wait for this pass.
+    QCoro::Task<void> recordOperationFailure(SyncQueueTableData row, std::exception_ptr error,
+                                             QSet<QString>* blockedUpdates);
     // The queued operations of these ids as they are now (the ones gone are left out).
     QCoro::Task<QHash<qint64, SyncQueueTableData>> readOperations(std::vector<qint64> ids);
     // Records the failed removals of a commit of accepted operations; the failure of `current`

@@ -510,6 +510,43 @@ TEST_F(DrainTest, UpdatesAfterAnAcceptedChangeOfTheirRecordShareItsCommitUnlessO
     EXPECT_LE(commits, 5) << commits << " commits";
 }
 
+// A delete after accepted changes of its record goes in their commit with its local removal;
+// one whose local row cannot go is not done: it stays queued with its failure, the others land.
+TEST_F(DrainTest, DeletesShareTheCommitOfTheirRecordsChangesAndFailWhileTheLocalRowStays) {
+    for (int i = 0; i < 4; ++i) {
+        const QString id = QStringLiteral("d%1").arg(i);
+        insertLocalClient(id, "v0");
+        rawQueueRow("INSERT", "clients", id, clientRow(id, userId, "v0"));
+        rawQueueRow("UPDATE", "clients", id, Json{{"name", "v1"}});
+        rawQueueRow("DELETE", "clients", id, Json::object());
+    }
+    insertLocalClient("kept", "k");
+    exec("CREATE TRIGGER keep_it BEFORE DELETE ON clients WHEN old.id = 'kept' BEGIN SELECT RAISE(IGNORE); END");
+    rawQueueRow("DELETE", "clients", "kept", Json::object());
+    int commits = 0;
+    countCommits(&commits);
+    LogCapture log;
+    drain();
+    countCommits(nullptr);
+    for (int i = 0; i < 4; ++i) {
+        const QString id = QStringLiteral("d%1").arg(i);
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_FALSE(serverRow("clients", id));
+        EXPECT_TRUE(query("SELECT 1 FROM clients WHERE id = ?", {id}).isEmpty());
+    }
+    const auto rows = queue();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].recordId, "kept");
+    EXPECT_EQ(rows[0].retryCount, 1);
+    EXPECT_TRUE(rows[0].errorMessage.value_or("").contains(
+        "DELETE post-condition failed: row still present locally after hard-delete (clients/kept)"));
+    EXPECT_EQ(log.count("[SyncEngine] op failed: DELETE clients/kept"), 1);
+    EXPECT_FALSE(query("SELECT 1 FROM clients WHERE id = 'kept'").isEmpty());
+    EXPECT_TRUE(db->dao<SyncDao>().inFlightOpIds().isEmpty());
+    // Thirteen operations; a commit before each delete and one for its local removal would be nine more.
+    EXPECT_LE(commits, 3) << commits << " commits";
+}
+
 // A thousand changes while the backend refuses 30% of requests at random.
 TEST_F(DrainTest, EverythingLandsOnceUnderRandomFailures) {
     serverInsert("inventory",
