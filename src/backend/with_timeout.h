@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTimer>
 #include <chrono>
+#include <coroutine>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -47,7 +48,23 @@ template <typename T> struct TimedState {
     std::optional<Value> value;
     std::exception_ptr error;
     bool finished = false;
-    CallGate gate;
+    // Once the time ran out the waiter is resumed from the event loop only: never inside the
+    // timer's signal, whose timer belongs to the waiter.
+    bool timeUp = false;
+    std::coroutine_handle<> waiter;
+    CallGate gate;  // context of the resumption after the time ran out
+    void wake() {
+        if (auto h = std::exchange(waiter, {})) h.resume();
+    }
+};
+
+// Suspends withTimeout until the task ends or the time is up; resumed directly (no trip through
+// the event loop) when the task ends in time.
+template <typename T> struct TimedWait {
+    TimedState<T>* st;
+    bool await_ready() const noexcept { return st->finished; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { st->waiter = h; }
+    void await_resume() const noexcept {}
 };
 
 template <typename T> QCoro::Task<void> runTimed(QCoro::Task<T> task, std::shared_ptr<TimedState<T>> st) {
@@ -62,7 +79,7 @@ template <typename T> QCoro::Task<void> runTimed(QCoro::Task<T> task, std::share
         st->error = std::current_exception();
     }
     st->finished = true;
-    emit st->gate.opened();
+    if (!st->timeUp) st->wake();
 }
 }  // namespace detail
 
@@ -80,23 +97,15 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeou
     if (!st->finished) {
         QTimer timer;
         timer.setSingleShot(true);
-        CallGate* gate = &st->gate;
-        QObject::connect(&timer, &QTimer::timeout, gate, [st, deadline] {
-            if (!deadline) {
-                emit st->gate.opened();
-                return;
-            }
-            deadline->pass();
+        QObject::connect(&timer, &QTimer::timeout, &st->gate, [st, deadline] {
+            st->timeUp = true;
             // The cancelled requests end the task first when it lets their error through.
+            if (deadline) deadline->pass();
             QMetaObject::invokeMethod(
-                &st->gate,
-                [st] {
-                    if (!st->finished) emit st->gate.opened();
-                },
-                Qt::QueuedConnection);
+                &st->gate, [st] { st->wake(); }, Qt::QueuedConnection);
         });
         timer.start(timeout);
-        co_await qCoro(gate, &CallGate::opened);
+        co_await detail::TimedWait<T>{st.get()};
     }
     if (!st->finished)
         throw TimeoutException(what.isEmpty() ? QString::fromUtf8("backend call") : what, int64_t(timeout.count()));
