@@ -158,8 +158,11 @@ QCoro::Task<void> PaymentProviderSection::refreshConnection() {
     // The reads run on when the section goes away meanwhile: they keep their own copies.
     const PaymentRepo repo = repository_;
     QCoro::Task<bool> asking = PaymentGate::instance().isProviderAvailable(repo);
+    const quint64 ticket = ++refreshTicket_;
     const bool available = co_await std::move(asking);
-    if (!self) co_return;
+    // Refreshes overlap (a row arriving starts one while another still reads): the answer of
+    // an older one must not undo a newer one's.
+    if (!self || ticket != self->refreshTicket_) co_return;
     available_ = available;
     ++refreshes_;
     redraw();

@@ -94,6 +94,8 @@ private:
     bool awaitingReturn_ = false;
     int refreshes_ = 0;
     int running_ = 0;
+    // The latest refresh started: an earlier one that answers after it is dropped.
+    quint64 refreshTicket_ = 0;
     std::optional<std::vector<PaymentConnectionsTableData>> connections_;
     ListStream<PaymentConnectionsTableData> stream_;
 
