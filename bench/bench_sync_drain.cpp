@@ -3,8 +3,9 @@
 // process so that the client's CPU time can be told apart, and in the same
 // run a bare sequential loop of the same requests (plain QNetworkAccessManager,
 // same methods, paths, headers and bodies, other record ids) against the same
-// stand-in. Reports both rates, their ratio (drain / bare) and the client's CPU
-// time per operation: the drain should be limited by the wire, not the client.
+// stand-in, once before and once after the drain. Reports the rates, the ratio of the drain's
+// to the two bare loops' mean and the client's CPU time per operation: the drain should be
+// limited by the wire, not the client.
 // QW_BENCH_SYNC_OPS overrides the number of operations; QW_DEVBACKEND the
 // stand-in program (default: the build tree's tools/devbackend).
 #include "backend/backend_client.h"
@@ -72,13 +73,14 @@ struct LoopFigures {
     int failed = 0;
 };
 
-// One request after the other on a plain network manager, each body read.
-LoopFigures bareLoop(qw::BackendClient& client, const QString& user, int total) {
+// One request after the other on a plain network manager, each body read; `prefix` keeps the
+// rows of each run apart.
+LoopFigures bareLoop(qw::BackendClient& client, const QString& user, int total, const QString& prefix) {
     QNetworkAccessManager nam;
     std::vector<qw::bench::BareRequest> requests;
     for (int i = 0; i < total; ++i)
         requests.push_back(qw::bench::bareRequestFor(client, QStringLiteral("clients"),
-                                                     requestFor(client, changeAt(i, QStringLiteral("b"), user))));
+                                                     requestFor(client, changeAt(i, prefix, user))));
     LoopFigures f;
     QElapsedTimer wall;
     wall.start();
@@ -112,7 +114,10 @@ void BM_DrainQueuedOperations(benchmark::State& state) {
     engine.setConnectivity([] { return qw::ConnectivityState::online; });
 
     for (auto _ : state) {
-        const LoopFigures bare = bareLoop(client, user, total);
+        // The bare loop runs before and after the drain and their mean is the rate compared: the
+        // machine's speed drifts over a run of seconds, and one loop before the drain would
+        // charge that drift to the drain.
+        const LoopFigures bareBefore = bareLoop(client, user, total, QStringLiteral("b"));
         db.runBlocking([&](qw::SqlConnection& c) {
             c.inSavepoint([&] {
                 const QString now = QStringLiteral("2026-01-01T00:00:00.000Z");
@@ -134,6 +139,11 @@ void BM_DrainQueuedOperations(benchmark::State& state) {
         QCoro::waitFor(engine.drainPendingOps());
         const double cpu = cpuSeconds() - cpu0;
         const double secs = double(wall.nsecsElapsed()) / 1e9;
+        const LoopFigures bareAfter = bareLoop(client, user, total, QStringLiteral("a"));
+        LoopFigures bare;
+        bare.seconds = (bareBefore.seconds + bareAfter.seconds) / 2;
+        bare.cpuSeconds = (bareBefore.cpuSeconds + bareAfter.cpuSeconds) / 2;
+        bare.failed = bareBefore.failed + bareAfter.failed;
         state.SetIterationTime(secs);
         const qint64 left = db.selectBlocking("SELECT COUNT(*) AS c FROM sync_queue").value(0, u"c").toInteger();
         state.counters["ops"] = total;
@@ -142,6 +152,8 @@ void BM_DrainQueuedOperations(benchmark::State& state) {
         state.counters["client_cpu_ms_per_op"] = 1000.0 * cpu / double(total);
         state.counters["left_in_queue"] = double(left);
         state.counters["bare_ops_per_second"] = double(total) / bare.seconds;
+        state.counters["bare_before_ops_per_second"] = double(total) / bareBefore.seconds;
+        state.counters["bare_after_ops_per_second"] = double(total) / bareAfter.seconds;
         state.counters["bare_cpu_ms_per_op"] = 1000.0 * bare.cpuSeconds / double(total);
         state.counters["bare_failed"] = bare.failed;
         state.counters["drain_to_bare_ratio"] = (double(total) / secs) / (double(total) / bare.seconds);

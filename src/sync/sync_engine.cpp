@@ -541,6 +541,8 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
         std::vector<WriteBack> writeBacks;
         std::vector<qint64> ids;
         QSet<QString> keys;
+        // The latest of them: a failed removal of it is its failure, as when it commits alone.
+        std::optional<SyncQueueTableData> last;
     } accepted;
     const auto unmarkAccepted = qScopeGuard([&dao, &accepted] {
         for (const qint64 id : accepted.ids) dao.releaseInFlight(id);
@@ -554,9 +556,17 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
         return task;
     };
     std::optional<CommitBehind> behind;
+    std::exception_ptr listingFailed;
     bool stopped = false;
     while (!stopped && isOnline()) {
-        const std::vector<SyncQueueTableData> batch = co_await store.nextBatch(*user, afterPriority, afterId);
+        std::vector<SyncQueueTableData> batch;
+        try {
+            QCoro::Task<std::vector<SyncQueueTableData>> listing = store.nextBatch(*user, afterPriority, afterId);
+            batch = co_await std::move(listing);
+        } catch (...) {
+            // What was accepted is still committed below.
+            listingFailed = std::current_exception();
+        }
         if (batch.empty()) break;
         debugLog(kTag + QStringLiteral("draining ") + QString::number(batch.size()) + QStringLiteral(" pending ops"));
         size_t nextListed = 0;
@@ -675,15 +685,17 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             if (!error) {
                 accepted.ids.push_back(row->id);
                 accepted.keys.insert(key);
+                accepted.last = *row;
                 release.dismiss();
             }
             // Committed now before a failure's bookkeeping, after an operation whose repetition
-            // (should the program stop before the commit) would not be harmless, at the end of
-            // the batch, once enough wait, or before an operation on one of their records.
+            // (should the program stop before the commit) would not be harmless, once enough
+            // wait, or before an operation on one of their records. What the end of a batch
+            // leaves goes with the next batch's first ones, or at the end of the drain: the next
+            // batch is read and started without waiting for a commit.
             const bool commitNow =
-                error || !isRepeatableOperation(row->operation) || !following ||
-                accepted.ids.size() >= kAcceptedPerCommit ||
-                (!isUpdateOrDelete(batch[*following]) &&
+                error || !isRepeatableOperation(row->operation) || accepted.ids.size() >= kAcceptedPerCommit ||
+                (following && !isUpdateOrDelete(batch[*following]) &&
                  accepted.keys.contains(batch[*following].tableName_ + QLatin1Char('/') + batch[*following].recordId));
             try {
                 // The next ones are marked and read in one worker call, posted before the commit:
@@ -799,17 +811,18 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             }
             current = following ? following : pickNext();
         }
-        if (behind) {
-            QCoro::Task<void> settling = settleCommitBehind(*std::exchange(behind, std::nullopt), &blockedUpdates);
-            co_await std::move(settling);
-        }
-        if (!accepted.ids.empty()) {
-            QCoro::Task<AcceptedCommit> committing = commitAcceptedNow();
-            const AcceptedCommit committed = co_await std::move(committing);
-            QCoro::Task<OwnRemoval> recording = recordFailedRemovals(committed, std::nullopt);
-            co_await std::move(recording);
-        }
     }
+    if (behind) {
+        QCoro::Task<void> settling = settleCommitBehind(*std::exchange(behind, std::nullopt), &blockedUpdates);
+        co_await std::move(settling);
+    }
+    if (!accepted.ids.empty()) {
+        SyncQueueTableData last = *accepted.last;
+        QCoro::Task<void> settling =
+            settleCommitBehind(CommitBehind{commitAcceptedNow(), std::move(last)}, &blockedUpdates);
+        co_await std::move(settling);
+    }
+    if (listingFailed) std::rethrow_exception(listingFailed);
     co_await refreshCounts();
 }
 

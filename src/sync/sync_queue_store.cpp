@@ -5,13 +5,17 @@
 
 namespace qw {
 
+const QString& SyncQueueStore::nextBatchSql() {
+    static const QString sql =
+        QStringLiteral("SELECT * FROM sync_queue WHERE user_id = ? AND retry_count < ? AND "
+                       "(priority > ? OR (priority = ? AND id > ?)) ORDER BY priority ASC, id ASC LIMIT ?");
+    return sql;
+}
+
 QCoro::Task<std::vector<SyncQueueTableData>> SyncQueueStore::nextBatch(QString userId, qint64 afterPriority,
                                                                        qint64 afterId, int limit) {
-    const SqlResult r = co_await sqlcall::select(
-        db_,
-        QStringLiteral("SELECT * FROM sync_queue WHERE user_id = ? AND retry_count < ? AND "
-                       "(priority > ? OR (priority = ? AND id > ?)) ORDER BY priority ASC, id ASC LIMIT ?"),
-        userId, kDeadLetterRetries, afterPriority, afterPriority, afterId, limit);
+    const SqlResult r = co_await sqlcall::select(db_, nextBatchSql(), userId, kDeadLetterRetries, afterPriority,
+                                                 afterPriority, afterId, limit);
     co_return SyncQueueTable::mapAll(r);
 }
 

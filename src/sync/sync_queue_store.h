@@ -23,6 +23,8 @@ public:
     // (priority, id), in priority then id order; at most `limit`.
     QCoro::Task<std::vector<SyncQueueTableData>> nextBatch(QString userId, qint64 afterPriority, qint64 afterId,
                                                            int limit = kBatchSize);
+    // Its statement; parameters: user, dead-letter count, priority, priority, id, limit.
+    static const QString& nextBatchSql();
     QCoro::Task<std::optional<SyncQueueTableData>> findOperation(qint64 id);
     QCoro::Task<int> recordFailure(qint64 id, QString errorText);
     QCoro::Task<int> parkAsDeadLetter(qint64 id);

@@ -116,6 +116,17 @@ TEST_F(DrainTest, TakesBatchesOfAHundredByPriorityThenQueueOrder) {
     EXPECT_TRUE(queue().empty());
 }
 
+// A batch is read off the queue's priority index up to its limit: the queue is not sorted
+// whole for every hundred operations.
+TEST_F(DrainTest, ABatchIsReadInQueueOrderOffTheIndex) {
+    const SqlResult plan = query(QStringLiteral("EXPLAIN QUERY PLAN ") + SyncQueueStore::nextBatchSql(),
+                                 {userId, SyncQueueStore::kDeadLetterRetries, 5, 5, 0, SyncQueueStore::kBatchSize});
+    QString text;
+    for (int i = 0; i < plan.rowCount(); ++i) text += plan.value(i, u"detail").toText() + QLatin1Char('\n');
+    EXPECT_TRUE(text.contains(QLatin1String("USING INDEX idx_sync_queue_priority"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("TEMP B-TREE"))) << text.toStdString();
+}
+
 TEST_F(DrainTest, SendsOnlyTheSignedInUsersOperations) {
     const qint64 foreign = rawQueueRow("INSERT", "clients", "x1", clientRow("x1", "someone-else", "X"), 0, std::nullopt,
                                        QStringLiteral("someone-else"));

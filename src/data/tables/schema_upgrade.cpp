@@ -207,6 +207,10 @@ const QStringList& lookupIndexStatements() {
                        "(user_id, COALESCE(updated_at, created_at) DESC, id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_user_recent ON inventory "
                        "(user_id, COALESCE(updated_at, created_at) DESC, id)"),
+        // The drain's next batch in queue order, read off the index up to its limit instead of
+        // sorting the whole queue for every batch. Priority alone: the queue's other reads by
+        // user keep the table scan they had.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sync_queue_priority ON sync_queue (priority)"),
         // A record number typed into the search ("J-500", "#500") finds its row
         // without reading the table.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_jobs_record_no ON jobs (record_no)"),
