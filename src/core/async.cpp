@@ -48,6 +48,14 @@ TurnQueue::Turn::~Turn() {
         next.resume();
 }
 
+void AfterPostedEvents::await_suspend(std::coroutine_handle<> h) const {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [h] { h.resume(); }, Qt::QueuedConnection);
+    else
+        h.resume();
+}
+
 namespace {
 
 struct PauseState {

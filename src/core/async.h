@@ -117,6 +117,14 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
+// Goes on from the event loop once the events already posted to this (the main) thread have
+// run: a network request sent just before starts from one of them.
+struct AfterPostedEvents {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) const;
+    void await_resume() const noexcept {}
+};
+
 class TimerSource;
 
 // Waits `delay` on `timers` (a manual source in tests). The waiter goes on from

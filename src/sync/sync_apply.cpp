@@ -2,6 +2,7 @@
 // write-backs of the answers.
 #include "backend/backend_client.h"
 #include "backend/supabase_call.h"
+#include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/timestamps.h"
@@ -100,6 +101,13 @@ std::function<void(SqlConnection&)> writeRowJob(QString table, ColumnMap cols) {
 }
 
 }  // namespace
+
+QCoro::Task<void> SyncEngine::backendTook() {
+    const auto next = std::exchange(afterBackendTook_, nullptr);
+    if (!next || !next()) co_return;
+    const AfterPostedEvents nextStarts;
+    co_await nextStarts;
+}
 
 QCoro::Task<void> SyncEngine::applyOp(SyncQueueTableData row) {
     const SyncEngineTaskGuard guard(*this);
@@ -207,6 +215,7 @@ QCoro::Task<void> SyncEngine::applyInsert(const SyncQueueTableData& row, Json pa
         co_await hardDeleteLocal(row.tableName_, row.recordId);
         co_return;
     }
+    co_await backendTook();
     const std::optional<QString> serverUpdatedAt = firstRowUpdatedAt(rows);
     co_await markSynced(row.tableName_, row.recordId, serverUpdatedAt);
     co_await writeBackRecordNo(row.tableName_, row.recordId, rows);
@@ -263,6 +272,7 @@ QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json pa
         }
         co_return;
     }
+    co_await backendTook();
     const std::optional<QString> serverUpdatedAt = firstRowUpdatedAt(rows);
     co_await markSynced(table, id, serverUpdatedAt);
     const std::optional<QString> pushed = textOf(payload, "updated_at");
@@ -342,6 +352,7 @@ QCoro::Task<void> SyncEngine::applyDelete(const SyncQueueTableData& row, Json pa
             if (bucket && path) co_await removeStorageObject(*bucket, *path);
         }
 
+    co_await backendTook();
     // The local row goes with the operation's removal from the queue (in the drain, in one
     // commit); while it cannot go, the delete is not done.
     if (!isSyncedTable(table)) co_return;

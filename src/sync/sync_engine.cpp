@@ -610,13 +610,33 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
         const auto unmarkAhead = qScopeGuard([&dao, &ahead, &batch] {
             for (const auto& [at, read] : ahead) dao.releaseInFlight(batch[at].id);
         });
+        // The next operation, sent once the backend took the one before it while that one's
+        // bookkeeping runs: its record is another one, with nothing accepted waiting for a
+        // commit, so that bookkeeping cannot touch it. It runs on when the drain leaves early.
+        struct Started {
+            size_t at = 0;
+            SyncQueueTableData row;
+            QString key;
+            std::optional<QCoro::Task<void>> task;
+        };
+        std::optional<Started> started;
+        const auto leaveStarted = qScopeGuard([this, &dao, &started, &batch] {
+            if (!started) return;
+            dao.releaseInFlight(batch[started->at].id);
+            heldWriteBacks_.remove(started->key);
+        });
         while (current) {
             const qint64 listedId = batch[*current].id;
             // pickNext marked it in flight; every way out of this operation releases it, unless
             // it is accepted and waits for its removal.
             auto release = qScopeGuard([&dao, listedId] { dao.releaseInFlight(listedId); });
             std::optional<SyncQueueTableData> row;
-            if (readAhead) {
+            std::optional<QCoro::Task<void>> applying;
+            if (started && started->at == *current) {
+                row = std::move(started->row);
+                applying = std::move(started->task);
+                started.reset();
+            } else if (readAhead) {
                 row = std::move(*readAhead);
                 readAhead.reset();
             } else {
@@ -634,7 +654,7 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             // itself. An update or delete writes only its own write-backs, which follow those in the
             // commit, unless it takes a way that writes directly: that way commits them first.
             const auto noCommitFirst = qScopeGuard([this] { commitAcceptedFirst_ = nullptr; });
-            if (accepted.keys.contains(key)) {
+            if (!applying && accepted.keys.contains(key)) {
                 if (isUpdateOrDelete(*row)) {
                     commitAcceptedFirst_ = commitAcceptedNow;
                 } else {
@@ -646,18 +666,37 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             }
             // The operation's local write-backs are held and written with its
             // removal from the queue, once the backend took it: one commit.
-            const bool hold = !heldWriteBacks_.contains(key);
-            if (hold) heldWriteBacks_.insert(key, {});
+            // One started early holds already.
+            const bool hold = applying || !heldWriteBacks_.contains(key);
+            if (hold && !applying) heldWriteBacks_.insert(key, {});
             // A drain that ends inside the operation leaves nothing held.
             const auto unhold = qScopeGuard([this, hold, key] {
                 if (hold) heldWriteBacks_.remove(key);
             });
+            afterBackendTook_ = [&]() -> bool {
+                if (started || ahead.empty() || readAgain.contains(ahead.front().first) || !ahead.front().second ||
+                    !isOnline())
+                    return false;
+                const SyncQueueTableData& next = *ahead.front().second;
+                const QString nextKey = next.tableName_ + QLatin1Char('/') + next.recordId;
+                if (!isRepeatableOperation(next.operation) || nextKey == key || accepted.keys.contains(nextKey) ||
+                    heldWriteBacks_.contains(nextKey) ||
+                    (next.operation == QLatin1String("UPDATE") && blockedUpdates.contains(nextKey)))
+                    return false;
+                started.emplace(Started{ahead.front().first, next, nextKey, std::nullopt});
+                ahead.pop_front();
+                heldWriteBacks_.insert(nextKey, {});
+                started->task.emplace(applyOp(started->row));
+                return true;
+            };
             std::exception_ptr error;
             try {
-                co_await applyOp(*row);
+                if (!applying) applying.emplace(applyOp(*row));
+                co_await std::move(*applying);
             } catch (...) {
                 error = std::current_exception();
             }
+            afterBackendTook_ = nullptr;
             if (behind) {
                 QCoro::Task<void> settling = settleCommitBehind(*std::exchange(behind, std::nullopt), &blockedUpdates);
                 co_await std::move(settling);
@@ -668,7 +707,10 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             // call with the commit, when there is one.
             std::optional<size_t> following;
             bool followingRead = false;
-            if (!error && !ahead.empty()) {
+            if (started) {
+                following = started->at;
+                followingRead = true;
+            } else if (!error && !ahead.empty()) {
                 following = ahead.front().first;
                 if (!readAgain.remove(*following)) {
                     readAhead = std::move(ahead.front().second);
@@ -774,7 +816,13 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             } catch (...) {
                 if (!error) error = std::current_exception();
             }
-            if (error && (following || !ahead.empty())) {
+            if (error && started) {
+                // The next one is out already and runs on; the ones after it are judged again.
+                if (!ahead.empty()) nextListed = ahead.front().first;
+                for (const auto& [at, read] : ahead) dao.releaseInFlight(batch[at].id);
+                ahead.clear();
+                readAgain.clear();
+            } else if (error && (following || !ahead.empty())) {
                 // Judged again after this failure (an update behind it waits).
                 nextListed = following ? *following : ahead.front().first;
                 if (following) dao.releaseInFlight(batch[*following].id);
@@ -788,7 +836,8 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                 QCoro::Task<void> failing = recordOperationFailure(*row, error, &blockedUpdates);
                 co_await std::move(failing);
             }
-            if (!isOnline()) {
+            // One started already is finished first; the check after it stops.
+            if (!isOnline() && !started) {
                 if (following) dao.releaseInFlight(batch[*following].id);
                 for (const auto& [at, read] : ahead) dao.releaseInFlight(batch[at].id);
                 ahead.clear();

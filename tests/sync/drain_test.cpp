@@ -363,10 +363,12 @@ TEST_F(DrainTest, StopsWhenConnectivityDropsMidDrain) {
     for (int i = 0; i < 5; ++i)
         enqueue("INSERT", clientRow(QString("m%1").arg(i), userId, "M"), QString("m%1").arg(i), "clients");
     LogCapture log;
-    engine().setConnectivity([&] {
-        return log.count("[SyncEngine] completed: ") >= 2 ? ConnectivityState::limited : ConnectivityState::online;
-    });
+    // Drops once the backend has answered two of them: nothing is sent after that.
+    const int before = server->requestCount();
+    engine().setConnectivity(
+        [&] { return server->requestCount() - before >= 2 ? ConnectivityState::limited : ConnectivityState::online; });
     drain();
+    EXPECT_EQ(server->requestCount() - before, 2);
     EXPECT_EQ(serverRows("clients").size(), 2u);
     EXPECT_EQ(queue().size(), 3u);
     EXPECT_EQ(log.count("[SyncEngine] connectivity dropped to limited mid-drain, stopping"), 1);
@@ -556,6 +558,39 @@ TEST_F(DrainTest, DeletesShareTheCommitOfTheirRecordsChangesAndFailWhileTheLocal
     EXPECT_TRUE(db->dao<SyncDao>().inFlightOpIds().isEmpty());
     // Thirteen operations; a commit before each delete and one for its local removal would be nine more.
     EXPECT_LE(commits, 3) << commits << " commits";
+}
+
+// The next operation goes out as soon as the backend took the one before, while that one's
+// bookkeeping runs: when that bookkeeping then fails (the delete's local row stays), the one
+// sent early is still applied and written back, and nothing stays marked or held.
+TEST_F(DrainTest, AnOperationSentBeforeTheBookkeepingOfAFailingOneIsStillApplied) {
+    insertLocalClient("kept", "k");
+    exec("CREATE TRIGGER keep_it BEFORE DELETE ON clients WHEN old.id = 'kept' BEGIN SELECT RAISE(IGNORE); END");
+    rawQueueRow("DELETE", "clients", "kept", Json::object());
+    for (int i = 0; i < 3; ++i) {
+        const QString id = QStringLiteral("n%1").arg(i);
+        insertLocalClient(id, "v0");
+        rawQueueRow("INSERT", "clients", id, clientRow(id, userId, "v0"));
+    }
+    drain();
+    for (int i = 0; i < 3; ++i) {
+        const QString id = QStringLiteral("n%1").arg(i);
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_TRUE(serverRow("clients", id));
+        EXPECT_EQ(query("SELECT is_synced FROM clients WHERE id = ?", {id}).value(0, u"is_synced").toInteger(), 1);
+    }
+    const auto rows = queue();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].recordId, "kept");
+    EXPECT_EQ(rows[0].retryCount, 1);
+    EXPECT_TRUE(rows[0].errorMessage.value_or("").contains("DELETE post-condition failed"));
+    EXPECT_TRUE(db->dao<SyncDao>().inFlightOpIds().isEmpty());
+    // Nothing held stays behind: a write-back of one of these records outside a drain is written at once.
+    exec("UPDATE clients SET is_synced = 0 WHERE id = 'n0'");
+    rawQueueRow("UPDATE", "clients", "n0", Json{{"name", "v1"}});
+    drain();
+    EXPECT_EQ(query("SELECT is_synced FROM clients WHERE id = 'n0'").value(0, u"is_synced").toInteger(), 1);
+    EXPECT_EQ(serverRow("clients", "n0")->value("name", std::string()), "v1");
 }
 
 // A thousand changes while the backend refuses 30% of requests at random.
