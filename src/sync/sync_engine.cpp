@@ -611,19 +611,23 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             for (const auto& [at, read] : ahead) dao.releaseInFlight(batch[at].id);
         });
         // The next operation, sent once the backend took the one before it while that one's
-        // bookkeeping runs: its record is another one, with nothing accepted waiting for a
-        // commit, so that bookkeeping cannot touch it. It runs on when the drain leaves early.
+        // bookkeeping runs: its record is another one, so that bookkeeping cannot touch it, and
+        // what was accepted on it waits for a commit only before an update or delete (which
+        // starts that commit before writing the record itself). It runs on when the drain
+        // leaves early.
         struct Started {
             size_t at = 0;
             SyncQueueTableData row;
             QString key;
             std::optional<QCoro::Task<void>> task;
+            bool commitsFirst = false;  // it holds commitAcceptedFirst_
         };
         std::optional<Started> started;
         const auto leaveStarted = qScopeGuard([this, &dao, &started, &batch] {
             if (!started) return;
             dao.releaseInFlight(batch[started->at].id);
             heldWriteBacks_.remove(started->key);
+            if (started->commitsFirst) commitAcceptedFirst_ = nullptr;
         });
         while (current) {
             const qint64 listedId = batch[*current].id;
@@ -653,7 +657,9 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             // What was accepted on its record is committed before it runs: it may write the record
             // itself. An update or delete writes only its own write-backs, which follow those in the
             // commit, unless it takes a way that writes directly: that way commits them first.
-            const auto noCommitFirst = qScopeGuard([this] { commitAcceptedFirst_ = nullptr; });
+            const auto noCommitFirst = qScopeGuard([this, &started] {
+                if (!started || !started->commitsFirst) commitAcceptedFirst_ = nullptr;
+            });
             if (!applying && accepted.keys.contains(key)) {
                 if (isUpdateOrDelete(*row)) {
                     commitAcceptedFirst_ = commitAcceptedNow;
@@ -679,11 +685,15 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                     return false;
                 const SyncQueueTableData& next = *ahead.front().second;
                 const QString nextKey = next.tableName_ + QLatin1Char('/') + next.recordId;
-                if (!isRepeatableOperation(next.operation) || nextKey == key || accepted.keys.contains(nextKey) ||
-                    heldWriteBacks_.contains(nextKey) ||
+                if (!isRepeatableOperation(next.operation) || nextKey == key || heldWriteBacks_.contains(nextKey) ||
                     (next.operation == QLatin1String("UPDATE") && blockedUpdates.contains(nextKey)))
                     return false;
-                started.emplace(Started{ahead.front().first, next, nextKey, std::nullopt});
+                // Accepted work on its record: an update or delete may start its commit, when
+                // this operation does not hold that already.
+                const bool commitsFirst = accepted.keys.contains(nextKey);
+                if (commitsFirst && (!isUpdateOrDelete(next) || commitAcceptedFirst_)) return false;
+                if (commitsFirst) commitAcceptedFirst_ = commitAcceptedNow;
+                started.emplace(Started{ahead.front().first, next, nextKey, std::nullopt, commitsFirst});
                 ahead.pop_front();
                 heldWriteBacks_.insert(nextKey, {});
                 started->task.emplace(applyOp(started->row));

@@ -22,6 +22,21 @@ public:
         SyncFixture::SetUp();
         setClock(Clock::nowUtc());
     }
+    // Once the first update of client "s" is done, another device renames it on the stand-in:
+    // the next update of "s" is refused as stale. `edited` tells whether that happened.
+    void letAnotherDeviceEditSAfterItsFirstUpdate(const LogCapture& log, bool& edited) {
+        engine().setConnectivity([this, &log, &edited] {
+            if (!edited && log.count("[SyncEngine] completed: UPDATE clients/s") == 1) {
+                edited = true;
+                dev::Condition c;
+                c.column = "id";
+                c.op = "eq";
+                c.value = QStringLiteral("s");
+                server->store().update("clients", caller(), {c}, Json{{"name", "theirs"}});
+            }
+            return ConnectivityState::online;
+        });
+    }
     // Counts the local database's commits into `counter` from now on; none stops counting.
     void countCommits(int* counter) {
         db->runBlocking([counter](SqlConnection& c) {
@@ -486,17 +501,7 @@ TEST_F(DrainTest, UpdatesAfterAnAcceptedChangeOfTheirRecordShareItsCommitUnlessO
     countCommits(&commits);
     LogCapture log;
     bool otherDeviceEdited = false;
-    engine().setConnectivity([&] {
-        if (!otherDeviceEdited && log.count("[SyncEngine] completed: UPDATE clients/s") == 1) {
-            otherDeviceEdited = true;
-            dev::Condition c;
-            c.column = "id";
-            c.op = "eq";
-            c.value = QStringLiteral("s");
-            server->store().update("clients", caller(), {c}, Json{{"name", "theirs"}});
-        }
-        return ConnectivityState::online;
-    });
+    letAnotherDeviceEditSAfterItsFirstUpdate(log, otherDeviceEdited);
     drain();
     countCommits(nullptr);
     engine().setConnectivity([] { return ConnectivityState::online; });
@@ -521,6 +526,39 @@ TEST_F(DrainTest, UpdatesAfterAnAcceptedChangeOfTheirRecordShareItsCommitUnlessO
               parseUtcDateTime(QString::fromStdString((*remote)["updated_at"].get<std::string>())));
     // Fourteen operations; a commit before each update of an accepted record would be at least nine.
     EXPECT_LE(commits, 5) << commits << " commits";
+}
+
+// An update sent while another record's bookkeeping runs, after an accepted change of its own
+// record, still has that change committed before it writes the record itself (refused as stale,
+// it pulls the stand-in's row): the pulled row stays.
+TEST_F(DrainTest, AnUpdateSentEarlyCommitsTheAcceptedChangeOfItsRecordBeforeWritingIt) {
+    serverInsert("clients", clientRow("s", userId, "s0"));
+    const Json stamp0 = (*serverRow("clients", "s"))["updated_at"];
+    exec("INSERT INTO clients (id, user_id, name, is_synced, updated_at) VALUES ('s', ?, 's0', 1, ?)",
+         {userId, QString::fromStdString(stamp0.get<std::string>())});
+    rawQueueRow("UPDATE", "clients", "s", Json{{"name", "mine1"}});
+    insertLocalClient("x", "x0");
+    rawQueueRow("INSERT", "clients", "x", clientRow("x", userId, "x0"));
+    rawQueueRow("INSERT", "clients", "y", clientRow("y", userId, "y0"));
+    rawQueueRow("UPDATE", "clients", "s", Json{{"name", "mine2"}, {"expected_updated_at", stamp0}});
+    engine().hooks().recordStaleConflict = [](QString, QString, Json, Json, Json) -> QCoro::Task<StaleConflictOutcome> {
+        co_return StaleConflictOutcome::kept;
+    };
+    LogCapture log;
+    bool otherDeviceEdited = false;
+    letAnotherDeviceEditSAfterItsFirstUpdate(log, otherDeviceEdited);
+    drain();
+    engine().setConnectivity([] { return ConnectivityState::online; });
+    ASSERT_TRUE(otherDeviceEdited);
+    EXPECT_TRUE(queue().empty());
+    EXPECT_TRUE(serverRow("clients", "x"));
+    EXPECT_TRUE(serverRow("clients", "y"));
+    const auto remote = serverRow("clients", "s");
+    EXPECT_EQ(remote->value("name", std::string()), "theirs");
+    const SqlResult local = query("SELECT name, updated_at FROM clients WHERE id = 's'");
+    EXPECT_EQ(local.value(0, u"name").toText(), "theirs");
+    EXPECT_EQ(parseUtcDateTime(local.value(0, u"updated_at").toText()),
+              parseUtcDateTime(QString::fromStdString((*remote)["updated_at"].get<std::string>())));
 }
 
 // A delete after accepted changes of its record goes in their commit with its local removal;
