@@ -4,7 +4,8 @@
 // memory (VmHWM) before and after the pull: pages are written as they come,
 // so the peak must not grow with the size of the account. In the same run a
 // bare loop fetches the same pages (same queries, plain network manager, each
-// page parsed for its last id) and the ratio pull / bare is printed.
+// page parsed for its last id), once before and once after the pull, and the ratio of the
+// pull's rate to the two bare loops' mean is printed.
 // QW_BENCH_PULL_ROWS overrides the number of rows; QW_DEVBACKEND the stand-in
 // program (default: the build tree's tools/devbackend).
 #include "backend/backend_client.h"
@@ -106,16 +107,21 @@ void BM_InitialPull(benchmark::State& state) {
     qw::AppDatabase db(qw::AppDatabaseOptions{dir.path() + "/local"});
     qw::InitialSync pull(&db, &client);
     for (auto _ : state) {
+        // Before and after: the machine's speed drifts over a run, and a loop on one side only
+        // would charge that drift to the pull.
         QElapsedTimer bareWall;
         bareWall.start();
         const qint64 bareRows = bareFetchAll(client, user);
-        const double bareSecs = double(bareWall.nsecsElapsed()) / 1e9;
+        const double bareBeforeSecs = double(bareWall.nsecsElapsed()) / 1e9;
         const double peakBefore = qw::bench::peakRssMiB();
         QElapsedTimer wall;
         wall.start();
         QCoro::waitFor(pull.pullAll());
         const double secs = double(wall.nsecsElapsed()) / 1e9;
         state.SetIterationTime(secs);
+        bareWall.restart();
+        const qint64 bareRowsAfter = bareFetchAll(client, user);
+        const double bareSecs = (bareBeforeSecs + double(bareWall.nsecsElapsed()) / 1e9) / 2;
         qint64 stored = 0;
         for (const auto& [table, share] : shares)
             stored += db.selectBlocking("SELECT COUNT(*) FROM " + table).at(0, 0).toInteger();
@@ -125,7 +131,8 @@ void BM_InitialPull(benchmark::State& state) {
         state.counters["peak_rss_mib_after"] = qw::bench::peakRssMiB();
         state.counters["bare_rows_per_second"] = double(bareRows) / bareSecs;
         state.counters["pull_to_bare_ratio"] = bareSecs / secs;
-        if (stored != seeded || bareRows != seeded) state.SkipWithError("not every seeded row was pulled");
+        if (stored != seeded || bareRows != seeded || bareRowsAfter != seeded)
+            state.SkipWithError("not every seeded row was pulled");
     }
     qw::BackendClient::setInstance(nullptr);
     qw::ConnectivityMonitor::setInstance(nullptr);

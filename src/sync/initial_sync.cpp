@@ -2,6 +2,7 @@
 
 #include "backend/backend_client.h"
 #include "backend/supabase_call.h"
+#include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/timestamps.h"
@@ -366,16 +367,24 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId) {
     // Ids of rows that failed in an earlier pull and came again in this one.
     QSet<QString> failedBefore;
     const QString failureKeyPrefix = userId + QStringLiteral("::") + table + QStringLiteral("::");
-    for (;;) {
-        std::function<QCoro::Task<Json>()> call = [c, table, userId, since, column, afterId]() {
+    const auto fetchPage = [c, table, userId, since, column](std::optional<Json> after) {
+        std::function<QCoro::Task<Json>()> call = [c, table, userId, since, column, after]() {
             QueryBuilder q = c->from(table);
             q.select(QStringLiteral("*")).eq(QStringLiteral("user_id"), Json(userId.toStdString()));
             if (since) q.gte(column, Json(since->toStdString()));
-            if (afterId) q.gt(QStringLiteral("id"), *afterId);
+            if (after) q.gt(QStringLiteral("id"), *after);
             q.order(QStringLiteral("id"), true, false).limit(kPageSize);
             return q.execute();
         };
-        QCoro::Task<Json> pageTask = supabaseCall<Json>(std::move(call));
+        return supabaseCall<Json>(std::move(call));
+    };
+    // The next page is asked for as soon as the last id of this one is known, and comes while
+    // this one is read and written: two pages at most are held.
+    std::optional<QCoro::Task<Json>> nextPage;
+    nextPage.emplace(fetchPage(afterId));
+    for (;;) {
+        QCoro::Task<Json> pageTask = std::move(*nextPage);
+        nextPage.reset();
         Json page = co_await std::move(pageTask);
         if (!page.is_array()) throw std::runtime_error(("unexpected answer for " + table).toStdString());
         const int received = int(page.size());
@@ -386,6 +395,13 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId) {
                 afterId.reset();  // ids ended (nulls sort last): nothing further to page through
             else
                 afterId = *lastId;
+        }
+        const bool more = received >= kPageSize && afterId.has_value();
+        if (more) {
+            nextPage.emplace(fetchPage(afterId));
+            // Its request starts from the event loop: let it go out before this page's work.
+            const AfterPostedEvents sent;
+            co_await sent;
         }
         std::vector<Json> keep;
         keep.reserve(page.size());
@@ -427,7 +443,7 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId) {
             protectedCount += result.protectedRows;
             for (Json& r : result.unstored) unstored.push_back(std::move(r));
         }
-        if (received < kPageSize || !afterId) break;
+        if (!more) break;
     }
     QStringList unstoredErrors;
     if (!unstored.empty()) {

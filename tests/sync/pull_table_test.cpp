@@ -89,8 +89,12 @@ TEST_F(PullFixture, PagesOf500AreAllTakenAndTheWatermarkComesFromBackendTime) {
     std::vector<Json> many(1250);
     for (int i = 0; i < 1250; ++i) many[i] = Json{{"name", "c" + std::to_string(i)}};
     seed("clients", many);
+    const int before = server->requestCount();
     await(syncB->pullTable("clients", userId));
     EXPECT_EQ(count(*dbB, "clients"), 1250);
+    // Three pages, each asked for once (the next one while the one before is written), none after
+    // the short one; before them the first ask is refused for the skewed clock and the session renewed.
+    EXPECT_EQ(server->requestCount() - before, 2 + 3);
 
     std::optional<Instant> newest;
     for (const Json& r : serverRows("clients")) {
@@ -110,8 +114,10 @@ TEST_F(PullFixture, ExactlyOnePageAndEmptyPullsLeaveNoWatermark) {
     std::vector<Json> rowsOf500(500);
     for (int i = 0; i < 500; ++i) rowsOf500[i] = Json{{"task", "t" + std::to_string(i)}};
     seed("todos", rowsOf500);
+    const int before = server->requestCount();
     await(syncB->pullTable("todos", userId));
     EXPECT_EQ(count(*dbB, "todos"), 500);
+    EXPECT_EQ(server->requestCount() - before, 2) << "a full page is followed by one more, empty";
     EXPECT_TRUE(watermark(*dbB, "todos").has_value());
 }
 
