@@ -2,22 +2,11 @@
 
 #include "data/sql_connection.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 namespace qw {
 
 DatabaseWorker::DatabaseWorker(Opener opener, Notifier notifier)
     : opener_(std::move(opener)), notifier_(std::move(notifier)) {
-    thread_ = std::thread([this] {
-        // A job posted by a thread that goes on working (the UI thread, a drain about to send
-        // its next request) must not take that thread's CPU from it: woken, the worker waits
-        // for a free CPU instead of preempting its waker. Without it a commit posted mid-drain
-        // held the drain for the commit's whole length. Only speed depends on it.
-        sched_param param{};
-        pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
-        loop();
-    });
+    thread_ = std::thread([this] { loop(); });
 }
 
 DatabaseWorker::~DatabaseWorker() {
