@@ -102,9 +102,10 @@ std::function<void(SqlConnection&)> writeRowJob(QString table, ColumnMap cols) {
 
 }  // namespace
 
-QCoro::Task<void> SyncEngine::backendTook() {
-    const auto next = std::exchange(afterBackendTook_, nullptr);
-    if (!next || !next()) co_return;
+QCoro::Task<void> SyncEngine::backendTook(qint64 operation) {
+    if (!afterBackendTook_ || afterBackendTook_->operation != operation) co_return;
+    const std::function<bool()> sendNext = std::exchange(afterBackendTook_, std::nullopt)->sendNext;
+    if (!sendNext()) co_return;
     const AfterPostedEvents nextStarts;
     co_await nextStarts;
 }
@@ -215,7 +216,7 @@ QCoro::Task<void> SyncEngine::applyInsert(const SyncQueueTableData& row, Json pa
         co_await hardDeleteLocal(row.tableName_, row.recordId);
         co_return;
     }
-    co_await backendTook();
+    co_await backendTook(row.id);
     const std::optional<QString> serverUpdatedAt = firstRowUpdatedAt(rows);
     co_await markSynced(row.tableName_, row.recordId, serverUpdatedAt);
     co_await writeBackRecordNo(row.tableName_, row.recordId, rows);
@@ -272,7 +273,7 @@ QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json pa
         }
         co_return;
     }
-    co_await backendTook();
+    co_await backendTook(row.id);
     const std::optional<QString> serverUpdatedAt = firstRowUpdatedAt(rows);
     co_await markSynced(table, id, serverUpdatedAt);
     const std::optional<QString> pushed = textOf(payload, "updated_at");
@@ -352,7 +353,7 @@ QCoro::Task<void> SyncEngine::applyDelete(const SyncQueueTableData& row, Json pa
             if (bucket && path) co_await removeStorageObject(*bucket, *path);
         }
 
-    co_await backendTook();
+    co_await backendTook(row.id);
     // The local row goes with the operation's removal from the queue (in the drain, in one
     // commit); while it cannot go, the delete is not done.
     if (!isSyncedTable(table)) co_return;

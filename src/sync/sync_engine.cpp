@@ -679,26 +679,27 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             const auto unhold = qScopeGuard([this, hold, key] {
                 if (hold) heldWriteBacks_.remove(key);
             });
-            afterBackendTook_ = [&]() -> bool {
-                if (started || ahead.empty() || readAgain.contains(ahead.front().first) || !ahead.front().second ||
-                    !isOnline())
-                    return false;
-                const SyncQueueTableData& next = *ahead.front().second;
-                const QString nextKey = next.tableName_ + QLatin1Char('/') + next.recordId;
-                if (!isRepeatableOperation(next.operation) || nextKey == key || heldWriteBacks_.contains(nextKey) ||
-                    (next.operation == QLatin1String("UPDATE") && blockedUpdates.contains(nextKey)))
-                    return false;
-                // Accepted work on its record: an update or delete may start its commit, when
-                // this operation does not hold that already.
-                const bool commitsFirst = accepted.keys.contains(nextKey);
-                if (commitsFirst && (!isUpdateOrDelete(next) || commitAcceptedFirst_)) return false;
-                if (commitsFirst) commitAcceptedFirst_ = commitAcceptedNow;
-                started.emplace(Started{ahead.front().first, next, nextKey, std::nullopt, commitsFirst});
-                ahead.pop_front();
-                heldWriteBacks_.insert(nextKey, {});
-                started->task.emplace(applyOp(started->row));
-                return true;
-            };
+            afterBackendTook_ = AfterBackendTook{
+                row->id, [&]() -> bool {
+                    if (started || ahead.empty() || readAgain.contains(ahead.front().first) || !ahead.front().second ||
+                        !isOnline())
+                        return false;
+                    const SyncQueueTableData& next = *ahead.front().second;
+                    const QString nextKey = next.tableName_ + QLatin1Char('/') + next.recordId;
+                    if (!isRepeatableOperation(next.operation) || nextKey == key || heldWriteBacks_.contains(nextKey) ||
+                        (next.operation == QLatin1String("UPDATE") && blockedUpdates.contains(nextKey)))
+                        return false;
+                    // Accepted work on its record: an update or delete may start its commit, when
+                    // this operation does not hold that already.
+                    const bool commitsFirst = accepted.keys.contains(nextKey);
+                    if (commitsFirst && (!isUpdateOrDelete(next) || commitAcceptedFirst_)) return false;
+                    if (commitsFirst) commitAcceptedFirst_ = commitAcceptedNow;
+                    started.emplace(Started{ahead.front().first, next, nextKey, std::nullopt, commitsFirst});
+                    ahead.pop_front();
+                    heldWriteBacks_.insert(nextKey, {});
+                    started->task.emplace(applyOp(started->row));
+                    return true;
+                }};
             std::exception_ptr error;
             try {
                 if (!applying) applying.emplace(applyOp(*row));
@@ -706,7 +707,7 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             } catch (...) {
                 error = std::current_exception();
             }
-            afterBackendTook_ = nullptr;
+            afterBackendTook_.reset();
             if (behind) {
                 QCoro::Task<void> settling = settleCommitBehind(*std::exchange(behind, std::nullopt), &blockedUpdates);
                 co_await std::move(settling);

@@ -330,13 +330,18 @@ private:
     QHash<QString, std::vector<WriteBack>> heldWriteBacks_;
     // Set while an update runs whose record has accepted work not yet committed: starts that commit.
     std::function<QCoro::Task<AcceptedCommit>()> commitAcceptedFirst_;
-    // Set by the drain while an operation runs: called once the backend has taken the operation
-    // (every request of it answered), before its local bookkeeping. The drain may send the next
-    // operation from there.
-    std::function<bool()> afterBackendTook_;
-    // When the drain sent the next operation, its request starts (from the event loop) before
-    // the caller goes on.
-    QCoro::Task<void> backendTook();
+    // Set by the drain while one of its operations runs: called once the backend has taken that
+    // operation (every request of it answered), before its local bookkeeping. The drain may send
+    // the next operation from there. An operation applied outside the drain meanwhile (a record
+    // pushed at once, a stuck record retried) does not call it.
+    struct AfterBackendTook {
+        qint64 operation = 0;
+        std::function<bool()> sendNext;
+    };
+    std::optional<AfterBackendTook> afterBackendTook_;
+    // When the drain sent the next operation after `operation`, its request starts (from the
+    // event loop) before the caller goes on.
+    QCoro::Task<void> backendTook(qint64 operation);
     bool initialized_ = false;
     std::optional<QString> userId_;
     bool fullSyncRunning_ = false;

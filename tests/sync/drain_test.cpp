@@ -2,6 +2,8 @@
 // dead letters, user scoping and exactly-once delivery.
 #include "sync_fixture.h"
 
+#include "support/wait_until.h"
+
 #include "sync/offline_queue.h"
 #include "sync/stuck_records.h"
 #include "sync/sync_queue_store.h"
@@ -629,6 +631,39 @@ TEST_F(DrainTest, AnOperationSentBeforeTheBookkeepingOfAFailingOneIsStillApplied
     drain();
     EXPECT_EQ(query("SELECT is_synced FROM clients WHERE id = 'n0'").value(0, u"is_synced").toInteger(), 1);
     EXPECT_EQ(serverRow("clients", "n0")->value("name", std::string()), "v1");
+}
+
+// An operation applied outside the drain while the drain's is out (a record pushed at once)
+// does not let the drain send its next one early: the drain's next goes out only after the
+// answer to its own.
+TEST_F(DrainTest, AnOperationAppliedBesideTheDrainDoesNotSendTheDrainsNextOne) {
+    // z first: a and b are then read ahead together, b ready to go early once a is answered.
+    rawQueueRow("INSERT", "todos", "z", Json{{"id", "z"}, {"user_id", userId.toStdString()}, {"task", "z"}});
+    insertLocalClient("a", "a0");
+    rawQueueRow("INSERT", "clients", "a", clientRow("a", userId, "a0"));
+    insertLocalClient("b", "b0");
+    rawQueueRow("INSERT", "clients", "b", clientRow("b", userId, "b0"));
+    delayNext(QStringLiteral("POST"), QStringLiteral("/rest/v1/clients"), 800);
+    const int before = server->requestCount();
+    QCoro::Task<void> draining = engine().drainPendingOps();
+    ASSERT_TRUE(test::waitUntil([&] { return server->requestCount() - before >= 2; }));
+    SyncQueueTableData beside;
+    beside.id = 1000000;
+    beside.userId = userId;
+    beside.tableName_ = QStringLiteral("todos");
+    beside.recordId = QStringLiteral("t");
+    beside.operation = QStringLiteral("INSERT");
+    beside.payload =
+        QString::fromStdString(Json{{"id", "t"}, {"user_id", userId.toStdString()}, {"task", "call back"}}.dump());
+    await(engine().applyOp(beside));
+    EXPECT_TRUE(serverRow("todos", "t"));
+    test::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(server->requestCount() - before, 3) << "the drain's b went out before its a was answered";
+    await(std::move(draining));
+    EXPECT_TRUE(serverRow("clients", "a"));
+    EXPECT_TRUE(serverRow("clients", "b"));
+    EXPECT_TRUE(serverRow("todos", "z"));
+    EXPECT_TRUE(queue().empty());
 }
 
 // A thousand changes while the backend refuses 30% of requests at random.

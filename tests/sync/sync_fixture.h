@@ -199,6 +199,14 @@ public:
     }
 
     // A REST error answer for the next request whose path holds `path`.
+    // The next request of `method` to a path containing `path` is answered `ms` late.
+    void delayNext(const QString& method, const QString& path, int ms) {
+        dev::Fault f;
+        f.method = method;
+        f.pathContains = path;
+        f.delayMs = ms;
+        server->injectFault(f);
+    }
     void failNext(const QString& path, int status, const QString& code, const QString& message,
                   const QString& method = {}) {
         dev::Fault f;
