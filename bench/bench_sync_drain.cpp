@@ -3,11 +3,13 @@
 // process so that the client's CPU time can be told apart, and in the same
 // run a bare sequential loop of the same requests (plain QNetworkAccessManager,
 // same methods, paths, headers and bodies, other record ids) against the same
-// stand-in, once before and once after the drain. Reports the rates, the ratio of the drain's
-// to the two bare loops' mean and the client's CPU time per operation: the drain should be
-// limited by the wire, not the client.
-// QW_BENCH_SYNC_OPS overrides the number of operations; QW_DEVBACKEND the
-// stand-in program (default: the build tree's tools/devbackend).
+// stand-in, once before and once after the drain. Reports the rates, the ratio
+// of the drain's to the two bare loops' mean and the client's CPU time per
+// operation, each the median of three such rounds: the drain should be limited
+// by the wire, not the client.
+// QW_BENCH_SYNC_OPS overrides the number of operations, QW_BENCH_SYNC_ROUNDS
+// the number of rounds; QW_DEVBACKEND the stand-in program (default: the build
+// tree's tools/devbackend).
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "backend/postgrest_query.h"
@@ -27,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -66,6 +69,15 @@ qw::QueryBuilder requestFor(qw::BackendClient& client, const Change& c) {
         q.remove().eq(QStringLiteral("id"), c.id.toStdString());
     return q;
 }
+
+// One round: a bare loop, the drain, a bare loop.
+struct Round {
+    double drainRate = 0;
+    double bareRate = 0;
+    double drainCpuMs = 0;
+    double bareCpuMs = 0;
+    int bareFailed = 0;
+};
 
 struct LoopFigures {
     double seconds = 0;
@@ -113,50 +125,70 @@ void BM_DrainQueuedOperations(benchmark::State& state) {
     engine.setBackend(&client);
     engine.setConnectivity([] { return qw::ConnectivityState::online; });
 
+    const int rounds =
+        qEnvironmentVariableIsSet("QW_BENCH_SYNC_ROUNDS") ? qEnvironmentVariableIntValue("QW_BENCH_SYNC_ROUNDS") : 3;
     for (auto _ : state) {
-        // The bare loop runs before and after the drain and their mean is the rate compared: the
-        // machine's speed drifts over a run of seconds, and one loop before the drain would
-        // charge that drift to the drain.
-        const LoopFigures bareBefore = bareLoop(client, user, total, QStringLiteral("b"));
-        db.runBlocking([&](qw::SqlConnection& c) {
-            c.inSavepoint([&] {
-                const QString now = QStringLiteral("2026-01-01T00:00:00.000Z");
-                for (int i = 0; i < total; ++i) {
-                    const Change change = changeAt(i, QStringLiteral("c"), user);
-                    if (change.op == QLatin1String("INSERT"))
-                        c.execute("INSERT INTO clients (id, user_id, name, is_synced) VALUES (?, ?, 'Client', 0)",
-                                  {change.id, user});
-                    c.execute("INSERT INTO sync_queue (user_id, table_name, record_id, operation, payload, op_id, "
-                              "priority, retry_count, created_at) VALUES (?, 'clients', ?, ?, ?, ?, 5, 0, ?)",
-                              {user, change.id, change.op, QString::fromStdString(change.payload.dump()),
-                               QUuid::createUuid().toString(QUuid::WithoutBraces), now});
-                }
+        std::vector<Round> done;
+        double drainSeconds = 0;
+        qint64 left = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const QString tag = QString::number(round);
+            // The bare loop runs before and after the drain and their mean is the rate compared: the
+            // machine's speed drifts over a run of seconds, and one loop before the drain would
+            // charge that drift to the drain.
+            const LoopFigures bareBefore = bareLoop(client, user, total, QStringLiteral("b") + tag + QLatin1Char('-'));
+            db.runBlocking([&](qw::SqlConnection& c) {
+                c.inSavepoint([&] {
+                    const QString now = QStringLiteral("2026-01-01T00:00:00.000Z");
+                    for (int i = 0; i < total; ++i) {
+                        const Change change = changeAt(i, QStringLiteral("c") + tag + QLatin1Char('-'), user);
+                        if (change.op == QLatin1String("INSERT"))
+                            c.execute("INSERT INTO clients (id, user_id, name, is_synced) VALUES (?, ?, 'Client', 0)",
+                                      {change.id, user});
+                        c.execute("INSERT INTO sync_queue (user_id, table_name, record_id, operation, payload, op_id, "
+                                  "priority, retry_count, created_at) VALUES (?, 'clients', ?, ?, ?, ?, 5, 0, ?)",
+                                  {user, change.id, change.op, QString::fromStdString(change.payload.dump()),
+                                   QUuid::createUuid().toString(QUuid::WithoutBraces), now});
+                    }
+                });
             });
-        });
-        QElapsedTimer wall;
-        wall.start();
-        const double cpu0 = cpuSeconds();
-        QCoro::waitFor(engine.drainPendingOps());
-        const double cpu = cpuSeconds() - cpu0;
-        const double secs = double(wall.nsecsElapsed()) / 1e9;
-        const LoopFigures bareAfter = bareLoop(client, user, total, QStringLiteral("a"));
-        LoopFigures bare;
-        bare.seconds = (bareBefore.seconds + bareAfter.seconds) / 2;
-        bare.cpuSeconds = (bareBefore.cpuSeconds + bareAfter.cpuSeconds) / 2;
-        bare.failed = bareBefore.failed + bareAfter.failed;
-        state.SetIterationTime(secs);
-        const qint64 left = db.selectBlocking("SELECT COUNT(*) AS c FROM sync_queue").value(0, u"c").toInteger();
+            QElapsedTimer wall;
+            wall.start();
+            const double cpu0 = cpuSeconds();
+            QCoro::waitFor(engine.drainPendingOps());
+            const double cpu = cpuSeconds() - cpu0;
+            const double secs = double(wall.nsecsElapsed()) / 1e9;
+            const LoopFigures bareAfter = bareLoop(client, user, total, QStringLiteral("a") + tag + QLatin1Char('-'));
+            left += db.selectBlocking("SELECT COUNT(*) AS c FROM sync_queue").value(0, u"c").toInteger();
+            drainSeconds += secs;
+            done.push_back(Round{total / secs, 2.0 * total / (bareBefore.seconds + bareAfter.seconds),
+                                 1000.0 * cpu / double(total),
+                                 1000.0 * (bareBefore.cpuSeconds + bareAfter.cpuSeconds) / 2 / double(total),
+                                 bareBefore.failed + bareAfter.failed});
+        }
+        state.SetIterationTime(drainSeconds);
+        // The median round: one round that met a slow spell of the machine does not decide.
+        const auto median = [&done](double Round::*field) {
+            std::vector<double> v;
+            for (const Round& r : done) v.push_back(r.*field);
+            std::sort(v.begin(), v.end());
+            return v.empty() ? 0.0 : v[v.size() / 2];
+        };
+        std::vector<double> ratios;
+        for (const Round& r : done) ratios.push_back(r.drainRate / r.bareRate);
+        std::sort(ratios.begin(), ratios.end());
+        int failed = 0;
+        for (const Round& r : done) failed += r.bareFailed;
         state.counters["ops"] = total;
-        state.counters["ops_per_second"] = double(total) / secs;
-        state.counters["client_cpu_share"] = cpu / secs;
-        state.counters["client_cpu_ms_per_op"] = 1000.0 * cpu / double(total);
+        state.counters["rounds"] = rounds;
+        state.counters["ops_per_second"] = median(&Round::drainRate);
+        state.counters["bare_ops_per_second"] = median(&Round::bareRate);
+        state.counters["client_cpu_ms_per_op"] = median(&Round::drainCpuMs);
+        state.counters["bare_cpu_ms_per_op"] = median(&Round::bareCpuMs);
         state.counters["left_in_queue"] = double(left);
-        state.counters["bare_ops_per_second"] = double(total) / bare.seconds;
-        state.counters["bare_before_ops_per_second"] = double(total) / bareBefore.seconds;
-        state.counters["bare_after_ops_per_second"] = double(total) / bareAfter.seconds;
-        state.counters["bare_cpu_ms_per_op"] = 1000.0 * bare.cpuSeconds / double(total);
-        state.counters["bare_failed"] = bare.failed;
-        state.counters["drain_to_bare_ratio"] = (double(total) / secs) / (double(total) / bare.seconds);
+        state.counters["bare_failed"] = failed;
+        state.counters["drain_to_bare_ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+        state.counters["lowest_round_ratio"] = ratios.empty() ? 0.0 : ratios.front();
     }
     qw::SyncEngine::resetInstance();
     qw::BackendClient::setInstance(nullptr);

@@ -7,13 +7,17 @@
 #include "core/async.h"
 #include "core/log.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QDateTime>
+#include <QIODevice>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSet>
 #include <QUrl>
+#include <cstring>
 
 namespace qw {
 
@@ -85,6 +89,32 @@ QSet<const BackendClient*>& closingClients() {
     static QSet<const BackendClient*> clients;
     return clients;
 }
+
+// A request body that says when the network thread has taken all of it. The network thread
+// reads it through this thread, in the reply's own handler: the hand-over is announced from
+// the event loop, after that handler has passed the data on.
+class HandedOverBody : public QIODevice {
+public:
+    HandedOverBody(QByteArray body, BodyHandOver* handOver) : body_(std::move(body)), handOver_(handOver) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return body_.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 n = qBound<qint64>(0, body_.size() - pos(), maxSize);
+        std::memcpy(data, body_.constData() + pos(), size_t(n));
+        if (pos() + n >= body_.size() && handOver_)
+            QMetaObject::invokeMethod(handOver_, &BodyHandOver::finish, Qt::QueuedConnection);
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray body_;
+    QPointer<BodyHandOver> handOver_;
+};
 
 struct ReplyDeleter {
     void operator()(QNetworkReply* r) const {
@@ -185,11 +215,24 @@ QCoro::Task<HttpResult> BackendClient::send(QString method, QString pathAndQuery
     // An empty POST must still say so, or the server waits for a body.
     if (body.isEmpty() && method != QLatin1String("GET") && method != QLatin1String("HEAD"))
         req.setHeader(QNetworkRequest::ContentLengthHeader, 0);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(nam_.sendCustomRequest(req, method.toLatin1(), body));
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply;
+    if (body.isEmpty()) {
+        reply.reset(nam_.sendCustomRequest(req, method.toLatin1(), body));
+    } else {
+        lastBody_ = std::make_shared<BodyHandOver>();
+        req.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        auto* device = new HandedOverBody(body, lastBody_.get());
+        reply.reset(nam_.sendCustomRequest(req, method.toLatin1(), device));
+        device->setParent(reply.get());
+    }
     const auto bound = timeout.value_or(requestTimeout());
     bool timedOut = false;
     bool answered = false;
     QNetworkReply* raw = reply.get();
+    if (!body.isEmpty()) {
+        connect(raw, &QNetworkReply::finished, lastBody_.get(), &BodyHandOver::finish);
+        connect(raw, &QObject::destroyed, lastBody_.get(), &BodyHandOver::finish, Qt::QueuedConnection);
+    }
     connect(raw, &QNetworkReply::metaDataChanged, raw, [&answered] { answered = true; });
     // One deadline for the whole transfer: a server that trickles bytes must
     // not hold the caller for ever.
@@ -209,6 +252,9 @@ QCoro::Task<HttpResult> BackendClient::send(QString method, QString pathAndQuery
         connect(&*timer, &QTimer::timeout, raw, giveUp);
         timer->start(bound);
     }
+    // A reply with a body starts from the event loop; started here, its request goes out
+    // while the caller goes on with what it does after sending.
+    if (!body.isEmpty()) QCoreApplication::sendPostedEvents(raw, QEvent::MetaCall);
     co_await raw;
     if (timer) timer->stop();
     // Cancelled by the closing client: says nothing about the server.

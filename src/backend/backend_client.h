@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace qw {
 
@@ -69,6 +70,27 @@ public:
 private:
     std::optional<std::chrono::milliseconds> previous_;
     std::shared_ptr<RequestDeadline> previousDeadline_;
+};
+
+// A request's body reaches the network thread through the thread that sent it: once the
+// request starts there, the network thread asks this one for it. Work done right after
+// sending holds the request up for as long as it runs; a caller with work to do waits for
+// the hand-over first.
+class BodyHandOver : public QObject {
+    Q_OBJECT
+public:
+    bool done() const { return done_; }
+    // Sent, or the request ended without sending it.
+    void finish() {
+        if (std::exchange(done_, true)) return;
+        emit handedOver();
+    }
+
+signals:
+    void handedOver();
+
+private:
+    bool done_ = false;
 };
 
 class BackendClient : public QObject {
@@ -154,6 +176,8 @@ public:
                                  std::shared_ptr<RequestDeadline> deadline = {});
 
     QNetworkAccessManager& network() { return nam_; }
+    // The hand-over of the body of the latest request sent with one (none before the first).
+    std::shared_ptr<BodyHandOver> lastBodyHandOver() const { return lastBody_; }
 
 signals:
     void authStateChanged(qw::AuthEvent event);
@@ -192,6 +216,7 @@ private:
     QTimer autoRefreshTimer_;
     SignOutReason lastSignOutReason_ = SignOutReason::other;
     std::unique_ptr<RealtimeClient> realtime_;
+    std::shared_ptr<BodyHandOver> lastBody_;
 };
 
 }  // namespace qw

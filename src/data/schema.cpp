@@ -179,6 +179,12 @@ std::optional<QString> readText(const SqlValue& v) {
     return v.toText();
 }
 
+std::optional<QString> readText(SqlValue&& v) {
+    if (v.isNull()) return std::nullopt;
+    if (v.isText()) return std::move(v).takeText();
+    return v.toText();
+}
+
 std::optional<qint64> readInteger(const SqlValue& v, const QString& prefix, const QString& name) {
     switch (v.type()) {
     case SqlValue::Type::Null: return std::nullopt;

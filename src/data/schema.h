@@ -262,15 +262,17 @@ template <class T> Json jsonValue(const std::optional<T>& v) { return v ? jsonVa
 
 // Stored value -> field value by column kind; nullopt for NULL.
 std::optional<QString> readText(const SqlValue& v);
+// A cell read off a statement is a temporary: its text is moved out, not shared.
+std::optional<QString> readText(SqlValue&& v);
 // prefix/name only name the column in an error.
 std::optional<qint64> readInteger(const SqlValue& v, const QString& prefix, const QString& name);
 std::optional<double> readReal(const SqlValue& v, const QString& prefix, const QString& name);
 std::optional<bool> readBoolean(const SqlValue& v);
 
-template <ColumnKind K>
-std::optional<KindType<K>> readCell(const SqlValue& v, const QString& prefix, const QString& name) {
+template <ColumnKind K, class V>
+std::optional<KindType<K>> readCell(V&& v, const QString& prefix, const QString& name) {
     if constexpr (K == ColumnKind::Text)
-        return readText(v);
+        return readText(std::forward<V>(v));
     else if constexpr (K == ColumnKind::Integer)
         return readInteger(v, prefix, name);
     else if constexpr (K == ColumnKind::Real)

@@ -41,6 +41,7 @@ public:
     qint64 integer() const { return std::get<qint64>(v_); }
     double real() const { return std::get<double>(v_); }
     const QString& text() const { return std::get<QString>(v_); }
+    QString takeText() && { return std::get<QString>(std::move(v_)); }
 
     // Lenient readers for code that knows what it stored.
     qint64 toInteger() const;

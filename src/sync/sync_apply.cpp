@@ -19,6 +19,7 @@
 #include "sync/sync_values.h"
 #include "sync/synced_tables.h"
 
+#include <QCoroSignal>
 #include <QUrl>
 
 namespace qw {
@@ -26,6 +27,8 @@ namespace qw {
 namespace {
 
 const QString kApplyTag = QStringLiteral("[SyncEngine] ");
+// A body not handed over by then (a connection still being made) does not hold the bookkeeping longer.
+constexpr std::chrono::milliseconds kBodyHandOverWait{50};
 
 bool isNoRowAnswer(const RestError& e) {
     return e.code() == QLatin1String("PGRST116") || e.message().contains(QLatin1String("0 rows"));
@@ -105,7 +108,16 @@ std::function<void(SqlConnection&)> writeRowJob(QString table, ColumnMap cols) {
 QCoro::Task<void> SyncEngine::backendTook(qint64 operation) {
     if (!afterBackendTook_ || afterBackendTook_->operation != operation) co_return;
     const std::function<bool()> sendNext = std::exchange(afterBackendTook_, std::nullopt)->sendNext;
+    const std::shared_ptr<BodyHandOver> before = backend().lastBodyHandOver();
     if (!sendNext()) co_return;
+    // The next request's body goes to the network thread through this one: the bookkeeping
+    // that follows waits until it has, or the request would wait behind it.
+    const std::shared_ptr<BodyHandOver> sent = backend().lastBodyHandOver();
+    if (sent && sent != before && !sent->done()) {
+        auto handedOver = qCoro(sent.get(), &BodyHandOver::handedOver, kBodyHandOverWait);
+        co_await std::move(handedOver);
+        co_return;
+    }
     const AfterPostedEvents nextStarts;
     co_await nextStarts;
 }

@@ -245,5 +245,29 @@ TEST_F(RestWriteTest, RemoteProceduresOfSignInAndSessionChecks) {
     }
 }
 
+// The sync drain does its bookkeeping once the next request's body is with the network
+// thread: that hand-over must come while the answer is still outstanding, and a request
+// sent this way still carries its whole body.
+TEST_F(RestWriteTest, ARequestsBodyIsHandedOverBeforeItsAnswerComes) {
+    dev::Fault slow;
+    slow.method = "POST";
+    slow.pathContains = "/rest/v1/clients";
+    slow.delayMs = 800;
+    server->injectFault(slow);
+    const std::string notes(100000, 'n');  // more than the network thread takes at once
+    const std::shared_ptr<BodyHandOver> before = client->lastBodyHandOver();
+    QCoro::Task<Json> inserting =
+        client->from("clients").insert(Json{{"id", "handed"}, {"name", "Body"}, {"notes", notes}}).select().execute();
+    const std::shared_ptr<BodyHandOver> sent = client->lastBodyHandOver();
+    ASSERT_TRUE(sent);
+    ASSERT_NE(sent, before);
+    EXPECT_TRUE(waitUntil([&] { return sent->done(); }, 5000));
+    EXPECT_FALSE(inserting.isReady()) << "the hand-over waited for the answer";
+    const Json rows = run(std::move(inserting));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["name"], "Body");
+    EXPECT_EQ(rows[0]["notes"].get<std::string>().size(), notes.size());
+}
+
 }  // namespace
 }  // namespace qw::testing
