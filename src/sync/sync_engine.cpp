@@ -556,13 +556,22 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
         return task;
     };
     std::optional<CommitBehind> behind;
+    // The next batch, listed as soon as this one is listed to its end (see below).
+    std::optional<QCoro::Task<std::vector<SyncQueueTableData>>> listedEarly;
     std::exception_ptr listingFailed;
     bool stopped = false;
     while (!stopped && isOnline()) {
         std::vector<SyncQueueTableData> batch;
         try {
-            QCoro::Task<std::vector<SyncQueueTableData>> listing = store.nextBatch(*user, afterPriority, afterId);
-            batch = co_await std::move(listing);
+            std::optional<QCoro::Task<std::vector<SyncQueueTableData>>> early = std::move(listedEarly);
+            listedEarly.reset();
+            if (early) batch = co_await std::move(*early);
+            // Listed again when the early listing found nothing: an operation queued since then
+            // still goes out in this pass.
+            if (batch.empty()) {
+                QCoro::Task<std::vector<SyncQueueTableData>> listing = store.nextBatch(*user, afterPriority, afterId);
+                batch = co_await std::move(listing);
+            }
         } catch (...) {
             // What was accepted is still committed below.
             listingFailed = std::current_exception();
@@ -784,6 +793,11 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                     for (const size_t at : picked) ids.push_back(batch[at].id);
                     reading.emplace(readOperations(std::move(ids)));
                 }
+                // Every operation of the batch is picked: the next batch starts after the last one
+                // listed whatever happens to these, so it is listed now, before the commit (which
+                // removes only operations before it), not after it when the batch is done.
+                if (!listedEarly && nextListed >= batch.size())
+                    listedEarly.emplace(store.nextBatch(*user, afterPriority, afterId));
                 AcceptedCommit committed;
                 if (commitNow && !error && isRepeatableOperation(row->operation)) {
                     // Left to the worker while the next operation is out; read when that one is back.

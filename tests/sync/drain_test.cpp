@@ -133,6 +133,32 @@ TEST_F(DrainTest, TakesBatchesOfAHundredByPriorityThenQueueOrder) {
     EXPECT_TRUE(queue().empty());
 }
 
+// The next batch is listed while the last operations of the one before are still out; a change
+// queued after that listing, before the batch is done, still goes out in the same pass.
+TEST_F(DrainTest, AChangeQueuedWhileTheLastBatchRunsGoesOutInTheSamePass) {
+    for (int i = 0; i < SyncQueueStore::kBatchSize; ++i) {
+        const QString id = QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0'));
+        enqueue("INSERT", clientRow(id, userId, id), id, "clients");
+    }
+    LogCapture log;
+    std::optional<QCoro::Task<void>> late;
+    // Asked after every operation.
+    engine().setConnectivity([&] {
+        if (!late && log.count("[SyncEngine] completed: INSERT clients/c095") == 1)
+            late.emplace(OfflineQueue::instance().enqueue("INSERT", clientRow("late", userId, "Late"), "late",
+                                                          "clients", userId, false, std::nullopt));
+        return ConnectivityState::online;
+    });
+    drain();
+    ASSERT_TRUE(late);
+    await(std::move(*late));
+    engine().setConnectivity([] { return ConnectivityState::online; });
+    EXPECT_EQ(log.matching("[SyncEngine] draining "),
+              (QStringList{"[SyncEngine] draining 100 pending ops", "[SyncEngine] draining 1 pending ops"}));
+    EXPECT_TRUE(serverRow("clients", "late"));
+    EXPECT_TRUE(queue().empty());
+}
+
 // A batch is read off the queue's priority index up to its limit: the queue is not sorted
 // whole for every hundred operations.
 TEST_F(DrainTest, ABatchIsReadInQueueOrderOffTheIndex) {
