@@ -125,6 +125,18 @@ public:
         lastTable_.clear();
     }
 
+    // One statement that, failing, undoes only itself, as it would inside a savepoint of its own:
+    // SQLite backs out a failed statement alone, so no savepoint is opened for it.
+    int executeAlone(const QString& sql, const SqlParams& params) {
+        const QSet<QString> before = changed_;
+        try {
+            return execute(sql, params);
+        } catch (...) {
+            restoreChangedTables(before);
+            throw;
+        }
+    }
+
     // Runs fn inside a savepoint: joins an open transaction, or is its own
     // transaction when none is open. Any failure undoes all of fn and rethrows.
     template <class F> auto inSavepoint(F&& fn) -> decltype(fn()) {

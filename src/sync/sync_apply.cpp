@@ -585,11 +585,15 @@ QCoro::Task<SyncEngine::AcceptedCommit> SyncEngine::commitAccepted(std::vector<W
                 bool written = false;
                 for (const WriteBack::Attempt& a : w.attempts) {
                     try {
-                        c.inSavepoint([&] {
-                            c.execute(a.sql, a.params);
-                            if (!a.findsNothing.isEmpty() && !c.select(a.findsNothing, a.params).isEmpty())
-                                throw std::runtime_error(w.failsOperation.toStdString());
-                        });
+                        if (a.findsNothing.isEmpty()) {
+                            c.executeAlone(a.sql, a.params);
+                        } else {
+                            c.inSavepoint([&] {
+                                c.execute(a.sql, a.params);
+                                if (!c.select(a.findsNothing, a.params).isEmpty())
+                                    throw std::runtime_error(w.failsOperation.toStdString());
+                            });
+                        }
                         written = true;
                         break;
                     } catch (...) {
@@ -611,7 +615,7 @@ QCoro::Task<SyncEngine::AcceptedCommit> SyncEngine::commitAccepted(std::vector<W
                     continue;
                 }
                 try {
-                    c.inSavepoint([&] { c.execute(QStringLiteral("DELETE FROM sync_queue WHERE id = ?"), {id}); });
+                    c.executeAlone(QStringLiteral("DELETE FROM sync_queue WHERE id = ?"), {id});
                 } catch (...) {
                     out.failedRemovals.emplace_back(id, std::current_exception());
                 }

@@ -104,9 +104,8 @@ BackendClient& SyncEngine::backend() const {
 
 std::optional<QString> SyncEngine::currentUserId() const {
     if (!hasBackend()) return std::nullopt;
-    const auto user = backend().currentUser();
-    if (!user || user->id.isEmpty()) return std::nullopt;
-    return user->id;
+    // Asked for every operation: the id only, not a copy of the whole user.
+    return currentUserIdOf(&backend());
 }
 
 SyncQueueStore& SyncEngine::queueStore() {

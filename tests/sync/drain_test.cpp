@@ -626,6 +626,35 @@ TEST_F(DrainTest, DeletesShareTheCommitOfTheirRecordsChangesAndFailWhileTheLocal
     EXPECT_LE(commits, 3) << commits << " commits";
 }
 
+// In the commit several accepted operations share, a write-back or a removal from the queue that
+// fails undoes only itself, its own side effects included; the others are kept.
+TEST_F(DrainTest, AFailingWriteBackOrRemovalInTheSharedCommitUndoesOnlyItself) {
+    for (const char* id : {"a", "bad", "b", "stays", "c"}) {
+        insertLocalClient(id, "v0");
+        rawQueueRow("INSERT", "clients", id, clientRow(id, userId, "v0"));
+    }
+    // Marking "bad" synced first renames "a", then fails.
+    exec("CREATE TRIGGER fail_bad AFTER UPDATE OF is_synced ON clients WHEN new.id = 'bad' BEGIN "
+         "UPDATE clients SET name = 'touched' WHERE id = 'a'; SELECT RAISE(ABORT, 'refused'); END");
+    exec("CREATE TRIGGER keep_stays BEFORE DELETE ON sync_queue WHEN old.record_id = 'stays' BEGIN "
+         "SELECT RAISE(ABORT, 'kept'); END");
+    LogCapture log;
+    drain();
+    for (const char* id : {"a", "bad", "b", "stays", "c"}) EXPECT_TRUE(serverRow("clients", id)) << id;
+    const SqlResult local = query("SELECT id, name, is_synced FROM clients ORDER BY id");
+    QStringList rows;
+    for (int i = 0; i < local.rowCount(); ++i)
+        rows << local.value(i, u"id").toText() + QLatin1Char(' ') + local.value(i, u"name").toText() +
+                    QLatin1Char(' ') + QString::number(local.value(i, u"is_synced").toInteger());
+    EXPECT_EQ(rows, (QStringList{"a v0 1", "b v0 1", "bad v0 0", "c v0 1", "stays v0 1"}));
+    EXPECT_GE(log.count("[SyncEngine] markSynced skipped for clients/bad: "), 1);
+    const auto queued = queue();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].recordId, "stays");
+    EXPECT_EQ(queued[0].retryCount, 1);
+    EXPECT_TRUE(db->dao<SyncDao>().inFlightOpIds().isEmpty());
+}
+
 // The next operation goes out as soon as the backend took the one before, while that one's
 // bookkeeping runs: when that bookkeeping then fails (the delete's local row stays), the one
 // sent early is still applied and written back, and nothing stays marked or held.
