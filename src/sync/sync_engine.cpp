@@ -554,7 +554,21 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
         for (const qint64 id : taken.ids) dao.releaseInFlight(id);
         return task;
     };
-    std::optional<CommitBehind> behind;
+    // Commits left to the worker while the drain goes on, oldest first; each is read once the
+    // worker is done with it, or when a second one is waiting, so the drain does not wait for
+    // a commit that is still being written.
+    std::deque<CommitBehind> behind;
+    const auto takeBehind = [&behind] {
+        CommitBehind oldest = std::move(behind.front());
+        behind.pop_front();
+        return oldest;
+    };
+    // How many of the oldest commits left behind write back the record (0: none does).
+    const auto behindUpTo = [&behind](const QString& key) {
+        for (size_t i = behind.size(); i > 0; --i)
+            if (behind[i - 1].keys.contains(key)) return i;
+        return size_t(0);
+    };
     // The next batch, listed as soon as this one is listed to its end (see below).
     std::optional<QCoro::Task<std::vector<SyncQueueTableData>>> listedEarly;
     std::exception_ptr listingFailed;
@@ -662,6 +676,12 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                 continue;
             }
             const QString key = row->tableName_ + QLatin1Char('/') + row->recordId;
+            // A commit still out that writes its record is read first: a removal it failed is
+            // recorded before anything else of the record goes.
+            for (size_t n = applying ? 0 : behindUpTo(key); n > 0; --n) {
+                QCoro::Task<void> settling = settleCommitBehind(takeBehind(), &blockedUpdates);
+                co_await std::move(settling);
+            }
             // What was accepted on its record is committed before it runs: it may write the record
             // itself. An update or delete writes only its own write-backs, which follow those in the
             // commit, unless it takes a way that writes directly: that way commits them first.
@@ -695,7 +715,8 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                     const SyncQueueTableData& next = *ahead.front().second;
                     const QString nextKey = next.tableName_ + QLatin1Char('/') + next.recordId;
                     if (!isRepeatableOperation(next.operation) || nextKey == key || heldWriteBacks_.contains(nextKey) ||
-                        (next.operation == QLatin1String("UPDATE") && blockedUpdates.contains(nextKey)))
+                        (next.operation == QLatin1String("UPDATE") && blockedUpdates.contains(nextKey)) ||
+                        behindUpTo(nextKey) > 0)
                         return false;
                     // Accepted work on its record: an update or delete may start its commit, when
                     // this operation does not hold that already.
@@ -716,8 +737,8 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                 error = std::current_exception();
             }
             afterBackendTook_.reset();
-            if (behind) {
-                QCoro::Task<void> settling = settleCommitBehind(*std::exchange(behind, std::nullopt), &blockedUpdates);
+            while (!behind.empty() && (behind.front().commit.isReady() || behind.size() > 1)) {
+                QCoro::Task<void> settling = settleCommitBehind(takeBehind(), &blockedUpdates);
                 co_await std::move(settling);
             }
             std::vector<WriteBack> held;
@@ -799,8 +820,9 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                     listedEarly.emplace(store.nextBatch(*user, afterPriority, afterId));
                 AcceptedCommit committed;
                 if (commitNow && !error && isRepeatableOperation(row->operation)) {
-                    // Left to the worker while the next operation is out; read when that one is back.
-                    behind.emplace(CommitBehind{commitAcceptedNow(), *row});
+                    // Left to the worker while the next operations go out; read once it is written.
+                    QSet<QString> keys = accepted.keys;
+                    behind.push_back(CommitBehind{commitAcceptedNow(), *row, std::move(keys)});
                 } else if (commitNow) {
                     QCoro::Task<AcceptedCommit> committing = commitAcceptedNow();
                     committed = co_await std::move(committing);
@@ -866,9 +888,8 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                 for (const auto& [at, read] : ahead) dao.releaseInFlight(batch[at].id);
                 ahead.clear();
                 readAgain.clear();
-                if (behind) {
-                    QCoro::Task<void> settling =
-                        settleCommitBehind(*std::exchange(behind, std::nullopt), &blockedUpdates);
+                while (!behind.empty()) {
+                    QCoro::Task<void> settling = settleCommitBehind(takeBehind(), &blockedUpdates);
                     co_await std::move(settling);
                 }
                 if (!accepted.ids.empty()) {
@@ -885,8 +906,8 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             current = following ? following : pickNext();
         }
     }
-    if (behind) {
-        QCoro::Task<void> settling = settleCommitBehind(*std::exchange(behind, std::nullopt), &blockedUpdates);
+    while (!behind.empty()) {
+        QCoro::Task<void> settling = settleCommitBehind(takeBehind(), &blockedUpdates);
         co_await std::move(settling);
     }
     if (!accepted.ids.empty()) {

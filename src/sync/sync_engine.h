@@ -289,11 +289,13 @@ private:
     struct OwnRemoval {
         std::exception_ptr failure;
     };
-    // A commit left to run on the worker while the next operation is out, and the operation
+    // A commit left to run on the worker while the next operations are out, and the operation
     // whose acceptance started it.
     struct CommitBehind {
         QCoro::Task<AcceptedCommit> commit;
         SyncQueueTableData operation;
+        // The records it writes back: no operation of one of them starts before it is read.
+        QSet<QString> keys = {};
     };
     // Waits for it and records its failed removals; that of its operation as that operation's failure.
     QCoro::Task<void> settleCommitBehind(CommitBehind behind, QSet<QString>* blockedUpdates);
