@@ -93,8 +93,10 @@ protected:
 template <class F> auto SqlExecutor::run(F fn) -> QCoro::Task<std::invoke_result_t<F&, SqlConnection&>> {
     using R = std::invoke_result_t<F&, SqlConnection&>;
     // The awaiter is named: GCC 12 destroys temporaries of a co_await expression twice.
+    // It is awaited as an rvalue: GCC 12 copies an awaiter co_awaited as an lvalue, and
+    // with it everything fn holds (a batch write's rows).
     Awaiter<R, F> awaiter(this, std::move(fn));
-    co_return co_await awaiter;
+    co_return co_await std::move(awaiter);
 }
 
 template <class F> auto SqlExecutor::runBlocking(F fn) -> std::invoke_result_t<F&, SqlConnection&> {
