@@ -145,10 +145,26 @@ void SqlConnection::bindText(sqlite3_stmt* stmt, int index, const QString& v) {
     // reused) so SQLite neither copies nor converts the text.
     if (size_t(index) > textScratch_.size()) textScratch_.resize(size_t(index));
     std::vector<char>& buf = textScratch_[size_t(index) - 1];
-    QStringEncoder encoder(QStringEncoder::Utf8);
-    buf.resize(size_t(encoder.requiredSpace(v.size())) + 1);
-    char* end = encoder.appendToBuffer(buf.data(), v);
-    sqlite3_bind_text(stmt, index, buf.data(), int(end - buf.data()), SQLITE_STATIC);
+    const size_t units = size_t(v.size());
+    // Grown only: resizing a vector clears what it adds.
+    if (buf.size() < units + 1) buf.resize(units + 1);
+    // Nearly all texts are ASCII: one narrowing copy (which the compiler
+    // vectorises), checked as it goes; anything else goes through the codec.
+    const char16_t* src = QStringView(v).utf16();
+    char* out = buf.data();
+    char16_t seen = 0;
+    for (size_t i = 0; i < units; ++i) {
+        seen |= src[i];
+        out[i] = char(src[i]);
+    }
+    size_t bytes = units;
+    if (seen >= 0x80) {
+        QStringEncoder encoder(QStringEncoder::Utf8);
+        const size_t need = size_t(encoder.requiredSpace(v.size())) + 1;
+        if (buf.size() < need) buf.resize(need);
+        bytes = size_t(encoder.appendToBuffer(buf.data(), v) - buf.data());
+    }
+    sqlite3_bind_text(stmt, index, buf.data(), int(bytes), SQLITE_STATIC);
 }
 
 void SqlConnection::resetStatement(PreparedStatement stmt) { sqlite3_reset(stmt.stmt_); }

@@ -1,4 +1,6 @@
-// Work sent to the worker is moved there, not copied.
+// Work sent to the worker is moved there, not copied; texts on their way
+// through it are bound (one at a time and in batch writes), stored as UTF-8
+// and read back into records unchanged.
 #include "engine_support.h"
 
 #include "data/database_accessor.h"
@@ -8,6 +10,88 @@ namespace qw::test {
 namespace {
 
 class EngineTextTest : public EngineTest {};
+
+struct StoredTextCase {
+    const char* name;
+    SqlValue bound;
+    const char* type;  // typeof() of the stored value
+    QByteArray utf8;   // the stored bytes
+};
+
+// Run in this order through one parameter, so its buffer grows, shrinks and
+// grows again; every text must be stored exactly, nothing of a longer one left over.
+std::vector<StoredTextCase> storedTextCases() {
+    const QString longAscii(1000, QLatin1Char('x'));
+    const QString longUmlauts(500, QChar(0xe4));
+    return {
+        {"ascii", SqlValue("key"), "text", "key"},
+        {"empty", SqlValue(""), "text", ""},
+        {"null_string_is_empty_text", SqlValue(QString()), "text", ""},
+        {"null", SqlValue(), "null", ""},
+        {"last_ascii_char", SqlValue(QString(QChar(0x7f))), "text", "\x7f"},
+        {"first_non_ascii_char", SqlValue(QString(QChar(0x80))), "text", "\xc2\x80"},
+        {"umlauts", SqlValue(QStringLiteral("Müller Straße")), "text",
+         "M\xc3\xbcller Stra\xc3\x9f"
+         "e"},
+        {"cjk", SqlValue(QStringLiteral("鍵屋")), "text", "\xe9\x8d\xb5\xe5\xb1\x8b"},
+        {"emoji_surrogate_pair", SqlValue(QStringLiteral("🔑")), "text", "\xf0\x9f\x94\x91"},
+        {"long_ascii", SqlValue(longAscii), "text", longAscii.toLatin1()},
+        {"short_after_long", SqlValue("ab"), "text", "ab"},
+        {"non_ascii_needing_more_than_the_buffer", SqlValue(longUmlauts), "text", QByteArray("\xc3\xa4").repeated(500)},
+        {"non_ascii_after_a_vector_width", SqlValue(QStringLiteral("abcdefghijklmnopqrstuvwxyz012345ä")), "text",
+         "abcdefghijklmnopqrstuvwxyz012345\xc3\xa4"},
+        {"non_ascii_first", SqlValue(QStringLiteral("é") + QString(40, QLatin1Char('a'))), "text",
+         "\xc3\xa9" + QByteArray(40, 'a')},
+        {"ascii_after_non_ascii", SqlValue("plain"), "text", "plain"},
+    };
+}
+
+TEST_F(EngineTextTest, BoundTextsAreStoredAsTheirExactUtf8) {
+    const auto cases = storedTextCases();
+    std::vector<std::pair<QString, QByteArray>> stored;
+    db().runBlocking([&](SqlConnection& c) {
+        c.executeScript(QStringLiteral("CREATE TEMP TABLE t (n INTEGER PRIMARY KEY, v)"));
+        for (size_t i = 0; i < cases.size(); ++i)
+            c.execute(QStringLiteral("INSERT INTO t (n, v) VALUES (?, ?)"), {qint64(i), cases[i].bound});
+        c.forEachRow(QStringLiteral("SELECT typeof(v), CAST(v AS BLOB) FROM t ORDER BY n"), {},
+                     [&](const SqlCursor& r) { stored.emplace_back(r.at(0, 0).toText(), r.utf8At(1).toByteArray()); });
+    });
+    ASSERT_EQ(stored.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(stored[i].first, QString::fromLatin1(cases[i].type));
+        EXPECT_EQ(stored[i].second.toHex(), cases[i].utf8.toHex());
+    }
+}
+
+// The batch write binds the same way: every case as one column of its own row,
+// read back as records.
+TEST_F(EngineTextTest, BatchWrittenTextsReadBackUnchanged) {
+    const auto cases = storedTextCases();
+    std::vector<SyncQueueTableCompanion> rows;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const SqlValue& v = cases[i].bound;
+        rows.push_back(SyncQueueTableCompanion{.id = qint64(i + 1),
+                                               .tableName_ = "jobs",
+                                               .recordId = QString::number(i),
+                                               .operation = "UPDATE",
+                                               .operationCustomType =
+                                                   v.isNull() ? Value<QString>::null() : Value<QString>(v.text()),
+                                               .createdAt = "t"});
+    }
+    await(db().dao<TableDao<SyncQueueTable>>().upsertAll(rows));
+    const auto back = db().runBlocking([](SqlConnection& c) {
+        return SyncQueueTable::query(c, QStringLiteral("SELECT * FROM sync_queue ORDER BY id"));
+    });
+    ASSERT_EQ(back.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_EQ(back[i].operationCustomType.has_value(), !cases[i].bound.isNull());
+        if (back[i].operationCustomType) {
+            EXPECT_EQ(back[i].operationCustomType->toUtf8().toHex(), cases[i].utf8.toHex());
+        }
+    }
+}
 
 // Counts the copies made of the work sent to the worker.
 struct CopyCounter {
