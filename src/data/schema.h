@@ -287,12 +287,26 @@ QString columnKey(const QString& prefix, const QString& column);
 // Src: SqlResult (stored rows) or SqlCursor (the row a statement is on).
 template <ColumnKind K, class F, class Src>
 void readField(F& out, const Src& r, int row, int index, const QString& prefix, const QString& name) {
-    auto value = index < 0 ? std::optional<KindType<K>>() : readCell<K>(r.at(row, index), prefix, name);
-    if constexpr (std::is_same_v<F, std::optional<KindType<K>>>) {
-        out = std::move(value);
+    constexpr bool nullable = std::is_same_v<F, std::optional<KindType<K>>>;
+    if constexpr (K == ColumnKind::Text && std::is_same_v<Src, SqlCursor>) {
+        // Off a statement, a text goes straight into its field.
+        bool read = false;
+        if constexpr (nullable) {
+            read = index >= 0 && r.readText(index, out.emplace());
+            if (!read) out.reset();
+        } else {
+            read = index >= 0 && r.readText(index, out);
+        }
+        if (!nullable && !read)
+            throw RowReadException(RowReadException::Kind::NullValue, columnKey(prefix, name), QString());
     } else {
-        if (!value) throw RowReadException(RowReadException::Kind::NullValue, columnKey(prefix, name), QString());
-        out = std::move(*value);
+        auto value = index < 0 ? std::optional<KindType<K>>() : readCell<K>(r.at(row, index), prefix, name);
+        if constexpr (nullable) {
+            out = std::move(value);
+        } else {
+            if (!value) throw RowReadException(RowReadException::Kind::NullValue, columnKey(prefix, name), QString());
+            out = std::move(*value);
+        }
     }
 }
 

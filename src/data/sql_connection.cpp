@@ -203,20 +203,30 @@ SqlValue SqlCursor::at(int, int column) const {
     case SQLITE_INTEGER: return SqlValue(qint64(sqlite3_column_int64(stmt_, column)));
     case SQLITE_FLOAT: return SqlValue(sqlite3_column_double(stmt_, column));
     case SQLITE_NULL: return SqlValue();
-    default: {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        const int bytes = sqlite3_column_bytes(stmt_, column);
-        if (!p || bytes > kMaxRepeatedTextBytes || size_t(column) >= repeats_.size())
-            return SqlValue(QString::fromUtf8(p, bytes));
-        RepeatedText& last = repeats_[size_t(column)];
-        if (!last.held || last.utf8.size() != size_t(bytes) || std::memcmp(last.utf8.data(), p, size_t(bytes)) != 0) {
-            last.utf8.assign(p, size_t(bytes));
-            last.text = QString::fromUtf8(p, bytes);
-            last.held = true;
-        }
-        return SqlValue(last.text);
+    default: return SqlValue(storedText(column));
     }
+}
+
+bool SqlCursor::readText(int column, QString& out) const {
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_NULL: return false;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: out = at(0, column).toText(); return true;
+    default: out = storedText(column); return true;
     }
+}
+
+QString SqlCursor::storedText(int column) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    const int bytes = sqlite3_column_bytes(stmt_, column);
+    if (!p || bytes > kMaxRepeatedTextBytes || size_t(column) >= repeats_.size()) return QString::fromUtf8(p, bytes);
+    RepeatedText& last = repeats_[size_t(column)];
+    if (!last.held || last.utf8.size() != size_t(bytes) || std::memcmp(last.utf8.data(), p, size_t(bytes)) != 0) {
+        last.utf8.assign(p, size_t(bytes));
+        last.text = QString::fromUtf8(p, bytes);
+        last.held = true;
+    }
+    return last.text;
 }
 
 QByteArrayView SqlCursor::utf8At(int column) const {

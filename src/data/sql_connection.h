@@ -41,11 +41,16 @@ public:
     SqlValue at(int row, int column) const;
     // A text column's UTF-8 bytes without a copy; valid until the next row.
     QByteArrayView utf8At(int column) const;
+    // The cell as text straight into `out` (numbers in their text form, as
+    // SqlValue::toText gives them); false for NULL, leaving `out` alone.
+    bool readText(int column, QString& out) const;
 
 private:
     friend class SqlConnection;
     SqlCursor(sqlite3_stmt* stmt, const QStringList& labels)
         : stmt_(stmt), labels_(labels), repeats_(size_t(labels.size())) {}
+    // A TEXT or BLOB cell, shared with the previous row's when it repeats.
+    QString storedText(int column) const;
     sqlite3_stmt* stmt_;
     const QStringList& labels_;
     // The last short text of each column: while a column repeats row after

@@ -19,7 +19,8 @@ struct StoredTextCase {
 };
 
 // Run in this order through one parameter, so its buffer grows, shrinks and
-// grows again; every text must be stored exactly, nothing of a longer one left over.
+// grows again; every text must be stored exactly, nothing of a longer one left
+// over.
 std::vector<StoredTextCase> storedTextCases() {
     const QString longAscii(1000, QLatin1Char('x'));
     const QString longUmlauts(500, QChar(0xe4));
@@ -90,6 +91,90 @@ TEST_F(EngineTextTest, BatchWrittenTextsReadBackUnchanged) {
         if (back[i].operationCustomType) {
             EXPECT_EQ(back[i].operationCustomType->toUtf8().toHex(), cases[i].utf8.toHex());
         }
+    }
+}
+
+struct RecordTextCase {
+    const char* name;
+    SqlValue cell;
+    std::optional<QString> text;  // none: NULL
+};
+
+// A record read off the statement (the worker's path) and one read from a
+// stored result must agree, whatever the cell holds.
+TEST_F(EngineTextTest, TextFieldsReadTheSameOffTheStatementAsFromAResult) {
+    const std::vector<RecordTextCase> cases = {
+        {"ascii", SqlValue("u1"), QStringLiteral("u1")},
+        {"repeated", SqlValue("u1"), QStringLiteral("u1")},
+        {"same_length_other_bytes", SqlValue("u2"), QStringLiteral("u2")},
+        {"empty", SqlValue(""), QStringLiteral("")},
+        {"umlauts", SqlValue(QStringLiteral("Ärger")), QStringLiteral("Ärger")},
+        {"emoji", SqlValue(QStringLiteral("a🔑b")), QStringLiteral("a🔑b")},
+        {"long", SqlValue(QString(100, QLatin1Char('z'))), QString(100, QLatin1Char('z'))},
+        {"integer", SqlValue(qint64(5)), QStringLiteral("5")},
+        {"real", SqlValue(2.5), QStringLiteral("2.5")},
+        {"whole_real", SqlValue(3.0), QStringLiteral("3.0")},
+        {"null", SqlValue(), std::nullopt},
+    };
+    // Untyped cells, so numbers stay numbers (a TEXT column would convert them).
+    const QString sql = QStringLiteral("SELECT n AS id, 'u' AS user_id, 'jobs' AS table_name, 'r' AS record_id, "
+                                       "'UPDATE' AS operation, "
+                                       "'{}' AS payload, v AS custom_type, v AS op_id, 5 AS priority, 0 AS "
+                                       "retry_count, NULL AS error_message, "
+                                       "'t' AS created_at, NULL AS last_attempted_at FROM t ORDER BY n");
+    const auto [offStatement, fromResult] = db().runBlocking([&](SqlConnection& c) {
+        c.executeScript(QStringLiteral("CREATE TEMP TABLE t (n INTEGER PRIMARY KEY, v)"));
+        for (size_t i = 0; i < cases.size(); ++i)
+            c.execute(QStringLiteral("INSERT INTO t (n, v) VALUES (?, ?)"), {qint64(i), cases[i].cell});
+        return std::make_pair(SyncQueueTable::query(c, sql), SyncQueueTable::mapAll(c.select(sql)));
+    });
+    ASSERT_EQ(offStatement.size(), cases.size());
+    EXPECT_EQ(offStatement, fromResult);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(offStatement[i].operationCustomType, cases[i].text);
+        EXPECT_EQ(offStatement[i].operationCustomType.has_value(), cases[i].text.has_value());
+        EXPECT_EQ(offStatement[i].userId, QStringLiteral("u"));
+    }
+}
+
+// A NULL (or missing) cell for a NOT NULL text field fails the read and names
+// the column; for a nullable field it reads as no value, not as an empty text.
+TEST_F(EngineTextTest, MissingTextOffTheStatementFailsOnlyForRequiredFields) {
+    struct Case {
+        const char* name;
+        QString select;
+        bool fails;
+    };
+    const QString rest = QStringLiteral("1 AS id, 'jobs' AS table_name, 'r' AS record_id, "
+                                        "'UPDATE' AS operation, '{}' AS payload, "
+                                        "5 AS priority, 0 AS retry_count, 't' AS created_at");
+    const std::vector<Case> cases = {
+        {"null_required", QStringLiteral("SELECT NULL AS user_id, ") + rest, true},
+        {"missing_required", QStringLiteral("SELECT ") + rest, true},
+        {"missing_nullable", QStringLiteral("SELECT 'u' AS user_id, ") + rest, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<RowReadException> error;
+        std::vector<SyncQueueTableData> rows;
+        db().runBlocking([&](SqlConnection& conn) {
+            try {
+                rows = SyncQueueTable::query(conn, c.select);
+            } catch (const RowReadException& e) {
+                error = e;
+            }
+        });
+        if (c.fails) {
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(error->kind(), RowReadException::Kind::NullValue);
+            EXPECT_EQ(error->column(), QStringLiteral("user_id"));
+            continue;
+        }
+        ASSERT_FALSE(error.has_value());
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].operationCustomType, std::nullopt);
+        EXPECT_EQ(rows[0].lastAttemptedAt, std::nullopt);
     }
 }
 
