@@ -22,6 +22,7 @@
 #include "data/schema.h"
 #include "data/sql_executor.h"
 
+#include <bitset>
 #include <optional>
 #include <vector>
 
@@ -133,16 +134,18 @@ protected:
     template <class Table>
     static void runUpsertBatch(SqlConnection& c, const std::vector<typename Table::Companion>& rows) {
         const TableSpec& spec = Table::Schema::spec();
-        std::vector<int> shape, present;
+        // The present columns as bits: compared once per row, so kept cheap.
+        std::bitset<Table::Schema::kColumnCount> shape, present;
         QString sql;
         PreparedStatement stmt;
         c.inSavepoint([&] {
             for (const auto& row : rows) {
-                present.clear();
-                row.visitPresent([&](int index, const auto&) { present.push_back(index); });
+                present.reset();
+                row.visitPresent([&](int index, const auto&) { present.set(size_t(index)); });
                 if (!stmt || present != shape) {
                     ColumnMap names;
-                    for (int i : present) names.insert(spec.columnNames[i], SqlValue());
+                    for (int i = 0; i < Table::Schema::kColumnCount; ++i)
+                        if (present[size_t(i)]) names.insert(spec.columnNames[i], SqlValue());
                     sql = sqlgen::upsertSql(spec.sqlName, names, spec.primaryKey);
                     stmt = c.prepared(sql);
                     shape = present;

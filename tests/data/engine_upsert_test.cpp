@@ -144,6 +144,47 @@ TEST_F(EngineUpsertTest, SameKeyTwiceInOneListLeavesTheLaterValues) {
     EXPECT_EQ(stored[0].status, QStringLiteral("failed"));  // absent in the later row
 }
 
+// Rows of one list with other present columns than the row before them each
+// write exactly their own columns, also when an earlier set comes back.
+TEST_F(EngineUpsertTest, RowsWithOtherColumnsInOneListWriteOnlyTheirOwn) {
+    struct Case {
+        std::function<void(FileUploadQueueTableCompanion&)> set;
+        const char* status;
+        qint64 retryCount;
+    };
+    const std::vector<Case> cases = {
+        {[](auto& c) { c.status = "uploading"; }, "uploading", 3},
+        {[](auto& c) { c.status = "done"; }, "done", 3},
+        {[](auto& c) { c.retryCount = 9; }, "failed", 9},
+        {[](auto& c) { c.status = "x"; }, "x", 3},
+        {[](auto&) {}, "failed", 3},
+        {[](auto& c) {
+             c.status = "both";
+             c.retryCount = 1;
+         },
+         "both", 1},
+    };
+    std::vector<FileUploadQueueTableCompanion> full, changes;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        auto row = upload(qint64(i + 1), "b");
+        row.status = "failed";
+        row.retryCount = 3;
+        full.push_back(row);
+        auto change = upload(qint64(i + 1), "b");
+        cases[i].set(change);
+        changes.push_back(change);
+    }
+    await(dao().upsertAll(full));
+    await(dao().upsertAll(changes));
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(stored[i].status, QString::fromLatin1(cases[i].status));
+        EXPECT_EQ(stored[i].retryCount, cases[i].retryCount);
+    }
+}
+
 TEST_F(EngineUpsertTest, CompositeKeyConflictUpdatesTheMatchingRowOnly) {
     TableDao<SyncMetaTable> meta(db());
     auto row = [](const char* table, const char* user, const char* at) {
