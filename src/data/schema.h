@@ -479,10 +479,16 @@ template <class Src> std::vector<int> resolveColumns(const TableSpec& spec, cons
         template <class Src_>                                                                                          \
         static Prefix##TableData read(const Src_& r_, int row_, const std::vector<int>& idx_,                          \
                                       const QString& prefix_) {                                                        \
-            const QStringList& names_ = Schema::spec().columnNames;                                                    \
             Prefix##TableData d_;                                                                                      \
-            COLUMNS(QW_X_READ)                                                                                         \
+            readInto(d_, r_, row_, idx_, prefix_);                                                                     \
             return d_;                                                                                                 \
+        }                                                                                                              \
+        /* The same into a fresh record, e.g. one made in place in a list. */                                          \
+        template <class Src_>                                                                                          \
+        static void readInto(Prefix##TableData& d_, const Src_& r_, int row_, const std::vector<int>& idx_,            \
+                             const QString& prefix_) {                                                                 \
+            const QStringList& names_ = Schema::spec().columnNames;                                                    \
+            COLUMNS(QW_X_READ)                                                                                         \
         }                                                                                                              \
         friend size_t qHash(const Prefix##TableData& r, size_t seed = 0) {                                             \
             size_t seed_ = seed;                                                                                       \
@@ -518,9 +524,15 @@ template <class Src> std::vector<int> resolveColumns(const TableSpec& spec, cons
             std::vector<Data> out;                                                                                     \
             std::vector<int> idx;                                                                                      \
             c.forEachRow(sql, params, [&](const ::qw::SqlCursor& cur) {                                                \
-                if (idx.empty()) idx = ::qw::detail::resolveColumns(Schema::spec(), cur, tablePrefix);                 \
-                out.push_back(Data::read(cur, 0, idx, tablePrefix));                                                   \
+                if (idx.empty()) {                                                                                     \
+                    idx = ::qw::detail::resolveColumns(Schema::spec(), cur, tablePrefix);                              \
+                    /* Lists are read again after every change: room for the last run's rows at once. */               \
+                    out.reserve(size_t(cur.rowsLastTime()));                                                           \
+                }                                                                                                      \
+                Data::readInto(out.emplace_back(), cur, 0, idx, tablePrefix);                                          \
             });                                                                                                        \
+            /* Far fewer rows than the last time: the room is given back. */                                           \
+            if (out.capacity() > 2 * out.size() + 64) out.shrink_to_fit();                                             \
             return out;                                                                                                \
         }                                                                                                              \
         std::unique_ptr<::qw::TableBase> createAlias(const QString& alias) const override {                            \

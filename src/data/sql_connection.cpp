@@ -93,6 +93,7 @@ sqlite3_stmt* SqlConnection::prepare(const QString& sql) {
     if (cache_.size() >= kMaxCachedStatements) {
         for (sqlite3_stmt* s : std::as_const(cache_)) sqlite3_finalize(s);
         cache_.clear();
+        rowsLastTime_.clear();
     }
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
@@ -242,10 +243,14 @@ void SqlConnection::forEachRow(const QString& sql, const SqlParams& params,
     QStringList labels;
     labels.reserve(n);
     for (int i = 0; i < n; ++i) labels << QString::fromUtf8(sqlite3_column_name(stmt, i));
-    const SqlCursor cursor(stmt, labels);
+    const SqlCursor cursor(stmt, labels, rowsLastTime_.value(stmt));
     int rc;
+    qsizetype rows = 0;
     try {
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) fn(cursor);
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            fn(cursor);
+            ++rows;
+        }
     } catch (...) {
         sqlite3_reset(stmt);
         throw;
@@ -255,6 +260,7 @@ void SqlConnection::forEachRow(const QString& sql, const SqlParams& params,
         fail(rc, sql);
     }
     sqlite3_reset(stmt);
+    rowsLastTime_.insert(stmt, rows);
 }
 
 void SqlConnection::step(sqlite3_stmt* stmt, const QString& sql) {

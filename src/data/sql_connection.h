@@ -44,15 +44,19 @@ public:
     // The cell as text straight into `out` (numbers in their text form, as
     // SqlValue::toText gives them); false for NULL, leaving `out` alone.
     bool readText(int column, QString& out) const;
+    // Rows the same statement gave when it last ran to its end (0 the first
+    // time), so a reader can make room for them at once.
+    qsizetype rowsLastTime() const { return rowsLastTime_; }
 
 private:
     friend class SqlConnection;
-    SqlCursor(sqlite3_stmt* stmt, const QStringList& labels)
-        : stmt_(stmt), labels_(labels), repeats_(size_t(labels.size())) {}
+    SqlCursor(sqlite3_stmt* stmt, const QStringList& labels, qsizetype rowsLastTime)
+        : stmt_(stmt), labels_(labels), rowsLastTime_(rowsLastTime), repeats_(size_t(labels.size())) {}
     // A TEXT or BLOB cell, shared with the previous row's when it repeats.
     QString storedText(int column) const;
     sqlite3_stmt* stmt_;
     const QStringList& labels_;
+    qsizetype rowsLastTime_;
     // The last short text of each column: while a column repeats row after
     // row (a user id, a status, a table name) its string is shared, not
     // decoded and allocated again.
@@ -196,6 +200,7 @@ private:
 
     sqlite3* db_ = nullptr;
     QHash<QString, sqlite3_stmt*> cache_;
+    QHash<sqlite3_stmt*, qsizetype> rowsLastTime_;  // of the cached statements read row by row
     QSet<QString> changed_;
     QByteArray lastTable_;
     std::vector<std::vector<char>> textScratch_;  // UTF-8 of bound texts, one buffer per parameter

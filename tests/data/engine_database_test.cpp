@@ -343,6 +343,30 @@ TEST_F(EngineDatabaseTest, RowByRowReadGivesEachRowItsOwnText) {
     EXPECT_EQ(read, rows);
 }
 
+// A list read again takes room for as many rows as the last time: every read
+// must still give exactly the rows stored now, and a short list after a long
+// one must not keep the long one's room.
+TEST_F(EngineDatabaseTest, ReadingAListAgainGivesItsCurrentRowsWhateverTheLastCount) {
+    const QString fill = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                        "INSERT INTO sync_queue (id, table_name, record_id, operation, created_at) "
+                                        "SELECT i, 'jobs', 'r' || i, 'INSERT', 't' FROM n");
+    const QString read = QStringLiteral("SELECT * FROM sync_queue ORDER BY id");
+    for (const qint64 count : {qint64(0), qint64(3), qint64(5000), qint64(3), qint64(0), qint64(10), qint64(12)}) {
+        SCOPED_TRACE(count);
+        const auto rows = db().runBlocking([&](SqlConnection& c) {
+            c.execute(QStringLiteral("DELETE FROM sync_queue"));
+            if (count > 0) c.execute(fill, {count});
+            return SyncQueueTable::query(c, read);
+        });
+        ASSERT_EQ(qint64(rows.size()), count);
+        for (qint64 i = 0; i < count; ++i) {
+            EXPECT_EQ(rows[size_t(i)].id, i + 1);
+            EXPECT_EQ(rows[size_t(i)].recordId, QStringLiteral("r%1").arg(i + 1));
+        }
+        EXPECT_LT(rows.capacity(), size_t(2 * count + 100));
+    }
+}
+
 // Savepoint statements are kept prepared: a failure rolls back only its own
 // savepoint, the same statements work again afterwards, and nesting holds.
 TEST_F(EngineDatabaseTest, SavepointsRollBackTheirOwnPartEveryTime) {
