@@ -288,6 +288,13 @@ QString columnKey(const QString& prefix, const QString& column);
 template <ColumnKind K, class F, class Src>
 void readField(F& out, const Src& r, int row, int index, const QString& prefix, const QString& name) {
     constexpr bool nullable = std::is_same_v<F, std::optional<KindType<K>>>;
+    if constexpr (K == ColumnKind::Integer && std::is_same_v<Src, SqlCursor>) {
+        // Off a statement, an integer stored as one is taken as it is; other cells convert below.
+        if (index >= 0 && r.isInteger(index)) {
+            out = r.integerAt(index);
+            return;
+        }
+    }
     if constexpr (K == ColumnKind::Text && std::is_same_v<Src, SqlCursor>) {
         // Off a statement, a text goes straight into its field.
         bool read = false;

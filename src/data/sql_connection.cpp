@@ -217,6 +217,10 @@ bool SqlCursor::readText(int column, QString& out) const {
     }
 }
 
+bool SqlCursor::isInteger(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_INTEGER; }
+
+qint64 SqlCursor::integerAt(int column) const { return qint64(sqlite3_column_int64(stmt_, column)); }
+
 QString SqlCursor::storedText(int column) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     const int bytes = sqlite3_column_bytes(stmt_, column);

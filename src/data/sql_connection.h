@@ -44,6 +44,9 @@ public:
     // The cell as text straight into `out` (numbers in their text form, as
     // SqlValue::toText gives them); false for NULL, leaving `out` alone.
     bool readText(int column, QString& out) const;
+    // Whether the cell is stored as an integer, and that integer.
+    bool isInteger(int column) const;
+    qint64 integerAt(int column) const;
     // Rows the same statement gave when it last ran to its end (0 the first
     // time), so a reader can make room for them at once.
     qsizetype rowsLastTime() const { return rowsLastTime_; }

@@ -1,6 +1,7 @@
 // Work sent to the worker is moved there, not copied; texts on their way
 // through it are bound (one at a time and in batch writes), stored as UTF-8
-// and read back into records unchanged.
+// and read back into records unchanged; cells read off a statement give the
+// same fields as from a stored result.
 #include "engine_support.h"
 
 #include "data/database_accessor.h"
@@ -175,6 +176,63 @@ TEST_F(EngineTextTest, MissingTextOffTheStatementFailsOnlyForRequiredFields) {
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].operationCustomType, std::nullopt);
         EXPECT_EQ(rows[0].lastAttemptedAt, std::nullopt);
+    }
+}
+
+struct IntegerCellCase {
+    const char* name;
+    SqlValue cell;
+    std::optional<qint64> value;  // none: the read fails
+    std::optional<RowReadException::Kind> error;
+};
+
+// An integer field read off the statement: integers as they are, other cells
+// converted (or refused) exactly as from a stored result.
+TEST_F(EngineTextTest, IntegerFieldsReadTheSameOffTheStatementAsFromAResult) {
+    using K = RowReadException::Kind;
+    const std::vector<IntegerCellCase> cases = {
+        {"integer", SqlValue(qint64(7)), 7, {}},
+        {"negative", SqlValue(qint64(-2)), -2, {}},
+        {"large", SqlValue(qint64(1) << 62), qint64(1) << 62, {}},
+        {"real_truncates", SqlValue(2.7), 2, {}},
+        {"negative_real_truncates_toward_zero", SqlValue(-3.9), -3, {}},
+        {"integer_text", SqlValue("42"), 42, {}},
+        {"padded_integer_text", SqlValue(" 8 "), 8, {}},
+        {"bad_text", SqlValue("4x"), std::nullopt, K::Format},
+        {"null", SqlValue(), std::nullopt, K::NullValue},
+    };
+    struct Outcome {
+        std::optional<qint64> value;
+        std::optional<RowReadException::Kind> error;
+        QString column;
+    };
+    const QString sql =
+        QStringLiteral("SELECT 1 AS id, 'u' AS user_id, 'jobs' AS table_name, 'r' AS record_id, 'UPDATE' AS operation, "
+                       "'{}' AS payload, ? AS priority, 0 AS retry_count, 't' AS created_at");
+    for (const IntegerCellCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto readBoth = [&](SqlConnection& conn) {
+            auto outcome = [](auto&& read) {
+                Outcome o;
+                try {
+                    o.value = read().at(0).priority;
+                } catch (const RowReadException& e) {
+                    o.error = e.kind();
+                    o.column = e.column();
+                }
+                return o;
+            };
+            return std::make_pair(outcome([&] { return SyncQueueTable::query(conn, sql, {c.cell}); }),
+                                  outcome([&] { return SyncQueueTable::mapAll(conn.select(sql, {c.cell})); }));
+        };
+        const auto [offStatement, fromResult] = db().runBlocking(readBoth);
+        for (const Outcome* o : {&offStatement, &fromResult}) {
+            EXPECT_EQ(o->value, c.value);
+            EXPECT_EQ(o->error, c.error);
+            if (c.error) {
+                EXPECT_EQ(o->column, QStringLiteral("priority"));
+            }
+        }
     }
 }
 
