@@ -464,20 +464,24 @@ bool SyncEngine::isBackoffElapsed(const SyncQueueTableData& row) const {
 QCoro::Task<QHash<qint64, SyncQueueTableData>> SyncEngine::readOperations(std::vector<qint64> ids) {
     Json list = Json::array();
     for (const qint64 id : ids) list.push_back(id);
-    QCoro::Task<QHash<qint64, SyncQueueTableData>> task =
-        database().run([text = QString::fromStdString(list.dump())](SqlConnection& c) {
-            QHash<qint64, SyncQueueTableData> out;
-            for (SyncQueueTableData& row : SyncQueueTable::mapAll(c.select(
-                     QStringLiteral("SELECT * FROM sync_queue WHERE id IN (SELECT value FROM json_each(?))"), {text})))
-                out.insert(row.id, std::move(row));
-            return out;
-        });
+    const QString text = QString::fromStdString(list.dump());
+    QCoro::Task<QHash<qint64, SyncQueueTableData>> task = database().run([text](SqlConnection& c) {
+        static const QString sql =
+            QStringLiteral("SELECT * FROM sync_queue WHERE id IN (SELECT value FROM json_each(?))");
+        QHash<qint64, SyncQueueTableData> out;
+        for (SyncQueueTableData& row : SyncQueueTable::query(c, sql, {text})) out.insert(row.id, std::move(row));
+        return out;
+    });
     co_return co_await std::move(task);
 }
 
 namespace {
-// Accepted operations whose bookkeeping waits for the next commit, at most.
+// Operations marked and read in one worker call, at most. Accepted ones are committed together
+// with the next of these reads, once it is in: the worker runs in order, and a commit ahead of
+// the read would hold up the drain that waits for it.
 constexpr size_t kAcceptedPerCommit = 25;
+// Accepted operations whose bookkeeping waits for the next commit, at most.
+constexpr size_t kAcceptedUncommitted = 2 * kAcceptedPerCommit;
 
 // Sent twice (should the program stop between the backend's answer and the commit), these
 // leave the backend as once: the row is written, changed or gone again.
@@ -770,13 +774,18 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                 accepted.last = *row;
                 release.dismiss();
             }
+            // The next operations are read in one worker call now.
+            const bool readsNext = following && !followingRead;
             // Committed now before a failure's bookkeeping, after an operation whose repetition
-            // (should the program stop before the commit) would not be harmless, once enough
-            // wait, or before an operation on one of their records. What the end of a batch
-            // leaves goes with the next batch's first ones, or at the end of the drain: the next
-            // batch is read and started without waiting for a commit.
+            // (should the program stop before the commit) would not be harmless, behind the read
+            // of the next operations once a few wait, once too many wait, or before an operation
+            // on one of their records. What the end of a batch leaves goes with the next batch's
+            // first ones, or at the end of the drain: the next batch is read and started without
+            // waiting for a commit.
             const bool commitNow =
-                error || !isRepeatableOperation(row->operation) || accepted.ids.size() >= kAcceptedPerCommit ||
+                error || !isRepeatableOperation(row->operation) ||
+                (readsNext && accepted.ids.size() >= kAcceptedPerCommit / 2) ||
+                accepted.ids.size() >= kAcceptedUncommitted ||
                 (following && !isUpdateOrDelete(batch[*following]) &&
                  accepted.keys.contains(batch[*following].tableName_ + QLatin1Char('/') + batch[*following].recordId));
             try {
@@ -784,7 +793,7 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                 // a commit changes no queued operation but removes the done ones.
                 std::optional<QCoro::Task<QHash<qint64, SyncQueueTableData>>> reading;
                 std::vector<size_t> picked;
-                if (following && !followingRead) {
+                if (readsNext) {
                     // Two of one record only when the one before cannot write into the later one
                     // (the carried stamp): an operation marked early would miss it.
                     const auto keyAt = [&batch](size_t at) {
@@ -819,11 +828,9 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                 if (!listedEarly && nextListed >= batch.size())
                     listedEarly.emplace(store.nextBatch(*user, afterPriority, afterId));
                 AcceptedCommit committed;
-                if (commitNow && !error && isRepeatableOperation(row->operation)) {
-                    // Left to the worker while the next operations go out; read once it is written.
-                    QSet<QString> keys = accepted.keys;
-                    behind.push_back(CommitBehind{commitAcceptedNow(), *row, std::move(keys)});
-                } else if (commitNow) {
+                // Left to the worker while the next operations go out; read once it is written.
+                const bool leaveBehind = commitNow && !error && isRepeatableOperation(row->operation);
+                if (commitNow && !leaveBehind) {
                     QCoro::Task<AcceptedCommit> committing = commitAcceptedNow();
                     committed = co_await std::move(committing);
                 }
@@ -848,6 +855,12 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                         else
                             ahead.emplace_back(picked[i], std::move(op));
                     }
+                }
+                // Posted once the read is in: the worker would go on from the read straight to the
+                // commit, and the drain, woken on the worker's processor, would wait for it there.
+                if (leaveBehind) {
+                    QSet<QString> keys = accepted.keys;
+                    behind.push_back(CommitBehind{commitAcceptedNow(), *row, std::move(keys)});
                 }
                 std::exception_ptr ownRemoval;
                 if (!error) {

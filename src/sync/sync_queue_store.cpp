@@ -14,16 +14,20 @@ const QString& SyncQueueStore::nextBatchSql() {
 
 QCoro::Task<std::vector<SyncQueueTableData>> SyncQueueStore::nextBatch(QString userId, qint64 afterPriority,
                                                                        qint64 afterId, int limit) {
-    const SqlResult r = co_await sqlcall::select(db_, nextBatchSql(), userId, kDeadLetterRetries, afterPriority,
-                                                 afterPriority, afterId, limit);
-    co_return SyncQueueTable::mapAll(r);
+    // Read into records on the worker: the drain waits for this between two requests.
+    QCoro::Task<std::vector<SyncQueueTableData>> listing =
+        db_.run([params = SqlParams{userId, kDeadLetterRetries, afterPriority, afterPriority, afterId, limit}](
+                    SqlConnection& c) { return SyncQueueTable::query(c, nextBatchSql(), params); });
+    co_return co_await std::move(listing);
 }
 
 QCoro::Task<std::optional<SyncQueueTableData>> SyncQueueStore::findOperation(qint64 id) {
-    const SqlResult r = co_await sqlcall::select(db_, QStringLiteral("SELECT * FROM sync_queue WHERE id = ?"), id);
-    auto rows = SyncQueueTable::mapAll(r);
+    QCoro::Task<std::vector<SyncQueueTableData>> reading = db_.run([id](SqlConnection& c) {
+        return SyncQueueTable::query(c, QStringLiteral("SELECT * FROM sync_queue WHERE id = ?"), {id});
+    });
+    std::vector<SyncQueueTableData> rows = co_await std::move(reading);
     if (rows.empty()) co_return std::nullopt;
-    co_return rows.front();
+    co_return std::move(rows.front());
 }
 
 QCoro::Task<int> SyncQueueStore::recordFailure(qint64 id, QString errorText) {
