@@ -68,8 +68,12 @@ function(qw_tests name)
     # A few processes per program, each running its share of the tests: under the sanitizers
     # starting a test program costs far more than most tests take.
     math(EXPR last "${QW_TEST_SHARDS} - 1")
+    set(run)
+    if(QW_SANITIZE)
+      set(run ${CMAKE_SOURCE_DIR}/tools/run-sanitized-test.sh)
+    endif()
     foreach(i RANGE ${last})
-      add_test(NAME test_${name}.shard${i} COMMAND test_${name})
+      add_test(NAME test_${name}.shard${i} COMMAND ${run} $<TARGET_FILE:test_${name}>)
       set_tests_properties(test_${name}.shard${i} PROPERTIES ENVIRONMENT
         "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${QW_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
     endforeach()
