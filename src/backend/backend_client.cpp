@@ -14,10 +14,8 @@
 #include <QIODevice>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QSet>
 #include <QUrl>
-#include <cstring>
 
 namespace qw {
 
@@ -89,32 +87,6 @@ QSet<const BackendClient*>& closingClients() {
     static QSet<const BackendClient*> clients;
     return clients;
 }
-
-// A request body that says when the network thread has taken all of it. The network thread
-// reads it through this thread, in the reply's own handler: the hand-over is announced from
-// the event loop, after that handler has passed the data on.
-class HandedOverBody : public QIODevice {
-public:
-    HandedOverBody(QByteArray body, BodyHandOver* handOver) : body_(std::move(body)), handOver_(handOver) {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return body_.size(); }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override {
-        const qint64 n = qBound<qint64>(0, body_.size() - pos(), maxSize);
-        std::memcpy(data, body_.constData() + pos(), size_t(n));
-        if (pos() + n >= body_.size() && handOver_)
-            QMetaObject::invokeMethod(handOver_, &BodyHandOver::finish, Qt::QueuedConnection);
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray body_;
-    QPointer<BodyHandOver> handOver_;
-};
 
 struct ReplyDeleter {
     void operator()(QNetworkReply* r) const {
@@ -221,15 +193,20 @@ QCoro::Task<HttpResult> BackendClient::send(QString method, QString pathAndQuery
     } else {
         lastBody_ = std::make_shared<BodyHandOver>();
         req.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-        auto* device = new HandedOverBody(body, lastBody_.get());
-        reply.reset(nam_.sendCustomRequest(req, method.toLatin1(), device));
-        device->setParent(reply.get());
+        // Given as bytes, not as a device of our own: the network manager reads a byte array in
+        // place, but copies any other device through a fresh zeroed 16 KiB buffer per request.
+        reply.reset(nam_.sendCustomRequest(req, method.toLatin1(), body));
     }
     const auto bound = timeout.value_or(requestTimeout());
     bool timedOut = false;
     bool answered = false;
     QNetworkReply* raw = reply.get();
     if (!body.isEmpty()) {
+        // The last upload progress comes once the network thread has written all of the body.
+        connect(raw, &QNetworkReply::uploadProgress, lastBody_.get(),
+                [handOver = lastBody_.get()](qint64 sent, qint64 total) {
+                    if (total > 0 && sent >= total) handOver->finish();
+                });
         connect(raw, &QNetworkReply::finished, lastBody_.get(), &BodyHandOver::finish);
         connect(raw, &QObject::destroyed, lastBody_.get(), &BodyHandOver::finish, Qt::QueuedConnection);
     }

@@ -74,13 +74,13 @@ private:
 
 // A request's body reaches the network thread through the thread that sent it: once the
 // request starts there, the network thread asks this one for it. Work done right after
-// sending holds the request up for as long as it runs; a caller with work to do waits for
-// the hand-over first.
+// sending holds the request up for as long as it runs; a caller with work to do waits until
+// the body is written out.
 class BodyHandOver : public QObject {
     Q_OBJECT
 public:
     bool done() const { return done_; }
-    // Sent, or the request ended without sending it.
+    // Written out, or the request ended without sending it.
     void finish() {
         if (std::exchange(done_, true)) return;
         emit handedOver();
