@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -92,13 +93,22 @@ TEST(LifeGuard, TellsWhetherTheObjectSurvivedTheSuspension) {
     for (const bool closeMeanwhile : {false, true}) {
         auto* widget = new QObject;
         bool sawAlive = false;
+        // Resumed only once the widget's fate is settled: no race between two timers.
+        QTimer resume;
+        resume.setSingleShot(true);
+        resume.start(std::chrono::minutes(1));
         auto body = [&]() -> QCoro::Task<void> {
             const LifeGuard alive(widget);
-            co_await sleep(1);
+            co_await qCoro(&resume).waitForTimeout();
             sawAlive = bool(alive);
         };
-        if (closeMeanwhile) QTimer::singleShot(0, widget, &QObject::deleteLater);
-        test::await(body());
+        QCoro::Task<void> suspended = body();
+        if (closeMeanwhile) {
+            widget->deleteLater();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        resume.start(0);
+        test::await(std::move(suspended));
         EXPECT_EQ(sawAlive, !closeMeanwhile);
         if (!closeMeanwhile) delete widget;
     }
