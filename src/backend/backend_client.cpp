@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
-#include <QCoroSignal>
 #include <QDateTime>
 #include <QIODevice>
 #include <QNetworkReply>
@@ -475,7 +474,10 @@ QCoro::Task<AuthSession> BackendClient::signInWithPhonePassword(QString phone, Q
 QCoro::Task<std::optional<AuthSession>> BackendClient::refreshSession() {
     if (refreshRunning_) {
         auto flight = flight_;
-        while (!flight->done) co_await qCoro(this, &BackendClient::refreshFinished);
+        while (!flight->done) {
+            auto finished = signalEmitted(this, &BackendClient::refreshFinished);
+            co_await std::move(finished);
+        }
         if (flight->error) std::rethrow_exception(flight->error);
         std::optional<AuthSession> shared = flight->result;
         co_return shared;

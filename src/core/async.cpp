@@ -48,6 +48,21 @@ TurnQueue::Turn::~Turn() {
         next.resume();
 }
 
+void detail::SignalWait::settle(const std::shared_ptr<SignalWait>& wait, bool came) {
+    if (std::exchange(wait->settled, true)) return;
+    wait->came = came;
+    QObject::disconnect(wait->fired);
+    QObject::disconnect(wait->gone);
+    wait->timer.stop();
+    // Never inside the sender's emission: the waiter may go on to destroy the sender.
+    QMetaObject::invokeMethod(
+        &wait->timer,
+        [wait] {
+            if (const auto h = std::exchange(wait->waiter, {})) h.resume();
+        },
+        Qt::QueuedConnection);
+}
+
 void AfterPostedEvents::await_suspend(std::coroutine_handle<> h) const {
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(

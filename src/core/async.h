@@ -22,11 +22,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <chrono>
 #include <coroutine>
 #include <deque>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace qw {
@@ -124,6 +126,64 @@ struct AfterPostedEvents {
     void await_suspend(std::coroutine_handle<> h) const;
     void await_resume() const noexcept {}
 };
+
+namespace detail {
+// What one signalWithin waits on. The waiter is resumed at most once, always from the event
+// loop; an emission or a time-out that comes after it was settled finds nothing to resume.
+struct SignalWait {
+    QTimer timer;  // also the context of every connection, so they end with the wait
+    QMetaObject::Connection fired;
+    QMetaObject::Connection gone;
+    std::coroutine_handle<> waiter;
+    bool settled = false;
+    bool came = false;
+    static void settle(const std::shared_ptr<SignalWait>& wait, bool came);
+};
+
+struct SignalWaitAwaiter {
+    SignalWait* wait;
+    bool await_ready() const noexcept { return wait->settled; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { wait->waiter = h; }
+    void await_resume() const noexcept {}
+};
+}  // namespace detail
+
+namespace detail {
+template <typename Sender, typename Signal>
+QCoro::Task<bool> waitForSignal(Sender* sender, Signal signal, std::optional<std::chrono::milliseconds> timeout) {
+    if (!sender) co_return false;
+    auto wait = std::make_shared<SignalWait>();
+    const std::weak_ptr<SignalWait> weak = wait;
+    const auto settleAs = [weak](bool came) {
+        if (const auto alive = weak.lock()) SignalWait::settle(alive, came);
+    };
+    wait->fired = QObject::connect(sender, signal, &wait->timer, [settleAs](auto&&...) { settleAs(true); });
+    wait->gone = QObject::connect(sender, &QObject::destroyed, &wait->timer, [settleAs] { settleAs(false); });
+    if (timeout) {
+        QObject::connect(&wait->timer, &QTimer::timeout, &wait->timer, [settleAs] { settleAs(false); });
+        wait->timer.setSingleShot(true);
+        wait->timer.start(*timeout);
+    }
+    co_await SignalWaitAwaiter{wait.get()};
+    const bool came = wait->came;
+    co_return came;
+}
+}  // namespace detail
+
+// Waits until `sender` emits `signal`, at most `timeout`: true when it came, false when the
+// time ran out or the sender was destroyed first. Unlike qCoro(sender, signal, timeout), an
+// emission that is already on its way when the time runs out cannot reach a finished waiter.
+template <typename Sender, typename Signal>
+QCoro::Task<bool> signalWithin(Sender* sender, Signal signal, std::chrono::milliseconds timeout) {
+    return detail::waitForSignal(sender, signal, timeout);
+}
+
+// Waits until `sender` emits `signal`: true when it came, false when the sender was destroyed
+// first. For senders that outlive the wait and may emit twice in a row, where qCoro(sender,
+// signal) would deliver the second emission to a waiter that is gone.
+template <typename Sender, typename Signal> QCoro::Task<bool> signalEmitted(Sender* sender, Signal signal) {
+    return detail::waitForSignal(sender, signal, std::nullopt);
+}
 
 class TimerSource;
 

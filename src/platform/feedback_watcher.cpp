@@ -12,7 +12,6 @@
 #include "settings/device_token_repo.h"
 #include "settings/settings_service.h"
 
-#include <QCoroSignal>
 #include <QSettings>
 
 namespace qw {
@@ -41,7 +40,8 @@ QCoro::Task<bool> waitForDeviceRegistration(std::chrono::milliseconds limit) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) co_return false;
-        co_await qCoro(&repo, &DeviceTokenRepo::registrationSettledChanged, left);
+        auto settled = signalWithin(&repo, &DeviceTokenRepo::registrationSettledChanged, left);
+        co_await std::move(settled);
     }
     co_return bool(alive);
 }

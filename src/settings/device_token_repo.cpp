@@ -1,10 +1,10 @@
 #include "settings/device_token_repo.h"
 
 #include "backend/backend_client.h"
+#include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
 
-#include <QCoroSignal>
 #include <QTimeZone>
 
 namespace qw {
@@ -26,7 +26,11 @@ void fireSignal(DeviceTokenRepo& repo) {
 }
 
 QCoro::Task<void> DeviceTokenRepo::waitForRegistration() {
-    while (!settled_) co_await qCoro(this, &DeviceTokenRepo::registrationSettledChanged);
+    while (!settled_) {
+        auto changed = signalEmitted(this, &DeviceTokenRepo::registrationSettledChanged);
+        const bool came = co_await std::move(changed);
+        if (!came) co_return;  // the repository is gone
+    }
 }
 
 QCoro::Task<void> DeviceTokenRepo::registerForUser(QString userId) {

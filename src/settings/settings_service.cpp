@@ -15,7 +15,6 @@
 #include "settings/onboarding_state.h"
 #include "settings/phone_countries.h"
 
-#include <QCoroSignal>
 #include <QSettings>
 
 namespace qw {
@@ -292,7 +291,8 @@ void SettingsService::onCacheRow(const std::optional<Json>& row) {
 QCoro::Task<void> SettingsService::init(std::shared_ptr<UserSettingsApi> repo) {
     if (!initialised_) {
         if (initRunning_) {
-            co_await qCoro(this, &SettingsService::initFinishedInternal);
+            auto finished = signalEmitted(this, &SettingsService::initFinishedInternal);
+            co_await std::move(finished);
             co_return;
         }
         initRunning_ = std::make_shared<bool>(true);

@@ -19,7 +19,6 @@
 #include "sync/sync_values.h"
 #include "sync/synced_tables.h"
 
-#include <QCoroSignal>
 #include <QUrl>
 
 namespace qw {
@@ -114,7 +113,7 @@ QCoro::Task<void> SyncEngine::backendTook(qint64 operation) {
     // that follows waits until it has, or the request would wait behind it.
     const std::shared_ptr<BodyHandOver> sent = backend().lastBodyHandOver();
     if (sent && sent != before && !sent->done()) {
-        auto handedOver = qCoro(sent.get(), &BodyHandOver::handedOver, kBodyHandOverWait);
+        auto handedOver = signalWithin(sent.get(), &BodyHandOver::handedOver, kBodyHandOverWait);
         co_await std::move(handedOver);
         co_return;
     }

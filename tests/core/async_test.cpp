@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "core/json.h"
 #include "core/log.h"
@@ -184,4 +185,58 @@ TEST(TurnQueue, RunsOverlappingWorkOneAtATimeInArrivalOrder) {
     EXPECT_EQ(most, 1);
     EXPECT_EQ(trace, (QStringList{"a+", "a-", "b+", "b-", "c+", "c-"}));
     EXPECT_FALSE(turns.busy());
+}
+
+// A wait for a signal ends once, with the right answer, whichever of the emission, a second
+// emission and the time-out is handled first; what comes after it reaches nothing.
+TEST(SignalWithin, EndsOnceWhicheverComesFirst) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        int emitAfterMs;  // < 0: never emitted
+        int emissions;    // 0: the sender is destroyed instead
+        int limitMs;      // < 0: no limit (signalEmitted)
+        int stallMs;      // the event loop is held up this long, so that both are due in one pass
+        bool came;
+    };
+    const Case cases[] = {
+        {"emitted in time", 5, 1, 60000, 0, true},
+        {"never emitted", -1, 1, 10, 0, false},
+        {"emitted, then the time-out handled in the same pass", 10, 1, 40, 100, true},
+        {"the time-out handled, then emitted in the same pass", 40, 1, 10, 100, false},
+        {"the sender destroyed while waiting", 5, 0, 60000, 0, false},
+        {"emitted twice in a row, no limit", 5, 2, -1, 0, true},
+        {"the sender destroyed, no limit", 5, 0, -1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sender = std::make_unique<QObject>();
+        int resumed = 0;
+        bool came = false;
+        auto body = [&]() -> QCoro::Task<void> {
+            auto waiting = c.limitMs < 0
+                               ? signalEmitted(sender.get(), &QObject::objectNameChanged)
+                               : signalWithin(sender.get(), &QObject::objectNameChanged, milliseconds(c.limitMs));
+            came = co_await std::move(waiting);
+            ++resumed;
+        };
+        // Made before the wait starts: of two timers due together, the earlier one runs first.
+        QTimer emitter;
+        emitter.setSingleShot(true);
+        emitter.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&emitter, &QTimer::timeout, [&] {
+            if (c.emissions == 0) sender.reset();
+            for (int i = 0; i < c.emissions; ++i) sender->setObjectName(QString::number(i));
+        });
+        if (c.emitAfterMs >= 0) emitter.start(c.emitAfterMs);
+        QCoro::Task<void> running = body();
+        if (c.stallMs > 0) std::this_thread::sleep_for(milliseconds(c.stallMs));
+        ASSERT_TRUE(test::waitUntil([&] { return resumed > 0; }));
+        EXPECT_EQ(came, c.came);
+        // Emissions after the end are no longer waited for.
+        if (sender) sender->setObjectName(QStringLiteral("late"));
+        QCoreApplication::processEvents();
+        test::await(std::move(running));
+        EXPECT_EQ(resumed, 1);
+    }
 }

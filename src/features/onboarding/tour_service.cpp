@@ -1,8 +1,8 @@
 #include "features/onboarding/tour_service.h"
 
-#include "core/json.h"
-
+#include "core/async.h"
 #include "core/errors.h"
+#include "core/json.h"
 #include "core/log.h"
 #include "core/translations.h"
 #include "settings/app_modules.h"
@@ -13,7 +13,6 @@
 #include "ui/confirm_sheet.h"
 #include "ui/style/metrics.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -264,7 +263,8 @@ void TourService::markReady() {
 QCoro::Task<bool> TourService::waitReady(std::chrono::milliseconds timeout) {
     if (ready_) co_return true;
     QPointer<TourService> self(this);
-    co_await qCoro(this, &TourService::readyReached, timeout);
+    auto reached = signalWithin(this, &TourService::readyReached, timeout);
+    co_await std::move(reached);
     co_return self && self->ready_;
 }
 

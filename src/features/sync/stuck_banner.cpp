@@ -23,7 +23,6 @@
 #include "ui/toast.h"
 
 #include <QClipboard>
-#include <QCoroSignal>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
@@ -152,7 +151,8 @@ QCoro::Task<void> StuckRecordsProvider::refresh() {
     if (running_) {
         // The running pass reads once more; this call ends with it.
         again_ = true;
-        co_await qCoro(this, &StuckRecordsProvider::settled);
+        auto settled = signalEmitted(this, &StuckRecordsProvider::settled);
+        co_await std::move(settled);
         co_return;
     }
     running_ = true;

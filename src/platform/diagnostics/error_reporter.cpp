@@ -11,7 +11,6 @@
 #include "platform/diagnostics/qt_message_error.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -760,13 +759,13 @@ QCoro::Task<void> ErrorReporter::hookUploadToSignIn() {
         });
     }
     if (!restored_) {
-        auto restored = qCoro(this, &ErrorReporter::restoredReached, std::chrono::milliseconds(300));
+        auto restored = signalWithin(this, &ErrorReporter::restoredReached, std::chrono::milliseconds(300));
         co_await std::move(restored);
         if (!alive) co_return;
     }
     if (crashFilesAtStart_) {
         if (!ready_) {
-            auto ready = qCoro(this, &ErrorReporter::readyReached, std::chrono::seconds(1));
+            auto ready = signalWithin(this, &ErrorReporter::readyReached, std::chrono::seconds(1));
             co_await std::move(ready);
             if (!alive) co_return;
         }

@@ -1,6 +1,7 @@
 #include "platform/printing/printer_channel.h"
 
 #include "core/app_paths.h"
+#include "core/async.h"
 #include "core/log.h"
 #include "core/state_error.h"
 #include "platform/printing/esc_pos.h"
@@ -55,7 +56,7 @@ QCoro::Task<void> TcpPrinterChannel::open() {
     // Ends connected, failed (back to unconnected) or out of time.
     while (socket->state() != QAbstractSocket::ConnectedState && socket->state() != QAbstractSocket::UnconnectedState &&
            !deadline.hasExpired()) {
-        auto changed = qCoro(socket.get(), &QAbstractSocket::stateChanged, remaining(deadline));
+        auto changed = signalWithin(socket.get(), &QAbstractSocket::stateChanged, remaining(deadline));
         co_await std::move(changed);
     }
     if (socket->state() != QAbstractSocket::ConnectedState) {
