@@ -649,6 +649,90 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             bool commitsFirst = false;  // it holds commitAcceptedFirst_
         };
         std::optional<Started> started;
+        // The next operations, marked and read while the last one read is still out, so the drain
+        // does not stand idle waiting for that read once it is done.
+        struct EarlyRead {
+            std::vector<size_t> picked;
+            QCoro::Task<QHash<qint64, SyncQueueTableData>> reading;
+            // The operation out when they were read: its bookkeeping is still to come.
+            QString outKey;
+            bool outLeavesLaterAlone = false;
+        };
+        std::optional<EarlyRead> early;
+        const auto keyAt = [&batch](size_t at) { return batch[at].tableName_ + QLatin1Char('/') + batch[at].recordId; };
+        // Marks more of the batch after `picked`, up to one read's worth. Two of one record only
+        // when the one before cannot write into the later one (the carried stamp): an operation
+        // marked early would miss it. `pickedKeys` says per record whether every operation before
+        // on it leaves later ones alone.
+        const auto pickMore = [&](std::vector<size_t>& picked, QHash<QString, bool> pickedKeys) {
+            while (picked.size() < kAcceptedPerCommit) {
+                const std::optional<size_t> more = pickNext();
+                if (!more) break;
+                const auto known = pickedKeys.find(keyAt(*more));
+                if (known != pickedKeys.end() && (!*known || !isUpdateOrDelete(batch[*more]))) {
+                    dao.releaseInFlight(batch[*more].id);
+                    nextListed = *more;
+                    break;
+                }
+                const bool alone = leavesLaterOperationsAlone(batch[*more]);
+                if (known != pickedKeys.end())
+                    *known = alone;
+                else
+                    pickedKeys.insert(keyAt(*more), alone);
+                picked.push_back(*more);
+            }
+        };
+        const auto readPicked = [&](const std::vector<size_t>& picked) {
+            std::vector<qint64> ids;
+            for (const size_t at : picked) ids.push_back(batch[at].id);
+            return readOperations(std::move(ids));
+        };
+        const auto unmarkEarly = qScopeGuard([&dao, &early, &batch] {
+            if (early)
+                for (const size_t at : early->picked) dao.releaseInFlight(batch[at].id);
+        });
+        // Takes in a read of `picked`: the first is the next to run, the others wait in order.
+        // `readBefore` is the operation out when they were read, and whether it leaves later
+        // operations of its record alone.
+        const auto takeIn = [&](const std::vector<size_t>& picked, QHash<qint64, SyncQueueTableData> read,
+                                const std::optional<std::pair<QString, bool>>& readBefore) {
+            const auto rowOf = [&](size_t at) -> std::optional<SyncQueueTableData> {
+                auto it = read.find(batch[at].id);
+                if (it == read.end()) return std::nullopt;
+                return std::move(*it);
+            };
+            // As read now: a merge before the marks may have changed what was listed.
+            QHash<QString, bool> readKeys;
+            if (readBefore) readKeys.insert(readBefore->first, readBefore->second);
+            for (size_t i = 0; i < picked.size(); ++i) {
+                std::optional<SyncQueueTableData> op = rowOf(picked[i]);
+                const QString key = keyAt(picked[i]);
+                const auto before = readKeys.find(key);
+                const bool stale = before != readKeys.end() && (!*before || !op || !isUpdateOrDelete(*op));
+                readKeys[key] = op && leavesLaterOperationsAlone(*op) && (before == readKeys.end() || *before);
+                if (i > 0) {
+                    if (stale) readAgain.insert(picked[i]);
+                    ahead.emplace_back(picked[i], std::move(op));
+                } else if (!stale) {
+                    // Stale behind the operation that was out, it is read again when its turn comes.
+                    readAhead = std::move(op);
+                }
+            }
+        };
+        // The batch's first operations are read in one worker call.
+        if (current) {
+            std::vector<size_t> picked{*current};
+            pickMore(picked, {{keyAt(*current), leavesLaterOperationsAlone(batch[*current])}});
+            std::optional<QHash<qint64, SyncQueueTableData>> read;
+            try {
+                QCoro::Task<QHash<qint64, SyncQueueTableData>> reading = readPicked(picked);
+                read = co_await std::move(reading);
+            } catch (...) {
+                for (const size_t at : picked) dao.releaseInFlight(batch[at].id);
+                throw;
+            }
+            takeIn(picked, std::move(*read), std::nullopt);
+        }
         const auto leaveStarted = qScopeGuard([this, &dao, &started, &batch] {
             if (!started) return;
             dao.releaseInFlight(batch[started->at].id);
@@ -762,7 +846,7 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                 }
                 ahead.pop_front();
             } else if (!error) {
-                following = pickNext();
+                following = early ? std::optional<size_t>(early->picked.front()) : pickNext();
             }
             for (WriteBack& w : held) {
                 w.operation = row->id;
@@ -793,34 +877,17 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                 // a commit changes no queued operation but removes the done ones.
                 std::optional<QCoro::Task<QHash<qint64, SyncQueueTableData>>> reading;
                 std::vector<size_t> picked;
-                if (readsNext) {
-                    // Two of one record only when the one before cannot write into the later one
-                    // (the carried stamp): an operation marked early would miss it.
-                    const auto keyAt = [&batch](size_t at) {
-                        return batch[at].tableName_ + QLatin1Char('/') + batch[at].recordId;
-                    };
+                // The operation out when the read was made, whose bookkeeping came after it.
+                std::optional<std::pair<QString, bool>> readBefore;
+                if (readsNext && early) {
+                    picked = std::move(early->picked);
+                    reading.emplace(std::move(early->reading));
+                    readBefore.emplace(early->outKey, early->outLeavesLaterAlone);
+                    early.reset();
+                } else if (readsNext) {
                     picked.push_back(*following);
-                    // Per record picked: whether every operation picked on it leaves later ones alone.
-                    QHash<QString, bool> pickedKeys{{keyAt(*following), leavesLaterOperationsAlone(batch[*following])}};
-                    while (picked.size() < kAcceptedPerCommit) {
-                        const std::optional<size_t> more = pickNext();
-                        if (!more) break;
-                        const auto known = pickedKeys.find(keyAt(*more));
-                        if (known != pickedKeys.end() && (!*known || !isUpdateOrDelete(batch[*more]))) {
-                            dao.releaseInFlight(batch[*more].id);
-                            nextListed = *more;
-                            break;
-                        }
-                        const bool alone = leavesLaterOperationsAlone(batch[*more]);
-                        if (known != pickedKeys.end())
-                            *known = alone;
-                        else
-                            pickedKeys.insert(keyAt(*more), alone);
-                        picked.push_back(*more);
-                    }
-                    std::vector<qint64> ids;
-                    for (const size_t at : picked) ids.push_back(batch[at].id);
-                    reading.emplace(readOperations(std::move(ids)));
+                    pickMore(picked, {{keyAt(*following), leavesLaterOperationsAlone(batch[*following])}});
+                    reading.emplace(readPicked(picked));
                 }
                 // Every operation of the batch is picked: the next batch starts after the last one
                 // listed whatever happens to these, so it is listed now, before the commit (which
@@ -836,25 +903,7 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                 }
                 if (reading) {
                     QHash<qint64, SyncQueueTableData> read = co_await std::move(*reading);
-                    const auto rowOf = [&](size_t at) -> std::optional<SyncQueueTableData> {
-                        auto it = read.find(batch[at].id);
-                        if (it == read.end()) return std::nullopt;
-                        return std::move(*it);
-                    };
-                    // As read now: a merge before the marks may have changed what was listed.
-                    QHash<QString, bool> readKeys;
-                    for (size_t i = 0; i < picked.size(); ++i) {
-                        std::optional<SyncQueueTableData> op = rowOf(picked[i]);
-                        const QString key = batch[picked[i]].tableName_ + QLatin1Char('/') + batch[picked[i]].recordId;
-                        const auto before = readKeys.find(key);
-                        const bool stale = before != readKeys.end() && (!*before || !op || !isUpdateOrDelete(*op));
-                        if (stale) readAgain.insert(picked[i]);
-                        readKeys[key] = op && leavesLaterOperationsAlone(*op) && (before == readKeys.end() || *before);
-                        if (i == 0)
-                            readAhead = std::move(op);
-                        else
-                            ahead.emplace_back(picked[i], std::move(op));
-                    }
+                    takeIn(picked, std::move(read), readBefore);
                 }
                 // Posted once the read is in: the worker would go on from the read straight to the
                 // commit, and the drain, woken on the worker's processor, would wait for it there.
@@ -874,6 +923,15 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                     debugLog(kTag + QStringLiteral("completed: ") + row->operation + QLatin1Char(' ') + key);
             } catch (...) {
                 if (!error) error = std::current_exception();
+            }
+            if (error && early) {
+                // Read for nothing: judged again after this failure, like the ones read with it.
+                try {
+                    co_await std::move(early->reading);
+                } catch (...) {}
+                for (const size_t at : early->picked) dao.releaseInFlight(batch[at].id);
+                nextListed = early->picked.front();
+                early.reset();
             }
             if (error && started) {
                 // The next one is out already and runs on; the ones after it are judged again.
@@ -917,6 +975,18 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                 break;
             }
             current = following ? following : pickNext();
+            // The last operation read is out now: the next ones are marked and read while it is.
+            if (started && current && *current == started->at && ahead.empty() && !early && nextListed < batch.size()) {
+                std::vector<size_t> picked;
+                const bool outAlone = leavesLaterOperationsAlone(started->row);
+                pickMore(picked, {{started->key, outAlone}});
+                if (!picked.empty()) {
+                    QCoro::Task<QHash<qint64, SyncQueueTableData>> reading = readPicked(picked);
+                    early.emplace(EarlyRead{std::move(picked), std::move(reading), started->key, outAlone});
+                }
+                if (!listedEarly && nextListed >= batch.size())
+                    listedEarly.emplace(store.nextBatch(*user, afterPriority, afterId));
+            }
         }
     }
     while (!behind.empty()) {

@@ -423,6 +423,64 @@ TEST_F(DrainTest, StopsWhenConnectivityDropsMidDrain) {
     EXPECT_TRUE(queue().empty());
 }
 
+// The drain reads the queue several operations at a time, and the next ones while the last one
+// read is still out. Wherever that boundary falls: an edit queued after an offline create still
+// goes with the stamp the backend gave the create, and an operation refused at the boundary
+// leaves nothing marked and everything after it sent.
+TEST_F(DrainTest, WhereverAReadOfTheQueueEndsStampsCarryOnAndARefusalLeavesNothingMarked) {
+    enum class Case { carriedStamp, boundaryRefused };
+    serverInsert("clients", clientRow("P", userId, "p0"));
+    exec("INSERT INTO clients (id, user_id, name, is_synced, updated_at) VALUES ('P', ?, 'p0', 1, ?)",
+         {userId, nowUtcIso()});
+    int round = 0;
+    for (const Case c : {Case::carriedStamp, Case::boundaryRefused}) {
+        // Around the end of the first read and inside one.
+        for (const int before : {0, 2, 24, 25, 26}) {
+            ++round;
+            SCOPED_TRACE(QStringLiteral("case %1, %2 before").arg(int(c)).arg(before).toStdString());
+            const QString tag = QStringLiteral("b%1-").arg(round);
+            for (int i = 0; i < before; ++i)
+                rawQueueRow("INSERT", "clients", tag + QString::number(i),
+                            clientRow(tag + QString::number(i), userId, "F"));
+            const QString r = tag + QStringLiteral("r");
+            const std::string pushed = "2026-01-01T10:00:00.000Z";
+            const std::string name = QStringLiteral("n%1").arg(round).toStdString();
+            if (c == Case::carriedStamp) {
+                insertLocalClient(r, "r0");
+                Json create = clientRow(r, userId, "r0");
+                create["updated_at"] = pushed;
+                rawQueueRow("INSERT", "clients", r, create);
+                rawQueueRow("UPDATE", "clients", r, Json{{"name", name}, {"expected_updated_at", pushed}});
+            } else {
+                rawQueueRow("UPDATE", "clients", "P", Json{{"name", name}});
+                failNext("/rest/v1/clients", 503, "XX000", "backend overloaded", "PATCH");
+            }
+            for (int i = 0; i < 5; ++i)
+                rawQueueRow("INSERT", "clients", tag + QStringLiteral("a%1").arg(i),
+                            clientRow(tag + QStringLiteral("a%1").arg(i), userId, "A"));
+            // Queued after the create of its record, which may be read early: never sent before it.
+            rawQueueRow("UPDATE", "clients", tag + QStringLiteral("a0"), Json{{"name", "late"}});
+            drain();
+            EXPECT_TRUE(db->dao<SyncDao>().inFlightOpIds().isEmpty());
+            for (int i = 0; i < 5; ++i) EXPECT_TRUE(serverRow("clients", tag + QStringLiteral("a%1").arg(i))) << i;
+            EXPECT_EQ(serverText(*serverRow("clients", tag + QStringLiteral("a0")), "name"), "late");
+            if (c == Case::carriedStamp) {
+                EXPECT_TRUE(queue().empty());
+                const auto remote = serverRow("clients", r);
+                ASSERT_TRUE(remote);
+                EXPECT_EQ(remote->value("name", std::string()), name);
+            } else {
+                ASSERT_EQ(queue().size(), 1u);
+                EXPECT_EQ(queue().front().recordId, "P");
+                advance(std::chrono::minutes(1));
+                drain();
+                EXPECT_TRUE(queue().empty());
+                EXPECT_EQ((*serverRow("clients", "P")).value("name", std::string()), name);
+            }
+        }
+    }
+}
+
 TEST_F(DrainTest, AnOperationBeingAppliedIsNotTakenBySecondDrain) {
     enqueue("INSERT", clientRow("z", userId, "Z"), "z", "clients");
     const qint64 id = queue().front().id;
