@@ -6,7 +6,10 @@
 // stand-in, once before and once after the drain. Reports the rates, the ratio
 // of the drain's to the two bare loops' mean and the client's CPU time per
 // operation, each the median of three such rounds: the drain should be limited
-// by the wire, not the client.
+// by the wire, not the client. The CPU time is also split by thread (the main
+// thread, the network manager's thread, the rest: the database worker), and
+// given as a multiple of the bare loops': the machine's speed varies by a
+// third from run to run, the multiple much less.
 // QW_BENCH_SYNC_OPS overrides the number of operations, QW_BENCH_SYNC_ROUNDS
 // the number of rounds; QW_DEVBACKEND the stand-in program (default: the build
 // tree's tools/devbackend).
@@ -32,6 +35,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +43,42 @@ double cpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU time of this process's threads so far, in seconds: the main thread, the network
+// manager's thread(s) and the others.
+struct ThreadCpu {
+    double main = 0;
+    double network = 0;
+    double other = 0;
+};
+
+ThreadCpu threadCpu() {
+    ThreadCpu t;
+    const double tick = 1.0 / double(sysconf(_SC_CLK_TCK));
+    const QString self = QString::number(getpid());
+    for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(QStringLiteral("/proc/self/task/") + tid + QStringLiteral("/stat"));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray stat = f.readAll();
+        // "tid (name) state ...": the name may hold spaces, so the fields are counted after its ')'.
+        const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
+        if (open < 0 || close < open) continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() < 13) continue;
+        const double seconds = double(fields[11].toLongLong() + fields[12].toLongLong()) * tick;
+        if (tid == self)
+            t.main += seconds;
+        else if (stat.mid(open + 1, close - open - 1).startsWith("QNetworkAccess"))
+            t.network += seconds;
+        else
+            t.other += seconds;
+    }
+    return t;
+}
+
+ThreadCpu operator-(const ThreadCpu& a, const ThreadCpu& b) {
+    return {a.main - b.main, a.network - b.network, a.other - b.other};
 }
 
 // The i-th change of the run: 7 inserts, 2 updates and 1 delete in every ten.
@@ -76,12 +116,15 @@ struct Round {
     double bareRate = 0;
     double drainCpuMs = 0;
     double bareCpuMs = 0;
+    ThreadCpu drainThreadsMs;
+    double bareNetworkCpuMs = 0;
     int bareFailed = 0;
 };
 
 struct LoopFigures {
     double seconds = 0;
     double cpuSeconds = 0;
+    double networkCpuSeconds = 0;
     int failed = 0;
 };
 
@@ -97,12 +140,14 @@ LoopFigures bareLoop(qw::BackendClient& client, const QString& user, int total, 
     QElapsedTimer wall;
     wall.start();
     const double cpu0 = cpuSeconds();
+    const ThreadCpu threads0 = threadCpu();
     for (const qw::bench::BareRequest& r : requests) {
         const qw::bench::BareAnswer answer = qw::bench::sendBare(nam, r);
         benchmark::DoNotOptimize(answer.body.constData());
         if (answer.status >= 300) ++f.failed;
     }
     f.cpuSeconds = cpuSeconds() - cpu0;
+    f.networkCpuSeconds = (threadCpu() - threads0).network;
     f.seconds = double(wall.nsecsElapsed()) / 1e9;
     return f;
 }
@@ -155,24 +200,32 @@ void BM_DrainQueuedOperations(benchmark::State& state) {
             QElapsedTimer wall;
             wall.start();
             const double cpu0 = cpuSeconds();
+            const ThreadCpu threads0 = threadCpu();
             QCoro::waitFor(engine.drainPendingOps());
             const double cpu = cpuSeconds() - cpu0;
+            const ThreadCpu threads = threadCpu() - threads0;
             const double secs = double(wall.nsecsElapsed()) / 1e9;
             const LoopFigures bareAfter = bareLoop(client, user, total, QStringLiteral("a") + tag + QLatin1Char('-'));
             left += db.selectBlocking("SELECT COUNT(*) AS c FROM sync_queue").value(0, u"c").toInteger();
             drainSeconds += secs;
-            done.push_back(Round{total / secs, 2.0 * total / (bareBefore.seconds + bareAfter.seconds),
-                                 1000.0 * cpu / double(total),
-                                 1000.0 * (bareBefore.cpuSeconds + bareAfter.cpuSeconds) / 2 / double(total),
-                                 bareBefore.failed + bareAfter.failed});
+            done.push_back(Round{
+                total / secs, 2.0 * total / (bareBefore.seconds + bareAfter.seconds), 1000.0 * cpu / double(total),
+                1000.0 * (bareBefore.cpuSeconds + bareAfter.cpuSeconds) / 2 / double(total),
+                ThreadCpu{1000.0 * threads.main / double(total), 1000.0 * threads.network / double(total),
+                          1000.0 * threads.other / double(total)},
+                1000.0 * (bareBefore.networkCpuSeconds + bareAfter.networkCpuSeconds) / 2 / double(total),
+                bareBefore.failed + bareAfter.failed});
         }
         state.SetIterationTime(drainSeconds);
         // The median round: one round that met a slow spell of the machine does not decide.
-        const auto median = [&done](double Round::*field) {
+        const auto medianOf = [&done](const auto& figure) {
             std::vector<double> v;
-            for (const Round& r : done) v.push_back(r.*field);
+            for (const Round& r : done) v.push_back(figure(r));
             std::sort(v.begin(), v.end());
             return v.empty() ? 0.0 : v[v.size() / 2];
+        };
+        const auto median = [&medianOf](double Round::*field) {
+            return medianOf([field](const Round& r) { return r.*field; });
         };
         std::vector<double> ratios;
         for (const Round& r : done) ratios.push_back(r.drainRate / r.bareRate);
@@ -185,6 +238,13 @@ void BM_DrainQueuedOperations(benchmark::State& state) {
         state.counters["bare_ops_per_second"] = median(&Round::bareRate);
         state.counters["client_cpu_ms_per_op"] = median(&Round::drainCpuMs);
         state.counters["bare_cpu_ms_per_op"] = median(&Round::bareCpuMs);
+        state.counters["client_to_bare_cpu"] =
+            medianOf([](const Round& r) { return r.bareCpuMs > 0 ? r.drainCpuMs / r.bareCpuMs : 0.0; });
+        state.counters["main_thread_cpu_ms_per_op"] = medianOf([](const Round& r) { return r.drainThreadsMs.main; });
+        state.counters["network_thread_cpu_ms_per_op"] =
+            medianOf([](const Round& r) { return r.drainThreadsMs.network; });
+        state.counters["other_threads_cpu_ms_per_op"] = medianOf([](const Round& r) { return r.drainThreadsMs.other; });
+        state.counters["bare_network_thread_cpu_ms_per_op"] = median(&Round::bareNetworkCpuMs);
         state.counters["left_in_queue"] = double(left);
         state.counters["bare_failed"] = failed;
         state.counters["drain_to_bare_ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
