@@ -8,7 +8,6 @@
 #include "core/log.h"
 
 #include <QCoreApplication>
-#include <QCoroNetworkReply>
 #include <QDateTime>
 #include <QIODevice>
 #include <QNetworkReply>
@@ -87,11 +86,6 @@ QSet<const BackendClient*>& closingClients() {
     return clients;
 }
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply* r) const {
-        if (r) r->deleteLater();
-    }
-};
 }  // namespace
 
 RequestDeadlineScope::RequestDeadlineScope(std::chrono::milliseconds bound, std::shared_ptr<RequestDeadline> deadline)
@@ -140,7 +134,7 @@ BackendClient::~BackendClient() {
     // Requests still in flight would die with the network manager and leave their callers
     // waiting for ever: cancel them now (the callers see an error) and refuse new ones.
     closingClients().insert(this);
-    for (QNetworkReply* r : nam_.findChildren<QNetworkReply*>()) r->abort();
+    http_.abortAll();
     closingClients().remove(this);
 }
 
@@ -181,35 +175,18 @@ QCoro::Task<HttpResult> BackendClient::send(QString method, QString pathAndQuery
     const QUrl url = QUrl::fromEncoded((config_.url + pathAndQuery).toUtf8());
     if (closingClients().contains(this))
         throw NetworkException(QNetworkReply::OperationCanceledError, QStringLiteral("the client is closing"));
-    QNetworkRequest req(url);
-    for (int i = 0; i < headers.size(); ++i) req.setRawHeader(headers[i].first, headers[i].second);
-    // An empty POST must still say so, or the server waits for a body.
-    if (body.isEmpty() && method != QLatin1String("GET") && method != QLatin1String("HEAD"))
-        req.setHeader(QNetworkRequest::ContentLengthHeader, 0);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply;
-    if (body.isEmpty()) {
-        reply.reset(nam_.sendCustomRequest(req, method.toLatin1(), body));
-    } else {
-        lastBody_ = std::make_shared<BodyHandOver>();
-        req.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-        // Given as bytes, not as a device of our own: the network manager reads a byte array in
-        // place, but copies any other device through a fresh zeroed 16 KiB buffer per request.
-        reply.reset(nam_.sendCustomRequest(req, method.toLatin1(), body));
+    std::shared_ptr<BodyHandOver> handOver;
+    if (!body.isEmpty()) handOver = lastBody_ = std::make_shared<BodyHandOver>();
+    const std::unique_ptr<HttpExchange> exchange(http_.send(method.toLatin1(), url, headers, body));
+    HttpExchange* raw = exchange.get();
+    if (handOver) {
+        if (raw->requestWritten())
+            handOver->finish();
+        else
+            raw->onWritten([handOver] { handOver->finish(); });
     }
     const auto bound = timeout.value_or(requestTimeout());
     bool timedOut = false;
-    bool answered = false;
-    QNetworkReply* raw = reply.get();
-    if (!body.isEmpty()) {
-        // The last upload progress comes once the network thread has written all of the body.
-        connect(raw, &QNetworkReply::uploadProgress, lastBody_.get(),
-                [handOver = lastBody_.get()](qint64 sent, qint64 total) {
-                    if (total > 0 && sent >= total) handOver->finish();
-                });
-        connect(raw, &QNetworkReply::finished, lastBody_.get(), &BodyHandOver::finish);
-        connect(raw, &QObject::destroyed, lastBody_.get(), &BodyHandOver::finish, Qt::QueuedConnection);
-    }
-    connect(raw, &QNetworkReply::metaDataChanged, raw, [&answered] { answered = true; });
     // One deadline for the whole transfer: a server that trickles bytes must
     // not hold the caller for ever.
     auto giveUp = [&timedOut, raw] {
@@ -217,39 +194,40 @@ QCoro::Task<HttpResult> BackendClient::send(QString method, QString pathAndQuery
         timedOut = true;
         raw->abort();
     };
+    std::optional<QObject> watching;  // ends the deadline's connection with the request
     std::optional<QTimer> timer;
     if (deadline && !deadline->hasPassed()) {
-        connect(deadline.get(), &RequestDeadline::reached, raw, giveUp);
+        watching.emplace();
+        connect(deadline.get(), &RequestDeadline::reached, &*watching, giveUp);
     } else if (bound.count() > 0) {
         // Also when the caller's deadline passed before this request started
         // (it ran on in the background): it still ends by its bound.
         timer.emplace();
         timer->setSingleShot(true);
-        connect(&*timer, &QTimer::timeout, raw, giveUp);
+        connect(&*timer, &QTimer::timeout, &*timer, giveUp);
         timer->start(bound);
     }
-    // A reply with a body starts from the event loop; started here, its request goes out
-    // while the caller goes on with what it does after sending.
-    if (!body.isEmpty()) QCoreApplication::sendPostedEvents(raw, QEvent::MetaCall);
-    co_await raw;
+    co_await *raw;
     if (timer) timer->stop();
+    watching.reset();
+    if (handOver) handOver->finish();
     // Cancelled by the closing client: says nothing about the server.
     if (closingClients().contains(this))
         throw NetworkException(QNetworkReply::OperationCanceledError, QStringLiteral("the client is closing"));
     const QString where = method + QLatin1Char(' ') + url.path();
     HttpResult r;
-    r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    r.status = raw->status();
     // Any answer shows that the server is there; a refused, broken or silent
     // connection shows that it cannot be reached.
-    if (r.status > 0 || answered)
+    if (r.status > 0 || raw->answered())
         ConnectivityMonitor::instance().reportServerAnswered();
-    else if (timedOut || isNetworkError(reply->error()))
+    else if (timedOut || isNetworkError(raw->error()))
         ConnectivityMonitor::instance().reportServerUnreachable(timedOut ? QStringLiteral("no answer")
-                                                                         : reply->errorString());
+                                                                         : raw->errorString());
     if (timedOut) throw TimeoutException(QString::fromUtf8("no answer to ") + where, int64_t(bound.count()));
-    r.body = reply->readAll();
-    r.headers = reply->rawHeaderPairs();
-    if (r.status == 0) throw NetworkException(reply->error(), reply->errorString(), url.toString(QUrl::RemoveQuery));
+    if (r.status == 0) throw NetworkException(raw->error(), raw->errorString(), url.toString(QUrl::RemoveQuery));
+    r.body = std::move(raw->body());
+    r.headers = raw->headers();
     co_return r;
 }
 

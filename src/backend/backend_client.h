@@ -6,13 +6,13 @@
 #include "backend/auth_session.h"
 #include "backend/backend_config.h"
 #include "backend/backend_errors.h"
+#include "backend/http_transport.h"
 #include "backend/postgrest_query.h"
 #include "backend/session_store.h"
 #include "backend/with_timeout.h"
 
 #include <QCoroTask>
 #include <QList>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPair>
 #include <QTimer>
@@ -175,7 +175,9 @@ public:
                                  std::optional<std::chrono::milliseconds> timeout = {},
                                  std::shared_ptr<RequestDeadline> deadline = {});
 
-    QNetworkAccessManager& network() { return nam_; }
+    // Requests sent and not yet answered; cancelling them resumes their callers with an error.
+    int openRequests() const { return http_.openExchanges(); }
+    void abortOpenRequests() { http_.abortAll(); }
     // The hand-over of the body of the latest request sent with one (none before the first).
     std::shared_ptr<BodyHandOver> lastBodyHandOver() const { return lastBody_; }
 
@@ -201,7 +203,7 @@ private:
 
     BackendConfig config_;
     std::shared_ptr<SessionStore> store_;
-    QNetworkAccessManager nam_;
+    HttpTransport http_;
     std::function<qint64()> nowSecs_;
     std::chrono::milliseconds requestTimeout_{0};
     std::optional<AuthSession> session_;

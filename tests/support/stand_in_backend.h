@@ -108,14 +108,8 @@ public:
     // cancelled as at shutdown. Without this they resume into a freed client in a later test.
     void endOpenRequests(int graceMs = 1000) {
         if (!client) return;
-        auto open = [this] {
-            QList<QNetworkReply*> running;
-            for (QNetworkReply* r : client->network().findChildren<QNetworkReply*>())
-                if (r->isRunning()) running << r;
-            return running;
-        };
-        waitUntil([&] { return open().isEmpty(); }, graceMs);
-        for (QNetworkReply* r : open()) r->abort();
+        waitUntil([&] { return client->openRequests() == 0; }, graceMs);
+        client->abortOpenRequests();
         // The cancelled callers resume through posted events.
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }

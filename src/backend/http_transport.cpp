@@ -1,0 +1,572 @@
+#include "backend/http_transport.h"
+
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <optional>
+#include <utility>
+#include <zlib.h>
+
+namespace qw {
+
+namespace {
+
+QNetworkReply::NetworkError networkErrorFor(QAbstractSocket::SocketError e) {
+    switch (e) {
+    case QAbstractSocket::ConnectionRefusedError: return QNetworkReply::ConnectionRefusedError;
+    case QAbstractSocket::RemoteHostClosedError: return QNetworkReply::RemoteHostClosedError;
+    case QAbstractSocket::HostNotFoundError: return QNetworkReply::HostNotFoundError;
+    case QAbstractSocket::SocketTimeoutError: return QNetworkReply::TimeoutError;
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError: return QNetworkReply::SslHandshakeFailedError;
+    case QAbstractSocket::ProxyConnectionRefusedError: return QNetworkReply::ProxyConnectionRefusedError;
+    case QAbstractSocket::ProxyConnectionClosedError: return QNetworkReply::ProxyConnectionClosedError;
+    case QAbstractSocket::ProxyNotFoundError: return QNetworkReply::ProxyNotFoundError;
+    case QAbstractSocket::ProxyConnectionTimeoutError: return QNetworkReply::ProxyTimeoutError;
+    case QAbstractSocket::ProxyAuthenticationRequiredError: return QNetworkReply::ProxyAuthenticationRequiredError;
+    case QAbstractSocket::ProxyProtocolError: return QNetworkReply::UnknownProxyError;
+    case QAbstractSocket::TemporaryError: return QNetworkReply::TemporaryNetworkFailureError;
+    default: return QNetworkReply::UnknownNetworkError;
+    }
+}
+
+bool isName(const QByteArray& name, const char* wanted) { return name.compare(wanted, Qt::CaseInsensitive) == 0; }
+
+bool hasLineBreak(const QByteArray& text) { return text.contains('\r') || text.contains('\n'); }
+
+// gzip or zlib data (the header tells which); none when it is not valid.
+std::optional<QByteArray> inflated(const QByteArray& data) {
+    z_stream zs{};
+    if (inflateInit2(&zs, 15 + 32) != Z_OK) return std::nullopt;
+    QByteArray out;
+    out.resize(qMax<qsizetype>(data.size() * 4, 4096));
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    zs.avail_in = uInt(data.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        if (zs.total_out >= uLong(out.size())) out.resize(out.size() * 2);
+        zs.next_out = reinterpret_cast<Bytef*>(out.data() + zs.total_out);
+        zs.avail_out = uInt(out.size() - qsizetype(zs.total_out));
+        rc = inflate(&zs, Z_NO_FLUSH);
+    }
+    const qsizetype produced = qsizetype(zs.total_out);
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END) return std::nullopt;
+    out.truncate(produced);
+    return out;
+}
+
+void resume(std::coroutine_handle<> h) {
+    if (h) h.resume();
+}
+
+}  // namespace
+
+// One kept-alive connection; it carries one exchange at a time.
+class HttpConnection : public QObject {
+public:
+    HttpConnection(HttpTransport* transport, const QString& scheme, const QString& host, quint16 port)
+        : transport_(transport) {
+        if (scheme == QLatin1String("https")) {
+            auto* tls = new QSslSocket(this);
+            QSslConfiguration config = tls->sslConfiguration();
+            config.setAllowedNextProtocols({QByteArrayLiteral("http/1.1")});
+            tls->setSslConfiguration(config);
+            connect(tls, &QSslSocket::encrypted, this, [this] { connected(); });
+            socket_ = tls;
+            tls->connectToHostEncrypted(host, port);
+        } else {
+            socket_ = new QTcpSocket(this);
+            connect(socket_, &QTcpSocket::connected, this, [this] { connected(); });
+            socket_->connectToHost(host, port);
+        }
+        connect(socket_, &QTcpSocket::readyRead, this, [this] { readyRead(); });
+        connect(socket_, &QTcpSocket::bytesWritten, this, [this] { checkWritten(); });
+        connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) { broke(e); });
+        connect(socket_, &QTcpSocket::disconnected, this, [this] { broke(QAbstractSocket::RemoteHostClosedError); });
+    }
+
+    bool idle() const { return ready_ && !current_ && !dead_; }
+    bool busy() const { return current_ != nullptr; }
+
+    void start(HttpExchange* exchange) {
+        current_ = exchange;
+        exchange->connection_ = this;
+        resetAnswer();
+        if (ready_) write();
+    }
+
+    // The exchange ends before its answer did: nothing more can be read on this connection.
+    void detach(HttpExchange* exchange) {
+        if (current_ != exchange) return;
+        current_ = nullptr;
+        exchange->connection_ = nullptr;
+        close();
+    }
+
+    // The transport is going: no more callbacks.
+    void shutDown() {
+        transport_ = nullptr;
+        if (current_) current_->connection_ = nullptr;
+        current_ = nullptr;
+        dead_ = true;
+        socket_->disconnect(this);
+        socket_->abort();
+        deleteLater();
+    }
+
+private:
+    enum class Part { status, headers, body, chunkSize, chunkData, chunkEnd, trailer, untilClose };
+
+    void connected() {
+        ready_ = true;
+        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        if (current_)
+            write();
+        else if (transport_)
+            transport_->connectionIdle(this);
+    }
+
+    void write() {
+        socket_->write(current_->wire_);
+        socket_->flush();
+        checkWritten();
+    }
+
+    void checkWritten() {
+        if (current_ && !current_->written_ && socket_->bytesToWrite() == 0) current_->wroteAll();
+    }
+
+    void resetAnswer() {
+        in_.clear();
+        pos_ = 0;
+        part_ = Part::status;
+        left_ = 0;
+        closeAfter_ = false;
+        gotBytes_ = false;
+        compressed_ = false;
+    }
+
+    void readyRead() {
+        if (dead_) return;
+        if (!current_) {
+            // Nothing was asked: a server that talks out of turn cannot be trusted with the next one.
+            socket_->readAll();
+            close();
+            return;
+        }
+        in_ += socket_->readAll();
+        gotBytes_ = true;
+        parse();
+    }
+
+    // Reads what has come; ends the exchange once its answer is whole.
+    void parse() {
+        while (current_) {
+            switch (part_) {
+            case Part::status: {
+                const QByteArray line = takeLine();
+                if (line.isNull()) return compact();
+                if (line.isEmpty()) continue;  // a stray empty line before the status
+                if (!line.startsWith("HTTP/1.") || line.size() < 12 || line.at(8) != ' ')
+                    return failCurrent(QNetworkReply::ProtocolFailure, QStringLiteral("Malformed status line"));
+                bool ok = false;
+                const int status = line.mid(9, 3).toInt(&ok);
+                if (!ok) return failCurrent(QNetworkReply::ProtocolFailure, QStringLiteral("Malformed status line"));
+                current_->status_ = status;
+                current_->answered_ = true;
+                current_->headers_.clear();
+                closeAfter_ = line.at(7) == '0';
+                part_ = Part::headers;
+                break;
+            }
+            case Part::headers: {
+                const QByteArray line = takeLine();
+                if (line.isNull()) return compact();
+                if (!line.isEmpty()) {
+                    const int colon = line.indexOf(':');
+                    if (colon <= 0) continue;  // not a header: skipped, as browsers do
+                    current_->headers_.append({line.left(colon), line.mid(colon + 1).trimmed()});
+                    continue;
+                }
+                if (!headersDone()) return;
+                break;
+            }
+            case Part::body:
+                if (!takeBodyBytes()) return compact();
+                return complete();
+            case Part::chunkSize: {
+                const QByteArray line = takeLine();
+                if (line.isNull()) return compact();
+                const int semi = line.indexOf(';');
+                bool ok = false;
+                left_ = (semi < 0 ? line : line.left(semi)).trimmed().toLongLong(&ok, 16);
+                if (!ok || left_ < 0)
+                    return failCurrent(QNetworkReply::ProtocolFailure, QStringLiteral("Malformed chunk size"));
+                part_ = left_ == 0 ? Part::trailer : Part::chunkData;
+                break;
+            }
+            case Part::chunkData:
+                if (!takeBodyBytes()) return compact();
+                part_ = Part::chunkEnd;
+                break;
+            case Part::chunkEnd: {
+                const QByteArray line = takeLine();
+                if (line.isNull()) return compact();
+                if (!line.isEmpty())
+                    return failCurrent(QNetworkReply::ProtocolFailure, QStringLiteral("Malformed chunk"));
+                part_ = Part::chunkSize;
+                break;
+            }
+            case Part::trailer: {
+                const QByteArray line = takeLine();
+                if (line.isNull()) return compact();
+                if (line.isEmpty()) return complete();
+                break;
+            }
+            case Part::untilClose:
+                current_->body_.append(in_.constData() + pos_, in_.size() - pos_);
+                pos_ = in_.size();
+                return compact();
+            }
+        }
+    }
+
+    // After the headers: how the body comes. False when the exchange ended.
+    bool headersDone() {
+        HttpExchange* ex = current_;
+        if (ex->status_ >= 100 && ex->status_ < 200) {
+            // An interim answer; the real one follows.
+            part_ = Part::status;
+            return true;
+        }
+        std::optional<qint64> length;
+        bool chunked = false;
+        for (const auto& [name, value] : ex->headers_) {
+            if (isName(name, "Content-Length")) {
+                bool ok = false;
+                const qint64 n = value.toLongLong(&ok);
+                if (!ok || n < 0) {
+                    failCurrent(QNetworkReply::ProtocolFailure, QStringLiteral("Malformed Content-Length"));
+                    return false;
+                }
+                length = n;
+            } else if (isName(name, "Transfer-Encoding")) {
+                chunked = value.toLower().contains("chunked");
+            } else if (isName(name, "Connection")) {
+                const QByteArray v = value.toLower();
+                if (v.contains("close"))
+                    closeAfter_ = true;
+                else if (v.contains("keep-alive"))
+                    closeAfter_ = false;
+            } else if (isName(name, "Content-Encoding")) {
+                const QByteArray v = value.trimmed().toLower();
+                compressed_ = v == "gzip" || v == "deflate" || v == "x-gzip";
+            }
+        }
+        if (ex->method_ == "HEAD" || ex->status_ == 204 || ex->status_ == 304) {
+            complete();
+            return false;
+        }
+        if (chunked) {
+            part_ = Part::chunkSize;
+        } else if (length) {
+            left_ = *length;
+            if (left_ == 0) {
+                complete();
+                return false;
+            }
+            current_->body_.reserve(qsizetype(left_));
+            part_ = Part::body;
+        } else {
+            part_ = Part::untilClose;
+            closeAfter_ = true;
+        }
+        return true;
+    }
+
+    // Moves what came of the left_ bytes still due into the body; true once all of them came.
+    bool takeBodyBytes() {
+        const qint64 n = qMin<qint64>(left_, in_.size() - pos_);
+        current_->body_.append(in_.constData() + pos_, n);
+        pos_ += n;
+        left_ -= n;
+        return left_ == 0;
+    }
+
+    // The next line without its CRLF; a null array while it has not all come.
+    QByteArray takeLine() {
+        const qsizetype end = in_.indexOf('\n', pos_);
+        if (end < 0) return {};
+        qsizetype stop = end;
+        if (stop > pos_ && in_.at(stop - 1) == '\r') --stop;
+        QByteArray line = in_.mid(pos_, stop - pos_);
+        pos_ = end + 1;
+        if (line.isNull()) line = QByteArray("");
+        return line;
+    }
+
+    void compact() {
+        if (pos_ == 0) return;
+        in_.remove(0, pos_);
+        pos_ = 0;
+    }
+
+    void complete() {
+        HttpExchange* ex = current_;
+        if (compressed_) {
+            std::optional<QByteArray> plain = inflated(ex->body_);
+            if (!plain) return failCurrent(QNetworkReply::ProtocolFailure, QStringLiteral("Malformed compressed body"));
+            ex->body_ = std::move(*plain);
+        }
+        const bool keep = !closeAfter_ && pos_ == in_.size() && socket_->state() == QAbstractSocket::ConnectedState;
+        current_ = nullptr;
+        served_ = true;
+        resetAnswer();
+        const std::coroutine_handle<> waiter = ex->settle();
+        HttpTransport* transport = transport_;
+        if (!keep)
+            close();
+        else if (transport)
+            transport->connectionIdle(this);
+        // Last: the waiter may start the next request on this connection, or end the transport.
+        resume(waiter);
+    }
+
+    void failCurrent(QNetworkReply::NetworkError error, const QString& message) {
+        HttpExchange* ex = current_;
+        current_ = nullptr;
+        ex->connection_ = nullptr;
+        ex->fail(error, message);
+        const std::coroutine_handle<> waiter = ex->settle();
+        close();
+        resume(waiter);
+    }
+
+    void broke(QAbstractSocket::SocketError error) {
+        if (dead_) return;
+        if (current_ && socket_->bytesAvailable() > 0) {
+            // What came before the close still counts.
+            in_ += socket_->readAll();
+            gotBytes_ = true;
+            if (part_ != Part::untilClose) {
+                parse();
+                if (dead_ || !current_) return;
+            }
+        }
+        if (current_ && part_ == Part::untilClose) {
+            // The close ends this body.
+            parse();
+            if (current_) complete();
+            return;
+        }
+        if (current_ && !gotBytes_ && served_ && !current_->retried_ && transport_) {
+            // A kept-alive connection the server had closed already: once more on a fresh one.
+            HttpExchange* ex = std::exchange(current_, nullptr);
+            ex->connection_ = nullptr;
+            HttpTransport* transport = transport_;
+            close();
+            transport->requeue(ex);
+            return;
+        }
+        if (current_) {
+            const QString message = error == QAbstractSocket::RemoteHostClosedError && current_->answered_
+                                        ? QStringLiteral("The connection closed before the whole answer came")
+                                        : socket_->errorString();
+            return failCurrent(networkErrorFor(error), message);
+        }
+        close();
+    }
+
+    void close() {
+        if (dead_) return;
+        dead_ = true;
+        socket_->disconnect(this);
+        socket_->abort();
+        if (transport_) transport_->dropConnection(this);
+        deleteLater();
+    }
+
+    HttpTransport* transport_;
+    QTcpSocket* socket_ = nullptr;
+    HttpExchange* current_ = nullptr;
+    bool ready_ = false;
+    bool dead_ = false;
+    bool served_ = false;  // answered one already: a failure before any byte may be a stale keep-alive
+    QByteArray in_;
+    qsizetype pos_ = 0;
+    Part part_ = Part::status;
+    qint64 left_ = 0;
+    bool closeAfter_ = false;
+    bool gotBytes_ = false;
+    bool compressed_ = false;
+};
+
+// ---------------------------------------------------------------------------
+
+HttpExchange::~HttpExchange() {
+    if (finished_) return;
+    if (connection_) connection_->detach(this);
+    if (transport_) transport_->forget(this);
+}
+
+void HttpExchange::abort() {
+    if (finished_) return;
+    if (connection_) connection_->detach(this);
+    fail(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
+    resume(settle());
+}
+
+std::coroutine_handle<> HttpExchange::settle() {
+    finished_ = true;
+    connection_ = nullptr;
+    if (transport_) transport_->forget(this);
+    if (!written_) {
+        written_ = true;
+        if (onWritten_) std::exchange(onWritten_, nullptr)();
+    }
+    return std::exchange(waiter_, {});
+}
+
+void HttpExchange::fail(QNetworkReply::NetworkError error, const QString& message) {
+    // A broken answer is no answer: its status must not pass for a whole one.
+    status_ = 0;
+    body_.clear();
+    error_ = error;
+    errorString_ = message;
+}
+
+void HttpExchange::wroteAll() {
+    written_ = true;
+    if (onWritten_) std::exchange(onWritten_, nullptr)();
+}
+
+// ---------------------------------------------------------------------------
+
+HttpTransport::HttpTransport(QObject* parent) : QObject(parent) {}
+
+HttpTransport::~HttpTransport() {
+    abortAll();
+    for (Host& host : hosts_)
+        for (HttpConnection* c : std::exchange(host.connections, {})) c->shutDown();
+}
+
+int HttpTransport::connectionCount() const {
+    int n = 0;
+    for (const Host& host : hosts_) n += int(host.connections.size());
+    return n;
+}
+
+HttpExchange* HttpTransport::send(const QByteArray& method, const QUrl& url, const HttpHeaders& headers,
+                                  const QByteArray& body) {
+    auto* ex = new HttpExchange();
+    ex->transport_ = this;
+    ex->method_ = method;
+    ex->url_ = url;
+    const QString scheme = url.scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()) {
+        ex->fail(QNetworkReply::ProtocolUnknownError, QStringLiteral("Protocol \"%1\" is unknown").arg(scheme));
+        ex->settle();
+        return ex;
+    }
+    for (const auto& [name, value] : headers)
+        if (name.isEmpty() || hasLineBreak(name) || hasLineBreak(value)) {
+            ex->fail(QNetworkReply::ProtocolInvalidOperationError, QStringLiteral("A header holds a line break"));
+            ex->settle();
+            return ex;
+        }
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    const quint16 port = quint16(url.port(defaultPort));
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':')) host = '[' + host + ']';
+    if (port != defaultPort) host += ':' + QByteArray::number(port);
+
+    QUrl target = url;
+    QUrl::FormattingOptions format(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment |
+                                   QUrl::FullyEncoded);
+    if (target.path().isEmpty()) target.setPath(QStringLiteral("/"));
+    QByteArray& w = ex->wire_;
+    w.reserve(256 + body.size());
+    w += method + ' ' + target.toEncoded(format) + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    bool encodingAsked = false;
+    for (const auto& [name, value] : headers) {
+        if (isName(name, "Host") || isName(name, "Content-Length") || isName(name, "Connection")) continue;
+        if (isName(name, "Accept-Encoding")) encodingAsked = true;
+        w += name + ": " + value + "\r\n";
+    }
+    if (!encodingAsked) w += "Accept-Encoding: gzip, deflate\r\n";
+    if (!body.isEmpty() || (method != "GET" && method != "HEAD"))
+        w += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    w += "\r\n";
+    w += body;
+
+    ex->hostKey_ = scheme + QLatin1String("://") + QString::fromLatin1(host);
+    Host& h = hosts_[ex->hostKey_];
+    if (h.scheme.isEmpty()) {
+        h.scheme = scheme;
+        h.name = url.host();
+        h.port = port;
+    }
+    open_.append(ex);
+    h.waiting.append(ex);
+    dispatch(h);
+    return ex;
+}
+
+void HttpTransport::dispatch(Host& host) {
+    while (!host.waiting.isEmpty()) {
+        HttpConnection* free = nullptr;
+        for (HttpConnection* c : host.connections)
+            if (c->idle()) {
+                free = c;
+                break;
+            }
+        if (!free) {
+            // A new connection takes its first request at once and writes it once it is up.
+            if (host.connections.size() >= kConnectionsPerHost) return;
+            free = new HttpConnection(this, host.scheme, host.name, host.port);
+            host.connections.append(free);
+        }
+        free->start(host.waiting.takeFirst());
+    }
+}
+
+void HttpTransport::connectionIdle(HttpConnection* connection) {
+    for (Host& host : hosts_) {
+        if (!host.connections.contains(connection)) continue;
+        if (!host.waiting.isEmpty()) connection->start(host.waiting.takeFirst());
+        return;
+    }
+}
+
+void HttpTransport::dropConnection(HttpConnection* connection) {
+    for (Host& host : hosts_)
+        if (host.connections.removeOne(connection)) {
+            // Whoever waited for a connection gets a new one.
+            dispatch(host);
+            return;
+        }
+}
+
+void HttpTransport::forget(HttpExchange* exchange) {
+    open_.removeOne(exchange);
+    const auto it = hosts_.find(exchange->hostKey_);
+    if (it != hosts_.end()) it->waiting.removeOne(exchange);
+}
+
+void HttpTransport::requeue(HttpExchange* exchange) {
+    exchange->retried_ = true;
+    const auto it = hosts_.find(exchange->hostKey_);
+    if (it == hosts_.end()) return;
+    it->waiting.prepend(exchange);
+    dispatch(*it);
+}
+
+void HttpTransport::abortAll() {
+    const QList<HttpExchange*> open = open_;
+    for (HttpExchange* ex : open)
+        if (open_.contains(ex)) ex->abort();
+}
+
+}  // namespace qw
