@@ -1,13 +1,14 @@
 // Push drain throughput: 10,000 queued changes (inserts, updates, deletes of
 // clients) drained against the stand-in backend, which runs as its own
 // process so that the client's CPU time can be told apart, and in the same
-// run a bare sequential loop of the same requests (plain QNetworkAccessManager,
-// same methods, paths, headers and bodies, other record ids) against the same
-// stand-in, once before and once after the drain. Reports the rates, the ratio
-// of the drain's to the two bare loops' mean and the client's CPU time per
-// operation, each the median of three such rounds: the drain should be limited
-// by the wire, not the client. The CPU time is also split by thread (the main
-// thread, the network manager's thread, the rest: the database worker), and
+// run bare sequential loops of the same requests (same methods, paths, headers and bodies,
+// other record ids) against the same stand-in, once before and once after the drain: one
+// through Qt's network manager, the plain HTTP loop of a Qt program ("bare"), and one over the
+// HTTP connections of the backend client without the rest of the client ("own_connections").
+// Reports the rates, the ratio of the drain's to each pair of loops' mean and the client's CPU
+// time per operation, each the median of three such rounds: the drain should be limited by the
+// wire, not the client. The CPU time is also split by thread (the main
+// thread, the rest: the database worker), and
 // given as a multiple of the bare loops': the machine's speed varies by a
 // third from run to run, the multiple much less.
 // QW_BENCH_SYNC_OPS overrides the number of operations, QW_BENCH_SYNC_ROUNDS
@@ -45,11 +46,9 @@ double cpuSeconds() {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// CPU time of this process's threads so far, in seconds: the main thread, the network
-// manager's thread(s) and the others.
+// CPU time of this process's threads so far, in seconds: the main thread and the others.
 struct ThreadCpu {
     double main = 0;
-    double network = 0;
     double other = 0;
 };
 
@@ -62,24 +61,17 @@ ThreadCpu threadCpu() {
         if (!f.open(QIODevice::ReadOnly)) continue;
         const QByteArray stat = f.readAll();
         // "tid (name) state ...": the name may hold spaces, so the fields are counted after its ')'.
-        const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
-        if (open < 0 || close < open) continue;
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0) continue;
         const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
         if (fields.size() < 13) continue;
         const double seconds = double(fields[11].toLongLong() + fields[12].toLongLong()) * tick;
-        if (tid == self)
-            t.main += seconds;
-        else if (stat.mid(open + 1, close - open - 1).startsWith("QNetworkAccess"))
-            t.network += seconds;
-        else
-            t.other += seconds;
+        (tid == self ? t.main : t.other) += seconds;
     }
     return t;
 }
 
-ThreadCpu operator-(const ThreadCpu& a, const ThreadCpu& b) {
-    return {a.main - b.main, a.network - b.network, a.other - b.other};
-}
+ThreadCpu operator-(const ThreadCpu& a, const ThreadCpu& b) { return {a.main - b.main, a.other - b.other}; }
 
 // The i-th change of the run: 7 inserts, 2 updates and 1 delete in every ten.
 struct Change {
@@ -110,28 +102,29 @@ qw::QueryBuilder requestFor(qw::BackendClient& client, const Change& c) {
     return q;
 }
 
-// One round: a bare loop, the drain, a bare loop.
+// One round: the bare loops, the drain, the bare loops.
 struct Round {
     double drainRate = 0;
     double bareRate = 0;
     double drainCpuMs = 0;
     double bareCpuMs = 0;
+    double ownRate = 0;
+    double ownCpuMs = 0;
     ThreadCpu drainThreadsMs;
-    double bareNetworkCpuMs = 0;
     int bareFailed = 0;
 };
 
 struct LoopFigures {
     double seconds = 0;
     double cpuSeconds = 0;
-    double networkCpuSeconds = 0;
     int failed = 0;
 };
 
-// One request after the other on a plain network manager, each body read; `prefix` keeps the
-// rows of each run apart.
+// One request after the other, through a network manager or over connections of its own
+// (Http), each body read; `prefix` keeps the rows of each run apart.
+template <class Http>
 LoopFigures bareLoop(qw::BackendClient& client, const QString& user, int total, const QString& prefix) {
-    QNetworkAccessManager nam;
+    Http http;
     std::vector<qw::bench::BareRequest> requests;
     for (int i = 0; i < total; ++i)
         requests.push_back(qw::bench::bareRequestFor(client, QStringLiteral("clients"),
@@ -140,14 +133,12 @@ LoopFigures bareLoop(qw::BackendClient& client, const QString& user, int total, 
     QElapsedTimer wall;
     wall.start();
     const double cpu0 = cpuSeconds();
-    const ThreadCpu threads0 = threadCpu();
     for (const qw::bench::BareRequest& r : requests) {
-        const qw::bench::BareAnswer answer = qw::bench::sendBare(nam, r);
+        const qw::bench::BareAnswer answer = qw::bench::sendBare(http, r);
         benchmark::DoNotOptimize(answer.body.constData());
         if (answer.status >= 300) ++f.failed;
     }
     f.cpuSeconds = cpuSeconds() - cpu0;
-    f.networkCpuSeconds = (threadCpu() - threads0).network;
     f.seconds = double(wall.nsecsElapsed()) / 1e9;
     return f;
 }
@@ -181,7 +172,10 @@ void BM_DrainQueuedOperations(benchmark::State& state) {
             // The bare loop runs before and after the drain and their mean is the rate compared: the
             // machine's speed drifts over a run of seconds, and one loop before the drain would
             // charge that drift to the drain.
-            const LoopFigures bareBefore = bareLoop(client, user, total, QStringLiteral("b") + tag + QLatin1Char('-'));
+            const LoopFigures bareBefore =
+                bareLoop<QNetworkAccessManager>(client, user, total, QStringLiteral("b") + tag + QLatin1Char('-'));
+            const LoopFigures ownBefore =
+                bareLoop<qw::HttpTransport>(client, user, total, QStringLiteral("o") + tag + QLatin1Char('-'));
             db.runBlocking([&](qw::SqlConnection& c) {
                 c.inSavepoint([&] {
                     const QString now = QStringLiteral("2026-01-01T00:00:00.000Z");
@@ -205,16 +199,19 @@ void BM_DrainQueuedOperations(benchmark::State& state) {
             const double cpu = cpuSeconds() - cpu0;
             const ThreadCpu threads = threadCpu() - threads0;
             const double secs = double(wall.nsecsElapsed()) / 1e9;
-            const LoopFigures bareAfter = bareLoop(client, user, total, QStringLiteral("a") + tag + QLatin1Char('-'));
+            const LoopFigures ownAfter =
+                bareLoop<qw::HttpTransport>(client, user, total, QStringLiteral("p") + tag + QLatin1Char('-'));
+            const LoopFigures bareAfter =
+                bareLoop<QNetworkAccessManager>(client, user, total, QStringLiteral("a") + tag + QLatin1Char('-'));
             left += db.selectBlocking("SELECT COUNT(*) AS c FROM sync_queue").value(0, u"c").toInteger();
             drainSeconds += secs;
             done.push_back(Round{
                 total / secs, 2.0 * total / (bareBefore.seconds + bareAfter.seconds), 1000.0 * cpu / double(total),
                 1000.0 * (bareBefore.cpuSeconds + bareAfter.cpuSeconds) / 2 / double(total),
-                ThreadCpu{1000.0 * threads.main / double(total), 1000.0 * threads.network / double(total),
-                          1000.0 * threads.other / double(total)},
-                1000.0 * (bareBefore.networkCpuSeconds + bareAfter.networkCpuSeconds) / 2 / double(total),
-                bareBefore.failed + bareAfter.failed});
+                2.0 * total / (ownBefore.seconds + ownAfter.seconds),
+                1000.0 * (ownBefore.cpuSeconds + ownAfter.cpuSeconds) / 2 / double(total),
+                ThreadCpu{1000.0 * threads.main / double(total), 1000.0 * threads.other / double(total)},
+                bareBefore.failed + bareAfter.failed + ownBefore.failed + ownAfter.failed});
         }
         state.SetIterationTime(drainSeconds);
         // The median round: one round that met a slow spell of the machine does not decide.
@@ -241,10 +238,11 @@ void BM_DrainQueuedOperations(benchmark::State& state) {
         state.counters["client_to_bare_cpu"] =
             medianOf([](const Round& r) { return r.bareCpuMs > 0 ? r.drainCpuMs / r.bareCpuMs : 0.0; });
         state.counters["main_thread_cpu_ms_per_op"] = medianOf([](const Round& r) { return r.drainThreadsMs.main; });
-        state.counters["network_thread_cpu_ms_per_op"] =
-            medianOf([](const Round& r) { return r.drainThreadsMs.network; });
         state.counters["other_threads_cpu_ms_per_op"] = medianOf([](const Round& r) { return r.drainThreadsMs.other; });
-        state.counters["bare_network_thread_cpu_ms_per_op"] = median(&Round::bareNetworkCpuMs);
+        state.counters["own_connections_ops_per_second"] = median(&Round::ownRate);
+        state.counters["own_connections_cpu_ms_per_op"] = median(&Round::ownCpuMs);
+        state.counters["drain_to_own_connections_ratio"] =
+            medianOf([](const Round& r) { return r.ownRate > 0 ? r.drainRate / r.ownRate : 0.0; });
         state.counters["left_in_queue"] = double(left);
         state.counters["bare_failed"] = failed;
         state.counters["drain_to_bare_ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];

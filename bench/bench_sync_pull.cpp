@@ -3,8 +3,8 @@
 // the client's). Reports rows per second and the client's peak resident
 // memory (VmHWM) before and after the pull: pages are written as they come,
 // so the peak must not grow with the size of the account. In the same run a
-// bare loop fetches the same pages (same queries, plain network manager, each
-// page parsed for its last id), once before and once after the pull, and the ratio of the
+// bare loop fetches the same pages (same queries over the client's HTTP connections without
+// the rest of the client, each page parsed for its last id), once before and once after the pull, and the ratio of the
 // pull's rate to the two bare loops' mean is printed.
 // QW_BENCH_PULL_ROWS overrides the number of rows; QW_DEVBACKEND the stand-in
 // program (default: the build tree's tools/devbackend).
@@ -29,7 +29,7 @@ namespace {
 
 // Every page the pull asks for, one after the other; returns the rows fetched.
 qint64 bareFetchAll(qw::BackendClient& client, const QString& user) {
-    QNetworkAccessManager nam;
+    qw::HttpTransport http;
     qint64 rows = 0;
     for (const QStringList* group : {&qw::InitialSync::mainTables(), &qw::InitialSync::historyTables()}) {
         for (const QString& table : *group) {
@@ -39,7 +39,7 @@ qint64 bareFetchAll(qw::BackendClient& client, const QString& user) {
                 q.select(QStringLiteral("*")).eq(QStringLiteral("user_id"), qw::Json(user.toStdString()));
                 if (afterId) q.gt(QStringLiteral("id"), *afterId);
                 q.order(QStringLiteral("id"), true, false).limit(qw::InitialSync::kPageSize);
-                const qw::bench::BareAnswer a = qw::bench::sendBare(nam, qw::bench::bareRequestFor(client, table, q));
+                const qw::bench::BareAnswer a = qw::bench::sendBare(http, qw::bench::bareRequestFor(client, table, q));
                 const qw::Json page =
                     qw::Json::parse(a.body.constData(), a.body.constData() + a.body.size(), nullptr, false);
                 if (!page.is_array() || page.empty()) break;

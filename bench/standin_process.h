@@ -3,6 +3,7 @@
 // sync benchmarks measure the client against a server that is not in their process.
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
+#include "backend/http_transport.h"
 #include "backend/postgrest_query.h"
 #include "backend/session_store.h"
 
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <memory>
 
 namespace qw::bench {
@@ -63,11 +65,15 @@ struct StandIn {
     }
 };
 
-// A request of the client's query builder as a plain network request: same
-// method, path, headers and body, without the client's own machinery, for the
-// bare loops the sync benchmarks compare against.
+// A request of the client's query builder as a plain one: same method, path, headers and
+// body, without the client's own machinery, for the bare loops the sync benchmarks compare
+// against. A loop sends it either through Qt's network manager, the plain way of a Qt
+// program, or over the HTTP connections the backend client uses, which leaves only the
+// client's own work in the difference.
 struct BareRequest {
     QNetworkRequest request;
+    QUrl url;
+    HttpHeaders headers;
     QByteArray method;
     QByteArray body;
 };
@@ -76,13 +82,20 @@ inline BareRequest bareRequestFor(const BackendClient& client, const QString& ta
     QString path = client.config().url + QStringLiteral("/rest/v1/") + table;
     if (!q.queryString().isEmpty()) path += QLatin1Char('?') + q.queryString();
     BareRequest out;
-    out.request = QNetworkRequest(QUrl::fromEncoded(path.toUtf8()));
-    for (const auto& [name, value] : q.headers()) out.request.setRawHeader(name, value);
-    out.request.setRawHeader("apikey", client.config().anonKey.toUtf8());
-    out.request.setRawHeader("Authorization", QByteArray("Bearer ") + client.currentSession()->accessToken.toUtf8());
+    out.url = QUrl::fromEncoded(path.toUtf8());
+    out.headers = q.headers();
+    out.headers.append({"apikey", client.config().anonKey.toUtf8()});
+    out.headers.append({"Authorization", QByteArray("Bearer ") + client.currentSession()->accessToken.toUtf8()});
     out.method = q.method().toLatin1();
     out.body = q.body();
+    out.request = QNetworkRequest(out.url);
+    for (const auto& [name, value] : out.headers) out.request.setRawHeader(name, value);
     if (out.body.isEmpty() && out.method != "GET") out.request.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+    const bool typed = std::any_of(out.headers.begin(), out.headers.end(), [](const auto& h) {
+        return h.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+    });
+    if (!out.body.isEmpty() && !typed)
+        out.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     return out;
 }
 
@@ -102,6 +115,13 @@ inline BareAnswer sendBare(QNetworkAccessManager& nam, const BareRequest& r) {
     a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     delete reply;
     return a;
+}
+
+inline BareAnswer sendBare(HttpTransport& http, const BareRequest& r) {
+    const std::unique_ptr<HttpExchange> exchange(http.send(r.method, r.url, r.headers, r.body));
+    auto answered = [](HttpExchange* e) -> QCoro::Task<void> { co_await *e; };
+    QCoro::waitFor(answered(exchange.get()));
+    return BareAnswer{exchange->status(), std::move(exchange->body())};
 }
 
 }  // namespace qw::bench
