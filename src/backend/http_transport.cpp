@@ -33,6 +33,8 @@ QNetworkReply::NetworkError networkErrorFor(QAbstractSocket::SocketError e) {
 
 bool isName(const QByteArray& name, const char* wanted) { return name.compare(wanted, Qt::CaseInsensitive) == 0; }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
 bool hasLineBreak(const QByteArray& text) { return text.contains('\r') || text.contains('\n'); }
 
 // gzip or zlib data (the header tells which); none when it is not valid.
@@ -65,6 +67,8 @@ void resume(std::coroutine_handle<> h) {
 
 // One kept-alive connection; it carries one exchange at a time.
 class HttpConnection : public QObject {
+    static constexpr qint64 kMostReserved = 1 << 20;
+
 public:
     HttpConnection(HttpTransport* transport, const QString& scheme, const QString& host, quint16 port)
         : transport_(transport) {
@@ -169,12 +173,11 @@ private:
                 const QByteArray line = takeLine();
                 if (line.isNull()) return compact();
                 if (line.isEmpty()) continue;  // a stray empty line before the status
-                if (!line.startsWith("HTTP/1.") || line.size() < 12 || line.at(8) != ' ')
+                // Three digits exactly: a number parse alone would take "20 " or "-20".
+                if (!line.startsWith("HTTP/1.") || line.size() < 12 || line.at(8) != ' ' || !isDigit(line.at(9)) ||
+                    !isDigit(line.at(10)) || !isDigit(line.at(11)) || (line.size() > 12 && line.at(12) != ' '))
                     return failCurrent(QNetworkReply::ProtocolFailure, QStringLiteral("Malformed status line"));
-                bool ok = false;
-                const int status = line.mid(9, 3).toInt(&ok);
-                if (!ok) return failCurrent(QNetworkReply::ProtocolFailure, QStringLiteral("Malformed status line"));
-                current_->status_ = status;
+                current_->status_ = line.mid(9, 3).toInt();
                 current_->answered_ = true;
                 current_->headers_.clear();
                 closeAfter_ = line.at(7) == '0';
@@ -277,7 +280,9 @@ private:
                 complete();
                 return false;
             }
-            current_->body_.reserve(qsizetype(left_));
+            // The length is only the server's word: a wrong one must end as a short body, not as a
+            // failed allocation.
+            current_->body_.reserve(qsizetype(qMin<qint64>(left_, kMostReserved)));
             part_ = Part::body;
         } else {
             part_ = Part::untilClose;
@@ -517,11 +522,14 @@ HttpExchange* HttpTransport::send(const QByteArray& method, const QUrl& url, con
 void HttpTransport::dispatch(Host& host) {
     while (!host.waiting.isEmpty()) {
         HttpConnection* free = nullptr;
-        for (HttpConnection* c : host.connections)
-            if (c->idle()) {
-                free = c;
-                break;
-            }
+        // A retry goes on a new connection: the idle ones sat as long as the one the server dropped.
+        // (There is room for it: the failed one is gone, or a busy one takes it when it is done.)
+        if (!host.waiting.first()->retried_)
+            for (HttpConnection* c : host.connections)
+                if (c->idle()) {
+                    free = c;
+                    break;
+                }
         if (!free) {
             // A new connection takes its first request at once and writes it once it is up.
             if (host.connections.size() >= kConnectionsPerHost) return;
