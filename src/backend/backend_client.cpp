@@ -131,7 +131,7 @@ BackendClient::BackendClient(BackendConfig config, std::shared_ptr<SessionStore>
 BackendClient::~BackendClient() {
     if (g_instance == this) g_instance = nullptr;
     realtime_.reset();
-    // Requests still in flight would die with the network manager and leave their callers
+    // Requests still in flight would die with the connections and leave their callers
     // waiting for ever: cancel them now (the callers see an error) and refuse new ones.
     closingClients().insert(this);
     http_.abortAll();

@@ -72,10 +72,9 @@ private:
     std::shared_ptr<RequestDeadline> previousDeadline_;
 };
 
-// A request's body reaches the network thread through the thread that sent it: once the
-// request starts there, the network thread asks this one for it. Work done right after
-// sending holds the request up for as long as it runs; a caller with work to do waits until
-// the body is written out.
+// A request is written out by the thread that sent it, at once on a kept connection, or
+// once a new one is up. Work done right after sending holds such a request up for as long
+// as it runs; a caller with work to do waits until the body is written out.
 class BodyHandOver : public QObject {
     Q_OBJECT
 public:

@@ -37,7 +37,9 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool hasLineBreak(const QByteArray& text) { return text.contains('\r') || text.contains('\n'); }
 
-// gzip or zlib data (the header tells which); none when it is not valid.
+constexpr qsizetype kLargestInflated = qsizetype(1) << 30;
+
+// gzip or zlib data (the header tells which); none when it is not valid or unpacks past 1 GiB.
 std::optional<QByteArray> inflated(const QByteArray& data) {
     z_stream zs{};
     if (inflateInit2(&zs, 15 + 32) != Z_OK) return std::nullopt;
@@ -47,7 +49,11 @@ std::optional<QByteArray> inflated(const QByteArray& data) {
     zs.avail_in = uInt(data.size());
     int rc = Z_OK;
     while (rc == Z_OK) {
-        if (zs.total_out >= uLong(out.size())) out.resize(out.size() * 2);
+        if (zs.total_out >= uLong(out.size())) {
+            // A small body that unpacks without end is refused, not followed out of memory.
+            if (out.size() >= kLargestInflated) break;
+            out.resize(out.size() * 2);
+        }
         zs.next_out = reinterpret_cast<Bytef*>(out.data() + zs.total_out);
         zs.avail_out = uInt(out.size() - qsizetype(zs.total_out));
         rc = inflate(&zs, Z_NO_FLUSH);
@@ -68,6 +74,8 @@ void resume(std::coroutine_handle<> h) {
 // One kept-alive connection; it carries one exchange at a time.
 class HttpConnection : public QObject {
     static constexpr qint64 kMostReserved = 1 << 20;
+    static constexpr qsizetype kLongestLine = 1 << 20;
+    static constexpr qsizetype kMostHeaders = 1000;
 
 public:
     HttpConnection(HttpTransport* transport, const QString& scheme, const QString& host, quint16 port)
@@ -171,7 +179,7 @@ private:
             switch (part_) {
             case Part::status: {
                 const QByteArray line = takeLine();
-                if (line.isNull()) return compact();
+                if (line.isNull()) return awaitLine();
                 if (line.isEmpty()) continue;  // a stray empty line before the status
                 // Three digits exactly: a number parse alone would take "20 " or "-20".
                 if (!line.startsWith("HTTP/1.") || line.size() < 12 || line.at(8) != ' ' || !isDigit(line.at(9)) ||
@@ -186,10 +194,12 @@ private:
             }
             case Part::headers: {
                 const QByteArray line = takeLine();
-                if (line.isNull()) return compact();
+                if (line.isNull()) return awaitLine();
                 if (!line.isEmpty()) {
                     const int colon = line.indexOf(':');
                     if (colon <= 0) continue;  // not a header: skipped, as browsers do
+                    if (current_->headers_.size() >= kMostHeaders)
+                        return failCurrent(QNetworkReply::ProtocolFailure, QStringLiteral("Too many answer headers"));
                     current_->headers_.append({line.left(colon), line.mid(colon + 1).trimmed()});
                     continue;
                 }
@@ -201,7 +211,7 @@ private:
                 return complete();
             case Part::chunkSize: {
                 const QByteArray line = takeLine();
-                if (line.isNull()) return compact();
+                if (line.isNull()) return awaitLine();
                 const int semi = line.indexOf(';');
                 bool ok = false;
                 left_ = (semi < 0 ? line : line.left(semi)).trimmed().toLongLong(&ok, 16);
@@ -216,7 +226,7 @@ private:
                 break;
             case Part::chunkEnd: {
                 const QByteArray line = takeLine();
-                if (line.isNull()) return compact();
+                if (line.isNull()) return awaitLine();
                 if (!line.isEmpty())
                     return failCurrent(QNetworkReply::ProtocolFailure, QStringLiteral("Malformed chunk"));
                 part_ = Part::chunkSize;
@@ -224,7 +234,7 @@ private:
             }
             case Part::trailer: {
                 const QByteArray line = takeLine();
-                if (line.isNull()) return compact();
+                if (line.isNull()) return awaitLine();
                 if (line.isEmpty()) return complete();
                 break;
             }
@@ -289,6 +299,13 @@ private:
             closeAfter_ = true;
         }
         return true;
+    }
+
+    // No whole line yet: waits for more, unless what came cannot be a line of an answer.
+    void awaitLine() {
+        if (in_.size() - pos_ > kLongestLine)
+            return failCurrent(QNetworkReply::ProtocolFailure, QStringLiteral("An answer line is too long"));
+        compact();
     }
 
     // Moves what came of the left_ bytes still due into the body; true once all of them came.
@@ -360,7 +377,7 @@ private:
                 if (dead_ || !current_) return;
             }
         }
-        if (current_ && part_ == Part::untilClose) {
+        if (current_ && part_ == Part::untilClose && error == QAbstractSocket::RemoteHostClosedError) {
             // The close ends this body.
             parse();
             if (current_) complete();
@@ -453,13 +470,13 @@ HttpTransport::HttpTransport(QObject* parent) : QObject(parent) {}
 
 HttpTransport::~HttpTransport() {
     abortAll();
-    for (Host& host : hosts_)
+    for (auto& [key, host] : hosts_)
         for (HttpConnection* c : std::exchange(host.connections, {})) c->shutDown();
 }
 
 int HttpTransport::connectionCount() const {
     int n = 0;
-    for (const Host& host : hosts_) n += int(host.connections.size());
+    for (const auto& [key, host] : hosts_) n += int(host.connections.size());
     return n;
 }
 
@@ -541,7 +558,7 @@ void HttpTransport::dispatch(Host& host) {
 }
 
 void HttpTransport::connectionIdle(HttpConnection* connection) {
-    for (Host& host : hosts_) {
+    for (auto& [key, host] : hosts_) {
         if (!host.connections.contains(connection)) continue;
         if (!host.waiting.isEmpty()) connection->start(host.waiting.takeFirst());
         return;
@@ -549,7 +566,7 @@ void HttpTransport::connectionIdle(HttpConnection* connection) {
 }
 
 void HttpTransport::dropConnection(HttpConnection* connection) {
-    for (Host& host : hosts_)
+    for (auto& [key, host] : hosts_)
         if (host.connections.removeOne(connection)) {
             // Whoever waited for a connection gets a new one.
             dispatch(host);
@@ -560,15 +577,15 @@ void HttpTransport::dropConnection(HttpConnection* connection) {
 void HttpTransport::forget(HttpExchange* exchange) {
     open_.removeOne(exchange);
     const auto it = hosts_.find(exchange->hostKey_);
-    if (it != hosts_.end()) it->waiting.removeOne(exchange);
+    if (it != hosts_.end()) it->second.waiting.removeOne(exchange);
 }
 
 void HttpTransport::requeue(HttpExchange* exchange) {
     exchange->retried_ = true;
     const auto it = hosts_.find(exchange->hostKey_);
     if (it == hosts_.end()) return;
-    it->waiting.prepend(exchange);
-    dispatch(*it);
+    it->second.waiting.prepend(exchange);
+    dispatch(it->second);
 }
 
 void HttpTransport::abortAll() {

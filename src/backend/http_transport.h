@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <coroutine>
 #include <functional>
+#include <map>
 
 namespace qw {
 
@@ -41,7 +42,7 @@ public:
     QNetworkReply::NetworkError error() const { return error_; }
     const QString& errorString() const { return errorString_; }
 
-    // Ends it with OperationCanceledError; its waiter resumes from the event loop.
+    // Ends it with OperationCanceledError; its waiter resumes at once, inside the call.
     void abort();
     // Called once, when the whole request has been written out.
     void onWritten(std::function<void()> f) { onWritten_ = std::move(f); }
@@ -118,7 +119,8 @@ private:
     void forget(HttpExchange* exchange);
     void requeue(HttpExchange* exchange);
 
-    QHash<QString, Host> hosts_;
+    // Node-based: a waiter resumed inside dispatch() may add a host while it holds one.
+    std::map<QString, Host> hosts_;
     QList<HttpExchange*> open_;
 };
 

@@ -109,8 +109,9 @@ QCoro::Task<void> SyncEngine::backendTook(qint64 operation) {
     const std::function<bool()> sendNext = std::exchange(afterBackendTook_, std::nullopt)->sendNext;
     const std::shared_ptr<BodyHandOver> before = backend().lastBodyHandOver();
     if (!sendNext()) co_return;
-    // The next request's body goes to the network thread through this one: the bookkeeping
-    // that follows waits until it has, or the request would wait behind it.
+    // The next request is written out by this thread (later, when its connection is still
+    // opening): the bookkeeping that follows waits until it is, or the request would wait
+    // behind it.
     const std::shared_ptr<BodyHandOver> sent = backend().lastBodyHandOver();
     if (sent && sent != before && !sent->done()) {
         auto handedOver = signalWithin(sent.get(), &BodyHandOver::handedOver, kBodyHandOverWait);

@@ -181,6 +181,10 @@ TEST(HttpTransportFraming, BrokenAnswersEndWithoutStatusAndTheConnectionIsNotKep
          R::ProtocolFailure},
         {"invalid gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 8\r\n\r\nnot gzip", false,
          R::ProtocolFailure},
+        // A server that never ends its header line or its headers is not read into memory for ever.
+        {"header line without end", "HTTP/1.1 200 OK\r\nX-Pad: " + QByteArray(2 << 20, 'x'), false, R::ProtocolFailure},
+        {"headers without end", "HTTP/1.1 200 OK\r\n" + QByteArray("X-Pad: x\r\n").repeated(1200), false,
+         R::ProtocolFailure},
         {"gzip cut short",
          "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + QByteArray::number(halfGz.size()) +
              "\r\n\r\n" + halfGz,
