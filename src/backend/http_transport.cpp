@@ -1,5 +1,6 @@
 #include "backend/http_transport.h"
 
+#include <QCoreApplication>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -63,10 +64,6 @@ std::optional<QByteArray> inflated(const QByteArray& data) {
     if (rc != Z_STREAM_END) return std::nullopt;
     out.truncate(produced);
     return out;
-}
-
-void resume(std::coroutine_handle<> h) {
-    if (h) h.resume();
 }
 
 }  // namespace
@@ -346,14 +343,13 @@ private:
         current_ = nullptr;
         served_ = true;
         resetAnswer();
-        const std::coroutine_handle<> waiter = ex->settle();
+        ex->settle();
         HttpTransport* transport = transport_;
         if (!keep)
             close();
         else if (transport)
             transport->connectionIdle(this);
-        // Last: the waiter may start the next request on this connection, or end the transport.
-        resume(waiter);
+        ex->deliverLater();
     }
 
     void failCurrent(QNetworkReply::NetworkError error, const QString& message) {
@@ -361,9 +357,9 @@ private:
         current_ = nullptr;
         ex->connection_ = nullptr;
         ex->fail(error, message);
-        const std::coroutine_handle<> waiter = ex->settle();
+        ex->settle();
         close();
-        resume(waiter);
+        ex->deliverLater();
     }
 
     void broke(QAbstractSocket::SocketError error) {
@@ -428,8 +424,7 @@ private:
 // ---------------------------------------------------------------------------
 
 HttpExchange::~HttpExchange() {
-    if (finished_) return;
-    if (connection_) connection_->detach(this);
+    if (!finished_ && connection_) connection_->detach(this);
     if (transport_) transport_->forget(this);
 }
 
@@ -437,18 +432,36 @@ void HttpExchange::abort() {
     if (finished_) return;
     if (connection_) connection_->detach(this);
     fail(QNetworkReply::OperationCanceledError, QStringLiteral("Operation canceled"));
-    resume(settle());
+    settle();
+    deliver();
 }
 
-std::coroutine_handle<> HttpExchange::settle() {
+void HttpExchange::settle() {
     finished_ = true;
     connection_ = nullptr;
-    if (transport_) transport_->forget(this);
     if (!written_) {
         written_ = true;
         if (onWritten_) std::exchange(onWritten_, nullptr)();
     }
-    return std::exchange(waiter_, {});
+}
+
+void HttpExchange::deliver() {
+    if (transport_) transport_->forget(this);
+    transport_ = nullptr;
+    if (const std::coroutine_handle<> waiter = std::exchange(waiter_, {})) waiter.resume();
+}
+
+void HttpExchange::deliverLater() {
+    if (!waiter_) return deliver();
+    // Not inside the socket's signal: Qt emits readyRead only once at a time, so a waiter that
+    // went on into a nested event loop (a modal dialog, say) would keep every later answer on
+    // this connection from being read. Open until then: the transport's end still delivers it.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, alive = std::weak_ptr<const char>(alive_)] {
+            if (!alive.expired()) deliver();
+        },
+        Qt::QueuedConnection);
 }
 
 void HttpExchange::fail(QNetworkReply::NetworkError error, const QString& message) {
@@ -469,7 +482,9 @@ void HttpExchange::wroteAll() {
 HttpTransport::HttpTransport(QObject* parent) : QObject(parent) {}
 
 HttpTransport::~HttpTransport() {
-    abortAll();
+    // A waiter may send again as it resumes; that one is cancelled too.
+    for (int round = 0; round < 8 && !open_.isEmpty(); ++round) abortAll();
+    for (HttpExchange* ex : std::exchange(open_, {})) ex->transport_ = nullptr;
     for (auto& [key, host] : hosts_)
         for (HttpConnection* c : std::exchange(host.connections, {})) c->shutDown();
 }
@@ -490,12 +505,14 @@ HttpExchange* HttpTransport::send(const QByteArray& method, const QUrl& url, con
     if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()) {
         ex->fail(QNetworkReply::ProtocolUnknownError, QStringLiteral("Protocol \"%1\" is unknown").arg(scheme));
         ex->settle();
+        ex->transport_ = nullptr;
         return ex;
     }
     for (const auto& [name, value] : headers)
         if (name.isEmpty() || hasLineBreak(name) || hasLineBreak(value)) {
             ex->fail(QNetworkReply::ProtocolInvalidOperationError, QStringLiteral("A header holds a line break"));
             ex->settle();
+            ex->transport_ = nullptr;
             return ex;
         }
     const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
@@ -590,8 +607,14 @@ void HttpTransport::requeue(HttpExchange* exchange) {
 
 void HttpTransport::abortAll() {
     const QList<HttpExchange*> open = open_;
-    for (HttpExchange* ex : open)
-        if (open_.contains(ex)) ex->abort();
+    for (HttpExchange* ex : open) {
+        if (!open_.contains(ex)) continue;
+        // One answered whose waiter has not resumed yet gets its answer now.
+        if (ex->isFinished())
+            ex->deliver();
+        else
+            ex->abort();
+    }
 }
 
 }  // namespace qw

@@ -15,6 +15,7 @@
 #include <coroutine>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace qw {
 
@@ -60,8 +61,11 @@ private:
     friend class HttpConnection;
     friend class HttpTransport;
     HttpExchange() = default;
-    // Records the outcome and detaches it from its connection; the caller resumes the waiter.
-    std::coroutine_handle<> settle();
+    // Records the outcome and detaches it from its connection.
+    void settle();
+    // Leaves the transport's open ones and resumes the waiter, at once or from the event loop.
+    void deliver();
+    void deliverLater();
     void fail(QNetworkReply::NetworkError error, const QString& message);
     void wroteAll();
 
@@ -82,6 +86,7 @@ private:
     QString errorString_;
     std::function<void()> onWritten_;
     std::coroutine_handle<> waiter_;
+    std::shared_ptr<const char> alive_ = std::make_shared<const char>('\0');
 };
 
 class HttpTransport : public QObject {
@@ -90,14 +95,15 @@ public:
     static constexpr int kConnectionsPerHost = 6;
 
     explicit HttpTransport(QObject* parent = nullptr);
-    // Cancels what is still open: the waiters resume with OperationCanceledError.
+    // Cancels what is still open: the waiters resume with OperationCanceledError (or with the
+    // answer, when it came and they had not resumed yet).
     ~HttpTransport() override;
 
     // Starts a request (http or https). Host and Content-Length are ours to set; the answer is
     // decompressed when the server compressed it.
     HttpExchange* send(const QByteArray& method, const QUrl& url, const HttpHeaders& headers, const QByteArray& body);
-    // Requests not yet finished.
-    int openExchanges() const { return open_.size(); }
+    // Requests whose waiter has not had the answer yet.
+    int openExchanges() const { return int(open_.size()); }
     void abortAll();
     // Connections kept, busy or idle (for tests).
     int connectionCount() const;

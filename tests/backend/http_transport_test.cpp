@@ -247,6 +247,28 @@ TEST(HttpTransportConnections, SequentialRequestsShareOneConnection) {
     EXPECT_EQ(transport.connectionCount(), 1);
 }
 
+// A caller that goes on from an answer into a nested event loop (as a modal dialog runs) and
+// waits there for its next request, on the same kept connection, still gets that answer.
+TEST(HttpTransportConnections, AWaiterInANestedEventLoopStillGetsTheNextAnswer) {
+    ScriptedHttpServer server([](Peer& peer, const Request& r) { peer.write(ScriptedHttpServer::ok(r.path())); });
+    HttpTransport transport;
+    const Exchange first = send(transport, server.url(QStringLiteral("/first")));
+    Exchange second;
+    bool nestedEnded = false;
+    auto caller = [&]() -> QCoro::Task<void> {
+        co_await *first;
+        second = send(transport, server.url(QStringLiteral("/second")));
+        nestedEnded = waitUntil([&] { return second->isFinished(); }, 3000);
+    };
+    QCoro::Task<void> running = caller();
+    ASSERT_TRUE(waitUntil([&] { return running.isReady(); }, 5000));
+    EXPECT_TRUE(nestedEnded);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->status(), 200);
+    EXPECT_EQ(second->body(), QByteArray("/second"));
+    EXPECT_EQ(server.accepted(), 1);
+}
+
 TEST(HttpTransportConnections, AnAnswerThatEndsItsConnectionIsNotFollowedOnIt) {
     struct Case {
         const char* name;
