@@ -1,6 +1,7 @@
 #include "app/local_store_screen.h"
 
 #include "core/log.h"
+#include "core/timestamps.h"
 #include "core/translations.h"
 #include "data/app_database.h"
 #include "ui/app_button.h"
@@ -53,7 +54,7 @@ QString bodyKey(LocalStoreProblemKind kind) {
     return QStringLiteral(QW_TR_KEY("local_store.body_other"));
 }
 
-QString defaultStamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")); }
+QString defaultStamp() { return Clock::now().toQDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")); }
 
 }  // namespace
 

@@ -139,7 +139,13 @@ bool LocalAttachmentCache::isMarkedGone(const QString& url) {
 
 void LocalAttachmentCache::markGone(const QString& url) {
     try {
-        writeFlushed(deadMarkerPathFor(url), Clock::now().toLocal().toQDateTime().toString(Qt::ISODateWithMs).toUtf8());
+        const QString marker = deadMarkerPathFor(url);
+        const QDateTime now = Clock::now().toLocal().toQDateTime();
+        if (!writeFlushed(marker, now.toString(Qt::ISODateWithMs).toUtf8())) return;
+        // Its age is read from its file time against the program's clock: the file is dated by that
+        // clock, not by the kernel's, so the two never disagree.
+        QFile f(marker);
+        if (f.open(QIODevice::ReadWrite)) f.setFileTime(now, QFileDevice::FileModificationTime);
     } catch (const std::exception&) {}
 }
 

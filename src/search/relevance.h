@@ -1,4 +1,5 @@
 #pragma once
+#include "core/timestamps.h"
 #include <QDateTime>
 #include <QMap>
 #include <QString>
@@ -22,7 +23,7 @@ struct RelevanceDescriptor {
 // 60 start of a later word, 40 anywhere, else 0.
 int matchScore(const QString& foldedText, const QString& foldedWord);
 // 18 / 12 / 6 / 0 for dates up to 7 / 30 / 90 / more whole days before now.
-int recencyBonus(const std::optional<QDateTime>& date, const QDateTime& now = QDateTime::currentDateTimeUtc());
+int recencyBonus(const std::optional<QDateTime>& date, const QDateTime& now = Clock::nowUtc().toQDateTime());
 // A query made ready for scoring many items: its words split and folded once.
 class RelevanceQuery {
 public:
@@ -42,13 +43,13 @@ private:
 
 // The relevance of one item to a query (20..118; 0 without words).
 double relevanceScore(const RelevanceDescriptor& item, const QString& query,
-                      const QDateTime& now = QDateTime::currentDateTimeUtc());
+                      const QDateTime& now = Clock::nowUtc().toQDateTime());
 
 // The positions of the items by relevance, highest first, ties in input order; only the
 // first `limit` are fully ordered and returned.
 template <typename T, typename Describe>
 std::vector<size_t> relevanceOrder(const std::vector<T>& items, Describe describe, const QString& query, size_t limit,
-                                   const QDateTime& now = QDateTime::currentDateTimeUtc()) {
+                                   const QDateTime& now = Clock::nowUtc().toQDateTime()) {
     const RelevanceQuery prepared(query);
     std::vector<std::pair<double, size_t>> scored;
     scored.reserve(items.size());
@@ -67,7 +68,7 @@ std::vector<size_t> relevanceOrder(const std::vector<T>& items, Describe describ
 // Items ordered by relevance, highest first; ties keep the input order.
 template <typename T, typename Describe>
 std::vector<T> sortByRelevance(const std::vector<T>& items, Describe describe, const QString& query,
-                               const QDateTime& now = QDateTime::currentDateTimeUtc()) {
+                               const QDateTime& now = Clock::nowUtc().toQDateTime()) {
     if (query.trimmed().isEmpty() || items.size() < 2) return items;
     std::vector<T> out;
     out.reserve(items.size());
@@ -78,7 +79,7 @@ std::vector<T> sortByRelevance(const std::vector<T>& items, Describe describe, c
 // The first `limit` items of sortByRelevance, without ordering or copying the rest.
 template <typename T, typename Describe>
 std::vector<T> topByRelevance(const std::vector<T>& items, Describe describe, const QString& query, size_t limit,
-                              const QDateTime& now = QDateTime::currentDateTimeUtc()) {
+                              const QDateTime& now = Clock::nowUtc().toQDateTime()) {
     if (query.trimmed().isEmpty() || items.size() < 2)
         return std::vector<T>(items.begin(), items.begin() + qsizetype(std::min(limit, items.size())));
     std::vector<T> out;

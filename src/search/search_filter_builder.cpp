@@ -1,5 +1,6 @@
 #include "search/search_filter_builder.h"
 
+#include "core/timestamps.h"
 #include "search/search_index.h"
 #include "search/search_normalizer.h"
 
@@ -426,7 +427,7 @@ std::optional<SearchFilter> buildSearchFilter(const QStringList& columns, const 
     }
 
     QStringList words;
-    const QDateTime now = options.now.value_or(QDateTime::currentDateTime());
+    const QDateTime now = options.now.value_or(Clock::now().toQDateTime());
     if (const auto range = dateTokenRange(t, now, options.translate))
         words << dateRangeMarker(range->first, range->second);
     else

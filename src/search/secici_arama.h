@@ -1,4 +1,5 @@
 #pragma once
+#include "core/timestamps.h"
 #include "search/relevance.h"
 
 #include <QCoroTask>
@@ -45,7 +46,7 @@ public:
 
     template <typename T, typename Describe>
     std::vector<T> rankItems(const std::vector<T>& items, Describe describe,
-                             const QDateTime& now = QDateTime::currentDateTimeUtc()) const {
+                             const QDateTime& now = Clock::nowUtc().toQDateTime()) const {
         if (!isActive()) return items;
         return sortByRelevance(items, describe, state_->query, now);
     }

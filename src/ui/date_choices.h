@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "core/timestamps.h"
 #include "ui/painted_control.h"
 
 class QHBoxLayout;
@@ -75,7 +76,7 @@ class QuickDatePicks : public QWidget {
     Q_OBJECT
 public:
     QuickDatePicks(QDateTime first, QDateTime last, QDateTime selected, std::function<void(QDateTime)> onPick,
-                   QWidget* parent = nullptr, QDate today = QDate::currentDate());
+                   QWidget* parent = nullptr, QDate today = Clock::now().date());
     void setSelected(const QDateTime& selected);
     const QList<OptionChip*>& chips() const { return chips_; }
     const QList<QuickDateOption>& options() const { return options_; }

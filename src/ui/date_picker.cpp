@@ -1,5 +1,6 @@
 #include "ui/date_picker.h"
 
+#include "core/timestamps.h"
 #include "core/translations.h"
 #include "settings/settings_service.h"
 #include "ui/app_button.h"
@@ -163,7 +164,7 @@ QCalendarWidget* makeAppMonthCalendar(const QDate& first, const QDate& last, QWi
     QTextCharFormat todayFormat;
     todayFormat.setForeground(AppColors::primary());
     todayFormat.setFontWeight(QFont::Bold);
-    calendar->setDateTextFormat(QDate::currentDate(), todayFormat);
+    calendar->setDateTextFormat(Clock::now().date(), todayFormat);
     return calendar;
 }
 
@@ -354,7 +355,7 @@ QCoro::Task<std::optional<QTime>> showTimeOfDaySheet(QWidget* context, QTime ini
         col->setSpacing(0);
         QLabel* value;
         QWidget* now = dateRangeSheetHeader(QStringLiteral("schedule"), uiText("common.now"), &value, content);
-        value->setText(formatTime(QDateTime::currentDateTime()));
+        value->setText(formatTime(Clock::now().toQDateTime()));
         QPointer<BottomSheet> closing(&sheet);
         auto* header = new TimeSheetHeader({makeSheetDragHandle(content), now}, [closing] {
             if (closing) closing->closeWithoutValue();

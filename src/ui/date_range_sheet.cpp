@@ -1,5 +1,6 @@
 #include "ui/date_range_sheet.h"
 
+#include "core/timestamps.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/date_choices.h"
@@ -171,7 +172,7 @@ QCoro::Task<std::optional<DateRange>> showDateRangeSheet(QWidget* context, QDate
                                                          std::optional<DateRange> initial, QDate last,
                                                          std::function<void()> onClear) {
     const bool withClear = bool(onClear);
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::now().date();
     auto cleared = std::make_shared<bool>(false);
     auto builder = [first, last, initial, today, withClear, cleared](BottomSheet& sheet) -> QWidget* {
         auto* content = new DateRangeSheetContent(DateRangeSheetModel(first, last, initial, today), withClear);

@@ -22,6 +22,16 @@ using synctest::waitUntil;
 
 class CalendarEndToEndTest : public test::AppEndToEndTest {
 protected:
+    // The calendar's "today" is the program's clock: a fixed day in mid-month, so the monthly rent
+    // paid a month before the shown day falls due on it whatever the date the suite runs on.
+    void SetUp() override {
+        Clock::setNowForTesting(Instant::local(2026, 3, 10, 12, 0));
+        AppEndToEndTest::SetUp();
+    }
+    void TearDown() override {
+        AppEndToEndTest::TearDown();
+        Clock::setNowForTesting(std::nullopt);
+    }
     void resetServices() override {
         TodoRepo::resetInstance();
         LinkedRecordResolver::instance().clear();
@@ -106,7 +116,7 @@ protected:
         waitUntil([&] { return shown<CalendarEntryDetail>() == nullptr; }, kWaitMs);
     }
 
-    const QDate day = QDate::currentDate().addDays(2);
+    const QDate day{2026, 3, 12};
     const QStringList everyKind = {"expense", "inboundExpected", "invoiceDue", "job", "recurringExpenseFuture", "todo"};
 };
 

@@ -421,7 +421,7 @@ TEST_F(InvoiceFormTest, AnEditKeepsStoredFiguresCostsAndNotesItsChanges) {
     EXPECT_DOUBLE_EQ(form->figures().total, 24.01);
     EXPECT_EQ(form->statusForSave(), "overdue");  // due date still in the past
     form->notesField()->setText(QStringLiteral("Thanks"));
-    form->setDueDate(QDateTime::currentDateTime());
+    form->setDueDate(Clock::now().toQDateTime().addDays(1));
     EXPECT_EQ(form->statusForSave(), "sent");
     EXPECT_DOUBLE_EQ(form->figures().total, 24.01);
     run(form->save());

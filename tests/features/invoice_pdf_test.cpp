@@ -108,7 +108,9 @@ TEST_F(InvoicePdfTest, AnOrdinaryRenderingWithAnIdLeavesItsCopyAnExportDoesNot) 
 TEST_F(InvoicePdfTest, TheReaderTakesTheCopyOnlyWhileItIsCurrent) {
     pay("p1", 20);
     Json d = invoice("d1");
-    d["updated_at"] = QDateTime::currentDateTime().addSecs(-3600).toString(Qt::ISODate).toStdString();
+    // The copy's age is its file time, set here after each write: no clock takes part.
+    const QDateTime edited(QDate(2026, 3, 10), QTime(10, 0), Qt::UTC);
+    d["updated_at"] = edited.toString(Qt::ISODate).toStdString();
     // A fresh rendering, once its copy is on disk, marked so that a copy
     // taken from the cache can be told from a rendering.
     const auto load = [&](bool forExport, const Json& document) {
@@ -125,6 +127,9 @@ TEST_F(InvoicePdfTest, TheReaderTakesTheCopyOnlyWhileItIsCurrent) {
         QFile copy(path);
         ASSERT_TRUE(copy.open(QIODevice::Append));
         copy.write("\n%marked");
+        copy.close();
+        ASSERT_TRUE(copy.open(QIODevice::Append));
+        ASSERT_TRUE(copy.setFileTime(edited.addSecs(1800), QFileDevice::FileModificationTime));
     };
     const QByteArray first = load(false, d);
     EXPECT_TRUE(pageText(first).contains("Balance due")) << "20 of 50 paid";
@@ -140,7 +145,7 @@ TEST_F(InvoicePdfTest, TheReaderTakesTheCopyOnlyWhileItIsCurrent) {
     EXPECT_TRUE(load(false, d).endsWith("%marked"));
 
     Json later = d;
-    later["updated_at"] = QDateTime::currentDateTime().addSecs(3600).toString(Qt::ISODate).toStdString();
+    later["updated_at"] = edited.addSecs(3600).toString(Qt::ISODate).toStdString();
     EXPECT_FALSE(load(false, later).endsWith("%marked")) << "changed after the copy was written";
     Json noStamp = d;
     noStamp.erase("updated_at");

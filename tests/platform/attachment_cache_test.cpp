@@ -2,6 +2,7 @@
 #include "platform/attachment_prefetch.h"
 #include "platform/local_attachment_cache.h"
 #include "platform_fixture.h"
+#include "support/clock_scope.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,12 +137,14 @@ TEST_F(AttachmentCacheTest, DeadMarkerMutesBackgroundPrimesForSevenDays) {
     EXPECT_TRUE(cache->hasLocalCopy(url));
     EXPECT_FALSE(QFileInfo::exists(cache->deadMarkerPathFor(url))) << "a stored copy clears the marker";
 
+    // The seven days run on the program's clock.
     const QString other = url + "?v=2";
+    const Instant marked = Instant::local(2026, 3, 10, 12, 0);
+    const test::ClockScope clockAt(marked);
     cache->markGone(other);
-    QFile marker(cache->deadMarkerPathFor(other));
-    ASSERT_TRUE(marker.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(marker.setFileTime(QDateTime::currentDateTimeUtc().addDays(-8), QFileDevice::FileModificationTime));
-    marker.close();
+    Clock::setNowForTesting(marked.addSeconds(6 * 24 * 3600 + 23 * 3600));
+    EXPECT_TRUE(cache->isMarkedGone(other)) << "six days and 23 hours";
+    Clock::setNowForTesting(marked.addSeconds(7 * 24 * 3600 + 60));
     EXPECT_FALSE(cache->isMarkedGone(other));
     EXPECT_FALSE(QFileInfo::exists(cache->deadMarkerPathFor(other))) << "an old marker is deleted";
 }

@@ -48,7 +48,7 @@ TEST(QuickDateOptions, KeptByTheBoundsDays) {
 class DateChoicesTest : public UiFixture {};
 
 TEST_F(DateChoicesTest, QuickPicksSelectTheSameDayAndPickMidnight) {
-    const QDate today = QDate::currentDate();
+    const QDate today(2024, 3, 13);
     std::optional<QDateTime> picked;
     auto* picks = new QuickDatePicks(
         at(today.addDays(-1)), at(today.addDays(10)), at(today, 15, 30), [&](QDateTime d) { picked = d; }, window.get(),
@@ -66,7 +66,7 @@ TEST_F(DateChoicesTest, QuickPicksSelectTheSameDayAndPickMidnight) {
 }
 
 TEST_F(DateChoicesTest, QuickPicksWithNothingLeftTakeNoSpace) {
-    const QDate today = QDate::currentDate();
+    const QDate today(2024, 3, 13);
     auto* picks = new QuickDatePicks(
         at(today.addDays(-9)), at(today.addDays(-1)), at(today.addDays(-1)), [](QDateTime) {}, window.get(), today);
     EXPECT_TRUE(picks->chips().isEmpty());

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QListWidget>
 
+#include "support/clock_scope.h"
 #include "ui/app_button.h"
 #include "ui/bottom_sheet.h"
 #include "ui/date_choices.h"
@@ -159,7 +160,9 @@ TEST_F(DatePickerSheetTest, CancelAfterPicksReturnsNothing) {
 }
 
 TEST_F(DatePickerSheetTest, QuickChipsOnlyInsideBounds) {
-    const QDateTime today = QDateTime(QDate::currentDate(), QTime(12, 0), Qt::LocalTime);
+    // The chips count from the program's today.
+    const test::ClockScope clockAt(Instant::local(2024, 3, 13, 12, 0));
+    const QDateTime today = at(2024, 3, 13, 12, 0);
     // Today and tomorrow allowed; next week is left out, not shown disabled.
     auto out = test::track(showAppDatePicker(window.get(), today, today, today.addDays(3)));
     clock->advance(300);

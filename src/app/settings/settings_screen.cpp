@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "core/languages.h"
 #include "core/log.h"
+#include "core/timestamps.h"
 #include "core/translations.h"
 #include "data/app_database.h"
 #include "data/database_accessor.h"
@@ -654,7 +655,7 @@ QList<QWidget*> SettingsScreen::appearanceRows() {
                 tx(settings.purchaseBasis() == QLatin1String("gross") ? "settings.purchase_basis_gross"
                                                                       : "settings.purchase_basis_net"),
                 [this] { detach(showPurchaseBasisSheet(this), this, QStringLiteral("Settings")); });
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::now().toQDateTime();
     const QLocale english(QLocale::English);
     const QString sample = english.toString(now, toQtTimePattern(settings.dateFormat())) + QStringLiteral(", ") +
                            english.toString(now, toQtTimePattern(settings.timeFormat()));

@@ -4,6 +4,7 @@
 #include "ui/style/metrics.h"
 #include "ui/style/todo_style.h"
 
+#include "core/timestamps.h"
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -26,7 +27,7 @@ CalendarMonthGrid::CalendarMonthGrid(QDate firstMonth, QDate lastMonth, QDate sh
       lastMonth_(firstOfMonth(lastMonth)),
       cells_(std::move(cells)),
       header_(std::move(header)),
-      today_([] { return QDate::currentDate(); }) {
+      today_([] { return Clock::now().date(); }) {
     setObjectName(QStringLiteral("calendarMonthGrid"));
     setFocusPolicy(Qt::StrongFocus);
     grid_ = new QGridLayout(this);

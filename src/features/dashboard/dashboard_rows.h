@@ -4,6 +4,7 @@
 // stand in for hidden amounts.
 #include "ui/style/palette.h"
 
+#include "core/timestamps.h"
 #include <QDate>
 #include <QString>
 #include <QWidget>
@@ -67,7 +68,7 @@ class UpcomingTodoRow : public QWidget {
     Q_OBJECT
 public:
     // today: the local calendar date that decides "overdue".
-    UpcomingTodoRow(UpcomingTodoRowData data, std::function<void()> onTap, QDate today = QDate::currentDate(),
+    UpcomingTodoRow(UpcomingTodoRowData data, std::function<void()> onTap, QDate today = Clock::now().date(),
                     QWidget* parent = nullptr);
     // The date chip's text; none without a usable due date.
     std::optional<QString> dateLabel() const { return dateLabel_; }

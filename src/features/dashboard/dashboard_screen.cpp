@@ -44,6 +44,7 @@
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 
+#include "core/timestamps.h"
 #include <cmath>
 
 namespace qw {
@@ -340,7 +341,7 @@ QWidget* DashboardScreen::buildHeader() {
     texts->addWidget(
         new AppText(translate(QStringLiteral("menu.welcome_name"), {{QStringLiteral("name"), displayName()}}),
                     AppTextStyles::headlineMedium().withWeight(700), 1));
-    const QDate today = deps_.today ? deps_.today() : QDate::currentDate();
+    const QDate today = deps_.today ? deps_.today() : Clock::now().date();
     texts->addWidget(new AppText(longDate(today), AppTextStyles::bodyMediumSecondary(), 1));
     h->addWidget(texts->parentWidget(), 1);
     auto* eye = new HoverIconButton(amountsHidden_ ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
@@ -564,7 +565,7 @@ QWidget* DashboardScreen::buildRecentAndTodos() {
     if (d.upcomingTodos.isEmpty())
         tv->addWidget(
             new DashboardEmptyState(tx(QStringLiteral("dashboard.no_pending_todos")), QStringLiteral("task_alt")));
-    const QDate today = deps_.today ? deps_.today() : QDate::currentDate();
+    const QDate today = deps_.today ? deps_.today() : Clock::now().date();
     for (qsizetype i = 0; i < d.upcomingTodos.size(); ++i) {
         const UpcomingTodoItem& t = d.upcomingTodos.at(i);
         UpcomingTodoRowData row;

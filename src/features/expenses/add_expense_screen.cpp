@@ -43,6 +43,7 @@
 #include "ui/tappable_surface.h"
 #include "ui/toast.h"
 
+#include "core/timestamps.h"
 #include <QDateTime>
 #include <QFile>
 #include <QHBoxLayout>
@@ -271,9 +272,7 @@ FilePicker& ExpenseFormState::picker() const { return deps_.picker ? *deps_.pick
 
 qint64 ExpenseFormState::nowMs() const { return deps_.nowMs ? deps_.nowMs() : QDateTime::currentMSecsSinceEpoch(); }
 
-Instant ExpenseFormState::now() const {
-    return deps_.now ? deps_.now() : Instant::fromQDateTime(QDateTime::currentDateTime()).value_or(Instant());
-}
+Instant ExpenseFormState::now() const { return deps_.now ? deps_.now() : Clock::now(); }
 
 QList<QByteArray> ExpenseFormState::newPdfs() const {
     QList<QByteArray> out;

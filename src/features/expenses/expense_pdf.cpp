@@ -12,6 +12,7 @@
 #include "ui/style/expense_palette.h"
 #include "ui/ui_assets.h"
 
+#include "core/timestamps.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -462,8 +463,7 @@ QCoro::Task<QByteArray> ExpensePdf::build(Expense expense, ExpensePdfContext con
     else
         in.logo = logo;
     in.settings = SettingsService::instance().invoiceSettings();
-    in.renderedAt =
-        context.now ? context.now() : Instant::fromQDateTime(QDateTime::currentDateTime()).value_or(Instant());
+    in.renderedAt = context.now ? context.now() : Clock::now();
     for (const QString& address : expense.imageUrls) {
         if (address.isEmpty()) continue;
         try {

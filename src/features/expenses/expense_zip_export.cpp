@@ -11,6 +11,7 @@
 #include "platform/file_export.h"
 #include "settings/settings_service.h"
 
+#include "core/timestamps.h"
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
@@ -49,8 +50,7 @@ QList<ExpenseExportPlace> planExpenseExport(const std::vector<Expense>& expenses
 QCoro::Task<void> writeExpenseZip(QString zipPath, std::vector<Expense> expenses, ExportProgress progress,
                                   ExpenseZipDeps deps) {
     const InvoiceSettings settings = deps.settings ? deps.settings() : SettingsService::instance().invoiceSettings();
-    const Instant now =
-        deps.now ? deps.now() : Instant::fromQDateTime(QDateTime::currentDateTime()).value_or(Instant());
+    const Instant now = deps.now ? deps.now() : Clock::now();
     const QList<ExpenseExportPlace> places = planExpenseExport(expenses);
     ZipWriter zip(zipPath);
 

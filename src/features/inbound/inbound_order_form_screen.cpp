@@ -40,6 +40,7 @@
 #include "ui/tappable_surface.h"
 #include "ui/toast.h"
 
+#include "core/timestamps.h"
 #include <QCoroTimer>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -305,7 +306,7 @@ int InboundOrderFormScreen::decimalPlaces() const {
     return deps_.decimalPlaces ? deps_.decimalPlaces() : SettingsService::instance().decimalPlaces();
 }
 
-QDateTime InboundOrderFormScreen::now() const { return deps_.now ? deps_.now() : QDateTime::currentDateTime(); }
+QDateTime InboundOrderFormScreen::now() const { return deps_.now ? deps_.now() : Clock::now().toQDateTime(); }
 
 QScrollArea* InboundOrderFormScreen::scrollArea() const { return qobject_cast<QScrollArea*>(content_); }
 

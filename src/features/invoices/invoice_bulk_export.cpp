@@ -12,6 +12,7 @@
 #include "settings/settings_service.h"
 #include "ui/date_helpers.h"
 
+#include "core/timestamps.h"
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
@@ -137,8 +138,7 @@ QString invoiceExportBaseName(qint64 timeMs) {
 QCoro::Task<int> writeInvoiceZip(QString zipPath, std::vector<Invoice> documents, InvoiceExportProgress progress,
                                  InvoiceZipDeps deps) {
     const InvoiceSettings settings = deps.settings ? deps.settings() : SettingsService::instance().invoiceSettings();
-    const Instant now =
-        deps.now ? deps.now() : Instant::fromQDateTime(QDateTime::currentDateTime()).value_or(Instant());
+    const Instant now = deps.now ? deps.now() : Clock::now();
     ZipWriter zip(zipPath);
     const QString title = sanitizeExportFileName(translate(QStringLiteral("menu.invoices")));
 

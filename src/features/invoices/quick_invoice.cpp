@@ -17,6 +17,7 @@
 #include "ui/confirm_sheet.h"
 #include "ui/toast.h"
 
+#include "core/timestamps.h"
 #include <cmath>
 
 namespace qw {
@@ -116,7 +117,7 @@ JobInvoiceBuildContext JobInvoiceBuildContext::fromSettings(const QString& jobTi
         c.paymentTermDays = InvoiceSettings().defaultPaymentTermDays;
     }
     c.labels = invoiceJobLabels(jobTitle, QStringLiteral("[JobInvoiceBuilder]"));
-    c.now = QDateTime::currentDateTime();
+    c.now = Clock::now().toQDateTime();
     return c;
 }
 

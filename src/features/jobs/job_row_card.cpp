@@ -15,6 +15,7 @@
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 
+#include "core/timestamps.h"
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -85,7 +86,7 @@ JobRowCard::JobRowCard(Job job, std::function<void()> onTap, std::function<void(
                        std::optional<QDate> today, QWidget* parent)
     : QWidget(parent), job_(std::move(job)) {
     setObjectName(QStringLiteral("jobRowCard"));
-    facts_ = jobRowCardFacts(job_, today.value_or(QDate::currentDate()));
+    facts_ = jobRowCardFacts(job_, today.value_or(Clock::now().date()));
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);

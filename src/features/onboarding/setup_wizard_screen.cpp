@@ -21,6 +21,7 @@
 #include "ui/theme_service.h"
 #include "ui/toast.h"
 
+#include "core/timestamps.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,7 +130,7 @@ SetupWizardScreen::SetupWizardScreen(Deps deps, QWidget* parent) : QWidget(paren
 
 SetupWizardScreen::~SetupWizardScreen() = default;
 
-QDateTime SetupWizardScreen::now() const { return deps_.now ? deps_.now() : QDateTime::currentDateTime(); }
+QDateTime SetupWizardScreen::now() const { return deps_.now ? deps_.now() : Clock::now().toQDateTime(); }
 
 void SetupWizardScreen::rebuild() { frame_->rebuild(); }
 

@@ -237,7 +237,7 @@ std::vector<SparkAction> todoQuickActions(SparkActionDeps deps, QString todoId) 
     snooze.run = [](QWidget*) -> QCoro::Task<void> { co_return; };
     snooze.runWithDelay = [deps, todoId](QWidget* context, std::chrono::seconds delay) -> QCoro::Task<void> {
         const QPointer<QWidget> alive(context);
-        const QDateTime now = deps.now ? deps.now() : QDateTime::currentDateTime();
+        const QDateTime now = deps.now ? deps.now() : Clock::now().toQDateTime();
         const std::optional<Instant> due = Instant::fromQDateTime(now.addSecs(delay.count()));
         if (!due) co_return;
         Json changes = Json::object();

@@ -36,6 +36,7 @@
 #include "settings/app_modules.h"
 #include "settings/settings_service.h"
 
+#include "core/timestamps.h"
 #include <QHash>
 #include <QUrl>
 #include <algorithm>
@@ -454,7 +455,7 @@ QCoro::Task<std::vector<SparkTarget>> SparkModuleSearch::seeAllRows(QString quer
 
 std::vector<SparkTarget> SparkModuleSearch::rankTargets(const std::vector<SparkTarget>& targets,
                                                         const QString& query) const {
-    return rankTargets(targets, query, deps_.now ? deps_.now() : QDateTime::currentDateTimeUtc());
+    return rankTargets(targets, query, deps_.now ? deps_.now() : Clock::nowUtc().toQDateTime());
 }
 
 std::vector<SparkTarget> SparkModuleSearch::rankTargets(const std::vector<SparkTarget>& targets, const QString& query,

@@ -9,6 +9,7 @@
 #include "ui/hex_color.h"
 #include "ui/style/document_settings_style.h"
 
+#include "core/timestamps.h"
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -307,7 +308,7 @@ Json buildSampleDocument(const QString& kind, const InvoiceSettings& settings, c
                            : kind == u"credit_note" ? kind
                                                     : QStringLiteral("invoice");
     Json d = Json::object();
-    d["invoice_no"] = numbering::formatNextNumber(settings, series, QDate::currentDate()).toStdString();
+    d["invoice_no"] = numbering::formatNextNumber(settings, series, Clock::now().date()).toStdString();
     d["document_type"] = receipt ? "receipt" : series.toStdString();
     d["status"] = "sent";
     d["invoice_date"] = "2026-08-20T14:05:00";

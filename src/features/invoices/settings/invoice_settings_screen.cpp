@@ -46,6 +46,7 @@
 #include "ui/tappable_surface.h"
 #include "ui/toast.h"
 
+#include "core/timestamps.h"
 #include <QDateTime>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -265,7 +266,7 @@ InvoiceSettingsScreenState::InvoiceSettingsScreenState(int initialTab, std::opti
     if (!deps_.invoices) deps_.invoices = &InvoiceRepo::instance();
     if (!deps_.receiptsEnabled) deps_.receiptsEnabled = [] { return receiptsEnabled(); };
     if (!deps_.userId) deps_.userId = [] { return currentUserId(); };
-    if (!deps_.today) deps_.today = [] { return QDate::currentDate(); };
+    if (!deps_.today) deps_.today = [] { return Clock::now().date(); };
     if (!deps_.tourActive) deps_.tourActive = [] { return isTourActive(kTourId); };
     if (!deps_.askText)
         deps_.askText = [](QWidget* context, QString message, QString label, QString placeholder,
