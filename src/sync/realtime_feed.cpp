@@ -7,9 +7,11 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "data/app_database.h"
+#include "data/sql_connection.h"
 #include "sync/encrypt_service.h"
 #include "sync/initial_sync.h"
 #include "sync/settings_row_sync.h"
+#include "sync/synced_tables.h"
 
 #include <cmath>
 
@@ -285,8 +287,13 @@ QCoro::Task<void> RealtimeFeed::handleRealtimeEvent(QString table, RealtimeRowCh
                 co_return;
             }
             // Only the signed-in user's row: the channel filter alone is no check.
-            QCoro::Task<int> del = db().execute(
-                QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ? AND user_id = ?"), {id, *user});
+            // Its history goes with it, in the same worker call.
+            QCoro::Task<void> del = db().run([table, id, owner = *user](SqlConnection& c) {
+                c.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ? AND user_id = ?"),
+                          {id, owner});
+                if (const auto history = historyOfGoneRecordsDelete(table, {id}))
+                    c.execute(history->first, history->second);
+            });
             co_await std::move(del);
             engineLog(QStringLiteral("Realtime: deleted ") + table + QLatin1Char('/') + id +
                       QStringLiteral(" locally"));

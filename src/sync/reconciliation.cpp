@@ -5,7 +5,9 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "data/app_database.h"
+#include "data/sql_connection.h"
 #include "data/sync_dao.h"
+#include "sync/synced_tables.h"
 
 #include <chrono>
 
@@ -108,10 +110,14 @@ QCoro::Task<void> InitialSync::reconcileTable(QString table, QString userId) {
                 }
                 // Only the user's rows, and only ones still in step with the server.
                 params.push_back(userId);
-                QCoro::Task<int> del =
-                    db().execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id IN (") +
-                                     marks.join(", ") + QStringLiteral(") AND user_id = ? AND is_synced = 1"),
-                                 std::move(params));
+                const QString sql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id IN (") +
+                                    marks.join(", ") + QStringLiteral(") AND user_id = ? AND is_synced = 1");
+                // The history of the rows that went goes with them, in the same worker call.
+                const auto history = historyOfGoneRecordsDelete(table, chunk);
+                QCoro::Task<void> del = db().run([sql, params = std::move(params), history](SqlConnection& c) {
+                    c.execute(sql, params);
+                    if (history) c.execute(history->first, history->second);
+                });
                 co_await std::move(del);
             }
             reconcileLog(QStringLiteral("reconciled ") + table + QStringLiteral(": deleted ") +

@@ -20,6 +20,7 @@
 #include "sync/synced_tables.h"
 
 #include <QUrl>
+#include <algorithm>
 
 namespace qw {
 
@@ -263,6 +264,8 @@ QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json pa
     if (refusal == Refusal::noRow) {
         debugLog(kApplyTag + QStringLiteral("UPDATE target already deleted on server: ") + table + QLatin1Char('/') +
                  id);
+        QCoro::Task<bool> settling = settleEditOfDeletedRecord(table, id);
+        co_await std::move(settling);
         co_return;
     }
     if (refusal == Refusal::stale) {
@@ -281,7 +284,9 @@ QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json pa
         if (!folded) {
             debugLog(kApplyTag + QStringLiteral("UPDATE target already deleted on server: ") + table +
                      QLatin1Char('/') + id);
-            co_await markSynced(table, id, std::nullopt);
+            QCoro::Task<bool> settling = settleEditOfDeletedRecord(table, id);
+            const bool settled = co_await std::move(settling);
+            if (!settled) co_await markSynced(table, id, std::nullopt);
         }
         co_return;
     }
@@ -307,9 +312,36 @@ QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json pa
     }
 }
 
+QCoro::Task<bool> SyncEngine::settleEditOfDeletedRecord(QString table, QString recordId) {
+    if (!hooks_.keepEditOfDeletedRecord) co_return false;
+    // A later edit of the same record finds nothing here and tells nothing again.
+    QCoro::Task<std::optional<Json>> reading = payloadFromLocalRow(table, recordId);
+    const std::optional<Json> edited = co_await std::move(reading);
+    if (!edited) co_return true;
+    co_await keepEditOfDeletedRecord(table, recordId, *edited);
+    co_await hardDeleteLocal(table, recordId);
+    co_return true;
+}
+
+QCoro::Task<void> SyncEngine::keepEditOfDeletedRecord(QString table, QString recordId, Json edited) {
+    co_await commitAcceptedBeforeDirectWrite();
+    QCoro::Task<void> keeping = hooks_.keepEditOfDeletedRecord(table, recordId, std::move(edited));
+    co_await std::move(keeping);
+}
+
 QCoro::Task<void> SyncEngine::handleStaleUpdate(QString table, QString recordId, Json payload, Json base) {
+    // Read first: when the re-fetch finds the record gone, the edit is told as one of a deleted record.
+    std::optional<Json> edited;
+    if (hooks_.keepEditOfDeletedRecord) {
+        QCoro::Task<std::optional<Json>> reading = payloadFromLocalRow(table, recordId);
+        edited = co_await std::move(reading);
+    }
     // A failed re-fetch leaves the edit queued: it is retried after the back-off.
     const std::optional<Json> server = co_await pullOverwriteLocal(table, recordId);
+    if (!server && edited) {
+        co_await keepEditOfDeletedRecord(table, recordId, *edited);
+        co_return;
+    }
     // A replay of an edit the server already took (its answer was lost) is done.
     if (server && editAlreadyOnServer(payload, *server)) co_return;
     StaleConflictOutcome outcome = StaleConflictOutcome::noConflictSpec;
@@ -329,6 +361,18 @@ QCoro::Task<void> SyncEngine::handleStaleUpdate(QString table, QString recordId,
 QCoro::Task<void> SyncEngine::applyDelete(const SyncQueueTableData& row, Json payload) {
     const QString& table = row.tableName_;
     const QString& id = row.recordId;
+    // The record as this device deleted it and as the backend holds it now: the delete
+    // stands, and what another device changed meanwhile is told to the user.
+    std::optional<Json> deletedHere;
+    std::optional<Json> serverBefore;
+    if (hooks_.noteChangedBeforeDelete) {
+        QCoro::Task<std::optional<Json>> local = payloadFromLocalRow(table, id);
+        deletedHere = co_await std::move(local);
+        if (deletedHere) {
+            QCoro::Task<std::optional<Json>> remote = fetchRemoteRow(table, id);
+            serverBefore = co_await std::move(remote);
+        }
+    }
     bool gone = false;
     try {
         co_await supabaseCall<Json>(backendcall::remove(&backend(), table, QStringLiteral("id"), id));
@@ -338,16 +382,25 @@ QCoro::Task<void> SyncEngine::applyDelete(const SyncQueueTableData& row, Json pa
     }
     if (gone)
         debugLog(kApplyTag + QStringLiteral("record already deleted on server: ") + table + QLatin1Char('/') + id);
+    if (deletedHere && serverBefore) {
+        co_await commitAcceptedBeforeDirectWrite();
+        QCoro::Task<void> noting = hooks_.noteChangedBeforeDelete(table, id, *deletedHere, *serverBefore);
+        co_await std::move(noting);
+    }
 
     Json cleanup = jsonOr(payload, "history_cleanup");
     if (!cleanup.is_null() && !cleanup.is_array()) cleanup = Json::array({cleanup});
-    if (cleanup.is_array()) {
-        for (const Json& entry : cleanup) {
-            const std::optional<QString> hTable = textOf(entry, "table");
-            const std::optional<QString> hColumn = textOf(entry, "column");
-            if (!hTable || !hColumn || !isAllowedHistoryDelete(*hTable, *hColumn)) continue;
-            co_await deleteHistory(*hTable, *hColumn, id, true);
-        }
+    if (!cleanup.is_array()) cleanup = Json::array();
+    // The record's own history goes with it whatever the payload lists (older queues list none).
+    if (const std::optional<HistoryLink> own = historyLinkOf(table)) {
+        const Json ownEntry{{"table", own->table.toStdString()}, {"column", own->column.toStdString()}};
+        if (std::find(cleanup.begin(), cleanup.end(), ownEntry) == cleanup.end()) cleanup.push_back(ownEntry);
+    }
+    for (const Json& entry : cleanup) {
+        const std::optional<QString> hTable = textOf(entry, "table");
+        const std::optional<QString> hColumn = textOf(entry, "column");
+        if (!hTable || !hColumn || !isAllowedHistoryDelete(*hTable, *hColumn)) continue;
+        co_await deleteHistory(*hTable, *hColumn, id, true);
     }
 
     // Files go only once the backend took the delete: a delete that keeps
@@ -378,6 +431,13 @@ QCoro::Task<void> SyncEngine::applyDelete(const SyncQueueTableData& row, Json pa
     w.failsOperation = QStringLiteral("DELETE post-condition failed: row still present locally after hard-delete (") +
                        table + QLatin1Char('/') + id + QLatin1Char(')');
     co_await writeBack(table, id, std::move(w));
+    if (const auto history = historyOfGoneRecordsDelete(table, {id})) {
+        WriteBack h;
+        h.attempts.push_back({history->first, history->second,
+                              kApplyTag + QStringLiteral("local history cleanup failed for ") + table +
+                                  QLatin1Char('/') + id + QStringLiteral(": ")});
+        co_await writeBack(table, id, std::move(h));
+    }
 }
 
 QCoro::Task<void> SyncEngine::deleteHistory(QString table, QString column, QString recordId, bool composite) {
@@ -393,6 +453,12 @@ QCoro::Task<void> SyncEngine::deleteHistory(QString table, QString column, QStri
                  (composite ? QStringLiteral("composite history already deleted: ")
                             : QStringLiteral("history already deleted: ")) +
                  table + QLatin1Char('/') + recordId);
+    // This device's copies go the same way (a record's delete removes them with the record).
+    const std::optional<HistoryLink> link = historyLinkByHistoryTable(table);
+    if (composite || !link || link->column != column) co_return;
+    co_await sqlcall::execute(
+        database(),
+        QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + column + QStringLiteral(" = ?"), recordId);
 }
 
 QCoro::Task<void> SyncEngine::applyDeleteHistory(const SyncQueueTableData& row, Json payload) {
@@ -633,6 +699,8 @@ QCoro::Task<bool> SyncEngine::hardDeleteLocal(QString table, QString recordId) {
         // The delete and its check in one worker call.
         QCoro::Task<bool> deleting = database().run([table, recordId](SqlConnection& c) {
             c.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ?"), {recordId});
+            if (const auto history = historyOfGoneRecordsDelete(table, {recordId}))
+                c.execute(history->first, history->second);
             return c
                 .select(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = ? LIMIT 1"), {recordId})
                 .isEmpty();

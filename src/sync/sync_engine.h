@@ -52,6 +52,12 @@ struct SyncHooks {
     std::function<void()> realtimeWatchdogTick;
     // Keeps a refused edit as a conflict (table, record id, payload, server row or null, base copy or null).
     std::function<QCoro::Task<StaleConflictOutcome>(QString, QString, Json, Json, Json)> recordStaleConflict;
+    // Keeps for the user an edit whose record the backend no longer holds (table, record id,
+    // the whole local row in backend column names); told once.
+    std::function<QCoro::Task<void>(QString, QString, Json)> keepEditOfDeletedRecord;
+    // Keeps for the user what another device changed in a record this device's delete
+    // removed (table, record id, the row as deleted here, the server row before the delete).
+    std::function<QCoro::Task<void>(QString, QString, Json, Json)> noteChangedBeforeDelete;
     // Narrows a kept conflict after an accepted update (table, record id, base copy, user id).
     std::function<QCoro::Task<void>(QString, QString, Json, QString)> narrowAfterUpdate;
     // The local low-stock notice (item name, quantity).
@@ -247,6 +253,10 @@ private:
     void detachConnectivity();
     // The payload of an INSERT or UPDATE made again from the record's local row.
     QCoro::Task<std::optional<Json>> payloadFromLocalRow(QString table, QString recordId);
+    // An edit that found its record gone on the backend: the local record is kept for the
+    // user (once) and goes the way of the delete. False without the hook: nothing done.
+    QCoro::Task<bool> settleEditOfDeletedRecord(QString table, QString recordId);
+    QCoro::Task<void> keepEditOfDeletedRecord(QString table, QString recordId, Json edited);
     QCoro::Task<void> applyInsert(const SyncQueueTableData& row, Json payload);
     QCoro::Task<void> applyUpdate(const SyncQueueTableData& row, Json payload, Json base);
     QCoro::Task<void> applyDelete(const SyncQueueTableData& row, Json payload);

@@ -1,6 +1,7 @@
 #include "sync/synced_tables.h"
 
 #include <QRegularExpression>
+#include <vector>
 
 namespace qw {
 
@@ -91,6 +92,54 @@ bool isAllowedHistoryDelete(const QString& table, const QString& column) {
                                         QStringLiteral("inbound_order_history:order_id"),
                                         QStringLiteral("job_payments:invoice_id")};
     return pairs.contains(table + QLatin1Char(':') + column);
+}
+
+namespace {
+
+const std::vector<std::pair<QString, HistoryLink>>& historyLinks() {
+    static const std::vector<std::pair<QString, HistoryLink>> links = {
+        {QStringLiteral("clients"), {QStringLiteral("client_history"), QStringLiteral("client_id")}},
+        {QStringLiteral("vehicles"), {QStringLiteral("vehicle_history"), QStringLiteral("vehicle_id")}},
+        {QStringLiteral("properties"), {QStringLiteral("property_history"), QStringLiteral("property_id")}},
+        {QStringLiteral("jobs"), {QStringLiteral("job_history"), QStringLiteral("job_id")}},
+        {QStringLiteral("invoices"), {QStringLiteral("invoice_history"), QStringLiteral("invoice_id")}},
+        {QStringLiteral("expenses"), {QStringLiteral("expense_history"), QStringLiteral("expense_id")}},
+        {QStringLiteral("inventory"), {QStringLiteral("inventory_history"), QStringLiteral("item_id")}},
+        {QStringLiteral("inbound_orders"), {QStringLiteral("inbound_order_history"), QStringLiteral("order_id")}},
+        {QStringLiteral("vault"), {QStringLiteral("vault_history"), QStringLiteral("entry_id")}},
+    };
+    return links;
+}
+
+}  // namespace
+
+std::optional<HistoryLink> historyLinkOf(const QString& table) {
+    for (const auto& [parent, link] : historyLinks())
+        if (parent == table) return link;
+    return std::nullopt;
+}
+
+std::optional<HistoryLink> historyLinkByHistoryTable(const QString& historyTable) {
+    for (const auto& entry : historyLinks())
+        if (entry.second.table == historyTable) return entry.second;
+    return std::nullopt;
+}
+
+std::optional<std::pair<QString, SqlParams>> historyOfGoneRecordsDelete(const QString& table, const QStringList& ids) {
+    const std::optional<HistoryLink> link = historyLinkOf(table);
+    if (!link || ids.isEmpty()) return std::nullopt;
+    QStringList marks;
+    SqlParams params;
+    for (const QString& id : ids) {
+        marks << QStringLiteral("?");
+        params.push_back(id);
+    }
+    const QString linked = link->table + QLatin1Char('.') + link->column;
+    return std::make_pair(QStringLiteral("DELETE FROM ") + link->table + QStringLiteral(" WHERE ") + link->column +
+                              QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) +
+                              QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM ") + table +
+                              QStringLiteral(" WHERE id = ") + linked + QLatin1Char(')'),
+                          std::move(params));
 }
 
 bool isFileParentTable(const QString& table) {

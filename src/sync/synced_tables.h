@@ -4,6 +4,10 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <utility>
+
+#include "data/sql_value.h"
 
 namespace qw {
 
@@ -24,6 +28,22 @@ bool isSafeIdentifier(const QString& name);
 
 // History deletes a queued DELETE or DELETE_HISTORY may carry out.
 bool isAllowedHistoryDelete(const QString& table, const QString& column);
+
+// The history table whose rows follow a record of a table, and its column naming the record.
+struct HistoryLink {
+    QString table;
+    QString column;
+};
+// None for tables without history.
+std::optional<HistoryLink> historyLinkOf(const QString& table);
+// The history table's link when `table` is one; none otherwise.
+std::optional<HistoryLink> historyLinkByHistoryTable(const QString& historyTable);
+
+// The statement deleting the history rows of those `ids` of `table` that are no longer in
+// it: a record whose delete was held back keeps its history. Every local delete of records
+// runs it in the same worker call, so history goes with its record whichever path deleted
+// it. None when the table has no history or there are no ids.
+std::optional<std::pair<QString, SqlParams>> historyOfGoneRecordsDelete(const QString& table, const QStringList& ids);
 
 // Parent tables whose file columns the upload queue may rewrite.
 bool isFileParentTable(const QString& table);

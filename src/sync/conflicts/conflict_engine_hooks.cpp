@@ -32,6 +32,15 @@ void installConflictHooks(SyncEngine& engine, SyncConflictStore& store) {
         return keepStaleConflict(s, e->currentUserId(), std::move(table), std::move(recordId), std::move(payload),
                                  std::move(serverRow), std::move(base));
     };
+    engine.hooks().keepEditOfDeletedRecord = [e, s](QString table, QString recordId, Json edited) -> QCoro::Task<void> {
+        recordEditOfDeletedRecord(table, recordId, edited, e->currentUserId(), *s);
+        co_return;
+    };
+    engine.hooks().noteChangedBeforeDelete = [e, s](QString table, QString recordId, Json deletedRow,
+                                                    Json serverRow) -> QCoro::Task<void> {
+        recordChangedBeforeDelete(table, recordId, deletedRow, serverRow, e->currentUserId(), *s);
+        co_return;
+    };
     engine.hooks().narrowAfterUpdate = [s](QString table, QString recordId, Json base,
                                            QString userId) -> QCoro::Task<void> {
         s->narrowAfterUpdate(table, recordId, base, userId);

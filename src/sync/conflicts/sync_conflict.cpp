@@ -1,6 +1,8 @@
 #include "sync/conflicts/sync_conflict.h"
 
 #include "core/log.h"
+#include "sync/conflicts/conflict_baseline.h"
+#include "sync/conflicts/conflict_field_table.h"
 #include "sync/encrypt_service.h"
 
 #include <QSettings>
@@ -36,6 +38,8 @@ Json SyncConflict::toJson() const {
     j["zaman"] = toUtcIso(recordedAt).toStdString();
     if (localEditedAt) j["yerel_zaman"] = toUtcIso(*localEditedAt).toStdString();
     if (base) j["taban"] = *base;
+    if (kind == ConflictKind::deletedElsewhere) j["tur"] = "silindi";
+    if (kind == ConflictKind::changedBeforeDelete) j["tur"] = "silinmeden_degisti";
     return j;
 }
 
@@ -59,10 +63,15 @@ std::optional<SyncConflict> SyncConflict::fromJson(const Json& value) {
     if (edited.is_string()) c.localEditedAt = parseLocalDateTime(QString::fromStdString(edited.get<std::string>()));
     const Json base = mapValue(value, QStringLiteral("taban"));
     if (base.is_object()) c.base = base;
+    const Json kind = mapValue(value, QStringLiteral("tur"));
+    if (kind == "silindi") c.kind = ConflictKind::deletedElsewhere;
+    if (kind == "silinmeden_degisti") c.kind = ConflictKind::changedBeforeDelete;
     return c;
 }
 
 SyncConflict SyncConflict::mergedWith(const SyncConflict& newer) const {
+    // A deletion ends what was kept of the record before it.
+    if (newer.kind != kind || kind != ConflictKind::edited) return newer;
     SyncConflict m = *this;
     overwrite(m.local, newer.local);
     m.remote = newer.remote;
@@ -297,6 +306,7 @@ void SyncConflictStore::narrowAfterUpdate(const QString& table, const QString& r
     if (userId_ != userId) load(userId);
     for (auto it = conflicts_.begin(); it != conflicts_.end(); ++it) {
         if (it->table != table || it->recordId != recordId) continue;
+        if (it->kind != ConflictKind::edited) return;
         const std::optional<SyncConflict> narrowed = it->withoutSettledFields(sentBase);
         if (narrowed && *narrowed == *it) return;
         if (narrowed)
@@ -367,6 +377,59 @@ StaleRecordResult recordStaleConflict(const QString& table, const QString& recor
                  QStringLiteral(": ") + what(e));
         return StaleRecordResult::notRecorded;
     }
+}
+
+namespace {
+
+StaleRecordResult keepDeletionNotice(SyncConflict c, const std::optional<QString>& userId, SyncConflictStore& store) {
+    if (!hasConflictSpec(c.table) || !userId || userId->isEmpty()) return StaleRecordResult::notRecorded;
+    try {
+        c.recordedAt = Clock::nowUtc();
+        store.add(c, *userId);
+        return StaleRecordResult::kept;
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[SyncEngine] çakışma saklanamadı ") + c.key() + QStringLiteral(": ") + what(e));
+        return StaleRecordResult::notRecorded;
+    }
+}
+
+}  // namespace
+
+StaleRecordResult recordEditOfDeletedRecord(const QString& table, const QString& recordId, const Json& editedRow,
+                                            const std::optional<QString>& userId, SyncConflictStore& store) {
+    if (!editedRow.is_object() || editedRow.empty()) return StaleRecordResult::notRecorded;
+    SyncConflict c;
+    c.table = table;
+    c.recordId = recordId;
+    c.local = editedRow;
+    c.kind = ConflictKind::deletedElsewhere;
+    const Json stamp = mapValue(editedRow, QStringLiteral("updated_at"));
+    if (stamp.is_string()) c.localEditedAt = parseLocalDateTime(QString::fromStdString(stamp.get<std::string>()));
+    return keepDeletionNotice(std::move(c), userId, store);
+}
+
+StaleRecordResult recordChangedBeforeDelete(const QString& table, const QString& recordId, const Json& deletedRow,
+                                            const Json& serverRow, const std::optional<QString>& userId,
+                                            SyncConflictStore& store) {
+    if (!deletedRow.is_object() || !serverRow.is_object()) return StaleRecordResult::notRecorded;
+    // The server still holds the version this device last had: nobody changed it since.
+    const Json before = mapValue(deletedRow, QStringLiteral("updated_at"));
+    const Json now = mapValue(serverRow, QStringLiteral("updated_at"));
+    if (before.is_string() && now.is_string()) {
+        const auto a = parseUtcDateTime(QString::fromStdString(before.get<std::string>()));
+        const auto b = parseUtcDateTime(QString::fromStdString(now.get<std::string>()));
+        if (a && b && a->microsSinceEpoch() == b->microsSinceEpoch()) return StaleRecordResult::nothingToAsk;
+    }
+    const std::optional<Json> changed = buildConflictBaseline(table, deletedRow, serverRow);
+    if (!changed) return StaleRecordResult::notRecorded;
+    if (changed->empty()) return StaleRecordResult::nothingToAsk;
+    SyncConflict c;
+    c.table = table;
+    c.recordId = recordId;
+    c.local = deletedRow;
+    c.remote = serverRow;
+    c.kind = ConflictKind::changedBeforeDelete;
+    return keepDeletionNotice(std::move(c), userId, store);
 }
 
 }  // namespace qw

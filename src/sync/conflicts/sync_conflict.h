@@ -16,6 +16,11 @@ class QSettings;
 
 namespace qw {
 
+// What a kept entry is: an edit the backend refused as stale (asked in the conflict
+// sheet), an edit of a record deleted on another device, or a delete from here that
+// removed what another device had changed meanwhile. The two last ones are told once.
+enum class ConflictKind { edited, deletedElsewhere, changedBeforeDelete };
+
 struct SyncConflict {
     QString table;
     QString recordId;
@@ -24,6 +29,10 @@ struct SyncConflict {
     Instant recordedAt;
     std::optional<Instant> localEditedAt;
     std::optional<Json> base;
+    // deletedElsewhere: `local` is the whole edited record and `remote` is empty.
+    // changedBeforeDelete: `local` is the record as this device deleted it, `remote` the
+    // other device's version that the delete removed.
+    ConflictKind kind = ConflictKind::edited;
 
     QString key() const { return table + QLatin1Char('/') + recordId; }
     Json toJson() const;
@@ -110,5 +119,17 @@ StaleRecordResult recordStaleConflict(const QString& table, const QString& recor
                                       const std::optional<Json>& remote, const std::optional<Json>& base,
                                       const std::optional<QString>& userId,
                                       SyncConflictStore& store = SyncConflictStore::instance());
+
+// An edit that found its record deleted on the backend: `editedRow` (the whole record
+// as this device holds it, in backend column names) is kept once for the user, who may
+// keep it as a new record. Never throws.
+StaleRecordResult recordEditOfDeletedRecord(const QString& table, const QString& recordId, const Json& editedRow,
+                                            const std::optional<QString>& userId,
+                                            SyncConflictStore& store = SyncConflictStore::instance());
+// A delete from this device that removed changes another device made meanwhile: kept
+// once to tell the user what they were, when a conflict field differs. Never throws.
+StaleRecordResult recordChangedBeforeDelete(const QString& table, const QString& recordId, const Json& deletedRow,
+                                            const Json& serverRow, const std::optional<QString>& userId,
+                                            SyncConflictStore& store = SyncConflictStore::instance());
 
 }  // namespace qw
