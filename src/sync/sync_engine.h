@@ -28,6 +28,7 @@ namespace qw {
 class AppDatabase;
 class BackendClient;
 class SyncQueueStore;
+class TableWatch;
 struct TakiliKayit;
 
 using SyncProgress = std::function<void(int done, int total)>;
@@ -245,6 +246,7 @@ private:
     QCoro::Task<void> syncThenRealtime(quint64 generation);
     QCoro::Task<void> detachedSync(bool reconcile);
     void detachConnectivity();
+    void watchQueue();
     // The payload of an INSERT or UPDATE made again from the record's local row.
     QCoro::Task<std::optional<Json>> payloadFromLocalRow(QString table, QString recordId);
     QCoro::Task<void> applyInsert(const SyncQueueTableData& row, Json payload);
@@ -320,6 +322,7 @@ private:
     std::function<ConnectivityState()> connectivity_;
     ConnectivityAttach attachConnectivity_;
     std::function<void()> detachConnectivity_;
+    std::unique_ptr<TableWatch> queueWatch_;
     TimerSource* timers_ = &TimerSource::real();
     SyncHooks hooks_;
 
