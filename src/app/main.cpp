@@ -158,6 +158,8 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
             }
         }
         auto* client = new BackendClient(config, KeyringSessionStore::forApp(), qApp);
+        // A backend started again elsewhere (a new `.env`) is found without a restart.
+        client->setConfigSource([envPath] { return BackendConfig::reread(envPath); });
         BackendClient::setInstance(client);
         {
             auto restore = client->restoreSession();

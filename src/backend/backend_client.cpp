@@ -143,6 +143,24 @@ RealtimeClient& BackendClient::realtime() {
     return *realtime_;
 }
 
+void BackendClient::setConfigSource(std::function<std::optional<BackendConfig>()> source) {
+    configSource_ = std::move(source);
+}
+
+bool BackendClient::reloadConfig() {
+    if (!configSource_) return false;
+    std::optional<BackendConfig> next = configSource_();
+    if (!next) return false;
+    while (next->url.endsWith('/')) next->url.chop(1);
+    if (next->url == config_.url && next->anonKey == config_.anonKey) return false;
+    debugLog(QString::fromUtf8("[BackendClient] backend address changed: ") + config_.url + QString::fromUtf8(" → ") +
+             next->url);
+    // Requests already out finish against the old address; every later one, the health
+    // probe and the next realtime connection use the new one.
+    config_ = std::move(*next);
+    return true;
+}
+
 BackendClient* BackendClient::instance() { return g_instance; }
 void BackendClient::setInstance(BackendClient* client) { g_instance = client; }
 

@@ -103,6 +103,11 @@ public:
     static void setInstance(BackendClient* client);
 
     const BackendConfig& config() const { return config_; }
+    // Where the configuration is read again (the `.env` the program started from); none
+    // keeps the address for the client's life.
+    void setConfigSource(std::function<std::optional<BackendConfig>()> source);
+    // Reads it again; true when the address or key changed and the client now uses them.
+    bool reloadConfig();
     QString restUrl() const { return config_.url + QStringLiteral("/rest/v1"); }
 
     // Seconds since the epoch; tests move it.
@@ -201,6 +206,7 @@ private:
     [[noreturn]] void throwFor(Api api, const HttpResult& r) const;
 
     BackendConfig config_;
+    std::function<std::optional<BackendConfig>()> configSource_;
     std::shared_ptr<SessionStore> store_;
     HttpTransport http_;
     std::function<qint64()> nowSecs_;

@@ -49,6 +49,15 @@ BackendConfig BackendConfig::fromEnvFile(const QString& path) {
     return fromEnv(parseEnv(f.readAll()));
 }
 
+std::optional<BackendConfig> BackendConfig::reread(const QString& path) {
+    try {
+        return fromEnvFile(path);
+    } catch (const BackendConfigError&) {
+        // Half written or gone for a moment: the address in use stays.
+        return std::nullopt;
+    }
+}
+
 QString BackendConfig::locateEnvFile() {
     QStringList candidates;
     const QString fromEnv = qEnvironmentVariable("QUILLWORTH_ENV");

@@ -2,6 +2,7 @@
 // The backend address and public key, read from the `.env` asset.
 #include <QMap>
 #include <QString>
+#include <optional>
 
 namespace qw {
 
@@ -20,6 +21,8 @@ struct BackendConfig {
     // Throws BackendConfigError when a key is missing or empty.
     static BackendConfig fromEnv(const QMap<QString, QString>& env);
     static BackendConfig fromEnvFile(const QString& path);
+    // The same, none when the file cannot be read or lacks a key.
+    static std::optional<BackendConfig> reread(const QString& path);
     // The first readable `.env` of: $QUILLWORTH_ENV, the asset folder next to
     // the program, the source tree's assets, and last the one the local
     // stand-in writes into the user's data folder. Empty when none exists.

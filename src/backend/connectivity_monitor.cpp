@@ -51,6 +51,11 @@ ConnectivityMonitor::ConnectivityMonitor(Deps deps, QObject* parent) : QObject(p
             BackendClient* c = BackendClient::instance();
             return c ? c->restUrl() : QString();
         };
+    if (!deps_.reloadConfig)
+        deps_.reloadConfig = [] {
+            BackendClient* c = BackendClient::instance();
+            return c && c->reloadConfig();
+        };
     // The names to resolve can be set for closed networks (e.g. a local backend).
     if (deps_.hosts.isEmpty())
         deps_.hosts = qEnvironmentVariable("QUILLWORTH_PROBE_HOSTS").split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -143,6 +148,7 @@ QCoro::Task<void> ConnectivityMonitor::evaluate(QList<InterfaceKind> kinds) {
     const bool anyInterface =
         std::any_of(kinds.begin(), kinds.end(), [](InterfaceKind k) { return k != InterfaceKind::none; });
     ConnectivityState next = ConnectivityState::offline;
+    bool silent = false;
     if (anyInterface) {
         const bool resolved = co_await resolvesAnyHost();
         if (!alive) co_return;
@@ -150,10 +156,12 @@ QCoro::Task<void> ConnectivityMonitor::evaluate(QList<InterfaceKind> kinds) {
             const bool reachable = co_await probeBackend();
             if (!alive) co_return;
             next = reachable ? ConnectivityState::online : ConnectivityState::limited;
+            silent = !reachable;
         }
     }
     moveTo(next, QString());
     rearmRecheck();
+    if (silent) followMovedServer();
     emit evaluated();
 }
 
@@ -169,9 +177,29 @@ void ConnectivityMonitor::moveTo(ConnectivityState next, const QString& why) {
 }
 
 void ConnectivityMonitor::reportServerUnreachable(const QString& reason) {
-    if (state_ != ConnectivityState::online) return;
-    moveTo(ConnectivityState::limited, QString::fromUtf8("server cannot be reached: ") + reason);
-    rearmRecheck();
+    if (state_ == ConnectivityState::online) {
+        moveTo(ConnectivityState::limited, QString::fromUtf8("server cannot be reached: ") + reason);
+        rearmRecheck();
+    }
+    followMovedServer();
+}
+
+void ConnectivityMonitor::followMovedServer() {
+    // Read again on every miss: a backend started anew writes its address only then.
+    if (!deps_.reloadConfig || !deps_.reloadConfig()) return;
+    detach(checkServer(), this, kMonitorTag);
+}
+
+QCoro::Task<void> ConnectivityMonitor::checkServer() {
+    const LifeGuard alive(this);
+    const bool reachable = co_await probeBackend();
+    if (!alive) co_return;
+    if (reachable) {
+        reportServerAnswered();
+    } else if (state_ == ConnectivityState::online) {
+        moveTo(ConnectivityState::limited, QString::fromUtf8("the health check got no answer"));
+        rearmRecheck();
+    }
 }
 
 void ConnectivityMonitor::reportServerAnswered() {

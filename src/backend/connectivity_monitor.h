@@ -28,7 +28,9 @@ public:
         std::function<QList<InterfaceKind>()> interfaces;        // default: the OS list
         std::function<QCoro::Task<bool>(QString host)> resolve;  // default: DNS, 8 s bound
         std::function<QString()> restBaseUrl;                    // default: the backend client's
-        QStringList hosts;                                       // default: three public names
+        // Reads the backend configuration again; true when the address changed.
+        std::function<bool()> reloadConfig;  // default: the backend client's
+        QStringList hosts;                   // default: three public names
         std::chrono::milliseconds probeTimeout{8000};
     };
 
@@ -65,8 +67,12 @@ public:
     // What backend requests saw: a request that could not reach the server
     // turns online into limited (the re-checks then look for its return); any
     // answer of the server turns limited into online again.
+    // Each miss also reads the configuration again: a server that came back elsewhere is
+    // asked at its new address at once.
     void reportServerUnreachable(const QString& reason);
     void reportServerAnswered();
+    // Asks the health endpoint now and takes its verdict as a request's (no name lookups).
+    QCoro::Task<void> checkServer();
 
     void rearmRecheck();
     void scheduleRecheck();
@@ -84,6 +90,7 @@ signals:
 private:
     QCoro::Task<void> evaluateThenFollowUp(QList<InterfaceKind> kinds);
     void moveTo(ConnectivityState next, const QString& why);
+    void followMovedServer();
 
     Deps deps_;
     ConnectivityState state_ = ConnectivityState::online;

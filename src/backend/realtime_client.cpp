@@ -1,6 +1,8 @@
 #include "backend/realtime_client.h"
 
 #include "backend/backend_client.h"
+#include "backend/connectivity_monitor.h"
+#include "core/async.h"
 #include "core/log.h"
 
 #include <QUrl>
@@ -202,6 +204,8 @@ void RealtimeClient::pushAccessToken() {
 }
 
 void RealtimeClient::onConnected() {
+    // The server took the socket: it is there, also for the program's other calls.
+    ConnectivityMonitor::instance().reportServerAnswered();
     reconnectAttempt_ = 0;
     pendingHeartbeat_.clear();
     heartbeat_->start(heartbeatInterval, [this] { heartbeatTick(); });
@@ -224,7 +228,12 @@ void RealtimeClient::onDisconnected() {
         c->report(RealtimeStatus::channelError, QStringLiteral("socket closed"));
     }
     emit connectionChanged(false);
-    if (!closing_ && anyWanted) scheduleReconnect();
+    if (closing_) return;
+    // Dropped or refused without being asked: whether the server is gone is known at once
+    // from its health endpoint, not from the next periodic check.
+    detach(ConnectivityMonitor::instance().checkServer(), &ConnectivityMonitor::instance(),
+           QStringLiteral("RealtimeClient"));
+    if (anyWanted) scheduleReconnect();
 }
 
 void RealtimeClient::scheduleReconnect() {

@@ -7,6 +7,7 @@
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "backend/supabase_call.h"
+#include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/timestamps.h"
@@ -166,6 +167,15 @@ void SyncEngine::cancelTimers() {
     }
 }
 
+// The waiting counts follow the queue itself: a change queued or taken out while offline
+// meets no drain, and the drain was what refreshed them.
+void SyncEngine::watchQueue() {
+    queueWatch_ = database().watchTables({QStringLiteral("sync_queue"), QStringLiteral("file_upload_queue")});
+    connect(queueWatch_.get(), &TableWatch::changed, this,
+            [this] { detach(refreshCounts(), this, QStringLiteral("SyncEngine")); });
+    queueWatch_->listen();
+}
+
 void SyncEngine::detachConnectivity() {
     if (detachConnectivity_) {
         auto detach = std::move(detachConnectivity_);
@@ -197,6 +207,7 @@ QCoro::Task<void> SyncEngine::init() {
                         [this] { onConnectivityChanged(); });
             detachConnectivity_ = [c] { QObject::disconnect(c); };
         }
+        watchQueue();
         if (user) co_await runOneShotRepairs(*user);
         co_await refreshCounts();
         if (!isOnline()) {
@@ -223,6 +234,7 @@ QCoro::Task<void> SyncEngine::init() {
         debugLog(kTag + QStringLiteral("initialized"));
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
+        queueWatch_.reset();
         detachConnectivity();
         stopAndDrop(periodicTimer_);
         stopAndDrop(watchdogTimer_);
@@ -235,6 +247,7 @@ QCoro::Task<void> SyncEngine::init() {
 
 void SyncEngine::release() {
     ++generation_;
+    queueWatch_.reset();
     stopAndDrop(periodicTimer_);
     stopAndDrop(watchdogTimer_);
     cancelTimers();

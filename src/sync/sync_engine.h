@@ -28,6 +28,7 @@ namespace qw {
 class AppDatabase;
 class BackendClient;
 class SyncQueueStore;
+class TableWatch;
 struct TakiliKayit;
 
 using SyncProgress = std::function<void(int done, int total)>;
@@ -251,6 +252,7 @@ private:
     QCoro::Task<void> syncThenRealtime(quint64 generation);
     QCoro::Task<void> detachedSync(bool reconcile);
     void detachConnectivity();
+    void watchQueue();
     // The payload of an INSERT or UPDATE made again from the record's local row.
     QCoro::Task<std::optional<Json>> payloadFromLocalRow(QString table, QString recordId);
     // An edit that found its record gone on the backend: the local record is kept for the
@@ -330,6 +332,7 @@ private:
     std::function<ConnectivityState()> connectivity_;
     ConnectivityAttach attachConnectivity_;
     std::function<void()> detachConnectivity_;
+    std::unique_ptr<TableWatch> queueWatch_;
     TimerSource* timers_ = &TimerSource::real();
     SyncHooks hooks_;
 

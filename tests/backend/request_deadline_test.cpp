@@ -3,10 +3,12 @@
 // the connectivity state (a killed server shows, its return clears it).
 #include "backend_fixture.h"
 
+#include "backend/realtime_client.h"
 #include "backend/supabase_call.h"
 #include "support/silent_server.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 
 namespace qw::testing {
@@ -190,7 +192,153 @@ TEST_F(RequestDeadlineTest, KeptExpiredSessionSurvivesASilentServerAtStart) {
     client.setAutoRefresh(false);
 }
 
-class ServerOutageTest : public BackendFixture {};
+class ServerOutageTest : public BackendFixture {
+protected:
+    // A monitor on real timers that sees a network and resolving names: only the backend
+    // decides its state. Its first re-probe comes after 15 s.
+    static ConnectivityMonitor::Deps networkUp() {
+        ConnectivityMonitor::Deps d;
+        d.interfaces = [] { return QList<InterfaceKind>{InterfaceKind::ethernet}; };
+        d.resolve = [](QString) -> QCoro::Task<bool> { co_return true; };
+        return d;
+    }
+    // Far below the first re-probe: a state seen within it came from the request itself.
+    static constexpr int kBeforeAnyReprobeMs = 3000;
+
+    // A new server on the same data: `port` 0 takes any free one.
+    void startServerAgain(quint16 port) {
+        dev::DevBackend::Options o = serverOptions();
+        o.port = port;
+        server = std::make_unique<dev::DevBackend>(o);
+        server->start();
+    }
+    static void writeEnv(const QString& path, const QString& url, const QString& key) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("SUPABASE_URL=%1\nSUPABASE_ANON_KEY=%2\n").arg(url, key).toUtf8());
+    }
+};
+
+TEST_F(ServerOutageTest, EveryKindOfCallShowsTheOutageBeforeAnyReprobe) {
+    signUp(*client, "kinds@example.com");
+    const quint16 port = server->port();
+    server.reset();
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<void>(BackendClient*)> call;
+    };
+    auto ignore = [](auto task) -> QCoro::Task<void> { co_await std::move(task); };
+    const std::vector<Case> cases = {
+        {"table", [ignore](BackendClient* c) { return ignore(c->from("clients").select("id").execute()); }},
+        {"procedure", [ignore](BackendClient* c) { return ignore(c->rpc("anything")); }},
+        {"auth", [ignore](BackendClient* c) { return ignore(c->getUser()); }},
+        {"storage", [ignore](BackendClient* c) { return ignore(c->download("job-files", "a.jpg")); }},
+        {"function", [ignore](BackendClient* c) { return ignore(c->invokeFunction("fn")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectivityMonitor fresh(networkUp());
+        ConnectivityMonitor::setInstance(&fresh);
+        ASSERT_EQ(fresh.state(), ConnectivityState::online);
+        bool failed = false;
+        [](std::function<QCoro::Task<void>(BackendClient*)> call, BackendClient* client,
+           bool* failed) -> QCoro::Task<void> {
+            try {
+                co_await call(client);
+            } catch (const std::exception&) {}
+            *failed = true;
+        }(c.call, client.get(), &failed);
+        EXPECT_TRUE(waitUntil([&] { return fresh.state() == ConnectivityState::limited; }, kBeforeAnyReprobeMs));
+        EXPECT_TRUE(waitUntil([&] { return failed; }, kBeforeAnyReprobeMs));
+        EXPECT_TRUE(fresh.recheckPending()) << "the re-probes look for its return";
+        fresh.cancelRecheck();
+        ConnectivityMonitor::setInstance(monitor.get());
+    }
+
+    // Back again: the next probe finds it (an answered call does too, see above).
+    ConnectivityMonitor probing(networkUp());
+    ConnectivityMonitor::setInstance(&probing);
+    EXPECT_ANY_THROW(run(client->health()));
+    ASSERT_EQ(probing.state(), ConnectivityState::limited);
+    startServerAgain(port);
+    ASSERT_EQ(server->port(), port);
+    run(probing.recheck());
+    EXPECT_EQ(probing.state(), ConnectivityState::online);
+    EXPECT_FALSE(probing.recheckPending());
+    ConnectivityMonitor::setInstance(monitor.get());
+}
+
+// The realtime socket is a call to the backend too: an idle program learns of the outage
+// when its socket drops, not from the next periodic check, and of the return when it joins.
+TEST_F(ServerOutageTest, ADroppedRealtimeSocketShowsTheOutageAtOnce) {
+    const QString user = signUp(*client, "socket@example.com");
+    ConnectivityMonitor watching(networkUp());
+    ConnectivityMonitor::setInstance(&watching);
+    client->realtime().reconnectDelays = {std::chrono::milliseconds(50)};
+    std::vector<RealtimeStatus> statuses;
+    RealtimeChannel* ch = client->realtime().channel("quillworth_sync_" + user);
+    ch->subscribe([&](RealtimeStatus s, const QString&) { statuses.push_back(s); });
+    ASSERT_TRUE(waitUntil([&] { return !statuses.empty() && statuses.back() == RealtimeStatus::subscribed; }));
+    const quint16 port = server->port();
+
+    server.reset();
+    EXPECT_TRUE(waitUntil([&] { return watching.state() == ConnectivityState::limited; }, kBeforeAnyReprobeMs));
+
+    startServerAgain(port);
+    EXPECT_TRUE(waitUntil([&] { return watching.state() == ConnectivityState::online; }, kBeforeAnyReprobeMs));
+    client->realtime().removeChannel(ch);
+    watching.cancelRecheck();
+    ConnectivityMonitor::setInstance(monitor.get());
+}
+
+// A backend that comes back on another port is found from the `.env` again: right after a
+// failed call when the file already names it, else at the next re-probe.
+TEST_F(ServerOutageTest, AMovedServerIsFoundFromTheEnvFileAgain) {
+    const QString env = dir.path() + "/.env";
+    writeEnv(env, server->url(), server->anonKey());
+    BackendClient moving(BackendConfig::fromEnvFile(env), std::make_shared<MemorySessionStore>());
+    moving.setAutoRefresh(false);
+    moving.setConfigSource([env] { return BackendConfig::reread(env); });
+    BackendClient::setInstance(&moving);
+    ManualTimerSource timers;
+    ConnectivityMonitor::Deps d = networkUp();
+    d.timers = &timers;
+    ConnectivityMonitor watching(d);
+    ConnectivityMonitor::setInstance(&watching);
+    run(moving.health());
+    const QString oldUrl = server->url();
+
+    // Gone, and the file still names the old address: the call fails and nothing moves.
+    server.reset();
+    EXPECT_ANY_THROW(run(moving.health()));
+    EXPECT_EQ(watching.state(), ConnectivityState::limited);
+    EXPECT_EQ(moving.config().url, oldUrl);
+
+    // Back on another port with a new file: the next re-probe reads it and finds the server.
+    startServerAgain(0);
+    ASSERT_NE(server->url(), oldUrl);
+    writeEnv(env, server->url(), server->anonKey());
+    ASSERT_EQ(timers.pendingDelays(), std::vector<std::chrono::milliseconds>{std::chrono::seconds(15)});
+    timers.advance(std::chrono::seconds(15));
+    EXPECT_TRUE(waitUntil([&] { return watching.state() == ConnectivityState::online; }, kBeforeAnyReprobeMs));
+    EXPECT_EQ(moving.config().url, server->url());
+    const int before = server->requestCount();
+    run(moving.health());
+    EXPECT_GT(server->requestCount(), before) << "calls go to the new address";
+
+    // Moved again while online: the first failed call reads the file and the monitor
+    // checks the new address at once, without waiting for a re-probe.
+    server.reset();
+    startServerAgain(0);
+    writeEnv(env, server->url(), server->anonKey());
+    EXPECT_ANY_THROW(run(moving.health()));
+    EXPECT_EQ(moving.config().url, server->url());
+    EXPECT_TRUE(waitUntil([&] { return watching.state() == ConnectivityState::online; }, kBeforeAnyReprobeMs));
+    run(moving.health());
+
+    ConnectivityMonitor::setInstance(monitor.get());
+    BackendClient::setInstance(client.get());
+}
 
 TEST_F(ServerOutageTest, KilledServerShowsAtOnceAndClearsWhenItAnswersAgain) {
     signUp(*client, "outage@example.com");

@@ -159,6 +159,24 @@ TEST_F(EngineTest, ReleaseStopsEverythingButKeepsTheQueue) {
     EXPECT_EQ(engine().pendingCount(), 1) << "a new start finds the queued change";
 }
 
+// The counters follow the queue while nothing can leave: no drain runs to refresh them.
+TEST_F(EngineTest, CountsFollowTheQueueWhileOffline) {
+    state = ConnectivityState::offline;
+    initEngine();
+    ASSERT_EQ(engine().pendingCount(), 0);
+    enqueue("INSERT", Json{{"id", "c1"}, {"name", "x"}}, "c1", "clients");
+    enqueue("INSERT", Json{{"id", "c2"}, {"name", "y"}}, "c2", "clients");
+    EXPECT_TRUE(waitUntil([] { return engine().pendingCount() == 2; })) << engine().pendingCount();
+    exec("INSERT INTO file_upload_queue (user_id, bucket_name, file_path_local, file_path_remote, content_type, "
+         "parent_table, parent_id, parent_column, status, retry_count, created_at) VALUES (?, 'job-files', '/tmp/a', "
+         "'a', 'image/jpeg', 'jobs', 'j1', 'images', 'pending', 0, ?)",
+         {userId, nowUtcIso()});
+    EXPECT_TRUE(waitUntil([] { return engine().pendingFileCount() == 1; })) << engine().pendingFileCount();
+    await(engine().removeOperation(queue().front().id));
+    EXPECT_TRUE(waitUntil([] { return engine().pendingCount() == 1; })) << engine().pendingCount();
+    EXPECT_EQ(engine().status(), SyncStatus::offline);
+}
+
 TEST_F(EngineTest, AnotherUserRestartsTheEngine) {
     initEngine();
     const QString first = userId;
