@@ -5,9 +5,11 @@
 #include "app/app_wiring.h"
 #include "app/force_logout_watch.h"
 #include "app/local_time_zone.h"
+#include "app/main_layout.h"
 #include "app/record_route_gate.h"
 #include "core/json.h"
 #include "core/translations.h"
+#include "features/sync/sync_status_indicator.h"
 #include "platform/desktop_notifications.h"
 #include "platform/notification_center.h"
 #include "settings/offline_operation.h"
@@ -18,6 +20,7 @@
 #include "sync/sync_fixture.h"
 #include "ui/theme_service.h"
 
+#include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QWidget>
@@ -200,6 +203,39 @@ TEST_F(AppWiringTest, OfflineSettingsChangeReachesTheSyncQueue) {
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back().tableName_, "user_settings");
     EXPECT_EQ(rows.back().userId, userId);
+}
+
+// The sidebar's status tells how many changes wait while nothing can leave: every change
+// queued, alone or inside a transaction, and every one taken out moves its badge, with no
+// push to refresh the count.
+TEST_F(AppWiringTest, SidebarCountFollowsTheQueueWhileOffline) {
+    state = ConnectivityState::offline;
+    initEngine();
+    ASSERT_EQ(engine().status(), SyncStatus::offline);
+    MainLayout layout(new QLabel("screen"), "/jobs", nullptr);
+    ASSERT_NE(layout.sidebar(), nullptr);
+    ASSERT_NE(layout.sidebar()->statusWidget(), nullptr);
+    auto* button = layout.sidebar()->statusWidget()->findChild<SyncStatusButton*>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->visual().icon, "cloud_off");
+    EXPECT_EQ(button->visual().badge, std::nullopt);
+    auto badge = [button] { return button->visual().badge.value_or(0); };
+
+    // As the repositories queue: the push is woken, and finds itself offline.
+    await(OfflineQueue::instance().enqueue("INSERT", Json{{"id", "A"}, {"name", "a"}}, "A", "clients", userId));
+    ASSERT_TRUE(waitUntil([&] { return badge() == 1; })) << badge();
+    await(db->transaction([this](Transaction& tx) -> QCoro::Task<void> {
+        const Json payload{{"id", "B"}, {"name", "b"}};
+        auto queued = OfflineQueue::enqueueIn(tx, "INSERT", payload, "B", "clients", userId);
+        co_await std::move(queued);
+    }));
+    ASSERT_TRUE(waitUntil([&] { return badge() == 2; })) << badge();
+    EXPECT_EQ(button->visual().icon, "cloud_off");
+
+    const qint64 first = queue().front().id;
+    await(engine().removeOperation(first));
+    ASSERT_TRUE(waitUntil([&] { return badge() == 1; })) << badge();
+    EXPECT_EQ(engine().pendingCount(), 1);
 }
 
 TEST_F(AppWiringTest, ThemeChoiceIsStoredInTheUsersSettings) {
