@@ -18,6 +18,7 @@
 #include "core/json.h"
 #include "core/translations.h"
 #include "features/jobs/job_repo.h"
+#include "features/onboarding/tour_service.h"
 #include "settings/app_modules.h"
 #include "settings/offline_operation.h"
 #include "settings/settings_cache_store.h"
@@ -222,6 +223,9 @@ protected:
         EXPECT_EQ(title->text(), translate("onboarding.flow_ask_title"));
         click(sheet->findChild<AppButton*>("secondaryAction"));
         ASSERT_TRUE(waitUntil([&] { return shown<QWidget>("confirmSheetBody") == nullptr; }, kWaitMs));
+        // Until the answer is stored, a dashboard opened again asks again (and that sheet would
+        // stand where the sign-out question is expected).
+        ASSERT_TRUE(waitUntil([] { return localTourFlowOffered(); }, kWaitMs));
     }
 
     // The settings screen's sign-out (the sidebar opens the settings), confirmed in the question sheet.

@@ -13,6 +13,8 @@
 
 #include <QCoroTimer>
 #include <QLabel>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QSettings>
 
 namespace qw::testing {
@@ -76,6 +78,11 @@ protected:
 
 TEST(FeedbackDateText, ReadsUtcTimesIntoTheUsersShortFormat) {
     const test::TimeZoneScope zone("Europe/Istanbul");
+    // The digits follow the default locale, which an earlier test in this process may have set
+    // to Arabic through the language setting.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(previous); });
     const struct {
         Json value;
         const char* shown;

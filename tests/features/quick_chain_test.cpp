@@ -232,8 +232,9 @@ TEST_F(QuickChainTest, APendingJobIsStartedOnceAndShortStockKeepsItPending) {
     shownBody();
     flow->push(chain->askPaymentNowPage(Json{{"id", "fine"}, {"price", 80.0}}));
     shownBody();
-    ASSERT_TRUE(test::waitUntil([&] { return jobStatus("fine") == "ACTIVE"; }));
-    settle(10);
+    // The stored status changes inside the status change; the chain tells of it once that has ended.
+    ASSERT_TRUE(test::waitUntil([&] { return activations > 0 && jobStatus("fine") == "ACTIVE"; }));
+    settle(10);  // room for a second activation, which must not come
     EXPECT_EQ(activations, 1);
     EXPECT_EQ(query("SELECT quantity FROM inventory WHERE id = 'i2'").at(0, 0).toInteger(), 7);
 }

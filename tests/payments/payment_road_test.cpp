@@ -154,6 +154,8 @@ TEST_F(PaymentRoadTest, ADroppedConnectionIsPendingAndTheRetryIsAttemptOneWithou
     PaymentOutcomeResult retry;
     retry.action = PaymentOutcomeAction::retry;
     s.outcomes.push_back(retry);
+    // The retry goes on as soon as the first outcome is answered: the terminal must approve by then.
+    s.onOutcome = [this](const OutcomeSheetRequest&) { sim.setScript(zvtsim::Script{}); };
     collect();
     EXPECT_EQ(s.events.filter("invoice differs").size(), 1);
     ASSERT_TRUE(outcomeShown());
@@ -164,7 +166,6 @@ TEST_F(PaymentRoadTest, ADroppedConnectionIsPendingAndTheRetryIsAttemptOneWithou
     EXPECT_EQ(look.titleKey, "payments.pending_check");
     EXPECT_EQ(look.bodyKey, "terminal.unverified_body");
     // The retry: the dropped row is still pending, so the double charge is asked about first.
-    sim.setScript(zvtsim::Script{});
     ASSERT_TRUE(outcomeShown(2));
     EXPECT_EQ(s.events.filter("invoice differs").size(), 1) << "no invoice question on a retry";
     // Asked by the retry, and again when the collection starts over (both still see the pending row).

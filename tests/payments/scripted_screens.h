@@ -30,6 +30,8 @@ struct ScriptedScreens {
     bool answer = true;
     int progressShown = 0;
     std::function<void()> onProgress;
+    // Runs as an outcome sheet is shown, before its answer lets the road go on.
+    std::function<void(const OutcomeSheetRequest&)> onOutcome;
 
     // The road's screens over `root`, all writing into this script.
     PaymentFlowUi ui(std::function<QWidget*()> root) {
@@ -59,6 +61,7 @@ struct ScriptedScreens {
             const OutcomePresentation look = OutcomePresentation::forRequest(r);
             events << QStringLiteral("outcome: ") + look.titleKey + QLatin1Char(' ') + look.bodyKey;
             outcomeRequests.push_back(r);
+            if (onOutcome) onOutcome(r);
             if (outcomes.empty()) co_return std::nullopt;
             const PaymentOutcomeResult o = outcomes.front();
             outcomes.pop_front();
