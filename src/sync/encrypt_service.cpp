@@ -49,6 +49,22 @@ std::optional<QByteArray> strictBase64(const QString& text) {
     return *r;
 }
 
+// Whether decrypted bytes are a secret a person could have typed: valid UTF-8 without control
+// characters other than tab and line breaks, and without noncharacters. CBC here has no tag, so
+// this is what tells a wrong key: its garbage ends on valid padding about once in 256, but such
+// garbage also passes this test only about once in a hundred thousand (15 random bytes or more).
+bool isReadableText(const QByteArray& utf8) {
+    if (utf8.isEmpty()) return false;
+    const QString text = QString::fromUtf8(utf8);
+    if (text.toUtf8() != utf8) return false;  // invalid or overlong sequences came back replaced
+    for (const char32_t c : text.toUcs4()) {
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') return false;
+        if (c >= 0x7f && c <= 0x9f) return false;
+        if ((c >= 0xfdd0 && c <= 0xfdef) || (c & 0xfffe) == 0xfffe) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 EncryptService& EncryptService::instance() {
@@ -92,14 +108,18 @@ void EncryptService::setKey(const QByteArray& key) {
     initialised_ = true;
 }
 
-std::optional<QString> EncryptService::encrypt(const QString& plain) const {
+std::optional<QString> EncryptService::encrypt(const QString& plain, const QString& mark) const {
     if (!isInitialised()) throw EncryptServiceStateError("[EncryptService] Cannot encrypt: service not initialized");
     if (plain.isEmpty()) return std::nullopt;
+    // What would not read back would later pass for another device's value.
+    const QByteArray utf8 = plain.toUtf8();
+    if (!isReadableText(utf8) || QString::fromUtf8(utf8) != plain)
+        throw EncryptTextError("[EncryptService] Cannot encrypt: the text holds control or invalid characters");
     try {
         QByteArray iv(kIvBytes, Qt::Uninitialized);
         if (RAND_bytes(reinterpret_cast<unsigned char*>(iv.data()), kIvBytes) != 1)
             throw std::runtime_error("secure random unavailable");
-        const QByteArray cipher = runCipher(true, key_, iv, plain.toUtf8());
+        const QByteArray cipher = runCipher(true, key_, iv, mark.toUtf8() + utf8);
         return QString::fromLatin1(iv.toBase64()) + QLatin1Char(':') + QString::fromLatin1(cipher.toBase64());
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("[EncryptService] encrypt error: ") + QString::fromUtf8(e.what()));
@@ -107,7 +127,7 @@ std::optional<QString> EncryptService::encrypt(const QString& plain) const {
     }
 }
 
-std::optional<QString> EncryptService::decrypt(const QString& stored) const {
+std::optional<QString> EncryptService::decrypt(const QString& stored, const QString& mark) const {
     if (!isInitialised() || stored.isEmpty()) return std::nullopt;
     const QStringList parts = stored.split(QLatin1Char(':'));
     if (parts.size() != 2) return stored;
@@ -118,7 +138,12 @@ std::optional<QString> EncryptService::decrypt(const QString& stored) const {
         if (iv->size() != kIvBytes) throw std::runtime_error("IV is not 16 bytes");
         if (cipher->isEmpty() || cipher->size() % 16 != 0)
             throw std::runtime_error("cipher text is not a multiple of 16 bytes");
-        return QString::fromUtf8(runCipher(false, key_, *iv, *cipher));
+        QByteArray plain = runCipher(false, key_, *iv, *cipher);
+        const QByteArray markBytes = mark.toUtf8();
+        if (!plain.startsWith(markBytes)) throw std::runtime_error("wrong key: the mark is missing");
+        plain.remove(0, markBytes.size());
+        if (!isReadableText(plain)) throw std::runtime_error("wrong key: the result is not text");
+        return QString::fromUtf8(plain);
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("[EncryptService] decrypt error (possibly from another device): ") +
                  QString::fromUtf8(e.what()));
@@ -162,9 +187,8 @@ Json encryptVaultSecrets(const Json& row, bool* heldBack) {
 namespace {
 
 const char* const kQueuedSecretKeys[] = {"password", "pin"};
-// Sealed queue values carry this mark inside the cipher: CBC without a tag lets about one
-// wrong key in 256 end on valid padding, and such garbage must never reach the backend as
-// the user's password.
+// Sealed queue values carry this mark inside the cipher: garbage of a wrong key must never
+// reach the backend as the user's password, and the mark makes that chance negligible.
 const QString kQueueMark = QStringLiteral("\x01qw-queue\x01");
 
 // Applies `f` to each non-empty text secret of the map and of its "__taban"
@@ -191,7 +215,7 @@ Json sealQueuedVaultSecrets(const Json& payload) {
     const EncryptService& service = EncryptService::instance();
     eachQueuedSecret(out, [&service](Json& value) {
         const std::optional<QString> cipher =
-            service.encrypt(kQueueMark + QString::fromStdString(value.get<std::string>()));
+            service.encrypt(QString::fromStdString(value.get<std::string>()), kQueueMark);
         if (!cipher) throw std::runtime_error("Encryption failed — refusing to store plaintext");
         value = cipher->toStdString();
         return true;
@@ -205,9 +229,9 @@ std::optional<Json> openQueuedVaultSecrets(const Json& payload) {
     const bool opened = eachQueuedSecret(out, [&service](Json& value) {
         const QString stored = QString::fromStdString(value.get<std::string>());
         if (!EncryptService::isEncrypted(stored)) return true;
-        const std::optional<QString> plain = service.decrypt(stored);
-        if (!plain || !plain->startsWith(kQueueMark)) return false;
-        value = plain->mid(kQueueMark.size()).toStdString();
+        const std::optional<QString> plain = service.decrypt(stored, kQueueMark);
+        if (!plain) return false;
+        value = plain->toStdString();
         return true;
     });
     if (!opened) return std::nullopt;

@@ -39,6 +39,13 @@ public:
     explicit EncryptServiceStateError(const std::string& message) : AppException(message) {}
 };
 
+// A secret that would not read back as it was typed (control characters, invalid text): refused rather
+// than stored where it would later look like another device's value.
+class EncryptTextError : public AppException {
+public:
+    explicit EncryptTextError(const std::string& message) : AppException(message) {}
+};
+
 class EncryptService {
 public:
     static constexpr int kKeyBytes = 32;
@@ -57,11 +64,14 @@ public:
     void setKey(const QByteArray& key);
     bool isInitialised() const { return initialised_ && key_.size() == kKeyBytes; }
 
-    // Null for an empty text; throws EncryptServiceStateError without a key.
-    std::optional<QString> encrypt(const QString& plain) const;
-    // Plain text, the input unchanged (not of the encrypted shape), or null
-    // (no key, empty, or not decryptable here). Never throws.
-    std::optional<QString> decrypt(const QString& stored) const;
+    // Null for an empty text; throws EncryptServiceStateError without a key and
+    // EncryptTextError for a text with control characters other than tab and line
+    // breaks. `mark` is sealed in before the text (the change queue's own values).
+    std::optional<QString> encrypt(const QString& plain, const QString& mark = {}) const;
+    // Plain text, the input unchanged (not of the encrypted shape), or null (no key,
+    // empty, or not decryptable here). A wrong key is told by the padding and by the
+    // result not being such text (or not starting with `mark`). Never throws.
+    std::optional<QString> decrypt(const QString& stored, const QString& mark = {}) const;
     // Shape test only; works without a key.
     static bool isEncrypted(const QString& text);
 

@@ -865,11 +865,36 @@ QCoro::Task<void> SyncEngine::applyJobInventoryResult(QString jobId, Json answer
 // ---------------------------------------------------------------------------
 // Storage cleanup
 
-QCoro::Task<void> SyncEngine::removeStorageUrl(QString url) {
+namespace {
+
+// The buckets whose objects a delete takes along, in the order a URL is searched for them.
+const QStringList& cleanupBuckets() {
     static const QStringList buckets = {QStringLiteral("expense-files"), QStringLiteral("inventory-images"),
                                         QStringLiteral("vehicle-files"), QStringLiteral("property-files"),
                                         QStringLiteral("vault-files"),   QStringLiteral("job-files"),
                                         QStringLiteral("company-logos")};
+    return buckets;
+}
+
+}  // namespace
+
+std::optional<QString> storageDeleteRefusal(const QString& bucket, const QString& path,
+                                            const std::optional<QString>& userId) {
+    if (!cleanupBuckets().contains(bucket)) return QStringLiteral("not a bucket of record files");
+    if (!userId || userId->isEmpty()) return QStringLiteral("no signed-in user");
+    if (path.isEmpty()) return QStringLiteral("empty path");
+    const QStringList segments = path.split(QLatin1Char('/'));
+    for (const QString& segment : segments)
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..") ||
+            segment.contains(QLatin1Char('\\')))
+            return QStringLiteral("not a plain relative path");
+    // Every file of a user lies in the folder named by the user's id.
+    if (segments.size() < 2 || segments.first() != *userId) return QStringLiteral("outside the user's folder");
+    return std::nullopt;
+}
+
+QCoro::Task<void> SyncEngine::removeStorageUrl(QString url) {
+    const QStringList& buckets = cleanupBuckets();
     QString bucket;
     QString path;
     try {
@@ -895,6 +920,12 @@ QCoro::Task<void> SyncEngine::removeStorageUrl(QString url) {
 }
 
 QCoro::Task<void> SyncEngine::removeStorageObject(QString bucket, QString path) {
+    // A queued or pulled payload names the object: only the user's own files may go.
+    if (const std::optional<QString> refusal = storageDeleteRefusal(bucket, path, currentUserId())) {
+        debugLog(kApplyTag + QStringLiteral("Storage cleanup refused (") + bucket + QLatin1Char('/') + path +
+                 QStringLiteral("): ") + *refusal);
+        co_return;
+    }
     QStringList paths;
     paths << path;
     try {

@@ -96,6 +96,11 @@ struct StaleEvent {
 // Counts one running coroutine of the engine for as long as it lives.
 struct SyncEngineTaskGuard;
 
+// Why a delete of a storage object may not be sent: none when the bucket holds record
+// files and the path is a plain relative one inside the user's own folder ("<user id>/...").
+std::optional<QString> storageDeleteRefusal(const QString& bucket, const QString& path,
+                                            const std::optional<QString>& userId);
+
 // What a retry of the whole queue found.
 struct RetryQueueResult {
     bool attempted = false;  // the engine was started and online, so it reset and pushed
@@ -205,6 +210,7 @@ public:
 
     // ---- storage cleanup (never throw) ----
     QCoro::Task<void> removeStorageUrl(QString url);
+    // Refused (with a log line, nothing sent) unless storageDeleteRefusal allows it.
     QCoro::Task<void> removeStorageObject(QString bucket, QString path);
 
     // ---- stuck records and repairs (stuck_records.cpp, force_resync.cpp) ----
