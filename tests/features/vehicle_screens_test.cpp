@@ -17,6 +17,7 @@
 #include "ui/form_text_field.h"
 #include "ui/history/history_tile.h"
 #include "ui/inputs/suggestion_text_field.h"
+#include "ui/style/record_guard_metrics.h"
 #include "ui/style/vehicle_style.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
@@ -353,7 +354,14 @@ TEST_F(VehicleScreensTest, ADeletedVehiclesInputIsKeptOnlyWhileItsOwnerIsThere) 
         addVehicle(vehicleId, QStringLiteral(", client_id, client_name, images"),
                    {clientId, QStringLiteral("Ann Baker"), images});
         withRouter();
-        auto opened = test::track(AddVehicleScreen::open(*router, vehicleId, std::nullopt, nullptr, repo()));
+        // The moved notice closes itself after a while: on this timeline, not the machine's.
+        ManualTimerSource guardTimers;
+        auto opened = test::track(router->pushRoute(appPageRoute([&](AppRouter& r) -> QWidget* {
+            VehicleFormDeps deps;
+            deps.repo = repo();
+            deps.timers = &guardTimers;
+            return new AddVehicleScreen(vehicleId, std::nullopt, deps, &r);
+        })));
         settle();
         auto* screen = qobject_cast<AddVehicleScreen*>(router->currentPage());
         ASSERT_TRUE(screen);
@@ -396,6 +404,10 @@ TEST_F(VehicleScreensTest, ADeletedVehiclesInputIsKeptOnlyWhileItsOwnerIsThere) 
             QStringList texts;
             for (AppText* t : moved->findChildren<AppText*>()) texts << t->text();
             EXPECT_TRUE(texts.contains(deletedMovedBody(1))) << texts.join('|').toStdString();
+            guardTimers.advance(std::chrono::milliseconds(RecordGuardMetrics::movedSelfCloseMs));
+            clock->advance(500);
+            settle();
+            EXPECT_EQ(topSheet(window.get()), nullptr) << "the moved notice closes itself";
         }
         for (DeletedElsewhereOverlay* card : cards) delete card;
         for (int i = 0; i < 3 && topSheet(window.get()); ++i) {

@@ -215,13 +215,15 @@ QCoro::Task<void> InvoiceDetailState::loadPaymentState() {
     QPointer<QWidget> screen = screen_;
     if (!document_) co_return;
     const QString jobId = textOrEmpty(document_->jobId);
+    // The screen (and this state) may close during a read: later steps use copies only.
+    const QString invoiceId = invoiceId_;
     const PaymentRepo repo = payments();
     try {
         QCoro::Task<std::vector<JobPaymentsTableData>> reading =
-            jobId.isEmpty() ? repo.paymentsForInvoice(invoiceId_) : repo.jobPayments(jobId);
+            jobId.isEmpty() ? repo.paymentsForInvoice(invoiceId) : repo.jobPayments(jobId);
         const std::vector<JobPaymentsTableData> rows = co_await std::move(reading);
         QCoro::Task<double> summing =
-            jobId.isEmpty() ? repo.confirmedPaidForInvoice(invoiceId_) : repo.confirmedPaidForJob(jobId);
+            jobId.isEmpty() ? repo.confirmedPaidForInvoice(invoiceId) : repo.confirmedPaidForJob(jobId);
         const double paid = co_await std::move(summing);
         if (!screen) co_return;
         const QStringList methods = PaymentRepo::confirmedMethodsOf(rows);
@@ -399,13 +401,15 @@ QCoro::Task<void> InvoiceDetailState::sendByEmail() {
 QCoro::Task<void> InvoiceDetailState::writeStatus(QString target, Json extra, QString successKey) {
     QPointer<QWidget> screen = screen_;
     const QString old = status();
+    // The history line follows the write even when the screen closes meanwhile.
+    const InvoiceRepo invoices = deps_.invoices;
+    const QString id = invoiceId_;
     try {
         Json changes = extra.is_object() ? extra : Json::object();
         changes["status"] = target.toStdString();
-        QCoro::Task<void> updating = deps_.invoices.updateInvoice(invoiceId_, changes);
+        QCoro::Task<void> updating = invoices.updateInvoice(id, changes);
         co_await std::move(updating);
-        QCoro::Task<void> logging =
-            deps_.invoices.addHistory(invoiceId_, QStringLiteral("status_change"), std::nullopt, old, target);
+        QCoro::Task<void> logging = invoices.addHistory(id, QStringLiteral("status_change"), std::nullopt, old, target);
         co_await std::move(logging);
         if (!screen) co_return;
         toast(false, successKey);
@@ -602,11 +606,13 @@ QCoro::Task<void> InvoiceDetailState::markPaid() {
     try {
         Json changes{
             {"status", "paid"}, {"payment_method", method->toStdString()}, {"paid_date", nowUtcIso().toStdString()}};
-        QCoro::Task<void> updating = deps_.invoices.updateInvoice(invoiceId_, changes);
+        const InvoiceRepo invoices = deps_.invoices;
+        const QString id = invoiceId_;
+        QCoro::Task<void> updating = invoices.updateInvoice(id, changes);
         co_await std::move(updating);
         QCoro::Task<void> logging =
-            deps_.invoices.addHistory(invoiceId_, QStringLiteral("status_change"), std::nullopt, old,
-                                      QStringLiteral("paid"), Json{{"payment_method", method->toStdString()}});
+            invoices.addHistory(id, QStringLiteral("status_change"), std::nullopt, old, QStringLiteral("paid"),
+                                Json{{"payment_method", method->toStdString()}});
         co_await std::move(logging);
         if (!screen) co_return;
         toast(false, QStringLiteral("invoices.marked_paid"));
@@ -662,9 +668,10 @@ QCoro::Task<bool> InvoiceDetailState::recordDocumentRest(QString method) {
     double rest = 0;
     try {
         const PaymentRepo paymentRepo = payments();
+        const InvoiceRepo invoices = deps_.invoices;
         QCoro::Task<double> summing = paymentRepo.confirmedPaidForInvoice(document.id);
         const double paid = co_await std::move(summing);
-        rest = documentRestFrom(document.total, paid, deps_.invoices.documentDecimalPlaces(document));
+        rest = documentRestFrom(document.total, paid, invoices.documentDecimalPlaces(document));
     } catch (...) {
         debugLog(kTag + QStringLiteral("belge kalanı okunamadı: ") + errorText(std::current_exception()));
         if (screen) toast(true, QStringLiteral("common.error"));
@@ -701,11 +708,14 @@ QCoro::Task<void> InvoiceDetailState::changePaymentMethod() {
     QPointer<QWidget> screen = screen_;
     if (!canChangeMethod() || !document_) co_return;
     const QString jobId = textOrEmpty(document_->jobId);
+    const QString invoiceId = invoiceId_;
     const PaymentRepo repo = payments();
+    const InvoiceRepo invoices = deps_.invoices;
+    const JobRepo jobs = deps_.jobs;
     std::vector<JobPaymentsTableData> kept;
     try {
         QCoro::Task<std::vector<JobPaymentsTableData>> reading =
-            jobId.isEmpty() ? repo.paymentsForInvoice(invoiceId_) : repo.jobPayments(jobId);
+            jobId.isEmpty() ? repo.paymentsForInvoice(invoiceId) : repo.jobPayments(jobId);
         for (const JobPaymentsTableData& row : co_await std::move(reading))
             if (row.status.toLower() == QLatin1String("confirmed")) kept.push_back(row);
     } catch (...) {
@@ -724,20 +734,19 @@ QCoro::Task<void> InvoiceDetailState::changePaymentMethod() {
     const std::optional<QString> method = co_await std::move(picking);
     if (!method || !paymentMethodFromCode(*method) || !screen) co_return;
     try {
-        QCoro::Task<int> rewriting = jobId.isEmpty() ? repo.setMethodOfInvoicePayments(invoiceId_, *method)
+        QCoro::Task<int> rewriting = jobId.isEmpty() ? repo.setMethodOfInvoicePayments(invoiceId, *method)
                                                      : repo.setMethodOfJobPayments(jobId, *method);
         co_await std::move(rewriting);
-        QCoro::Task<void> updating =
-            deps_.invoices.updateInvoice(invoiceId_, Json{{"payment_method", method->toStdString()}});
+        QCoro::Task<void> updating = invoices.updateInvoice(invoiceId, Json{{"payment_method", method->toStdString()}});
         co_await std::move(updating);
         if (!jobId.isEmpty()) {
             Json jobChanges{{"payment_method", method->toStdString()}};
-            QCoro::Task<void> job = deps_.jobs.updateJob(jobId, jobChanges);
+            QCoro::Task<void> job = jobs.updateJob(jobId, jobChanges);
             co_await std::move(job);
         }
         QCoro::Task<void> logging =
-            deps_.invoices.addHistory(invoiceId_, QStringLiteral("updated"), std::nullopt, std::nullopt, std::nullopt,
-                                      Json{{"payment_method", method->toStdString()}});
+            invoices.addHistory(invoiceId, QStringLiteral("updated"), std::nullopt, std::nullopt, std::nullopt,
+                                Json{{"payment_method", method->toStdString()}});
         co_await std::move(logging);
         if (!screen) co_return;
         toast(false, QStringLiteral("common.save_changes"));

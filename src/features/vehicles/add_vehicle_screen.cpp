@@ -254,7 +254,7 @@ void VehicleFormState::armGuard(QWidget* page) {
         co_return co_await std::move(may);
     };
     hooks.recreate = [this]() -> QCoro::Task<int> { return recreate(); };
-    guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
+    guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks, deps_.timers);
     guard_->watchEditedRecord<Vehicle>(
         recordKey(QStringLiteral("vehicles"), *vehicleId_), deps_.repo.watchVehicle(*vehicleId_),
         [](const Vehicle& v) { return (v.make + QLatin1Char(' ') + v.model).trimmed(); });

@@ -38,6 +38,7 @@ class ScreenLifecycle;
 class SpinnerView;
 class SettingFeed;
 class SuggestionTextField;
+class TimerSource;
 
 struct VehicleFormDeps {
     VehicleRepo repo = VehicleRepo::instance();
@@ -51,6 +52,8 @@ struct VehicleFormDeps {
     // opener when unset.
     std::function<QCoro::Task<bool>(QString path, QString displayName)> openFile;
     AddFormTourDeps tour;
+    // The timers of the deleted-record guard (its retry and its notices' self-close); real ones when unset.
+    TimerSource* timers = nullptr;
 };
 
 // Layout keys of the add tour's targets, set as the object names of the form's parts.
