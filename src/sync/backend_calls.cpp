@@ -82,6 +82,15 @@ JsonCall upsert(BackendClient* b, QString table, Json rows, QString onConflict, 
     };
 }
 
+JsonCall insertMissing(BackendClient* b, QString table, Json rows, QString onConflict) {
+    return [=]() {
+        QueryBuilder q = b->from(table);
+        q.upsert(rows, onConflict, true);
+        q.select();
+        return q.execute();
+    };
+}
+
 JsonCall insert(BackendClient* b, QString table, Json rows, bool returnRows) {
     return [=]() {
         QueryBuilder q = b->from(table);

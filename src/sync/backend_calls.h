@@ -15,6 +15,9 @@ using JsonCall = std::function<QCoro::Task<Json>()>;
 
 // Upsert (merging on `onConflict`, or the key when empty), returning the stored rows when asked.
 JsonCall upsert(BackendClient* b, QString table, Json rows, QString onConflict, bool returnRows);
+// Insert of rows whose `onConflict` key the backend does not hold yet; a row it holds is left
+// as it is and is not among the rows returned.
+JsonCall insertMissing(BackendClient* b, QString table, Json rows, QString onConflict);
 // Plain insert of a row or a list of rows, returning the stored rows when asked.
 JsonCall insert(BackendClient* b, QString table, Json rows, bool returnRows = false);
 // Update of the rows whose `column` equals `value`, returning them.

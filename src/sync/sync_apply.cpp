@@ -128,6 +128,7 @@ QCoro::Task<void> SyncEngine::applyOp(SyncQueueTableData row) {
     const QString& table = row.tableName_;
     const QString& op = row.operation;
     const QString key = table + QLatin1Char('/') + row.recordId;
+    reachedPushStep(PushStep::sending, row);
     const bool knownTarget = isSyncedTable(table) || (op == QLatin1String("NOTIF_PREF_UPSERT") &&
                                                       table == QLatin1String("notification_preferences"));
     if (!knownTarget) {
@@ -216,12 +217,15 @@ QCoro::Task<void> SyncEngine::applyInsert(const SyncQueueTableData& row, Json pa
     Json rows;
     std::optional<RestError> refused;
     try {
+        // A row the backend holds already is left alone: merging this create over it would undo
+        // what was changed there since this create first landed.
         rows = co_await supabaseCall<Json>(
-            backendcall::upsert(&backend(), row.tableName_, payload, QStringLiteral("id"), true));
+            backendcall::insertMissing(&backend(), row.tableName_, payload, QStringLiteral("id")));
     } catch (const RestError& e) {
         if (!isDuplicateRecurringChild(row.tableName_, e)) throw;
         refused = e;
     }
+    reachedPushStep(PushStep::answered, row);
     if (refused) {
         debugLog(kApplyTag +
                  QStringLiteral("tekrarlayan giderin bu ayki örneği sunucuda zaten var, yerel kopya siliniyor: ") +
@@ -229,7 +233,15 @@ QCoro::Task<void> SyncEngine::applyInsert(const SyncQueueTableData& row, Json pa
         co_await hardDeleteLocal(row.tableName_, row.recordId);
         co_return;
     }
+    if (!rows.is_array() || rows.empty()) {
+        co_await applyReplayedInsert(row, std::move(payload));
+        co_return;
+    }
     co_await backendTook(row.id);
+    co_await finishInsert(row, payload, std::move(rows));
+}
+
+QCoro::Task<void> SyncEngine::finishInsert(const SyncQueueTableData& row, const Json& payload, Json rows) {
     const std::optional<QString> serverUpdatedAt = firstRowUpdatedAt(rows);
     co_await markSynced(row.tableName_, row.recordId, serverUpdatedAt);
     co_await writeBackRecordNo(row.tableName_, row.recordId, rows);
@@ -244,6 +256,41 @@ QCoro::Task<void> SyncEngine::applyInsert(const SyncQueueTableData& row, Json pa
             debugLog(kApplyTag + QStringLiteral("zincir damgası taşınamadı: ") + errorText(std::current_exception()));
         }
     }
+}
+
+QCoro::Task<void> SyncEngine::applyReplayedInsert(const SyncQueueTableData& row, Json payload) {
+    // The backend holds the record: this create was sent before and its answer, or its removal
+    // from the queue, was lost. Its values are the oldest the record had.
+    const QString& table = row.tableName_;
+    const QString& id = row.recordId;
+    const Json found = co_await supabaseCall<Json>(
+        backendcall::selectWhere(&backend(), table, QStringLiteral("*"), QStringLiteral("id"), id, 1));
+    if (!found.is_array() || found.empty() || !found[0].is_object())
+        throw std::runtime_error(
+            ("INSERT of " + table + "/" + id + " not taken: the backend holds a row of that id that cannot be read")
+                .toStdString());
+    co_await backendTook(row.id);
+    const Json& server = found[0];
+    Json compared = payload;
+    if (isNumberedTable(table)) compared.erase("record_no");  // the backend numbers the record itself
+    if (editAlreadyOnServer(compared, server)) {
+        // Untouched since it landed: done as if its answer had come.
+        co_await finishInsert(row, payload, found);
+        co_return;
+    }
+    // Changed on the backend since: those values are newer than this create and stay. The local
+    // copy takes them, unless later changes of this device still wait (they meet the stale check
+    // of their own edit); neither stamp is carried to them.
+    debugLog(kApplyTag + QStringLiteral("replayed INSERT found the record changed on the server, keeping its row: ") +
+             table + QLatin1Char('/') + id);
+    const SqlResult later = co_await sqlcall::select(
+        database(),
+        QStringLiteral("SELECT 1 FROM sync_queue WHERE table_name = ? AND record_id = ? AND id <> ? LIMIT 1"), table,
+        id, row.id);
+    if (later.isEmpty())
+        co_await writeRemoteRowLocally(table, server);
+    else
+        co_await writeBackRecordNo(table, id, found);
 }
 
 QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json payload, Json base) {
@@ -261,6 +308,7 @@ QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json pa
         else
             throw;
     }
+    reachedPushStep(PushStep::answered, row);
     if (refusal == Refusal::noRow) {
         debugLog(kApplyTag + QStringLiteral("UPDATE target already deleted on server: ") + table + QLatin1Char('/') +
                  id);
@@ -380,6 +428,7 @@ QCoro::Task<void> SyncEngine::applyDelete(const SyncQueueTableData& row, Json pa
         if (!isNoRowAnswer(e)) throw;
         gone = true;
     }
+    reachedPushStep(PushStep::answered, row);
     if (gone)
         debugLog(kApplyTag + QStringLiteral("record already deleted on server: ") + table + QLatin1Char('/') + id);
     if (deletedHere && serverBefore) {
@@ -490,6 +539,7 @@ QCoro::Task<void> SyncEngine::applyStockDelta(const SyncQueueTableData& row, Jso
         if (!isMissingTarget(e)) throw;
         missing = e;
     }
+    reachedPushStep(PushStep::answered, row);
     if (missing) {
         // The item's own creation still waits in the queue: try again later.
         if (co_await hasPendingInsert(QStringLiteral("inventory"), id)) throw *missing;
@@ -539,6 +589,7 @@ QCoro::Task<void> SyncEngine::applyJobRpc(const SyncQueueTableData& row, Json pa
         if (!isMissingTarget(e)) throw;
         missing = e;
     }
+    reachedPushStep(PushStep::answered, row);
     if (missing) {
         if (co_await hasPendingInsert(QStringLiteral("jobs"), id)) throw *missing;
         debugLog(kApplyTag + label + QStringLiteral(" job missing: ") + id);
@@ -586,6 +637,7 @@ QCoro::Task<void> SyncEngine::applyRestoreInventory(const SyncQueueTableData& ro
         if (!isMissingTarget(e)) throw;
         missing = e;
     }
+    reachedPushStep(PushStep::answered, row);
     if (missing) {
         if (co_await hasPendingInsert(QStringLiteral("jobs"), id)) throw *missing;
         debugLog(kApplyTag + QStringLiteral("RESTORE_INVENTORY_FOR_JOB target missing: jobs/") + id);
@@ -714,8 +766,7 @@ QCoro::Task<bool> SyncEngine::hardDeleteLocal(QString table, QString recordId) {
 }
 
 QCoro::Task<void> SyncEngine::writeBackRecordNo(QString table, QString recordId, Json rows) {
-    if (!isNumberedTable(table) || !rows.is_array() || rows.empty() || !rows[0].is_object()) co_return;
-    const std::optional<qint64> no = intOf(rows[0], "record_no");
+    const std::optional<qint64> no = firstRowRecordNo(table, rows);
     if (!no) co_return;
     WriteBack w;
     w.attempts.push_back(

@@ -834,6 +834,7 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             try {
                 if (!applying) applying.emplace(applyOp(*row));
                 co_await std::move(*applying);
+                reachedPushStep(PushStep::applied, *row);
             } catch (...) {
                 error = std::current_exception();
             }

@@ -240,6 +240,16 @@ public:
     // The files' or the operations' retry, by the stuck record's kind.
     QCoro::Task<std::optional<QString>> retryStuckRecord(TakiliKayit stuck);
 
+    // Tests: told where the push of an operation stands (on the event loop's thread), to stop the
+    // program there.
+    enum class PushStep {
+        sending,   // nothing sent yet
+        answered,  // the backend took it; its answer is not read yet
+        applied,   // the answer is read; what it writes back locally waits for the queue removal
+    };
+    using PushStepHook = std::function<void(PushStep, const SyncQueueTableData&)>;
+    void setPushStepHookForTesting(PushStepHook hook) { pushStepHook_ = std::move(hook); }
+
     AppDatabase& database() const;
     BackendClient& backend() const;
     bool hasBackend() const;
@@ -253,6 +263,9 @@ signals:
 
 private:
     bool isOnline() const { return connectivity() == ConnectivityState::online; }
+    void reachedPushStep(PushStep step, const SyncQueueTableData& row) const {
+        if (pushStepHook_) pushStepHook_(step, row);
+    }
     Timer* addPendingTimer();
     void startSyncThenRealtime();
     QCoro::Task<void> syncThenRealtime(quint64 generation);
@@ -266,6 +279,10 @@ private:
     QCoro::Task<bool> settleEditOfDeletedRecord(QString table, QString recordId);
     QCoro::Task<void> keepEditOfDeletedRecord(QString table, QString recordId, Json edited);
     QCoro::Task<void> applyInsert(const SyncQueueTableData& row, Json payload);
+    // The local write-backs of an insert the backend took, from the stored rows.
+    QCoro::Task<void> finishInsert(const SyncQueueTableData& row, const Json& payload, Json rows);
+    // An insert of a record the backend already holds.
+    QCoro::Task<void> applyReplayedInsert(const SyncQueueTableData& row, Json payload);
     QCoro::Task<void> applyUpdate(const SyncQueueTableData& row, Json payload, Json base);
     QCoro::Task<void> applyDelete(const SyncQueueTableData& row, Json payload);
     QCoro::Task<void> applyDeleteHistory(const SyncQueueTableData& row, Json payload);
@@ -341,6 +358,7 @@ private:
     std::unique_ptr<TableWatch> queueWatch_;
     TimerSource* timers_ = &TimerSource::real();
     SyncHooks hooks_;
+    PushStepHook pushStepHook_;
 
     SyncStatus status_ = SyncStatus::idle;
     int pendingCount_ = 0;

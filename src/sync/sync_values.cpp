@@ -3,6 +3,7 @@
 #include "core/json.h"
 
 #include "core/timestamps.h"
+#include "sync/synced_tables.h"
 
 namespace qw {
 
@@ -58,6 +59,11 @@ std::optional<QString> firstRowUpdatedAt(const Json& rows) {
     const std::optional<Instant> at = parseUtcDateTime(text);
     if (!at) return std::nullopt;
     return toUtcIso(*at);
+}
+
+std::optional<qint64> firstRowRecordNo(const QString& table, const Json& rows) {
+    if (!isNumberedTable(table) || !rows.is_array() || rows.empty() || !rows[0].is_object()) return std::nullopt;
+    return intOf(rows[0], "record_no");
 }
 
 std::optional<Json> reduceDeductedAmount(const std::optional<QString>& deductedAmounts, const QString& itemId,

@@ -20,6 +20,9 @@ std::optional<QString> textOf(const Json& obj, const char* key);
 QString scalarText(const Json& value);
 // The `updated_at` of the first row of an answer, normalised to UTC text.
 std::optional<QString> firstRowUpdatedAt(const Json& rows);
+// The `record_no` of the first row of an answer of a numbered table (clients, vehicles,
+// properties, jobs): the number the backend gave the record.
+std::optional<qint64> firstRowRecordNo(const QString& table, const Json& rows);
 // The job's deducted-amount list with `shortfall` taken off the item's
 // entries; none when nothing changes.
 std::optional<Json> reduceDeductedAmount(const std::optional<QString>& deductedAmounts, const QString& itemId,

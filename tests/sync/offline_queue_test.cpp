@@ -164,13 +164,16 @@ TEST_F(SyncFixture, ChangesQueuedInATransactionGoOutAfterItsCommit) {
         SCOPED_TRACE(fail ? "rolled back" : "committed");
         const QString id = fail ? QStringLiteral("t-rolled") : QStringLiteral("t-kept");
         auto body = [&](Transaction& tx) -> QCoro::Task<void> {
-            for (const char* name : {"A", "B"}) {
-                QCoro::Task<void> queued = OfflineQueue::enqueueIn(
-                    tx, QStringLiteral("INSERT"),
-                    Json{{"id", id.toStdString()}, {"user_id", userId.toStdString()}, {"name", name}}, id,
-                    QStringLiteral("clients"), userId);
-                co_await std::move(queued);
-            }
+            // A create and an edit of it; a second insert of a record the backend holds would not
+            // overwrite it.
+            QCoro::Task<void> created = OfflineQueue::enqueueIn(
+                tx, QStringLiteral("INSERT"),
+                Json{{"id", id.toStdString()}, {"user_id", userId.toStdString()}, {"name", "A"}}, id,
+                QStringLiteral("clients"), userId);
+            co_await std::move(created);
+            QCoro::Task<void> edited = OfflineQueue::enqueueIn(tx, QStringLiteral("UPDATE"), Json{{"name", "B"}}, id,
+                                                               QStringLiteral("clients"), userId);
+            co_await std::move(edited);
             if (fail) throw std::runtime_error("stop here");
         };
         try {

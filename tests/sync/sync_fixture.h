@@ -80,6 +80,11 @@ public:
         db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path() + "/local"});
         userId = signUp(*client, "owner@example.com");
 
+        wireEngine();
+    }
+
+    // A fresh engine on `db`, wired as at the start.
+    void wireEngine() {
         SyncEngine::resetInstance();
         SyncEngine& e = engine();
         e.setDatabase(db.get());
