@@ -86,20 +86,35 @@ protected:
 
     AppDatabase& dbOf(Device& d) { return d.db ? *d.db : *db; }
 
-    // Device B's question host, answering the sheet with `choice`.
-    void makeHost(bool choice) {
+    // A question host's deps on device `d`; its toasts and the frames it asks for are
+    // kept in `toastsOut` and `framesOut`.
+    SyncQuestionDeps questionDeps(Device& d, std::vector<ToastType>& toastsOut,
+                                  std::deque<std::function<void()>>& framesOut) {
         SyncQuestionDeps deps;
-        deps.store = b.store.get();
+        AppDatabase* local = &dbOf(d);
+        SyncEngine* deviceEngine = d.engine;
+        deps.store = d.store.get();
         deps.userId = [this] { return std::optional<QString>(userId); };
         deps.isOnline = [this] { return state == ConnectivityState::online; };
-        deps.fetchRemoteRow = [this](QString table, QString id) { return b.engine->fetchRemoteRow(table, id); };
-        deps.hasPendingOp = [this](QString table, QString id) { return hasPendingOperation(*b.db, table, id); };
-        deps.duplicateGroups = [this](QString user) { return readDuplicateJobGroups(*b.db, user); };
-        deps.stuckRecords = [this](QString user) { return stuckRecords(*b.db, user); };
-        const ConflictWriteTarget target = b.target(userId);
+        deps.fetchRemoteRow = [deviceEngine](QString table, QString id) {
+            return deviceEngine->fetchRemoteRow(table, id);
+        };
+        deps.hasPendingOp = [local](QString table, QString id) { return hasPendingOperation(*local, table, id); };
+        deps.duplicateGroups = [local](QString user) { return readDuplicateJobGroups(*local, user); };
+        deps.stuckRecords = [local](QString user) { return stuckRecords(*local, user); };
+        const ConflictWriteTarget target = d.target(userId);
         deps.applyChanges = [target](QString table, QString id, Json changes) {
             return applyConflictChanges(std::move(table), std::move(id), std::move(changes), target);
         };
+        deps.isCovered = [] { return false; };
+        deps.toast = [&toastsOut](ToastType kind, QString) { toastsOut.push_back(kind); };
+        deps.postFrame = [&framesOut](std::function<void()> fn) { framesOut.push_back(std::move(fn)); };
+        return deps;
+    }
+
+    // Device B's question host, answering the sheet with `choice`.
+    void makeHost(bool choice) {
+        SyncQuestionDeps deps = questionDeps(b, toasts, frames);
         deps.showConflictDialog = [this, choice](SyncConflict c, QWidget*, std::vector<ConflictFieldDiff> shown,
                                                  ConflictAnswerAction answer, int position, int count,
                                                  bool partial) -> QCoro::Task<void> {
@@ -107,26 +122,25 @@ protected:
             QCoro::Task<void> run = answer(choice);
             co_await std::move(run);
         };
-        deps.isCovered = [] { return false; };
-        deps.toast = [this](ToastType kind, QString) { toasts.push_back(kind); };
-        deps.postFrame = [this](std::function<void()> fn) { frames.push_back(std::move(fn)); };
         host = std::make_unique<SyncQuestionHost>(deps);
         host->attach();
     }
 
-    void settleHost() {
+    // Runs `h`'s questions and the frames it asks for until it has nothing left to do.
+    void settle(SyncQuestionHost& h, std::deque<std::function<void()>>& hostFrames) {
         for (int i = 0; i < 50; ++i) {
-            waitUntil([this] { return !host->flowRunning(); }, 10000);
+            waitUntil([&h] { return !h.flowRunning(); }, 10000);
             pumpEvents();
-            if (frames.empty() && !host->flowRunning()) return;
-            if (!frames.empty()) {
-                auto fn = std::move(frames.front());
-                frames.pop_front();
+            if (hostFrames.empty() && !h.flowRunning()) return;
+            if (!hostFrames.empty()) {
+                auto fn = std::move(hostFrames.front());
+                hostFrames.pop_front();
                 fn();
             }
         }
         FAIL() << "the question host never went quiet";
     }
+    void settleHost() { settle(*host, frames); }
 
     struct Sheet {
         QString key;

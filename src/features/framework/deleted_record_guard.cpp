@@ -180,29 +180,26 @@ AppText* secondaryBody(const QString& text, int maxLines) {
 
 }  // namespace
 
-QCoro::Task<std::optional<bool>> showDeletedWhileEditingSheet(QWidget* context, QString title) {
+QCoro::Task<std::optional<bool>> showKeepAsNewSheet(QWidget* context, KeepAsNewQuestion question) {
     QPointer<QWidget> ctx(context);
     if (!ctx) co_return std::nullopt;
     auto* flow = new QuickAddFlow;
     QPointer<QuickAddFlow> f(flow);
     QuickAddPage page;
     page.icon = QStringLiteral("delete_outline");
-    page.title = translate(QStringLiteral("sync.deleted_editing_title"));
-    if (!title.isEmpty()) page.subtitle = title;
+    page.title = question.title;
+    if (!question.subtitle.isEmpty()) page.subtitle = question.subtitle;
     page.noClose = true;
-    page.body = [] {
-        return secondaryBody(translate(QStringLiteral("sync.deleted_editing_body")),
-                             RecordGuardMetrics::editingBodyLines);
-    };
-    page.primary = [f]() -> QWidget* {
+    page.body = [body = question.body, lines = question.bodyLines] { return secondaryBody(body, lines); };
+    page.primary = [f, keepLabel = question.keepLabel, leaveLabel = question.leaveLabel]() -> QWidget* {
         auto* keep = new AppButton(
-            translate(QStringLiteral("sync.deleted_editing_recreate")),
+            keepLabel,
             [f] {
                 if (f) f->close(QVariant(true));
             },
             ButtonVariant::primary, ButtonSize::medium);
         auto* leave = new AppButton(
-            translate(QStringLiteral("sync.deleted_editing_leave")),
+            leaveLabel,
             [f] {
                 if (f) f->close(QVariant(false));
             },
@@ -217,6 +214,18 @@ QCoro::Task<std::optional<bool>> showDeletedWhileEditingSheet(QWidget* context, 
     if (!answer || !answer->canConvert<bool>()) co_return std::nullopt;
     const bool keep = answer->toBool();
     co_return keep;
+}
+
+QCoro::Task<std::optional<bool>> showDeletedWhileEditingSheet(QWidget* context, QString title) {
+    KeepAsNewQuestion question;
+    question.title = translate(QStringLiteral("sync.deleted_editing_title"));
+    question.subtitle = title;
+    question.body = translate(QStringLiteral("sync.deleted_editing_body"));
+    question.bodyLines = RecordGuardMetrics::editingBodyLines;
+    question.keepLabel = translate(QStringLiteral("sync.deleted_editing_recreate"));
+    question.leaveLabel = translate(QStringLiteral("sync.deleted_editing_leave"));
+    QCoro::Task<std::optional<bool>> shown = showKeepAsNewSheet(context, std::move(question));
+    co_return co_await std::move(shown);
 }
 
 QString deletedMovedBody(int filesLost) {

@@ -87,6 +87,18 @@ bool clearRoutesAbove(QWidget* screen, AppRouter& router);
 // goes. The overlay's destroyed() tells that it has closed.
 DeletedElsewhereOverlay* showDeletedNotice(QWidget* context, const QString& title, std::function<void()> afterAction);
 
+// A question about values whose record is gone: keep them as a new record (true), let
+// them go (false), none when the sheet closed otherwise.
+struct KeepAsNewQuestion {
+    QString title;
+    QString subtitle;
+    QString body;
+    int bodyLines = 0;
+    QString keepLabel;
+    QString leaveLabel;
+};
+QCoro::Task<std::optional<bool>> showKeepAsNewSheet(QWidget* context, KeepAsNewQuestion question);
+
 // Asks whether input typed into a form of a deleted record becomes a new record:
 // true (keep), false (leave), none when the sheet closed otherwise.
 QCoro::Task<std::optional<bool>> showDeletedWhileEditingSheet(QWidget* context, QString title);

@@ -15,6 +15,7 @@
 #include "sync/synced_tables.h"
 
 #include <QHash>
+#include <QUuid>
 
 namespace qw {
 
@@ -72,6 +73,45 @@ Json toJsonRow(const QString& table, const SqlResult& r) {
     return row;
 }
 
+// Where one write of the generic path goes: the database, the signed-in user and the table.
+struct WriteSite {
+    AppDatabase* db = nullptr;
+    QString user;
+    TableBase* local = nullptr;
+};
+
+WriteSite writeSiteOf(const QString& table, const ConflictWriteTarget& target) {
+    if (!hasConflictSpec(table) || !isSyncedTable(table))
+        throw UnknownConflictTableError(("bilinmeyen tablo: " + table).toStdString());
+    AppDatabase& db = target.database ? *target.database : SyncEngine::instance().database();
+    const std::optional<QString> user = target.userId ? target.userId : SyncEngine::instance().currentUserId();
+    if (!user || user->isEmpty()) throw std::runtime_error("nobody is signed in");
+    TableBase* local = db.tableBySqlName(table);
+    if (!local) throw UnknownConflictTableError(("bilinmeyen tablo: " + table).toStdString());
+    return WriteSite{&db, *user, local};
+}
+
+// Secrets are stored in this device's encrypted form; the backend gets them as typed
+// (the queue keeps them sealed until the push).
+Json encryptedVaultValues(const Json& values) {
+    const Json encrypted = vaultSecretsTransformed(values, true);
+    for (const char* k : {"password", "pin"})
+        if (values.contains(k) && !values[k].is_null() && !encrypted.contains(k))
+            throw std::runtime_error("the vault key is not available");
+    return encrypted;
+}
+
+QCoro::Task<void> enqueueFor(const ConflictWriteTarget& target, QString operation, Json payload, QString recordId,
+                             QString table, QString user) {
+    if (target.enqueue) {
+        QCoro::Task<void> queued = target.enqueue(operation, payload, recordId, table, user);
+        co_await std::move(queued);
+    } else {
+        QCoro::Task<void> queued = OfflineQueue::instance().enqueue(operation, payload, recordId, table, user);
+        co_await std::move(queued);
+    }
+}
+
 }  // namespace
 
 void setConflictUpdateOperation(const QString& table, ConflictUpdateOperation operation) {
@@ -97,25 +137,14 @@ QCoro::Task<void> applyConflictChanges(QString table, QString recordId, Json cha
 }
 
 QCoro::Task<void> updateLocalRecordAndQueue(QString table, QString recordId, Json changes, ConflictWriteTarget target) {
-    if (!hasConflictSpec(table) || !isSyncedTable(table))
-        throw UnknownConflictTableError(("bilinmeyen tablo: " + table).toStdString());
-    AppDatabase& db = target.database ? *target.database : SyncEngine::instance().database();
-    const std::optional<QString> user = target.userId ? target.userId : SyncEngine::instance().currentUserId();
-    if (!user || user->isEmpty()) throw std::runtime_error("nobody is signed in");
-    TableBase* local = db.tableBySqlName(table);
-    if (!local) throw UnknownConflictTableError(("bilinmeyen tablo: " + table).toStdString());
+    const WriteSite site = writeSiteOf(table, target);
+    AppDatabase& db = *site.db;
+    const std::optional<QString> user = site.user;
+    TableBase* local = site.local;
 
     const bool vault = table == u"vault";
     const Json typed = changes;
-    if (vault) {
-        // Secrets are stored in this device's encrypted form; the backend gets them as typed
-        // (the queue keeps them sealed until the push).
-        const Json encrypted = vaultSecretsTransformed(changes, true);
-        for (const char* k : {"password", "pin"})
-            if (changes.contains(k) && !encrypted.contains(k))
-                throw std::runtime_error("the vault key is not available");
-        changes = encrypted;
-    }
+    if (vault) changes = encryptedVaultValues(changes);
 
     // Only the table's own columns reach SQL and the backend.
     Json update = Json::object();
@@ -160,14 +189,8 @@ QCoro::Task<void> updateLocalRecordAndQueue(QString table, QString recordId, Jso
     payload = attachConflictBaseline(payload, baseline);
     std::exception_ptr failure;
     try {
-        if (target.enqueue) {
-            QCoro::Task<void> queued = target.enqueue(QStringLiteral("UPDATE"), payload, recordId, table, *user);
-            co_await std::move(queued);
-        } else {
-            QCoro::Task<void> queued =
-                OfflineQueue::instance().enqueue(QStringLiteral("UPDATE"), payload, recordId, table, *user);
-            co_await std::move(queued);
-        }
+        QCoro::Task<void> queued = enqueueFor(target, QStringLiteral("UPDATE"), payload, recordId, table, *user);
+        co_await std::move(queued);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -191,6 +214,58 @@ QCoro::Task<void> updateLocalRecordAndQueue(QString table, QString recordId, Jso
         co_await std::move(undo);
     } catch (...) {
         debugLog(QStringLiteral("[Cakisma] row not restored ") + table + QLatin1Char('/') + recordId +
+                 QStringLiteral(": ") + errorText(std::current_exception()));
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<QString> createLocalRecordAndQueue(QString table, Json values, ConflictWriteTarget target) {
+    const WriteSite site = writeSiteOf(table, target);
+    AppDatabase& db = *site.db;
+    const std::optional<QString> user = site.user;
+    TableBase* local = site.local;
+    const bool vault = table == u"vault";
+    const Json typed = values;
+    if (vault) values = encryptedVaultValues(values);
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString now = nowUtcIso();
+    // The record's own values; the new record gets its own id, owner, times and number.
+    Json payload = Json::object();
+    ColumnMap cols;
+    for (const TableColumn& c : local->columns()) {
+        if (isManagedColumn(c.name())) continue;
+        const std::string k = c.name().toStdString();
+        if (!values.contains(k)) continue;
+        payload[k] = vault && (k == "password" || k == "pin") ? typed[k] : values[k];
+        cols.insert(c.name(), toSql(values[k]));
+    }
+    payload["id"] = id.toStdString();
+    payload["user_id"] = user->toStdString();
+    payload["created_at"] = now.toStdString();
+    payload["updated_at"] = now.toStdString();
+    cols.insert(QStringLiteral("id"), id);
+    cols.insert(QStringLiteral("user_id"), *user);
+    if (local->columnByName(u"created_at")) cols.insert(QStringLiteral("created_at"), now);
+    cols.insert(QStringLiteral("updated_at"), now);
+    if (local->columnByName(u"local_updated_at")) cols.insert(QStringLiteral("local_updated_at"), now);
+    cols.insert(QStringLiteral("is_synced"), false);
+    QCoro::Task<qint64> write = db.insert(sqlgen::insertSql(local->sqlName(), cols), sqlgen::valuesOf(cols));
+    co_await std::move(write);
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> queued = enqueueFor(target, QStringLiteral("INSERT"), payload, id, table, *user);
+        co_await std::move(queued);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return id;
+    // Nothing queued: a record that would never reach the backend does not stay.
+    try {
+        QCoro::Task<int> undo =
+            db.execute(QStringLiteral("DELETE FROM ") + local->sqlName() + QStringLiteral(" WHERE id = ?"), {id});
+        co_await std::move(undo);
+    } catch (...) {
+        debugLog(QStringLiteral("[Cakisma] new record not removed ") + table + QLatin1Char('/') + id +
                  QStringLiteral(": ") + errorText(std::current_exception()));
     }
     std::rethrow_exception(failure);

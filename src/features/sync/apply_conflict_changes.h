@@ -44,4 +44,9 @@ QCoro::Task<void> applyConflictChanges(QString table, QString recordId, Json cha
 // repository has no update operation of its own.
 QCoro::Task<void> updateLocalRecordAndQueue(QString table, QString recordId, Json changes, ConflictWriteTarget target);
 
+// Makes a new record of `table` from the values of one that is gone (backend column
+// names): a new id, the signed-in owner, fresh times and no number; written locally and
+// queued as one insert. Answers the new id.
+QCoro::Task<QString> createLocalRecordAndQueue(QString table, Json values, ConflictWriteTarget target = {});
+
 }  // namespace qw

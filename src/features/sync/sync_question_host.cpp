@@ -9,11 +9,14 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "data/queries/invoices_dao.h"
+#include "features/framework/deleted_record_guard.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/sync/apply_conflict_changes.h"
 #include "features/sync/duplicate_job_sheet.h"
 #include "features/sync/renumber_sheet.h"
 #include "sync/conflicts/conflict_detection.h"
+#include "sync/conflicts/conflict_field_table.h"
+#include "sync/conflicts/conflict_sheet_content.h"
 #include "sync/stuck_records.h"
 #include "sync/sync_engine.h"
 #include "ui/app_router.h"
@@ -90,6 +93,14 @@ SyncQuestionHost::SyncQuestionHost(Deps deps, QWidget* parent) : QWidget(parent)
                                       ConflictAnswerAction answer, int position, int count, bool partial) {
             return showSyncConflictDialog(std::move(c), screen, std::move(shown), std::move(answer), position, count,
                                           partial);
+        };
+    if (!deps_.showDeletionNotice)
+        deps_.showDeletionNotice = [](SyncConflict notice, QWidget* screen) {
+            return showDeletionNoticeSheet(std::move(notice), screen);
+        };
+    if (!deps_.recreateRecord)
+        deps_.recreateRecord = [](QString table, Json values) {
+            return createLocalRecordAndQueue(std::move(table), std::move(values));
         };
     if (!deps_.stuckRecords)
         deps_.stuckRecords = [](QString userId) {
@@ -262,6 +273,10 @@ QCoro::Task<bool> SyncQuestionHost::askKeptConflicts() {
 }
 
 QCoro::Task<bool> SyncQuestionHost::askConflict(SyncConflict conflict, int position, int count) {
+    if (conflict.kind != ConflictKind::edited) {
+        QCoro::Task<bool> telling = tellDeletion(std::move(conflict));
+        co_return co_await std::move(telling);
+    }
     QPointer<SyncQuestionHost> self(this);
     const QString key = conflict.key();
     QCoro::Task<std::optional<Json>> reading = currentRemoteRow(deps_.fetchRemoteRow, conflict, conflict.remote);
@@ -320,6 +335,82 @@ QCoro::Task<bool> SyncQuestionHost::askConflict(SyncConflict conflict, int posit
     wakeAfterFrame();
     if (failure) std::rethrow_exception(failure);
     co_return true;
+}
+
+QCoro::Task<bool> SyncQuestionHost::tellDeletion(SyncConflict notice) {
+    const LifeGuard alive(this);
+    if (!mounted_) co_return true;
+    if (covered()) co_return false;
+    dialogOpen_ = true;
+    std::optional<bool> keep;
+    try {
+        QCoro::Task<std::optional<bool>> sheet = deps_.showDeletionNotice(notice, this);
+        keep = co_await std::move(sheet);
+    } catch (...) {
+        if (!alive) co_return true;
+        debugLog(kConflictTag + QStringLiteral("silinme bildirimi: ") + errorText(std::current_exception()));
+    }
+    if (!alive) co_return true;
+    dialogOpen_ = false;
+    if (keep.value_or(false)) {
+        // The edit made here, or the other device's version that the delete removed.
+        const Json values = notice.kind == ConflictKind::deletedElsewhere ? notice.local : notice.remote;
+        try {
+            QCoro::Task<QString> create = deps_.recreateRecord(notice.table, values);
+            co_await std::move(create);
+        } catch (...) {
+            if (!alive) co_return true;
+            // Kept: asked again once the connection returns.
+            putOff_.insert(notice.key());
+            debugLog(kConflictTag + QStringLiteral("uygulanamadı ") + notice.key() + QStringLiteral(": ") +
+                     errorText(std::current_exception()));
+            toast(ToastType::error, QStringLiteral(QW_TR_KEY("sync.conflict_apply_failed")));
+            wakeAfterFrame();
+            co_return true;
+        }
+        if (!alive) co_return true;
+        toast(ToastType::success, QStringLiteral(QW_TR_KEY("sync.deleted_kept_as_new")));
+    }
+    // Told once, whatever the answer.
+    forget(notice);
+    ++answeredCount_;
+    wakeAfterFrame();
+    co_return true;
+}
+
+QString deletionNoticeBody(const SyncConflict& notice) {
+    if (notice.kind == ConflictKind::deletedElsewhere) return translate(QStringLiteral("sync.deleted_edit_body"));
+    QString body = translate(QStringLiteral("sync.changed_before_delete_body"));
+    const ConflictEntitySpec* spec = conflictEntitySpec(notice.table);
+    if (!spec) return body;
+    QStringList lines;
+    for (const ConflictFieldSpec& f : spec->fields) {
+        if (!mapHas(notice.remote, f.column) || f.isSame(notice.local, notice.remote)) continue;
+        lines << translate(f.labelKey) + QStringLiteral(": ") +
+                     formatConflictValue(f, mapValue(notice.local, f.column)) + QStringLiteral(" → ") +
+                     formatConflictValue(f, mapValue(notice.remote, f.column));
+    }
+    if (!lines.isEmpty()) body += QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
+    return body;
+}
+
+QCoro::Task<std::optional<bool>> showDeletionNoticeSheet(SyncConflict notice, QWidget* screen) {
+    KeepAsNewQuestion question;
+    const bool here = notice.kind == ConflictKind::changedBeforeDelete;
+    question.title = translate(here ? QStringLiteral("sync.changed_before_delete_title")
+                                    : QStringLiteral("sync.deleted_editing_title"));
+    const ConflictEntitySpec* spec = conflictEntitySpec(notice.table);
+    QString subtitle = spec ? translate(spec->titleKey) : QString();
+    const QString label = conflictRecordLabel(notice.table, here ? notice.remote : notice.local);
+    if (!label.isEmpty()) subtitle += QStringLiteral(" · ") + label;
+    question.subtitle = subtitle;
+    question.body = deletionNoticeBody(notice);
+    question.bodyLines = 12;
+    question.keepLabel = translate(QStringLiteral("sync.deleted_editing_recreate"));
+    question.leaveLabel = translate(here ? QStringLiteral("sync.changed_before_delete_leave")
+                                         : QStringLiteral("sync.deleted_edit_leave"));
+    QCoro::Task<std::optional<bool>> shown = showKeepAsNewSheet(screen, std::move(question));
+    co_return co_await std::move(shown);
 }
 
 QCoro::Task<void> SyncQuestionHost::applyConflictChoice(SyncConflict conflict, std::vector<ConflictFieldDiff> diffs,

@@ -51,6 +51,11 @@ struct SyncQuestionDeps {
     std::function<QCoro::Task<void>(SyncConflict conflict, QWidget* screen, std::vector<ConflictFieldDiff> shown,
                                     ConflictAnswerAction answer, int position, int count, bool partial)>
         showConflictDialog;
+    // Tells of a record deleted on one side while changed on the other; true: keep the
+    // changed values as a new record, false: let them go, none: closed otherwise.
+    std::function<QCoro::Task<std::optional<bool>>(SyncConflict notice, QWidget* screen)> showDeletionNotice;
+    // Makes the new record from the kept values (table, values); answers its id.
+    std::function<QCoro::Task<QString>(QString table, Json values)> recreateRecord;
     std::function<QCoro::Task<void>(QWidget* screen, std::vector<DuplicateInvoiceSummary> entries, QString jobTitle,
                                     QString clientName)>
         showDuplicateJobDialog;
@@ -63,6 +68,12 @@ struct SyncQuestionDeps {
     // Runs after the next frame.
     std::function<void(std::function<void()>)> postFrame;
 };
+
+// The deletion notice's sheet: what was deleted, what the other side changed, and the
+// choice to keep the changed values as a new record.
+QCoro::Task<std::optional<bool>> showDeletionNoticeSheet(SyncConflict notice, QWidget* screen);
+// The notice's body text.
+QString deletionNoticeBody(const SyncConflict& notice);
 
 class SyncQuestionHost : public QWidget {
     Q_OBJECT
@@ -84,6 +95,8 @@ public:
     QCoro::Task<void> runQuestions();
     QCoro::Task<bool> askKeptConflicts();
     QCoro::Task<bool> askConflict(SyncConflict conflict, int position, int count);
+    // A deleted record's notice, told once whatever the answer.
+    QCoro::Task<bool> tellDeletion(SyncConflict notice);
     QCoro::Task<void> applyConflictChoice(SyncConflict conflict, std::vector<ConflictFieldDiff> diffs,
                                           bool useThisDevice, bool silent = false);
     QCoro::Task<void> onConflictAnswer(SyncConflict conflict, Json otherRowSeen,
