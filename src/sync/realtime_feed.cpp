@@ -11,6 +11,7 @@
 #include "sync/encrypt_service.h"
 #include "sync/initial_sync.h"
 #include "sync/settings_row_sync.h"
+#include "sync/sync_queue_store.h"
 #include "sync/synced_tables.h"
 
 #include <cmath>
@@ -361,6 +362,13 @@ QCoro::Task<void> RealtimeFeed::upsertRemoteRow(QString table, Json row, bool fo
         }
         Json copy = row;
         copy.erase("is_synced");
+        if (table == QLatin1String("inventory") && !id.isEmpty()) {
+            QCoro::Task<bool> waiting = SyncQueueStore(db()).hasStockMovesToSend(id);
+            if (co_await std::move(waiting)) {
+                copy.erase("quantity");
+                copy.erase("cost_price");
+            }
+        }
         if (table == QLatin1String("job_payments") && (!copy.contains("job_id") || copy["job_id"].is_null()))
             copy["job_id"] = "";
         if (table == QLatin1String("vault")) {

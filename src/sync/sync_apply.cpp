@@ -548,7 +548,10 @@ QCoro::Task<void> SyncEngine::applyStockDelta(const SyncQueueTableData& row, Jso
         co_await markSynced(QStringLiteral("inventory"), id, std::nullopt);
         co_return;
     }
-    co_await applyInventoryResult(id, answer);
+    // The answer lacks the moves still queued behind this one; the last of them brings the
+    // settled quantity.
+    QCoro::Task<bool> waiting = queueStore().hasStockMovesToSend(id, row.id);
+    if (!co_await std::move(waiting)) co_await applyInventoryResult(id, answer);
     co_await recordStockHistory(id, payload, answer, removal);
     if (removal) {
         try {
@@ -790,6 +793,15 @@ QCoro::Task<void> SyncEngine::writeRemoteRowLocally(QString table, Json row) {
             row.erase("pin");
         }
     }
+    if (table == QLatin1String("inventory")) {
+        // An answer row or a fetched one lacks the stock moves still queued here.
+        const QString id = textOf(row, "id").value_or(QString());
+        QCoro::Task<bool> waiting = queueStore().hasStockMovesToSend(id);
+        if (co_await std::move(waiting)) {
+            row.erase("quantity");
+            row.erase("cost_price");
+        }
+    }
     ColumnMap cols;
     bool hasSyncedFlag = false;
     for (const TableColumn& c : local->columns()) {
@@ -901,9 +913,12 @@ QCoro::Task<void> SyncEngine::applyJobInventoryResult(QString jobId, Json answer
         const std::optional<QString> id = textOf(item, "id");
         const std::optional<qint64> quantity = intOf(item, "quantity");
         if (!item.is_object() || !id || !quantity) continue;
-        co_await sqlcall::execute(
-            database(), QStringLiteral("UPDATE inventory SET quantity = ?, updated_at = ?, is_synced = 1 WHERE id = ?"),
-            *quantity, at, *id);
+        QCoro::Task<bool> waiting = queueStore().hasStockMovesToSend(*id);
+        if (!co_await std::move(waiting))
+            co_await sqlcall::execute(
+                database(),
+                QStringLiteral("UPDATE inventory SET quantity = ?, updated_at = ?, is_synced = 1 WHERE id = ?"),
+                *quantity, at, *id);
         const qint64 critical = intOf(item, "critical_quantity").value_or(0);
         const std::optional<qint64> previous = intOf(item, "previous");
         if (critical >= 1 && previous && *previous > critical && *quantity <= critical && hooks_.notifyLowStock) {

@@ -1,6 +1,7 @@
 #include "sync/sync_queue_store.h"
 
 #include "core/timestamps.h"
+#include "data/sync_dao.h"
 #include "sync/sql_call.h"
 
 namespace qw {
@@ -49,6 +50,20 @@ QCoro::Task<bool> SyncQueueStore::hasPendingInsert(QString table, QString record
         QStringLiteral("SELECT 1 FROM sync_queue WHERE table_name = ? AND record_id = ? AND operation = ? LIMIT 1"),
         table, recordId, QStringLiteral("INSERT"));
     co_return !r.isEmpty();
+}
+
+QCoro::Task<bool> SyncQueueStore::hasStockMovesToSend(QString itemId, std::optional<qint64> besides) {
+    const SqlResult r = co_await sqlcall::select(
+        db_,
+        QStringLiteral("SELECT id FROM sync_queue WHERE table_name = 'inventory' AND record_id = ? AND operation IN "
+                       "('STOCK_ADD_DELTA', 'STOCK_REMOVE_DELTA')"),
+        itemId);
+    const QSet<qint64>& inFlight = db_.dao<SyncDao>().inFlightOpIds();
+    for (int i = 0; i < r.rowCount(); ++i) {
+        const qint64 id = r.at(i, 0).toInteger();
+        if (!inFlight.contains(id) && id != besides) co_return true;
+    }
+    co_return false;
 }
 
 QCoro::Task<int> SyncQueueStore::countPending(QString userId) {

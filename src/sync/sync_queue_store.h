@@ -29,6 +29,11 @@ public:
     QCoro::Task<int> recordFailure(qint64 id, QString errorText);
     QCoro::Task<int> parkAsDeadLetter(qint64 id);
     QCoro::Task<bool> hasPendingInsert(QString table, QString recordId);
+    // Whether stock moves of the item wait in the queue to be sent (those in flight, being
+    // sent or accepted, left out). Until they are sent the backend's quantity and cost lack
+    // them: a remote value must not replace the local one. `besides`: the operation whose
+    // answer is being applied.
+    QCoro::Task<bool> hasStockMovesToSend(QString itemId, std::optional<qint64> besides = std::nullopt);
     QCoro::Task<int> countPending(QString userId);
     QCoro::Task<int> countDeadLetters(QString userId);
     QCoro::Task<int> deleteOperationsOfUser(QString userId);

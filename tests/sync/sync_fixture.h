@@ -226,6 +226,25 @@ public:
         server->injectFault(f);
     }
 
+    // A new stand-in on the same port and data folder, as after a stop of its process.
+    void restartStandIn() {
+        const quint16 port = server->port();
+        server.reset();
+        dev::DevBackend::Options o = serverOptions();
+        o.port = port;
+        server = std::make_unique<dev::DevBackend>(o);
+        server->start();
+        dev::registerSyncProcedures(*server);
+    }
+    // Every remote procedure is carried out, but its answer never arrives, until the faults are cleared.
+    void loseProcedureAnswers() {
+        dev::Fault f;
+        f.pathContains = QStringLiteral("/rest/v1/rpc/");
+        f.loseAnswer = true;
+        f.times = -1;
+        server->injectFault(f);
+    }
+
     void initEngine() {
         await(engine().init());
         waitUntil([] { return !engine().busy(); }, 20000);

@@ -34,6 +34,7 @@ struct PendingRequest {
     std::unique_ptr<QHttpServerResponder> responder;
     QPointer<QTcpSocket> socket;
     bool answered = false;
+    bool loseAnswer = false;  // carried out, but the answer never leaves
 
     QString header(const char* name) const { return headers.value(QLatin1String(name)); }
     QString param(const QString& name) const {
@@ -286,6 +287,7 @@ void DevBackend::accept(const QHttpServerRequest& request, QTcpSocket* socket) {
                 if (req->socket) req->socket->abort();
                 return;
             }
+            if (fault.loseAnswer) req->loseAnswer = true;
             if (fault.status > 0) {
                 reply(req, fault.status,
                       fault.body.isEmpty() ? dump(Json{{"code", "INJECTED"}, {"message", "injected failure"}})
@@ -307,6 +309,10 @@ void DevBackend::reply(const std::shared_ptr<PendingRequest>& req, int status, c
                        const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& contentType) {
     if (req->answered || !req->socket) return;
     req->answered = true;
+    if (req->loseAnswer) {
+        req->socket->abort();
+        return;
+    }
     auto& r = *req->responder;
     r.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(status));
     bool hasType = false;

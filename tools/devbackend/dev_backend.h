@@ -34,6 +34,7 @@ struct Fault {
     int delayMs = 0;              // wait before answering (or before the injected answer)
     bool hang = false;            // never answer
     bool dropConnection = false;  // close the connection without an answer
+    bool loseAnswer = false;      // carry the request out, then close the connection without its answer
     int times = 1;                // how many requests it applies to; -1 = until cleared
 };
 
@@ -85,6 +86,8 @@ public:
 
     // Tables, procedures, buckets and functions (later features add theirs).
     DevRestStore& store() { return *store_; }
+    // The stand-in's own database (procedures keep their bookkeeping there).
+    DevDb& db() { return db_; }
     // The receipt scan function's queued answers and kept requests.
     ReceiptScanStandIn& receiptScan() { return receiptScan_; }
     void registerTable(const TableSpec& spec) { store_->registerTable(spec); }

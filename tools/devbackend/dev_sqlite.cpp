@@ -83,7 +83,10 @@ std::vector<DevDb::Row> DevDb::query(const QString& sql, const std::vector<QVari
 
 int DevDb::changes() const { return sqlite3_changes(db_); }
 
-DevDb::Tx::Tx(DevDb& db) : db_(db), exceptions_(std::uncaught_exceptions()) { db_.exec("BEGIN"); }
+// Inside another transaction it joins that one: the outer one commits or undoes both.
+DevDb::Tx::Tx(DevDb& db) : db_(db), done_(!sqlite3_get_autocommit(db.db_)), exceptions_(std::uncaught_exceptions()) {
+    if (!done_) db_.exec("BEGIN");
+}
 
 DevDb::Tx::~Tx() {
     if (done_) return;
@@ -93,6 +96,7 @@ DevDb::Tx::~Tx() {
 }
 
 void DevDb::Tx::commit() {
+    if (done_) return;
     done_ = true;
     db_.exec("COMMIT");
 }

@@ -1,9 +1,11 @@
 #include "dev_sync_procedures.h"
 
 #include "dev_backend.h"
+#include "dev_sqlite.h"
 
 #include <QHash>
 #include <QMap>
+#include <QUuid>
 #include <algorithm>
 #include <memory>
 
@@ -68,9 +70,32 @@ QMap<QString, qint64> unitsById(const Json& list, const char* qtyKey) {
     return out;
 }
 
+// The quantities of a used-items list's entries, per item in list order.
+QMap<QString, QList<qint64>> entriesOf(const Json& list) {
+    QMap<QString, QList<qint64>> out;
+    for (const Json& e : list) {
+        const QString id = text(e, "id");
+        if (!id.isEmpty() && integerAt(e, "quantity") >= 1) out[id].append(integerAt(e, "quantity"));
+    }
+    return out;
+}
+
+// The operation id under which the program queues the `ordinal`-th addition or removal of an
+// item when it stands in locally for the job procedure called under `jobOpId`: a name-based
+// UUID in that namespace (the program's rule).
+QString stockMoveOpId(const QString& jobOpId, const QString& itemId, bool removal, int ordinal) {
+    QString name = itemId + (removal ? QStringLiteral("/remove") : QStringLiteral("/add"));
+    if (ordinal > 0) name += QLatin1Char('/') + QString::number(ordinal);
+    return QUuid::createUuidV5(QUuid(jobOpId), name).toString(QUuid::WithoutBraces);
+}
+
+const QString kAddStock = QStringLiteral("add_stock_to_inventory");
+const QString kRemoveStock = QStringLiteral("remove_stock_from_inventory");
+
 struct Ctx {
     DevBackend& backend;
     const Caller& caller;
+    QString opId;  // of the call, when it has one
 
     Json row(const QString& table, const QString& id, const char* missing) const {
         const auto rows = backend.store().select(table, caller, {idIs(id)});
@@ -111,17 +136,78 @@ class Procedures {
 public:
     explicit Procedures(DevBackend& b) : backend_(b) {}
 
-    // The answer of an operation id seen before, or the fresh one.
+    // The answer of an operation id seen before, or the fresh one. The ids live in the
+    // stand-in's database, written in the transaction of the change they answer: a
+    // restarted stand-in still knows them, and a stop never keeps one without the other.
     Json once(const Caller& caller, const QString& name, const Json& params, const std::function<Json()>& run) {
         const QString opId = text(params, "p_op_id");
-        const QString key = caller.userId + QLatin1Char('|') + name + QLatin1Char('|') + opId;
-        if (!opId.isEmpty()) {
-            const auto it = done_.constFind(key);
-            if (it != done_.constEnd()) return *it;
+        if (opId.isEmpty()) return run();
+        if (const auto seen = kept(caller, name, opId)) return *seen;
+        DevDb& db = backend_.db();
+        DevDb::Tx tx(db);
+        Json answer;
+        try {
+            answer = run();
+        } catch (...) {
+            // What the procedure changed before it failed stays, as it stays in memory.
+            tx.commit();
+            throw;
         }
-        Json answer = run();
-        if (!opId.isEmpty()) done_.insert(key, answer);
+        keep(caller, name, opId, answer);
+        tx.commit();
         return answer;
+    }
+
+    // The answer kept for an operation id of a stock procedure, if any.
+    std::optional<Json> kept(const Caller& caller, const QString& name, const QString& opId) const {
+        const auto rows = backend_.db().query(
+            "SELECT answer FROM dev_rpc_ops WHERE user_id = ? AND name = ? AND op_id = ?", {caller.userId, name, opId});
+        if (rows.empty()) return std::nullopt;
+        return Json::parse(rows[0][0].toString().toStdString());
+    }
+    void keep(const Caller& caller, const QString& name, const QString& opId, const Json& answer) const {
+        backend_.db().run("INSERT OR IGNORE INTO dev_rpc_ops (user_id, name, op_id, answer) VALUES (?, ?, ?, ?)",
+                          {caller.userId, name, opId, QString::fromStdString(answer.dump())});
+    }
+
+    // The program, when it did not hear from a job procedure, moves the stock itself and
+    // queues each move under an id made from the procedure's (stockMoveOpId). Whichever
+    // arrives first moves an item; the other finds it done. Units those moves took of the
+    // item, or none when none of them came first.
+    std::optional<qint64> movedByProgram(const Ctx& ctx, const QString& item, int removals, bool additions) const {
+        if (ctx.opId.isEmpty()) return std::nullopt;
+        bool any = false;
+        qint64 taken = 0;
+        for (int i = 0; i < std::max(removals, 1); ++i) {
+            if (const auto a = kept(ctx.caller, kRemoveStock, stockMoveOpId(ctx.opId, item, true, i))) {
+                any = true;
+                taken += integerAt(*a, "actual_removed");
+            }
+        }
+        if (additions && kept(ctx.caller, kAddStock, stockMoveOpId(ctx.opId, item, false, 0))) any = true;
+        if (!any) return std::nullopt;
+        return taken;
+    }
+
+    // Marks the program's moves of the item as done by this procedure: their answer is the
+    // item after it, a removal's "actual_removed" its share of the `held` units.
+    void coverProgramMoves(const Ctx& ctx, const QString& item, const QList<qint64>& asked, bool additions,
+                           qint64 held) const {
+        if (ctx.opId.isEmpty()) return;
+        const auto rows = backend_.store().select(QStringLiteral("inventory"), ctx.caller, {idIs(item)});
+        if (rows.empty()) return;
+        const Json answer{{"quantity", rows.front().value("quantity", Json())},
+                          {"cost_price", rows.front().value("cost_price", Json())},
+                          {"updated_at", rows.front().value("updated_at", Json())}};
+        if (additions) keep(ctx.caller, kAddStock, stockMoveOpId(ctx.opId, item, false, 0), answer);
+        qint64 left = held;
+        for (int i = 0; i < asked.size(); ++i) {
+            Json removal = answer;
+            const qint64 share = std::min(asked[i], std::max<qint64>(left, 0));
+            left -= share;
+            removal["actual_removed"] = share;
+            keep(ctx.caller, kRemoveStock, stockMoveOpId(ctx.opId, item, true, i), removal);
+        }
     }
 
     Json addStock(const Ctx& ctx, const Json& p) {
@@ -162,25 +248,35 @@ public:
         return status == QLatin1String("ACTIVE") || status == QLatin1String("DONE");
     }
 
-    // Takes the used items out of stock; answers the deducted list.
-    static Json deduct(const Ctx& ctx, const QMap<QString, qint64>& wanted, Json& inventory) {
+    // Takes the used items out of stock; answers the deducted list. `entries`: the list
+    // entries per item (the program moves each entry on its own).
+    Json deduct(const Ctx& ctx, const QMap<QString, qint64>& wanted, const QMap<QString, QList<qint64>>& entries,
+                Json& inventory) const {
         Json deducted = Json::array();
         for (auto it = wanted.begin(); it != wanted.end(); ++it) {
+            const QList<qint64> asked = entries.value(it.key(), {it.value()});
+            if (const auto taken = movedByProgram(ctx, it.key(), int(asked.size()), false)) {
+                deducted.push_back(Json{{"id", it.key().toStdString()}, {"qty", *taken}});
+                continue;
+            }
             qint64 moved = 0;
             const Json entry = moveStock(ctx, it.key(), -it.value(), "deduct", &moved);
             if (entry.is_null()) continue;
             inventory.push_back(entry);
             deducted.push_back(Json{{"id", it.key().toStdString()}, {"qty", moved}});
+            coverProgramMoves(ctx, it.key(), asked, false, moved);
         }
         return deducted;
     }
 
-    static void restore(const Ctx& ctx, const QMap<QString, qint64>& held, Json& inventory) {
+    void restore(const Ctx& ctx, const QMap<QString, qint64>& held, Json& inventory) const {
         for (auto it = held.begin(); it != held.end(); ++it) {
             if (it.value() <= 0) continue;
+            if (movedByProgram(ctx, it.key(), 0, true)) continue;
             qint64 moved = 0;
             const Json entry = moveStock(ctx, it.key(), it.value(), "restore", &moved);
             if (!entry.is_null()) inventory.push_back(entry);
+            coverProgramMoves(ctx, it.key(), {}, true, 0);
         }
     }
 
@@ -193,8 +289,8 @@ public:
         Json inventory = Json::array();
         Json patch{{"status", to.toStdString()}};
         if (!started(from) && to == QLatin1String("ACTIVE")) {
-            patch["deducted_amounts"] =
-                deduct(ctx, unitsById(listOf(job.value("used_items", Json())), "quantity"), inventory);
+            const Json used = listOf(job.value("used_items", Json()));
+            patch["deducted_amounts"] = deduct(ctx, unitsById(used, "quantity"), entriesOf(used), inventory);
         } else if (started(from) && (to == QLatin1String("PENDING") || to == QLatin1String("CANCEL"))) {
             restore(ctx, unitsById(listOf(job.value("deducted_amounts", Json())), "qty"), inventory);
             patch["deducted_amounts"] = nullptr;
@@ -217,20 +313,31 @@ public:
         if (started(text(job, "status").toUpper())) {
             const QMap<QString, qint64> wanted = unitsById(listOf(used), "quantity");
             QMap<QString, qint64> held = unitsById(listOf(job.value("deducted_amounts", Json())), "qty");
+            const QMap<QString, QList<qint64>> entries = entriesOf(listOf(used));
             QMap<QString, qint64> more, back;
             QSet<QString> ids(wanted.keyBegin(), wanted.keyEnd());
             for (auto it = held.keyBegin(); it != held.keyEnd(); ++it) ids.insert(*it);
+            QSet<QString> settled;
             for (const QString& item : ids) {
+                // The program gave the old amount back and took the new one itself.
+                if (const auto taken = movedByProgram(ctx, item, int(entries.value(item).size()), true)) {
+                    held[item] = *taken;
+                    settled.insert(item);
+                    continue;
+                }
                 const qint64 diff = wanted.value(item) - held.value(item);
                 if (diff > 0)
                     more[item] = diff;
                 else if (diff < 0)
                     back[item] = -diff;
             }
-            restore(ctx, back, inventory);
+            const Ctx plain{ctx.backend, ctx.caller, QString()};
+            restore(plain, back, inventory);
             for (auto it = back.begin(); it != back.end(); ++it) held[it.key()] -= it.value();
-            const Json taken = deduct(ctx, more, inventory);
+            const Json taken = deduct(plain, more, {}, inventory);
             for (const Json& t : taken) held[text(t, "id")] += integerAt(t, "qty");
+            for (const QString& item : ids)
+                if (!settled.contains(item)) coverProgramMoves(ctx, item, entries.value(item), true, held.value(item));
             Json list = Json::array();
             for (auto it = held.begin(); it != held.end(); ++it)
                 if (it.value() > 0) list.push_back(Json{{"id", it.key().toStdString()}, {"qty", it.value()}});
@@ -262,19 +369,21 @@ private:
     }
 
     DevBackend& backend_;
-    QHash<QString, Json> done_;
 };
 
 }  // namespace
 
 void registerSyncProcedures(DevBackend& backend) {
+    backend.db().exec(
+        "CREATE TABLE IF NOT EXISTS dev_rpc_ops (user_id TEXT NOT NULL, name TEXT NOT NULL, op_id TEXT NOT NULL, "
+        "answer TEXT NOT NULL, PRIMARY KEY (user_id, name, op_id))");
     auto procs = std::make_shared<Procedures>(backend);
     auto wrap = [&backend, procs](const char* name, Json (Procedures::*fn)(const Ctx&, const Json&), bool once) {
         const QString n = QString::fromLatin1(name);
         backend.registerRpc(n, [procs, fn, n, once](RpcContext& rpc, const Json& params) -> Json {
             if (!rpc.caller.isUser())
                 throw RestFailure(401, QStringLiteral("42501"), QStringLiteral("permission denied for function ") + n);
-            const Ctx ctx{rpc.backend, rpc.caller};
+            const Ctx ctx{rpc.backend, rpc.caller, text(params, "p_op_id")};
             if (!once) return ((*procs).*fn)(ctx, params);
             return procs->once(rpc.caller, n, params, [&] { return ((*procs).*fn)(ctx, params); });
         });
