@@ -446,6 +446,8 @@ protected:
 };
 
 TEST_F(ExpenseListTest, SearchWordsFindTheirExpenses) {
+    // Stored times are UTC and the figures are local dates: the zone is the test's own.
+    const test::TimeZoneScope zone("Europe/Berlin");
     const auto english = [](const QString& key) { return translate(key); };
     struct Case {
         const char* words;

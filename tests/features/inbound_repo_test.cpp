@@ -6,6 +6,7 @@
 #include "data/queries/inbound_orders_dao.h"
 #include "features/inbound/inbound_order_save.h"
 #include "features/inbound/inbound_repo.h"
+#include "support/time_zone_scope.h"
 #include "sync/initial_sync.h"
 #include "sync/sync_fixture.h"
 
@@ -437,6 +438,8 @@ TEST_F(InboundRepoTest, ARolledBackReversalLeavesNoRemoteChange) {
 }
 
 TEST(InboundEditEntryTest, WhatAnEditRecords) {
+    // Stored times are UTC and the figures are local dates: the zone is the test's own.
+    const test::TimeZoneScope zone("Europe/Berlin");
     const Json before = Json::parse(R"({"order_number":"PO-1","status":"pending","total_cost":10.0,
         "expected_date":"2026-03-04T09:00:00.000Z","notes":""})");
     auto money = [](double v) { return QStringLiteral("€") + QString::number(v, 'f', 2); };

@@ -11,6 +11,7 @@
 #include "features/todos/todo_repo.h"
 #include "features/vault/vault_repo.h"
 #include "features/vehicles/vehicle_repo.h"
+#include "support/time_zone_scope.h"
 
 #include <functional>
 
@@ -304,6 +305,8 @@ TEST_F(ListReposTest, JobDateRangeIsTheLocalInstantInUtc) {
 }
 
 TEST_F(ListReposTest, DateFormatOfTheSettingsDecidesDayOrMonthFirst) {
+    // Stored times are UTC and the figures are local dates: the zone is the test's own.
+    const test::TimeZoneScope zone("Europe/Berlin");
     const QString me = signIn();
     insert("jobs", {{"id", "may12"}, {"user_id", me}, {"title", "t"}, {"scheduled_date", "2024-05-12T10:00:00.000Z"}});
     insert("jobs", {{"id", "dec05"}, {"user_id", me}, {"title", "t"}, {"scheduled_date", "2024-12-05T10:00:00.000Z"}});

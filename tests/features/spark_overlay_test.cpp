@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -248,7 +249,10 @@ TEST_F(SparkOverlayTest, PickerUseCompletesWithTheChosenRowAndOpensNoActions) {
     key(s, Qt::Key_Right);
     QTest::mouseClick(s->list(), Qt::RightButton, {}, QPoint(50, Spark::rowTop(0) + 10));
     QTest::mousePress(s->list(), Qt::LeftButton, {}, QPoint(50, Spark::rowTop(1) + 10));
-    QTest::qWait(600);  // past the long press
+    // Past the long press: its timer has fired (a wait of its length alone loses on a busy machine).
+    auto* hold = s->list()->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(hold, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !hold->isActive(); }));
     QTest::mouseRelease(s->list(), Qt::LeftButton, {}, QPoint(50, Spark::rowTop(1) + 10));
     EXPECT_EQ(s->expandedRow(), -1);
     EXPECT_TRUE(sources_.closed.empty()) << "a long press opens nothing, and picks nothing either";

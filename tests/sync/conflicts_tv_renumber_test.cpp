@@ -3,6 +3,7 @@
 #include "sync/conflicts/tv_merge.h"
 
 #include "support/literals.h"
+#include "support/time_zone_scope.h"
 #include <gtest/gtest.h>
 
 namespace qw {
@@ -141,6 +142,8 @@ TEST(TvPayloadMerge, FieldSpecsLabelEachConflict) {
 }
 
 TEST(RenumberPieces, DocumentSummaries) {
+    // Stored times are UTC and the figures are local dates: the zone is the test's own.
+    const test::TimeZoneScope zone("Europe/Berlin");
     const auto plain = RenumberDocumentSummary::fromMap(
         j(R"({"client_name":"  Ann ","total":5,"invoice_date":"2024-03-01T10:00:00Z","sent_date":"2024-03-02"})"));
     EXPECT_EQ(plain.documentType, "invoice");

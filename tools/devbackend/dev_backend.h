@@ -34,8 +34,8 @@ struct Fault {
     int delayMs = 0;              // wait before answering (or before the injected answer)
     bool hang = false;            // never answer
     bool dropConnection = false;  // close the connection without an answer
-    bool loseAnswer = false;      // carry the request out, then close the connection without its answer
     int times = 1;                // how many requests it applies to; -1 = until cleared
+    bool loseAnswer = false;      // carry the request out, then close the connection without its answer
 };
 
 struct RpcContext {
