@@ -363,7 +363,9 @@ QCoro::Task<void> RealtimeFeed::upsertRemoteRow(QString table, Json row, bool fo
         Json copy = row;
         copy.erase("is_synced");
         if (table == QLatin1String("inventory") && !id.isEmpty()) {
-            QCoro::Task<bool> waiting = SyncQueueStore(db()).hasStockMovesToSend(id);
+            // The store outlives the wait: the task reads it when it resumes.
+            SyncQueueStore store(db());
+            QCoro::Task<bool> waiting = store.hasStockMovesToSend(id);
             if (co_await std::move(waiting)) {
                 copy.erase("quantity");
                 copy.erase("cost_price");
