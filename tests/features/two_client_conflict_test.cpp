@@ -234,6 +234,36 @@ TEST_F(ConflictUpdatePathTest, AQueueThatCannotTakeTheChangeLeavesTheRowAsItWas)
     EXPECT_EQ(payload["__taban"], (Json{{"name", "Old"}}));
 }
 
+// A record kept as new: its own columns under a new id, queued as one insert; a queue that
+// cannot take it leaves no row behind.
+TEST_F(ConflictUpdatePathTest, ANewRecordIsQueuedOnceOrLeavesNoRow) {
+    const Json values{{"name", "Kept"}, {"notes", "n"}, {"id", "old-id"}, {"record_no", 7}, {"no_such_column", "x"}};
+    const QString id = await(createLocalRecordAndQueue("clients", values, target()));
+    EXPECT_NE(id, "old-id");
+    const SqlResult row = query("SELECT name, user_id, record_no, is_synced FROM clients WHERE id = ?", {id});
+    ASSERT_EQ(row.rowCount(), 1);
+    EXPECT_EQ(row.value(0, u"name").toText(), "Kept");
+    EXPECT_EQ(row.value(0, u"user_id").toText(), userId);
+    EXPECT_TRUE(row.value(0, u"record_no").isNull());
+    EXPECT_FALSE(row.value(0, u"is_synced").toBool());
+    ASSERT_EQ(queue().size(), 1u);
+    EXPECT_EQ(queue()[0].operation, "INSERT");
+    const Json payload = payloadOf(queue()[0]);
+    EXPECT_EQ(payload["id"], id.toStdString());
+    EXPECT_EQ(payload["notes"], "n");
+    EXPECT_FALSE(payload.contains("record_no"));
+    EXPECT_FALSE(payload.contains("no_such_column"));
+
+    ConflictWriteTarget full = target();
+    full.enqueue = [](QString, Json, QString, QString, QString) -> QCoro::Task<void> {
+        throw std::runtime_error("database is full");
+        co_return;
+    };
+    EXPECT_THROW(await(createLocalRecordAndQueue("clients", values, full)), std::runtime_error);
+    EXPECT_EQ(query("SELECT COUNT(*) FROM clients").at(0, 0).toInteger(), 1) << "only the first one stays";
+    EXPECT_EQ(queue().size(), 1u);
+}
+
 // The job lock counts the payments of the signed-in user only, whatever
 // owner the other device's row names.
 TEST_F(ConflictUpdatePathTest, TheJobLockReadsOnlyTheSignedInUsersPayments) {

@@ -112,6 +112,48 @@ QCoro::Task<void> enqueueFor(const ConflictWriteTarget& target, QString operatio
     }
 }
 
+// What queueing a write left: its failure, if any (a task cannot carry an exception_ptr itself).
+struct QueueFailure {
+    std::exception_ptr error;
+};
+
+// Queues the write and gives back its failure, if any, so that the caller can first take its own
+// local write back.
+QCoro::Task<QueueFailure> tryEnqueue(const ConflictWriteTarget& target, QString operation, Json payload,
+                                     QString recordId, QString table, QString user) {
+    try {
+        QCoro::Task<void> queued = enqueueFor(target, operation, payload, recordId, table, user);
+        co_await std::move(queued);
+    } catch (...) {
+        co_return QueueFailure{std::current_exception()};
+    }
+    co_return QueueFailure{};
+}
+
+// The values of a write that are the table's own columns: only these reach SQL and the backend.
+struct OwnColumns {
+    Json values = Json::object();
+    ColumnMap cols;
+};
+
+OwnColumns ownColumnsOf(TableBase* local, const Json& values) {
+    OwnColumns out;
+    for (const TableColumn& c : local->columns()) {
+        if (isManagedColumn(c.name())) continue;
+        const std::string k = c.name().toStdString();
+        if (!values.contains(k)) continue;
+        out.values[k] = values[k];
+        out.cols.insert(c.name(), toSql(values[k]));
+    }
+    return out;
+}
+
+// The local row keeps a vault entry's secrets encrypted; the backend gets them as typed.
+void putTypedSecrets(Json& payload, const Json& typed) {
+    for (const char* k : {"password", "pin"})
+        if (payload.contains(k)) payload[k] = typed[k];
+}
+
 }  // namespace
 
 void setConflictUpdateOperation(const QString& table, ConflictUpdateOperation operation) {
@@ -146,16 +188,9 @@ QCoro::Task<void> updateLocalRecordAndQueue(QString table, QString recordId, Jso
     const Json typed = changes;
     if (vault) changes = encryptedVaultValues(changes);
 
-    // Only the table's own columns reach SQL and the backend.
-    Json update = Json::object();
-    ColumnMap cols;
-    for (const TableColumn& c : local->columns()) {
-        if (isManagedColumn(c.name())) continue;
-        const std::string k = c.name().toStdString();
-        if (!changes.contains(k)) continue;
-        update[k] = changes[k];
-        cols.insert(c.name(), toSql(changes[k]));
-    }
+    OwnColumns own = ownColumnsOf(local, changes);
+    const Json update = own.values;
+    ColumnMap cols = own.cols;
     if (update.empty()) co_return;
 
     const QString where = QStringLiteral("id = ? AND user_id = ?");
@@ -180,20 +215,13 @@ QCoro::Task<void> updateLocalRecordAndQueue(QString table, QString recordId, Jso
     if (written == 0) throw std::runtime_error(("no local record " + table + "/" + recordId).toStdString());
 
     Json payload = update;
-    if (vault)
-        for (const char* k : {"password", "pin"})
-            if (payload.contains(k)) payload[k] = typed[k];
+    if (vault) putTypedSecrets(payload, typed);
     payload["updated_at"] = now.toStdString();
     const Json stamp = mapValue(currentRow, QStringLiteral("updated_at"));
     if (stamp.is_string() && !stamp.get<std::string>().empty()) payload["expected_updated_at"] = stamp;
     payload = attachConflictBaseline(payload, baseline);
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> queued = enqueueFor(target, QStringLiteral("UPDATE"), payload, recordId, table, *user);
-        co_await std::move(queued);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<QueueFailure> queued = tryEnqueue(target, QStringLiteral("UPDATE"), payload, recordId, table, *user);
+    const std::exception_ptr failure = (co_await std::move(queued)).error;
     if (!failure) co_return;
     // Nothing was queued: put the row back as it was, or it would hold values
     // that are never uploaded and a stamp the backend does not know. A write
@@ -230,15 +258,10 @@ QCoro::Task<QString> createLocalRecordAndQueue(QString table, Json values, Confl
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString now = nowUtcIso();
     // The record's own values; the new record gets its own id, owner, times and number.
-    Json payload = Json::object();
-    ColumnMap cols;
-    for (const TableColumn& c : local->columns()) {
-        if (isManagedColumn(c.name())) continue;
-        const std::string k = c.name().toStdString();
-        if (!values.contains(k)) continue;
-        payload[k] = vault && (k == "password" || k == "pin") ? typed[k] : values[k];
-        cols.insert(c.name(), toSql(values[k]));
-    }
+    OwnColumns own = ownColumnsOf(local, values);
+    Json payload = own.values;
+    ColumnMap cols = own.cols;
+    if (vault) putTypedSecrets(payload, typed);
     payload["id"] = id.toStdString();
     payload["user_id"] = user->toStdString();
     payload["created_at"] = now.toStdString();
@@ -251,13 +274,8 @@ QCoro::Task<QString> createLocalRecordAndQueue(QString table, Json values, Confl
     cols.insert(QStringLiteral("is_synced"), false);
     QCoro::Task<qint64> write = db.insert(sqlgen::insertSql(local->sqlName(), cols), sqlgen::valuesOf(cols));
     co_await std::move(write);
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> queued = enqueueFor(target, QStringLiteral("INSERT"), payload, id, table, *user);
-        co_await std::move(queued);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<QueueFailure> queued = tryEnqueue(target, QStringLiteral("INSERT"), payload, id, table, *user);
+    const std::exception_ptr failure = (co_await std::move(queued)).error;
     if (!failure) co_return id;
     // Nothing queued: a record that would never reach the backend does not stay.
     try {
