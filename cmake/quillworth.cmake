@@ -13,7 +13,11 @@ function(qw_include_root name dir)
   set(QW_INCLUDE_ROOT_${name} ${root} PARENT_SCOPE)
 endfunction()
 
-# qw_library(NAME DEPS ...): a static library from every .cpp/.h under src/NAME.
+# The sanitizer build links the layers as shared libraries: static ones are copied into every
+# test program, and each copy carries its own UndefinedBehaviorSanitizer data (gigabytes in all).
+set(QW_LIBRARY_TYPE STATIC CACHE STRING "How the layers are linked: STATIC or SHARED")
+
+# qw_library(NAME DEPS ...): a library from every .cpp/.h under src/NAME.
 # Its qw_* dependencies must be layers below it.
 function(qw_library name)
   cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
@@ -36,7 +40,9 @@ function(qw_library name)
          ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   endif()
   qw_include_root(${name} ${CMAKE_SOURCE_DIR}/src/${name})
-  add_library(qw_${name} STATIC ${srcs})
+  add_library(qw_${name} ${QW_LIBRARY_TYPE} ${srcs})
+  # No <target>_EXPORTS define: nothing uses it, and the objects stay those of the static build.
+  set_target_properties(qw_${name} PROPERTIES DEFINE_SYMBOL "")
   target_include_directories(qw_${name} PUBLIC ${QW_INCLUDE_ROOT_${name}})
   target_link_libraries(qw_${name} PUBLIC ${A_DEPS})
   # The include roots hold only what the compiler searches; an include through ".." it would
