@@ -14,7 +14,7 @@
 namespace qw {
 
 // Stores a new row on the backend and marks the local copy sent with the
-// backend's own time stamp (the next edit's expected stamp must be the one the
+// backend's own time stamp and number (the next edit's expected stamp must be the one the
 // backend holds, or it is refused as stale); false when offline or when the
 // insert failed (logged as `failureLog` followed by the error), and the caller
 // queues it instead. Rows with secrets log the error without the backend's
@@ -27,7 +27,13 @@ QCoro::Task<bool> insertRemotelyAndMarkSent(bool online, BackendClient* client, 
         QCoro::Task<Json> remote = supabaseCall<Json>(backendcall::insert(client, table, row, true));
         const Json stored = co_await std::move(remote);
         if (const std::optional<QString> stamp = firstRowUpdatedAt(stored)) row["updated_at"] = stamp->toStdString();
-        auto synced = dao.upsert(Companion::fromMap(row, true));
+        auto sent = Companion::fromMap(row, true);
+        // A map's own number is never taken (the local one stays); the backend's is.
+        if constexpr (requires { sent.recordNo; }) {  // the numbered tables
+            if (const std::optional<qint64> no = firstRowRecordNo(table, stored))
+                sent = Companion::withRecordNo(sent, *no);
+        }
+        auto synced = dao.upsert(std::move(sent));
         co_await std::move(synced);
         co_return true;
     } catch (...) {

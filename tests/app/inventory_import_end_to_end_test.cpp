@@ -51,8 +51,7 @@ TEST_F(InventoryImportEndToEndTest, TheListsImportEntryBringsTheSheetsItemsIntoT
     // Open the add button's actions and press the import one (the second small button).
     SpeedDialFab* fab = screen->addButton();
     fab->toggle();
-    ASSERT_TRUE(waitUntil([&] { return fab->isOpen(); }, kWaitMs));
-    QTest::qWait(400);
+    ASSERT_TRUE(waitUntil([&] { return fab->isOpen() && fab->unfold() == 1.0; }, kWaitMs)) << "the small buttons rest";
     const QPoint onImport = fab->mapTo(root.get(), fab->miniHome(1).center());
     QTest::mouseClick(root->windowHandle(), Qt::LeftButton, {}, onImport);
     ASSERT_TRUE(waitUntil([&] { return picker.asked == 1; }, kWaitMs)) << "the import asks for a file";

@@ -8,6 +8,7 @@
 #include "features/spark/spark_actions.h"
 #include "features/spark_target.h"
 #include "platform/notification_center.h"
+#include "support/wait_until.h"
 #include "sync/force_resync.h"
 #include "ui/app_button.h"
 #include "ui/motion.h"
@@ -142,7 +143,7 @@ TEST(AppRootWindow, SearchTargetsOpenTheAddFormsTheWindowPutsIn) {
     jobForm->resize(800, 600);
     jobForm->show();
     const JobFormLinks& links = jobForm->form()->links();
-    for (int i = 0; i < 100 && !links.clientId; ++i) QTest::qWait(10);
+    ASSERT_TRUE(test::waitUntil([&] { return bool(links.clientId); }));
     EXPECT_EQ(links.clientId, "c1");
     EXPECT_EQ(links.clientName, "Bob");
     EXPECT_EQ(links.vehicleId, "v1");

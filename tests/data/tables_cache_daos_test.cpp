@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QThread>
 
 namespace qw {
@@ -13,7 +14,7 @@ using test::await;
 
 // The watch reads on the worker; wait (bounded) for its result to land.
 void waitForReads(const UserSettingsWatch& watch, int reads) {
-    for (int i = 0; i < 4000 && watch.readCount() < reads; ++i) {
+    for (QDeadlineTimer left(30000); watch.readCount() < reads && !left.hasExpired();) {
         test::drainEvents();
         QThread::usleep(250);
     }

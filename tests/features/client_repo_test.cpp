@@ -135,6 +135,10 @@ TEST_F(ClientRepoTest, CreateOnEveryRoad) {
             EXPECT_EQ(
                 parseUtcDateTime(text("SELECT updated_at FROM clients")),
                 parseUtcDateTime(QString::fromStdString((*serverRow("clients", id))["updated_at"].get<std::string>())));
+            // And the number the backend gave it, as the other devices show it.
+            const Json numbered = *serverRow("clients", id);
+            ASSERT_TRUE(numbered["record_no"].is_number());
+            EXPECT_EQ(text("SELECT record_no FROM clients"), QString::number(numbered["record_no"].get<qint64>()));
             Json changes{{"notes", "back door"}};
             EXPECT_TRUE(await(repo->updateClient(id, changes)));
             EXPECT_TRUE(queue().empty());

@@ -63,6 +63,9 @@ TEST_F(JobWritesTest, CreatingTakesStockOnlyForAnActiveJob) {
             EXPECT_EQ(row.value(0, u"is_synced").toInteger(), 1);
             EXPECT_EQ(storedTime(row.value(0, u"updated_at").toText()),
                       storedTime(QString::fromStdString(sent["updated_at"].get<std::string>())));
+            // And the number the backend gave it, as the other devices show it.
+            ASSERT_TRUE(sent["record_no"].is_number());
+            EXPECT_EQ(row.value(0, u"record_no").toInteger(), sent["record_no"].get<qint64>());
         } else {
             const std::optional<SyncQueueTableData> insert = queued("INSERT", id);
             ASSERT_TRUE(insert.has_value());

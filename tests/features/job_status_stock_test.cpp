@@ -307,6 +307,60 @@ TEST_F(JobStatusStockTest, AnAnsweredProcedureIsNeverFollowedByASecondDeduction)
     EXPECT_EQ(serverStock("a"), 2);
 }
 
+// The backend applied the procedure but its answer was lost: the device runs its cascade and
+// queues it, and the queue, sent later (also to a restarted stand-in), moves nothing again.
+TEST_F(JobStatusStockTest, AProcedureWhoseAnswerIsLostMovesTheStockOnce) {
+    struct Case {
+        const char* name;
+        const char* from;
+        qint64 before;  // of item A, on both sides; the job uses 3 of it
+        qint64 after;
+    };
+    const Case cases[] = {
+        {"start", "PENDING", 5, 2},
+        {"cancel", "ACTIVE", 2, 5},
+        {"used items 3 -> 4", "ACTIVE", 2, 1},
+    };
+    setClock(Clock::nowUtc());  // frozen beside the stand-in's own clock; only moved on by the test
+    int n = 0;
+    for (const bool restart : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (restart ? ", stand-in restarted" : ""));
+            const QString jobId = QStringLiteral("lost-%1").arg(++n);
+            const QString itemId = QStringLiteral("lost-item-%1").arg(n);
+            state = ConnectivityState::online;
+            exec("DELETE FROM sync_queue");
+            item(itemId, c.before);
+            Json fields{{"status", c.from}, {"used_items", usedItems({{"a", 3}})}};
+            fields["used_items"][0]["id"] = itemId.toStdString();
+            if (QLatin1String(c.from) == QLatin1String("ACTIVE"))
+                fields["deducted_amounts"] = Json::array({Json{{"id", itemId.toStdString()}, {"qty", 3}}});
+            job(jobId, fields);
+
+            loseProcedureAnswers();
+            if (QLatin1String(c.name) == QLatin1String("start")) {
+                await(repo->changeStatus(jobId, "ACTIVE"));
+            } else if (QLatin1String(c.name) == QLatin1String("cancel")) {
+                await(repo->changeStatus(jobId, "CANCEL"));
+            } else {
+                Json changes = Json::object();
+                changes["used_items"] = usedItems({{"a", 4}});
+                changes["used_items"][0]["id"] = itemId.toStdString();
+                await(repo->updateJob(jobId, changes));
+            }
+            EXPECT_EQ(serverStock(itemId), c.after);
+            EXPECT_EQ(stock(itemId), c.after);
+            if (restart) restartStandIn();
+            server->clearFaults();
+            advance(std::chrono::seconds(3600));
+            drain();
+            EXPECT_TRUE(queue().empty()) << queuedOps().join(", ").toStdString();
+            EXPECT_EQ(serverStock(itemId), c.after);
+            EXPECT_EQ(stock(itemId), c.after);
+        }
+    }
+}
+
 TEST_F(JobStatusStockTest, TheProceduresAnswerWritesStockHistoryWithItsNotes) {
     state = ConnectivityState::offline;  // only the answer below writes
     item("a", 0);

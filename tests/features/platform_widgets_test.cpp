@@ -196,7 +196,8 @@ TEST_F(PlatformWidgetsTest, ChangedSourceDropsTheOldAnswer) {
     tile.setSource(local);
     EXPECT_EQ(tile.imageOrigin(), "file");
     // Let the slow download answer: the tile keeps the newer source's image.
-    QTest::qWait(500);
+    ASSERT_TRUE(waitUntil([&] { return cache->hasLocalCopy(slow); }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(tile.imageOrigin(), "file");
     EXPECT_EQ(tile.image().pixelColor(0, 0), QColor(Qt::cyan));
 }
@@ -207,7 +208,7 @@ TEST_F(PlatformWidgetsTest, TileRemovedBeforeTheAnswerIsLeftAlone) {
     auto tile = std::make_unique<AttachmentTile>(url);
     tile.reset();
     ASSERT_TRUE(waitUntil([&] { return cache->hasLocalCopy(url); }));
-    QTest::qWait(150);  // the tile's own download answers into nothing
+    QCoreApplication::processEvents();  // the tile's own download answers into nothing
     // The copy the removed tile asked for serves the next one.
     AttachmentTile next(url);
     EXPECT_EQ(next.imageOrigin(), "local");

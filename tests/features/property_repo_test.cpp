@@ -219,6 +219,18 @@ TEST_F(PropertyRepoTest, ARowBuiltFromAChangeMap) {
     }
 }
 
+TEST_F(PropertyRepoTest, AnOnlineCreateTakesTheBackendsStampAndNumber) {
+    state = ConnectivityState::online;
+    Json map{{"name", "Mill"}, {"address", "1 Road"}};
+    const QString id = await(repo->insertProperty(map));
+    const std::optional<Json> remote = serverRow("properties", id);
+    ASSERT_TRUE(remote.has_value());
+    ASSERT_TRUE((*remote)["record_no"].is_number());
+    EXPECT_EQ(text("SELECT record_no FROM properties"), QString::number((*remote)["record_no"].get<qint64>()));
+    EXPECT_TRUE(sameInstant(text("SELECT updated_at FROM properties"), serverText(*remote, "updated_at")));
+    EXPECT_TRUE(queuedOps().isEmpty());
+}
+
 TEST_F(PropertyRepoTest, EveryLocalWriteKeepsTheRecordNumber) {
     state = ConnectivityState::offline;
     localProperty("p1");

@@ -214,6 +214,10 @@ TEST_F(VehicleRepoTest, CreateReplacesIdAndTimesAndKeepsTheRecordNumberOnReplace
         if (online) {  // the backend's own stamp, so the first edit is not stale
             EXPECT_TRUE(sameInstant(text("SELECT updated_at FROM vehicles"),
                                     serverText(*serverRow("vehicles", id), "updated_at")));
+            // And the number the backend gave it, as the other devices show it.
+            const Json numbered = *serverRow("vehicles", id);
+            ASSERT_TRUE(numbered["record_no"].is_number());
+            EXPECT_EQ(text("SELECT record_no FROM vehicles"), QString::number(numbered["record_no"].get<qint64>()));
         }
     }
     // The sync engine wrote the number; a full-row write without one keeps it.

@@ -50,6 +50,12 @@ QString inventorySearchName(const QString& name);
 std::optional<QString> inventoryImageObjectPath(const QString& url, const QString& userId);
 // The key under which stock changes of one item take turns.
 QString inventoryLockKey(const QString& itemId);
+// The operation id of the `ordinal`-th addition or removal of an item that the job procedure
+// called under `jobOpId` makes: a name-based UUID (version 5) in the namespace `jobOpId`, of
+// "<item id>/add" or "<item id>/remove", with "/<ordinal>" after it from the second on. The
+// backend makes the same ids for the moves of that procedure, so a local stand-in for the
+// procedure and the procedure itself never both move the stock.
+QString stockMoveOpId(const QString& jobOpId, const QString& itemId, bool removal, int ordinal = 0);
 // Whether a fall from `before` to `after` crosses the low-stock threshold from
 // above: `critical` above 0, `before` above it, `after` at or below it.
 bool crossesLowStock(qint64 critical, qint64 before, qint64 after);
@@ -194,8 +200,8 @@ public:
     QCoro::Task<StockChange> applyStockChange(QString itemId, qint64 delta, QString type,
                                               std::optional<Json> extra = std::nullopt, bool kick = true,
                                               std::optional<double> unitCost = std::nullopt,
-                                              std::optional<double> newCost = std::nullopt,
-                                              Transaction* tx = nullptr) const;
+                                              std::optional<double> newCost = std::nullopt, Transaction* tx = nullptr,
+                                              std::optional<QString> opId = std::nullopt) const;
     // Adds `quantity` units under the item's lock. Quantity below 1:
     // std::invalid_argument "quantity must be positive"; nobody signed in:
     // "Not authenticated".

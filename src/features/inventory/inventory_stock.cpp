@@ -38,6 +38,7 @@ struct StockWrite {
     int decimals = 2;
     // The history map of the queued payload: base fields with the caller's laid over.
     Json history;
+    std::optional<QString> opId;  // of the queued operation; none: a new one
 };
 
 QCoro::Task<void> writeStockChange(Transaction& tx, StockWrite w, std::shared_ptr<StockChange> done) {
@@ -87,7 +88,7 @@ QCoro::Task<void> writeStockChange(Transaction& tx, StockWrite w, std::shared_pt
     if (!addition && w.newCost) payload["new_cost"] = *w.newCost;
     const QString operation = addition ? QStringLiteral("STOCK_ADD_DELTA") : QStringLiteral("STOCK_REMOVE_DELTA");
     QCoro::Task<void> queued =
-        OfflineQueue::enqueueIn(tx, operation, payload, w.itemId, QStringLiteral("inventory"), w.userId);
+        OfflineQueue::enqueueIn(tx, operation, payload, w.itemId, QStringLiteral("inventory"), w.userId, w.opId);
     co_await std::move(queued);
     done->after = after;
     done->written = true;
@@ -96,6 +97,12 @@ QCoro::Task<void> writeStockChange(Transaction& tx, StockWrite w, std::shared_pt
 }  // namespace
 
 QString inventoryLockKey(const QString& itemId) { return QStringLiteral("inventory:") + itemId; }
+
+QString stockMoveOpId(const QString& jobOpId, const QString& itemId, bool removal, int ordinal) {
+    QString name = itemId + (removal ? QStringLiteral("/remove") : QStringLiteral("/add"));
+    if (ordinal > 0) name += QLatin1Char('/') + QString::number(ordinal);
+    return QUuid::createUuidV5(QUuid(jobOpId), name).toString(QUuid::WithoutBraces);
+}
 
 QCoro::Task<void> withStockLocks(QStringList itemIds, std::function<QCoro::Task<void>()> body) {
     QStringList keys;
@@ -125,8 +132,9 @@ Json InventoryRepo::newHistoryMap(QString entryId, QString itemId, QString type,
 QCoro::Task<StockChange> InventoryRepo::applyStockChange(QString itemId, qint64 delta, QString type,
                                                          std::optional<Json> extra, bool kick,
                                                          std::optional<double> unitCost, std::optional<double> newCost,
-                                                         Transaction* tx) const {
+                                                         Transaction* tx, std::optional<QString> opId) const {
     StockWrite w;
+    w.opId = std::move(opId);
     w.userId = currentUserId().value_or(QString());
     w.itemId = itemId;
     w.delta = delta;

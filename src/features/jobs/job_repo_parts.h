@@ -3,6 +3,7 @@
 // item locks taken before its transaction, and small readers of maps.
 #include "core/job.h"
 #include "core/json.h"
+#include "features/inventory/inventory_repo.h"
 #include "features/jobs/job_repo.h"
 
 #include <QCoroTask>
@@ -31,6 +32,18 @@ struct JobRepo::StockMoves {
     int restored = 0;
     int recorded = 0;
     bool restoreRan = false;
+    // The operation id of the job procedure this cascade stands in for: its stock moves are
+    // queued under ids made from it, so that a backend which applied the procedure after all
+    // knows them as done (see stockMoveOpId). None: ids of their own.
+    std::optional<QString> callOpId;
+    QMap<QString, int> movesOf;  // "item/kind" -> moves made so far
+
+    // The operation id of the next move of `itemId` in this cascade.
+    std::optional<QString> nextOpId(const QString& itemId, bool removal) {
+        if (!callOpId) return std::nullopt;
+        const QString key = itemId + (removal ? QStringLiteral("/remove") : QStringLiteral("/add"));
+        return stockMoveOpId(*callOpId, itemId, removal, movesOf[key]++);
+    }
 };
 
 namespace jobparts {

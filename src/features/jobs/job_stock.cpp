@@ -136,7 +136,7 @@ QCoro::Task<void> JobRepo::deductIn(Transaction& tx, Job job, std::shared_ptr<St
         if (take > 0) {
             QCoro::Task<StockChange> change = stock.applyStockChange(
                 used.id, -take, QStringLiteral("remove"), jobStockFields(kUsedInJobStarted, job.id, job.title), false,
-                std::nullopt, std::nullopt, &tx);
+                std::nullopt, std::nullopt, &tx, moves->nextOpId(used.id, true));
             const StockChange done = co_await std::move(change);
             if (done.fellToLowStock()) moves->lowStock.append({done.name, done.after});
         }
@@ -184,9 +184,10 @@ QCoro::Task<void> JobRepo::restoreIn(Transaction& tx, Job job, QString reason,
                      QStringLiteral(" not found (deleted?), cannot restore"));
             continue;
         }
-        QCoro::Task<StockChange> change = stock.applyStockChange(
-            it.key(), it.value(), QStringLiteral("add"),
-            jobStockFields(QStringLiteral("jobs.") + reason, job.id, title), false, std::nullopt, std::nullopt, &tx);
+        QCoro::Task<StockChange> change =
+            stock.applyStockChange(it.key(), it.value(), QStringLiteral("add"),
+                                   jobStockFields(QStringLiteral("jobs.") + reason, job.id, title), false, std::nullopt,
+                                   std::nullopt, &tx, moves->nextOpId(it.key(), false));
         co_await std::move(change);
         ++moves->restored;
     }
@@ -361,6 +362,7 @@ QCoro::Task<void> JobRepo::changeStatusLocally(Job job, QString target, QString 
     const bool restore = isStartedStatus(current) && (target == kJobPending || target == kJobCancel);
 
     const auto moves = std::make_shared<StockMoves>();
+    moves->callOpId = opId;
     AppDatabase& db = database();
     const JobRepo* self = this;
     const QStringList itemIds = deduct    ? jobparts::stockItemIds(job.usedItems)
@@ -499,6 +501,7 @@ QCoro::Task<void> JobRepo::adjustUsedItemsLocally(JobsTableData stored, Json cha
     const QList<JobUsedItem> newItems = usedItemsFromText(rowWithChanges(stored, changes, false).usedItems.value());
     const QMap<QString, qint64> recorded = deductedAmountsFromText(stored.deductedAmounts);
     const auto moves = std::make_shared<StockMoves>();
+    moves->callOpId = opId;
     AppDatabase& db = database();
     const JobRepo* self = this;
     auto body = [self, stored, changes, base, opId, moves](Transaction& tx) -> QCoro::Task<void> {

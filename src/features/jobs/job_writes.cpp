@@ -179,7 +179,11 @@ QCoro::Task<QString> JobRepo::insertJob(Json& map) const {
                 Json adopted = Json::object();
                 if (const std::optional<QString> stamp = firstRowUpdatedAt(answer))
                     adopted["updated_at"] = stamp->toStdString();
-                QCoro::Task<void> synced = db.dao<JobsDao>().upsert(rowWithChanges(*row, adopted, true));
+                JobsTableCompanion sent = rowWithChanges(*row, adopted, true);
+                // The backend numbers the job; this device shows the number the others do.
+                if (const std::optional<qint64> no = firstRowRecordNo(QStringLiteral("jobs"), answer))
+                    sent = JobsTableCompanion::withRecordNo(sent, *no);
+                QCoro::Task<void> synced = db.dao<JobsDao>().upsert(std::move(sent));
                 co_await std::move(synced);
             }
             sent = true;
