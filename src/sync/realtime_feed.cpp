@@ -334,30 +334,34 @@ QCoro::Task<void> RealtimeFeed::upsertRemoteRow(QString table, Json row, bool fo
         const QString id = feedText(row, "id");
         const bool history = table.endsWith(QLatin1String("_history"));
         const QString timeColumn = freshnessColumn(table);
-        if (!force && !id.isEmpty()) {
-            QCoro::Task<SqlResult> q =
-                db().select(QStringLiteral("SELECT is_synced, ") + timeColumn +
-                                (history ? QString() : QStringLiteral(", deleted_at")) + QStringLiteral(" FROM ") +
-                                table + QStringLiteral(" WHERE id = ?"),
-                            {id});
-            const SqlResult local = co_await std::move(q);
-            if (!local.isEmpty()) {
-                if (!history && !local.at(0, 2).isNull()) {
-                    engineLog(QStringLiteral("Realtime: protected tombstoned local ") + table + QLatin1Char('/') + id +
-                              QStringLiteral(" (deleted_at set)"));
-                    co_return;
-                }
-                if (local.at(0, 0).toInteger() != 1) {
-                    engineLog(QStringLiteral("Realtime: protected unsynced local ") + table + QLatin1Char('/') + id +
-                              QStringLiteral(" (is_synced=0)"));
-                    co_return;
-                }
-                QString remoteTime = feedText(row, "submitted_at");
-                if (remoteTime.isEmpty()) remoteTime = feedText(row, "updated_at");
-                // Compared as instants: "+00:00" and "Z" forms of one moment are equal.
-                const std::optional<Instant> localAt = parseUtcDateTime(local.at(0, 1).toText());
-                const std::optional<Instant> remoteAt = parseUtcDateTime(remoteTime);
-                if (localAt && remoteAt && *localAt >= *remoteAt) co_return;
+        QString remoteTime = feedText(row, "submitted_at");
+        if (remoteTime.isEmpty()) remoteTime = feedText(row, "updated_at");
+        // Why the local copy stays (an empty text: it is as new or newer), or none. Asked again in
+        // the write's own job: a local edit made while this row waited must not be overwritten.
+        const bool guarded = !force && !id.isEmpty();
+        auto keptBecause = [table, id, timeColumn, history, remoteTime](SqlConnection& c) -> std::optional<QString> {
+            const SqlResult local = c.select(QStringLiteral("SELECT is_synced, ") + timeColumn +
+                                                 (history ? QString() : QStringLiteral(", deleted_at")) +
+                                                 QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE id = ?"),
+                                             {id});
+            if (local.isEmpty()) return std::nullopt;
+            if (!history && !local.at(0, 2).isNull())
+                return QStringLiteral("Realtime: protected tombstoned local ") + table + QLatin1Char('/') + id +
+                       QStringLiteral(" (deleted_at set)");
+            if (local.at(0, 0).toInteger() != 1)
+                return QStringLiteral("Realtime: protected unsynced local ") + table + QLatin1Char('/') + id +
+                       QStringLiteral(" (is_synced=0)");
+            // Compared as instants: "+00:00" and "Z" forms of one moment are equal.
+            const std::optional<Instant> localAt = parseUtcDateTime(local.at(0, 1).toText());
+            const std::optional<Instant> remoteAt = parseUtcDateTime(remoteTime);
+            if (localAt && remoteAt && *localAt >= *remoteAt) return QString();
+            return std::nullopt;
+        };
+        if (guarded) {
+            QCoro::Task<std::optional<QString>> asking = db().run(keptBecause);
+            if (const std::optional<QString> kept = co_await std::move(asking)) {
+                if (!kept->isEmpty()) engineLog(*kept);
+                co_return;
             }
         }
         Json copy = row;
@@ -411,8 +415,18 @@ QCoro::Task<void> RealtimeFeed::upsertRemoteRow(QString table, Json row, bool fo
         const QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(", ") +
                             QStringLiteral(", is_synced) VALUES (") + marks.join(", ") +
                             QStringLiteral(", 1) ON CONFLICT(id) DO UPDATE SET ") + sets.join(", ");
-        QCoro::Task<int> write = db().execute(sql, std::move(values));
-        co_await std::move(write);
+        if (beforeRowWrite_) beforeRowWrite_();
+        QCoro::Task<std::optional<QString>> write = db().run(
+            [guarded, keptBecause, sql, values = std::move(values)](SqlConnection& c) -> std::optional<QString> {
+                if (guarded)
+                    if (std::optional<QString> kept = keptBecause(c)) return kept;
+                c.execute(sql, values);
+                return std::nullopt;
+            });
+        if (const std::optional<QString> kept = co_await std::move(write)) {
+            if (!kept->isEmpty()) engineLog(*kept);
+            co_return;
+        }
         engineLog(QStringLiteral("Realtime: upserted ") + table + QLatin1Char('/') + id);
         if (event) notifyFromRemoteRow(table, copy, *event, previousQuantity);
     } catch (const std::exception& e) {

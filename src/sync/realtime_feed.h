@@ -70,6 +70,8 @@ public:
                                       std::optional<QString> event = std::nullopt,
                                       std::optional<qint64> previousQuantity = std::nullopt);
     QCoro::Task<std::optional<qint64>> readLocalQuantity(Json row);
+    // Runs just before a remote row is written (a test makes a local edit there).
+    void setBeforeRowWriteForTesting(std::function<void()> f) { beforeRowWrite_ = std::move(f); }
 
     // ---- state (for the engine's status and for tests) ----
     RealtimeChannel* realtimeChannel() const { return channel_; }
@@ -96,6 +98,7 @@ private:
     std::function<void()> catchUp_;
     std::function<void(QString, qint64)> lowStock_;
     std::function<void(QString)> formSubmission_;
+    std::function<void()> beforeRowWrite_;
     SchemaDrift drift_;
 
     QPointer<RealtimeChannel> channel_;

@@ -81,6 +81,37 @@ TEST_F(RealtimeFeedTest, RemoteRowsRespectLocalWorkAndCompareTimesAsInstants) {
     }
 }
 
+// The protections hold at the write itself: a local change made while the remote row waited (for
+// the queue's answer, say) is not overwritten by it.
+TEST_F(RealtimeFeedTest, ALocalChangeMadeWhileTheRowWaitedIsKept) {
+    struct Case {
+        const char* name;
+        const char* meanwhile;  // SQL run just before the write; none: nothing happens
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"edited here", "UPDATE clients SET name = 'edited', is_synced = 0, updated_at = '2024-01-01T10:00:05.000Z'",
+         "edited"},
+        {"deleted here", "UPDATE clients SET name = 'deleted', deleted_at = '2024-01-01T10:00:05.000Z'", "deleted"},
+        {"nothing", nullptr, "remote"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("w%1").arg(n++);
+        localClient(id.toUtf8().constData(), "local", 1, "2024-01-01T10:00:00.000Z");
+        feed.setBeforeRowWriteForTesting([&] {
+            if (c.meanwhile) dbB->executeBlocking(QString::fromUtf8(c.meanwhile) + " WHERE id = ?", {id});
+        });
+        await(feed.upsertRemoteRow(
+            "clients",
+            row(id.toUtf8().constData(), Json{{"name", "remote"}, {"updated_at", "2024-01-01T10:00:01+00:00"}}), false,
+            QString("UPDATE")));
+        EXPECT_EQ(cell(*dbB, "clients", id, "name").toText().toStdString(), c.shown);
+    }
+    feed.setBeforeRowWriteForTesting({});
+}
+
 TEST_F(RealtimeFeedTest, WritesOnlyTheSignedInUsersRowsAndKeepsLocalOnlyColumns) {
     Lines lines;
     Json theirs = row("x1", Json{{"name", "intruder"}});
