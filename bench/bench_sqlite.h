@@ -1,7 +1,8 @@
 #pragma once
-// What the list benchmarks share around their plain SQLite side: test rows'
-// times, the written file opened again read-only, a statement stepped for its
-// ids only, and SQLite's plan printed for a statement.
+// What the list benchmarks share around their plain SQLite side: a database in a
+// temporary folder filled in one transaction, test rows' times, the written file
+// opened again read-only, a statement stepped for its ids only, and SQLite's plan
+// printed for a statement.
 #include "data/app_database.h"
 #include "data/sql_value.h"
 #include "search/search_sql_functions.h"
@@ -12,11 +13,28 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
 
 namespace qw::bench {
+
+// The program's database in a folder of its own, gone with it.
+struct TempDatabase {
+    QTemporaryDir dir;
+    std::unique_ptr<AppDatabase> db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
+
+    // Runs `fill` on the worker in one transaction (a row at a time would commit each).
+    template <class F> void fill(F fill) {
+        db->runBlocking([&](SqlConnection& c) {
+            c.executeScript(QStringLiteral("BEGIN"));
+            fill(c);
+            c.executeScript(QStringLiteral("COMMIT"));
+            return 0;
+        });
+    }
+};
 
 // A time within three years from 2022, as the tables store it.
 inline QString randomIso(std::mt19937& rng) {

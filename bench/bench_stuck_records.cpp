@@ -1,13 +1,13 @@
 // The stuck-record listing over a queue of 100k waiting changes and 20k
 // waiting uploads of one user (a few dozen of them stuck), read like the
 // banner does after every queue change.
+#include "bench_sqlite.h"
 #include "bench_support.h"
 #include "data/app_database.h"
 #include "sync/stuck_records.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -21,15 +21,10 @@ constexpr int kUploads = 20000;
 
 using qw::bench::await;
 
-struct Fixture {
-    QTemporaryDir dir;
-    std::unique_ptr<AppDatabase> db;
-
+struct Fixture : bench::TempDatabase {
     Fixture() {
-        db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
-        db->runBlocking([](SqlConnection& c) {
+        fill([](SqlConnection& c) {
             char id[64];
-            c.executeScript(QStringLiteral("BEGIN"));
             const QString op = QStringLiteral(
                 "INSERT INTO sync_queue (user_id, table_name, record_id, operation, payload, retry_count, "
                 "error_message, created_at) VALUES ('user-1', ?, ?, 'UPDATE', '{\"name\":\"x\"}', ?, ?, "
@@ -50,8 +45,6 @@ struct Fixture {
                 std::snprintf(id, sizeof id, "job-%06d", i / 2);
                 c.execute(up, SqlParams{QString::fromLatin1(id), i % 1000 == 0 ? 10 : 0});
             }
-            c.executeScript(QStringLiteral("COMMIT"));
-            return 0;
         });
     }
 };

@@ -211,6 +211,11 @@ const QStringList& lookupIndexStatements() {
         // sorting the whole queue for every batch. Priority alone: the queue's other reads by
         // user keep the table scan they had.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sync_queue_priority ON sync_queue (priority)"),
+        // A record's waiting changes: the coalescing of every enqueue and the drain's questions
+        // about a record (a queued create, later changes, its stock moves) read them here instead
+        // of walking the whole queue, which made a large import's queue drain at 13 a second.
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_sync_queue_record ON sync_queue (table_name, record_id, operation)"),
         // A record number typed into the search ("J-500", "#500") finds its row
         // without reading the table.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_jobs_record_no ON jobs (record_no)"),
