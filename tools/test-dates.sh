@@ -82,8 +82,10 @@ if [ "$failed" -ne 0 ]; then
   for log in "${logs[@]}"; do
     grep -q 'The following tests FAILED:' "$log" || continue
     echo "---- failures in $log"
-    # The output of each failed test, from its gtest header to its summary.
-    awk '/\*\*\*(Failed|Exception)|\*\*\*Timeout/{p=1} p{print} /FAILED TEST/{p=0}' "$log" | head -400
+    # The output of each failed test: ctest prints it whole after its result line, up to the
+    # next test's line (a crashed test has no gtest summary to end at).
+    awk '/\*\*\*(Failed|Exception|Timeout)/{p=1; print; next} p && /^ *([0-9]+\/[0-9]+ Test +#|Start +[0-9]+:)/{p=0} p{print}' \
+      "$log" | head -400 || true
   done
   exit 1
 fi

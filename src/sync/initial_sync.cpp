@@ -38,11 +38,13 @@ using PageWriter = std::function<QCoro::Task<InitialSync::PageWrite>(AppDatabase
 // Passes over the refused rows of one page before they are left for later.
 constexpr int kRetryPasses = 3;
 
-// Ids of the page that are now unsynced, deleted or queued here. The pull
-// skips such rows when it starts, but a page is on its way for a while: an
-// edit made meanwhile must not be overwritten. Read inside the transaction
-// that writes the page, so no edit can come between the check and the write.
-QCoro::Task<QSet<QString>> changedHereMeanwhile(Transaction& tx, QString table, QStringList ids) {
+// Ids of the page that are now unsynced, deleted or queued here, or hold a newer version than
+// the page's (an edit sent and answered meanwhile). The pull skips such rows when it starts, but
+// a page is on its way for a while: an edit made meanwhile must not be overwritten. Read inside
+// the transaction that writes the page, so no edit can come between the check and the write.
+// `remoteTimes`: each row's time of the page (InitialSync::watermarkColumn), by id.
+QCoro::Task<QSet<QString>> changedHereMeanwhile(Transaction& tx, QString table, QStringList ids,
+                                                QHash<QString, QString> remoteTimes) {
     QSet<QString> out;
     if (ids.isEmpty()) co_return out;
     const QString marks = QStringList(ids.size(), QStringLiteral("?")).join(QLatin1Char(','));
@@ -50,12 +52,23 @@ QCoro::Task<QSet<QString>> changedHereMeanwhile(Transaction& tx, QString table, 
     params.reserve(ids.size() + 1);
     for (const QString& id : std::as_const(ids)) params.push_back(id);
     if (!table.endsWith(QLatin1String("_history"))) {
-        QCoro::Task<SqlResult> q =
-            tx.select(QStringLiteral("SELECT id FROM ") + table + QStringLiteral(" WHERE id IN (") + marks +
-                          QStringLiteral(") AND (is_synced = 0 OR deleted_at IS NOT NULL)"),
-                      params);
+        const QString timeColumn = InitialSync::watermarkColumn(table);
+        QCoro::Task<SqlResult> q = tx.select(QStringLiteral("SELECT id, is_synced = 0 OR deleted_at IS NOT NULL, ") +
+                                                 timeColumn + QStringLiteral(" FROM ") + table +
+                                                 QStringLiteral(" WHERE id IN (") + marks + QStringLiteral(")"),
+                                             params);
         const SqlResult r = co_await std::move(q);
-        for (int i = 0; i < r.rowCount(); ++i) out.insert(r.at(i, 0).toText());
+        for (int i = 0; i < r.rowCount(); ++i) {
+            const QString id = r.at(i, 0).toText();
+            if (r.at(i, 1).toInteger() != 0) {
+                out.insert(id);
+                continue;
+            }
+            // Compared as instants: "+00:00" and "Z" forms of one moment are equal.
+            const std::optional<Instant> localAt = parseUtcDateTime(r.at(i, 2).toText());
+            const std::optional<Instant> remoteAt = parseUtcDateTime(remoteTimes.value(id));
+            if (localAt && remoteAt && *localAt > *remoteAt) out.insert(id);
+        }
     }
     params.insert(params.begin(), table);
     QCoro::Task<SqlResult> q =
@@ -73,8 +86,14 @@ QCoro::Task<void> dropChangedHere(Transaction& tx, const QString& table, std::ve
                                   std::vector<Json>& sources, InitialSync::PageWrite& out) {
     QStringList ids;
     ids.reserve(qsizetype(sources.size()));
-    for (const Json& row : sources) ids << idText(row);
-    QCoro::Task<QSet<QString>> read = changedHereMeanwhile(tx, table, ids);
+    QHash<QString, QString> remoteTimes;
+    const std::string timeColumn = InitialSync::watermarkColumn(table).toStdString();
+    for (const Json& row : sources) {
+        ids << idText(row);
+        if (row.contains(timeColumn) && row[timeColumn].is_string())
+            remoteTimes.insert(ids.last(), QString::fromStdString(row[timeColumn].get<std::string>()));
+    }
+    QCoro::Task<QSet<QString>> read = changedHereMeanwhile(tx, table, ids, std::move(remoteTimes));
     const QSet<QString> changed = co_await std::move(read);
     if (changed.isEmpty()) co_return;
     size_t kept = 0;

@@ -87,6 +87,18 @@ protected:
         c.value = id;
         server->store().remove(table, caller(), {c});
     }
+    // Starts a pull of `table` whose pages the stand-in holds back for a while (1.5 s), so the
+    // test can change this device while a page is on its way; the pull's request is the first
+    // after `requestsBefore`.
+    QCoro::Task<void> pullWithASlowPage(const QString& table) {
+        dev::Fault slow;
+        slow.method = "GET";
+        slow.pathContains = QStringLiteral("/rest/v1/") + table;
+        slow.delayMs = 1500;
+        server->injectFault(slow);
+        requestsBefore = server->requestCount();
+        return syncB->pullTable(table, userId);
+    }
     void serverUpdate(const QString& table, const QString& id, const Json& patch) {
         dev::Condition c;
         c.column = "id";
@@ -115,6 +127,7 @@ protected:
     std::unique_ptr<AppDatabase> dbA, dbB;
     std::unique_ptr<InitialSync> syncA, syncB;
     QString userId;
+    int requestsBefore = 0;  // see pullWithASlowPage
 };
 
 }  // namespace qw::pulltest

@@ -172,14 +172,8 @@ TEST_F(PullFixture, ALocalEditMadeWhileAPageIsOnItsWayIsNotOverwritten) {
 
     // The page is held back on the server; meanwhile this device edits the client (the row
     // unsynced and its operation queued, as a save leaves them).
-    dev::Fault slow;
-    slow.method = "GET";
-    slow.pathContains = "/rest/v1/clients";
-    slow.delayMs = 1500;
-    server->injectFault(slow);
-    const int before = server->requestCount();
-    QCoro::Task<void> pull = syncB->pullTable("clients", userId);
-    ASSERT_TRUE(test::waitUntil([&] { return server->requestCount() > before; }));
+    QCoro::Task<void> pull = pullWithASlowPage("clients");
+    ASSERT_TRUE(test::waitUntil([&] { return server->requestCount() > requestsBefore; }));
     dbB->executeBlocking("UPDATE clients SET name = 'edited here', is_synced = 0 WHERE id = ?", {idOf(s[0])});
     dbB->executeBlocking("INSERT INTO sync_queue (user_id, table_name, record_id, operation, payload, op_id, "
                          "created_at) VALUES (?, 'clients', ?, 'UPDATE', '{}', 'op-edit', ?)",
@@ -191,6 +185,28 @@ TEST_F(PullFixture, ALocalEditMadeWhileAPageIsOnItsWayIsNotOverwritten) {
     EXPECT_EQ(cell(*dbB, "clients", idOf(s[0]), "is_synced").toInteger(), 0);
     EXPECT_EQ(cell(*dbB, "clients", idOf(s[1]), "name").toText(), "other changed") << "the rest of the page is stored";
     EXPECT_EQ(lines.count("[InitialSync] clients: protected 1 unsynced/queued local rows from remote overwrite"), 1);
+}
+
+// An edit saved online while the page is on its way: sent, answered and marked synced with the
+// backend's newer stamp. The page's older version does not take its place.
+TEST_F(PullFixture, AnEditAnsweredWhileAPageIsOnItsWayIsNotOverwritten) {
+    const auto s = seed("clients", {Json{{"name", "first"}}});
+    const QString id = idOf(s[0]);
+    await(syncB->pullTable("clients", userId));
+    serverUpdate("clients", id, Json{{"name", "changed on the server"}});
+    QCoro::Task<void> pull = pullWithASlowPage("clients");
+    ASSERT_TRUE(test::waitUntil([&] { return server->requestCount() > requestsBefore; }));
+    // As the save's answer leaves the row: synced, with the stamp the backend gave the edit.
+    const std::vector<Json> onServer = serverRows("clients");
+    ASSERT_EQ(onServer.size(), 1u);
+    const std::optional<Instant> pageAt =
+        parseUtcDateTime(QString::fromStdString(onServer[0].value("updated_at", std::string())));
+    ASSERT_TRUE(pageAt.has_value());
+    const QString savedAt = toUtcIso(Instant::fromMicrosSinceEpoch(pageAt->microsSinceEpoch() + 60'000'000));
+    dbB->executeBlocking("UPDATE clients SET name = 'saved here', is_synced = 1, updated_at = ? WHERE id = ?",
+                         {savedAt, id});
+    await(std::move(pull));
+    EXPECT_EQ(cell(*dbB, "clients", id, "name").toText().toStdString(), "saved here");
 }
 
 TEST_F(PullFixture, PulledUpdateKeepsLocalOnlyColumns) {
