@@ -189,7 +189,7 @@ bool BackendClient::isSessionExpired() const { return session_ && session_->isEx
 QCoro::Task<HttpResult> BackendClient::send(QString method, QString pathAndQuery, QByteArray body,
                                             QList<QPair<QByteArray, QByteArray>> headers,
                                             std::optional<std::chrono::milliseconds> timeout,
-                                            std::shared_ptr<RequestDeadline> deadline) {
+                                            std::shared_ptr<RequestDeadline> deadline, BodyReceiver receiver) {
     const QUrl url = QUrl::fromEncoded((config_.url + pathAndQuery).toUtf8());
     if (closingClients().contains(this))
         throw NetworkException(QNetworkReply::OperationCanceledError, QStringLiteral("the client is closing"));
@@ -197,6 +197,22 @@ QCoro::Task<HttpResult> BackendClient::send(QString method, QString pathAndQuery
     if (!body.isEmpty()) handOver = lastBody_ = std::make_shared<BodyHandOver>();
     const std::unique_ptr<HttpExchange> exchange(http_.send(method.toLatin1(), url, headers, body));
     HttpExchange* raw = exchange.get();
+    // A streamed request keeps only the start of a failed answer's body, for its error.
+    constexpr qsizetype kMostKeptErrorBody = 64 * 1024;
+    QByteArray kept;
+    bool passOn = false;
+    if (receiver.piece) {
+        raw->streamBody(
+            [raw, &receiver, &passOn] {
+                passOn = raw->status() >= 200 && raw->status() < 300;
+                return !passOn || !receiver.started || receiver.started(raw->headers());
+            },
+            [&receiver, &passOn, &kept](QByteArrayView piece) {
+                if (passOn) return receiver.piece(piece);
+                kept.append(piece.first(qBound<qsizetype>(0, kMostKeptErrorBody - kept.size(), piece.size())));
+                return true;
+            });
+    }
     if (handOver) {
         if (raw->requestWritten())
             handOver->finish();
@@ -244,7 +260,7 @@ QCoro::Task<HttpResult> BackendClient::send(QString method, QString pathAndQuery
                                                                          : raw->errorString());
     if (timedOut) throw TimeoutException(QString::fromUtf8("no answer to ") + where, int64_t(bound.count()));
     if (r.status == 0) throw NetworkException(raw->error(), raw->errorString(), url.toString(QUrl::RemoveQuery));
-    r.body = std::move(raw->body());
+    r.body = receiver.piece ? std::move(kept) : std::move(raw->body());
     r.headers = raw->headers();
     co_return r;
 }
@@ -300,14 +316,14 @@ QCoro::Task<HttpResult> BackendClient::request(Api api, QString method, QString 
 QCoro::Task<HttpResult> BackendClient::boundRequest(Api api, QString method, QString pathAndQuery, QByteArray body,
                                                     QList<QPair<QByteArray, QByteArray>> headers,
                                                     std::chrono::milliseconds bound,
-                                                    std::shared_ptr<RequestDeadline> deadline) {
+                                                    std::shared_ptr<RequestDeadline> deadline, BodyReceiver receiver) {
     QString bearer;
     if (!hasHeader(headers, "Authorization")) bearer = co_await bearerFor(api);
     const QList<QPair<QByteArray, QByteArray>> all = assembleHeaders(headers, config_.anonKey, bearer, !body.isEmpty());
     HttpResult r;
     std::optional<AuthRetryableError> failure;
     try {
-        auto sending = send(method, pathAndQuery, body, all, bound, deadline);
+        auto sending = send(method, pathAndQuery, body, all, bound, deadline, std::move(receiver));
         r = co_await std::move(sending);
     } catch (const NetworkException& e) {
         if (api != Api::auth) throw;
@@ -681,6 +697,17 @@ QCoro::Task<QByteArray> BackendClient::download(QString bucket, QString path) {
     auto task = request(Api::storage, verb, target, payload, extraHeaders);
     const HttpResult r = co_await std::move(task);
     co_return r.body;
+}
+
+QCoro::Task<void> BackendClient::downloadTo(QString bucket, QString path, BodyReceiver receiver,
+                                            std::chrono::milliseconds timeout) {
+    const QString target =
+        QString::fromUtf8("/storage/v1/object/authenticated/") + encodeParam(bucket) + '/' + encodePath(path);
+    // Pieces are written as they come: a compressed body could not be.
+    const QList<QPair<QByteArray, QByteArray>> extraHeaders{{"Accept-Encoding", "identity"}};
+    auto task = boundRequest(Api::storage, QString::fromUtf8("GET"), target, QByteArray(), extraHeaders, timeout,
+                             RequestDeadlineScope::currentDeadline(), std::move(receiver));
+    co_await std::move(task);
 }
 
 QCoro::Task<Json> BackendClient::removeObjects(QString bucket, QStringList paths) {

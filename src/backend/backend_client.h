@@ -11,6 +11,7 @@
 #include "backend/session_store.h"
 #include "backend/with_timeout.h"
 
+#include <QByteArrayView>
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -50,6 +51,15 @@ struct ListOptions {
     QString sortColumn = QStringLiteral("name");
     bool ascending = true;
     QString search;
+};
+
+// Where the body of a successful (2xx) answer goes, piece by piece, instead of into memory. Other
+// answers keep the start of their body for their error.
+struct BodyReceiver {
+    // Once the answer's headers came; false ends the request.
+    std::function<bool(const QList<QPair<QByteArray, QByteArray>>& headers)> started;
+    // Each piece as it comes; false ends the request.
+    std::function<bool(QByteArrayView piece)> piece;
 };
 
 enum class SignOutReason { userRequested, sessionInvalid, forcedLogout, other };
@@ -158,6 +168,10 @@ public:
     // ---- storage ----
     QCoro::Task<QString> upload(QString bucket, QString path, QByteArray data, UploadOptions options = {});
     QCoro::Task<QByteArray> download(QString bucket, QString path);
+    // The same object streamed to `receiver`, ending after `timeout`; a receiver that refuses
+    // ends it with a NetworkException (OperationCanceledError).
+    QCoro::Task<void> downloadTo(QString bucket, QString path, BodyReceiver receiver,
+                                 std::chrono::milliseconds timeout);
     QCoro::Task<Json> removeObjects(QString bucket, QStringList paths);
     QCoro::Task<Json> listObjects(QString bucket, QString prefix, ListOptions options = {});
     QString publicUrl(const QString& bucket, const QString& path) const;
@@ -177,7 +191,7 @@ public:
     QCoro::Task<HttpResult> send(QString method, QString pathAndQuery, QByteArray body,
                                  QList<QPair<QByteArray, QByteArray>> headers,
                                  std::optional<std::chrono::milliseconds> timeout = {},
-                                 std::shared_ptr<RequestDeadline> deadline = {});
+                                 std::shared_ptr<RequestDeadline> deadline = {}, BodyReceiver receiver = {});
 
     // Requests sent and not yet answered; cancelling them resumes their callers with an error.
     int openRequests() const { return http_.openExchanges(); }
@@ -195,7 +209,7 @@ private:
                                     QList<QPair<QByteArray, QByteArray>> headers);
     QCoro::Task<HttpResult> boundRequest(Api api, QString method, QString pathAndQuery, QByteArray body,
                                          QList<QPair<QByteArray, QByteArray>> headers, std::chrono::milliseconds bound,
-                                         std::shared_ptr<RequestDeadline> deadline);
+                                         std::shared_ptr<RequestDeadline> deadline, BodyReceiver receiver = {});
     QCoro::Task<HttpResult> postJson(Api api, QString path, const Json& body);
     QCoro::Task<AuthSession> tokenRequest(QString grant, Json body);
     QCoro::Task<std::optional<AuthSession>> doRefresh();

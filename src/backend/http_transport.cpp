@@ -235,10 +235,12 @@ private:
                 if (line.isEmpty()) return complete();
                 break;
             }
-            case Part::untilClose:
-                current_->body_.append(in_.constData() + pos_, in_.size() - pos_);
-                pos_ = in_.size();
+            case Part::untilClose: {
+                const qsizetype n = in_.size() - pos_;
+                const qsizetype from = std::exchange(pos_, in_.size());
+                passBody(in_.constData() + from, n);
                 return compact();
+            }
             }
         }
     }
@@ -275,6 +277,17 @@ private:
                 compressed_ = v == "gzip" || v == "deflate" || v == "x-gzip";
             }
         }
+        if (ex->onPiece_) {
+            if (compressed_) {
+                failCurrent(QNetworkReply::ProtocolFailure,
+                            QStringLiteral("A compressed answer to a streamed request"));
+                return false;
+            }
+            if (ex->onStarted_ && !ex->onStarted_()) {
+                failCurrent(QNetworkReply::OperationCanceledError, QStringLiteral("The receiver refused the answer"));
+                return false;
+            }
+        }
         if (ex->method_ == "HEAD" || ex->status_ == 204 || ex->status_ == 304) {
             complete();
             return false;
@@ -289,7 +302,7 @@ private:
             }
             // The length is only the server's word: a wrong one must end as a short body, not as a
             // failed allocation.
-            current_->body_.reserve(qsizetype(qMin<qint64>(left_, kMostReserved)));
+            if (!current_->onPiece_) current_->body_.reserve(qsizetype(qMin<qint64>(left_, kMostReserved)));
             part_ = Part::body;
         } else {
             part_ = Part::untilClose;
@@ -305,13 +318,25 @@ private:
         compact();
     }
 
-    // Moves what came of the left_ bytes still due into the body; true once all of them came.
+    // Moves what came of the left_ bytes still due into the body; true once all of them came
+    // (false also when the receiver refused them and the exchange ended).
     bool takeBodyBytes() {
         const qint64 n = qMin<qint64>(left_, in_.size() - pos_);
-        current_->body_.append(in_.constData() + pos_, n);
+        const qsizetype from = pos_;
         pos_ += n;
         left_ -= n;
-        return left_ == 0;
+        return passBody(in_.constData() + from, qsizetype(n)) && left_ == 0;
+    }
+
+    // Into the body, or to the exchange's receiver; false when that refused it.
+    bool passBody(const char* data, qsizetype n) {
+        if (!current_->onPiece_) {
+            current_->body_.append(data, n);
+            return true;
+        }
+        if (n == 0 || current_->onPiece_(QByteArrayView(data, n))) return true;
+        failCurrent(QNetworkReply::OperationCanceledError, QStringLiteral("The receiver refused the answer"));
+        return false;
     }
 
     // The next line without its CRLF; a null array while it has not all come.

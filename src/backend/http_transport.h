@@ -4,6 +4,7 @@
 // manager costs several times the CPU per request (a hand-over to its own thread and back, and
 // copies on each side), which a drain of thousands of small writes pays for in full.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QNetworkReply>
@@ -47,6 +48,13 @@ public:
     void abort();
     // Called once, when the whole request has been written out.
     void onWritten(std::function<void()> f) { onWritten_ = std::move(f); }
+    // The body goes to `piece` as it comes instead of into body(); `started` is called once the
+    // final answer's status and headers came. Either one answering false ends the exchange with
+    // OperationCanceledError. A compressed answer is refused: such a request asks for none.
+    void streamBody(std::function<bool()> started, std::function<bool(QByteArrayView)> piece) {
+        onStarted_ = std::move(started);
+        onPiece_ = std::move(piece);
+    }
 
     // co_await: resumes once it finished.
     struct Awaiter {
@@ -85,6 +93,8 @@ private:
     QNetworkReply::NetworkError error_ = QNetworkReply::NoError;
     QString errorString_;
     std::function<void()> onWritten_;
+    std::function<bool()> onStarted_;
+    std::function<bool(QByteArrayView)> onPiece_;
     std::coroutine_handle<> waiter_;
     std::shared_ptr<const char> alive_ = std::make_shared<const char>('\0');
 };

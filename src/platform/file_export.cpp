@@ -1,9 +1,11 @@
 #include "platform/file_export.h"
 
+#include "backend/bounded_download.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/state_error.h"
+#include "core/translations.h"
 #include "platform/desktop_opener.h"
 #include "platform/local_attachment_cache.h"
 #include "platform/safe_file_name.h"
@@ -101,11 +103,18 @@ bool isPdfAttachment(const QString& displayName, const QString& attachment) {
 }
 
 QCoro::Task<std::optional<QString>> cachedAttachmentFile(QString url) {
-    LocalAttachmentCache& cache = LocalAttachmentCache::instance();
-    if (auto local = cache.localFileFor(url)) co_return local;
-    auto priming = cache.prime(url, true);
-    co_await std::move(priming);
-    co_return cache.localFileFor(url);
+    auto fetching = LocalAttachmentCache::instance().fileFor(std::move(url));
+    co_return co_await std::move(fetching);
+}
+
+QString fileOpenFailureText(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const DownloadTooLargeError& e) {
+        return translate(QStringLiteral("attachments.too_large_to_download"),
+                         {{QStringLiteral("mb"), QString::number(e.limitBytes() / (1024 * 1024))}});
+    } catch (...) {}
+    return translate(QStringLiteral("common.error"));
 }
 
 void setDownloadsDirectoryForTesting(const QString& folder) { g_downloadsOverride = folder; }
@@ -193,6 +202,10 @@ QCoro::Task<bool> openAttachmentFile(QString attachment, QPointer<QWidget> scree
         writeFileReplacing(copy, readAllOf(localPath));
         auto opening = openWithDesktop(copy, name);
         co_return co_await std::move(opening);
+    } catch (const DownloadTooLargeError& e) {
+        debugLog(QStringLiteral("[FileOpen] File too large to download: ") + attachment + QStringLiteral(": ") +
+                 errorText(e));
+        throw;
     } catch (const std::exception& e) {
         error = errorText(e);
     }

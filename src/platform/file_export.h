@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -38,7 +39,8 @@ using PdfPreviewOpener = std::function<QCoro::Task<void>(QByteArray bytes, QStri
 void setPdfPreviewOpener(PdfPreviewOpener opener);
 
 bool isPdfAttachment(const QString& displayName, const QString& attachment);
-// The local copy of a remote file, downloading it (dead markers ignored) when needed.
+// The local copy of a remote file, downloading it (dead markers ignored) when needed. Throws
+// DownloadTooLargeError (backend/bounded_download.h) for a file above the download bound.
 QCoro::Task<std::optional<QString>> cachedAttachmentFile(QString url);
 // <documents>/Quillworth/downloads; a private temporary folder when that cannot be made.
 QString downloadsDirectory();
@@ -46,8 +48,13 @@ void setDownloadsDirectoryForTesting(const QString& folder);
 // Only PDFs (by name, and by content: a document) go to the desktop opener;
 // anything else, or a PDF the opener did not take, is offered in the save dialog.
 QCoro::Task<bool> openWithDesktop(QString file, QString displayName);
+// False when it could not be opened; throws DownloadTooLargeError only, for a file above the
+// download bound (fileOpenFailureText says which to the user).
 QCoro::Task<bool> openAttachmentFile(QString attachment, QPointer<QWidget> screen, QString displayName,
                                      std::optional<bool> inApp = std::nullopt);
+// What to tell the user when opening a file failed with this error: that it is too large to
+// download (with the bound in MB), or the general error.
+QString fileOpenFailureText(const std::exception_ptr& error);
 // Whether the file's content is a document or an image we let the desktop open.
 bool isOpenableDocumentOrImage(const QString& path);
 

@@ -2,6 +2,7 @@
 
 #include "backend/backend_client.h"
 #include "backend/backend_errors.h"
+#include "backend/bounded_download.h"
 #include "backend/network_errors.h"
 #include "backend/with_timeout.h"
 
@@ -10,16 +11,79 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <memory>
+#include <stdexcept>
 
 namespace qw {
 
-QCoro::Task<HttpGetResult> plainHttpGet(QString url, std::chrono::milliseconds timeout) {
+namespace {
+
+using ReplyPtr = std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)>;
+
+ReplyPtr startGet(const QString& url, std::chrono::milliseconds timeout) {
     static QNetworkAccessManager* nam = new QNetworkAccessManager();  // lives until exit
     QNetworkRequest request{QUrl(url)};
     request.setTransferTimeout(int(timeout.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(nam->get(request),
-                                                                   [](QNetworkReply* r) { r->deleteLater(); });
+    return ReplyPtr(nam->get(request), [](QNetworkReply* r) { r->deleteLater(); });
+}
+
+// A failed answer's body is only read for its error text.
+constexpr qsizetype kMostKeptErrorBody = 64 * 1024;
+
+bool isSuccess(int status) { return status >= 200 && status < 300; }
+
+std::optional<qint64> contentLengthOf(const QList<QPair<QByteArray, QByteArray>>& headers) {
+    for (const auto& [name, value] : headers) {
+        if (name.compare("Content-Length", Qt::CaseInsensitive) != 0) continue;
+        bool ok = false;
+        const qint64 n = value.trimmed().toLongLong(&ok);
+        if (ok) return n;
+    }
+    return std::nullopt;
+}
+
+// What a streamed reply has brought so far; shared with its signal handlers.
+struct ReplyStream {
+    explicit ReplyStream(const QString& file, qint64 maxBytes) : writer(file, maxBytes) {}
+    BoundedFileWriter writer;
+    bool started = false;
+    bool success = false;
+    bool refused = false;
+    bool writeFailed = false;
+    QByteArray kept;
+};
+
+// Takes what the reply has; aborts it once the bound is passed or the file cannot be written.
+void takeFrom(QNetworkReply* reply, ReplyStream& st) {
+    if (st.refused) return;
+    if (!st.started) {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) return;
+        st.started = true;
+        st.success = isSuccess(status.toInt());
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (st.success &&
+            !st.writer.announce(length.isValid() ? std::optional<qint64>(length.toLongLong()) : std::nullopt)) {
+            st.refused = true;
+            return reply->abort();
+        }
+    }
+    while (reply->bytesAvailable() > 0) {
+        const QByteArray piece = reply->read(64 * 1024);
+        if (!st.success) {
+            st.kept.append(piece.left(qMax<qsizetype>(0, kMostKeptErrorBody - st.kept.size())));
+        } else if (!st.writer.write(piece)) {
+            st.refused = true;
+            st.writeFailed = !st.writer.tooLarge();
+            return reply->abort();
+        }
+    }
+}
+
+}  // namespace
+
+QCoro::Task<HttpGetResult> plainHttpGet(QString url, std::chrono::milliseconds timeout) {
+    ReplyPtr reply = startGet(url, timeout);
     co_await qCoro(reply.get()).waitForFinished();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) throw NetworkException(reply->error(), reply->errorString(), url);
@@ -68,6 +132,99 @@ QCoro::Task<HttpGetResult> attachmentHttpGet(QString url, std::chrono::milliseco
         out.status = e.status().value_or(0);
         if (out.status == 0) throw;
     }
+    co_return out;
+}
+
+}  // namespace qw
+
+namespace qw {
+
+QCoro::Task<FileGetResult> plainHttpGetToFile(QString url, std::chrono::milliseconds timeout, QString file,
+                                              qint64 maxBytes) {
+    ReplyPtr reply = startGet(url, timeout);
+    auto st = std::make_shared<ReplyStream>(file, maxBytes);
+    QNetworkReply* raw = reply.get();
+    // The headers alone can refuse it, before any of the body comes.
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, st] { takeFrom(raw, *st); });
+    QObject::connect(raw, &QIODevice::readyRead, raw, [raw, st] { takeFrom(raw, *st); });
+    if (!raw->isFinished()) co_await qCoro(raw).waitForFinished();
+    takeFrom(raw, *st);
+    raw->disconnect();
+    if (st->writer.tooLarge()) throw DownloadTooLargeError(maxBytes);
+    if (st->writeFailed) throw std::runtime_error("cannot write " + file.toStdString());
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) throw NetworkException(raw->error(), raw->errorString(), url);
+    FileGetResult out;
+    out.status = status.toInt();
+    if (!st->success) {
+        out.errorBody = std::move(st->kept);
+        co_return out;
+    }
+    // A body cut short or stalled past the time-out is no file.
+    if (raw->error() != QNetworkReply::NoError) throw NetworkException(raw->error(), raw->errorString(), url);
+    if (st->writer.written() == 0) co_return out;
+    if (!st->writer.commit()) throw std::runtime_error("cannot write " + file.toStdString());
+    out.bytes = st->writer.written();
+    co_return out;
+}
+
+QCoro::Task<FileGetResult> attachmentHttpGetToFile(QString url, std::chrono::milliseconds timeout, QString file,
+                                                   qint64 maxBytes) {
+    const std::optional<std::pair<QString, QString>> object = privateStorageObjectOf(url);
+    if (!object) {
+        QCoro::Task<FileGetResult> plain = plainHttpGetToFile(url, timeout, file, maxBytes);
+        co_return co_await std::move(plain);
+    }
+    BackendClient* client = BackendClient::instance();
+    FileGetResult out;
+    if (!client || !client->currentSession()) {
+        out.status = 401;
+        co_return out;
+    }
+    auto writer = std::make_shared<BoundedFileWriter>(file, maxBytes);
+    BodyReceiver receiver;
+    receiver.started = [writer](const QList<QPair<QByteArray, QByteArray>>& headers) {
+        return writer->announce(contentLengthOf(headers));
+    };
+    receiver.piece = [writer](QByteArrayView piece) { return writer->write(piece); };
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> download = client->downloadTo(object->first, object->second, receiver, timeout);
+        co_await std::move(download);
+        out.status = 200;
+    } catch (const StorageError& e) {
+        out.status = e.status().value_or(0);
+        if (out.status == 0) failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    receiver = {};
+    if (writer->tooLarge()) throw DownloadTooLargeError(maxBytes);
+    if (failure) std::rethrow_exception(failure);
+    if (out.status != 200 || writer->written() == 0) co_return out;
+    if (!writer->commit()) throw std::runtime_error("cannot write " + file.toStdString());
+    out.bytes = writer->written();
+    co_return out;
+}
+
+QCoro::Task<FileGetResult> storeHttpGet(HttpGetter get, QString url, std::chrono::milliseconds timeout, QString file,
+                                        qint64 maxBytes) {
+    QCoro::Task<HttpGetResult> getting = get(url, timeout);
+    const HttpGetResult r = co_await std::move(getting);
+    FileGetResult out;
+    out.status = r.status;
+    if (!isSuccess(r.status)) {
+        out.errorBody = r.body.left(kMostKeptErrorBody);
+        co_return out;
+    }
+    BoundedFileWriter writer(file, maxBytes);
+    if (!writer.write(r.body)) {
+        if (writer.tooLarge()) throw DownloadTooLargeError(maxBytes);
+        throw std::runtime_error("cannot write " + file.toStdString());
+    }
+    if (writer.written() == 0) co_return out;
+    if (!writer.commit()) throw std::runtime_error("cannot write " + file.toStdString());
+    out.bytes = writer.written();
     co_return out;
 }
 

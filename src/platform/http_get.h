@@ -17,6 +17,24 @@ struct HttpGetResult {
 
 using HttpGetter = std::function<QCoro::Task<HttpGetResult>(QString url, std::chrono::milliseconds timeout)>;
 
+// The most an attachment download may bring (50 MiB): larger than any file the program attaches.
+inline constexpr qint64 kMaxAttachmentDownloadBytes = 50LL * 1024 * 1024;
+
+// A download into a file. The body of a 200 answer is in the file, whole, when `bytes` > 0;
+// other answers keep the start of theirs in `errorBody` and write nothing.
+struct FileGetResult {
+    int status = 0;
+    qint64 bytes = 0;
+    QByteArray errorBody;
+};
+
+// GETs `url` into `file` as it comes, never holding the body in memory. Throws
+// DownloadTooLargeError (backend/bounded_download.h) when the announced length or the bytes
+// that came pass `maxBytes`, and the network errors of plainHttpGet, also for a body cut short.
+// On every failure nothing is left at `file`.
+using FileGetter = std::function<QCoro::Task<FileGetResult>(QString url, std::chrono::milliseconds timeout,
+                                                            QString file, qint64 maxBytes)>;
+
 // The shared default: one QNetworkAccessManager of the UI thread.
 QCoro::Task<HttpGetResult> plainHttpGet(QString url, std::chrono::milliseconds timeout);
 
@@ -31,5 +49,13 @@ std::optional<std::pair<QString, QString>> privateStorageObjectOf(const QString&
 // storage API with the signed-in user's token (status 401 when nobody is signed
 // in); any other URL with plainHttpGet.
 QCoro::Task<HttpGetResult> attachmentHttpGet(QString url, std::chrono::milliseconds timeout);
+// The FileGetter of plain URLs, and the one of attachments (private bucket objects as above).
+QCoro::Task<FileGetResult> plainHttpGetToFile(QString url, std::chrono::milliseconds timeout, QString file,
+                                              qint64 maxBytes);
+QCoro::Task<FileGetResult> attachmentHttpGetToFile(QString url, std::chrono::milliseconds timeout, QString file,
+                                                   qint64 maxBytes);
+// A FileGetter over an HttpGetter whose body is already in memory (tests' fakes), with the same bound.
+QCoro::Task<FileGetResult> storeHttpGet(HttpGetter get, QString url, std::chrono::milliseconds timeout, QString file,
+                                        qint64 maxBytes);
 
 }  // namespace qw

@@ -1,5 +1,6 @@
 #include "platform/local_attachment_cache.h"
 
+#include "backend/bounded_download.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/log.h"
@@ -35,9 +36,10 @@ LocalAttachmentCache& LocalAttachmentCache::instance() {
 
 void LocalAttachmentCache::setInstance(LocalAttachmentCache* cache) { g_cache = cache; }
 
-LocalAttachmentCache::LocalAttachmentCache(QString folder)
+LocalAttachmentCache::LocalAttachmentCache(QString folder, qint64 maxDownloadBytes)
     : folder_(std::move(folder)),
-      get_(&attachmentHttpGet),
+      maxDownloadBytes_(maxDownloadBytes),
+      get_(&attachmentHttpGetToFile),
       sleep_([](std::chrono::milliseconds d) { return QCoro::sleepFor(d); }) {}
 
 QString LocalAttachmentCache::attachmentsDirectory() {
@@ -156,7 +158,25 @@ void LocalAttachmentCache::clearGoneMark(const QString& url) {
     } catch (const std::exception&) {}
 }
 
+void LocalAttachmentCache::setHttpGetter(HttpGetter get) {
+    get_ = [get = std::move(get)](QString url, std::chrono::milliseconds timeout, QString file, qint64 maxBytes) {
+        return storeHttpGet(get, std::move(url), timeout, std::move(file), maxBytes);
+    };
+}
+
 QCoro::Task<void> LocalAttachmentCache::prime(QString url, bool force) {
+    auto downloading = download(std::move(url), force, false);
+    co_await std::move(downloading);
+}
+
+QCoro::Task<std::optional<QString>> LocalAttachmentCache::fileFor(QString url) {
+    if (auto local = localFileFor(url)) co_return local;
+    auto downloading = download(url, true, true);
+    co_await std::move(downloading);
+    co_return localFileFor(url);
+}
+
+QCoro::Task<void> LocalAttachmentCache::download(QString url, bool force, bool throwTooLarge) {
     if (url.isEmpty() || !url.startsWith(QLatin1String("http"))) co_return;
     if (hasLocalCopy(url)) co_return;
     if (!force && isMarkedGone(url)) co_return;
@@ -164,14 +184,14 @@ QCoro::Task<void> LocalAttachmentCache::prime(QString url, bool force) {
     for (int attempt = 1; attempt <= 3; ++attempt) {
         QString error;
         try {
-            auto getting = get_(url, kTimeout);
-            const HttpGetResult r = co_await std::move(getting);
+            auto getting = get_(url, kTimeout, localPathFor(url), maxDownloadBytes_);
+            const FileGetResult r = co_await std::move(getting);
             const int s = r.status;
-            if (s == 200 && !r.body.isEmpty()) {
-                store(url, r.body);
+            if (s == 200 && r.bytes > 0) {
+                clearGoneMark(url);
                 co_return;
             }
-            const QString lowered = QString::fromUtf8(r.body).toLower();
+            const QString lowered = QString::fromUtf8(r.errorBody).toLower();
             if (s == 408 || s == 429) {
                 debugLog(tag + QString::number(s) + QStringLiteral(" for ") + url + QStringLiteral(" — retrying"));
             } else if (s == 404 || s == 410 ||
@@ -185,6 +205,11 @@ QCoro::Task<void> LocalAttachmentCache::prime(QString url, bool force) {
                 debugLog(tag + QString::number(s) + QStringLiteral(" for ") + url + QStringLiteral(" — not retrying"));
                 co_return;
             }
+        } catch (const DownloadTooLargeError& e) {
+            // The same file comes back just as large: no retry.
+            debugLog(tag + url + QStringLiteral(" — ") + errorText(e));
+            if (throwTooLarge) throw;
+            co_return;
         } catch (const std::exception& e) {
             error = errorText(e);
         }
@@ -214,11 +239,14 @@ QCoro::Task<std::optional<QByteArray>> LocalAttachmentCache::bytesFor(QString ur
     }
     QString error;
     try {
-        auto getting = get_(url, kTimeout);
-        const HttpGetResult r = co_await std::move(getting);
-        if (r.status == 200 && !r.body.isEmpty()) {
-            store(url, r.body);
-            co_return r.body;
+        const QString path = localPathFor(url);
+        auto getting = get_(url, kTimeout, path, maxDownloadBytes_);
+        const FileGetResult r = co_await std::move(getting);
+        if (r.status == 200 && r.bytes > 0) {
+            clearGoneMark(url);
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly)) co_return f.readAll();
+            throw std::runtime_error("cannot read " + path.toStdString());
         }
         debugLog(QStringLiteral("[LocalAttachmentCache] bytesFor %1 ").arg(r.status) + url);
         co_return std::nullopt;

@@ -1,7 +1,8 @@
 #pragma once
 // A local mirror of attachment files (photos, PDFs) by their remote URL, so
 // they open without a connection; remembers for 7 days which URLs the
-// server no longer has. Nothing here throws to its caller except store().
+// server no longer has. Downloads stream to disk up to a bound. Nothing here throws to its
+// caller except store() and fileFor().
 #include "platform/http_get.h"
 
 #include <QByteArray>
@@ -21,8 +22,9 @@ public:
     static LocalAttachmentCache& instance();
     static void setInstance(LocalAttachmentCache* cache);  // tests; nullptr = default
 
-    // Empty folder: <application data>/Quillworth/attachments, resolved on first use.
-    explicit LocalAttachmentCache(QString folder = {});
+    // Empty folder: <application data>/Quillworth/attachments, resolved on first use. A download
+    // larger than maxDownloadBytes is refused.
+    explicit LocalAttachmentCache(QString folder = {}, qint64 maxDownloadBytes = kMaxAttachmentDownloadBytes);
 
     QString attachmentsDirectory();  // creates it; throws when it cannot
     void prepareFolder();
@@ -36,6 +38,10 @@ public:
     QString store(const QString& url, const QByteArray& bytes);
     QCoro::Task<std::optional<QByteArray>> bytesFor(QString url);
     QCoro::Task<void> prime(QString url, bool force = false);
+    // The local copy, downloading it when needed (dead markers ignored); none when it cannot be
+    // had. Throws DownloadTooLargeError (backend/bounded_download.h) for a file above the bound.
+    QCoro::Task<std::optional<QString>> fileFor(QString url);
+    qint64 maxDownloadBytes() const { return maxDownloadBytes_; }
     bool isMarkedGone(const QString& url);
     void markGone(const QString& url);
     void clearGoneMark(const QString& url);
@@ -43,14 +49,18 @@ public:
     static QString keyFor(const QString& url);
     static QString localExtensionFor(const QString& url);
 
-    // Test seams.
-    void setHttpGetter(HttpGetter get) { get_ = std::move(get); }
+    // Test seams. An HttpGetter's body is written to the copy with the same bound.
+    void setHttpGetter(HttpGetter get);
+    void setFileGetter(FileGetter get) { get_ = std::move(get); }
     void setSleeper(std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep) { sleep_ = std::move(sleep); }
 
 private:
+    QCoro::Task<void> download(QString url, bool force, bool throwTooLarge);
+
     QString folder_;
     bool resolved_ = false;
-    HttpGetter get_;
+    qint64 maxDownloadBytes_;
+    FileGetter get_;
     std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep_;
 };
 

@@ -15,6 +15,7 @@
 #include "ui/ui_test_support.h"
 #include "ui/ui_text.h"
 
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <stdexcept>
@@ -151,6 +152,21 @@ TEST_F(AttachmentSectionTest, AFileThatCannotBeOpenedGivesTheErrorToast) {
         clock->advance(1000);
         delete s;
     }
+}
+
+TEST_F(AttachmentSectionTest, AFileAboveTheDownloadBoundIsToldAsTooLarge) {
+    LocalAttachmentCache small(dir.path() + "/small", 1024 * 1024);
+    small.setHttpGetter([](QString, std::chrono::milliseconds) -> QCoro::Task<HttpGetResult> {
+        co_return HttpGetResult{200, QByteArray(1024 * 1024 + 1, 'x')};
+    });
+    LocalAttachmentCache::setInstance(&small);
+    const auto restore = qScopeGuard([this] { LocalAttachmentCache::setInstance(cache.get()); });
+    AttachmentSection* s = make({}, {kStore + "f_1__Big.pdf"});
+    tap(s->items()[0]);
+    ASSERT_TRUE(test::waitUntil([this] { return !toastText().isEmpty(); }));
+    EXPECT_EQ(toastText(), "This file is too large to download (more than 1 MB).");
+    EXPECT_FALSE(small.hasLocalCopy(kStore + "f_1__Big.pdf"));
+    delete s;
 }
 
 TEST_F(AttachmentSectionTest, NoToastWhenTheScreenClosedBeforeTheOpenerAnswered) {

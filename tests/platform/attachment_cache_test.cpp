@@ -1,12 +1,15 @@
+#include "backend/bounded_download.h"
 #include "data/app_database.h"
 #include "platform/attachment_prefetch.h"
 #include "platform/local_attachment_cache.h"
 #include "platform_fixture.h"
+#include "raw_http_server.h"
 #include "support/clock_scope.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace qw {
@@ -168,6 +171,167 @@ TEST_F(AttachmentCacheTest, CachedFileSyncAnswersOnlyOnceTheFolderIsKnown) {
     fresh.prepareFolder();
     fresh.store(url, "X");
     EXPECT_EQ(fresh.cachedFileSync(url), fresh.localFileFor(url));
+}
+
+// Downloads into the cache against raw answers, over a plain URL and over a private bucket's
+// object (the storage API of a backend that is the raw server), with a bound of 1000 bytes.
+enum class DownloadPath { plain, privateBucket };
+enum class Outcome { stored, tooLarge, failed };
+
+struct DownloadCase {
+    const char* name;
+    const char* head;  // status line and headers, each ending in CRLF
+    int bodyBytes;
+    int chunks;  // 0: as it is; 1: in chunks of 250 bytes; 2: the same without the closing chunk
+    bool close;  // closes after the body; otherwise the answer stays open
+    Outcome outcome;
+    int requests;
+};
+
+constexpr qint64 kBound = 1000;
+
+QByteArray bodyOf(int n) {
+    QByteArray b;
+    for (int i = 0; i < n; ++i) b.append(char('a' + i % 23));
+    return b;
+}
+
+class AttachmentDownloadTest : public AttachmentCacheTest,
+                               public ::testing::WithParamInterface<std::tuple<DownloadCase, DownloadPath>> {
+public:
+    void SetUp() override {
+        AttachmentCacheTest::SetUp();
+        bounded = std::make_unique<LocalAttachmentCache>(cacheDir.path() + "/bounded", kBound);
+        bounded->setSleeper([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
+    }
+    void TearDown() override {
+        BackendClient::setInstance(nullptr);
+        AttachmentCacheTest::TearDown();
+    }
+    // What is in the cache folder, temporary files included.
+    QStringList cached() const {
+        return QDir(cacheDir.path() + "/bounded").entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+    // The private bucket's objects are read from `root` with a signed-in user's token.
+    void backendAt(const QString& root) {
+        backend =
+            std::make_unique<BackendClient>(BackendConfig{root, "anon-key"}, std::make_shared<MemorySessionStore>());
+        backend->setAutoRefresh(false);
+        AuthSession session;
+        session.accessToken = "user-token";
+        session.refreshToken = "refresh";
+        session.expiresIn = 3600;
+        session.expiresAt = backend->nowSecs() + 3600;
+        session.user.id = "u1";
+        backend->setSession(session);
+        BackendClient::setInstance(backend.get());
+    }
+
+    std::unique_ptr<LocalAttachmentCache> bounded;
+    std::unique_ptr<BackendClient> backend;
+};
+
+TEST_P(AttachmentDownloadTest, BoundedAndWholeOrNothing) {
+    const auto& [c, path] = GetParam();
+    const QByteArray body = bodyOf(c.bodyBytes);
+    QByteArray wire;
+    if (c.chunks == 0) wire = body;
+    for (int at = 0; c.chunks > 0 && at < body.size(); at += 250) {
+        const QByteArray piece = body.mid(at, 250);
+        wire += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    if (c.chunks == 1) wire += "0\r\n\r\n";
+    testing::RawHttpServer raw([&](QTcpSocket& s) { testing::RawHttpServer::send(s, c.head, wire, c.close); });
+    QString address = raw.url("/files/report.pdf");
+    if (path == DownloadPath::privateBucket) {
+        backendAt(raw.url(""));
+        address = backend->publicUrl("vault-files", "u1/report.pdf");
+        ASSERT_TRUE(privateStorageObjectOf(address).has_value());
+    }
+
+    std::optional<QString> file;
+    std::exception_ptr error;
+    try {
+        file = run(bounded->fileFor(address));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    EXPECT_EQ(raw.requests(), c.requests);
+    switch (c.outcome) {
+    case Outcome::stored: {
+        ASSERT_FALSE(error) << errorText(error).toStdString();
+        ASSERT_TRUE(file.has_value());
+        QFile f(*file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), body);
+        EXPECT_EQ(cached(), QStringList{QFileInfo(*file).fileName()});
+        break;
+    }
+    case Outcome::tooLarge:
+        ASSERT_TRUE(error) << "no error";
+        try {
+            std::rethrow_exception(error);
+        } catch (const DownloadTooLargeError& e) {
+            EXPECT_EQ(e.limitBytes(), kBound);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "another error: " << e.what();
+        }
+        EXPECT_TRUE(cached().isEmpty()) << cached().join(", ").toStdString();
+        break;
+    case Outcome::failed:
+        EXPECT_FALSE(error) << errorText(error).toStdString();
+        EXPECT_EQ(file, std::nullopt);
+        EXPECT_TRUE(cached().isEmpty()) << cached().join(", ").toStdString();
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AttachmentDownloadTest,
+    ::testing::Combine(
+        ::testing::Values(DownloadCase{"at_the_bound", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n", 1000, 0, false,
+                                       Outcome::stored, 1},
+                          DownloadCase{"within_without_length", "HTTP/1.1 200 OK\r\nConnection: close\r\n", 999, 0,
+                                       true, Outcome::stored, 1},
+                          DownloadCase{"chunked_within", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n", 1000, 1,
+                                       false, Outcome::stored, 1},
+                          // The announcement alone refuses it: no body ever comes, and the answer stays open.
+                          DownloadCase{"announced_above", "HTTP/1.1 200 OK\r\nContent-Length: 1001\r\n", 0, 0, false,
+                                       Outcome::tooLarge, 1},
+                          // No length, and a body that never ends: only the bound stops it.
+                          DownloadCase{"no_length_above", "HTTP/1.1 200 OK\r\n", 5000, 0, false, Outcome::tooLarge, 1},
+                          DownloadCase{"chunked_above", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n", 5000, 2,
+                                       false, Outcome::tooLarge, 1},
+                          DownloadCase{"dropped_mid_body", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n", 400, 0, true,
+                                       Outcome::failed, 3},
+                          // A failed answer's body is no file, however long.
+                          DownloadCase{"server_error_long_body", "HTTP/1.1 503 Unavailable\r\nContent-Length: 5000\r\n",
+                                       5000, 0, false, Outcome::failed, 3}),
+        ::testing::Values(DownloadPath::plain, DownloadPath::privateBucket)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == DownloadPath::plain ? "_plain" : "_private");
+    });
+
+TEST_F(AttachmentCacheTest, VaultFilesStreamThroughTheStorageApiWithTheUsersTokenAndTheBound) {
+    const std::unique_ptr<BackendClient> user = makeClient();
+    const QString id = signUp(*user, "vault-owner@example.com");
+    const QByteArray bytes = bodyOf(3000);
+    run(user->upload("vault-files", id + "/doc.pdf", bytes));
+    BackendClient::setInstance(user.get());
+    const auto reset = qScopeGuard([] { BackendClient::setInstance(nullptr); });
+    const QString address = user->publicUrl("vault-files", id + "/doc.pdf");
+
+    LocalAttachmentCache roomy(cacheDir.path() + "/roomy", 3000);
+    const std::optional<QString> file = run(roomy.fileFor(address));
+    ASSERT_TRUE(file.has_value());
+    QFile f(*file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bytes);
+
+    LocalAttachmentCache tight(cacheDir.path() + "/tight", 2999);
+    EXPECT_THROW(run(tight.fileFor(address)), DownloadTooLargeError);
+    EXPECT_TRUE(QDir(cacheDir.path() + "/tight").entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // The prefetch over a real local database and the stand-in's files.

@@ -1,3 +1,4 @@
+#include "core/translations.h"
 #include "platform/file_export.h"
 #include "platform/local_attachment_cache.h"
 #include "platform_fixture.h"
@@ -177,6 +178,30 @@ TEST_F(FileOpenTest, ExportOutcomes) {
     dialog.answer = dir.path() + "/no/such/folder/x.pdf";
     EXPECT_EQ(run(FileExport::instance().savePdf(kPdf, "invoice.pdf")), FileExportResult::failed);
     EXPECT_TRUE(logged("[FileExport] savePdf failed: "));
+}
+
+TEST_F(FileOpenTest, AFileAboveTheBoundIsToldAsTooLargeWithTheLimitInMegabytes) {
+    // A bound of 1 MiB, and a document one byte larger.
+    LocalAttachmentCache small(dir.path() + "/small", 1024 * 1024);
+    LocalAttachmentCache::setInstance(&small);
+    const QByteArray big = kPdf + QByteArray(1024 * 1024 + 1 - kPdf.size(), ' ');
+    const QString remote = publishFile("u1/big.pdf", big);
+    std::exception_ptr error;
+    try {
+        open(remote, "big.pdf");
+    } catch (...) {
+        error = std::current_exception();
+    }
+    ASSERT_TRUE(error) << "no error";
+    EXPECT_EQ(fileOpenFailureText(error), "This file is too large to download (more than 1 MB).");
+    EXPECT_TRUE(previews.isEmpty());
+    EXPECT_FALSE(small.hasLocalCopy(remote));
+    EXPECT_TRUE(logged("[FileOpen] File too large to download: " + remote));
+
+    // Any other failure keeps the general message.
+    EXPECT_FALSE(open(dir.path() + "/nothing.pdf", "nothing.pdf"));
+    EXPECT_EQ(fileOpenFailureText(std::make_exception_ptr(std::runtime_error("x"))), translate("common.error"));
+    LocalAttachmentCache::setInstance(cache.get());
 }
 
 }  // namespace

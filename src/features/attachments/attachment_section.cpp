@@ -238,7 +238,7 @@ QCoro::Task<void> AttachmentSection::openFile(QString url) {
         if (!opened && screen) showErrorToast(screen, uiText(QStringLiteral("common.error")));
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("[AttachmentSection] file open error: ") + QString::fromUtf8(e.what()));
-        if (screen) showErrorToast(screen, uiText(QStringLiteral("common.error")));
+        if (screen) showErrorToast(screen, fileOpenFailureText(std::current_exception()));
     }
 }
 

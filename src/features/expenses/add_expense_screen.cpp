@@ -747,7 +747,7 @@ QCoro::Task<void> ExpenseFormState::openExistingPdf(QString address, int index) 
         if (!opened && self) showErrorToast(self, tx("common.error"));
     } catch (...) {
         debugLog(QStringLiteral("[add_expense] open existing pdf error: ") + errorText(std::current_exception()));
-        if (self) showErrorToast(self, tx("common.error"));
+        if (self) showErrorToast(self, fileOpenFailureText(std::current_exception()));
     }
 }
 

@@ -1723,7 +1723,7 @@ QCoro::Task<void> AddJobScreenState::openExistingPdf(QString url, int index) {
         if (!opened && self) showErrorToast(this, tx("common.error"));
     } catch (...) {
         debugLog(QStringLiteral("[add_job] open existing pdf error: ") + errorText(std::current_exception()));
-        if (self) showErrorToast(this, tx("common.error"));
+        if (self) showErrorToast(this, fileOpenFailureText(std::current_exception()));
     }
 }
 

@@ -389,7 +389,7 @@ void PropertyFormState::buildForm() {
                 } catch (...) {
                     debugLog(QStringLiteral("[add_property] open existing pdf error: ") +
                              errorText(std::current_exception()));
-                    if (form) showErrorToast(form, tx("common.error"));
+                    if (form) showErrorToast(form, fileOpenFailureText(std::current_exception()));
                 }
             }(this, url, QStringLiteral("property_pdf_%1.pdf").arg(index + 1)),
             this, QStringLiteral("PropertyForm"));

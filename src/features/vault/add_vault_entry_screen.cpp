@@ -806,7 +806,7 @@ QCoro::Task<void> VaultFormState::openFile(VaultAttachmentStrip::Item item) {
         if (!opened && self) showErrorToast(self, tx("common.error"));
     } catch (...) {
         debugLog(logText + errorText(std::current_exception()));
-        if (self) showErrorToast(self, tx("common.error"));
+        if (self) showErrorToast(self, fileOpenFailureText(std::current_exception()));
     }
 }
 

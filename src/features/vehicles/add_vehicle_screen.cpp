@@ -879,7 +879,7 @@ QCoro::Task<void> VehicleFormState::openStoredFile(QString url) {
         if (!opened && self) showErrorToast(self, tx("common.error"));
     } catch (...) {
         debugLog(QStringLiteral("[add_vehicle] open existing file error: ") + errorText(std::current_exception()));
-        if (self) showErrorToast(self, tx("common.error"));
+        if (self) showErrorToast(self, fileOpenFailureText(std::current_exception()));
     }
 }
 
