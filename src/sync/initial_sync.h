@@ -102,7 +102,7 @@ public:
     QCoro::Task<void> selfHeal(QString table, QString userId, QSet<QString> missing);
     // The tables this run's reconciliation could not bring in step with the server
     // (a malformed listing, or a removal the server did not confirm).
-    const QSet<QString>& unreconciledTables() const { return unreconciled_; }
+    QStringList unreconciledTables() const;
 
     // ---- row mappings (pure; throw RowMappingError) ----
     static QString jsonText(const Json& value);

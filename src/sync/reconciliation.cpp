@@ -182,6 +182,12 @@ QCoro::Task<void> InitialSync::reconcileTable(QString table, QString userId) {
     }
 }
 
+QStringList InitialSync::unreconciledTables() const {
+    QStringList out(unreconciled_.begin(), unreconciled_.end());
+    out.sort();
+    return out;
+}
+
 QCoro::Task<std::optional<QString>> InitialSync::whyNotConfirmedGone(QString table, QString userId, qsizetype listed,
                                                                      QStringList gone) {
     BackendClient* c = &client();

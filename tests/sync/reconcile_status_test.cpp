@@ -1,0 +1,68 @@
+// A full sync whose reconciliation could not trust the server's id listing
+// keeps the rows and does not end green; the next clean run does.
+#include "sync_fixture.h"
+
+#include "sync/initial_sync.h"
+
+namespace qw::synctest {
+namespace {
+
+class ReconcileStatusTest : public SyncFixture {
+public:
+    void SetUp() override {
+        SyncFixture::SetUp();
+        pull = std::make_unique<InitialSync>(db.get(), client.get());
+        engine().hooks().pullAll = [this](bool reconcile, SyncProgress progress) -> QCoro::Task<void> {
+            co_await pull->pullAll(progress, reconcile);
+        };
+        engine().hooks().unreconciledTables = [this] { return pull->unreconciledTables(); };
+    }
+    void TearDown() override {
+        SyncFixture::TearDown();
+        pull.reset();
+    }
+    int clients() { return int(query("SELECT COUNT(*) FROM clients").at(0, 0).toInteger()); }
+
+    std::unique_ptr<InitialSync> pull;
+};
+
+TEST_F(ReconcileStatusTest, AListingThatCannotBeTrustedLeavesTheStatusRed) {
+    initEngine();
+    for (int i = 0; i < 40; ++i)
+        serverInsert("clients", Json{{"id", QStringLiteral("c-%1").arg(i, 2, 10, QLatin1Char('0')).toStdString()},
+                                     {"user_id", userId.toStdString()},
+                                     {"name", "Client " + std::to_string(i)}});
+    await(engine().syncAll(true));
+    ASSERT_EQ(clients(), 40);
+    ASSERT_EQ(engine().status(), SyncStatus::idle);
+
+    const struct {
+        const char* name;
+        QByteArray body;
+    } cases[] = {{"empty listing", "[]"}, {"numeric ids", R"([{"id":1},{"id":2}])"}};
+    for (const auto& c : cases) {
+        dev::Fault f;
+        f.method = "GET";
+        f.pathContains = "/rest/v1/clients";
+        f.status = 200;
+        f.body = c.body;
+        f.times = -1;
+        server->injectFault(f);
+        LogCapture log;
+        await(engine().syncAll(true));
+        server->clearFaults();
+        EXPECT_EQ(clients(), 40) << c.name;
+        EXPECT_EQ(engine().status(), SyncStatus::error) << c.name;
+        EXPECT_EQ(log.count("[SyncEngine] full sync incomplete: not reconciled with the server: clients"), 1)
+            << c.name << '\n'
+            << log.lines.join('\n').toStdString();
+        EXPECT_EQ(log.count("full sync completed"), 0) << c.name;
+    }
+
+    await(engine().syncAll(true));
+    EXPECT_EQ(engine().status(), SyncStatus::idle);
+    EXPECT_EQ(clients(), 40);
+}
+
+}  // namespace
+}  // namespace qw::synctest
