@@ -77,6 +77,9 @@ TEST_F(ReconcileTest, ABadOrEmptyListingDeletesNothing) {
     const auto s = pulledClients(40);
     Json someIds = Json::array();
     for (int i = 0; i < 10; ++i) someIds.push_back(Json{{"id", s[i]["id"]}});
+    // As many ids as the server counts, but 30 of them are not this table's.
+    Json swapped = someIds;
+    for (int i = 0; i < 30; ++i) swapped.push_back(Json{{"id", newId().toStdString()}});
     Json oneBad = Json::array();
     for (int i = 0; i < 39; ++i) oneBad.push_back(Json{{"id", s[i]["id"]}});
     oneBad.push_back(Json{{"id", 5}});
@@ -95,6 +98,7 @@ TEST_F(ReconcileTest, ABadOrEmptyListingDeletesNothing) {
         {"not an array", R"({"id":"x"})"},
         {"hides most rows", QByteArray::fromStdString(someIds.dump())},
         {"only the listing hides most rows", QByteArray::fromStdString(someIds.dump()), 1},
+        {"only the listing swaps most ids", QByteArray::fromStdString(swapped.dump()), 1},
     };
     for (const auto& c : cases) {
         // Every case starts from all 40 rows here (an earlier case may have lost some).
