@@ -47,6 +47,11 @@ bool isDuplicateRecurringChild(const QString& table, const RestError& e) {
            e.message().contains(QLatin1String("uq_expenses_recurring_child"));
 }
 
+// A history row refused because its record is not on the backend.
+bool isHistoryOfMissingRecord(const QString& table, const RestError& e) {
+    return e.code() == QLatin1String("23503") && historyLinkByHistoryTable(table).has_value();
+}
+
 Json jsonOr(const Json& obj, const char* key) {
     if (obj.is_object() && obj.contains(key)) return obj[key];
     return nullptr;
@@ -222,10 +227,15 @@ QCoro::Task<void> SyncEngine::applyInsert(const SyncQueueTableData& row, Json pa
         rows = co_await supabaseCall<Json>(
             backendcall::insertMissing(&backend(), row.tableName_, payload, QStringLiteral("id")));
     } catch (const RestError& e) {
-        if (!isDuplicateRecurringChild(row.tableName_, e)) throw;
+        if (!isDuplicateRecurringChild(row.tableName_, e) && !isHistoryOfMissingRecord(row.tableName_, e)) throw;
         refused = e;
     }
     reachedPushStep(PushStep::answered, row);
+    if (refused && isHistoryOfMissingRecord(row.tableName_, *refused)) {
+        const bool dropped = co_await dropHistoryOfMissingRecord(row, payload);
+        if (!dropped) throw *refused;
+        co_return;
+    }
     if (refused) {
         debugLog(kApplyTag +
                  QStringLiteral("tekrarlayan giderin bu ayki örneği sunucuda zaten var, yerel kopya siliniyor: ") +
@@ -239,6 +249,24 @@ QCoro::Task<void> SyncEngine::applyInsert(const SyncQueueTableData& row, Json pa
     }
     co_await backendTook(row.id);
     co_await finishInsert(row, payload, std::move(rows));
+}
+
+QCoro::Task<bool> SyncEngine::dropHistoryOfMissingRecord(const SyncQueueTableData& row, const Json& payload) {
+    const HistoryLink link = *historyLinkByHistoryTable(row.tableName_);
+    const std::optional<QString> recordId = textOf(payload, link.column.toUtf8().constData());
+    // The record's own creation still waits in the queue (its push failed): try again later.
+    const std::optional<QString> parent = historyParentTable(row.tableName_);
+    if (recordId && parent) {
+        const bool waiting = co_await hasPendingInsert(*parent, *recordId);
+        if (waiting) co_return false;
+    }
+    // Deleted on another device before this device learnt of it: the history goes as it would
+    // have with the record.
+    debugLog(kApplyTag + QStringLiteral("history of a record the backend no longer has, dropped: ") + row.tableName_ +
+             QLatin1Char('/') + row.recordId + QStringLiteral(" (") + link.column + QLatin1Char('=') +
+             recordId.value_or(QString()) + QLatin1Char(')'));
+    co_await hardDeleteLocal(row.tableName_, row.recordId);
+    co_return true;
 }
 
 QCoro::Task<void> SyncEngine::finishInsert(const SyncQueueTableData& row, const Json& payload, Json rows) {
@@ -752,15 +780,17 @@ QCoro::Task<bool> SyncEngine::hardDeleteLocal(QString table, QString recordId) {
     bool gone = false;
     try {
         // The delete and its check in one worker call.
-        QCoro::Task<bool> deleting = database().run([table, recordId](SqlConnection& c) {
+        QCoro::Task<std::pair<bool, int>> deleting = database().run([table, recordId](SqlConnection& c) {
             c.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ?"), {recordId});
-            if (const auto history = historyOfGoneRecordsDelete(table, {recordId}))
-                c.execute(history->first, history->second);
-            return c
-                .select(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = ? LIMIT 1"), {recordId})
-                .isEmpty();
+            const int unqueued = deleteHistoryOfGoneRecords(c, table, {recordId});
+            return std::make_pair(
+                c.select(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = ? LIMIT 1"), {recordId})
+                    .isEmpty(),
+                unqueued);
         });
-        gone = co_await std::move(deleting);
+        int unqueued = 0;
+        std::tie(gone, unqueued) = co_await std::move(deleting);
+        if (unqueued > 0) database().notifyTablesUpdated({QStringLiteral("sync_queue")});
     } catch (...) {
         debugLog(kApplyTag + QStringLiteral("hardDeleteLocal failed for ") + table + QLatin1Char('/') + recordId +
                  QStringLiteral(": ") + errorText(std::current_exception()));

@@ -282,6 +282,9 @@ private:
     QCoro::Task<bool> settleEditOfDeletedRecord(QString table, QString recordId);
     QCoro::Task<void> keepEditOfDeletedRecord(QString table, QString recordId, Json edited);
     QCoro::Task<void> applyInsert(const SyncQueueTableData& row, Json payload);
+    // A history INSERT refused for want of its record (23503): dropped with its local row,
+    // unless the record's own INSERT still waits here (false: it stays queued).
+    QCoro::Task<bool> dropHistoryOfMissingRecord(const SyncQueueTableData& row, const Json& payload);
     // The local write-backs of an insert the backend took, from the stored rows.
     QCoro::Task<void> finishInsert(const SyncQueueTableData& row, const Json& payload, Json rows);
     // An insert of a record the backend already holds.
