@@ -10,6 +10,7 @@
 #include "data/database_accessor.h"
 #include "data/sync_dao.h"
 #include "sync/backend_calls.h"
+#include "sync/conflicts/sync_conflict.h"
 #include "sync/encrypt_service.h"
 #include "sync/offline_queue.h"
 #include "sync/remote_row_mapping.h"
@@ -69,6 +70,12 @@ SqlValue sqlOf(const Json& v) {
     if (v.is_number_float()) return v.get<double>();
     if (v.is_string()) return QString::fromStdString(v.get<std::string>());
     return QString::fromStdString(v.dump());
+}
+
+// A fetched row as this device's payloads hold it: the backend keeps vault secrets
+// encrypted, the payloads as typed.
+Json asTyped(const QString& table, const Json& server) {
+    return table == QLatin1String("vault") ? vaultSecretsAsTyped(server) : server;
 }
 
 // Every payload value already holds on the server row.
@@ -159,8 +166,9 @@ QCoro::Task<void> SyncEngine::applyOp(SyncQueueTableData row) {
     }
     Json payload = std::move(*decoded);
     if (table == QLatin1String("vault")) {
-        // The queue keeps vault secrets sealed; the backend takes them as typed. One this
-        // device cannot open is sent neither as cipher nor as a placeholder.
+        // The queue keeps vault secrets sealed with its own mark; opened here, they go out in
+        // the encrypted form of the backend call. One this device cannot open is sent neither
+        // as cipher nor as a placeholder.
         std::optional<Json> opened = openQueuedVaultSecrets(payload);
         if (!opened) {
             debugLog(kApplyTag + QStringLiteral("a secret of ") + op + QLatin1Char(' ') + key +
@@ -301,7 +309,7 @@ QCoro::Task<void> SyncEngine::applyReplayedInsert(const SyncQueueTableData& row,
     const Json& server = found[0];
     Json compared = payload;
     if (isNumberedTable(table)) compared.erase("record_no");  // the backend numbers the record itself
-    if (editAlreadyOnServer(compared, server)) {
+    if (editAlreadyOnServer(compared, asTyped(table, server))) {
         // Untouched since it landed: done as if its answer had come.
         co_await finishInsert(row, payload, found);
         co_return;
@@ -419,11 +427,11 @@ QCoro::Task<void> SyncEngine::handleStaleUpdate(QString table, QString recordId,
         co_return;
     }
     // A replay of an edit the server already took (its answer was lost) is done.
-    if (server && editAlreadyOnServer(payload, *server)) co_return;
-    StaleConflictOutcome outcome = StaleConflictOutcome::noConflictSpec;
     // Conditional temporaries inside co_await expressions miscompile with GCC 12.
     Json serverRow;
-    if (server) serverRow = *server;
+    if (server) serverRow = asTyped(table, *server);
+    if (server && editAlreadyOnServer(payload, serverRow)) co_return;
+    StaleConflictOutcome outcome = StaleConflictOutcome::noConflictSpec;
     if (hooks_.recordStaleConflict)
         outcome = co_await hooks_.recordStaleConflict(table, recordId, payload, serverRow, base);
     if (staleEvents_.size() >= size_t(kMaxStaleEvents)) staleEvents_.pop_front();

@@ -201,8 +201,9 @@ public:
     // when the server has none. Fails when the server cannot be read.
     QCoro::Task<std::optional<Json>> pullOverwriteLocal(QString table, QString recordId);
     QCoro::Task<void> handleStaleUpdate(QString table, QString recordId, Json payload, Json base);
-    // The backend's row of a synced table by id (nothing is written locally);
-    // none for another table or when the row is gone. Errors propagate.
+    // The backend's row of a synced table by id (nothing is written locally), a vault
+    // row's secrets opened (vaultSecretsAsTyped); none for another table or when the
+    // row is gone. Errors propagate.
     QCoro::Task<std::optional<Json>> fetchRemoteRow(QString table, QString recordId);
 
     // ---- stock and job answers ----
