@@ -30,8 +30,12 @@ struct AuthSession {
     AuthUser user;
 
     static constexpr qint64 kExpiryMarginSecs = 30;
-    // Counts as expired from 30 s before its expiry time.
-    bool isExpired(qint64 nowSecs) const { return expiresAt - kExpiryMarginSecs <= nowSecs; }
+    // Counts as expired from 30 s before its expiry time; a token that lives a minute or
+    // less from half its lifetime, so a fresh one is not taken for expired.
+    bool isExpired(qint64 nowSecs) const {
+        const qint64 margin = expiresIn > 0 && expiresIn < 2 * kExpiryMarginSecs ? expiresIn / 2 : kExpiryMarginSecs;
+        return expiresAt - margin <= nowSecs;
+    }
 
     // `nowSecs` fills the expiry time when the answer only carries expires_in.
     static std::optional<AuthSession> fromJson(const Json& j, qint64 nowSecs);

@@ -115,17 +115,7 @@ BackendClient::BackendClient(BackendConfig config, std::shared_ptr<SessionStore>
       store_(std::move(store)),
       nowSecs_([] { return QDateTime::currentSecsSinceEpoch(); }) {
     while (config_.url.endsWith('/')) config_.url.chop(1);
-    autoRefreshTimer_.setSingleShot(true);
-    connect(&autoRefreshTimer_, &QTimer::timeout, this, [this] {
-        [](BackendClient* self) -> QCoro::Task<void> {
-            try {
-                co_await self->refreshSession();
-            } catch (const std::exception& e) {
-                debugLog(QString::fromUtf8("[BackendClient] background refresh failed: ") +
-                         QString::fromUtf8(e.what()));
-            }
-        }(this);
-    });
+    setTimerSource(TimerSource::real());
 }
 
 BackendClient::~BackendClient() {
@@ -163,6 +153,11 @@ bool BackendClient::reloadConfig() {
 
 BackendClient* BackendClient::instance() { return g_instance; }
 void BackendClient::setInstance(BackendClient* client) { g_instance = client; }
+
+void BackendClient::setTimerSource(TimerSource& timers) {
+    autoRefreshTimer_ = timers.create();
+    scheduleAutoRefresh();
+}
 
 void BackendClient::setAutoRefresh(bool on) {
     autoRefresh_ = on;
@@ -384,16 +379,42 @@ void BackendClient::persistSession() {
     }
 }
 
+namespace {
+// A refresh a minute before expiry, a short-lived token's at half its lifetime.
+constexpr qint64 kRefreshLeadSecs = 60;
+// The least wait for the next refresh; after a refresh that failed or gave a token due again
+// at once the wait doubles with each such refresh, up to five minutes.
+constexpr qint64 kMinRefreshDelaySecs = 5;
+constexpr qint64 kMaxRefreshBackoffSecs = 300;
+
+// Seconds from now until the session is due for its refresh (zero or less: due already).
+qint64 secondsUntilRefreshDue(const AuthSession& s, qint64 now) {
+    const qint64 lifetime = s.expiresIn > 0 ? s.expiresIn : s.expiresAt - now;
+    return s.expiresAt - std::clamp<qint64>(lifetime / 2, 0, kRefreshLeadSecs) - now;
+}
+}  // namespace
+
 void BackendClient::scheduleAutoRefresh() {
-    autoRefreshTimer_.stop();
+    autoRefreshTimer_->stop();
     if (!autoRefresh_ || !session_) return;
-    // A minute before expiry, at least a second from now, at most a day.
-    qint64 secs = session_->expiresAt - 60 - nowSecs_();
-    secs = std::clamp<qint64>(secs, 1, 86400);
-    autoRefreshTimer_.start(std::chrono::milliseconds(secs * 1000));
+    qint64 wait = kMinRefreshDelaySecs;
+    if (refreshStrikes_ > 0)
+        wait = std::min(kMinRefreshDelaySecs << std::min(refreshStrikes_ - 1, 16), kMaxRefreshBackoffSecs);
+    const qint64 secs = std::clamp<qint64>(secondsUntilRefreshDue(*session_, nowSecs_()), wait, 86400);
+    autoRefreshTimer_->start(std::chrono::seconds(secs), [this] {
+        [](BackendClient* self) -> QCoro::Task<void> {
+            try {
+                co_await self->refreshSession();
+            } catch (const std::exception& e) {
+                debugLog(QString::fromUtf8("[BackendClient] background refresh failed: ") +
+                         QString::fromUtf8(e.what()));
+            }
+        }(this);
+    });
 }
 
 void BackendClient::adoptSession(std::optional<AuthSession> session, AuthEvent event) {
+    if (event != AuthEvent::tokenRefreshed) refreshStrikes_ = 0;
     session_ = std::move(session);
     persistSession();
     scheduleAutoRefresh();
@@ -502,6 +523,10 @@ QCoro::Task<std::optional<AuthSession>> BackendClient::refreshSession() {
     } catch (...) {
         flight->error = std::current_exception();
     }
+    if (flight->error) {
+        ++refreshStrikes_;
+        scheduleAutoRefresh();
+    }
     flight->done = true;
     refreshRunning_ = false;
     emit refreshFinished();
@@ -516,6 +541,9 @@ QCoro::Task<std::optional<AuthSession>> BackendClient::doRefresh() {
     Json body = Json::object();
     body["refresh_token"] = refreshToken.toStdString();
     AuthSession s = co_await tokenRequest(QString::fromUtf8("refresh_token"), std::move(body));
+    // A token that is due again at once (a server whose clock lags, or that hands back the
+    // same expiry) bought nothing: the next refresh waits longer instead of following at once.
+    refreshStrikes_ = secondsUntilRefreshDue(s, nowSecs_()) < kMinRefreshDelaySecs ? refreshStrikes_ + 1 : 0;
     adoptSession(s, AuthEvent::tokenRefreshed);
     debugLog(QString::fromUtf8("[BackendClient] session refreshed"));
     co_return s;

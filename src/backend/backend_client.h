@@ -10,6 +10,7 @@
 #include "backend/postgrest_query.h"
 #include "backend/session_store.h"
 #include "backend/with_timeout.h"
+#include "core/timer.h"
 
 #include <QByteArrayView>
 #include <QCoroTask>
@@ -131,6 +132,8 @@ public:
     // Refresh shortly before expiry in the background, and before a request
     // that would carry an expired token.
     void setAutoRefresh(bool on);
+    // Where the background refresh takes its timer from (tests drive it).
+    void setTimerSource(TimerSource& timers);
 
     // ---- auth ----
     const std::optional<AuthSession>& currentSession() const { return session_; }
@@ -234,7 +237,10 @@ private:
     bool refreshRunning_ = false;
     std::shared_ptr<RefreshFlight> flight_;
     bool autoRefresh_ = true;
-    QTimer autoRefreshTimer_;
+    std::unique_ptr<Timer> autoRefreshTimer_;
+    // Refreshes in a row that failed or gave a token already due again; each one
+    // doubles the wait before the next.
+    int refreshStrikes_ = 0;
     SignOutReason lastSignOutReason_ = SignOutReason::other;
     std::unique_ptr<RealtimeClient> realtime_;
     std::shared_ptr<BodyHandOver> lastBody_;

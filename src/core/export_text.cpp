@@ -37,13 +37,21 @@ QString exportArchiveBaseName(const QString& listName, qint64 timeMs) {
 }
 
 QString csvEscape(const QString& value, const QString& separator) {
-    QString out = value;
+    // A spreadsheet starts a row at each CR or LF it meets outside quotes (some also inside),
+    // so every line of the cell is guarded, not only the first.
     static const QString formulaStarts = QStringLiteral("=+-@\t\r");
-    if (!out.isEmpty() && formulaStarts.contains(out.front())) out.prepend(QLatin1Char('\''));
-    if ((!separator.isEmpty() && out.contains(separator)) || out.contains(QLatin1Char('"')) ||
-        out.contains(QLatin1Char('\n')))
-        return QLatin1Char('"') + out.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QLatin1Char('"');
-    return out;
+    const auto isBreak = [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
+    QString out;
+    out.reserve(value.size() + 2);
+    bool lineStart = true, quote = false;
+    for (const QChar c : value) {
+        if (lineStart && formulaStarts.contains(c)) out += QLatin1Char('\'');
+        lineStart = isBreak(c);
+        quote = quote || lineStart || c == QLatin1Char('"');
+        out += c;
+    }
+    if (!quote && (separator.isEmpty() || !out.contains(separator))) return out;
+    return QLatin1Char('"') + out.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 QString attachmentExtensionOf(const QString& url) {

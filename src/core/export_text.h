@@ -14,9 +14,9 @@ namespace qw {
 QByteArray utf8WithBom(const QString& text);
 // yyyy-MM-dd of the value's own calendar fields (the year at least 4 digits).
 QString formatIsoDate(const Instant& value);
-// A cell: a leading =, +, -, @, tab or carriage return gets a "'" in front; a
-// cell holding the separator, a quote or a line feed is quoted with its
-// quotes doubled.
+// A cell: a =, +, -, @, tab or carriage return that starts the value or follows a
+// carriage return or line feed gets a "'" in front; a cell holding the separator,
+// a quote, a carriage return or a line feed is quoted with its quotes doubled.
 QString csvEscape(const QString& value, const QString& separator);
 // The CSV separator for a decimal separator: ";" when it is exactly ",", else ",".
 QString csvSeparatorFor(const QString& decimalSeparator);

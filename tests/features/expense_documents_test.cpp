@@ -1,6 +1,7 @@
 // The expense report PDF read back with pdftotext and pdfinfo (pages, the header and footer of
 // each, the rows), the reading of attachments with its folder and size limits, and the ZIP
-// export listed and read back (paths, byte-order marks, CSV lines, what is left out).
+// export listed and read back (paths, byte-order marks, CSV lines and their cells as a
+// spreadsheet splits them, what is left out).
 #include "core/app_paths.h"
 #include "core/export_text.h"
 #include "core/translations.h"
@@ -8,6 +9,7 @@
 #include "features/documents/pdf_fonts.h"
 #include "features/expenses/expense_pdf.h"
 #include "features/expenses/expense_zip_export.h"
+#include "features/import_export/csv_text.h"
 #include "platform/file_export.h"
 #include "platform/local_attachment_cache.h"
 #include "settings/settings_service.h"
@@ -339,6 +341,36 @@ TEST(ExpenseZip, TheArchiveReadBack) {
                                 "large: 26214401 bytes"));
     EXPECT_TRUE(logged.contains("[BulkExport] image download failed for /etc/passwd: Not a file of this program"));
     EXPECT_TRUE(logged.contains("[BulkExport] PDF download failed for file:///home/someone/taxes.pdf"));
+}
+
+// The month's table read back the way a spreadsheet splits it (a bare CR ends a row outside
+// quotes): line breaks inside cells stay inside, and no line of a cell starts a formula.
+TEST(ExpenseZip, LineBreaksInCellsNeitherSplitRowsNorStartFormulas) {
+    QTemporaryDir dir;
+    InvoiceSettings settings;
+    settings.decimalSeparator = ".";
+    settings.decimalPlaces = 2;
+    Expense e = fuel();
+    e.title = "Acme\r=1+1";
+    e.vendor = "Shell\n@SUM(A1)";
+    e.description = "first\r\n-2+3";
+    e.amount = -5;
+    ExpenseZipDeps deps;
+    deps.pdf = [](Expense) -> QCoro::Task<QByteArray> { co_return QByteArray("%PDF"); };
+    deps.settings = [settings] { return settings; };
+    deps.now = [] { return Instant::local(2025, 3, 10, 14, 45); };
+    const QString path = dir.path() + "/out.zip";
+    await(writeExpenseZip(path, {e}, {}, deps));
+
+    const QByteArray csv = readZip(path).bytes.value("2025/03/" + en("menu.expenses") + "_2025-03.csv");
+    ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
+    const QList<QStringList> rows = parseCsvRows(decodeCsvBytes(csv), QLatin1Char(','));
+    ASSERT_EQ(rows.size(), 2) << "the header and one expense";
+    ASSERT_EQ(rows[1].size(), 11);
+    EXPECT_EQ(rows[1][1], "Acme\r'=1+1");
+    EXPECT_EQ(rows[1][2], "Shell\n'@SUM(A1)");
+    EXPECT_EQ(rows[1][3], "-5.00") << "a number keeps its sign and gets no guard";
+    EXPECT_EQ(rows[1][5], "first\r\n'-2+3");
 }
 
 // The save dialog answers with the path the test chose.

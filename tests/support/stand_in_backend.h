@@ -74,7 +74,8 @@ public:
     QString serverDataDir() const { return serverDir_.path() + QStringLiteral("/server"); }
 
     // Starts the server, then installs `client` and `monitor` as the
-    // process-wide instances. The server clock runs `serverSkewSecs` ahead.
+    // process-wide instances. The server clock runs `serverSkewSecs` ahead, or is
+    // `serverClockSecs` when that is set.
     void startStandIn(StandInOptions options = {}) {
         server = std::make_unique<dev::DevBackend>(serverOptions(options.requireEmailConfirmation));
         server->start();
@@ -94,7 +95,8 @@ public:
         o.passwordIterations = 1000;
         o.requireEmailConfirmation = requireEmailConfirmation;
         o.log = [this](const QString& line) { serverLog << line; };
-        o.nowMicros = [this] {
+        o.nowMicros = [this]() -> qint64 {
+            if (serverClockSecs) return serverClockSecs() * 1000000LL;
             return std::chrono::duration_cast<std::chrono::microseconds>(
                        std::chrono::system_clock::now().time_since_epoch())
                        .count() +
@@ -127,6 +129,8 @@ public:
     // What the server wrote to its log (the stand-in "mails" links there).
     QStringList serverLog;
     qint64 serverSkewSecs = 0;
+    // When set, the server's clock in seconds since the epoch (the skew then does not count).
+    std::function<qint64()> serverClockSecs;
     std::unique_ptr<dev::DevBackend> server;
     std::unique_ptr<BackendClient> client;
     std::unique_ptr<ConnectivityMonitor> monitor;
