@@ -565,6 +565,7 @@ QCoro::Task<void> InitialSync::pullAll(Progress onProgress, bool reconcile) {
     const std::optional<QString> user = signedInUser();
     if (!user || isPulling_) co_return;
     isPulling_ = true;
+    unreconciled_.clear();
     int done = 0;
     const QString userId = *user;
     try {

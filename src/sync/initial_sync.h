@@ -52,6 +52,9 @@ public:
     static constexpr int kPageSize = 500;
     static constexpr int kReconcilePageSize = 1000;
     static constexpr int kDeleteChunk = 100;
+    // Up to this many rows gone from the server reconcile on the listing's word;
+    // more, when more than half of the table's synced rows, need the server's count too.
+    static constexpr int kTrustedDeleteCount = 5;
     static constexpr int kMaxSelfHealAttempts = 3;
     static constexpr int kTotalSteps = 24;
     static constexpr qint64 kWatermarkMarginSecs = 60;
@@ -97,6 +100,9 @@ public:
     QCoro::Task<void> reconcileAll(QString userId);
     QCoro::Task<void> reconcileTable(QString table, QString userId);
     QCoro::Task<void> selfHeal(QString table, QString userId, QSet<QString> missing);
+    // The tables this run's reconciliation could not bring in step with the server
+    // (a malformed listing, or a removal the server did not confirm).
+    QStringList unreconciledTables() const;
 
     // ---- row mappings (pure; throw RowMappingError) ----
     static QString jsonText(const Json& value);
@@ -137,11 +143,15 @@ private:
     // Whether the watermark must stay at or before this refused row (logs a give-up).
     bool holdForUnstoredRow(const QString& table, const QString& userId, const Json& row, const QString& column);
     QCoro::Task<std::vector<QString>> listRemoteIds(QString table, QString userId);
+    // Why the server does not confirm that `gone` rows are gone (nothing when it does).
+    QCoro::Task<std::optional<QString>> whyNotConfirmedGone(QString table, QString userId, qsizetype listed,
+                                                            QStringList gone);
 
     AppDatabase* db_ = nullptr;
     BackendClient* client_ = nullptr;
     bool isPulling_ = false;
     QHash<QString, int> selfHealAttempts_;
+    QSet<QString> unreconciled_;
     struct StoreFailure {
         QString version;  // the row's watermark column value when it failed
         int attempts = 0;

@@ -17,10 +17,31 @@ namespace {
 
 void reconcileLog(const QString& line) { debugLog(QStringLiteral("[InitialSync] ") + line); }
 
-QString idOf(const Json& row) {
-    const auto it = row.find("id");
-    if (it == row.end() || it->is_null()) return {};
-    return it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
+// An answer to the id listing that is not what was asked for: it says nothing
+// about which rows the server has.
+class MalformedListing : public std::runtime_error {
+public:
+    explicit MalformedListing(const QString& what) : std::runtime_error(what.toStdString()) {}
+};
+
+// The ids of one page: an array of at most `limit` objects, each with a
+// non-empty text id (every reconciled table keys its rows by text).
+std::vector<QString> idsOfPage(const Json& page, int limit, const QString& table) {
+    const QString where = QStringLiteral("the id listing of ") + table;
+    if (!page.is_array()) throw MalformedListing(where + QStringLiteral(" answered something other than a list"));
+    if (int(page.size()) > limit)
+        throw MalformedListing(where + QStringLiteral(" answered more rows than asked for (") +
+                               QString::number(page.size()) + QLatin1Char(')'));
+    std::vector<QString> ids;
+    ids.reserve(page.size());
+    for (const Json& row : page) {
+        const auto it = row.is_object() ? row.find("id") : row.end();
+        if (it == row.end() || !it->is_string() || it->get<std::string>().empty())
+            throw MalformedListing(where + QStringLiteral(" holds a row without a text id: ") +
+                                   QString::fromStdString(row.dump()).left(80));
+        ids.push_back(QString::fromStdString(it->get<std::string>()));
+    }
+    return ids;
 }
 
 }  // namespace
@@ -42,15 +63,10 @@ QCoro::Task<std::vector<QString>> InitialSync::listRemoteIds(QString table, QStr
         // Bounded: a listing that never answers must not leave the run hanging.
         QCoro::Task<Json> pageTask = supabaseCall<Json>(std::move(call), std::chrono::seconds(30));
         const Json page = co_await std::move(pageTask);
-        if (!page.is_array()) throw std::runtime_error(("unexpected listing answer for " + table).toStdString());
-        for (const Json& row : page) {
-            const QString id = idOf(row);
-            if (!id.isEmpty()) ids.push_back(id);
-        }
-        if (int(page.size()) < kReconcilePageSize) break;
-        const auto lastId = page.back().find("id");
-        if (lastId == page.back().end() || lastId->is_null()) break;
-        afterId = *lastId;
+        const std::vector<QString> pageIds = idsOfPage(page, kReconcilePageSize, table);
+        ids.insert(ids.end(), pageIds.begin(), pageIds.end());
+        if (int(pageIds.size()) < kReconcilePageSize) break;
+        afterId = Json(pageIds.back().toStdString());
     }
     co_return ids;
 }
@@ -99,6 +115,35 @@ QCoro::Task<void> InitialSync::reconcileTable(QString table, QString userId) {
         QStringList orphans;
         for (const QString& id : local)
             if (!remote.contains(id) && !queued.contains(id) && !unsynced.contains(id)) orphans << id;
+        // A listing is one answer; one that would take all or most of the table
+        // needs the server to say so a second time before a row goes.
+        const qsizetype synced = local.size() - unsynced.size();
+        bool listsNoneOfOurs = true;
+        for (const QString& id : local)
+            if (remote.contains(id)) {
+                listsNoneOfOurs = false;
+                break;
+            }
+        std::optional<QString> refusal;
+        if (!orphans.isEmpty() && listsNoneOfOurs && orphans.size() > kTrustedDeleteCount) {
+            // Rows an access policy hides are listed and counted exactly like rows
+            // deleted on the server: that silence never empties a table here.
+            refusal = QStringLiteral("the server shows none of the ") + QString::number(orphans.size()) +
+                      QStringLiteral(" rows in step here");
+        } else if (!orphans.isEmpty() &&
+                   (listsNoneOfOurs || (orphans.size() > kTrustedDeleteCount && orphans.size() * 2 > synced))) {
+            QCoro::Task<std::optional<QString>> check = whyNotConfirmedGone(table, userId, remote.size(), orphans);
+            refusal = co_await std::move(check);
+            if (signedInUser() != std::optional<QString>(userId))
+                throw SyncStateError("signed-in user changed during the check; nothing deleted");
+        }
+        if (refusal) {
+            unreconciled_.insert(table);
+            reconcileLog(QStringLiteral("reconcile ") + table + QStringLiteral(" refused: ") + *refusal +
+                         QStringLiteral("; ") + QString::number(orphans.size()) +
+                         QStringLiteral(" rows the listing leaves out are kept"));
+            orphans.clear();
+        }
         if (!orphans.isEmpty()) {
             for (int from = 0; from < orphans.size(); from += kDeleteChunk) {
                 const QStringList chunk = orphans.mid(from, kDeleteChunk);
@@ -128,9 +173,56 @@ QCoro::Task<void> InitialSync::reconcileTable(QString table, QString userId) {
             if (!local.contains(id)) missing.insert(id);
         QCoro::Task<void> heal = selfHeal(table, userId, std::move(missing));
         co_await std::move(heal);
+    } catch (const MalformedListing& e) {
+        unreconciled_.insert(table);
+        reconcileLog(QStringLiteral("reconcile ") + table + QStringLiteral(" error: ") + errorText(e) +
+                     QStringLiteral("; nothing deleted"));
     } catch (const std::exception& e) {
         reconcileLog(QStringLiteral("reconcile ") + table + QStringLiteral(" error: ") + errorText(e));
     }
+}
+
+QStringList InitialSync::unreconciledTables() const {
+    QStringList out(unreconciled_.begin(), unreconciled_.end());
+    out.sort();
+    return out;
+}
+
+QCoro::Task<std::optional<QString>> InitialSync::whyNotConfirmedGone(QString table, QString userId, qsizetype listed,
+                                                                     QStringList gone) {
+    BackendClient* c = &client();
+    try {
+        // The server's own count of the rows, apart from the listing's pages.
+        std::function<QCoro::Task<QueryResult>()> countCall = [c, table, userId]() {
+            QueryBuilder q = c->from(table);
+            q.select(QStringLiteral("id")).eq(QStringLiteral("user_id"), Json(userId.toStdString())).limit(1).count();
+            return q.executeWithCount();
+        };
+        QCoro::Task<QueryResult> counted = supabaseCall<QueryResult>(std::move(countCall), std::chrono::seconds(30));
+        const QueryResult total = co_await std::move(counted);
+        if (!total.count) co_return QStringLiteral("the server gave no count of the rows");
+        if (*total.count != listed)
+            co_return QStringLiteral("the server counts ") + QString::number(*total.count) +
+                QStringLiteral(" rows, the listing had ") + QString::number(listed);
+
+        // And a read of some of the rows themselves, by id.
+        std::vector<Json> sample;
+        for (qsizetype i = 0; i < gone.size() && i < kDeleteChunk; ++i) sample.push_back(Json(gone[i].toStdString()));
+        std::function<QCoro::Task<Json>()> readCall = [c, table, userId, sample]() {
+            QueryBuilder q = c->from(table);
+            q.select(QStringLiteral("id")).eq(QStringLiteral("user_id"), Json(userId.toStdString()));
+            q.in(QStringLiteral("id"), sample).limit(qint64(sample.size()));
+            return q.execute();
+        };
+        QCoro::Task<Json> read = supabaseCall<Json>(std::move(readCall), std::chrono::seconds(30));
+        const Json rows = co_await std::move(read);
+        const std::vector<QString> still = idsOfPage(rows, int(sample.size()), table);
+        if (!still.empty())
+            co_return QString::number(still.size()) + QStringLiteral(" of the rows are still on the server");
+    } catch (const std::exception& e) {
+        co_return QStringLiteral("the check that the rows are gone failed: ") + errorText(e);
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<void> InitialSync::selfHeal(QString table, QString userId, QSet<QString> missing) {

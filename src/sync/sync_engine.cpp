@@ -354,8 +354,16 @@ QCoro::Task<void> SyncEngine::syncAll(bool reconcile, SyncProgress onProgress) {
         co_await FileUploadService::instance().drainQueue();
         if (hooks_.pullAll) co_await hooks_.pullAll(reconcile, onProgress);
         co_await reconcileQueue();
-        setStatus(SyncStatus::idle);
-        debugLog(kTag + QStringLiteral("full sync completed"));
+        // Rows kept against an answer that could not be trusted: not in step, so not green.
+        const QStringList unreconciled = hooks_.unreconciledTables ? hooks_.unreconciledTables() : QStringList();
+        if (unreconciled.isEmpty()) {
+            setStatus(SyncStatus::idle);
+            debugLog(kTag + QStringLiteral("full sync completed"));
+        } else {
+            setStatus(SyncStatus::error);
+            debugLog(kTag + QStringLiteral("full sync incomplete: not reconciled with the server: ") +
+                     unreconciled.join(QStringLiteral(", ")));
+        }
     } catch (...) {
         setStatus(SyncStatus::error);
         debugLog(kTag + QStringLiteral("full sync error: ") + errorText(std::current_exception()));

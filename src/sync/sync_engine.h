@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <deque>
 #include <exception>
@@ -45,6 +46,8 @@ enum class StaleConflictOutcome {
 struct SyncHooks {
     // The pull of every table (and reconciliation when asked).
     std::function<QCoro::Task<void>(bool reconcile, SyncProgress progress)> pullAll;
+    // The tables the last pull's reconciliation left out of step with the server (none when clean).
+    std::function<QStringList()> unreconciledTables;
     // Pushes the cached settings row when it is unsynced; catches its own errors.
     std::function<QCoro::Task<void>()> pushUnsyncedSettings;
     std::function<void()> startRealtime;
