@@ -1,5 +1,7 @@
 #include "sync/backend_calls.h"
 
+#include "sync/encrypt_service.h"
+
 #include <QUrl>
 
 namespace qw::backendcall {
@@ -50,6 +52,13 @@ QCoro::Task<Json> callProcedure(BackendClient* b, QString name, Json params) {
     co_return answer;
 }
 
+// What a write sends: vault secrets leave the device only in their encrypted form,
+// whichever repository, queue or conflict answer wrote the row.
+Json outgoing(const QString& table, Json rows) {
+    if (table == QLatin1String("vault")) return vaultSecretsForBackend(rows);
+    return rows;
+}
+
 QCoro::Task<Json> removeStored(BackendClient* b, QString bucket, QStringList paths) {
     Json prefixes = Json::array();
     for (const QString& p : paths) prefixes.push_back(p.toStdString());
@@ -74,6 +83,7 @@ QCoro::Task<Json> removeStored(BackendClient* b, QString bucket, QStringList pat
 }  // namespace
 
 JsonCall upsert(BackendClient* b, QString table, Json rows, QString onConflict, bool returnRows) {
+    rows = outgoing(table, std::move(rows));
     return [=]() {
         QueryBuilder q = b->from(table);
         q.upsert(rows, onConflict);
@@ -83,6 +93,7 @@ JsonCall upsert(BackendClient* b, QString table, Json rows, QString onConflict, 
 }
 
 JsonCall insertMissing(BackendClient* b, QString table, Json rows, QString onConflict) {
+    rows = outgoing(table, std::move(rows));
     return [=]() {
         QueryBuilder q = b->from(table);
         q.upsert(rows, onConflict, true);
@@ -92,6 +103,7 @@ JsonCall insertMissing(BackendClient* b, QString table, Json rows, QString onCon
 }
 
 JsonCall insert(BackendClient* b, QString table, Json rows, bool returnRows) {
+    rows = outgoing(table, std::move(rows));
     return [=]() {
         QueryBuilder q = b->from(table);
         q.insert(rows);
@@ -101,6 +113,7 @@ JsonCall insert(BackendClient* b, QString table, Json rows, bool returnRows) {
 }
 
 JsonCall update(BackendClient* b, QString table, Json patch, QString column, QString value) {
+    patch = outgoing(table, std::move(patch));
     return [=]() {
         QueryBuilder q = b->from(table);
         q.update(patch).eq(column, value.toStdString()).select();
@@ -110,6 +123,7 @@ JsonCall update(BackendClient* b, QString table, Json patch, QString column, QSt
 
 JsonCall updateWhere(BackendClient* b, QString table, Json patch, std::vector<std::pair<QString, QString>> equals,
                      QString columns) {
+    patch = outgoing(table, std::move(patch));
     return [=]() {
         QueryBuilder q = b->from(table);
         q.update(patch);

@@ -208,20 +208,22 @@ template <class F> bool eachQueuedSecret(Json& payload, F&& f) {
     return true;
 }
 
-}  // namespace
-
-Json sealQueuedVaultSecrets(const Json& payload) {
+// Every secret of the map encrypted with `mark` sealed in; throws when one cannot be.
+Json sealedSecrets(const Json& payload, const QString& mark) {
     Json out = payload;
     const EncryptService& service = EncryptService::instance();
-    eachQueuedSecret(out, [&service](Json& value) {
-        const std::optional<QString> cipher =
-            service.encrypt(QString::fromStdString(value.get<std::string>()), kQueueMark);
-        if (!cipher) throw std::runtime_error("Encryption failed — refusing to store plaintext");
+    eachQueuedSecret(out, [&service, &mark](Json& value) {
+        const std::optional<QString> cipher = service.encrypt(QString::fromStdString(value.get<std::string>()), mark);
+        if (!cipher) throw std::runtime_error("Encryption failed — refusing to keep or send plaintext");
         value = cipher->toStdString();
         return true;
     });
     return out;
 }
+
+}  // namespace
+
+Json sealQueuedVaultSecrets(const Json& payload) { return sealedSecrets(payload, kQueueMark); }
 
 std::optional<Json> openQueuedVaultSecrets(const Json& payload) {
     Json out = payload;
@@ -235,6 +237,13 @@ std::optional<Json> openQueuedVaultSecrets(const Json& payload) {
         return true;
     });
     if (!opened) return std::nullopt;
+    return out;
+}
+
+Json vaultSecretsForBackend(const Json& rows) {
+    if (!rows.is_array()) return sealedSecrets(rows, QString());
+    Json out = Json::array();
+    for (const Json& row : rows) out.push_back(sealedSecrets(row, QString()));
     return out;
 }
 

@@ -90,9 +90,14 @@ Json encryptVaultSecrets(const Json& row, bool* heldBack = nullptr);
 // cipher form (whatever its shape, so the push gives back exactly what was
 // typed). Throws when a secret cannot be encrypted: nothing is queued in plain text.
 Json sealQueuedVaultSecrets(const Json& payload);
-// The payload with those secrets decrypted again, as the backend takes them.
+// The payload with those secrets decrypted again, as they were typed.
 // A value without the cipher shape is an older queue's plain text and passes
 // as it is; none when a cipher-shaped secret cannot be decrypted here.
 std::optional<Json> openQueuedVaultSecrets(const Json& payload);
+
+// A vault row (or a list of rows) as it goes to the backend: every non-empty
+// "password" and "pin", taken as typed, in the encrypted text form other devices
+// read. Throws when a secret cannot be encrypted: nothing leaves in plain text.
+Json vaultSecretsForBackend(const Json& rows);
 
 }  // namespace qw

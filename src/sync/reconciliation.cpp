@@ -158,12 +158,11 @@ QCoro::Task<void> InitialSync::reconcileTable(QString table, QString userId) {
                 const QString sql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id IN (") +
                                     marks.join(", ") + QStringLiteral(") AND user_id = ? AND is_synced = 1");
                 // The history of the rows that went goes with them, in the same worker call.
-                const auto history = historyOfGoneRecordsDelete(table, chunk);
-                QCoro::Task<void> del = db().run([sql, params = std::move(params), history](SqlConnection& c) {
+                QCoro::Task<int> del = db().run([sql, params = std::move(params), table, chunk](SqlConnection& c) {
                     c.execute(sql, params);
-                    if (history) c.execute(history->first, history->second);
+                    return deleteHistoryOfGoneRecords(c, table, chunk);
                 });
-                co_await std::move(del);
+                if (co_await std::move(del) > 0) db().notifyTablesUpdated({QStringLiteral("sync_queue")});
             }
             reconcileLog(QStringLiteral("reconciled ") + table + QStringLiteral(": deleted ") +
                          QString::number(orphans.size()) + QStringLiteral(" orphaned rows"));

@@ -10,6 +10,7 @@
 #include "data/database_accessor.h"
 #include "data/sync_dao.h"
 #include "sync/backend_calls.h"
+#include "sync/conflicts/sync_conflict.h"
 #include "sync/encrypt_service.h"
 #include "sync/offline_queue.h"
 #include "sync/remote_row_mapping.h"
@@ -47,6 +48,11 @@ bool isDuplicateRecurringChild(const QString& table, const RestError& e) {
            e.message().contains(QLatin1String("uq_expenses_recurring_child"));
 }
 
+// A history row refused because its record is not on the backend.
+bool isHistoryOfMissingRecord(const QString& table, const RestError& e) {
+    return e.code() == QLatin1String("23503") && historyLinkByHistoryTable(table).has_value();
+}
+
 Json jsonOr(const Json& obj, const char* key) {
     if (obj.is_object() && obj.contains(key)) return obj[key];
     return nullptr;
@@ -64,6 +70,12 @@ SqlValue sqlOf(const Json& v) {
     if (v.is_number_float()) return v.get<double>();
     if (v.is_string()) return QString::fromStdString(v.get<std::string>());
     return QString::fromStdString(v.dump());
+}
+
+// A fetched row as this device's payloads hold it: the backend keeps vault secrets
+// encrypted, the payloads as typed.
+Json asTyped(const QString& table, const Json& server) {
+    return table == QLatin1String("vault") ? vaultSecretsAsTyped(server) : server;
 }
 
 // Every payload value already holds on the server row.
@@ -154,8 +166,9 @@ QCoro::Task<void> SyncEngine::applyOp(SyncQueueTableData row) {
     }
     Json payload = std::move(*decoded);
     if (table == QLatin1String("vault")) {
-        // The queue keeps vault secrets sealed; the backend takes them as typed. One this
-        // device cannot open is sent neither as cipher nor as a placeholder.
+        // The queue keeps vault secrets sealed with its own mark; opened here, they go out in
+        // the encrypted form of the backend call. One this device cannot open is sent neither
+        // as cipher nor as a placeholder.
         std::optional<Json> opened = openQueuedVaultSecrets(payload);
         if (!opened) {
             debugLog(kApplyTag + QStringLiteral("a secret of ") + op + QLatin1Char(' ') + key +
@@ -222,10 +235,15 @@ QCoro::Task<void> SyncEngine::applyInsert(const SyncQueueTableData& row, Json pa
         rows = co_await supabaseCall<Json>(
             backendcall::insertMissing(&backend(), row.tableName_, payload, QStringLiteral("id")));
     } catch (const RestError& e) {
-        if (!isDuplicateRecurringChild(row.tableName_, e)) throw;
+        if (!isDuplicateRecurringChild(row.tableName_, e) && !isHistoryOfMissingRecord(row.tableName_, e)) throw;
         refused = e;
     }
     reachedPushStep(PushStep::answered, row);
+    if (refused && isHistoryOfMissingRecord(row.tableName_, *refused)) {
+        const bool dropped = co_await dropHistoryOfMissingRecord(row, payload);
+        if (!dropped) throw *refused;
+        co_return;
+    }
     if (refused) {
         debugLog(kApplyTag +
                  QStringLiteral("tekrarlayan giderin bu ayki örneği sunucuda zaten var, yerel kopya siliniyor: ") +
@@ -239,6 +257,24 @@ QCoro::Task<void> SyncEngine::applyInsert(const SyncQueueTableData& row, Json pa
     }
     co_await backendTook(row.id);
     co_await finishInsert(row, payload, std::move(rows));
+}
+
+QCoro::Task<bool> SyncEngine::dropHistoryOfMissingRecord(const SyncQueueTableData& row, const Json& payload) {
+    const HistoryLink link = *historyLinkByHistoryTable(row.tableName_);
+    const std::optional<QString> recordId = textOf(payload, link.column.toUtf8().constData());
+    // The record's own creation still waits in the queue (its push failed): try again later.
+    const std::optional<QString> parent = historyParentTable(row.tableName_);
+    if (recordId && parent) {
+        const bool waiting = co_await hasPendingInsert(*parent, *recordId);
+        if (waiting) co_return false;
+    }
+    // Deleted on another device before this device learnt of it: the history goes as it would
+    // have with the record.
+    debugLog(kApplyTag + QStringLiteral("history of a record the backend no longer has, dropped: ") + row.tableName_ +
+             QLatin1Char('/') + row.recordId + QStringLiteral(" (") + link.column + QLatin1Char('=') +
+             recordId.value_or(QString()) + QLatin1Char(')'));
+    co_await hardDeleteLocal(row.tableName_, row.recordId);
+    co_return true;
 }
 
 QCoro::Task<void> SyncEngine::finishInsert(const SyncQueueTableData& row, const Json& payload, Json rows) {
@@ -273,7 +309,7 @@ QCoro::Task<void> SyncEngine::applyReplayedInsert(const SyncQueueTableData& row,
     const Json& server = found[0];
     Json compared = payload;
     if (isNumberedTable(table)) compared.erase("record_no");  // the backend numbers the record itself
-    if (editAlreadyOnServer(compared, server)) {
+    if (editAlreadyOnServer(compared, asTyped(table, server))) {
         // Untouched since it landed: done as if its answer had come.
         co_await finishInsert(row, payload, found);
         co_return;
@@ -391,11 +427,11 @@ QCoro::Task<void> SyncEngine::handleStaleUpdate(QString table, QString recordId,
         co_return;
     }
     // A replay of an edit the server already took (its answer was lost) is done.
-    if (server && editAlreadyOnServer(payload, *server)) co_return;
-    StaleConflictOutcome outcome = StaleConflictOutcome::noConflictSpec;
     // Conditional temporaries inside co_await expressions miscompile with GCC 12.
     Json serverRow;
-    if (server) serverRow = *server;
+    if (server) serverRow = asTyped(table, *server);
+    if (server && editAlreadyOnServer(payload, serverRow)) co_return;
+    StaleConflictOutcome outcome = StaleConflictOutcome::noConflictSpec;
     if (hooks_.recordStaleConflict)
         outcome = co_await hooks_.recordStaleConflict(table, recordId, payload, serverRow, base);
     if (staleEvents_.size() >= size_t(kMaxStaleEvents)) staleEvents_.pop_front();
@@ -752,15 +788,17 @@ QCoro::Task<bool> SyncEngine::hardDeleteLocal(QString table, QString recordId) {
     bool gone = false;
     try {
         // The delete and its check in one worker call.
-        QCoro::Task<bool> deleting = database().run([table, recordId](SqlConnection& c) {
+        QCoro::Task<std::pair<bool, int>> deleting = database().run([table, recordId](SqlConnection& c) {
             c.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ?"), {recordId});
-            if (const auto history = historyOfGoneRecordsDelete(table, {recordId}))
-                c.execute(history->first, history->second);
-            return c
-                .select(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = ? LIMIT 1"), {recordId})
-                .isEmpty();
+            const int unqueued = deleteHistoryOfGoneRecords(c, table, {recordId});
+            return std::make_pair(
+                c.select(QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = ? LIMIT 1"), {recordId})
+                    .isEmpty(),
+                unqueued);
         });
-        gone = co_await std::move(deleting);
+        int unqueued = 0;
+        std::tie(gone, unqueued) = co_await std::move(deleting);
+        if (unqueued > 0) database().notifyTablesUpdated({QStringLiteral("sync_queue")});
     } catch (...) {
         debugLog(kApplyTag + QStringLiteral("hardDeleteLocal failed for ") + table + QLatin1Char('/') + recordId +
                  QStringLiteral(": ") + errorText(std::current_exception()));

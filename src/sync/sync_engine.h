@@ -201,8 +201,9 @@ public:
     // when the server has none. Fails when the server cannot be read.
     QCoro::Task<std::optional<Json>> pullOverwriteLocal(QString table, QString recordId);
     QCoro::Task<void> handleStaleUpdate(QString table, QString recordId, Json payload, Json base);
-    // The backend's row of a synced table by id (nothing is written locally);
-    // none for another table or when the row is gone. Errors propagate.
+    // The backend's row of a synced table by id (nothing is written locally), a vault
+    // row's secrets opened (vaultSecretsAsTyped); none for another table or when the
+    // row is gone. Errors propagate.
     QCoro::Task<std::optional<Json>> fetchRemoteRow(QString table, QString recordId);
 
     // ---- stock and job answers ----
@@ -282,6 +283,9 @@ private:
     QCoro::Task<bool> settleEditOfDeletedRecord(QString table, QString recordId);
     QCoro::Task<void> keepEditOfDeletedRecord(QString table, QString recordId, Json edited);
     QCoro::Task<void> applyInsert(const SyncQueueTableData& row, Json payload);
+    // A history INSERT refused for want of its record (23503): dropped with its local row,
+    // unless the record's own INSERT still waits here (false: it stays queued).
+    QCoro::Task<bool> dropHistoryOfMissingRecord(const SyncQueueTableData& row, const Json& payload);
     // The local write-backs of an insert the backend took, from the stored rows.
     QCoro::Task<void> finishInsert(const SyncQueueTableData& row, const Json& payload, Json rows);
     // An insert of a record the backend already holds.

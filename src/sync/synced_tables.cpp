@@ -1,5 +1,7 @@
 #include "sync/synced_tables.h"
 
+#include "data/sql_connection.h"
+
 #include <QRegularExpression>
 #include <vector>
 
@@ -125,6 +127,12 @@ std::optional<HistoryLink> historyLinkByHistoryTable(const QString& historyTable
     return std::nullopt;
 }
 
+std::optional<QString> historyParentTable(const QString& historyTable) {
+    for (const auto& [parent, link] : historyLinks())
+        if (link.table == historyTable) return parent;
+    return std::nullopt;
+}
+
 std::optional<std::pair<QString, SqlParams>> historyOfGoneRecordsDelete(const QString& table, const QStringList& ids) {
     const std::optional<HistoryLink> link = historyLinkOf(table);
     if (!link || ids.isEmpty()) return std::nullopt;
@@ -140,6 +148,33 @@ std::optional<std::pair<QString, SqlParams>> historyOfGoneRecordsDelete(const QS
                               QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM ") + table +
                               QStringLiteral(" WHERE id = ") + linked + QLatin1Char(')'),
                           std::move(params));
+}
+
+std::optional<std::pair<QString, SqlParams>> queuedHistoryOfGoneRecordsDelete(const QString& table,
+                                                                              const QStringList& ids) {
+    const std::optional<HistoryLink> link = historyLinkOf(table);
+    if (!link || ids.isEmpty()) return std::nullopt;
+    SqlParams params{link->table};
+    QStringList marks;
+    for (const QString& id : ids) {
+        marks << QStringLiteral("?");
+        params.push_back(id);
+    }
+    // A payload that is not JSON names no record (json_extract would fail the whole call).
+    const QString linked =
+        QStringLiteral("CASE WHEN json_valid(sync_queue.payload) THEN json_extract(sync_queue.payload, '$.") +
+        link->column + QStringLiteral("') END");
+    return std::make_pair(QStringLiteral("DELETE FROM sync_queue WHERE table_name = ? AND operation = 'INSERT' AND ") +
+                              linked + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) +
+                              QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM ") + table +
+                              QStringLiteral(" WHERE id = ") + linked + QLatin1Char(')'),
+                          std::move(params));
+}
+
+int deleteHistoryOfGoneRecords(SqlConnection& c, const QString& table, const QStringList& ids) {
+    if (const auto local = historyOfGoneRecordsDelete(table, ids)) c.execute(local->first, local->second);
+    const auto queued = queuedHistoryOfGoneRecordsDelete(table, ids);
+    return queued ? c.execute(queued->first, queued->second) : 0;
 }
 
 bool isFileParentTable(const QString& table) {

@@ -1,8 +1,8 @@
 // A user's way through the vault in the real window against the in-process
 // stand-in, driven through the screens: "/vault?action=create" opens the form,
 // an entry with a password and a photo is saved, found by a word, opened, its
-// password revealed and copied, and deleted; the backend holds the password as
-// typed and this device only its cipher. With QW_VAULT_SHOTS_DIR set, the
+// password revealed and copied, and deleted; the backend and this device hold
+// the password only encrypted. With QW_VAULT_SHOTS_DIR set, the
 // window is written there at each step.
 #include "app/app_root.h"
 #include "app/app_wiring.h"
@@ -95,7 +95,7 @@ TEST_F(VaultEndToEndTest, SaveFindRevealCopyAndDeleteAnEntry) {
     shot("01_form");
     click(form->saveButton());
 
-    // Back on the page: the card is there, the password sealed here and typed on the backend.
+    // Back on the page: the card is there, the password sealed here and on the backend.
     ASSERT_TRUE(waitUntil([&] { return shown<VaultFormState>() == nullptr; }, kWaitMs));
     auto* page = waitShown<VaultScreen>();
     ASSERT_NE(page, nullptr);
@@ -107,7 +107,9 @@ TEST_F(VaultEndToEndTest, SaveFindRevealCopyAndDeleteAnEntry) {
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto rows = server->store().select("vault", dev::Caller{"authenticated", userId});
-            return rows.size() == 1 && rows[0].value("password", std::string()) == "hunter2" &&
+            const QString sent = QString::fromStdString(rows.empty() ? std::string() : rows[0].value("password", ""));
+            return rows.size() == 1 && EncryptService::isEncrypted(sent) &&
+                   EncryptService::instance().decrypt(sent) == QStringLiteral("hunter2") &&
                    rows[0].value("image_urls", Json::array()).size() == 1;
         },
         kWaitMs));

@@ -430,6 +430,7 @@ TEST_F(ClientRepoTest, AfterTheDeleteIsPushedTheBackendHasNoHistoryOfTheClient) 
 }
 
 TEST_F(ClientRepoTest, HistoryEntries) {
+    serverInsert("clients", Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "Ann"}});
     for (const ConnectivityState s : {ConnectivityState::online, ConnectivityState::offline}) {
         SCOPED_TRACE(s == ConnectivityState::online ? "online" : "offline");
         exec("DELETE FROM client_history");

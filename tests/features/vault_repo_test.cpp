@@ -108,7 +108,7 @@ TEST_F(VaultRepoTest, CreateOnEveryRoad) {
             const Json payload = openedPayload("INSERT", id);
             EXPECT_EQ(textAt(payload, "password"), "hunter2");
             EXPECT_EQ(textAt(payload, "title"), "Supplier portal");
-            // Pushed later, the backend gets the secret as typed.
+            // Pushed later, the backend gets the secret encrypted.
             server->clearFaults();
             state = ConnectivityState::online;
             drain();
@@ -117,8 +117,9 @@ TEST_F(VaultRepoTest, CreateOnEveryRoad) {
         }
         const std::optional<Json> remote = serverRow("vault", id);
         ASSERT_TRUE(remote);
-        EXPECT_EQ(textAt(*remote, "password"), "hunter2");
-        EXPECT_EQ(textAt(*remote, "pin"), "0042");
+        EXPECT_EQ(readable(textAt(*remote, "password")), "hunter2");
+        EXPECT_EQ(readable(textAt(*remote, "pin")), "0042");
+        EXPECT_TRUE(EncryptService::isEncrypted(textAt(*remote, "password")));
     }
 }
 
@@ -231,7 +232,8 @@ TEST_F(VaultRepoTest, AnOnlineUpdateThatFindsNoRowIsQueuedNotLost) {
     drain();
     EXPECT_TRUE(queued().isEmpty()) << "the edit is not refused as stale after its create";
     const Json remote = *serverRow("vault", id);
-    EXPECT_EQ(textAt(remote, "password"), "correct horse");
+    EXPECT_TRUE(EncryptService::isEncrypted(textAt(remote, "password")));
+    EXPECT_EQ(readable(textAt(remote, "password")), "correct horse");
     EXPECT_EQ(textAt(remote, "notes"), "new notes");
 }
 

@@ -513,6 +513,8 @@ TEST_F(VehicleRepoTest, OfflineWritesReachTheBackendAndASecondDevice) {
 }
 
 TEST_F(VehicleRepoTest, HistoryEntries) {
+    serverInsert("vehicles",
+                 Json{{"id", "v1"}, {"user_id", userId.toStdString()}, {"make", "Ford"}, {"model", "Focus"}});
     for (const ConnectivityState s : {ConnectivityState::online, ConnectivityState::offline}) {
         const bool online = s == ConnectivityState::online;
         SCOPED_TRACE(online ? "online" : "offline");

@@ -151,6 +151,38 @@ TEST_F(TerminalPayment, SilenceInTheTransactionTimesOutAfterRegistration) {
     ASSERT_TRUE(waitUntil([this] { return sim.openConnections() == 0; }));
 }
 
+TEST_F(TerminalPayment, ATerminalThatKeepsReportingIsAbortedAtTheOverallLimit) {
+    ManualTimerSource manual;
+    timers = &manual;
+    resetState();
+    zvtsim::Script s;
+    s.outcome = Outcome::waitForAbort;
+    sim.setScript(s);
+    TerminalProvider provider(config());
+    ASSERT_TRUE(await(provider.start(request())));
+    // The registration's completion and the first "insert card" are acknowledged.
+    ASSERT_TRUE(waitUntil([this] { return sim.acknowledged() == 2; }));
+    const auto step = std::chrono::milliseconds(200);
+    while (published.isEmpty() && manual.now() < 2 * ZvtClient::kTransactionLimit) {
+        const int acked = sim.acknowledged();
+        sim.push(zvtsim::simFrame(0x04, 0xFF, QByteArray(1, char(0x0A))));
+        ASSERT_TRUE(waitUntil([&] { return sim.acknowledged() > acked || !published.isEmpty(); }));
+        manual.advance(step);
+        // At the limit the abort goes out, the terminal answers it and the attempt ends.
+        if (manual.now() == ZvtClient::kTransactionLimit) {
+            ASSERT_TRUE(waitUntil([this] { return !published.isEmpty(); }));
+        }
+    }
+    EXPECT_EQ(manual.now(), ZvtClient::kTransactionLimit);
+    EXPECT_EQ(published.back().value("zvt-kind"), "unknown");
+    EXPECT_EQ(published.back().value("zvt-detail"), "zamanAsimi");
+    EXPECT_EQ(terminalFailureKey(published.back()), "terminal.fail_unknown");
+    EXPECT_EQ(sim.framesOf(0x06, 0xB0).size(), 1);
+    // The terminal's answer to the abort was acknowledged, then the register logged off.
+    ASSERT_TRUE(waitUntil([this] { return !sim.framesOf(0x06, 0x02).isEmpty(); }));
+    expectCleanDialogue();
+}
+
 TEST_F(TerminalPayment, ADroppedConnectionIsUnreachableBeforeRegistrationUnknownAfter) {
     struct Row {
         Phase at;

@@ -3,6 +3,7 @@
 // away or floods.
 #include "features/payments/terminal/zvt_client.h"
 #include "features/payments/terminal/zvt_messages.h"
+#include "payments/zvt_sim.h"
 #include "payments/zvt_test_support.h"
 
 namespace qw::test {
@@ -62,6 +63,164 @@ TEST(ZvtSession, PrintLinesBecomeTheReceiptAndProgressIsReported) {
     EXPECT_EQ(seen, (QList<ZvtAraDurum>{ZvtAraDurum::kartBekleniyor, ZvtAraDurum::bekleniyor}));
     // A line that holds only its attribute adds nothing.
     EXPECT_EQ(session->receiptLines(), (QStringList{"TOTAL", "A"}));
+}
+
+// A print text block (06 D3) holding `lines` text lines.
+QByteArray zvtTextBlock(const QList<QByteArray>& lines) {
+    QByteArray texts;
+    for (const QByteArray& line : lines) texts += '\x07' + zvtBerLength(line.size()) + line;
+    const QByteArray block = '\x25' + zvtBerLength(texts.size()) + texts;
+    return zvtsim::simFrame(0x06, 0xD3, '\x06' + zvtBerLength(block.size()) + block);
+}
+
+const QByteArray kApproved = zvtHex(QStringLiteral("04 0F 0D 27 00 04 00 00 00 00 12 50 0B 00 47 11"));
+
+TEST(ZvtSession, AnEndlessPrintStreamKeepsTheReceiptBoundedAndThePaymentGoesOn) {
+    // What the kept receipt may take, however long the terminal prints.
+    constexpr qsizetype kKeptBytesFigure = 160 * 1024;
+    const struct {
+        const char* name;
+        int messages;
+        int lineLength;
+        bool asBlocks;  // 06 D3 blocks of 10 lines instead of 06 D1 lines
+        int keptLines;
+    } cases[] = {
+        {"many short lines", 5000, 80, false, ZvtClient::kMaxReceiptLines},
+        {"long lines", 400, 2000, false, int(ZvtClient::kMaxReceiptChars / 2000)},
+        {"text blocks", 600, 60, true, ZvtClient::kMaxReceiptLines},
+    };
+    for (const auto& c : cases) {
+        const QByteArray text(c.lineLength, 'x');
+        PacedTerminal terminal([&](int acks) -> std::optional<QByteArray> {
+            if (acks < c.messages)
+                return c.asBlocks ? zvtTextBlock(QList<QByteArray>(10, text))
+                                  : zvtsim::simFrame(0x06, 0xD1, '\0' + text);
+            if (acks == c.messages) return kApproved;
+            if (acks == c.messages + 1) return zvtHex(QStringLiteral("06 0F 00"));
+            return std::nullopt;
+        });
+        std::unique_ptr<ZvtClient> session = zvtSessionTo(terminal.port());
+        const ZvtTurSonucu r = await(session->runTransaction({}));
+        EXPECT_EQ(r.result.kind, ZvtSonucTuru::basarili) << c.name;
+        EXPECT_EQ(r.amount, 1250) << c.name;
+        // Every message was acknowledged, the dropped lines too.
+        EXPECT_TRUE(waitUntil([&] { return terminal.acks() == c.messages + 2; })) << c.name << ": " << terminal.acks();
+        qsizetype kept = 0;
+        for (const QString& line : session->receiptLines()) kept += line.size();
+        EXPECT_EQ(session->receiptLines().size(), c.keptLines) << c.name;
+        EXPECT_LE(kept, ZvtClient::kMaxReceiptChars) << c.name;
+        EXPECT_LE(kept * qsizetype(sizeof(QChar)), kKeptBytesFigure) << c.name;
+        // The receipt is the start of what was printed.
+        EXPECT_EQ(session->receiptLines().value(0), QString::fromLatin1(text)) << c.name;
+    }
+}
+
+TEST(ZvtSession, AStatusEvery200MsDoesNotHoldTheWaitOpen) {
+    using std::chrono::milliseconds;
+    const struct {
+        const char* name;
+        bool transaction;   // else the registration's completion
+        bool answersAbort;  // the terminal answers the abort with 06 1E
+        milliseconds endsAt;
+        milliseconds limit;  // in the failure's text
+        bool aborts;
+    } cases[] = {
+        {"transaction, abort answered", true, true, ZvtClient::kTransactionLimit, ZvtClient::kTransactionLimit, true},
+        {"transaction, abort ignored", true, false, ZvtClient::kTransactionLimit + ZvtClient::kAbortGrace,
+         ZvtClient::kTransactionLimit, true},
+        {"registration", false, false, ZvtClient::kCompletionLimit, ZvtClient::kCompletionLimit, false},
+    };
+    const QByteArray abort = zvtHex(QStringLiteral("06 B0 00"));
+    for (const auto& c : cases) {
+        ManualTimerSource clock;
+        PacedTerminal terminal;
+        std::unique_ptr<ZvtClient> session = zvtSessionTo(terminal.port(), &clock);
+        QString failure = QStringLiteral("<still waiting>");
+        QCoro::Task<void> running = c.transaction ? zvtFailureInto(session->runTransaction({}), &failure)
+                                                  : zvtFailureInto(session->awaitCompletion(), &failure);
+        const auto step = milliseconds(200);
+        // Twice the limit: before the bound the wait never ended.
+        while (failure == "<still waiting>" && clock.now() < 2 * c.endsAt) {
+            if (c.aborts && clock.now() == ZvtClient::kTransactionLimit) {
+                ASSERT_TRUE(waitUntil([&] { return terminal.messages().contains(abort); })) << c.name;
+            }
+            const bool answer = c.answersAbort && terminal.messages().contains(abort);
+            const int acks = terminal.acks();
+            terminal.send(zvtHex(answer ? QStringLiteral("06 1E 01 6C") : QStringLiteral("04 FF 01 0A")));
+            ASSERT_TRUE(waitUntil([&] { return terminal.acks() > acks || failure != "<still waiting>"; })) << c.name;
+            if (answer) {
+                ASSERT_TRUE(waitUntil([&] { return failure != "<still waiting>"; })) << c.name;
+            }
+            if (failure != "<still waiting>") break;
+            clock.advance(step);
+            QCoreApplication::processEvents();
+        }
+        // A time-out, also when the terminal answered the abort with its own result.
+        EXPECT_EQ(failure, QStringLiteral("ZvtHata(zamanAsimi: %1 sn)").arg(c.limit.count() / 1000)) << c.name;
+        EXPECT_EQ(clock.now(), c.endsAt) << c.name;
+        if (c.aborts) {
+            // Right at the limit: after the acknowledgements of the statuses sent before it.
+            EXPECT_EQ(terminal.messages().indexOf(abort), int(ZvtClient::kTransactionLimit / step)) << c.name;
+            EXPECT_EQ(terminal.messages().count(abort), 1) << c.name;
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(terminal.messages().contains(abort)) << c.name;
+        }
+    }
+}
+
+TEST(ZvtSession, AMalformedStatusInformationIsRefused) {
+    const QByteArray completion = zvtHex(QStringLiteral("06 0F 00"));
+    const struct {
+        const char* name;
+        QList<QByteArray> frames;
+        const char* failure;  // "" for a sound payment
+    } cases[] = {
+        {"sound", {kApproved, completion}, ""},
+        {"sound, a field the table does not know at the end",
+         {zvtHex(QStringLiteral("04 0F 0C 27 00 04 00 00 00 00 12 50 99 01 02")), completion},
+         ""},
+        {"length too short for its fields",
+         {zvtHex(QStringLiteral("04 0F 05 27 00 04 00 00")), completion},
+         "ZvtHata(protokol: bozuk durum bilgisi: BMP 04 mesajın sonunu aşıyor)"},
+        {"length beyond the message swallows the completion",
+         {zvtHex(QStringLiteral("04 0F 08 27 00")), completion, zvtHex(QStringLiteral("80 00 00")), completion},
+         "ZvtHata(protokol: bozuk durum bilgisi: BMP 06 mesajın sonunu aşıyor)"},
+        {"no result code",
+         {zvtHex(QStringLiteral("04 0F 07 04 00 00 00 00 12 50")), completion},
+         "ZvtHata(protokol: bozuk durum bilgisi: sonuç kodu (BMP 27) yok)"},
+        {"result code behind an unknown field",
+         {zvtHex(QStringLiteral("04 0F 03 99 27 00")), completion},
+         "ZvtHata(protokol: bozuk durum bilgisi: sonuç kodu (BMP 27) yok)"},
+        {"result code cut off",
+         {zvtHex(QStringLiteral("04 0F 01 27")), completion},
+         "ZvtHata(protokol: bozuk durum bilgisi: BMP 27 mesajın sonunu aşıyor)"},
+        {"card name cut off",
+         {zvtHex(QStringLiteral("04 0F 0E 27 00 04 00 00 00 00 12 50 8B F0 35 56 49")), completion},
+         "ZvtHata(protokol: bozuk durum bilgisi: BMP 8B mesajın sonunu aşıyor)"},
+        {"TLV entry beyond its container",
+         {zvtHex(QStringLiteral("04 0F 08 27 00 06 04 41 05 AA BB")), completion},
+         "ZvtHata(protokol: bozuk durum bilgisi: TLV kaydı mesajın sonunu aşıyor)"},
+    };
+    for (const auto& c : cases) {
+        CannedTerminal terminal(c.frames);
+        std::unique_ptr<ZvtClient> session = zvtSessionTo(terminal.port());
+        std::optional<ZvtTurSonucu> result;
+        QString failure;
+        try {
+            result = await(session->runTransaction({}));
+        } catch (const AppException& e) {
+            failure = e.toString();
+        }
+        EXPECT_EQ(failure, QString::fromUtf8(c.failure)) << c.name;
+        if (*c.failure) {
+            EXPECT_FALSE(result) << c.name << ": " << (result ? result->toString().toStdString() : "");
+        } else {
+            ASSERT_TRUE(result) << c.name;
+            EXPECT_EQ(result->result.kind, ZvtSonucTuru::basarili) << c.name;
+            EXPECT_EQ(result->amount, 1250) << c.name;
+        }
+    }
 }
 
 TEST(ZvtSession, SilenceEndsEachWaitWithItsSeconds) {

@@ -129,6 +129,15 @@ void Terminal::dropAll() {
         if (link->socket) link->socket->close();
 }
 
+void Terminal::push(const QByteArray& frame) {
+    for (Link* link : links_) {
+        if (!link->socket || link->socket->state() != QAbstractSocket::ConnectedState) continue;
+        write(*link, frame);
+        ++link->pendingAcks;
+        ++awaitingAcks_;
+    }
+}
+
 void Terminal::problem(const QString& text) { problems_ << text; }
 
 void Terminal::release() {

@@ -122,6 +122,9 @@ public:
     int awaitingAck() const { return int(awaitingAcks_); }
     // Drops every connection now.
     void dropAll();
+    // Writes a message of the test's own on every open connection; the register owes its
+    // acknowledgement as for any other.
+    void push(const QByteArray& frame);
     // Lets a held approval go on.
     void release();
     // Every frame is reported here as it arrives (tools/zvtsim prints them).

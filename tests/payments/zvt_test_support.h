@@ -12,8 +12,10 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace qw::test {
 
@@ -59,6 +61,55 @@ private:
     QTcpServer server_;
     QTcpSocket* socket_ = nullptr;
     QByteArray received_;
+};
+
+// A terminal that writes one message at a time and the next only after the register has
+// acknowledged the last (80 xx), as a real terminal does. `next` gives the message to write
+// after `acks` acknowledgements, none to go quiet; send() writes one whenever the test wants.
+class PacedTerminal : public QObject {
+public:
+    using Next = std::function<std::optional<QByteArray>(int acks)>;
+    explicit PacedTerminal(Next next = {}) : next_(std::move(next)) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+            socket_ = server_.nextPendingConnection();
+            QObject::connect(socket_, &QTcpSocket::readyRead, this, [this] { onBytes(); });
+            writeNext();
+        });
+    }
+    quint16 port() const { return server_.serverPort(); }
+    void send(const QByteArray& frame) {
+        if (socket_) socket_->write(frame);
+    }
+    int acks() const { return acks_; }
+    // Every message the register sent, in order.
+    const QList<QByteArray>& messages() const { return messages_; }
+
+private:
+    void onBytes() {
+        pending_ += socket_->readAll();
+        // The register's messages are short: one length byte.
+        while (pending_.size() >= 3 && pending_.size() >= 3 + quint8(pending_.at(2))) {
+            const qsizetype n = 3 + quint8(pending_.at(2));
+            messages_ << pending_.left(n);
+            pending_.remove(0, n);
+            if (quint8(messages_.back().at(0)) == 0x80) {
+                ++acks_;
+                writeNext();
+            }
+        }
+    }
+    void writeNext() {
+        if (!next_ || !socket_) return;
+        if (const std::optional<QByteArray> frame = next_(acks_)) socket_->write(*frame);
+    }
+
+    Next next_;
+    QTcpServer server_;
+    QTcpSocket* socket_ = nullptr;
+    QByteArray pending_;
+    QList<QByteArray> messages_;
+    int acks_ = 0;
 };
 
 // A loopback port nobody listens on (it was free a moment ago).

@@ -280,9 +280,9 @@ TEST_F(ApplyTest, UpdateWithoutServerRowOrInsertMarksSynced) {
 
 TEST_F(ApplyTest, DeleteCleansHistoryOnlyForAllowedPairs) {
     serverInsert("jobs", Json{{"id", "j1"}, {"user_id", userId.toStdString()}, {"title", "t"}});
-    serverInsert("job_history", Json{{"id", "h1"}, {"user_id", userId.toStdString()}, {"job_id", "j1"}});
-    serverInsert("job_history", Json{{"id", "h2"}, {"user_id", userId.toStdString()}, {"job_id", "other"}});
     serverInsert("jobs", Json{{"id", "j2"}, {"user_id", userId.toStdString()}, {"title", "keep"}});
+    serverInsert("job_history", Json{{"id", "h1"}, {"user_id", userId.toStdString()}, {"job_id", "j1"}});
+    serverInsert("job_history", Json{{"id", "h2"}, {"user_id", userId.toStdString()}, {"job_id", "j2"}});
     enqueue("DELETE", Json{{"history_cleanup", {{"table", "job_history"}, {"column", "job_id"}}}}, "j1", "jobs");
     // A pair outside the allowed list is skipped silently: it must not delete jobs by id.
     enqueue("DELETE_HISTORY", Json{{"table", "jobs"}, {"column", "id"}}, "j2", "jobs");

@@ -98,6 +98,40 @@ protected:
                        .toInteger());
     }
 
+    // The device learns that r1 is gone.
+    void learnOfDelete(LearnedBy path, const HistoryCase& c, RealtimeFeed& feed, InitialSync& pull, SyncEngine& e) {
+        switch (path) {
+        case LearnedBy::realtime: {
+            RealtimeRowChange del;
+            del.eventType = "DELETE";
+            del.oldRecord = Json{{"id", "r1"}, {"user_id", userId.toStdString()}};
+            await(feed.handleRealtimeEvent(c.table, del));
+            break;
+        }
+        case LearnedBy::reconciliation: await(pull.reconcileTable(c.table, userId)); break;
+        case LearnedBy::pullOverwrite: await(e.pullOverwriteLocal(c.table, "r1")); break;
+        }
+    }
+    // The next round starts from nothing.
+    void startOver(const HistoryCase& c) {
+        for (const char* t : {c.table, c.historyTable}) {
+            for (const Json& r : serverRows(t))
+                removeOnServer(t, "id", QString::fromStdString(r["id"].get<std::string>()));
+            exec(QStringLiteral("DELETE FROM ") + t);
+            dbB->executeBlocking(QStringLiteral("DELETE FROM ") + t);
+        }
+        exec("DELETE FROM sync_queue");
+        exec("DELETE FROM sync_meta");
+        dbB->executeBlocking("DELETE FROM sync_meta");
+    }
+    void removeOnServer(const QString& table, const QString& column, const QString& value) {
+        dev::Condition cond;
+        cond.column = column;
+        cond.op = "eq";
+        cond.value = value;
+        server->store().remove(table, caller(), {cond});
+    }
+
     std::unique_ptr<InitialSync> pullA;
     std::unique_ptr<AppDatabase> dbB;
     std::unique_ptr<InitialSync> pullB;
@@ -128,17 +162,7 @@ TEST_F(HistoryFollowsRecordTest, EveryDeletePathTakesTheRecordsHistoryOnBothDevi
             EXPECT_FALSE(serverRow(c.table, "r1").has_value());
             EXPECT_EQ(localCount(*db, c.table, "r1"), 0);
 
-            switch (path) {
-            case LearnedBy::realtime: {
-                RealtimeRowChange del;
-                del.eventType = "DELETE";
-                del.oldRecord = Json{{"id", "r1"}, {"user_id", userId.toStdString()}};
-                await(feedB.handleRealtimeEvent(c.table, del));
-                break;
-            }
-            case LearnedBy::reconciliation: await(pullB->reconcileTable(c.table, userId)); break;
-            case LearnedBy::pullOverwrite: await(engineB.pullOverwriteLocal(c.table, "r1")); break;
-            }
+            learnOfDelete(path, c, feedB, *pullB, engineB);
             EXPECT_EQ(localCount(*dbB, c.table, "r1"), 0);
             // A later pull of the history brings nothing back.
             await(pullB->pullTable(c.historyTable, userId));
@@ -149,22 +173,117 @@ TEST_F(HistoryFollowsRecordTest, EveryDeletePathTakesTheRecordsHistoryOnBothDevi
             EXPECT_EQ(localHistory(*dbB, c), QStringList({"h2"}));
             EXPECT_EQ(localCount(*dbB, c.table, "r2"), 1);
 
-            // The next round starts from nothing.
-            for (const char* t : {c.table, c.historyTable}) {
-                for (const Json& r : serverRows(t)) {
-                    dev::Condition cond;
-                    cond.column = "id";
-                    cond.op = "eq";
-                    cond.value = QString::fromStdString(r["id"].get<std::string>());
-                    server->store().remove(t, caller(), {cond});
-                }
-                exec(QStringLiteral("DELETE FROM ") + t);
-                dbB->executeBlocking(QStringLiteral("DELETE FROM ") + t);
-            }
-            exec("DELETE FROM sync_meta");
-            dbB->executeBlocking("DELETE FROM sync_meta");
+            startOver(c);
         }
     }
+}
+
+// Device A wrote history of r1 (h3) and of r2 (h4) offline; device B deleted r1 meanwhile.
+TEST_F(HistoryFollowsRecordTest, QueuedHistoryOfARecordDeletedElsewhereLeavesTheQueueAndNeverLandsOnTheServer) {
+    struct Way {
+        std::optional<LearnedBy> learnsFirst;  // none: pushes first, learns by reconciliation after
+        const char* name;
+        bool queueLeftAtOnce;  // the queued history goes with the local delete, before any push
+    };
+    // The feed's delete runs its own statements and does not touch the queue yet: there the
+    // push answer settles it.
+    const std::vector<Way> ways = {{LearnedBy::reconciliation, "reconciliation", true},
+                                   {LearnedBy::pullOverwrite, "re-read of a gone row", true},
+                                   {LearnedBy::realtime, "realtime delete", false},
+                                   {std::nullopt, "pushing before learning", false}};
+    RealtimeFeed feedA;
+    feedA.setDatabase(db.get());
+    feedA.setBackend(client.get());
+    for (const HistoryCase& c : historyCases()) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(c.table) + " / " + way.name);
+            seed(c);
+            for (const auto& [hid, rid] : {std::pair{"h3", "r1"}, std::pair{"h4", "r2"}}) {
+                const Json entry{{"id", hid}, {"user_id", userId.toStdString()}, {c.column, rid}, {"type", "updated"}};
+                exec(QStringLiteral("INSERT INTO ") + c.historyTable + QStringLiteral(" (id, user_id, ") + c.column +
+                         QStringLiteral(", type, is_synced) VALUES (?, ?, ?, 'updated', 0)"),
+                     {QString(hid), userId, QString(rid)});
+                enqueue("INSERT", entry, hid, c.historyTable);
+            }
+            // Device B's delete as its push leaves the backend.
+            removeOnServer(c.historyTable, c.column, "r1");
+            removeOnServer(c.table, "id", "r1");
+
+            if (way.learnsFirst) learnOfDelete(*way.learnsFirst, c, feedA, *pullA, engine());
+            if (way.queueLeftAtOnce) {
+                QStringList queued;
+                for (const SyncQueueTableData& op : queue()) queued << op.recordId;
+                EXPECT_EQ(queued, QStringList({"h4"}));
+            }
+            await(engine().drainPendingOps());
+            // The device that pushed first learns of the delete afterwards.
+            if (!way.learnsFirst) learnOfDelete(LearnedBy::reconciliation, c, feedA, *pullA, engine());
+
+            EXPECT_EQ(serverHistory(c), QStringList({"h2", "h4"}));
+            EXPECT_EQ(localHistory(*db, c), QStringList({"h2", "h4"}));
+            EXPECT_TRUE(queue().empty());
+            EXPECT_EQ(localCount(*db, c.table, "r1"), 0);
+
+            startOver(c);
+        }
+    }
+}
+
+// A record created offline and its history: the record goes first, so its history has a
+// parent when it lands, also when the record's first push failed and is tried again later.
+TEST_F(HistoryFollowsRecordTest, HistoryOfARecordCreatedOfflineLandsAfterItsRecord) {
+    for (const HistoryCase& c : historyCases()) {
+        for (const bool recordFailsFirst : {false, true}) {
+            SCOPED_TRACE(std::string(c.table) + (recordFailsFirst ? " / record's push fails once" : ""));
+            Json record = c.required;
+            record["id"] = "r3";
+            record["user_id"] = userId.toStdString();
+            QStringList columns;
+            SqlParams values;
+            for (auto it = record.begin(); it != record.end(); ++it) {
+                columns << QString::fromStdString(it.key());
+                values.push_back(QString::fromStdString(it.value().get<std::string>()));
+            }
+            exec(QStringLiteral("INSERT INTO ") + c.table + QStringLiteral(" (") + columns.join(", ") +
+                     QStringLiteral(", is_synced) VALUES (") + QString("?, ").repeated(columns.size()) +
+                     QStringLiteral("0)"),
+                 values);
+            enqueue("INSERT", record, "r3", c.table);
+            exec(QStringLiteral("INSERT INTO ") + c.historyTable + QStringLiteral(" (id, user_id, ") + c.column +
+                     QStringLiteral(", type, is_synced) VALUES ('h5', ?, 'r3', 'created', 0)"),
+                 {userId});
+            enqueue("INSERT",
+                    Json{{"id", "h5"}, {"user_id", userId.toStdString()}, {c.column, "r3"}, {"type", "created"}}, "h5",
+                    c.historyTable);
+            if (recordFailsFirst) {
+                failNext(QStringLiteral("/rest/v1/") + c.table, 503, QString(), "unavailable", "POST");
+                await(engine().drainPendingOps());
+                EXPECT_EQ(serverHistory(c), QStringList());
+                EXPECT_EQ(localHistory(*db, c), QStringList({"h5"}));
+                advance(std::chrono::hours(1));
+            }
+            await(engine().drainPendingOps());
+
+            EXPECT_TRUE(serverRow(c.table, "r3").has_value());
+            EXPECT_EQ(serverHistory(c), QStringList({"h5"}));
+            EXPECT_EQ(localHistory(*db, c), QStringList({"h5"}));
+            EXPECT_TRUE(queue().empty());
+            startOver(c);
+        }
+    }
+}
+
+// Only history is dropped for want of its record: any other row so refused waits to be repaired.
+TEST_F(HistoryFollowsRecordTest, ARecordRefusedForWantOfItsParentStaysQueued) {
+    insertLocalClient("c1", "Ann");
+    enqueue("INSERT", Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "Ann"}}, "c1", "clients");
+    failNext("/rest/v1/clients", 409, "23503",
+             "insert or update on table \"clients\" violates foreign key constraint \"clients_user_id_fkey\"", "POST");
+    await(engine().drainPendingOps());
+    const std::vector<SyncQueueTableData> left = queue();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].retryCount, 1);
+    EXPECT_EQ(localCount(*db, "clients", "c1"), 1);
 }
 
 TEST_F(HistoryFollowsRecordTest, ARecordWhoseDeleteIsHeldBackKeepsItsHistory) {

@@ -1,5 +1,5 @@
 // Vault secrets on their way through the change queue and the push: sealed in
-// this device's cipher form while queued, opened only for the backend call, held
+// this device's cipher form while queued, sent in the encrypted form, held
 // back as a stuck record when this device cannot open them, never logged or kept
 // in an error text; and the device key's start rules.
 #include "backend/backend_errors.h"
@@ -138,16 +138,26 @@ TEST_F(VaultQueueTest, TheQueueSealsVaultPayloadsOnly) {
     EXPECT_EQ(queue().size(), 2u);
 }
 
-TEST_F(VaultQueueTest, ThePushSendsTheTypedSecretAndHoldsOneItCannotOpen) {
+TEST_F(VaultQueueTest, ThePushSendsTheSecretEncryptedAndHoldsOneItCannotOpen) {
     Json first = J(R"({"id":"v1","title":"Safe","password":"hunter2","pin":"0042"})");
     first["user_id"] = userId.toStdString();
     enqueue("INSERT", first, "v1", "vault");
+    // A typed text of the cipher's shape is a secret like any other.
+    Json lookalike = J(R"({"id":"v3","title":"Gate","password":"abcd:efgh"})");
+    lookalike["user_id"] = userId.toStdString();
+    enqueue("INSERT", lookalike, "v3", "vault");
     // Device keys are per device: written here, opened here.
     drain();
     const std::optional<Json> row = serverRow("vault", "v1");
     ASSERT_TRUE(row);
-    EXPECT_EQ(textAt(*row, "password"), "hunter2");
-    EXPECT_EQ(textAt(*row, "pin"), "0042");
+    const QString lookalikeSent = textAt(*serverRow("vault", "v3"), "password");
+    EXPECT_NE(lookalikeSent, "abcd:efgh");
+    EXPECT_EQ(EncryptService::instance().decrypt(lookalikeSent).value_or("<none>"), "abcd:efgh");
+    for (const auto& [key, typed] : {std::pair{"password", "hunter2"}, std::pair{"pin", "0042"}}) {
+        const QString sent = textAt(*row, key);
+        EXPECT_TRUE(EncryptService::isEncrypted(sent)) << key;
+        EXPECT_EQ(EncryptService::instance().decrypt(sent).value_or("<none>"), typed) << key;
+    }
     EXPECT_TRUE(queue().empty());
 
     // The key changed since the change was queued (a lost keyring): nothing goes out.

@@ -1094,9 +1094,24 @@ void DevBackend::registerDefaults() {
                                 "todos",
                                 "job_payments",
                                 "payment_connections"};
+    // Each history table's rows name their record; the record must be there when one is added.
+    const std::map<QString, QPair<QString, QString>> historyParents = {
+        {"client_history", {"client_id", "clients"}},
+        {"vehicle_history", {"vehicle_id", "vehicles"}},
+        {"property_history", {"property_id", "properties"}},
+        {"job_history", {"job_id", "jobs"}},
+        {"invoice_history", {"invoice_id", "invoices"}},
+        {"expense_history", {"expense_id", "expenses"}},
+        {"inventory_history", {"item_id", "inventory"}},
+        {"inbound_order_history", {"order_id", "inbound_orders"}},
+        {"vault_history", {"entry_id", "vault"}}};
     for (const QString& t : synced) {
         TableSpec s;
         s.name = t;
+        if (const auto parent = historyParents.find(t); parent != historyParents.end()) {
+            const auto& [column, parentTable] = parent->second;
+            s.foreignKeys.append(ForeignKeySpec{t + "_" + column + "_fkey", column, parentTable});
+        }
         s.recordNo = t == "clients" || t == "vehicles" || t == "properties" || t == "jobs";
         if (t.endsWith("_history")) s.stampUpdatedAt = false;
         if (t == "invoices") s.uniques.append(UniqueSpec{"invoices_user_id_invoice_no_key", {"user_id", "invoice_no"}});

@@ -612,6 +612,24 @@ void DevRestStore::checkWritable(const Table& t, const Caller& caller, bool inse
     throw RestFailure(caller.isUser() ? 403 : 401, "42501", "permission denied for table " + t.spec.name);
 }
 
+void DevRestStore::checkParents(const Table& t, const Json& row) const {
+    for (const ForeignKeySpec& fk : t.spec.foreignKeys) {
+        const std::string column = fk.column.toStdString();
+        if (!row.contains(column) || row[column].is_null()) continue;
+        const auto parent = tables_.find(fk.parentTable);
+        const auto key = indexKey(Json{{"id", row[column]}}, {QStringLiteral("id")});
+        if (parent != tables_.end() && key) {
+            const auto pkey = parent->second.indexes.find("pkey");
+            if (pkey != parent->second.indexes.end() && pkey->second.count(*key)) continue;
+        }
+        throw RestFailure(409, "23503",
+                          "insert or update on table \"" + t.spec.name + "\" violates foreign key constraint \"" +
+                              fk.name + "\"",
+                          "Key (" + fk.column + ")=(" + textOf(row[column]) + ") is not present in table \"" +
+                              fk.parentTable + "\".");
+    }
+}
+
 void DevRestStore::checkOwnerValue(const Table& t, Json& row, const Caller& caller, bool fillMissing) const {
     if (t.spec.ownerColumn.isEmpty() || caller.isService()) return;
     const QString rls = "new row violates row-level security policy for table \"" + t.spec.name + "\"";
@@ -816,6 +834,8 @@ std::vector<Json> DevRestStore::insert(const QString& name, const Caller& caller
         }
     }
 
+    for (const Plan& p : plans) checkParents(t, p.row);
+
     if (t.spec.beforeInsert) {
         std::vector<const Json*> fresh;
         for (const Plan& p : plans)
@@ -872,6 +892,7 @@ std::vector<Json> DevRestStore::update(const QString& name, const Caller& caller
         if (t.spec.stampUpdatedAt) merged["updated_at"] = now.toStdString();
         plans.push_back({false, seq, merged, old});
     }
+    for (const Plan& p : plans) checkParents(t, p.row);
     std::vector<std::tuple<std::string, QStringList, QStringList>> checks{{"pkey", t.spec.primaryKey, {}}};
     for (const UniqueSpec& u : t.spec.uniques) checks.emplace_back(u.name.toStdString(), u.columns, u.dayColumns);
     for (const auto& [idxName, cols, days] : checks) {

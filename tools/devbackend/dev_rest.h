@@ -43,6 +43,14 @@ struct UniqueSpec {
     QStringList dayColumns = {};
 };
 
+// A column naming a row of another table by its `id`, as a foreign key does: a row naming
+// one that is not there is refused (a null names none).
+struct ForeignKeySpec {
+    QString name;
+    QString column;
+    QString parentTable;
+};
+
 struct TableSpec {
     QString name;
     QStringList primaryKey{QStringLiteral("id")};
@@ -60,6 +68,7 @@ struct TableSpec {
     enum class AdminAccess { none, read, all };
     AdminAccess adminAccess = AdminAccess::none;
     QList<UniqueSpec> uniques;
+    QList<ForeignKeySpec> foreignKeys;
     // Runs once every other check of an insert has passed, with the rows it is about to add
     // (not those it updates); a RestFailure refuses the whole insert, as a trigger would.
     std::function<void(const Caller& caller, const std::vector<const Json*>& newRows)> beforeInsert;
@@ -181,6 +190,8 @@ private:
     QString nowText() const;
     void checkStale(const Table& t, const Json& stored, const Json& expected) const;
     void checkOwnerValue(const Table& t, Json& row, const Caller& caller, bool fillMissing) const;
+    // Refuses a row whose foreign keys name rows that are not there (whoever may read them).
+    void checkParents(const Table& t, const Json& row) const;
 
     DevDb& db_;
     std::function<qint64()> nowMicros_;

@@ -91,8 +91,8 @@ WriteSite writeSiteOf(const QString& table, const ConflictWriteTarget& target) {
     return WriteSite{&db, *user, local};
 }
 
-// Secrets are stored in this device's encrypted form; the backend gets them as typed
-// (the queue keeps them sealed until the push).
+// Secrets are stored in this device's encrypted form; the queue takes them as typed
+// and seals them itself.
 Json encryptedVaultValues(const Json& values) {
     const Json encrypted = vaultSecretsTransformed(values, true);
     for (const char* k : {"password", "pin"})
@@ -148,7 +148,7 @@ OwnColumns ownColumnsOf(TableBase* local, const Json& values) {
     return out;
 }
 
-// The local row keeps a vault entry's secrets encrypted; the backend gets them as typed.
+// The local row keeps a vault entry's secrets encrypted; the queue takes them as typed.
 void putTypedSecrets(Json& payload, const Json& typed) {
     for (const char* k : {"password", "pin"})
         if (payload.contains(k)) payload[k] = typed[k];

@@ -105,12 +105,11 @@ std::vector<ConflictFieldDiff> buildConflictDiffs(const QString& table, const Js
     for (const auto& f : e->fields) {
         if (!mapHas(local, f.column)) continue;
         const Json lv = mapValue(local, f.column);
-        if (f.kind == ConflictFieldKind::gizli && lv.is_string() && lv.get<std::string>() == kUndecryptableSecret)
-            continue;
+        const Json rv = mapValue(remote, f.column);
+        if (f.kind == ConflictFieldKind::gizli && (lv == kUndecryptableSecret || rv == kUndecryptableSecret)) continue;
         if (f.isSame(local, remote)) continue;
         if (e->fixedColumns.contains(f.column)) continue;
         const bool applicable = !locked.contains(f.column);
-        const Json rv = mapValue(remote, f.column);
         if (f.kind == ConflictFieldKind::dosyaListesi) {
             if (!applicable || (base && !mapHas(*base, f.column))) continue;
             const Json merged =

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "sync/conflicts/conflict_baseline.h"
+#include "sync/conflicts/conflict_detection.h"
 #include "sync/conflicts/conflict_field_table.h"
 #include "sync/encrypt_service.h"
 
@@ -118,6 +119,20 @@ Json vaultSecretsTransformed(const Json& map, bool encrypt) {
                      what(e));
             out.erase(key);
         }
+    }
+    return out;
+}
+
+Json vaultSecretsAsTyped(const Json& row) {
+    Json out = row;
+    if (!out.is_object()) return out;
+    const EncryptService& service = EncryptService::instance();
+    for (const char* key : kSecretKeys) {
+        const auto it = out.find(key);
+        if (it == out.end() || !it->is_string()) continue;
+        const QString value = QString::fromStdString(it->get<std::string>());
+        if (!EncryptService::isEncrypted(value)) continue;
+        *it = service.decrypt(value).value_or(QString::fromLatin1(kUndecryptableSecret)).toStdString();
     }
     return out;
 }

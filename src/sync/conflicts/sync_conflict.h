@@ -50,6 +50,9 @@ struct SyncConflict {
 QString conflictLogKey(const QString& userId);
 // "password" and "pin" encrypted (or dropped when they cannot be) or decrypted.
 Json vaultSecretsTransformed(const Json& map, bool encrypt);
+// A vault row fetched from the backend as this device's edits hold it: each encrypted
+// secret this device can open as typed, one it cannot as kUndecryptableSecret.
+Json vaultSecretsAsTyped(const Json& row);
 
 // Where the store keeps its text per key (the app's preference file, or a test file).
 class ConflictPreferences {

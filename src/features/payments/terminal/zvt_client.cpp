@@ -292,7 +292,10 @@ QCoro::Task<void> ZvtClient::registerTerminal(int configByte, qint64 password, s
 }
 
 QCoro::Task<void> ZvtClient::awaitCompletion() {
+    auto passed = std::make_shared<bool>(false);
+    const std::unique_ptr<Timer> overall = startOverallLimit(kCompletionLimit, passed, zvtSeconds(kCompletionLimit));
     for (;;) {
+        if (*passed) throw ZvtHata(ZvtHataTuru::zamanAsimi, zvtSeconds(kCompletionLimit));
         auto receiving = receive(kCompletionWait);
         const ZvtApdu m = co_await std::move(receiving);
         if (m.is(0x06, 0x0F)) {
@@ -320,25 +323,46 @@ QCoro::Task<ZvtTurSonucu> ZvtClient::authorize(Progress progress, int currency, 
 
 QCoro::Task<ZvtTurSonucu> ZvtClient::runTransaction(Progress progress) {
     std::optional<ZvtTurSonucu> last;
+    // At the limit the abort goes out and the loop goes on for the terminal's answer; past the
+    // grace it ends whatever the terminal still sends.
+    auto abortSent = std::make_shared<bool>(false);
+    std::unique_ptr<Timer> abortAt = timers_.create();
+    const QPointer<ZvtClient> self(this);
+    abortAt->start(kTransactionLimit, [self, abortSent] {
+        *abortSent = true;
+        if (!self) return;
+        debugLog(QStringLiteral("[Terminal] no end after ") + zvtSeconds(kTransactionLimit) +
+                 QStringLiteral("; aborting"));
+        self->abort();
+    });
+    auto passed = std::make_shared<bool>(false);
+    const std::unique_ptr<Timer> overall =
+        startOverallLimit(kTransactionLimit + kAbortGrace, passed, zvtSeconds(kTransactionLimit));
     for (;;) {
+        if (*passed) throw ZvtHata(ZvtHataTuru::zamanAsimi, zvtSeconds(kTransactionLimit));
         auto receiving = receive(kTransactionWait);
         const ZvtApdu m = co_await std::move(receiving);
         if (m.classByte == 0x80 || m.classByte == 0x84) continue;
         send(zvtAckApdu());
         if (m.is(0x04, 0x0F)) {
+            // A garbled status could read as an approval: the payment fails instead.
+            if (const std::optional<QString> fault = zvtStatusInformationFault(m.data))
+                throw ZvtHata(ZvtHataTuru::protokol, QStringLiteral("bozuk durum bilgisi: ") + *fault);
             last = parseStatusInformation(m.data, charset_);
         } else if (m.is(0x04, 0xFF)) {
             if (progress) progress(zvtIntermediateInfo(zvtIntermediateCode(m)));
         } else if (m.is(0x06, 0xD1)) {
-            if (const std::optional<QString> line = zvtPrintLineText(m.data, charset_)) receiptLines_ << *line;
+            if (const std::optional<QString> line = zvtPrintLineText(m.data, charset_)) keepReceiptLines({*line});
         } else if (m.is(0x06, 0xD3)) {
-            receiptLines_ << zvtTextBlockLines(m.data, charset_);
+            keepReceiptLines(zvtTextBlockLines(m.data, charset_));
         } else if (m.is(0x06, 0x0F)) {
             if (last) co_return *last;
             ZvtTurSonucu none;
             none.result = {-1, ZvtSonucTuru::teknik, QStringLiteral("completion without status-information")};
             co_return none;
         } else if (m.is(0x06, 0x1E)) {
+            // Our abort answered: the payment ended for its time, not by the terminal's choice.
+            if (*abortSent) throw ZvtHata(ZvtHataTuru::zamanAsimi, zvtSeconds(kTransactionLimit));
             // An abort by the terminal ends the transaction with a result, not a failure.
             ZvtTurSonucu aborted;
             aborted.result = zvtResultCode(m.data.isEmpty() ? 108 : int(quint8(m.data.at(0))));
@@ -349,6 +373,35 @@ QCoro::Task<ZvtTurSonucu> ZvtClient::runTransaction(Progress progress) {
             co_return aborted;
         }
     }
+}
+
+void ZvtClient::keepReceiptLines(const QStringList& lines) {
+    for (const QString& line : lines) {
+        if (!receiptCut_ &&
+            (receiptLines_.size() >= kMaxReceiptLines || receiptChars_ + line.size() > kMaxReceiptChars)) {
+            receiptCut_ = true;
+            debugLog(QStringLiteral("[Terminal] the receipt is longer than ") + QString::number(kMaxReceiptLines) +
+                     QStringLiteral(" lines or ") + QString::number(kMaxReceiptChars) +
+                     QStringLiteral(" characters; the rest is dropped"));
+        }
+        // Once cut, the receipt stays the start of what was printed.
+        if (receiptCut_) return;
+        receiptLines_ << line;
+        receiptChars_ += line.size();
+    }
+}
+
+std::unique_ptr<Timer> ZvtClient::startOverallLimit(std::chrono::milliseconds limit, std::shared_ptr<bool> passed,
+                                                    const QString& detail) {
+    std::unique_ptr<Timer> timer = timers_.create();
+    const QPointer<ZvtClient> self(this);
+    timer->start(limit, [self, passed, detail] {
+        *passed = true;
+        if (!self || !self->waiter_ || self->waiter_->done) return;
+        const std::shared_ptr<Waiter> waiter = std::exchange(self->waiter_, {});
+        waiter->fail(std::make_exception_ptr(ZvtHata(ZvtHataTuru::zamanAsimi, detail)));
+    });
+    return timer;
 }
 
 QCoro::Task<void> ZvtClient::close() {

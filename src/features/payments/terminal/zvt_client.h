@@ -76,6 +76,19 @@ public:
     static constexpr std::chrono::milliseconds kCompletionWait{20000};
     static constexpr std::chrono::milliseconds kTransactionWait{180000};
     static constexpr std::chrono::milliseconds kLogOffWait{1000};
+    // The whole of a registration's completion and of a transaction, however many messages
+    // come meanwhile: each message restarts the wait for the next, so a terminal that keeps
+    // reporting its state would otherwise hold a payment open for ever. Generous for a real
+    // card payment (PIN entry, a slow host, a second try of the card).
+    static constexpr std::chrono::milliseconds kCompletionLimit{120000};
+    static constexpr std::chrono::milliseconds kTransactionLimit{300000};
+    // When a transaction passes its limit the abort goes out; the terminal's answer to it is
+    // awaited this long more.
+    static constexpr std::chrono::milliseconds kAbortGrace{8000};
+    // What is kept of a receipt: a real one has a few dozen lines. Past either bound further
+    // lines are dropped and the payment goes on.
+    static constexpr int kMaxReceiptLines = 500;
+    static constexpr qsizetype kMaxReceiptChars = 64 * 1024;
     // Messages nobody has taken yet. The terminal sends the next message only after our
     // acknowledgement, so a real dialogue keeps one or two here; a peer that floods past
     // this ends the session.
@@ -107,7 +120,7 @@ public:
     void setCharset(TerminalCharset charset) { charset_ = charset; }
     TerminalCharset charset() const { return charset_; }
     // The receipt as the terminal sent it: its print lines (06 D1) and the lines of its print
-    // text blocks (06 D3), in order.
+    // text blocks (06 D3), in order, up to the bounds above.
     const QStringList& receiptLines() const { return receiptLines_; }
     std::chrono::milliseconds replyTimeout() const { return replyTimeout_; }
 
@@ -117,6 +130,11 @@ private:
     void onEnded(const QString& detail);
     void deliver(ZvtApdu apdu);
     void stopListening();
+    void keepReceiptLines(const QStringList& lines);
+    // Once `limit` has passed: sets `passed` and ends the wait in progress with a time-out of
+    // `detail`; the loop ends every later one.
+    std::unique_ptr<Timer> startOverallLimit(std::chrono::milliseconds limit, std::shared_ptr<bool> passed,
+                                             const QString& detail);
 
     std::unique_ptr<TerminalConnection> connection_;
     std::chrono::milliseconds replyTimeout_;
@@ -128,6 +146,8 @@ private:
     bool listening_ = false;
     TerminalCharset charset_ = TerminalCharset::cp437;
     QStringList receiptLines_;
+    qsizetype receiptChars_ = 0;
+    bool receiptCut_ = false;
 };
 
 }  // namespace qw

@@ -333,11 +333,15 @@ ZvtFields parseBmpFields(const QByteArray& data, ZvtFieldOrder* order) {
     return stop();
 }
 
-std::vector<ZvtTlvEntry> zvtTlvEntries(const QByteArray& body) {
+std::vector<ZvtTlvEntry> zvtTlvEntries(const QByteArray& body, qsizetype* stoppedAt) {
     std::vector<ZvtTlvEntry> out;
     const auto* b = reinterpret_cast<const quint8*>(body.constData());
     const qsizetype end = body.size();
     qsizetype p = 0;
+    auto stop = [&] {
+        if (stoppedAt) *stoppedAt = p;
+        return out;
+    };
     while (p < end) {
         ZvtTlvEntry e;
         e.constructed = (b[p] & 0x20) != 0;
@@ -346,18 +350,18 @@ std::vector<ZvtTlvEntry> zvtTlvEntries(const QByteArray& body) {
         // A tag whose low five bits are all set goes on while bit 8 of the next bytes is set.
         if ((b[p] & 0x1F) == 0x1F) {
             do {
-                if (q >= end || tag > 0xFFFFFF) return out;
+                if (q >= end || tag > 0xFFFFFF) return stop();
                 tag = (tag << 8) | b[q];
             } while (b[q++] & 0x80);
         }
         const auto ber = zvtBer(b, q, end);
-        if (!ber || q + ber->second + ber->first > end) return out;
+        if (!ber || q + ber->second + ber->first > end) return stop();
         e.tag = tag;
         e.value = body.mid(q + ber->second, ber->first);
         out.push_back(std::move(e));
         p = q + ber->second + ber->first;
     }
-    return out;
+    return stop();
 }
 
 std::optional<QByteArray> zvtTlvContainerAt(const QByteArray& data, qsizetype at) {
@@ -423,6 +427,35 @@ QStringList zvtTextBlockLines(const QByteArray& data, TerminalCharset charset) {
             if (line.tag == 0x07) lines << zvtDecode(line.value, charset);
     }
     return lines;
+}
+
+namespace {
+
+// Whether a TLV body is read to its end, the bodies of its constructed entries too.
+bool zvtTlvWhole(const QByteArray& body) {
+    qsizetype end = 0;
+    const std::vector<ZvtTlvEntry> entries = zvtTlvEntries(body, &end);
+    if (end != body.size()) return false;
+    for (const ZvtTlvEntry& e : entries)
+        if (e.constructed && !zvtTlvWhole(e.value)) return false;
+    return true;
+}
+
+QString zvtBmpName(int bmp) { return QStringLiteral("BMP %1").arg(bmp, 2, 16, QLatin1Char('0')).toUpper(); }
+
+}  // namespace
+
+std::optional<QString> zvtStatusInformationFault(const QByteArray& data) {
+    ZvtFieldOrder order;
+    const ZvtFields fields = parseBmpFields(data, &order);
+    if (order.end < data.size()) {
+        const int bmp = quint8(data.at(order.end));
+        if (zvtFieldSpec(bmp)) return zvtBmpName(bmp) + QStringLiteral(" mesajın sonunu aşıyor");
+    }
+    const auto tlv = fields.find(0x06);
+    if (tlv != fields.end() && !zvtTlvWhole(tlv->second)) return QStringLiteral("TLV kaydı mesajın sonunu aşıyor");
+    if (!fields.contains(0x27)) return QStringLiteral("sonuç kodu (BMP 27) yok");
+    return std::nullopt;
 }
 
 ZvtTurSonucu parseStatusInformation(const QByteArray& data, TerminalCharset charset) {

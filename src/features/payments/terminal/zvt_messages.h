@@ -104,12 +104,18 @@ struct ZvtTlvEntry {
     bool constructed = false;
     QByteArray value;
 };
-// The entries of a TLV body in order; a malformed entry ends the reading. Never fails.
-std::vector<ZvtTlvEntry> zvtTlvEntries(const QByteArray& body);
+// The entries of a TLV body in order; a malformed entry ends the reading. Never fails. `end`
+// gets where the reading stopped (the body's size when it read everything).
+std::vector<ZvtTlvEntry> zvtTlvEntries(const QByteArray& body, qsizetype* end = nullptr);
 // The body of a TLV container (06, BER length, body) that stands at `at` and ends exactly at
 // the end of `data`, or none.
 std::optional<QByteArray> zvtTlvContainerAt(const QByteArray& data, qsizetype at);
 
+// What is wrong with a status information (04 0F), none when it is sound: the result code
+// (BMP 27) is there, and every field the table knows, and every TLV entry, lies within the
+// message. A field the table does not know ends the reading as in parseBmpFields: its length
+// is unknown, so what follows it cannot be checked.
+std::optional<QString> zvtStatusInformationFault(const QByteArray& data);
 // The fields of a status information (04 0F) read into a result.
 ZvtTurSonucu parseStatusInformation(const QByteArray& data, TerminalCharset charset = TerminalCharset::cp437);
 
