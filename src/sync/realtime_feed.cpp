@@ -289,13 +289,13 @@ QCoro::Task<void> RealtimeFeed::handleRealtimeEvent(QString table, RealtimeRowCh
             }
             // Only the signed-in user's row: the channel filter alone is no check.
             // Its history goes with it, in the same worker call.
-            QCoro::Task<void> del = db().run([table, id, owner = *user](SqlConnection& c) {
+            // The record's history goes with it, its queued history rows too (never pushed).
+            QCoro::Task<int> del = db().run([table, id, owner = *user](SqlConnection& c) {
                 c.execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ? AND user_id = ?"),
                           {id, owner});
-                if (const auto history = historyOfGoneRecordsDelete(table, {id}))
-                    c.execute(history->first, history->second);
+                return deleteHistoryOfGoneRecords(c, table, {id});
             });
-            co_await std::move(del);
+            if (co_await std::move(del) > 0) db().notifyTablesUpdated({QStringLiteral("sync_queue")});
             engineLog(QStringLiteral("Realtime: deleted ") + table + QLatin1Char('/') + id +
                       QStringLiteral(" locally"));
             co_return;

@@ -130,18 +130,26 @@ TEST_F(VaultEndToEndTest, SaveFindRevealCopyAndDeleteAnEntry) {
     auto* details = waitShown<VaultEntryDetailScreen>();
     ASSERT_NE(details, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !details->loading() && !details->secretRows().isEmpty(); }, kWaitMs));
-    CopyableSecretField* password = nullptr;
-    for (CopyableSecretField* f : details->secretRows())
-        if (f->options().secret) password = f;
-    ASSERT_NE(password, nullptr);
-    EXPECT_TRUE(password->masked());
+    // The rows are made anew whenever the entry is shown again (a reload, the reveal): each
+    // step asks for the current one instead of keeping a pointer across events.
+    auto passwordRow = [&]() -> CopyableSecretField* {
+        CopyableSecretField* found = nullptr;
+        for (CopyableSecretField* f : details->secretRows())
+            if (f->options().secret) found = f;
+        return found;
+    };
+    ASSERT_NE(passwordRow(), nullptr);
+    EXPECT_TRUE(passwordRow()->masked());
     pumpEvents(20);  // the page has slid in
-    click(password->revealButton());
+    ASSERT_NE(passwordRow(), nullptr);
+    click(passwordRow()->revealButton());
     ASSERT_TRUE(waitUntil([&] { return details->passwordShown(); }, kWaitMs));
-    for (CopyableSecretField* f : details->secretRows())
-        if (f->options().secret) password = f;
+    CopyableSecretField* password = passwordRow();
+    ASSERT_NE(password, nullptr);
     EXPECT_EQ(password->options().value, "hunter2");
     shot("03_revealed");
+    password = passwordRow();
+    ASSERT_NE(password, nullptr);
     click(password->copyButton());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "hunter2");
 

@@ -256,7 +256,12 @@ TEST_P(AttachmentDownloadTest, BoundedAndWholeOrNothing) {
     } catch (...) {
         error = std::current_exception();
     }
-    EXPECT_EQ(raw.requests(), c.requests);
+    // A server that closes at once after its answer may reset the connection before the client
+    // has read it all; the client may then ask once more. Only a complete answer counts as one.
+    if (c.close && c.outcome == Outcome::stored)
+        EXPECT_GE(raw.requests(), c.requests);
+    else
+        EXPECT_EQ(raw.requests(), c.requests);
     switch (c.outcome) {
     case Outcome::stored: {
         ASSERT_FALSE(error) << errorText(error).toStdString();

@@ -185,11 +185,9 @@ TEST_F(HistoryFollowsRecordTest, QueuedHistoryOfARecordDeletedElsewhereLeavesThe
         const char* name;
         bool queueLeftAtOnce;  // the queued history goes with the local delete, before any push
     };
-    // The feed's delete runs its own statements and does not touch the queue yet: there the
-    // push answer settles it.
     const std::vector<Way> ways = {{LearnedBy::reconciliation, "reconciliation", true},
                                    {LearnedBy::pullOverwrite, "re-read of a gone row", true},
-                                   {LearnedBy::realtime, "realtime delete", false},
+                                   {LearnedBy::realtime, "realtime delete", true},
                                    {std::nullopt, "pushing before learning", false}};
     RealtimeFeed feedA;
     feedA.setDatabase(db.get());

@@ -30,6 +30,10 @@ public:
                      "printf '%s' '" +
                      stderrText +
                      "' >&2\n"
+                     // Last: a test that sees this file reads the others whole.
+                     ": > '" +
+                     out +
+                     "/done'\n"
                      "exit " +
                      QByteArray::number(exitCode) + "\n");
         script.close();
@@ -39,7 +43,8 @@ public:
     }
     ~FakeLp() { qputenv("PATH", savedPath_); }
 
-    bool ran() const { return QFile::exists(dir_.filePath("args")); }
+    // Once lp has written everything it records.
+    bool ran() const { return QFile::exists(dir_.filePath("done")); }
     QStringList arguments() const { return read("args").split('\n', Qt::SkipEmptyParts); }
     QByteArray fileCopy() const { return readBytes("copy.bin"); }
     QString fileMode() const { return read("mode").trimmed(); }
