@@ -1,5 +1,6 @@
 #include "app/local_store_screen.h"
 
+#include "core/data_folder_lock.h"
 #include "core/log.h"
 #include "core/timestamps.h"
 #include "core/translations.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace qw {
 
@@ -37,6 +39,7 @@ QString titleKey(LocalStoreProblemKind kind) {
     case LocalStoreProblemKind::readOnlyFolder: return QStringLiteral(QW_TR_KEY("local_store.title_read_only"));
     case LocalStoreProblemKind::folderUnavailable: return QStringLiteral(QW_TR_KEY("local_store.title_folder"));
     case LocalStoreProblemKind::newerVersion: return QStringLiteral(QW_TR_KEY("local_store.title_newer"));
+    case LocalStoreProblemKind::inUse: return QStringLiteral(QW_TR_KEY("local_store.title_in_use"));
     case LocalStoreProblemKind::other: return QStringLiteral(QW_TR_KEY("local_store.title_other"));
     }
     return QStringLiteral(QW_TR_KEY("local_store.title_other"));
@@ -49,9 +52,27 @@ QString bodyKey(LocalStoreProblemKind kind) {
     case LocalStoreProblemKind::readOnlyFolder: return QStringLiteral(QW_TR_KEY("local_store.body_read_only_folder"));
     case LocalStoreProblemKind::folderUnavailable: return QStringLiteral(QW_TR_KEY("local_store.body_folder"));
     case LocalStoreProblemKind::newerVersion: return QStringLiteral(QW_TR_KEY("local_store.body_newer"));
+    case LocalStoreProblemKind::inUse: return QStringLiteral(QW_TR_KEY("local_store.body_in_use"));
     case LocalStoreProblemKind::other: return QStringLiteral(QW_TR_KEY("local_store.body_other"));
     }
     return QStringLiteral(QW_TR_KEY("local_store.body_other"));
+}
+
+// Another running program's folder is not opened at all: its database and its kept session
+// are that program's. A folder that cannot hold a lock goes on to the database check,
+// which names what is wrong with it.
+std::optional<LocalStoreProblem> claimDataFolder(LocalStoreStart& start) {
+    if (!start.folderLock) return std::nullopt;
+    const DataFolderLock::Claim claim = start.folderLock->claim();
+    if (claim == DataFolderLock::Claim::inUse) {
+        debugLog(QStringLiteral("[Startup] the data folder ") + start.folderLock->folder() +
+                 QStringLiteral(" is in use by ") + start.folderLock->holder());
+        return LocalStoreProblem{LocalStoreProblemKind::inUse, start.folderLock->folder(), start.folderLock->holder()};
+    }
+    if (claim == DataFolderLock::Claim::unavailable)
+        debugLog(QStringLiteral("[Startup] no lock on the data folder: ") + start.folderLock->failure());
+    if (start.onFolderHeld) std::exchange(start.onFolderHeld, {})();
+    return std::nullopt;
 }
 
 QString defaultStamp() { return Clock::now().toQDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")); }
@@ -81,9 +102,9 @@ LocalStoreScreen::LocalStoreScreen(LocalStoreProblem problem, QWidget* parent)
     title_->setText(translate(titleKey(problem_.kind)));
     col->addWidget(title_);
     body_ = textLabel(AppTextStyles::bodyMedium().withColor(Palette::textSecondary()), column);
-    const QString folder = problem_.kind == LocalStoreProblemKind::folderUnavailable
-                               ? problem_.path
-                               : QFileInfo(problem_.path).absolutePath();
+    const bool pathIsFolder =
+        problem_.kind == LocalStoreProblemKind::folderUnavailable || problem_.kind == LocalStoreProblemKind::inUse;
+    const QString folder = pathIsFolder ? problem_.path : QFileInfo(problem_.path).absolutePath();
     body_->setText(translate(bodyKey(problem_.kind), {{QStringLiteral("path"), problem_.path},
                                                       {QStringLiteral("folder"), folder},
                                                       {QStringLiteral("cause"), problem_.cause}}));
@@ -146,11 +167,14 @@ void LocalStoreScreen::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-QCoro::Task<bool> ensureLocalStoreUsable(std::function<QString()> stamp) {
-    if (!stamp) stamp = &defaultStamp;
+QCoro::Task<bool> ensureLocalStoreUsable(LocalStoreStart start) {
+    std::function<QString()> stamp = start.stamp ? start.stamp : &defaultStamp;
     for (;;) {
-        auto checking = AppDatabase::instance().checkOpen();
-        const std::optional<LocalStoreProblem> problem = co_await std::move(checking);
+        std::optional<LocalStoreProblem> problem = claimDataFolder(start);
+        if (!problem) {
+            auto checking = AppDatabase::instance().checkOpen();
+            problem = co_await std::move(checking);
+        }
         if (!problem) co_return true;
         auto* screen = new LocalStoreScreen(*problem);
         screen->setAttribute(Qt::WA_DeleteOnClose);

@@ -12,6 +12,7 @@ class QLabel;
 namespace qw {
 
 class AppButton;
+class DataFolderLock;
 
 enum class LocalStoreChoice { setAside, retry, quit };
 
@@ -48,10 +49,20 @@ private:
     bool chose_ = false;
 };
 
+struct LocalStoreStart {
+    // Claimed before the database opens; while another running program holds the
+    // folder the screen says so. None: the database alone is checked.
+    DataFolderLock* folderLock = nullptr;
+    // Runs once the folder is ours, before the database opens.
+    std::function<void()> onFolderHeld;
+    // Names a damaged file set aside (default: the local time).
+    std::function<QString()> stamp;
+};
+
 // Opens the process-wide database; while it cannot be used shows the screen
-// and does what the user chooses (a damaged file is renamed with `stamp`,
+// and does what the user chooses (a damaged file is renamed with the stamp,
 // never deleted, and a fresh one is opened). True once the database is
 // usable, false when the user quit.
-QCoro::Task<bool> ensureLocalStoreUsable(std::function<QString()> stamp = {});
+QCoro::Task<bool> ensureLocalStoreUsable(LocalStoreStart start = {});
 
 }  // namespace qw

@@ -11,6 +11,7 @@
 #include "backend/session_store.h"
 #include "core/app_paths.h"
 #include "core/async.h"
+#include "core/data_folder_lock.h"
 #include "core/log.h"
 #include "core/startup_pieces.h"
 #include "core/translations.h"
@@ -44,6 +45,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -132,7 +134,8 @@ void screenshotStoreScreen(const Options& options) {
     });
 }
 
-QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointer<qw::AppRoot>* rootOut) {
+QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointer<qw::AppRoot>* rootOut,
+                          qw::DataFolderLock* folderLock, std::function<void()> onFolderHeld) {
     using namespace qw;
     try {
         // Steps 7 and 8: the backend settings, or a clear stop.
@@ -150,7 +153,10 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
         // shows it; otherwise one screen says which file and why.
         if (!options.screenshot.isEmpty()) screenshotStoreScreen(options);
         {
-            auto storeCheck = ensureLocalStoreUsable();
+            LocalStoreStart start;
+            start.folderLock = folderLock;
+            start.onFolderHeld = std::move(onFolderHeld);
+            auto storeCheck = ensureLocalStoreUsable(std::move(start));
             const bool usable = co_await std::move(storeCheck);
             if (!usable) {
                 QCoreApplication::exit(1);
@@ -341,26 +347,41 @@ int main(int argc, char** argv) {
         instance.listen();
     }
 
-    // Step 3: errors, hangs and crashes reach the error reporter from here on. A
-    // launch that only handed its link over never gets here, so it cannot replace
-    // the running instance's session file.
-    qw::ErrorReporter::instance().install();
-
-    // Files of the old nested data folder move over while no other instance has them open.
-    if (instance.isListening() || !instance.anotherRunning()) {
-        try {
-            qw::moveLegacyData();
-        } catch (const std::exception& e) {
-            qw::debugLog(QStringLiteral("[Startup] old data folder not moved: ") + QString::fromUtf8(e.what()));
+    // Another program on the same data folder (started with another runtime folder, so
+    // the socket above did not find it) keeps it: this one then touches none of its
+    // files and says so once the screen can (the local database check).
+    qw::DataFolderLock folderLock;
+    bool folderHeld = false;
+    auto onFolderHeld = [&folderHeld, &instance] {
+        if (folderHeld) return;
+        folderHeld = true;
+        // Step 3: errors, hangs and crashes reach the error reporter from here on. A
+        // launch that only handed its link over, or found the folder in use, does not
+        // get here, so it cannot replace the running instance's session file.
+        qw::ErrorReporter::instance().install();
+        // Files of the old nested data folder move over while no other instance has them open.
+        if (instance.isListening() || !instance.anotherRunning()) {
+            try {
+                qw::moveLegacyData();
+            } catch (const std::exception& e) {
+                qw::debugLog(QStringLiteral("[Startup] old data folder not moved: ") + QString::fromUtf8(e.what()));
+            }
         }
-    }
+    };
+    if (folderLock.claim() == qw::DataFolderLock::Claim::inUse)
+        std::fprintf(stderr, "quillworth: Quillworth is already running with the data folder %s (%s)\n",
+                     folderLock.folder().toLocal8Bit().constData(), folderLock.holder().toLocal8Bit().constData());
+    else
+        onFolderHeld();
 
     // Step 4: the licence texts of what we ship, read when the licences page asks.
     qw::registerAssetLicences();
     qw::registerAppFonts();
 
     QPointer<qw::AppRoot> root;
-    QTimer::singleShot(0, [&] { qw::detach(startUp(options, &instance, &root), &app, QStringLiteral("Startup")); });
+    QTimer::singleShot(0, [&] {
+        qw::detach(startUp(options, &instance, &root, &folderLock, onFolderHeld), &app, QStringLiteral("Startup"));
+    });
     const int code = app.exec();
     delete root.data();
     return code;

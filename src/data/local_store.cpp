@@ -24,6 +24,7 @@ QString localStoreProblemName(LocalStoreProblemKind kind) {
     case LocalStoreProblemKind::readOnlyFolder: return QStringLiteral("read-only folder");
     case LocalStoreProblemKind::folderUnavailable: return QStringLiteral("folder cannot be created");
     case LocalStoreProblemKind::newerVersion: return QStringLiteral("made by a newer version");
+    case LocalStoreProblemKind::inUse: return QStringLiteral("in use by another running program");
     case LocalStoreProblemKind::other: return QStringLiteral("cannot be opened");
     }
     return QStringLiteral("cannot be opened");

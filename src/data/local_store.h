@@ -18,6 +18,7 @@ enum class LocalStoreProblemKind {
     readOnlyFolder,     // the folder does not let us create the journal or the file
     folderUnavailable,  // the data folder cannot be created
     newerVersion,       // made by a newer program whose tables we cannot use
+    inUse,              // another running program holds the data folder (path: the folder)
     other,              // any other failure of the file system
 };
 

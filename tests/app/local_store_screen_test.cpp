@@ -3,11 +3,14 @@
 // and a fresh one opens, and quitting leaves everything as it was.
 #include "app/local_store_screen.h"
 #include "backend/backend_fixture.h"
+#include "core/data_folder_lock.h"
 #include "core/translations.h"
 #include "data/app_database.h"
+#include "support/file_bytes.h"
 #include "ui/app_button.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -48,17 +51,21 @@ protected:
         return found;
     }
     // Starts the check; `done` and `usable` are filled when it ends.
-    void start() {
-        [](LocalStoreStartTest* self) -> QCoro::Task<void> {
-            std::function<QString()> stamp = [] { return QStringLiteral("STAMP"); };
-            auto checking = ensureLocalStoreUsable(stamp);
+    void start(DataFolderLock* folderLock = nullptr) {
+        [](LocalStoreStartTest* self, DataFolderLock* folderLock) -> QCoro::Task<void> {
+            LocalStoreStart start;
+            start.folderLock = folderLock;
+            start.onFolderHeld = [self] { ++self->heldCalls; };
+            start.stamp = [] { return QStringLiteral("STAMP"); };
+            auto checking = ensureLocalStoreUsable(std::move(start));
             self->usable = co_await std::move(checking);
             self->done = true;
-        }(this);
+        }(this, folderLock);
     }
 
     bool done = false;
     bool usable = false;
+    int heldCalls = 0;
 
 private:
     QTemporaryDir home_;
@@ -120,6 +127,48 @@ TEST_F(LocalStoreStartTest, AFolderThatCannotBeMadeOffersTryAgainAndLooksAgain) 
     QTest::mouseClick(screen->retryButton(), Qt::LeftButton, {}, screen->retryButton()->rect().center());
     ASSERT_TRUE(testing::waitUntil([&] { return done; }));
     EXPECT_TRUE(usable);
+    EXPECT_TRUE(QFile::exists(file()));
+}
+
+TEST_F(LocalStoreStartTest, AFolderAnotherProgramHoldsIsNotOpenedUntilItIsFree) {
+    const QString session = QDir(folder()).filePath("session");
+    ASSERT_TRUE(test::writeBytes(session, "token-of-the-other-program"));
+    auto other = std::make_unique<DataFolderLock>();
+    ASSERT_EQ(other->claim(), DataFolderLock::Claim::held);
+
+    DataFolderLock mine;
+    start(&mine);
+    LocalStoreScreen* screen = shownScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(screen->problem().kind, LocalStoreProblemKind::inUse);
+    EXPECT_EQ(screen->title(), translate("local_store.title_in_use"));
+    EXPECT_TRUE(screen->body().contains(folder())) << screen->body().toStdString();
+    EXPECT_TRUE(screen->body().contains(QString::number(QCoreApplication::applicationPid())))
+        << "the holder is named: " << screen->body().toStdString();
+    EXPECT_EQ(screen->setAsideButton(), nullptr);
+    ASSERT_NE(screen->retryButton(), nullptr);
+    // Nothing of the other program's is touched, and nothing of ours has started.
+    EXPECT_EQ(heldCalls, 0);
+    EXPECT_FALSE(QFile::exists(file()));
+    EXPECT_EQ(test::readBytes(session), "token-of-the-other-program");
+
+    // Still running: trying again shows the screen again.
+    LocalStoreScreen* before = screen;
+    QTest::mouseClick(screen->retryButton(), Qt::LeftButton, {}, screen->retryButton()->rect().center());
+    ASSERT_TRUE(testing::waitUntil([&] {
+        screen = shownScreen();
+        return screen && screen != before;
+    }));
+    EXPECT_EQ(screen->problem().kind, LocalStoreProblemKind::inUse);
+    EXPECT_FALSE(done);
+
+    other.reset();  // the other program ends
+    QTest::mouseClick(screen->retryButton(), Qt::LeftButton, {}, screen->retryButton()->rect().center());
+    ASSERT_TRUE(testing::waitUntil([&] { return done; }));
+    EXPECT_TRUE(usable);
+    EXPECT_TRUE(mine.isHeld());
+    EXPECT_EQ(heldCalls, 1);
     EXPECT_TRUE(QFile::exists(file()));
 }
 
