@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace qw {
 
@@ -69,7 +70,17 @@ FilePicker& FilePicker::instance() {
 
 void FilePicker::setInstance(FilePicker* picker) { g_picker = picker; }
 
-PickedFile FilePicker::readPicked(const QString& path, std::optional<int> maxWidth) {
+namespace {
+
+PickError tooLarge(const QString& path, qint64 size, qint64 maxBytes) {
+    return PickError(QStringLiteral("file_too_large"),
+                     QStringLiteral("%1 bytes, more than %2").arg(QString::number(size), QString::number(maxBytes)),
+                     path);
+}
+
+}  // namespace
+
+PickedFile FilePicker::readPicked(const QString& path, std::optional<int> maxWidth, std::optional<qint64> maxBytes) {
     if (maxWidth && *maxWidth < 0)
         throw PickError(QStringLiteral("invalid_argument"), QStringLiteral("maxWidth cannot be negative"));
     QFile file(path);
@@ -84,6 +95,7 @@ PickedFile FilePicker::readPicked(const QString& path, std::optional<int> maxWid
     picked.name = QFileInfo(path).fileName();
     picked.path = path;
     picked.size = file.size();
+    if (maxBytes && picked.size > *maxBytes) throw tooLarge(path, picked.size, *maxBytes);
     picked.bytes = file.readAll();
     if (maxWidth) picked.bytes = scaledDown(path, picked.bytes, *maxWidth);
     return picked;
@@ -117,21 +129,27 @@ QCoro::Task<QList<PickedFile>> DesktopFilePicker::pickFiles(bool multiple) {
     co_return out;
 }
 
-QCoro::Task<std::optional<PickedFile>> FilePicker::pickFileOfTypes(QStringList extensions) {
+QCoro::Task<std::optional<PickedFile>> FilePicker::pickFileOfTypes(QStringList extensions,
+                                                                   std::optional<qint64> maxBytes) {
     Q_UNUSED(extensions);
     QCoro::Task<QList<PickedFile>> pick = pickFiles(false);
     const QList<PickedFile> files = co_await std::move(pick);
     if (files.isEmpty()) co_return std::nullopt;
-    co_return files.first();
+    const PickedFile& first = files.first();
+    // Such a picker has read it already: it is still not handed on.
+    const qint64 size = std::max(first.size, qint64(first.bytes.size()));
+    if (maxBytes && size > *maxBytes) throw tooLarge(first.path, size, *maxBytes);
+    co_return first;
 }
 
-QCoro::Task<std::optional<PickedFile>> DesktopFilePicker::pickFileOfTypes(QStringList extensions) {
+QCoro::Task<std::optional<PickedFile>> DesktopFilePicker::pickFileOfTypes(QStringList extensions,
+                                                                          std::optional<qint64> maxBytes) {
     const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QStringList patterns;
     for (const QString& e : extensions) patterns << QStringLiteral("*.") + e;
     const QString one = QFileDialog::getOpenFileName(nullptr, QString(), start, patterns.join(QLatin1Char(' ')));
     if (one.isEmpty()) co_return std::nullopt;
-    co_return readPicked(one, std::nullopt);
+    co_return readPicked(one, std::nullopt, maxBytes);
 }
 
 }  // namespace qw

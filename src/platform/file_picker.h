@@ -21,7 +21,7 @@ struct PickedFile {
 };
 
 // The pickers' own failure: "invalid_image", "photo_access_denied",
-// "file_access_denied", "read_failed", "invalid_argument".
+// "file_access_denied", "read_failed", "invalid_argument", "file_too_large".
 class PickError : public AppException {
 public:
     PickError(QString code, QString message, std::optional<QString> details = std::nullopt);
@@ -45,22 +45,27 @@ public:
     // Any files; several when `multiple`. Cancelled: an empty list.
     virtual QCoro::Task<QList<PickedFile>> pickFiles(bool multiple) = 0;
     // One file, the dialog offering only these extensions ("xlsx", "csv"); none when cancelled.
-    // Pickers without a filter of their own give their first pickFiles() answer.
-    virtual QCoro::Task<std::optional<PickedFile>> pickFileOfTypes(QStringList extensions);
+    // Pickers without a filter of their own give their first pickFiles() answer. One larger
+    // than maxBytes: PickError "file_too_large".
+    virtual QCoro::Task<std::optional<PickedFile>> pickFileOfTypes(QStringList extensions,
+                                                                   std::optional<qint64> maxBytes = std::nullopt);
 
     // The desktop's dialogs unless another picker is set.
     static FilePicker& instance();
     static void setInstance(FilePicker* picker);
 
-    // One chosen file read (and scaled as above when maxWidth is given).
-    static PickedFile readPicked(const QString& path, std::optional<int> maxWidth);
+    // One chosen file read (and scaled as above when maxWidth is given). One larger than
+    // maxBytes is refused before it is read: PickError "file_too_large".
+    static PickedFile readPicked(const QString& path, std::optional<int> maxWidth,
+                                 std::optional<qint64> maxBytes = std::nullopt);
 };
 
 class DesktopFilePicker : public FilePicker {
 public:
     QCoro::Task<QList<PickedFile>> pickImages(bool multiple, std::optional<int> maxWidth) override;
     QCoro::Task<QList<PickedFile>> pickFiles(bool multiple) override;
-    QCoro::Task<std::optional<PickedFile>> pickFileOfTypes(QStringList extensions) override;
+    QCoro::Task<std::optional<PickedFile>> pickFileOfTypes(QStringList extensions,
+                                                           std::optional<qint64> maxBytes = std::nullopt) override;
 };
 
 }  // namespace qw

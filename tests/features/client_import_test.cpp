@@ -2,19 +2,22 @@
 // outcome (duplicates in the file and in the database, phones, vehicle and property
 // duplicates, property types through the value index), the early ends, the toasts, a client
 // whose history failed, repeats across the import's batches (clients, vehicles, properties), a
-// batch the database refuses,
-// and the round trip of an exported workbook between two accounts.
+// batch the database refuses, CSV files in each encoding (or refused before anything is stored),
+// the size cap checked before a file is read, and the round trip of an exported workbook between
+// two accounts.
 #include "features_fixture.h"
 
 #include "core/translations.h"
 #include "data/queries/clients_dao.h"
 #include "features/import_export/client_import_export.h"
+#include "features/import_export/csv_text.h"
 #include "platform/file_picker.h"
 #include "support/openpyxl_dump.h"
 #include "sync/offline_queue.h"
 #include "sync/sync_engine.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <xlsxwriter.h>
 
@@ -57,6 +60,24 @@ public:
     int asked = 0;
 };
 
+// Hands over the file at `path` as the desktop's dialog does once it is chosen.
+class PathPicker : public FilePicker {
+public:
+    QCoro::Task<QList<PickedFile>> pickImages(bool, std::optional<int>) override { co_return {}; }
+    QCoro::Task<QList<PickedFile>> pickFiles(bool) override { co_return {}; }
+    QCoro::Task<std::optional<PickedFile>> pickFileOfTypes(QStringList, std::optional<qint64> maxBytes) override {
+        offered = maxBytes;
+        co_return readPicked(path, std::nullopt, maxBytes);
+    }
+    QString path;
+    std::optional<qint64> offered;
+};
+
+QByteArray encoded(QStringEncoder::Encoding encoding, const QString& text) {
+    QStringEncoder encoder(encoding);
+    return encoder.encode(text);
+}
+
 class ClientImportTest : public FeaturesTest {
 protected:
     void SetUp() override {
@@ -76,14 +97,15 @@ protected:
         clients_.reset();
         FeaturesTest::TearDown();
     }
-    ClientImportExport io() {
+    ClientImportExport::Deps importDeps(FilePicker* picker = nullptr) {
         ClientImportExport::Deps d;
         d.clients = *clients_;
         d.vehicles = *vehicles_;
         d.properties = *properties_;
-        d.picker = &picker_;
-        return ClientImportExport(d);
+        d.picker = picker ? picker : &picker_;
+        return d;
     }
+    ClientImportExport io(FilePicker* picker = nullptr) { return ClientImportExport(importDeps(picker)); }
     ImportResult import(const QString& name, const QByteArray& bytes) { return await(io().importFile(name, bytes)); }
     QString one(const QString& sql, const SqlParams& p = {}) {
         const SqlResult r = db().selectBlocking(sql, p);
@@ -258,6 +280,79 @@ TEST_F(ClientImportTest, ACsvImportsClientsOnly) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM vehicles"), 0);
     EXPECT_EQ(one("SELECT phone FROM clients WHERE name = 'Frank'"), "0171 1");  // a mobile alone is the phone
     EXPECT_EQ(one("SELECT zip_code FROM clients WHERE name = 'Gina'"), "01099");
+}
+
+TEST_F(ClientImportTest, CsvFilesAreReadInTheirEncodingOrRefusedWithNothingStored) {
+    struct Case {
+        const char* email;
+        QByteArray bytes;
+        QString error;  // empty: the client is stored with the name "Zoë Ünal"
+    };
+    const QString notUtf8 = translate("import_export.csv_not_utf8");
+    const Case cases[] = {
+        {"utf8@x.io", "Name,Email\nZoë Ünal,utf8@x.io\n", {}},
+        {"bom@x.io", "\xef\xbb\xbfName,Email\nZoë Ünal,bom@x.io\n", {}},
+        {"le@x.io", "\xff\xfe" + encoded(QStringEncoder::Utf16LE, "Name\tEmail\r\nZoë Ünal\tle@x.io\r\n"), {}},
+        {"be@x.io", "\xfe\xff" + encoded(QStringEncoder::Utf16BE, "Name;Email\nZoë Ünal;be@x.io\n"), {}},
+        {"latin@x.io", "Name;Email\nZo\xeb \xdcnal;latin@x.io\n", {}},
+        // 山田太郎 in Shift-JIS: as Latin-1 it would be stored as mojibake.
+        {"sjis@x.io", "Name,Email\n\x8e\x52\x93\x63\x91\xbe\x98\x59,sjis@x.io\n", notUtf8},
+        {"nomark@x.io", encoded(QStringEncoder::Utf16LE, "Name,Email\nZoë Ünal,nomark@x.io\n"), notUtf8},
+        {"utf32@x.io", QByteArray("\xff\xfe\0\0", 4) + encoded(QStringEncoder::Utf32LE, "Name,Email\nA,utf32@x.io\n"),
+         translate("import_export.csv_unsupported_encoding", {{"encoding", "UTF-32"}})},
+    };
+    for (const Case& c : cases) {
+        const ImportResult r = import("list.csv", c.bytes);
+        const QString stored = one("SELECT name FROM clients WHERE email = ?", {QString::fromLatin1(c.email)});
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(r.errors, QStringList{}) << c.email;
+            EXPECT_EQ(stored, "Zoë Ünal") << c.email;
+        } else {
+            EXPECT_EQ(r.errors, QStringList{c.error}) << c.email;
+            EXPECT_EQ(stored, "<none>") << c.email;
+        }
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM clients"), 5);
+    EXPECT_NE(notUtf8, "import_export.csv_not_utf8") << "the message has its text";
+}
+
+TEST_F(ClientImportTest, AFileOverTheImportCapIsRefusedUnreadAndTheToastSaysSo) {
+    QTemporaryDir dir;
+    // Sparse: its size is on disk at once, its bytes are zeros unless written.
+    const auto fileOf = [&](const QString& name, qint64 size) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Name\nAda\n");
+        EXPECT_TRUE(f.resize(size));
+        return f.fileName();
+    };
+    const QStringList tooLarge{"This file is too large to import (more than 64 MB)."};
+    PathPicker picker;
+    picker.path = fileOf("big.csv", kImportFileMaxBytes + 1);
+    std::optional<ImportResult> r = await(io(&picker).importWorkbook());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->errors, tooLarge);
+    EXPECT_EQ(picker.offered, kImportFileMaxBytes);
+
+    QWidget screen;
+    QStringList shown;
+    const ImportToasts toasts{[&](QWidget*, const QString& m) { shown << "success: " + m; },
+                              [&](QWidget*, const QString& m) { shown << "error: " + m; }};
+    await(importClientsAction(&screen, importDeps(&picker), toasts));
+    EXPECT_EQ(shown, QStringList{"error: " + tooLarge.first()});
+
+    // A picker of its own that already holds the bytes is held to the cap by the size it gives.
+    picker_.file = PickedFile{"big.csv", "/x/big.csv", kImportFileMaxBytes + 1, "Name\nAda\n"};
+    r = await(io().importWorkbook());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->errors, tooLarge);
+
+    // At the cap the file is read: its zeros are no text, which is what stops it.
+    picker.path = fileOf("full.csv", kImportFileMaxBytes);
+    r = await(io(&picker).importWorkbook());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->errors, QStringList{translate("import_export.csv_not_utf8")});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM clients"), 0);
 }
 
 TEST_F(ClientImportTest, AStoredClientWhoseHistoryFailedStillTakesItsVehicles) {

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -33,6 +34,54 @@ TEST(CsvText, DecodesUtf8ElseLatin1WithoutByteOrderMark) {
         {QByteArray(), QString()},
     };
     for (const Case& c : cases) EXPECT_EQ(decodeCsvBytes(c.bytes), c.text) << c.bytes.toHex().constData();
+}
+
+QByteArray encoded(QStringEncoder::Encoding encoding, const QString& text) {
+    QStringEncoder encoder(encoding);
+    return encoder.encode(text);
+}
+
+TEST(CsvText, AByteOrderMarkDecidesTheEncodingAndTextThatWouldBeGarbledIsRefused) {
+    const QString text = QStringLiteral("Zoë;Ä😀");
+    struct Read {
+        QByteArray bytes;
+        QString text;
+    };
+    const Read read[] = {
+        {"\xff\xfe" + encoded(QStringEncoder::Utf16LE, text), text},
+        {"\xfe\xff" + encoded(QStringEncoder::Utf16BE, text), text},
+        {"\xff\xfe" + encoded(QStringEncoder::Utf16LE, QChar(0xFEFF) + text), QChar(0xFEFF) + text},
+        {"\xef\xbb\xbf" + text.toUtf8(), text},
+        {"\xff\xfe", QString()},
+    };
+    for (const Read& r : read) EXPECT_EQ(decodeCsvBytes(r.bytes), r.text) << r.bytes.toHex().constData();
+
+    struct Refused {
+        QByteArray bytes;
+        const char* key;
+        const char* named;  // the encoding the message names
+    };
+    const Refused refused[] = {
+        {QByteArray("Name\n\x8e\x52\x93\x63\x91\xbe\x98\x59\n"), "import_export.csv_not_utf8", "UTF-8"},  // Shift-JIS
+        {QByteArray("Caf\xe9 \x80 5\n"), "import_export.csv_not_utf8", "UTF-8"},  // Windows-1252 euro sign
+        {encoded(QStringEncoder::Utf16LE, "name,email\n"), "import_export.csv_not_utf8", "UTF-8"},  // no mark
+        {QByteArray("\xff\xfe\0\0", 4) + encoded(QStringEncoder::Utf32LE, text),
+         "import_export.csv_unsupported_encoding", "UTF-32"},
+        {QByteArray("\0\0\xfe\xff", 4) + encoded(QStringEncoder::Utf32BE, text),
+         "import_export.csv_unsupported_encoding", "UTF-32"},
+        {"\xff\xfe" + encoded(QStringEncoder::Utf16LE, text) + "x", "import_export.csv_damaged_encoding", "UTF-16"},
+        {QByteArray("\xfe\xff\xd8\x3d\x00\x41", 6), "import_export.csv_damaged_encoding", "UTF-16"},  // lone surrogate
+        {QByteArray("\xef\xbb\xbfJos\xe9"), "import_export.csv_damaged_encoding", "UTF-8"},
+    };
+    for (const Refused& r : refused) {
+        try {
+            decodeCsvBytes(r.bytes);
+            ADD_FAILURE() << "read " << r.bytes.toHex().constData();
+        } catch (const ImportFileError& e) {
+            EXPECT_EQ(e.key(), r.key) << r.bytes.toHex().constData();
+            EXPECT_TRUE(e.message().contains(r.named)) << e.message().toStdString();
+        }
+    }
 }
 
 TEST(CsvText, DetectsTheSeparatorOfTheFirstLineOutsideQuotes) {
@@ -319,6 +368,11 @@ TEST(XlsxWorkbookReading, ClientCsvInEveryEncodingAndSeparator) {
         {QByteArray("\xef\xbb\xbf"
                     "Full Name\tE-mail\tMobile\nJos\xc3\xa9\tj@x.io\t0171, 0172"),
          "bom tabs"},
+        // A spreadsheet's "Unicode text": UTF-16 with its mark, tab separated.
+        {"\xff\xfe" + encoded(QStringEncoder::Utf16LE, "Full Name\tE-mail\tMobile\r\nJosé\tj@x.io\t0171, 0172\r\n"),
+         "utf-16 le tabs"},
+        {"\xfe\xff" + encoded(QStringEncoder::Utf16BE, "Full Name;E-mail;Mobile\nJosé;j@x.io;\"0171, 0172\""),
+         "utf-16 be semicolons"},
     };
     for (const Case& c : cases) {
         const QList<RowMap> rows = readClientCsv(c.bytes);

@@ -1,18 +1,21 @@
 // The stock readers and helpers (titles in any language, yes / no and gross / net cells, file
 // naming), the stock import over the in-process stand-in (duplicates, gross to net, category
-// titles to keys, the initial history row, row errors), and the export: the workbook as
-// openpyxl reads it, money and rate texts, and the ZIP with its photos.
+// titles to keys, the initial history row, row errors, encodings and the size cap), and the
+// export: the workbook as openpyxl reads it, money and rate texts, and the ZIP with its photos.
 #include "features_fixture.h"
 
 #include "core/translations.h"
 #include "core/zip_archive.h"
+#include "features/import_export/csv_text.h"
 #include "features/import_export/inventory_import.h"
 #include "platform/file_export.h"
+#include "platform/file_picker.h"
 #include "support/openpyxl_dump.h"
 #include "sync/sync_engine.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <xlsxwriter.h>
 
@@ -218,6 +221,32 @@ TEST_F(InventoryImportTest, EarlyEnds) {
     EXPECT_EQ(import("a.xlsx", cases[0].first).errors, QStringList{cases[0].second});
     EXPECT_EQ(import("a.xlsx", cases[1].first).errors, QStringList{cases[1].second});
     EXPECT_EQ(import("a.csv", cases[2].first).errors, QStringList{cases[2].second});
+}
+
+TEST_F(InventoryImportTest, AUtf16StockFileIsReadAndOneThatWouldBeGarbledOrTooLargeIsRefused) {
+    QStringEncoder utf16(QStringEncoder::Utf16LE);
+    const QByteArray unicodeText =
+        "\xff\xfe" + QByteArray(utf16.encode("Name\tSKU\tQuantity\r\nSchlüssel\tK-1\t3\r\n"));
+    EXPECT_EQ(import("stock.csv", unicodeText).imported, 1);
+    EXPECT_EQ(one("SELECT name || ':' || sku || ':' || quantity FROM inventory"), "Schlüssel:K-1:3");
+
+    // 鍵 (key) in Shift-JIS.
+    const ImportResult shiftJis = import("stock.csv", "Name,Quantity\n\x8c\xae,2\n");
+    EXPECT_EQ(shiftJis.errors, QStringList{translate("import_export.csv_not_utf8")});
+
+    struct HugeFile : FilePicker {
+        QCoro::Task<QList<PickedFile>> pickImages(bool, std::optional<int>) override { co_return {}; }
+        QCoro::Task<QList<PickedFile>> pickFiles(bool) override {
+            co_return QList<PickedFile>{{"stock.csv", "/x/stock.csv", kImportFileMaxBytes + 1, "Name\nBlank\n"}};
+        }
+    } huge;
+    InventoryImport::Deps d;
+    d.repo = *repo_;
+    d.picker = &huge;
+    const std::optional<ImportResult> tooLarge = await(InventoryImport(d).importInventory());
+    ASSERT_TRUE(tooLarge);
+    EXPECT_EQ(tooLarge->errors, QStringList{"This file is too large to import (more than 64 MB)."});
+    EXPECT_EQ(one("SELECT COUNT(*) FROM inventory"), "1");
 }
 
 TEST_F(InventoryImportTest, TheExportReadsBackAndCarriesMoneyRatesAndPhotos) {

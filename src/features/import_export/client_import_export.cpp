@@ -88,11 +88,15 @@ bool sameEmail(const std::optional<QString>& stored, const QString& wanted) {
     return stored.value_or(QString()).trimmed().toLower() == wanted.trimmed().toLower();
 }
 
-QString unreadableMessage(const std::exception& e) {
-    return errorMessageFor(e, QStringLiteral("import_export.file_unreadable"));
-}
-
 }  // namespace
+
+QString importFailureMessage(const std::exception& error) {
+    if (const auto* refused = dynamic_cast<const ImportFileError*>(&error)) {
+        debugLog(QStringLiteral("[Hata] ") + refused->key() + QStringLiteral(": ") + refused->toString());
+        return refused->message();
+    }
+    return errorMessageFor(error, QStringLiteral("import_export.file_unreadable"));
+}
 
 ImportToasts ImportToasts::shown() {
     return {[](QWidget* c, const QString& m) { showSuccessToast(c, m); },
@@ -119,9 +123,18 @@ QString importFileExtension(const QString& fileName) {
     return (dot < 0 ? fileName : fileName.mid(dot + 1)).toLower();
 }
 
-QCoro::Task<std::optional<PickedFile>> pickImportFile(FilePicker* picker) {
+QCoro::Task<ChosenImportFile> pickImportFile(FilePicker* picker) {
     FilePicker& chooser = picker ? *picker : FilePicker::instance();
-    return chooser.pickFileOfTypes({QStringLiteral("xlsx"), QStringLiteral("csv")});
+    ChosenImportFile chosen;
+    try {
+        QCoro::Task<std::optional<PickedFile>> pick =
+            chooser.pickFileOfTypes({QStringLiteral("xlsx"), QStringLiteral("csv")}, kImportFileMaxBytes);
+        chosen.file = co_await std::move(pick);
+    } catch (const PickError& e) {
+        if (e.code() != QLatin1String("file_too_large")) throw;
+        chosen.refusal = importFailureMessage(importFileTooLarge());
+    }
+    co_return chosen;
 }
 
 QCoro::Task<void> runImportAction(QPointer<QWidget> screen,
@@ -137,10 +150,11 @@ QCoro::Task<void> runImportAction(QPointer<QWidget> screen,
 }
 
 QCoro::Task<std::optional<ImportResult>> ClientImportExport::importWorkbook() const {
-    QCoro::Task<std::optional<PickedFile>> pick = pickImportFile(deps_.picker);
-    const std::optional<PickedFile> file = co_await std::move(pick);
-    if (!file) co_return std::nullopt;
-    QCoro::Task<ImportResult> run = importFile(file->name, file->bytes);
+    QCoro::Task<ChosenImportFile> pick = pickImportFile(deps_.picker);
+    const ChosenImportFile chosen = co_await std::move(pick);
+    if (chosen.refusal) co_return ImportResult::failure(*chosen.refusal);
+    if (!chosen.file) co_return std::nullopt;
+    QCoro::Task<ImportResult> run = importFile(chosen.file->name, chosen.file->bytes);
     co_return co_await std::move(run);
 }
 
@@ -159,7 +173,7 @@ QCoro::Task<ImportResult> ClientImportExport::importFile(QString fileName, QByte
         try {
             rows = readClientCsv(bytes);
         } catch (const std::exception& e) {
-            co_return ImportResult::failure(unreadableMessage(e));
+            co_return ImportResult::failure(importFailureMessage(e));
         }
         if (rows.isEmpty()) co_return ImportResult::failure(tx("import_export.no_data_found"));
         QCoro::Task<void> pass = importClientRows(rows, &index, &counts);
@@ -171,7 +185,7 @@ QCoro::Task<ImportResult> ClientImportExport::importFile(QString fileName, QByte
     try {
         book = openXlsxWorkbook(bytes);
     } catch (const std::exception& e) {
-        co_return ImportResult::failure(unreadableMessage(e));
+        co_return ImportResult::failure(importFailureMessage(e));
     }
     auto rowsOf = [&book](const char* key, const char* english, const ColumnKeyMap& columns,
                           const ExtraAliases& extra) -> QList<RowMap> {

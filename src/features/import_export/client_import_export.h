@@ -53,8 +53,16 @@ void reportImportResult(QWidget* context, const ImportResult& result, const Impo
 QCoro::Task<void> runImportAction(QPointer<QWidget> screen,
                                   std::function<QCoro::Task<std::optional<ImportResult>>()> run, ImportToasts toasts);
 
-// An xlsx or csv file chosen in the picker (FilePicker::instance() when null); none when cancelled.
-QCoro::Task<std::optional<PickedFile>> pickImportFile(FilePicker* picker);
+// An xlsx or csv file chosen in the picker (FilePicker::instance() when null): no file when
+// cancelled; one over kImportFileMaxBytes is not read and comes back as the refusal to show.
+struct ChosenImportFile {
+    std::optional<PickedFile> file;
+    std::optional<QString> refusal;
+};
+QCoro::Task<ChosenImportFile> pickImportFile(FilePicker* picker);
+// What an import shows for a file it could not read: the reader's own message for a refused
+// file (ImportFileError), else "import_export.file_unreadable". Logs the error.
+QString importFailureMessage(const std::exception& error);
 // The part of the name after its last ".", lower-cased (the whole name without one).
 QString importFileExtension(const QString& fileName);
 

@@ -1,7 +1,10 @@
 #include "features/import_export/csv_text.h"
 
 #include "core/money.h"
+#include "core/tr_key.h"
+#include "core/translations.h"
 
+#include <QMap>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <cmath>
@@ -9,14 +12,88 @@
 
 namespace qw {
 
-QString decodeCsvBytes(const QByteArray& bytes) {
-    // The decoder keeps a byte order mark as U+FEFF: exactly one is dropped below.
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) text = QString::fromLatin1(bytes);
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+ImportFileError::ImportFileError(QString key, QString message)
+    : AppException(QStringLiteral("ImportFileError(") + key + QStringLiteral("): ") + message),
+      key_(std::move(key)),
+      message_(std::move(message)) {}
+
+namespace {
+
+ImportFileError refused(const QString& key, const QMap<QString, QString>& args = {}) {
+    return ImportFileError(key, translate(key, args));
+}
+
+ImportFileError notUtf8() { return refused(QStringLiteral(QW_TR_KEY("import_export.csv_not_utf8"))); }
+
+ImportFileError damaged(const QString& encoding) {
+    return refused(QStringLiteral(QW_TR_KEY("import_export.csv_damaged_encoding")),
+                   {{QStringLiteral("encoding"), encoding}});
+}
+
+// Whether every surrogate of the text stands in a pair.
+bool surrogatesPaired(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return false;
+    }
+    return true;
+}
+
+// The text of the bytes, or none when they break the encoding (a malformed sequence in UTF-8;
+// an odd byte or a lone surrogate in UTF-16, which the decoder lets through). A further byte
+// order mark stays as U+FEFF.
+std::optional<QString> strictly(QStringDecoder::Encoding encoding, QByteArrayView bytes) {
+    const bool utf16 = encoding == QStringDecoder::Utf16LE || encoding == QStringDecoder::Utf16BE;
+    if (utf16 && bytes.size() % 2 != 0) return std::nullopt;
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError() || (utf16 && !surrogatesPaired(text))) return std::nullopt;
     return text;
+}
+
+}  // namespace
+
+ImportFileError importFileTooLarge() {
+    return refused(QStringLiteral(QW_TR_KEY("import_export.file_too_large")),
+                   {{QStringLiteral("mb"), QString::number(kImportFileMaxBytes / (1024 * 1024))}});
+}
+
+QString decodeCsvBytes(const QByteArray& bytes) {
+    const QByteArrayView view(bytes);
+    // UTF-32 first: its little-endian mark begins like UTF-16's.
+    if (view.startsWith(QByteArrayView("\xff\xfe\x00\x00", 4)) ||
+        view.startsWith(QByteArrayView("\x00\x00\xfe\xff", 4)))
+        throw refused(QStringLiteral(QW_TR_KEY("import_export.csv_unsupported_encoding")),
+                      {{QStringLiteral("encoding"), QStringLiteral("UTF-32")}});
+    struct Mark {
+        QByteArrayView bytes;
+        QStringDecoder::Encoding encoding;
+        const char* name;
+    };
+    static const Mark marks[] = {{"\xef\xbb\xbf", QStringDecoder::Utf8, "UTF-8"},
+                                 {"\xff\xfe", QStringDecoder::Utf16LE, "UTF-16"},
+                                 {"\xfe\xff", QStringDecoder::Utf16BE, "UTF-16"}};
+    for (const Mark& m : marks) {
+        if (!view.startsWith(m.bytes)) continue;
+        std::optional<QString> text = strictly(m.encoding, view.sliced(m.bytes.size()));
+        if (!text) throw damaged(QString::fromLatin1(m.name));
+        return *text;
+    }
+    if (std::optional<QString> text = strictly(QStringDecoder::Utf8, view)) {
+        // Valid UTF-8 that holds NUL is UTF-16 without its mark, or no text at all.
+        if (text->contains(QChar(0))) throw notUtf8();
+        return *text;
+    }
+    // Latin-1 has no letters at 0x80-0x9F: those bytes come from Shift-JIS, Windows code pages
+    // and the like, which Latin-1 would turn into garbage.
+    for (const char b : bytes) {
+        const auto u = uchar(b);
+        if (u == 0 || (u >= 0x80 && u <= 0x9f)) throw notUtf8();
+    }
+    return QString::fromLatin1(bytes);
 }
 
 QChar detectCsvSeparator(const QString& text) {

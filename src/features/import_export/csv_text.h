@@ -1,6 +1,8 @@
 #pragma once
 // The plain-text side of spreadsheet imports: CSV bytes to text, the separator of the first
 // line, the rows of fields, and the two cell readings both imports share.
+#include "core/errors.h"
+
 #include <QByteArray>
 #include <QChar>
 #include <QList>
@@ -10,8 +12,30 @@
 
 namespace qw {
 
-// UTF-8 when the bytes are valid UTF-8, else Latin-1 (every byte a letter); a leading byte
-// order mark is dropped.
+// An import file refused before anything of it is stored, with the translated message that
+// names the problem (its key kept for the log).
+class ImportFileError : public AppException {
+public:
+    ImportFileError(QString key, QString message);
+    const QString& key() const { return key_; }
+    const QString& message() const { return message_; }
+
+private:
+    QString key_;
+    QString message_;
+};
+
+// The largest import file read; a spreadsheet of every client or item of a business is far
+// smaller, and a CSV is held in memory several times over while it is parsed.
+inline constexpr qint64 kImportFileMaxBytes = 64LL * 1024 * 1024;
+// "import_export.file_too_large" with the cap in MB.
+ImportFileError importFileTooLarge();
+
+// A byte order mark decides the encoding (UTF-8, UTF-16 LE or BE) and is dropped. Without one:
+// UTF-8 when the bytes are valid UTF-8, else Latin-1. Throws ImportFileError for UTF-32, for
+// bytes the marked encoding does not allow, and for text that is no Latin-1 either (C1
+// control bytes, as Shift-JIS and Windows code pages give, or NUL bytes) rather than store it
+// garbled.
 QString decodeCsvBytes(const QByteArray& bytes);
 
 // The separator of the first line outside quotes: ",", ";" or tab, whichever occurs most;

@@ -219,10 +219,11 @@ QList<RowMap> InventoryImport::readCsvRows(const QByteArray& bytes) {
 }
 
 QCoro::Task<std::optional<ImportResult>> InventoryImport::importInventory() {
-    QCoro::Task<std::optional<PickedFile>> pick = pickImportFile(deps_.picker);
-    const std::optional<PickedFile> file = co_await std::move(pick);
-    if (!file) co_return std::nullopt;
-    QCoro::Task<ImportResult> run = importFile(file->name, file->bytes);
+    QCoro::Task<ChosenImportFile> pick = pickImportFile(deps_.picker);
+    const ChosenImportFile chosen = co_await std::move(pick);
+    if (chosen.refusal) co_return ImportResult::failure(*chosen.refusal);
+    if (!chosen.file) co_return std::nullopt;
+    QCoro::Task<ImportResult> run = importFile(chosen.file->name, chosen.file->bytes);
     co_return co_await std::move(run);
 }
 
@@ -235,7 +236,7 @@ QCoro::Task<ImportResult> InventoryImport::importFile(QString fileName, QByteArr
     try {
         rows = extension == QLatin1String("csv") ? readCsvRows(bytes) : readXlsxRows(bytes);
     } catch (const std::exception& e) {
-        co_return ImportResult::failure(errorMessageFor(e, QStringLiteral("import_export.file_unreadable")));
+        co_return ImportResult::failure(importFailureMessage(e));
     }
     if (rows.isEmpty()) co_return ImportResult::failure(tx("import_export.no_data_found"));
     QCoro::Task<void> values = TranslatedValueIndex::instance().ensureLoaded();
