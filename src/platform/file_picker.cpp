@@ -1,13 +1,13 @@
 #include "platform/file_picker.h"
 
 #include "core/translations.h"
+#include "platform/picked_file_check.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QStandardPaths>
 #include <algorithm>
 
@@ -17,30 +17,8 @@ namespace {
 
 FilePicker* g_picker = nullptr;
 
-const QStringList& rawImageSuffixes() {
-    static const QStringList s = {QStringLiteral("dng"), QStringLiteral("cr2"), QStringLiteral("cr3"),
-                                  QStringLiteral("nef"), QStringLiteral("arw"), QStringLiteral("orf"),
-                                  QStringLiteral("rw2"), QStringLiteral("raf"), QStringLiteral("raw")};
-    return s;
-}
-
-QByteArray scaledDown(const QString& path, const QByteArray& bytes, int maxWidth) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    // Narrow enough (or a size only decoding tells): the file as it is.
-    if (size.isValid() && size.width() <= maxWidth) return bytes;
-    const QImage image = reader.read();
-    if (image.isNull()) {
-        const QString suffix = QFileInfo(path).suffix().toLower();
-        const std::optional<QString> details =
-            rawImageSuffixes().contains(suffix) ? std::optional<QString>(QStringLiteral("raw-image (") + suffix + ')')
-                                                : std::nullopt;
-        throw PickError(QStringLiteral("invalid_image"), reader.errorString(), details);
-    }
+// The image as it was picked when it is narrow enough, else scaled down to maxWidth.
+QByteArray scaledDown(const QByteArray& bytes, const QImage& image, int maxWidth) {
     if (image.width() <= maxWidth) return bytes;
     const QImage scaled = image.scaledToWidth(maxWidth, Qt::SmoothTransformation);
     QByteArray out;
@@ -54,14 +32,16 @@ QByteArray scaledDown(const QString& path, const QByteArray& bytes, int maxWidth
 }
 
 QString picturesFolder() { return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation); }
+QString documentsFolder() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
 
 }  // namespace
 
-PickError::PickError(QString code, QString message, std::optional<QString> details)
+PickError::PickError(QString code, QString message, std::optional<QString> details, QMap<QString, QString> args)
     : AppException(QStringLiteral("PickError(") + code + QStringLiteral("): ") + message),
       code_(std::move(code)),
       message_(std::move(message)),
-      details_(std::move(details)) {}
+      details_(std::move(details)),
+      args_(std::move(args)) {}
 
 FilePicker& FilePicker::instance() {
     static DesktopFilePicker desktop;
@@ -80,7 +60,8 @@ PickError tooLarge(const QString& path, qint64 size, qint64 maxBytes) {
 
 }  // namespace
 
-PickedFile FilePicker::readPicked(const QString& path, std::optional<int> maxWidth, std::optional<qint64> maxBytes) {
+PickedFile FilePicker::readPicked(const QString& path, PickedKind kind, std::optional<int> maxWidth,
+                                  std::optional<qint64> maxBytes) {
     if (maxWidth && *maxWidth < 0)
         throw PickError(QStringLiteral("invalid_argument"), QStringLiteral("maxWidth cannot be negative"));
     QFile file(path);
@@ -95,10 +76,29 @@ PickedFile FilePicker::readPicked(const QString& path, std::optional<int> maxWid
     picked.name = QFileInfo(path).fileName();
     picked.path = path;
     picked.size = file.size();
-    if (maxBytes && picked.size > *maxBytes) throw tooLarge(path, picked.size, *maxBytes);
+    if (maxBytes) {
+        if (picked.size > *maxBytes) throw tooLarge(path, picked.size, *maxBytes);
+    } else {
+        checkPickedSize(picked.name, picked.size, kind);
+    }
     picked.bytes = file.readAll();
-    if (maxWidth) picked.bytes = scaledDown(path, picked.bytes, *maxWidth);
+    if (picked.bytes.size() != picked.size) throw PickError(QStringLiteral("read_failed"), file.errorString(), path);
+    if (kind == PickedKind::image) {
+        const QImage image = decodePickedImage(picked.name, picked.bytes);
+        if (maxWidth) picked.bytes = scaledDown(picked.bytes, image, *maxWidth);
+    } else if (kind == PickedKind::pdf || picked.name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        checkPickedPdf(picked.name, picked.bytes);
+    }
     return picked;
+}
+
+DesktopFilePicker::DesktopFilePicker(Chooser chooser) : chooser_(std::move(chooser)) {}
+
+QStringList DesktopFilePicker::choose(const QString& startFolder, const QString& filter, bool multiple) const {
+    if (chooser_) return chooser_(startFolder, filter, multiple);
+    if (multiple) return QFileDialog::getOpenFileNames(nullptr, QString(), startFolder, filter);
+    const QString one = QFileDialog::getOpenFileName(nullptr, QString(), startFolder, filter);
+    return one.isEmpty() ? QStringList() : QStringList{one};
 }
 
 QCoro::Task<QList<PickedFile>> DesktopFilePicker::pickImages(bool multiple, std::optional<int> maxWidth) {
@@ -106,26 +106,35 @@ QCoro::Task<QList<PickedFile>> DesktopFilePicker::pickImages(bool multiple, std:
         throw PickError(QStringLiteral("invalid_argument"), QStringLiteral("maxWidth cannot be negative"));
     const QString filter = translate(QStringLiteral("common.image_files")) +
                            QStringLiteral(" (*.jpg *.jpeg *.png *.webp *.gif *.heic *.bmp)");
-    QStringList paths;
-    if (multiple)
-        paths = QFileDialog::getOpenFileNames(nullptr, QString(), picturesFolder(), filter);
-    else if (const QString one = QFileDialog::getOpenFileName(nullptr, QString(), picturesFolder(), filter);
-             !one.isEmpty())
-        paths << one;
     QList<PickedFile> out;
-    for (const QString& p : paths) out << readPicked(p, maxWidth);
+    for (const QString& p : choose(picturesFolder(), filter, multiple)) {
+        try {
+            out << readPicked(p, PickedKind::image, maxWidth);
+        } catch (const PickError& e) {
+            // Among several, a photo over the cap comes back unread: the forms leave it out and
+            // count it, and keep the others.
+            if (!multiple || e.code() != QLatin1String("file_too_large")) throw;
+            out << PickedFile{QFileInfo(p).fileName(), p, QFileInfo(p).size(), {}};
+        }
+    }
     co_return out;
 }
 
 QCoro::Task<QList<PickedFile>> DesktopFilePicker::pickFiles(bool multiple) {
-    const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QStringList paths;
-    if (multiple)
-        paths = QFileDialog::getOpenFileNames(nullptr, QString(), start);
-    else if (const QString one = QFileDialog::getOpenFileName(nullptr, QString(), start); !one.isEmpty())
-        paths << one;
     QList<PickedFile> out;
-    for (const QString& p : paths) out << readPicked(p, std::nullopt);
+    for (const QString& p : choose(documentsFolder(), QString(), multiple)) out << readPicked(p, PickedKind::document);
+    co_return out;
+}
+
+QCoro::Task<QList<PickedFile>> FilePicker::pickPdfs(bool multiple) {
+    QCoro::Task<QList<PickedFile>> pick = pickFiles(multiple);
+    co_return co_await std::move(pick);
+}
+
+QCoro::Task<QList<PickedFile>> DesktopFilePicker::pickPdfs(bool multiple) {
+    QList<PickedFile> out;
+    for (const QString& p : choose(documentsFolder(), QStringLiteral("PDF (*.pdf)"), multiple))
+        out << readPicked(p, PickedKind::pdf);
     co_return out;
 }
 
@@ -144,12 +153,12 @@ QCoro::Task<std::optional<PickedFile>> FilePicker::pickFileOfTypes(QStringList e
 
 QCoro::Task<std::optional<PickedFile>> DesktopFilePicker::pickFileOfTypes(QStringList extensions,
                                                                           std::optional<qint64> maxBytes) {
-    const QString start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QStringList patterns;
     for (const QString& e : extensions) patterns << QStringLiteral("*.") + e;
-    const QString one = QFileDialog::getOpenFileName(nullptr, QString(), start, patterns.join(QLatin1Char(' ')));
-    if (one.isEmpty()) co_return std::nullopt;
-    co_return readPicked(one, std::nullopt, maxBytes);
+    const QStringList chosen = choose(documentsFolder(), patterns.join(QLatin1Char(' ')), false);
+    if (chosen.isEmpty()) co_return std::nullopt;
+    const bool pdfOnly = extensions == QStringList{QStringLiteral("pdf")};
+    co_return readPicked(chosen.first(), pdfOnly ? PickedKind::pdf : PickedKind::document, std::nullopt, maxBytes);
 }
 
 }  // namespace qw

@@ -7,8 +7,10 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace qw {
@@ -20,19 +22,26 @@ struct PickedFile {
     QByteArray bytes;
 };
 
+enum class PickedKind;
+
 // The pickers' own failure: "invalid_image", "photo_access_denied",
-// "file_access_denied", "read_failed", "invalid_argument", "file_too_large".
+// "file_access_denied", "read_failed", "invalid_argument", and the refusals of
+// a picked file: "file_too_large", "image_too_many_pixels", "not_pdf".
+// `args` are what the user's message names ("name", "width", "size", "limit", ...).
 class PickError : public AppException {
 public:
-    PickError(QString code, QString message, std::optional<QString> details = std::nullopt);
+    PickError(QString code, QString message, std::optional<QString> details = std::nullopt,
+              QMap<QString, QString> args = {});
     const QString& code() const { return code_; }
     const QString& message() const { return message_; }
     const std::optional<QString>& details() const { return details_; }
+    const QMap<QString, QString>& args() const { return args_; }
 
 private:
     QString code_;
     QString message_;
     std::optional<QString> details_;
+    QMap<QString, QString> args_;
 };
 
 class FilePicker {
@@ -44,6 +53,8 @@ public:
     virtual QCoro::Task<QList<PickedFile>> pickImages(bool multiple, std::optional<int> maxWidth) = 0;
     // Any files; several when `multiple`. Cancelled: an empty list.
     virtual QCoro::Task<QList<PickedFile>> pickFiles(bool multiple) = 0;
+    // PDFs only; several when `multiple`. Pickers without a filter of their own give pickFiles().
+    virtual QCoro::Task<QList<PickedFile>> pickPdfs(bool multiple);
     // One file, the dialog offering only these extensions ("xlsx", "csv"); none when cancelled.
     // Pickers without a filter of their own give their first pickFiles() answer. One larger
     // than maxBytes: PickError "file_too_large".
@@ -54,18 +65,30 @@ public:
     static FilePicker& instance();
     static void setInstance(FilePicker* picker);
 
-    // One chosen file read (and scaled as above when maxWidth is given). One larger than
-    // maxBytes is refused before it is read: PickError "file_too_large".
-    static PickedFile readPicked(const QString& path, std::optional<int> maxWidth,
+    // One chosen file checked as `kind` (picked_file_check.h) and read, scaled as above when
+    // maxWidth is given. A refused file throws its PickError; nothing of it is kept. `maxBytes`
+    // replaces the kind's size cap (an import's own), checked before anything is read.
+    static PickedFile readPicked(const QString& path, PickedKind kind, std::optional<int> maxWidth = std::nullopt,
                                  std::optional<qint64> maxBytes = std::nullopt);
 };
 
 class DesktopFilePicker : public FilePicker {
 public:
+    // The paths the user chose in a dialog offering `filter` (all files when empty), several
+    // when `multiple`; none when cancelled.
+    using Chooser = std::function<QStringList(const QString& startFolder, const QString& filter, bool multiple)>;
+    // The desktop's open dialog unless another chooser is given.
+    explicit DesktopFilePicker(Chooser chooser = {});
+
     QCoro::Task<QList<PickedFile>> pickImages(bool multiple, std::optional<int> maxWidth) override;
     QCoro::Task<QList<PickedFile>> pickFiles(bool multiple) override;
+    QCoro::Task<QList<PickedFile>> pickPdfs(bool multiple) override;
     QCoro::Task<std::optional<PickedFile>> pickFileOfTypes(QStringList extensions,
                                                            std::optional<qint64> maxBytes = std::nullopt) override;
+
+private:
+    QStringList choose(const QString& startFolder, const QString& filter, bool multiple) const;
+    Chooser chooser_;
 };
 
 }  // namespace qw

@@ -1,5 +1,6 @@
 #include "ui/attachment_picking.h"
 
+#include "core/tr_key.h"
 #include "core/translations.h"
 #include "ui/toast.h"
 
@@ -23,8 +24,25 @@ std::optional<PickError> pickErrorOf(const std::exception_ptr& error) {
     return std::nullopt;
 }
 
-QString pickText(const std::function<QString(const QString&)>& translate, const QString& key) {
-    return translate ? translate(key) : qw::translate(key);
+QString pickText(const std::function<QString(const QString&)>& translate, const QString& key,
+                 const QMap<QString, QString>& args = {}) {
+    if (!translate) return qw::translate(key, args);
+    QString text = translate(key);
+    for (auto it = args.cbegin(); it != args.cend(); ++it)
+        text.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), it.value());
+    return text;
+}
+
+// The message of a picked file that was refused, naming the file and its problem; none for other errors.
+std::optional<QString> refusalKey(const PickError& e) {
+    if (e.code() == QLatin1String("file_too_large")) return QStringLiteral(QW_TR_KEY("common.file_too_large"));
+    if (e.code() == QLatin1String("image_too_many_pixels"))
+        return QStringLiteral(QW_TR_KEY("common.image_too_many_pixels"));
+    if (e.code() == QLatin1String("not_pdf")) return QStringLiteral(QW_TR_KEY("common.not_a_pdf"));
+    // A file the picker read and could not decode; other decoders' failures carry no name.
+    if (e.code() == QLatin1String("invalid_image") && e.args().contains(QStringLiteral("name")))
+        return QStringLiteral(QW_TR_KEY("common.image_unreadable"));
+    return std::nullopt;
 }
 
 }  // namespace
@@ -41,6 +59,7 @@ QString pickErrorMessage(const std::exception_ptr& error, const std::function<QS
     const bool raw = words.contains(QLatin1String("raw-image")) || words.contains(QLatin1String("dng"));
     if (e->code() == QLatin1String("invalid_image") && raw)
         return pickText(translate, QStringLiteral(QW_TR_KEY("common.photo_format_unsupported")));
+    if (const std::optional<QString> refused = refusedFileMessage(error, translate)) return *refused;
     if (e->code() == QLatin1String("camera_access_denied"))
         return pickText(translate, QStringLiteral(QW_TR_KEY("common.camera_permission_photo")));
     if (e->code() == QLatin1String("photo_access_denied"))
@@ -48,6 +67,15 @@ QString pickErrorMessage(const std::exception_ptr& error, const std::function<QS
     if (e->code() == QLatin1String("no_available_camera"))
         return pickText(translate, QStringLiteral(QW_TR_KEY("common.no_camera_available")));
     return pickText(translate, QStringLiteral(QW_TR_KEY("common.error")));
+}
+
+std::optional<QString> refusedFileMessage(const std::exception_ptr& error,
+                                          const std::function<QString(const QString&)>& translate) {
+    const std::optional<PickError> e = pickErrorOf(error);
+    if (!e) return std::nullopt;
+    const std::optional<QString> key = refusalKey(*e);
+    if (!key) return std::nullopt;
+    return pickText(translate, *key, e->args());
 }
 
 bool isPermissionDeniedError(const std::exception_ptr& error) {

@@ -18,9 +18,14 @@ namespace qw {
 // user cancels. The picker's failures reach the caller.
 QCoro::Task<QList<PickedFile>> pickGalleryImages();
 
-// The translated message of a failed pick: an unsupported raw photo, a
+// The translated message of a failed pick: a refused file naming its problem
+// (too large, too many pixels, not decodable, not a PDF), an unsupported raw photo, a
 // refused camera or photo access, no camera; "common.error" for anything else.
 QString pickErrorMessage(const std::exception_ptr& error, const std::function<QString(const QString&)>& translate = {});
+// The message of a picked file that the picker refused (too large, too many pixels, not
+// decodable, not a PDF), naming the file and its problem; none for any other error.
+std::optional<QString> refusedFileMessage(const std::exception_ptr& error,
+                                          const std::function<QString(const QString&)>& translate = {});
 // A refused camera or photo access.
 bool isPermissionDeniedError(const std::exception_ptr& error);
 // The message as an error toast: a refused access for 5 s with the action

@@ -12,6 +12,7 @@
 #include "features/import_export/client_import_export.h"
 #include "features/import_export/csv_text.h"
 #include "platform/file_picker.h"
+#include "platform/picked_file_check.h"
 #include "support/openpyxl_dump.h"
 #include "sync/offline_queue.h"
 #include "sync/sync_engine.h"
@@ -67,7 +68,7 @@ public:
     QCoro::Task<QList<PickedFile>> pickFiles(bool) override { co_return {}; }
     QCoro::Task<std::optional<PickedFile>> pickFileOfTypes(QStringList, std::optional<qint64> maxBytes) override {
         offered = maxBytes;
-        co_return readPicked(path, std::nullopt, maxBytes);
+        co_return readPicked(path, PickedKind::document, std::nullopt, maxBytes);
     }
     QString path;
     std::optional<qint64> offered;

@@ -6,11 +6,14 @@
 #include "features/attachments/form_attachment_strip.h"
 #include "job_form_fixture.h"
 #include "platform/file_picker.h"
+#include "support/photo_bytes.h"
+#include "support/sample_pdf.h"
 #include "sync/file_upload_service.h"
 #include "ui/photos/photo_compressor.h"
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -125,6 +128,46 @@ TEST_F(JobFormFilesTest, PickedPhotosAndPdfsJoinTheStrip) {
     settle();
     EXPECT_TRUE(form->newImages().isEmpty());
     EXPECT_EQ(form->attachmentStrip()->tiles().size(), 1);
+}
+
+// Files from the desktop's picker: a bad one is named in the message and nothing of it reaches
+// the form; among several photos one over the cap is left out and the others added.
+TEST_F(JobFormFilesTest, BadFilesFromTheDesktopPickerAreNamedAndNotAdded) {
+    AddJobScreenState* form = readyNewForm();
+    QTemporaryDir dir;
+    const auto write = [&dir](const QString& name, const QByteArray& bytes, qint64 size = -1) {
+        QFile f(dir.path() + QLatin1Char('/') + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        if (size >= 0) f.resize(size);
+        return f.fileName();
+    };
+    const QByteArray photo = test::noisyJpeg();
+    const QString door = write(QStringLiteral("door.jpg"), photo);
+    QStringList chosen;
+    DesktopFilePicker desktop([&chosen](const QString&, const QString&, bool) { return chosen; });
+    FilePicker::setInstance(&desktop);
+
+    chosen = {write(QStringLiteral("letter.pdf"), "Dear customer, thank you.")};
+    run(form->addPdfs());
+    EXPECT_EQ(toast(), "letter.pdf is not a PDF file.");
+    chosen = {door, write(QStringLiteral("cut.jpg"), photo.left(photo.size() / 2))};
+    run(form->addImages());
+    EXPECT_EQ(toast(),
+              "cut.jpg could not be read as an image: it is damaged, incomplete or in a format that is not supported.");
+    EXPECT_TRUE(form->newPdfs().isEmpty());
+    EXPECT_TRUE(form->newImages().isEmpty());
+    EXPECT_TRUE(form->attachmentStrip()->tiles().isEmpty());
+
+    chosen = {door, write(QStringLiteral("huge.jpg"), {}, 60 * kMiB + 1)};
+    run(form->addImages());
+    EXPECT_EQ(form->newImages().size(), 1);
+    EXPECT_EQ(toast(), translate("jobs.images_added"));
+    const QByteArray pdf = test::samplePdf(1);
+    chosen = {write(QStringLiteral("scan.pdf"), pdf)};
+    run(form->addPdfs());
+    EXPECT_EQ(form->newPdfs(), QList<QByteArray>{pdf});
+    FilePicker::setInstance(&picker);
 }
 
 // A new job's files are uploaded by its save under one stamp and its title; offline they

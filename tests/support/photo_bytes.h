@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 namespace qw::test {
@@ -12,6 +13,15 @@ inline QByteArray encodeImage(const QImage& image, const char* format = "PNG", i
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format, quality);
     return buffer.data();
+}
+
+// A photo with enough detail that its scan data is most of the file (cut it to cut a scan short).
+inline QByteArray noisyJpeg() {
+    QImage image(240, 160, QImage::Format_RGB32);
+    QRandomGenerator noise(7);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, noise.generate() | 0xFF000000u);
+    return encodeImage(image, "JPEG", 90);
 }
 
 // A JPEG of `image` with an EXIF block whose orientation tag is `orientation`.

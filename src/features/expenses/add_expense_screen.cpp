@@ -771,7 +771,7 @@ QCoro::Task<void> ExpenseFormState::pickImages() {
 QCoro::Task<void> ExpenseFormState::pickPdfs() {
     QPointer<ExpenseFormState> self(this);
     try {
-        QCoro::Task<QList<PickedFile>> picking = picker().pickFiles(true);
+        QCoro::Task<QList<PickedFile>> picking = picker().pickPdfs(true);
         const QList<PickedFile> picked = co_await std::move(picking);
         if (!self || picked.isEmpty()) co_return;
         for (const PickedFile& f : picked) {
@@ -787,7 +787,7 @@ QCoro::Task<void> ExpenseFormState::pickPdfs() {
         showSuccessToast(this, tx("vault.pdfs_added"));
     } catch (...) {
         debugLog(QStringLiteral("[add_expense] PDF pick error: ") + errorText(std::current_exception()));
-        if (self) showErrorToast(self, tx("common.error"));
+        if (self) showErrorToast(self, refusedFileMessage(std::current_exception()).value_or(tx("common.error")));
     }
 }
 

@@ -351,10 +351,11 @@ QCoro::Task<void> ReceiptScanFlow::pickPdf() {
         QCoro::Task<void> scanning = runScan(pages, bytes);
         co_await std::move(scanning);
     } catch (...) {
-        debugLog(QStringLiteral("PDF pick error: ") + errorText(std::current_exception()));
+        const std::exception_ptr error = std::current_exception();
+        debugLog(QStringLiteral("PDF pick error: ") + errorText(error));
         if (alive && open_) {
             setBusy(false, QString());
-            showErrorToast(this, tx("expenses.ai_scan_pdf_error"));
+            showErrorToast(this, refusedFileMessage(error).value_or(tx("expenses.ai_scan_pdf_error")));
         }
     }
 }

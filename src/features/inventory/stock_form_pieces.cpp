@@ -11,6 +11,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
+#include "ui/attachment_picking.h"
 #include "ui/box_layouts.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
@@ -282,8 +283,9 @@ QCoro::Task<std::optional<QByteArray>> pickStockPhoto(QWidget* context, std::fun
         showSuccessToast(alive, tx("inventory.image_added"));
         co_return out.images.front();
     } catch (...) {
-        debugLog(QStringLiteral("[") + logTag + QStringLiteral("] photo: ") + errorText(std::current_exception()));
-        if (open()) showErrorToast(alive, tx("errors.unknown_error"));
+        const std::exception_ptr error = std::current_exception();
+        debugLog(QStringLiteral("[") + logTag + QStringLiteral("] photo: ") + errorText(error));
+        if (open()) showErrorToast(alive, refusedFileMessage(error).value_or(tx("errors.unknown_error")));
     }
     co_return std::nullopt;
 }

@@ -1700,7 +1700,7 @@ QCoro::Task<void> AddJobScreenState::addImages() {
 QCoro::Task<void> AddJobScreenState::addPdfs() {
     QPointer<AddJobScreenState> self(this);
     try {
-        QCoro::Task<QList<PickedFile>> pick = FilePicker::instance().pickFiles(true);
+        QCoro::Task<QList<PickedFile>> pick = FilePicker::instance().pickPdfs(true);
         const QList<PickedFile> picked = co_await std::move(pick);
         if (picked.isEmpty() || !self || !lifecycle_->isOpen()) co_return;
         for (const PickedFile& f : picked) {
@@ -1709,7 +1709,9 @@ QCoro::Task<void> AddJobScreenState::addPdfs() {
         }
         showSuccessToast(this, tx("jobs.pdfs_added"));
     } catch (...) {
-        if (self && lifecycle_->isOpen()) showErrorToast(this, tx("common.error"));
+        // A refused file names its problem; anything else is "common.error".
+        if (self && lifecycle_->isOpen())
+            showErrorToast(this, refusedFileMessage(std::current_exception()).value_or(tx("common.error")));
     }
 }
 

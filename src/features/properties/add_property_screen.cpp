@@ -630,7 +630,7 @@ QCoro::Task<void> PropertyFormState::pickImages() {
 QCoro::Task<void> PropertyFormState::pickPdfs() {
     QPointer<PropertyFormState> self(this);
     try {
-        QCoro::Task<QList<PickedFile>> pick = FilePicker::instance().pickFiles(true);
+        QCoro::Task<QList<PickedFile>> pick = FilePicker::instance().pickPdfs(true);
         const QList<PickedFile> picked = co_await std::move(pick);
         if (picked.isEmpty() || !self || self->closed()) co_return;
         QList<QByteArray> pdfs;
@@ -643,7 +643,8 @@ QCoro::Task<void> PropertyFormState::pickPdfs() {
         self->addPdfs(pdfs);
         showSuccessToast(self, tx("properties.pdfs_added"));
     } catch (...) {
-        if (self && !self->closed()) showErrorToast(self, tx("common.error"));
+        if (self && !self->closed())
+            showErrorToast(self, refusedFileMessage(std::current_exception()).value_or(tx("common.error")));
     }
 }
 

@@ -652,11 +652,12 @@ QCoro::Task<void> TvSlideEditor::pickImage() {
         refreshButtons();
         showSuccessToast(this, tx("tv.image_uploaded"));
     } catch (...) {
-        debugLog(QStringLiteral("Desktop image pick error: ") + errorText(std::current_exception()));
+        const std::exception_ptr error = std::current_exception();
+        debugLog(QStringLiteral("Desktop image pick error: ") + errorText(error));
         if (self && isOpen()) {
             uploading_ = false;
             refreshButtons();
-            showErrorToast(this, tx("tv.image_compress_error"));
+            showErrorToast(this, refusedFileMessage(error).value_or(tx("tv.image_compress_error")));
         }
     }
 }

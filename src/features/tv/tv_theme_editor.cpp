@@ -17,6 +17,7 @@
 #include "ui/app_router.h"
 #include "ui/app_switch.h"
 #include "ui/app_text_styles.h"
+#include "ui/attachment_picking.h"
 #include "ui/bottom_sheet.h"
 #include "ui/confirm_sheet.h"
 #include "ui/display/app_text.h"
@@ -513,9 +514,10 @@ QCoro::Task<void> TvThemeEditor::pickAndUploadLogo() {
         } catch (const LogoDecodeError&) {
             decode = true;
         } catch (...) {}
-        showErrorToast(this, decode ? tx("tv.image_decode_error")
-                                    : errorMessageFor(error, QStringLiteral("tv.image_upload_failed"),
-                                                      QStringLiteral("tv.error_offline")));
+        showErrorToast(
+            this, decode ? tx("tv.image_decode_error")
+                         : refusedFileMessage(error).value_or(errorMessageFor(
+                               error, QStringLiteral("tv.image_upload_failed"), QStringLiteral("tv.error_offline"))));
     }
 }
 

@@ -846,7 +846,7 @@ QCoro::Task<void> VaultFormState::pickFiles() {
         if (skipped > 0) showErrorToast(this, tx("common.documents_only"));
     } catch (...) {
         debugLog(QStringLiteral("[AddVaultEntry] PDF pick error: ") + errorText(std::current_exception()));
-        if (self) showErrorToast(self, tx("common.error"));
+        if (self) showErrorToast(self, refusedFileMessage(std::current_exception()).value_or(tx("common.error")));
     }
 }
 

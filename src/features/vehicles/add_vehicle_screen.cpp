@@ -867,7 +867,8 @@ QCoro::Task<void> VehicleFormState::pickFiles() {
         if (!added.isEmpty()) showSuccessToast(self, tx("vehicles.files_added"));
         if (refused > 0) showErrorToast(self, tx("common.documents_only"));
     } catch (...) {
-        if (self && !self->closed()) showErrorToast(self, tx("common.error"));
+        if (self && !self->closed())
+            showErrorToast(self, refusedFileMessage(std::current_exception()).value_or(tx("common.error")));
     }
 }
 

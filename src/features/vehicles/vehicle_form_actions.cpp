@@ -6,6 +6,7 @@
 #include "core/translations.h"
 #include "features/vehicles/vin_rules.h"
 #include "platform/file_picker.h"
+#include "ui/attachment_picking.h"
 #include "ui/photos/photo_compressor.h"
 
 namespace qw {
@@ -189,8 +190,13 @@ QCoro::Task<void> pickMainPhoto(std::shared_ptr<VehicleFormFields> form) {
         redraw(f);
         say(f, ToastType::success, QStringLiteral(QW_TR_KEY("vehicles.images_added")));
     } catch (...) {
-        debugLog(QStringLiteral("[VehicleForm] Pick main photo error: ") + errorText(std::current_exception()));
-        if (!f.closed) say(f, ToastType::error, QStringLiteral(QW_TR_KEY("common.error")));
+        const std::exception_ptr error = std::current_exception();
+        debugLog(QStringLiteral("[VehicleForm] Pick main photo error: ") + errorText(error));
+        // A refused photo names its problem; anything else is "common.error".
+        const auto text = [&f](const QString& key) { return lookupText(f, key); };
+        if (!f.closed && f.toast)
+            f.toast(ToastType::error,
+                    refusedFileMessage(error, text).value_or(text(QStringLiteral(QW_TR_KEY("common.error")))));
     }
 }
 

@@ -25,6 +25,7 @@
 #include "ui/app_icons.h"
 #include "ui/app_router.h"
 #include "ui/app_switch.h"
+#include "ui/attachment_picking.h"
 #include "ui/bottom_sheet.h"
 #include "ui/confirm_sheet.h"
 #include "ui/date_choices.h"
@@ -1352,11 +1353,12 @@ QCoro::Task<void> InvoiceSettingsScreenState::pickAndUploadLogo() {
             toast(showSuccessToast, QStringLiteral("invoices.upload_logo"));
         }
     } catch (...) {
-        debugLog(QStringLiteral("Logo upload error: ") + errorText(std::current_exception()));
+        const std::exception_ptr error = std::current_exception();
+        debugLog(QStringLiteral("Logo upload error: ") + errorText(error));
         if (!self) co_return;
         uploading_ = false;
         rebuildTab(0);
-        toast(showErrorToast, QStringLiteral("common.error"));
+        showErrorToast(this, refusedFileMessage(error).value_or(tx("common.error")));
     }
 }
 
