@@ -163,6 +163,22 @@ TEST(RemoteRowMapping, ConvertsValuesByColumnKind) {
     }
 }
 
+// What the realtime feed and the pull do to a row before anything else: zoned instants and dates
+// take the UTC form; other text, a date alone and a format named like a date stay as they are.
+TEST(RemoteRowMapping, RemoteRowsKeepInstantsAndDatesInTheOneUtcForm) {
+    const Json out = normaliseRemoteInstants(J(R"({"updated_at":"2024-05-01T14:00:00+02:00",
+        "due_date":"2024-05-01T12:00:00+00:00", "date":"2024-05-01 12:00:00+00", "expected_date":"2024-05-01",
+        "name":"2024-05-01T12:00:00+00:00", "date_format":"2024-05-01T12:00:00+00:00", "total":3})"));
+    const std::string utc = "2024-05-01T12:00:00.000Z";
+    EXPECT_EQ(out["updated_at"], utc);
+    EXPECT_EQ(out["due_date"], utc);
+    EXPECT_EQ(out["date"], utc);
+    EXPECT_EQ(out["expected_date"], "2024-05-01");
+    EXPECT_EQ(out["name"], "2024-05-01T12:00:00+00:00");
+    EXPECT_EQ(out["date_format"], "2024-05-01T12:00:00+00:00");
+    EXPECT_EQ(out["total"], 3);
+}
+
 TEST(RemoteRowMapping, WrongTypesFailTheRow) {
     const std::vector<std::pair<const char*, const char*>> bad = {
         {"form_links", R"({"id":"a","is_used":1})"},
