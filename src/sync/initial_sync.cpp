@@ -10,7 +10,6 @@
 #include "data/database_accessor.h"
 #include "data/sync_dao.h"
 #include "sync/encrypt_service.h"
-#include "sync/remote_row_mapping.h"
 
 #include <map>
 #include <memory>
@@ -117,7 +116,7 @@ QCoro::Task<void> dropChangedHere(Transaction& tx, const QString& table, std::ve
 // itself; refused rows are tried again once the rest is stored, since a row
 // may wait for another of the same page to give up a unique value (an invoice
 // renumbered, a SKU moved). What is still refused goes back to the caller.
-template <class Table>
+template <class Table, typename Table::Companion (*mapRow)(const Json&)>
 QCoro::Task<InitialSync::PageWrite> writeRows(AppDatabase& db, QString table, std::vector<Json> rows) {
     InitialSync::PageWrite out;
     std::vector<typename Table::Companion> mapped;
@@ -126,7 +125,7 @@ QCoro::Task<InitialSync::PageWrite> writeRows(AppDatabase& db, QString table, st
     sources.reserve(rows.size());
     for (Json& row : rows) {
         try {
-            mapped.push_back(Table::Companion::fromColumns(mapRemoteColumns(table, row)));
+            mapped.push_back(mapRow(row));
             sources.push_back(std::move(row));
         } catch (const std::exception& e) {
             syncLog(table + QStringLiteral(": skipped row ") + idText(row) + QStringLiteral(" (cannot map): ") +
@@ -224,29 +223,31 @@ QCoro::Task<InitialSync::PageWrite> writeRows(AppDatabase& db, QString table, st
 
 const std::map<QString, PageWriter>& writers() {
     static const std::map<QString, PageWriter> m = {
-        {QStringLiteral("clients"), writeRows<ClientsTable>},
-        {QStringLiteral("vehicles"), writeRows<VehiclesTable>},
-        {QStringLiteral("properties"), writeRows<PropertiesTable>},
-        {QStringLiteral("jobs"), writeRows<JobsTable>},
-        {QStringLiteral("inventory"), writeRows<InventoryTable>},
-        {QStringLiteral("invoices"), writeRows<InvoicesTable>},
-        {QStringLiteral("expenses"), writeRows<ExpensesTable>},
-        {QStringLiteral("inbound_orders"), writeRows<InboundOrdersTable>},
-        {QStringLiteral("todos"), writeRows<TodosTable>},
-        {QStringLiteral("vault"), writeRows<VaultTable>},
-        {QStringLiteral("form_links"), writeRows<FormLinksTable>},
-        {QStringLiteral("form_submissions"), writeRows<FormSubmissionsTable>},
-        {QStringLiteral("job_payments"), writeRows<JobPaymentsTable>},
-        {QStringLiteral("payment_connections"), writeRows<PaymentConnectionsTable>},
-        {QStringLiteral("inventory_history"), writeRows<InventoryHistoryTable>},
-        {QStringLiteral("client_history"), writeRows<ClientHistoryTable>},
-        {QStringLiteral("vehicle_history"), writeRows<VehicleHistoryTable>},
-        {QStringLiteral("property_history"), writeRows<PropertyHistoryTable>},
-        {QStringLiteral("job_history"), writeRows<JobHistoryTable>},
-        {QStringLiteral("invoice_history"), writeRows<InvoiceHistoryTable>},
-        {QStringLiteral("expense_history"), writeRows<ExpenseHistoryTable>},
-        {QStringLiteral("vault_history"), writeRows<VaultHistoryTable>},
-        {QStringLiteral("inbound_order_history"), writeRows<InboundOrderHistoryTable>},
+        {QStringLiteral("clients"), writeRows<ClientsTable, &InitialSync::mapClients>},
+        {QStringLiteral("vehicles"), writeRows<VehiclesTable, &InitialSync::mapVehicles>},
+        {QStringLiteral("properties"), writeRows<PropertiesTable, &InitialSync::mapProperties>},
+        {QStringLiteral("jobs"), writeRows<JobsTable, &InitialSync::mapJobs>},
+        {QStringLiteral("inventory"), writeRows<InventoryTable, &InitialSync::mapInventory>},
+        {QStringLiteral("invoices"), writeRows<InvoicesTable, &InitialSync::mapInvoices>},
+        {QStringLiteral("expenses"), writeRows<ExpensesTable, &InitialSync::mapExpenses>},
+        {QStringLiteral("inbound_orders"), writeRows<InboundOrdersTable, &InitialSync::mapInboundOrders>},
+        {QStringLiteral("todos"), writeRows<TodosTable, &InitialSync::mapTodos>},
+        {QStringLiteral("vault"), writeRows<VaultTable, &InitialSync::mapVault>},
+        {QStringLiteral("form_links"), writeRows<FormLinksTable, &InitialSync::mapFormLinks>},
+        {QStringLiteral("form_submissions"), writeRows<FormSubmissionsTable, &InitialSync::mapFormSubmissions>},
+        {QStringLiteral("job_payments"), writeRows<JobPaymentsTable, &InitialSync::mapJobPayments>},
+        {QStringLiteral("payment_connections"),
+         writeRows<PaymentConnectionsTable, &InitialSync::mapPaymentConnections>},
+        {QStringLiteral("inventory_history"), writeRows<InventoryHistoryTable, &InitialSync::mapInventoryHistory>},
+        {QStringLiteral("client_history"), writeRows<ClientHistoryTable, &InitialSync::mapClientHistory>},
+        {QStringLiteral("vehicle_history"), writeRows<VehicleHistoryTable, &InitialSync::mapVehicleHistory>},
+        {QStringLiteral("property_history"), writeRows<PropertyHistoryTable, &InitialSync::mapPropertyHistory>},
+        {QStringLiteral("job_history"), writeRows<JobHistoryTable, &InitialSync::mapJobHistory>},
+        {QStringLiteral("invoice_history"), writeRows<InvoiceHistoryTable, &InitialSync::mapInvoiceHistory>},
+        {QStringLiteral("expense_history"), writeRows<ExpenseHistoryTable, &InitialSync::mapExpenseHistory>},
+        {QStringLiteral("vault_history"), writeRows<VaultHistoryTable, &InitialSync::mapVaultHistory>},
+        {QStringLiteral("inbound_order_history"),
+         writeRows<InboundOrderHistoryTable, &InitialSync::mapInboundOrderHistory>},
     };
     return m;
 }

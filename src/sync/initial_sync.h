@@ -32,7 +32,8 @@ public:
     explicit SyncStateError(const std::string& message) : AppException(message) {}
 };
 
-// Every "_at" column of a remote row normalised as above (a copy).
+// A remote row with every zoned instant and date (the "_at", "_date" and "date"
+// columns) in the one UTC text form local writes use (a copy).
 Json normaliseRemoteInstants(const Json& row);
 
 class InitialSync {
@@ -104,7 +105,7 @@ public:
     // (a malformed listing, or a removal the server did not confirm).
     QStringList unreconciledTables() const;
 
-    // ---- row mappings (pure; throw RowMappingError) ----
+    // ---- row mappings, one per table, called by the table pulls (pure; throw RowMappingError) ----
     static QString jsonText(const Json& value);
     static std::optional<QString> refundRestockText(const Json& value);
     static ClientsTableCompanion mapClients(const Json& row);

@@ -26,10 +26,11 @@ enum class Kind {
     RealOpt,
     Bool,
     BoolOpt,
-    JsonText,    // null gives "[]"
-    JsonOpt,     // null stays null
-    ObjectJson,  // object or text; null gives "{}"
-    AnyTextOpt,  // any value's text form, null stays null
+    JsonText,     // null gives "[]"
+    JsonOpt,      // null stays null
+    ListOrUnset,  // a settings list: null is "not set" (the built-in list), kept apart from "[]"
+    ObjectJson,   // object or text; null gives "{}"
+    AnyTextOpt,   // any value's text form, null stays null
     ExtraPhones,
     RefundRestock,
     TrueOnly,  // 1 only for JSON true; never fails
@@ -54,6 +55,7 @@ Rule B(const char* n, double d = 0) { return {n, Kind::Bool, "", d}; }
 Rule BO(const char* n) { return {n, Kind::BoolOpt}; }
 Rule J(const char* n) { return {n, Kind::JsonText}; }
 Rule JO(const char* n) { return {n, Kind::JsonOpt}; }
+Rule UL(const char* n) { return {n, Kind::ListOrUnset}; }
 Rule ID() { return {"id", Kind::IdText}; }
 Rule IDANY() { return {"id", Kind::IdAny}; }
 
@@ -258,9 +260,9 @@ const std::map<QString, Rules>& allRules() {
                     B("wake_word_enabled", 0)};
             for (const char* n :
                  {"vault_categories", "tax_rates", "quick_job_titles", "vehicle_makes", "property_types"})
-                r.push_back(J(n));
+                r.push_back(UL(n));
             r.push_back({"inventory_structure", Kind::ObjectJson});
-            for (const char* n : {"inventory_structure_order", "key_types", "immobilizer_types"}) r.push_back(J(n));
+            for (const char* n : {"inventory_structure_order", "key_types", "immobilizer_types"}) r.push_back(UL(n));
             r.push_back({"invoice_settings", Kind::ObjectJson});
             r.push_back({"onboarding", Kind::ObjectJson});
             r.push_back(T("default_phone_country_code", "US"));
@@ -291,18 +293,16 @@ qint64 truncated(const Json& v) {
     return qint64(std::trunc(v.get<double>()));
 }
 
-// The "_at" stamps, and a document's four dates: the overdue marking
-// compares due dates as text, which orders instants only in the one UTC form.
-bool isInstantColumn(const QString& table, const char* column) {
-    const QLatin1String name(column);
-    if (name.endsWith(QLatin1String("_at"))) return true;
-    return table == u"invoices" && (name == QLatin1String("invoice_date") || name == QLatin1String("due_date") ||
-                                    name == QLatin1String("paid_date") || name == QLatin1String("sent_date"));
+// The "_at" stamps and every date: a zoned one is compared as text (the overdue marking, a
+// pull's freshness), which orders instants only in the one UTC form a local write uses.
+bool isInstantColumn(QLatin1String name) {
+    return name.endsWith(QLatin1String("_at")) || name.endsWith(QLatin1String("_date")) ||
+           name == QLatin1String("date");
 }
 
-QString textValue(const QString& table, const char* column, const Json& v) {
+QString textValue(const char* column, const Json& v) {
     QString s = QString::fromStdString(v.get<std::string>());
-    return isInstantColumn(table, column) ? normaliseInstantText(s) : s;
+    return isInstantColumn(QLatin1String(column)) ? normaliseInstantText(s) : s;
 }
 
 SqlValue convert(const QString& table, const Rule& rule, const Json& v) {
@@ -315,11 +315,11 @@ SqlValue convert(const QString& table, const Rule& rule, const Json& v) {
     case Kind::Text:
         if (missing) return QString::fromUtf8(rule.text);
         if (!v.is_string()) fail(table, rule.name, "text", v);
-        return textValue(table, rule.name, v);
+        return textValue(rule.name, v);
     case Kind::TextOpt:
         if (missing) return SqlValue();
         if (!v.is_string()) fail(table, rule.name, "text", v);
-        return textValue(table, rule.name, v);
+        return textValue(rule.name, v);
     case Kind::Whole:
     case Kind::WholeOpt:
         if (missing) return rule.kind == Kind::Whole ? SqlValue(qint64(rule.number)) : SqlValue();
@@ -337,6 +337,7 @@ SqlValue convert(const QString& table, const Rule& rule, const Json& v) {
         return v.get<bool>();
     case Kind::JsonText: return InitialSync::jsonText(v);
     case Kind::JsonOpt: return missing ? SqlValue() : SqlValue(InitialSync::jsonText(v));
+    case Kind::ListOrUnset: return missing ? QStringLiteral("null") : InitialSync::jsonText(v);
     case Kind::ObjectJson:
         if (missing) return QStringLiteral("{}");
         if (v.is_string()) return QString::fromStdString(v.get<std::string>());
@@ -344,7 +345,7 @@ SqlValue convert(const QString& table, const Rule& rule, const Json& v) {
         return QString::fromStdString(v.dump());
     case Kind::AnyTextOpt:
         if (missing) return SqlValue();
-        return isInstantColumn(table, rule.name) ? normaliseInstantText(anyText(v)) : anyText(v);
+        return isInstantColumn(QLatin1String(rule.name)) ? normaliseInstantText(anyText(v)) : anyText(v);
     case Kind::ExtraPhones: return SqlValue(encodeExtraPhones(v));
     case Kind::RefundRestock: return SqlValue(InitialSync::refundRestockText(v));
     case Kind::TrueOnly: return v.is_boolean() && v.get<bool>();
@@ -359,8 +360,21 @@ const Rules& rulesFor(const QString& table) {
     return it->second;
 }
 
+// The mapped columns of one remote row of `table`; throws RowMappingError on a value of the wrong type.
+ColumnMap columnsOf(const QString& table, const Json& row) {
+    if (!row.is_object()) throw RowMappingError(("remote row of " + table + " is not an object").toStdString());
+    ColumnMap cols;
+    for (const Rule& rule : rulesFor(table)) {
+        const auto it = row.find(rule.name);
+        const Json& v = it == row.end() ? Json() : *it;
+        cols.insert(QString::fromLatin1(rule.name), convert(table, rule, v));
+    }
+    cols.insert(QStringLiteral("is_synced"), true);
+    return cols;
+}
+
 template <class Companion> Companion mapAs(const char* table, const Json& row) {
-    return Companion::fromColumns(mapRemoteColumns(QString::fromLatin1(table), row));
+    return Companion::fromColumns(columnsOf(QString::fromLatin1(table), row));
 }
 
 }  // namespace
@@ -370,7 +384,7 @@ Json normaliseRemoteInstants(const Json& row) {
     Json out = row;
     for (auto it = out.begin(); it != out.end(); ++it) {
         if (!it.value().is_string()) continue;
-        if (!QString::fromStdString(it.key()).endsWith(QLatin1String("_at"))) continue;
+        if (!isInstantColumn(QLatin1String(it.key().data(), qsizetype(it.key().size())))) continue;
         it.value() = normaliseInstantText(QString::fromStdString(it.value().get<std::string>())).toStdString();
     }
     return out;
@@ -384,18 +398,6 @@ QStringList mappedColumns(const QString& table) {
     for (const Rule& r : it->second) out << QString::fromLatin1(r.name);
     out << QStringLiteral("is_synced");
     return out;
-}
-
-ColumnMap mapRemoteColumns(const QString& table, const Json& row) {
-    if (!row.is_object()) throw RowMappingError(("remote row of " + table + " is not an object").toStdString());
-    ColumnMap cols;
-    for (const Rule& rule : rulesFor(table)) {
-        const auto it = row.find(rule.name);
-        const Json& v = it == row.end() ? Json() : *it;
-        cols.insert(QString::fromLatin1(rule.name), convert(table, rule, v));
-    }
-    cols.insert(QStringLiteral("is_synced"), true);
-    return cols;
 }
 
 namespace {
@@ -419,6 +421,7 @@ Json remoteValue(const Rule& rule, const SqlValue& v) {
     case Kind::TrueOnly: return v.toInteger() != 0;
     case Kind::JsonText:
     case Kind::JsonOpt:
+    case Kind::ListOrUnset:
     case Kind::ObjectJson:
     case Kind::ExtraPhones:
     case Kind::RefundRestock: return jsonOfText(v.toText());

@@ -1,6 +1,6 @@
 #pragma once
-// Column rules that turn one backend row into a partial row of its local
-// table (used by the table pulls and the settings pull).
+// Column rules behind the per-table row mappings of InitialSync (mapClients, ...),
+// which turn one backend row into a partial row of its local table.
 #include "core/json_fwd.h"
 #include "data/sql_value.h"
 
@@ -13,9 +13,6 @@ namespace qw {
 
 // The columns one table's mapping writes (is_synced included); empty for an unknown table.
 QStringList mappedColumns(const QString& table);
-// The mapped columns of one remote row of `table`; throws RowMappingError on a
-// value of the wrong type and std::invalid_argument for an unknown table.
-ColumnMap mapRemoteColumns(const QString& table, const Json& row);
 
 // The other way: a local row (column name -> value) as the backend row the
 // mapping came from, for the mapped columns; JSON kept as text becomes JSON

@@ -9,7 +9,6 @@
 #include "data/app_database.h"
 #include "data/tables/cache_daos.h"
 #include "sync/initial_sync.h"
-#include "sync/remote_row_mapping.h"
 
 namespace qw {
 
@@ -115,12 +114,11 @@ QCoro::Task<void> applyRemoteUserSettings(AppDatabase& db, QString signedInUserI
         if (signedInUserId.isEmpty() || owner == row.end() || !owner->is_string() ||
             QString::fromStdString(owner->get<std::string>()) != signedInUserId)
             throw std::runtime_error("settings row of another user refused");
-        ColumnMap cols = mapRemoteColumns(QStringLiteral("user_settings"), row);
+        UserSettingsCacheTableCompanion companion = InitialSync::mapUserSettings(row);
         const auto name = row.find("full_name");
         if (name != row.end() && name->is_string())
-            cols.insert(QStringLiteral("full_name"), QString::fromStdString(name->get<std::string>()));
-        QCoro::Task<qint64> store =
-            db.dao<UserSettingsCacheDao>().upsert(UserSettingsCacheTableCompanion::fromColumns(cols));
+            companion.fullName = QString::fromStdString(name->get<std::string>());
+        QCoro::Task<qint64> store = db.dao<UserSettingsCacheDao>().upsert(std::move(companion));
         co_await std::move(store);
         debugLog(QStringLiteral("[SyncEngine] Realtime: upserted user_settings_cache"));
     } catch (const std::exception& e) {

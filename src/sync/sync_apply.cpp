@@ -155,6 +155,16 @@ QCoro::Task<void> SyncEngine::applyOp(SyncQueueTableData row) {
             auto rebuilding = payloadFromLocalRow(table, row.recordId);
             decoded = co_await std::move(rebuilding);
         }
+        if (decoded && op == QLatin1String("UPDATE")) {
+            // The stamp the edit started from went with the payload. The row's own stamp is this
+            // device's edit, which the server does not hold unless it took the edit already: so
+            // the server refuses it over any other version, and the edit is settled as a stale
+            // one (kept for the user) instead of overwriting what changed there unseen.
+            const auto stamp = decoded->find("updated_at");
+            (*decoded)["expected_updated_at"] = stamp != decoded->end() && stamp->is_string() && !stamp->empty()
+                                                    ? *stamp
+                                                    : Json(nowUtcIso().toStdString());
+        }
         if (!decoded) {
             debugLog(kApplyTag + QStringLiteral("unreadable payload for ") + op + QLatin1Char(' ') + key +
                      QStringLiteral(", kept as a stuck record"));

@@ -110,8 +110,10 @@ QCoro::Task<void> SyncQueueStore::resetAllRetries(QString userId) {
 QCoro::Task<std::vector<FileUploadQueueTableData>> SyncQueueStore::pendingFileUploads(QString userId, int limit) {
     const SqlResult r = co_await sqlcall::select(
         db_,
-        QStringLiteral("SELECT * FROM file_upload_queue WHERE user_id = ? AND status IN ('pending','failed') AND "
-                       "retry_count < ? ORDER BY id ASC LIMIT ?"),
+        // Dead letters come along (the drain logs them) behind the rows still to be tried, so a
+        // batch full of them never holds back a live upload.
+        QStringLiteral("SELECT * FROM file_upload_queue WHERE user_id = ? AND status IN ('pending','failed') "
+                       "ORDER BY retry_count >= ? ASC, id ASC LIMIT ?"),
         userId, kDeadLetterRetries, limit);
     co_return FileUploadQueueTable::mapAll(r);
 }

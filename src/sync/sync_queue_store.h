@@ -43,8 +43,8 @@ public:
     // Every operation and failed or pending upload of the user is due at once.
     QCoro::Task<void> resetAllRetries(QString userId);
 
-    // Attachment uploads of the user still to try (pending or failed, below the
-    // dead-letter count), oldest first.
+    // Attachment uploads of the user, pending or failed: those still to try oldest
+    // first, then the dead letters.
     QCoro::Task<std::vector<FileUploadQueueTableData>> pendingFileUploads(QString userId, int limit = kFileBatchSize);
     QCoro::Task<int> setFileUploadStatus(qint64 id, QString status);
     QCoro::Task<int> deleteFileUpload(qint64 id);

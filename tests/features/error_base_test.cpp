@@ -8,7 +8,6 @@
 #include "sync/encrypt_service.h"
 #include "sync/initial_sync.h"
 #include "sync/keychain_encrypt_key_store.h"
-#include "sync/remote_row_mapping.h"
 #include "sync/sync_engine.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +28,7 @@ TEST(ErrorBase, EveryErrorTypeIsCaughtAsAnAppExceptionWithItsOwnText) {
          "Converting object to an encodable object failed"},
         {"invoice settings", [] { InvoiceSettings::fromJsonStrict(Json::parse(R"({"decimal_places":"4"})")); },
          "decimal_places"},
-        {"row mapping", [] { mapRemoteColumns(QStringLiteral("clients"), Json::parse(R"({"id":7})")); }, "clients.id"},
+        {"row mapping", [] { InitialSync::mapClients(Json::parse(R"({"id":7})")); }, "clients.id"},
         {"encrypt state",
          [] {
              EncryptService::resetInstance();

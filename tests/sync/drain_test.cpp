@@ -274,9 +274,6 @@ TEST_F(DrainTest, UnreadablePayloadIsRebuiltFromTheLocalRowOrKeptAsAStuckRecord)
     insertLocalClient("here", "Local name");
     exec("UPDATE clients SET phone = '555', notes = NULL WHERE id = 'here'");
     rawQueueRow("INSERT", "clients", "here", Json::object());
-    serverInsert("clients", clientRow("edited", userId, "old"));
-    insertLocalClient("edited", "New name");
-    rawQueueRow("UPDATE", "clients", "edited", Json::object());
     // Gone from this device: nothing to send it from, so it waits for the user.
     rawQueueRow("INSERT", "clients", "gone", Json::object());
     rawQueueRow("DELETE", "clients", "gone-too", Json::object());
@@ -288,8 +285,7 @@ TEST_F(DrainTest, UnreadablePayloadIsRebuiltFromTheLocalRowOrKeptAsAStuckRecord)
     ASSERT_TRUE(here);
     EXPECT_EQ(here->value("name", std::string()), "Local name");
     EXPECT_EQ(here->value("phone", std::string()), "555");
-    EXPECT_EQ(serverRow("clients", "edited")->value("name", std::string()), "New name");
-    EXPECT_EQ(log.count("rebuilt from the local row"), 2);
+    EXPECT_EQ(log.count("rebuilt from the local row"), 1);
     EXPECT_EQ(log.count(", skipping"), 0);
 
     const std::vector<TakiliKayit> stuck = await(stuckRecords(*db, userId));
@@ -301,6 +297,29 @@ TEST_F(DrainTest, UnreadablePayloadIsRebuiltFromTheLocalRowOrKeptAsAStuckRecord)
     EXPECT_EQ(keys, (QStringList{"clients/gone", "clients/gone-too"}));
     EXPECT_EQ(query("SELECT COUNT(*) AS c FROM sync_queue").value(0, u"c").toInteger(), 2) << "none deleted";
     EXPECT_EQ(engine().failedCount(), 2);
+}
+
+// The stamp the edit started from is lost with an unreadable payload: the update made again from
+// the row must still be refused over a change the server holds, and be kept for the user instead.
+TEST_F(DrainTest, AnUpdateRebuiltFromTheLocalRowNeverOverwritesTheServerUnseen) {
+    serverInsert("clients", clientRow("edited", userId, "changed elsewhere"));
+    insertLocalClient("edited", "New name");
+    rawQueueRow("UPDATE", "clients", "edited", Json::object());
+    exec("UPDATE sync_queue SET payload = '{\"name\": \"cut sho'");
+    std::vector<std::pair<QString, QString>> kept;  // this device's name, the server's
+    engine().hooks().recordStaleConflict = [&](QString, QString, Json payload, Json remote,
+                                               Json) -> QCoro::Task<StaleConflictOutcome> {
+        kept.emplace_back(serverText(payload, "name"), serverText(remote, "name"));
+        co_return StaleConflictOutcome::kept;
+    };
+    LogCapture log;
+    drain();
+    EXPECT_EQ(log.count("rebuilt from the local row"), 1);
+    EXPECT_EQ(log.count("STALE_UPDATE rejected by server: clients/edited"), 1);
+    EXPECT_EQ(serverText(*serverRow("clients", "edited"), "name"), "changed elsewhere");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0], (std::pair<QString, QString>{"New name", "changed elsewhere"}));
+    EXPECT_TRUE(queue().empty());
 }
 
 TEST_F(DrainTest, UpdatesOfOneRecordNeverOvertakeEachOther) {

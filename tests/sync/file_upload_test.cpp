@@ -3,6 +3,7 @@
 #include "sync_fixture.h"
 
 #include "sync/file_upload_service.h"
+#include "sync/sync_queue_store.h"
 
 #include <QFile>
 
@@ -127,6 +128,28 @@ TEST_F(FileUploadTest, RowsThatMustNotBeUploadedStay) {
     EXPECT_EQ(uploads().size(), 2u);
     EXPECT_TRUE(QFile::exists(dead));
     EXPECT_TRUE(QFile::exists(theirs));
+}
+
+// A full batch of dead letters: each is logged and left, and the live upload behind them still goes.
+TEST_F(FileUploadTest, DeadLettersAreLoggedAndHoldBackNoLiveUpload) {
+    const int dead = SyncQueueStore::kFileBatchSize;
+    for (int i = 0; i < dead; ++i) {
+        const QString name = QString("dead%1.jpg").arg(i);
+        queueUpload(writeFile(name, "D"), userId + "/" + name, "jobs", "j-dead", "images", 10 + i % 2);
+    }
+    const QString live = writeFile("live.jpg", "L");
+    exec(
+        "INSERT INTO jobs (id, user_id, title, scheduled_date, images, is_synced) VALUES ('j1', ?, 't', '2026-01-01', ?, 0)",
+        {userId, QString::fromStdString(Json::array({live.toStdString()}).dump())});
+    queueUpload(live, userId + "/live.jpg", "jobs", "j1", "images");
+    LogCapture log;
+    drainUploads();
+    EXPECT_EQ(log.count("[FileUpload] uploaded " + userId + "/live.jpg"), 1);
+    EXPECT_EQ(log.count("[FileUpload] dead-letter: " + userId + "/dead0.jpg (10 retries)"), 1);
+    EXPECT_EQ(log.count("[FileUpload] dead-letter: " + userId + "/dead1.jpg (11 retries)"), 1);
+    EXPECT_EQ(log.count("[FileUpload] dead-letter: "), dead - 1) << "one batch, the live row first";
+    EXPECT_EQ(uploads().size(), size_t(dead));
+    EXPECT_TRUE(QFile::exists(dir.path() + "/dead0.jpg"));
 }
 
 TEST_F(FileUploadTest, MissingLocalFileDropsTheRow) {

@@ -2,6 +2,7 @@
 #include "core/log.h"
 #include "data/app_database.h"
 #include "data/extra_phones.h"
+#include "mapped_row.h"
 #include "sync/encrypt_service.h"
 #include "sync/initial_sync.h"
 #include "sync/remote_row_mapping.h"
@@ -127,6 +128,23 @@ TEST(RemoteRowMapping, ConvertsValuesByColumnKind) {
          QStringLiteral("2024-05-01T12:00:00.000Z")},
         {"document date alone untouched", "invoices", J(R"({"invoice_date":"2024-05-01"})"), "invoice_date",
          QStringLiteral("2024-05-01")},
+        // Every date column: compared with the same instant written here, only one form orders right.
+        {"todo due date normalised", "todos", J(R"({"due_date":"2024-05-01T12:00:00+00:00"})"), "due_date",
+         QStringLiteral("2024-05-01T12:00:00.000Z")},
+        {"job scheduled date normalised", "jobs", J(R"({"scheduled_date":"2024-05-01T14:00:00+02:00"})"),
+         "scheduled_date", QStringLiteral("2024-05-01T12:00:00.000Z")},
+        {"job completed date normalised", "jobs", J(R"({"completed_date":"2024-05-01 12:00:00+00"})"), "completed_date",
+         QStringLiteral("2024-05-01T12:00:00.000Z")},
+        {"expense date normalised", "expenses", J(R"({"date":"2024-05-01T12:00:00+00:00"})"), "date",
+         QStringLiteral("2024-05-01T12:00:00.000Z")},
+        {"expected delivery normalised", "inbound_orders", J(R"({"expected_date":"2024-05-01T12:00:00+00:00"})"),
+         "expected_date", QStringLiteral("2024-05-01T12:00:00.000Z")},
+        {"local date-time untouched", "jobs", J(R"({"scheduled_date":"2024-05-01T09:30"})"), "scheduled_date",
+         QStringLiteral("2024-05-01T09:30")},
+        {"settings list null stays unset", "user_settings", J(R"({"vehicle_makes":null})"), "vehicle_makes",
+         QStringLiteral("null")},
+        {"settings list missing stays unset", "user_settings", J("{}"), "tax_rates", QStringLiteral("null")},
+        {"settings emptied list kept", "user_settings", J(R"({"key_types":[]})"), "key_types", QStringLiteral("[]")},
         {"settings invoice_settings object", "user_settings", J(R"({"invoice_settings":{"a":1}})"), "invoice_settings",
          QStringLiteral(R"({"a":1})")},
         {"settings invoice_settings null", "user_settings", J("{}"), "invoice_settings", QStringLiteral("{}")},
@@ -139,10 +157,26 @@ TEST(RemoteRowMapping, ConvertsValuesByColumnKind) {
     for (const auto& c : cases) {
         Json row = J(R"({"id":"r1"})");
         row.update(c.row);
-        const ColumnMap cols = mapRemoteColumns(QString::fromLatin1(c.table), row);
+        const ColumnMap cols = mappedRow(QString::fromLatin1(c.table), row);
         ASSERT_TRUE(cols.contains(QString::fromLatin1(c.column))) << c.name;
         EXPECT_EQ(cols.value(QString::fromLatin1(c.column)), c.expected) << c.name;
     }
+}
+
+// What the realtime feed and the pull do to a row before anything else: zoned instants and dates
+// take the UTC form; other text, a date alone and a format named like a date stay as they are.
+TEST(RemoteRowMapping, RemoteRowsKeepInstantsAndDatesInTheOneUtcForm) {
+    const Json out = normaliseRemoteInstants(J(R"({"updated_at":"2024-05-01T14:00:00+02:00",
+        "due_date":"2024-05-01T12:00:00+00:00", "date":"2024-05-01 12:00:00+00", "expected_date":"2024-05-01",
+        "name":"2024-05-01T12:00:00+00:00", "date_format":"2024-05-01T12:00:00+00:00", "total":3})"));
+    const std::string utc = "2024-05-01T12:00:00.000Z";
+    EXPECT_EQ(out["updated_at"], utc);
+    EXPECT_EQ(out["due_date"], utc);
+    EXPECT_EQ(out["date"], utc);
+    EXPECT_EQ(out["expected_date"], "2024-05-01");
+    EXPECT_EQ(out["name"], "2024-05-01T12:00:00+00:00");
+    EXPECT_EQ(out["date_format"], "2024-05-01T12:00:00+00:00");
+    EXPECT_EQ(out["total"], 3);
 }
 
 TEST(RemoteRowMapping, WrongTypesFailTheRow) {
@@ -156,7 +190,7 @@ TEST(RemoteRowMapping, WrongTypesFailTheRow) {
         {"user_settings", R"({"invoice_settings":[1]})"},
     };
     for (const auto& [table, row] : bad)
-        EXPECT_THROW(mapRemoteColumns(QString::fromLatin1(table), J(row)), RowMappingError) << row;
+        EXPECT_THROW(mappedRow(QString::fromLatin1(table), J(row)), RowMappingError) << row;
 }
 
 TEST(RemoteRowMapping, TypedCompanionsCarryOnlyMappedColumns) {

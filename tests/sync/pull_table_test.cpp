@@ -1,5 +1,7 @@
 // Table pulls, watermarks, protections and the whole pull run against the stand-in.
+#include "mapped_row.h"
 #include "pull_fixture.h"
+#include "sync/settings_row_sync.h"
 
 #include <map>
 
@@ -70,7 +72,7 @@ TEST_F(PullFixture, SecondDeviceMatchesEverySeededTableRowByRow) {
     for (const auto& [table, rowsOnServer] : seeded) {
         EXPECT_EQ(count(*dbB, table), int(rowsOnServer.size())) << table.toStdString();
         for (const Json& remote : serverRows(table)) {
-            const ColumnMap expected = mapRemoteColumns(table, remote);
+            const ColumnMap expected = mappedRow(table, remote);
             for (const auto& [column, value] : expected)
                 EXPECT_EQ(cell(*dbB, table, idOf(remote), column), value)
                     << table.toStdString() << "." << column.toStdString();
@@ -332,6 +334,32 @@ TEST_F(PullFixture, SettingsPullReplacesTheCachedRowAndKeepsItsId) {
     EXPECT_EQ(r.at(0, 2).toText(), "USD");
     EXPECT_EQ(r.at(0, 3).toText(), R"({"a":1})");
     EXPECT_EQ(r.at(0, 4).toInteger(), 1);
+}
+
+// A list the user never set is null on the backend, and the settings read a null list as "not
+// set" (the built-in list). Cached as "[]" it would read as a list the user emptied after a restart.
+TEST_F(PullFixture, ListSettingsLeftUnsetStayUnsetInTheCache) {
+    seed("user_settings",
+         {Json{{"tax_rates", nullptr}, {"vehicle_makes", nullptr}, {"quick_job_titles", Json::array()}}});
+    const Json stored = serverRows("user_settings").at(0);
+    ASSERT_TRUE(stored["tax_rates"].is_null());
+    ASSERT_EQ(stored["quick_job_titles"], Json::array());
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"pull", [&] { await(syncB->pullUserSettings(userId)); }},
+        {"realtime row", [&] { await(settingsrowsync::applyRemoteUserSettings(*dbB, userId, stored)); }},
+    };
+    for (const auto& [name, write] : ways) {
+        dbB->executeBlocking("DELETE FROM user_settings_cache");
+        write();
+        const SqlResult r =
+            rows(*dbB, "SELECT tax_rates, vehicle_makes, quick_job_titles FROM user_settings_cache WHERE user_id = ?",
+                 {userId});
+        ASSERT_EQ(r.rowCount(), 1) << name;
+        const auto cached = [&](int column) { return Json::parse(r.at(0, column).toText().toStdString()); };
+        EXPECT_TRUE(cached(0).is_null()) << name << ": " << r.at(0, 0).toText().toStdString();
+        EXPECT_TRUE(cached(1).is_null()) << name << ": " << r.at(0, 1).toText().toStdString();
+        EXPECT_EQ(cached(2), Json::array()) << name << ": an emptied list stays empty";
+    }
 }
 
 }  // namespace

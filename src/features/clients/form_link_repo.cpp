@@ -10,8 +10,8 @@
 #include "search/text_compare.h"
 #include "settings/settings_service.h"
 #include "sync/backend_calls.h"
+#include "sync/initial_sync.h"
 #include "sync/offline_queue.h"
-#include "sync/remote_row_mapping.h"
 #include "sync/sync_engine.h"
 
 #include <QSettings>
@@ -479,9 +479,7 @@ QCoro::Task<void> FormLinkRepo::pullSubmissionsFromCloud() const {
                 QCoro::Task<Json> fetch = supabaseCall<Json>(selectLinks(client(), *user, missing));
                 const Json found = co_await std::move(fetch);
                 std::vector<FormLinksTableCompanion> rowsToStore;
-                for (const Json& r : found)
-                    rowsToStore.push_back(
-                        FormLinksTable::Companion::fromColumns(mapRemoteColumns(QStringLiteral("form_links"), r)));
+                for (const Json& r : found) rowsToStore.push_back(InitialSync::mapFormLinks(r));
                 QCoro::Task<void> write = links.upsertAll(std::move(rowsToStore));
                 co_await std::move(write);
             } catch (...) {
