@@ -2,13 +2,13 @@
 // against the same statement with its SQL and values made beforehand, so the
 // builder's own share of the time can be read. Also the builder alone. The
 // tables carry the search index (search/search_index.h) as the app's do.
+#include "search/bind_sql_params.h"
 #include "search/relevance.h"
 #include "search/search_filter_builder.h"
 #include "search/search_index.h"
 #include "search/search_normalizer.h"
 #include "search/search_predicates.h"
 #include "search/search_sql_functions.h"
-#include "search/sql_param.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -179,7 +179,7 @@ int runIds(const QByteArray& sql, const std::vector<SqlParam>& params) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db(), sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(db()));
-    bindSqlParams(st, params);
+    test::bindSqlParams(st, params);
     int n = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
         benchmark::DoNotOptimize(sqlite3_column_text(st, 0));

@@ -761,6 +761,11 @@ TEST_F(OverdueTest, OfflineOrWhenTheBulkUpdateFailsEachRowIsQueued) {
             failNext("/rest/v1/invoices", 500, "XX000", "boom", "PATCH");
         else
             state = ConnectivityState::offline;
+        // A column left empty stays empty; every other column keeps its stored value.
+        exec("UPDATE invoices SET notes = NULL, paid_date = NULL, local_updated_at = '2026-01-02T03:04:05.000Z' "
+             "WHERE id = ?",
+             {a});
+        const InvoicesTableData before = stored(a);
         LogCapture log;
         EXPECT_EQ(await(repo->markOverdueInvoices()), 2);
         EXPECT_EQ(log.count("[InvoiceRepo] markOverdueInvoices remote bulk update failed, enqueuing per-row: "),
@@ -770,6 +775,11 @@ TEST_F(OverdueTest, OfflineOrWhenTheBulkUpdateFailsEachRowIsQueued) {
             EXPECT_EQ(row.status, "overdue");
             EXPECT_FALSE(row.isSynced);
         }
+        InvoicesTableData expected = before;
+        expected.status = QStringLiteral("overdue");
+        expected.updatedAt = stored(a).updatedAt;
+        expected.isSynced = false;
+        EXPECT_EQ(stored(a), expected);
         const std::vector<SyncQueueTableData> ops = queuedOn("invoices");
         ASSERT_EQ(ops.size(), 2u);
         for (const SyncQueueTableData& op : ops) {

@@ -2,9 +2,9 @@
 #include "support/qt_print.h"
 // Small SQLite helpers for the search tests: a connection with the search SQL
 // functions, statements run with bound parameters, and a time-zone switch.
+#include "bind_sql_params.h"
 #include "search/search_filter_builder.h"
 #include "search/search_sql_functions.h"
-#include "search/sql_param.h"
 #include "support/time_zone_scope.h"
 
 #include <QByteArray>

@@ -1,10 +1,10 @@
 // The search index narrows rows without changing what a search finds: the
 // fold keeps every pattern match, and a search through the index gives the
 // same rows as the matcher alone.
+#include "bind_sql_params.h"
 #include "search/search_filter_builder.h"
 #include "search/search_index.h"
 #include "search/search_sql_functions.h"
-#include "search/sql_param.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -108,7 +108,7 @@ protected:
             (QStringLiteral("SELECT id FROM t WHERE ") + f->sql + QStringLiteral(" ORDER BY id")).toUtf8();
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v2(db_, sql.constData(), -1, &s, nullptr) != SQLITE_OK) return {sqlite3_errmsg(db_)};
-        bindSqlParams(s, f->params);
+        test::bindSqlParams(s, f->params);
         QStringList out;
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW)

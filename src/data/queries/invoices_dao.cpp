@@ -1,6 +1,7 @@
 #include "data/queries/invoices_dao.h"
 #include "data/queries/live_count.h"
 #include "data/queries/user_rows.h"
+#include "data/tables/replace_by_primary_key.h"
 
 #include "search/search_normalizer.h"
 #include "search/search_predicates.h"
@@ -418,18 +419,28 @@ QCoro::Task<std::vector<InvoicesTableData>> InvoicesDao::overdueCandidates(QStri
 }
 
 QCoro::Task<QStringList> InvoicesDao::markOverdue(QString userId, QStringList ids, QString stamp) {
-    return executor().run([userId = std::move(userId), ids = std::move(ids),
-                           stamp = std::move(stamp)](SqlConnection& c) {
-        QStringList written;
-        c.inSavepoint([&] {
-            static const QString sql = QStringLiteral(
-                "UPDATE invoices SET status = 'overdue', updated_at = ?, is_synced = 0 WHERE id = ? AND user_id = ? "
-                "AND status = 'sent' AND deleted_at IS NULL");
-            for (const QString& id : ids)
-                if (c.execute(sql, {stamp, id, userId}) > 0) written << id;
+    const InvoicesTable& table = this->table<InvoicesTable>();
+    return executor().run(
+        [&table, userId = std::move(userId), ids = std::move(ids), stamp = std::move(stamp)](SqlConnection& c) {
+            QStringList written;
+            c.inSavepoint([&] {
+                // Read again in the write's own savepoint: an invoice edited, paid or deleted since
+                // the candidates were read is written as it is now, or left alone.
+                static const QString sql = QStringLiteral(
+                    "SELECT * FROM invoices WHERE id = ? AND user_id = ? AND status = 'sent' AND deleted_at IS NULL");
+                for (const QString& id : ids) {
+                    const std::vector<InvoicesTableData> rows = InvoicesTable::query(c, sql, {id, userId}, {});
+                    if (rows.empty()) continue;
+                    InvoicesTableCompanion row = rows.front().toCompanion();
+                    row.status = QStringLiteral("overdue");
+                    row.updatedAt = stamp;
+                    row.isSynced = false;
+                    const SqlStatement write = replaceByPrimaryKey(table, row);
+                    if (c.execute(write.sql, write.params) > 0) written << id;
+                }
+            });
+            return written;
         });
-        return written;
-    });
 }
 
 QCoro::Task<QStringList> InvoicesDao::markOverdueSynced(QString userId, QHash<QString, QString> backendStamps,

@@ -1,10 +1,16 @@
+#pragma once
+// Binds the params of a search filter to a raw statement, for the search tests
+// that run the filter SQL on a bare SQLite connection.
 #include "search/sql_param.h"
 
 #include <sqlite3.h>
 
-namespace qw {
+#include <vector>
 
-int bindSqlParams(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, int firstIndex) {
+namespace qw::test {
+
+// Returns the first non-OK SQLite result code, or SQLITE_OK.
+inline int bindSqlParams(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, int firstIndex = 1) {
     int index = firstIndex;
     for (const SqlParam& p : params) {
         int rc = SQLITE_OK;
@@ -24,4 +30,4 @@ int bindSqlParams(sqlite3_stmt* stmt, const std::vector<SqlParam>& params, int f
     return SQLITE_OK;
 }
 
-}  // namespace qw
+}  // namespace qw::test
