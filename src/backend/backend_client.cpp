@@ -254,6 +254,7 @@ QCoro::Task<HttpResult> BackendClient::send(QString method, QString pathAndQuery
         ConnectivityMonitor::instance().reportServerUnreachable(timedOut ? QStringLiteral("no answer")
                                                                          : raw->errorString());
     if (timedOut) throw TimeoutException(QString::fromUtf8("no answer to ") + where, int64_t(bound.count()));
+    if (raw->tooLarge()) throw AnswerTooLargeError(http_.maxAnswerBytes(), where);
     if (r.status == 0) throw NetworkException(raw->error(), raw->errorString(), url.toString(QUrl::RemoveQuery));
     r.body = receiver.piece ? std::move(kept) : std::move(raw->body());
     r.headers = raw->headers();

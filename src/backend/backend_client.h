@@ -129,6 +129,8 @@ public:
     // transfer, not only the wait for the first byte.
     void setRequestTimeout(std::chrono::milliseconds t) { requestTimeout_ = t; }
     std::chrono::milliseconds requestTimeout() const;
+    // The most of an answer kept in memory (HttpTransport::kMaxAnswerBytes; tests use less).
+    void setMaxAnswerBytes(qint64 bytes) { http_.setMaxAnswerBytes(bytes); }
     // Refresh shortly before expiry in the background, and before a request
     // that would carry an expired token.
     void setAutoRefresh(bool on);

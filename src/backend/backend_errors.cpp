@@ -36,6 +36,12 @@ FunctionError::FunctionError(int status, QByteArray body)
       status_(status),
       body_(std::move(body)) {}
 
+AnswerTooLargeError::AnswerTooLargeError(qint64 limitBytes, QString request)
+    : AppException(
+          QStringLiteral("AnswerTooLargeError: the answer to %1 is larger than %2 bytes").arg(request).arg(limitBytes)),
+      limitBytes_(limitBytes),
+      request_(std::move(request)) {}
+
 QString errorTextWithoutDetails(const std::exception_ptr& error) {
     try {
         if (error) std::rethrow_exception(error);

@@ -74,6 +74,19 @@ private:
     QByteArray body_;
 };
 
+// The backend answered with more than the client keeps in memory (HttpTransport::kMaxAnswerBytes).
+// The server is there, so it is no connection failure; asking again brings the same answer.
+class AnswerTooLargeError : public AppException {
+public:
+    AnswerTooLargeError(qint64 limitBytes, QString request);
+    qint64 limitBytes() const { return limitBytes_; }
+    const QString& request() const { return request_; }  // method and path
+
+private:
+    qint64 limitBytes_;
+    QString request_;
+};
+
 // An error as a log line may carry it when the call sent a secret: a REST error
 // by its code and message only (a row-level answer's details and hint may echo
 // the sent row); any other error as errorText gives it.

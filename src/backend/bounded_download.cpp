@@ -2,34 +2,44 @@
 
 namespace qw {
 
-DownloadTooLargeError::DownloadTooLargeError(qint64 limitBytes)
-    : AppException(QStringLiteral("Download larger than %1 bytes").arg(limitBytes)), limitBytes_(limitBytes) {}
+DownloadTooLargeError::DownloadTooLargeError(qint64 limitBytes, qint64 seenBytes)
+    : AppException(QStringLiteral("Download larger than %1 bytes").arg(limitBytes)),
+      limitBytes_(limitBytes),
+      seenBytes_(seenBytes) {}
 
-BoundedFileWriter::BoundedFileWriter(const QString& path, qint64 limitBytes) : file_(path), limit_(limitBytes) {}
-
-bool BoundedFileWriter::announce(std::optional<qint64> length) {
-    if (length && *length > limit_) tooLarge_ = true;
+bool BoundedSink::announce(std::optional<qint64> length) {
+    if (length && *length > limit_) {
+        tooLarge_ = true;
+        seen_ = *length;
+    }
     return !tooLarge_;
 }
+
+bool BoundedSink::write(QByteArrayView piece) {
+    if (tooLarge_) return false;
+    if (written_ + piece.size() > limit_) {
+        tooLarge_ = true;
+        seen_ = written_ + piece.size();
+        drop();
+        return false;
+    }
+    if (piece.isEmpty()) return true;
+    if (!keep(piece)) return false;
+    written_ += piece.size();
+    return true;
+}
+
+BoundedFileWriter::BoundedFileWriter(const QString& path, qint64 limitBytes) : BoundedSink(limitBytes), file_(path) {}
 
 bool BoundedFileWriter::open() {
     if (!opened_) opened_ = file_.open(QIODevice::WriteOnly);
     return opened_;
 }
 
-bool BoundedFileWriter::write(QByteArrayView piece) {
-    if (tooLarge_) return false;
-    if (written_ + piece.size() > limit_) {
-        tooLarge_ = true;
-        file_.cancelWriting();
-        return false;
-    }
-    if (piece.isEmpty()) return true;
-    if (!open() || file_.write(piece.data(), piece.size()) != piece.size()) return false;
-    written_ += piece.size();
-    return true;
+bool BoundedFileWriter::keep(QByteArrayView piece) {
+    return open() && file_.write(piece.data(), piece.size()) == piece.size();
 }
 
-bool BoundedFileWriter::commit() { return !tooLarge_ && open() && file_.commit(); }
+bool BoundedFileWriter::commit() { return !tooLarge() && open() && file_.commit(); }
 
 }  // namespace qw

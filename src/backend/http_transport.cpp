@@ -38,32 +38,40 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool hasLineBreak(const QByteArray& text) { return text.contains('\r') || text.contains('\n'); }
 
-constexpr qsizetype kLargestInflated = qsizetype(1) << 30;
+enum class Inflated { whole, malformed, tooLarge };
 
-// gzip or zlib data (the header tells which); none when it is not valid or unpacks past 1 GiB.
-std::optional<QByteArray> inflated(const QByteArray& data) {
+// Unpacks gzip or zlib data (the header tells which) into `out`, up to `limit` bytes: a small
+// body that unpacks without end is refused, not followed out of memory.
+Inflated inflateBounded(const QByteArray& data, qint64 limit, QByteArray& out) {
     z_stream zs{};
-    if (inflateInit2(&zs, 15 + 32) != Z_OK) return std::nullopt;
-    QByteArray out;
-    out.resize(qMax<qsizetype>(data.size() * 4, 4096));
+    if (inflateInit2(&zs, 15 + 32) != Z_OK) return Inflated::malformed;
+    // One byte of room past the limit tells a body of exactly the limit from a larger one.
+    const qint64 room = limit + 1;
+    out.resize(qsizetype(qMin<qint64>(qMax<qsizetype>(data.size() * 4, 4096), room)));
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
     zs.avail_in = uInt(data.size());
     int rc = Z_OK;
     while (rc == Z_OK) {
         if (zs.total_out >= uLong(out.size())) {
-            // A small body that unpacks without end is refused, not followed out of memory.
-            if (out.size() >= kLargestInflated) break;
-            out.resize(out.size() * 2);
+            if (out.size() >= room) break;
+            out.resize(qsizetype(qMin<qint64>(qint64(out.size()) * 2, room)));
         }
         zs.next_out = reinterpret_cast<Bytef*>(out.data() + zs.total_out);
         zs.avail_out = uInt(out.size() - qsizetype(zs.total_out));
         rc = inflate(&zs, Z_NO_FLUSH);
     }
-    const qsizetype produced = qsizetype(zs.total_out);
+    const qint64 produced = qint64(zs.total_out);
     inflateEnd(&zs);
-    if (rc != Z_STREAM_END) return std::nullopt;
-    out.truncate(produced);
-    return out;
+    if (produced > limit) {
+        out.clear();
+        return Inflated::tooLarge;
+    }
+    if (rc != Z_STREAM_END) {
+        out.clear();
+        return Inflated::malformed;
+    }
+    out.truncate(qsizetype(produced));
+    return Inflated::whole;
 }
 
 }  // namespace
@@ -295,6 +303,11 @@ private:
         if (chunked) {
             part_ = Part::chunkSize;
         } else if (length) {
+            // Refused before any of it is read.
+            if (!ex->onPiece_ && *length > ex->maxBody_) {
+                failTooLarge();
+                return false;
+            }
             left_ = *length;
             if (left_ == 0) {
                 complete();
@@ -331,6 +344,10 @@ private:
     // Into the body, or to the exchange's receiver; false when that refused it.
     bool passBody(const char* data, qsizetype n) {
         if (!current_->onPiece_) {
+            if (current_->body_.size() + n > current_->maxBody_) {
+                failTooLarge();
+                return false;
+            }
             current_->body_.append(data, n);
             return true;
         }
@@ -360,9 +377,14 @@ private:
     void complete() {
         HttpExchange* ex = current_;
         if (compressed_) {
-            std::optional<QByteArray> plain = inflated(ex->body_);
-            if (!plain) return failCurrent(QNetworkReply::ProtocolFailure, QStringLiteral("Malformed compressed body"));
-            ex->body_ = std::move(*plain);
+            QByteArray plain;
+            switch (inflateBounded(ex->body_, ex->maxBody_, plain)) {
+            case Inflated::whole: break;
+            case Inflated::malformed:
+                return failCurrent(QNetworkReply::ProtocolFailure, QStringLiteral("Malformed compressed body"));
+            case Inflated::tooLarge: return failTooLarge();
+            }
+            ex->body_ = std::move(plain);
         }
         const bool keep = !closeAfter_ && pos_ == in_.size() && socket_->state() == QAbstractSocket::ConnectedState;
         current_ = nullptr;
@@ -385,6 +407,13 @@ private:
         ex->settle();
         close();
         ex->deliverLater();
+    }
+
+    // The body passed the bound of what is kept in memory: nothing more of it is read.
+    void failTooLarge() {
+        current_->tooLarge_ = true;
+        failCurrent(QNetworkReply::UnknownContentError,
+                    QStringLiteral("The answer is larger than %1 bytes").arg(current_->maxBody_));
     }
 
     void broke(QAbstractSocket::SocketError error) {
@@ -524,6 +553,7 @@ HttpExchange* HttpTransport::send(const QByteArray& method, const QUrl& url, con
                                   const QByteArray& body) {
     auto* ex = new HttpExchange();
     ex->transport_ = this;
+    ex->maxBody_ = maxAnswerBytes_;
     ex->method_ = method;
     ex->url_ = url;
     const QString scheme = url.scheme().toLower();

@@ -43,6 +43,8 @@ public:
     const HttpHeaders& headers() const { return headers_; }
     QNetworkReply::NetworkError error() const { return error_; }
     const QString& errorString() const { return errorString_; }
+    // Its body passed the transport's bound and was dropped (the error is UnknownContentError).
+    bool tooLarge() const { return tooLarge_; }
 
     // Ends it with OperationCanceledError; its waiter resumes at once, inside the call.
     void abort();
@@ -87,6 +89,8 @@ private:
     bool finished_ = false;
     bool answered_ = false;
     bool written_ = false;
+    bool tooLarge_ = false;
+    qint64 maxBody_ = 0;
     int status_ = 0;
     QByteArray body_;
     HttpHeaders headers_;
@@ -103,6 +107,11 @@ class HttpTransport : public QObject {
     Q_OBJECT
 public:
     static constexpr int kConnectionsPerHost = 6;
+    // The most of an answer's body kept in memory, and the most a compressed one may unpack to.
+    // The largest real answer is a pull page of 500 rows, a few MiB even with long notes and item
+    // lists; this leaves it more than ten times that and keeps a hostile answer from taking the
+    // machine's memory. A streamed body goes to its receiver, which bounds it itself.
+    static constexpr qint64 kMaxAnswerBytes = 64LL * 1024 * 1024;
 
     explicit HttpTransport(QObject* parent = nullptr);
     // Cancels what is still open: the waiters resume with OperationCanceledError (or with the
@@ -117,6 +126,9 @@ public:
     void abortAll();
     // Connections kept, busy or idle (for tests).
     int connectionCount() const;
+    // The bound of the requests sent from now on (tests use a small one).
+    void setMaxAnswerBytes(qint64 bytes) { maxAnswerBytes_ = bytes; }
+    qint64 maxAnswerBytes() const { return maxAnswerBytes_; }
 
 private:
     friend class HttpConnection;
@@ -138,6 +150,7 @@ private:
     // Node-based: a waiter resumed inside dispatch() may add a host while it holds one.
     std::map<QString, Host> hosts_;
     QList<HttpExchange*> open_;
+    qint64 maxAnswerBytes_ = kMaxAnswerBytes;
 };
 
 }  // namespace qw

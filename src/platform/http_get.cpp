@@ -44,16 +44,16 @@ std::optional<qint64> contentLengthOf(const QList<QPair<QByteArray, QByteArray>>
 
 // What a streamed reply has brought so far; shared with its signal handlers.
 struct ReplyStream {
-    explicit ReplyStream(const QString& file, qint64 maxBytes) : writer(file, maxBytes) {}
-    BoundedFileWriter writer;
+    explicit ReplyStream(std::shared_ptr<BoundedSink> into) : sink(std::move(into)) {}
+    std::shared_ptr<BoundedSink> sink;
     bool started = false;
     bool success = false;
     bool refused = false;
-    bool writeFailed = false;
+    bool keepFailed = false;
     QByteArray kept;
 };
 
-// Takes what the reply has; aborts it once the bound is passed or the file cannot be written.
+// Takes what the reply has; aborts it once the bound is passed or the bytes cannot be kept.
 void takeFrom(QNetworkReply* reply, ReplyStream& st) {
     if (st.refused) return;
     if (!st.started) {
@@ -63,7 +63,7 @@ void takeFrom(QNetworkReply* reply, ReplyStream& st) {
         st.success = isSuccess(status.toInt());
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (st.success &&
-            !st.writer.announce(length.isValid() ? std::optional<qint64>(length.toLongLong()) : std::nullopt)) {
+            !st.sink->announce(length.isValid() ? std::optional<qint64>(length.toLongLong()) : std::nullopt)) {
             st.refused = true;
             return reply->abort();
         }
@@ -72,12 +72,103 @@ void takeFrom(QNetworkReply* reply, ReplyStream& st) {
         const QByteArray piece = reply->read(64 * 1024);
         if (!st.success) {
             st.kept.append(piece.left(qMax<qsizetype>(0, kMostKeptErrorBody - st.kept.size())));
-        } else if (!st.writer.write(piece)) {
+        } else if (!st.sink->write(piece)) {
             st.refused = true;
-            st.writeFailed = !st.writer.tooLarge();
+            st.keepFailed = !st.sink->tooLarge();
             return reply->abort();
         }
     }
+}
+
+// What a bounded GET brought besides the bytes in its sink.
+struct SinkGetResult {
+    int status = 0;
+    QByteArray errorBody;  // the start of a failed answer's body
+};
+
+[[noreturn]] void throwKeepFailed(const BoundedSink& sink, const QString& url) {
+    throw std::runtime_error(("cannot keep the download of " + url + ": " + sink.errorString()).toStdString());
+}
+
+// A plain GET into `sink`. Throws DownloadTooLargeError past its bound, and the network errors of
+// plainHttpGet, also for a body cut short.
+QCoro::Task<SinkGetResult> plainGetInto(QString url, std::chrono::milliseconds timeout,
+                                        std::shared_ptr<BoundedSink> sink) {
+    ReplyPtr reply = startGet(url, timeout);
+    auto st = std::make_shared<ReplyStream>(sink);
+    QNetworkReply* raw = reply.get();
+    // The headers alone can refuse it, before any of the body comes.
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, st] { takeFrom(raw, *st); });
+    QObject::connect(raw, &QIODevice::readyRead, raw, [raw, st] { takeFrom(raw, *st); });
+    if (!raw->isFinished()) co_await qCoro(raw).waitForFinished();
+    takeFrom(raw, *st);
+    raw->disconnect();
+    if (sink->tooLarge()) throw sink->tooLargeError();
+    if (st->keepFailed) throwKeepFailed(*sink, url);
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) throw NetworkException(raw->error(), raw->errorString(), url);
+    SinkGetResult out;
+    out.status = status.toInt();
+    if (!st->success) {
+        out.errorBody = std::move(st->kept);
+        co_return out;
+    }
+    // A body cut short or stalled past the time-out is no download.
+    if (raw->error() != QNetworkReply::NoError) throw NetworkException(raw->error(), raw->errorString(), url);
+    co_return out;
+}
+
+// The same for attachments: an object of a private bucket through the storage API with the
+// signed-in user's token (status 401 when nobody is signed in).
+QCoro::Task<SinkGetResult> attachmentGetInto(QString url, std::chrono::milliseconds timeout,
+                                             std::shared_ptr<BoundedSink> sink) {
+    const std::optional<std::pair<QString, QString>> object = privateStorageObjectOf(url);
+    if (!object) {
+        QCoro::Task<SinkGetResult> plain = plainGetInto(url, timeout, sink);
+        co_return co_await std::move(plain);
+    }
+    BackendClient* client = BackendClient::instance();
+    SinkGetResult out;
+    if (!client || !client->currentSession()) {
+        out.status = 401;
+        co_return out;
+    }
+    BodyReceiver receiver;
+    receiver.started = [sink](const QList<QPair<QByteArray, QByteArray>>& headers) {
+        return sink->announce(contentLengthOf(headers));
+    };
+    receiver.piece = [sink](QByteArrayView piece) { return sink->write(piece); };
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> download = client->downloadTo(object->first, object->second, receiver, timeout);
+        co_await std::move(download);
+        out.status = 200;
+    } catch (const StorageError& e) {
+        out.status = e.status().value_or(0);
+        if (out.status == 0) failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    receiver = {};
+    if (sink->tooLarge()) throw sink->tooLargeError();
+    if (failure) std::rethrow_exception(failure);
+    co_return out;
+}
+
+// Puts a download of `sink`'s file in place; the result of a 2xx answer with bytes.
+QCoro::Task<FileGetResult> intoFile(QCoro::Task<SinkGetResult> getting, std::shared_ptr<BoundedFileWriter> writer,
+                                    QString file) {
+    SinkGetResult r = co_await std::move(getting);
+    FileGetResult out;
+    out.status = r.status;
+    if (!isSuccess(r.status)) {
+        out.errorBody = std::move(r.errorBody);
+        co_return out;
+    }
+    if (writer->written() == 0) co_return out;
+    if (!writer->commit()) throw std::runtime_error("cannot write " + file.toStdString());
+    out.bytes = writer->written();
+    co_return out;
 }
 
 }  // namespace
@@ -112,26 +203,13 @@ std::optional<std::pair<QString, QString>> privateStorageObjectOf(const QString&
     return std::make_pair(bucket, path);
 }
 
-QCoro::Task<HttpGetResult> attachmentHttpGet(QString url, std::chrono::milliseconds timeout) {
-    const std::optional<std::pair<QString, QString>> object = privateStorageObjectOf(url);
-    if (!object) {
-        QCoro::Task<HttpGetResult> plain = plainHttpGet(url, timeout);
-        co_return co_await std::move(plain);
-    }
-    BackendClient* client = BackendClient::instance();
+QCoro::Task<HttpGetResult> attachmentHttpGetBounded(QString url, std::chrono::milliseconds timeout, qint64 maxBytes) {
+    auto buffer = std::make_shared<BoundedBuffer>(maxBytes);
+    QCoro::Task<SinkGetResult> getting = attachmentGetInto(url, timeout, buffer);
+    SinkGetResult r = co_await std::move(getting);
     HttpGetResult out;
-    if (!client || !client->currentSession()) {
-        out.status = 401;
-        co_return out;
-    }
-    try {
-        QCoro::Task<QByteArray> download = withTimeout(client->download(object->first, object->second), timeout);
-        out.body = co_await std::move(download);
-        out.status = 200;
-    } catch (const StorageError& e) {
-        out.status = e.status().value_or(0);
-        if (out.status == 0) throw;
-    }
+    out.status = r.status;
+    out.body = isSuccess(r.status) ? buffer->take() : std::move(r.errorBody);
     co_return out;
 }
 
@@ -141,70 +219,16 @@ namespace qw {
 
 QCoro::Task<FileGetResult> plainHttpGetToFile(QString url, std::chrono::milliseconds timeout, QString file,
                                               qint64 maxBytes) {
-    ReplyPtr reply = startGet(url, timeout);
-    auto st = std::make_shared<ReplyStream>(file, maxBytes);
-    QNetworkReply* raw = reply.get();
-    // The headers alone can refuse it, before any of the body comes.
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, st] { takeFrom(raw, *st); });
-    QObject::connect(raw, &QIODevice::readyRead, raw, [raw, st] { takeFrom(raw, *st); });
-    if (!raw->isFinished()) co_await qCoro(raw).waitForFinished();
-    takeFrom(raw, *st);
-    raw->disconnect();
-    if (st->writer.tooLarge()) throw DownloadTooLargeError(maxBytes);
-    if (st->writeFailed) throw std::runtime_error("cannot write " + file.toStdString());
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) throw NetworkException(raw->error(), raw->errorString(), url);
-    FileGetResult out;
-    out.status = status.toInt();
-    if (!st->success) {
-        out.errorBody = std::move(st->kept);
-        co_return out;
-    }
-    // A body cut short or stalled past the time-out is no file.
-    if (raw->error() != QNetworkReply::NoError) throw NetworkException(raw->error(), raw->errorString(), url);
-    if (st->writer.written() == 0) co_return out;
-    if (!st->writer.commit()) throw std::runtime_error("cannot write " + file.toStdString());
-    out.bytes = st->writer.written();
-    co_return out;
+    auto writer = std::make_shared<BoundedFileWriter>(file, maxBytes);
+    QCoro::Task<FileGetResult> getting = intoFile(plainGetInto(url, timeout, writer), writer, file);
+    co_return co_await std::move(getting);
 }
 
 QCoro::Task<FileGetResult> attachmentHttpGetToFile(QString url, std::chrono::milliseconds timeout, QString file,
                                                    qint64 maxBytes) {
-    const std::optional<std::pair<QString, QString>> object = privateStorageObjectOf(url);
-    if (!object) {
-        QCoro::Task<FileGetResult> plain = plainHttpGetToFile(url, timeout, file, maxBytes);
-        co_return co_await std::move(plain);
-    }
-    BackendClient* client = BackendClient::instance();
-    FileGetResult out;
-    if (!client || !client->currentSession()) {
-        out.status = 401;
-        co_return out;
-    }
     auto writer = std::make_shared<BoundedFileWriter>(file, maxBytes);
-    BodyReceiver receiver;
-    receiver.started = [writer](const QList<QPair<QByteArray, QByteArray>>& headers) {
-        return writer->announce(contentLengthOf(headers));
-    };
-    receiver.piece = [writer](QByteArrayView piece) { return writer->write(piece); };
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> download = client->downloadTo(object->first, object->second, receiver, timeout);
-        co_await std::move(download);
-        out.status = 200;
-    } catch (const StorageError& e) {
-        out.status = e.status().value_or(0);
-        if (out.status == 0) failure = std::current_exception();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    receiver = {};
-    if (writer->tooLarge()) throw DownloadTooLargeError(maxBytes);
-    if (failure) std::rethrow_exception(failure);
-    if (out.status != 200 || writer->written() == 0) co_return out;
-    if (!writer->commit()) throw std::runtime_error("cannot write " + file.toStdString());
-    out.bytes = writer->written();
-    co_return out;
+    QCoro::Task<FileGetResult> getting = intoFile(attachmentGetInto(url, timeout, writer), writer, file);
+    co_return co_await std::move(getting);
 }
 
 QCoro::Task<FileGetResult> storeHttpGet(HttpGetter get, QString url, std::chrono::milliseconds timeout, QString file,
@@ -219,7 +243,7 @@ QCoro::Task<FileGetResult> storeHttpGet(HttpGetter get, QString url, std::chrono
     }
     BoundedFileWriter writer(file, maxBytes);
     if (!writer.write(r.body)) {
-        if (writer.tooLarge()) throw DownloadTooLargeError(maxBytes);
+        if (writer.tooLarge()) throw writer.tooLargeError();
         throw std::runtime_error("cannot write " + file.toStdString());
     }
     if (writer.written() == 0) co_return out;

@@ -47,8 +47,11 @@ bool isPrivateBucket(const QString& bucket);
 std::optional<std::pair<QString, QString>> privateStorageObjectOf(const QString& url);
 // Attachment downloads: an object of a private bucket is read through the
 // storage API with the signed-in user's token (status 401 when nobody is signed
-// in); any other URL with plainHttpGet.
-QCoro::Task<HttpGetResult> attachmentHttpGet(QString url, std::chrono::milliseconds timeout);
+// in); any other URL with a plain GET. Into memory for readers that need the bytes: the
+// body of a 2xx answer, or the start of another answer's; throws DownloadTooLargeError
+// (backend/bounded_download.h) once the announced length or the bytes pass `maxBytes`, and the
+// network errors of plainHttpGet, also for a body cut short.
+QCoro::Task<HttpGetResult> attachmentHttpGetBounded(QString url, std::chrono::milliseconds timeout, qint64 maxBytes);
 // The FileGetter of plain URLs, and the one of attachments (private bucket objects as above).
 QCoro::Task<FileGetResult> plainHttpGetToFile(QString url, std::chrono::milliseconds timeout, QString file,
                                               qint64 maxBytes);

@@ -18,14 +18,11 @@ LocalCopyImage::FallbackFetch g_fetch;
 
 QCoro::Task<QString> downloadToTemp(QString url) {
     static std::unique_ptr<QTemporaryDir> dir = std::make_unique<QTemporaryDir>();
-    auto getting = attachmentHttpGet(url, std::chrono::milliseconds(20'000));
-    const HttpGetResult r = co_await std::move(getting);
-    if (r.status != 200 || r.body.isEmpty())
-        throw std::runtime_error("image download failed: HTTP " + std::to_string(r.status));
     const QString path = dir->path() + QLatin1Char('/') + LocalAttachmentCache::keyFor(url);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(r.body) != r.body.size())
-        throw std::runtime_error("cannot keep the downloaded image");
+    auto getting = attachmentHttpGetToFile(url, std::chrono::milliseconds(20'000), path, kMaxAttachmentDownloadBytes);
+    const FileGetResult r = co_await std::move(getting);
+    if (r.status != 200 || r.bytes == 0)
+        throw std::runtime_error("image download failed: HTTP " + std::to_string(r.status));
     co_return path;
 }
 

@@ -150,6 +150,16 @@ TEST(HttpTransportFraming, EveryFramingEndsTheBodyWhereTheServerMeantWholeOrByte
     }
 }
 
+// The first request gets `answer` (and then the server closes, when `closes`), any later one a
+// good one.
+ScriptedHttpServer::Responder firstAnswer(const QByteArray& answer, bool closes) {
+    return [answer, closes](Peer& peer, const Request& r) {
+        if (r.connection > 0 || r.onConnection > 0) return peer.write(ScriptedHttpServer::ok("fine"));
+        peer.write(answer);
+        if (closes) peer.close();
+    };
+}
+
 TEST(HttpTransportFraming, BrokenAnswersEndWithoutStatusAndTheConnectionIsNotKept) {
     const QByteArray gz = gzipped(kLongText);
     const QByteArray halfGz = gz.left(gz.size() / 2);
@@ -161,8 +171,9 @@ TEST(HttpTransportFraming, BrokenAnswersEndWithoutStatusAndTheConnectionIsNotKep
     } const cases[] = {
         {"body shorter than its length", "HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\nonly ten b", true,
          R::RemoteHostClosedError},
+        // Refused by its announcement, before the body.
         {"length beyond any memory", "HTTP/1.1 200 OK\r\nContent-Length: 999999999999999\r\n\r\npartial", true,
-         R::RemoteHostClosedError},
+         R::UnknownContentError},
         {"chunked, closed before the last chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n",
          true, R::RemoteHostClosedError},
         {"closed within the headers", "HTTP/1.1 200 OK\r\nContent-Le", true, R::RemoteHostClosedError},
@@ -192,12 +203,7 @@ TEST(HttpTransportFraming, BrokenAnswersEndWithoutStatusAndTheConnectionIsNotKep
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // The first request gets the broken answer, any later one a good one.
-        ScriptedHttpServer server([&](Peer& peer, const Request& r) {
-            if (r.connection > 0 || r.onConnection > 0) return peer.write(ScriptedHttpServer::ok("fine"));
-            peer.write(c.answer);
-            if (c.serverCloses) peer.close();
-        });
+        ScriptedHttpServer server(firstAnswer(c.answer, c.serverCloses));
         HttpTransport transport;
         const Exchange broken = send(transport, server.url());
         ASSERT_TRUE(ends(*broken));
@@ -213,6 +219,89 @@ TEST(HttpTransportFraming, BrokenAnswersEndWithoutStatusAndTheConnectionIsNotKep
         EXPECT_EQ(server.accepted(), 2);
         EXPECT_EQ(server.requests().size(), 2u);
     }
+}
+
+TEST(HttpTransportFraming, BodiesAreKeptUpToTheBoundAndRefusedPastIt) {
+    constexpr qint64 kBound = 1000;
+    const QByteArray atBound(kBound, 'a');
+    const QByteArray past(kBound + 1, 'b');
+    const auto chunked = [](const QByteArray& body) {
+        QByteArray wire;
+        for (qsizetype at = 0; at < body.size(); at += 300) {
+            const QByteArray piece = body.mid(at, 300);
+            wire += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        }
+        return wire + "0\r\n\r\n";
+    };
+    const auto withLength = [](const QByteArray& head, const QByteArray& body) {
+        return head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    };
+    struct Case {
+        const char* name;
+        QByteArray answer;
+        bool tooLarge;
+        QByteArray body;  // when kept
+    } const cases[] = {
+        {"length at the bound", withLength("HTTP/1.1 200 OK\r\n", atBound), false, atBound},
+        // No byte of the body ever comes, and the answer stays open: the announcement alone ends it.
+        {"length past the bound", "HTTP/1.1 200 OK\r\nContent-Length: 1001\r\n\r\n", true, {}},
+        {"chunks up to the bound", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(atBound), false,
+         atBound},
+        // The last chunk never comes: only the bound ends it.
+        {"chunks past the bound",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(past).chopped(5),
+         true,
+         {}},
+        {"until the close, past the bound", "HTTP/1.1 200 OK\r\n\r\n" + past, true, {}},
+        {"an error's body past the bound", withLength("HTTP/1.1 500 Oops\r\n", past), true, {}},
+        {"gzip unpacking to the bound", withLength("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n", gzipped(atBound)),
+         false, atBound},
+        {"gzip unpacking past the bound",
+         withLength("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n", gzipped(past)),
+         true,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHttpServer server(firstAnswer(c.answer, false));
+        HttpTransport transport;
+        transport.setMaxAnswerBytes(kBound);
+        const Exchange ex = send(transport, server.url());
+        ASSERT_TRUE(ends(*ex));
+        EXPECT_EQ(ex->tooLarge(), c.tooLarge);
+        if (c.tooLarge) {
+            EXPECT_EQ(ex->error(), R::UnknownContentError) << ex->errorString().toStdString();
+            EXPECT_EQ(ex->status(), 0);
+            EXPECT_TRUE(ex->answered()) << "the server is there";
+            EXPECT_TRUE(ex->body().isEmpty());
+        } else {
+            EXPECT_EQ(ex->error(), R::NoError) << ex->errorString().toStdString();
+            EXPECT_EQ(ex->body(), c.body);
+        }
+        // The rest of a refused answer is never read: the next request goes on a new connection.
+        const Exchange next = send(transport, server.url());
+        ASSERT_TRUE(ends(*next));
+        EXPECT_EQ(next->body(), QByteArray("fine"));
+        EXPECT_EQ(server.accepted(), c.tooLarge ? 2 : 1);
+    }
+}
+
+TEST(HttpTransportFraming, AStreamedBodyGoesToItsReceiverPastTheBound) {
+    const QByteArray body(5000, 's');
+    ScriptedHttpServer server([&](Peer& peer, const Request&) { peer.write(ScriptedHttpServer::ok(body)); });
+    HttpTransport transport;
+    transport.setMaxAnswerBytes(1000);
+    const Exchange ex = send(transport, server.url());
+    QByteArray received;
+    ex->streamBody([] { return true; },
+                   [&received](QByteArrayView piece) {
+                       received += piece;
+                       return true;
+                   });
+    ASSERT_TRUE(ends(*ex));
+    EXPECT_FALSE(ex->tooLarge());
+    EXPECT_EQ(ex->status(), 200);
+    EXPECT_EQ(received, body) << "the receiver bounds what it takes";
 }
 
 TEST(HttpTransportFraming, RefusedConnectionEndsWithoutStatus) {

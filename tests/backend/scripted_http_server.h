@@ -63,6 +63,19 @@ public:
                 trickle(bytes.mid(1), closeAfter);
             });
         }
+        // Writes `head`, then each piece `next` gives once the one before has left, until it
+        // gives an empty one or the client hangs up: a body far larger than memory should hold.
+        void stream(const QByteArray& head, std::function<QByteArray()> next) {
+            if (!socket_) return;
+            QTcpSocket* s = socket_;
+            const auto feed = [s, next] {
+                if (s->bytesToWrite() > 0 || s->state() != QAbstractSocket::ConnectedState) return;
+                const QByteArray piece = next();
+                if (!piece.isEmpty()) s->write(piece);
+            };
+            QObject::connect(s, &QTcpSocket::bytesWritten, s, feed);
+            s->write(head);
+        }
         void close() {
             if (socket_) socket_->disconnectFromHost();
         }

@@ -12,6 +12,7 @@
 #include "features/import_export/csv_text.h"
 #include "platform/file_export.h"
 #include "platform/local_attachment_cache.h"
+#include "platform/raw_http_server.h"
 #include "settings/settings_service.h"
 #include "support/await_task.h"
 #include "support/photo_bytes.h"
@@ -234,6 +235,41 @@ TEST(ExpenseAttachments, OnlyTheProgramsOwnFilesAndDownloadsUpTo25MiB) {
     cache.store("https://cdn.test/cached.jpg", "cached bytes");
     EXPECT_EQ(await(downloadExportAttachment("https://cdn.test/cached.jpg", sources)), QByteArray("cached bytes"));
     EXPECT_TRUE(get.asked.isEmpty());
+}
+
+// Downloads a server makes larger than the limit: refused once the announced length or the
+// bytes pass it, not read to their end (the answers below never end).
+TEST(ExpenseAttachments, ADownloadPastTheLimitIsRefusedWithoutWaitingForItsEnd) {
+    const qint64 limit = ExpenseExportLimits::maxAttachmentBytes;
+    QByteArray chunks;
+    for (qint64 at = 0; at <= limit; at += 1024 * 1024)
+        chunks += QByteArray::number(1024 * 1024, 16) + "\r\n" + QByteArray(1024 * 1024, 'x') + "\r\n";
+    struct Case {
+        const char* name;
+        QByteArray head;
+        QByteArray body;
+        QString error;
+    } const cases[] = {
+        {"announced",
+         "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(limit + 1) + "\r\n",
+         {},
+         "Attachment too large: 26214401 bytes"},
+        {"chunks past the limit", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n", chunks,
+         "Attachment too large: "},
+    };
+    QTemporaryDir own, cacheDir;
+    LocalAttachmentCache cache(cacheDir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::RawHttpServer raw([&c](QTcpSocket& s) { testing::RawHttpServer::send(s, c.head, c.body, false); });
+        const AttachmentSources sources{&cache, {}, own.path()};
+        try {
+            await(downloadExportAttachment(raw.url("/receipt.jpg"), sources));
+            ADD_FAILURE() << "taken";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(c.error)) << e.what();
+        }
+    }
 }
 
 // ---- the ZIP ----

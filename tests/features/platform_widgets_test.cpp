@@ -1,6 +1,7 @@
 // The update-required screen, the self-update banner, attachment tiles and the
 // photo viewer, over the stand-in backend's app_config rows and file store.
 #include "backend/network_errors.h"
+#include "core/translations.h"
 #include "features/attachments/attachment_tile.h"
 #include "features/attachments/photo_viewer_dialog.h"
 #include "features/updates/update_banner.h"
@@ -9,10 +10,12 @@
 #include "platform/local_attachment_cache.h"
 #include "platform/local_copy_image.h"
 #include "platform/platform_fixture.h"
+#include "platform/raw_http_server.h"
 #include "platform/recording_desktop.h"
 #include "platform/test_keys.h"
 #include "platform/update_service.h"
 #include "platform/update_signature.h"
+#include "support/toast_probe.h"
 #include "support/wait_until.h"
 #include "ui/app_button.h"
 #include "ui/tappable_surface.h"
@@ -592,6 +595,26 @@ TEST_F(PlatformWidgetsTest, SaveOfAMissingPhotoFailsAndCancelSaysNothing) {
     ASSERT_EQ(dialog.asked.size(), 1);
     EXPECT_EQ(dialog.asked[0].proposedName, "Scan.PNG");
     EXPECT_EQ(dialog.asked[0].extension, "png");
+}
+
+TEST_F(PlatformWidgetsTest, SaveOfAPhotoAboveTheDownloadBoundIsRefusedAndSaysWhy) {
+    const qint64 size = kMaxAttachmentDownloadBytes + 1;
+    testing::RawHttpServer raw([size](QTcpSocket& s) {
+        testing::RawHttpServer::send(s, "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(size) + "\r\n",
+                                     QByteArray(size, 'x'), false);
+    });
+    dialog.answer = dir.path() + "/saved.png";
+    QWidget window;
+    window.resize(800, 600);
+    auto* viewer = PhotoViewerDialog::open(&window, {{raw.url("/o/job-files/u1/huge.png")}, 0, {}, {}});
+    QSignalSpy finished(viewer, &PhotoViewerDialog::saveFinished);
+    run(viewer->save());
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished[0][0].value<FileExportResult>(), FileExportResult::failed);
+    EXPECT_TRUE(dialog.asked.isEmpty()) << "nothing to save";
+    EXPECT_EQ(test::shownToast(), translate(QStringLiteral("attachments.too_large_to_download"),
+                                            {{QStringLiteral("mb"), QStringLiteral("50")}}));
+    EXPECT_FALSE(viewer->saving());
 }
 
 TEST_F(PlatformWidgetsTest, ViewerStepsThroughPhotosAndZoomStaysInBounds) {

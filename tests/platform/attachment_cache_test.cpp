@@ -1,10 +1,12 @@
 #include "backend/bounded_download.h"
+#include "backend/scripted_http_server.h"
 #include "data/app_database.h"
 #include "platform/attachment_prefetch.h"
 #include "platform/local_attachment_cache.h"
 #include "platform_fixture.h"
 #include "raw_http_server.h"
 #include "support/clock_scope.h"
+#include "support/memory_figure.h"
 
 #include <QDir>
 #include <QFile>
@@ -227,27 +229,35 @@ public:
         BackendClient::setInstance(backend.get());
     }
 
+    // Starts the raw server giving the case's answer; the address to download.
+    QString serve(const DownloadCase& c, DownloadPath path) {
+        const QByteArray body = bodyOf(c.bodyBytes);
+        QByteArray wire;
+        if (c.chunks == 0) wire = body;
+        for (int at = 0; c.chunks > 0 && at < body.size(); at += 250) {
+            const QByteArray piece = body.mid(at, 250);
+            wire += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        }
+        if (c.chunks == 1) wire += "0\r\n\r\n";
+        const QByteArray head = c.head;
+        const bool close = c.close;
+        raw = std::make_unique<testing::RawHttpServer>(
+            [head, wire, close](QTcpSocket& s) { testing::RawHttpServer::send(s, head, wire, close); });
+        if (path == DownloadPath::plain) return raw->url("/files/report.pdf");
+        backendAt(raw->url(""));
+        return backend->publicUrl("vault-files", "u1/report.pdf");
+    }
+
     std::unique_ptr<LocalAttachmentCache> bounded;
     std::unique_ptr<BackendClient> backend;
+    std::unique_ptr<testing::RawHttpServer> raw;
 };
 
 TEST_P(AttachmentDownloadTest, BoundedAndWholeOrNothing) {
     const auto& [c, path] = GetParam();
     const QByteArray body = bodyOf(c.bodyBytes);
-    QByteArray wire;
-    if (c.chunks == 0) wire = body;
-    for (int at = 0; c.chunks > 0 && at < body.size(); at += 250) {
-        const QByteArray piece = body.mid(at, 250);
-        wire += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
-    }
-    if (c.chunks == 1) wire += "0\r\n\r\n";
-    testing::RawHttpServer raw([&](QTcpSocket& s) { testing::RawHttpServer::send(s, c.head, wire, c.close); });
-    QString address = raw.url("/files/report.pdf");
-    if (path == DownloadPath::privateBucket) {
-        backendAt(raw.url(""));
-        address = backend->publicUrl("vault-files", "u1/report.pdf");
-        ASSERT_TRUE(privateStorageObjectOf(address).has_value());
-    }
+    const QString address = serve(c, path);
+    ASSERT_EQ(privateStorageObjectOf(address).has_value(), path == DownloadPath::privateBucket);
 
     std::optional<QString> file;
     std::exception_ptr error;
@@ -259,9 +269,9 @@ TEST_P(AttachmentDownloadTest, BoundedAndWholeOrNothing) {
     // A server that closes at once after its answer may reset the connection before the client
     // has read it all; the client may then ask once more. Only a complete answer counts as one.
     if (c.close && c.outcome == Outcome::stored)
-        EXPECT_GE(raw.requests(), c.requests);
+        EXPECT_GE(raw->requests(), c.requests);
     else
-        EXPECT_EQ(raw.requests(), c.requests);
+        EXPECT_EQ(raw->requests(), c.requests);
     switch (c.outcome) {
     case Outcome::stored: {
         ASSERT_FALSE(error) << errorText(error).toStdString();
@@ -291,32 +301,117 @@ TEST_P(AttachmentDownloadTest, BoundedAndWholeOrNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, AttachmentDownloadTest,
-    ::testing::Combine(
-        ::testing::Values(DownloadCase{"at_the_bound", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n", 1000, 0, false,
-                                       Outcome::stored, 1},
-                          DownloadCase{"within_without_length", "HTTP/1.1 200 OK\r\nConnection: close\r\n", 999, 0,
-                                       true, Outcome::stored, 1},
-                          DownloadCase{"chunked_within", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n", 1000, 1,
-                                       false, Outcome::stored, 1},
-                          // The announcement alone refuses it: no body ever comes, and the answer stays open.
-                          DownloadCase{"announced_above", "HTTP/1.1 200 OK\r\nContent-Length: 1001\r\n", 0, 0, false,
-                                       Outcome::tooLarge, 1},
-                          // No length, and a body that never ends: only the bound stops it.
-                          DownloadCase{"no_length_above", "HTTP/1.1 200 OK\r\n", 5000, 0, false, Outcome::tooLarge, 1},
-                          DownloadCase{"chunked_above", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n", 5000, 2,
-                                       false, Outcome::tooLarge, 1},
-                          DownloadCase{"dropped_mid_body", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n", 400, 0, true,
-                                       Outcome::failed, 3},
-                          // A failed answer's body is no file, however long.
-                          DownloadCase{"server_error_long_body", "HTTP/1.1 503 Unavailable\r\nContent-Length: 5000\r\n",
-                                       5000, 0, false, Outcome::failed, 3}),
-        ::testing::Values(DownloadPath::plain, DownloadPath::privateBucket)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == DownloadPath::plain ? "_plain" : "_private");
+const DownloadCase kDownloadCases[] = {
+    {"at_the_bound", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n", 1000, 0, false, Outcome::stored, 1},
+    {"within_without_length", "HTTP/1.1 200 OK\r\nConnection: close\r\n", 999, 0, true, Outcome::stored, 1},
+    {"chunked_within", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n", 1000, 1, false, Outcome::stored, 1},
+    // The announcement alone refuses it: no body ever comes, and the answer stays open.
+    {"announced_above", "HTTP/1.1 200 OK\r\nContent-Length: 1001\r\n", 0, 0, false, Outcome::tooLarge, 1},
+    // No length, and a body that never ends: only the bound stops it.
+    {"no_length_above", "HTTP/1.1 200 OK\r\n", 5000, 0, false, Outcome::tooLarge, 1},
+    {"chunked_above", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n", 5000, 2, false, Outcome::tooLarge, 1},
+    {"dropped_mid_body", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n", 400, 0, true, Outcome::failed, 3},
+    // A failed answer's body is no file, however long.
+    {"server_error_long_body", "HTTP/1.1 503 Unavailable\r\nContent-Length: 5000\r\n", 5000, 0, false, Outcome::failed,
+     3},
+};
+
+std::string downloadCaseName(const ::testing::TestParamInfo<std::tuple<DownloadCase, DownloadPath>>& info) {
+    return std::string(std::get<0>(info.param).name) +
+           (std::get<1>(info.param) == DownloadPath::plain ? "_plain" : "_private");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AttachmentDownloadTest,
+                         ::testing::Combine(::testing::ValuesIn(kDownloadCases),
+                                            ::testing::Values(DownloadPath::plain, DownloadPath::privateBucket)),
+                         downloadCaseName);
+
+// The same answers read into memory, for the readers that need the bytes: one request each (no
+// retry here), the same bound, and never more than the bound held.
+class AttachmentBytesTest : public AttachmentDownloadTest {};
+
+TEST_P(AttachmentBytesTest, BoundedInMemory) {
+    const auto& [c, path] = GetParam();
+    const QString address = serve(c, path);
+    std::optional<HttpGetResult> got;
+    std::exception_ptr error;
+    try {
+        got = run(attachmentHttpGetBounded(address, std::chrono::seconds(20), kBound));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // As above: after a reset at once the client may ask once more.
+    if (c.close && c.outcome == Outcome::stored)
+        EXPECT_GE(raw->requests(), 1);
+    else
+        EXPECT_EQ(raw->requests(), 1);
+    switch (c.outcome) {
+    case Outcome::stored:
+        ASSERT_FALSE(error) << errorText(error).toStdString();
+        EXPECT_EQ(got->status, 200);
+        EXPECT_EQ(got->body, bodyOf(c.bodyBytes));
+        break;
+    case Outcome::tooLarge:
+        try {
+            if (error) std::rethrow_exception(error);
+            ADD_FAILURE() << "no error";
+        } catch (const DownloadTooLargeError& e) {
+            EXPECT_EQ(e.limitBytes(), kBound);
+            EXPECT_GT(e.seenBytes(), kBound) << "the size it was refused at";
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "another error: " << e.what();
+        }
+        break;
+    case Outcome::failed:
+        // Either it fails, or it gives the failed status: never bytes taken for the file.
+        if (!error) {
+            EXPECT_EQ(got->status, 503);
+        }
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AttachmentBytesTest,
+                         ::testing::Combine(::testing::ValuesIn(kDownloadCases),
+                                            ::testing::Values(DownloadPath::plain, DownloadPath::privateBucket)),
+                         downloadCaseName);
+
+TEST_F(AttachmentCacheTest, AnEndlessAttachmentReadIntoMemoryStopsAtTheBoundAndMemoryWithIt) {
+    constexpr qint64 kMiB = 1024 * 1024;
+    const qint64 streamed = 4 * kMaxAttachmentDownloadBytes;
+    qint64 sent = 0;
+    test::ScriptedHttpServer server(
+        [&](test::ScriptedHttpServer::Peer& peer, const test::ScriptedHttpServer::Request&) {
+            const QByteArray piece(kMiB, 'x');
+            peer.stream("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nTransfer-Encoding: chunked\r\n\r\n",
+                        [&sent, piece, streamed] {
+                            if (sent >= streamed) return QByteArray();
+                            sent += piece.size();
+                            return QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+                        });
+        });
+    std::exception_ptr error;
+    const std::optional<qint64> grown = test::residentGrowthDuring([&] {
+        try {
+            run(attachmentHttpGetBounded(server.url("/photo.jpg"), std::chrono::seconds(30),
+                                         kMaxAttachmentDownloadBytes));
+        } catch (...) {
+            error = std::current_exception();
+        }
     });
+    try {
+        if (error) std::rethrow_exception(error);
+        ADD_FAILURE() << "taken whole";
+    } catch (const DownloadTooLargeError& e) {
+        EXPECT_EQ(e.limitBytes(), kMaxAttachmentDownloadBytes);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "another error: " << e.what();
+    }
+    EXPECT_LT(sent, streamed) << "it hung up once past the bound";
+    ASSERT_TRUE(grown) << "no memory figure";
+    // The bytes up to the bound and what their growth left behind, well under what came.
+    EXPECT_LT(*grown, 3 * kMaxAttachmentDownloadBytes) << "grew by " << *grown / kMiB << " MiB";
+}
 
 TEST_F(AttachmentCacheTest, VaultFilesStreamThroughTheStorageApiWithTheUsersTokenAndTheBound) {
     const std::unique_ptr<BackendClient> user = makeClient();

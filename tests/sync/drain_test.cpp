@@ -211,6 +211,29 @@ TEST_F(DrainTest, FailureMidBatchIsRetriedAfterBackOffAndLandsExactlyOnce) {
     EXPECT_EQ(serverRows("clients").size(), 5u);
 }
 
+TEST_F(DrainTest, AnAnswerLargerThanTheClientKeepsIsAFailedAttemptNotASuccess) {
+    enqueue("INSERT", clientRow("k0", userId, "K"), "k0", "clients");
+    constexpr qint64 kBound = 64 * 1024;
+    client->setMaxAnswerBytes(kBound);
+    dev::Fault huge;
+    huge.pathContains = "/rest/v1/clients";
+    huge.status = 201;
+    huge.body = "[]" + QByteArray(kBound, ' ');
+    server->injectFault(huge);
+
+    drain();
+    auto rows = queue();
+    ASSERT_EQ(rows.size(), 1u) << "kept for another try";
+    EXPECT_EQ(rows[0].retryCount, 1);
+    EXPECT_TRUE(rows[0].errorMessage.value_or("").contains("AnswerTooLargeError"))
+        << rows[0].errorMessage->toStdString();
+
+    advance(std::chrono::seconds(5));
+    drain();
+    EXPECT_TRUE(queue().empty());
+    EXPECT_TRUE(serverRow("clients", "k0"));
+}
+
 TEST_F(DrainTest, ReplayOfADeliveredStockMovementAppliesItOnce) {
     serverInsert("inventory",
                  Json{{"id", "item"}, {"user_id", userId.toStdString()}, {"name", "Blank key"}, {"quantity", 10}});

@@ -258,23 +258,41 @@ TEST_F(PullFixture, RowsOfAnotherUserAreNeverWritten) {
 }
 
 TEST_F(PullFixture, FailedPageLeavesTableAndWatermarkAndTheRunGoesOn) {
-    seed("clients", {Json{{"name", "a"}}});
+    const auto a = seed("clients", {Json{{"name", "a"}}});
     seed("todos", {Json{{"task", "t"}}});
-    dev::Fault f;
-    f.method = "GET";
-    f.pathContains = "/rest/v1/clients";
-    f.status = 500;
-    server->injectFault(f);
-    Lines lines;
-    int reports = 0;
-    await(syncB->pullAll([&](int, int) { ++reports; }));
-    EXPECT_EQ(reports, 24);
-    EXPECT_EQ(count(*dbB, "clients"), 0);
-    EXPECT_FALSE(watermark(*dbB, "clients").has_value());
-    EXPECT_EQ(count(*dbB, "todos"), 1);
-    EXPECT_EQ(lines.count("[InitialSync] clients sync failed (skipping): "), 1);
-    EXPECT_EQ(lines.count("[InitialSync] completed for user " + userId), 1);
-    EXPECT_TRUE(watermark(*dbB, "_sync_complete").has_value());
+    // A page whose rows are fine but which is larger than the client keeps: it must not be
+    // taken, neither whole nor in part.
+    constexpr qint64 kBound = 64 * 1024;
+    const QByteArray padded = QByteArray::fromStdString(Json::array({a[0]}).dump()) + QByteArray(kBound, ' ');
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray body;
+        const char* cause;
+    } const cases[] = {
+        {"a server error", 500, {}, "RestError"},
+        {"a page larger than an answer may be", 200, padded, "AnswerTooLargeError"},
+    };
+    client->setMaxAnswerBytes(kBound);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dev::Fault f;
+        f.method = "GET";
+        f.pathContains = "/rest/v1/clients";
+        f.status = c.status;
+        f.body = c.body;
+        server->injectFault(f);
+        Lines lines;
+        int reports = 0;
+        await(syncB->pullAll([&](int, int) { ++reports; }));
+        EXPECT_EQ(reports, 24);
+        EXPECT_EQ(count(*dbB, "clients"), 0);
+        EXPECT_FALSE(watermark(*dbB, "clients").has_value());
+        EXPECT_EQ(count(*dbB, "todos"), 1);
+        EXPECT_EQ(lines.count(QStringLiteral("[InitialSync] clients sync failed (skipping): ") + c.cause), 1);
+        EXPECT_EQ(lines.count("[InitialSync] completed for user " + userId), 1);
+        EXPECT_TRUE(watermark(*dbB, "_sync_complete").has_value());
+    }
 }
 
 TEST_F(PullFixture, UserGuardStopsTheRunWhenTheUserSignsOut) {

@@ -209,7 +209,7 @@ QCoro::Task<void> AttachmentTile::loadNetworkImage(quint64 generation) {
     HttpGetResult r;
     bool answered = false;
     try {
-        auto getting = attachmentHttpGet(url, kNetworkTimeout);
+        auto getting = attachmentHttpGetBounded(url, kNetworkTimeout, kMaxAttachmentDownloadBytes);
         r = co_await std::move(getting);
         answered = true;
     } catch (const std::exception& e) {

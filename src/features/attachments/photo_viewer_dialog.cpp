@@ -1,5 +1,6 @@
 #include "features/attachments/photo_viewer_dialog.h"
 
+#include "backend/bounded_download.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/translations.h"
@@ -340,9 +341,11 @@ QCoro::Task<std::optional<QByteArray>> PhotoViewerDialog::bytesForSource(QString
             debugLog(QStringLiteral("[PhotoViewer] local copy read failed: ") + QString::fromUtf8(e.what()));
         }
         try {
-            auto getting = attachmentHttpGet(source, kSaveDownloadTimeout);
+            auto getting = attachmentHttpGetBounded(source, kSaveDownloadTimeout, kMaxAttachmentDownloadBytes);
             const HttpGetResult r = co_await std::move(getting);
             if (r.status == 200 && !r.body.isEmpty()) co_return r.body;
+        } catch (const DownloadTooLargeError&) {
+            throw;  // the user is told why
         } catch (const std::exception& e) {
             debugLog(QStringLiteral("[PhotoViewer] download failed: ") + QString::fromUtf8(e.what()));
         }
@@ -359,14 +362,19 @@ QCoro::Task<void> PhotoViewerDialog::save() {
     QPointer<PhotoViewerDialog> self(this);
     std::optional<QByteArray> bytes = params_.bytes;
     const QString name = currentFileName();
+    std::exception_ptr failure;
     if (!bytes) {
-        auto loading = bytesForSource(currentSource());
-        bytes = co_await std::move(loading);
+        try {
+            auto loading = bytesForSource(currentSource());
+            bytes = co_await std::move(loading);
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
     if (!self || self->closed_) co_return;
-    if (!bytes || bytes->isEmpty()) {
+    if (failure || !bytes || bytes->isEmpty()) {
         setSaving(false);
-        showErrorToast(this, translate(QStringLiteral("common.save_failed")));
+        showErrorToast(this, failure ? fileOpenFailureText(failure) : translate(QStringLiteral("common.save_failed")));
         emit saveFinished(FileExportResult::failed);
         co_return;
     }

@@ -103,6 +103,8 @@ public:
     // Tests: where the bytes of a source come from (default: local copy, download, file).
     using BytesLoader = std::function<QCoro::Task<std::optional<QByteArray>>(QString source)>;
     static void setBytesLoaderForTesting(BytesLoader loader);
+    // None when the source cannot be read; throws DownloadTooLargeError (backend/bounded_download.h)
+    // for a download above the attachment bound.
     static QCoro::Task<std::optional<QByteArray>> bytesForSource(QString source);
 
 signals:

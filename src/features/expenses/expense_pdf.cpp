@@ -1,5 +1,6 @@
 #include "features/expenses/expense_pdf.h"
 
+#include "backend/bounded_download.h"
 #include "core/app_paths.h"
 #include "core/async.h"
 #include "core/errors.h"
@@ -64,9 +65,17 @@ QCoro::Task<QByteArray> downloadExportAttachment(QString address, AttachmentSour
     }
     LocalAttachmentCache& cache = sources.cache ? *sources.cache : LocalAttachmentCache::instance();
     if (const std::optional<QString> local = cache.localFileFor(address)) co_return readCapped(*local, sources.kind);
-    QCoro::Task<HttpGetResult> get = sources.get ? sources.get(address, ExpenseExportLimits::downloadTimeout)
-                                                 : attachmentHttpGet(address, ExpenseExportLimits::downloadTimeout);
-    const HttpGetResult answer = co_await std::move(get);
+    HttpGetResult answer;
+    try {
+        // Never more of it in memory than may be used.
+        QCoro::Task<HttpGetResult> get = sources.get
+                                             ? sources.get(address, ExpenseExportLimits::downloadTimeout)
+                                             : attachmentHttpGetBounded(address, ExpenseExportLimits::downloadTimeout,
+                                                                        ExpenseExportLimits::maxAttachmentBytes);
+        answer = co_await std::move(get);
+    } catch (const DownloadTooLargeError& e) {
+        throw failure(sources.kind + QStringLiteral(" too large: %1 bytes").arg(e.seenBytes()));
+    }
     if (answer.status != 200) throw failure(QStringLiteral("Download failed: %1").arg(answer.status));
     if (answer.body.size() > ExpenseExportLimits::maxAttachmentBytes)
         throw failure(sources.kind + QStringLiteral(" too large: %1 bytes").arg(answer.body.size()));
