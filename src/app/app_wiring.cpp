@@ -183,6 +183,7 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     SyncHooks& h = engine.hooks();
     h.pullAll = [](bool reconcile, SyncProgress progress) { return pullEverything(reconcile, std::move(progress)); };
     h.unreconciledTables = [] { return InitialSync::instance().unreconciledTables(); };
+    h.pullFaults = [] { return InitialSync::instance().pullFaults(); };
     h.notifyLowStock = [](QString name, qint64 quantity) { return showLowStockNotice(std::move(name), quantity); };
     QPointer<BackendClient> guarded(client);
     AppDatabase* dbp = &db;

@@ -1,5 +1,7 @@
 #include "backend/backend_client.h"
 
+#include "backend/backend_fault.h"
+
 #include "backend/connectivity_monitor.h"
 #include "backend/network_errors.h"
 #include "backend/realtime_client.h"
@@ -32,6 +34,17 @@ Json parseJsonOr(const QByteArray& body, Json fallback) {
         return Json::parse(body.toStdString());
     } catch (const std::exception&) {
         return fallback;
+    }
+}
+
+// The JSON of a success answer; none for an empty body. Any other body is not the backend's
+// answer (a proxy's or a sign-in page): taken as "no rows", it would read as an empty table.
+Json answerData(const HttpResult& r, const QString& where) {
+    if (r.body.trimmed().isEmpty()) return Json();
+    try {
+        return Json::parse(r.body.toStdString());
+    } catch (const std::exception&) {
+        throw UnexpectedAnswerError(r.status, QString::fromUtf8(r.header("Content-Type")), where);
     }
 }
 
@@ -437,8 +450,14 @@ QCoro::Task<std::optional<AuthSession>> BackendClient::restoreSession() {
         } catch (const AuthRetryableError&) {
             // Offline: keep the session; the next call refreshes it.
         } catch (const AuthError& e) {
-            debugLog(QString::fromUtf8("[BackendClient] kept session no longer valid: ") + e.message());
-            drop = true;
+            // A refused public key says nothing of the session: it stays for the right key.
+            if (backendFaultOf(std::current_exception()).kind == BackendFaultKind::keyRejected) {
+                debugLog(QString::fromUtf8("[BackendClient] the server refuses the public key; session kept: ") +
+                         e.message());
+            } else {
+                debugLog(QString::fromUtf8("[BackendClient] kept session no longer valid: ") + e.message());
+                drop = true;
+            }
         }
     }
     if (drop) session_.reset();
@@ -675,7 +694,7 @@ QCoro::Task<QueryResult> BackendClient::runQuery(QueryBuilder q) {
         co_return out;
     }
     out.status = r.status;
-    out.data = parseJsonOr(r.body, Json());
+    out.data = answerData(r, q.table());
     const QByteArray range = r.header("Content-Range");
     if (const int slash = range.indexOf('/'); slash >= 0) {
         bool ok = false;
@@ -693,7 +712,7 @@ QCoro::Task<Json> BackendClient::rpc(QString name, Json params) {
     const QList<QPair<QByteArray, QByteArray>> extraHeaders;
     auto task = request(Api::rest, verb, path, body, extraHeaders);
     const HttpResult r = co_await std::move(task);
-    Json answer = parseJsonOr(r.body, Json());
+    Json answer = answerData(r, QString::fromUtf8("rpc/") + name);
     co_return answer;
 }
 

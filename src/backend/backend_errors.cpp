@@ -42,6 +42,14 @@ AnswerTooLargeError::AnswerTooLargeError(qint64 limitBytes, QString request)
       limitBytes_(limitBytes),
       request_(std::move(request)) {}
 
+UnexpectedAnswerError::UnexpectedAnswerError(int status, QString contentType, QString where)
+    : AppException(QStringLiteral("UnexpectedAnswerError(%1, %2): not the backend's data from %3")
+                       .arg(status)
+                       .arg(contentType.isEmpty() ? QStringLiteral("no content type") : contentType, where)),
+      status_(status),
+      contentType_(std::move(contentType)),
+      where_(std::move(where)) {}
+
 QString errorTextWithoutDetails(const std::exception_ptr& error) {
     try {
         if (error) std::rethrow_exception(error);

@@ -87,6 +87,21 @@ private:
     QString request_;
 };
 
+// A success answer whose body is not the backend's data: a web page of a proxy, a network's
+// sign-in page or another site at the configured address.
+class UnexpectedAnswerError : public AppException {
+public:
+    UnexpectedAnswerError(int status, QString contentType, QString where);
+    int status() const { return status_; }
+    const QString& contentType() const { return contentType_; }
+    const QString& where() const { return where_; }
+
+private:
+    int status_;
+    QString contentType_;
+    QString where_;
+};
+
 // An error as a log line may carry it when the call sent a secret: a REST error
 // by its code and message only (a row-level answer's details and hint may echo
 // the sent row); any other error as errorText gives it.

@@ -51,6 +51,11 @@ ConnectivityMonitor::ConnectivityMonitor(Deps deps, QObject* parent) : QObject(p
             BackendClient* c = BackendClient::instance();
             return c ? c->restUrl() : QString();
         };
+    if (!deps_.signedIn)
+        deps_.signedIn = [] {
+            BackendClient* c = BackendClient::instance();
+            return c && c->currentSession().has_value();
+        };
     if (!deps_.reloadConfig)
         deps_.reloadConfig = [] {
             BackendClient* c = BackendClient::instance();
@@ -127,11 +132,14 @@ QCoro::Task<void> ConnectivityMonitor::start() {
         });
     };
     (*arm)();
+    watch_ = deps_.timers->create();
     co_await recheck();
+    armWatch();
 }
 
 void ConnectivityMonitor::stop() {
     if (periodic_) periodic_->stop();
+    if (watch_) watch_->stop();
     cancelRecheck();
     for (auto& t : burstTimers_) t->stop();
     burstTimers_.clear();
@@ -169,11 +177,59 @@ void ConnectivityMonitor::moveTo(ConnectivityState next, const QString& why) {
     const ConnectivityState old = state_;
     state_ = next;
     if (next == old) return;
+    // Back online by a request's answer rather than a probe: the last probe's cause is over.
+    if (next == ConnectivityState::online) lastProbe_.reset();
     QString line =
         QString::fromUtf8("[ConnectivityMonitor] ") + toString(old) + QString::fromUtf8(" → ") + toString(next);
     if (!why.isEmpty()) line += QString::fromUtf8(" (") + why + QLatin1Char(')');
     debugLog(line);
+    armWatch();
     emit stateChanged(old, next);
+    // The problem is told only while limited: it shows or goes with the state.
+    if (old == ConnectivityState::limited || next == ConnectivityState::limited) emit problemChanged();
+}
+
+std::optional<BackendFault> ConnectivityMonitor::problem() const {
+    if (state_ != ConnectivityState::limited) return std::nullopt;
+    return lastProbe_;
+}
+
+void ConnectivityMonitor::setLastProbe(std::optional<BackendFault> fault) {
+    if (fault == lastProbe_) return;
+    lastProbe_ = std::move(fault);
+    if (state_ == ConnectivityState::limited) emit problemChanged();
+}
+
+void ConnectivityMonitor::armWatch() {
+    if (!watch_) return;  // not started
+    if (state_ != ConnectivityState::online || !foreground_) {
+        watch_->stop();
+        return;
+    }
+    QPointer<ConnectivityMonitor> self(this);
+    watch_->start(deps_.watchInterval, [self] {
+        if (self) detach(self->onWatchTimer(), self, kMonitorTag);
+    });
+}
+
+// One health request; only a miss costs a whole evaluation, which then decides between
+// offline and limited.
+QCoro::Task<void> ConnectivityMonitor::onWatchTimer() {
+    const LifeGuard alive(this);
+    if (watchProbing_ || state_ != ConnectivityState::online || !foreground_ || !deps_.signedIn()) {
+        armWatch();
+        co_return;
+    }
+    watchProbing_ = true;
+    const bool reachable = co_await probeBackend();
+    if (!alive) co_return;
+    if (!reachable && state_ == ConnectivityState::online) {
+        debugLog(QString::fromUtf8("[ConnectivityMonitor] the idle health check got no answer"));
+        co_await recheck();
+        if (!alive) co_return;
+    }
+    watchProbing_ = false;
+    armWatch();
 }
 
 void ConnectivityMonitor::reportServerUnreachable(const QString& reason) {
@@ -203,6 +259,8 @@ QCoro::Task<void> ConnectivityMonitor::checkServer() {
 }
 
 void ConnectivityMonitor::reportServerAnswered() {
+    // Traffic that is answered makes the idle watch's request needless: it waits a whole interval again.
+    if (state_ == ConnectivityState::online) armWatch();
     // Offline (no interface, no names) is the platform's verdict; only the
     // "server silent" state is lifted by an answer.
     if (state_ != ConnectivityState::limited) return;
@@ -225,7 +283,14 @@ QCoro::Task<bool> ConnectivityMonitor::resolvesAnyHost() {
 QCoro::Task<bool> ConnectivityMonitor::probeBackend() {
     const QString base = deps_.restBaseUrl();
     if (base.isEmpty()) co_return false;
-    const QUrl url(healthUrlFor(base));
+    const QString health = healthUrlFor(base);
+    const QString address = health.chopped(QStringLiteral("/auth/v1/health").size());
+    // Not an address a request can go to (another scheme, none, no server name): nothing is sent.
+    if (std::optional<BackendFault> unusable = addressFault(address)) {
+        setLastProbe(std::move(unusable));
+        co_return false;
+    }
+    const QUrl url(health);
     QNetworkRequest req(url);
     QNetworkReply* reply = nam_.get(req);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(reply, [](QNetworkReply* r) { r->deleteLater(); });
@@ -236,7 +301,13 @@ QCoro::Task<bool> ConnectivityMonitor::probeBackend() {
     co_await reply;
     timer.stop();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    co_return status >= 200 && status < 500;
+    const bool reachable = status >= 200 && status < 500;
+    if (reachable)
+        setLastProbe(std::nullopt);
+    else
+        // A probe cut off at its bound ends as cancelled, which reads as no answer.
+        setLastProbe(replyFault(reply->error(), status, address, reply->errorString()));
+    co_return reachable;
 }
 
 QCoro::Task<void> ConnectivityMonitor::onRecheckTimer() {
@@ -286,6 +357,7 @@ void ConnectivityMonitor::setForeground(bool foreground) {
     if (foreground == foreground_) return;
     foreground_ = foreground;
     rearmRecheck();
+    armWatch();
 }
 
 void ConnectivityMonitor::scheduleBurstChecks() {

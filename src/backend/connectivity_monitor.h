@@ -1,6 +1,7 @@
 #pragma once
 // Whether the program can talk to its backend now: a network interface, name
 // resolution of public hosts, and an answer of the backend's health endpoint.
+#include "backend/backend_fault.h"
 #include "backend/connectivity_state.h"
 #include "core/timer.h"
 
@@ -32,6 +33,11 @@ public:
         std::function<bool()> reloadConfig;  // default: the backend client's
         QStringList hosts;                   // default: three public names
         std::chrono::milliseconds probeTimeout{8000};
+        // Whether someone is signed in (default: the backend client has a session).
+        std::function<bool()> signedIn;
+        // While signed in, online, in the foreground and without other traffic, the health
+        // endpoint is asked this often: an idle program learns of an outage without a write.
+        std::chrono::milliseconds watchInterval{30000};
     };
 
     explicit ConnectivityMonitor(QObject* parent = nullptr);
@@ -49,9 +55,12 @@ public:
     // Armed from scheduleRecheck until cancelRecheck, also while its tick runs.
     bool recheckPending() const { return recheckArmed_; }
     int burstTimerCount() const;
+    // Why the backend is not reachable, while limited and when a probe told.
+    std::optional<BackendFault> problem() const;
+    bool watchPending() const { return watch_ && watch_->isActive(); }
 
-    // First evaluation, then a re-check every 120 s. Platform change events
-    // come in through onPlatformChange.
+    // First evaluation, then a re-check every 120 s and the idle watch. Platform change
+    // events come in through onPlatformChange.
     QCoro::Task<void> start();
     void stop();
 
@@ -85,12 +94,17 @@ public:
 
 signals:
     void stateChanged(qw::ConnectivityState from, qw::ConnectivityState to);
+    void problemChanged();
     void evaluated();
 
 private:
     QCoro::Task<void> evaluateThenFollowUp(QList<InterfaceKind> kinds);
     void moveTo(ConnectivityState next, const QString& why);
     void followMovedServer();
+    void setLastProbe(std::optional<BackendFault> fault);
+    // (Re)starts the idle watch when it applies, else stops it.
+    void armWatch();
+    QCoro::Task<void> onWatchTimer();
 
     Deps deps_;
     ConnectivityState state_ = ConnectivityState::online;
@@ -100,6 +114,9 @@ private:
     bool recheckArmed_ = false;
     std::vector<std::unique_ptr<Timer>> burstTimers_;
     std::unique_ptr<Timer> periodic_;
+    std::unique_ptr<Timer> watch_;
+    bool watchProbing_ = false;
+    std::optional<BackendFault> lastProbe_;
     bool started_ = false;
     QNetworkAccessManager nam_;
 };

@@ -1,5 +1,7 @@
 #include "backend/supabase_call.h"
 
+#include "backend/backend_fault.h"
+
 namespace qw {
 
 std::chrono::milliseconds chooseCallTimeout(std::optional<std::chrono::milliseconds> given, ConnectivityState state) {
@@ -120,7 +122,12 @@ QCoro::Task<void> checkSession() {
     } catch (const AuthRetryableError&) {
         debugLog(QString::fromUtf8("[SessionCheck] Network error (offline) — keeping session."));
     } catch (const AuthError& e) {
-        invalidMessage = e.message();
+        // A refused public key is the program's setting, not a sign that this session ended.
+        if (backendFaultOf(std::current_exception()).kind == BackendFaultKind::keyRejected)
+            debugLog(QString::fromUtf8("[SessionCheck] The server refuses the public key — keeping session: ") +
+                     e.message());
+        else
+            invalidMessage = e.message();
     } catch (const std::exception& e) {
         debugLog(QString::fromUtf8("[SessionCheck] Non-auth error (ignored): ") + errorText(e));
     }

@@ -406,7 +406,7 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId) {
         QCoro::Task<Json> pageTask = std::move(*nextPage);
         nextPage.reset();
         Json page = co_await std::move(pageTask);
-        if (!page.is_array()) throw std::runtime_error(("unexpected answer for " + table).toStdString());
+        if (!page.is_array()) throw UnexpectedAnswerError(200, QStringLiteral("application/json"), table);
         const int received = int(page.size());
         if (received > 0) {
             const Json& last = page.back();
@@ -552,6 +552,7 @@ QCoro::Task<void> InitialSync::runStep(QString table, QString startUser, Progres
         // The other tables would fail the same way; the run fails with the cause.
         if (isLocalStoreFailure(e)) throw;
         syncLog(table + QStringLiteral(" sync failed (skipping): ") + errorText(e));
+        faults_.push_back(backendFaultOf(std::current_exception(), table));
     }
     ++done;
     if (onProgress) onProgress(done, kTotalSteps);
@@ -567,6 +568,7 @@ QCoro::Task<void> InitialSync::pullAll(Progress onProgress, bool reconcile) {
     if (!user || isPulling_) co_return;
     isPulling_ = true;
     unreconciled_.clear();
+    faults_.clear();
     int done = 0;
     const QString userId = *user;
     try {
@@ -583,6 +585,7 @@ QCoro::Task<void> InitialSync::pullAll(Progress onProgress, bool reconcile) {
             co_await std::move(settings);
         } catch (const std::exception& e) {
             syncLog(QStringLiteral("user_settings sync failed (skipping): ") + errorText(e));
+            faults_.push_back(backendFaultOf(std::current_exception(), QStringLiteral("user_settings")));
         }
         ++done;
         if (onProgress) onProgress(done, kTotalSteps);
@@ -603,6 +606,8 @@ QCoro::Task<void> InitialSync::pullAll(Progress onProgress, bool reconcile) {
         }
         syncLog(QStringLiteral("error: ") + errorText(e));
         syncLog(QStringLiteral("stackTrace: ") + QString::fromLatin1(typeid(e).name()));
+        // A change of user ends the run for the engine's reset; nothing failed.
+        if (!dynamic_cast<const SyncStateError*>(&e)) faults_.push_back(backendFaultOf(std::current_exception()));
     }
     isPulling_ = false;
 }

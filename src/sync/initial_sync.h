@@ -2,6 +2,7 @@
 // The pull side of cloud sync: brings everything the signed-in user owns on
 // the backend into the local database, table by table, behind watermarks,
 // never over local rows that hold unsent work.
+#include "backend/backend_fault.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "data/tables/all_tables.h"
@@ -104,6 +105,8 @@ public:
     // The tables this run's reconciliation could not bring in step with the server
     // (a malformed listing, or a removal the server did not confirm).
     QStringList unreconciledTables() const;
+    // What made tables of this run fail (they were skipped), in pull order.
+    const std::vector<BackendFault>& pullFaults() const { return faults_; }
 
     // ---- row mappings, one per table, called by the table pulls (pure; throw RowMappingError) ----
     static QString jsonText(const Json& value);
@@ -153,6 +156,7 @@ private:
     bool isPulling_ = false;
     QHash<QString, int> selfHealAttempts_;
     QSet<QString> unreconciled_;
+    std::vector<BackendFault> faults_;
     struct StoreFailure {
         QString version;  // the row's watermark column value when it failed
         int attempts = 0;

@@ -91,6 +91,10 @@ void SyncEngine::setConnectivity(std::function<ConnectivityState()> state) { con
 
 void SyncEngine::setConnectivityAttach(ConnectivityAttach attach) { attachConnectivity_ = std::move(attach); }
 
+void SyncEngine::setConnectivityProblem(std::function<std::optional<BackendFault>()> problem) {
+    connectivityProblem_ = std::move(problem);
+}
+
 void SyncEngine::setTimerSource(TimerSource* timers) { timers_ = timers ? timers : &TimerSource::real(); }
 
 AppDatabase& SyncEngine::database() const { return db_ ? *db_ : AppDatabase::instance(); }
@@ -129,6 +133,27 @@ void SyncEngine::setStatus(SyncStatus status) {
     if (status == status_) return;
     status_ = status;
     emit changed();
+}
+
+void SyncEngine::setOutcome(SyncStatus status, std::optional<BackendFault> fault) {
+    const bool faultChanged = fault != runFault_;
+    runFault_ = std::move(fault);
+    if (status != status_)
+        setStatus(status);
+    else if (faultChanged)
+        emit changed();
+}
+
+std::optional<BackendFault> SyncEngine::fault() const {
+    switch (status_) {
+    case SyncStatus::error: return runFault_;
+    case SyncStatus::offline:
+    case SyncStatus::limited:
+        return connectivityProblem_ ? connectivityProblem_() : ConnectivityMonitor::instance().problem();
+    case SyncStatus::idle:
+    case SyncStatus::syncing: break;
+    }
+    return std::nullopt;
 }
 
 void SyncEngine::clearStaleOverwrites() {
@@ -356,16 +381,30 @@ QCoro::Task<void> SyncEngine::syncAll(bool reconcile, SyncProgress onProgress) {
         co_await reconcileQueue();
         // Rows kept against an answer that could not be trusted: not in step, so not green.
         const QStringList unreconciled = hooks_.unreconciledTables ? hooks_.unreconciledTables() : QStringList();
-        if (unreconciled.isEmpty()) {
-            setStatus(SyncStatus::idle);
-            debugLog(kTag + QStringLiteral("full sync completed"));
-        } else {
-            setStatus(SyncStatus::error);
+        // Tables the pull skipped are not in step either: the status says what failed.
+        const std::vector<BackendFault> faults = hooks_.pullFaults ? hooks_.pullFaults() : std::vector<BackendFault>();
+        if (!faults.empty()) {
+            // A wrong address or key is what the user has to mend first, whichever table showed it.
+            const auto setting =
+                std::find_if(faults.begin(), faults.end(), [](const BackendFault& f) { return f.namesSetting(); });
+            setOutcome(SyncStatus::error, setting != faults.end() ? *setting : faults.front());
+            QStringList failed;
+            for (const BackendFault& f : faults) failed << f.where;
+            debugLog(kTag + QStringLiteral("full sync incomplete: tables not pulled: ") +
+                     failed.join(QStringLiteral(", ")));
+        } else if (!unreconciled.isEmpty()) {
+            BackendFault untrusted;
+            untrusted.kind = BackendFaultKind::untrustedListing;
+            untrusted.where = unreconciled.join(QStringLiteral(", "));
+            setOutcome(SyncStatus::error, untrusted);
             debugLog(kTag + QStringLiteral("full sync incomplete: not reconciled with the server: ") +
                      unreconciled.join(QStringLiteral(", ")));
+        } else {
+            setOutcome(SyncStatus::idle, std::nullopt);
+            debugLog(kTag + QStringLiteral("full sync completed"));
         }
     } catch (...) {
-        setStatus(SyncStatus::error);
+        setOutcome(SyncStatus::error, backendFaultOf(std::current_exception()));
         debugLog(kTag + QStringLiteral("full sync error: ") + errorText(std::current_exception()));
     }
     fullSyncRunning_ = false;

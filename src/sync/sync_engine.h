@@ -3,6 +3,7 @@
 // runs (single-flight with one folded follow-up), the push of the change
 // queue with back-off and dead letters, applying each kind of queued
 // operation against the backend, and the local write-backs of their answers.
+#include "backend/backend_fault.h"
 #include "backend/connectivity_state.h"
 #include "core/errors.h"
 #include "core/json_fwd.h"
@@ -48,6 +49,8 @@ struct SyncHooks {
     std::function<QCoro::Task<void>(bool reconcile, SyncProgress progress)> pullAll;
     // The tables the last pull's reconciliation left out of step with the server (none when clean).
     std::function<QStringList()> unreconciledTables;
+    // What made tables of the last pull fail (they were skipped); none when every table came.
+    std::function<std::vector<BackendFault>()> pullFaults;
     // Pushes the cached settings row when it is unsynced; catches its own errors.
     std::function<QCoro::Task<void>()> pushUnsyncedSettings;
     std::function<void()> startRealtime;
@@ -135,12 +138,17 @@ public:
     // Attaching to the monitor's change notifications; returns the detach step.
     using ConnectivityAttach = std::function<std::function<void()>(std::function<void()> onChange)>;
     void setConnectivityAttach(ConnectivityAttach attach);
+    // Why the backend cannot be reached, as the monitor found it (default: the monitor's).
+    void setConnectivityProblem(std::function<std::optional<BackendFault>()> problem);
     void setTimerSource(TimerSource* timers);  // null: real timers
     SyncHooks& hooks() { return hooks_; }
 
     // ---- state ----
     SyncStatus status() const { return status_; }
     void setStatus(SyncStatus status);
+    // What the status stands for when it is not a good one: the failure of the last run for
+    // `error`, why the backend cannot be reached for `offline` and `limited` (when known).
+    std::optional<BackendFault> fault() const;
     int pendingCount() const { return pendingCount_; }
     int pendingFileCount() const { return pendingFileCount_; }
     int failedCount() const { return failedCount_; }
@@ -271,6 +279,8 @@ private:
         if (pushStepHook_) pushStepHook_(step, row);
     }
     Timer* addPendingTimer();
+    // The status with the failure behind it (one notice when either changed).
+    void setOutcome(SyncStatus status, std::optional<BackendFault> fault);
     void startSyncThenRealtime();
     QCoro::Task<void> syncThenRealtime(quint64 generation);
     QCoro::Task<void> detachedSync(bool reconcile);
@@ -368,6 +378,8 @@ private:
     PushStepHook pushStepHook_;
 
     SyncStatus status_ = SyncStatus::idle;
+    std::optional<BackendFault> runFault_;
+    std::function<std::optional<BackendFault>()> connectivityProblem_;
     int pendingCount_ = 0;
     int pendingFileCount_ = 0;
     int failedCount_ = 0;

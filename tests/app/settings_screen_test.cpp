@@ -621,6 +621,21 @@ TEST_F(SettingsScreenTest, TheSyncCardShowsOnlyWhatNeedsTheUser) {
     screen->rebuild();
     pumpEvents();
     EXPECT_EQ(syncCard(), nullptr);
+
+    // A status that stands for a fault says it in words, with the setting to mend.
+    BackendFault key;
+    key.kind = BackendFaultKind::keyRejected;
+    std::optional<BackendFault> problem = key;
+    engine().setConnectivityProblem([&problem] { return problem; });
+    engine().setStatus(SyncStatus::limited);
+    ASSERT_TRUE(waitUntil([&] { return syncCard() != nullptr; }));
+    ASSERT_NE(tileWithTitle(key.text()), nullptr);
+    EXPECT_TRUE(key.text().contains("SUPABASE_ANON_KEY"));
+    problem.reset();
+    screen->rebuild();
+    pumpEvents();
+    EXPECT_EQ(syncCard(), nullptr) << "limited without a known cause: the banner says it already";
+    engine().setConnectivityProblem({});
 }
 
 }  // namespace

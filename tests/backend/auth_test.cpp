@@ -163,6 +163,31 @@ TEST_F(AuthTest, SessionIsKeptInTheStoreAndRestored) {
     EXPECT_FALSE(third.isSessionExpired());
 }
 
+// A program started with a wrong public key has its refresh refused like every call: the kept
+// session stays in the store for the start with the right key.
+TEST_F(AuthTest, AnExpiredKeptSessionSurvivesAStartWithAWrongPublicKey) {
+    auto store = std::make_shared<MemorySessionStore>();
+    BackendClient first(BackendConfig{server->url(), server->anonKey()}, store);
+    first.setAutoRefresh(false);
+    signUp(first, "wrongkey@example.com");
+    QCoreApplication::processEvents();
+    const std::optional<QByteArray> kept = store->contents();
+    ASSERT_TRUE(kept);
+
+    BackendClient wrongKey(BackendConfig{server->url(), QStringLiteral("not-the-key")}, store);
+    wrongKey.setAutoRefresh(false);
+    wrongKey.setClock([] { return QDateTime::currentSecsSinceEpoch() + 7200; });
+    EXPECT_TRUE(run(wrongKey.restoreSession()).has_value());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store->contents(), kept);
+
+    BackendClient mended(BackendConfig{server->url(), server->anonKey()}, store);
+    mended.setAutoRefresh(false);
+    const auto restored = run(mended.restoreSession());
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->user.email, QStringLiteral("wrongkey@example.com"));
+}
+
 TEST_F(AuthTest, PhoneCodesRecoveryAndHealth) {
     run(client->signInWithOtp("+4915112345678"));
     const auto code = server->lastCodeFor("+4915112345678");

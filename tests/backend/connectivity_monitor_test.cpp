@@ -4,6 +4,8 @@
 
 #include "core/log.h"
 
+#include "support/unused_port.h"
+
 namespace qw::testing {
 namespace {
 
@@ -183,6 +185,101 @@ TEST_F(ConnectivityTest, StartEvaluatesAndRechecksEvery120Seconds) {
     mon->stop();
     timers.advance(600s);
     EXPECT_EQ(evaluations, 4);
+}
+
+// Signed in, online and idle: nothing is sent, yet a backend that goes away shows within half a
+// minute (and the time its health check may take), not only at the 120 s re-check or with the
+// first write that fails; the monitor then says why.
+TEST_F(ConnectivityTest, AnIdleSignedInProgramNoticesAnOutageWithinHalfAMinute) {
+    signUp(*client, "idle@example.com");
+    const QString refusing = QStringLiteral("http://127.0.0.1:%1").arg(test::unusedLoopbackPort());
+    struct Case {
+        const char* name;
+        std::function<void()> outage;
+        BackendFaultKind kind;
+    };
+    QString base;
+    const std::vector<Case> cases = {
+        {"health answers 503", [&] { backendDown(); }, BackendFaultKind::serverError},
+        {"nothing listens any more", [&] { base = refusing; }, BackendFaultKind::refused},
+        {"the server falls silent",
+         [&] {
+             dev::Fault f;
+             f.pathContains = "/auth/v1/health";
+             f.hang = true;
+             f.times = -1;
+             server->injectFault(f);
+         },
+         BackendFaultKind::noAnswer},
+    };
+    for (const Case& c : cases) {
+        server->clearFaults();
+        base = server->url();
+        ConnectivityMonitor::Deps d;
+        d.timers = &timers;
+        d.interfaces = [] { return QList<InterfaceKind>{InterfaceKind::wifi}; };
+        d.resolve = [](QString) -> QCoro::Task<bool> { co_return true; };
+        d.restBaseUrl = [&] { return base + "/rest/v1"; };
+        d.reloadConfig = [] { return false; };
+        d.hosts = {"a.invalid"};
+        d.probeTimeout = 300ms;  // the silent server's probes end by it
+        mon = std::make_unique<ConnectivityMonitor>(d);
+        run(mon->start());
+        ASSERT_EQ(mon->state(), ConnectivityState::online) << c.name;
+        EXPECT_FALSE(mon->problem().has_value()) << c.name;
+        c.outage();
+        timers.advance(29s);
+        EXPECT_TRUE(mon->watchPending()) << c.name << ": nothing asked before the interval";
+        advanceAndSettle(1s);
+        EXPECT_EQ(mon->state(), ConnectivityState::limited) << c.name;
+        ASSERT_TRUE(mon->problem().has_value()) << c.name;
+        EXPECT_EQ(mon->problem()->kind, c.kind) << c.name;
+        EXPECT_FALSE(mon->watchPending()) << c.name << ": the re-probes take over";
+        mon->stop();
+    }
+    server->clearFaults();
+}
+
+// The watch asks only when nobody else does: answered traffic postpones it, and a program that
+// is signed out or in the background is left alone (its tick re-arms without a request).
+TEST_F(ConnectivityTest, TheIdleWatchAsksOnlyWhenNothingElseTellsAndSomeoneIsSignedIn) {
+    backendDown();
+    bool signedIn = false;
+    ConnectivityMonitor::Deps d;
+    d.timers = &timers;
+    d.interfaces = [] { return QList<InterfaceKind>{InterfaceKind::wifi}; };
+    d.resolve = [](QString) -> QCoro::Task<bool> { co_return true; };
+    d.restBaseUrl = [this] { return server->url() + "/rest/v1"; };
+    d.hosts = {"a.invalid"};
+    d.signedIn = [&] { return signedIn; };
+    mon = std::make_unique<ConnectivityMonitor>(d);
+    server->clearFaults();
+    run(mon->start());
+    ASSERT_EQ(mon->state(), ConnectivityState::online);
+    backendDown();
+
+    // Signed out: the tick finds nobody to keep in step and waits another interval.
+    timers.advance(30s);
+    EXPECT_TRUE(mon->watchPending()) << "no request went out";
+    EXPECT_EQ(mon->state(), ConnectivityState::online);
+
+    signedIn = true;
+    mon->setForeground(false);
+    EXPECT_FALSE(mon->watchPending()) << "not in the background";
+    timers.advance(10s);
+    mon->setForeground(true);
+    EXPECT_EQ(timers.pendingDelays().back(), 30s) << "a whole interval from the return";
+
+    // An answer of the server 20 s in postpones the check to 30 s after it (all before the
+    // 120 s re-check, which would evaluate on its own).
+    timers.advance(20s);
+    mon->reportServerAnswered();
+    timers.advance(10s);
+    EXPECT_TRUE(mon->watchPending());
+    EXPECT_EQ(mon->state(), ConnectivityState::online);
+    advanceAndSettle(20s);
+    EXPECT_EQ(mon->state(), ConnectivityState::limited);
+    server->clearFaults();
 }
 
 }  // namespace

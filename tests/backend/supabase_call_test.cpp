@@ -252,6 +252,30 @@ TEST_F(SupabaseCallTest, CheckSessionKeepsOfflineSessionsAndEndsRejectedOnes) {
     EXPECT_EQ(events.last(), AuthEvent::signedOut);
 }
 
+// A wrong public key makes the server refuse every call, the refresh too: that is the
+// program's setting, not the user's session, which stays for when the key is mended.
+TEST_F(SupabaseCallTest, CheckSessionKeepsTheSessionWhenTheServerRefusesThePublicKey) {
+    signUp(*client, "key@example.com");
+    const BackendConfig good = client->config();
+    client->setConfigSource([good] { return BackendConfig{good.url, QStringLiteral("not-the-key")}; });
+    ASSERT_TRUE(client->reloadConfig());
+    client->setClock([] { return QDateTime::currentSecsSinceEpoch() + 7200; });
+    QStringList lines;
+    log::setSink([&](const QString& l) { lines << l; });
+    run(checkSession());
+    log::setSink({});
+    ASSERT_TRUE(client->currentSession()) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter("[SessionCheck] The server refuses the public key").size(), 1)
+        << lines.join('\n').toStdString();
+
+    const QString kept = client->currentSession()->refreshToken;
+    client->setConfigSource([good] { return good; });
+    ASSERT_TRUE(client->reloadConfig());
+    run(checkSession());
+    ASSERT_TRUE(client->currentSession());
+    EXPECT_NE(client->currentSession()->refreshToken, kept) << "the kept session refreshes once the key is right";
+}
+
 TEST_F(SupabaseCallTest, SignOutByUserWorksOffline) {
     signUp(*client, "leave@example.com");
     dev::Fault drop;

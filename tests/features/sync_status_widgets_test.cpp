@@ -4,11 +4,13 @@
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "core/timestamps.h"
+#include "core/translations.h"
 #include "data/app_database.h"
 #include "features/sync/deleted_elsewhere.h"
 #include "features/sync/offline_banner.h"
 #include "features/sync/stuck_banner.h"
 #include "features/sync/sync_status_indicator.h"
+#include "support/unused_port.h"
 #include "support/wait_until.h"
 #include "sync/sync_engine.h"
 #include "ui/app_icons.h"
@@ -165,6 +167,29 @@ TEST_F(IndicatorTest, TapHandsStatusAndPendingToTheSyncAction) {
     EXPECT_EQ(taps[0].second, 3);
 }
 
+// Hovering or reading the indicator with a screen reader tells what the status stands for.
+TEST_F(IndicatorTest, TellsWhatFailedWhileTheStatusIsNotAGoodOne) {
+    BackendFault refused;
+    refused.kind = BackendFaultKind::refused;
+    refused.detail = "http://127.0.0.1:9";
+    std::optional<BackendFault> problem = refused;
+    engine->setConnectivityProblem([&] { return problem; });
+    SyncStatusButton button(nullptr, engine.get());
+    EXPECT_TRUE(button.detail().isEmpty()) << "idle: nothing failed";
+
+    engine->setStatus(SyncStatus::limited);
+    EXPECT_TRUE(button.detail().contains("SUPABASE_URL")) << button.detail().toStdString();
+    EXPECT_TRUE(button.detail().contains("http://127.0.0.1:9"));
+    EXPECT_EQ(button.accessibleDescription(), button.detail());
+
+    problem.reset();  // no cause known: nothing made up
+    engine->setStatus(SyncStatus::offline);
+    EXPECT_TRUE(button.detail().isEmpty());
+    problem = refused;
+    engine->setStatus(SyncStatus::idle);
+    EXPECT_TRUE(button.detail().isEmpty()) << "green again: the cause goes with it";
+}
+
 // ---------------------------------------------------------------------------
 // Offline banner
 
@@ -179,6 +204,14 @@ public:
         content = new QWidget(&page);
         v->addWidget(banner);
         v->addWidget(content, 1);
+    }
+    // A banner of its own in a shown `host`, watching the process-wide monitor.
+    static OfflineBanner* bannerIn(QWidget& host) {
+        auto* v = new QVBoxLayout(&host);
+        auto* banner = new OfflineBanner(&host);
+        v->addWidget(banner);
+        host.show();
+        return banner;
     }
     void settle() {
         page.layout()->activate();
@@ -224,14 +257,61 @@ TEST_F(OfflineBannerTest, FollowsTheConnectivityMonitor) {
     ConnectivityMonitor monitor(deps);
     ConnectivityMonitor::setInstance(&monitor);
     QWidget host;
-    auto* v = new QVBoxLayout(&host);
-    auto* watching = new OfflineBanner(&host);
-    v->addWidget(watching);
-    host.show();
+    OfflineBanner* watching = bannerIn(host);
     EXPECT_FALSE(watching->isVisible());
     QCoro::waitFor(monitor.evaluate({}));
     EXPECT_TRUE(watching->isVisible()) << "no network interface: offline";
     ConnectivityMonitor::setInstance(nullptr);
+}
+
+// A backend that cannot be reached because of its address says so under the banner's text;
+// an outage without a known cause shows the banner alone.
+TEST_F(OfflineBannerTest, NamesTheCauseTheMonitorFoundAndDropsItWithTheBanner) {
+    const QString address = QStringLiteral("http://127.0.0.1:%1").arg(test::unusedLoopbackPort());
+    QString base = address;
+    ConnectivityMonitor::Deps deps;
+    deps.interfaces = [] { return QList<InterfaceKind>{InterfaceKind::wifi}; };
+    deps.resolve = [](QString) -> QCoro::Task<bool> { co_return true; };
+    deps.restBaseUrl = [&] { return base + "/rest/v1"; };
+    deps.reloadConfig = [] { return false; };
+    deps.hosts = {"a.invalid"};
+    ConnectivityMonitor monitor(deps);
+    ConnectivityMonitor::setInstance(&monitor);
+    QWidget host;
+    OfflineBanner* watching = bannerIn(host);
+
+    const struct {
+        const char* name;
+        QString base;
+        QStringList says;
+    } cases[] = {
+        {"closed port", address, {"SUPABASE_URL", address}},
+        {"ftp address", "ftp://127.0.0.1:21", {"SUPABASE_URL", "http://", "ftp://127.0.0.1:21"}},
+    };
+    for (const auto& c : cases) {
+        base = c.base;
+        QCoro::waitFor(monitor.evaluate({InterfaceKind::wifi}));
+        EXPECT_TRUE(watching->isVisible()) << c.name;
+        EXPECT_EQ(watching->label()->text(), translate("common.offline_mode")) << c.name;
+        EXPECT_TRUE(watching->detail()->isVisible()) << c.name;
+        for (const QString& part : c.says)
+            EXPECT_TRUE(watching->detail()->text().contains(part))
+                << c.name << ": " << watching->detail()->text().toStdString();
+    }
+    ConnectivityMonitor::setInstance(nullptr);
+
+    ConnectivityState state = ConnectivityState::limited;
+    watching->setStateSource([&] { return state; });
+    watching->setProblemSource([] { return std::optional<BackendFault>(); });
+    EXPECT_TRUE(watching->isVisible());
+    EXPECT_FALSE(watching->detail()->isVisible()) << "no cause known";
+    BackendFault key;
+    key.kind = BackendFaultKind::keyRejected;
+    watching->setProblemSource([&] { return std::optional<BackendFault>(key); });
+    state = ConnectivityState::online;
+    watching->refresh();
+    EXPECT_FALSE(watching->isVisible());
+    EXPECT_TRUE(watching->detail()->text().isEmpty()) << "online: nothing left behind for the next outage";
 }
 
 // ---------------------------------------------------------------------------

@@ -225,7 +225,7 @@ TEST_F(TerminalPayment, NobodyListeningIsUnreachableAfterTwoAttempts) {
     timers = &manual;
     resetState();
     TerminalConfig c = config();
-    c.port = zvtUnusedPort();
+    c.port = unusedLoopbackPort();
     QStringList lines;
     log::setSink([&](const QString& l) { lines << l; });
     TerminalProvider provider(c);
@@ -273,7 +273,7 @@ TEST_F(TerminalPayment, ProbeOpensAndClosesWithoutAMessage) {
     timers = &manual;
     resetState();
     TerminalConfig nowhere = config();
-    nowhere.port = zvtUnusedPort();
+    nowhere.port = unusedLoopbackPort();
     std::optional<bool> reached;
     auto probing = [&]() -> QCoro::Task<void> {
         auto p = TerminalProvider(nowhere).probe();
@@ -317,7 +317,7 @@ TEST_F(TerminalPayment, TheConnectionTestsWords) {
     EXPECT_EQ(sim.framesOf(0x06, 0x02).size(), 3);
 
     TerminalConfig nowhere = config();
-    nowhere.port = zvtUnusedPort();
+    nowhere.port = unusedLoopbackPort();
     EXPECT_EQ(await(testTerminalConnection(nowhere)), "baglanamadi");
     EXPECT_EQ(terminalTestErrorKey("baglanamadi"), "terminal.err_unreachable");
     EXPECT_EQ(terminalTestErrorKey("anything"), "terminal.err_unreachable");

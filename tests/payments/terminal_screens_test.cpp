@@ -316,7 +316,7 @@ TEST_F(TerminalScreens, TheTestShowsTheTerminalsAnswer) {
             s.outcome = *r.outcome;
             sim.setScript(s);
         } else {
-            port = zvtUnusedPort();
+            port = unusedLoopbackPort();
         }
         d->hostField()->setText(QStringLiteral("127.0.0.1"));
         d->portField()->setText(QString::number(port));

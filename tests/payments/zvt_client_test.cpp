@@ -307,7 +307,7 @@ TEST(ZvtSession, AsManyQueuedMessagesAsTheCapAreKept) {
 }
 
 TEST(ZvtSession, AConnectThatFindsNobodyFails) {
-    auto opening = openTerminalSocket(QStringLiteral("127.0.0.1"), zvtUnusedPort(), TimerSource::real());
+    auto opening = openTerminalSocket(QStringLiteral("127.0.0.1"), unusedLoopbackPort(), TimerSource::real());
     EXPECT_THROW(await(std::move(opening)), TerminalSocketError);
 }
 

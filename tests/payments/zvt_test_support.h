@@ -5,6 +5,7 @@
 #include "core/timer.h"
 #include "features/payments/terminal/zvt_client.h"
 #include "support/await_task.h"
+#include "support/unused_port.h"
 #include "support/wait_until.h"
 
 #include "support/source_dir.h"
@@ -111,15 +112,6 @@ private:
     QList<QByteArray> messages_;
     int acks_ = 0;
 };
-
-// A loopback port nobody listens on (it was free a moment ago).
-inline quint16 zvtUnusedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 // A session to 127.0.0.1:port (timers: real time unless given).
 inline std::unique_ptr<ZvtClient> zvtSessionTo(quint16 port, TimerSource* timers = nullptr,

@@ -11,20 +11,10 @@ class ReconcileStatusTest : public SyncFixture {
 public:
     void SetUp() override {
         SyncFixture::SetUp();
-        pull = std::make_unique<InitialSync>(db.get(), client.get());
-        engine().hooks().pullAll = [this](bool reconcile, SyncProgress progress) -> QCoro::Task<void> {
-            co_await pull->pullAll(progress, reconcile);
-        };
-        engine().hooks().unreconciledTables = [this] { return pull->unreconciledTables(); };
-    }
-    void TearDown() override {
-        SyncFixture::TearDown();
-        pull.reset();
+        wirePull();
     }
     int clients() { return int(query("SELECT COUNT(*) FROM clients").at(0, 0).toInteger()); }
     int todos() { return int(query("SELECT COUNT(*) FROM todos").at(0, 0).toInteger()); }
-
-    std::unique_ptr<InitialSync> pull;
 };
 
 TEST_F(ReconcileStatusTest, AListingThatCannotBeTrustedLeavesTheStatusRed) {

@@ -14,6 +14,7 @@
 #include "support/await_task.h"
 #include "support/stand_in_backend.h"
 #include "support/wait_until.h"
+#include "sync/initial_sync.h"
 #include "sync/offline_queue.h"
 #include "sync/sync_engine.h"
 
@@ -109,6 +110,7 @@ public:
         endOpenRequests();
         drainDatabase();
         SyncEngine::resetInstance();
+        wiredPull.reset();
         OfflineQueue::instance().setDatabase(nullptr);
         stopStandIn();
         Clock::setNowForTesting(std::nullopt);
@@ -245,6 +247,17 @@ public:
         server->injectFault(f);
     }
 
+    // The engine's runs pull with a pull of their own on the fixture's database and client, and
+    // read from it what it could not bring in step.
+    void wirePull() {
+        wiredPull = std::make_unique<InitialSync>(db.get(), client.get());
+        engine().hooks().pullAll = [this](bool reconcile, SyncProgress progress) -> QCoro::Task<void> {
+            co_await wiredPull->pullAll(progress, reconcile);
+        };
+        engine().hooks().unreconciledTables = [this] { return wiredPull->unreconciledTables(); };
+        engine().hooks().pullFaults = [this] { return wiredPull->pullFaults(); };
+    }
+
     void initEngine() {
         await(engine().init());
         waitUntil([] { return !engine().busy(); }, 20000);
@@ -264,6 +277,7 @@ public:
     int attachCount = 0;
     std::vector<std::function<void()>> listeners;
     std::map<QString, bool> flags;
+    std::unique_ptr<InitialSync> wiredPull;
 };
 
 }  // namespace qw::synctest

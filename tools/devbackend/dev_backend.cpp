@@ -291,7 +291,8 @@ void DevBackend::accept(const QHttpServerRequest& request, QTcpSocket* socket) {
             if (fault.status > 0) {
                 reply(req, fault.status,
                       fault.body.isEmpty() ? dump(Json{{"code", "INJECTED"}, {"message", "injected failure"}})
-                                           : fault.body);
+                                           : fault.body,
+                      {}, fault.contentType);
                 return;
             }
             process(req);

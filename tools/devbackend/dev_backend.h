@@ -27,15 +27,16 @@ struct PendingRequest;
 
 // A test hook: the next matching request(s) fail, wait or never get an answer.
 struct Fault {
-    QString method;               // empty = any
-    QString pathContains;         // empty = any
-    int status = 0;               // answer with this status (0 = answer normally)
-    QByteArray body;              // body of the injected answer (a JSON error when empty)
-    int delayMs = 0;              // wait before answering (or before the injected answer)
-    bool hang = false;            // never answer
-    bool dropConnection = false;  // close the connection without an answer
-    int times = 1;                // how many requests it applies to; -1 = until cleared
-    bool loseAnswer = false;      // carry the request out, then close the connection without its answer
+    QString method;                               // empty = any
+    QString pathContains;                         // empty = any
+    int status = 0;                               // answer with this status (0 = answer normally)
+    QByteArray body;                              // body of the injected answer (a JSON error when empty)
+    int delayMs = 0;                              // wait before answering (or before the injected answer)
+    bool hang = false;                            // never answer
+    bool dropConnection = false;                  // close the connection without an answer
+    int times = 1;                                // how many requests it applies to; -1 = until cleared
+    bool loseAnswer = false;                      // carry the request out, then close the connection without its answer
+    QByteArray contentType = "application/json";  // of the injected answer
 };
 
 struct RpcContext {

@@ -601,8 +601,11 @@ QWidget* SettingsScreen::buildSyncSection() {
     const int failed = engine.failedCount();
     const int stale = int(engine.staleOverwrites().size());
     const bool drift = deps_.schemaDrift ? deps_.schemaDrift() : appRealtimeFeed().schemaDrift().schemaDriftDetected();
-    if (failed == 0 && stale == 0 && !drift) return nullptr;
+    // What the indicator's status stands for, in words: a wrong setting or a refusing server.
+    const std::optional<BackendFault> fault = engine.fault();
+    if (failed == 0 && stale == 0 && !drift && !fault) return nullptr;
     QList<QWidget*> rows;
+    if (fault) rows << titledRow({}, QStringLiteral("sync_problem"), fault->text(), {}, {});
     if (failed > 0)
         rows << titledRow({}, QStringLiteral("cloud_off"),
                           translateArgs(QStringLiteral("sync.failed_count_title"), {QString::number(failed)}),

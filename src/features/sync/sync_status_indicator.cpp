@@ -1,5 +1,6 @@
 #include "features/sync/sync_status_indicator.h"
 
+#include "backend/connectivity_monitor.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/translations.h"
@@ -155,12 +156,18 @@ SyncStatusButton::SyncStatusButton(QWidget* parent, SyncEngine* engine)
         update();
     });
     connect(engine_.data(), &SyncEngine::changed, this, [this] { refresh(); });
+    // Offline and limited show the monitor's cause, which can change while the status stays.
+    connect(&ConnectivityMonitor::instance(), &ConnectivityMonitor::problemChanged, this, [this] { refresh(); });
     refresh();
 }
 
 void SyncStatusButton::refresh() {
     if (fixed_ || !engine_) return;
     apply(engine_->status(), engine_->pendingCount() + engine_->pendingFileCount(), engine_->failedCount());
+    const std::optional<BackendFault> fault = engine_->fault();
+    const QString detail = fault ? fault->text() : QString();
+    setToolTip(detail);
+    setAccessibleDescription(detail);
 }
 
 void SyncStatusButton::showValues(SyncStatus status, int pending, int failed) {

@@ -54,6 +54,8 @@ public:
     explicit SyncStatusButton(QWidget* parent = nullptr, SyncEngine* engine = nullptr);
 
     const SyncStatusVisual& visual() const { return visual_; }
+    // What failed, as the tooltip says it; empty while nothing did.
+    QString detail() const { return toolTip(); }
     // Reads the engine's current values again.
     void refresh();
     // Fixed values instead of an engine (previews).
