@@ -999,7 +999,7 @@ void AppRoot::start(const QString& initialLink) {
     if (started_) return;
     started_ = true;
     navigator_->go(QStringLiteral("/"));
-    deepLinks_->start(initialLink);
+    deepLinks_->init(initialLink);
     QTimer::singleShot(0, this, [this] { detach(startAfterFirstFrame(), this, QStringLiteral("AppRoot")); });
 }
 

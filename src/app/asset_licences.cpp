@@ -78,7 +78,7 @@ QList<LicenceEntry> readAssetLicences(const QString& assetsDir) {
     return out;
 }
 
-void registerAssetLicences(const QString& assetsDirOverride) {
+void registerLicences(const QString& assetsDirOverride) {
     LicenceRegistry::instance().addProducerOnce(QStringLiteral("assets"), [assetsDirOverride] {
         return readAssetLicences(assetsDirOverride.isEmpty() ? assetsDir() : assetsDirOverride);
     });

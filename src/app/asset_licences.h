@@ -49,6 +49,6 @@ QList<LicenceEntry> readAssetLicences(const QString& assetsDir);
 
 // Registers the producer over the app's assets folder (or the given one); a second
 // call changes nothing. Returns at once: the files are read when the page asks.
-void registerAssetLicences(const QString& assetsDirOverride = {});
+void registerLicences(const QString& assetsDirOverride = {});
 
 }  // namespace qw

@@ -375,7 +375,7 @@ int main(int argc, char** argv) {
         onFolderHeld();
 
     // Step 4: the licence texts of what we ship, read when the licences page asks.
-    qw::registerAssetLicences();
+    qw::registerLicences();
     qw::registerAppFonts();
 
     QPointer<qw::AppRoot> root;

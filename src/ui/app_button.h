@@ -11,8 +11,8 @@
 
 namespace qw {
 
-QW_ENUM(ButtonVariant, primary, secondary, danger, success, ghost, outline)
-QW_ENUM(ButtonSize, small, medium, large)
+QW_ENUM_NAMED(ButtonVariant, "QWButtonVariant", primary, secondary, danger, success, ghost, outline)
+QW_ENUM_NAMED(ButtonSize, "QWButtonSize", small, medium, large)
 
 class MarqueeEngine;
 class FocusRingAnimator;

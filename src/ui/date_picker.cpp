@@ -26,7 +26,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTextCharFormat>
 #include <QToolButton>
@@ -188,18 +187,7 @@ QString userTimeFormat() {
     return f.isEmpty() ? QStringLiteral("HH:mm") : f;
 }
 
-bool languageUses24h(const QString& language) {
-    QString f = QLocale(QString(language).replace(QLatin1Char('-'), QLatin1Char('_'))).timeFormat(QLocale::ShortFormat);
-    // Quoted text is literal; "a", "A", "ap" and "AP" are the day period.
-    static const QRegularExpression quoted(QStringLiteral("'[^']*'"));
-    f.remove(quoted);
-    return !f.contains(QLatin1Char('a'), Qt::CaseInsensitive);
-}
-
-bool timeFormatIs24h(const QString& pattern, const QString& language) {
-    if (pattern.contains(QLatin1String("HH"))) return true;
-    return languageUses24h(language.isEmpty() ? currentLanguage() : language);
-}
+bool timeFormatIs24h(const QString& pattern) { return pattern.contains(QLatin1String("HH")); }
 
 QString formatTime(const QDateTime& value) {
     return QLocale().toString(value.time(), toQtTimePattern(userTimeFormat()));

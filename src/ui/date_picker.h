@@ -51,11 +51,9 @@ private:
 // The user's time format ("HH:mm" when unset): the settings' unless a source is installed.
 void setTimeFormatSource(std::function<QString()> source);
 QString userTimeFormat();
-// Whether the time dial shows 24 hours: always when the format holds "HH", else as the language
-// writes times (English: 12 hours with AM/PM; German: 24 hours). The current language when empty.
-bool timeFormatIs24h(const QString& pattern, const QString& language = QString());
-// Whether the language writes the time of day without a day period.
-bool languageUses24h(const QString& language);
+// Whether the time dial shows 24 hours: exactly when the user's pattern holds "HH"; any other
+// pattern gets the AM/PM selector, whatever the language.
+bool timeFormatIs24h(const QString& pattern);
 // A stored date/time pattern in Qt's letters: the day period "a" becomes "AP".
 QString toQtTimePattern(const QString& pattern);
 // Time of day in the user's format, with the current locale's names.

@@ -9,7 +9,7 @@ class QWidget;
 
 namespace qw {
 
-QW_ENUM(ToastType, success, error, warning, info)
+QW_ENUM_NAMED(ToastType, "QWToastType", success, error, warning, info)
 
 class ToastCard;
 

@@ -52,8 +52,8 @@ TEST(AssetLicences, TheFullTableHasTwentyEntriesWithElevenFonts) {
 
 TEST(AssetLicences, TheShippedLicencesAreRegisteredOnce) {
     LicenceRegistry::instance().clear();
-    registerAssetLicences(qw::test::sourcePath(QStringLiteral("assets")));
-    registerAssetLicences(qw::test::sourcePath(QStringLiteral("assets")));
+    registerLicences(qw::test::sourcePath(QStringLiteral("assets")));
+    registerLicences(qw::test::sourcePath(QStringLiteral("assets")));
     const QList<LicenceEntry> entries = LicenceRegistry::instance().entries();
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0].packages, QStringList{"Manrope (font)"});

@@ -318,6 +318,53 @@ TEST_F(ClientDetailTest, HeaderChipsAndCardsFollowTheClient) {
     EXPECT_EQ(chipLabels(s), (QStringList{en("common_actions.call"), en("common.email")}));
 }
 
+// The header and the contact card stand side by side; short notes fill the right column under
+// the contact card, notes taller than the header span the width below both.
+TEST_F(ClientDetailTest, CardsStandInTwoColumnsWithTheNotesFlowingIntoTheRightOne) {
+    const QString longNotes = QStringList(40, QStringLiteral("Gate code 4711, ring twice.")).join(u'\n');
+    const struct {
+        const char* name;
+        QString notes;
+        Qt::LayoutDirection direction;
+        bool notesInRightColumn;
+    } cases[] = {
+        {"short notes", QStringLiteral("VIP"), Qt::LeftToRight, true},
+        {"long notes", longNotes, Qt::LeftToRight, false},
+        {"short notes, right to left", QStringLiteral("VIP"), Qt::RightToLeft, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("c%1").arg(++n);
+        exec(QStringLiteral("INSERT INTO clients (id, user_id, name, notes) VALUES (?, ?, 'Ann Baker', ?)"),
+             {id, userId, c.notes});
+        window->setLayoutDirection(c.direction);
+        ClientDetailScreen* s = open(id);
+        ASSERT_NE(s->headerCard(), nullptr);
+        ASSERT_NE(s->notesCard(), nullptr);
+        const QRect header = s->headerCard()->geometry();
+        const QRect contact = s->contactCard()->geometry();
+        const QRect notes = s->notesCard()->geometry();
+        EXPECT_EQ(header.top(), contact.top());
+        EXPECT_EQ(header.width(), contact.width());
+        EXPECT_GT(header.width(), 0);
+        const QRect& first = c.direction == Qt::LeftToRight ? header : contact;
+        const QRect& second = c.direction == Qt::LeftToRight ? contact : header;
+        EXPECT_EQ(second.left() - first.right() - 1, 20);
+        if (c.notesInRightColumn) {
+            EXPECT_EQ(notes.left(), contact.left());
+            EXPECT_EQ(notes.width(), contact.width());
+            EXPECT_EQ(notes.top() - contact.bottom() - 1, 16);
+            EXPECT_EQ(notes.bottom(), header.bottom());  // ends level with the header
+        } else {
+            EXPECT_EQ(notes.left(), first.left());
+            EXPECT_EQ(notes.right(), second.right());
+            EXPECT_EQ(notes.top() - std::max(header.bottom(), contact.bottom()) - 1, 16);
+        }
+        delete s;
+    }
+}
+
 TEST_F(ClientDetailTest, RelatedSectionsShowFiveAtATimeAndDisappearWhenEmpty) {
     addClient(QStringLiteral("c1"));
     for (int i = 0; i < 7; ++i)

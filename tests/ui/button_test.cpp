@@ -1,6 +1,7 @@
 #include "ui/app_button.h"
 #include "ui/focus_ring.h"
 #include "ui/marquee_text.h"
+#include "ui/toast.h"
 #include "ui_test_support.h"
 
 namespace qw {
@@ -11,6 +12,16 @@ using test::UiFixture;
 TEST(AppButtonVariants, ListedOrderIsKept) {
     EXPECT_EQ(memberNames<ButtonVariant>(),
               (QStringList{"primary", "secondary", "danger", "success", "ghost", "outline"}));
+}
+
+// Logs and diagnostics print these with the widget kit's own type names.
+TEST(AppButtonVariants, PrintableFormsUseTheKitTypeNames) {
+    const std::pair<QString, const char*> cases[] = {
+        {toString(ButtonVariant::ghost), "QWButtonVariant.ghost"},
+        {toString(ButtonSize::large), "QWButtonSize.large"},
+        {toString(ToastType::warning), "QWToastType.warning"},
+    };
+    for (const auto& [actual, expected] : cases) EXPECT_EQ(actual, expected);
 }
 
 TEST(AppButtonSizes, Table) {

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QListWidget>
 
+#include "core/translations.h"
 #include "support/clock_scope.h"
 #include "ui/app_button.h"
 #include "ui/bottom_sheet.h"
@@ -75,18 +76,19 @@ TEST_F(TimeFormatTest, UserPatternDecidesDialAndText) {
     QLocale::setDefault(old);
 }
 
-TEST_F(TimeFormatTest, WithoutHHTheDialFollowsTheLanguage) {
+// The user's pattern alone decides: a German or Brazilian user who chose "h:mm a" gets the
+// AM/PM selector, though those languages write times with 24 hours.
+TEST_F(TimeFormatTest, OnlyHHGivesTheTwentyFourHourDialInAnyLanguage) {
     struct Case {
         const char* pattern;
-        const char* language;
         bool is24;
     };
-    const Case cases[] = {
-        {"HH:mm", "en", true},     {"HH:mm", "de", true},    {"h:mm a", "en", false}, {"h:mm a", "de", true},
-        {"h:mm a", "pt-BR", true}, {"hh:mm a", "ko", false}, {"H:mm", "en", false},   {"H:mm", "fr", true},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(timeFormatIs24h(c.pattern, c.language), c.is24) << c.pattern << " " << c.language;
+    const Case cases[] = {{"HH:mm", true}, {"HH:mm:ss", true}, {"h:mm a", false}, {"hh:mm a", false}, {"H:mm", false}};
+    for (const char* language : {"en", "de", "pt-BR"}) {
+        Translations::instance().setLanguage(QString::fromLatin1(language));
+        for (const Case& c : cases) EXPECT_EQ(timeFormatIs24h(c.pattern), c.is24) << c.pattern << " " << language;
+    }
+    Translations::instance().reset();
 }
 
 TEST_F(TimeFormatTest, HeaderValueWithAndWithoutTime) {

@@ -35,6 +35,7 @@
 #include "ui/theme_rebuilder.h"
 #include "ui/theme_service.h"
 #include "ui/toast.h"
+#include "ui/two_column_flow_layout.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -546,21 +547,30 @@ void ClientDetailScreen::rebuildCards() {
     contactRows_.clear();
     totals_.clear();
     notesCard_ = nullptr;
+    headerCard_ = nullptr;
+    contactCard_ = nullptr;
     avatarHint_ = nullptr;
     auto* group = new QWidget(cardsLayout_->parentWidget());
     auto* v = bareColumn(group);
-    v->addWidget(buildHeaderCard());
-    v->addSpacing(CM::headerGap);
-    v->addWidget(buildContactCard());
+    // Header left, contact right; the notes fill the right column under the contact card when
+    // the header is tall enough, else they span the width below both.
+    auto* flowHost = new QWidget(group);
+    auto* flow = new TwoColumnFlowLayout(flowHost);
+    flow->setColumnGap(CM::headerGap);
+    flow->setRowGap(CM::cardGap);
+    headerCard_ = buildHeaderCard();
+    contactCard_ = buildContactCard();
+    flow->addWidget(headerCard_);
+    flow->addWidget(contactCard_);
     if (!client_->notes.isEmpty()) {
         auto* notes = new QWidget;
         auto* nl = new QVBoxLayout(notes);
         nl->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
         nl->addWidget(new AppText(client_->notes, AppTextStyles::bodyMedium(), 0, notes));
-        notesCard_ = new DetailSectionCard(tx("common.notes"), QStringLiteral("note"), {notes}, group);
-        v->addSpacing(CM::cardGap);
-        v->addWidget(notesCard_);
+        notesCard_ = new DetailSectionCard(tx("common.notes"), QStringLiteral("note"), {notes}, flowHost);
+        flow->addWidget(notesCard_);
     }
+    v->addWidget(flowHost);
     v->addSpacing(CM::cardGap);
     v->addWidget(buildTotals());
     cards_ = group;

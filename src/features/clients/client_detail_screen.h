@@ -136,6 +136,8 @@ public:
     AppText* avatarText() const { return avatarText_; }
     QWidget* avatarHint() const { return avatarHint_; }
     QList<QWidget*> actionChips() const { return chips_; }
+    QWidget* headerCard() const { return headerCard_; }
+    QWidget* contactCard() const { return contactCard_; }
     QWidget* notesCard() const { return notesCard_; }
     QList<QWidget*> contactRows() const { return contactRows_; }
     QList<AppText*> totals() const { return totals_; }
@@ -188,6 +190,8 @@ private:
     AppText* avatarText_ = nullptr;
     QWidget* avatarHint_ = nullptr;
     QList<QWidget*> chips_;
+    QWidget* headerCard_ = nullptr;
+    QWidget* contactCard_ = nullptr;
     QWidget* notesCard_ = nullptr;
     QList<QWidget*> contactRows_;
     QList<AppText*> totals_;
