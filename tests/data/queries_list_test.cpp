@@ -761,7 +761,7 @@ TEST_F(QueriesListTest, SignedOutStreamDeliversOneEmptyListAndEnds) {
 
 // ---- look-ups --------------------------------------------------------------
 
-TEST_F(QueriesListTest, LookUpsSkipDeletedRowsButNotOtherUsers) {
+TEST_F(QueriesListTest, LookUpsSkipDeletedRowsAndOtherUsersRows) {
     job("live");
     job("gone", {{"deleted_at", "2024-06-01T00:00:00.000000Z"}});
     job("theirs", {{"user_id", "u2"}});
