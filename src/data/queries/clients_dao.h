@@ -88,7 +88,4 @@ public:
 // A client's search key: the name with white space runs as "_", lower-cased.
 QString clientSearchKey(const QString& name);
 
-// The main number followed by every extra number.
-QStringList phoneNumbersOf(const ClientsTableData& row);
-
 }  // namespace qw

@@ -61,11 +61,6 @@ std::optional<SearchFilter> TodosDao::searchFilter(const std::optional<QString>&
     return buildSearchFilter(searchIndex().columns, text, o);
 }
 
-QCoro::Task<std::optional<TodosTableData>> TodosDao::getById(QString id) {
-    return selectFirstOrNull<TodosTable>(QStringLiteral("SELECT * FROM todos WHERE id = ? AND deleted_at IS NULL"),
-                                         {std::move(id)});
-}
-
 QCoro::Task<std::optional<TodosTableData>> TodosDao::getByIdForUser(QString id, QString userId) {
     return selectFirstOrNull<TodosTable>(
         QStringLiteral("SELECT * FROM todos WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),

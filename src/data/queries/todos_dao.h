@@ -55,8 +55,6 @@ public:
     // The folded text of the searched columns (search_index.h).
     static const SearchIndexSpec& searchIndex();
 
-    // The row with this id unless it is deleted, of any user.
-    QCoro::Task<std::optional<TodosTableData>> getById(QString id);
     // The row with this id of this user unless it is deleted.
     QCoro::Task<std::optional<TodosTableData>> getByIdForUser(QString id, QString userId);
     // Writes the row whole, replacing a stored row of the same id.
