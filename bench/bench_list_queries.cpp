@@ -487,8 +487,7 @@ void BM_ClientTotalsFirstList(benchmark::State& state) {
 void BM_ClientsByPhone(benchmark::State& state) {
     ClientsDao& dao = records().db->dao<ClientsDao>();
     size_t found = 0;
-    for (auto _ : state)
-        found = await(dao.findByPhoneDigits(QStringLiteral("u1"), QStringLiteral("01234567890"))).size();
+    for (auto _ : state) found = await(dao.findByPhone(QStringLiteral("u1"), QStringLiteral("01234567890"))).size();
     state.counters["rows"] = double(found);
     state.SetLabel("clients by phone 0123 456 7890");
 }

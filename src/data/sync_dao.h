@@ -33,7 +33,6 @@ public:
     QCoro::Task<std::vector<SyncQueueTableData>> nextBatch();
     // Operations with retry_count >= 10, oldest first.
     QCoro::Task<std::vector<SyncQueueTableData>> deadLetterOperations();
-    QCoro::Task<std::vector<SyncQueueTableData>> failedOperations() { return deadLetterOperations(); }
     QCoro::Task<int> deleteOperation(qint64 id);
     // Number of queued operations below the dead-letter count.
     QCoro::Task<int> countPendingSyncOps();

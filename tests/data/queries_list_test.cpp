@@ -606,7 +606,9 @@ TEST_F(QueriesListTest, VehicleMakeFilterAndSort) {
     }
 }
 
-TEST_F(QueriesListTest, SearchVehiclesReturnsEveryMatchOrNothingWhenSignedOut) {
+// The search of every matching vehicle (the client search and the vehicle pickers): all rows,
+// most recently changed first.
+TEST_F(QueriesListTest, AllRowsVehicleSearchReturnsEveryMatchNewestFirst) {
     for (int i = 0; i < 40; ++i) {
         const QString id = QStringLiteral("v%1").arg(i, 2, 10, QLatin1Char('0'));
         insert("vehicles",
@@ -616,13 +618,17 @@ TEST_F(QueriesListTest, SearchVehiclesReturnsEveryMatchOrNothingWhenSignedOut) {
                 {"model", "M"},
                 {"updated_at", QStringLiteral("2024-01-01T00:00:%1.000000Z").arg(i, 2, 10, QLatin1Char('0'))}});
     }
-    const auto found = await(searchVehicles(db(), QStringLiteral("u1"), QStringLiteral("ford"), fixtureSettings()));
+    VehicleListQuery q;
+    q.userId = QStringLiteral("u1");
+    q.limit = kAllRowsLimit;
+    q.descending = true;
+    q.sortColumn = VehicleSortColumn::updatedAt;
+    q.searchText = QStringLiteral("ford");
+    q.settings = fixtureSettings();
+    const auto found = await(firstList(db().dao<VehiclesDao>().watchForList(q)));
     ASSERT_EQ(found.size(), 20u);
     EXPECT_EQ(found.front().id, QStringLiteral("v39"));
     EXPECT_EQ(found.back().id, QStringLiteral("v01"));
-
-    const auto none = await(searchVehicles(db(), std::nullopt, QStringLiteral("ford")));
-    EXPECT_TRUE(none.empty());
 }
 
 // ---- live re-runs ------------------------------------------------------------
@@ -761,7 +767,7 @@ TEST_F(QueriesListTest, SignedOutStreamDeliversOneEmptyListAndEnds) {
 
 // ---- look-ups --------------------------------------------------------------
 
-TEST_F(QueriesListTest, LookUpsSkipDeletedRowsButNotOtherUsers) {
+TEST_F(QueriesListTest, LookUpsSkipDeletedRowsAndOtherUsersRows) {
     job("live");
     job("gone", {{"deleted_at", "2024-06-01T00:00:00.000000Z"}});
     job("theirs", {{"user_id", "u2"}});

@@ -7,6 +7,7 @@
 #include "features/lists/record_list_view.h"
 #include "features/sync/stuck_banner.h"
 #include "sync/sync_fixture.h"
+#include "ui/display/app_scaffold.h"
 #include "ui/display/app_text.h"
 #include "ui/display/surface_card.h"
 #include "ui/display/tile_pieces.h"
@@ -306,6 +307,37 @@ TEST_F(ClientsScreenTest, FinishingChainsTheFormLinksAndAddToursSkippingOffersOn
     await(finished->skipTour());
     EXPECT_EQ(calls, QStringList({"skipped clients", "next after clients"}));
     delete finished;
+}
+
+// The card above the list counts the clients of the search, keeps no room at 0 and folds
+// away while the search field has the focus.
+TEST_F(ClientsScreenTest, CountCardCountsTheSearchAndFoldsAwayWhileTheFieldHasFocus) {
+    addClients(12);
+    ClientsScreen* s = open();
+    auto* chip = s->findChild<ClientCountChip*>();
+    ASSERT_TRUE(chip);
+    CollapsibleSection* section = nullptr;
+    for (QWidget* w = chip->parentWidget(); w && !section; w = w->parentWidget())
+        section = qobject_cast<CollapsibleSection*>(w);
+    ASSERT_TRUE(section);
+    ASSERT_TRUE(waitUntil([&] { return chip->shownCount() == 12; }));
+    EXPECT_EQ(chip->text(), enText("menu.clients") + QStringLiteral(": 12"));
+
+    state->update([](ClientsListValues& v) { v.searchText = "Client 1"; });
+    // Client 1 and Client 10, Client 11.
+    ASSERT_TRUE(waitUntil([&] { return chip->shownCount() == 3; }));
+    state->update([](ClientsListValues& v) { v.searchText = "nobody"; });
+    ASSERT_TRUE(waitUntil([&] { return chip->shownCount() == 0; }));
+    state->update([](ClientsListValues& v) { v.searchText = ""; });
+    ASSERT_TRUE(waitUntil([&] { return chip->shownCount() == 12; }));
+
+    s->searchField()->input()->setFocus();
+    settle();
+    EXPECT_TRUE(section->collapsed());
+    s->searchField()->input()->clearFocus();
+    settle();
+    EXPECT_FALSE(section->collapsed());
+    EXPECT_TRUE(waitUntil([&] { return section->shownHeight() > 0; }));
 }
 
 TEST_F(ClientsScreenTest, EmptyViewsAndTheBlankSearch) {

@@ -94,12 +94,6 @@ ListStream<qint64> ClientsDao::watchCount(const QString& userId, const std::opti
                      searchText ? &searchIndex() : nullptr);
 }
 
-QStringList phoneNumbersOf(const ClientsTableData& row) {
-    QStringList numbers{row.phone.value_or(QString())};
-    for (const ExtraPhone& p : parseExtraPhones(row.extraPhones)) numbers << p.phone;
-    return numbers;
-}
-
 QCoro::Task<std::vector<ClientsTableData>> ClientsDao::findByPhone(QString userId, QString digits) {
     qsizetype count = 0;
     for (QChar c : digits)

@@ -54,9 +54,6 @@ public:
     // The user's live clients one of whose numbers matches the digits
     // (phoneNumbersMatch), in stored order; fewer than 7 digits: none, no query.
     QCoro::Task<std::vector<ClientsTableData>> findByPhone(QString userId, QString digits);
-    QCoro::Task<std::vector<ClientsTableData>> findByPhoneDigits(QString userId, QString digits) {
-        return findByPhone(std::move(userId), std::move(digits));
-    }
     // Every live row of the user, in database order.
     QCoro::Task<std::vector<ClientsTableData>> fetchForUser(QString userId);
     // The user's live clients whose search key is `searchName`, in database order. A client
@@ -90,8 +87,5 @@ public:
 
 // A client's search key: the name with white space runs as "_", lower-cased.
 QString clientSearchKey(const QString& name);
-
-// The main number followed by every extra number.
-QStringList phoneNumbersOf(const ClientsTableData& row);
 
 }  // namespace qw

@@ -60,8 +60,7 @@ public:
     // The folded text of the searched columns (search_index.h).
     static const SearchIndexSpec& searchIndex();
 
-    // The job with this id unless it is deleted; any user's.
-    // Only the given user's record: what one account left on the device stays out of
+    // The job with this id unless it is deleted. Only the given user's record: what one account left on the device stays out of
     // the next account's reach.
     QCoro::Task<std::optional<JobsTableData>> findById(QString userId, QString id);
     // Every live row of the user, in database order.

@@ -29,11 +29,6 @@ QString propertyTypeLabel(const QString& entry, const std::function<QString(cons
     return translate ? translate(entry) : qw::translate(entry);
 }
 
-QStringList propertyTypesFromSetting(const std::optional<QStringList>& setting) {
-    if (!setting) return defaultPropertyTypes();
-    return *setting;
-}
-
 QMap<QString, QStringList> matchingPropertyTypeKeys(const std::optional<QString>& text, const QStringList& types,
                                                     const std::function<QString(const QString&)>& translate) {
     return matchWordsToTitles(types, text, [&translate](const QString& e) { return propertyTypeLabel(e, translate); });

@@ -31,9 +31,6 @@ struct PropertyListQuery {
 const QStringList& defaultPropertyTypes();
 // An entry starting with "properties." is shown through the translation; any other as typed.
 QString propertyTypeLabel(const QString& entry, const std::function<QString(const QString&)>& translate = {});
-// The property-type list of the settings value "property_types": its text
-// entries, or the built-in list when the value is missing or holds no list.
-QStringList propertyTypesFromSetting(const std::optional<QStringList>& setting);
 // Search word -> the types whose label contains it, in list order.
 QMap<QString, QStringList> matchingPropertyTypeKeys(const std::optional<QString>& text, const QStringList& types,
                                                     const std::function<QString(const QString&)>& translate = {});

@@ -1,4 +1,6 @@
 #include "data/queries/todos_dao.h"
+#include "data/queries/live_count.h"
+#include "data/queries/searched_list.h"
 
 #include "core/translations.h"
 #include "search/relevance.h"
@@ -59,11 +61,6 @@ std::optional<SearchFilter> TodosDao::searchFilter(const std::optional<QString>&
     return buildSearchFilter(searchIndex().columns, text, o);
 }
 
-QCoro::Task<std::optional<TodosTableData>> TodosDao::getById(QString id) {
-    return selectFirstOrNull<TodosTable>(QStringLiteral("SELECT * FROM todos WHERE id = ? AND deleted_at IS NULL"),
-                                         {std::move(id)});
-}
-
 QCoro::Task<std::optional<TodosTableData>> TodosDao::getByIdForUser(QString id, QString userId) {
     return selectFirstOrNull<TodosTable>(
         QStringLiteral("SELECT * FROM todos WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
@@ -80,6 +77,46 @@ QCoro::Task<int> TodosDao::softDelete(QString id, QString userId, QString now) {
         QStringLiteral("UPDATE todos SET local_updated_at = ?, is_synced = 0, deleted_at = ? WHERE id = ? AND "
                        "user_id = ? AND deleted_at IS NULL"),
         {now, now, std::move(id), std::move(userId)});
+}
+
+SortOrder<TodoSortColumn> todoSortOrder(TodoSort sort, bool completed) {
+    switch (sort) {
+    case TodoSort::recent: return {completed ? TodoSortColumn::completedAt : TodoSortColumn::createdAt, true};
+    case TodoSort::nameAz: return {TodoSortColumn::task, false};
+    case TodoSort::nameZa: return {TodoSortColumn::task, true};
+    case TodoSort::priorityHigh: return {TodoSortColumn::priority, true};
+    }
+    return {TodoSortColumn::createdAt, true};
+}
+
+SelectStatement TodosDao::listStatement(const TodoListQuery& q) {
+    SelectStatement s;
+    s.table = QStringLiteral("todos");
+    const std::optional<SearchFilter> search = searchFilter(q.searchText, q.templateMatches, q.settings, true);
+    s.addWhere(searchedListUserCondition(search, q.limit), {q.userId});
+    s.addWhere(QStringLiteral("is_completed = ?"), {qint64(q.completed ? 1 : 0)});
+    if (search) s.addWhere(*search);
+    if (q.dueFrom)
+        s.addWhere(QStringLiteral("due_date >= ? AND due_date IS NOT ?"), {*q.dueFrom, QString(QLatin1String(""))});
+    if (q.dueUntil)
+        s.addWhere(QStringLiteral("due_date <= ? AND due_date IS NOT ?"), {*q.dueUntil, QString(QLatin1String(""))});
+    const QString dir = q.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    switch (q.sortColumn) {
+    // Stored text in byte order: a template todo sorts by its key.
+    case TodoSortColumn::task: s.orderBy << QStringLiteral("task") + dir; break;
+    case TodoSortColumn::priority:
+        s.orderBy << QStringLiteral("priority") + dir << QStringLiteral("created_at DESC");
+        break;
+    case TodoSortColumn::createdAt: s.orderBy << QStringLiteral("created_at") + dir; break;
+    case TodoSortColumn::completedAt: s.orderBy << QStringLiteral("completed_at") + dir; break;
+    }
+    s.orderBy << QStringLiteral("id ASC");
+    s.limit = q.limit;
+    return s;
+}
+
+ListStream<TodosTableData> TodosDao::watchForList(const TodoListQuery& query) {
+    return liveRows<TodosTable>(attachedDatabase(), listStatement(query), query.searchText ? &searchIndex() : nullptr);
 }
 
 }  // namespace qw

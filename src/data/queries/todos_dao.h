@@ -1,7 +1,10 @@
 #pragma once
-// Todos: the search condition of the todo lists, which also finds a todo made
-// from a quick-task template by the words of the template's translated label.
+// Todos: the live todo lists (open or completed, an optional due-date range, the
+// search, a sort and a row limit) and their search condition, which also finds a
+// todo made from a quick-task template by the words of the template's translated label.
+#include "core/enums.h"
 #include "data/database_accessor.h"
+#include "data/queries/list_stream.h"
 #include "data/queries/select_statement.h"
 #include "data/tables/todos_table.h"
 #include "search/search_index.h"
@@ -16,9 +19,32 @@ const QStringList& quickTaskTemplateKeys();
 QMap<QString, QStringList> matchingTaskTemplates(const std::optional<QString>& text,
                                                  const std::function<QString(const QString&)>& translate = {});
 
+SortOrder<TodoSortColumn> todoSortOrder(TodoSort sort, bool completed);
+
+// Arguments of the todo lists.
+struct TodoListQuery {
+    QString userId;
+    bool completed = false;
+    qint64 limit = 30;
+    bool descending = true;
+    TodoSortColumn sortColumn = TodoSortColumn::createdAt;
+    std::optional<QString> searchText;
+    // Search word -> template keys whose label holds it.
+    QMap<QString, QStringList> templateMatches;
+    // Inclusive bounds on due_date as UTC ISO-8601 texts; either one leaves
+    // out todos whose due_date is the empty text.
+    std::optional<QString> dueFrom;
+    std::optional<QString> dueUntil;
+    SearchSettings settings;
+};
+
 class TodosDao : public TableDao<TodosTable> {
 public:
     using TableDao::TableDao;
+
+    static SelectStatement listStatement(const TodoListQuery& query);
+    // Live on the todos table.
+    ListStream<TodosTableData> watchForList(const TodoListQuery& query);
 
     // Over task, notes and linked_name, plus the template and due-date word
     // conditions; none when the text holds no words. `indexed`: narrowed through the
@@ -29,8 +55,6 @@ public:
     // The folded text of the searched columns (search_index.h).
     static const SearchIndexSpec& searchIndex();
 
-    // The row with this id unless it is deleted, of any user.
-    QCoro::Task<std::optional<TodosTableData>> getById(QString id);
     // The row with this id of this user unless it is deleted.
     QCoro::Task<std::optional<TodosTableData>> getByIdForUser(QString id, QString userId);
     // Writes the row whole, replacing a stored row of the same id.

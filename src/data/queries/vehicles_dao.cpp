@@ -95,20 +95,6 @@ ListStream<qint64> VehiclesDao::countVehicles(const VehicleListQuery& query) {
     return liveCount(attachedDatabase(), listStatement(query), query.searchText ? &searchIndex() : nullptr);
 }
 
-QCoro::Task<std::vector<VehiclesTableData>> searchVehicles(AppDatabase& db, std::optional<QString> userId,
-                                                           std::optional<QString> text, SearchSettings settings) {
-    if (!userId) co_return std::vector<VehiclesTableData>{};
-    VehicleListQuery q;
-    q.userId = *userId;
-    q.limit = kAllRowsLimit;
-    q.descending = true;
-    q.sortColumn = VehicleSortColumn::updatedAt;
-    q.searchText = std::move(text);
-    q.settings = std::move(settings);
-    QCoro::Task<std::vector<VehiclesTableData>> task = firstList(db.dao<VehiclesDao>().watchForList(q));
-    co_return co_await std::move(task);
-}
-
 QCoro::Task<std::vector<VehiclesTableData>> VehiclesDao::forClient(QString userId, QString clientId) {
     return liveRowsOfClient<VehiclesTable>(executor(), std::move(userId), std::move(clientId),
                                            QStringLiteral("created_at DESC"));

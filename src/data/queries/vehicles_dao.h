@@ -71,9 +71,4 @@ public:
     ListStream<VehicleHistoryTableData> watchForVehicle(QString userId, QString vehicleId);
 };
 
-// Every vehicle of the user that matches the text, most recently changed
-// first; an empty list when nobody is signed in (no query runs then).
-QCoro::Task<std::vector<VehiclesTableData>> searchVehicles(AppDatabase& db, std::optional<QString> userId,
-                                                           std::optional<QString> text, SearchSettings settings = {});
-
 }  // namespace qw

@@ -495,8 +495,7 @@ QCoro::Task<std::vector<Client>> findClientsByPhone(const ClientRepo& repo, QStr
     QString digits;
     for (QChar c : text)
         if (c >= u'0' && c <= u'9') digits += c;
-    QCoro::Task<std::vector<ClientsTableData>> task =
-        repo.database().dao<ClientsDao>().findByPhoneDigits(*userId, digits);
+    QCoro::Task<std::vector<ClientsTableData>> task = repo.database().dao<ClientsDao>().findByPhone(*userId, digits);
     const std::vector<ClientsTableData> rows = co_await std::move(task);
     std::vector<Client> out;
     out.reserve(rows.size());

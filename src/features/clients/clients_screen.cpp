@@ -379,7 +379,21 @@ ClientsScreen::ClientsScreen(std::optional<QString> action, std::optional<QStrin
         kClientsSortKey, header);
     row->addWidget(sort_, 0, Qt::AlignVCenter);
     column->addWidget(header);
+
+    // The number of clients of the search, folded away while the search field has the focus.
+    count_ = new ClientCountProvider(deps_.body.repo, this);
+    countCard_ = new ClientCountChip(count_);
+    auto* countRow = new QWidget;
+    auto* countLine = new QHBoxLayout(countRow);
+    countLine->setContentsMargins(LM::listHeaderPadH, Spacing::md, LM::listHeaderPadH, 0);
+    countLine->addWidget(countCard_, 0, Qt::AlignLeft | Qt::AlignTop);
+    countLine->addStretch(1);
+    countSection_ = new CollapsibleSection(countRow, false, body());
+    column->addWidget(countSection_);
     column->addSpacing(LM::listHeaderPadTop);
+    search_->onFocusChange([this](bool focused) {
+        if (!lifecycle_->isClosed()) countSection_->setCollapsed(focused);
+    });
 
     list_ = new ClientsListBody(deps_.body, body());
     column->addWidget(list_, 1);
@@ -411,8 +425,11 @@ ClientsScreen::ClientsScreen(std::optional<QString> action, std::optional<QStrin
 
     // A kept search is visible in the field.
     searchText_->show(state().value().searchText);
-    connect(&state(), &ListStateBase::changed, this,
-            [this] { sort_->setCurrent(QVariant::fromValue(int(state().value().sort))); });
+    count_->setQuery(state().value().query());
+    connect(&state(), &ListStateBase::changed, this, [this] {
+        sort_->setCurrent(QVariant::fromValue(int(state().value().sort)));
+        count_->setQuery(state().value().query());
+    });
     lifecycle_->open();
     lifecycle_->afterFirstFrame([this] { afterFirstFrame(); });
 }

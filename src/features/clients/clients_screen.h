@@ -24,6 +24,7 @@ namespace qw {
 class ScreenLifecycle;
 
 class AppText;
+class CollapsibleSection;
 class IconButtonBox;
 class IconTextLine;
 class ListSearchDebounce;
@@ -182,6 +183,8 @@ public:
     IconButtonBox* linkButton() const { return link_; }
     SpeedDialFab* addButton() const { return fab_; }
     ClientsListBody* listBody() const { return list_; }
+    ClientCountChip* countCard() const { return countCard_; }
+    CollapsibleSection* countSection() const { return countSection_; }
     bool tourStarted() const { return tourStarted_; }
     // Releases the screen: pending timers and late answers do nothing.
     void close();
@@ -206,6 +209,9 @@ private:
     ListSortMenu* sort_;
     IconButtonBox* link_;
     SpeedDialFab* fab_;
+    ClientCountProvider* count_;
+    ClientCountChip* countCard_;
+    CollapsibleSection* countSection_;
     ClientsListBody* list_;
     std::unique_ptr<ListSearchDebounce> searchText_;
 };

@@ -11,7 +11,6 @@
 #include "core/timestamps.h"
 #include "data/queries/todos_dao.h"
 #include "features/sync/apply_conflict_changes.h"
-#include "features/todos/todo_list_query.h"
 #include "features/user_row_streams.h"
 #include "search/relevance.h"
 #include "sync/backend_calls.h"
@@ -40,9 +39,7 @@ TodoRepo& TodoRepo::instance() {
 void TodoRepo::resetInstance() { todoRepoSlot().reset(); }
 
 QMap<QString, QStringList> TodoRepo::templateMatches(const std::optional<QString>& searchText) const {
-    const auto translate = translator();
-    return matchWordsToTitles(quickTaskTemplateKeys(), searchText,
-                              [translate](const QString& key) { return translateIfTodoKey(key, translate); });
+    return matchingTaskTemplates(searchText, translator());
 }
 
 ListStream<Todo> TodoRepo::watchTodos(bool completed, qint64 limit, std::optional<QString> searchText,
@@ -62,7 +59,7 @@ ListStream<Todo> TodoRepo::watchTodos(bool completed, qint64 limit, std::optiona
     q.dueFrom = toUtcIsoOrNull(dueFrom);
     q.dueUntil = toUtcIsoOrNull(dueUntil);
     q.settings = searchSettings();
-    return watchTodoList(database(), q).map(&Todo::fromRow);
+    return database().dao<TodosDao>().watchForList(q).map(&Todo::fromRow);
 }
 
 ListStream<Todo> TodoRepo::watchOpenTodosForLink(QString linkedType, QString linkedId) const {
