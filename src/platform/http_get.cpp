@@ -174,13 +174,12 @@ QCoro::Task<FileGetResult> intoFile(QCoro::Task<SinkGetResult> getting, std::sha
 }  // namespace
 
 QCoro::Task<HttpGetResult> plainHttpGet(QString url, std::chrono::milliseconds timeout) {
-    ReplyPtr reply = startGet(url, timeout);
-    co_await qCoro(reply.get()).waitForFinished();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) throw NetworkException(reply->error(), reply->errorString(), url);
+    auto buffer = std::make_shared<BoundedBuffer>(kMaxPlainGetBytes);
+    QCoro::Task<SinkGetResult> getting = plainGetInto(url, timeout, buffer);
+    SinkGetResult r = co_await std::move(getting);
     HttpGetResult out;
-    out.status = status.toInt();
-    out.body = reply->readAll();
+    out.status = r.status;
+    out.body = isSuccess(r.status) ? buffer->take() : std::move(r.errorBody);
     co_return out;
 }
 

@@ -35,7 +35,11 @@ struct FileGetResult {
 using FileGetter = std::function<QCoro::Task<FileGetResult>(QString url, std::chrono::milliseconds timeout,
                                                             QString file, qint64 maxBytes)>;
 
-// The shared default: one QNetworkAccessManager of the UI thread.
+// The most any other plain GET keeps in memory (a register's answer, an image of a TV slide).
+inline constexpr qint64 kMaxPlainGetBytes = kMaxAttachmentDownloadBytes;
+
+// The shared default: one QNetworkAccessManager of the UI thread. Throws DownloadTooLargeError
+// once the body passes kMaxPlainGetBytes; a failed answer keeps only the start of its body.
 QCoro::Task<HttpGetResult> plainHttpGet(QString url, std::chrono::milliseconds timeout);
 
 // Buckets whose objects only their owner may read (the vault's files). Their

@@ -377,40 +377,51 @@ INSTANTIATE_TEST_SUITE_P(Table, AttachmentBytesTest,
                          downloadCaseName);
 
 TEST_F(AttachmentCacheTest, AnEndlessAttachmentReadIntoMemoryStopsAtTheBoundAndMemoryWithIt) {
-    constexpr qint64 kMiB = 1024 * 1024;
-    const qint64 streamed = 4 * kMaxAttachmentDownloadBytes;
-    qint64 sent = 0;
-    test::ScriptedHttpServer server(
-        [&](test::ScriptedHttpServer::Peer& peer, const test::ScriptedHttpServer::Request&) {
-            const QByteArray piece(kMiB, 'x');
-            peer.stream("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nTransfer-Encoding: chunked\r\n\r\n",
-                        [&sent, piece, streamed] {
-                            if (sent >= streamed) return QByteArray();
-                            sent += piece.size();
-                            return QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
-                        });
+    // The attachment readers', and every other plain GET's (registers, TV slide images).
+    const std::pair<const char*, HttpGetter> readers[] = {
+        {"attachment",
+         [](QString url, std::chrono::milliseconds timeout) {
+             return attachmentHttpGetBounded(url, timeout, kMaxAttachmentDownloadBytes);
+         }},
+        {"plain", &plainHttpGet},
+    };
+    static_assert(kMaxPlainGetBytes == kMaxAttachmentDownloadBytes);
+    for (const auto& [name, get] : readers) {
+        SCOPED_TRACE(name);
+        constexpr qint64 kMiB = 1024 * 1024;
+        const qint64 streamed = 4 * kMaxAttachmentDownloadBytes;
+        qint64 sent = 0;
+        test::ScriptedHttpServer server(
+            [&](test::ScriptedHttpServer::Peer& peer, const test::ScriptedHttpServer::Request&) {
+                const QByteArray piece(kMiB, 'x');
+                peer.stream("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nTransfer-Encoding: chunked\r\n\r\n",
+                            [&sent, piece, streamed] {
+                                if (sent >= streamed) return QByteArray();
+                                sent += piece.size();
+                                return QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+                            });
+            });
+        std::exception_ptr error;
+        const std::optional<qint64> grown = test::residentGrowthDuring([&] {
+            try {
+                run(get(server.url("/photo.jpg"), std::chrono::seconds(30)));
+            } catch (...) {
+                error = std::current_exception();
+            }
         });
-    std::exception_ptr error;
-    const std::optional<qint64> grown = test::residentGrowthDuring([&] {
         try {
-            run(attachmentHttpGetBounded(server.url("/photo.jpg"), std::chrono::seconds(30),
-                                         kMaxAttachmentDownloadBytes));
-        } catch (...) {
-            error = std::current_exception();
+            if (error) std::rethrow_exception(error);
+            ADD_FAILURE() << "taken whole";
+        } catch (const DownloadTooLargeError& e) {
+            EXPECT_EQ(e.limitBytes(), kMaxAttachmentDownloadBytes);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "another error: " << e.what();
         }
-    });
-    try {
-        if (error) std::rethrow_exception(error);
-        ADD_FAILURE() << "taken whole";
-    } catch (const DownloadTooLargeError& e) {
-        EXPECT_EQ(e.limitBytes(), kMaxAttachmentDownloadBytes);
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "another error: " << e.what();
+        EXPECT_LT(sent, streamed) << "it hung up once past the bound";
+        ASSERT_TRUE(grown) << "no memory figure";
+        // The bytes up to the bound and what their growth left behind, well under what came.
+        EXPECT_LT(*grown, 3 * kMaxAttachmentDownloadBytes) << "grew by " << *grown / kMiB << " MiB";
     }
-    EXPECT_LT(sent, streamed) << "it hung up once past the bound";
-    ASSERT_TRUE(grown) << "no memory figure";
-    // The bytes up to the bound and what their growth left behind, well under what came.
-    EXPECT_LT(*grown, 3 * kMaxAttachmentDownloadBytes) << "grew by " << *grown / kMiB << " MiB";
 }
 
 TEST_F(AttachmentCacheTest, VaultFilesStreamThroughTheStorageApiWithTheUsersTokenAndTheBound) {
