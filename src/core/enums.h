@@ -44,7 +44,7 @@ QW_ENUM(VaultSort, nameAz, nameZa, recent)
 QW_ENUM(VehicleSort, nameAz, nameZa, recent)
 
 // Screen framework.
-QW_ENUM(BolgeTuru, ekran, menu)
+QW_ENUM_NAMED(BolgeTuru, "QWBolgeTuru", ekran, menu)
 QW_ENUM_NAMED(EscIsi, "_EscIsi", geri, kapat, kutudanCik, yok)
 
 // TV signage.

@@ -19,12 +19,18 @@ namespace {
 
 using ReplyPtr = std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)>;
 
+constexpr qint64 kReplyReadBufferBytes = 1024 * 1024;
+
 ReplyPtr startGet(const QString& url, std::chrono::milliseconds timeout) {
     static QNetworkAccessManager* nam = new QNetworkAccessManager();  // lives until exit
     QNetworkRequest request{QUrl(url)};
     request.setTransferTimeout(int(timeout.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    return ReplyPtr(nam->get(request), [](QNetworkReply* r) { r->deleteLater(); });
+    ReplyPtr reply(nam->get(request), [](QNetworkReply* r) { r->deleteLater(); });
+    // The network thread stops reading once this much waits for us, so a body that comes faster
+    // than it is taken stays on the wire instead of in memory.
+    reply->setReadBufferSize(kReplyReadBufferBytes);
+    return reply;
 }
 
 // A failed answer's body is only read for its error text.

@@ -12,6 +12,7 @@ TEST(Enums, PrintableFormIsTypeDotMember) {
         {toString(PaymentMethod::cash), "PaymentMethod.cash"},
         {toString(ClientSort::nameAz), "ClientSort.nameAz"},
         {toString(UpdatePlatform::linux), "UpdatePlatform.linux"},
+        {toString(BolgeTuru::menu), "QWBolgeTuru.menu"},
         {toString(ZvtHataTuru::zamanAsimi), "ZvtHataTuru.zamanAsimi"},
         {toString(VkFieldType::freqList), "VkFieldType.freqList"},
         // Types that print with a leading underscore.

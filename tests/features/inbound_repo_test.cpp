@@ -162,6 +162,8 @@ protected:
         return out;
     }
     // "note@order_number" of every movement, in writing order.
+    // Sorted: the rows of one receipt share their millisecond or not, as the machine goes, so
+    // neither their stamps nor their row ids give a fixed order.
     QStringList movements(AppDatabase& d) {
         QStringList out;
         const SqlResult r = d.selectBlocking(
@@ -170,6 +172,7 @@ protected:
         for (int i = 0; i < r.rowCount(); ++i)
             out << r.at(i, 3).toText() + " " + QString::number(r.at(i, 4).toInteger()) + " " + r.at(i, 0).toText() +
                        "@" + r.at(i, 1).toText();
+        out.sort();
         return out;
     }
 
@@ -293,9 +296,9 @@ TEST_F(InboundRepoTest, AMixedOrderIsBookedAlikeOnBothDevices) {
     };
     EXPECT_EQ(stockOf(*db), expectedStock);
     const QStringList expectedMoves = {
-        "Known blank 3 inbound.received_from_order@PO-7", "Remote fob 2 inbound.received_from_order@PO-7",
-        "Shell A 1 inbound.created_from_order@PO-7",      "Shell A 2 inbound.received_from_order@PO-7",
-        "Unknown Item 1 inbound.created_from_order@PO-7", "Gross chip 1 inbound.created_from_order@PO-7",
+        "Gross chip 1 inbound.created_from_order@PO-7",  "Known blank 3 inbound.received_from_order@PO-7",
+        "Remote fob 2 inbound.received_from_order@PO-7", "Shell A 1 inbound.created_from_order@PO-7",
+        "Shell A 2 inbound.received_from_order@PO-7",    "Unknown Item 1 inbound.created_from_order@PO-7",
     };
     EXPECT_EQ(movements(*db), expectedMoves);
     const InboundOrder o = stored(id);

@@ -389,7 +389,7 @@ TEST_F(AttachmentCacheTest, AnEndlessAttachmentReadIntoMemoryStopsAtTheBoundAndM
     for (const auto& [name, get] : readers) {
         SCOPED_TRACE(name);
         constexpr qint64 kMiB = 1024 * 1024;
-        const qint64 streamed = 4 * kMaxAttachmentDownloadBytes;
+        const qint64 streamed = 8 * kMaxAttachmentDownloadBytes;
         qint64 sent = 0;
         test::ScriptedHttpServer server(
             [&](test::ScriptedHttpServer::Peer& peer, const test::ScriptedHttpServer::Request&) {
@@ -419,8 +419,9 @@ TEST_F(AttachmentCacheTest, AnEndlessAttachmentReadIntoMemoryStopsAtTheBoundAndM
         }
         EXPECT_LT(sent, streamed) << "it hung up once past the bound";
         ASSERT_TRUE(grown) << "no memory figure";
-        // The bytes up to the bound and what their growth left behind, well under what came.
-        EXPECT_LT(*grown, 3 * kMaxAttachmentDownloadBytes) << "grew by " << *grown / kMiB << " MiB";
+        // The bytes up to the bound, the buffer's last doubling and the socket's buffers: half of
+        // what came, which a reader without the bound would hold at least once.
+        EXPECT_LT(*grown, 4 * kMaxAttachmentDownloadBytes) << "grew by " << *grown / kMiB << " MiB";
     }
 }
 
