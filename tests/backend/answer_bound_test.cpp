@@ -125,8 +125,10 @@ TEST_F(AnswerBoundTest, AnOverLargeAnswerEndsTheCallWithItsErrorAndMemoryStaysBo
         EXPECT_FALSE(isNetworkError(error));
         // The body up to the bound, what its growth left behind and the sockets' buffers: well
         // under what came, which a client without the bound holds whole (twice, as it grows).
-        EXPECT_LT(*grown, 3 * HttpTransport::kMaxAnswerBytes)
-            << "grew by " << *grown / kMiB << " MiB while " << streamed / kMiB << " MiB came";
+        if (test::kResidentFiguresHold) {
+            EXPECT_LT(*grown, 3 * HttpTransport::kMaxAnswerBytes)
+                << "grew by " << *grown / kMiB << " MiB while " << streamed / kMiB << " MiB came";
+        }
         if (c.body == Body::announced) {
             EXPECT_LT(sent, HttpTransport::kMaxAnswerBytes) << "refused by its announcement, before the body";
         }

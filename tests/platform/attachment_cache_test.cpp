@@ -421,7 +421,9 @@ TEST_F(AttachmentCacheTest, AnEndlessAttachmentReadIntoMemoryStopsAtTheBoundAndM
         ASSERT_TRUE(grown) << "no memory figure";
         // The bytes up to the bound, the buffer's last doubling and the socket's buffers: half of
         // what came, which a reader without the bound would hold at least once.
-        EXPECT_LT(*grown, 4 * kMaxAttachmentDownloadBytes) << "grew by " << *grown / kMiB << " MiB";
+        if (test::kResidentFiguresHold) {
+            EXPECT_LT(*grown, 4 * kMaxAttachmentDownloadBytes) << "grew by " << *grown / kMiB << " MiB";
+        }
     }
 }
 

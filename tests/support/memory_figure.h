@@ -10,6 +10,14 @@
 
 namespace qw::test {
 
+// AddressSanitizer keeps freed memory in its quarantine, so there a resident figure says nothing
+// about what the code under test holds.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kResidentFiguresHold = false;
+#else
+inline constexpr bool kResidentFiguresHold = true;
+#endif
+
 // A figure of /proc/self/status in bytes (VmRSS: resident now, VmHWM: the peak); -1 when unknown.
 inline qint64 processStatusBytes(const char* field) {
     QFile f(QStringLiteral("/proc/self/status"));
