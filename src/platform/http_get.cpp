@@ -177,16 +177,20 @@ QCoro::Task<FileGetResult> intoFile(QCoro::Task<SinkGetResult> getting, std::sha
     co_return out;
 }
 
-}  // namespace
-
-QCoro::Task<HttpGetResult> plainHttpGet(QString url, std::chrono::milliseconds timeout) {
-    auto buffer = std::make_shared<BoundedBuffer>(kMaxPlainGetBytes);
-    QCoro::Task<SinkGetResult> getting = plainGetInto(url, timeout, buffer);
+// The result of a download into `buffer`: its bytes for a 2xx answer, else the failed body's start.
+QCoro::Task<HttpGetResult> intoMemory(QCoro::Task<SinkGetResult> getting, std::shared_ptr<BoundedBuffer> buffer) {
     SinkGetResult r = co_await std::move(getting);
     HttpGetResult out;
     out.status = r.status;
     out.body = isSuccess(r.status) ? buffer->take() : std::move(r.errorBody);
     co_return out;
+}
+
+}  // namespace
+
+QCoro::Task<HttpGetResult> plainHttpGet(QString url, std::chrono::milliseconds timeout) {
+    auto buffer = std::make_shared<BoundedBuffer>(kMaxPlainGetBytes);
+    return intoMemory(plainGetInto(url, timeout, buffer), buffer);
 }
 
 bool isPrivateBucket(const QString& bucket) { return bucket == QLatin1String("vault-files"); }
@@ -210,12 +214,7 @@ std::optional<std::pair<QString, QString>> privateStorageObjectOf(const QString&
 
 QCoro::Task<HttpGetResult> attachmentHttpGetBounded(QString url, std::chrono::milliseconds timeout, qint64 maxBytes) {
     auto buffer = std::make_shared<BoundedBuffer>(maxBytes);
-    QCoro::Task<SinkGetResult> getting = attachmentGetInto(url, timeout, buffer);
-    SinkGetResult r = co_await std::move(getting);
-    HttpGetResult out;
-    out.status = r.status;
-    out.body = isSuccess(r.status) ? buffer->take() : std::move(r.errorBody);
-    co_return out;
+    return intoMemory(attachmentGetInto(url, timeout, buffer), buffer);
 }
 
 }  // namespace qw
