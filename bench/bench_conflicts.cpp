@@ -60,25 +60,25 @@ void BM_ConflictStoreSaveAndLoad(benchmark::State& state) {
 BENCHMARK(BM_ConflictStoreSaveAndLoad)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_SameValueByKind(benchmark::State& state) {
-    const auto kind = ConflictFieldKind(state.range(0));
+    const auto kind = CakismaAlanTuru(state.range(0));
     Json a = Json("2024-05-01T10:00:00Z"), b = Json("2024-05-01T11:00:00+01:00");
-    if (kind == ConflictFieldKind::para) {
+    if (kind == CakismaAlanTuru::para) {
         a = Json(120);
         b = Json("120.0");
-    } else if (kind == ConflictFieldKind::kalemler) {
+    } else if (kind == CakismaAlanTuru::kalemler) {
         a = Json::parse(R"([{"name":"blank key","quantity":2,"price":4.5}])");
         b = Json(R"([{"quantity":2,"name":"blank key","price":4.5}])");
-    } else if (kind == ConflictFieldKind::metin) {
+    } else if (kind == CakismaAlanTuru::metin) {
         a = Json("Ann");
         b = Json(" Ann ");
     }
     for (auto _ : state) benchmark::DoNotOptimize(sameValueByKind(a, b, kind));
 }
 BENCHMARK(BM_SameValueByKind)
-    ->Arg(int(ConflictFieldKind::metin))
-    ->Arg(int(ConflictFieldKind::para))
-    ->Arg(int(ConflictFieldKind::tarihSaat))
-    ->Arg(int(ConflictFieldKind::kalemler));
+    ->Arg(int(CakismaAlanTuru::metin))
+    ->Arg(int(CakismaAlanTuru::para))
+    ->Arg(int(CakismaAlanTuru::tarihSaat))
+    ->Arg(int(CakismaAlanTuru::kalemler));
 
 }  // namespace
 

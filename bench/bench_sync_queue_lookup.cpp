@@ -7,7 +7,6 @@
 #include "bench_support.h"
 #include "data/app_database.h"
 #include "data/sync_dao.h"
-#include "sync/sync_queue_store.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -57,7 +56,7 @@ void BM_Bare_QueuedRowById(benchmark::State& state) {
 BENCHMARK(BM_Bare_QueuedRowById)->Unit(benchmark::kMicrosecond);
 
 void BM_HasPendingInsert(benchmark::State& state) {
-    SyncQueueStore store(*fixture().db);
+    SyncDao& store = fixture().db->dao<SyncDao>();
     int i = 0;
     for (auto _ : state) {
         const int n = (i++ * 7919) % kOps;

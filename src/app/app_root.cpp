@@ -42,6 +42,7 @@
 #include "features/inbound/inbound_order_detail_screen.h"
 #include "features/inbound/inbound_order_form_screen.h"
 #include "features/inbound/inbound_orders_screen.h"
+#include "features/intents/snippet_actions.h"
 #include "features/inventory/add_inventory_screen.h"
 #include "features/inventory/inventory_details_screen.h"
 #include "features/inventory/inventory_repo.h"
@@ -128,6 +129,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
@@ -142,6 +145,17 @@ namespace {
 bool hasSession() {
     BackendClient* client = BackendClient::instance();
     return client && client->currentSession().has_value();
+}
+
+// The desktop's shortcut actions, applied in order through the signed-in user's records.
+QCoro::Task<void> applyShortcutActions(const QList<PendingAction>& actions) {
+    QList<QVariantMap> maps;
+    maps.reserve(actions.size());
+    for (const PendingAction& action : actions)
+        maps.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(action.dump())).object().toVariantMap());
+    SnippetActionWriter writer;
+    auto running = runSnippetActions(std::move(maps), writer);
+    co_await std::move(running);
 }
 
 // The card payments interrupted by leaving or restarting the program, then the
@@ -217,6 +231,8 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     keyboard_->setSparkHandler([] { showSparkOverlay(); }, [] { return sparkOverlayOpen(); });
     keyboard_->setQuickAddHandler([this] { detach(showQuickAddMenu(this), this, QStringLiteral("QuickAdd")); });
     deepLinks_ = new DeepLinkHandler(navigator_, this);
+    setPendingActionsHandler(applyShortcutActions);
+    SharedListStore::instance();  // follows the returns to the foreground from now on
     new TapCatcher(this);
     overlay_ = new ProgressOverlay(central);
     overlay_->hide();
@@ -317,7 +333,7 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
         if (links) links->openRoute(route);
     });
     QPointer<AppRootState> stateGuard(state_);
-    ResyncHub::instance().setAction([stateGuard]() -> QCoro::Task<void> {
+    ResyncTrigger::instance().setAction([stateGuard]() -> QCoro::Task<void> {
         if (!stateGuard) return []() -> QCoro::Task<void> { co_return; }();
         return stateGuard->resync();
     });
@@ -354,7 +370,7 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
 AppRoot::~AppRoot() {
     deepLinks_->stop();
     NotificationCenter::instance().setTapHandler({});
-    ResyncHub::instance().clear();
+    ResyncTrigger::instance().clear();
     if (rootNavigatorKey().router == router_) rootNavigatorKey().router = nullptr;
 }
 
@@ -1029,7 +1045,7 @@ QCoro::Task<void> AppRoot::startAfterFirstFrame() {
     AutoUpdateService::instance().start();  // first check 45 s from now; nothing outside an AppImage
     // Hidden amounts are found next to any currency's symbol, not only the business currency's.
     auto symbols = AmountMask::loadKnownSymbols([]() -> QCoro::Task<QStringList> {
-        auto read = loadCurrencies();
+        auto read = SettingsService::loadCurrencies();
         const std::vector<CurrencyEntry> currencies = co_await std::move(read);
         QStringList list;
         for (const CurrencyEntry& c : currencies) list << c.symbol;

@@ -37,6 +37,7 @@
 #include "features/lists/list_state.h"
 #include "features/onboarding/tour_service.h"
 #include "features/properties/property_repo.h"
+#include "features/sync/conflict_value_labels.h"
 #include "features/sync/offline_banner.h"
 #include "features/sync/stuck_banner.h"
 #include "features/sync/sync_status_indicator.h"
@@ -45,6 +46,7 @@
 #include "features/vault/vault_repo.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "platform/app_intents.h"
+#include "platform/attachment_prefetch.h"
 #include "platform/auto_update_service.h"
 #include "platform/file_export.h"
 #include "platform/local_attachment_cache.h"
@@ -62,7 +64,6 @@
 #include "sync/initial_sync.h"
 #include "sync/offline_queue.h"
 #include "sync/realtime_feed.h"
-#include "sync/settings_row_sync.h"
 #include "sync/sync_engine.h"
 #include "ui/pdf_preview_screen.h"
 #include "ui/style/shell_metrics.h"
@@ -113,12 +114,6 @@ QCoro::Task<void> showLowStockNotice(QString name, qint64 quantity) {
     QCoro::Task<void> shown = NotificationCenter::instance().notifyIfEnabled(NotificationType::lowStock,
                                                                              QStringLiteral("low_stock:") + name, args);
     co_await std::move(shown);
-}
-
-QCoro::Task<void> pushSettingsRows(AppDatabase* db, QPointer<BackendClient> client) {
-    if (!db || !client) co_return;
-    auto task = settingsrowsync::pushUnsyncedSettings(*db, *client);
-    co_await std::move(task);
 }
 
 QCoro::Task<void> pullEverything(bool reconcile, SyncProgress progress) {
@@ -175,6 +170,10 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     engine.setBackend(client);
     InitialSync::instance().setDatabase(&db);
     InitialSync::instance().setBackend(client);
+    // Every completed pull fills the attachment mirror in the background.
+    InitialSync::instance().setAfterComplete([](QString userId) {
+        detach(AttachmentPrefetch::instance().run(std::move(userId)), nullptr, QStringLiteral("[AttachmentPrefetch]"));
+    });
     OfflineQueue::instance().setDatabase(&db);
 
     // The status indicator's tap sends the queue or offers a full resync.
@@ -185,9 +184,6 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     h.unreconciledTables = [] { return InitialSync::instance().unreconciledTables(); };
     h.pullFaults = [] { return InitialSync::instance().pullFaults(); };
     h.notifyLowStock = [](QString name, qint64 quantity) { return showLowStockNotice(std::move(name), quantity); };
-    QPointer<BackendClient> guarded(client);
-    AppDatabase* dbp = &db;
-    h.pushUnsyncedSettings = [dbp, guarded] { return pushSettingsRows(dbp, guarded); };
     // Uploaded photos open offline at once, without a download of what was just sent.
     h.storeAttachment = [](QString url, QByteArray bytes) { LocalAttachmentCache::instance().store(url, bytes); };
     // A logo uploaded later replaces its local path in the document settings.
@@ -206,6 +202,9 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
         auto& hooks = SyncEngine::instance().hooks();
         if (hooks.notifyLowStock)
             detach(hooks.notifyLowStock(name, quantity), nullptr, QStringLiteral("[Realtime] low stock"));
+    });
+    feed.setNotifyFormSubmission([](QString name) {
+        detach(notifyNewFormSubmission(std::move(name)), nullptr, QStringLiteral("[Realtime] form submission"));
     });
     feed.schemaDrift().setUpdateProbe([] {
         auto check = [](QCoro::Task<std::optional<UpdateInfo>> t) -> QCoro::Task<void> { co_await std::move(t); };
@@ -228,6 +227,8 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     });
 
     installConflictHooks(engine);
+    // The sheets show statuses, methods, dates and vehicles as the rest of the app does.
+    installConflictValueLabels();
     // A conflict answer on a client goes the client repository's update road.
     ClientRepo::registerConflictUpdate(ClientRepo::instance());
     InventoryRepo::registerConflictUpdate(InventoryRepo::instance());
@@ -242,6 +243,7 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     SyncConflictStore::instance().setPreferences(
         std::make_shared<SettingsConflictPreferences>([] { return SettingsService::instance().preferencesStore(); }));
     // Before the updated program starts, everything written so far goes into the main file.
+    AppDatabase* dbp = &db;
     AutoUpdateService::instance().setCloseDatabase([dbp]() -> QCoro::Task<void> {
         auto checkpoint = dbp->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         co_await std::move(checkpoint);
@@ -294,7 +296,7 @@ SessionServices makeSessionServices(const SessionWiring& w) {
     ss.loadTheme = [] {
         static ThemeModeSync themeSync(
             ThemeModeSync::Hooks{[] { return themeModeText(ThemeService::instance().mode()); },
-                                 [](const QString& text) { return ThemeService::instance().applyStoredText(text); },
+                                 [](const QString& text) { return ThemeService::instance().applyModeText(text); },
                                  {}});
         detach(themeSync.load(SettingsService::instance().settingsRepo()), nullptr, QStringLiteral("[Theme] load"));
     };

@@ -188,7 +188,7 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
         AppDatabase& db = AppDatabase::instance();
         SettingsService::Deps deps;
         deps.cache = std::make_shared<SqlSettingsCacheStore>(db);
-        deps.applyThemeMode = [](const QString& mode) { ThemeService::instance().applyStoredText(mode); };
+        deps.applyThemeMode = [](const QString& mode) { ThemeService::instance().applyModeText(mode); };
         // Changes made offline wait in the sync queue.
         wireOfflineSettingsQueue();
         installDocumentPrinting();

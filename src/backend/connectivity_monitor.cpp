@@ -7,9 +7,11 @@
 
 #include <QCoroNetworkReply>
 #include <QHostInfo>
+#include <QNetworkInformation>
 #include <QNetworkInterface>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <utility>
 
 namespace qw {
 
@@ -38,13 +40,34 @@ QCoro::Task<bool> boundedLookup(QString host) {
     } catch (const std::exception&) {}
     co_return false;
 }
+
+// Reachability changes as NetworkManager (or GLib) tells them; a lost network reports no interface.
+std::function<void()> watchSystemChanges(ConnectivityMonitor::ChangeHandler onChange,
+                                         ConnectivityMonitor::StreamErrorHandler onError) {
+    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        onError(QString::fromUtf8("no platform source of network changes"));
+        return {};
+    }
+    QNetworkInformation* info = QNetworkInformation::instance();
+    const QMetaObject::Connection c = QObject::connect(info, &QNetworkInformation::reachabilityChanged, info,
+                                                       [onChange](QNetworkInformation::Reachability r) {
+                                                           if (r == QNetworkInformation::Reachability::Disconnected)
+                                                               onChange({InterfaceKind::none});
+                                                           else
+                                                               onChange(ConnectivityMonitor::systemInterfaces());
+                                                       });
+    return [c] { QObject::disconnect(c); };
+}
 }  // namespace
 
 ConnectivityMonitor::ConnectivityMonitor(QObject* parent) : ConnectivityMonitor(Deps{}, parent) {}
 
 ConnectivityMonitor::ConnectivityMonitor(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
     if (!deps_.timers) deps_.timers = &TimerSource::real();
-    if (!deps_.interfaces) deps_.interfaces = &ConnectivityMonitor::systemInterfaces;
+    if (!deps_.interfaces) {
+        deps_.interfaces = &ConnectivityMonitor::systemInterfaces;
+        if (!deps_.watchChanges) deps_.watchChanges = &watchSystemChanges;
+    }
     if (!deps_.resolve) deps_.resolve = [](QString host) { return boundedLookup(std::move(host)); };
     if (!deps_.restBaseUrl)
         deps_.restBaseUrl = [] {
@@ -70,6 +93,7 @@ ConnectivityMonitor::ConnectivityMonitor(Deps deps, QObject* parent) : QObject(p
 }
 
 ConnectivityMonitor::~ConnectivityMonitor() {
+    if (unwatch_) unwatch_();
     if (g_override == this) g_override = nullptr;
 }
 
@@ -116,8 +140,17 @@ QString ConnectivityMonitor::healthUrlFor(const QString& restBaseUrl) {
 QCoro::Task<void> ConnectivityMonitor::start() {
     if (started_) co_return;
     started_ = true;
-    periodic_ = deps_.timers->create();
     QPointer<ConnectivityMonitor> self(this);
+    // Subscribed before the first evaluation, so a change during it is not missed.
+    if (deps_.watchChanges)
+        unwatch_ = deps_.watchChanges(
+            [self](QList<InterfaceKind> kinds) {
+                if (self) self->onPlatformChange(std::move(kinds));
+            },
+            [self](QString error) {
+                if (self) self->onStreamError(error);
+            });
+    periodic_ = deps_.timers->create();
     // A repeating 120 s timer built from one-shots. The armed timer holds the re-arming
     // function; the function holds itself only weakly (a strong self-reference is never freed).
     auto arm = std::make_shared<std::function<void()>>();
@@ -138,6 +171,7 @@ QCoro::Task<void> ConnectivityMonitor::start() {
 }
 
 void ConnectivityMonitor::stop() {
+    if (unwatch_) std::exchange(unwatch_, nullptr)();
     if (periodic_) periodic_->stop();
     if (watch_) watch_->stop();
     cancelRecheck();

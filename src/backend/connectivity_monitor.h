@@ -24,6 +24,12 @@ enum class InterfaceKind { none, wifi, ethernet, mobile, vpn, bluetooth, other }
 class ConnectivityMonitor : public QObject {
     Q_OBJECT
 public:
+    // The platform's change stream: each event carries the interface kinds now; an error of
+    // the stream is told on its own. Subscribing gives the step that ends the subscription.
+    using ChangeHandler = std::function<void(QList<InterfaceKind>)>;
+    using StreamErrorHandler = std::function<void(QString)>;
+    using ChangeSource = std::function<std::function<void()>(ChangeHandler, StreamErrorHandler)>;
+
     struct Deps {
         TimerSource* timers = nullptr;                           // default: real timers
         std::function<QList<InterfaceKind>()> interfaces;        // default: the OS list
@@ -38,6 +44,9 @@ public:
         // While signed in, online, in the foreground and without other traffic, the health
         // endpoint is asked this often: an idle program learns of an outage without a write.
         std::chrono::milliseconds watchInterval{30000};
+        // Default: the OS's network information, when the interface list is the OS's too (an
+        // injected list has no platform events).
+        ChangeSource watchChanges;
     };
 
     explicit ConnectivityMonitor(QObject* parent = nullptr);
@@ -59,8 +68,8 @@ public:
     std::optional<BackendFault> problem() const;
     bool watchPending() const { return watch_ && watch_->isActive(); }
 
-    // First evaluation, then a re-check every 120 s and the idle watch. Platform change
-    // events come in through onPlatformChange.
+    // Follows the platform's change stream (its events through onPlatformChange, its errors
+    // through onStreamError), evaluates, then re-checks every 120 s and starts the idle watch.
     QCoro::Task<void> start();
     void stop();
 
@@ -72,6 +81,7 @@ public:
     void scheduleBurstChecks();
     // Evaluates the new interfaces, then replaces the pending follow-up probes (1, 5, 15 s).
     void onPlatformChange(QList<InterfaceKind> kinds);
+    // Logged only: the subscription, the state and the timers stay.
     void onStreamError(const QString& error);
     // What backend requests saw: a request that could not reach the server
     // turns online into limited (the re-checks then look for its return); any
@@ -118,6 +128,7 @@ private:
     bool watchProbing_ = false;
     std::optional<BackendFault> lastProbe_;
     bool started_ = false;
+    std::function<void()> unwatch_;
     QNetworkAccessManager nam_;
 };
 

@@ -26,9 +26,6 @@ QW_ENUM(VehicleSortColumn, make, updatedAt)
 // Filter chips of the point-of-sale history, in the order shown.
 QW_ENUM(PosSaleFilter, none, pending, unpaid, refund, cash, card)
 
-// Field kinds of a sync conflict.
-QW_ENUM(CakismaAlanTuru, metin, sayi, para, anahtar, dosya, dosyaListesi, telefonListesi, gizli)
-
 // Sort choices of the lists.
 QW_ENUM(ClientSort, nameAz, nameZa, recent, revenueHigh, jobsHigh)
 QW_ENUM(ExpenseSort, nameAz, nameZa, recent, amountHigh)

@@ -97,6 +97,16 @@ QString normalizeLanguageCode(const QString& text) {
     return supportedLanguageOf(parseLocaleTag(tag)).value_or(kFallbackLanguage);
 }
 
+QString toSupportedLanguageCode(const QString& text) {
+    QString tag = text.trimmed();
+    tag.replace(QLatin1Char('_'), QLatin1Char('-'));
+    if (tag.isEmpty()) return {};
+    const qsizetype dash = tag.indexOf(QLatin1Char('-'));
+    const Locale locale =
+        dash < 0 ? Locale(tag.toLower()) : Locale(tag.left(dash).toLower(), tag.mid(dash + 1).toUpper());
+    return supportedLanguageOf(locale).value_or(languageTagOf(locale));
+}
+
 Locale localeOf(const QLocale& qlocale) {
     if (qlocale.language() == QLocale::C) return Locale(QStringLiteral("en"));
     const QString language = QLocale::languageToCode(qlocale.language());

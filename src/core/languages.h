@@ -54,6 +54,10 @@ std::optional<QString> supportedLanguageOf(const Locale& locale);
 // For saved settings and document languages; "en" when nothing fits.
 QString normalizeLanguageCode(const QString& text);
 
+// A locale text ("de", "pt_BR", "pt-br") as the supported code for it, else as its own
+// language tag ("ko-KR"); the empty text stays empty.
+QString toSupportedLanguageCode(const QString& text);
+
 // The platform's current locale (QLocale::system()); tests may override it.
 Locale platformLocale();
 void setPlatformLocaleOverride(std::optional<Locale> locale);

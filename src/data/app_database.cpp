@@ -169,20 +169,25 @@ std::unique_ptr<SqlConnection> AppDatabase::openConnection() {
                      .arg(stored)
                      .arg(schemaVersion));
     } else if (stored == 0) {
-        createAllTables(*connection);
+        migration().onCreate(*connection);
     } else if (stored != schemaVersion) {
-        onUpgrade(*connection, stored, schemaVersion);
+        migration().onUpgrade(*connection, stored, schemaVersion);
     }
     // One transaction: a new file writes them with one commit.
     connection->inSavepoint([&] {
         createLookupIndexes(*connection);
         createSearchIndexes(*connection);
     });
-    beforeOpen(*connection);
+    migration().beforeOpen(*connection);
     if (stored < schemaVersion) connection->setUserVersion(schemaVersion);
     // Opening is no change anybody watches.
     connection->clearChangedTables();
     return connection;
+}
+
+const AppDatabase::MigrationRules& AppDatabase::migration() {
+    static const MigrationRules rules{&AppDatabase::createAllTables, &AppDatabase::onUpgrade, &AppDatabase::beforeOpen};
+    return rules;
 }
 
 void AppDatabase::createAllTables(SqlConnection& connection) {

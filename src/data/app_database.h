@@ -123,7 +123,13 @@ public:
     // rebuilt by a raw statement). Delivered like any other change.
     void notifyTablesUpdated(const QSet<QString>& tables);
 
-    // Migration parts, run on the worker while the connection opens.
+    // The three parts of the migration, run on the worker while the connection opens.
+    struct MigrationRules {
+        void (*onCreate)(SqlConnection& connection);
+        void (*onUpgrade)(SqlConnection& connection, int from, int to);
+        void (*beforeOpen)(SqlConnection& connection);
+    };
+    static const MigrationRules& migration();
     // On create: every registered table, in registry order.
     static void createAllTables(SqlConnection& connection);
     // On upgrade from `from` to `to`. Defined in data/tables/schema_upgrade.cpp.

@@ -1,6 +1,7 @@
 #include "data/sync_dao.h"
 
 #include "core/json.h"
+#include "core/timestamps.h"
 
 #include <stdexcept>
 
@@ -43,17 +44,34 @@ SyncDao::SyncDao(AppDatabase& db, SqlExecutor& executor)
 
 void SyncDao::setTrackedFieldsLookup(TrackedFieldsLookup lookup) { trackedFieldsLookup() = std::move(lookup); }
 
-QCoro::Task<std::vector<SyncQueueTableData>> SyncDao::nextBatch() {
-    SqlParams params{kDeadLetterRetries, kBatchSize};
-    QString sql = selectAllFrom("sync_queue") +
-                  QString::fromLatin1(" WHERE retry_count < ? ORDER BY priority ASC, id ASC LIMIT ?");
-    auto task = selectRecords<SyncQueueTable>(std::move(sql), std::move(params));
+const QString& SyncDao::nextBatchSql() {
+    static const QString sql =
+        QStringLiteral("SELECT * FROM sync_queue WHERE user_id = ? AND retry_count < ? AND "
+                       "(priority > ? OR (priority = ? AND id > ?)) ORDER BY priority ASC, id ASC LIMIT ?");
+    return sql;
+}
+
+QCoro::Task<std::vector<SyncQueueTableData>> SyncDao::nextBatch(QString userId, QueuePosition after, int limit) {
+    SqlParams params{userId, kDeadLetterRetries, after.priority, after.priority, after.id, limit};
+    auto task = selectRecords<SyncQueueTable>(nextBatchSql(), std::move(params));
     co_return co_await std::move(task);
 }
 
-QCoro::Task<std::vector<SyncQueueTableData>> SyncDao::deadLetterOperations() {
+QCoro::Task<std::optional<SyncQueueTableData>> SyncDao::findOperation(qint64 id) {
+    SqlParams params{id};
+    auto task = selectFirstOrNull<SyncQueueTable>(selectAllFrom("sync_queue") + QString::fromLatin1(" WHERE id = ?"),
+                                                  std::move(params));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<std::vector<SyncQueueTableData>> SyncDao::deadLetterOperations(std::optional<QString> userId) {
     SqlParams params{kDeadLetterRetries};
-    QString sql = selectAllFrom("sync_queue") + QString::fromLatin1(" WHERE retry_count >= ? ORDER BY id ASC");
+    QString sql = selectAllFrom("sync_queue") + QString::fromLatin1(" WHERE retry_count >= ?");
+    if (userId) {
+        sql += QString::fromLatin1(" AND user_id = ?");
+        params.push_back(*userId);
+    }
+    sql += QString::fromLatin1(" ORDER BY id ASC");
     auto task = selectRecords<SyncQueueTable>(std::move(sql), std::move(params));
     co_return co_await std::move(task);
 }
@@ -64,9 +82,125 @@ QCoro::Task<int> SyncDao::deleteOperation(qint64 id) {
     co_return co_await std::move(task);
 }
 
-QCoro::Task<int> SyncDao::countPendingSyncOps() {
+QCoro::Task<int> SyncDao::countPendingSyncOps(std::optional<QString> userId) {
     SqlParams params{kDeadLetterRetries};
-    auto task = executor().select(QString::fromLatin1("SELECT COUNT(*) AS c FROM sync_queue WHERE retry_count < ?"),
+    QString sql = QString::fromLatin1("SELECT COUNT(*) AS c FROM sync_queue WHERE retry_count < ?");
+    if (userId) {
+        sql += QString::fromLatin1(" AND user_id = ?");
+        params.push_back(*userId);
+    }
+    auto task = executor().select(std::move(sql), std::move(params));
+    const SqlResult r = co_await std::move(task);
+    co_return int(r.value(0, u"c").toInteger());
+}
+
+QCoro::Task<int> SyncDao::recordFailure(qint64 id, QString errorText) {
+    SqlParams params{errorText, nowUtcIso(), id};
+    auto task = executor().execute(QString::fromLatin1("UPDATE sync_queue SET retry_count = retry_count + 1, "
+                                                       "error_message = ?, last_attempted_at = ? WHERE id = ?"),
+                                   std::move(params));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<int> SyncDao::parkAsDeadLetter(qint64 id) {
+    SqlParams params{kDeadLetterRetries, id};
+    auto task = executor().execute(
+        QString::fromLatin1("UPDATE sync_queue SET retry_count = MAX(retry_count, ?) WHERE id = ?"), std::move(params));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> SyncDao::hasPendingInsert(QString tableName, QString recordId) {
+    SqlParams params{tableName, recordId, QString::fromLatin1("INSERT")};
+    auto task = executor().select(
+        QString::fromLatin1(
+            "SELECT 1 FROM sync_queue WHERE table_name = ? AND record_id = ? AND operation = ? LIMIT 1"),
+        std::move(params));
+    const SqlResult r = co_await std::move(task);
+    co_return !r.isEmpty();
+}
+
+QCoro::Task<bool> SyncDao::hasStockMovesToSend(QString itemId, std::optional<qint64> besides) {
+    SqlParams params{itemId};
+    auto task = executor().select(
+        QString::fromLatin1("SELECT id FROM sync_queue WHERE table_name = 'inventory' AND record_id = ? AND operation "
+                            "IN ('STOCK_ADD_DELTA', 'STOCK_REMOVE_DELTA')"),
+        std::move(params));
+    const SqlResult r = co_await std::move(task);
+    // Read after the wait: the set is the one of now.
+    for (int i = 0; i < r.rowCount(); ++i) {
+        const qint64 id = r.at(i, 0).toInteger();
+        if (!inFlight_->contains(id) && id != besides) co_return true;
+    }
+    co_return false;
+}
+
+QCoro::Task<int> SyncDao::deleteOperationsOfUser(QString userId) {
+    SqlParams params{userId};
+    auto task = executor().execute(QString::fromLatin1("DELETE FROM sync_queue WHERE user_id = ?"), std::move(params));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<int> SyncDao::resetDeadLetters(QString userId) {
+    SqlParams params{userId, kDeadLetterRetries};
+    auto task =
+        executor().execute(QString::fromLatin1("UPDATE sync_queue SET retry_count = 0, error_message = NULL, "
+                                               "last_attempted_at = NULL WHERE user_id = ? AND retry_count >= ?"),
+                           std::move(params));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<void> SyncDao::resetAllRetries(QString userId) {
+    SqlParams opParams{userId};
+    auto ops = executor().execute(QString::fromLatin1("UPDATE sync_queue SET retry_count = 0, error_message = NULL, "
+                                                      "last_attempted_at = NULL WHERE user_id = ?"),
+                                  std::move(opParams));
+    co_await std::move(ops);
+    SqlParams fileParams{userId};
+    auto files =
+        executor().execute(QString::fromLatin1("UPDATE file_upload_queue SET retry_count = 0, status = "
+                                               "'pending' WHERE user_id = ? AND status IN ('pending','failed')"),
+                           std::move(fileParams));
+    co_await std::move(files);
+}
+
+QCoro::Task<std::vector<FileUploadQueueTableData>> SyncDao::pendingFileUploads(QString userId, int limit) {
+    SqlParams params{userId, kDeadLetterRetries, limit};
+    // Dead letters come along (the drain logs them) behind the rows still to be tried, so a
+    // batch full of them never holds back a live upload.
+    auto task = selectRecords<FileUploadQueueTable>(
+        selectAllFrom("file_upload_queue") +
+            QString::fromLatin1(" WHERE user_id = ? AND status IN ('pending','failed') ORDER BY retry_count >= ? ASC, "
+                                "id ASC LIMIT ?"),
+        std::move(params));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<int> SyncDao::setFileUploadStatus(qint64 id, QString status) {
+    SqlParams params{status, id};
+    auto task = executor().execute(QString::fromLatin1("UPDATE file_upload_queue SET status = ? WHERE id = ?"),
+                                   std::move(params));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<int> SyncDao::deleteFileUpload(qint64 id) {
+    SqlParams params{id};
+    auto task =
+        executor().execute(QString::fromLatin1("DELETE FROM file_upload_queue WHERE id = ?"), std::move(params));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<int> SyncDao::incrementFileRetries(qint64 id) {
+    SqlParams params{id};
+    auto task = executor().execute(
+        QString::fromLatin1("UPDATE file_upload_queue SET retry_count = retry_count + 1 WHERE id = ?"),
+        std::move(params));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<int> SyncDao::countPendingFileUploads(QString userId) {
+    SqlParams params{userId, kDeadLetterRetries};
+    auto task = executor().select(QString::fromLatin1("SELECT COUNT(*) AS c FROM file_upload_queue WHERE user_id = ? "
+                                                      "AND status IN ('pending','failed') AND retry_count < ?"),
                                   std::move(params));
     const SqlResult r = co_await std::move(task);
     co_return int(r.value(0, u"c").toInteger());
@@ -92,6 +226,12 @@ QCoro::Task<int> SyncDao::deleteMeta(QString tableName, QString userId) {
     SqlParams params{tableName, userId};
     auto task = executor().execute(QString::fromLatin1("DELETE FROM sync_meta WHERE table_name = ? AND user_id = ?"),
                                    std::move(params));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<int> SyncDao::clearMetaForUser(QString userId) {
+    SqlParams params{userId};
+    auto task = executor().execute(QString::fromLatin1("DELETE FROM sync_meta WHERE user_id = ?"), std::move(params));
     co_return co_await std::move(task);
 }
 

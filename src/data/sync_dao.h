@@ -4,10 +4,17 @@
 
 #include <QSet>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
 namespace qw {
+
+// Where a walk of the change queue stands: after this priority and id.
+struct SyncQueuePosition {
+    qint64 priority = std::numeric_limits<qint64>::min();
+    qint64 id = 0;
+};
 
 // Access to the sync bookkeeping: the change queue, the pull watermarks and the
 // attachment upload queue.
@@ -28,23 +35,56 @@ public:
     SyncMetaTable& syncMeta() const { return table<SyncMetaTable>(); }
     FileUploadQueueTable& fileUploadQueue() const { return table<FileUploadQueueTable>(); }
 
-    // The next operations to push: at most 100, by priority then id, dead
-    // letters left out (they would otherwise fill every batch for good).
-    QCoro::Task<std::vector<SyncQueueTableData>> nextBatch();
-    // Operations with retry_count >= 10, oldest first.
-    QCoro::Task<std::vector<SyncQueueTableData>> deadLetterOperations();
+    using QueuePosition = SyncQueuePosition;
+    // The next operations of the user to push: at most 100 after the position, by priority
+    // then id. Dead letters are left out (they would otherwise fill every batch for good), and
+    // so are other accounts' rows: they cannot be sent under this user's session.
+    QCoro::Task<std::vector<SyncQueueTableData>> nextBatch(QString userId, QueuePosition after = {},
+                                                           int limit = kBatchSize);
+    // Its statement; parameters: user, dead-letter count, priority, priority, id, limit.
+    static const QString& nextBatchSql();
+    QCoro::Task<std::optional<SyncQueueTableData>> findOperation(qint64 id);
+    // Operations with retry_count >= 10 (of one user when given), oldest first.
+    QCoro::Task<std::vector<SyncQueueTableData>> deadLetterOperations(std::optional<QString> userId = std::nullopt);
     QCoro::Task<int> deleteOperation(qint64 id);
-    // Number of queued operations below the dead-letter count.
-    QCoro::Task<int> countPendingSyncOps();
+    // Number of queued operations below the dead-letter count (of one user when given).
+    QCoro::Task<int> countPendingSyncOps(std::optional<QString> userId = std::nullopt);
+    // One more failed attempt: count, error text and the time of it.
+    QCoro::Task<int> recordFailure(qint64 id, QString errorText);
+    // Sets the operation aside as a dead letter at once.
+    QCoro::Task<int> parkAsDeadLetter(qint64 id);
+    QCoro::Task<bool> hasPendingInsert(QString tableName, QString recordId);
+    // Whether stock moves of the item wait in the queue to be sent (those in flight, being
+    // sent or accepted, left out). Until they are sent the backend's quantity and cost lack
+    // them: a remote value must not replace the local one. `besides`: the operation whose
+    // answer is being applied.
+    QCoro::Task<bool> hasStockMovesToSend(QString itemId, std::optional<qint64> besides = std::nullopt);
+    QCoro::Task<int> deleteOperationsOfUser(QString userId);
+    // Puts the user's dead letters back in line (retry count, error and attempt time
+    // cleared); operations still being tried keep their back-off. Gives how many.
+    QCoro::Task<int> resetDeadLetters(QString userId);
+    // Every operation and failed or pending upload of the user is due at once.
+    QCoro::Task<void> resetAllRetries(QString userId);
+
+    // Attachment uploads of the user, pending or failed: those still to try oldest
+    // first, then the dead letters.
+    static constexpr int kFileBatchSize = 20;
+    QCoro::Task<std::vector<FileUploadQueueTableData>> pendingFileUploads(QString userId, int limit = kFileBatchSize);
+    QCoro::Task<int> setFileUploadStatus(qint64 id, QString status);
+    QCoro::Task<int> deleteFileUpload(qint64 id);
+    QCoro::Task<int> incrementFileRetries(qint64 id);
+    QCoro::Task<int> countPendingFileUploads(QString userId);
 
     // Pull watermarks.
     QCoro::Task<std::optional<SyncMetaTableData>> findMeta(QString tableName, QString userId);
     QCoro::Task<qint64> saveMeta(QString tableName, QString userId, QString lastSyncAt);
     QCoro::Task<int> deleteMeta(QString tableName, QString userId);
+    // Forgets every watermark of the user: the next pull reads all of the user's rows.
+    QCoro::Task<int> clearMetaForUser(QString userId);
 
     // Queue rows being applied right now (UI thread only).
-    QSet<qint64>& inFlightOpIds() { return *inFlight_; }
-    const QSet<qint64>& inFlightOpIds() const { return *inFlight_; }
+    QSet<qint64>& inFlightIds() { return *inFlight_; }
+    const QSet<qint64>& inFlightIds() const { return *inFlight_; }
     void markInFlight(qint64 id) { inFlight_->insert(id); }
     void releaseInFlight(qint64 id) { inFlight_->remove(id); }
 

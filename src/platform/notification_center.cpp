@@ -3,12 +3,13 @@
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "backend/supabase_call.h"
+#include "backend/with_timeout.h"
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/translations.h"
 #include "data/app_database.h"
-#include "platform/notification_preferences.h"
+#include "data/tables/cache_daos.h"
 #include "settings/settings_service.h"
 
 #include <QVariantMap>
@@ -115,8 +116,10 @@ QCoro::Task<std::optional<LocalPreferenceRow>> DefaultPreferenceSource::readLoca
         auto reading = local(userId, type);
         co_return co_await std::move(reading);
     }
-    auto reading = readCachedPreference(AppDatabase::instance(), userId, type);
-    co_return co_await std::move(reading);
+    auto reading = AppDatabase::instance().dao<NotificationPreferencesDao>().find(userId, type);
+    const std::optional<NotificationPreferencesCacheTableData> row = co_await std::move(reading);
+    if (!row) co_return std::nullopt;
+    co_return LocalPreferenceRow{row->enabled, row->isSynced};
 }
 
 QCoro::Task<std::optional<bool>> DefaultPreferenceSource::readRemote(QString userId, QString type) {
@@ -298,6 +301,23 @@ QCoro::Task<void> NotificationCenter::cancelReminder(QString key) {
 }
 
 void NotificationCenter::cancelAllReminders() { reminders().cancelAll(); }
+
+QCoro::Task<void> notifyNewFormSubmission(QString name, NotificationCenter& center, DeviceTokenRepo& tokens) {
+    try {
+        auto registration = withTimeout(tokens.waitForRegistration(), std::chrono::seconds(5));
+        co_await std::move(registration);
+    } catch (...) {
+        // A registration that does not settle in time leaves the notice to this device.
+    }
+    if (tokens.registered()) co_return;
+    const qint64 minutes = Clock::nowUtc().microsSinceEpoch() / 60'000'000;
+    NotificationArgs args;
+    args.insert(QStringLiteral("clientName"), name);
+    auto shown = center.notifyIfEnabled(
+        NotificationType::formSubmission,
+        QStringLiteral("form_submission:") + name + QLatin1Char(':') + QString::number(minutes), args);
+    co_await std::move(shown);
+}
 
 QCoro::Task<void> handleBackgroundPushMessage(QVariantMap message) {
     Q_UNUSED(message);

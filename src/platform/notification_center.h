@@ -6,6 +6,7 @@
 #include "core/timestamps.h"
 #include "platform/desktop_notifications.h"
 #include "platform/notification_types.h"
+#include "settings/device_token_repo.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -155,6 +156,11 @@ private:
     };
     QHash<QString, Cached> remoteCache_;  // "user\ntype" -> backend answer
 };
+
+// The notice of a form a customer sent (name: the customer's), unless the device has a push
+// token: the backend's push message brings that news. The registration is awaited for at most 5 s.
+QCoro::Task<void> notifyNewFormSubmission(QString name, NotificationCenter& center = NotificationCenter::instance(),
+                                          DeviceTokenRepo& tokens = DeviceTokenRepo::instance());
 
 // The push-message background handler: nothing to do on this platform.
 QCoro::Task<void> handleBackgroundPushMessage(QVariantMap message);

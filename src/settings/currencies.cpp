@@ -6,6 +6,7 @@
 #include "core/json_values.h"
 #include "core/log.h"
 #include "core/translations.h"
+#include "settings/settings_service.h"
 
 #include <QCoroFuture>
 #include <QFile>
@@ -40,14 +41,19 @@ const std::vector<CurrencyEntry>& fallbackCurrencies() {
     return list;
 }
 
-std::vector<CurrencyEntry> readCurrencies(const QByteArray& assetJson) {
-    return currenciesFromObjects(decodeJsonObjectList(assetJson.toStdString()));
-}
+namespace {
 
-std::vector<CurrencyEntry> currenciesFromObjects(const JsonObjectList& objects) {
+// The entries of the decoded list, in order, filling the decimals table as it goes. Throws at
+// the first fault (an element that is no object, "decimals" present but not a number): the
+// entries before it have already reached the table.
+std::vector<CurrencyEntry> currenciesOf(const Json& list) {
     std::vector<CurrencyEntry> out;
-    out.reserve(objects.size());
-    for (const auto& o : objects) {
+    out.reserve(list.size());
+    std::size_t index = 0;
+    for (const auto& o : list) {
+        if (!o.is_object())
+            throw JsonFormatError("element " + std::to_string(index) + " is " + o.type_name() + ", not an object");
+        ++index;
         CurrencyEntry e;
         e.code = field(o, "code");
         e.name = field(o, "name");
@@ -66,6 +72,8 @@ std::vector<CurrencyEntry> currenciesFromObjects(const JsonObjectList& objects) 
     return out;
 }
 
+}  // namespace
+
 namespace {
 
 // The asset's text, or the reason it cannot be read.
@@ -79,7 +87,7 @@ std::optional<QByteArray> readAsset(const QString& file, QString* error) {
 }
 
 struct Decoded {
-    JsonObjectList objects;
+    Json list;
     QString error;
 };
 
@@ -90,7 +98,7 @@ void logLoadError(const QString& error) {
 
 }  // namespace
 
-QCoro::Task<std::vector<CurrencyEntry>> loadCurrencies(std::optional<QString> path) {
+QCoro::Task<std::vector<CurrencyEntry>> SettingsService::loadCurrencies(std::optional<QString> path) {
     const QString file = path.value_or(assetsDir() + QStringLiteral("/currencies.json"));
     QString error;
     const auto text = readAsset(file, &error);
@@ -102,9 +110,11 @@ QCoro::Task<std::vector<CurrencyEntry>> loadCurrencies(std::optional<QString> pa
     QFuture<Decoded> future = QtConcurrent::run([bytes = *text]() {
         Decoded d;
         try {
-            d.objects = decodeJsonObjectList(bytes.toStdString());
+            d.list = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+            if (!d.list.is_array())
+                d.error = QStringLiteral("expected a JSON list, got %1").arg(QLatin1String(d.list.type_name()));
         } catch (const std::exception& e) {
-            d.error = QString::fromUtf8(e.what());
+            d.error = QStringLiteral("FormatException: %1").arg(QString::fromUtf8(e.what()));
         }
         return d;
     });
@@ -114,7 +124,7 @@ QCoro::Task<std::vector<CurrencyEntry>> loadCurrencies(std::optional<QString> pa
         co_return fallbackCurrencies();
     }
     try {
-        co_return currenciesFromObjects(decoded.objects);
+        co_return currenciesOf(decoded.list);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }

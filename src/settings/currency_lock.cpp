@@ -34,12 +34,13 @@ QCoro::Task<std::optional<QString>> applyCurrencyLock(PaymentConnectionReader re
     if (current == *locked) co_return std::nullopt;
     std::exception_ptr failure;
     bool found = false;
+    bool stored = false;
     try {
-        const auto list = co_await loadCurrencies();
+        const auto list = co_await SettingsService::loadCurrencies();
         for (const auto& entry : list) {
             if (entry.code.toUpper() != *locked) continue;
             found = true;
-            co_await settings.setCurrency(entry.symbol, entry.code, entry.decimals);
+            stored = co_await settings.setCurrency(entry.symbol, entry.code, entry.decimals);
             break;
         }
     } catch (...) {
@@ -47,6 +48,11 @@ QCoro::Task<std::optional<QString>> applyCurrencyLock(PaymentConnectionReader re
     }
     if (failure) {
         debugLog(QStringLiteral("[CurrencyLock] hizalanamadı: %1").arg(errorText(failure)));
+        co_return std::nullopt;
+    }
+    // A refused write puts the old currency back: the lock did not take hold.
+    if (found && !stored) {
+        debugLog(QStringLiteral("[CurrencyLock] hizalanamadı: %1 kaydedilemedi").arg(*locked));
         co_return std::nullopt;
     }
     if (!found) {

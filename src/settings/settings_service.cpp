@@ -319,6 +319,7 @@ QCoro::Task<void> SettingsService::init(std::shared_ptr<UserSettingsApi> repo) {
         initRunning_.reset();
         emit initFinishedInternal();
         loadNoticeFlags();
+        loadSilencedInfoSheets();
         co_await AppModules::instance().checkSetupPending();
         AppModules::instance().watchSettings();
         if (connectivity_) QObject::disconnect(connectivity_);
@@ -548,8 +549,8 @@ QString SettingsService::defaultPhoneCountryCode() const {
 
 QString currentLanguageCode() {
     const auto app = SettingsService::instance().appLanguage();
-    if (app && !app->trimmed().isEmpty()) return normalizeLanguageCode(app->trimmed());
-    return supportedLanguageOf(platformLocale()).value_or(kFallbackLanguage);
+    if (app && !app->trimmed().isEmpty()) return toSupportedLanguageCode(*app);
+    return toSupportedLanguageCode(languageTagOf(platformLocale()));
 }
 
 // ---------------------------------------------------------------- writes
@@ -570,7 +571,6 @@ QCoro::Task<bool> SettingsService::setCurrency(QString symbol, std::optional<QSt
     const LifeGuard alive(this);
     const Json symbolBefore = rawSetting(QStringLiteral("currency_symbol")).value_or(Json(nullptr));
     const Json codeBefore = rawSetting(QStringLiteral("currency")).value_or(Json(nullptr));
-    const InvoiceSettings documentBefore = invoiceSettings();
     // What has been stored so far, for putting it back.
     bool symbolWritten = false;
     bool codeWritten = false;
@@ -582,8 +582,10 @@ QCoro::Task<bool> SettingsService::setCurrency(QString symbol, std::optional<QSt
             co_await updateSetting(QStringLiteral("currency"), code->toStdString());
             codeWritten = true;
         }
-        if (places && documentBefore.decimalPlaces != *places) {
-            InvoiceSettings next = documentBefore;
+        // Read after the code is stored, so the saved document settings carry the new currency.
+        const InvoiceSettings document = invoiceSettings();
+        if (places && document.decimalPlaces != *places) {
+            InvoiceSettings next = document;
             next.decimalPlaces = *places;
             co_await saveInvoiceSettings(std::move(next));
         }
@@ -768,7 +770,9 @@ QCoro::Task<void> SettingsService::seedDefaults() {
         const auto row = co_await repo_->fetchRow(*uid);
         if (!row) {
             const auto phone = deps_.phoneCountry ? deps_.phoneCountry() : phoneCountryFromAuthUser();
-            co_await repo_->upsertRow(*uid, newAccountSettings(lang, phone));
+            const auto repo = repo_;
+            auto creating = upsertUserSettingsRemote(*repo, *uid, newAccountSettings(lang, phone));
+            co_await std::move(creating);
         } else {
             const Json base = settings_ ? *settings_ : *row;
             const Json patch = seedPatchFor(base, lang);
@@ -875,6 +879,10 @@ const QStringList& SettingsService::noticeFlagNames() {
 void SettingsService::loadNoticeFlags() {
     QSettings* prefs = preferences();
     for (const auto& name : noticeFlagNames()) noticeFlags_[name] = prefs->value(name, false).toBool();
+}
+
+void SettingsService::loadSilencedInfoSheets() {
+    QSettings* prefs = preferences();
     silencedSheets_.clear();
     for (const auto& id : infoSheetIds())
         if (prefs->value(infoSheetSilencedKey(id), false).toBool()) silencedSheets_.insert(id);

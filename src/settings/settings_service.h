@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/invoice_settings.h"
 #include "core/json.h"
+#include "settings/currencies.h"
 #include "settings/default_settings.h"
 #include "settings/inventory_tree.h"
 #include "settings/offline_operation.h"
@@ -215,6 +216,11 @@ public:
     // Writes nothing when the tree no longer has the category.
     QCoro::Task<void> setInventorySubcategories(QString category, QStringList keys);
 
+    // The currency list of the pickers: the asset read again at every call and decoded on a
+    // worker thread. On any failure logs the error and gives fallbackCurrencies(). The path is
+    // the delivered asset unless a test gives another.
+    static QCoro::Task<std::vector<CurrencyEntry>> loadCurrencies(std::optional<QString> path = {});
+
     // The "currency" value when it is a non-blank text.
     std::optional<QString> storedCurrency() const;
 
@@ -230,7 +236,10 @@ public:
     QCoro::Task<void> replaceOnboarding(Json onboarding);
 
     // ---- device-local notice flags ----
+    // The six device-local notice flags (false when never stored).
     void loadNoticeFlags();
+    // The info sheets silenced on this device.
+    void loadSilencedInfoSheets();
     bool noticeFlag(const QString& name) const;
     // Sets the flag in memory and in the device preferences.
     void setNoticeFlag(const QString& name, bool value);

@@ -29,10 +29,21 @@ QCoro::Task<void> ThemeModeSync::load(std::shared_ptr<UserSettingsApi> repo) {
         saveModeRemote(*uid);
 }
 
+namespace {
+
+// The account only learns the device's mode: a failed write is retried by the next load and
+// not worth a log line.
+QCoro::Task<void> saveQuietly(std::shared_ptr<UserSettingsApi> repo, QString userId, QString mode) {
+    try {
+        co_await repo->saveThemeMode(userId, mode);
+    } catch (...) {}
+}
+
+}  // namespace
+
 void ThemeModeSync::saveModeRemote(const QString& userId) {
     if (!repo_) return;
-    // Nothing waits for the write; a failure only reaches the log.
-    detach(repo_->saveThemeMode(userId, hooks_.currentModeText()), nullptr, QStringLiteral("ThemeModeSync"));
+    detach(saveQuietly(repo_, userId, hooks_.currentModeText()), nullptr, QStringLiteral("ThemeModeSync"));
 }
 
 }  // namespace qw

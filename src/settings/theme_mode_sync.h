@@ -26,7 +26,7 @@ public:
     // no mode (none included) is replaced by the device's current mode. A
     // failed read changes nothing. Never fails.
     QCoro::Task<void> load(std::shared_ptr<UserSettingsApi> repo = {});
-    // Writes the current mode to the account without waiting; failures are dropped.
+    // Writes the current mode to the account without waiting; failures are dropped unlogged.
     void saveModeRemote(const QString& userId);
 
     static bool isModeText(const QString& text);

@@ -14,7 +14,6 @@
 #include "data/database_accessor.h"
 #include "data/tables/cache_daos.h"
 #include "settings/default_settings.h"
-#include "settings/notification_preference_cache.h"
 
 namespace qw {
 
@@ -71,20 +70,16 @@ QCoro::Task<void> UserSettingsApi::updateRemote(QString userId, Json fields) {
     co_await supabaseCall<Json>(std::move(call));
 }
 
-QCoro::Task<void> UserSettingsApi::upsertRow(QString userId, Json fields) {
+QCoro::Task<void> upsertUserSettingsRemote(UserSettingsApi& api, QString userId, Json fields) {
     Json row = Json::object();
     row["user_id"] = userId.toStdString();
     for (const auto& [k, v] : fields.items())
         if (k != "user_id") row[k] = v;
-    BackendClient* c = client();
+    BackendClient* c = api.client();
     std::function<QCoro::Task<Json>()> call = [c, row] {
         return c->from(kTable).upsert(row, QStringLiteral("user_id")).execute();
     };
     co_await supabaseCall<Json>(std::move(call));
-}
-
-QCoro::Task<void> upsertUserSettingsRemote(UserSettingsApi& api, QString userId, Json fields) {
-    co_await api.upsertRow(std::move(userId), std::move(fields));
 }
 
 QCoro::Task<void> UserSettingsApi::saveThemeMode(QString userId, QString mode) {
@@ -158,6 +153,8 @@ QCoro::Task<std::optional<Json>> UserSettingsApi::updateListStaleSafe(QString us
                                                                       std::optional<Json> addedItem,
                                                                       std::optional<Json> removedItem) {
     const std::string k = key.toStdString();
+    // The list of the last attempt: the answer when the stored row does not show one.
+    Json sent = Json::array();
     // Tasks are built before they are awaited: a temporary in a co_await expression is
     // destroyed twice by this compiler.
     std::function<Json(const Json&)> fieldsOf = [&](const Json& row) {
@@ -177,6 +174,7 @@ QCoro::Task<std::optional<Json>> UserSettingsApi::updateListStaleSafe(QString us
                 if (v != *removedItem) kept.push_back(v);
             list = std::move(kept);
         }
+        sent = list;
         Json patch = Json::object();
         patch[k] = std::move(list);
         return patch;
@@ -185,17 +183,20 @@ QCoro::Task<std::optional<Json>> UserSettingsApi::updateListStaleSafe(QString us
     auto stored = co_await std::move(write);
     if (!stored) co_return std::nullopt;
     if (const auto it = stored->find(k); it != stored->end() && it->is_array()) co_return *it;
-    co_return Json::array();
+    co_return sent;
 }
 
 QCoro::Task<std::optional<Json>> UserSettingsApi::mergeOnboardingRemote(QString userId, Json patch) {
     // Tasks are built before they are awaited: a temporary in a co_await expression is
     // destroyed twice by this compiler.
+    // The object of the last attempt: the answer when the stored row does not show one.
+    Json sent = Json::object();
     std::function<Json(const Json&)> fieldsOf = [&](const Json& row) {
         Json merged = Json::object();
         if (const auto it = row.find("onboarding"); it != row.end() && it->is_object()) merged = *it;
         if (patch.is_object())
             for (const auto& [k, v] : patch.items()) merged[k] = v;
+        sent = merged;
         Json update = Json::object();
         update["onboarding"] = std::move(merged);
         return update;
@@ -204,7 +205,7 @@ QCoro::Task<std::optional<Json>> UserSettingsApi::mergeOnboardingRemote(QString 
     auto stored = co_await std::move(write);
     if (!stored) co_return std::nullopt;
     if (const auto it = stored->find("onboarding"); it != stored->end() && it->is_object()) co_return *it;
-    co_return Json::object();
+    co_return sent;
 }
 
 QCoro::Task<void> UserSettingsApi::updateProfileName(QString userId, QString fullName) {
@@ -233,7 +234,14 @@ QCoro::Task<void> UserSettingsApi::writeNotificationPreference(QString userId, Q
     AppDatabase& db = local_.db ? *local_.db : AppDatabase::instance();
     const QString now = nowUtcIso();
     {
-        QCoro::Task<void> write = db.dao<NotificationPreferenceCacheDao>().upsert(userId, key, enabled, now, false);
+        NotificationPreferencesCacheTableCompanion local;
+        local.userId = userId;
+        local.type = key;
+        local.enabled = enabled;
+        local.updatedAt = now;
+        local.localUpdatedAt = now;
+        local.isSynced = false;
+        QCoro::Task<void> write = db.dao<NotificationPreferencesDao>().upsert(std::move(local));
         co_await std::move(write);
     }
     Json row = Json::object();
@@ -285,7 +293,7 @@ QCoro::Task<void> UserSettingsApi::writeNotificationPreference(QString userId, Q
 
 QCoro::Task<QMap<QString, bool>> UserSettingsApi::notificationPreferences(QString userId) {
     AppDatabase& db = local_.db ? *local_.db : AppDatabase::instance();
-    auto rows = db.dao<NotificationPreferenceCacheDao>().forUser(userId);
+    auto rows = db.dao<NotificationPreferencesDao>().forUser(userId);
     QMap<QString, bool> map;
     for (const NotificationPreferencesCacheTableData& r : co_await std::move(rows)) map.insert(r.type, r.enabled);
     co_return map;
@@ -303,7 +311,7 @@ QCoro::Task<void> UserSettingsApi::pullNotificationPreferences(QString userId) {
     const Json rows = co_await supabaseCall<Json>(std::move(call));
     QSet<QString> unsent;
     {
-        auto task = db.dao<NotificationPreferenceCacheDao>().unsyncedForUser(userId);
+        auto task = db.dao<NotificationPreferencesDao>().unsyncedForUser(userId);
         for (const NotificationPreferencesCacheTableData& r : co_await std::move(task)) unsent.insert(r.type);
     }
     if (!rows.is_array()) co_return;
@@ -312,10 +320,16 @@ QCoro::Task<void> UserSettingsApi::pullNotificationPreferences(QString userId) {
         const QString type = QString::fromStdString(r.at("type").get<std::string>());
         if (unsent.contains(type)) continue;
         const bool enabled = r.contains("enabled") && r.at("enabled").is_boolean() ? r.at("enabled").get<bool>() : true;
-        const QString updatedAt = r.contains("updated_at") && r.at("updated_at").is_string()
-                                      ? QString::fromStdString(r.at("updated_at").get<std::string>())
-                                      : QString();
-        auto write = db.dao<NotificationPreferenceCacheDao>().upsert(userId, type, enabled, updatedAt, true);
+        NotificationPreferencesCacheTableCompanion pulled;
+        pulled.userId = userId;
+        pulled.type = type;
+        pulled.enabled = enabled;
+        // The backend's time; local_updated_at stays empty: no change was made here.
+        pulled.updatedAt = r.contains("updated_at") && r.at("updated_at").is_string()
+                               ? Value<QString>(QString::fromStdString(r.at("updated_at").get<std::string>()))
+                               : Value<QString>::null();
+        pulled.isSynced = true;
+        auto write = db.dao<NotificationPreferencesDao>().upsert(std::move(pulled));
         co_await std::move(write);
     }
 }

@@ -33,8 +33,6 @@ public:
     // One column; no updated_at, no stale check.
     virtual QCoro::Task<void> updateColumn(QString userId, QString key, Json value);
     virtual QCoro::Task<void> updateRemote(QString userId, Json fields);
-    // {"user_id": id} followed by the fields.
-    virtual QCoro::Task<void> upsertRow(QString userId, Json fields);
     virtual QCoro::Task<void> saveThemeMode(QString userId, QString mode);
     virtual QCoro::Task<std::optional<QString>> fetchThemeMode(QString userId);
 
@@ -89,7 +87,7 @@ private:
     LocalSide local_;
 };
 
-// Same as UserSettingsApi::upsertRow.
+// Upserts the user's row: {"user_id": id} followed by the fields. Failures pass on.
 QCoro::Task<void> upsertUserSettingsRemote(UserSettingsApi& api, QString userId, Json fields);
 
 }  // namespace qw

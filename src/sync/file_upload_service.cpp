@@ -10,11 +10,11 @@
 #include "core/stored_file_name.h"
 #include "core/timestamps.h"
 #include "data/app_database.h"
+#include "data/sync_dao.h"
 #include "sync/backend_calls.h"
 #include "sync/offline_queue.h"
 #include "sync/sql_call.h"
 #include "sync/sync_engine.h"
-#include "sync/sync_queue_store.h"
 #include "sync/synced_tables.h"
 
 #include <QDir>
@@ -124,7 +124,7 @@ QCoro::Task<void> FileUploadService::drainQueue() {
     if (!user) co_return;
     std::vector<FileUploadQueueTableData> rows;
     try {
-        rows = co_await engine.queueStore().pendingFileUploads(*user);
+        rows = co_await engine.database().dao<SyncDao>().pendingFileUploads(*user);
     } catch (...) {
         debugLog(kUploadTag + QStringLiteral("queue read failed: ") + errorText(std::current_exception()));
         co_return;
@@ -132,9 +132,9 @@ QCoro::Task<void> FileUploadService::drainQueue() {
     if (rows.empty()) co_return;
     debugLog(kUploadTag + QStringLiteral("draining ") + QString::number(rows.size()) +
              QStringLiteral(" pending file uploads"));
-    SyncQueueStore& store = engine.queueStore();
+    SyncDao& store = engine.database().dao<SyncDao>();
     for (const FileUploadQueueTableData& row : rows) {
-        if (row.retryCount >= SyncQueueStore::kDeadLetterRetries) {
+        if (row.retryCount >= SyncDao::kDeadLetterRetries) {
             debugLog(kUploadTag + QStringLiteral("dead-letter: ") + row.filePathRemote + QStringLiteral(" (") +
                      QString::number(row.retryCount) + QStringLiteral(" retries)"));
             continue;

@@ -6,10 +6,9 @@
 #include "core/log.h"
 #include "core/timestamps.h"
 #include "data/app_database.h"
+#include "data/sync_dao.h"
 #include "sync/file_upload_service.h"
-#include "sync/sql_call.h"
 #include "sync/sync_engine.h"
-#include "sync/sync_queue_store.h"
 
 namespace qw {
 
@@ -18,12 +17,12 @@ namespace {
 constexpr qint64 kStuckRunMicros = 600'000'000;
 }  // namespace
 
-ResyncHub& ResyncHub::instance() {
-    static ResyncHub trigger;
+ResyncTrigger& ResyncTrigger::instance() {
+    static ResyncTrigger trigger;
     return trigger;
 }
 
-QCoro::Task<void> ResyncHub::request() {
+QCoro::Task<void> ResyncTrigger::request() {
     if (!action_) co_return;
     // A copy: the action may replace itself while it runs.
     const Action action = action_;
@@ -40,7 +39,7 @@ bool SyncEngine::isRunStuck() const {
 QCoro::Task<int> SyncEngine::retryFailedOps() {
     const std::optional<QString> user = currentUserId();
     if (!user) co_return 0;
-    const int reset = co_await queueStore().resetDeadLetters(*user);
+    const int reset = co_await database().dao<SyncDao>().resetDeadLetters(*user);
     if (reset == 0) co_return 0;
     co_await refreshCounts();
     detach(pushPending(), this, QStringLiteral("SyncEngine"));
@@ -62,12 +61,12 @@ QCoro::Task<RetryQueueResult> SyncEngine::retryQueueNow() {
         co_return result;
     }
     const std::optional<QString> user = currentUserId();
-    if (user) co_await queueStore().resetAllRetries(*user);
+    if (user) co_await database().dao<SyncDao>().resetAllRetries(*user);
     co_await refreshCounts();
     if (!fullSyncRunning_) {
         try {
             co_await FileUploadService::instance().drainQueue();
-            if (hooks_.pushUnsyncedSettings) co_await hooks_.pushUnsyncedSettings();
+            co_await pushUnsyncedSettings();
             co_await pushPending();
         } catch (...) {
             debugLog(QStringLiteral("[SyncEngine] retryQueueNow push error: ") + errorText(std::current_exception()));
@@ -87,7 +86,8 @@ QCoro::Task<void> SyncEngine::forceFullResync(SyncProgress onProgress) {
     const std::optional<QString> user = currentUserId();
     if (!user) co_return;
     debugLog(QStringLiteral("[SyncEngine] forceFullResync — clearing sync_meta"));
-    co_await sqlcall::execute(database(), QStringLiteral("DELETE FROM sync_meta WHERE user_id = ?"), *user);
+    QCoro::Task<int> clearing = database().dao<SyncDao>().clearMetaForUser(*user);
+    co_await std::move(clearing);
     co_await syncAll(true, std::move(onProgress));
 }
 

@@ -7,11 +7,11 @@
 
 namespace qw {
 
-class ResyncHub {
+class ResyncTrigger {
 public:
     using Action = std::function<QCoro::Task<void>()>;
 
-    static ResyncHub& instance();
+    static ResyncTrigger& instance();
 
     void setAction(Action action) { action_ = std::move(action); }
     void clear() { action_ = nullptr; }

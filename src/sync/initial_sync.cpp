@@ -8,6 +8,19 @@
 #include "core/timestamps.h"
 #include "data/app_database.h"
 #include "data/database_accessor.h"
+#include "data/queries/clients_dao.h"
+#include "data/queries/expenses_dao.h"
+#include "data/queries/form_links_dao.h"
+#include "data/queries/inbound_orders_dao.h"
+#include "data/queries/inventory_dao.h"
+#include "data/queries/invoices_dao.h"
+#include "data/queries/job_history_dao.h"
+#include "data/queries/job_payments_dao.h"
+#include "data/queries/jobs_dao.h"
+#include "data/queries/properties_dao.h"
+#include "data/queries/todos_dao.h"
+#include "data/queries/vault_dao.h"
+#include "data/queries/vehicles_dao.h"
 #include "data/sync_dao.h"
 #include "sync/encrypt_service.h"
 
@@ -116,7 +129,8 @@ QCoro::Task<void> dropChangedHere(Transaction& tx, const QString& table, std::ve
 // itself; refused rows are tried again once the rest is stored, since a row
 // may wait for another of the same page to give up a unique value (an invoice
 // renumbered, a SKU moved). What is still refused goes back to the caller.
-template <class Table, typename Table::Companion (*mapRow)(const Json&)>
+// The rows go through the table's own access object (`store`, its batch upsert).
+template <class Table, class Dao, typename Table::Companion (*mapRow)(const Json&), auto store = &Dao::upsertAll>
 QCoro::Task<InitialSync::PageWrite> writeRows(AppDatabase& db, QString table, std::vector<Json> rows) {
     InitialSync::PageWrite out;
     std::vector<typename Table::Companion> mapped;
@@ -141,8 +155,8 @@ QCoro::Task<InitialSync::PageWrite> writeRows(AppDatabase& db, QString table, st
             db.transaction([&db, &table, &mapped, &sources, &out](Transaction& tx) -> QCoro::Task<void> {
                 QCoro::Task<void> drop = dropChangedHere(tx, table, mapped, sources, out);
                 co_await std::move(drop);
-                TableDao<Table> inTx(db, &tx);
-                QCoro::Task<void> write = inTx.upsertAll(mapped);
+                Dao inTx(db, &tx);
+                QCoro::Task<void> write = (inTx.*store)(mapped);
                 co_await std::move(write);
             });
         co_await std::move(all);
@@ -176,13 +190,13 @@ QCoro::Task<InitialSync::PageWrite> writeRows(AppDatabase& db, QString table, st
                     for (size_t i = 0; i < pending.size(); ++i) pending[i] = i;
                     errors.assign(mapped.size(), QString());
                 }
-                TableDao<Table> inTx(db, &tx);
+                Dao inTx(db, &tx);
                 for (int pass = 0; pass < kRetryPasses && !pending.empty(); ++pass) {
                     std::vector<size_t> refused;
                     for (const size_t i : pending) {
                         bool ok = false;
                         try {
-                            QCoro::Task<void> one = inTx.upsertAll({mapped[i]});
+                            QCoro::Task<void> one = (inTx.*store)({mapped[i]});
                             co_await std::move(one);
                             ok = true;
                         } catch (const std::exception& e) {
@@ -223,31 +237,41 @@ QCoro::Task<InitialSync::PageWrite> writeRows(AppDatabase& db, QString table, st
 
 const std::map<QString, PageWriter>& writers() {
     static const std::map<QString, PageWriter> m = {
-        {QStringLiteral("clients"), writeRows<ClientsTable, &InitialSync::mapClients>},
-        {QStringLiteral("vehicles"), writeRows<VehiclesTable, &InitialSync::mapVehicles>},
-        {QStringLiteral("properties"), writeRows<PropertiesTable, &InitialSync::mapProperties>},
-        {QStringLiteral("jobs"), writeRows<JobsTable, &InitialSync::mapJobs>},
-        {QStringLiteral("inventory"), writeRows<InventoryTable, &InitialSync::mapInventory>},
-        {QStringLiteral("invoices"), writeRows<InvoicesTable, &InitialSync::mapInvoices>},
-        {QStringLiteral("expenses"), writeRows<ExpensesTable, &InitialSync::mapExpenses>},
-        {QStringLiteral("inbound_orders"), writeRows<InboundOrdersTable, &InitialSync::mapInboundOrders>},
-        {QStringLiteral("todos"), writeRows<TodosTable, &InitialSync::mapTodos>},
-        {QStringLiteral("vault"), writeRows<VaultTable, &InitialSync::mapVault>},
-        {QStringLiteral("form_links"), writeRows<FormLinksTable, &InitialSync::mapFormLinks>},
-        {QStringLiteral("form_submissions"), writeRows<FormSubmissionsTable, &InitialSync::mapFormSubmissions>},
-        {QStringLiteral("job_payments"), writeRows<JobPaymentsTable, &InitialSync::mapJobPayments>},
+        {QStringLiteral("clients"), writeRows<ClientsTable, ClientsDao, &InitialSync::mapClients>},
+        {QStringLiteral("vehicles"), writeRows<VehiclesTable, VehiclesDao, &InitialSync::mapVehicles>},
+        {QStringLiteral("properties"), writeRows<PropertiesTable, PropertiesDao, &InitialSync::mapProperties>},
+        {QStringLiteral("jobs"), writeRows<JobsTable, JobsDao, &InitialSync::mapJobs>},
+        {QStringLiteral("inventory"), writeRows<InventoryTable, InventoryDao, &InitialSync::mapInventory>},
+        {QStringLiteral("invoices"), writeRows<InvoicesTable, InvoicesDao, &InitialSync::mapInvoices>},
+        {QStringLiteral("expenses"), writeRows<ExpensesTable, ExpensesDao, &InitialSync::mapExpenses>},
+        {QStringLiteral("inbound_orders"),
+         writeRows<InboundOrdersTable, InboundOrdersDao, &InitialSync::mapInboundOrders>},
+        {QStringLiteral("todos"), writeRows<TodosTable, TodosDao, &InitialSync::mapTodos>},
+        {QStringLiteral("vault"), writeRows<VaultTable, VaultDao, &InitialSync::mapVault>},
+        {QStringLiteral("form_links"), writeRows<FormLinksTable, FormLinksDao, &InitialSync::mapFormLinks>},
+        {QStringLiteral("form_submissions"),
+         writeRows<FormSubmissionsTable, FormSubmissionsDao, &InitialSync::mapFormSubmissions>},
+        {QStringLiteral("job_payments"),
+         writeRows<JobPaymentsTable, JobPaymentsDao, &InitialSync::mapJobPayments, &JobPaymentsDao::upsertAllPayments>},
         {QStringLiteral("payment_connections"),
-         writeRows<PaymentConnectionsTable, &InitialSync::mapPaymentConnections>},
-        {QStringLiteral("inventory_history"), writeRows<InventoryHistoryTable, &InitialSync::mapInventoryHistory>},
-        {QStringLiteral("client_history"), writeRows<ClientHistoryTable, &InitialSync::mapClientHistory>},
-        {QStringLiteral("vehicle_history"), writeRows<VehicleHistoryTable, &InitialSync::mapVehicleHistory>},
-        {QStringLiteral("property_history"), writeRows<PropertyHistoryTable, &InitialSync::mapPropertyHistory>},
-        {QStringLiteral("job_history"), writeRows<JobHistoryTable, &InitialSync::mapJobHistory>},
-        {QStringLiteral("invoice_history"), writeRows<InvoiceHistoryTable, &InitialSync::mapInvoiceHistory>},
-        {QStringLiteral("expense_history"), writeRows<ExpenseHistoryTable, &InitialSync::mapExpenseHistory>},
-        {QStringLiteral("vault_history"), writeRows<VaultHistoryTable, &InitialSync::mapVaultHistory>},
+         writeRows<PaymentConnectionsTable, JobPaymentsDao, &InitialSync::mapPaymentConnections,
+                   &JobPaymentsDao::upsertAllConnections>},
+        {QStringLiteral("inventory_history"),
+         writeRows<InventoryHistoryTable, InventoryHistoryDao, &InitialSync::mapInventoryHistory>},
+        {QStringLiteral("client_history"),
+         writeRows<ClientHistoryTable, ClientHistoryDao, &InitialSync::mapClientHistory>},
+        {QStringLiteral("vehicle_history"),
+         writeRows<VehicleHistoryTable, VehicleHistoryDao, &InitialSync::mapVehicleHistory>},
+        {QStringLiteral("property_history"),
+         writeRows<PropertyHistoryTable, PropertyHistoryDao, &InitialSync::mapPropertyHistory>},
+        {QStringLiteral("job_history"), writeRows<JobHistoryTable, JobHistoryDao, &InitialSync::mapJobHistory>},
+        {QStringLiteral("invoice_history"),
+         writeRows<InvoiceHistoryTable, InvoiceHistoryDao, &InitialSync::mapInvoiceHistory>},
+        {QStringLiteral("expense_history"),
+         writeRows<ExpenseHistoryTable, ExpenseHistoryDao, &InitialSync::mapExpenseHistory>},
+        {QStringLiteral("vault_history"), writeRows<VaultHistoryTable, VaultHistoryDao, &InitialSync::mapVaultHistory>},
         {QStringLiteral("inbound_order_history"),
-         writeRows<InboundOrderHistoryTable, &InitialSync::mapInboundOrderHistory>},
+         writeRows<InboundOrderHistoryTable, InboundOrderHistoryDao, &InitialSync::mapInboundOrderHistory>},
     };
     return m;
 }
@@ -516,8 +540,7 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId) {
     // Held-back rows must come again: the watermark waits for them.
     if (heldBack == 0 && !holdAll && newest) {
         const Instant upTo = holdAt && *holdAt < *newest ? *holdAt : *newest;
-        const QString mark = toUtcIso(upTo.addSeconds(-kWatermarkMarginSecs));
-        QCoro::Task<qint64> save = sync.saveMeta(table, userId, mark);
+        QCoro::Task<void> save = advanceWatermark(table, userId, upTo);
         co_await std::move(save);
     }
     if (written == 0) co_return;
@@ -525,6 +548,12 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId) {
         syncLog(QStringLiteral("job_payments: ") + QString::number(written) + QStringLiteral(" rows"));
     else if (!quiet)
         syncLog(table + QStringLiteral(": upserted ") + QString::number(written) + QStringLiteral(" rows"));
+}
+
+QCoro::Task<void> InitialSync::advanceWatermark(QString table, QString userId, Instant upTo) {
+    const QString mark = toUtcIso(upTo.addSeconds(-kWatermarkMarginSecs));
+    QCoro::Task<qint64> save = db().dao<SyncDao>().saveMeta(table, userId, mark);
+    co_await std::move(save);
 }
 
 QCoro::Task<void> InitialSync::pullPaymentConnections() {

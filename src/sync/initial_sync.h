@@ -5,6 +5,7 @@
 #include "backend/backend_fault.h"
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/timestamps.h"
 #include "data/tables/all_tables.h"
 
 #include <QCoroTask>
@@ -90,6 +91,9 @@ public:
     // Pulls one table for the user; throws when a page cannot be fetched.
     QCoro::Task<void> pullTable(QString table, QString userId);
     QCoro::Task<QSet<QString>> protectedLocalIds(QString table, QString userId);
+    // Sets the table's watermark a minute before `upTo`, the backend time of the newest row
+    // stored (the device's clock may be off; the server's stamps are what the next pull compares).
+    QCoro::Task<void> advanceWatermark(QString table, QString userId, Instant upTo);
 
     // Pulls the signed-in user's payment_connections alone (outside a full sync); never fails
     // (a failure is logged) and does nothing when signed out.

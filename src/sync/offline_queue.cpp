@@ -76,4 +76,10 @@ QCoro::Task<void> OfflineQueue::enqueueIn(Transaction& tx, QString operation, Js
     tx.afterCommit(QStringLiteral("push"), [] { wakePush(); });
 }
 
+QCoro::Task<int> OfflineQueue::pendingSyncCount() {
+    AppDatabase& db = db_ ? *db_ : AppDatabase::instance();
+    QCoro::Task<int> counting = db.dao<SyncDao>().countPendingSyncOps();
+    co_return co_await std::move(counting);
+}
+
 }  // namespace qw

@@ -36,6 +36,9 @@ public:
     static QCoro::Task<void> enqueueIn(Transaction& tx, QString operation, Json payload, QString recordId,
                                        QString tableName, QString userId, std::optional<QString> opId = std::nullopt);
 
+    // Operations still to be sent, of every user: queued rows below the dead-letter count.
+    QCoro::Task<int> pendingSyncCount();
+
 private:
     AppDatabase* db_ = nullptr;
 };

@@ -8,10 +8,10 @@
 #include "core/log.h"
 #include "data/app_database.h"
 #include "data/sql_connection.h"
+#include "data/sync_dao.h"
 #include "sync/encrypt_service.h"
 #include "sync/initial_sync.h"
 #include "sync/settings_row_sync.h"
-#include "sync/sync_queue_store.h"
 #include "sync/synced_tables.h"
 
 #include <cmath>
@@ -367,8 +367,7 @@ QCoro::Task<void> RealtimeFeed::upsertRemoteRow(QString table, Json row, bool fo
         Json copy = row;
         copy.erase("is_synced");
         if (table == QLatin1String("inventory") && !id.isEmpty()) {
-            // The store outlives the wait: the task reads it when it resumes.
-            SyncQueueStore store(db());
+            SyncDao& store = db().dao<SyncDao>();
             QCoro::Task<bool> waiting = store.hasStockMovesToSend(id);
             if (co_await std::move(waiting)) {
                 copy.erase("quantity");

@@ -72,9 +72,15 @@ QCoro::Task<std::vector<QString>> InitialSync::listRemoteIds(QString table, QStr
 }
 
 QCoro::Task<void> InitialSync::reconcileAll(QString userId) {
-    for (const QString& table : reconciledTables()) {
-        QCoro::Task<void> one = reconcileTable(table, userId);
-        co_await std::move(one);
+    // Each table logs its own failures; what still escapes must not cost the run its marker.
+    try {
+        for (const QString& table : reconciledTables()) {
+            QCoro::Task<void> one = reconcileTable(table, userId);
+            co_await std::move(one);
+        }
+    } catch (...) {
+        reconcileLog(QStringLiteral("reconciliation error: ") + errorText(std::current_exception()));
+        co_return;
     }
     reconcileLog(QStringLiteral("reconciliation complete"));
 }

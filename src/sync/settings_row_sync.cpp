@@ -9,6 +9,7 @@
 #include "data/app_database.h"
 #include "data/tables/cache_daos.h"
 #include "sync/initial_sync.h"
+#include "sync/sync_engine.h"
 
 namespace qw {
 
@@ -39,9 +40,7 @@ QCoro::Task<void> InitialSync::pullUserSettings(QString userId) {
     }
 }
 
-namespace settingsrowsync {
-
-Json decodeSettingsJson(const QString& text, const Json& fallback) {
+Json SyncEngine::decodeSettingsJson(const QString& text, const Json& fallback) {
     if (text.isEmpty()) return fallback;
     Json decoded = Json::parse(text.toStdString(), nullptr, false);
     if (decoded.is_discarded()) {
@@ -50,6 +49,34 @@ Json decodeSettingsJson(const QString& text, const Json& fallback) {
     }
     return decoded;
 }
+
+QCoro::Task<void> SyncEngine::pushUnsyncedSettings() {
+    const std::optional<QString> user = currentUserId();
+    if (!user) co_return;
+    try {
+        AppDatabase& db = database();
+        QCoro::Task<std::optional<UserSettingsCacheTableData>> read = db.dao<UserSettingsCacheDao>().getForUser(*user);
+        const std::optional<UserSettingsCacheTableData> row = co_await std::move(read);
+        if (!row || row->isSynced) co_return;
+        const Json body = settingsrowsync::pushBody(*row);
+        BackendClient* c = &backend();
+        const QString uid = *user;
+        std::function<QCoro::Task<Json>()> call = [c, uid, body]() {
+            QueryBuilder q = c->from(QStringLiteral("user_settings"));
+            q.update(body).eq(QStringLiteral("user_id"), Json(uid.toStdString()));
+            return q.execute();
+        };
+        QCoro::Task<Json> send = supabaseCall<Json>(std::move(call));
+        co_await std::move(send);
+        QCoro::Task<int> mark = db.dao<UserSettingsCacheDao>().markSynced(uid);
+        co_await std::move(mark);
+        debugLog(QStringLiteral("[SyncEngine] pushed unsynced user_settings"));
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[SyncEngine] push user_settings error: ") + errorText(e));
+    }
+}
+
+namespace settingsrowsync {
 
 Json pushBody(const UserSettingsCacheTableData& r) {
     const Json list = Json::array();
@@ -68,44 +95,19 @@ Json pushBody(const UserSettingsCacheTableData& r) {
     b["show_tutorials"] = r.showTutorials;
     b["ai_assistant_enabled"] = r.aiAssistantEnabled;
     b["wake_word_enabled"] = r.wakeWordEnabled;
-    b["vault_categories"] = decodeSettingsJson(r.vaultCategories, list);
-    b["tax_rates"] = decodeSettingsJson(r.taxRates, list);
-    b["quick_job_titles"] = decodeSettingsJson(r.quickJobTitles, list);
-    b["vehicle_makes"] = decodeSettingsJson(r.vehicleMakes, list);
-    b["property_types"] = decodeSettingsJson(r.propertyTypes, list);
-    b["inventory_structure"] = decodeSettingsJson(r.inventoryStructure, object);
-    b["inventory_structure_order"] = decodeSettingsJson(r.inventoryStructureOrder, list);
-    b["key_types"] = decodeSettingsJson(r.keyTypes, list);
-    b["immobilizer_types"] = decodeSettingsJson(r.immobilizerTypes, list);
-    b["invoice_settings"] = decodeSettingsJson(r.invoiceSettings, object);
+    b["vault_categories"] = SyncEngine::decodeSettingsJson(r.vaultCategories, list);
+    b["tax_rates"] = SyncEngine::decodeSettingsJson(r.taxRates, list);
+    b["quick_job_titles"] = SyncEngine::decodeSettingsJson(r.quickJobTitles, list);
+    b["vehicle_makes"] = SyncEngine::decodeSettingsJson(r.vehicleMakes, list);
+    b["property_types"] = SyncEngine::decodeSettingsJson(r.propertyTypes, list);
+    b["inventory_structure"] = SyncEngine::decodeSettingsJson(r.inventoryStructure, object);
+    b["inventory_structure_order"] = SyncEngine::decodeSettingsJson(r.inventoryStructureOrder, list);
+    b["key_types"] = SyncEngine::decodeSettingsJson(r.keyTypes, list);
+    b["immobilizer_types"] = SyncEngine::decodeSettingsJson(r.immobilizerTypes, list);
+    b["invoice_settings"] = SyncEngine::decodeSettingsJson(r.invoiceSettings, object);
     b["default_phone_country_code"] = s(r.defaultPhoneCountryCode);
     if (r.fullName && !r.fullName->isEmpty()) b["full_name"] = s(*r.fullName);
     return b;
-}
-
-QCoro::Task<void> pushUnsyncedSettings(AppDatabase& db, BackendClient& client) {
-    const std::optional<QString> user = currentUserIdOf(&client);
-    if (!user) co_return;
-    try {
-        QCoro::Task<std::optional<UserSettingsCacheTableData>> read = db.dao<UserSettingsCacheDao>().getForUser(*user);
-        const std::optional<UserSettingsCacheTableData> row = co_await std::move(read);
-        if (!row || row->isSynced) co_return;
-        const Json body = pushBody(*row);
-        BackendClient* c = &client;
-        const QString uid = *user;
-        std::function<QCoro::Task<Json>()> call = [c, uid, body]() {
-            QueryBuilder q = c->from(QStringLiteral("user_settings"));
-            q.update(body).eq(QStringLiteral("user_id"), Json(uid.toStdString()));
-            return q.execute();
-        };
-        QCoro::Task<Json> send = supabaseCall<Json>(std::move(call));
-        co_await std::move(send);
-        QCoro::Task<int> mark = db.dao<UserSettingsCacheDao>().markSynced(uid);
-        co_await std::move(mark);
-        debugLog(QStringLiteral("[SyncEngine] pushed unsynced user_settings"));
-    } catch (const std::exception& e) {
-        debugLog(QStringLiteral("[SyncEngine] push user_settings error: ") + errorText(e));
-    }
 }
 
 QCoro::Task<void> applyRemoteUserSettings(AppDatabase& db, QString signedInUserId, Json row) {

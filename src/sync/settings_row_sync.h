@@ -1,7 +1,8 @@
 #pragma once
 // The settings row between the backend table user_settings and the local
-// user_settings_cache: the whole-row push of unsent changes (the pull is
-// InitialSync::pullUserSettings), and the realtime form of the pull.
+// user_settings_cache: the body of the whole-row push of unsent changes
+// (SyncEngine::pushUnsyncedSettings; the pull is InitialSync::pullUserSettings),
+// and the realtime form of the pull.
 #include "core/json_fwd.h"
 #include "data/tables/user_settings_cache_table.h"
 
@@ -11,16 +12,11 @@
 namespace qw {
 
 class AppDatabase;
-class BackendClient;
 
 namespace settingsrowsync {
 
-// Decoded JSON of a cached column, or the fallback (empty or corrupt text).
-Json decodeSettingsJson(const QString& text, const Json& fallback);
 // The PATCH body of a cached row, in the backend's column order.
 Json pushBody(const UserSettingsCacheTableData& row);
-// Sends the signed-in user's cached row when it holds unsent changes; never throws.
-QCoro::Task<void> pushUnsyncedSettings(AppDatabase& db, BackendClient& client);
 // A settings row from the realtime feed into the cache; never throws. Rows of
 // another user are refused.
 QCoro::Task<void> applyRemoteUserSettings(AppDatabase& db, QString signedInUserId, Json row);

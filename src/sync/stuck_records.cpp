@@ -10,7 +10,7 @@
 #include "sync/offline_queue.h"
 #include "sync/sql_call.h"
 #include "sync/sync_engine.h"
-#include "sync/sync_queue_store.h"
+#include "sync/sync_values.h"
 #include "sync/synced_tables.h"
 
 #include <QFile>
@@ -103,8 +103,7 @@ QString stuckTitleKey(const TakiliKayit& stuck) {
 
 bool isInvoiceNumberConflict(const TakiliKayit& stuck) {
     if (stuck.tablo != QLatin1String("invoices") || stuck.islem == QLatin1String("FILE")) return false;
-    const QString text = stuck.hata.value_or(QString());
-    return text.contains(QLatin1String("23505")) && text.contains(QLatin1String("invoice_no"));
+    return isDuplicateInvoiceNumberError(stuck.hata);
 }
 
 std::optional<QString> stuckRecordRoute(const TakiliKayit& stuck) {
@@ -369,14 +368,20 @@ QCoro::Task<std::optional<QString>> SyncEngine::retryStuckOps(QString table, QSt
         *user, table, recordId);
     const std::vector<SyncQueueTableData> ops = SyncQueueTable::mapAll(r);
     SyncDao& dao = database().dao<SyncDao>();
-    for (const SyncQueueTableData& op : ops) {
+    for (const SyncQueueTableData& listed : ops) {
         // A drain is applying it right now.
-        if (dao.inFlightOpIds().contains(op.id)) continue;
-        dao.markInFlight(op.id);
+        if (dao.inFlightIds().contains(listed.id)) continue;
+        dao.markInFlight(listed.id);
+        SyncQueueTableData op = listed;
         std::optional<QString> failure;
         try {
-            co_await applyOp(op);
-            co_await dao.deleteOperation(op.id);
+            // Read again now that it is marked: an edit merged in while an earlier one was out is in it.
+            const std::optional<SyncQueueTableData> current = co_await dao.findOperation(listed.id);
+            if (current) {
+                op = *current;
+                co_await applyOp(op);
+                co_await dao.deleteOperation(op.id);
+            }
         } catch (...) {
             failure = errorText(std::current_exception());
         }
@@ -384,7 +389,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::retryStuckOps(QString table, QSt
         if (failure) {
             debugLog(kEngineTag + QStringLiteral("stuck retry failed: ") + op.operation + QLatin1Char(' ') + table +
                      QLatin1Char('/') + recordId + QStringLiteral(" — ") + *failure);
-            co_await queueStore().recordFailure(op.id, *failure);
+            co_await database().dao<SyncDao>().recordFailure(op.id, *failure);
             co_await refreshCounts();
             co_return failure;
         }

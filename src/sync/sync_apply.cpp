@@ -9,6 +9,7 @@
 #include "data/app_database.h"
 #include "data/database_accessor.h"
 #include "data/sync_dao.h"
+#include "data/tables/cache_daos.h"
 #include "sync/backend_calls.h"
 #include "sync/conflicts/sync_conflict.h"
 #include "sync/encrypt_service.h"
@@ -16,7 +17,6 @@
 #include "sync/remote_row_mapping.h"
 #include "sync/sql_call.h"
 #include "sync/sync_engine.h"
-#include "sync/sync_queue_store.h"
 #include "sync/sync_values.h"
 #include "sync/synced_tables.h"
 
@@ -135,15 +135,18 @@ QCoro::Task<void> SyncEngine::backendTook(qint64 operation) {
     co_await nextStarts;
 }
 
+bool SyncEngine::isKnownTarget(const QString& table, const QString& operation) {
+    return isSyncedTable(table) ||
+           (operation == QLatin1String("NOTIF_PREF_UPSERT") && table == QLatin1String("notification_preferences"));
+}
+
 QCoro::Task<void> SyncEngine::applyOp(SyncQueueTableData row) {
     const SyncEngineTaskGuard guard(*this);
     const QString& table = row.tableName_;
     const QString& op = row.operation;
     const QString key = table + QLatin1Char('/') + row.recordId;
     reachedPushStep(PushStep::sending, row);
-    const bool knownTarget = isSyncedTable(table) || (op == QLatin1String("NOTIF_PREF_UPSERT") &&
-                                                      table == QLatin1String("notification_preferences"));
-    if (!knownTarget) {
+    if (!isKnownTarget(table, op)) {
         debugLog(kApplyTag + QStringLiteral("unknown table \"") + table + QStringLiteral("\", removing from queue"));
         co_return;
     }
@@ -334,7 +337,7 @@ QCoro::Task<void> SyncEngine::applyReplayedInsert(const SyncQueueTableData& row,
         QStringLiteral("SELECT 1 FROM sync_queue WHERE table_name = ? AND record_id = ? AND id <> ? LIMIT 1"), table,
         id, row.id);
     if (later.isEmpty())
-        co_await writeRemoteRowLocally(table, server);
+        co_await upsertRemoteRow(table, server);
     else
         co_await writeBackRecordNo(table, id, found);
 }
@@ -596,7 +599,7 @@ QCoro::Task<void> SyncEngine::applyStockDelta(const SyncQueueTableData& row, Jso
     }
     // The answer lacks the moves still queued behind this one; the last of them brings the
     // settled quantity.
-    QCoro::Task<bool> waiting = queueStore().hasStockMovesToSend(id, row.id);
+    QCoro::Task<bool> waiting = database().dao<SyncDao>().hasStockMovesToSend(id, row.id);
     if (!co_await std::move(waiting)) co_await applyInventoryResult(id, answer);
     co_await recordStockHistory(id, payload, answer, removal);
     if (removal) {
@@ -662,14 +665,10 @@ QCoro::Task<void> SyncEngine::applyNotificationPreference(const SyncQueueTableDa
     const std::optional<QString> user = textOf(payload, "user_id");
     const std::optional<QString> type = textOf(payload, "type");
     if (!user || !type) co_return;
-    if (hooks_.markNotificationPreferenceSynced) {
-        co_await hooks_.markNotificationPreferenceSynced(*user, *type);
-        co_return;
-    }
     // Only the change this operation carried: a later one of the same switch stays unsent.
-    const QString sql = QStringLiteral(
-        "UPDATE notification_preferences_cache SET is_synced = 1 WHERE user_id = ? AND type = ? AND updated_at = ?");
-    co_await sqlcall::execute(database(), sql, *user, *type, textOf(payload, "updated_at").value_or(QString()));
+    QCoro::Task<int> mark = database().dao<NotificationPreferencesDao>().markSynced(
+        *user, *type, textOf(payload, "updated_at").value_or(QString()));
+    co_await std::move(mark);
 }
 
 QCoro::Task<void> SyncEngine::applyRestoreInventory(const SyncQueueTableData& row, Json payload) {
@@ -827,7 +826,7 @@ QCoro::Task<void> SyncEngine::writeBackRecordNo(QString table, QString recordId,
     co_await writeBack(table, recordId, std::move(w));
 }
 
-QCoro::Task<void> SyncEngine::writeRemoteRowLocally(QString table, Json row) {
+QCoro::Task<void> SyncEngine::upsertRemoteRow(QString table, Json row) {
     if (!isSyncedTable(table)) throw std::invalid_argument(("not a synced table: " + table).toStdString());
     if (!row.is_object()) throw std::invalid_argument("remote row is not an object");
     TableBase* local = database().tableBySqlName(table);
@@ -844,7 +843,7 @@ QCoro::Task<void> SyncEngine::writeRemoteRowLocally(QString table, Json row) {
     if (table == QLatin1String("inventory")) {
         // An answer row or a fetched one lacks the stock moves still queued here.
         const QString id = textOf(row, "id").value_or(QString());
-        QCoro::Task<bool> waiting = queueStore().hasStockMovesToSend(id);
+        QCoro::Task<bool> waiting = database().dao<SyncDao>().hasStockMovesToSend(id);
         if (co_await std::move(waiting)) {
             row.erase("quantity");
             row.erase("cost_price");
@@ -872,7 +871,7 @@ QCoro::Task<std::optional<Json>> SyncEngine::pullOverwriteLocal(QString table, Q
         co_await hardDeleteLocal(table, recordId);
         co_return std::nullopt;
     }
-    co_await writeRemoteRowLocally(table, rows[0]);
+    co_await upsertRemoteRow(table, rows[0]);
     co_return rows[0];
 }
 
@@ -913,12 +912,13 @@ QCoro::Task<void> SyncEngine::recordStockHistory(QString itemId, Json payload, J
     Json row = payload["history"];
     row["item_id"] = itemId.toStdString();
     row["change"] = change;
-    row["new_quantity"] = answer.contains("quantity") ? answer["quantity"] : Json(nullptr);
+    const std::optional<qint64> quantity = intOf(answer, "quantity");
+    row["new_quantity"] = quantity ? Json(*quantity) : Json(nullptr);
     if (!removal && answer.contains("cost_price") && answer["cost_price"].is_number())
         row["avg_cost"] = answer["cost_price"];
     co_await supabaseCall<Json>(
         backendcall::upsert(&backend(), QStringLiteral("inventory_history"), row, QStringLiteral("id"), false));
-    co_await writeRemoteRowLocally(QStringLiteral("inventory_history"), row);
+    co_await upsertRemoteRow(QStringLiteral("inventory_history"), row);
 }
 
 QCoro::Task<void> SyncEngine::correctJobDeduction(QString itemId, Json payload, Json answer) {
@@ -954,14 +954,14 @@ QCoro::Task<void> SyncEngine::applyJobInventoryResult(QString jobId, Json answer
         co_return;
     }
     if (answer.contains("job") && answer["job"].is_object())
-        co_await writeRemoteRowLocally(QStringLiteral("jobs"), answer["job"]);
+        co_await upsertRemoteRow(QStringLiteral("jobs"), answer["job"]);
     if (!answer.contains("inventory") || !answer["inventory"].is_array()) co_return;
     const QString at = textOf(answer, "inventory_updated_at").value_or(nowUtcIso());
     for (const Json& item : answer["inventory"]) {
         const std::optional<QString> id = textOf(item, "id");
         const std::optional<qint64> quantity = intOf(item, "quantity");
         if (!item.is_object() || !id || !quantity) continue;
-        QCoro::Task<bool> waiting = queueStore().hasStockMovesToSend(*id);
+        QCoro::Task<bool> waiting = database().dao<SyncDao>().hasStockMovesToSend(*id);
         if (!co_await std::move(waiting))
             co_await sqlcall::execute(
                 database(),

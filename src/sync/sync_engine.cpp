@@ -16,14 +16,13 @@
 #include "sync/backend_calls.h"
 #include "sync/file_upload_service.h"
 #include "sync/sql_call.h"
-#include "sync/sync_queue_store.h"
+#include "sync/sync_values.h"
 #include "sync/synced_tables.h"
 
 #include <QScopeGuard>
 #include <QSettings>
 #include <algorithm>
 #include <array>
-#include <limits>
 
 namespace qw {
 
@@ -113,15 +112,6 @@ std::optional<QString> SyncEngine::currentUserId() const {
     return currentUserIdOf(&backend());
 }
 
-SyncQueueStore& SyncEngine::queueStore() {
-    AppDatabase& db = database();
-    if (!store_ || storeDb_ != &db) {
-        store_ = std::make_unique<SyncQueueStore>(db);
-        storeDb_ = &db;
-    }
-    return *store_;
-}
-
 ConnectivityState SyncEngine::connectivity() const {
     return connectivity_ ? connectivity_() : ConnectivityMonitor::instance().state();
 }
@@ -165,10 +155,12 @@ void SyncEngine::clearStaleOverwrites() {
 QCoro::Task<void> SyncEngine::refreshCounts() {
     const SyncEngineTaskGuard guard(*this);
     const QString user = currentUserId().value_or(userId_.value_or(QString()));
-    SyncQueueStore& store = queueStore();
-    pendingCount_ = co_await store.countPending(user);
-    pendingFileCount_ = co_await store.countPendingFileUploads(user);
-    failedCount_ = co_await store.countDeadLetters(user);
+    SyncDao& dao = database().dao<SyncDao>();
+    pendingCount_ = co_await dao.countPendingSyncOps(user);
+    pendingFileCount_ = co_await dao.countPendingFileUploads(user);
+    QCoro::Task<std::vector<SyncQueueTableData>> listing = dao.deadLetterOperations(user);
+    const std::vector<SyncQueueTableData> dead = co_await std::move(listing);
+    failedCount_ = int(dead.size());
     emit changed();
 }
 
@@ -296,7 +288,7 @@ QCoro::Task<void> SyncEngine::reset(bool deleteQueuedChanges) {
     // user's: an expired session or another account must not lose them.
     if (deleteQueuedChanges && user && !user->isEmpty()) {
         try {
-            co_await queueStore().deleteOperationsOfUser(*user);
+            co_await database().dao<SyncDao>().deleteOperationsOfUser(*user);
         } catch (...) {
             debugLog(kTag + QStringLiteral("reset clearAll error: ") + errorText(std::current_exception()));
         }
@@ -375,7 +367,7 @@ QCoro::Task<void> SyncEngine::syncAll(bool reconcile, SyncProgress onProgress) {
     setStatus(SyncStatus::syncing);
     try {
         co_await drainPendingOps();
-        if (hooks_.pushUnsyncedSettings) co_await hooks_.pushUnsyncedSettings();
+        co_await pushUnsyncedSettings();
         co_await FileUploadService::instance().drainQueue();
         if (hooks_.pullAll) co_await hooks_.pullAll(reconcile, onProgress);
         co_await reconcileQueue();
@@ -579,7 +571,7 @@ QCoro::Task<SyncEngine::OwnRemoval> SyncEngine::recordFailedRemovals(AcceptedCom
         // Accepted but still queued: it is sent again later, as after a failure.
         const QString text = errorTextWithoutDetails(failure);
         debugLog(kTag + QStringLiteral("removal of an accepted operation failed: ") + text);
-        QCoro::Task<int> recording = queueStore().recordFailure(id, text);
+        QCoro::Task<int> recording = database().dao<SyncDao>().recordFailure(id, text);
         co_await std::move(recording);
     }
     co_return own;
@@ -590,12 +582,10 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
     if (!isOnline()) co_return;
     const std::optional<QString> user = currentUserId();
     if (!user) co_return;
-    SyncQueueStore& store = queueStore();
     SyncDao& dao = database().dao<SyncDao>();
     // One pass walks the whole queue: rows that wait for their back-off never
     // hide the rows behind them.
-    qint64 afterPriority = std::numeric_limits<qint64>::min();
-    qint64 afterId = 0;
+    SyncDao::QueuePosition after;
     QSet<QString> blockedUpdates;
     // Operations the backend accepted whose write-backs and removal from the queue wait to be
     // committed together: one local transaction for several instead of one each. They stay
@@ -646,7 +636,7 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             // Listed again when the early listing found nothing: an operation queued since then
             // still goes out in this pass.
             if (batch.empty()) {
-                QCoro::Task<std::vector<SyncQueueTableData>> listing = store.nextBatch(*user, afterPriority, afterId);
+                QCoro::Task<std::vector<SyncQueueTableData>> listing = dao.nextBatch(*user, after);
                 batch = co_await std::move(listing);
             }
         } catch (...) {
@@ -662,11 +652,10 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
             while (nextListed < batch.size()) {
                 const size_t at = nextListed++;
                 const SyncQueueTableData& listed = batch[at];
-                afterPriority = listed.priority;
-                afterId = listed.id;
+                after = {listed.priority, listed.id};
                 const QString key = listed.tableName_ + QLatin1Char('/') + listed.recordId;
                 const bool isUpdate = listed.operation == QLatin1String("UPDATE");
-                if (listed.retryCount >= SyncQueueStore::kDeadLetterRetries) {
+                if (listed.retryCount >= SyncDao::kDeadLetterRetries) {
                     debugLog(kTag + QStringLiteral("dead-letter: ") + key + QStringLiteral(" (") +
                              QString::number(listed.retryCount) + QStringLiteral(" retries)"));
                     continue;
@@ -677,7 +666,7 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                     continue;
                 }
                 // Another drain is applying it right now.
-                if (dao.inFlightOpIds().contains(listed.id)) continue;
+                if (dao.inFlightIds().contains(listed.id)) continue;
                 dao.markInFlight(listed.id);
                 return at;
             }
@@ -817,7 +806,7 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                 // Read the row again now that it is marked: a merge queued
                 // before the mark has landed by now (the worker runs in
                 // order), and none can land after it.
-                row = co_await store.findOperation(listedId);
+                row = co_await dao.findOperation(listedId);
             }
             if (!row) {
                 current = pickNext();
@@ -953,8 +942,7 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                 // Every operation of the batch is picked: the next batch starts after the last one
                 // listed whatever happens to these, so it is listed now, before the commit (which
                 // removes only operations before it), not after it when the batch is done.
-                if (!listedEarly && nextListed >= batch.size())
-                    listedEarly.emplace(store.nextBatch(*user, afterPriority, afterId));
+                if (!listedEarly && nextListed >= batch.size()) listedEarly.emplace(dao.nextBatch(*user, after));
                 AcceptedCommit committed;
                 // Left to the worker while the next operations go out; read once it is written.
                 const bool leaveBehind = commitNow && !error && isRepeatableOperation(row->operation);
@@ -1045,8 +1033,7 @@ QCoro::Task<void> SyncEngine::drainPendingOps() {
                     QCoro::Task<QHash<qint64, SyncQueueTableData>> reading = readPicked(picked);
                     early.emplace(EarlyRead{std::move(picked), std::move(reading), started->key, outAlone});
                 }
-                if (!listedEarly && nextListed >= batch.size())
-                    listedEarly.emplace(store.nextBatch(*user, afterPriority, afterId));
+                if (!listedEarly && nextListed >= batch.size()) listedEarly.emplace(dao.nextBatch(*user, after));
             }
         }
     }
@@ -1081,12 +1068,12 @@ QCoro::Task<void> SyncEngine::recordOperationFailure(SyncQueueTableData row, std
     const QString text = vaultRow ? errorTextWithoutDetails(error) : errorText(error);
     debugLog(kTag + QStringLiteral("op failed: ") + row.operation + QLatin1Char(' ') + key + QStringLiteral(" — ") +
              text);
-    SyncQueueStore& store = queueStore();
+    SyncDao& store = database().dao<SyncDao>();
     co_await store.recordFailure(row.id, text);
     if (parksAtOnce(error)) co_await store.parkAsDeadLetter(row.id);
     co_await parkDuplicateInvoiceNumber(row, text);
     if (row.operation == QLatin1String("UPDATE")) blockedUpdates->insert(key);
-    if (row.operation == QLatin1String("DELETE") && row.retryCount + 1 >= SyncQueueStore::kDeadLetterRetries &&
+    if (row.operation == QLatin1String("DELETE") && row.retryCount + 1 >= SyncDao::kDeadLetterRetries &&
         isSyncedTable(row.tableName_)) {
         if (co_await rollBackFailedDelete(row.tableName_, row.recordId))
             debugLog(kTag + QStringLiteral("failed DELETE rolled back: ") + key);
@@ -1120,15 +1107,14 @@ QCoro::Task<bool> SyncEngine::rollBackFailedDelete(QString table, QString record
 }
 
 QCoro::Task<void> SyncEngine::parkDuplicateInvoiceNumber(SyncQueueTableData row, QString errorText) {
-    if (row.tableName_ == QLatin1String("invoices") && errorText.contains(QLatin1String("23505")) &&
-        errorText.contains(QLatin1String("invoice_no")))
-        co_await queueStore().parkAsDeadLetter(row.id);
+    if (row.tableName_ == QLatin1String("invoices") && isDuplicateInvoiceNumberError(errorText))
+        co_await database().dao<SyncDao>().parkAsDeadLetter(row.id);
 }
 
 QCoro::Task<void> SyncEngine::removeOperation(qint64 id) { co_await database().dao<SyncDao>().deleteOperation(id); }
 
 QCoro::Task<bool> SyncEngine::hasPendingInsert(QString table, QString recordId) {
-    co_return co_await queueStore().hasPendingInsert(table, recordId);
+    co_return co_await database().dao<SyncDao>().hasPendingInsert(table, recordId);
 }
 
 QCoro::Task<void> SyncEngine::reconcileQueue() {
@@ -1145,7 +1131,7 @@ QCoro::Task<void> SyncEngine::reconcileQueue() {
                 database(),
                 QStringLiteral("SELECT * FROM sync_queue WHERE user_id = ? AND retry_count >= 1 AND id > ? "
                                "ORDER BY id ASC LIMIT ?"),
-                *user, afterId, SyncQueueStore::kBatchSize);
+                *user, afterId, SyncDao::kBatchSize);
             const std::vector<SyncQueueTableData> batch = SyncQueueTable::mapAll(r);
             if (batch.empty()) break;
             for (const SyncQueueTableData& row : batch) {

@@ -29,7 +29,6 @@ namespace qw {
 
 class AppDatabase;
 class BackendClient;
-class SyncQueueStore;
 class TableWatch;
 struct TakiliKayit;
 
@@ -51,8 +50,6 @@ struct SyncHooks {
     std::function<QStringList()> unreconciledTables;
     // What made tables of the last pull fail (they were skipped); none when every table came.
     std::function<std::vector<BackendFault>()> pullFaults;
-    // Pushes the cached settings row when it is unsynced; catches its own errors.
-    std::function<QCoro::Task<void>()> pushUnsyncedSettings;
     std::function<void()> startRealtime;
     std::function<void()> stopRealtime;
     // The 60-second realtime watchdog tick.
@@ -69,8 +66,6 @@ struct SyncHooks {
     std::function<QCoro::Task<void>(QString, QString, Json, QString)> narrowAfterUpdate;
     // The local low-stock notice (item name, quantity).
     std::function<QCoro::Task<void>(QString, qint64)> notifyLowStock;
-    // Marks one notification preference synced (user id, type).
-    std::function<QCoro::Task<void>(QString, QString)> markNotificationPreferenceSynced;
     // Mirrors uploaded image bytes into the attachment cache (url, bytes).
     std::function<void(QString, QByteArray)> storeAttachment;
     // Preference flags of the one-shot repairs (key) -> value; and the setter.
@@ -182,6 +177,11 @@ public:
 
     // ---- runs ----
     QCoro::Task<void> syncAll(bool reconcile = false, SyncProgress onProgress = {});
+    // Sends the signed-in user's cached settings row as a whole when it holds unsent changes;
+    // never throws (failures are logged, the row stays unsynced).
+    QCoro::Task<void> pushUnsyncedSettings();
+    // A cached settings column decoded, or the fallback (empty or corrupt text).
+    static Json decodeSettingsJson(const QString& text, const Json& fallback);
     QCoro::Task<void> pushPending();
     QCoro::Task<void> resumeCatchUp(std::chrono::milliseconds timeInBackground);
     QCoro::Task<void> refreshCounts();
@@ -191,6 +191,8 @@ public:
     QCoro::Task<void> drainPendingOps();
     QCoro::Task<void> reconcileQueue();
     QCoro::Task<void> applyOp(SyncQueueTableData row);
+    // A synced table, or the notification preferences for their own operation kind.
+    static bool isKnownTarget(const QString& table, const QString& operation);
     static std::chrono::seconds backoffDelay(int retryCount);
     bool isBackoffElapsed(const SyncQueueTableData& row) const;
     QCoro::Task<bool> rollBackFailedDelete(QString table, QString recordId);
@@ -204,7 +206,7 @@ public:
     QCoro::Task<void> writeBackRecordNo(QString table, QString recordId, Json rows);
     // Writes a backend row over the local one (forced: no protection of
     // unsynced rows), marked synced, keeping only the local table's columns.
-    QCoro::Task<void> writeRemoteRowLocally(QString table, Json row);
+    QCoro::Task<void> upsertRemoteRow(QString table, Json row);
     // The server row replaces the local one; none (and the local row goes)
     // when the server has none. Fails when the server cannot be read.
     QCoro::Task<std::optional<Json>> pullOverwriteLocal(QString table, QString recordId);
@@ -267,7 +269,6 @@ public:
     bool hasBackend() const;
     // The id of the user of the current backend session, if any.
     std::optional<QString> currentUserId() const;
-    SyncQueueStore& queueStore();
 
 signals:
     // Status, counters or stale events changed.
@@ -367,8 +368,6 @@ private:
 
     AppDatabase* db_ = nullptr;
     BackendClient* backend_ = nullptr;
-    std::unique_ptr<SyncQueueStore> store_;
-    AppDatabase* storeDb_ = nullptr;
     std::function<ConnectivityState()> connectivity_;
     ConnectivityAttach attachConnectivity_;
     std::function<void()> detachConnectivity_;

@@ -92,6 +92,10 @@ std::optional<Json> reduceDeductedAmount(const std::optional<QString>& deductedA
     return out;
 }
 
+bool isDuplicateInvoiceNumberError(const std::optional<QString>& errorText) {
+    return errorText && errorText->contains(QLatin1String("23505")) && errorText->contains(QLatin1String("invoice_no"));
+}
+
 bool isNeverSentKey(const std::string& key) {
     return key == "is_synced" || key == "local_updated_at" || key == "__taban";
 }

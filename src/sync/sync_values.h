@@ -27,6 +27,8 @@ std::optional<qint64> firstRowRecordNo(const QString& table, const Json& rows);
 // entries; none when nothing changes.
 std::optional<Json> reduceDeductedAmount(const std::optional<QString>& deductedAmounts, const QString& itemId,
                                          qint64 shortfall);
+// The backend's refusal of a document number another document already holds.
+bool isDuplicateInvoiceNumberError(const std::optional<QString>& errorText);
 // Keys a payload never sends to the backend.
 bool isNeverSentKey(const std::string& key);
 

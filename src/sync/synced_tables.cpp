@@ -39,39 +39,6 @@ bool isSyncedTable(const QString& table) {
     return set.contains(table);
 }
 
-const QStringList& syncRegistryTableNames() {
-    static const QStringList names = {QStringLiteral("clients"),
-                                      QStringLiteral("vehicles"),
-                                      QStringLiteral("properties"),
-                                      QStringLiteral("jobs"),
-                                      QStringLiteral("invoices"),
-                                      QStringLiteral("expenses"),
-                                      QStringLiteral("inventory"),
-                                      QStringLiteral("inbound_orders"),
-                                      QStringLiteral("vault"),
-                                      QStringLiteral("form_links"),
-                                      QStringLiteral("form_submissions"),
-                                      QStringLiteral("todos"),
-                                      QStringLiteral("job_payments"),
-                                      QStringLiteral("payment_connections"),
-                                      QStringLiteral("user_settings_cache"),
-                                      QStringLiteral("client_history"),
-                                      QStringLiteral("vehicle_history"),
-                                      QStringLiteral("property_history"),
-                                      QStringLiteral("job_history"),
-                                      QStringLiteral("inventory_history"),
-                                      QStringLiteral("invoice_history"),
-                                      QStringLiteral("expense_history"),
-                                      QStringLiteral("vault_history"),
-                                      QStringLiteral("inbound_order_history")};
-    return names;
-}
-
-QSet<QString> syncTablesFor(const QString& table) {
-    if (syncRegistryTableNames().contains(table)) return {table};
-    return {};
-}
-
 bool isNumberedTable(const QString& table) {
     return table == QLatin1String("clients") || table == QLatin1String("vehicles") ||
            table == QLatin1String("properties") || table == QLatin1String("jobs");

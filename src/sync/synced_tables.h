@@ -17,11 +17,6 @@ class SqlConnection;
 const QStringList& syncedTableNames();
 bool isSyncedTable(const QString& table);
 
-// The 24 local tables whose watchers raw writes of the engine notify.
-const QStringList& syncRegistryTableNames();
-// The registered table of that name as a one-element set; empty when unknown.
-QSet<QString> syncTablesFor(const QString& table);
-
 // Tables with a backend-given running number (`record_no`).
 bool isNumberedTable(const QString& table);
 

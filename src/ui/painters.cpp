@@ -91,7 +91,7 @@ bool RunningBorderPainter::shouldRepaint(const RunningBorderPainter& o) const {
            o.closedOutline != closedOutline || o.blendMode != blendMode;
 }
 
-void BinIllustrationPainter::paint(QPainter& p, const QSizeF& size) const {
+void DeletedRecordIllustrationPainter::paint(QPainter& p, const QSizeF& size) const {
     const double w = size.width(), h = size.height();
     const QColor red = Palette::danger.forMode(dark);
     const QColor fill = blendOver(withAlpha(red, 0.18), Palette::surface.forMode(dark));

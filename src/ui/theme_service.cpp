@@ -99,7 +99,7 @@ bool ThemeService::isDark() const {
     return true;
 }
 
-bool ThemeService::applyStoredText(const QString& text) {
+bool ThemeService::applyModeText(const QString& text) {
     const auto m = themeModeFromText(text);
     if (!m) return false;
     return setMode(*m);

@@ -34,7 +34,7 @@ public:
     bool isDark() const;
 
     // Applying a stored or received settings value: known texts set the mode, others leave it.
-    bool applyStoredText(const QString& text);
+    bool applyModeText(const QString& text);
     // The settings screen's switch: dark becomes light, light and system become dark.
     void toggleFromSettings();
     // The first-run wizard: "light", "dark", anything else system.

@@ -7,20 +7,32 @@
 #include "app/local_time_zone.h"
 #include "app/main_layout.h"
 #include "app/record_route_gate.h"
+#include "backend/session_store.h"
 #include "core/json.h"
 #include "core/translations.h"
+#include "features/invoices/invoice_detail_rules.h"
+#include "features/jobs/job_status.h"
+#include "features/payments/payment_text.h"
 #include "features/sync/sync_status_indicator.h"
+#include "features/todos/todo_tile.h"
+#include "features/vehicles/vehicle.h"
+#include "platform/attachment_prefetch.h"
 #include "platform/desktop_notifications.h"
+#include "platform/local_attachment_cache.h"
 #include "platform/notification_center.h"
+#include "search/relevance.h"
 #include "settings/offline_operation.h"
 #include "settings/settings_cache_store.h"
 #include "settings/settings_service.h"
 #include "settings/user_settings_api.h"
+#include "sync/conflicts/conflict_sheet_content.h"
 #include "sync/initial_sync.h"
+#include "sync/realtime_feed.h"
 #include "sync/sync_fixture.h"
 #include "ui/theme_service.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QWidget>
@@ -43,7 +55,7 @@ public:
         deps.cache = std::make_shared<SqlSettingsCacheStore>(*db);
         deps.isOnline = [this] { return state == ConnectivityState::online; };
         deps.preferences = [this] { return &prefs; };
-        deps.applyThemeMode = [](const QString& mode) { ThemeService::instance().applyStoredText(mode); };
+        deps.applyThemeMode = [](const QString& mode) { ThemeService::instance().applyModeText(mode); };
         wireOfflineSettingsQueue();
         deps.enqueue = registeredOfflineEnqueue();
         SettingsService::instance().configure(deps);
@@ -120,11 +132,32 @@ TEST_F(AppWiringTest, SignInRecordsTheDevicesTimeZoneInTheProfile) {
 TEST_F(AppWiringTest, EnginePullHookReachesTheBackend) {
     serverInsert("clients", Json{{"id", "C2"}, {"user_id", userId.toStdString()}, {"name", "Bo"}});
     ASSERT_TRUE(bool(engine().hooks().pullAll));
-    ASSERT_TRUE(bool(engine().hooks().pushUnsyncedSettings));
     ASSERT_TRUE(bool(engine().hooks().startRealtime));
     ASSERT_TRUE(bool(engine().hooks().recordStaleConflict));
     await(engine().hooks().pullAll(false, {}));
     EXPECT_EQ(query("SELECT 1 FROM clients WHERE id = 'C2'").rowCount(), 1);
+}
+
+TEST_F(AppWiringTest, ACompletedPullFillsTheAttachmentMirror) {
+    // A stock photo in a public bucket of the stand-in, named by a row of the user's.
+    BackendClient service(BackendConfig{server->url(), server->serviceKey()}, std::make_shared<MemorySessionStore>());
+    service.setAutoRefresh(false);
+    UploadOptions upsert;
+    upsert.upsert = true;
+    const QString path = userId + "/key.png";
+    await(service.upload("job-files", path, "PNGDATA", upsert));
+    const QString url = server->url() + "/storage/v1/object/public/job-files/" + path;
+    serverInsert("inventory", Json{{"id", "I1"},
+                                   {"user_id", userId.toStdString()},
+                                   {"name", "HU66 blank"},
+                                   {"image_url", url.toStdString()}});
+    LocalAttachmentCache mirror(dir.path() + "/mirror");
+    AttachmentPrefetch prefetch(db.get(), &mirror, [] { return true; });
+    AttachmentPrefetch::setInstance(&prefetch);
+    const auto restore = qScopeGuard([] { AttachmentPrefetch::setInstance(nullptr); });
+
+    await(InitialSync::instance().pullAll());
+    EXPECT_TRUE(waitUntil([&] { return mirror.hasLocalCopy(url) && !prefetch.running(); }, 20000));
 }
 
 // What the desktop would show, kept instead.
@@ -150,21 +183,54 @@ struct SwitchesOn : NotificationPreferenceSource {
     QCoro::Task<std::optional<bool>> readRemote(QString, QString) override { co_return std::nullopt; }
 };
 
-TEST_F(AppWiringTest, LowStockHookShowsTheLowStockNotification) {
+// The process-wide notification centre while alive, every switch on, its notices kept.
+struct KeptNotices {
+    explicit KeptNotices(const QString& user) : center(&handler, &switches) {
+        switches.user = user;
+        await(handler.init());
+        NotificationCenter::setInstance(&center);
+    }
+    ~KeptNotices() { NotificationCenter::setInstance(nullptr); }
     ShownNotifications desktop;
-    LocalHandler handler(&desktop);
-    await(handler.init());
+    LocalHandler handler{&desktop};
     SwitchesOn switches;
-    switches.user = userId;
-    NotificationCenter center(&handler, &switches);
-    NotificationCenter::setInstance(&center);
+    NotificationCenter center;
+};
+
+TEST_F(AppWiringTest, LowStockHookShowsTheLowStockNotification) {
+    KeptNotices notices(userId);
     ASSERT_TRUE(bool(engine().hooks().notifyLowStock));
     await(engine().hooks().notifyLowStock("Key blank HU66", 2));
-    NotificationCenter::setInstance(nullptr);
     const QString body = translate("notifications.low_stock_body", {{"itemName", "Key blank HU66"}, {"qty", "2"}});
-    EXPECT_EQ(desktop.shown, QStringList{QString::number(notificationIdFor("low_stock:Key blank HU66")) + " | " +
-                                         translate("notifications.low_stock_title") + " | " + body + " | /inventory"});
+    EXPECT_EQ(notices.desktop.shown,
+              QStringList{QString::number(notificationIdFor("low_stock:Key blank HU66")) + " | " +
+                          translate("notifications.low_stock_title") + " | " + body + " | /inventory"});
     EXPECT_TRUE(body.contains("Key blank HU66"));
+}
+
+// A form a customer sent reaches this device as a realtime insert: the user is told of it.
+TEST_F(AppWiringTest, RealtimeFormSubmissionShowsTheFormNotice) {
+    KeptNotices notices(userId);
+    fireSignal(DeviceTokenRepo::instance());  // the sign-in has settled the push registration
+    setClock(Instant::utc(2026, 6, 10, 10, 0, 5));
+    exec("INSERT INTO form_links (id, user_id, code, expires_at) VALUES ('fl1', ?, 'code-1', "
+         "'2026-07-01T00:00:00.000000Z')",
+         {userId});
+    RealtimeRowChange change;
+    change.eventType = "INSERT";
+    change.table = "form_submissions";
+    change.newRecord = Json{{"id", "fs1"},
+                            {"user_id", userId.toStdString()},
+                            {"form_link_id", "fl1"},
+                            {"submitted_at", "2026-06-10T10:00:00.000000Z"}};
+    await(appRealtimeFeed().handleRealtimeEvent("form_submissions", change));
+    ASSERT_TRUE(waitUntil([&] { return !notices.desktop.shown.isEmpty(); }));
+    EXPECT_FALSE(query("SELECT 1 FROM form_submissions WHERE id = 'fs1'").isEmpty());
+    // Keyed by the customer's name (none here) and the minute since the epoch.
+    EXPECT_EQ(notices.desktop.shown, QStringList{QString::number(notificationIdFor("form_submission::29684760")) +
+                                                 " | " + translate("notifications.form_received_title") + " | " +
+                                                 translate("notifications.form_received_body", {{"clientName", ""}}) +
+                                                 " | /clients?action=form-links"});
 }
 
 TEST_F(AppWiringTest, SignOutResetsTheEngineAndKeepsUnsentChangesUnlessDiscarded) {
@@ -208,6 +274,32 @@ TEST_F(AppWiringTest, OfflineSettingsChangeReachesTheSyncQueue) {
 // The sidebar's status tells how many changes wait while nothing can leave: every change
 // queued, alone or inside a transaction, and every one taken out moves its badge, with no
 // push to refresh the count.
+// The conflict sheets show stored values as every other screen does, not as stored.
+TEST_F(AppWiringTest, ConflictSheetsShowValuesThroughTheAppsLabels) {
+    const struct {
+        CakismaAlanTuru kind;
+        Json value;
+        QString expected;
+        QString stored;
+    } cases[] = {
+        {CakismaAlanTuru::isDurumu, Json("DONE"), jobStatusLabel("DONE"), "DONE"},
+        {CakismaAlanTuru::odemeYontemi, Json("CASH"), paymentMethodLabel("CASH"), "CASH"},
+        {CakismaAlanTuru::faturaDurumu, Json("paid"), invoiceStatusLabel("paid"), "paid"},
+        {CakismaAlanTuru::oncelik, Json(5), todoPriorityLabel(5), "5"},
+        {CakismaAlanTuru::anahtar, Json("inventory.cat_locks"), humanizeKey("inventory.cat_locks"),
+         "inventory.cat_locks"},
+    };
+    for (const auto& c : cases) {
+        ConflictFieldSpec spec;
+        spec.column = "x";
+        spec.kind = c.kind;
+        ASSERT_NE(c.expected, c.stored) << toString(c.kind).toStdString();  // the label is not the stored text
+        EXPECT_EQ(formatConflictValue(spec, c.value), c.expected) << toString(c.kind).toStdString();
+    }
+    const Json car = Json::parse(R"({"make":"Ford","model":"Focus","license_plate":"AB 123","year":2019})");
+    EXPECT_EQ(conflictRecordLabel("vehicles", car), vehicleLabel("Ford", "Focus", "AB 123", "2019"));
+}
+
 TEST_F(AppWiringTest, SidebarCountFollowsTheQueueWhileOffline) {
     state = ConnectivityState::offline;
     initEngine();

@@ -82,7 +82,7 @@ protected:
         SettingsService::Deps deps;
         deps.cache = std::make_shared<SqlSettingsCacheStore>(AppDatabase::instance());
         deps.preferences = [this] { return &prefs; };
-        deps.applyThemeMode = [](const QString& mode) { ThemeService::instance().applyStoredText(mode); };
+        deps.applyThemeMode = [](const QString& mode) { ThemeService::instance().applyModeText(mode); };
         wireOfflineSettingsQueue();
         deps.enqueue = registeredOfflineEnqueue();
         SettingsService::instance().configure(deps);

@@ -9,12 +9,11 @@
 #include "app/settings/sync_maintenance.h"
 #include "backend/supabase_call.h"
 #include "core/translations.h"
-#include "data/tables/notification_preferences_cache_table.h"
+#include "data/tables/cache_daos.h"
 #include "features/onboarding/module_tours.h"
 #include "features/spark/spark_field_registry.h"
 #include "settings/admin_status.h"
 #include "settings/app_modules.h"
-#include "settings/notification_preference_cache.h"
 #include "settings/settings_cache_store.h"
 #include "settings/settings_service.h"
 #include "settings/user_settings_api.h"
@@ -148,7 +147,7 @@ protected:
     }
     Json setup() { return SettingsService::instance().onboardingState().value("setup", Json::object()); }
     std::optional<NotificationPreferencesCacheTableData> cachedPref(const QString& key) {
-        return await(db->dao<NotificationPreferenceCacheDao>().find(userId, key));
+        return await(db->dao<NotificationPreferencesDao>().find(userId, key));
     }
     Json backendPrefs() {
         return await(client->from("notification_preferences").select().eq("user_id", userId.toStdString()).execute());

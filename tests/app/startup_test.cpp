@@ -3,6 +3,8 @@
 #include "app/startup.h"
 #include "app/theme_cross_fade.h"
 #include "core/json.h"
+#include "core/log.h"
+#include "core/startup_pieces.h"
 #include "features/jobs/add_job_screen.h"
 #include "features/onboarding/legal_pages.h"
 #include "features/spark/spark_actions.h"
@@ -200,7 +202,7 @@ TEST(AppRootWindow, NotificationTapsWaitForTheFirstScreenLikeLinks) {
         EXPECT_FALSE(centre.pendingRoute().has_value());
         EXPECT_EQ(deepLinkState().pendingDeepLinkRoute.value_or(""), "/calendar");
         EXPECT_EQ(root.navigator()->currentLocation(), "/");
-        EXPECT_TRUE(ResyncHub::instance().hasAction());
+        EXPECT_TRUE(ResyncTrigger::instance().hasAction());
 
         // Once the first screen is chosen a tap navigates at once (signed out: the guard sends it to login).
         deepLinkState().deepLinksReady = true;
@@ -213,12 +215,47 @@ TEST(AppRootWindow, NotificationTapsWaitForTheFirstScreenLikeLinks) {
         EXPECT_EQ(root.navigator()->currentLocation(), "/");
     }
     // The root is gone: taps are kept by the centre again and the resync slot is empty.
-    EXPECT_FALSE(ResyncHub::instance().hasAction());
+    EXPECT_FALSE(ResyncTrigger::instance().hasAction());
     centre.onClick(QStringLiteral("/todo"));
     EXPECT_EQ(centre.pendingRoute().value_or(""), "/todo");
     centre.setTapHandler([](const QString&) {});  // takes the kept tap out
     centre.setTapHandler({});
     resetDeepLinkState();
+}
+
+// The desktop's store of shortcut actions, with one action waiting.
+class WaitingShortcuts : public SharedListStore::Backend {
+public:
+    QList<PendingAction> pending{Json{{"action", "open_garage"}, {"jobId", "j1"}}};
+    int clears = 0;
+    QCoro::Task<QList<PendingAction>> pendingActions() override { co_return QList<PendingAction>(pending); }
+    QCoro::Task<void> clearPendingActions() override {
+        ++clears;
+        pending.clear();
+        co_return;
+    }
+    QCoro::Task<void> shareList(const QString&, const QList<Json>&) override { co_return; }
+};
+
+TEST(AppRootWindow, ShortcutActionsLeftByTheDesktopReachTheRecordActionsOnceTheSessionIsReady) {
+    auto backend = std::make_unique<WaitingShortcuts>();
+    WaitingShortcuts* store = backend.get();
+    SharedListStore::instance().setBackend(std::move(backend));
+    QStringList lines;
+    log::setSink([&lines](const QString& l) { lines << l; });
+    {
+        AppRoot root;
+        setSessionReady(true);
+        QCoro::waitFor(SharedListStore::instance().processPendingActions());
+        // The action went through the record actions (which know no such action) and was cleared.
+        EXPECT_EQ(lines.filter("No handler registered for intent: open_garage").size(), 1)
+            << lines.join('\n').toStdString();
+        EXPECT_EQ(store->clears, 1);
+        EXPECT_TRUE(store->pending.isEmpty());
+    }
+    log::setSink({});
+    setSessionReady(false);
+    SharedListStore::instance().setBackend(nullptr);
 }
 
 }  // namespace

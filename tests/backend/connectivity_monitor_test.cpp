@@ -6,6 +6,8 @@
 
 #include "support/unused_port.h"
 
+#include <memory>
+
 namespace qw::testing {
 namespace {
 
@@ -25,6 +27,17 @@ protected:
         d.restBaseUrl = [this] { return server->url() + "/rest/v1/"; };
         d.hosts = {"a.invalid", "b.invalid", "c.invalid"};
         mon = std::make_unique<ConnectivityMonitor>(d);
+    }
+
+    // Manual timers, the fixture's interface list, every name resolving, the stand-in's health endpoint.
+    ConnectivityMonitor::Deps namesResolve() {
+        ConnectivityMonitor::Deps d;
+        d.timers = &timers;
+        d.interfaces = [this] { return kinds; };
+        d.resolve = [](QString) -> QCoro::Task<bool> { co_return true; };
+        d.restBaseUrl = [this] { return server->url() + "/rest/v1"; };
+        d.hosts = {"a.invalid"};
+        return d;
     }
 
     void backendDown() {
@@ -166,6 +179,67 @@ TEST_F(ConnectivityTest, FollowUpProbesStartAfterTheChangesEvaluation) {
     ASSERT_TRUE(waitUntil([&] { return evaluations == 1; }));
     EXPECT_EQ(mon->state(), ConnectivityState::online);
     EXPECT_EQ(mon->burstTimerCount(), 3);
+}
+
+// The start follows the platform's change stream: an event is evaluated and followed by the
+// burst of re-checks; an error of the stream is only logged; the stop ends the subscription.
+TEST_F(ConnectivityTest, StartFollowsThePlatformsChangeStream) {
+    ConnectivityMonitor::ChangeHandler onChange;
+    ConnectivityMonitor::StreamErrorHandler onError;
+    // Shared, not a local: a failed assertion leaves the monitor to the fixture, whose teardown ends
+    // the subscription after this body has returned.
+    auto unsubscribed = std::make_shared<int>(0);
+    ConnectivityMonitor::Deps d = namesResolve();
+    d.watchChanges = [&](ConnectivityMonitor::ChangeHandler change, ConnectivityMonitor::StreamErrorHandler error) {
+        onChange = std::move(change);
+        onError = std::move(error);
+        return std::function<void()>([unsubscribed] { ++*unsubscribed; });
+    };
+    mon = std::make_unique<ConnectivityMonitor>(d);
+    run(mon->start());
+    ASSERT_EQ(mon->state(), ConnectivityState::online);
+    ASSERT_TRUE(onChange && onError) << "the start subscribes to the platform's changes";
+
+    onChange({InterfaceKind::none});
+    EXPECT_EQ(mon->state(), ConnectivityState::offline);
+    EXPECT_EQ(mon->burstTimerCount(), 3);
+
+    QStringList lines;
+    log::setSink([&](const QString& l) { lines << l; });
+    const std::vector<std::chrono::milliseconds> armed = timers.pendingDelays();
+    onError("the bus went away");
+    log::setSink({});
+    EXPECT_EQ(lines.filter("[ConnectivityMonitor]"),
+              QStringList{"[ConnectivityMonitor] stream error: the bus went away"});
+    EXPECT_EQ(mon->state(), ConnectivityState::offline) << "the state stays";
+    EXPECT_EQ(timers.pendingDelays(), armed) << "the timers stay";
+    EXPECT_EQ(*unsubscribed, 0);
+
+    mon->stop();
+    EXPECT_EQ(*unsubscribed, 1);
+}
+
+// The subscription ends exactly once, whether the monitor is stopped first or only destroyed:
+// an event source left subscribed would call into a freed monitor.
+TEST_F(ConnectivityTest, SubscriptionEndsOnceOnStopOrDestruction) {
+    for (const bool stopFirst : {true, false}) {
+        SCOPED_TRACE(stopFirst ? "stopped, then destroyed" : "destroyed while running");
+        auto subscribed = std::make_shared<int>(0);
+        auto unsubscribed = std::make_shared<int>(0);
+        ConnectivityMonitor::Deps d = namesResolve();
+        d.watchChanges = [subscribed, unsubscribed](ConnectivityMonitor::ChangeHandler,
+                                                    ConnectivityMonitor::StreamErrorHandler) {
+            ++*subscribed;
+            return std::function<void()>([unsubscribed] { ++*unsubscribed; });
+        };
+        mon = std::make_unique<ConnectivityMonitor>(d);
+        run(mon->start());
+        run(mon->start());  // a second start does not subscribe again
+        if (stopFirst) mon->stop();
+        mon.reset();
+        EXPECT_EQ(*subscribed, 1);
+        EXPECT_EQ(*unsubscribed, 1);
+    }
 }
 
 TEST_F(ConnectivityTest, StartEvaluatesAndRechecksEvery120Seconds) {

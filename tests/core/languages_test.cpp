@@ -28,6 +28,22 @@ INSTANTIATE_TEST_SUITE_P(Table, NormalizeLanguageCode,
                                            CodeCase{"pt-br", "pt"}, CodeCase{"in", "en"}, CodeCase{"-", "en"},
                                            CodeCase{"ru-", "ru"}, CodeCase{"xx_YY_ZZ", "en"}));
 
+// Unlike the normalisation above, a locale with no supported language keeps its own tag.
+class ToSupportedLanguageCode : public ::testing::TestWithParam<CodeCase> {};
+
+TEST_P(ToSupportedLanguageCode, GivesTheSupportedCodeElseTheLanguageTag) {
+    const auto& c = GetParam();
+    EXPECT_EQ(toSupportedLanguageCode(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected))
+        << "input: '" << c.input << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ToSupportedLanguageCode,
+                         ::testing::Values(CodeCase{"de", "de"}, CodeCase{" fr ", "fr"}, CodeCase{"FR", "fr"},
+                                           CodeCase{"pt_BR", "pt-BR"}, CodeCase{"pt-br", "pt-BR"},
+                                           CodeCase{"pt-PT", "pt"}, CodeCase{"de_AT", "de"}, CodeCase{"nb", "no"},
+                                           CodeCase{"nn-NO", "no"}, CodeCase{"ko", "ko"}, CodeCase{"zh_tw", "zh-TW"},
+                                           CodeCase{"iw-il", "he-IL"}, CodeCase{"", ""}, CodeCase{"  ", ""}));
+
 TEST(SupportedLanguages, FixedListInOrder) {
     const QStringList expected = {"en", "tr",    "ar", "bg", "cs", "da", "de", "el", "es", "et",
                                   "fi", "fr",    "hr", "hu", "it", "lt", "lv", "nl", "no", "pl",

@@ -263,6 +263,30 @@ INSTANTIATE_TEST_SUITE_P(RequiredSyncColumns, RequiredColumnTest,
 INSTANTIATE_TEST_SUITE_P(NullableSyncColumns, NullableColumnTest,
                          ::testing::ValuesIn(casesWhere([](const ColumnCase& c) { return c.nullable; })), caseName);
 
+using QueueIdTest = EngineTest;
+
+// Queue order is id order, so an id is never handed out twice, not even the
+// highest one after its row was sent and deleted.
+TEST_F(QueueIdTest, DeletedHighestIdIsNotReused) {
+    WriteDao dao(db());
+    for (const char* name : {"sync_queue", "file_upload_queue"}) {
+        SCOPED_TRACE(name);
+        const QString table = QString::fromLatin1(name);
+        const TypedOps o = ops(table);
+        const qint64 first = o.insert(dao, minimalRow(table));
+        const qint64 highest = o.insert(dao, minimalRow(table));
+        ASSERT_GT(highest, first);
+        db().executeBlocking(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ?"), {highest});
+        const qint64 next = o.insert(dao, minimalRow(table));
+        EXPECT_GT(next, highest);
+        const SqlResult ids =
+            db().selectBlocking(QStringLiteral("SELECT id FROM ") + table + QStringLiteral(" ORDER BY id"));
+        ASSERT_EQ(ids.rowCount(), 2);
+        EXPECT_EQ(ids.at(0, 0).toInteger(), first);
+        EXPECT_EQ(ids.at(1, 0).toInteger(), next);
+    }
+}
+
 TEST(SyncTableDefinitions, EveryColumnIsCoveredByTheCaseTable) {
     AppDatabase db(AppDatabaseOptions{QStringLiteral("/nonexistent-never-opened")});
     for (const char* name : {"sync_queue", "sync_meta", "file_upload_queue"}) {

@@ -13,11 +13,11 @@ public:
     SyncDao& dao() { return db().dao<SyncDao>(); }
 
     qint64 queue(const char* op, const char* record, int retryCount = 0, int priority = 5,
-                 const QString& payload = QStringLiteral("{}")) {
+                 const QString& payload = QStringLiteral("{}"), const QString& user = QStringLiteral("u1")) {
         return db().insertBlocking(
-            QStringLiteral("INSERT INTO sync_queue (table_name, record_id, operation, payload, priority, retry_count, "
-                           "created_at) VALUES ('jobs', ?, ?, ?, ?, ?, 't0')"),
-            {record, op, payload, priority, retryCount});
+            QStringLiteral("INSERT INTO sync_queue (user_id, table_name, record_id, operation, payload, priority, "
+                           "retry_count, created_at) VALUES (?, 'jobs', ?, ?, ?, ?, ?, 't0')"),
+            {user, record, op, payload, priority, retryCount});
     }
     SyncQueueTableCompanion entry(const char* op, const char* record, const Json& payload, const char* opId,
                                   const char* createdAt) {
@@ -38,7 +38,7 @@ public:
 
 TEST_F(EngineSyncDaoTest, NextBatchTakes100ByPriorityThenId) {
     for (int i = 0; i < 150; ++i) queue("UPDATE", "r", 0, i % 3 == 0 ? 1 : 5);
-    const auto batch = await(dao().nextBatch());
+    const auto batch = await(dao().nextBatch("u1"));
     ASSERT_EQ(batch.size(), 100u);
     // The 50 priority-1 rows first, then the oldest 50 of priority 5.
     for (size_t i = 1; i < batch.size(); ++i) {
@@ -55,7 +55,7 @@ TEST_F(EngineSyncDaoTest, DeadLettersNeverBlockTheBatch) {
     for (int i = 0; i < 120; ++i) queue("UPDATE", "stuck", 10, 1);
     const qint64 live1 = queue("UPDATE", "a", 0);
     const qint64 live2 = queue("UPDATE", "b", 9);
-    const auto batch = await(dao().nextBatch());
+    const auto batch = await(dao().nextBatch("u1"));
     ASSERT_EQ(batch.size(), 2u);
     EXPECT_EQ(batch[0].id, live1);
     EXPECT_EQ(batch[1].id, live2);
@@ -65,6 +65,32 @@ TEST_F(EngineSyncDaoTest, DeadLettersNeverBlockTheBatch) {
     EXPECT_EQ(await(dao().countPendingSyncOps()), 2);
     EXPECT_EQ(await(dao().deleteOperation(live1)), 1);
     EXPECT_EQ(await(dao().deleteOperation(live1)), 0);
+}
+
+// Another account's rows are neither listed for the drain nor counted for this user; a walk
+// of the queue goes on after the position it was given.
+TEST_F(EngineSyncDaoTest, ReadsOfOneUserLeaveOtherAccountsOutAndWalkOnFromAPosition) {
+    const qint64 mine1 = queue("UPDATE", "a", 0, 5);
+    queue("UPDATE", "x", 0, 1, QStringLiteral("{}"), QStringLiteral("u2"));
+    const qint64 mine2 = queue("UPDATE", "b", 0, 1);
+    const qint64 mineDead = queue("UPDATE", "c", 10, 5);
+    queue("UPDATE", "y", 12, 5, QStringLiteral("{}"), QStringLiteral("u2"));
+
+    const auto batch = await(dao().nextBatch("u1"));
+    ASSERT_EQ(batch.size(), 2u);
+    EXPECT_EQ(batch[0].id, mine2);
+    EXPECT_EQ(batch[1].id, mine1);
+    const auto rest = await(dao().nextBatch("u1", {batch[0].priority, batch[0].id}));
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(rest[0].id, mine1);
+    EXPECT_TRUE(await(dao().nextBatch("u1", {batch[1].priority, batch[1].id})).empty());
+
+    EXPECT_EQ(await(dao().countPendingSyncOps(QStringLiteral("u1"))), 2);
+    EXPECT_EQ(await(dao().countPendingSyncOps()), 3);
+    const auto dead = await(dao().deadLetterOperations(QStringLiteral("u1")));
+    ASSERT_EQ(dead.size(), 1u);
+    EXPECT_EQ(dead[0].id, mineDead);
+    EXPECT_EQ(await(dao().deadLetterOperations()).size(), 2u);
 }
 
 TEST_F(EngineSyncDaoTest, RetryCountBoundaryBetweenPendingAndDeadLetter) {
@@ -78,7 +104,7 @@ TEST_F(EngineSyncDaoTest, RetryCountBoundaryBetweenPendingAndDeadLetter) {
         queue("UPDATE", "r", c.retries);
         EXPECT_EQ(await(dao().deadLetterOperations()).size(), c.dead ? 1u : 0u);
         EXPECT_EQ(await(dao().countPendingSyncOps()), c.dead ? 0 : 1);
-        EXPECT_EQ(await(dao().nextBatch()).size(), c.dead ? 0u : 1u);
+        EXPECT_EQ(await(dao().nextBatch("u1")).size(), c.dead ? 0u : 1u);
     }
 }
 
@@ -162,7 +188,7 @@ TEST_F(EngineSyncDaoTest, CoalescingRulesByPendingState) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         db().executeBlocking(QStringLiteral("DELETE FROM sync_queue"));
-        dao().inFlightOpIds().clear();
+        dao().inFlightIds().clear();
         c.arrange(*this);
         await(dao().insertCoalesced(entry(c.op, "r1", Json{{"x", 1}}, "op", "t9")));
         std::vector<std::string> ops;
@@ -233,7 +259,7 @@ TEST_F(EngineSyncDaoTest, CarryExpectedStampSkipsInFlightAndOtherStamps) {
     EXPECT_EQ(rows[1].payload, QStringLiteral(R"({"expected_updated_at":"old"})"));
     EXPECT_EQ(rows[4].payload, QStringLiteral(R"({"expected_updated_at":"old"})"));
     dao().releaseInFlight(flying);
-    EXPECT_TRUE(dao().inFlightOpIds().isEmpty());
+    EXPECT_TRUE(dao().inFlightIds().isEmpty());
 }
 
 TEST_F(EngineSyncDaoTest, FoldUpdateIntoPendingInsert) {
@@ -248,7 +274,7 @@ TEST_F(EngineSyncDaoTest, TransactionBoundCopySharesTheInFlightSet) {
     dao().markInFlight(42);
     auto body = [&](Transaction& tx) -> QCoro::Task<void> {
         SyncDao bound(db(), tx);
-        EXPECT_TRUE(bound.inFlightOpIds().contains(42));
+        EXPECT_TRUE(bound.inFlightIds().contains(42));
         auto save = bound.saveMeta("jobs", "u1", "t");
         co_await std::move(save);
     };

@@ -4,6 +4,7 @@
 #include "data/sync_tables.h"
 
 #include <QTimer>
+#include <optional>
 
 namespace qw::test {
 namespace {
@@ -29,9 +30,10 @@ protected:
         std::unique_ptr<TableWatch> watch;
         std::shared_ptr<int> events = std::make_shared<int>(0);
     };
-    Counted listenTo(const QStringList& tables, std::chrono::milliseconds debounce = std::chrono::milliseconds(400)) {
+    // Without a debounce the watch takes the database's default, which the timings below expect to be 400 ms.
+    Counted listenTo(const QStringList& tables, std::optional<std::chrono::milliseconds> debounce = std::nullopt) {
         Counted c;
-        c.watch = db().watchTables(tables, debounce);
+        c.watch = debounce ? db().watchTables(tables, *debounce) : db().watchTables(tables);
         QObject::connect(c.watch.get(), &TableWatch::changed, [n = c.events] { ++*n; });
         c.watch->listen();
         return c;

@@ -148,6 +148,55 @@ TEST_F(CacheDaoTest, MarkSyncedChangesOnlyTheNamedRows) {
     EXPECT_TRUE(await(settings().getForUser(QStringLiteral("u1")))->isSynced);
 }
 
+TEST_F(CacheDaoTest, MarkSyncedForAChangeOnlyWhileTheRowHoldsIt) {
+    db().insertBlocking(QStringLiteral("INSERT INTO notification_preferences_cache (user_id, type, updated_at, "
+                                       "is_synced) VALUES ('u1', 'low_stock', '2026-01-02T00:00:00.000Z', 0)"));
+    EXPECT_EQ(await(prefs().markSynced(QStringLiteral("u1"), QStringLiteral("low_stock"),
+                                       QStringLiteral("2026-01-01T00:00:00.000Z"))),
+              0);
+    EXPECT_FALSE(await(prefs().find(QStringLiteral("u1"), QStringLiteral("low_stock")))->isSynced);
+    EXPECT_EQ(await(prefs().markSynced(QStringLiteral("u1"), QStringLiteral("low_stock"),
+                                       QStringLiteral("2026-01-02T00:00:00.000Z"))),
+              1);
+    EXPECT_TRUE(await(prefs().find(QStringLiteral("u1"), QStringLiteral("low_stock")))->isSynced);
+}
+
+// Insert or replace by (user_id, type): a second write replaces the whole row,
+// and a column it leaves out takes its default again.
+TEST_F(CacheDaoTest, PreferenceUpsertReplacesTheRowOfItsUserAndType) {
+    NotificationPreferencesCacheTableCompanion first;
+    first.userId = QStringLiteral("u1");
+    first.type = QStringLiteral("low_stock");
+    first.enabled = false;
+    first.updatedAt = QStringLiteral("2026-01-01T00:00:00.000Z");
+    first.localUpdatedAt = QStringLiteral("2026-01-01T00:00:00.000Z");
+    first.isSynced = false;
+    await(prefs().upsert(first));
+    NotificationPreferencesCacheTableCompanion other = first;
+    other.userId = QStringLiteral("u2");
+    await(prefs().upsert(other));
+
+    NotificationPreferencesCacheTableCompanion second;
+    second.userId = QStringLiteral("u1");
+    second.type = QStringLiteral("low_stock");
+    second.updatedAt = QStringLiteral("2026-02-01T00:00:00.000Z");
+    await(prefs().upsert(second));
+
+    const auto row = await(prefs().find(QStringLiteral("u1"), QStringLiteral("low_stock")));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_TRUE(row->enabled);
+    EXPECT_TRUE(row->isSynced);
+    EXPECT_EQ(row->updatedAt, QStringLiteral("2026-02-01T00:00:00.000Z"));
+    EXPECT_FALSE(row->localUpdatedAt.has_value());
+    EXPECT_EQ(await(prefs().forUser(QStringLiteral("u1"))).size(), 1u);
+    EXPECT_EQ(await(prefs().unsyncedForUser(QStringLiteral("u1"))).size(), 0u);
+    EXPECT_EQ(await(prefs().unsyncedForUser(QStringLiteral("u2"))).size(), 1u);
+
+    NotificationPreferencesCacheTableCompanion noType;
+    noType.userId = QStringLiteral("u1");
+    EXPECT_THROW(await(prefs().upsert(noType)), InvalidRowException);
+}
+
 TEST_F(CacheDaoTest, WatchForUserRereadsAfterEveryWrite) {
     auto watch = settings().watchForUser(QStringLiteral("u1"));
     int emitted = 0;

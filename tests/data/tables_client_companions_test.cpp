@@ -41,13 +41,13 @@ protected:
     void TearDown() override { Clock::setNowForTesting(std::nullopt); }
 };
 
-TEST(ClientSearchName, LowerCasedRunsOfBlanksOneUnderscoreNothingTrimmed) {
+TEST(SearchName, LowerCasedRunsOfBlanksOneUnderscoreNothingTrimmed) {
     const std::pair<const char*, const char*> cases[] = {
         {"Ann  Lee", "ann_lee"}, {" Ann", "_ann"}, {"Ann\t \nLee ", "ann_lee_"}, {"ÇAĞLA Öz", "çağla_öz"}, {"", ""},
     };
     for (const auto& [name, expected] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(clientSearchName(QString::fromUtf8(name)), QString::fromUtf8(expected));
+        EXPECT_EQ(searchNameOf(QString::fromUtf8(name)), QString::fromUtf8(expected));
     }
 }
 

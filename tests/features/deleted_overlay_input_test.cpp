@@ -39,7 +39,7 @@ TEST(DeletedElsewhereOverlayInput, EveryPointerEventStopsAtTheOverlay) {
     auto* button = new QPushButton("Save", &screen);
     button->setGeometry(20, 20, 200, 60);
     QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
-    auto* overlay = new DeletedElsewhereOverlay("Job 1042", &screen);
+    auto* overlay = new OverlayNoticeCard("Job 1042", &screen);
     screen.show();
     overlay->start();
     clock.advance(300);

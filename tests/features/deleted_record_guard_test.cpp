@@ -147,7 +147,7 @@ protected:
         }));
         settle();
     }
-    QList<DeletedElsewhereOverlay*> cards() const { return window->findChildren<DeletedElsewhereOverlay*>(); }
+    QList<OverlayNoticeCard*> cards() const { return window->findChildren<OverlayNoticeCard*>(); }
     // Presses the button with this label in the top sheet.
     void answer(const QString& label) {
         BottomSheet* sheet = topSheet(window.get());
@@ -164,7 +164,7 @@ protected:
     // Plays the one card on until its animation value reaches t.
     void playCardTo(double t) {
         ASSERT_EQ(cards().size(), 1u);
-        QPointer<DeletedElsewhereOverlay> card = cards()[0];
+        QPointer<OverlayNoticeCard> card = cards()[0];
         for (int i = 0; i < 400 && card && card->t() < t; ++i) clock->advance(8);
         settle();
     }
@@ -243,7 +243,7 @@ TEST_F(DeletedRecordGuardTest, ReducedMotionHoldsTheStillCardFor900Ms) {
     QPointer<TestTodoDetail> detail = openDetail();
     deleteHere();
     ASSERT_EQ(cards().size(), 1u);
-    EXPECT_DOUBLE_EQ(cards()[0]->t(), DeletedElsewhereOverlay::kStillFrame);
+    EXPECT_DOUBLE_EQ(cards()[0]->t(), OverlayNoticeCard::kStillFrame);
     clock->advance(880);
     EXPECT_FALSE(detail.isNull());
     clock->advance(32);

@@ -892,7 +892,7 @@ TEST_F(InboundFormTest, AnOrderStoredAsDeliveredOpensLockedButItsStatusAndSaveSt
 TEST_F(InboundFormTest, TheHandTypedItemPageChecksItsInputsRefusesWhatStockHoldsAndReturnsTheLine) {
     exec("INSERT INTO inventory (id, user_id, name, search_name, sku, quantity, updated_at, created_at) "
          "VALUES ('i1', ?, 'Blank Key', ?, 'BK-1', 3, 's0', 's0')",
-         {userId, inventorySearchName("Blank Key")});
+         {userId, searchNameOf("Blank Key")});
     std::vector<std::optional<InboundItemDraft>> ended;
     ManualItemDeps d;
     d.stock = inbound().inventory();
@@ -993,10 +993,10 @@ TEST_F(InboundFormTest, TheHandTypedItemPageChecksItsInputsRefusesWhatStockHolds
 TEST_F(InboundFormTest, TypedLinesThatStockAlreadyHoldsAreRefused) {
     exec("INSERT INTO inventory (id, user_id, name, search_name, sku, quantity, updated_at, created_at) "
          "VALUES ('i1', ?, 'Blank Key', ?, 'BK-1', 3, 's0', 's0')",
-         {userId, inventorySearchName("Blank Key")});
+         {userId, searchNameOf("Blank Key")});
     exec("INSERT INTO inventory (id, user_id, name, search_name, sku, quantity, updated_at, created_at, deleted_at) "
          "VALUES ('i2', ?, 'Old part', ?, 'OP-9', 0, 's0', 's0', 's1')",
-         {userId, inventorySearchName("Old part")});
+         {userId, searchNameOf("Old part")});
     struct Case {
         const char* name;
         std::optional<QString> sku;

@@ -259,6 +259,19 @@ TEST_F(InventoryFormTest, QuantityEditsNeverGoBelowZeroAndAGrossCostStaysExact) 
         20);
 }
 
+TEST_F(InventoryFormTest, ASavedNameIsTrimmedBeforeItsSearchNameIsFolded) {
+    // The search name folds the name as stored, so blanks around the typed name must not
+    // reach it as "_" at either end; runs of blanks inside still become one "_".
+    const QString id = addItem({{"quantity", 1}, {"cost_price", 2.0}});
+    InventoryFormState* form = openForm(id);
+    type(form->nameField(), QStringLiteral("  Blank Key  HU66\t "));
+    saveAndClose(form);
+    ASSERT_TRUE(stored(id));
+    EXPECT_EQ(stored(id)->name, "Blank Key  HU66");
+    EXPECT_EQ(stored(id)->searchName, "blank_key_hu66");
+    delete form;
+}
+
 TEST_F(InventoryFormTest, ChecksLinesAndTheDuplicateBlock) {
     const QString existing = addItem({{"name", "Padlock 40"}, {"sku", "PAD-40"}});
     InventoryFormState* form = openForm();

@@ -124,7 +124,7 @@ protected:
         return r.isEmpty() ? -1 : r.at(0, 0).toReal();
     }
     QString addItem(Json map) {
-        map["search_name"] = inventorySearchName(QString::fromStdString(map["name"].get<std::string>())).toStdString();
+        map["search_name"] = searchNameOf(QString::fromStdString(map["name"].get<std::string>())).toStdString();
         return await(repo_->insertItem(map));
     }
 

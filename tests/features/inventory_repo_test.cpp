@@ -44,7 +44,7 @@ protected:
     QString pulledItem(const QString& name, const QString& sku = {}, const QString& imageUrl = {}) {
         Json row = Json::object();
         row["name"] = name.toStdString();
-        row["search_name"] = inventorySearchName(name).toStdString();
+        row["search_name"] = searchNameOf(name).toStdString();
         row["sku"] = sku.isEmpty() ? Json() : Json(sku.toStdString());
         row["image_url"] = imageUrl.isEmpty() ? Json() : Json(imageUrl.toStdString());
         row["quantity"] = 7;

@@ -520,6 +520,41 @@ TEST_F(InventoryStockTest, HistoryEntriesGoUpOrWaitInTheQueue) {
     }
 }
 
+// Quantities given as real numbers keep their whole part (towards zero), on the
+// row stored before sending and on the one stored after the backend took it.
+TEST_F(InventoryStockTest, HistoryQuantitiesKeepTheirWholePart) {
+    item("i", 3, 4.0);
+    struct Case {
+        const char* name;
+        Json change;  // null: not given
+        Json newQuantity;
+        qint64 storedChange;
+        qint64 storedQuantity;
+    };
+    const Case cases[] = {
+        {"positive real", 2.9, 5.7, 2, 5},
+        {"negative real", -2.9, 0.4, -2, 0},
+        {"whole numbers", 4, 7, 4, 7},
+        {"no change given", Json(), 3, 0, 3},
+    };
+    for (const ConnectivityState s : {ConnectivityState::offline, ConnectivityState::online}) {
+        state = s;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (s == ConnectivityState::online ? " (online)" : " (offline)"));
+            exec("DELETE FROM inventory_history");
+            Json fields{{"type", "add"}, {"new_quantity", c.newQuantity}, {"unit_cost", 2}};
+            if (!c.change.is_null()) fields["change"] = c.change;
+            await(repo->addHistory("i", fields));
+            const SqlResult history = historyRows("i");
+            ASSERT_EQ(history.rowCount(), 1);
+            EXPECT_EQ(history.value(0, u"change").toInteger(), c.storedChange);
+            EXPECT_EQ(history.value(0, u"new_quantity").toInteger(), c.storedQuantity);
+            EXPECT_DOUBLE_EQ(history.value(0, u"unit_cost").toReal(), 2.0);
+            EXPECT_EQ(history.value(0, u"is_synced").toInteger(), s == ConnectivityState::online ? 1 : 0);
+        }
+    }
+}
+
 TEST_F(InventoryStockTest, NobodySignedIn) {
     const std::unique_ptr<BackendClient> signedOut = makeClient();
     FeatureRepo::Deps d;

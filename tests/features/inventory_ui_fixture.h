@@ -83,8 +83,7 @@ protected:
             {"name", "Euro cylinder"}, {"quantity", 10}, {"critical_quantity", 5}, {"price", 0.0}, {"cost_price", 0.0}};
         for (auto it = columns.begin(); it != columns.end(); ++it) row[it.key()] = it.value();
         if (row["name"].is_string())
-            row["search_name"] =
-                inventorySearchName(QString::fromStdString(row["name"].get<std::string>())).toStdString();
+            row["search_name"] = searchNameOf(QString::fromStdString(row["name"].get<std::string>())).toStdString();
         return await(repo().insertItem(row));
     }
     std::optional<InventoryItem> stored(const QString& id) { return await(repo().getItemById(id)); }

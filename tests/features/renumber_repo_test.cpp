@@ -8,6 +8,7 @@
 #include "features/sync/renumber_sheet.h"
 #include "sync/initial_sync.h"
 #include "sync/sync_fixture.h"
+#include "sync/sync_values.h"
 #include "ui/app_button.h"
 #include "ui/bottom_sheet.h"
 #include "ui/toast.h"
@@ -220,7 +221,7 @@ TEST_F(RenumberRepoTest, RenumberingThisDocumentRewritesRowQueueAndHistoryThenUp
     serverInvoice(other, "INV-0004");
     drain();
     ASSERT_EQ(opOf(mine)->retryCount, 10);  // parked as a number clash at once
-    ASSERT_TRUE(isInvoiceNumberClash(opOf(mine)->errorMessage.value_or(QString())));
+    ASSERT_TRUE(isDuplicateInvoiceNumberError(opOf(mine)->errorMessage.value_or(QString())));
 
     const std::optional<RenumberPlan> plan = await(repo->buildRenumberPlan(mine));
     ASSERT_TRUE(plan);
@@ -409,12 +410,12 @@ TEST_F(RenumberRepoTest, PushRecordNowStopsAtTheFirstFailureAndParksANumberClash
     rawQueueRow("UPDATE", "invoices", mine, Json{{"notes", "later"}});
     const std::optional<QString> error = await(pushRecordNow(engine(), "invoices", mine));
     ASSERT_TRUE(error);
-    EXPECT_TRUE(isInvoiceNumberClash(*error));
+    EXPECT_TRUE(isDuplicateInvoiceNumberError(*error));
     const std::vector<SyncQueueTableData> rows = queue();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].retryCount, 10);  // stuck at once
     EXPECT_EQ(rows[1].retryCount, 0);   // never tried
-    EXPECT_TRUE(engine().database().dao<SyncDao>().inFlightOpIds().isEmpty());
+    EXPECT_TRUE(engine().database().dao<SyncDao>().inFlightIds().isEmpty());
 }
 
 TEST_F(RenumberRepoTest, FindsAnotherActiveInvoiceOfTheJobOnTheBackend) {
@@ -598,7 +599,7 @@ TEST_F(RenumberQuestionTest, TwoDevicesEndWithDistinctNumbersAndTheSameRows) {
             dbB.selectBlocking("SELECT retry_count, error_message FROM sync_queue WHERE record_id = ?", {docB});
         ASSERT_EQ(stuck.rowCount(), 1);
         EXPECT_EQ(stuck.at(0, 0).toInteger(), 10);
-        EXPECT_TRUE(isInvoiceNumberClash(stuck.at(0, 1).toText()));
+        EXPECT_TRUE(isDuplicateInvoiceNumberError(stuck.at(0, 1).toText()));
 
         // The question on device B, answered.
         auto asked = test::track(askRenumber(window.get(), repoB, docB));

@@ -6,6 +6,7 @@
 #include "backend/network_errors.h"
 #include "core/errors.h"
 #include "core/translations.h"
+#include "data/app_database.h"
 #include "features/reports/report_block_rules.h"
 #include "features/reports/report_blocks.h"
 #include "support/time_zone_scope.h"
@@ -15,6 +16,7 @@
 #include "ui/ui_test_support.h"
 
 #include <QCoroTimer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -112,8 +114,10 @@ protected:
             if (failPlainFrom && n >= failPlainFrom) throw std::runtime_error("disk gone");
             co_return withRevenue(n);
         };
-        deps.timers = &timers;
-        deps.watchDatabase = false;
+        // A database of its own, whose watch timers the test moves.
+        database = std::make_unique<AppDatabase>(AppDatabaseOptions{folder.path()});
+        database->setTimerSource(&timers);
+        deps.database = database.get();
         deps.now = [] { return Instant::local(2026, 3, 18, 12); };
         deps.isTourActive = [this](const QString& id) {
             tourAsks << id;
@@ -143,7 +147,22 @@ protected:
         return ok;
     }
 
+    // Tells the screen's watch that these tables were written.
+    void written(const QSet<QString>& tables) {
+        database->notifyTablesUpdated(tables);
+        deliver();
+    }
+    void advance(int ms) {
+        timers.advance(std::chrono::milliseconds(ms));
+        deliver();
+    }
+    static void deliver() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+
     ManualTimerSource timers;
+    QTemporaryDir folder;
+    std::unique_ptr<AppDatabase> database;
     std::unique_ptr<ReportsScreen> screen;
     QList<int> delays_;
     QList<Instant> starts;
@@ -232,23 +251,28 @@ TEST_F(ReportsScreenTest, TwoWritesWithinTheDebounceGiveOneSilentReload) {
     make();
     ASSERT_TRUE(settled(1));
     failPlainFrom = 3;  // the second reload fails; being silent it shows nothing
-    screen->onTablesChanged({QStringLiteral("jobs")});
-    timers.advance(std::chrono::milliseconds(500));
-    screen->onTablesChanged({QStringLiteral("jobs"), QStringLiteral("settings_cache")});
-    timers.advance(std::chrono::milliseconds(799));
+    written({QStringLiteral("jobs")});
+    advance(500);
+    written({QStringLiteral("jobs"), QStringLiteral("user_settings_cache")});
+    advance(799);
     EXPECT_EQ(loads, 1);
-    timers.advance(std::chrono::milliseconds(1));
+    advance(1);
     EXPECT_EQ(loads, 2);
     ASSERT_TRUE(settled(2));
     EXPECT_EQ(shownRevenue(), 2);
-    screen->onTablesChanged({QStringLiteral("todos")});  // not a table the report reads
-    timers.advance(std::chrono::seconds(2));
+    written({QStringLiteral("todos")});  // not a table the report reads
+    advance(2000);
     EXPECT_EQ(loads, 2);
-    screen->onTablesChanged({QStringLiteral("inbound_orders")});
-    timers.advance(std::chrono::milliseconds(800));
+    written({QStringLiteral("inbound_orders")});
+    advance(800);
     ASSERT_TRUE(settled(3));
     EXPECT_EQ(shownRevenue(), 2);
     EXPECT_FALSE(screen->errorText());
+    // A closed screen's watch is cancelled: a write pending at the close reloads nothing.
+    written({QStringLiteral("clients")});
+    screen->closeScreen();
+    advance(800);
+    EXPECT_EQ(loads, 3);
 }
 
 TEST_F(ReportsScreenTest, ExportOutcomes) {

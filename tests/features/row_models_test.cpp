@@ -323,7 +323,18 @@ TEST_F(RowModelsTest, InvoiceFromRow) {
          }},
         {"a line that is not an object",
          {{"line_items", R"([{"description":"a"}, "b"])"}},
-         [](const Invoice& i) { EXPECT_TRUE(i.lineItems.isEmpty()); }},
+         [&logs](const Invoice& i) {
+             EXPECT_TRUE(i.lineItems.isEmpty());
+             ASSERT_FALSE(logs.isEmpty());
+             EXPECT_TRUE(logs.last().startsWith("[InvoiceRepo] WARNING: line_items JSON parse failed for invoice i: "))
+                 << logs.last().toStdString();
+         }},
+        {"valid JSON that is no list: no lines and no warning",
+         {{"line_items", "{}"}},
+         [&logs](const Invoice& i) {
+             EXPECT_TRUE(i.lineItems.isEmpty());
+             EXPECT_TRUE(logs.isEmpty()) << logs.join('\n').toStdString();
+         }},
         {"refund restock keeps whole quantities above 0",
          {{"refund_restock", R"({"a":2,"b":0,"c":1.7,"d":null,"e":"3","f":-4,"g":0.5})"}},
          [](const Invoice& i) {
@@ -351,7 +362,9 @@ TEST_F(RowModelsTest, InvoiceFromRow) {
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);
-        c.check(InvoiceRepo::fromRow(stored<InvoicesTable>("invoices", base, c.cells)));
+        const InvoicesTableData row = stored<InvoicesTable>("invoices", base, c.cells);
+        logs.clear();
+        c.check(InvoiceRepo::fromRow(row));
     }
     log::setSink({});
 }

@@ -386,7 +386,7 @@ TEST_F(SparkOverlayTest, TheOverlayOpensInTheTintedDialogForTheTheme) {
     } themes[] = {{"dark", 0.62}, {"light", 0.38}};
     for (const auto& t : themes) {
         SCOPED_TRACE(t.mode);
-        ThemeService::instance().applyStoredText(QString::fromLatin1(t.mode));
+        ThemeService::instance().applyModeText(QString::fromLatin1(t.mode));
         SparkDeps deps = sources_.deps();
         deps.close = {};
         QPointer<SparkOverlayLayer> layer = openSparkRoute(&window_, QString(), deps);

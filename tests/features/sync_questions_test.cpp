@@ -3,16 +3,22 @@
 // writes, and that a choice survives a write that fails.
 #include "features/sync/sync_question_host.h"
 
+#include "backend/network_errors.h"
 #include "core/log.h"
 #include "core/translations.h"
+#include "features/attachments/attachment_tile.h"
 #include "features/sync/conflict_dialog.h"
+#include "platform/local_attachment_cache.h"
 #include "support/signal_wait.h"
+#include "support/wait_until.h"
 #include "ui/app_button.h"
 #include "ui/app_router.h"
 #include "ui/bottom_sheet.h"
 #include "ui/ui_test_support.h"
 
+#include <QScopeGuard>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <deque>
 #include <map>
@@ -696,6 +702,43 @@ TEST_F(ConflictDialogTest, SecretValuesStayMaskedUntilRevealed) {
     test::mouseClick(button("useOtherDevice"));
     clock->advance(400);
     EXPECT_TRUE(out->done);
+}
+
+// A photo field shows each side's picture: a stored URL as much as a file on this device.
+TEST(ConflictFieldRowThumbnail, EachSideOfAPhotoFieldShowsItsPicture) {
+    // No file server here: each picture request is refused at once, before the row goes.
+    QTemporaryDir dir;
+    LocalAttachmentCache cache(dir.path() + "/attachments");
+    cache.setHttpGetter([](QString url, std::chrono::milliseconds) -> QCoro::Task<HttpGetResult> {
+        throw NetworkException(QNetworkReply::ConnectionRefusedError, QStringLiteral("no file server here"), url);
+        co_return HttpGetResult{};
+    });
+    cache.setSleeper([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
+    LocalAttachmentCache::setInstance(&cache);
+    const auto restore = qScopeGuard([] {
+        LocalAttachmentCache::setInstance(nullptr);
+        AttachmentTile::clearNetworkImages();
+    });
+    const ConflictFieldSpec* photo = conflictEntitySpec("vehicles")->field("image_url");
+    const ConflictFieldDiff diff{*photo, Json(" https://cdn.test/storage/v1/object/public/b/u/car.png "),
+                                 Json("/tmp/none/other.png"), true, false};
+    ConflictFieldRowWidget row(diff);
+    QStringList sources;
+    for (const AttachmentTile* tile : row.findChildren<AttachmentTile*>(QStringLiteral("conflictThumbnail"))) {
+        EXPECT_EQ(tile->size(), QSize(64, 64));
+        sources << tile->source();
+    }
+    EXPECT_EQ(sources, QStringList({"https://cdn.test/storage/v1/object/public/b/u/car.png", "/tmp/none/other.png"}));
+    EXPECT_TRUE(test::waitUntil([&row] {
+        for (const AttachmentTile* t : row.findChildren<AttachmentTile*>())
+            if (t->view() == AttachmentTile::View::placeholder) return false;
+        return true;
+    }));
+
+    // A field that is not a photo has none.
+    const ConflictFieldDiff notes{*conflictEntitySpec("vehicles")->field("notes"), Json("a"), Json("b"), true, false};
+    ConflictFieldRowWidget plain(notes);
+    EXPECT_TRUE(plain.findChildren<AttachmentTile*>().isEmpty());
 }
 
 }  // namespace

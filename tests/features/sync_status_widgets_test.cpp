@@ -553,7 +553,7 @@ TEST_F(DeletedOverlayTest, RunCallsReachedAtItsMarkAndCloseAtTheEndOnce) {
     window.resize(800, 600);
     int reached = 0;
     int closed = 0;
-    auto* overlay = new DeletedElsewhereOverlay(
+    auto* overlay = new OverlayNoticeCard(
         "Job 1042", &window, [&] { ++reached; }, [&] { ++closed; });
     window.show();
     EXPECT_EQ(overlay->geometry(), window.rect()) << "covers the whole window";
@@ -582,8 +582,8 @@ TEST_F(DeletedOverlayTest, ADrivenClockPlaysTheWholeRunOnce) {
     int reached = 0;
     int closed = 0;
     double tAtReach = 0;
-    DeletedElsewhereOverlay* overlay = nullptr;
-    overlay = new DeletedElsewhereOverlay(
+    OverlayNoticeCard* overlay = nullptr;
+    overlay = new OverlayNoticeCard(
         "Job 1042", &window,
         [&] {
             ++reached;
@@ -612,7 +612,7 @@ TEST_F(DeletedOverlayTest, ReducedMotionHoldsTheStillFrameThenCallsBoth) {
     QWidget window;
     int reached = 0;
     int closed = 0;
-    auto* overlay = new DeletedElsewhereOverlay(
+    auto* overlay = new OverlayNoticeCard(
         "Job 1042", &window, [&] { ++reached; }, [&] { ++closed; });
     window.show();
     overlay->start();

@@ -156,6 +156,16 @@ TEST_F(TodoRepoFixture, UpdatesNormaliseTheLinkAndKeepWhatTheyDoNotName) {
         {"a name is trimmed", Json{{"linked_type", "jobs"}, {"linked_id", "j9"}, {"linked_name", " Door · Ann "}},
          "jobs", "j9", "Door · Ann", "Call Ann", "call ann"},
         {"an id alone clears the link", Json{{"linked_id", "c7"}}, {}, {}, {}, "Call Ann", "call ann"},
+        {"blanks around the type and id are trimmed",
+         Json{{"linked_type", " jobs "}, {"linked_id", " j9 "}, {"linked_name", "Door"}}, "jobs", "j9", "Door",
+         "Call Ann", "call ann"},
+        {"an id of blanks clears all three",
+         Json{{"linked_type", "clients"}, {"linked_id", "   "}, {"linked_name", "Ann"}},
+         {},
+         {},
+         {},
+         "Call Ann",
+         "call ann"},
         {"no link keys keep the stored link", Json{{"task", "Order BLANK Key"}}, "clients", "c1", "Ann Lee",
          "Order BLANK Key", "order blank key"},
         {"a null task keeps the title", Json{{"notes", nullptr}}, "clients", "c1", "Ann Lee", "Call Ann", "call ann"},
@@ -317,8 +327,9 @@ TEST_F(TodoRepoFixture, InsertsOnlineOfflineAndRefused) {
             EXPECT_EQ(ops[0].operation, "INSERT");
             state = ConnectivityState::online;
             drain();
-            EXPECT_TRUE(serverRow("todos", id));
+            ASSERT_TRUE(serverRow("todos", id));
         }
+        EXPECT_EQ((*serverRow("todos", id))["linked_type"], "jobs") << "the backend gets the trimmed link";
     }
 }
 
@@ -402,6 +413,26 @@ TEST_F(TodoRepoFixture, OpenTodosForALinkFollowTheTable) {
     await(repo->toggleComplete("b"));
     ASSERT_TRUE(test::waitUntil([&] { return seen.back() == QStringList{"a"}; }));
     s.cancel();
+}
+
+// The undated placeholder in either written form, and an empty text, follow every dated todo.
+TEST_F(TodoRepoFixture, OpenTodosForALinkPutTheUndatedLast) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"a-signed", "+010000-01-01T04:59:00.000Z"},   {"b-empty", ""},
+        {"c-placeholder", "9999-12-31T23:59:00.000Z"}, {"d-late", "2027-06-01T09:00:00.000Z"},
+        {"e-early", "2026-01-15T09:00:00.000Z"},
+    };
+    for (const auto& [id, due] : rows) {
+        addLocal(id, userId);
+        exec("UPDATE todos SET due_date = ? WHERE id = ?", {QString(due), QString(id)});
+    }
+    QStringList ids;
+    for (const Todo& t : firstList(repo->watchOpenTodosForLink("clients", "c1"))) ids << t.id;
+    ASSERT_EQ(ids.size(), 5);
+    EXPECT_EQ(ids.mid(0, 2), (QStringList{"e-early", "d-late"}));
+    QStringList undated = ids.mid(2);
+    undated.sort();
+    EXPECT_EQ(undated, (QStringList{"a-signed", "b-empty", "c-placeholder"}));
 }
 
 }  // namespace

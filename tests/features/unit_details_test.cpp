@@ -86,13 +86,13 @@ TEST_F(UnitDetailsTest, DeletedPropertyWaitsForTheOpenFormThenClosesTheSheetWith
     timers_.advance(0);
     ASSERT_TRUE(waitUntil([&] { return state->guard()->deletionPending(); }));
     drainEvents();
-    EXPECT_TRUE(window->findChildren<DeletedElsewhereOverlay*>().isEmpty());
+    EXPECT_TRUE(window->findChildren<OverlayNoticeCard*>().isEmpty());
     // The property stays on view meanwhile.
     EXPECT_TRUE(state->property().has_value());
 
     DeletedRecordGuard::instance().releaseEditorLease(key);
     drainEvents();
-    const auto cards = window->findChildren<DeletedElsewhereOverlay*>();
+    const auto cards = window->findChildren<OverlayNoticeCard*>();
     ASSERT_EQ(cards.size(), 1);
     EXPECT_EQ(cards[0]->recordName(), "Flat 2");
     clock->advance(2100);

@@ -406,7 +406,7 @@ TEST_F(VaultScreensTest, DeletedFromItsFormThePageClosesQuietly) {
     form->deleteLater();
     for (int i = 0; i < 200 && left == 0; ++i) settle(1);
     EXPECT_EQ(left, 1);
-    EXPECT_EQ(window->findChild<DeletedElsewhereOverlay*>(), nullptr) << "no deleted-elsewhere notice";
+    EXPECT_EQ(window->findChild<OverlayNoticeCard*>(), nullptr) << "no deleted-elsewhere notice";
 }
 
 // ---- the page ----

@@ -387,7 +387,7 @@ TEST_F(VehicleScreensTest, ADeletedVehiclesInputIsKeptOnlyWhileItsOwnerIsThere) 
         clock->advance(500);
         settle();
 
-        const QList<DeletedElsewhereOverlay*> cards = window->findChildren<DeletedElsewhereOverlay*>();
+        const QList<OverlayNoticeCard*> cards = window->findChildren<OverlayNoticeCard*>();
         if (c.ownerGoesBeforeTheAnswer) {
             EXPECT_EQ(cards.size(), 1) << "closed with the notice instead";
             ASSERT_TRUE(form);
@@ -409,7 +409,7 @@ TEST_F(VehicleScreensTest, ADeletedVehiclesInputIsKeptOnlyWhileItsOwnerIsThere) 
             settle();
             EXPECT_EQ(topSheet(window.get()), nullptr) << "the moved notice closes itself";
         }
-        for (DeletedElsewhereOverlay* card : cards) delete card;
+        for (OverlayNoticeCard* card : cards) delete card;
         for (int i = 0; i < 3 && topSheet(window.get()); ++i) {
             topSheet(window.get())->closeWithoutValue();
             clock->advance(500);

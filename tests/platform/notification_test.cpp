@@ -165,6 +165,47 @@ INSTANTIATE_TEST_SUITE_P(
                                NotificationType::calendarJobReminder, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every type reads the switch of its key: types that share a key go off together,
+// no rows at all leave every type on, and the master switch turns every one off.
+TEST(PreferenceKeysTest, EveryTypeFollowsTheSwitchOfItsKey) {
+    using T = NotificationType;
+    const std::pair<T, const char*> keys[] = {
+        {T::invoiceOverdue, "invoice_notifications"},
+        {T::invoiceDueSoon, "invoice_notifications"},
+        {T::calendarInvoiceReminder, "invoice_notifications"},
+        {T::lowStock, "low_stock"},
+        {T::formSubmission, "form_submission"},
+        {T::calendarJobReminder, "calendar_job_reminder"},
+        {T::calendarTodoReminder, "calendar_todo_reminder"},
+        {T::calendarExpenseReminder, "calendar_expense_reminder"},
+        {T::calendarInboundReminder, "calendar_inbound_reminder"},
+        {T::feedbackReply, "feedback_reply"},
+        {T::adminFeedback, "admin_feedback"},
+        {T::adminSuggestion, "admin_suggestion"},
+        {T::test, "test"},
+    };
+    ASSERT_EQ(std::size(keys), std::size_t(memberNames<NotificationType>().size()));
+    const auto decide = [](FakePrefs& prefs, T type) {
+        LocalHandler handler;
+        ReminderTimers timers(nullptr, &handler);
+        NotificationCenter center(&handler, &prefs, &timers);
+        return QCoro::waitFor(center.isTypeEnabled(type));
+    };
+    for (const auto& [type, key] : keys) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(notificationPreferenceType(type), QString::fromLatin1(key));
+        FakePrefs none;
+        EXPECT_TRUE(decide(none, type));
+        FakePrefs masterOff;
+        masterOff.master = false;
+        EXPECT_FALSE(decide(masterOff, type));
+        // The invoice overdue switch, turned off here and not yet sent.
+        FakePrefs overdueOff;
+        overdueOff.local[notificationPreferenceType(T::invoiceOverdue)] = {false, false};
+        EXPECT_EQ(decide(overdueOff, type), QLatin1String(key) != QLatin1String("invoice_notifications"));
+    }
+}
+
 TEST(PreferenceCacheTest, BackendIsAskedOncePerTypeUntilInvalidated) {
     Clock::setNowForTesting(Instant::utc(2026, 5, 1, 8));
     FakePrefs prefs;
@@ -275,6 +316,34 @@ TEST_F(DesktopNotificationTest, DisabledTypeSendsNothing) {
     QCoro::waitFor(
         center->notifyIfEnabled(NotificationType::lowStock, "low_stock:item-1", {{"itemName", "x"}, {"qty", "1"}}));
     EXPECT_TRUE(fake.notifies.isEmpty());
+}
+
+// One notice per customer and minute: a second form in the same minute replaces the first.
+TEST_F(DesktopNotificationTest, FormSubmissionNoticeIsKeyedByCustomerAndMinute) {
+    DeviceTokenRepo tokens;
+    fireSignal(tokens);  // settled without a push token: the notice is this device's to show
+    struct Step {
+        const char* name;
+        Instant at;
+    };
+    const std::vector<Step> steps = {{"Ada", Instant::utc(2026, 6, 10, 10, 0, 5)},
+                                     {"Ada", Instant::utc(2026, 6, 10, 10, 0, 59)},
+                                     {"Ada", Instant::utc(2026, 6, 10, 10, 1, 0)},
+                                     {"Bo", Instant::utc(2026, 6, 10, 10, 1, 0)}};
+    for (const Step& s : steps) {
+        Clock::setNowForTesting(s.at);
+        QCoro::waitFor(notifyNewFormSubmission(s.name, *center, tokens));
+    }
+    ASSERT_EQ(fake.notifies.size(), 4);
+    EXPECT_EQ(fake.notifies[0].summary, "Form received");
+    EXPECT_EQ(fake.notifies[0].body, "Ada sent a form.");
+    EXPECT_EQ(fake.notifies[1].replaces, fake.notifies[0].id) << "same customer, same minute";
+    EXPECT_EQ(fake.notifies[2].replaces, 0u) << "the next minute";
+    EXPECT_EQ(fake.notifies[3].replaces, 0u) << "another customer";
+    EXPECT_EQ(fake.notifies[3].body, "Bo sent a form.");
+    fake.click(fake.notifies[3].id);
+    ASSERT_TRUE(qw::test::waitUntil([&] { return !routes.isEmpty(); }));
+    EXPECT_EQ(routes, QStringList{"/clients?action=form-links"});
 }
 
 TEST_F(DesktopNotificationTest, ClickBeforeTheAppRootIsReadyIsDeliveredLater) {

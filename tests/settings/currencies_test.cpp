@@ -1,4 +1,5 @@
 #include "settings/currencies.h"
+#include "settings/settings_service.h"
 
 #include "core/invoice_settings.h"
 #include "core/log.h"
@@ -32,7 +33,9 @@ protected:
         f.write(text);
         return path;
     }
-    std::vector<CurrencyEntry> load(const QString& path) { return QCoro::waitFor(loadCurrencies(path)); }
+    std::vector<CurrencyEntry> load(const QString& path) {
+        return QCoro::waitFor(SettingsService::loadCurrencies(path));
+    }
     QTemporaryDir dir;
     int files = 0;
     QStringList logs;
@@ -104,7 +107,7 @@ TEST_F(CurrencyLoad, UnreadableAssetGivesTheBuiltInFour) {
         {"missing file", {}, false},
         {"malformed", R"([{"code":"AAA","decimals":2},)", false},
         {"not a list", R"({"code":"AAA"})", false},
-        {"element not an object", R"([{"code":"AAA","decimals":2}, "BBB"])", false},
+        {"element not an object", R"([{"code":"AAA","decimals":2}, "BBB"])", true},
         {"decimals not a number", R"([{"code":"AAA","decimals":2},{"code":"BBB","decimals":"2"}])", true},
     };
     for (const auto& c : cases) {

@@ -81,3 +81,19 @@ TEST_F(CurrencyLockTest, NothingChangesWithoutAUsableConnection) {
     run(applyCurrencyLock(connection(PaymentConnectionInfo{"connected", "XYZ"})));
     EXPECT_TRUE(logs.contains(QStringLiteral("[CurrencyLock] XYZ sözlükte yok, ayar değiştirilmedi")));
 }
+
+TEST_F(CurrencyLockTest, ARefusedWriteLeavesTheCurrencyAndReportsNoChange) {
+    dev::Fault refused;
+    refused.method = QStringLiteral("PATCH");
+    refused.pathContains = QStringLiteral("user_settings");
+    refused.status = 500;
+    refused.times = -1;
+    server->injectFault(refused);
+    EXPECT_EQ(run(applyCurrencyLock(connection(PaymentConnectionInfo{"connected", "GBP"}))), std::nullopt);
+    server->clearFaults();
+    EXPECT_EQ(service().currencyCode(), QStringLiteral("EUR"));
+    EXPECT_EQ(service().currencySymbol(), QStringLiteral("€"));
+    EXPECT_EQ(backendRow(*client, uid)->at("currency"), "EUR");
+    EXPECT_FALSE(logs.contains(QStringLiteral("[CurrencyLock] para birimi EUR → GBP")));
+    EXPECT_TRUE(logs.contains(QStringLiteral("[CurrencyLock] hizalanamadı: GBP kaydedilemedi")));
+}

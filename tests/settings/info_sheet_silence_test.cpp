@@ -35,6 +35,7 @@ TEST_F(InfoSheetSilenceTest, AccountDecisionWinsOverLocalChoices) {
         startWithRow(QStringLiteral("silence%1@example.test").arg(i++), row);
         run(service().fetchRemoteOnboarding());
         service().loadNoticeFlags();
+        service().loadSilencedInfoSheets();
         EXPECT_EQ(service().infoSheetsSilenced(), c.silenced);
     }
 }
@@ -90,6 +91,7 @@ TEST_F(InfoSheetSilenceTest, ShowingAgainClearsDeviceFlagsAndTheAccountDecision)
     row["onboarding"] = j(R"({"_info_sheets":{"silenced":true},"setup":{"done":true}})");
     const QString uid = startWithRow("again@example.test", row);
     service().loadNoticeFlags();
+    service().loadSilencedInfoSheets();
     ASSERT_TRUE(service().infoSheetsSilenced());
     int changes = 0;
     QObject::connect(&service(), &SettingsService::changed, [&] { ++changes; });

@@ -1,7 +1,6 @@
 #include "settings_fixture.h"
 
 #include "data/tables/cache_daos.h"
-#include "settings/notification_preference_cache.h"
 
 using namespace qw;
 using namespace qw::settings_testing;
@@ -21,7 +20,7 @@ protected:
         return api;
     }
     std::optional<NotificationPreferencesCacheTableData> localRow(const QString& uid, const QString& type) {
-        return run(db->dao<NotificationPreferenceCacheDao>().find(uid, type));
+        return run(db->dao<NotificationPreferencesDao>().find(uid, type));
     }
     std::optional<Json> remoteRow(const QString& uid, const QString& type) {
         const Json data = run(client->from("notification_preferences")
@@ -110,7 +109,7 @@ TEST_F(NotificationPreferenceTest, ChangingASwitchAgainUpdatesTheSameRows) {
     // Offline after a synced write: the row goes back to unsynced with the new value.
     online = false;
     run(api->setNotificationPreference(uid, "reminders", false));
-    const auto row = run(db->dao<NotificationPreferenceCacheDao>().find(uid, "reminders"));
+    const auto row = run(db->dao<NotificationPreferencesDao>().find(uid, "reminders"));
     ASSERT_TRUE(row.has_value());
     EXPECT_FALSE(row->enabled);
     EXPECT_FALSE(row->isSynced);
@@ -130,7 +129,79 @@ TEST_F(NotificationPreferenceTest, QueueFailureReachesTheCaller) {
     };
     api->setLocalSide(local);
     EXPECT_THROW(run(api->setNotificationPreference(uid, "x", true)), std::runtime_error);
-    const auto row = run(db->dao<NotificationPreferenceCacheDao>().find(uid, "x"));
+    const auto row = run(db->dao<NotificationPreferencesDao>().find(uid, "x"));
     ASSERT_TRUE(row.has_value());
     EXPECT_FALSE(row->isSynced);
+}
+
+// The settings screen's refresh: backend rows replace the cached switches,
+// except a type whose local change has not reached the backend yet.
+class PreferencePullTest : public NotificationPreferenceTest {
+protected:
+    void SetUp() override {
+        NotificationPreferenceTest::SetUp();
+        uid = signUp(*client, "pull@example.test");
+        const Json rows = Json::array({
+            {{"user_id", uid.toStdString()}, {"type", "low_stock"}, {"enabled", true}},
+            {{"user_id", uid.toStdString()}, {"type", "invoice_notifications"}, {"enabled", false}},
+            {{"user_id", uid.toStdString()}, {"type", "form_submission"}},
+        });
+        run(client->from("notification_preferences").insert(rows).execute());
+        api = makeApi();
+    }
+    void cacheRow(const char* type, bool enabled, bool synced) {
+        run(db->execute("INSERT INTO notification_preferences_cache (user_id, type, enabled, updated_at, "
+                        "local_updated_at, is_synced) VALUES (?, ?, ?, '2026-03-01T00:00:00.000Z', "
+                        "'2026-03-01T00:00:00.000Z', ?)",
+                        {uid, type, enabled, synced}));
+    }
+
+    QString uid;
+    std::unique_ptr<UserSettingsApi> api;
+};
+
+TEST_F(PreferencePullTest, BackendRowsFillTheCacheButUnsyncedLocalChangesStay) {
+    cacheRow("low_stock", false, false);
+    run(api->pullNotificationPreferences(uid));
+    const QMap<QString, bool> prefs = run(api->notificationPreferences(uid));
+    EXPECT_EQ(prefs.value("low_stock", true), false) << "the unsynced local switch wins";
+    EXPECT_EQ(prefs.value("invoice_notifications", true), false);
+    EXPECT_EQ(prefs.value("form_submission", false), true) << "a row without a value means enabled";
+    EXPECT_FALSE(prefs.contains("calendar_job_reminder"));
+
+    const auto kept = localRow(uid, "low_stock");
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_FALSE(kept->isSynced);
+    EXPECT_EQ(kept->updatedAt, QStringLiteral("2026-03-01T00:00:00.000Z"));
+}
+
+// A pulled row carries the backend's time and no local change time.
+TEST_F(PreferencePullTest, PulledRowsKeepTheBackendTimeAndNoLocalChangeTime) {
+    cacheRow("invoice_notifications", true, true);
+    run(api->pullNotificationPreferences(uid));
+    struct Case {
+        const char* type;
+        bool enabled;
+    };
+    const Case cases[] = {{"invoice_notifications", false}, {"low_stock", true}, {"form_submission", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const auto row = localRow(uid, c.type);
+        const auto remote = remoteRow(uid, c.type);
+        ASSERT_TRUE(row.has_value());
+        ASSERT_TRUE(remote.has_value());
+        EXPECT_EQ(row->enabled, c.enabled);
+        EXPECT_TRUE(row->isSynced);
+        ASSERT_TRUE(remote->at("updated_at").is_string());
+        EXPECT_EQ(row->updatedAt, QString::fromStdString(remote->at("updated_at").get<std::string>()));
+        EXPECT_FALSE(row->localUpdatedAt.has_value()) << row->localUpdatedAt.value_or("").toStdString();
+    }
+}
+
+TEST_F(PreferencePullTest, AFailedPullLeavesTheCacheToAnswer) {
+    cacheRow("low_stock", false, true);
+    server->injectFault(dev::Fault{"GET", "notification_preferences", 500, {}, 0, false, false, 1});
+    EXPECT_ANY_THROW(run(api->pullNotificationPreferences(uid)));
+    EXPECT_EQ(run(api->notificationPreferences(uid)), (QMap<QString, bool>{{"low_stock", false}}));
+    EXPECT_TRUE(run(api->notificationPreferences(QStringLiteral("nobody"))).isEmpty());
 }

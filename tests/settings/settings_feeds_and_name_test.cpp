@@ -263,6 +263,9 @@ TEST_F(SettingsFeedsTest, CurrentLanguageCodeFollowsTheAppLanguageElseThePlatfor
     };
     const Case cases[] = {
         {"trimmed app language", " fr ", "fr"},
+        {"upper case", "DE", "de"},
+        {"with a region", "pt_br", "pt-BR"},
+        {"not offered by the app", "ko", "ko"},
         {"blank", "   ", platform},
         {"a number", 3, platform},
         {"null", nullptr, platform},
@@ -272,4 +275,11 @@ TEST_F(SettingsFeedsTest, CurrentLanguageCodeFollowsTheAppLanguageElseThePlatfor
         run(service().updateSetting("language", c.language));
         EXPECT_EQ(currentLanguageCode(), c.expected);
     }
+    // Without an app language a platform locale the app has no translation for keeps its tag.
+    service().clearForLogout();
+    setPlatformLocaleOverride(Locale("ko", QString("KR")));
+    EXPECT_EQ(currentLanguageCode(), "ko-KR");
+    setPlatformLocaleOverride(Locale("nn", QString("NO")));
+    EXPECT_EQ(currentLanguageCode(), "no");
+    setPlatformLocaleOverride(std::nullopt);
 }

@@ -233,6 +233,42 @@ TEST_F(SettingsServiceTest, ListEditGivesUpAfterFourStaleRefusals) {
     }
 }
 
+// The backend stores a guarded write but its answer does not show the column as a list or an
+// object (an older column kind, a proxy rewriting the body): the value this device sent stands.
+TEST_F(SettingsServiceTest, GuardedWritesAnsweredWithoutTheirValueKeepWhatWasSent) {
+    const QString uid = startWithRow("answer@example.test", j(R"({"key_types":["A"],
+        "tax_rates":[0],"vault_categories":["v"],"quick_job_titles":["q"],
+        "onboarding":{"setup":{"done":true}}})"));
+    ASSERT_TRUE(waitUntil([&] { return service().rawSetting("key_types") == j(R"(["A"])"); }));
+    dev::Fault f;
+    f.method = "PATCH";
+    f.pathContains = "user_settings";
+    f.status = 200;
+    f.body = QByteArray::fromStdString(
+        Json{{"user_id", uid.toStdString()}, {"key_types", "A,B"}, {"onboarding", "{}"}}.dump());
+    f.times = -1;
+    server->injectFault(f);
+
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        const char* key;
+        Json expected;
+    };
+    const Case cases[] = {
+        {"list add", [&] { run(service().updateSetting("key_types", j(R"(["A","B"])"), Json("B"))); }, "key_types",
+         j(R"(["A","B"])")},
+        {"onboarding merge", [&] { run(service().mergeOnboarding(j(R"({"_flow":{"offered":true}})"))); }, "onboarding",
+         j(R"({"setup":{"done":true},"_flow":{"offered":true}})")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.write();
+        EXPECT_EQ(service().rawSetting(c.key), c.expected);
+    }
+    server->clearFaults();
+}
+
 TEST_F(SettingsServiceTest, OfflineChangeIsVisibleCachedUnsyncedAndQueuedOnce) {
     online = false;
     const QString uid = startWithRow("offline@example.test", j(R"({"date_format":"dd/MM/yyyy",
@@ -519,6 +555,23 @@ TEST_F(SettingsServiceTest, ThemeModeRoundTripsThroughTheAccount) {
     run(sync.load());
     ASSERT_TRUE(waitUntil([&] { return backendRow(*client, uid)->at("theme_mode") == "system"; }));
 
+    // A refused write of the device's mode is dropped without a log line.
+    run(client->from("user_settings").update(Json{{"theme_mode", nullptr}}).eq("user_id", uid.toStdString()).execute());
+    dev::Fault refused;
+    refused.method = "PATCH";
+    refused.pathContains = "user_settings";
+    refused.status = 500;
+    refused.times = -1;
+    server->injectFault(refused);
+    logs.clear();
+    const int requestsBefore = server->requestCount();
+    run(sync.load());
+    quiesce();
+    server->clearFaults();
+    EXPECT_GT(server->requestCount(), requestsBefore + 1);
+    EXPECT_TRUE(backendRow(*client, uid)->at("theme_mode").is_null());
+    EXPECT_TRUE(logs.filter("ThemeModeSync").isEmpty()) << logs.join('\n').toStdString();
+
     // The cache row brings the mode to the theme service.
     appliedThemes.clear();
     run(client->from("user_settings").update(Json{{"theme_mode", "dark"}}).eq("user_id", uid.toStdString()).execute());
@@ -530,6 +583,7 @@ TEST_F(SettingsServiceTest, NoticeFlagsAndSilencedSheetsComeFromTheDevicePrefere
     prefs->setValue("fiscal_notice_acked", true);
     prefs->setValue("info_sheet_silenced_b", true);
     service().loadNoticeFlags();
+    service().loadSilencedInfoSheets();
     EXPECT_TRUE(service().noticeFlag("fiscal_notice_acked"));
     EXPECT_FALSE(service().noticeFlag("vehicle_db_notice_acked"));
     EXPECT_EQ(service().silencedInfoSheets(), QSet<QString>{"b"});
@@ -537,5 +591,6 @@ TEST_F(SettingsServiceTest, NoticeFlagsAndSilencedSheetsComeFromTheDevicePrefere
     SettingsService::resetInstance();
     configureService();
     service().loadNoticeFlags();
+    service().loadSilencedInfoSheets();
     EXPECT_TRUE(service().noticeFlag("vehicle_db_notice_acked"));
 }

@@ -83,6 +83,20 @@ TEST_F(SettingsSettersTest, TheCurrencyChangesWholeOrNotAtAll) {
     EXPECT_EQ(service().currencyCode(), "GBP");
 }
 
+TEST_F(SettingsSettersTest, NewDecimalsAreSavedWithTheNewCurrencyInTheDocumentSettings) {
+    const QString uid = startRefusing("currency-places@example.test",
+                                      Json{{"currency", "USD"}, {"currency_symbol", "$"}, {"invoice_settings", "{}"}});
+    EXPECT_TRUE(run(service().setCurrency("KD", QStringLiteral("KWD"), 3)));
+    const Json remote = backendRow(*client, uid)->value("invoice_settings", Json());
+    ASSERT_TRUE(remote.is_object()) << remote.dump();
+    EXPECT_EQ(remote.value("decimal_places", 0), 3);
+    EXPECT_EQ(remote.value("currency_code", std::string()), "KWD");
+    EXPECT_EQ(remote.value("currency_symbol", std::string()), "KD");
+    const Json cached = Json::parse(cacheRow(uid)->value("invoice_settings", std::string("{}")));
+    EXPECT_EQ(cached.value("currency_code", std::string()), "KWD");
+    EXPECT_EQ(service().decimalPlaces(), 3);
+}
+
 TEST_F(SettingsSettersTest, AFullNameIsStoredTrimmedAndABlankOneNotAtAll) {
     const QString uid = startRefusing("name@example.test", Json{{"full_name", "Old"}});
     run(service().setFullName("   "));

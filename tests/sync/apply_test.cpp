@@ -278,6 +278,44 @@ TEST_F(ApplyTest, UpdateWithoutServerRowOrInsertMarksSynced) {
     EXPECT_EQ(query("SELECT is_synced FROM clients WHERE id = 'c1'").value(0, u"is_synced").toInteger(), 1);
 }
 
+// A sent switch is marked synced in the cache only while the cache still holds the change
+// the operation carried; a later change of the same switch waits for its own operation.
+TEST_F(ApplyTest, SentNotificationPreferenceMarksItsCacheRowSynced) {
+    struct Case {
+        const char* name;
+        const char* cachedAt;  // updated_at of the cache row when the operation is sent
+        int syncedAfter;
+    };
+    const Case cases[] = {
+        {"same_change", "2026-04-01T10:00:00.000Z", 1},
+        {"changed_again_since", "2026-04-01T10:05:00.000Z", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string type = std::string("low_stock_") + c.name;
+        exec("INSERT INTO notification_preferences_cache (user_id, type, enabled, updated_at, local_updated_at, "
+             "is_synced) VALUES (?, ?, 0, ?, ?, 0)",
+             {userId, QString::fromStdString(type), QString::fromLatin1(c.cachedAt), QString::fromLatin1(c.cachedAt)});
+        const Json payload{{"user_id", userId.toStdString()},
+                           {"type", type},
+                           {"enabled", false},
+                           {"updated_at", "2026-04-01T10:00:00.000Z"}};
+        rawQueueRow("NOTIF_PREF_UPSERT", "notification_preferences", userId + ":" + QString::fromStdString(type),
+                    payload);
+        drain();
+        EXPECT_TRUE(queue().empty());
+        bool sent = false;
+        for (const Json& r : serverRows("notification_preferences"))
+            if (r.value("type", std::string()) == type) sent = r.value("enabled", true) == false;
+        EXPECT_TRUE(sent);
+        EXPECT_EQ(query("SELECT is_synced FROM notification_preferences_cache WHERE user_id = ? AND type = ?",
+                        {userId, QString::fromStdString(type)})
+                      .value(0, u"is_synced")
+                      .toInteger(),
+                  c.syncedAfter);
+    }
+}
+
 TEST_F(ApplyTest, DeleteCleansHistoryOnlyForAllowedPairs) {
     serverInsert("jobs", Json{{"id", "j1"}, {"user_id", userId.toStdString()}, {"title", "t"}});
     serverInsert("jobs", Json{{"id", "j2"}, {"user_id", userId.toStdString()}, {"title", "keep"}});
@@ -574,6 +612,40 @@ TEST_F(StockTest, AnswerWithoutCostLeavesLocalCostAlone) {
     EXPECT_EQ(local.value(0, u"is_synced").toInteger(), 1);
 }
 
+// The history row carries whole quantities; a quantity that is not a number is no quantity.
+TEST_F(StockTest, HistoryRowTakesWholeQuantitiesOfTheAnswer) {
+    struct Case {
+        const char* id;
+        bool removal;
+        Json answer;
+        qint64 change;
+        Json newQuantity;
+        const char* localType;
+    };
+    const std::vector<Case> cases = {
+        {"r_real", true, Json{{"quantity", 4.7}, {"actual_removed", 2.9}}, -2, 4, "integer"},
+        {"r_text", true, Json{{"quantity", "4"}, {"actual_removed", "3"}}, -5, nullptr, "null"},
+        {"a_real", false, Json{{"quantity", 8.9}}, 5, 8, "integer"},
+        {"a_none", false, Json::object(), 5, nullptr, "null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const Json payload{{"delta_qty", 5}, {"history", history(c.id, c.removal ? "remove" : "add")}};
+        await(engine().recordStockHistory("item", payload, c.answer, c.removal));
+        const std::optional<Json> sent = serverRow("inventory_history", c.id);
+        ASSERT_TRUE(sent);
+        EXPECT_EQ((*sent)["change"], c.change);
+        EXPECT_EQ((*sent)["new_quantity"], c.newQuantity);
+        const SqlResult local =
+            query("SELECT typeof(new_quantity) AS t, new_quantity FROM inventory_history WHERE id = ?",
+                  {QString::fromLatin1(c.id)});
+        EXPECT_EQ(local.value(0, u"t").toText(), QString::fromLatin1(c.localType));
+        if (!c.newQuantity.is_null()) {
+            EXPECT_EQ(local.value(0, u"new_quantity").toInteger(), c.newQuantity.get<qint64>());
+        }
+    }
+}
+
 TEST_F(StockTest, StartingAJobTakesItsStockAndWarnsWhenCrossingTheCriticalLevel) {
     serverInsert("inventory", Json{{"id", "k6"},
                                    {"user_id", userId.toStdString()},
@@ -675,6 +747,46 @@ TEST_F(StockTest, RestoringAJobsStockMarksJobAndItemsSynced) {
 }
 
 // ---- small readers ----
+
+// A name outside the synced tables reaches no statement; a stamp the row refuses still leaves
+// the row marked synced by the plain statement.
+TEST_F(ApplyTest, WriteBacksRefuseOtherTablesAndFallBackToThePlainMark) {
+    insertLocalClient("c1", "Ada");
+    exec("UPDATE clients SET updated_at = '2026-01-01T00:00:00.000Z' WHERE id = 'c1'");
+    exec("CREATE TEMP TRIGGER no_stamp BEFORE UPDATE OF updated_at ON clients BEGIN SELECT RAISE(ABORT, 'no stamp'); "
+         "END");
+    LogCapture log;
+    await(engine().markSynced("clients", "c1", QStringLiteral("2026-02-02T00:00:00.000Z")));
+    const SqlResult row = query("SELECT is_synced, updated_at FROM clients WHERE id = 'c1'");
+    EXPECT_EQ(row.value(0, u"is_synced").toInteger(), 1);
+    EXPECT_EQ(row.value(0, u"updated_at").toText(), "2026-01-01T00:00:00.000Z");
+    EXPECT_EQ(log.count("[SyncEngine] markSynced updated_at writeback skipped for clients/c1: "), 1);
+    EXPECT_EQ(log.count("[SyncEngine] markSynced skipped for "), 0);
+    exec("DROP TRIGGER no_stamp");
+
+    exec("CREATE TEMP TRIGGER no_write BEFORE UPDATE ON sync_meta BEGIN SELECT RAISE(ABORT, 'touched'); END");
+    exec("CREATE TEMP TRIGGER no_delete BEFORE DELETE ON sync_meta BEGIN SELECT RAISE(ABORT, 'touched'); END");
+    exec("INSERT INTO sync_meta (table_name, user_id, last_sync_at) VALUES ('x', ?, 't')", {userId});
+    await(engine().markSynced("sync_meta", "x"));
+    EXPECT_EQ(log.count("[SyncEngine] markSynced rejected invalid table: sync_meta"), 1);
+    EXPECT_TRUE(await(engine().hardDeleteLocal("sync_meta", "x")));
+    EXPECT_TRUE(await(engine().hardDeleteLocal("user_settings", "x")));
+    EXPECT_EQ(log.count("hardDeleteLocal failed"), 0) << "no statement was tried";
+    EXPECT_EQ(query("SELECT COUNT(*) AS c FROM sync_meta WHERE table_name = 'x'").value(0, u"c").toInteger(), 1);
+}
+
+TEST(SyncValues, DuplicateInvoiceNumberError) {
+    struct Case {
+        std::optional<QString> text;
+        bool clash;
+    };
+    for (const Case& c : {Case{std::nullopt, false}, Case{QStringLiteral("code: 23505 key (our_ref)"), false},
+                          Case{QStringLiteral("invoice_no is required"), false},
+                          Case{QStringLiteral("code: 23505 duplicate key invoices_user_invoice_no"), true}}) {
+        SCOPED_TRACE(c.text.value_or("none").toStdString());
+        EXPECT_EQ(isDuplicateInvoiceNumberError(c.text), c.clash);
+    }
+}
 
 TEST(SyncValues, ReduceDeductedAmount) {
     const auto r =

@@ -9,7 +9,7 @@
 namespace qw {
 namespace {
 
-using K = ConflictFieldKind;
+using K = CakismaAlanTuru;
 
 struct SameCase {
     const char* name;

@@ -9,7 +9,7 @@
 namespace qw {
 namespace {
 
-ConflictFieldSpec spec(ConflictFieldKind kind, const char* column = "c") {
+ConflictFieldSpec spec(CakismaAlanTuru kind, const char* column = "c") {
     ConflictFieldSpec s;
     s.column = column;
     s.labelKey = "x.label";
@@ -33,7 +33,7 @@ TEST(ConflictValueDisplay, FormatsEachKind) {
     const QString empty = translate("sync.conflict_empty");
     const QString yes = translate("common.yes");
     const QString no = translate("common.no");
-    using K = ConflictFieldKind;
+    using K = CakismaAlanTuru;
     struct Case {
         const char* name;
         K kind;
@@ -43,6 +43,7 @@ TEST(ConflictValueDisplay, FormatsEachKind) {
         {"null", K::para, Json(), empty},
         {"blank", K::metin, Json("  "), empty},
         {"[] text", K::kalemler, Json("[]"), empty},
+        {"[] inside spaces is plain text", K::metin, Json(" [] "), "[]"},
         {"empty list", K::dosyaListesi, Json::array(), empty},
         {"money text number", K::para, Json(" 12.5 "), "$12.50"},
         {"money not a number", K::para, Json("n/a"), "n/a"},
@@ -78,22 +79,23 @@ TEST(ConflictValueDisplay, FormatsEachKind) {
 }
 
 TEST(ConflictValueDisplay, SecretsAreMaskedUntilRevealed) {
-    const ConflictFieldDiff diff{spec(ConflictFieldKind::gizli, "password"), Json("hunter2"), Json(), true, false};
-    const ConflictFieldRowContent hidden = buildConflictFieldRow(diff);
+    const ConflictFieldDiff diff{spec(CakismaAlanTuru::gizli, "password"), Json("hunter2"), Json(), true, false};
+    const ConflictFieldRow hidden = buildConflictFieldRow(diff);
     EXPECT_TRUE(hidden.secret);
     EXPECT_EQ(hidden.thisDevice.value, kMaskedSecret);
     EXPECT_EQ(hidden.otherDevice.value, translate("sync.conflict_empty"));  // empty stays readable
-    const ConflictFieldRowContent shown = hidden.withRevealed(true);
+    const ConflictFieldRow shown = hidden.withRevealed(true);
     EXPECT_EQ(shown.thisDevice.value, "hunter2");
     EXPECT_EQ(shown.withRevealed(false).thisDevice.value, kMaskedSecret);
-    EXPECT_FALSE(hidden.showLockNote);
+    EXPECT_FALSE(hidden.lockNote);
 
-    const ConflictFieldDiff file{spec(ConflictFieldKind::dosya, "image_url"), Json(" u/a.png "), Json(""), false,
-                                 false};
-    const ConflictFieldRowContent row = buildConflictFieldRow(file);
+    const ConflictFieldDiff file{spec(CakismaAlanTuru::dosya, "image_url"), Json(" u/a.png "), Json(""), false, false};
+    const ConflictFieldRow row = buildConflictFieldRow(file);
     EXPECT_EQ(row.thisDevice.imageUrl, QString("u/a.png"));
     EXPECT_FALSE(row.otherDevice.imageUrl);
-    EXPECT_TRUE(row.showLockNote);
+    ASSERT_TRUE(row.lockNote);
+    EXPECT_EQ(row.lockNote->textKey, "sync.conflict_locked_field");
+    EXPECT_TRUE(row.lockNote->compact);
     EXPECT_FALSE(conflictCardsSideBySide(439));
     EXPECT_TRUE(conflictCardsSideBySide(440));
 }
@@ -109,7 +111,7 @@ TEST(ConflictSheet, DerivedFlagsCounterAndTimes) {
     const ConflictFieldDiff statusLocked{*inv->field("status"), Json("draft"), Json("paid"), false, false};
     const ConflictFieldDiff totalKept{*inv->field("total"), Json(1), Json(2), true, true};
 
-    const auto asking = buildConflictSheetContent(c, {notesAsk, totalKept}, 2, 5);
+    const auto asking = buildConflictSheetBody(c, {notesAsk, totalKept}, 2, 5);
     EXPECT_FALSE(asking.infoOnly);
     EXPECT_TRUE(asking.partial);
     EXPECT_EQ(asking.diffs.size(), 1u);  // auto-kept fields are not shown
@@ -118,21 +120,28 @@ TEST(ConflictSheet, DerivedFlagsCounterAndTimes) {
     EXPECT_FALSE(asking.thisDeviceTime);
     ASSERT_TRUE(asking.otherDeviceTime);
     EXPECT_TRUE(asking.showVersionCards);
+    ASSERT_EQ(asking.versionCards.size(), 2u);  // this device first, even without its time
+    EXPECT_TRUE(asking.versionCards[0].isThisDevice);
+    EXPECT_FALSE(asking.versionCards[0].time);
+    EXPECT_EQ(asking.versionCards[1].time, asking.otherDeviceTime);
+    EXPECT_FALSE(asking.nothingApplicableNote);
     EXPECT_EQ(asking.recordLabel, "INV-3");
     EXPECT_EQ(asking.titleKey, "sync.conflict_type_invoices");
 
-    const auto info = buildConflictSheetContent(c, {notesLocked}, 1, 1);
+    const auto info = buildConflictSheetBody(c, {notesLocked}, 1, 1);
     EXPECT_TRUE(info.infoOnly);
     EXPECT_TRUE(info.showNothingApplicable);
+    ASSERT_TRUE(info.nothingApplicableNote);
+    EXPECT_FALSE(info.nothingApplicableNote->compact);
     EXPECT_FALSE(info.counter);
     EXPECT_EQ(info.bodyKeys, QStringList({"sync.conflict_info_body"}));
 
-    const auto infoPartial = buildConflictSheetContent(c, {notesLocked, totalKept}, 1, 1);
+    const auto infoPartial = buildConflictSheetBody(c, {notesLocked, totalKept}, 1, 1);
     EXPECT_FALSE(infoPartial.showNothingApplicable);
     EXPECT_EQ(infoPartial.bodyKeys, QStringList({"sync.conflict_info_body", "sync.conflict_info_partial"}));
 
     // Only a fixed column differs: nothing to explain as "cannot be kept".
-    EXPECT_FALSE(buildConflictSheetContent(c, {statusLocked}, 1, 1).showNothingApplicable);
+    EXPECT_FALSE(buildConflictSheetBody(c, {statusLocked}, 1, 1).showNothingApplicable);
 
     EXPECT_TRUE(conflictActionState(std::nullopt).useThisEnabled);
     const ConflictActionState chosen = conflictActionState(true);
@@ -187,21 +196,21 @@ TEST(RenumberSheet, SelectionOutcomesAndApplyButton) {
     EXPECT_FALSE(offline.applyEnabled());
 
     const auto credit = RenumberDocumentSummary::fromMap(j(R"({"document_type":"credit_note"})"));
-    EXPECT_EQ(documentKindLabelKey(credit), "pos.refund_action");
-    EXPECT_FALSE(renumberStatusLabelKey(credit));
+    EXPECT_EQ(documentKindLabel(credit), translate("pos.refund_action"));
+    EXPECT_FALSE(renumberStatusLabel(credit));
 }
 
 TEST(DuplicateJobSheet, BodyLayoutAndOpenableTiles) {
     const auto a = DuplicateInvoiceSummary::fromMap(j(R"({"id":"a","sent_date":"x"})"));
     const auto b = DuplicateInvoiceSummary::fromMap(j(R"({"id":"b"})"), false);
-    const auto two = buildDuplicateJobSheetContent({a, b}, 440);
+    const auto two = buildDuplicateJobSheetBody({a, b}, 440);
     EXPECT_EQ(two.bodyKey, "sync.duplicate_job_body_two");
     EXPECT_TRUE(two.sideBySide);
     EXPECT_TRUE(two.tiles[0].tappable);
     EXPECT_TRUE(two.tiles[0].showSentPill);
     EXPECT_FALSE(two.tiles[1].tappable);
-    EXPECT_FALSE(buildDuplicateJobSheetContent({a, b}, 439).sideBySide);
-    const auto three = buildDuplicateJobSheetContent({a, b, a}, 2000);
+    EXPECT_FALSE(buildDuplicateJobSheetBody({a, b}, 439).sideBySide);
+    const auto three = buildDuplicateJobSheetBody({a, b, a}, 2000);
     EXPECT_EQ(three.bodyKey, "sync.duplicate_job_body_many");
     EXPECT_FALSE(three.sideBySide);
     EXPECT_EQ(duplicateInvoiceRoute("a"), "/invoices/a");

@@ -123,14 +123,14 @@ TEST(TvPayloadMerge, FieldSpecsLabelEachConflict) {
     struct Case {
         const char* name;
         const char* label;
-        ConflictFieldKind kind;
+        CakismaAlanTuru kind;
     } cases[] = {
-        {"title", "tv.field_title", ConflictFieldKind::metin},
-        {"subtitle", "tv.field_subtitle", ConflictFieldKind::metin},
-        {"price", "tv.field_price", ConflictFieldKind::para},
-        {"image_url", "tv.field_image_url", ConflictFieldKind::dosya},
-        {"duration_seconds", "tv.display_duration", ConflictFieldKind::sayi},
-        {"payload.accent", "sync.conflict_tv_content", ConflictFieldKind::metin},
+        {"title", "tv.field_title", CakismaAlanTuru::metin},
+        {"subtitle", "tv.field_subtitle", CakismaAlanTuru::metin},
+        {"price", "tv.field_price", CakismaAlanTuru::para},
+        {"image_url", "tv.field_image_url", CakismaAlanTuru::dosya},
+        {"duration_seconds", "tv.display_duration", CakismaAlanTuru::sayi},
+        {"payload.accent", "sync.conflict_tv_content", CakismaAlanTuru::metin},
     };
     for (const auto& c : cases) {
         const ConflictFieldSpec s = tvSlideFieldSpec(c.name);
@@ -166,6 +166,15 @@ TEST(RenumberPieces, DocumentSummaries) {
     EXPECT_TRUE(pos.sold);
     EXPECT_FALSE(pos.createdTime);
     EXPECT_DOUBLE_EQ(pos.total, 0.0);
+
+    // The map of a local row holds every key; a missing creation time is a null there.
+    const Json undated = invoiceRowToDocumentMap(j(R"({"id":"i3","invoice_date":"2024-03-01T10:00:00Z"})"));
+    ASSERT_TRUE(undated.contains("created_at"));
+    for (const std::optional<Instant>& time : {RenumberDocumentSummary::fromMap(undated).createdTime,
+                                               DuplicateInvoiceSummary::fromMap(undated).createdTime}) {
+        ASSERT_TRUE(time);
+        EXPECT_EQ(time->microsSinceEpoch(), Instant::utc(2024, 3, 1, 10).microsSinceEpoch());
+    }
 
     const auto dup = DuplicateInvoiceSummary::fromMap(j(R"({"id":"i1","invoice_no":"INV-7","total":3})"), false);
     EXPECT_EQ(dup.id, "i1");

@@ -4,9 +4,9 @@
 
 #include "support/wait_until.h"
 
+#include "data/sync_dao.h"
 #include "sync/offline_queue.h"
 #include "sync/stuck_records.h"
-#include "sync/sync_queue_store.h"
 
 #include <random>
 #include <sqlite3.h>
@@ -136,7 +136,7 @@ TEST_F(DrainTest, TakesBatchesOfAHundredByPriorityThenQueueOrder) {
 // The next batch is listed while the last operations of the one before are still out; a change
 // queued after that listing, before the batch is done, still goes out in the same pass.
 TEST_F(DrainTest, AChangeQueuedWhileTheLastBatchRunsGoesOutInTheSamePass) {
-    for (int i = 0; i < SyncQueueStore::kBatchSize; ++i) {
+    for (int i = 0; i < SyncDao::kBatchSize; ++i) {
         const QString id = QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0'));
         enqueue("INSERT", clientRow(id, userId, id), id, "clients");
     }
@@ -162,8 +162,8 @@ TEST_F(DrainTest, AChangeQueuedWhileTheLastBatchRunsGoesOutInTheSamePass) {
 // A batch is read off the queue's priority index up to its limit: the queue is not sorted
 // whole for every hundred operations.
 TEST_F(DrainTest, ABatchIsReadInQueueOrderOffTheIndex) {
-    const SqlResult plan = query(QStringLiteral("EXPLAIN QUERY PLAN ") + SyncQueueStore::nextBatchSql(),
-                                 {userId, SyncQueueStore::kDeadLetterRetries, 5, 5, 0, SyncQueueStore::kBatchSize});
+    const SqlResult plan = query(QStringLiteral("EXPLAIN QUERY PLAN ") + SyncDao::nextBatchSql(),
+                                 {userId, SyncDao::kDeadLetterRetries, 5, 5, 0, SyncDao::kBatchSize});
     QString text;
     for (int i = 0; i < plan.rowCount(); ++i) text += plan.value(i, u"detail").toText() + QLatin1Char('\n');
     EXPECT_TRUE(text.contains(QLatin1String("USING INDEX idx_sync_queue_priority"))) << text.toStdString();
@@ -503,7 +503,7 @@ TEST_F(DrainTest, WhereverAReadOfTheQueueEndsStampsCarryOnAndARefusalLeavesNothi
             // Queued after the create of its record, which may be read early: never sent before it.
             rawQueueRow("UPDATE", "clients", tag + QStringLiteral("a0"), Json{{"name", "late"}});
             drain();
-            EXPECT_TRUE(db->dao<SyncDao>().inFlightOpIds().isEmpty());
+            EXPECT_TRUE(db->dao<SyncDao>().inFlightIds().isEmpty());
             for (int i = 0; i < 5; ++i) EXPECT_TRUE(serverRow("clients", tag + QStringLiteral("a%1").arg(i))) << i;
             EXPECT_EQ(serverText(*serverRow("clients", tag + QStringLiteral("a0")), "name"), "late");
             if (c == Case::carriedStamp) {
@@ -557,7 +557,7 @@ TEST_F(DrainTest, NoOperationStaysMarkedAfterADrain) {
         if (exit != Exit::allApplied) {
             EXPECT_FALSE(queue().empty()) << "the case left no work behind";
         }
-        EXPECT_TRUE(db->dao<SyncDao>().inFlightOpIds().isEmpty());
+        EXPECT_TRUE(db->dao<SyncDao>().inFlightIds().isEmpty());
         engine().setConnectivity([] { return ConnectivityState::online; });
         advance(std::chrono::minutes(1));
         drain();
@@ -600,7 +600,7 @@ TEST_F(DrainTest, AcceptedOperationsAreCommittedTogetherAndAnEditMeanwhileIsKept
     EXPECT_TRUE(queue().empty());
     EXPECT_EQ((*serverRow("clients", "a0"))["name"], "late");
     EXPECT_EQ((*serverRow("clients", "a29"))["name"], "v1");
-    EXPECT_TRUE(db->dao<SyncDao>().inFlightOpIds().isEmpty());
+    EXPECT_TRUE(db->dao<SyncDao>().inFlightIds().isEmpty());
 }
 
 // Updates of a record whose earlier change is accepted but not yet committed run without a
@@ -721,7 +721,7 @@ TEST_F(DrainTest, DeletesShareTheCommitOfTheirRecordsChangesAndFailWhileTheLocal
         "DELETE post-condition failed: row still present locally after hard-delete (clients/kept)"));
     EXPECT_EQ(log.count("[SyncEngine] op failed: DELETE clients/kept"), 1);
     EXPECT_FALSE(query("SELECT 1 FROM clients WHERE id = 'kept'").isEmpty());
-    EXPECT_TRUE(db->dao<SyncDao>().inFlightOpIds().isEmpty());
+    EXPECT_TRUE(db->dao<SyncDao>().inFlightIds().isEmpty());
     // Thirteen operations; a commit before each delete and one for its local removal would be nine more.
     EXPECT_LE(commits, 3) << commits << " commits";
 }
@@ -752,7 +752,7 @@ TEST_F(DrainTest, AFailingWriteBackOrRemovalInTheSharedCommitUndoesOnlyItself) {
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].recordId, "stays");
     EXPECT_EQ(queued[0].retryCount, 1);
-    EXPECT_TRUE(db->dao<SyncDao>().inFlightOpIds().isEmpty());
+    EXPECT_TRUE(db->dao<SyncDao>().inFlightIds().isEmpty());
 }
 
 // The next operation goes out as soon as the backend took the one before, while that one's
@@ -779,7 +779,7 @@ TEST_F(DrainTest, AnOperationSentBeforeTheBookkeepingOfAFailingOneIsStillApplied
     EXPECT_EQ(rows[0].recordId, "kept");
     EXPECT_EQ(rows[0].retryCount, 1);
     EXPECT_TRUE(rows[0].errorMessage.value_or("").contains("DELETE post-condition failed"));
-    EXPECT_TRUE(db->dao<SyncDao>().inFlightOpIds().isEmpty());
+    EXPECT_TRUE(db->dao<SyncDao>().inFlightIds().isEmpty());
     // Nothing held stays behind: a write-back of one of these records outside a drain is written at once.
     exec("UPDATE clients SET is_synced = 0 WHERE id = 'n0'");
     rawQueueRow("UPDATE", "clients", "n0", Json{{"name", "v1"}});

@@ -75,6 +75,22 @@ TEST_F(EngineTest, PeriodicTickRunsOnlyWhenOnline) {
     EXPECT_TRUE(pulls[1]);
 }
 
+// The tick asks for nothing while a run is going: not even a follow-up run after it.
+TEST_F(EngineTest, PeriodicTickSkipsWhileARunIsInProgress) {
+    holdFirstPull = true;
+    await(engine().init());
+    ASSERT_TRUE(waitUntil([&] { return pulls.size() == 1; }));
+    ASSERT_TRUE(engine().fullSyncRunning());
+    LogCapture log;
+    timers.fire(15min);
+    pumpEvents();
+    gate.start(0);
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    pumpEvents();
+    EXPECT_EQ(pulls.size(), 1u);
+    EXPECT_EQ(log.count("[SyncEngine] sync sırada bekliyor"), 0);
+}
+
 TEST_F(EngineTest, RequestsDuringARunFoldIntoOneFollowUp) {
     holdFirstPull = true;
     LogCapture log;
@@ -225,6 +241,33 @@ TEST_F(EngineTest, OneShotRepairsClearTheUsersWatermarksOnce) {
     EXPECT_TRUE(metaOf("jobs", userId)) << "a repair runs once per device";
 }
 
+// A repair whose watermark cannot be cleared is not marked done, and the start goes on.
+TEST_F(EngineTest, FailedRepairLeavesItsFlagUnsetAndTheStartGoesOn) {
+    SyncDao& dao = db->dao<SyncDao>();
+    await(dao.saveMeta("jobs", userId, "2026-01-01T00:00:00.000Z"));
+    exec("CREATE TEMP TRIGGER keep_meta BEFORE DELETE ON sync_meta BEGIN SELECT RAISE(ABORT, 'meta locked'); END");
+    const auto flag = [this](const char* key) {
+        const auto it = flags.find(QString::fromLatin1(key));
+        return it != flags.end() && it->second;
+    };
+    LogCapture log;
+    await(engine().runOneShotRepairs(userId));
+    EXPECT_FALSE(flag("sync_repair_missing_cols_v1"));
+    EXPECT_FALSE(flag("sync_repair_record_no_v1"));
+    EXPECT_EQ(log.count("[SyncEngine] one-shot repair failed: "), 1);
+    EXPECT_EQ(log.count("[SyncEngine] one-shot repair: "), 0);
+
+    initEngine();
+    EXPECT_TRUE(engine().initialized());
+    EXPECT_EQ(log.count("[SyncEngine] one-shot repair failed: "), 2) << "the next start tries again";
+
+    exec("DROP TRIGGER keep_meta");
+    await(engine().runOneShotRepairs(userId));
+    EXPECT_TRUE(flag("sync_repair_missing_cols_v1"));
+    EXPECT_TRUE(flag("sync_repair_record_no_v1"));
+    EXPECT_FALSE(await(dao.findMeta("jobs", userId)).has_value());
+}
+
 TEST_F(EngineTest, ResumeCatchUpIsThrottledToOneRunInFiveSeconds) {
     initEngine();
     setClock(Instant::utc(2026, 6, 1, 8));
@@ -246,8 +289,12 @@ TEST_F(EngineTest, ResumeCatchUpIsThrottledToOneRunInFiveSeconds) {
 
     state = ConnectivityState::limited;
     advance(60s);
+    LogCapture postponed;
     await(engine().resumeCatchUp(1s));
     EXPECT_EQ(pulls.size(), 3u);
+    EXPECT_EQ(
+        postponed.count("[SyncEngine] resume yakalama ertelendi (ağ: limited) — online olunca sync zaten çalışır"), 1);
+    EXPECT_EQ(timers.activeCount(3000ms), 0) << "no delayed catch-up either";
 }
 
 TEST_F(EngineTest, ConnectivityChangesSetStatusAndReturnStartsARun) {
@@ -292,7 +339,7 @@ TEST_F(EngineTest, APushAskedForDuringADrainSendsWhatWasQueuedBehindItsReading) 
     LogCapture log;
     auto first = engine().pushPending();
     // The first operation is out: the drain has read past where the next one is written.
-    ASSERT_TRUE(waitUntil([&] { return !db->dao<SyncDao>().inFlightOpIds().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !db->dao<SyncDao>().inFlightIds().isEmpty(); }));
     rawQueueRow("INSERT", "clients", "late2",
                 Json{{"id", "late2"}, {"user_id", userId.toStdString()}, {"name", "Second"}}, 0, std::nullopt,
                 std::nullopt, 1);
@@ -312,6 +359,24 @@ TEST_F(EngineTest, StatusNotifiesOnlyOnChange) {
     EXPECT_EQ(notified, 0);
     engine().setStatus(SyncStatus::syncing);
     EXPECT_EQ(notified, 1);
+}
+
+// A settings change that has not reached the backend goes up before the run pulls the row back:
+// pulled first, the server's older row would replace it in the cache.
+TEST_F(SyncFixture, AFullSyncSendsAnUnsentSettingsRowBeforeItPullsIt) {
+    wirePull();
+    serverInsert("user_settings", Json{{"user_id", userId.toStdString()}, {"currency", "USD"}});
+    db->executeBlocking("INSERT INTO user_settings_cache (id, user_id, currency, is_synced) VALUES ('s1', ?, 'EUR', 0)",
+                        {userId});
+    LogCapture log;
+    await(engine().syncAll(false));
+    ASSERT_EQ(serverRows("user_settings").size(), 1u);
+    EXPECT_EQ(serverRows("user_settings")[0]["currency"], "EUR");
+    const SqlResult cached = query("SELECT currency, is_synced FROM user_settings_cache WHERE user_id = ?", {userId});
+    ASSERT_EQ(cached.rowCount(), 1);
+    EXPECT_EQ(cached.at(0, 0).toText(), "EUR");
+    EXPECT_EQ(cached.at(0, 1).toInteger(), 1);
+    EXPECT_EQ(log.count("[SyncEngine] pushed unsynced user_settings"), 1);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // write-back into list and single columns, and the rows that must stay.
 #include "sync_fixture.h"
 
+#include "data/sync_dao.h"
 #include "sync/file_upload_service.h"
-#include "sync/sync_queue_store.h"
 
 #include <QFile>
 
@@ -132,7 +132,7 @@ TEST_F(FileUploadTest, RowsThatMustNotBeUploadedStay) {
 
 // A full batch of dead letters: each is logged and left, and the live upload behind them still goes.
 TEST_F(FileUploadTest, DeadLettersAreLoggedAndHoldBackNoLiveUpload) {
-    const int dead = SyncQueueStore::kFileBatchSize;
+    const int dead = SyncDao::kFileBatchSize;
     for (int i = 0; i < dead; ++i) {
         const QString name = QString("dead%1.jpg").arg(i);
         queueUpload(writeFile(name, "D"), userId + "/" + name, "jobs", "j-dead", "images", 10 + i % 2);

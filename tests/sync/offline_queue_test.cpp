@@ -123,6 +123,23 @@ TEST_F(SyncFixture, EnqueueStampsTheRowAndLogsIt) {
     EXPECT_EQ(log.count("[OfflineQueue] enqueued UPDATE on jobs/job-1 (op_id=op-fixed)"), 1);
 }
 
+// What is still to be sent: every account's rows below ten failed attempts; dead letters are not.
+TEST_F(SyncFixture, PendingSyncCountLeavesOutDeadLetters) {
+    struct Row {
+        const char* user;
+        int retries;
+    };
+    const std::vector<Row> rows = {{"me", 0}, {"me", 9}, {"me", 10}, {"me", 14}, {"other", 3}, {"other", 10}};
+    int n = 0;
+    for (const Row& r : rows)
+        exec("INSERT INTO sync_queue (user_id, table_name, record_id, operation, payload, created_at, retry_count) "
+             "VALUES (?, 'jobs', ?, 'INSERT', '{}', '2026-03-01T09:00:00.000000Z', ?)",
+             {QString::fromUtf8(r.user), QStringLiteral("r%1").arg(++n), r.retries});
+    EXPECT_EQ(await(OfflineQueue::instance().pendingSyncCount()), 3);
+    exec("UPDATE sync_queue SET retry_count = 0 WHERE retry_count = 10");
+    EXPECT_EQ(await(OfflineQueue::instance().pendingSyncCount()), 5) << "a reset dead letter counts again";
+}
+
 TEST_F(SyncFixture, MergedRowTakesTheLatestOperationIdAndTime) {
     setClock(Instant::utc(2026, 3, 1, 9));
     enqueue("UPDATE", Json{{"title", "a"}}, "job-1", "jobs", QStringLiteral("first"));

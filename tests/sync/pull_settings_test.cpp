@@ -1,9 +1,18 @@
 // The settings row push (the pull is covered with the table pulls).
 #include "pull_fixture.h"
 #include "sync/settings_row_sync.h"
+#include "sync/sync_engine.h"
 
 namespace qw::pulltest {
 namespace {
+
+// The push of device B's cached row, as its sync engine runs it.
+void pushSettingsOfB(AppDatabase& db, BackendClient& client) {
+    SyncEngine engine;
+    engine.setDatabase(&db);
+    engine.setBackend(&client);
+    await(engine.pushUnsyncedSettings());
+}
 
 TEST_F(PullFixture, UnsyncedSettingsRowIsPushedOnceWithFallbacksForCorruptJson) {
     seed("user_settings", {Json{{"currency", "USD"}, {"onboarding", Json{{"done", true}}}}});
@@ -12,7 +21,7 @@ TEST_F(PullFixture, UnsyncedSettingsRowIsPushedOnceWithFallbacksForCorruptJson) 
                          "'not json [', '[19]', '', '{\"done\":false}', 0)",
                          {userId});
     Lines lines;
-    await(settingsrowsync::pushUnsyncedSettings(*dbB, *client));
+    pushSettingsOfB(*dbB, *client);
     EXPECT_EQ(lines.count("[SyncEngine] pushed unsynced user_settings"), 1);
     EXPECT_EQ(lines.count("[SyncEngine] corrupt JSON in settings field, using fallback"), 1);
     const std::vector<Json> server = serverRows("user_settings");
@@ -26,7 +35,7 @@ TEST_F(PullFixture, UnsyncedSettingsRowIsPushedOnceWithFallbacksForCorruptJson) 
     EXPECT_EQ(rows(*dbB, "SELECT is_synced FROM user_settings_cache").at(0, 0).toInteger(), 1);
 
     lines.all.clear();
-    await(settingsrowsync::pushUnsyncedSettings(*dbB, *client));
+    pushSettingsOfB(*dbB, *client);
     EXPECT_EQ(lines.count("pushed unsynced user_settings"), 0) << "a synced row is not sent again";
 }
 
@@ -59,7 +68,7 @@ TEST_F(PullFixture, SettingsPushBodyKeepsColumnOrderAndLeavesOutServerColumns) {
     f.status = 500;
     server->injectFault(f);
     Lines lines;
-    await(settingsrowsync::pushUnsyncedSettings(*dbB, *client));
+    pushSettingsOfB(*dbB, *client);
     EXPECT_EQ(lines.count("[SyncEngine] push user_settings error: "), 1);
     EXPECT_EQ(rows(*dbB, "SELECT is_synced FROM user_settings_cache").at(0, 0).toInteger(), 0);
 }

@@ -314,6 +314,43 @@ TEST_F(PullFixture, UserGuardStopsTheRunWhenTheUserSignsOut) {
     EXPECT_EQ(later, 0) << "nobody signed in: nothing runs";
 }
 
+TEST_F(PullFixture, AnotherUserSigningInMidRunStopsItWithoutAMarkerForEither) {
+    seed("todos", {Json{{"task", "t"}}});
+    seed("client_history", {Json{{"note", "server h1"}}});
+    int prefetches = 0;
+    syncB->setAfterComplete([&](const QString&) { ++prefetches; });
+    Lines lines;
+    QString second;
+    await(syncB->pullAll([&](int done, int) {
+        if (done != 3) return;
+        const AuthResponse r = await(client->signUp("second@example.com", "secret-pass-2"));
+        if (r.session) second = r.session->user.id;
+    }));
+    ASSERT_FALSE(second.isEmpty());
+    ASSERT_NE(second, userId);
+    EXPECT_EQ(count(*dbB, "todos"), 0);
+    EXPECT_EQ(count(*dbB, "client_history"), 0) << "no history table is pulled";
+    EXPECT_EQ(rows(*dbB, "SELECT COUNT(*) FROM sync_meta WHERE table_name = '_sync_complete'").at(0, 0).toInteger(), 0);
+    EXPECT_EQ(lines.count("[InitialSync] error: User changed during sync (was " + userId + ", now " + second + ")"), 1);
+    EXPECT_EQ(lines.count("user_settings"), 0) << "the settings step is skipped too";
+    EXPECT_EQ(prefetches, 0);
+    EXPECT_FALSE(syncB->isPulling());
+}
+
+TEST_F(PullFixture, ASecondPullWhileOneRunsReturnsAtOnceAndForgetsItsReconcile) {
+    Lines lines;
+    int outer = 0, inner = 0;
+    await(syncB->pullAll([&](int done, int) {
+        ++outer;
+        if (done == 1) await(syncB->pullAll([&](int, int) { ++inner; }, true));
+    }));
+    EXPECT_EQ(outer, 24);
+    EXPECT_EQ(inner, 0);
+    EXPECT_EQ(lines.count("[InitialSync] completed for user " + userId), 1);
+    EXPECT_EQ(lines.count("reconciliation complete"), 0);
+    EXPECT_FALSE(syncB->isPulling());
+}
+
 TEST_F(PullFixture, VaultSecretsAreNeverStoredPlain) {
     const auto s = seed("vault", {Json{{"title", "door"}, {"password", "hunter2"}, {"pin", "1234"}},
                                   Json{{"title", "note without secrets"}}});

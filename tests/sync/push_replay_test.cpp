@@ -2,7 +2,7 @@
 // newer edit made meanwhile on another device is never overwritten by the replay.
 #include "sync_fixture.h"
 
-#include "sync/sync_queue_store.h"
+#include "data/sync_dao.h"
 
 #include <QDir>
 

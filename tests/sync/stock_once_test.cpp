@@ -213,7 +213,7 @@ TEST_F(StockOnceTest, QueuedMovesKeepTheLocalQuantityAgainstEveryRemoteValue) {
                  "j", Json{{"inventory", Json::array({Json{{"id", "a"}, {"quantity", 33}, {"previous", 36}}})}}));
          }},
         {"answer row of an item edit",
-         [](StockOnceTest&, const Json& row) { await(engine().writeRemoteRowLocally("inventory", row)); }},
+         [](StockOnceTest&, const Json& row) { await(engine().upsertRemoteRow("inventory", row)); }},
         {"stale edit taking the server's row",
          [](StockOnceTest&, const Json&) { await(engine().pullOverwriteLocal("inventory", "a")); }},
     };

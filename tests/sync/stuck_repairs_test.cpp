@@ -287,5 +287,23 @@ TEST_F(StuckRepairTest, RetryStuckOpsAppliesOldestFirstOrRecordsTheFailure) {
     EXPECT_EQ(await(engine().retryStuckOps("nope", "c1")), QStringLiteral("unknown table: nope"));
 }
 
+// An edit made while an earlier operation of the record is out is merged into the record's later
+// queued update; the retry sends that update as it stands then, not as it was first read.
+TEST_F(StuckRepairTest, RetryStuckOpsSendsAnUpdateMergedWhileAnEarlierOneWasOut) {
+    insertLocalClient("c1", "First");
+    rawQueueRow("INSERT", "clients", "c1", Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "First"}},
+                10);
+    rawQueueRow("UPDATE", "clients", "c1", Json{{"name", "Second"}});  // never failed: later edits merge into it
+    delayNext(QStringLiteral("POST"), QStringLiteral("/rest/v1/clients"), 800);
+    const int before = server->requestCount();
+    QCoro::Task<std::optional<QString>> retrying = engine().retryStuckOps("clients", "c1");
+    ASSERT_TRUE(waitUntil([&] { return server->requestCount() - before >= 1; }));
+    enqueue("UPDATE", Json{{"name", "Third"}}, "c1", "clients");
+    EXPECT_EQ(await(std::move(retrying)), std::nullopt);
+    EXPECT_TRUE(queue().empty());
+    ASSERT_TRUE(serverRow("clients", "c1"));
+    EXPECT_EQ((*serverRow("clients", "c1"))["name"], "Third") << "the merged edit was lost";
+}
+
 }  // namespace
 }  // namespace qw::synctest

@@ -122,20 +122,20 @@ TEST_F(ResyncTest, ARunCountsAsHungOnlyAfterMoreThanTenMinutes) {
     EXPECT_FALSE(engine().isRunStuck()) << "the ended run is forgotten";
 }
 
-TEST(ResyncHubTest, RunsTheRegisteredActionAndNothingWithoutOne) {
-    ResyncHub& hub = ResyncHub::instance();
-    hub.clear();
-    await(hub.request());
+TEST(ResyncTriggerTest, RunsTheRegisteredActionAndNothingWithoutOne) {
+    ResyncTrigger& trigger = ResyncTrigger::instance();
+    trigger.clear();
+    await(trigger.request());
     int runs = 0;
-    hub.setAction([&runs]() -> QCoro::Task<void> {
+    trigger.setAction([&runs]() -> QCoro::Task<void> {
         ++runs;
         co_return;
     });
-    await(hub.request());
-    await(hub.request());
+    await(trigger.request());
+    await(trigger.request());
     EXPECT_EQ(runs, 2);
-    hub.clear();
-    EXPECT_FALSE(hub.hasAction());
+    trigger.clear();
+    EXPECT_FALSE(trigger.hasAction());
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 // back as a stuck record when this device cannot open them, never logged or kept
 // in an error text; and the device key's start rules.
 #include "backend/backend_errors.h"
+#include "data/sync_dao.h"
 #include "sync/encrypt_service.h"
 #include "sync/sync_fixture.h"
-#include "sync/sync_queue_store.h"
 
 namespace qw {
 namespace {
@@ -169,7 +169,7 @@ TEST_F(VaultQueueTest, ThePushSendsTheSecretEncryptedAndHoldsOneItCannotOpen) {
     EXPECT_FALSE(serverRow("vault", "v2").has_value()) << "sent neither as cipher nor as a placeholder";
     const auto rows = queue();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_GE(rows[0].retryCount, SyncQueueStore::kDeadLetterRetries) << "kept as a stuck record";
+    EXPECT_GE(rows[0].retryCount, SyncDao::kDeadLetterRetries) << "kept as a stuck record";
 }
 
 TEST_F(VaultQueueTest, ARefusalThatEchoesTheRowLeavesNoSecretBehind) {
@@ -222,14 +222,14 @@ TEST_F(VaultQueueTest, AnUpdateFoldedIntoItsWaitingInsertStaysSealed) {
 TEST_F(VaultQueueTest, ABackendRowWrittenOverTheLocalOneKeepsItsSecretsSealed) {
     exec("INSERT INTO vault (id, user_id, title, password, is_synced) VALUES ('v1', ?, 'Safe', 'local cipher', 1)",
          {userId});
-    await(engine().writeRemoteRowLocally("vault", J(R"({"id":"v1","title":"Safe 2","password":"hunter2"})")));
+    await(engine().upsertRemoteRow("vault", J(R"({"id":"v1","title":"Safe 2","password":"hunter2"})")));
     QString stored = query("SELECT password FROM vault WHERE id = 'v1'").at(0, 0).toText();
     EXPECT_TRUE(EncryptService::isEncrypted(stored));
     EXPECT_EQ(EncryptService::instance().decrypt(stored), "hunter2");
 
     // Without a key the local secrets stay and the rest is taken.
     EncryptService::resetInstance();
-    await(engine().writeRemoteRowLocally("vault", J(R"({"id":"v1","title":"Safe 3","password":"changed"})")));
+    await(engine().upsertRemoteRow("vault", J(R"({"id":"v1","title":"Safe 3","password":"changed"})")));
     const SqlResult r = query("SELECT title, password FROM vault WHERE id = 'v1'");
     EXPECT_EQ(r.at(0, 0).toText(), "Safe 3");
     EXPECT_EQ(r.at(0, 1).toText(), stored);

@@ -87,7 +87,7 @@ TEST_F(ThemeTest, StoredTextAppliesOnlyKnownValues) {
         SCOPED_TRACE(c.text.toStdString());
         theme().setMode(c.from);
         ChangeCounter spy(&theme());
-        theme().applyStoredText(c.text);
+        theme().applyModeText(c.text);
         EXPECT_EQ(theme().mode(), c.expected);
         EXPECT_EQ(spy.count(), c.notified ? 1 : 0);
     }

@@ -12,6 +12,7 @@
 #include "gallery_shots.h"
 #include "gallery_window.h"
 #include "settings/currencies.h"
+#include "settings/settings_service.h"
 #include "ui/amount_mask.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
 
     // Symbols of the currency list, so hidden amounts are found next to any of them.
     QCoro::waitFor(qw::AmountMask::loadKnownSymbols([]() -> QCoro::Task<QStringList> {
-        auto task = qw::loadCurrencies();
+        auto task = qw::SettingsService::loadCurrencies();
         const auto currencies = co_await std::move(task);
         QStringList symbols;
         for (const auto& c : currencies) symbols << c.symbol;
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
     // The program's own palette and scroll bars, following each theme change as the program does.
     const auto followTheme = [] { qw::applyAppTheme(qw::ThemeService::instance().isDark()); };
     QObject::connect(&qw::ThemeService::instance(), &qw::ThemeService::changed, &app, followTheme);
-    qw::ThemeService::instance().applyStoredText(parser.value(theme));
+    qw::ThemeService::instance().applyModeText(parser.value(theme));
     followTheme();
     qw::GalleryWindow window;
     window.resize(1400, 900);
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
         dir.mkpath(".");
         int written = 0;
         for (const char* mode : {"dark", "light"}) {
-            qw::ThemeService::instance().applyStoredText(QString::fromLatin1(mode));
+            qw::ThemeService::instance().applyModeText(QString::fromLatin1(mode));
             pump(200);
             const bool everything = !parser.isSet(only);
             if (everything)

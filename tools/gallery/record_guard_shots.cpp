@@ -26,7 +26,7 @@ gallery::GalleryShotRegistration notice(QStringLiteral("record-guard-notice"), [
         new AppText(QStringLiteral("Due tomorrow, 09:30 · Linked to job #1042"), AppTextStyles::caption(), 0, w));
     v->addStretch(1);
     w->show();
-    DeletedElsewhereOverlay* card = showDeletedNotice(w, QStringLiteral("Call the landlord"), {});
+    OverlayNoticeCard* card = showDeletedNotice(w, QStringLiteral("Call the landlord"), {});
     // A still frame while the card tilts towards the open bin.
     card->animation()->stop();
     card->setT(0.36);

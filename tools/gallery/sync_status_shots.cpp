@@ -177,7 +177,7 @@ QWidget* deletedFrame(double t) {
     v->addWidget(tile(QStringLiteral("Job #1042 · Lockout"), QStringLiteral("Harper & Sons Locksmiths"), w));
     v->addWidget(tile(QStringLiteral("Rekey front door"), QStringLiteral("Scheduled 14:30"), w));
     v->addStretch(1);
-    auto* overlay = new DeletedElsewhereOverlay(QStringLiteral("Harper & Sons Locksmiths"), w);
+    auto* overlay = new OverlayNoticeCard(QStringLiteral("Harper & Sons Locksmiths"), w);
     overlay->setT(t);
     overlay->show();
     w->show();

@@ -5,8 +5,8 @@
 #include "core/log.h"
 #include "core/startup_pieces.h"
 #include "core/translations.h"
+#include "data/sync_dao.h"
 #include "sync/sync_engine.h"
-#include "sync/sync_queue_store.h"
 #include "ui/confirm_sheet.h"
 #include "ui/toast.h"
 
@@ -30,7 +30,7 @@ std::optional<QString> sessionUserId() {
 }
 
 QCoro::Task<void> dropQueuedOperations(QString userId) {
-    auto task = SyncEngine::instance().queueStore().deleteOperationsOfUser(userId);
+    auto task = SyncEngine::instance().database().dao<SyncDao>().deleteOperationsOfUser(userId);
     co_await std::move(task);
 }
 

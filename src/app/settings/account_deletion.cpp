@@ -9,10 +9,10 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "data/app_database.h"
-#include "data/sync_dao.h"
 #include "data/user_data_cleanup.h"
 #include "features/documents/local_pdf_cache.h"
 #include "platform/notification_center.h"
+#include "sync/offline_queue.h"
 #include "sync/sync_engine.h"
 #include "ui/app_button.h"
 #include "ui/app_text_styles.h"
@@ -278,7 +278,7 @@ QCoro::Task<void> showSteppedSheet(QWidget* context, QString title, SteppedSheet
 namespace {
 
 QCoro::Task<int> countPendingOps() {
-    auto counting = AppDatabase::instance().dao<SyncDao>().countPendingSyncOps();
+    auto counting = OfflineQueue::instance().pendingSyncCount();
     co_return co_await std::move(counting);
 }
 

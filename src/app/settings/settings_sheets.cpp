@@ -334,7 +334,7 @@ QCoro::Task<void> showCurrencySheet(QWidget* screen, std::optional<QString> lock
         co_return;
     }
     QPointer<QWidget> context(screen);
-    const std::vector<CurrencyEntry> entries = co_await loadCurrencies();
+    const std::vector<CurrencyEntry> entries = co_await SettingsService::loadCurrencies();
     if (!context) co_return;
     auto choices = [entries] {
         const QString current = SettingsService::instance().currencySymbol();

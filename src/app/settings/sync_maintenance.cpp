@@ -40,7 +40,7 @@ QCoro::Task<void> confirmForcedResync(QPointer<QWidget> context, SyncStatus stat
         co_await showConfirmSheet(context.data(), translate(QStringLiteral("settings.resync_message")),
                                   translate(QStringLiteral("settings.resync_title")), options);
     if (!yes || !*yes) co_return;
-    detach(ResyncHub::instance().request(), nullptr, QStringLiteral("Resync"));
+    detach(ResyncTrigger::instance().request(), nullptr, QStringLiteral("Resync"));
 }
 
 void handleSyncIndicatorTap(QWidget* context, SyncStatus status, int pendingTotal) {

@@ -3,10 +3,10 @@
 #include "data/queries/user_rows.h"
 
 #include "data/extra_phones.h"
+#include "data/tables/search_name.h"
 #include "search/search_normalizer.h"
 #include "search/text_compare.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace qw {
@@ -161,10 +161,7 @@ QCoro::Task<std::vector<ClientsTableData>> ClientsDao::fetchForUser(QString user
     return liveRowsOfUser<ClientsTable>(executor(), std::move(userId));
 }
 
-QString clientSearchKey(const QString& name) {
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    return QString(name).replace(space, QStringLiteral("_")).toLower();
-}
+QString clientSearchKey(const QString& name) { return searchNameOf(name); }
 
 QCoro::Task<std::vector<ClientsTableData>> ClientsDao::bySearchName(QString userId, QString searchName) {
     // LIKE narrows the clients without a key down (it folds ASCII letters only, so every other

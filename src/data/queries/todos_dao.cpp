@@ -79,6 +79,13 @@ QCoro::Task<int> TodosDao::softDelete(QString id, QString userId, QString now) {
         {now, now, std::move(id), std::move(userId)});
 }
 
+const QString& todoDueDateOrder() {
+    static const QString order =
+        QStringLiteral("CASE WHEN due_date IS NULL OR due_date = '' OR due_date >= '9999-01-01' OR "
+                       "substr(due_date, 1, 1) = '+' THEN 1 ELSE 0 END, due_date");
+    return order;
+}
+
 SortOrder<TodoSortColumn> todoSortOrder(TodoSort sort, bool completed) {
     switch (sort) {
     case TodoSort::recent: return {completed ? TodoSortColumn::completedAt : TodoSortColumn::createdAt, true};

@@ -21,6 +21,10 @@ QMap<QString, QStringList> matchingTaskTemplates(const std::optional<QString>& t
 
 SortOrder<TodoSortColumn> todoSortOrder(TodoSort sort, bool completed);
 
+// ORDER BY terms for the due date: todos without a usable one (empty, the year-9999
+// placeholder, a "+"-signed year past 9999 written in a zone behind UTC) come last.
+const QString& todoDueDateOrder();
+
 // Arguments of the todo lists.
 struct TodoListQuery {
     QString userId;

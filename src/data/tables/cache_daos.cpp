@@ -19,6 +19,8 @@ const QString kShopStatusForUser =
 const QString kDeleteShopStatusOfUser = QStringLiteral("DELETE FROM shop_status_cache WHERE user_id = ?");
 const QString kMarkPreferenceSynced =
     QStringLiteral("UPDATE notification_preferences_cache SET is_synced = 1 WHERE user_id = ? AND type = ?");
+const QString kMarkPreferenceChangeSynced = QStringLiteral(
+    "UPDATE notification_preferences_cache SET is_synced = 1 WHERE user_id = ? AND type = ? AND updated_at = ?");
 
 std::optional<UserSettingsCacheTableData> readSettings(SqlConnection& c, const QString& userId) {
     const auto rows = UserSettingsCacheTable::mapAll(c.select(kSettingsForUser, {userId}));
@@ -96,7 +98,35 @@ QCoro::Task<qint64> ShopStatusDao::upsert(ShopStatusCacheTableCompanion row) {
     });
 }
 
-QCoro::Task<int> NotificationPreferencesDao::markSynced(QString userId, QString type) {
+QCoro::Task<void> NotificationPreferencesDao::upsert(NotificationPreferencesCacheTableCompanion row) {
+    const NotificationPreferencesCacheTable& t = notificationPreferencesCache();
+    checkRow(t, row, true);
+    const ColumnMap cols = row.toColumns();
+    QCoro::Task<qint64> write =
+        executor().insert(sqlgen::insertSql(t.sqlName(), cols, InsertMode::InsertOrReplace), sqlgen::valuesOf(cols));
+    co_await std::move(write);
+}
+
+QCoro::Task<std::optional<NotificationPreferencesCacheTableData>> NotificationPreferencesDao::find(QString userId,
+                                                                                                   QString type) {
+    return selectFirstOrNull<NotificationPreferencesCacheTable>(
+        QStringLiteral("SELECT * FROM notification_preferences_cache WHERE user_id = ? AND type = ?"), {userId, type});
+}
+
+QCoro::Task<std::vector<NotificationPreferencesCacheTableData>> NotificationPreferencesDao::forUser(QString userId) {
+    return selectRecords<NotificationPreferencesCacheTable>(
+        QStringLiteral("SELECT * FROM notification_preferences_cache WHERE user_id = ? ORDER BY type"), {userId});
+}
+
+QCoro::Task<std::vector<NotificationPreferencesCacheTableData>>
+NotificationPreferencesDao::unsyncedForUser(QString userId) {
+    return selectRecords<NotificationPreferencesCacheTable>(
+        QStringLiteral("SELECT * FROM notification_preferences_cache WHERE user_id = ? AND is_synced = 0"), {userId});
+}
+
+QCoro::Task<int> NotificationPreferencesDao::markSynced(QString userId, QString type,
+                                                        std::optional<QString> changedAt) {
+    if (changedAt) return executor().execute(kMarkPreferenceChangeSynced, {userId, type, *changedAt});
     return executor().execute(kMarkPreferenceSynced, {userId, type});
 }
 

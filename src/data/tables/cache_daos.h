@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <optional>
+#include <vector>
 
 namespace qw {
 
@@ -65,15 +66,22 @@ public:
     QCoro::Task<qint64> upsert(ShopStatusCacheTableCompanion row);
 };
 
-class NotificationPreferencesDao : public DatabaseAccessor {
+class NotificationPreferencesDao : public TableDao<NotificationPreferencesCacheTable> {
 public:
-    using DatabaseAccessor::DatabaseAccessor;
-    NotificationPreferencesCacheTable& notificationPreferencesCache() const {
-        return table<NotificationPreferencesCacheTable>();
-    }
+    using TableDao::TableDao;
+    NotificationPreferencesCacheTable& notificationPreferencesCache() const { return mainTable(); }
 
+    // Inserts the (user_id, type) row or replaces the stored one as a whole: an
+    // absent column takes its default. Refused before any SQL without user_id or type.
+    QCoro::Task<void> upsert(NotificationPreferencesCacheTableCompanion row);
+    QCoro::Task<std::optional<NotificationPreferencesCacheTableData>> find(QString userId, QString type);
+    QCoro::Task<std::vector<NotificationPreferencesCacheTableData>> forUser(QString userId);
+    // The user's rows whose change has not reached the backend yet.
+    QCoro::Task<std::vector<NotificationPreferencesCacheTableData>> unsyncedForUser(QString userId);
     // Sets is_synced on the one preference row; returns the rows changed (0 when none).
-    QCoro::Task<int> markSynced(QString userId, QString type);
+    // With `changedAt`, only while the row still holds the change of that time: a later
+    // change of the same switch stays unsent.
+    QCoro::Task<int> markSynced(QString userId, QString type, std::optional<QString> changedAt = std::nullopt);
 };
 
 }  // namespace qw

@@ -8,7 +8,6 @@
 #include "data/tables/clients_table.h"
 #include "data/tables/history_details.h"
 
-#include <QRegularExpression>
 #include <cmath>
 
 namespace qw {
@@ -53,11 +52,6 @@ Value<QString> changedText(const Json& changes, const char* key, const std::opti
 
 }  // namespace
 
-QString clientSearchName(const QString& name) {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    return name.toLower().replace(blanks, QStringLiteral("_"));
-}
-
 ClientsTableCompanion ClientsTableCompanion::fromMap(const Json& map, bool synced) {
     ClientsTableCompanion c;
     if (!isNullAt(map, "id")) c.id = textFormOf(*valueAt(map, "id"));
@@ -79,7 +73,7 @@ ClientsTableCompanion ClientsTableCompanion::fromMap(const Json& map, bool synce
     c.totalJobs = isNullAt(map, "total_jobs") ? 0 : wholeNumber(numberAt(map, "total_jobs"));
     c.totalRevenue = isNullAt(map, "total_revenue") ? 0.0 : numberAt(map, "total_revenue").get<double>();
     c.userEmail = textOrNull(map, "user_email");
-    c.searchName = isNullAt(map, "search_name") ? clientSearchName(name) : textFormOf(*valueAt(map, "search_name"));
+    c.searchName = isNullAt(map, "search_name") ? searchNameOf(name) : textFormOf(*valueAt(map, "search_name"));
     c.createdAt = textOrNull(map, "created_at");
     c.lastContactAt = textOrNull(map, "last_contact_at");
     c.updatedAt = textOrNull(map, "updated_at");
@@ -116,7 +110,7 @@ ClientsTableCompanion ClientsTableCompanion::fromRowWithChanges(const ClientsTab
     c.totalRevenue =
         valueAt(changes, "total_revenue") ? numberAt(changes, "total_revenue").get<double>() : row.totalRevenue;
     // Derived from the resulting name whatever the change map says.
-    c.searchName = clientSearchName(name);
+    c.searchName = searchNameOf(name);
     c.updatedAt = isNullAt(changes, "updated_at") ? Value<QString>(row.updatedAt)
                                                   : Value<QString>(textFormOf(*valueAt(changes, "updated_at")));
     c.localUpdatedAt = nowUtcIso();

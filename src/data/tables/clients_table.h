@@ -1,6 +1,7 @@
 #pragma once
 // Customers: people and firms the business works for.
 #include "data/schema.h"
+#include "data/tables/search_name.h"
 
 #define QW_CLIENTS_COLUMNS(X)                                                                                          \
     X(id, "id", Text, NotNull, QW_NONE, QW_NONE)                                                                       \
@@ -29,11 +30,3 @@
     X(deletedAt, "deleted_at", Text, Nullable, QW_NONE, QW_NONE)                                                       \
     X(recordNo, "record_no", Integer, Nullable, QW_NONE, QW_NONE)
 QW_DECLARE_TABLE(Clients, "clients", QW_CLIENTS_COLUMNS, WithRowid, "id")
-
-namespace qw {
-
-// The stored search key of a client name: lower-cased, every run of white
-// space one underscore, nothing trimmed ("Ann  Lee" -> "ann_lee").
-QString clientSearchName(const QString& name);
-
-}  // namespace qw

@@ -1,6 +1,7 @@
 #pragma once
 // Customers' buildings, each with an optional JSON list of units.
 #include "data/schema.h"
+#include "data/tables/search_name.h"
 
 #define QW_PROPERTIES_COLUMNS(X)                                                                                       \
     X(id, "id", Text, NotNull, QW_NONE, QW_NONE)                                                                       \
@@ -27,8 +28,3 @@
     X(deletedAt, "deleted_at", Text, Nullable, QW_NONE, QW_NONE)                                                       \
     X(recordNo, "record_no", Integer, Nullable, QW_NONE, QW_NONE)
 QW_DECLARE_TABLE(Properties, "properties", QW_PROPERTIES_COLUMNS, WithRowid, "id")
-
-namespace qw {
-// The name with every run of white space as "_", lower-cased.
-QString propertySearchName(const QString& name);
-}  // namespace qw

@@ -7,7 +7,6 @@
 #include "data/tables/properties_table.h"
 #include "data/tables/property_history_table.h"
 
-#include <QRegularExpression>
 #include <cmath>
 
 namespace qw {
@@ -52,11 +51,6 @@ QString listColumn(const Json& map, const char* key) {
 
 }  // namespace
 
-QString propertySearchName(const QString& name) {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    return QString(name).replace(blanks, QStringLiteral("_")).toLower();
-}
-
 PropertiesTableCompanion PropertiesTableCompanion::fromMap(const Json& map, bool synced) {
     PropertiesTableCompanion c;
     c.id = textOrNullAt(map, "id");
@@ -76,7 +70,7 @@ PropertiesTableCompanion PropertiesTableCompanion::fromMap(const Json& map, bool
     c.images = listColumn(map, "images");
     c.pdfs = listColumn(map, "pdfs");
     c.userEmail = textOrNullAt(map, "user_email");
-    c.searchName = missingAt(map, "search_name") ? propertySearchName(name) : textFormOf(*fieldAt(map, "search_name"));
+    c.searchName = missingAt(map, "search_name") ? searchNameOf(name) : textFormOf(*fieldAt(map, "search_name"));
     c.createdAt = textOrNullAt(map, "created_at");
     c.updatedAt = textOrNullAt(map, "updated_at");
     c.localUpdatedAt = nowUtcIso();
@@ -111,7 +105,7 @@ PropertiesTableCompanion PropertiesTableCompanion::fromRowWithChanges(const Prop
     c.units = units && (units->is_array() || units->is_string()) ? listColumn(changes, "units") : row.units;
     c.images = fieldAt(changes, "images") ? listColumn(changes, "images") : row.images;
     c.pdfs = fieldAt(changes, "pdfs") ? listColumn(changes, "pdfs") : row.pdfs;
-    c.searchName = propertySearchName(name);
+    c.searchName = searchNameOf(name);
     c.localUpdatedAt = nowUtcIso();
     c.isSynced = synced;
     return c;

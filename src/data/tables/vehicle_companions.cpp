@@ -4,10 +4,9 @@
 #include "core/timestamps.h"
 #include "data/tables/change_map_values.h"
 #include "data/tables/history_details.h"
+#include "data/tables/search_name.h"
 #include "data/tables/vehicle_history_table.h"
 #include "data/tables/vehicles_table.h"
-
-#include <QRegularExpression>
 
 namespace qw {
 
@@ -40,9 +39,7 @@ Value<qint64> yearOf(const ChangedField& c, const std::optional<qint64>& stored)
 }  // namespace
 
 QString vehicleSearchName(const QString& make, const QString& model) {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    QString key = make + QLatin1Char('_') + model;
-    return key.replace(blanks, QStringLiteral("_")).toLower();
+    return searchNameOf(make + QLatin1Char('_') + model);
 }
 
 VehiclesTableCompanion VehiclesTableCompanion::fromMap(const Json& map, bool synced) {

@@ -7,6 +7,7 @@
 #include "core/state_error.h"
 #include "data/app_database.h"
 #include "data/queries/clients_dao.h"
+#include "data/queries/todos_dao.h"
 #include "data/sql_connection.h"
 #include "features/payments/payment_buckets.h"
 #include "features/reports/ciro_defteri.h"
@@ -114,11 +115,10 @@ const QString DashboardSql::recentJobs =
     QStringLiteral("SELECT id, title, client_name, status, price FROM jobs WHERE user_id = ? "
                    "AND deleted_at IS NULL ORDER BY created_at DESC LIMIT 5");
 
-// Tasks without a usable due date ("+"-prefixed years, the far-future placeholder) go last.
-const QString DashboardSql::upcomingTodos = QStringLiteral(
-    "SELECT id, task, due_date, priority FROM todos WHERE user_id = ? AND deleted_at IS NULL "
-    "AND is_completed = 0 ORDER BY CASE WHEN due_date IS NULL OR due_date = '' OR due_date >= '9999-01-01' "
-    "OR substr(due_date, 1, 1) = '+' THEN 1 ELSE 0 END, due_date LIMIT 5");
+const QString DashboardSql::upcomingTodos =
+    QStringLiteral("SELECT id, task, due_date, priority FROM todos WHERE user_id = ? AND deleted_at IS NULL "
+                   "AND is_completed = 0 ORDER BY ") +
+    todoDueDateOrder() + QStringLiteral(" LIMIT 5");
 
 // Jobs count on their completion date, the day their revenue counts; till documents the way
 // the ledger counts them (receipts, till invoices and credit notes of either, neither

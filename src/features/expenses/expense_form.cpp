@@ -5,6 +5,7 @@
 #include "core/invoice_settings.h"
 #include "core/money.h"
 #include "core/stored_file_name.h"
+#include "features/expenses/expense.h"
 #include "settings/settings_service.h"
 #include "ui/date_helpers.h"
 
@@ -35,10 +36,7 @@ double expenseDeductibleAmount(const QString& amountText, const QString& percent
                                const DeductibleAmount& explicitAmount) {
     if (explicitAmount.amount && explicitAmount.amountText == amountText && explicitAmount.percentText == percentText)
         return *explicitAmount.amount;
-    const double a = parseAmountOrZero(amountText);
-    const double p = parseAmountOrZero(percentText);
-    if (!(a > 0) || !(p > 0)) return 0;
-    return roundTo(a - a / (1 + p / 100), places);
+    return includedTaxAmount(places, parseAmountOrZero(amountText), parseAmountOrZero(percentText));
 }
 
 QString expenseUploadFileName(bool pdf, qint64 timeMs, int index, const QString& title, int copy) {

@@ -141,16 +141,16 @@ GuardedRoute detailPageRoute(QWidget* screen, AppRouter* router, std::function<v
     return route;
 }
 
-DeletedElsewhereOverlay* showDeletedNotice(QWidget* context, const QString& title, std::function<void()> afterAction) {
+OverlayNoticeCard* showDeletedNotice(QWidget* context, const QString& title, std::function<void()> afterAction) {
     QWidget* window = context ? context->window() : nullptr;
     if (!window) return nullptr;
-    auto* overlay = new DeletedElsewhereOverlay(title, window,
-                                                [afterAction = std::move(afterAction)] {
-                                                    Haptics::play(Haptics::Kind::light);
-                                                    if (afterAction) afterAction();
-                                                },
-                                                {});
-    QPointer<DeletedElsewhereOverlay> guarded(overlay);
+    auto* overlay = new OverlayNoticeCard(title, window,
+                                          [afterAction = std::move(afterAction)] {
+                                              Haptics::play(Haptics::Kind::light);
+                                              if (afterAction) afterAction();
+                                          },
+                                          {});
+    QPointer<OverlayNoticeCard> guarded(overlay);
     // The overlay calls its close action from inside its own animation: remove it afterwards.
     QObject::connect(overlay->animation(), &QAbstractAnimation::finished, overlay, [guarded] {
         if (guarded) guarded->deleteLater();

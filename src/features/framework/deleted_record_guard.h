@@ -25,7 +25,7 @@
 namespace qw {
 
 class AppRouter;
-class DeletedElsewhereOverlay;
+class OverlayNoticeCard;
 
 // "table:id", the key the registry knows a record by.
 QString recordKey(const QString& table, const QString& id);
@@ -85,7 +85,7 @@ bool clearRoutesAbove(QWidget* screen, AppRouter& router);
 // Plays the deleted notice over the context's window: `afterAction` at 84 % of
 // the card (or after the 900 ms still frame with reduced motion), then the card
 // goes. The overlay's destroyed() tells that it has closed.
-DeletedElsewhereOverlay* showDeletedNotice(QWidget* context, const QString& title, std::function<void()> afterAction);
+OverlayNoticeCard* showDeletedNotice(QWidget* context, const QString& title, std::function<void()> afterAction);
 
 // A question about values whose record is gone: keep them as a new record (true), let
 // them go (false), none when the sheet closed otherwise.

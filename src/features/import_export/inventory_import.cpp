@@ -8,6 +8,7 @@
 #include "core/state_error.h"
 #include "core/translations.h"
 #include "core/zip_archive.h"
+#include "data/tables/search_name.h"
 #include "features/expenses/expense_zip_export.h"
 #include "features/import_export/csv_text.h"
 #include "features/import_export/text_workbook.h"
@@ -296,7 +297,7 @@ QCoro::Task<ImportResult> InventoryImport::importFile(QString fileName, QByteArr
 
         Json map = Json::object();
         map["name"] = str(name);
-        map["search_name"] = str(inventorySearchName(name));
+        map["search_name"] = str(searchNameOf(name));
         map["sku"] = str(sku);
         map["category"] = str(category);
         if (!subcategory.isEmpty()) map["subcategory"] = str(subcategory);

@@ -15,6 +15,7 @@
 #include "core/translations.h"
 #include "data/queries/inbound_orders_dao.h"
 #include "data/queries/inventory_dao.h"
+#include "data/tables/search_name.h"
 #include "features/remote_insert.h"
 #include "features/sync/apply_conflict_changes.h"
 #include "features/user_row_streams.h"
@@ -587,7 +588,7 @@ QCoro::Task<void> InboundRepo::receiveOrder(QString orderId) const {
         const QString name = lineName(line);
         Json item = Json::object();
         item["name"] = name.toStdString();
-        item["search_name"] = inventorySearchName(name).toStdString();
+        item["search_name"] = searchNameOf(name).toStdString();
         item["sku"] = line.sku.toStdString();
         item["category"] = (line.category.isEmpty() ? QStringLiteral("Other") : line.category).toStdString();
         item["subcategory"] = line.subcategory.isEmpty() ? Json() : Json(line.subcategory.toStdString());

@@ -20,6 +20,7 @@
 #include "core/json.h"
 #include "data/queries/list_stream.h"
 #include "data/tables/inventory_history_table.h"
+#include "data/tables/search_name.h"
 #include "features/feature_repo.h"
 #include "features/inventory/inventory_item.h"
 #include "search/relevance.h"
@@ -41,8 +42,6 @@ class OfflineQueue;
 class SyncEngine;
 class Transaction;
 
-// The duplicate key of a name: trimmed, each run of white space one "_", lower-cased.
-QString inventorySearchName(const QString& name);
 // The object path of a stored photo URL in bucket "inventory-images" when it
 // names an object inside the user's own folder (first segment = user id)
 // without empty, "." or ".." segments; none otherwise (a local path, another

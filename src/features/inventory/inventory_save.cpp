@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/money.h"
 #include "core/timestamps.h"
+#include "data/tables/search_name.h"
 #include "settings/settings_service.h"
 #include "settings/tax_rates.h"
 
@@ -31,7 +32,7 @@ Json inventoryChangeMap(const InventoryFormValues& v, double cost, qint64 quanti
     const bool automotive = v.category == QLatin1String("inventory.cat_automotive");
     Json m = Json::object();
     m["name"] = name.toStdString();
-    m["search_name"] = inventorySearchName(name).toStdString();
+    m["search_name"] = searchNameOf(name).toStdString();
     m["sku"] = v.sku.trimmed().toStdString();
     m["category"] = v.category.toStdString();
     m["subcategory"] = v.subcategory ? Json(v.subcategory->toStdString()) : Json(nullptr);

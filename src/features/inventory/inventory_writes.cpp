@@ -19,7 +19,6 @@
 #include "sync/sync_engine.h"
 #include "sync/sync_values.h"
 
-#include <QRegularExpression>
 #include <QUrl>
 #include <QUuid>
 #include <stdexcept>
@@ -71,11 +70,6 @@ QCoro::Task<void> updateFromConflict(InventoryRepo repo, QString id, Json change
 }
 
 }  // namespace
-
-QString inventorySearchName(const QString& name) {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    return name.trimmed().replace(blanks, QStringLiteral("_")).toLower();
-}
 
 std::optional<QString> inventoryImageObjectPath(const QString& url, const QString& userId) {
     return ownedStorageObjectPath(url, kImageBucket, userId);
@@ -142,7 +136,7 @@ InventoryRepo::findDuplicate(std::optional<QString> excludeId, QString name, std
     if (!user) co_return std::nullopt;
     InventoryDao& dao = database().dao<InventoryDao>();
     QCoro::Task<std::optional<InventoryTableData>> byName =
-        dao.findBySearchName(*user, inventorySearchName(name), excludeId);
+        dao.findBySearchName(*user, searchNameOf(name.trimmed()), excludeId);
     const std::optional<InventoryTableData> named = co_await std::move(byName);
     if (named) co_return named;
     if (!sku || sku->trimmed().isEmpty()) co_return std::nullopt;

@@ -14,7 +14,7 @@
 #include "sync/conflicts/renumber_pieces.h"
 #include "sync/sql_call.h"
 #include "sync/sync_engine.h"
-#include "sync/sync_queue_store.h"
+#include "sync/sync_values.h"
 #include "sync/synced_tables.h"
 
 #include <QUuid>
@@ -114,20 +114,16 @@ QCoro::Task<int> rewriteQueuedInvoiceNo(AppDatabase& db, QString invoiceId, QStr
     co_return rewritten;
 }
 
-bool isInvoiceNumberClash(const QString& errorText) {
-    return errorText.contains(QLatin1String("23505")) && errorText.contains(QLatin1String("invoice_no"));
-}
-
 QCoro::Task<std::optional<QString>> pushRecordNow(SyncEngine& engine, QString table, QString recordId) {
     if (!isSyncedTable(table)) co_return QStringLiteral("unknown table: ") + table;
     if (engine.connectivity() != ConnectivityState::online) co_return QStringLiteral("offline");
     AppDatabase& db = engine.database();
     SyncDao& dao = db.dao<SyncDao>();
-    SyncQueueStore& store = engine.queueStore();
+    SyncDao& store = engine.database().dao<SyncDao>();
     const std::vector<SyncQueueTableData> ops = co_await pendingOpsForRecord(db, table, recordId);
     for (const SyncQueueTableData& listed : ops) {
         // The regular drain is sending this one right now; it reports its own outcome.
-        if (dao.inFlightOpIds().contains(listed.id)) co_return QStringLiteral("operation in progress");
+        if (dao.inFlightIds().contains(listed.id)) co_return QStringLiteral("operation in progress");
         dao.markInFlight(listed.id);
         std::optional<SyncQueueTableData> op;
         std::exception_ptr error;
@@ -487,7 +483,7 @@ QCoro::Task<RenumberResult> InvoiceRepo::applyRenumber(RenumberPlan plan, bool r
             failure = std::current_exception();
         }
         if (failure) {
-            if (isInvoiceNumberClash(fullErrorText(failure))) {
+            if (isDuplicateInvoiceNumberError(fullErrorText(failure))) {
                 debugLog(kRenumberTag + QStringLiteral("numara bu arada alındı, yeniden deneniyor: ") + number);
                 continue;
             }

@@ -55,7 +55,4 @@ QCoro::Task<int> rewriteQueuedInvoiceNo(AppDatabase& db, QString invoiceId, QStr
 // it and the ones after it stay queued).
 QCoro::Task<std::optional<QString>> pushRecordNow(SyncEngine& engine, QString table, QString recordId);
 
-// The backend's answer that another document already holds the number.
-bool isInvoiceNumberClash(const QString& errorText);
-
 }  // namespace qw

@@ -20,7 +20,8 @@ QList<InvoiceLineItem> readLineItems(const InvoicesTableData& r) {
     QList<InvoiceLineItem> lines;
     try {
         const Json v = Json::parse(r.lineItems.toStdString());
-        if (!v.is_array()) throw std::invalid_argument("line_items is not a list");
+        // Valid JSON that is no list ("{}") is a document without lines, not a damaged one.
+        if (!v.is_array()) return lines;
         for (const Json& e : v) lines << InvoiceLineItem::fromJson(e);
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("[InvoiceRepo] WARNING: line_items JSON parse failed for invoice ") + r.id +

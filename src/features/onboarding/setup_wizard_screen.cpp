@@ -242,7 +242,7 @@ void SetupWizardScreen::saveDraft() { detach(saveSetupDraft(state_.draft()), thi
 
 QCoro::Task<void> SetupWizardScreen::loadCurrencies() {
     const LifeGuard alive(this);
-    auto load = qw::loadCurrencies();
+    auto load = SettingsService::loadCurrencies();
     std::vector<CurrencyEntry> list = co_await std::move(load);
     if (!alive) co_return;
     state_.currencies = std::move(list);

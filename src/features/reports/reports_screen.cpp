@@ -37,9 +37,9 @@ const QString kBodyKey = QStringLiteral("reportsBody");
 
 QString tx(const QString& key) { return translate(key); }
 
-const QSet<QString>& watchedTables() {
-    static const QSet<QString> tables{"jobs",      "job_payments", "invoices",      "expenses",
-                                      "inventory", "clients",      "inbound_orders"};
+const QStringList& watchedTables() {
+    static const QStringList tables{"jobs",      "job_payments", "invoices",      "expenses",
+                                    "inventory", "clients",      "inbound_orders"};
     return tables;
 }
 
@@ -76,9 +76,7 @@ ReportsScreen::ReportsScreen(Deps deps, QWidget* parent)
             return computeReportData(AppDatabase::instance(), start, end, currentReportContext(), cache);
         };
     }
-    if (!deps_.timers) deps_.timers = &TimerSource::real();
     if (!deps_.pickRange) deps_.pickRange = pickWithSheet;
-    reloadTimer_ = deps_.timers->create();
     setOnBack([this] {
         if (deps_.go) deps_.go(QStringLiteral("/dashboard"));
     });
@@ -90,8 +88,14 @@ ReportsScreen::ReportsScreen(Deps deps, QWidget* parent)
     outer->addWidget(scroll_);
     rebuild();
     detach(load(), this, QStringLiteral("Reports"));
-    if (deps_.watchDatabase)
-        connect(&AppDatabase::instance(), &AppDatabase::tablesUpdated, this, &ReportsScreen::onTablesChanged);
+    if (deps_.watchDatabase) {
+        AppDatabase& db = deps_.database ? *deps_.database : AppDatabase::instance();
+        watch_ = db.watchTables(watchedTables(), std::chrono::milliseconds(ReportMetrics::reloadDebounceMs));
+        connect(watch_.get(), &TableWatch::changed, this, [this] {
+            if (!closed_) reload(true);
+        });
+        watch_->listen();
+    }
     connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] { rebuild(); });
 }
 
@@ -100,7 +104,7 @@ ReportsScreen::~ReportsScreen() { closeScreen(); }
 void ReportsScreen::closeScreen() {
     if (closed_) return;
     closed_ = true;
-    if (reloadTimer_) reloadTimer_->stop();
+    if (watch_) watch_->cancel();
 }
 
 Instant ReportsScreen::now() const { return deps_.now ? deps_.now() : Clock::now(); }
@@ -190,14 +194,6 @@ void ReportsScreen::startTour() {
     const bool active = deps_.isTourActive ? deps_.isTourActive(kTourId) : isTourActive(kTourId);
     if (!active) return;
     runListTour(this, kTourId, tourSteps(), deps_.runTour, {}, {});
-}
-
-void ReportsScreen::onTablesChanged(const QSet<QString>& tables) {
-    if (closed_ || !tables.intersects(watchedTables())) return;
-    QPointer<ReportsScreen> self(this);
-    reloadTimer_->start(std::chrono::milliseconds(ReportMetrics::reloadDebounceMs), [self] {
-        if (self && !self->closed_) self->reload(true);
-    });
 }
 
 QCoro::Task<void> ReportsScreen::exportPdf() { return runExport(true); }

@@ -3,7 +3,7 @@
 // loaded from the local database, reloaded quietly 800 ms after the last
 // change of the tables behind them, and exported as a PDF or a workbook.
 #include "core/json.h"
-#include "core/timer.h"
+#include "data/table_watch.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/reports/report_data.h"
 #include "features/reports/report_exports.h"
@@ -24,6 +24,8 @@ class QVBoxLayout;
 
 namespace qw {
 
+class AppDatabase;
+
 class ReportsScreen : public AppScaffold {
     Q_OBJECT
 public:
@@ -31,9 +33,9 @@ public:
         // computeReportData over the process-wide database when unset.
         std::function<QCoro::Task<ReportData>(Instant start, Instant end)> compute;
         std::function<Instant()> now;
-        // The real timers when unset.
-        TimerSource* timers = nullptr;
-        // Table changes come from the process-wide database unless switched off (tests feed them).
+        // Watched for table changes; the process-wide database when unset.
+        AppDatabase* database = nullptr;
+        // Tests that feed no changes switch the watch off.
         bool watchDatabase = true;
         std::function<void(const QString& location)> go;
         // Opens a record above the report.
@@ -70,8 +72,6 @@ public:
     void startTour();
     QCoro::Task<void> exportPdf();
     QCoro::Task<void> exportExcel();
-    // Tables written: a silent reload 800 ms after the last change of a table the report reads.
-    void onTablesChanged(const QSet<QString>& tables);
     // Marks the screen closed: pending and late results are dropped.
     void closeScreen();
 
@@ -101,7 +101,8 @@ private:
     bool exporting_ = false;
     bool tourRequested_ = false;
     bool closed_ = false;
-    std::unique_ptr<Timer> reloadTimer_;
+    // Fires 800 ms after the last change of a table the report reads.
+    std::unique_ptr<TableWatch> watch_;
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* page_ = nullptr;
     QPointer<QWidget> selector_;

@@ -34,9 +34,9 @@ bool isManagedColumn(const QString& c) {
     return managed.contains(c);
 }
 
-bool isListKind(ConflictFieldKind k) {
-    return k == ConflictFieldKind::kalemler || k == ConflictFieldKind::metinListesi ||
-           k == ConflictFieldKind::telefonListesi || k == ConflictFieldKind::dosyaListesi;
+bool isListKind(CakismaAlanTuru k) {
+    return k == CakismaAlanTuru::kalemler || k == CakismaAlanTuru::metinListesi ||
+           k == CakismaAlanTuru::telefonListesi || k == CakismaAlanTuru::dosyaListesi;
 }
 
 SqlValue toSql(const Json& v) {

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/translations.h"
+#include "features/attachments/attachment_tile.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
@@ -13,7 +14,6 @@
 #include "ui/style/style_sheets.h"
 
 #include <QBoxLayout>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -76,7 +76,9 @@ private:
     int radius_;
 };
 
-QWidget* lockNote(const QString& text, bool compact, QWidget* parent) {
+QWidget* lockNoteWidget(const ConflictLockNote& note, QWidget* parent) {
+    const bool compact = note.compact;
+    const QString text = translate(note.textKey);
     auto* w = new QWidget(parent);
     w->setObjectName(QStringLiteral("conflictLockNote"));
     auto* lay = new QHBoxLayout(w);
@@ -89,7 +91,7 @@ QWidget* lockNote(const QString& text, bool compact, QWidget* parent) {
     return w;
 }
 
-QWidget* valueCard(const ConflictValueCardContent& c, QLabel** valueOut, QWidget* parent) {
+QWidget* valueCard(const ConflictValueCard& c, QLabel** valueOut, QWidget* parent) {
     auto* card = new CardFrame(parent, SHM::valueCardRadius);
     auto* lay = new QVBoxLayout(card);
     lay->setContentsMargins(SHM::valueCardPadH, SHM::valueCardPadV, SHM::valueCardPadH, SHM::valueCardPadV);
@@ -99,17 +101,14 @@ QWidget* valueCard(const ConflictValueCardContent& c, QLabel** valueOut, QWidget
     side->setObjectName(c.isThisDevice ? QStringLiteral("thisDeviceLabel") : QStringLiteral("otherDeviceLabel"));
     lay->addWidget(side);
     if (c.imageUrl) {
-        const QString path = QUrl(*c.imageUrl).isLocalFile() ? QUrl(*c.imageUrl).toLocalFile() : *c.imageUrl;
-        QPixmap image;
-        if (QFileInfo(path).isFile() && image.load(path)) {
-            auto* thumb = new QLabel(card);
-            thumb->setFixedSize(SHM::valueThumbSide, SHM::valueThumbSide);
-            thumb->setPixmap(image
-                                 .scaled(SHM::valueThumbSide, SHM::valueThumbSide, Qt::KeepAspectRatioByExpanding,
-                                         Qt::SmoothTransformation)
-                                 .copy(0, 0, SHM::valueThumbSide, SHM::valueThumbSide));
-            lay->addWidget(thumb);
-        }
+        // A stored URL comes through the attachment cache (or the network), a path from disk.
+        const QUrl url(*c.imageUrl);
+        auto* thumb = new AttachmentTile(url.isLocalFile() ? url.toLocalFile() : *c.imageUrl, card);
+        thumb->setObjectName(QStringLiteral("conflictThumbnail"));
+        thumb->setFit(AttachmentFit::cover);
+        thumb->setBoxSize(SHM::valueThumbSide, SHM::valueThumbSide);
+        thumb->setFixedSize(SHM::valueThumbSide, SHM::valueThumbSide);
+        lay->addWidget(thumb);
     }
     auto* value = textLabel(c.value, AppTextStyles::bodyMedium().withColor(AppColors::textPrimary()), card, 6);
     value->setObjectName(QStringLiteral("conflictValue"));
@@ -120,14 +119,16 @@ QWidget* valueCard(const ConflictValueCardContent& c, QLabel** valueOut, QWidget
     return card;
 }
 
-QWidget* versionCard(const QString& labelKey, const std::optional<Instant>& time, bool thisDevice, QWidget* parent) {
+QWidget* versionCardWidget(const ConflictVersionCard& card, QWidget* parent) {
+    const bool thisDevice = card.isThisDevice;
+    const std::optional<Instant>& time = card.time;
     auto* w = new QWidget(parent);
     auto* lay = new QHBoxLayout(w);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(Spacing::sm);
     const QColor color = sideColor(thisDevice);
     lay->addWidget(iconLabel(QStringLiteral("schedule"), IconSize::sm, color, w), 0, Qt::AlignTop);
-    QString text = translate(labelKey);
+    QString text = translate(card.labelKey);
     if (time) {
         const auto& format = ConflictValueLabels::current().shortDateTimeText;
         text += QStringLiteral(" · ") + (format ? format(*time) : time->toString());
@@ -148,12 +149,13 @@ QString conflictSheetSubtitle(const SyncConflict& conflict) {
     return subtitle;
 }
 
-ConflictSheetContent conflictDialogContent(const SyncConflict& conflict, const std::vector<ConflictFieldDiff>& diffs,
-                                           int position, int count, bool partial) {
-    ConflictSheetContent s = buildConflictSheetContent(conflict, diffs, position, count);
+ConflictSheetBody conflictDialogContent(const SyncConflict& conflict, const std::vector<ConflictFieldDiff>& diffs,
+                                        int position, int count, bool partial) {
+    ConflictSheetBody s = buildConflictSheetBody(conflict, diffs, position, count);
     if (partial && !s.partial) {
         s.partial = true;
         s.showNothingApplicable = false;
+        s.nothingApplicableNote.reset();
         if (s.infoOnly && !s.bodyKeys.contains(QStringLiteral("sync.conflict_info_partial")))
             s.bodyKeys << QStringLiteral(QW_TR_KEY("sync.conflict_info_partial"));
     }
@@ -190,8 +192,7 @@ ConflictFieldRowWidget::ConflictFieldRowWidget(const ConflictFieldDiff& diff, QW
     cards_->addWidget(valueCard(row_.thisDevice, &thisValue_, this), 1);
     cards_->addWidget(valueCard(row_.otherDevice, &otherValue_, this), 1);
     lay->addLayout(cards_);
-    if (row_.showLockNote)
-        lay->addWidget(lockNote(translate(QStringLiteral("sync.conflict_locked_field")), true, this));
+    if (row_.lockNote) lay->addWidget(lockNoteWidget(*row_.lockNote, this));
     refresh();
 }
 
@@ -236,7 +237,7 @@ void ConflictFieldRowWidget::paintEvent(QPaintEvent*) {
 
 // ---- sheet ----
 
-ConflictSheetView::ConflictSheetView(const ConflictSheetContent& content, QString subtitle,
+ConflictSheetView::ConflictSheetView(const ConflictSheetBody& content, QString subtitle,
                                      std::function<void(bool)> choose, QWidget* parent)
     : QWidget(parent), content_(content), choose_(std::move(choose)) {
     setObjectName(QStringLiteral("conflictSheet"));
@@ -299,18 +300,16 @@ ConflictSheetView::ConflictSheetView(const ConflictSheetContent& content, QStrin
                       inner_, 6);
     body_->setObjectName(QStringLiteral("conflictBody"));
     body->addWidget(body_);
-    if (content_.showVersionCards) {
+    if (!content_.versionCards.empty()) {
         auto* versions = new QVBoxLayout();
         versions->setSpacing(Spacing::xs);
-        versions->addWidget(
-            versionCard(QStringLiteral("sync.conflict_this_device"), content_.thisDeviceTime, true, inner_));
-        versions->addWidget(
-            versionCard(QStringLiteral("sync.conflict_other_device"), content_.otherDeviceTime, false, inner_));
+        for (const ConflictVersionCard& card : content_.versionCards)
+            versions->addWidget(versionCardWidget(card, inner_));
         body->addLayout(versions);
     }
     for (const auto& row : content_.rows) body->addWidget(new ConflictFieldRowWidget(row.diff, inner_));
-    if (content_.showNothingApplicable) {
-        lockNote_ = lockNote(translate(QStringLiteral("sync.conflict_nothing_applicable")), false, inner_);
+    if (content_.nothingApplicableNote) {
+        lockNote_ = lockNoteWidget(*content_.nothingApplicableNote, inner_);
         body->addWidget(lockNote_);
     }
     body->addStretch(1);
@@ -420,7 +419,7 @@ QCoro::Task<void> chooseSide(std::shared_ptr<DialogState> state, bool useThisDev
 
 QCoro::Task<void> showSyncConflictDialog(SyncConflict conflict, QWidget* screen, std::vector<ConflictFieldDiff> diffs,
                                          ConflictAnswerAction onAnswer, int position, int count, bool partial) {
-    const ConflictSheetContent content = conflictDialogContent(conflict, diffs, position, count, partial);
+    const ConflictSheetBody content = conflictDialogContent(conflict, diffs, position, count, partial);
     const QString subtitle = conflictSheetSubtitle(conflict);
     auto state = std::make_shared<DialogState>();
     state->onAnswer = onAnswer;

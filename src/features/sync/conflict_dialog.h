@@ -35,8 +35,8 @@ QCoro::Task<void> showSyncConflictDialog(SyncConflict conflict, QWidget* screen,
 // The sheet's subtitle: the record kind and, when known, the record's label.
 QString conflictSheetSubtitle(const SyncConflict& conflict);
 // The sheet content for the differences shown; `partial` when others were settled without asking.
-ConflictSheetContent conflictDialogContent(const SyncConflict& conflict, const std::vector<ConflictFieldDiff>& diffs,
-                                           int position, int count, bool partial);
+ConflictSheetBody conflictDialogContent(const SyncConflict& conflict, const std::vector<ConflictFieldDiff>& diffs,
+                                        int position, int count, bool partial);
 
 // One differing field: its label, the two values and the secret toggle.
 class ConflictFieldRowWidget : public QWidget {
@@ -57,7 +57,7 @@ protected:
 private:
     void refresh();
     void placeCards(int width);
-    ConflictFieldRowContent row_;
+    ConflictFieldRow row_;
     QBoxLayout* cards_ = nullptr;
     QLabel* thisValue_ = nullptr;
     QLabel* otherValue_ = nullptr;
@@ -68,10 +68,10 @@ private:
 class ConflictSheetView : public QWidget {
     Q_OBJECT
 public:
-    ConflictSheetView(const ConflictSheetContent& content, QString subtitle, std::function<void(bool)> choose,
+    ConflictSheetView(const ConflictSheetBody& content, QString subtitle, std::function<void(bool)> choose,
                       QWidget* parent = nullptr);
 
-    const ConflictSheetContent& content() const { return content_; }
+    const ConflictSheetBody& content() const { return content_; }
     // Shows the buttons for a choice (none: both enabled).
     void setChoice(std::optional<bool> choice);
     AppButton* useThisButton() const { return useThis_; }
@@ -86,7 +86,7 @@ public:
     QSize sizeHint() const override;
 
 private:
-    ConflictSheetContent content_;
+    ConflictSheetBody content_;
     std::function<void(bool)> choose_;
     QWidget* header_ = nullptr;
     QScrollArea* scroll_ = nullptr;

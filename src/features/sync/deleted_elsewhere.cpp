@@ -97,13 +97,13 @@ void paintDeletedElsewhere(QPainter& painter, const QSizeF& size, const QString&
         painter.restore();
         return;
     }
-    painter.translate((size.width() - DeletedElsewhereOverlay::kBoxWidth) / 2,
-                      (size.height() - DeletedElsewhereOverlay::kBoxHeight) / 2);
+    painter.translate((size.width() - OverlayNoticeCard::kBoxWidth) / 2,
+                      (size.height() - OverlayNoticeCard::kBoxHeight) / 2);
     painter.setOpacity(painter.opacity() * g.opacity);
 
     // The card, hidden below the bin's mouth.
     painter.save();
-    painter.setClipRect(QRectF(0, 0, DeletedElsewhereOverlay::kBoxWidth, kClipY));
+    painter.setClipRect(QRectF(0, 0, OverlayNoticeCard::kBoxWidth, kClipY));
     const QRectF card(kCard.left(), g.cardTop, kCard.width(), kCard.height());
     painter.translate(card.center());
     painter.rotate(g.cardAngle * 180.0 / kPi);
@@ -139,7 +139,7 @@ void paintDeletedElsewhere(QPainter& painter, const QSizeF& size, const QString&
     painter.scale(g.binScaleX, g.binScaleY);
     painter.translate(-bottomCentre);
     painter.translate(kBin.topLeft());
-    BinIllustrationPainter bin;
+    DeletedRecordIllustrationPainter bin;
     bin.lidAngle = g.lidAngle;
     bin.dark = dark;
     bin.paint(painter, kBin.size());
@@ -151,7 +151,7 @@ void paintDeletedElsewhere(QPainter& painter, const QSizeF& size, const QString&
     painter.setFont(caption);
     painter.setPen(Palette::onAccent());
     const double line = QFontMetricsF(caption).lineSpacing();
-    painter.drawText(QRectF(0, 285, DeletedElsewhereOverlay::kBoxWidth, 2 * line),
+    painter.drawText(QRectF(0, 285, OverlayNoticeCard::kBoxWidth, 2 * line),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                      translate(QStringLiteral("sync.deleted_elsewhere")));
     painter.restore();
@@ -159,8 +159,8 @@ void paintDeletedElsewhere(QPainter& painter, const QSizeF& size, const QString&
 
 // ---------------------------------------------------------------------------
 
-DeletedElsewhereOverlay::DeletedElsewhereOverlay(QString recordName, QWidget* parent, std::function<void()> onReached,
-                                                 std::function<void()> onClose)
+OverlayNoticeCard::OverlayNoticeCard(QString recordName, QWidget* parent, std::function<void()> onReached,
+                                     std::function<void()> onClose)
     : QWidget(parent), name_(std::move(recordName)), onReached_(std::move(onReached)), onClose_(std::move(onClose)) {
     setAttribute(Qt::WA_NoSystemBackground);
     // The barrier takes every tap while the animation plays.
@@ -192,7 +192,7 @@ DeletedElsewhereOverlay::DeletedElsewhereOverlay(QString recordName, QWidget* pa
     }
 }
 
-void DeletedElsewhereOverlay::start() {
+void OverlayNoticeCard::start() {
     raise();
     show();
     if (Motion::reduced()) {
@@ -204,24 +204,24 @@ void DeletedElsewhereOverlay::start() {
     run_->start();
 }
 
-void DeletedElsewhereOverlay::setT(double t) {
+void OverlayNoticeCard::setT(double t) {
     t_ = std::clamp(t, 0.0, 1.0);
     update();
 }
 
-void DeletedElsewhereOverlay::fireReached() {
+void OverlayNoticeCard::fireReached() {
     if (reached_) return;
     reached_ = true;
     if (onReached_) onReached_();
 }
 
-void DeletedElsewhereOverlay::fireClose() {
+void OverlayNoticeCard::fireClose() {
     if (closed_) return;
     closed_ = true;
     if (onClose_) onClose_();
 }
 
-bool DeletedElsewhereOverlay::event(QEvent* event) {
+bool OverlayNoticeCard::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -242,12 +242,12 @@ bool DeletedElsewhereOverlay::event(QEvent* event) {
     }
 }
 
-bool DeletedElsewhereOverlay::eventFilter(QObject* watched, QEvent* event) {
+bool OverlayNoticeCard::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
 }
 
-void DeletedElsewhereOverlay::paintEvent(QPaintEvent*) {
+void OverlayNoticeCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     paintDeletedElsewhere(p, size(), name_, t_, ThemeService::instance().isDark());
 }

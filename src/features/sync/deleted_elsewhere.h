@@ -47,7 +47,7 @@ void paintDeletedElsewhere(QPainter& painter, const QSizeF& size, const QString&
 // t = 0.84 it calls onReached (the screen leaves the deleted record), at the
 // end onClose (the overlay is removed). With reduced motion it holds the frame
 // at t = 0.2 and calls both after 900 ms. Each callback runs at most once.
-class DeletedElsewhereOverlay : public QWidget {
+class OverlayNoticeCard : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kDurationMs = 2400;
@@ -57,8 +57,8 @@ public:
     static constexpr double kBoxWidth = 300;
     static constexpr double kBoxHeight = 330;
 
-    DeletedElsewhereOverlay(QString recordName, QWidget* parent, std::function<void()> onReached = {},
-                            std::function<void()> onClose = {});
+    OverlayNoticeCard(QString recordName, QWidget* parent, std::function<void()> onReached = {},
+                      std::function<void()> onClose = {});
 
     void start();
     double t() const { return t_; }

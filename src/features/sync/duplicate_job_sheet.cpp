@@ -225,7 +225,7 @@ QString duplicateJobSubtitle(const QString& jobTitle, const QString& clientName)
 
 namespace {
 
-syncsheet::DocumentCard* makeTile(const DuplicateJobTileContent& tile, std::function<void(QString)> onOpen) {
+syncsheet::DocumentCard* makeTile(const DuplicateJobTile& tile, std::function<void(QString)> onOpen) {
     const ConflictValueLabels& labels = ConflictValueLabels::current();
     auto* card = new syncsheet::DocumentCard();
     card->setObjectName(QStringLiteral("duplicateTile"));
@@ -276,7 +276,7 @@ DuplicateJobSheetView::DuplicateJobSheetView(std::vector<DuplicateInvoiceSummary
     : QWidget(parent) {
     setObjectName(QStringLiteral("duplicateJobSheet"));
     // The side-by-side decision is the row's own (by its width); the content model decides the rest.
-    const DuplicateJobSheetContent content = buildDuplicateJobSheetContent(entries, kSideBySideMinWidth);
+    const DuplicateJobSheetBody content = buildDuplicateJobSheetBody(entries, kSideBySideMinWidth);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(Layout::sheetSidePadding, 0, Layout::sheetSidePadding, 0);
     col->setSpacing(0);
@@ -290,7 +290,7 @@ DuplicateJobSheetView::DuplicateJobSheetView(std::vector<DuplicateInvoiceSummary
     col->addWidget(body);
     col->addSpacing(SHM::bodyToContent);
     row_ = new syncsheet::CardRow(entries.size() == 2, this);
-    for (const DuplicateJobTileContent& tile : content.tiles) {
+    for (const DuplicateJobTile& tile : content.tiles) {
         syncsheet::DocumentCard* card = makeTile(tile, onOpen);
         tiles_.push_back(card);
         row_->addCard(card);

@@ -119,7 +119,7 @@ void RenumberSheetView::setBusy(bool busy) {
 bool RenumberSheetView::sideBySide() const { return row_->sideBySide(); }
 
 void RenumberSheetView::fillCard(syncsheet::DocumentCard* card, bool thisDevice) {
-    const RenumberChoiceCardContent c = state_.card(thisDevice);
+    const RenumberChoiceCard c = state_.card(thisDevice);
     const ConflictValueLabels& labels = ConflictValueLabels::current();
     QLayout* l = card->layout();
     clearLayout(l);

@@ -19,6 +19,7 @@
 #include "sync/conflicts/conflict_sheet_content.h"
 #include "sync/stuck_records.h"
 #include "sync/sync_engine.h"
+#include "sync/sync_values.h"
 #include "ui/app_router.h"
 #include "ui/bottom_sheet.h"
 #include "ui/toast.h"
@@ -32,8 +33,7 @@ namespace {
 const QString kConflictTag = QStringLiteral("[Cakisma] ");
 
 bool isNumberClash(const TakiliKayit& s) {
-    if (s.tablo != u"invoices" || s.islem == u"FILE" || !s.hata) return false;
-    return s.hata->contains(QLatin1String("23505")) && s.hata->contains(QLatin1String("invoice_no"));
+    return s.tablo == u"invoices" && s.islem != u"FILE" && isDuplicateInvoiceNumberError(s.hata);
 }
 
 // The record's row on the backend now; none when it is gone there, and

@@ -43,8 +43,8 @@ QCoro::Task<void> resyncAfterQuestion(QPointer<QWidget> context) {
     const ConnectivityState state = SyncEngine::instance().connectivity();
     if (state != ConnectivityState::online) co_return;
     try {
-        if (ResyncHub::instance().hasAction())
-            co_await ResyncHub::instance().request();
+        if (ResyncTrigger::instance().hasAction())
+            co_await ResyncTrigger::instance().request();
         else
             co_await SyncEngine::instance().forceFullResync();
     } catch (...) {

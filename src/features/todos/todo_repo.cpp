@@ -70,7 +70,8 @@ ListStream<Todo> TodoRepo::watchOpenTodosForLink(QString linkedType, QString lin
             return TodosTable::query(c,
                                      QStringLiteral("SELECT * FROM todos WHERE user_id = ? AND linked_type = ? AND "
                                                     "linked_id = ? AND is_completed = 0 AND deleted_at IS NULL "
-                                                    "ORDER BY due_date, id"),
+                                                    "ORDER BY ") +
+                                         todoDueDateOrder() + QStringLiteral(", id"),
                                      {userId, linkedType, linkedId});
         };
     return liveList<TodosTableData>(database(), {QStringLiteral("todos")}, std::move(reader),
@@ -122,8 +123,8 @@ Value<QString> optionalText(const std::optional<QString>& v) { return v ? Value<
 }  // namespace
 
 std::pair<std::optional<QString>, std::optional<QString>> normalizedLinkPair(const Json& changes) {
-    const QString type = textAt(changes, "linked_type");
-    const QString id = textAt(changes, "linked_id");
+    const QString type = textAt(changes, "linked_type").trimmed();
+    const QString id = textAt(changes, "linked_id").trimmed();
     if (type.isEmpty() || id.isEmpty()) return {std::nullopt, std::nullopt};
     return {type, id};
 }
@@ -199,13 +200,10 @@ TodosTableCompanion TodoRepo::companionForInsert(const Json& values, bool synced
     c.createdAt = nullable("created_at");
     c.updatedAt = nullable("updated_at");
     c.searchTask = textAt(values, "task").toLower();
-    const QString type = textAt(values, "linked_type").trimmed();
-    const QString linkId = textAt(values, "linked_id").trimmed();
-    const bool linked = !type.isEmpty() && !linkId.isEmpty();
-    const QString name = textAt(values, "linked_name").trimmed();
-    c.linkedType = linked ? Value<QString>(type) : Value<QString>::null();
-    c.linkedId = linked ? Value<QString>(linkId) : Value<QString>::null();
-    c.linkedName = linked && !name.isEmpty() ? Value<QString>(name) : Value<QString>::null();
+    const auto [type, linkId] = normalizedLinkPair(values);
+    c.linkedType = optionalText(type);
+    c.linkedId = optionalText(linkId);
+    c.linkedName = optionalText(normalizedLinkedName(values));
     c.localUpdatedAt = nowUtcIso();
     c.isSynced = synced;
     return c;

@@ -14,7 +14,7 @@ namespace qw {
 class OfflineQueue;
 class SyncEngine;
 
-// A change map's link: the type and id when both are non-empty texts, else neither.
+// A change map's link: the trimmed type and id when both are non-empty, else neither.
 std::pair<std::optional<QString>, std::optional<QString>> normalizedLinkPair(const Json& changes);
 // The trimmed "linked_name" while the pair holds a link; none when it is empty or there is no link.
 std::optional<QString> normalizedLinkedName(const Json& changes);

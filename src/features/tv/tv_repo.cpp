@@ -519,8 +519,9 @@ QCoro::Task<void> TvRepo::saveShopStatus(bool autoMode, std::optional<BusinessHo
     local.emergencyPhone = emergencyPhone;
     local.businessHours = hours ? *hours : emptyBusinessHours();
     local.autoMode = autoMode;
-    local.createdAt = Clock::now();
+    // Both stamps are the time of this save, the one the backend row was sent with.
     local.updatedAt = parseLocalDateTime(now).value_or(Clock::now());
+    local.createdAt = local.updatedAt;
     QCoro::Task<void> step28 = writeShopStatusCache(local);
     co_await std::move(step28);
 }

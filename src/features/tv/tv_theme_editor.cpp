@@ -529,7 +529,7 @@ QCoro::Task<bool> TvThemeEditor::askConflictChoice(PayloadMergeResult merge, Jso
         ConflictFieldSpec field;
         field.column = key;
         field.labelKey = QStringLiteral("tv.theme");
-        field.kind = ConflictFieldKind::metin;
+        field.kind = CakismaAlanTuru::metin;
         rows.push_back({field, tvValueAt(newTheme, key.toStdString()), tvValueAt(stored, key.toStdString())});
     }
     QCoro::Task<bool> asking = askTvConflict(this, QStringLiteral("tv_displays"), displayId_, newTheme, stored, rows);

@@ -166,7 +166,7 @@ ConflictBaseline buildFormConflictBaseline(const QString& table, const std::opti
         if (!userChanged && storedChanged) {
             for (const QString& c : unit) update.erase(c.toStdString());
         } else if (userChanged && storedChanged) {
-            if (members.size() == 1 && members.front()->kind == ConflictFieldKind::dosyaListesi) {
+            if (members.size() == 1 && members.front()->kind == CakismaAlanTuru::dosyaListesi) {
                 const QString& col = members.front()->column;
                 const QStringList merged =
                     mergeFileLists(mapValue(update, col), mapValue(latest, col), mapValue(*formRow, col), true);

@@ -106,15 +106,15 @@ std::vector<ConflictFieldDiff> buildConflictDiffs(const QString& table, const Js
         if (!mapHas(local, f.column)) continue;
         const Json lv = mapValue(local, f.column);
         const Json rv = mapValue(remote, f.column);
-        if (f.kind == ConflictFieldKind::gizli && (lv == kUndecryptableSecret || rv == kUndecryptableSecret)) continue;
+        if (f.kind == CakismaAlanTuru::gizli && (lv == kUndecryptableSecret || rv == kUndecryptableSecret)) continue;
         if (f.isSame(local, remote)) continue;
         if (e->fixedColumns.contains(f.column)) continue;
         const bool applicable = !locked.contains(f.column);
-        if (f.kind == ConflictFieldKind::dosyaListesi) {
+        if (f.kind == CakismaAlanTuru::dosyaListesi) {
             if (!applicable || (base && !mapHas(*base, f.column))) continue;
             const Json merged =
                 listJson(mergeFileLists(lv, rv, base ? mapValue(*base, f.column) : Json(), base.has_value()));
-            if (sameValueByKind(merged, rv, ConflictFieldKind::dosyaListesi)) continue;
+            if (sameValueByKind(merged, rv, CakismaAlanTuru::dosyaListesi)) continue;
             diffs.push_back({f, merged, rv, true, true});
             continue;
         }
@@ -170,7 +170,7 @@ Json buildResolutionPatch(const QString& table, const Json& local, const std::ve
     for (const auto& d : diffs) {
         if (!d.applicable || (!d.autoKept && !includeChosen)) continue;
         const std::string col = d.field.column.toStdString();
-        patch[col] = d.field.kind == ConflictFieldKind::dosyaListesi ? d.localValue : mapValue(local, d.field.column);
+        patch[col] = d.field.kind == CakismaAlanTuru::dosyaListesi ? d.localValue : mapValue(local, d.field.column);
         for (const QString& c : d.field.companions)
             if (!excluded.contains(c) && mapHas(local, c)) patch[c.toStdString()] = mapValue(local, c);
     }

@@ -11,7 +11,7 @@ namespace qw {
 
 namespace {
 
-using K = ConflictFieldKind;
+using K = CakismaAlanTuru;
 
 ConflictFieldSpec f(const char* column, const char* label, K kind, QStringList companions = {},
                     const char* link = nullptr) {
@@ -337,7 +337,7 @@ QStringList fileListOf(const Json& value) {
     return out;
 }
 
-bool sameValueByKind(const Json& a, const Json& b, ConflictFieldKind kind) {
+bool sameValueByKind(const Json& a, const Json& b, CakismaAlanTuru kind) {
     switch (kind) {
     case K::para:
     case K::yuzde:

@@ -2,6 +2,7 @@
 // The one table of conflict fields per synced record kind, the field kinds,
 // and how two stored values of a field are compared. Everything here is pure
 // and never throws; column maps are JSON objects (an absent key reads as null).
+#include "core/enum_names.h"
 #include "core/json.h"
 
 #include <QSet>
@@ -12,40 +13,15 @@
 
 namespace qw {
 
-// Kind of a conflict field (the full list of 24; the short enum in core/enums.h
-// names only eight of them); decides comparison and display. Order matters.
-enum class ConflictFieldKind {
-    metin,
-    para,
-    yuzde,
-    sayi,
-    tarih,
-    tarihSaat,
-    evetHayir,
-    anahtar,
-    isBasligi,
-    gorev,
-    odemeYontemi,
-    oncelik,
-    yineleme,
-    indirimTuru,
-    alisTabani,
-    gizli,
-    kalemler,
-    metinListesi,
-    telefonListesi,
-    dosya,
-    dosyaListesi,
-    isDurumu,
-    faturaDurumu,
-    siparisDurumu,
-};
-inline constexpr int kConflictFieldKindCount = 24;
+// Kind of a conflict field; decides comparison and display. Order matters.
+QW_ENUM(CakismaAlanTuru, metin, para, yuzde, sayi, tarih, tarihSaat, evetHayir, anahtar, isBasligi, gorev, odemeYontemi,
+        oncelik, yineleme, indirimTuru, alisTabani, gizli, kalemler, metinListesi, telefonListesi, dosya, dosyaListesi,
+        isDurumu, faturaDurumu, siparisDurumu)
 
 struct ConflictFieldSpec {
     QString column;
     QString labelKey;
-    ConflictFieldKind kind = ConflictFieldKind::metin;
+    CakismaAlanTuru kind = CakismaAlanTuru::metin;
     // Columns written together with the field; holding `column` itself makes
     // the field a member of a group, compared and settled as one unit.
     QStringList companions;
@@ -89,7 +65,7 @@ Json canonicalValue(const Json& value);
 QString canonicalListText(const Json& value);
 QStringList fileListOf(const Json& value);
 
-bool sameValueByKind(const Json& a, const Json& b, ConflictFieldKind kind);
+bool sameValueByKind(const Json& a, const Json& b, CakismaAlanTuru kind);
 // Whether an update payload touches anything a base copy protects.
 bool touchesTrackedFields(const QString& table, const Json& payload);
 // The columns that decide touchesTrackedFields (fields and companions, file

@@ -13,7 +13,7 @@ namespace qw {
 
 namespace {
 
-using K = ConflictFieldKind;
+using K = CakismaAlanTuru;
 
 QString same(const QString& text) { return text; }
 
@@ -72,8 +72,8 @@ ConflictValueLabels& ConflictValueLabels::current() {
 bool isEmptyConflictValue(const Json& value) {
     if (value.is_null()) return true;
     if (value.is_string()) {
-        const QString t = QString::fromStdString(value.get<std::string>()).trimmed();
-        return t.isEmpty() || t == u"[]";
+        const QString t = QString::fromStdString(value.get<std::string>());
+        return t.trimmed().isEmpty() || t == u"[]";
     }
     return value.is_array() && value.empty();
 }
@@ -207,15 +207,15 @@ QString conflictRecordLabel(const QString& table, const Json& remote, const Conf
 
 // ---- conflict sheet ----
 
-ConflictFieldRowContent buildConflictFieldRow(const ConflictFieldDiff& diff, bool revealed,
-                                              const ConflictValueLabels& labels) {
-    ConflictFieldRowContent row;
+ConflictFieldRow buildConflictFieldRow(const ConflictFieldDiff& diff, bool revealed,
+                                       const ConflictValueLabels& labels) {
+    ConflictFieldRow row;
     row.diff = diff;
     row.labelKey = diff.field.labelKey;
     row.secret = diff.field.kind == K::gizli;
     row.revealed = revealed;
     auto card = [&](const Json& value, bool thisDevice) {
-        ConflictValueCardContent c;
+        ConflictValueCard c;
         c.labelKey = thisDevice ? QStringLiteral(QW_TR_KEY("sync.conflict_this_device"))
                                 : QStringLiteral(QW_TR_KEY("sync.conflict_other_device"));
         c.isThisDevice = thisDevice;
@@ -229,20 +229,20 @@ ConflictFieldRowContent buildConflictFieldRow(const ConflictFieldDiff& diff, boo
     };
     row.thisDevice = card(diff.localValue, true);
     row.otherDevice = card(diff.remoteValue, false);
-    row.showLockNote = !diff.applicable;
+    if (!diff.applicable)
+        row.lockNote = ConflictLockNote{QStringLiteral(QW_TR_KEY("sync.conflict_locked_field")), true};
     return row;
 }
 
-ConflictFieldRowContent ConflictFieldRowContent::withRevealed(bool flag, const ConflictValueLabels& labels) const {
+ConflictFieldRow ConflictFieldRow::withRevealed(bool flag, const ConflictValueLabels& labels) const {
     return buildConflictFieldRow(diff, flag, labels);
 }
 
 bool conflictCardsSideBySide(int width) { return width >= kSideBySideMinWidth; }
 
-ConflictSheetContent buildConflictSheetContent(const SyncConflict& conflict,
-                                               const std::vector<ConflictFieldDiff>& diffs, int position, int total,
-                                               const ConflictValueLabels& labels) {
-    ConflictSheetContent s;
+ConflictSheetBody buildConflictSheetBody(const SyncConflict& conflict, const std::vector<ConflictFieldDiff>& diffs,
+                                         int position, int total, const ConflictValueLabels& labels) {
+    ConflictSheetBody s;
     for (const auto& d : diffs) {
         if (d.autoKept)
             s.partial = true;
@@ -273,6 +273,13 @@ ConflictSheetContent buildConflictSheetContent(const SyncConflict& conflict,
         if (const auto t = parseLocalDateTime(QString::fromStdString(stamp.get<std::string>())))
             s.otherDeviceTime = t->toLocal();
     s.showVersionCards = s.thisDeviceTime.has_value() || s.otherDeviceTime.has_value();
+    if (s.showVersionCards) {
+        s.versionCards.push_back({QStringLiteral(QW_TR_KEY("sync.conflict_this_device")), s.thisDeviceTime, true});
+        s.versionCards.push_back({QStringLiteral(QW_TR_KEY("sync.conflict_other_device")), s.otherDeviceTime, false});
+    }
+    if (s.showNothingApplicable)
+        s.nothingApplicableNote =
+            ConflictLockNote{QStringLiteral(QW_TR_KEY("sync.conflict_nothing_applicable")), false};
     for (const auto& d : s.diffs) s.rows.push_back(buildConflictFieldRow(d, false, labels));
     s.titleKey = entity ? entity->titleKey : QString();
     s.recordLabel = conflictRecordLabel(conflict.table, conflict.remote, labels);
@@ -289,6 +296,8 @@ ConflictActionState conflictActionState(std::optional<bool> choice) {
 
 // ---- renumbering and duplicate-invoice sheets ----
 
+namespace {
+
 QString documentKindLabelKey(const RenumberDocumentSummary& document) {
     if (document.documentType == u"receipt") return QStringLiteral(QW_TR_KEY("pos.receipt"));
     if (document.documentType == u"credit_note") return QStringLiteral(QW_TR_KEY("pos.refund_action"));
@@ -299,6 +308,15 @@ std::optional<QString> renumberStatusLabelKey(const RenumberDocumentSummary& doc
     if (document.sold) return QStringLiteral(QW_TR_KEY("sync.renumber_sold"));
     if (document.sent) return QStringLiteral(QW_TR_KEY("invoices.status_sent"));
     return std::nullopt;
+}
+
+}  // namespace
+
+QString documentKindLabel(const RenumberDocumentSummary& document) { return translate(documentKindLabelKey(document)); }
+
+std::optional<QString> renumberStatusLabel(const RenumberDocumentSummary& document) {
+    const std::optional<QString> key = renumberStatusLabelKey(document);
+    return key ? std::optional<QString>(translate(*key)) : std::nullopt;
 }
 
 RenumberSheetState::RenumberSheetState(QString clashingNumber, QString candidateNumber,
@@ -320,8 +338,8 @@ TextKey RenumberSheetState::bodyText() const {
     return TextKey{QStringLiteral(QW_TR_KEY("sync.renumber_choose_body")), {clashing_, candidate_}};
 }
 
-RenumberChoiceCardContent RenumberSheetState::card(bool thisDevice) const {
-    RenumberChoiceCardContent c;
+RenumberChoiceCard RenumberSheetState::card(bool thisDevice) const {
+    RenumberChoiceCard c;
     c.thisDevice = thisDevice;
     c.document = thisDevice ? this_ : other_;
     c.selected = selection_ == thisDevice;
@@ -338,13 +356,12 @@ RenumberChoiceCardContent RenumberSheetState::card(bool thisDevice) const {
     return c;
 }
 
-DuplicateJobSheetContent buildDuplicateJobSheetContent(const std::vector<DuplicateInvoiceSummary>& documents,
-                                                       int width) {
-    DuplicateJobSheetContent s;
+DuplicateJobSheetBody buildDuplicateJobSheetBody(const std::vector<DuplicateInvoiceSummary>& documents, int width) {
+    DuplicateJobSheetBody s;
     s.bodyKey = documents.size() == 2 ? QStringLiteral(QW_TR_KEY("sync.duplicate_job_body_two"))
                                       : QStringLiteral(QW_TR_KEY("sync.duplicate_job_body_many"));
     s.sideBySide = documents.size() == 2 && width >= kSideBySideMinWidth;
-    for (const auto& d : documents) s.tiles.push_back(DuplicateJobTileContent{d, d.openable, d.sent});
+    for (const auto& d : documents) s.tiles.push_back(DuplicateJobTile{d, d.openable, d.sent});
     return s;
 }
 

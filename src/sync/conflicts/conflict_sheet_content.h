@@ -61,31 +61,45 @@ QString conflictRecordLabel(const QString& table, const Json& remote,
 
 // ---- conflict sheet ----
 
-struct ConflictValueCardContent {
+struct ConflictValueCard {
     QString labelKey;  // "sync.conflict_this_device" / "sync.conflict_other_device"
     QString value;
     bool isThisDevice = false;
     std::optional<QString> imageUrl;  // one file: its thumbnail
 };
 
-struct ConflictFieldRowContent {
+// One side's line of when it was edited: a clock, the side and the time when known.
+struct ConflictVersionCard {
+    QString labelKey;  // "sync.conflict_this_device" / "sync.conflict_other_device"
+    std::optional<Instant> time;
+    bool isThisDevice = false;
+};
+
+// A padlock and a muted text: compact under a field that cannot take this
+// device's value, full size under the rows when no field can.
+struct ConflictLockNote {
+    QString textKey;
+    bool compact = false;
+};
+
+struct ConflictFieldRow {
     ConflictFieldDiff diff;
     QString labelKey;
     bool secret = false;  // offers the show/hide button
     bool revealed = false;
-    ConflictValueCardContent thisDevice;
-    ConflictValueCardContent otherDevice;
-    bool showLockNote = false;  // "sync.conflict_locked_field"
+    ConflictValueCard thisDevice;
+    ConflictValueCard otherDevice;
+    std::optional<ConflictLockNote> lockNote;  // "sync.conflict_locked_field" when not applicable
     // Built again with the row's flag flipped by its button.
-    ConflictFieldRowContent withRevealed(bool revealed,
-                                         const ConflictValueLabels& labels = ConflictValueLabels::current()) const;
+    ConflictFieldRow withRevealed(bool revealed,
+                                  const ConflictValueLabels& labels = ConflictValueLabels::current()) const;
 };
-ConflictFieldRowContent buildConflictFieldRow(const ConflictFieldDiff& diff, bool revealed = false,
-                                              const ConflictValueLabels& labels = ConflictValueLabels::current());
+ConflictFieldRow buildConflictFieldRow(const ConflictFieldDiff& diff, bool revealed = false,
+                                       const ConflictValueLabels& labels = ConflictValueLabels::current());
 // Cards side by side from this width on, else stacked (this device first).
 bool conflictCardsSideBySide(int width);
 
-struct ConflictSheetContent {
+struct ConflictSheetBody {
     std::vector<ConflictFieldDiff> diffs;  // the ones asked about (auto-kept left out)
     bool partial = false;
     bool anyApplicable = false;
@@ -98,13 +112,15 @@ struct ConflictSheetContent {
     std::optional<Instant> thisDeviceTime;
     std::optional<Instant> otherDeviceTime;
     bool showVersionCards = false;
-    std::vector<ConflictFieldRowContent> rows;
-    QString titleKey;  // the record kind
+    std::vector<ConflictVersionCard> versionCards;  // this device first; none when neither time is known
+    std::vector<ConflictFieldRow> rows;
+    std::optional<ConflictLockNote> nothingApplicableNote;  // with showNothingApplicable
+    QString titleKey;                                       // the record kind
     QString recordLabel;
 };
-ConflictSheetContent buildConflictSheetContent(const SyncConflict& conflict,
-                                               const std::vector<ConflictFieldDiff>& diffs, int position, int total,
-                                               const ConflictValueLabels& labels = ConflictValueLabels::current());
+ConflictSheetBody buildConflictSheetBody(const SyncConflict& conflict, const std::vector<ConflictFieldDiff>& diffs,
+                                         int position, int total,
+                                         const ConflictValueLabels& labels = ConflictValueLabels::current());
 
 // The two buttons: enabled while no side is chosen; busy on the chosen one.
 struct ConflictActionState {
@@ -117,10 +133,12 @@ ConflictActionState conflictActionState(std::optional<bool> choice);
 
 // ---- renumbering and duplicate-invoice sheets ----
 
-QString documentKindLabelKey(const RenumberDocumentSummary& document);
-std::optional<QString> renumberStatusLabelKey(const RenumberDocumentSummary& document);
+// "pos.receipt", "pos.refund_action" or "invoices.invoice", translated.
+QString documentKindLabel(const RenumberDocumentSummary& document);
+// "sync.renumber_sold" when sold, else "invoices.status_sent" when sent, translated; else none.
+std::optional<QString> renumberStatusLabel(const RenumberDocumentSummary& document);
 
-struct RenumberChoiceCardContent {
+struct RenumberChoiceCard {
     bool thisDevice = false;
     RenumberDocumentSummary document;
     bool selected = false;
@@ -147,7 +165,7 @@ public:
 
     TextKey bodyText() const;
     bool showOfflineLine() const { return !online_; }
-    RenumberChoiceCardContent card(bool thisDevice) const;
+    RenumberChoiceCard card(bool thisDevice) const;
 
 private:
     QString clashing_;
@@ -159,18 +177,17 @@ private:
     std::optional<bool> selection_;
 };
 
-struct DuplicateJobTileContent {
+struct DuplicateJobTile {
     DuplicateInvoiceSummary document;
     bool tappable = false;  // shows the open line
     bool showSentPill = false;
 };
-struct DuplicateJobSheetContent {
+struct DuplicateJobSheetBody {
     QString bodyKey;
     bool sideBySide = false;
-    std::vector<DuplicateJobTileContent> tiles;
+    std::vector<DuplicateJobTile> tiles;
 };
-DuplicateJobSheetContent buildDuplicateJobSheetContent(const std::vector<DuplicateInvoiceSummary>& documents,
-                                                       int width);
+DuplicateJobSheetBody buildDuplicateJobSheetBody(const std::vector<DuplicateInvoiceSummary>& documents, int width);
 // Where opening a document leads.
 QString duplicateInvoiceRoute(const QString& invoiceId);
 

@@ -9,8 +9,9 @@ namespace qw {
 namespace {
 
 std::optional<Instant> createdTimeOf(const Json& map) {
+    // A document map always carries the key, often with no value in it.
     Json v = mapValue(map, QStringLiteral("created_at"));
-    if (!mapHas(map, QStringLiteral("created_at"))) v = mapValue(map, QStringLiteral("invoice_date"));
+    if (v.is_null()) v = mapValue(map, QStringLiteral("invoice_date"));
     if (v.is_null()) return std::nullopt;
     const QString text =
         v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump());

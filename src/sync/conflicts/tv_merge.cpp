@@ -117,13 +117,13 @@ ConflictFieldSpec tvSlideFieldSpec(const QString& name) {
         s.labelKey = QStringLiteral("tv.field_subtitle");
     } else if (name == u"price") {
         s.labelKey = QStringLiteral("tv.field_price");
-        s.kind = ConflictFieldKind::para;
+        s.kind = CakismaAlanTuru::para;
     } else if (name == u"image_url") {
         s.labelKey = QStringLiteral("tv.field_image_url");
-        s.kind = ConflictFieldKind::dosya;
+        s.kind = CakismaAlanTuru::dosya;
     } else if (name == u"duration_seconds") {
         s.labelKey = QStringLiteral("tv.display_duration");
-        s.kind = ConflictFieldKind::sayi;
+        s.kind = CakismaAlanTuru::sayi;
     } else {
         s.labelKey = QStringLiteral("sync.conflict_tv_content");
     }

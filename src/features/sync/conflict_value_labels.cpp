@@ -1,0 +1,34 @@
+#include "features/sync/conflict_value_labels.h"
+
+#include "core/stored_file_name.h"
+#include "features/invoices/invoice_detail_rules.h"
+#include "features/jobs/job_row.h"
+#include "features/jobs/job_status.h"
+#include "features/payments/payment_text.h"
+#include "features/todos/todo.h"
+#include "features/todos/todo_tile.h"
+#include "features/vehicles/vehicle.h"
+#include "search/relevance.h"
+#include "settings/settings_service.h"
+#include "sync/conflicts/conflict_sheet_content.h"
+#include "ui/date_helpers.h"
+
+namespace qw {
+
+void installConflictValueLabels() {
+    ConflictValueLabels& l = ConflictValueLabels::current();
+    l.humanizeKey = [](const QString& text) { return humanizeKey(text); };
+    l.jobTitleLabel = [](const QString& text) { return jobTitleLabel(text); };
+    l.translateIfTodoKey = [](const QString& text) { return translateIfTodoKey(text); };
+    l.paymentMethodLabel = &paymentMethodLabel;
+    l.jobStatusLabel = &jobStatusLabel;
+    l.invoiceStatusLabel = &invoiceStatusLabel;
+    l.fileNameFromStorageUrl = &fileNameFromStorageUrl;
+    l.todoPriorityLabel = [](int priority) { return todoPriorityLabel(priority); };
+    l.formatTaxRate = [](double rate) { return SettingsService::instance().formatTaxRate(rate); };
+    l.formatShortDate = &formatShortDate;
+    l.shortDateTimeText = &shortDateTimeText;
+    l.vehicleLabel = &vehicleLabel;
+}
+
+}  // namespace qw
