@@ -109,7 +109,9 @@ bool allDigits(QStringView s) {
     return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return isAsciiDigit(c.unicode()); });
 }
 
-bool groupedInThrees(QStringView text, QStringView sep) {
+}  // namespace
+
+bool hasThousandsGrouping(QStringView text, QStringView sep) {
     if (text.startsWith(u'-')) text = text.mid(1);
     if (allDigits(text)) return true;
     if (sep.isEmpty()) return false;  // without a separator only plain digits qualify
@@ -127,6 +129,8 @@ bool groupedInThrees(QStringView text, QStringView sep) {
     }
     return false;
 }
+
+namespace {
 
 // Strict decimal number: [+-] digits [. digits] or [+-] . digits, then an
 // optional exponent. No "inf", "nan", hex or anything else from_chars takes.
@@ -250,8 +254,6 @@ double roundTo(double value, int places) {
 
 double halfMoneyUnit(int places) { return 0.5 / std::pow(10.0, std::max(places, 0)); }
 
-bool hasThousandsGrouping(const QString& text, const QString& separator) { return groupedInThrees(text, separator); }
-
 QString normalizeAmountText(const QString& text) {
     QString s;
     s.reserve(text.size());
@@ -270,7 +272,7 @@ QString normalizeAmountText(const QString& text) {
         const qsizetype at = std::max(lastComma, lastPoint);
         const QStringView whole = QStringView(s).left(at);
         const QStringView fraction = QStringView(s).mid(at + 1);
-        if (allDigits(fraction) && groupedInThrees(whole, QStringView(&grouping, 1))) {
+        if (allDigits(fraction) && hasThousandsGrouping(whole, QStringView(&grouping, 1))) {
             QString out = whole.toString();
             out.remove(grouping);
             out += u'.';
@@ -280,11 +282,11 @@ QString normalizeAmountText(const QString& text) {
         return s;
     }
     if (commas >= 2) {
-        if (groupedInThrees(s, u",")) s.remove(u',');
+        if (hasThousandsGrouping(s, u",")) s.remove(u',');
         return s;
     }
     if (points >= 2) {
-        if (groupedInThrees(s, u".")) s.remove(u'.');
+        if (hasThousandsGrouping(s, u".")) s.remove(u'.');
         return s;
     }
     if (commas == 1) s.replace(u',', u'.');  // a lone comma is always the decimal mark

@@ -40,6 +40,6 @@ QString normalizeAmountText(const QString& text);
 
 // Whether the text is a whole number written plainly (-1234) or grouped in
 // threes with the separator (-1,234,567).
-bool hasThousandsGrouping(const QString& text, const QString& separator);
+bool hasThousandsGrouping(QStringView text, QStringView separator);
 
 }  // namespace qw

@@ -9,9 +9,9 @@ namespace qw {
 
 namespace {
 
-SyncDao::TrackedFieldsLookup& trackedFieldsLookup() {
-    static SyncDao::TrackedFieldsLookup lookup;
-    return lookup;
+SyncDao::TrackedFieldsCheck& trackedFieldsCheck() {
+    static SyncDao::TrackedFieldsCheck check;
+    return check;
 }
 
 std::optional<Json> decodeObject(const QString& text) {
@@ -25,12 +25,8 @@ std::optional<Json> decodeObject(const QString& text) {
 QString encode(const Json& j) { return QString::fromStdString(j.dump()); }
 
 bool touchesTrackedFields(const Json& payload, const std::optional<QString>& tableName) {
-    if (!tableName || !trackedFieldsLookup()) return true;
-    const std::optional<QSet<QString>> tracked = trackedFieldsLookup()(*tableName);
-    if (!tracked) return true;
-    for (auto it = payload.begin(); it != payload.end(); ++it)
-        if (tracked->contains(QString::fromStdString(it.key()))) return true;
-    return false;
+    if (!tableName || !trackedFieldsCheck()) return true;
+    return trackedFieldsCheck()(*tableName, payload);
 }
 
 QString selectAllFrom(const char* table) { return QString::fromLatin1("SELECT * FROM %1").arg(QLatin1String(table)); }
@@ -42,7 +38,7 @@ SyncDao::SyncDao(AppDatabase& db) : DatabaseAccessor(db), inFlight_(std::make_sh
 SyncDao::SyncDao(AppDatabase& db, SqlExecutor& executor)
     : DatabaseAccessor(db, &executor), inFlight_(db.dao<SyncDao>().inFlight_) {}
 
-void SyncDao::setTrackedFieldsLookup(TrackedFieldsLookup lookup) { trackedFieldsLookup() = std::move(lookup); }
+void SyncDao::setTrackedFieldsCheck(TrackedFieldsCheck check) { trackedFieldsCheck() = std::move(check); }
 
 const QString& SyncDao::nextBatchSql() {
     static const QString sql =
@@ -83,8 +79,19 @@ QCoro::Task<int> SyncDao::deleteOperation(qint64 id) {
 }
 
 QCoro::Task<int> SyncDao::countPendingSyncOps(std::optional<QString> userId) {
+    auto counting = countByRetries(false, std::move(userId));
+    co_return co_await std::move(counting);
+}
+
+QCoro::Task<int> SyncDao::countDeadLetters(std::optional<QString> userId) {
+    auto counting = countByRetries(true, std::move(userId));
+    co_return co_await std::move(counting);
+}
+
+QCoro::Task<int> SyncDao::countByRetries(bool deadLetters, std::optional<QString> userId) {
     SqlParams params{kDeadLetterRetries};
-    QString sql = QString::fromLatin1("SELECT COUNT(*) AS c FROM sync_queue WHERE retry_count < ?");
+    QString sql = QString::fromLatin1(deadLetters ? "SELECT COUNT(*) AS c FROM sync_queue WHERE retry_count >= ?"
+                                                  : "SELECT COUNT(*) AS c FROM sync_queue WHERE retry_count < ?");
     if (userId) {
         sql += QString::fromLatin1(" AND user_id = ?");
         params.push_back(*userId);

@@ -49,6 +49,8 @@ public:
     QCoro::Task<int> deleteOperation(qint64 id);
     // Number of queued operations below the dead-letter count (of one user when given).
     QCoro::Task<int> countPendingSyncOps(std::optional<QString> userId = std::nullopt);
+    // Number of dead letters (of one user when given).
+    QCoro::Task<int> countDeadLetters(std::optional<QString> userId = std::nullopt);
     // One more failed attempt: count, error text and the time of it.
     QCoro::Task<int> recordFailure(qint64 id, QString errorText);
     // Sets the operation aside as a dead letter at once.
@@ -101,13 +103,14 @@ public:
     // Folds an update into the record's queued INSERT; false when none is queued.
     QCoro::Task<bool> foldUpdateIntoPendingInsert(QString tableName, QString recordId, QString updatePayload);
 
-    // Tracked fields of a table for the base-copy merge (the conflict field
-    // tables of the sync layer, linked fields included); nullopt: the table has
-    // none, and every payload counts as touching tracked fields.
-    using TrackedFieldsLookup = std::function<std::optional<QSet<QString>>(const QString& tableName)>;
-    static void setTrackedFieldsLookup(TrackedFieldsLookup lookup);
+    // Whether an update payload touches a field a base copy protects, for the base-copy merge
+    // (the conflict field tables of the sync layer). Without it every payload counts as touching.
+    using TrackedFieldsCheck = std::function<bool(const QString& tableName, const Json& payload)>;
+    static void setTrackedFieldsCheck(TrackedFieldsCheck check);
 
 private:
+    QCoro::Task<int> countByRetries(bool deadLetters, std::optional<QString> userId);
+
     std::shared_ptr<QSet<qint64>> inFlight_;
 };
 

@@ -389,7 +389,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::retryStuckOps(QString table, QSt
         if (failure) {
             debugLog(kEngineTag + QStringLiteral("stuck retry failed: ") + op.operation + QLatin1Char(' ') + table +
                      QLatin1Char('/') + recordId + QStringLiteral(" — ") + *failure);
-            co_await database().dao<SyncDao>().recordFailure(op.id, *failure);
+            co_await dao.recordFailure(op.id, *failure);
             co_await refreshCounts();
             co_return failure;
         }

@@ -158,9 +158,7 @@ QCoro::Task<void> SyncEngine::refreshCounts() {
     SyncDao& dao = database().dao<SyncDao>();
     pendingCount_ = co_await dao.countPendingSyncOps(user);
     pendingFileCount_ = co_await dao.countPendingFileUploads(user);
-    QCoro::Task<std::vector<SyncQueueTableData>> listing = dao.deadLetterOperations(user);
-    const std::vector<SyncQueueTableData> dead = co_await std::move(listing);
-    failedCount_ = int(dead.size());
+    failedCount_ = co_await dao.countDeadLetters(user);
     emit changed();
 }
 

@@ -271,9 +271,6 @@ TEST_F(AppWiringTest, OfflineSettingsChangeReachesTheSyncQueue) {
     EXPECT_EQ(rows.back().userId, userId);
 }
 
-// The sidebar's status tells how many changes wait while nothing can leave: every change
-// queued, alone or inside a transaction, and every one taken out moves its badge, with no
-// push to refresh the count.
 // The conflict sheets show stored values as every other screen does, not as stored.
 TEST_F(AppWiringTest, ConflictSheetsShowValuesThroughTheAppsLabels) {
     const struct {
@@ -300,6 +297,9 @@ TEST_F(AppWiringTest, ConflictSheetsShowValuesThroughTheAppsLabels) {
     EXPECT_EQ(conflictRecordLabel("vehicles", car), vehicleLabel("Ford", "Focus", "AB 123", "2019"));
 }
 
+// The sidebar's status tells how many changes wait while nothing can leave: every change
+// queued, alone or inside a transaction, and every one taken out moves its badge, with no
+// push to refresh the count.
 TEST_F(AppWiringTest, SidebarCountFollowsTheQueueWhileOffline) {
     state = ConnectivityState::offline;
     initEngine();

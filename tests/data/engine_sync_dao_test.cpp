@@ -229,10 +229,8 @@ TEST(SyncPayloadMerge, RulesForKeysBaseCopyAndExpectedStamp) {
 }
 
 TEST(SyncPayloadMerge, BaseCopySurvivesWhenTheOtherSideTouchesNoTrackedField) {
-    SyncDao::setTrackedFieldsLookup([](const QString& table) -> std::optional<QSet<QString>> {
-        if (table == u"jobs") return QSet<QString>{QStringLiteral("title")};
-        return std::nullopt;
-    });
+    SyncDao::setTrackedFieldsCheck(
+        [](const QString& table, const Json& payload) { return table != u"jobs" || payload.contains("title"); });
     EXPECT_EQ(SyncDao::mergeUpdatePayloads(R"({"__taban":{"title":"t0"},"title":"t1"})", R"({"notes":"n"})", "jobs"),
               QStringLiteral(R"({"__taban":{"title":"t0"},"title":"t1","notes":"n"})"));
     EXPECT_EQ(SyncDao::mergeUpdatePayloads(R"({"__taban":{"title":"t0"}})", R"({"title":"t2"})", "jobs"),
@@ -242,7 +240,7 @@ TEST(SyncPayloadMerge, BaseCopySurvivesWhenTheOtherSideTouchesNoTrackedField) {
     // A table without a field table counts as touched.
     EXPECT_EQ(SyncDao::mergeUpdatePayloads(R"({"notes":"n"})", R"({"__taban":{"a":1}})", "clients"),
               QStringLiteral(R"({"notes":"n"})"));
-    SyncDao::setTrackedFieldsLookup(nullptr);
+    SyncDao::setTrackedFieldsCheck(nullptr);
 }
 
 TEST_F(EngineSyncDaoTest, CarryExpectedStampSkipsInFlightAndOtherStamps) {

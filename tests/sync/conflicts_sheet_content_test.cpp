@@ -171,9 +171,10 @@ TEST(RenumberSheet, SelectionOutcomesAndApplyButton) {
     EXPECT_EQ(state.bodyText(), (TextKey{"sync.renumber_choose_body", {"INV-7", "INV-9"}}));
     EXPECT_FALSE(state.applyEnabled());
     EXPECT_FALSE(state.card(true).outcome);
-    EXPECT_EQ(state.card(true).kindLabelKey, "pos.receipt");
-    EXPECT_EQ(state.card(true).statusLabelKey, QString("sync.renumber_sold"));  // sold wins over sent
-    EXPECT_EQ(state.card(false).statusLabelKey, QString("invoices.status_sent"));
+    EXPECT_EQ(documentKindLabel(state.card(true).document), translate("pos.receipt"));
+    EXPECT_EQ(renumberStatusLabel(state.card(true).document), translate("sync.renumber_sold"));  // sold wins over sent
+    EXPECT_EQ(renumberStatusLabel(state.card(false).document), translate("invoices.status_sent"));
+    EXPECT_EQ(documentKindLabel(state.card(false).document), translate("invoices.invoice"));
 
     ASSERT_TRUE(state.choose(true));
     EXPECT_TRUE(state.applyEnabled());

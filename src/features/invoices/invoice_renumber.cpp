@@ -119,7 +119,6 @@ QCoro::Task<std::optional<QString>> pushRecordNow(SyncEngine& engine, QString ta
     if (engine.connectivity() != ConnectivityState::online) co_return QStringLiteral("offline");
     AppDatabase& db = engine.database();
     SyncDao& dao = db.dao<SyncDao>();
-    SyncDao& store = engine.database().dao<SyncDao>();
     const std::vector<SyncQueueTableData> ops = co_await pendingOpsForRecord(db, table, recordId);
     for (const SyncQueueTableData& listed : ops) {
         // The regular drain is sending this one right now; it reports its own outcome.
@@ -129,7 +128,7 @@ QCoro::Task<std::optional<QString>> pushRecordNow(SyncEngine& engine, QString ta
         std::exception_ptr error;
         try {
             // Read again now that it is marked: a merge that landed meanwhile is in it.
-            op = co_await store.findOperation(listed.id);
+            op = co_await dao.findOperation(listed.id);
             if (op) {
                 co_await engine.applyOp(*op);
                 co_await dao.deleteOperation(op->id);
@@ -140,7 +139,7 @@ QCoro::Task<std::optional<QString>> pushRecordNow(SyncEngine& engine, QString ta
         if (error) {
             const QString text = errorText(error);
             try {
-                co_await store.recordFailure(listed.id, text);
+                co_await dao.recordFailure(listed.id, text);
                 co_await engine.parkDuplicateInvoiceNumber(op.value_or(listed), text);
             } catch (...) {
                 debugLog(kRenumberTag + QStringLiteral("kuyruk güncellenemedi: ") +

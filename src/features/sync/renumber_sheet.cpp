@@ -138,7 +138,7 @@ void RenumberSheetView::fillCard(syncsheet::DocumentCard* card, bool thisDevice)
         0, Qt::AlignTop);
     col->addWidget(header);
 
-    QString kind = translate(c.kindLabelKey);
+    QString kind = documentKindLabel(c.document);
     if (!c.document.clientName.isEmpty()) kind += QStringLiteral(" · ") + c.document.clientName;
     col->addWidget(
         syncsheet::makeLabel(kind, AppColors::textPrimary(), AppTextStyles::bodyMedium().size, 600, card, 2));
@@ -148,9 +148,9 @@ void RenumberSheetView::fillCard(syncsheet::DocumentCard* card, bool thisDevice)
     if (c.document.createdTime && labels.shortDateTimeText)
         col->addWidget(syncsheet::makeLabel(labels.shortDateTimeText(*c.document.createdTime), AppColors::textMuted(),
                                             AppTextStyles::caption().size, 400, card));
-    if (c.statusLabelKey) {
+    if (const std::optional<QString> status = renumberStatusLabel(c.document)) {
         col->addSpacing(Spacing::xxs);
-        auto* pill = syncsheet::makePill(translate(*c.statusLabelKey), card);
+        auto* pill = syncsheet::makePill(*status, card);
         pill->setObjectName(QStringLiteral("renumberStatusPill"));
         col->addWidget(pill, 0, Qt::AlignLeft);
     }

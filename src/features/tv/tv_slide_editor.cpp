@@ -12,6 +12,7 @@
 #include "platform/background_task.h"
 #include "platform/file_picker.h"
 #include "settings/settings_service.h"
+#include "sync/conflicts/conflict_baseline.h"
 #include "ui/app_button.h"
 #include "ui/app_router.h"
 #include "ui/app_switch.h"
@@ -51,7 +52,7 @@ std::optional<QString> jsonText(const Json& map, const char* key) {
 }
 
 Json payloadValue(const Json& side, const std::string& key) {
-    const Json payload = decodeJsonMap(side.is_object() && side.contains("payload") ? side["payload"] : Json());
+    const Json payload = asStringKeyedMap(side.is_object() && side.contains("payload") ? side["payload"] : Json());
     return payload.contains(key) ? payload.at(key) : Json();
 }
 
@@ -766,7 +767,7 @@ QCoro::Task<void> TvSlideEditor::save() {
             }
             if (toWrite.contains("duration_seconds") && toWrite["duration_seconds"].is_number())
                 changes.durationSeconds = toWrite["duration_seconds"].get<qint64>();
-            if (toWrite.contains("payload")) changes.payload = decodeJsonMap(toWrite["payload"]);
+            if (toWrite.contains("payload")) changes.payload = asStringKeyedMap(toWrite["payload"]);
             QCoro::Task<void> updating = tv.updateSlide(opened.id, changes);
             co_await std::move(updating);
         }

@@ -2,6 +2,7 @@
 
 #include "core/invoice_settings.h"
 #include "features/tv/tv_repo.h"
+#include "sync/conflicts/conflict_baseline.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -124,7 +125,7 @@ Json tvThemeToWrite(const TvThemeValues& v, const QString& timeFormat, const QSt
 
 Json applyRemoteConflictValues(const PayloadMergeResult& merge, const Json& stored) {
     Json out = merge.merged;
-    const Json remote = decodeJsonMap(stored);
+    const Json remote = asStringKeyedMap(stored);
     for (const QString& name : merge.conflicts) {
         const std::string key = name.toStdString();
         if (remote.contains(key))

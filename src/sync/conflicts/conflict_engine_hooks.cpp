@@ -24,7 +24,7 @@ QCoro::Task<StaleConflictOutcome> keepStaleConflict(SyncConflictStore* store, st
 }
 
 void installConflictHooks(SyncEngine& engine, SyncConflictStore& store) {
-    installTrackedFieldsLookup();
+    installTrackedFieldsCheck();
     SyncEngine* e = &engine;
     SyncConflictStore* s = &store;
     engine.hooks().recordStaleConflict = [e, s](QString table, QString recordId, Json payload, Json serverRow,

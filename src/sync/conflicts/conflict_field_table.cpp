@@ -399,8 +399,9 @@ bool touchesTrackedFields(const QString& table, const Json& payload) {
     return false;
 }
 
-void installTrackedFieldsLookup() {
-    SyncDao::setTrackedFieldsLookup([](const QString& table) { return trackedConflictColumns(table); });
+void installTrackedFieldsCheck() {
+    SyncDao::setTrackedFieldsCheck(
+        [](const QString& table, const Json& payload) { return touchesTrackedFields(table, payload); });
 }
 
 QStringList mergeFileLists(const Json& local, const Json& remote, const Json& base, bool threeWay) {

@@ -71,8 +71,8 @@ bool touchesTrackedFields(const QString& table, const Json& payload);
 // The columns that decide touchesTrackedFields (fields and companions, file
 // fields left out); none for a table without an entry.
 std::optional<QSet<QString>> trackedConflictColumns(const QString& table);
-// Hands trackedConflictColumns to the queue's merge of pending updates.
-void installTrackedFieldsLookup();
+// Hands touchesTrackedFields to the queue's merge of pending updates.
+void installTrackedFieldsCheck();
 
 QStringList mergeFileLists(const Json& local, const Json& remote, const Json& base, bool threeWay);
 bool isInvoiceEditable(const QString& status);

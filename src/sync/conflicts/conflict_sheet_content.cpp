@@ -296,27 +296,16 @@ ConflictActionState conflictActionState(std::optional<bool> choice) {
 
 // ---- renumbering and duplicate-invoice sheets ----
 
-namespace {
-
-QString documentKindLabelKey(const RenumberDocumentSummary& document) {
-    if (document.documentType == u"receipt") return QStringLiteral(QW_TR_KEY("pos.receipt"));
-    if (document.documentType == u"credit_note") return QStringLiteral(QW_TR_KEY("pos.refund_action"));
-    return QStringLiteral(QW_TR_KEY("invoices.invoice"));
+QString documentKindLabel(const RenumberDocumentSummary& document) {
+    if (document.documentType == u"receipt") return translate(QStringLiteral(QW_TR_KEY("pos.receipt")));
+    if (document.documentType == u"credit_note") return translate(QStringLiteral(QW_TR_KEY("pos.refund_action")));
+    return translate(QStringLiteral(QW_TR_KEY("invoices.invoice")));
 }
-
-std::optional<QString> renumberStatusLabelKey(const RenumberDocumentSummary& document) {
-    if (document.sold) return QStringLiteral(QW_TR_KEY("sync.renumber_sold"));
-    if (document.sent) return QStringLiteral(QW_TR_KEY("invoices.status_sent"));
-    return std::nullopt;
-}
-
-}  // namespace
-
-QString documentKindLabel(const RenumberDocumentSummary& document) { return translate(documentKindLabelKey(document)); }
 
 std::optional<QString> renumberStatusLabel(const RenumberDocumentSummary& document) {
-    const std::optional<QString> key = renumberStatusLabelKey(document);
-    return key ? std::optional<QString>(translate(*key)) : std::nullopt;
+    if (document.sold) return translate(QStringLiteral(QW_TR_KEY("sync.renumber_sold")));
+    if (document.sent) return translate(QStringLiteral(QW_TR_KEY("invoices.status_sent")));
+    return std::nullopt;
 }
 
 RenumberSheetState::RenumberSheetState(QString clashingNumber, QString candidateNumber,
@@ -351,8 +340,6 @@ RenumberChoiceCard RenumberSheetState::card(bool thisDevice) const {
     c.tappable = online_;
     c.sideLabelKey = thisDevice ? QStringLiteral(QW_TR_KEY("sync.conflict_this_device"))
                                 : QStringLiteral(QW_TR_KEY("sync.conflict_other_device"));
-    c.kindLabelKey = documentKindLabelKey(c.document);
-    c.statusLabelKey = renumberStatusLabelKey(c.document);
     return c;
 }
 

@@ -146,8 +146,6 @@ struct RenumberChoiceCard {
     std::optional<TextKey> outcome;
     bool tappable = false;
     QString sideLabelKey;
-    QString kindLabelKey;
-    std::optional<QString> statusLabelKey;
 };
 
 // The state the renumbering host keeps while its sheet is open.

@@ -1,5 +1,7 @@
 #include "sync/conflicts/tv_merge.h"
 
+#include "sync/conflicts/conflict_baseline.h"
+
 #include <cmath>
 
 namespace qw {
@@ -30,23 +32,10 @@ bool sameMergeValue(const Json& a, const Json& b) {
     return x.dump() == y.dump();
 }
 
-Json decodeJsonMap(const Json& value) {
-    if (value.is_object()) return value;
-    if (value.is_string()) {
-        const std::string& s = value.get_ref<const std::string&>();
-        const auto first = s.find_first_not_of(" \t\r\n");
-        if (first != std::string::npos && s[first] == '{') {
-            Json decoded = Json::parse(s, nullptr, false);
-            if (!decoded.is_discarded() && decoded.is_object()) return decoded;
-        }
-    }
-    return Json::object();
-}
-
 PayloadMergeResult mergeTvPayload(const Json& baseIn, const Json& localIn, const Json& remoteIn) {
-    const Json base = decodeJsonMap(baseIn);
-    const Json local = decodeJsonMap(localIn);
-    const Json remote = decodeJsonMap(remoteIn);
+    const Json base = asStringKeyedMap(baseIn);
+    const Json local = asStringKeyedMap(localIn);
+    const Json remote = asStringKeyedMap(remoteIn);
     PayloadMergeResult r;
     r.merged = remote;
     std::vector<std::string> keys;
@@ -91,14 +80,14 @@ TvSlideMergeResult mergeTvSlide(const Json& base, const Json& local, const Json&
 Json TvSlideMergeResult::mergedPayload(bool useThisDevice, const Json& remote) const {
     if (useThisDevice || conflicts.isEmpty()) return merged;
     Json copy = merged;
-    const Json remotePayload = decodeJsonMap(valueOf(remote, "payload"));
+    const Json remotePayload = asStringKeyedMap(valueOf(remote, "payload"));
     for (const QString& name : conflicts) {
         if (!name.startsWith(kPayloadPrefix)) {
             copy.erase(name.toStdString());  // the remote value stays on the backend
             continue;
         }
         const std::string key = name.mid(kPayloadPrefix.size()).toStdString();
-        Json payload = decodeJsonMap(valueOf(copy, "payload"));
+        Json payload = asStringKeyedMap(valueOf(copy, "payload"));
         if (remotePayload.contains(key))
             payload[key] = remotePayload.at(key);
         else

@@ -25,8 +25,6 @@ struct TvSlideMergeResult {
 
 Json normalizeMergeValue(const Json& value);
 bool sameMergeValue(const Json& a, const Json& b);
-// A map copied; text of a JSON map decoded; anything else an empty map.
-Json decodeJsonMap(const Json& value);
 PayloadMergeResult mergeTvPayload(const Json& base, const Json& local, const Json& remote);
 TvSlideMergeResult mergeTvSlide(const Json& base, const Json& local, const Json& remote);
 ConflictFieldSpec tvSlideFieldSpec(const QString& name);
