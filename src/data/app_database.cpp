@@ -142,14 +142,13 @@ QString AppDatabase::databasePath() const {
 
 std::unique_ptr<SqlConnection> AppDatabase::openConnection() {
     setSqliteTempDirectoryOnce();
-    QString folder;
+    QString path;
     try {
-        folder = options_.folder.isEmpty() ? databaseFolder() : ensureFolder(options_.folder);
+        path = options_.folder.isEmpty() ? databaseFile() : QDir(ensureFolder(options_.folder)).filePath(fileName());
     } catch (const std::exception& e) {
         const QString wanted = options_.folder.isEmpty() ? defaultFolderPath() : options_.folder;
         throw LocalStoreError({LocalStoreProblemKind::folderUnavailable, wanted, QString::fromUtf8(e.what())});
     }
-    const QString path = QDir(folder).filePath(fileName());
     std::unique_ptr<SqlConnection> connection = openStoreFile(path);
     try {
         useWriteAheadLog(*connection);

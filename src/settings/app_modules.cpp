@@ -59,7 +59,7 @@ Json AppModules::setupModules() const { return setupModulesOf(SettingsService::i
 bool AppModules::isSetupDone() const { return isSetupDoneIn(SettingsService::instance().onboardingState()); }
 
 bool AppModules::isEnabled(const QString& moduleId) const {
-    return isModuleEnabledIn(SettingsService::instance().onboardingState(), moduleId);
+    return isModuleEnabledWith(isSetupDone(), setupModules(), moduleId);
 }
 
 QString AppModules::modulesSignature() const {

@@ -62,9 +62,12 @@ QString modulesSignatureOf(const Json& onboarding) {
 }
 
 bool isModuleEnabledIn(const Json& onboarding, const QString& moduleId) {
+    return isModuleEnabledWith(isSetupDoneIn(onboarding), setupModulesOf(onboarding), moduleId);
+}
+
+bool isModuleEnabledWith(bool setupDone, const Json& modules, const QString& moduleId) {
     if (!optionalModuleIds().contains(moduleId)) return true;
-    if (!isSetupDoneIn(onboarding)) return true;
-    const Json modules = setupModulesOf(onboarding);
+    if (!setupDone) return true;
     if (!switchedOff(modules, moduleId)) return true;
     if (moduleId != QLatin1String("vehicles") && moduleId != QLatin1String("properties")) return false;
     // One of the two asset modules always stays: with both off, vehicles counts as on.

@@ -29,6 +29,8 @@ const QStringList& optionalModuleIds();
 QString modulesSignatureOf(const Json& onboarding);
 // A module is off only when setup is done and its entry is false.
 bool isModuleEnabledIn(const Json& onboarding, const QString& moduleId);
+// The same from the setup section's done mark and module switches.
+bool isModuleEnabledWith(bool setupDone, const Json& modules, const QString& moduleId);
 
 // A copy of the section with the patch applied: a null value removes the key,
 // any other value sets it.

@@ -582,18 +582,18 @@ QCoro::Task<bool> SettingsService::setCurrency(QString symbol, std::optional<QSt
             co_await updateSetting(QStringLiteral("currency"), code->toStdString());
             codeWritten = true;
         }
-        // Read after the code is stored, so the saved document settings carry the new currency.
-        const InvoiceSettings document = invoiceSettings();
-        if (places && document.decimalPlaces != *places) {
-            InvoiceSettings next = document;
-            next.decimalPlaces = *places;
-            co_await saveInvoiceSettings(std::move(next));
-        }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) co_return true;
-    logFailure(QStringLiteral("Error setting currency symbol: "), errorText(failure));
+    if (failure) {
+        logFailure(QStringLiteral("Error setting currency symbol: "), errorText(failure));
+    } else if (!alive) {
+        co_return false;
+    } else {
+        // After the code is stored, so the saved document settings carry the new currency.
+        const bool placesStored = !places || co_await setDecimalPlaces(*places);
+        if (placesStored) co_return true;
+    }
     if (!alive) co_return false;
     // Never the symbol of one currency with the code of another.
     try {
@@ -605,7 +605,7 @@ QCoro::Task<bool> SettingsService::setCurrency(QString symbol, std::optional<QSt
     co_return false;
 }
 
-QCoro::Task<void> SettingsService::setDecimalPlaces(int places) {
+QCoro::Task<bool> SettingsService::setDecimalPlaces(int places) {
     std::exception_ptr failure;
     try {
         const InvoiceSettings current = invoiceSettings();
@@ -617,7 +617,9 @@ QCoro::Task<void> SettingsService::setDecimalPlaces(int places) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) logFailure(QStringLiteral("Error setting decimal places: "), errorText(failure));
+    if (!failure) co_return true;
+    logFailure(QStringLiteral("Error setting decimal places: "), errorText(failure));
+    co_return false;
 }
 
 QCoro::Task<void> SettingsService::saveInvoiceSettings(InvoiceSettings settings) {

@@ -169,7 +169,8 @@ public:
     // ones already written are put back. Never fails; false (and a log line) when not stored.
     QCoro::Task<bool> setCurrency(QString symbol, std::optional<QString> code = {},
                                   std::optional<int> decimalPlaces = {});
-    QCoro::Task<void> setDecimalPlaces(int decimalPlaces);
+    // Never fails; false (and a log line) when the new places were not stored.
+    QCoro::Task<bool> setDecimalPlaces(int decimalPlaces);
     QCoro::Task<void> saveInvoiceSettings(InvoiceSettings settings);
     // Single preferences of the settings screen and the first-run setup. These log their
     // failure and return normally, false when the value was not stored (the old one is
