@@ -311,8 +311,6 @@ Instant Instant::fromMicrosSinceEpoch(int64_t micros, bool utc) { return Instant
 
 Instant Instant::fromMillisSinceEpoch(int64_t millis, bool utc) { return Instant(millis * 1000, utc); }
 
-Instant Instant::fromTimePoint(TimePoint tp, bool utc) { return Instant(tp.time_since_epoch().count(), utc); }
-
 Instant Instant::utc(int64_t year, int month, int day, int hour, int minute, int second, int microsecond) {
     return Instant(wallMicros(year, month, day, hour, minute, second, microsecond), true);
 }

@@ -42,7 +42,6 @@ public:
 
     static Instant fromMicrosSinceEpoch(int64_t micros, bool utc = true);
     static Instant fromMillisSinceEpoch(int64_t millis, bool utc = true);
-    static Instant fromTimePoint(TimePoint tp, bool utc = true);
     // A UTC wall-clock time. Fields out of range roll over (month 13 is January
     // of the next year), as date arithmetic expects.
     static Instant utc(int64_t year, int month = 1, int day = 1, int hour = 0, int minute = 0, int second = 0,

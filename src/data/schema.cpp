@@ -42,11 +42,6 @@ std::optional<QString> TableColumn::defaultSql() const {
     return QString::fromUtf8(spec_->defaultSql);
 }
 
-std::optional<QString> TableColumn::constraintText() const {
-    if (!spec_->constraint) return std::nullopt;
-    return QString::fromUtf8(spec_->constraint);
-}
-
 bool TableColumn::autoIncrement() const {
     return spec_->constraint && QByteArray(spec_->constraint).contains("AUTOINCREMENT");
 }
@@ -162,11 +157,6 @@ RowValidation validateColumns(const TableSpec& spec, const ColumnMap& map, bool 
 size_t qHash(const TableBase& t, size_t seed) { return ::qHash(t.queryName(), seed) * 31 + ::qHash(t.sqlName(), seed); }
 
 namespace detail {
-
-const SqlValue& nullSqlValue() {
-    static const SqlValue v;
-    return v;
-}
 
 QString columnKey(const QString& prefix, const QString& column) {
     // A null prefix means none; an empty one still gives ".column".

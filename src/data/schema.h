@@ -116,7 +116,6 @@ public:
     QString sqlType() const { return sqlTypeName(spec_->kind); }
     bool nullable() const { return spec_->nullable; }
     std::optional<QString> defaultSql() const;
-    std::optional<QString> constraintText() const;  // the BOOLEAN check is not included here
     bool autoIncrement() const;
     bool requiredOnInsert() const { return !nullable() && !spec_->defaultSql && !autoIncrement(); }
     // "name" TYPE NOT NULL DEFAULT x constraint
@@ -281,7 +280,6 @@ std::optional<KindType<K>> readCell(V&& v, const QString& prefix, const QString&
         return readBoolean(v);
 }
 
-const SqlValue& nullSqlValue();
 QString columnKey(const QString& prefix, const QString& column);
 
 // Src: SqlResult (stored rows) or SqlCursor (the row a statement is on).

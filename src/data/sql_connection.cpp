@@ -180,19 +180,6 @@ void SqlConnection::bindAll(sqlite3_stmt* stmt, const SqlParams& params, const Q
     for (size_t i = 0; i < params.size(); ++i) bindOne(stmt, int(i) + 1, params[i], sql);
 }
 
-int SqlConnection::executePrepared(PreparedStatement prepared, const ColumnMap& values, const QString& sql) {
-    sqlite3_stmt* stmt = prepared.stmt_;
-    sqlite3_reset(stmt);
-    checkParameterCount(stmt, size_t(values.size()), sql);
-    int i = 0;
-    for (const auto& [name, value] : values) {
-        Q_UNUSED(name);
-        bindOne(stmt, ++i, value, sql);
-    }
-    step(stmt, sql);
-    return sqlite3_changes(db_);
-}
-
 int SqlCursor::columnIndex(QStringView label) const {
     for (int i = 0; i < labels_.size(); ++i)
         if (labels_[i] == label) return i;

@@ -112,8 +112,6 @@ public:
     int executePrepared(PreparedStatement stmt, const SqlParams& params, const QString& sql) {
         return run(stmt.stmt_, params, sql);
     }
-    // The same with the values of a column map, in its order.
-    int executePrepared(PreparedStatement stmt, const ColumnMap& values, const QString& sql);
 
     int userVersion();
     void setUserVersion(int version);

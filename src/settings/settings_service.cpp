@@ -155,15 +155,6 @@ QSettings* SettingsService::preferences() const {
     return &defaults;
 }
 
-const QStringList& SettingsService::settingsKeys() {
-    static const QStringList keys = [] {
-        QStringList k;
-        for (const auto& d : schema()) k << QString::fromLatin1(d.key);
-        return k;
-    }();
-    return keys;
-}
-
 // ---------------------------------------------------------------- the row
 
 void SettingsService::setRow(std::optional<Json> row, bool notify) {
@@ -909,14 +900,6 @@ QCoro::Task<void> SettingsService::acknowledgeNotice(QString flag) {
     setNoticeFlag(flag, true);
     preferences()->sync();
     co_return;
-}
-
-void SettingsService::setInfoSheetSilenced(const QString& sheetId, bool silenced) {
-    if (silenced)
-        silencedSheets_.insert(sheetId);
-    else
-        silencedSheets_.remove(sheetId);
-    preferences()->setValue(infoSheetSilencedKey(sheetId), silenced);
 }
 
 bool SettingsService::infoSheetsSilenced() const {

@@ -107,8 +107,6 @@ public:
     // The cache row of a settings map (JSON columns as text, defaults for
     // absent keys).
     Json cacheRowOf(const Json& settings, const QString& userId) const;
-    // The keys of the settings map, in order.
-    static const QStringList& settingsKeys();
     bool hasRow() const { return settings_.has_value(); }
     // Revision of the in-memory row: rises with every change.
     quint64 revision() const { return revision_; }
@@ -255,7 +253,6 @@ public:
     bool labelDisclaimerShown() const;
     void markLabelDisclaimerShown();
     const QSet<QString>& silencedInfoSheets() const { return silencedSheets_; }
-    void setInfoSheetSilenced(const QString& sheetId, bool silenced);
     // Whether info sheets stay closed: the account's decision when it has one, else whether
     // any kind was silenced on this device.
     bool infoSheetsSilenced() const;

@@ -28,16 +28,6 @@ SortOrder<InvoiceSortColumn> invoiceSortOrder(InvoiceSort sort) {
     return {InvoiceSortColumn::invoiceDate, true};
 }
 
-QString invoiceSortLabelKey(InvoiceSort sort) {
-    switch (sort) {
-    case InvoiceSort::nameAz: return QStringLiteral("common.sort_name_az");
-    case InvoiceSort::nameZa: return QStringLiteral("common.sort_name_za");
-    case InvoiceSort::recent: return QStringLiteral("common.sort_recent");
-    case InvoiceSort::amountHigh: return QStringLiteral("invoices.sort_amount_high_low");
-    }
-    return {};
-}
-
 const SearchIndexSpec& InvoicesDao::searchIndex() {
     static const SearchIndexSpec spec = [] {
         SearchIndexSpec s;

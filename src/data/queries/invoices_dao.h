@@ -18,7 +18,6 @@ namespace qw {
 
 // The documents list's sort choice and what it means for the query.
 SortOrder<InvoiceSortColumn> invoiceSortOrder(InvoiceSort sort);
-QString invoiceSortLabelKey(InvoiceSort sort);
 
 struct InvoiceListQuery {
     QString userId;
