@@ -110,17 +110,7 @@ QString shortIdSuffix(const QString& id) {
     return (t.size() > 6 ? t.right(6) : t).toUpper();
 }
 
-QString fileNameFromStorageUrl(const QString& url) {
-    const QUrl parsed(url);
-    QString segment;
-    const QStringList parts = parsed.path(QUrl::FullyEncoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    segment = parts.isEmpty() ? url : parts.last();
-    segment = segment.section(QLatin1Char('?'), 0, 0);
-    segment = decodeComponent(segment).value_or(segment);
-    const qsizetype marker = segment.indexOf(QStringLiteral("__"));
-    if (marker >= 0 && marker + 2 < segment.size()) return segment.mid(marker + 2);
-    return segment;
-}
+QString fileNameFromStorageUrl(const QString& url) { return displayFileName(url); }
 
 QString displayFileName(const QString& stored) {
     const QUrl parsed(stored);

@@ -23,13 +23,12 @@ QString withCopySuffix(const QString& name, int n);
 // The last six characters of an id, upper-cased ("" for an empty id).
 QString shortIdSuffix(const QString& id);
 
-// The file name of a stored URL or local path: its last path segment without a
-// query, URL-decoded, then the readable part after the first "__".
-QString fileNameFromStorageUrl(const QString& url);
 // The readable name of a stored file's URL or name: the URL's last path
 // segment (the text itself when it has none), cut at "?", percent-decoded,
 // then the part after the first "__" when something follows it.
 QString displayFileName(const QString& stored);
+// The same name, under the name the attachment and conflict code know it by.
+QString fileNameFromStorageUrl(const QString& url);
 // The readable name when the URL carries one; none otherwise.
 std::optional<QString> readableFileNameOrNull(const QString& url);
 

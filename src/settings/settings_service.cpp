@@ -950,10 +950,7 @@ ChoiceLists SettingsService::choiceLists() const {
     ChoiceLists lists;
     lists.keyTypes = listSetting(QStringLiteral("key_types"));
     lists.immobilizerTypes = listSetting(QStringLiteral("immobilizer_types"));
-    for (const auto& v : defaultUserSettings()["property_types"])
-        lists.propertyTypes << QString::fromStdString(v.get<std::string>());
-    for (const auto& own : listSetting(QStringLiteral("property_types")))
-        if (!own.trimmed().isEmpty() && !lists.propertyTypes.contains(own)) lists.propertyTypes << own;
+    lists.propertyTypes = listSetting(QStringLiteral("property_types"));
     return lists;
 }
 
@@ -1049,9 +1046,10 @@ QCoro::Task<void> SettingsService::saveListSetting(QString key, QStringList list
     co_await updateSetting(key, std::move(value));
 }
 
-QCoro::Task<void> SettingsService::updateFields(Json fields) {
+QCoro::Task<void> SettingsService::updateFields(Json fields, std::function<TreeChange(const Json&)> remoteChange) {
     KeyWrite write;
     write.fields = std::move(fields);
+    write.remoteChange = std::move(remoteChange);
     write.what = QStringLiteral("fields");
     auto writing = writeKeys(std::move(write));
     co_await std::move(writing);
@@ -1192,11 +1190,7 @@ QCoro::Task<bool> SettingsService::changeTree(std::function<TreeChange(const Jso
     if (!uid || uid->isEmpty()) co_return false;
     TreeChange fields = change(treeRow());
     if (!fields) co_return false;
-    KeyWrite write;
-    write.fields = std::move(*fields);
-    write.remoteChange = std::move(change);
-    write.what = QStringLiteral("fields");
-    auto writing = writeKeys(std::move(write));
+    auto writing = updateFields(std::move(*fields), std::move(change));
     co_await std::move(writing);
     co_return true;
 }

@@ -51,11 +51,12 @@ private:
     bool closed_ = false;
 };
 
-// The lists the vehicle and property forms offer.
+// The user's lists of values for a vehicle's key and immobiliser type and a property's type.
 struct ChoiceLists {
     QStringList keyTypes;
     QStringList immobilizerTypes;
-    // The six built-in type keys, then the user's own entries not among them.
+    // The user's list as stored: a built-in type the user removed is not offered. The six
+    // built-in type keys while the setting is unset.
     QStringList propertyTypes;
     bool operator==(const ChoiceLists&) const = default;
 };
@@ -200,8 +201,10 @@ public:
     QCoro::Task<void> saveListSetting(QString key, QStringList list);
     // Several keys at once: in memory at once, the cache unsynced, then the backend (or the
     // offline queue); on a failure every key gets its value from before back (an absent key is
-    // absent again) and the failure passes on. No stale check.
-    QCoro::Task<void> updateFields(Json fields);
+    // absent again) and the failure passes on. No stale check, unless remoteChange is given:
+    // then the backend gets remoteChange applied to its own current row, again after a stale
+    // refusal, so what another device wrote meanwhile is kept.
+    QCoro::Task<void> updateFields(Json fields, std::function<TreeChange(const Json&)> remoteChange = {});
 
     // ---- the stock category tree ----
     // Each applies its change to the current tree; online it is applied again to the backend's
@@ -284,7 +287,8 @@ private:
     Json listValue(const QString& key) const;
     // The two tree keys of the in-memory row.
     Json treeRow() const;
-    // Applies change locally and writes its fields; false when it had nothing to do.
+    // Applies change locally and writes its fields with updateFields; false when it had
+    // nothing to do.
     QCoro::Task<bool> changeTree(std::function<TreeChange(const Json&)> change);
     // One write of settings keys: shown at once, cached, then sent or queued for the next sync;
     // when it fails every key goes back to what it was, in memory and in the cache.

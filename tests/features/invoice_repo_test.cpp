@@ -15,6 +15,7 @@
 #include "features/invoices/invoice_repo.h"
 #include "features/invoices/refund_figures.h"
 #include "features/jobs/job_repo.h"
+#include "features/payments/payment_repo.h"
 #include "features/pos/pos_sale.h"
 #include "features/sync/apply_conflict_changes.h"
 #include "settings/settings_cache_store.h"
@@ -297,7 +298,7 @@ TEST_F(InvoiceRepoFixture, OneDocumentsPaymentsAndHistoryAsTheSaleHistoryReadsTh
         open << p.status;
     open.sort();
     EXPECT_EQ(open, (QStringList{"confirmed", "pending"}));
-    EXPECT_EQ(await(db->dao<JobPaymentsDao>().confirmedPaidForInvoice(userId, id)), 10);
+    EXPECT_EQ(await(PaymentRepo(repoDeps()).confirmedPaidForInvoice(id)), 10);
 
     await(repo->addHistory(id, "note", QString("first")));
     exec("UPDATE invoice_history SET created_at = '2026-01-01T00:00:00.000Z'");

@@ -88,7 +88,7 @@ TEST_F(SettingsFeedsTest, ListSettingReadsTheStoredListElseTheDefault) {
     EXPECT_FALSE(uid.isEmpty());
 }
 
-TEST_F(SettingsFeedsTest, ChoiceListsOfferTheBuiltInPropertyTypesFirst) {
+TEST_F(SettingsFeedsTest, ChoiceListsAreTheUserListsWithTheBuiltInPropertyTypesWhileUnset) {
     signUp(*client, "choices@example.test");
     online = false;
     run(service().init(std::make_shared<UserSettingsApi>(client.get())));
@@ -98,12 +98,14 @@ TEST_F(SettingsFeedsTest, ChoiceListsOfferTheBuiltInPropertyTypesFirst) {
 
     run(service().updateSetting("key_types", Json::array({"Flip key", "Smart key"})));
     run(service().updateSetting("immobilizer_types", Json::array({"Megamos 48"})));
-    run(service().updateSetting("property_types",
-                                Json::array({"properties.type_office", "Garage", " ", "Garage", "Farm"})));
+    // Removed built-in types stay removed; the user's order is kept.
+    run(service().updateSetting("property_types", Json::array({"Garage", "properties.type_office", "Farm"})));
     const ChoiceLists lists = service().choiceLists();
     EXPECT_EQ(lists.keyTypes, (QStringList{"Flip key", "Smart key"}));
     EXPECT_EQ(lists.immobilizerTypes, QStringList{"Megamos 48"});
-    EXPECT_EQ(lists.propertyTypes, (builtIn + QStringList{"Garage", "Farm"}));
+    EXPECT_EQ(lists.propertyTypes, (QStringList{"Garage", "properties.type_office", "Farm"}));
+    run(service().updateSetting("property_types", Json(nullptr)));
+    EXPECT_EQ(service().choiceLists().propertyTypes, builtIn);
 }
 
 TEST_F(SettingsFeedsTest, FeedsDeliverAtOnceAfterEachChangeAndCloseAtSignOut) {

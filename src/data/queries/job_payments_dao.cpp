@@ -92,16 +92,6 @@ QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::paymentsOfInvoice
         {std::move(userId), std::move(invoiceId)});
 }
 
-QCoro::Task<double> JobPaymentsDao::confirmedPaidForInvoice(QString userId, QString invoiceId) {
-    return executor().run([userId = std::move(userId), invoiceId = std::move(invoiceId)](SqlConnection& c) {
-        const SqlResult r = c.select(
-            QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM job_payments WHERE user_id = ? AND invoice_id = ? "
-                           "AND status = 'confirmed' AND deleted_at IS NULL"),
-            {userId, invoiceId});
-        return r.isEmpty() ? 0.0 : r.at(0, 0).toReal();
-    });
-}
-
 QCoro::Task<int> JobPaymentsDao::deleteForInvoice(QString userId, QString invoiceId) {
     return executor().execute(QStringLiteral("DELETE FROM job_payments WHERE user_id = ? AND invoice_id = ?"),
                               {std::move(userId), std::move(invoiceId)});

@@ -53,8 +53,6 @@ public:
     // ---- payments of a document ----
     // The user's confirmed and pending payments of the document, not deleted, read once.
     QCoro::Task<std::vector<JobPaymentsTableData>> paymentsOfInvoiceQuery(QString userId, QString invoiceId);
-    // The sum of the user's confirmed amounts against the document (tips not counted).
-    QCoro::Task<double> confirmedPaidForInvoice(QString userId, QString invoiceId);
     // Removes the user's rows of the document (the backend's go with the
     // document's queued delete); the rows removed.
     QCoro::Task<int> deleteForInvoice(QString userId, QString invoiceId);

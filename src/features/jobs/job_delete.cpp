@@ -9,6 +9,7 @@
 #include "core/money.h"
 #include "core/translations.h"
 #include "data/queries/invoices_dao.h"
+#include "data/queries/job_history_dao.h"
 #include "data/queries/job_payments_dao.h"
 #include "data/queries/jobs_dao.h"
 #include "features/invoices/invoice_figures.h"
@@ -189,26 +190,21 @@ QCoro::Task<void> revertAlignedPaymentMethod(QString jobId, QString currentMetho
     JobRepo& r = repo ? *repo : JobRepo::instance();
     const std::optional<QString> user = r.currentUserId();
     if (!user) co_return;
-    QCoro::Task<SqlResult> read = r.database().select(
-        QStringLiteral("SELECT details, created_at FROM job_history WHERE job_id = ? AND user_id = ? AND type = "
-                       "'payment_method_aligned'"),
-        {jobId, *user});
-    const SqlResult rows = co_await std::move(read);
-    std::optional<std::pair<QString, Json>> first;
-    std::optional<std::pair<QString, Json>> last;
-    for (int i = 0; i < rows.rowCount(); ++i) {
-        const SqlValue text = rows.value(i, u"details");
-        if (text.isNull()) continue;
-        Json details = Json::parse(text.toText().toStdString(), nullptr, false);
+    QCoro::Task<std::vector<JobHistoryTableData>> read = r.database().dao<JobHistoryDao>().entriesForJob(*user, jobId);
+    const std::vector<JobHistoryTableData> entries = co_await std::move(read);
+    // Newest first: the first readable alignment is the latest, the last one the earliest.
+    std::optional<Json> first;
+    std::optional<Json> last;
+    for (const JobHistoryTableData& entry : entries) {
+        if (entry.type != QLatin1String("payment_method_aligned") || !entry.details) continue;
+        Json details = Json::parse(entry.details->toStdString(), nullptr, false);
         if (details.is_discarded() || !details.is_object()) continue;
-        const SqlValue at = rows.value(i, u"created_at");
-        const QString when = at.isNull() ? QString() : at.toText();
-        if (!first || when < first->first) first = std::make_pair(when, details);
-        if (!last || when > last->first) last = std::make_pair(when, details);
+        if (!last) last = details;
+        first = std::move(details);
     }
     if (!first || !last) co_return;
-    const QString from = jobparts::textAt(first->second, "from").value_or(QString());
-    const QString to = jobparts::textAt(last->second, "to").value_or(QString());
+    const QString from = jobparts::textAt(*first, "from").value_or(QString());
+    const QString to = jobparts::textAt(*last, "to").value_or(QString());
     const std::optional<QString> restore = alignedMethodToRestore(from, to, currentMethod);
     if (!restore) co_return;
     Json changes = Json::object();

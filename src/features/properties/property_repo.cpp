@@ -18,10 +18,7 @@ std::unique_ptr<PropertyRepo>& propertyRepoSlot() {
 }
 }  // namespace
 
-QStringList propertyTypesFrom(const SettingsService& settings) {
-    if (!settings.rawSetting(QStringLiteral("property_types"))) return defaultPropertyTypes();
-    return settings.listSetting(QStringLiteral("property_types"));
-}
+QStringList propertyTypesFrom(const SettingsService& settings) { return settings.choiceLists().propertyTypes; }
 
 PropertyRepo& PropertyRepo::instance() {
     if (!propertyRepoSlot()) propertyRepoSlot() = std::make_unique<PropertyRepo>();

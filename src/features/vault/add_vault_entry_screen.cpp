@@ -368,8 +368,7 @@ void VaultAttachmentStrip::show(const FormAttachments& a) {
         add(new StripFace(photo, nullptr), Item{K::newPhoto, i});
     }
     for (int i = 0; i < a.fileUrls.size(); ++i)
-        add(new StripFace(isVaultPdf(a.fileUrls[i]), fileNameFromStorageUrl(a.fileUrls[i]), nullptr),
-            Item{K::storedFile, i});
+        add(new StripFace(isVaultPdf(a.fileUrls[i]), displayFileName(a.fileUrls[i]), nullptr), Item{K::storedFile, i});
     for (int i = 0; i < a.newFiles.size(); ++i)
         add(new StripFace(isVaultPdf(a.newFiles[i].name), a.newFiles[i].name, nullptr), Item{K::newFile, i});
     h->addStretch(1);
@@ -787,7 +786,7 @@ QCoro::Task<void> VaultFormState::openFile(VaultAttachmentStrip::Item item) {
         if (stored) {
             if (item.index >= attachments_.fileUrls.size()) co_return;
             const QString url = attachments_.fileUrls[item.index];
-            QCoro::Task<bool> open = openAttachmentFile(url, QPointer<QWidget>(this), fileNameFromStorageUrl(url));
+            QCoro::Task<bool> open = openAttachmentFile(url, QPointer<QWidget>(this), displayFileName(url));
             opened = co_await std::move(open);
         } else {
             if (item.index >= attachments_.newFiles.size()) co_return;
