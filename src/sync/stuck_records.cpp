@@ -6,6 +6,7 @@
 #include "core/translations.h"
 #include "data/app_database.h"
 #include "data/sync_dao.h"
+#include "sync/conflicts/renumber_pieces.h"
 #include "sync/file_upload_service.h"
 #include "sync/offline_queue.h"
 #include "sync/sql_call.h"
@@ -355,22 +356,20 @@ QCoro::Task<std::optional<QString>> SyncEngine::retryStuckFiles(QString table, Q
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> SyncEngine::retryStuckOps(QString table, QString recordId) {
+QCoro::Task<std::optional<QString>> SyncEngine::pushRecordNow(QString table, QString recordId) {
     const SyncEngineTaskGuard guard(*this);
     if (!isSyncedTable(table)) co_return QStringLiteral("unknown table: ") + table;
     if (!isOnline()) co_return QStringLiteral("offline");
     const std::optional<QString> user = currentUserId();
     if (!user) co_return QStringLiteral("offline");
-    const SqlResult r = co_await sqlcall::select(
-        database(),
-        QStringLiteral(
-            "SELECT * FROM sync_queue WHERE user_id = ? AND table_name = ? AND record_id = ? ORDER BY id ASC"),
-        *user, table, recordId);
-    const std::vector<SyncQueueTableData> ops = SyncQueueTable::mapAll(r);
+    std::vector<SyncQueueTableData> ops = co_await pendingOpsForRecord(database(), table, recordId);
+    // Another account's rows cannot be sent under this session.
+    std::erase_if(ops, [&user](const SyncQueueTableData& op) { return op.userId != *user; });
     SyncDao& dao = database().dao<SyncDao>();
     for (const SyncQueueTableData& listed : ops) {
-        // A drain is applying it right now.
-        if (dao.inFlightIds().contains(listed.id)) continue;
+        // The regular drain is sending this one right now; it reports its own outcome, and what
+        // follows it must not overtake it.
+        if (dao.inFlightIds().contains(listed.id)) co_return QStringLiteral("operation in progress");
         dao.markInFlight(listed.id);
         SyncQueueTableData op = listed;
         std::optional<QString> failure;
@@ -385,22 +384,28 @@ QCoro::Task<std::optional<QString>> SyncEngine::retryStuckOps(QString table, QSt
         } catch (...) {
             failure = errorText(std::current_exception());
         }
-        dao.releaseInFlight(op.id);
         if (failure) {
-            debugLog(kEngineTag + QStringLiteral("stuck retry failed: ") + op.operation + QLatin1Char(' ') + table +
-                     QLatin1Char('/') + recordId + QStringLiteral(" — ") + *failure);
-            co_await dao.recordFailure(op.id, *failure);
+            debugLog(kEngineTag + QStringLiteral("sending the record failed: ") + op.operation + QLatin1Char(' ') +
+                     table + QLatin1Char('/') + recordId + QStringLiteral(" — ") + *failure);
+            try {
+                co_await dao.recordFailure(op.id, *failure);
+                co_await parkDuplicateInvoiceNumber(op, *failure);
+            } catch (...) {
+                debugLog(kEngineTag + QStringLiteral("queue not updated: ") + errorText(std::current_exception()));
+            }
+            dao.releaseInFlight(op.id);
             co_await refreshCounts();
             co_return failure;
         }
+        dao.releaseInFlight(op.id);
     }
-    co_await refreshCounts();
+    if (!ops.empty()) co_await refreshCounts();
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> SyncEngine::retryStuckRecord(TakiliKayit stuck) {
     if (stuck.islem == QLatin1String("FILE")) co_return co_await retryStuckFiles(stuck.tablo, stuck.kayit);
-    co_return co_await retryStuckOps(stuck.tablo, stuck.kayit);
+    co_return co_await pushRecordNow(stuck.tablo, stuck.kayit);
 }
 
 }  // namespace qw

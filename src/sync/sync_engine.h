@@ -250,7 +250,9 @@ public:
     // One more upload pass for the record's files; none or the failure text.
     QCoro::Task<std::optional<QString>> retryStuckFiles(QString table, QString recordId);
     // Applies the record's queued operations now, oldest first; none or the first error.
-    QCoro::Task<std::optional<QString>> retryStuckOps(QString table, QString recordId);
+    // Sends the record's queued operations now, in queue order; none on success, else the
+    // first failure's text (that operation counts a failed try, the rest stay queued).
+    QCoro::Task<std::optional<QString>> pushRecordNow(QString table, QString recordId);
     // The files' or the operations' retry, by the stuck record's kind.
     QCoro::Task<std::optional<QString>> retryStuckRecord(TakiliKayit stuck);
 

@@ -389,18 +389,17 @@ TEST_F(RenumberRepoTest, RenumberingWhileOfflineKeepsTheUploadPending) {
 TEST_F(RenumberRepoTest, PushRecordNowOnlyWhenOnlineAndForSyncedTables) {
     const QString mine = newId();
     createOffline(*db, userId, mine, "INV-0004");
-    EXPECT_EQ(await(pushRecordNow(engine(), "not_a_table", mine)),
-              std::optional<QString>("unknown table: not_a_table"));
+    EXPECT_EQ(await(engine().pushRecordNow("not_a_table", mine)), std::optional<QString>("unknown table: not_a_table"));
     state = ConnectivityState::offline;
-    EXPECT_EQ(await(pushRecordNow(engine(), "invoices", mine)), std::optional<QString>("offline"));
+    EXPECT_EQ(await(engine().pushRecordNow("invoices", mine)), std::optional<QString>("offline"));
     EXPECT_EQ(queue().size(), 1u);
     EXPECT_EQ(queue()[0].retryCount, 0);
     state = ConnectivityState::online;
-    EXPECT_EQ(await(pushRecordNow(engine(), "invoices", mine)), std::nullopt);
+    EXPECT_EQ(await(engine().pushRecordNow("invoices", mine)), std::nullopt);
     EXPECT_TRUE(queue().empty());
     EXPECT_EQ(serverNumber(mine), "INV-0004");
     // A record with nothing queued is done at once.
-    EXPECT_EQ(await(pushRecordNow(engine(), "invoices", mine)), std::nullopt);
+    EXPECT_EQ(await(engine().pushRecordNow("invoices", mine)), std::nullopt);
 }
 
 TEST_F(RenumberRepoTest, PushRecordNowStopsAtTheFirstFailureAndParksANumberClash) {
@@ -408,7 +407,7 @@ TEST_F(RenumberRepoTest, PushRecordNowStopsAtTheFirstFailureAndParksANumberClash
     serverInvoice(newId(), "INV-0004");
     createOffline(*db, userId, mine, "INV-0004");
     rawQueueRow("UPDATE", "invoices", mine, Json{{"notes", "later"}});
-    const std::optional<QString> error = await(pushRecordNow(engine(), "invoices", mine));
+    const std::optional<QString> error = await(engine().pushRecordNow("invoices", mine));
     ASSERT_TRUE(error);
     EXPECT_TRUE(isDuplicateInvoiceNumberError(*error));
     const std::vector<SyncQueueTableData> rows = queue();

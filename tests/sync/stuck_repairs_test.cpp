@@ -261,14 +261,14 @@ TEST_F(StuckRepairTest, RetryStuckFilesUploadsOrMarksTheFilesStuckAgain) {
     EXPECT_TRUE(objectExists("job-files", userId + "/j1/a.jpg"));
 }
 
-TEST_F(StuckRepairTest, RetryStuckOpsAppliesOldestFirstOrRecordsTheFailure) {
+TEST_F(StuckRepairTest, PushRecordNowAppliesOldestFirstOrRecordsTheFailure) {
     insertLocalClient("c1", "First");
     rawQueueRow("INSERT", "clients", "c1", Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "First"}},
                 10);
     rawQueueRow("UPDATE", "clients", "c1", Json{{"name", "Second"}}, 10);
 
     failNext("/rest/v1/clients", 500, "XX000", "refused", "POST");
-    const std::optional<QString> failure = await(engine().retryStuckOps("clients", "c1"));
+    const std::optional<QString> failure = await(engine().pushRecordNow("clients", "c1"));
     ASSERT_TRUE(failure.has_value());
     std::vector<SyncQueueTableData> ops = queue();
     ASSERT_EQ(ops.size(), 2u);
@@ -283,20 +283,20 @@ TEST_F(StuckRepairTest, RetryStuckOpsAppliesOldestFirstOrRecordsTheFailure) {
 
     state = ConnectivityState::offline;
     rawQueueRow("UPDATE", "clients", "c1", Json{{"name", "Third"}}, 10);
-    EXPECT_EQ(await(engine().retryStuckOps("clients", "c1")), QStringLiteral("offline"));
-    EXPECT_EQ(await(engine().retryStuckOps("nope", "c1")), QStringLiteral("unknown table: nope"));
+    EXPECT_EQ(await(engine().pushRecordNow("clients", "c1")), QStringLiteral("offline"));
+    EXPECT_EQ(await(engine().pushRecordNow("nope", "c1")), QStringLiteral("unknown table: nope"));
 }
 
 // An edit made while an earlier operation of the record is out is merged into the record's later
 // queued update; the retry sends that update as it stands then, not as it was first read.
-TEST_F(StuckRepairTest, RetryStuckOpsSendsAnUpdateMergedWhileAnEarlierOneWasOut) {
+TEST_F(StuckRepairTest, PushRecordNowSendsAnUpdateMergedWhileAnEarlierOneWasOut) {
     insertLocalClient("c1", "First");
     rawQueueRow("INSERT", "clients", "c1", Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "First"}},
                 10);
     rawQueueRow("UPDATE", "clients", "c1", Json{{"name", "Second"}});  // never failed: later edits merge into it
     delayNext(QStringLiteral("POST"), QStringLiteral("/rest/v1/clients"), 800);
     const int before = server->requestCount();
-    QCoro::Task<std::optional<QString>> retrying = engine().retryStuckOps("clients", "c1");
+    QCoro::Task<std::optional<QString>> retrying = engine().pushRecordNow("clients", "c1");
     ASSERT_TRUE(waitUntil([&] { return server->requestCount() - before >= 1; }));
     enqueue("UPDATE", Json{{"name", "Third"}}, "c1", "clients");
     EXPECT_EQ(await(std::move(retrying)), std::nullopt);

@@ -114,46 +114,6 @@ QCoro::Task<int> rewriteQueuedInvoiceNo(AppDatabase& db, QString invoiceId, QStr
     co_return rewritten;
 }
 
-QCoro::Task<std::optional<QString>> pushRecordNow(SyncEngine& engine, QString table, QString recordId) {
-    if (!isSyncedTable(table)) co_return QStringLiteral("unknown table: ") + table;
-    if (engine.connectivity() != ConnectivityState::online) co_return QStringLiteral("offline");
-    AppDatabase& db = engine.database();
-    SyncDao& dao = db.dao<SyncDao>();
-    const std::vector<SyncQueueTableData> ops = co_await pendingOpsForRecord(db, table, recordId);
-    for (const SyncQueueTableData& listed : ops) {
-        // The regular drain is sending this one right now; it reports its own outcome.
-        if (dao.inFlightIds().contains(listed.id)) co_return QStringLiteral("operation in progress");
-        dao.markInFlight(listed.id);
-        std::optional<SyncQueueTableData> op;
-        std::exception_ptr error;
-        try {
-            // Read again now that it is marked: a merge that landed meanwhile is in it.
-            op = co_await dao.findOperation(listed.id);
-            if (op) {
-                co_await engine.applyOp(*op);
-                co_await dao.deleteOperation(op->id);
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
-        if (error) {
-            const QString text = errorText(error);
-            try {
-                co_await dao.recordFailure(listed.id, text);
-                co_await engine.parkDuplicateInvoiceNumber(op.value_or(listed), text);
-            } catch (...) {
-                debugLog(kRenumberTag + QStringLiteral("kuyruk güncellenemedi: ") +
-                         errorText(std::current_exception()));
-            }
-            dao.releaseInFlight(listed.id);
-            co_return text;
-        }
-        dao.releaseInFlight(listed.id);
-    }
-    if (!ops.empty()) co_await engine.refreshCounts();
-    co_return std::nullopt;
-}
-
 // ---------------------------------------------------------------------------
 // InvoiceRepo: number clashes
 
@@ -404,7 +364,7 @@ QCoro::Task<void> InvoiceRepo::addRenumberHistory(QString invoiceId, QString old
 
 QCoro::Task<RenumberResult> InvoiceRepo::uploadRenumbered(QString invoiceId, QString number) const {
     co_await resetInvoiceRetries(database(), invoiceId);
-    const std::optional<QString> error = co_await pushRecordNow(syncEngine(), QStringLiteral("invoices"), invoiceId);
+    const std::optional<QString> error = co_await syncEngine().pushRecordNow(QStringLiteral("invoices"), invoiceId);
     if (error) debugLog(kRenumberTag + QStringLiteral("yeni numarayla gönderim bekliyor: ") + *error);
     co_return RenumberResult{error ? RenumberOutcome::bekliyor : RenumberOutcome::gonderildi, number};
 }

@@ -49,10 +49,4 @@ struct RenumberPlan {
 // payloads and in their "__taban" base copies; returns the rewritten count.
 QCoro::Task<int> rewriteQueuedInvoiceNo(AppDatabase& db, QString invoiceId, QString newNumber);
 
-// Uploads one record's queued operations now, in queue order. None on
-// success (or nothing queued); otherwise the error text ("offline",
-// "unknown table: x", or the failure of the first operation that failed;
-// it and the ones after it stay queued).
-QCoro::Task<std::optional<QString>> pushRecordNow(SyncEngine& engine, QString table, QString recordId);
-
 }  // namespace qw
