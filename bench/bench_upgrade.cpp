@@ -18,8 +18,8 @@ using namespace qw;
 constexpr int kRowsPerTable = 10000;  // five tables: 50k rows
 
 // What arrived after version 26, taken away from a new file.
-void makeVersion26(SqlConnection& c) {
-    AppDatabase::createAllTables(c);
+void makeVersion26(SqlConnection& c, AppDatabase& tables) {
+    AppDatabase::createAllTables(c, tables.allTables());
     c.executeScript(QStringLiteral("DROP TABLE job_payments"));
     c.executeScript(QStringLiteral("DROP TABLE payment_connections"));
     const char* columns[][2] = {
@@ -69,8 +69,10 @@ void BM_UpgradeVersion26With50kRows(benchmark::State& state) {
     QTemporaryDir source;
     const QString original = QDir(source.path()).filePath(QStringLiteral("v26.sqlite"));
     {
+        // Lends its table objects only; its own file is never opened.
+        AppDatabase tables(AppDatabaseOptions{source.path()});
         SqlConnection c(original);
-        makeVersion26(c);
+        makeVersion26(c, tables);
         fill(c);
     }
     for (auto _ : state) {

@@ -17,6 +17,7 @@
 #include "ui/ui_assets.h"
 
 #include <QCoroTimer>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSettings>
@@ -45,14 +46,71 @@ SplashScreen::SplashScreen(Deps deps, QWidget* parent)
     if (!deps_.emailVerified) deps_.emailVerified = [](QString id) { return askEmailVerified(id); };
     if (!deps_.sleep)
         deps_.sleep = [](std::chrono::milliseconds d) -> QCoro::Task<void> { co_await QCoro::sleepFor(d); };
+    if (!deps_.soundPlayer) deps_.soundPlayer = &makeSystemSoundPlayer;
+    if (!deps_.timers) deps_.timers = &TimerSource::real();
     connect(&ThemeService::instance(), &ThemeService::changed, this, qOverload<>(&QWidget::update));
     if (!deps_.animated) spinTimer_ = startTimer(16);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &SplashScreen::onApplicationStateChanged);
+    prepareSound();
+}
+
+namespace {
+QCoro::Task<void> stopSound(std::shared_ptr<SoundPlayer> player, std::shared_ptr<SoundEffectLease> lease) {
+    std::exception_ptr failure;
+    try {
+        player->stop();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (lease) lease->release();
+    if (failure) std::rethrow_exception(failure);
+    co_return;
+}
+
+// The sound may finish for a moment after the screen has gone; then player and lease go.
+QCoro::Task<void> drainSound(std::shared_ptr<SoundPlayer> player, std::shared_ptr<SoundEffectLease> lease,
+                             TimerSource* timers) {
+    auto ending = waitForSoundEnd(*player, *timers, SplashScreen::kSoundDrain);
+    co_await std::move(ending);
+    player.reset();
+    if (lease) lease->release();
+}
+}  // namespace
+
+void SplashScreen::prepareSound() {
+    try {
+        std::unique_ptr<SoundPlayer> player = deps_.soundPlayer();
+        player->setAudioContext(AudioContext::splash);
+        player->setSource(soundAsset());
+        player->setVolume(1.0);
+        soundPlayer_ = std::move(player);
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[Splash] Splash sfx prepare failed (non-fatal): ") + errorText(e));
+    }
+}
+
+void SplashScreen::startSound() {
+    if (soundStarted_ || !soundPlayer_ || !*alive_) return;
+    soundStarted_ = true;
+    runSoundSafely([this, player = soundPlayer_]() -> QCoro::Task<void> {
+        soundLease_ = std::make_shared<SoundEffectLease>(deps_.timers);
+        player->setVolume(1.0);
+        player->play();
+        co_return;
+    });
+}
+
+void SplashScreen::onApplicationStateChanged(Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive || !soundPlayer_) return;
+    // The lease is taken out: a second departure has none left to release.
+    runSoundSafely(stopSound(soundPlayer_, std::move(soundLease_)));
 }
 
 void SplashScreen::reveal() {
     if (revealed_) return;
     revealed_ = true;
     if (!deps_.animated) return;
+    startSound();
     if (Motion::reduced()) {
         progress_ = 1.0;
         update();
@@ -70,7 +128,16 @@ void SplashScreen::reveal() {
     play->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-SplashScreen::~SplashScreen() { *alive_ = false; }
+SplashScreen::~SplashScreen() {
+    *alive_ = false;
+    disconnect(qGuiApp, &QGuiApplication::applicationStateChanged, this, nullptr);
+    std::shared_ptr<SoundPlayer> player = std::move(soundPlayer_);
+    std::shared_ptr<SoundEffectLease> lease = std::move(soundLease_);
+    if (player)
+        runSoundSafely(drainSound(std::move(player), std::move(lease), deps_.timers));
+    else if (lease)
+        lease->release();
+}
 
 QCoro::Task<std::optional<bool>> SplashScreen::askEmailVerified(QString userId) {
     BackendClient* client = BackendClient::instance();

@@ -4,6 +4,7 @@
 #include "app/deep_link_handler.h"
 #include "backend/auth_session.h"
 #include "core/errors.h"
+#include "platform/sound_effects.h"
 
 #include <QCoroTask>
 #include <QMetaType>
@@ -38,6 +39,10 @@ public:
         std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep;
         // The brand animation, drawn; off: the still logo above a spinner, revealed later.
         bool animated = true;
+        // The brand sound's player (default: the system's) and the timers of its
+        // lease and of its last moments after the screen closed.
+        SoundPlayerFactory soundPlayer;
+        TimerSource* timers = nullptr;
     };
 
     // Timeline from the first frame: the animation shows at once (the still logo
@@ -47,6 +52,9 @@ public:
     static constexpr std::chrono::milliseconds kAfterReveal{3000};
     static constexpr std::chrono::milliseconds kLatestTests{4000};
     static constexpr int kAnimationMs = 1800;
+    // How long the brand sound may go on once the screen has closed.
+    static constexpr std::chrono::milliseconds kSoundDrain{400};
+    static QString soundAsset() { return QStringLiteral("sounds/splash/brand_2_reverse_into_unlock.wav"); }
     static std::chrono::milliseconds testsBeginAt(std::chrono::milliseconds revealAt) {
         return std::min(revealAt + kAfterReveal, kLatestTests);
     }
@@ -84,6 +92,14 @@ private:
     int spinAngle_ = 0;
     int spinTimer_ = 0;
     void reveal();
+    // The brand sound: loaded when the screen is made, started with the animation,
+    // stopped when the program leaves the foreground.
+    std::shared_ptr<SoundPlayer> soundPlayer_;
+    std::shared_ptr<SoundEffectLease> soundLease_;
+    bool soundStarted_ = false;
+    void prepareSound();
+    void startSound();
+    void onApplicationStateChanged(Qt::ApplicationState state);
     void timerEvent(QTimerEvent*) override;
     void paintAnimation(QPainter& p, bool dark);
     void paintFallback(QPainter& p, bool dark);

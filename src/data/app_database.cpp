@@ -85,7 +85,13 @@ QString AppDatabase::databaseFolder() { return ensureFolder(appDataDir()); }
 QString AppDatabase::databaseFile() { return QDir(databaseFolder()).filePath(fileName()); }
 
 AppDatabase::AppDatabase(AppDatabaseOptions options) : options_(std::move(options)) {
-    tables_.resize(tableRegistry().size());
+    // The worker creates a new file's tables from these objects: made here, with
+    // their columns, before it starts, so both threads only read them from now on.
+    tables_.reserve(tableRegistry().size());
+    for (const TableRegistration& reg : tableRegistry()) {
+        tables_.push_back(reg.create(this));
+        tables_.back()->columns();
+    }
     worker_ = std::make_unique<DatabaseWorker>([this] { return openConnection(); },
                                                [this](QSet<QString> tables) {
                                                    QMetaObject::invokeMethod(
@@ -168,7 +174,7 @@ std::unique_ptr<SqlConnection> AppDatabase::openConnection() {
                      .arg(stored)
                      .arg(schemaVersion));
     } else if (stored == 0) {
-        migration().onCreate(*connection);
+        migration().onCreate(*connection, allTables());
     } else if (stored != schemaVersion) {
         migration().onUpgrade(*connection, stored, schemaVersion);
     }
@@ -189,13 +195,10 @@ const AppDatabase::MigrationRules& AppDatabase::migration() {
     return rules;
 }
 
-void AppDatabase::createAllTables(SqlConnection& connection) {
+void AppDatabase::createAllTables(SqlConnection& connection, const std::vector<TableBase*>& tables) {
     // One transaction: a new file gets all of its tables or none.
     connection.inSavepoint([&] {
-        for (const auto& reg : tableRegistry()) {
-            auto table = reg.create(nullptr);
-            connection.executeScript(table->createStatement());
-        }
+        for (const TableBase* table : tables) connection.executeScript(table->createStatement());
         // The same unique indexes as an upgraded file.
         for (const QString& index : uniqueIndexStatements()) connection.executeScript(index);
     });
@@ -243,15 +246,13 @@ bool AppDatabase::resumeNextAnswered() {
 TableBase* AppDatabase::tableAt(int index) {
     if (index < 0 || size_t(index) >= tables_.size())
         throw std::logic_error("table class is not in the table registry");
-    auto& slot = tables_[size_t(index)];
-    if (!slot) slot = tableRegistry()[size_t(index)].create(this);
-    return slot.get();
+    return tables_[size_t(index)].get();
 }
 
 std::vector<TableBase*> AppDatabase::allTables() {
     std::vector<TableBase*> out;
     out.reserve(tables_.size());
-    for (size_t i = 0; i < tables_.size(); ++i) out.push_back(tableAt(int(i)));
+    for (const auto& table : tables_) out.push_back(table.get());
     return out;
 }
 

@@ -125,13 +125,13 @@ public:
 
     // The three parts of the migration, run on the worker while the connection opens.
     struct MigrationRules {
-        void (*onCreate)(SqlConnection& connection);
+        void (*onCreate)(SqlConnection& connection, const std::vector<TableBase*>& tables);
         void (*onUpgrade)(SqlConnection& connection, int from, int to);
         void (*beforeOpen)(SqlConnection& connection);
     };
     static const MigrationRules& migration();
-    // On create: every registered table, in registry order.
-    static void createAllTables(SqlConnection& connection);
+    // On create: the given tables (allTables(): every registered table, in registry order).
+    static void createAllTables(SqlConnection& connection, const std::vector<TableBase*>& tables);
     // On upgrade from `from` to `to`. Defined in data/tables/schema_upgrade.cpp.
     static void onUpgrade(SqlConnection& connection, int from, int to);
     // Before open: foreign keys on for this connection.

@@ -22,29 +22,54 @@ int g_activeLeases = 0;
 
 class SystemSoundPlayer : public SoundPlayer {
 public:
-    SystemSoundPlayer() {
-        connect(&effect_, &QSoundEffect::playingChanged, this, [this] {
-            if (!effect_.isPlaying()) emit completed();
-        });
+    ~SystemSoundPlayer() override {
+        if (effect_) effect_->disconnect(this);  // it stops as it goes
     }
     void setSource(const QString& assetPath) override {
         const QString file = assetsDir() + QLatin1Char('/') + assetPath;
         if (!QFileInfo::exists(file)) throw std::runtime_error("missing sound " + file.toStdString());
-        effect_.setSource(QUrl::fromLocalFile(file));
+        // Made only for a sound that exists: the effect opens the audio output.
+        if (!effect_) {
+            effect_ = std::make_unique<QSoundEffect>();
+            connect(effect_.get(), &QSoundEffect::playingChanged, this, [this] {
+                if (!effect_->isPlaying()) emit completed();
+            });
+        }
+        effect_->setSource(QUrl::fromLocalFile(file));
     }
-    void setVolume(double volume) override { effect_.setVolume(float(volume)); }
+    void setVolume(double volume) override {
+        if (effect_) effect_->setVolume(float(volume));
+    }
     void play() override {
-        effect_.stop();
-        effect_.play();
+        if (!effect_) return;
+        effect_->stop();
+        effect_->play();
     }
-    void stop() override { effect_.stop(); }
+    void stop() override {
+        if (effect_) effect_->stop();
+    }
 
 private:
-    QSoundEffect effect_;
+    std::unique_ptr<QSoundEffect> effect_;
 };
 }  // namespace
 
 std::unique_ptr<SoundPlayer> makeSystemSoundPlayer() { return std::make_unique<SystemSoundPlayer>(); }
+
+QCoro::Task<void> waitForSoundEnd(SoundPlayer& player, TimerSource& timers, std::chrono::milliseconds limit,
+                                  std::function<void()> start) {
+    auto gate = std::make_shared<CallGate>();
+    auto ended = std::make_shared<bool>(false);
+    const auto open = [gate = gate.get(), ended] {
+        *ended = true;
+        emit gate->opened();
+    };
+    QObject::connect(&player, &SoundPlayer::completed, gate.get(), open);
+    auto timer = timers.create();
+    timer->start(limit, open);
+    if (start) start();
+    if (!*ended) co_await qCoro(gate.get(), &CallGate::opened);
+}
 
 // ---- leases ----
 
@@ -104,23 +129,13 @@ QCoro::Task<void> SfxService::playInBackground(std::shared_ptr<SoundPlayer> oldP
     }
     QString error;
     try {
-        auto gate = std::make_shared<CallGate>();
-        auto fired = std::make_shared<bool>(false);
-        QObject::connect(player.get(), &SoundPlayer::completed, gate.get(), [gate = gate.get(), fired] {
-            *fired = true;
-            emit gate->opened();
+        auto playing = waitForSoundEnd(*player, *timers, kLimit, [&] {
+            player->setAudioContext(AudioContext::splash);
+            player->setSource(path);
+            player->setVolume(kVolume);
+            player->play();
         });
-        auto limit = timers->create();
-        limit->start(kLimit, [gate = gate.get(), fired] {
-            *fired = true;
-            emit gate->opened();
-        });
-        player->setAudioContext(AudioContext::splash);
-        player->setSource(path);
-        player->setVolume(kVolume);
-        player->play();
-        if (!*fired) co_await qCoro(gate.get(), &CallGate::opened);
-        limit->stop();
+        co_await std::move(playing);
     } catch (const std::exception& e) {
         error = errorText(e);
     }

@@ -36,6 +36,11 @@ using SoundPlayerFactory = std::function<std::unique_ptr<SoundPlayer>()>;
 // QSoundEffect players; a missing asset file fails setSource.
 std::unique_ptr<SoundPlayer> makeSystemSoundPlayer();
 
+// Runs `start` (which plays the sound), then waits until the player reports its
+// sound completed or `limit` has passed, whichever comes first.
+QCoro::Task<void> waitForSoundEnd(SoundPlayer& player, TimerSource& timers, std::chrono::milliseconds limit,
+                                  std::function<void()> start = {});
+
 // runSoundSafely (fire and forget, failures only logged) lives in core/startup_pieces.h.
 
 class SoundEffectLease {

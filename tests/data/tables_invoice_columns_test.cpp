@@ -4,6 +4,7 @@
 #include "data/sql_connection.h"
 #include "data/tables/invoices_table.h"
 #include "data/tables/replace_by_primary_key.h"
+#include "support/created_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace {
 class InvoiceColumnsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppDatabase::createAllTables(c);
+        test::createAllTables(c);
         c.insert(QStringLiteral("INSERT INTO invoices (id, user_id, invoice_no, invoice_date, due_date, status, "
                                 "paid_date, notes, discount_type, total) "
                                 "VALUES ('i1', 'u1', 'A-1', '2026-01-01', '2026-01-15', 'sent', '2026-01-10', "

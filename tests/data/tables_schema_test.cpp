@@ -5,6 +5,7 @@
 #include "data/database_accessor.h"
 #include "data/sql_connection.h"
 #include "data/tables/all_tables.h"
+#include "support/created_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -228,7 +229,7 @@ class AllTablesTest : public ::testing::TestWithParam<TableCase> {
 protected:
     void SetUp() override {
         conn = std::make_unique<SqlConnection>(QStringLiteral(":memory:"));
-        AppDatabase::createAllTables(*conn);
+        test::createAllTables(*conn);
         AppDatabase::beforeOpen(*conn);
         table = GetParam().ops.make();
         cols = columnsOf(GetParam());
@@ -602,7 +603,7 @@ TEST(RecordHash, DependsOnFieldOrderNotOnTheClass) {
 
 TEST(TableConstraints, UniqueCodeAndFormLinkReferenceAreEnforced) {
     SqlConnection c(QStringLiteral(":memory:"));
-    AppDatabase::createAllTables(c);
+    test::createAllTables(c);
     AppDatabase::beforeOpen(c);
     const QString link = QStringLiteral("INSERT INTO form_links (id, user_id, code, expires_at) VALUES (?, ?, ?, ?)");
     const QString submission =

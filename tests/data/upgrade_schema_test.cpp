@@ -6,6 +6,7 @@
 #include "data/tables/all_tables.h"
 #include "data/tables/schema_upgrade.h"
 #include "search/search_sql_functions.h"
+#include "support/created_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,7 @@ QString dbPath(const QTemporaryDir& dir) { return QDir(dir.path()).filePath(AppD
 // A file as the release of `version` left it, with a few rows in it.
 void buildFixture(const QString& path, int version) {
     SqlConnection c(path);
-    AppDatabase::createAllTables(c);
+    test::createAllTables(c);
     if (version < 6) c.executeScript(QStringLiteral("DROP INDEX idx_invoices_user_invoice_no"));
     if (version < 7) c.executeScript(QStringLiteral("DROP INDEX idx_inventory_user_sku"));
     QStringList dropped;

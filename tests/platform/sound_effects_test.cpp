@@ -1,5 +1,6 @@
 #include "core/log.h"
 #include "platform/sound_effects.h"
+#include "support/fake_sound_player.h"
 
 #include <QRandomGenerator>
 #include <algorithm>
@@ -9,38 +10,7 @@
 namespace qw {
 namespace {
 
-// A player that records its calls in a shared journal; `finish()` ends the sound.
-struct Journal {
-    QStringList events;
-    int alive = 0;
-    QStringList failOnSource;  // asset paths whose loading fails
-};
-
-class FakePlayer : public SoundPlayer {
-public:
-    FakePlayer(std::shared_ptr<Journal> j, int n) : j_(std::move(j)), n_(n) { ++j_->alive; }
-    ~FakePlayer() override {
-        --j_->alive;
-        log("disposed");
-    }
-    void setSource(const QString& p) override {
-        if (j_->failOnSource.contains(p)) throw std::runtime_error("cannot load " + p.toStdString());
-        log("source " + p);
-    }
-    void setVolume(double v) override {
-        volume = v;
-        log(QString("volume %1").arg(v));
-    }
-    void play() override { log("play"); }
-    void stop() override { log("stop"); }
-    void finish() { emit completed(); }
-    double volume = 0;
-
-private:
-    void log(const QString& e) { j_->events << QString("p%1 %2").arg(n_).arg(e); }
-    std::shared_ptr<Journal> j_;
-    int n_;
-};
+using FakePlayer = test::FakeSoundPlayer;
 
 class SoundTest : public ::testing::Test {
 protected:
@@ -48,16 +18,10 @@ protected:
         qw::log::setSink([this](const QString& l) { lines << l; });
     }
     void TearDown() override { qw::log::setSink({}); }
-    SoundPlayerFactory factory() {
-        return [this]() -> std::unique_ptr<SoundPlayer> {
-            auto p = std::make_unique<FakePlayer>(journal, ++made);
-            players << p.get();
-            return p;
-        };
-    }
-    std::shared_ptr<Journal> journal = std::make_shared<Journal>();
-    QList<FakePlayer*> players;
-    int made = 0;
+    SoundPlayerFactory factory() { return fakes.factory(); }
+    test::FakeSoundPlayers fakes;
+    std::shared_ptr<test::SoundJournal> journal = fakes.journal;
+    QList<FakePlayer*>& players = fakes.made;
     ManualTimerSource timers;
     QStringList lines;
 };
