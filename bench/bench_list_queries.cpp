@@ -37,6 +37,13 @@
 
 namespace {
 
+// The built-in vault categories of a new account.
+const QStringList kVaultCategories = {
+    QStringLiteral("vault.cat_accounts"),       QStringLiteral("vault.cat_tip_trick"),
+    QStringLiteral("vault.cat_video_resource"), QStringLiteral("vault.cat_article_book"),
+    QStringLiteral("vault.cat_tool_info"),      QStringLiteral("vault.cat_general_note"),
+};
+
 using namespace qw;
 
 constexpr int kRows = 100000;
@@ -335,7 +342,7 @@ VaultRowsQuery vaultQuery(const Case& c) {
     q.descending = c.descending;
     q.sortColumn = VaultSortColumn(c.sort);
     if (*c.text) q.searchText = QString::fromUtf8(c.text);
-    q.categoryMatches = matchingVaultCategoryKeys(q.searchText, defaultVaultCategories(), [](const QString& k) {
+    q.categoryMatches = matchingVaultCategoryKeys(q.searchText, kVaultCategories, [](const QString& k) {
         return k == QLatin1String("vault.cat_tool_info") ? QStringLiteral("Tool info") : k;
     });
     q.settings = settings();

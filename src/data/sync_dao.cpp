@@ -79,19 +79,8 @@ QCoro::Task<int> SyncDao::deleteOperation(qint64 id) {
 }
 
 QCoro::Task<int> SyncDao::countPendingSyncOps(std::optional<QString> userId) {
-    auto counting = countByRetries(false, std::move(userId));
-    co_return co_await std::move(counting);
-}
-
-QCoro::Task<int> SyncDao::countDeadLetters(std::optional<QString> userId) {
-    auto counting = countByRetries(true, std::move(userId));
-    co_return co_await std::move(counting);
-}
-
-QCoro::Task<int> SyncDao::countByRetries(bool deadLetters, std::optional<QString> userId) {
     SqlParams params{kDeadLetterRetries};
-    QString sql = QString::fromLatin1(deadLetters ? "SELECT COUNT(*) AS c FROM sync_queue WHERE retry_count >= ?"
-                                                  : "SELECT COUNT(*) AS c FROM sync_queue WHERE retry_count < ?");
+    QString sql = QString::fromLatin1("SELECT COUNT(*) AS c FROM sync_queue WHERE retry_count < ?");
     if (userId) {
         sql += QString::fromLatin1(" AND user_id = ?");
         params.push_back(*userId);

@@ -49,8 +49,6 @@ public:
     QCoro::Task<int> deleteOperation(qint64 id);
     // Number of queued operations below the dead-letter count (of one user when given).
     QCoro::Task<int> countPendingSyncOps(std::optional<QString> userId = std::nullopt);
-    // Number of dead letters (of one user when given).
-    QCoro::Task<int> countDeadLetters(std::optional<QString> userId = std::nullopt);
     // One more failed attempt: count, error text and the time of it.
     QCoro::Task<int> recordFailure(qint64 id, QString errorText);
     // Sets the operation aside as a dead letter at once.
@@ -109,8 +107,6 @@ public:
     static void setTrackedFieldsCheck(TrackedFieldsCheck check);
 
 private:
-    QCoro::Task<int> countByRetries(bool deadLetters, std::optional<QString> userId);
-
     std::shared_ptr<QSet<qint64>> inFlight_;
 };
 

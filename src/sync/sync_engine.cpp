@@ -158,7 +158,10 @@ QCoro::Task<void> SyncEngine::refreshCounts() {
     SyncDao& dao = database().dao<SyncDao>();
     pendingCount_ = co_await dao.countPendingSyncOps(user);
     pendingFileCount_ = co_await dao.countPendingFileUploads(user);
-    failedCount_ = co_await dao.countDeadLetters(user);
+    // Dead letters are few: each is a change that failed ten times.
+    QCoro::Task<std::vector<SyncQueueTableData>> listing = dao.deadLetterOperations(user);
+    const std::vector<SyncQueueTableData> dead = co_await std::move(listing);
+    failedCount_ = int(dead.size());
     emit changed();
 }
 

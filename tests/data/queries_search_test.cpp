@@ -12,6 +12,13 @@
 namespace qw::test {
 namespace {
 
+// The built-in property types of a new account.
+const QStringList kPropertyTypes = {
+    QStringLiteral("properties.type_residential"), QStringLiteral("properties.type_commercial"),
+    QStringLiteral("properties.type_apartment"),   QStringLiteral("properties.type_office"),
+    QStringLiteral("properties.type_industrial"),  QStringLiteral("properties.type_retail"),
+};
+
 enum class Kind { Jobs, Invoices, Vehicles, Properties, Todos };
 
 struct SearchCase {
@@ -358,7 +365,7 @@ protected:
             q.userId = QStringLiteral("u1");
             q.limit = kAllRowsLimit;
             q.searchText = text;
-            q.typeKeyMatches = matchingPropertyTypeKeys(text, defaultPropertyTypes(), fixtureTranslate);
+            q.typeKeyMatches = matchingPropertyTypeKeys(text, kPropertyTypes, fixtureTranslate);
             q.settings = settings;
             return firstIds(db().dao<PropertiesDao>().watchForList(q));
         }

@@ -24,6 +24,13 @@
 namespace qw {
 namespace {
 
+// The built-in property types of a new account.
+const QStringList kPropertyTypes = {
+    QStringLiteral("properties.type_residential"), QStringLiteral("properties.type_commercial"),
+    QStringLiteral("properties.type_apartment"),   QStringLiteral("properties.type_office"),
+    QStringLiteral("properties.type_industrial"),  QStringLiteral("properties.type_retail"),
+};
+
 using namespace synctest;
 
 QString enText(const char* key) { return translate(QString::fromLatin1(key)); }
@@ -197,7 +204,7 @@ protected:
         d.body.openDetail = [this](const QString& id) { opened << id; };
         d.body.confirmDelete = [](QWidget*, DeleteConfirmation) -> QCoro::Task<bool> { co_return true; };
         d.watchTypes = [](std::function<void(const QStringList&)> onTypes) -> std::unique_ptr<SettingFeed> {
-            onTypes(defaultPropertyTypes());
+            onTypes(kPropertyTypes);
             return nullptr;
         };
         d.isTourActive = [](const QString&) { return false; };

@@ -15,15 +15,6 @@ SortOrder<PropertySortColumn> propertySortOrder(PropertySort sort) {
     return {PropertySortColumn::name, sort != PropertySort::nameAz};
 }
 
-const QStringList& defaultPropertyTypes() {
-    static const QStringList types = {
-        QStringLiteral("properties.type_residential"), QStringLiteral("properties.type_commercial"),
-        QStringLiteral("properties.type_apartment"),   QStringLiteral("properties.type_office"),
-        QStringLiteral("properties.type_industrial"),  QStringLiteral("properties.type_retail"),
-    };
-    return types;
-}
-
 QString propertyTypeLabel(const QString& entry, const std::function<QString(const QString&)>& translate) {
     if (!entry.startsWith(QLatin1String("properties."))) return entry;
     return translate ? translate(entry) : qw::translate(entry);

@@ -27,8 +27,6 @@ struct PropertyListQuery {
     SearchSettings settings;
 };
 
-// The built-in property types, in order.
-const QStringList& defaultPropertyTypes();
 // An entry starting with "properties." is shown through the translation; any other as typed.
 QString propertyTypeLabel(const QString& entry, const std::function<QString(const QString&)>& translate = {});
 // Search word -> the types whose label contains it, in list order.

@@ -13,15 +13,6 @@ SortOrder<VaultSortColumn> vaultSortOrder(VaultSort sort) {
     return {VaultSortColumn::title, sort != VaultSort::nameAz};
 }
 
-const QStringList& defaultVaultCategories() {
-    static const QStringList categories = {
-        QStringLiteral("vault.cat_accounts"),       QStringLiteral("vault.cat_tip_trick"),
-        QStringLiteral("vault.cat_video_resource"), QStringLiteral("vault.cat_article_book"),
-        QStringLiteral("vault.cat_tool_info"),      QStringLiteral("vault.cat_general_note"),
-    };
-    return categories;
-}
-
 QString vaultCategoryLabel(const QString& entry, const std::function<QString(const QString&)>& translate) {
     if (!entry.startsWith(QLatin1String("vault."))) return entry;
     return translate ? translate(entry) : qw::translate(entry);

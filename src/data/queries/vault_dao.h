@@ -29,8 +29,6 @@ struct VaultRowsQuery {
     SearchSettings settings;
 };
 
-// The built-in vault categories, in order.
-const QStringList& defaultVaultCategories();
 // An entry starting with "vault." is shown through the translation; any other as typed.
 QString vaultCategoryLabel(const QString& entry, const std::function<QString(const QString&)>& translate = {});
 // Search word -> the categories whose label contains it, in list order.
