@@ -266,7 +266,8 @@ TEST_F(ConnectivityTest, StartEvaluatesAndRechecksEvery120Seconds) {
 // first write that fails; the monitor then says why.
 TEST_F(ConnectivityTest, AnIdleSignedInProgramNoticesAnOutageWithinHalfAMinute) {
     signUp(*client, "idle@example.com");
-    const QString refusing = QStringLiteral("http://127.0.0.1:%1").arg(test::unusedLoopbackPort());
+    const test::RefusingLoopbackPort closed;
+    const QString refusing = QStringLiteral("http://127.0.0.1:%1").arg(closed.port());
     struct Case {
         const char* name;
         std::function<void()> outage;

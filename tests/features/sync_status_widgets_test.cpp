@@ -267,7 +267,8 @@ TEST_F(OfflineBannerTest, FollowsTheConnectivityMonitor) {
 // A backend that cannot be reached because of its address says so under the banner's text;
 // an outage without a known cause shows the banner alone.
 TEST_F(OfflineBannerTest, NamesTheCauseTheMonitorFoundAndDropsItWithTheBanner) {
-    const QString address = QStringLiteral("http://127.0.0.1:%1").arg(test::unusedLoopbackPort());
+    const test::RefusingLoopbackPort closed;
+    const QString address = QStringLiteral("http://127.0.0.1:%1").arg(closed.port());
     QString base = address;
     ConnectivityMonitor::Deps deps;
     deps.interfaces = [] { return QList<InterfaceKind>{InterfaceKind::wifi}; };

@@ -59,7 +59,8 @@ TEST_F(FaultStatusTest, EachFaultIsNamedAndAWrongSettingIsNamedToo) {
     initEngine();
     serverInsert("clients", Json{{"id", "c-1"}, {"user_id", userId.toStdString()}, {"name", "Acme"}});
     const QString hostPort = goodUrl.mid(goodUrl.indexOf("://") + 3);
-    const quint16 closed = test::unusedLoopbackPort();
+    const test::RefusingLoopbackPort refusing;
+    const quint16 closed = refusing.port();
 
     struct Case {
         const char* name;
