@@ -108,10 +108,18 @@ protected:
             if (row.value("id", std::string()) == id.toStdString()) return row.value("quantity", qint64(-1));
         return -1;
     }
-    // The device and the backend hold `expected`, pushed by the engine's own round: a round
-    // that is slow or never comes fails here. The wait is generous for a busy machine.
+    // The device and the backend hold `expected`, pushed by the engine's own round, and the round
+    // is over: nothing of the item waits in the queue, so the row holds the backend's stamp. (An
+    // edit begun while a move is still on its way is refused as stale and settled by the conflict
+    // flow, later.) A round that is slow or never comes fails here; the wait is generous for a
+    // busy machine.
     bool agreeOn(const QString& id, qint64 expected) {
-        return waitUntil([&] { return serverQuantity(id) == expected && quantity(id) == expected; }, 3 * kWaitMs);
+        return waitUntil(
+            [&] {
+                return serverQuantity(id) == expected && quantity(id) == expected &&
+                       cell("SELECT COUNT(*) FROM sync_queue WHERE record_id = ?", {id}) == "0";
+            },
+            3 * kWaitMs);
     }
     QString imageUrl(const QString& id) { return cell("SELECT image_url FROM inventory WHERE id = ?", {id}); }
     qint64 historyCount(const QString& id, const QString& type) {
