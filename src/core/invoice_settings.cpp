@@ -15,13 +15,11 @@ namespace {
 
 constexpr int kMaxDecimalPlaces = 20;
 
-// Collects fields that cannot be decoded, or throws at the first one.
+// Collects the fields that cannot be decoded.
 struct DecodeContext {
-    bool strict = false;
     QStringList errors;
 
-    template <typename T> void fail(const char* key, T& out, const T& def, const char* why) {
-        if (strict) throw InvoiceSettingsDecodeError(std::string(key) + ": " + why);
+    template <typename T> void fail(const char* key, T& out, const T& def, const char*) {
         out = def;
         errors.append(QLatin1String(key));
     }
@@ -263,12 +261,6 @@ InvoiceSettings InvoiceSettings::fromJson(const Json& json) {
         debugLog(QStringLiteral("[InvoiceSettings] unreadable value under %1 (%2), its default is used")
                      .arg(key, QString::fromStdString(json.at(key.toStdString()).dump())));
     return s;
-}
-
-InvoiceSettings InvoiceSettings::fromJsonStrict(const Json& json) {
-    DecodeContext ctx;
-    ctx.strict = true;
-    return decode(json, ctx);
 }
 
 QString InvoiceSettings::companyAddressLines() const {

@@ -230,9 +230,6 @@ struct InvoiceSettings {
     // is named in decodeErrors and logged. Anything but a JSON object gives the
     // defaults. Keys the record does not name are kept in raw.
     static InvoiceSettings fromJson(const Json& json);
-    // Like fromJson, but throws InvoiceSettingsDecodeError at the first value
-    // that cannot be decoded (for readers that want to fall back as a whole).
-    static InvoiceSettings fromJsonStrict(const Json& json);
     Json toJson() const;
     bool hasDecodeErrors() const { return !decodeErrors.isEmpty(); }
 

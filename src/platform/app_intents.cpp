@@ -7,7 +7,6 @@
 #include "core/timestamps.h"
 #include "core/translations.h"
 #include "data/app_database.h"
-#include "settings/settings_service.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -261,7 +260,7 @@ QCoro::Task<QVariantList> AppIntentsBridge::suggestedEntities(QVariantMap args) 
 
 AppIntentsService::AppIntentsService(Deps deps) : deps_(std::move(deps)) {
     if (!deps_.userId) deps_.userId = [] { return currentUserId(); };
-    if (!deps_.decimalPlaces) deps_.decimalPlaces = [] { return SettingsService::instance().decimalPlaces(); };
+    if (!deps_.decimalPlaces) deps_.decimalPlaces = [] { return currentDecimalPlaces(); };
 }
 
 SqlExecutor& AppIntentsService::db() {

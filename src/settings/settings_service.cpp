@@ -506,10 +506,10 @@ std::shared_ptr<const InvoiceSettings> SettingsService::invoiceSettingsShared() 
     }
     const QString code = currencyCode();
     const QString symbol = currencySymbol();
-    if (record.currencyCode != code || record.currencySymbol != symbol) {
-        record.currencyCode = code;
-        record.currencySymbol = symbol;
-    }
+    // The row's currency overrides the one inside the document settings.
+    if (record.currencyCode != code || record.currencySymbol != symbol)
+        record =
+            record.copyWith(Json{{"currency_code", code.toStdString()}, {"currency_symbol", symbol.toStdString()}});
     invoiceCache_ = std::make_shared<const InvoiceSettings>(std::move(record));
     invoiceRevision_ = revision_;
     return invoiceCache_;
@@ -601,9 +601,9 @@ QCoro::Task<bool> SettingsService::setDecimalPlaces(int places) {
     try {
         const InvoiceSettings current = invoiceSettings();
         if (current.decimalPlaces != places) {
-            InvoiceSettings next = current;
-            next.decimalPlaces = places;
-            co_await saveInvoiceSettings(std::move(next));
+            Json change = Json::object();
+            change["decimal_places"] = places;
+            co_await saveInvoiceSettings(current.copyWith(change));
         }
     } catch (...) {
         failure = std::current_exception();

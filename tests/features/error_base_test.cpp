@@ -26,7 +26,7 @@ TEST(ErrorBase, EveryErrorTypeIsCaughtAsAnAppExceptionWithItsOwnText) {
     } const cases[] = {
         {"json format", [] { jsonTextOf(Json(std::numeric_limits<double>::quiet_NaN())); },
          "Converting object to an encodable object failed"},
-        {"invoice settings", [] { InvoiceSettings::fromJsonStrict(Json::parse(R"({"decimal_places":"4"})")); },
+        {"invoice settings", [] { InvoiceSettings{}.copyWith(Json::parse(R"({"decimal_places":"4"})")); },
          "decimal_places"},
         {"row mapping", [] { InitialSync::mapClients(Json::parse(R"({"id":7})")); }, "clients.id"},
         {"encrypt state",

@@ -181,10 +181,6 @@ TEST_F(PaymentsTest, ReadsOfTheUsersLiveRows) {
     QStringList pending;
     for (const JobPaymentsTableData& r : await(payments->pendingPayments())) pending << r.id;
     EXPECT_EQ(pending, (QStringList{"p", "job"}));
-    QStringList confirmedDocs;
-    for (const JobPaymentsTableData& r : await(db->dao<JobPaymentsDao>().confirmedInvoicePayments(userId)))
-        confirmedDocs << r.id;
-    EXPECT_EQ(confirmedDocs, QStringList{"c"});
     const JobPaymentSummary s = await(payments->summaryForJob(2, "j1", 50));
     EXPECT_EQ(s, (JobPaymentSummary{50, 0, 10, 2}));
 }

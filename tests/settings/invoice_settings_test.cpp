@@ -172,11 +172,11 @@ TEST(InvoiceSettingsRecord, DecodeRulesPerKey) {
             EXPECT_FALSE(s.hasDecodeErrors());
             Json fresh = s.toJson();
             EXPECT_EQ(fresh.at(c.key), j(c.decoded));
-            EXPECT_NO_THROW(InvoiceSettings::fromJsonStrict(in));
+            EXPECT_NO_THROW(InvoiceSettings{}.copyWith(Json{{c.key, j(c.stored)}}));
             EXPECT_TRUE(logs.lines.isEmpty());
         } else {
             EXPECT_EQ(s.decodeErrors, QStringList{QString::fromLatin1(c.key)});
-            EXPECT_THROW(InvoiceSettings::fromJsonStrict(in), InvoiceSettingsDecodeError);
+            EXPECT_THROW(InvoiceSettings{}.copyWith(Json{{c.key, j(c.stored)}}), InvoiceSettingsDecodeError);
             ASSERT_EQ(logs.lines.size(), 1);
             EXPECT_TRUE(logs.lines[0].startsWith("[InvoiceSettings]"));
             EXPECT_TRUE(logs.lines[0].contains(QLatin1String(c.key)));

@@ -49,13 +49,6 @@ QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::pendingForUser(QS
         {std::move(userId)});
 }
 
-QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::confirmedInvoicePayments(QString userId) {
-    return selectRecords<JobPaymentsTable>(
-        QStringLiteral("SELECT * FROM job_payments WHERE user_id = ? AND invoice_id IS NOT NULL AND "
-                       "status = 'confirmed' AND deleted_at IS NULL"),
-        {std::move(userId)});
-}
-
 QCoro::Task<std::optional<JobPaymentsTableData>> JobPaymentsDao::findById(QString userId, QString id) {
     return selectFirstOrNull<JobPaymentsTable>(
         QStringLiteral("SELECT * FROM job_payments WHERE id = ? AND user_id = ? LIMIT 1"),
@@ -77,11 +70,6 @@ QCoro::Task<int> JobPaymentsDao::deleteConnections(QString userId) {
 QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::detachedRows(QString userId) {
     return selectRecords<JobPaymentsTable>(
         QStringLiteral("SELECT * FROM job_payments WHERE user_id = ? AND status = 'detached'"), {std::move(userId)});
-}
-
-QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::tombstoned(QString userId) {
-    return selectRecords<JobPaymentsTable>(
-        QStringLiteral("SELECT * FROM job_payments WHERE user_id = ? AND deleted_at IS NOT NULL"), {std::move(userId)});
 }
 
 QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::paymentsOfInvoiceQuery(QString userId,

@@ -30,8 +30,6 @@ public:
 
     // The user's pending payments, not deleted, in database order.
     QCoro::Task<std::vector<JobPaymentsTableData>> pendingForUser(QString userId);
-    // The user's confirmed payments of documents (invoice_id set), not deleted.
-    QCoro::Task<std::vector<JobPaymentsTableData>> confirmedInvoicePayments(QString userId);
     // The user's payment with this id, deleted or not; none for another user's row.
     QCoro::Task<std::optional<JobPaymentsTableData>> findById(QString userId, QString id);
 
@@ -47,8 +45,6 @@ public:
     QCoro::Task<std::vector<JobPaymentsTableData>> detachedFailedForUser(QString userId);
     // The user's payments still in the older "detached" status, deleted or not.
     QCoro::Task<std::vector<JobPaymentsTableData>> detachedRows(QString userId);
-    // The user's payments that carry a deleted_at.
-    QCoro::Task<std::vector<JobPaymentsTableData>> tombstoned(QString userId);
 
     // ---- payments of a document ----
     // The user's confirmed and pending payments of the document, not deleted, read once.

@@ -284,8 +284,7 @@ bool ExpenseFormState::dateEditable() const { return !(isEdit_ && loaded_ && loa
 
 double ExpenseFormState::deductibleAmount() const {
     if (!amount_ || !percent_) return 0;
-    return expenseDeductibleAmount(amount_->text(), percent_->text(), SettingsService::instance().decimalPlaces(),
-                                   explicitDeductible_);
+    return expenseDeductibleAmount(amount_->text(), percent_->text(), currentDecimalPlaces(), explicitDeductible_);
 }
 
 void ExpenseFormState::showInfo(InfoSheetKind kind) {
@@ -452,8 +451,8 @@ void ExpenseFormState::fill(const Expense& e) {
                     !(e.linkedInboundOrderId && !e.linkedInboundOrderId->isEmpty());
     percent_->setText(e.taxDeductiblePercentage > 0 ? storedPercentText(e.taxDeductiblePercentage) : QString());
     if (taxDeductible_)
-        explicitDeductible_ = setDeductibleAmount(e.taxDeductibleAmount, SettingsService::instance().decimalPlaces(),
-                                                  amount_->text(), percent_->text());
+        explicitDeductible_ =
+            setDeductibleAmount(e.taxDeductibleAmount, currentDecimalPlaces(), amount_->text(), percent_->text());
     const QDateTime when = e.effectiveDate().toLocal().toQDateTime();
     date_ = when.date();
     time_ = QTime(when.time().hour(), when.time().minute());
@@ -477,8 +476,8 @@ void ExpenseFormState::applyPrefill(const ExpenseFormPrefill& p) {
     if (p.excludeFromReports) excludeFromReports_ = *p.excludeFromReports;
     if (p.percentText) percent_->setText(*p.percentText);
     if (p.deductible)
-        explicitDeductible_ = setDeductibleAmount(*p.deductible, SettingsService::instance().decimalPlaces(),
-                                                  amount_->text(), percent_->text());
+        explicitDeductible_ =
+            setDeductibleAmount(*p.deductible, currentDecimalPlaces(), amount_->text(), percent_->text());
     if (p.linkedOrderId && !p.linkedOrderId->isEmpty()) linkedOrderId_ = p.linkedOrderId;
     refreshOptions();
 }

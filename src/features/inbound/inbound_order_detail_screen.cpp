@@ -901,8 +901,7 @@ QCoro::Task<void> InboundOrderDetailScreen::openEditForm() {
 QCoro::Task<void> InboundOrderDetailScreen::createExpenseFromOrder() {
     if (!order_ || !deps_.addExpense) co_return;
     QPointer<InboundOrderDetailScreen> self(this);
-    const InboundExpensePrefill prefill =
-        inboundExpensePrefillFromOrder(*order_, SettingsService::instance().decimalPlaces());
+    const InboundExpensePrefill prefill = inboundExpensePrefillFromOrder(*order_, currentDecimalPlaces());
     QCoro::Task<void> explain =
         deps_.explainExpense ? deps_.explainExpense(this) : showInfoSheet(this, InfoSheetKind::createExpense);
     co_await std::move(explain);

@@ -303,7 +303,7 @@ QString InboundOrderFormScreen::defaultBasis() const {
 }
 
 int InboundOrderFormScreen::decimalPlaces() const {
-    return deps_.decimalPlaces ? deps_.decimalPlaces() : SettingsService::instance().decimalPlaces();
+    return deps_.decimalPlaces ? deps_.decimalPlaces() : currentDecimalPlaces();
 }
 
 QDateTime InboundOrderFormScreen::now() const { return deps_.now ? deps_.now() : Clock::now().toQDateTime(); }

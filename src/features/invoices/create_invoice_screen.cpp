@@ -172,7 +172,7 @@ QDateTime CreateInvoiceScreenState::now() const {
     return deps_.now ? deps_.now() : Clock::now().toQDateTime().toLocalTime();
 }
 
-int CreateInvoiceScreenState::decimals() const { return SettingsService::instance().decimalPlaces(); }
+int CreateInvoiceScreenState::decimals() const { return currentDecimalPlaces(); }
 
 QString CreateInvoiceScreenState::formatAmount(double amount) const {
     try {

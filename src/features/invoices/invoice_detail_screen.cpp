@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/log.h"
+#include "core/money.h"
 #include "core/tr_key.h"
 #include "core/translations.h"
 #include "data/app_database.h"
@@ -450,7 +451,7 @@ QWidget* InvoiceDetailScreen::buildSummary() {
     v->addWidget(total);
     v->addWidget(new AppText(tx("invoices.total_amount"),
                              AppTextStyles::bodySmall().withColor(Palette::textSecondary()), 1, card));
-    const int decimals = SettingsService::instance().decimalPlaces();
+    const int decimals = currentDecimalPlaces();
     if (hasOpenBalance(status, state_.paidAmount(), d.total, decimals)) {
         auto* box = tintCard(Palette::documentSent, "invoicePartialBox");
         auto* bv = new QVBoxLayout(box);

@@ -30,10 +30,11 @@ QCoro::Task<std::optional<QString>> InvoiceRepo::uploadCompanyLogo(QString userI
 QCoro::Task<void> writeBackCompanyLogo(QString parentTable, QString parentColumn, QString localPath, QString url) {
     if (parentTable != u"invoice_settings" || parentColumn != u"logo_url") co_return;
     SettingsService& settings = SettingsService::instance();
-    InvoiceSettings current = settings.invoiceSettings();
+    const InvoiceSettings current = settings.invoiceSettings();
     if (current.logoUrl != localPath) co_return;
-    current.logoUrl = url;
-    co_await settings.saveInvoiceSettings(std::move(current));
+    Json change = Json::object();
+    change["logo_url"] = url.toStdString();
+    co_await settings.saveInvoiceSettings(current.copyWith(change));
 }
 
 }  // namespace qw

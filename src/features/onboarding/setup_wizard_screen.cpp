@@ -291,8 +291,6 @@ QCoro::Task<void> SetupWizardScreen::finish() {
         showErrorToast(this, tx("errors.setting_save_failed"));
         co_return;
     }
-    auto clear = clearSetupFlags();
-    co_await std::move(clear);
     if (!alive) co_return;
     if (deps_.go)
         deps_.go(QStringLiteral("/dashboard"));

@@ -286,9 +286,7 @@ QCoro::Task<void> completeSetup(SetupWizardState s) {
     }
     if (changed) co_await settings.saveInvoiceSettings(doc);
 
-    Json patch = Json::object();
-    patch["setup"] = finishedSetupSection(s.trade, s.shop, setupModulesFor(s.trade, s.shop, s.inbound, s.vault));
-    co_await settings.mergeOnboarding(std::move(patch));
+    co_await AppModules::instance().finishSetup(s.trade, s.shop, setupModulesFor(s.trade, s.shop, s.inbound, s.vault));
 }
 
 QCoro::Task<void> saveSetupDraft(Json draft) {
@@ -296,11 +294,6 @@ QCoro::Task<void> saveSetupDraft(Json draft) {
     patch["draft"] = std::move(draft);
     auto write = AppModules::instance().writeSetup(std::move(patch));
     co_await std::move(write);
-}
-
-QCoro::Task<void> clearSetupFlags() {
-    auto clear = AppModules::instance().clearSetupFlags();
-    co_await std::move(clear);
 }
 
 }  // namespace qw

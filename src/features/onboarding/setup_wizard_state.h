@@ -80,11 +80,10 @@ QString setupLanguageName(const QString& code);
 const QList<QPair<QString, QString>>& setupLanguages();
 
 // Writes every answer that differs from the stored settings, then the finished setup
-// section. A failure is passed on; nothing after it is written.
+// section, and the setup is no longer owed on this device. A failure is passed on;
+// nothing after it is written.
 QCoro::Task<void> completeSetup(SetupWizardState state);
 // The draft alone, merged into the setup section; not awaited by the wizard.
 QCoro::Task<void> saveSetupDraft(Json draft);
-// The setup is no longer owed on this device.
-QCoro::Task<void> clearSetupFlags();
 
 }  // namespace qw

@@ -231,17 +231,19 @@ QCoro::Task<void> PosSettingsSheet::setNoteOnInvoice(bool on) {
 
 QCoro::Task<void> PosSettingsSheet::saveNoteFlags() {
     SettingsService& settings = SettingsService::instance();
-    InvoiceSettings s = settings.invoiceSettings();
-    s.posNoteOnReceipt = noteOnReceipt_;
-    s.posNoteOnInvoice = noteOnInvoice_;
+    Json change = Json::object();
+    change["pos_note_on_receipt"] = noteOnReceipt_;
+    change["pos_note_on_invoice"] = noteOnInvoice_;
+    const InvoiceSettings s = settings.invoiceSettings().copyWith(change);
     QCoro::Task<void> saving = settings.saveInvoiceSettings(s);
     co_await std::move(saving);
 }
 
 QCoro::Task<void> PosSettingsSheet::saveInvoiceOnly() {
     SettingsService& settings = SettingsService::instance();
-    InvoiceSettings s = settings.invoiceSettings();
-    s.posInvoiceOnly = invoiceOnly_;
+    Json change = Json::object();
+    change["pos_invoice_only"] = invoiceOnly_;
+    const InvoiceSettings s = settings.invoiceSettings().copyWith(change);
     QCoro::Task<void> saving = settings.saveInvoiceSettings(s);
     co_await std::move(saving);
 }
