@@ -34,7 +34,7 @@ QTemporaryDir* assets() {
         }
         qputenv("QW_ASSETS_DIR", d->path().toUtf8());
         qw::Translations::instance().setSettingsFile(d->path() + "/settings.ini");
-        qw::setCurrentLanguage("ru");
+        qw::Translations::instance().setLanguage("ru");
         return d;
     }();
     return dir;

@@ -311,6 +311,4 @@ QString translatePlural(const QString& key, double count, const QMap<QString, QS
 
 QString currentLanguage() { return Translations::instance().currentLanguage(); }
 
-void setCurrentLanguage(const QString& code) { Translations::instance().setLanguage(code); }
-
 }  // namespace qw

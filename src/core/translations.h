@@ -104,7 +104,6 @@ QString translate(const QString& key, const QMap<QString, QString>& namedArgs = 
 QString translateArgs(const QString& key, const QStringList& args, const QMap<QString, QString>& namedArgs = {});
 QString translatePlural(const QString& key, double count, const QMap<QString, QString>& namedArgs = {});
 QString currentLanguage();
-void setCurrentLanguage(const QString& code);
 
 // Fills "{name}" placeholders, then each "{}" in turn from args.
 QString fillPlaceholders(QString text, const QStringList& args, const QMap<QString, QString>& namedArgs);

@@ -79,7 +79,7 @@ void AppModules::watchSettings() {
     });
 }
 
-QCoro::Task<void> AppModules::pushOwedSetupFlag() {
+QCoro::Task<void> AppModules::pushOwedSetupMark() {
     if (!prefs().value(kRemoteOwed, false).toBool() || !SettingsService::instance().hasSignedInUser()) co_return;
     std::exception_ptr failure;
     try {
@@ -96,8 +96,8 @@ QCoro::Task<void> AppModules::pushOwedSetupFlag() {
     prefs().remove(kRemoteOwed);
 }
 
-QCoro::Task<void> AppModules::checkSetupPending() {
-    co_await pushOwedSetupFlag();
+QCoro::Task<void> AppModules::loadSetupState() {
+    co_await pushOwedSetupMark();
     setupPending_ = prefs().value(kSetupPending, false).toBool();
     if (setupPending_ || isSetupDone() || prefs().value(kRemoteChecked, false).toBool()) co_return;
     const auto remote = co_await SettingsService::instance().fetchRemoteOnboarding();
@@ -127,7 +127,7 @@ QCoro::Task<void> AppModules::markSetupPendingOnSignUp() {
     prefs().setValue(kSetupPending, true);
     prefs().remove(kRemoteChecked);
     prefs().setValue(kRemoteOwed, true);
-    co_await pushOwedSetupFlag();
+    co_await pushOwedSetupMark();
 }
 
 QCoro::Task<void> AppModules::finishSetup(QString trade, QString shop, Json modules) {

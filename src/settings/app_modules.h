@@ -39,9 +39,9 @@ public:
     void watchSettings();
     // Start-up: sends an owed pending mark, reads the device's pending flag,
     // and asks the account once whether setup is pending there.
-    QCoro::Task<void> checkSetupPending();
+    QCoro::Task<void> loadSetupState();
     // Never fails; a failure leaves the mark owed for the next start.
-    QCoro::Task<void> pushOwedSetupFlag();
+    QCoro::Task<void> pushOwedSetupMark();
     // Applies the patch to a copy of the setup section (null removes a key)
     // and merges the result into the onboarding object.
     QCoro::Task<void> writeSetup(Json patch);

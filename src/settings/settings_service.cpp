@@ -311,7 +311,7 @@ QCoro::Task<void> SettingsService::init(std::shared_ptr<UserSettingsApi> repo) {
         emit initFinishedInternal();
         loadNoticeFlags();
         loadSilencedInfoSheets();
-        co_await AppModules::instance().checkSetupPending();
+        co_await AppModules::instance().loadSetupState();
         AppModules::instance().watchSettings();
         if (connectivity_) QObject::disconnect(connectivity_);
         connectivity_ = connect(&ConnectivityMonitor::instance(), &ConnectivityMonitor::stateChanged, this,

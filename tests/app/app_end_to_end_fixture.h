@@ -6,6 +6,7 @@
 #include "app/app_wiring.h"
 #include "app/local_time_zone.h"
 #include "app/splash_screen.h"
+#include "core/log.h"
 #include "core/translations.h"
 #include "platform/file_picker.h"
 #include "settings/app_modules.h"
@@ -26,6 +27,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QUrl>
+#include <cstdio>
 
 namespace qw::test {
 
@@ -82,6 +84,9 @@ protected:
     }
 
     void TearDown() override {
+        // A failed road shows what the program logged on its way (the last lines of the ring).
+        if (HasFailure())
+            for (const QString& line : log::recentLines()) std::fprintf(stderr, "log: %s\n", qPrintable(line));
         root.reset();
         // The realtime feed lives for the whole process and holds the database by pointer: its
         // channel stops before the database goes, or a late message reaches a destroyed one.

@@ -77,7 +77,7 @@ TEST_F(TranslationFixture, AssetsDirHonoursEnvironment) {
 }
 
 TEST_F(TranslationFixture, LookupFallsBackToEnglishThenKey) {
-    setCurrentLanguage("de");
+    Translations::instance().setLanguage("de");
     const std::pair<const char*, const char*> cases[] = {
         {"common.save", "Speichern"},  // current language
         {"common.cancel", "Cancel"},   // English fallback
@@ -105,7 +105,7 @@ TEST_F(TranslationFixture, MissingKeyLoggedOnce) {
 }
 
 TEST_F(TranslationFixture, UnreadableFileFallsBackToEnglish) {
-    setCurrentLanguage("fr");
+    Translations::instance().setLanguage("fr");
     EXPECT_EQ(currentLanguage(), "fr");
     EXPECT_EQ(translate("common.save"), "Save");
 }
@@ -119,7 +119,7 @@ TEST_F(TranslationFixture, NamedAndPositionalArguments) {
     EXPECT_EQ(translateArgs("common.pair", {"A", "B"}), "A and B");
     EXPECT_EQ(translateArgs("common.pair", {"A"}), "A and {}");
     EXPECT_EQ(translateArgs("common.mixed", {"3"}, {{"name", "Stock"}, {"total", "9"}}), "Stock: 3 of 9");
-    setCurrentLanguage("de");
+    Translations::instance().setLanguage("de");
     EXPECT_EQ(translate("common.hello", {{"name", "Jo"}}), "Hallo Jo!");
 }
 
@@ -170,7 +170,7 @@ TEST_F(TranslationFixture, PluralFormsFollowLanguageRules) {
         {"de", 3, "3 jobs"},
     };
     for (const auto& c : cases) {
-        setCurrentLanguage(c.language);
+        Translations::instance().setLanguage(c.language);
         EXPECT_EQ(translatePlural("jobs.count", c.count), c.expected) << c.language << " " << c.count;
     }
 }
@@ -191,11 +191,11 @@ TEST_F(TranslationFixture, SetLanguageNormalisesSavesAndSignalsOnChange) {
     auto& tr = Translations::instance();
     QStringList changes;
     auto conn = QObject::connect(&tr, &Translations::languageChanged, [&](const QString& code) { changes << code; });
-    setCurrentLanguage("pt_BR");
+    Translations::instance().setLanguage("pt_BR");
     EXPECT_EQ(currentLanguage(), "pt-BR");
     EXPECT_EQ(translate("common.save"), "Salvar");
-    setCurrentLanguage("pt-BR");  // same language: no second signal
-    setCurrentLanguage("zz");     // unsupported: English
+    Translations::instance().setLanguage("pt-BR");  // same language: no second signal
+    Translations::instance().setLanguage("zz");     // unsupported: English
     EXPECT_EQ(currentLanguage(), "en");
     QObject::disconnect(conn);
     EXPECT_EQ(changes, (QStringList{"pt-BR", "en"}));
@@ -210,7 +210,7 @@ TEST_F(TranslationFixture, StartUsesSavedLocaleElsePlatform) {
     tr.start();
     EXPECT_EQ(currentLanguage(), "pt");  // pt (no country) precedes pt-BR
 
-    setCurrentLanguage("de");
+    Translations::instance().setLanguage("de");
     tr.reset();
     EXPECT_EQ(currentLanguage(), "en");
     tr.start();

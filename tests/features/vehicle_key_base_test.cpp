@@ -1,7 +1,9 @@
 // The key knowledge base's clients against the in-process stand-in: record
 // look-ups, token texts per language in batches, the reading rules of a
 // record, and suggestion rows as the stand-in stored them.
+#include "backend/backend_errors.h"
 #include "backend/supabase_call.h"
+#include "core/errors.h"
 #include "core/log.h"
 #include "core/translations.h"
 #include "features/vehicle_keys/key_correction_form.h"
@@ -157,6 +159,40 @@ TEST_F(KeyBaseTest, LookupRepliesOfOtherShapes) {
             EXPECT_EQ(linesWith(QStringLiteral("→ %1 kayıt").arg(c.kept)).size(), 1);
         }
     }
+}
+
+TEST_F(KeyBaseTest, TheDailyLimitAnswerTellsTheUsedAndAllowedLookUps) {
+    struct Case {
+        const char* body;
+        const char* text;
+    };
+    const Case cases[] = {
+        {R"({"count": 5, "limit": 5})", "VehicleKeyDailyLimitException(5/5)"},
+        {R"({"count": 12, "limit": 20})", "VehicleKeyDailyLimitException(12/20)"},
+        {R"({"error": "too many"})", "VehicleKeyDailyLimitException(0/5)"},
+        {"not json", "VehicleKeyDailyLimitException(0/5)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        dev::Fault f;
+        f.pathContains = QStringLiteral("/functions/v1/vehicle-keys");
+        f.status = 429;
+        f.body = c.body;
+        server->injectFault(f);
+        try {
+            await(VehicleKeyInfo::instance().lookup("Toyota", "Corolla", 2016));
+            ADD_FAILURE() << "the look-up did not fail";
+        } catch (const VehicleKeyDailyLimitException& e) {
+            EXPECT_EQ(e.toString(), QString::fromLatin1(c.text));
+        }
+    }
+    // Any other refusal stays the backend's own error.
+    dev::Fault f;
+    f.pathContains = QStringLiteral("/functions/v1/vehicle-keys");
+    f.status = 503;
+    f.body = R"({"count": 5, "limit": 5})";
+    server->injectFault(f);
+    EXPECT_THROW(await(VehicleKeyInfo::instance().lookup("Toyota", "Corolla", 2016)), FunctionError);
 }
 
 TEST_F(KeyBaseTest, NewTokensAreAskedTwoHundredAtATimeAndOncePerLanguage) {

@@ -78,7 +78,7 @@ TEST_F(AppModulesTest, OwedMarkIsKeptWhenItCannotBeSentAndSentAtTheNextStart) {
     EXPECT_TRUE(prefs->value("setup_remote_owed").toBool());
     EXPECT_EQ(logs.filter("[AppModules] kurulum işareti sunucuya yazılamadı: ").size(), 1);
 
-    run(modules().checkSetupPending());
+    run(modules().loadSetupState());
     EXPECT_FALSE(prefs->contains("setup_remote_owed"));
     EXPECT_EQ(backendRow(*client, uid)->at("onboarding").at("setup").at("pending"), true);
 }

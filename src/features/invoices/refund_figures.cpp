@@ -62,9 +62,7 @@ RefundEligibility refundEligibilityOf(const Invoice& document, bool convertedFro
     return RefundEligibility::documentOnly;
 }
 
-TaxMode taxModeFromString(const QString& text) {
-    return text == QLatin1String("exclusive") ? TaxMode::exclusive : TaxMode::inclusive;
-}
+TaxMode taxModeFromString(const QString& text) { return taxModeFromStored(text).value_or(TaxMode::inclusive); }
 
 RefundFigures refundFiguresForLines(const QList<InvoiceLineItem>& lines, TaxMode mode, int decimals, double discount,
                                     std::optional<double> discountRatio) {

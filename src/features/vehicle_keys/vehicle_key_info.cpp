@@ -2,6 +2,7 @@
 
 #include "backend/backend_client.h"
 #include "backend/supabase_call.h"
+#include "core/errors.h"
 #include "core/languages.h"
 #include "core/log.h"
 #include "features/vehicles/vin_rules.h"
@@ -59,8 +60,17 @@ QCoro::Task<std::vector<Json>> VehicleKeyInfo::lookup(QString make, QString mode
     QElapsedTimer watch;
     watch.start();
     const Json body{{"op", "lookup"}, {"norm_make", normMake.toStdString()}, {"norm_model", normModel.toStdString()}};
-    QCoro::Task<Json> asking = supabaseCall<Json>(functionCall(client(), body));
-    const Json reply = co_await std::move(asking);
+    Json reply;
+    try {
+        QCoro::Task<Json> asking = supabaseCall<Json>(functionCall(client(), body));
+        reply = co_await std::move(asking);
+    } catch (const FunctionError& e) {
+        if (e.status() != 429) throw;
+        // The day's look-ups are used up; the answer tells how many of how many.
+        const Json answer = Json::parse(e.body().toStdString(), nullptr, false);
+        throw VehicleKeyDailyLimitException(int(wholeNumberOf(memberOf(answer, "count")).value_or(0)),
+                                            int(wholeNumberOf(memberOf(answer, "limit")).value_or(5)));
+    }
     if (const Json* records = memberOf(reply, "records"); records && !records->is_null()) {
         if (!records->is_array()) throw KeyBaseReplyError(QStringLiteral("vehicle-keys lookup: records is not a list"));
         for (const Json& item : *records)
