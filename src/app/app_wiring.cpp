@@ -105,9 +105,11 @@ void mountSyncWidgets() {
     addTopBannerFactory([](QWidget* parent) -> QWidget* { return new UpdateReadyBanner(nullptr, parent); });
 }
 
-// The local low-stock notice (the user's switches decide). This platform gets
-// no push messages, so the notice is never left to one.
+// The local low-stock notice (the user's switches decide), unless a push token
+// is registered: then the backend's message carries it.
 QCoro::Task<void> showLowStockNotice(QString name, qint64 quantity) {
+    QCoro::Task<bool> registration = DeviceTokenRepo::instance().waitForRegistration();
+    if (co_await std::move(registration)) co_return;
     NotificationArgs args;
     args.insert(QStringLiteral("itemName"), name);
     args.insert(QStringLiteral("qty"), QString::number(quantity));

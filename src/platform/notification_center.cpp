@@ -3,7 +3,6 @@
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "backend/supabase_call.h"
-#include "backend/with_timeout.h"
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
@@ -303,13 +302,9 @@ QCoro::Task<void> NotificationCenter::cancelReminder(QString key) {
 void NotificationCenter::cancelAllReminders() { reminders().cancelAll(); }
 
 QCoro::Task<void> notifyNewFormSubmission(QString name, NotificationCenter& center, DeviceTokenRepo& tokens) {
-    try {
-        auto registration = withTimeout(tokens.waitForRegistration(), std::chrono::seconds(5));
-        co_await std::move(registration);
-    } catch (...) {
-        // A registration that does not settle in time leaves the notice to this device.
-    }
-    if (tokens.registered()) co_return;
+    // With a push token the backend's message carries the news.
+    QCoro::Task<bool> registration = tokens.waitForRegistration();
+    if (co_await std::move(registration)) co_return;
     const qint64 minutes = Clock::nowUtc().microsSinceEpoch() / 60'000'000;
     NotificationArgs args;
     args.insert(QStringLiteral("clientName"), name);

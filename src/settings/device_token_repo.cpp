@@ -1,10 +1,12 @@
 #include "settings/device_token_repo.h"
 
 #include "backend/backend_client.h"
+#include "backend/with_timeout.h"
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
 
+#include <QPointer>
 #include <QTimeZone>
 
 namespace qw {
@@ -25,7 +27,20 @@ void fireSignal(DeviceTokenRepo& repo) {
     emit repo.registrationSettledChanged();
 }
 
-QCoro::Task<void> DeviceTokenRepo::waitForRegistration() {
+QCoro::Task<bool> DeviceTokenRepo::waitForRegistration() {
+    const QPointer<DeviceTokenRepo> alive(this);
+    try {
+        QCoro::Task<void> settling = untilSettled();
+        QCoro::Task<void> bounded =
+            withTimeout<void>(std::move(settling), kRegistrationWait, QStringLiteral("push registration"));
+        co_await std::move(bounded);
+    } catch (...) {
+        // Not settled in time, or failed: the answer is the flag as it stands.
+    }
+    co_return alive&& registered_;
+}
+
+QCoro::Task<void> DeviceTokenRepo::untilSettled() {
     while (!settled_) {
         auto changed = signalEmitted(this, &DeviceTokenRepo::registrationSettledChanged);
         const bool came = co_await std::move(changed);

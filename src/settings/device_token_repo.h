@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <functional>
 
 namespace qw {
@@ -22,8 +23,10 @@ public:
     void setTimeZoneName(std::function<QString()> timeZoneName) { timeZoneName_ = std::move(timeZoneName); }
 
     bool registrationSettled() const { return settled_; }
-    // Completes at once when settled, else when the signal fires.
-    QCoro::Task<void> waitForRegistration();
+    // Waits for the push registration to settle, at most kRegistrationWait (a time-out or an
+    // error is ignored), and answers whether a push token is registered then.
+    QCoro::Task<bool> waitForRegistration();
+    static constexpr std::chrono::milliseconds kRegistrationWait{5000};
     bool registered() const { return registered_; }
 
     // Never fails.
@@ -34,6 +37,8 @@ signals:
 
 private:
     friend void fireSignal(DeviceTokenRepo& repo);
+    // Completes at once when settled, else when the signal fires.
+    QCoro::Task<void> untilSettled();
     BackendClient* client_;
     std::function<QString()> timeZoneName_;
     bool settled_ = false;

@@ -17,7 +17,7 @@ TEST_F(DeviceTokenRepoTest, SignInSettlesTheSignalAndRecordsTheTimeZone) {
     for (int i = 0; i < 2; ++i) {
         run(repo.registerForUser(uid));
         EXPECT_TRUE(repo.registrationSettled());
-        run(repo.waitForRegistration());  // returns at once
+        EXPECT_FALSE(run(repo.waitForRegistration())) << "settled at once, without a push token";
     }
     const Json profile = run(client->from("profiles").select().eq("id", uid.toStdString()).single().execute());
     EXPECT_EQ(profile.at("timezone"), "Europe/Istanbul");

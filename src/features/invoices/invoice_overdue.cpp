@@ -2,7 +2,6 @@
 // with a notification each, then brought to the backend in one bulk update,
 // or queued row by row when that cannot be done.
 #include "backend/supabase_call.h"
-#include "backend/with_timeout.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/timestamps.h"
@@ -20,7 +19,6 @@ namespace qw {
 namespace {
 
 const QString kTag = QStringLiteral("[InvoiceRepo] ");
-constexpr std::chrono::milliseconds kPushRegistrationWait{5000};
 
 using JsonCall = std::function<QCoro::Task<Json>()>;
 
@@ -41,15 +39,10 @@ JsonCall bulkOverdueCall(BackendClient* client, QString userId, QString now) {
     };
 }
 
+// Not ready in time or failed: the notification is raised all the same.
 QCoro::Task<void> waitForDeviceRegistration() {
-    try {
-        QCoro::Task<void> ready = DeviceTokenRepo::instance().waitForRegistration();
-        QCoro::Task<void> bounded =
-            withTimeout<void>(std::move(ready), kPushRegistrationWait, QStringLiteral("push registration"));
-        co_await std::move(bounded);
-    } catch (...) {
-        // Not ready in time or failed: the notification is raised all the same.
-    }
+    QCoro::Task<bool> ready = DeviceTokenRepo::instance().waitForRegistration();
+    co_await std::move(ready);
 }
 
 QCoro::Task<void> notifyCenter(NotificationType type, QString key, NotificationArgs args) {
