@@ -285,26 +285,8 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // Step 1: no debug lines are printed in a release build.
-#ifdef NDEBUG
-    qw::log::setPrinting(false);
-#endif
-    // Exceptions that escape an event handler reach the error reporter.
-    qw::ReportingApplication app(argc, argv);
-    // Preferences live in ~/.config/Quillworth/ rather than under "Unknown Organization".
-    QApplication::setOrganizationName(QStringLiteral(QW_APP_NAME));
-    QApplication::setApplicationName(QStringLiteral(QW_APP_NAME));
-    QApplication::setApplicationDisplayName(QStringLiteral(QW_APP_NAME));
-    QApplication::setApplicationVersion(QStringLiteral(QW_APP_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("quillworth"));
-    // The installed icon theme has it; from the build tree, the asset.
-    QApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral("quillworth"), QIcon(qw::assetsDir() + QStringLiteral("/quillworth.svg"))));
-
-    QCommandLineParser parser;
+// The program's command line, for the window and for the text-only answers alike.
+void describeOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral("Quillworth"));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -321,6 +303,52 @@ int main(int argc, char** argv) {
     parser.addOption({"window-size", "Open the window at this size instead of maximised.", "WIDTHxHEIGHT"});
     parser.addOption({"exit-after-first-frame", "Quit as soon as the window has painted (start-up timing)."});
     parser.addOption({"instance-name", "Name of the single-instance socket.", "NAME"});
+}
+
+// --help and --version print and end before any window system is asked for, so they work
+// on a machine without a display too.
+bool asksOnlyForText(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--") break;
+        if (a == "-h" || a == "--help" || a == "-?" || a == "--help-all" || a == "-v" || a == "--version") return true;
+    }
+    return false;
+}
+
+void nameTheProgram() {
+    QCoreApplication::setOrganizationName(QStringLiteral(QW_APP_NAME));
+    QCoreApplication::setApplicationName(QStringLiteral(QW_APP_NAME));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QW_APP_VERSION));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Step 1: no debug lines are printed in a release build.
+#ifdef NDEBUG
+    qw::log::setPrinting(false);
+#endif
+    if (asksOnlyForText(argc, argv)) {
+        QCoreApplication text(argc, argv);
+        nameTheProgram();
+        QCommandLineParser parser;
+        describeOptions(parser);
+        parser.process(text);  // prints and exits
+        return 0;
+    }
+    // Exceptions that escape an event handler reach the error reporter.
+    qw::ReportingApplication app(argc, argv);
+    // Preferences live in ~/.config/Quillworth/ rather than under "Unknown Organization".
+    nameTheProgram();
+    QApplication::setApplicationDisplayName(QStringLiteral(QW_APP_NAME));
+    QApplication::setDesktopFileName(QStringLiteral("quillworth"));
+    // The installed icon theme has it; from the build tree, the asset.
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("quillworth"), QIcon(qw::assetsDir() + QStringLiteral("/quillworth.svg"))));
+
+    QCommandLineParser parser;
+    describeOptions(parser);
     parser.process(app);
 
     Options options;
