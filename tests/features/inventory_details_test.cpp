@@ -11,6 +11,7 @@
 #include "platform/printing/ble_scanner.h"
 #include "ui/app_button.h"
 #include "ui/display/app_text.h"
+#include "ui/display/tile_pieces.h"
 #include "ui/form_text_field.h"
 #include "ui/history/history_tile.h"
 
@@ -142,10 +143,15 @@ TEST_F(InventoryDetailsTest, ThePageShowsWhatTheItemHas) {
     EXPECT_EQ(s->marginText()->text(), money(40) + " (" + SettingsService::instance().formatPercent("33") + ")");
     // A category of the user's own shows as stored; a photo gets the large box with a viewer.
     delete s;
-    s = open(addItem({{"category", "Padlocks of mine"}, {"image_url", "https://cdn.test/p.jpg"}}));
+    const QString withPhoto = addItem({{"category", "Padlocks of mine"}, {"image_url", "https://cdn.test/p.jpg"}});
+    s = open(withPhoto);
     EXPECT_EQ(s->categoryText()->text(), "Padlocks of mine");
     EXPECT_EQ(s->photoBox()->width(), 160);
     EXPECT_TRUE(s->photoBox()->findChild<QWidget*>("inventoryPhotoTap"));
+    // The photo flies from the list's tile and on to the form (the same tag there).
+    auto* hero = s->photoBox()->findChild<HeroThumbnail*>();
+    ASSERT_TRUE(hero);
+    EXPECT_EQ(hero->tag(), stockPhotoHeroTag(withPhoto));
     delete s;
     s = open(addItem({{"category", "inventory.cat_keys"}}));
     EXPECT_EQ(s->categoryText()->text(), en("inventory.cat_keys"));

@@ -5,12 +5,14 @@
 #include "backend/realtime_client.h"
 #include "core/timer.h"
 #include "features/inventory/inventory_item_cards.h"
+#include "features/inventory/inventory_item_view.h"
 #include "features/inventory/inventory_screen.h"
 #include "features/lists/record_list_view.h"
 #include "inventory_ui_fixture.h"
 #include "sync/realtime_feed.h"
 #include "ui/display/app_text.h"
 #include "ui/display/surface_card.h"
+#include "ui/display/tile_pieces.h"
 #include "ui/lists/list_sort_menu.h"
 #include "ui/lists/list_status_views.h"
 #include "ui/lists/record_list_row.h"
@@ -276,7 +278,7 @@ TEST_F(InventoryScreenTest, EmptyNoResultsAndTheSummaryThatAppearsWithTheFirstIt
 }
 
 TEST_F(InventoryScreenTest, GridAndListRowsOpenTheItem) {
-    const QString id = addItem({{"name", "Euro cylinder"}});
+    const QString id = addItem({{"name", "Euro cylinder"}, {"image_url", "https://cdn.test/c.jpg"}});
     InventoryScreen* s = open();
     waitLoaded(s);
     EXPECT_TRUE(s->listBody()->gridMode());
@@ -285,6 +287,12 @@ TEST_F(InventoryScreenTest, GridAndListRowsOpenTheItem) {
     auto* card = row->findChild<SurfaceCard*>(QStringLiteral("stok-foto-") + id);
     ASSERT_TRUE(card);
     EXPECT_TRUE(card->findChild<InventoryGridCard*>());
+    // Its photo carries the tag the details page's photo has: it flies there.
+    auto heroTag = [](QWidget* in) {
+        auto* hero = in->findChild<HeroThumbnail*>();
+        return hero ? hero->tag() : std::nullopt;
+    };
+    EXPECT_EQ(heroTag(card), stockPhotoHeroTag(id));
     QTest::mouseClick(card->surface(), Qt::LeftButton);
     settle();
     EXPECT_EQ(opened, QStringList({id}));
@@ -295,6 +303,7 @@ TEST_F(InventoryScreenTest, GridAndListRowsOpenTheItem) {
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->findChild<InventoryListTile*>());
     EXPECT_FALSE(row->findChild<InventoryGridCard*>());
+    EXPECT_EQ(heroTag(row), stockPhotoHeroTag(id));
 }
 
 TEST_F(InventoryScreenTest, AnItemFromAnotherDeviceFlashesOnceWhenRealtimeBringsIt) {

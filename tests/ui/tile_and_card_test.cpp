@@ -1,4 +1,5 @@
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QLabel>
 #include <QStackedWidget>
@@ -126,8 +127,7 @@ public:
 };
 
 TEST_F(HeroFlightTest, FliesOnlyBetweenTheSameTagWhileMotionIsAllowed) {
-    const QString tag = HeroThumbnail::stockPhotoTag("7");
-    EXPECT_EQ(tag, "stok-foto-7");
+    const QString tag = QStringLiteral("photo-7");
     struct Case {
         const char* what;
         std::optional<QString> listTag, detailTag;
@@ -137,7 +137,7 @@ TEST_F(HeroFlightTest, FliesOnlyBetweenTheSameTagWhileMotionIsAllowed) {
     const std::vector<Case> cases = {
         {"same tag", tag, tag, false, true},
         {"reduced motion", tag, tag, true, false},
-        {"other tag", tag, HeroThumbnail::stockPhotoTag("8"), false, false},
+        {"other tag", tag, QStringLiteral("photo-8"), false, false},
         {"no tag", std::nullopt, std::nullopt, false, false},
     };
     for (const Case& c : cases) {
@@ -157,7 +157,7 @@ TEST_F(HeroFlightTest, FliesOnlyBetweenTheSameTagWhileMotionIsAllowed) {
 }
 
 TEST_F(HeroFlightTest, ForwardRunsListToDetailsAndBackRunsItBack) {
-    const QString tag = HeroThumbnail::stockPhotoTag("7");
+    const QString tag = QStringLiteral("photo-7");
     router->go("/");
     router->pushRoute(appPageRoute([&](AppRouter&) { return page(tag, QRect(10, 10, 40, 40), 8); }));
     clock->advance(400);
@@ -184,6 +184,49 @@ TEST_F(HeroFlightTest, ForwardRunsListToDetailsAndBackRunsItBack) {
     EXPECT_NEAR(f->currentRect().width(), 400, 60);
     clock->advance(400);
     EXPECT_TRUE(flights().isEmpty());
+}
+
+// A thumbnail around a tile that draws its own photo: the flight carries the tile's picture,
+// the tiles give way to it while it runs and show again after.
+TEST_F(HeroFlightTest, AThumbnailAroundATileFliesWithTheTilesPicture) {
+    auto tilePage = [](QColor color, QRect at, QPointer<QWidget>& tile) {
+        auto* p = new QWidget();
+        auto* drawn = new QLabel();
+        QPixmap img(at.size());
+        img.fill(color);
+        drawn->setPixmap(img);
+        tile = drawn;
+        auto* hero = new HeroThumbnail(QStringLiteral("photo-7"), CornerRadii::all(8), drawn, p);
+        hero->setGeometry(at);
+        return p;
+    };
+    QPointer<QWidget> listTile, detailTile;
+    router->go("/");
+    router->pushRoute(
+        appPageRoute([&](AppRouter&) { return tilePage(Qt::darkCyan, QRect(10, 10, 40, 40), listTile); }));
+    clock->advance(400);
+    auto done = router->pushRoute(
+        appPageRoute([&](AppRouter&) { return tilePage(Qt::darkRed, QRect(0, 200, 400, 300), detailTile); }));
+    clock->settle();
+    ASSERT_EQ(flights().size(), 1);
+    ASSERT_TRUE(listTile && detailTile);
+    auto hidden = [](QWidget* w) {
+        auto* e = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+        return e && e->opacity() == 0.0;
+    };
+    EXPECT_TRUE(hidden(detailTile)) << "the arriving tile waits under the flight";
+    HeroFlight* f = flights().first();
+    const QImage frame = f->grab().toImage();
+    EXPECT_GT(frame.pixelColor(f->currentRect().center().toPoint()).alpha(), 0) << "the flight draws the pictures";
+    clock->advance(400);
+    EXPECT_TRUE(flights().isEmpty());
+    // Landed: the thumbnail's picture is its tile's.
+    auto* hero = qobject_cast<HeroThumbnail*>(detailTile->parentWidget());
+    ASSERT_TRUE(hero);
+    const QImage picture = hero->image().toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(Qt::darkRed));
+    EXPECT_FALSE(hidden(detailTile)) << "shown again once the flight has landed";
 }
 
 TEST_F(TilePiecesTest, PillButtonIsInactiveWhenBusyOrWithoutAction) {

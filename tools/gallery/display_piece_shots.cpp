@@ -125,7 +125,7 @@ static gallery::GalleryShotRegistration tilePieces(QStringLiteral("tile-pieces")
     half->setTurns(0.5);
     auto* full = new RotatingChevron(QStringLiteral("expand_more"), 20);
     full->setTurns(1);
-    auto* thumb = new HeroThumbnail(HeroThumbnail::stockPhotoTag("7"), CornerRadii::all(12), samplePhotoPixmap());
+    auto* thumb = new HeroThumbnail(QStringLiteral("stok-foto-7"), CornerRadii::all(12), samplePhotoPixmap());
     thumb->setFixedSize(80, 60);
     v->addWidget(row(w,
                      {new SortHeaderColumn(QStringLiteral("Date"), true, false, [] {}),

@@ -25,6 +25,7 @@
 #include "ui/display/app_text.h"
 #include "ui/display/detail_cards.h"
 #include "ui/display/display_kit.h"
+#include "ui/display/tile_pieces.h"
 #include "ui/history/history_tile.h"
 #include "ui/painted_control.h"
 #include "ui/sheets/page_bodies.h"
@@ -326,11 +327,12 @@ QWidget* InventoryDetailsScreen::buildHeaderCard(const InventoryItem& it) {
     frame->setGraphicsEffect(shadow);
     if (has) {
         auto* clip = frame->addClippedBody();
-        auto* tile = new AttachmentTile(url, clip);
+        auto* tile = new AttachmentTile(url);
         tile->setObjectName(stockPhotoHeroTag(it.id));
         tile->setFit(AttachmentFit::contain);
         tile->setFallback(new IconView(catIcon, IM::photoIcon, fixedRole(catColor)));
-        bareColumn(clip)->addWidget(tile);
+        bareColumn(clip)->addWidget(
+            new HeroThumbnail(stockPhotoHeroTag(it.id), CornerRadii::all(IM::photoRadius), tile, clip));
         auto* tap = new TappableSurface(
             new QWidget, [this] { openPhoto(); }, {}, IM::photoRadius, frame);
         tap->setObjectName(QStringLiteral("inventoryPhotoTap"));

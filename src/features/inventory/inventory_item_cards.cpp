@@ -12,6 +12,7 @@
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
 #include "ui/display/surface_card.h"
+#include "ui/display/tile_pieces.h"
 #include "ui/painters.h"
 #include "ui/style/component_styles.h"
 #include "ui/style/inventory_metrics.h"
@@ -48,10 +49,12 @@ QWidget* photoOrPlaceholder(const InventoryItem& it, int iconSize, double iconAl
         return box;
     }
     auto* clip = box->addClippedBody();
-    auto* tile = new AttachmentTile(url, clip);
+    auto* tile = new AttachmentTile(url);
     tile->setFit(AttachmentFit::contain);
     tile->setFallback(placeholder);
-    bareColumn(clip)->addWidget(tile);
+    // The same photo on the details page and the form: it flies between them.
+    bareColumn(clip)->addWidget(
+        new HeroThumbnail(stockPhotoHeroTag(it.id), CornerRadii::all(Radius::card), tile, clip));
     return box;
 }
 

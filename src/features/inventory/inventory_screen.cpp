@@ -235,7 +235,7 @@ void InventoryListBody::makeView() {
                 [self, item] {
                     if (self) detach(self->requestDelete(item), self, QStringLiteral("InventoryList"));
                 });
-            card->setObjectName(QStringLiteral("stok-foto-") + id);
+            card->setObjectName(stockPhotoHeroTag(id));
             return card;
         },
         this);

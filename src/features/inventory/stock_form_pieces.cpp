@@ -15,6 +15,7 @@
 #include "ui/box_layouts.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
+#include "ui/display/tile_pieces.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/purchase_basis_editor.h"
 #include "ui/inputs/wrap_layout.h"
@@ -231,11 +232,16 @@ QWidget* buildStockPhotoBox(const StockPhotoBox& box, QWidget** frameOut) {
     frame->setGraphicsEffect(shadow);
     if (has) {
         auto* clip = frame->addClippedBody();
-        auto* tile = new AttachmentTile(box.bytes ? QString() : box.url, clip);
+        auto* tile = new AttachmentTile(box.bytes ? QString() : box.url);
         if (box.bytes) tile->setImageBytes(*box.bytes);
         tile->setFit(AttachmentFit::contain);
-        if (!box.heroTag.isEmpty()) tile->setObjectName(box.heroTag);
-        bareColumn(clip)->addWidget(tile);
+        if (box.heroTag.isEmpty()) {
+            tile->setParent(clip);
+            bareColumn(clip)->addWidget(tile);
+        } else {
+            tile->setObjectName(box.heroTag);
+            bareColumn(clip)->addWidget(new HeroThumbnail(box.heroTag, CornerRadii::all(IM::photoRadius), tile, clip));
+        }
     } else {
         bareColumn(frame)->addWidget(new IconView(box.icon, IM::photoIcon, fixedRole(box.color), frame), 0,
                                      Qt::AlignCenter);

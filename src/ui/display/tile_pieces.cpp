@@ -8,6 +8,7 @@
 #include "ui/theme_service.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -234,13 +235,36 @@ void RotatingChevron::paintEvent(QPaintEvent*) {
 HeroThumbnail::HeroThumbnail(std::optional<QString> tag, CornerRadii radius, QPixmap image, QWidget* parent)
     : QWidget(parent), tag_(std::move(tag)), radius_(radius), image_(std::move(image)) {}
 
+HeroThumbnail::HeroThumbnail(std::optional<QString> tag, CornerRadii radius, QWidget* child, QWidget* parent)
+    : QWidget(parent), tag_(std::move(tag)), radius_(radius), child_(child) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (child) column->addWidget(child);
+}
+
+QPixmap HeroThumbnail::image() const {
+    if (!child_) return image_;
+    return child_->size().isEmpty() ? QPixmap() : child_->grab();
+}
+
 QSize HeroThumbnail::sizeHint() const {
+    if (child_) return child_->sizeHint();
     return image_.isNull() ? QSize(64, 64) : image_.deviceIndependentSize().toSize();
 }
 
 void HeroThumbnail::setInFlight(bool on) {
     if (on == inFlight_) return;
     inFlight_ = on;
+    // The flight draws the photo meanwhile; the child keeps its place in the layout.
+    if (child_) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(child_->graphicsEffect());
+        if (on && !effect) {
+            effect = new QGraphicsOpacityEffect(child_);
+            child_->setGraphicsEffect(effect);
+        }
+        if (effect) effect->setOpacity(on ? 0.0 : 1.0);
+    }
     update();
 }
 
@@ -262,7 +286,7 @@ void HeroThumbnail::paintClipped(QPainter& p, const QRectF& rect, const QPixmap&
 }
 
 void HeroThumbnail::paintEvent(QPaintEvent*) {
-    if (inFlight_) return;
+    if (inFlight_ || child_) return;
     QPainter p(this);
     paintClipped(p, QRectF(rect()), image_, radius_);
 }

@@ -143,16 +143,17 @@ class HeroThumbnail : public QWidget {
     Q_OBJECT
 public:
     HeroThumbnail(std::optional<QString> tag, CornerRadii radius, QPixmap image, QWidget* parent = nullptr);
+    // Around a child that draws the photo itself (a tile that loads it): the flight takes
+    // the child's picture as it shows at the moment.
+    HeroThumbnail(std::optional<QString> tag, CornerRadii radius, QWidget* child, QWidget* parent = nullptr);
     const std::optional<QString>& tag() const { return tag_; }
     CornerRadii radius() const { return radius_; }
-    QPixmap image() const { return image_; }
+    QPixmap image() const;
     // Hidden while a flight stands in for it.
     void setInFlight(bool on);
     bool inFlight() const { return inFlight_; }
     QSize sizeHint() const override;
 
-    // The tag of a stock item's photo.
-    static QString stockPhotoTag(const QString& id) { return QStringLiteral("stok-foto-") + id; }
     // Paints an image covering a rectangle, clipped to radii.
     static void paintClipped(QPainter& p, const QRectF& rect, const QPixmap& image, const CornerRadii& radius,
                              double opacity = 1.0);
@@ -164,6 +165,7 @@ private:
     std::optional<QString> tag_;
     CornerRadii radius_;
     QPixmap image_;
+    QPointer<QWidget> child_;
     bool inFlight_ = false;
 };
 
