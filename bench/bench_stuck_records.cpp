@@ -4,7 +4,7 @@
 #include "bench_sqlite.h"
 #include "bench_support.h"
 #include "data/app_database.h"
-#include "sync/stuck_records.h"
+#include "data/sync_dao.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -58,7 +58,7 @@ void BM_StuckRecords(benchmark::State& state) {
     AppDatabase& db = *fixture().db;
     size_t n = 0;
     for (auto _ : state) {
-        const std::vector<TakiliKayit> stuck = await(stuckRecords(db, QStringLiteral("user-1")));
+        const std::vector<TakiliKayit> stuck = await(db.dao<SyncDao>().stuckRecords(QStringLiteral("user-1")));
         n = stuck.size();
         benchmark::DoNotOptimize(n);
     }

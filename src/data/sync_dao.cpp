@@ -31,6 +31,22 @@ bool touchesTrackedFields(const Json& payload, const std::optional<QString>& tab
 
 QString selectAllFrom(const char* table) { return QString::fromLatin1("SELECT * FROM %1").arg(QLatin1String(table)); }
 
+// Parameters: user, dead-letter count, user, dead-letter count.
+const QString kStuckListingSql = QStringLiteral(
+    "SELECT 0 AS oncelik, table_name AS tablo, record_id AS kayit, operation AS islem, error_message AS hata, "
+    "0 AS dosya_sayisi, NULL AS dosya_turu, MIN(id) AS sira, "
+    "MAX(CASE WHEN table_name = 'invoices' AND EXISTS("
+    "  SELECT 1 FROM invoices i WHERE i.id = sync_queue.record_id"
+    "    AND (i.document_type = 'receipt' OR i.internal_notes = '__pos__')) THEN 1 ELSE 0 END) AS pos "
+    "FROM sync_queue WHERE user_id = ? AND retry_count >= ? GROUP BY table_name, record_id "
+    "UNION ALL "
+    "SELECT 1 AS oncelik, parent_table, parent_id, 'FILE', NULL, COUNT(*), MIN(content_type), MIN(id), "
+    "MAX(CASE WHEN parent_table = 'invoices' AND EXISTS("
+    "  SELECT 1 FROM invoices i WHERE i.id = file_upload_queue.parent_id"
+    "    AND (i.document_type = 'receipt' OR i.internal_notes = '__pos__')) THEN 1 ELSE 0 END) "
+    "FROM file_upload_queue WHERE user_id = ? AND retry_count >= ? GROUP BY parent_table, parent_id "
+    "ORDER BY oncelik, sira");
+
 }  // namespace
 
 SyncDao::SyncDao(AppDatabase& db) : DatabaseAccessor(db), inFlight_(std::make_shared<QSet<qint64>>()) {}
@@ -159,6 +175,107 @@ QCoro::Task<void> SyncDao::resetAllRetries(QString userId) {
     co_await std::move(files);
 }
 
+QCoro::Task<std::vector<SyncQueueTableData>> SyncDao::pendingOpsForRecord(QString tableName, QString recordId) {
+    SqlParams params{tableName, recordId};
+    auto task = selectRecords<SyncQueueTable>(
+        selectAllFrom("sync_queue") + QString::fromLatin1(" WHERE table_name = ? AND record_id = ? ORDER BY id ASC"),
+        std::move(params));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> SyncDao::hasPendingOperation(QString tableName, QString recordId) {
+    SqlParams params{tableName, recordId, kDeadLetterRetries};
+    auto task = executor().select(QString::fromLatin1("SELECT 1 AS x FROM sync_queue WHERE table_name = ? AND "
+                                                      "record_id = ? AND retry_count < ? LIMIT 1"),
+                                  std::move(params));
+    const SqlResult r = co_await std::move(task);
+    co_return !r.isEmpty();
+}
+
+QCoro::Task<int> SyncDao::resetInvoiceRetries(QString invoiceId) {
+    auto task = executor().run([invoiceId](SqlConnection& c) {
+        const int n = c.execute(
+            QString::fromLatin1("UPDATE sync_queue SET retry_count = 0 WHERE table_name = ? AND record_id = ?"),
+            SqlParams{QString::fromLatin1("invoices"), invoiceId});
+        c.noteChanged(QString::fromLatin1("sync_queue"));
+        return n;
+    });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<int> SyncDao::rewriteQueuedInvoiceNo(QString invoiceId, QString newNumber) {
+    auto reading = pendingOpsForRecord(QString::fromLatin1("invoices"), invoiceId);
+    const std::vector<SyncQueueTableData> ops = co_await std::move(reading);
+    int rewritten = 0;
+    const std::string number = newNumber.toStdString();
+    for (const SyncQueueTableData& op : ops) {
+        if (op.operation != u"INSERT" && op.operation != u"UPDATE") continue;
+        std::optional<Json> payload = decodeObject(op.payload);
+        if (!payload) continue;
+        bool changed = false;
+        if (payload->contains("invoice_no")) {
+            (*payload)["invoice_no"] = number;
+            changed = true;
+        }
+        if (payload->contains("__taban") && (*payload)["__taban"].is_object() &&
+            (*payload)["__taban"].contains("invoice_no")) {
+            (*payload)["__taban"]["invoice_no"] = number;
+            changed = true;
+        }
+        if (!changed) continue;
+        SqlParams params{encode(*payload), op.id};
+        auto writing = executor().execute(QString::fromLatin1("UPDATE sync_queue SET payload = ? WHERE id = ?"),
+                                          std::move(params));
+        co_await std::move(writing);
+        ++rewritten;
+    }
+    co_return rewritten;
+}
+
+QCoro::Task<int> SyncDao::deleteOpsOf(QString tableName, QString recordId) {
+    SqlParams params{tableName, recordId};
+    auto task = executor().execute(QString::fromLatin1("DELETE FROM sync_queue WHERE table_name = ? AND record_id = ?"),
+                                   std::move(params));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<int> SyncDao::deleteOpsOfKinds(QString tableName, QString recordId, QStringList operations) {
+    if (operations.isEmpty()) co_return 0;
+    SqlParams params{tableName, recordId};
+    QStringList marks;
+    for (const QString& op : operations) {
+        params.push_back(op);
+        marks << QString::fromLatin1("?");
+    }
+    auto task = executor().execute(
+        QString::fromLatin1("DELETE FROM sync_queue WHERE table_name = ? AND record_id = ? AND operation IN (%1)")
+            .arg(marks.join(QString::fromLatin1(", "))),
+        std::move(params));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<std::vector<TakiliKayit>> SyncDao::stuckRecords(QString userId) {
+    SqlParams params{userId, kDeadLetterRetries, userId, kDeadLetterRetries};
+    auto task = executor().select(kStuckListingSql, std::move(params));
+    const SqlResult r = co_await std::move(task);
+    std::vector<TakiliKayit> out;
+    QSet<QString> seen;
+    for (int i = 0; i < r.rowCount(); ++i) {
+        TakiliKayit k;
+        k.tablo = r.at(i, 1).toText();
+        k.kayit = r.at(i, 2).toText();
+        k.islem = r.at(i, 3).toText();
+        if (!r.at(i, 4).isNull()) k.hata = r.at(i, 4).toText();
+        k.dosyaSayisi = int(r.at(i, 5).toInteger());
+        k.pos = r.at(i, 8).toInteger() == 1;
+        // Operations come first, so a record with both is listed as its operation.
+        if (seen.contains(k.key())) continue;
+        seen.insert(k.key());
+        out.push_back(std::move(k));
+    }
+    co_return out;
+}
+
 QCoro::Task<std::vector<FileUploadQueueTableData>> SyncDao::pendingFileUploads(QString userId, int limit) {
     SqlParams params{userId, kDeadLetterRetries, limit};
     // Dead letters come along (the drain logs them) behind the rows still to be tried, so a
@@ -200,6 +317,39 @@ QCoro::Task<int> SyncDao::countPendingFileUploads(QString userId) {
                                   std::move(params));
     const SqlResult r = co_await std::move(task);
     co_return int(r.value(0, u"c").toInteger());
+}
+
+QCoro::Task<std::vector<FileUploadQueueTableData>> SyncDao::stuckFileUploads(QString parentTable, QString parentId) {
+    SqlParams params{parentTable, parentId, kDeadLetterRetries};
+    auto task = selectRecords<FileUploadQueueTable>(
+        selectAllFrom("file_upload_queue") +
+            QString::fromLatin1(" WHERE parent_table = ? AND parent_id = ? AND retry_count >= ? ORDER BY id ASC"),
+        std::move(params));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<int> SyncDao::deleteFileUploads(QString parentTable, QString parentId, int minRetries) {
+    SqlParams params{parentTable, parentId, minRetries};
+    auto task = executor().execute(QString::fromLatin1("DELETE FROM file_upload_queue WHERE parent_table = ? AND "
+                                                       "parent_id = ? AND retry_count >= ?"),
+                                   std::move(params));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<int> SyncDao::resetFileUploads(QString parentTable, QString parentId) {
+    SqlParams params{QString::fromLatin1("pending"), parentTable, parentId};
+    auto task = executor().execute(QString::fromLatin1("UPDATE file_upload_queue SET retry_count = 0, status = ? "
+                                                       "WHERE parent_table = ? AND parent_id = ?"),
+                                   std::move(params));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<int> SyncDao::markFileUploadsDead(QString parentTable, QString parentId) {
+    SqlParams params{kDeadLetterRetries, parentTable, parentId, kDeadLetterRetries};
+    auto task = executor().execute(QString::fromLatin1("UPDATE file_upload_queue SET retry_count = ? WHERE "
+                                                       "parent_table = ? AND parent_id = ? AND retry_count < ?"),
+                                   std::move(params));
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<std::optional<SyncMetaTableData>> SyncDao::findMeta(QString tableName, QString userId) {

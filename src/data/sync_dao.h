@@ -1,8 +1,10 @@
 #pragma once
+#include "core/errors.h"
 #include "data/database_accessor.h"
 #include "data/sync_tables.h"
 
 #include <QSet>
+#include <QStringList>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -66,6 +68,24 @@ public:
     // Every operation and failed or pending upload of the user is due at once.
     QCoro::Task<void> resetAllRetries(QString userId);
 
+    // Operations of one record, whatever their retry count, oldest first.
+    QCoro::Task<std::vector<SyncQueueTableData>> pendingOpsForRecord(QString tableName, QString recordId);
+    // Whether an operation below the dead-letter count is queued for the record.
+    QCoro::Task<bool> hasPendingOperation(QString tableName, QString recordId);
+    // Every queued operation of the invoice is due again; gives how many.
+    QCoro::Task<int> resetInvoiceRetries(QString invoiceId);
+    // Sets invoice_no to the new number in the invoice's queued INSERT and UPDATE
+    // payloads and in their "__taban" base copies; gives the rewritten count.
+    QCoro::Task<int> rewriteQueuedInvoiceNo(QString invoiceId, QString newNumber);
+    QCoro::Task<int> deleteOpsOf(QString tableName, QString recordId);
+    // Only the record's operations of the given kinds go.
+    QCoro::Task<int> deleteOpsOfKinds(QString tableName, QString recordId, QStringList operations);
+
+    // The user's stuck records: operations at the dead-letter count first (one per
+    // record, oldest first), then records with uploads at it ("FILE"). A record with
+    // both is listed once, as its operation.
+    QCoro::Task<std::vector<TakiliKayit>> stuckRecords(QString userId);
+
     // Attachment uploads of the user, pending or failed: those still to try oldest
     // first, then the dead letters.
     static constexpr int kFileBatchSize = 20;
@@ -74,6 +94,14 @@ public:
     QCoro::Task<int> deleteFileUpload(qint64 id);
     QCoro::Task<int> incrementFileRetries(qint64 id);
     QCoro::Task<int> countPendingFileUploads(QString userId);
+    // Uploads of one parent record (any account's) at the dead-letter count, oldest first.
+    QCoro::Task<std::vector<FileUploadQueueTableData>> stuckFileUploads(QString parentTable, QString parentId);
+    // Deletes the parent's uploads with at least `minRetries` failures (0: all of them).
+    QCoro::Task<int> deleteFileUploads(QString parentTable, QString parentId, int minRetries = kDeadLetterRetries);
+    // The parent's uploads are pending again with no failures.
+    QCoro::Task<int> resetFileUploads(QString parentTable, QString parentId);
+    // The parent's uploads still queued become dead letters again; gives how many.
+    QCoro::Task<int> markFileUploadsDead(QString parentTable, QString parentId);
 
     // Pull watermarks.
     QCoro::Task<std::optional<SyncMetaTableData>> findMeta(QString tableName, QString userId);

@@ -6,7 +6,6 @@
 #include "core/translations.h"
 #include "data/app_database.h"
 #include "data/sync_dao.h"
-#include "sync/conflicts/renumber_pieces.h"
 #include "sync/file_upload_service.h"
 #include "sync/offline_queue.h"
 #include "sync/sql_call.h"
@@ -17,26 +16,10 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 
 namespace qw {
 
 namespace {
-
-const QString kListingSql = QStringLiteral(
-    "SELECT 0 AS oncelik, table_name AS tablo, record_id AS kayit, operation AS islem, error_message AS hata, "
-    "0 AS dosya_sayisi, NULL AS dosya_turu, MIN(id) AS sira, "
-    "MAX(CASE WHEN table_name = 'invoices' AND EXISTS("
-    "  SELECT 1 FROM invoices i WHERE i.id = sync_queue.record_id"
-    "    AND (i.document_type = 'receipt' OR i.internal_notes = '__pos__')) THEN 1 ELSE 0 END) AS pos "
-    "FROM sync_queue WHERE user_id = ? AND retry_count >= ? GROUP BY table_name, record_id "
-    "UNION ALL "
-    "SELECT 1 AS oncelik, parent_table, parent_id, 'FILE', NULL, COUNT(*), MIN(content_type), MIN(id), "
-    "MAX(CASE WHEN parent_table = 'invoices' AND EXISTS("
-    "  SELECT 1 FROM invoices i WHERE i.id = file_upload_queue.parent_id"
-    "    AND (i.document_type = 'receipt' OR i.internal_notes = '__pos__')) THEN 1 ELSE 0 END) "
-    "FROM file_upload_queue WHERE user_id = ? AND retry_count >= ? GROUP BY parent_table, parent_id "
-    "ORDER BY oncelik, sira");
 
 QString doubledBackslashes(QString path) {
     path.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
@@ -44,26 +27,6 @@ QString doubledBackslashes(QString path) {
 }
 
 }  // namespace
-
-QCoro::Task<std::vector<TakiliKayit>> stuckRecords(AppDatabase& db, QString userId) {
-    const SqlResult r = co_await sqlcall::select(db, kListingSql, userId, kStuckRetryCount, userId, kStuckRetryCount);
-    std::vector<TakiliKayit> out;
-    QSet<QString> seen;
-    for (int i = 0; i < r.rowCount(); ++i) {
-        TakiliKayit k;
-        k.tablo = r.at(i, 1).toText();
-        k.kayit = r.at(i, 2).toText();
-        k.islem = r.at(i, 3).toText();
-        if (!r.at(i, 4).isNull()) k.hata = r.at(i, 4).toText();
-        k.dosyaSayisi = int(r.at(i, 5).toInteger());
-        k.pos = r.at(i, 8).toInteger() == 1;
-        // Operations come first, so a record with both is listed as its operation.
-        if (seen.contains(k.key())) continue;
-        seen.insert(k.key());
-        out.push_back(std::move(k));
-    }
-    co_return out;
-}
 
 StuckReason stuckReasonFor(const std::optional<QString>& error, const QString& operation) {
     const QString text = error.value_or(QString());
@@ -258,12 +221,11 @@ QCoro::Task<void> wakePush(SyncEngine* engine) {
 QCoro::Task<void> SyncEngine::discardLocalRecord(QString table, QString recordId) {
     const SyncEngineTaskGuard guard(*this);
     if (!isSyncedTable(table)) co_return;
-    co_await sqlcall::execute(
-        database(), QStringLiteral("DELETE FROM sync_queue WHERE table_name = ? AND record_id = ?"), table, recordId);
-    co_await sqlcall::execute(
-        database(),
-        QStringLiteral("DELETE FROM file_upload_queue WHERE parent_table = ? AND parent_id = ? AND retry_count >= ?"),
-        table, recordId, 0);
+    SyncDao& dao = database().dao<SyncDao>();
+    QCoro::Task<int> ops = dao.deleteOpsOf(table, recordId);
+    co_await std::move(ops);
+    QCoro::Task<int> files = dao.deleteFileUploads(table, recordId, 0);
+    co_await std::move(files);
     co_await hardDeleteLocal(table, recordId);
     debugLog(kEngineTag + QStringLiteral("local record discarded: ") + table + QLatin1Char('/') + recordId);
     co_await refreshCounts();
@@ -279,9 +241,9 @@ QCoro::Task<void> SyncEngine::cancelLocalDelete(QString table, QString recordId)
                                       QStringLiteral(" SET deleted_at = NULL, is_synced = 1 WHERE id = ? AND "
                                                      "deleted_at IS NOT NULL"),
                                   recordId);
-    co_await sqlcall::execute(
-        database(), QStringLiteral("DELETE FROM sync_queue WHERE table_name = ? AND record_id = ? AND operation = ?"),
-        table, recordId, QStringLiteral("DELETE"));
+    QCoro::Task<int> deleting =
+        database().dao<SyncDao>().deleteOpsOfKinds(table, recordId, QStringList{QStringLiteral("DELETE")});
+    co_await std::move(deleting);
     debugLog(kEngineTag + QStringLiteral("local delete cancelled: ") + table + QLatin1Char('/') + recordId);
     co_await refreshCounts();
 }
@@ -306,9 +268,9 @@ QCoro::Task<std::optional<QString>> SyncEngine::revertToServer(QString table, QS
         debugLog(kEngineTag + QStringLiteral("revertToServer failed for ") + key + QStringLiteral(": ") + *failure);
         co_return failure;
     }
-    co_await sqlcall::execute(
-        database(), QStringLiteral("DELETE FROM sync_queue WHERE table_name = ? AND record_id = ? AND operation = ?"),
-        table, recordId, QStringLiteral("UPDATE"));
+    QCoro::Task<int> deleting =
+        database().dao<SyncDao>().deleteOpsOfKinds(table, recordId, QStringList{QStringLiteral("UPDATE")});
+    co_await std::move(deleting);
     debugLog(kEngineTag + QStringLiteral("reverted to server version: ") + key);
     co_await refreshCounts();
     co_return std::nullopt;
@@ -317,20 +279,15 @@ QCoro::Task<std::optional<QString>> SyncEngine::revertToServer(QString table, QS
 QCoro::Task<void> SyncEngine::discardStuckFiles(QString table, QString recordId) {
     const SyncEngineTaskGuard guard(*this);
     if (!isSyncedTable(table)) co_return;
-    const SqlResult r = co_await sqlcall::select(
-        database(),
-        QStringLiteral("SELECT * FROM file_upload_queue WHERE parent_table = ? AND parent_id = ? AND retry_count >= ? "
-                       "ORDER BY id ASC"),
-        table, recordId, kStuckRetryCount);
-    const std::vector<FileUploadQueueTableData> files = FileUploadQueueTable::mapAll(r);
+    SyncDao& dao = database().dao<SyncDao>();
+    QCoro::Task<std::vector<FileUploadQueueTableData>> reading = dao.stuckFileUploads(table, recordId);
+    const std::vector<FileUploadQueueTableData> files = co_await std::move(reading);
     for (const FileUploadQueueTableData& file : files) {
         co_await dropFileReference(*this, file);
         if (!file.filePathLocal.isEmpty() && QFile::exists(file.filePathLocal)) QFile::remove(file.filePathLocal);
     }
-    co_await sqlcall::execute(
-        database(),
-        QStringLiteral("DELETE FROM file_upload_queue WHERE parent_table = ? AND parent_id = ? AND retry_count >= ?"),
-        table, recordId, kStuckRetryCount);
+    QCoro::Task<int> deleting = dao.deleteFileUploads(table, recordId);
+    co_await std::move(deleting);
     debugLog(kEngineTag + QStringLiteral("stuck files discarded: ") + table + QLatin1Char('/') + recordId);
     co_await refreshCounts();
     wakePush(this);
@@ -340,17 +297,12 @@ QCoro::Task<std::optional<QString>> SyncEngine::retryStuckFiles(QString table, Q
     const SyncEngineTaskGuard guard(*this);
     if (!isSyncedTable(table)) co_return QStringLiteral("unknown table: ") + table;
     if (!isOnline()) co_return QStringLiteral("offline");
-    co_await sqlcall::execute(
-        database(),
-        QStringLiteral(
-            "UPDATE file_upload_queue SET retry_count = 0, status = ? WHERE parent_table = ? AND parent_id = ?"),
-        QStringLiteral("pending"), table, recordId);
+    SyncDao& dao = database().dao<SyncDao>();
+    QCoro::Task<int> resetting = dao.resetFileUploads(table, recordId);
+    co_await std::move(resetting);
     co_await FileUploadService::instance().drainQueue();
-    const int stillQueued = co_await sqlcall::execute(
-        database(),
-        QStringLiteral("UPDATE file_upload_queue SET retry_count = ? WHERE parent_table = ? AND parent_id = ? AND "
-                       "retry_count < ?"),
-        kStuckRetryCount, table, recordId, kStuckRetryCount);
+    QCoro::Task<int> marking = dao.markFileUploadsDead(table, recordId);
+    const int stillQueued = co_await std::move(marking);
     co_await refreshCounts();
     if (stillQueued > 0) co_return QStringLiteral("upload failed");
     co_return std::nullopt;
@@ -362,10 +314,11 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushRecordNow(QString table, QSt
     if (!isOnline()) co_return QStringLiteral("offline");
     const std::optional<QString> user = currentUserId();
     if (!user) co_return QStringLiteral("offline");
-    std::vector<SyncQueueTableData> ops = co_await pendingOpsForRecord(database(), table, recordId);
+    SyncDao& dao = database().dao<SyncDao>();
+    QCoro::Task<std::vector<SyncQueueTableData>> reading = dao.pendingOpsForRecord(table, recordId);
+    std::vector<SyncQueueTableData> ops = co_await std::move(reading);
     // Another account's rows cannot be sent under this session.
     std::erase_if(ops, [&user](const SyncQueueTableData& op) { return op.userId != *user; });
-    SyncDao& dao = database().dao<SyncDao>();
     for (const SyncQueueTableData& listed : ops) {
         // The regular drain is sending this one right now; it reports its own outcome, and what
         // follows it must not overtake it.

@@ -1,25 +1,13 @@
 #pragma once
 // Records whose queued change or attachment upload failed ten times and is no
-// longer retried on its own: the listing, the reason shown to the user, the
-// record-specific repair, and where the record lives in the app.
+// longer retried on its own: the reason shown to the user, the record-specific
+// repair, and where the record lives in the app. The listing is SyncDao's.
 #include "core/errors.h"
 
-#include <QCoroTask>
 #include <QString>
 #include <optional>
-#include <vector>
 
 namespace qw {
-
-class AppDatabase;
-
-// Failed attempts after which an operation or upload counts as stuck.
-inline constexpr int kStuckRetryCount = 10;
-
-// The user's stuck records in listing order: stuck operations first (one per
-// record, oldest first), then records with stuck uploads ("FILE"). A record
-// with both is listed once, as its operation.
-QCoro::Task<std::vector<TakiliKayit>> stuckRecords(AppDatabase& db, QString userId);
 
 // Why a record is stuck: a translation key and, for an operation's error, the
 // error text as technical detail.

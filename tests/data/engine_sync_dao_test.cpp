@@ -5,6 +5,8 @@
 #include "core/json.h"
 #include "data/sync_dao.h"
 
+#include <functional>
+
 namespace qw::test {
 namespace {
 
@@ -266,6 +268,122 @@ TEST_F(EngineSyncDaoTest, FoldUpdateIntoPendingInsert) {
     EXPECT_TRUE(await(
         dao().foldUpdateIntoPendingInsert("jobs", "r1", R"({"a":2,"expected_updated_at":"s","__taban":{"a":1}})")));
     EXPECT_EQ(all()[0].payload, QStringLiteral(R"({"a":2,"b":1})"));
+}
+
+// The statements of one record's operations and uploads: the record is its table and id
+// together, so a namesake in another table and a neighbour in the same one stay as they are.
+class EngineSyncDaoRecordTest : public EngineSyncDaoTest {
+public:
+    qint64 op(const char* table, const char* record, const char* operation, int retries = 0) {
+        return db().insertBlocking(
+            QStringLiteral("INSERT INTO sync_queue (user_id, table_name, record_id, operation, payload, "
+                           "retry_count, created_at) VALUES ('u1', ?, ?, ?, '{}', ?, 't0')"),
+            {table, record, operation, retries});
+    }
+    qint64 upload(const char* table, const char* parent, int retries) {
+        return db().insertBlocking(
+            QStringLiteral("INSERT INTO file_upload_queue (user_id, bucket_name, file_path_local, file_path_remote, "
+                           "content_type, parent_table, parent_id, parent_column, status, retry_count, created_at) "
+                           "VALUES ('u1', 'job-files', '/tmp/x.jpg', 'u1/x.jpg', 'image/jpeg', ?, ?, 'images', "
+                           "'failed', ?, 't0')"),
+            {table, parent, retries});
+    }
+    // "retries:status" of each given upload row, "gone" for a deleted one.
+    QStringList uploadsNow(const QList<qint64>& ids) {
+        QStringList out;
+        for (qint64 id : ids) {
+            const SqlResult r = db().selectBlocking(
+                QStringLiteral("SELECT retry_count, status FROM file_upload_queue WHERE id = ?"), {id});
+            out << (r.isEmpty() ? QStringLiteral("gone")
+                                : QStringLiteral("%1:%2").arg(r.at(0, 0).toInteger()).arg(r.at(0, 1).toText()));
+        }
+        return out;
+    }
+    QList<qint64> opIdsNow() {
+        QList<qint64> out;
+        for (const auto& r : all()) out << r.id;
+        return out;
+    }
+    void clearQueues() {
+        db().executeBlocking(QStringLiteral("DELETE FROM file_upload_queue"));
+        db().executeBlocking(QStringLiteral("DELETE FROM sync_queue"));
+    }
+};
+
+TEST_F(EngineSyncDaoRecordTest, UploadStatementsTouchOnlyTheRowsOfTheirParent) {
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<int>(SyncDao&)> run;
+        int changed;
+        // Rows afterwards, by the order they were made below: a stuck one, a more stuck
+        // one, one still being tried, the same id in another table, a neighbour record.
+        QStringList after;
+    };
+    const std::vector<Case> cases = {
+        {"DeleteStuck",
+         [](SyncDao& d) { return d.deleteFileUploads("jobs", "j1"); },
+         2,
+         {"gone", "gone", "3:failed", "10:failed", "10:failed"}},
+        {"DeleteAll",
+         [](SyncDao& d) { return d.deleteFileUploads("jobs", "j1", 0); },
+         3,
+         {"gone", "gone", "gone", "10:failed", "10:failed"}},
+        {"Reset",
+         [](SyncDao& d) { return d.resetFileUploads("jobs", "j1"); },
+         3,
+         {"0:pending", "0:pending", "0:pending", "10:failed", "10:failed"}},
+        {"MarkDead",
+         [](SyncDao& d) { return d.markFileUploadsDead("jobs", "j1"); },
+         1,
+         {"10:failed", "12:failed", "10:failed", "10:failed", "10:failed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearQueues();
+        const QList<qint64> made = {upload("jobs", "j1", 10), upload("jobs", "j1", 12), upload("jobs", "j1", 3),
+                                    upload("clients", "j1", 10), upload("jobs", "j2", 10)};
+        EXPECT_EQ(await(c.run(dao())), c.changed);
+        EXPECT_EQ(uploadsNow(made).join(u' ').toStdString(), c.after.join(u' ').toStdString());
+    }
+
+    clearQueues();
+    const qint64 stuck = upload("jobs", "j1", 10);
+    upload("jobs", "j1", 9);
+    const qint64 moreStuck = upload("jobs", "j1", 11);
+    upload("clients", "j1", 10);
+    const auto listed = await(dao().stuckFileUploads("jobs", "j1"));
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].id, stuck);
+    EXPECT_EQ(listed[1].id, moreStuck);
+}
+
+TEST_F(EngineSyncDaoRecordTest, OperationDeletesTouchOnlyTheRecordAndTheGivenKinds) {
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<int>(SyncDao&)> run;
+        QList<int> kept;  // positions of the rows made below that remain
+    };
+    const std::vector<Case> cases = {
+        {"AllOfTheRecord", [](SyncDao& d) { return d.deleteOpsOf("jobs", "j1"); }, {3, 4}},
+        {"OneKind", [](SyncDao& d) { return d.deleteOpsOfKinds("jobs", "j1", {"DELETE"}); }, {0, 1, 3, 4}},
+        {"TwoKinds",
+         [](SyncDao& d) {
+             return d.deleteOpsOfKinds("jobs", "j1", {"UPDATE", "INSERT"});
+         },
+         {2, 3, 4}},
+        {"NoKinds", [](SyncDao& d) { return d.deleteOpsOfKinds("jobs", "j1", {}); }, {0, 1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearQueues();
+        const QList<qint64> made = {op("jobs", "j1", "INSERT", 10), op("jobs", "j1", "UPDATE"),
+                                    op("jobs", "j1", "DELETE"), op("clients", "j1", "DELETE"),
+                                    op("jobs", "j2", "UPDATE")};
+        QList<qint64> expected;
+        for (int i : c.kept) expected << made[i];
+        EXPECT_EQ(await(c.run(dao())), made.size() - expected.size());
+        EXPECT_EQ(opIdsNow(), expected);
+    }
 }
 
 TEST_F(EngineSyncDaoTest, TransactionBoundCopySharesTheInFlightSet) {

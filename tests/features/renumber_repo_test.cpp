@@ -256,7 +256,7 @@ TEST_F(RenumberRepoTest, QueuedPayloadsAreRewrittenOnlyWhereTheNumberIsCarried) 
     rawQueueRow("UPDATE", "invoices", mine, Json{{"notes", "base only"}, {"__taban", {{"invoice_no", "INV-0004"}}}});
     rawQueueRow("DELETE", "invoices", mine, Json{{"invoice_no", "INV-0004"}});
     rawQueueRow("UPDATE", "invoices", newId(), Json{{"invoice_no", "INV-0004"}});  // another record
-    EXPECT_EQ(await(rewriteQueuedInvoiceNo(*db, mine, "INV-0777")), 2);
+    EXPECT_EQ(await(db->dao<SyncDao>().rewriteQueuedInvoiceNo(mine, "INV-0777")), 2);
     const std::vector<SyncQueueTableData> rows = queue();
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(payloadOf(rows[0])["invoice_no"], "INV-0777");

@@ -99,9 +99,11 @@ protected:
         deps.fetchRemoteRow = [deviceEngine](QString table, QString id) {
             return deviceEngine->fetchRemoteRow(table, id);
         };
-        deps.hasPendingOp = [local](QString table, QString id) { return hasPendingOperation(*local, table, id); };
+        deps.hasPendingOp = [local](QString table, QString id) {
+            return local->dao<SyncDao>().hasPendingOperation(table, id);
+        };
         deps.duplicateGroups = [local](QString user) { return readDuplicateJobGroups(*local, user); };
-        deps.stuckRecords = [local](QString user) { return stuckRecords(*local, user); };
+        deps.stuckRecords = [local](QString user) { return local->dao<SyncDao>().stuckRecords(user); };
         const ConflictWriteTarget target = d.target(userId);
         deps.applyChanges = [target](QString table, QString id, Json changes) {
             return applyConflictChanges(std::move(table), std::move(id), std::move(changes), target);

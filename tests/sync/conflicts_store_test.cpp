@@ -284,19 +284,20 @@ TEST(ConflictQueueLookups, PendingOperationsOfOneRecord) {
     insert("invoices", "i1", 3);
     insert("invoices", "i2", 0);
 
-    const auto ops = test::await(pendingOpsForRecord(db, "invoices", "i1"));
+    const auto ops = test::await(db.dao<SyncDao>().pendingOpsForRecord("invoices", "i1"));
     ASSERT_EQ(ops.size(), 2u);
     EXPECT_LT(ops[0].id, ops[1].id);
     EXPECT_EQ(ops[0].retryCount, 10);
-    EXPECT_TRUE(test::await(hasPendingOperation(db, "invoices", "i1")));
+    EXPECT_TRUE(test::await(db.dao<SyncDao>().hasPendingOperation("invoices", "i1")));
 
-    EXPECT_EQ(test::await(resetInvoiceRetries(db, "i1")), 2);
-    for (const auto& op : test::await(pendingOpsForRecord(db, "invoices", "i1"))) EXPECT_EQ(op.retryCount, 0);
-    EXPECT_EQ(test::await(pendingOpsForRecord(db, "clients", "i1")).front().retryCount, 0);
+    EXPECT_EQ(test::await(db.dao<SyncDao>().resetInvoiceRetries("i1")), 2);
+    for (const auto& op : test::await(db.dao<SyncDao>().pendingOpsForRecord("invoices", "i1")))
+        EXPECT_EQ(op.retryCount, 0);
+    EXPECT_EQ(test::await(db.dao<SyncDao>().pendingOpsForRecord("clients", "i1")).front().retryCount, 0);
 
     insert("vault", "v", 10);
-    EXPECT_FALSE(test::await(hasPendingOperation(db, "vault", "v")));  // a dead letter is not pending
-    EXPECT_FALSE(test::await(hasPendingOperation(db, "vault", "none")));
+    EXPECT_FALSE(test::await(db.dao<SyncDao>().hasPendingOperation("vault", "v")));  // a dead letter is not pending
+    EXPECT_FALSE(test::await(db.dao<SyncDao>().hasPendingOperation("vault", "none")));
 }
 
 }  // namespace

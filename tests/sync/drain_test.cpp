@@ -311,7 +311,7 @@ TEST_F(DrainTest, UnreadablePayloadIsRebuiltFromTheLocalRowOrKeptAsAStuckRecord)
     EXPECT_EQ(log.count("rebuilt from the local row"), 1);
     EXPECT_EQ(log.count(", skipping"), 0);
 
-    const std::vector<TakiliKayit> stuck = await(stuckRecords(*db, userId));
+    const std::vector<TakiliKayit> stuck = await(db->dao<SyncDao>().stuckRecords(userId));
     QStringList keys;
     for (const TakiliKayit& s : stuck) {
         keys << s.key();

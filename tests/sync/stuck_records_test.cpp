@@ -163,7 +163,7 @@ public:
             "(?, 'job-files', '/tmp/x.jpg', 'u/x.jpg', 'image/jpeg', ?, ?, 'images', 'failed', ?, ?)",
             {user.isEmpty() ? userId : user, table, parentId, retries, nowUtcIso()});
     }
-    std::vector<TakiliKayit> list() { return await(stuckRecords(*db, userId)); }
+    std::vector<TakiliKayit> list() { return await(db->dao<SyncDao>().stuckRecords(userId)); }
 };
 
 TEST_F(StuckListingTest, OperationsFirstThenFilesOneEntryPerRecord) {

@@ -70,7 +70,7 @@ TEST_F(StuckRepairTest, DiscardLocalRecordRemovesTheRowItsQueuedChangesAndAllIts
     ASSERT_EQ(uploads().size(), 1u);
     EXPECT_EQ(uploads()[0].parentId, "c2");
     EXPECT_EQ(engine().failedCount(), 0) << "counts are refreshed";
-    EXPECT_TRUE(await(stuckRecords(*db, userId)).empty());
+    EXPECT_TRUE(await(db->dao<SyncDao>().stuckRecords(userId)).empty());
 }
 
 TEST_F(StuckRepairTest, RepairsOfAnUnsyncedTableDoNothing) {
@@ -254,7 +254,7 @@ TEST_F(StuckRepairTest, RetryStuckFilesUploadsOrMarksTheFilesStuckAgain) {
     EXPECT_EQ(await(engine().retryStuckFiles("jobs", "j1")), QStringLiteral("upload failed"));
     ASSERT_EQ(uploads().size(), 1u);
     EXPECT_EQ(uploads()[0].retryCount, 10) << "back among the stuck records";
-    EXPECT_EQ(await(stuckRecords(*db, userId)).size(), 1u);
+    EXPECT_EQ(await(db->dao<SyncDao>().stuckRecords(userId)).size(), 1u);
 
     EXPECT_EQ(await(engine().retryStuckFiles("jobs", "j1")), std::nullopt);
     EXPECT_TRUE(uploads().empty());

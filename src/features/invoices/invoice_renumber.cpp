@@ -81,40 +81,6 @@ bool isStaleRenumberRefusal(const std::exception_ptr& error) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Queue pieces
-
-QCoro::Task<int> rewriteQueuedInvoiceNo(AppDatabase& db, QString invoiceId, QString newNumber) {
-    const std::vector<SyncQueueTableData> ops = co_await pendingOpsForRecord(db, QStringLiteral("invoices"), invoiceId);
-    int rewritten = 0;
-    const std::string number = newNumber.toStdString();
-    for (const SyncQueueTableData& op : ops) {
-        if (op.operation != u"INSERT" && op.operation != u"UPDATE") continue;
-        Json payload;
-        try {
-            payload = Json::parse(op.payload.toStdString());
-        } catch (...) {
-            continue;
-        }
-        if (!payload.is_object()) continue;
-        bool changed = false;
-        if (payload.contains("invoice_no")) {
-            payload["invoice_no"] = number;
-            changed = true;
-        }
-        if (payload.contains("__taban") && payload["__taban"].is_object() &&
-            payload["__taban"].contains("invoice_no")) {
-            payload["__taban"]["invoice_no"] = number;
-            changed = true;
-        }
-        if (!changed) continue;
-        co_await sqlcall::execute(db, QStringLiteral("UPDATE sync_queue SET payload = ? WHERE id = ?"),
-                                  QString::fromStdString(payload.dump()), op.id);
-        ++rewritten;
-    }
-    co_return rewritten;
-}
-
-// ---------------------------------------------------------------------------
 // InvoiceRepo: number clashes
 
 SyncEngine& InvoiceRepo::syncEngine() const { return syncEngine_ ? *syncEngine_ : SyncEngine::instance(); }
@@ -244,7 +210,8 @@ QCoro::Task<std::optional<RenumberPlan>> InvoiceRepo::buildRenumberPlan(QString 
             other = rows[0];
         } else {
             // The clash is gone: let the stuck upload go out again.
-            co_await resetInvoiceRetries(database(), invoiceId);
+            QCoro::Task<int> resetting = database().dao<SyncDao>().resetInvoiceRetries(invoiceId);
+            co_await std::move(resetting);
             try {
                 co_await syncEngine().pushPending();
             } catch (...) {
@@ -363,7 +330,8 @@ QCoro::Task<void> InvoiceRepo::addRenumberHistory(QString invoiceId, QString old
 }
 
 QCoro::Task<RenumberResult> InvoiceRepo::uploadRenumbered(QString invoiceId, QString number) const {
-    co_await resetInvoiceRetries(database(), invoiceId);
+    QCoro::Task<int> resetting = database().dao<SyncDao>().resetInvoiceRetries(invoiceId);
+    co_await std::move(resetting);
     const std::optional<QString> error = co_await syncEngine().pushRecordNow(QStringLiteral("invoices"), invoiceId);
     if (error) debugLog(kRenumberTag + QStringLiteral("yeni numarayla gönderim bekliyor: ") + *error);
     co_return RenumberResult{error ? RenumberOutcome::bekliyor : RenumberOutcome::gonderildi, number};
@@ -409,7 +377,8 @@ QCoro::Task<RenumberResult> InvoiceRepo::applyRenumber(RenumberPlan plan, bool r
             debugLog(kRenumberTag + QStringLiteral("yeni numara yazılamadı: ") + errorText(localFailure));
             co_return failed;
         }
-        co_await rewriteQueuedInvoiceNo(database(), plan.invoiceId, number);
+        QCoro::Task<int> rewriting = database().dao<SyncDao>().rewriteQueuedInvoiceNo(plan.invoiceId, number);
+        co_await std::move(rewriting);
         co_await addRenumberHistory(plan.invoiceId, row->invoiceNo, number);
         co_return co_await uploadRenumbered(plan.invoiceId, number);
     }
@@ -461,7 +430,8 @@ QCoro::Task<RenumberResult> InvoiceRepo::applyRenumber(RenumberPlan plan, bool r
         QStringLiteral("UPDATE invoices SET invoice_no = ?, local_pdf_path = NULL, "
                        "updated_at = CASE WHEN is_synced = 1 THEN ? ELSE updated_at END WHERE id = ?"),
         number, *stamp, plan.otherId);
-    co_await rewriteQueuedInvoiceNo(database(), plan.otherId, number);
+    QCoro::Task<int> rewriting = database().dao<SyncDao>().rewriteQueuedInvoiceNo(plan.otherId, number);
+    co_await std::move(rewriting);
     co_await addRenumberHistory(plan.otherId, plan.clashingNumber, number);
     co_return co_await uploadRenumbered(plan.invoiceId, number);
 }

@@ -7,7 +7,6 @@
 #include "core/json.h"
 #include "features/invoices/document_numbering.h"
 
-#include <QCoroTask>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -15,7 +14,6 @@
 
 namespace qw {
 
-class AppDatabase;
 class SyncEngine;
 
 // What became of a renumbering; the order is part of the stored meaning.
@@ -44,9 +42,5 @@ struct RenumberPlan {
     bool serverConfirmed = false;  // the other document and the number came from the backend
     QString jobId;                 // "" when the document has no job
 };
-
-// Sets invoice_no to the new number in the record's queued INSERT and UPDATE
-// payloads and in their "__taban" base copies; returns the rewritten count.
-QCoro::Task<int> rewriteQueuedInvoiceNo(AppDatabase& db, QString invoiceId, QString newNumber);
 
 }  // namespace qw

@@ -9,6 +9,7 @@
 #include "core/translations.h"
 #include "data/app_database.h"
 #include "data/queries/invoices_dao.h"
+#include "data/sync_dao.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/sync/duplicate_job_sheet.h"
 #include "features/sync/renumber_sheet.h"
@@ -164,7 +165,8 @@ QCoro::Task<void> StuckRecordsProvider::refresh() {
         if (user && !user->isEmpty()) {
             try {
                 AppDatabase& db = database();
-                records = co_await stuckRecords(db, *user);
+                QCoro::Task<std::vector<TakiliKayit>> reading = db.dao<SyncDao>().stuckRecords(*user);
+                records = co_await std::move(reading);
                 const SqlResult r = co_await sqlcall::select(db, kDuplicateInvoiceSql, *user, *user);
                 for (int i = 0; i < r.rowCount(); ++i) duplicates.insert(r.at(i, 0).toText());
             } catch (...) {

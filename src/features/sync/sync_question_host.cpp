@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "data/queries/invoices_dao.h"
+#include "data/sync_dao.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/sync/apply_conflict_changes.h"
@@ -31,10 +32,6 @@ namespace qw {
 namespace {
 
 const QString kConflictTag = QStringLiteral("[Cakisma] ");
-
-bool isNumberClash(const TakiliKayit& s) {
-    return s.tablo == u"invoices" && s.islem != u"FILE" && isDuplicateInvoiceNumberError(s.hata);
-}
 
 // The record's row on the backend now; none when it is gone there, and
 // `fallback` when it cannot be read (offline).
@@ -80,7 +77,8 @@ SyncQuestionHost::SyncQuestionHost(Deps deps, QWidget* parent) : QWidget(parent)
         };
     if (!deps_.hasPendingOp)
         deps_.hasPendingOp = [](QString table, QString id) {
-            return hasPendingOperation(SyncEngine::instance().database(), std::move(table), std::move(id));
+            return SyncEngine::instance().database().dao<SyncDao>().hasPendingOperation(std::move(table),
+                                                                                        std::move(id));
         };
     if (!deps_.jobLock)
         deps_.jobLock = [](QString table, Json row) { return jobConflictLock(std::move(table), std::move(row)); };
@@ -104,7 +102,7 @@ SyncQuestionHost::SyncQuestionHost(Deps deps, QWidget* parent) : QWidget(parent)
         };
     if (!deps_.stuckRecords)
         deps_.stuckRecords = [](QString userId) {
-            return stuckRecords(SyncEngine::instance().database(), std::move(userId));
+            return SyncEngine::instance().database().dao<SyncDao>().stuckRecords(std::move(userId));
         };
     if (!deps_.duplicateGroups)
         deps_.duplicateGroups = [](QString userId) {
@@ -528,7 +526,7 @@ QCoro::Task<void> SyncQuestionHost::askNumberClash() {
     std::optional<QString> invoiceId;
     for (const TakiliKayit& s : stuck) {
         // A clash inside a duplicate group is shown by the duplicate sheet instead.
-        if (isNumberClash(s) && !inGroups.contains(s.kayit) && !askedNumberClashes_.contains(s.kayit)) {
+        if (isInvoiceNumberConflict(s) && !inGroups.contains(s.kayit) && !askedNumberClashes_.contains(s.kayit)) {
             invoiceId = s.kayit;
             break;
         }

@@ -1,7 +1,5 @@
 #include "sync/conflicts/renumber_pieces.h"
 
-#include "data/app_database.h"
-#include "data/sync_dao.h"
 #include "sync/conflicts/conflict_field_table.h"
 
 namespace qw {
@@ -107,34 +105,6 @@ RenumberHistoryEntry renumberHistoryEntry(const QString& oldNumber, const QStrin
     e.details["old_no"] = oldNumber.toStdString();
     e.details["new_no"] = newNumber.toStdString();
     return e;
-}
-
-QCoro::Task<std::vector<SyncQueueTableData>> pendingOpsForRecord(AppDatabase& db, QString table, QString recordId) {
-    auto task = db.run([table, recordId](SqlConnection& c) {
-        return SyncQueueTable::query(
-            c, QStringLiteral("SELECT * FROM sync_queue WHERE table_name = ? AND record_id = ? ORDER BY id ASC"),
-            SqlParams{table, recordId}, QString());
-    });
-    co_return co_await std::move(task);
-}
-
-QCoro::Task<int> resetInvoiceRetries(AppDatabase& db, QString recordId) {
-    auto task = db.run([recordId](SqlConnection& c) {
-        const int n =
-            c.execute(QStringLiteral("UPDATE sync_queue SET retry_count = 0 WHERE table_name = ? AND record_id = ?"),
-                      SqlParams{QStringLiteral("invoices"), recordId});
-        c.noteChanged(QStringLiteral("sync_queue"));
-        return n;
-    });
-    co_return co_await std::move(task);
-}
-
-QCoro::Task<bool> hasPendingOperation(AppDatabase& db, QString table, QString recordId) {
-    auto task = db.select(QStringLiteral("SELECT 1 AS x FROM sync_queue WHERE table_name = ? AND record_id = ? "
-                                         "AND retry_count < ? LIMIT 1"),
-                          SqlParams{table, recordId, SyncDao::kDeadLetterRetries});
-    const SqlResult r = co_await std::move(task);
-    co_return !r.isEmpty();
 }
 
 }  // namespace qw

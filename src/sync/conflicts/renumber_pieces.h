@@ -1,22 +1,17 @@
 #pragma once
 // Pieces of settling a document number clash and a job with several
 // invoices: the document summaries the sheets show, the document map, the
-// number series, the queue look-ups and the history entry of a renumbering.
+// number series and the history entry of a renumbering.
 #include "core/invoice_settings.h"
 #include "core/json.h"
 #include "core/timestamps.h"
-#include "data/sync_tables.h"
 #include "data/tables/invoices_table.h"
 
-#include <QCoroTask>
 #include <QString>
 #include <QStringList>
 #include <optional>
-#include <vector>
 
 namespace qw {
-
-class AppDatabase;
 
 struct RenumberDocumentSummary {
     QString documentType = QStringLiteral("invoice");
@@ -57,11 +52,5 @@ struct RenumberHistoryEntry {
     Json details;
 };
 RenumberHistoryEntry renumberHistoryEntry(const QString& oldNumber, const QString& newNumber);
-
-// Queue look-ups of the clash flow.
-QCoro::Task<std::vector<SyncQueueTableData>> pendingOpsForRecord(AppDatabase& db, QString table, QString recordId);
-QCoro::Task<int> resetInvoiceRetries(AppDatabase& db, QString recordId);
-// A queued operation below the dead-letter count exists for the record.
-QCoro::Task<bool> hasPendingOperation(AppDatabase& db, QString table, QString recordId);
 
 }  // namespace qw
