@@ -86,7 +86,7 @@
 #include "features/spark/spark_actions.h"
 #include "features/spark/spark_field_registry.h"
 #include "features/spark_target.h"
-#include "features/sync/sync_question_host.h"
+#include "features/sync/conflict_question_host.h"
 #include "features/todos/add_todo_screen.h"
 #include "features/todos/todo_detail_screen.h"
 #include "features/todos/todo_screen.h"
@@ -243,7 +243,7 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
         return topSheet(this) != nullptr || router_->depth() > 1 ||
                qobject_cast<MainLayout*>(router_->currentPage()) == nullptr;
     };
-    questions_ = new SyncQuestionHost(std::move(questionDeps), central);
+    questions_ = new ConflictQuestionHost(std::move(questionDeps), central);
     questions_->attach(&SyncEngine::instance(), BackendClient::instance(), &ConnectivityMonitor::instance());
 
     AppRootState::Hooks hooks;

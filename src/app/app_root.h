@@ -14,7 +14,7 @@ class QStackedWidget;
 namespace qw {
 
 class ProgressOverlay;
-class SyncQuestionHost;
+class ConflictQuestionHost;
 class SessionLifecycle;
 
 // The guard's inputs from the process-wide state.
@@ -60,7 +60,7 @@ private:
     DeepLinkHandler* deepLinks_;
     KeyboardLayer* keyboard_;
     ProgressOverlay* overlay_;
-    SyncQuestionHost* questions_ = nullptr;
+    ConflictQuestionHost* questions_ = nullptr;
     SessionLifecycle* lifecycle_ = nullptr;
     bool started_ = false;
     bool themeApplied_ = false;

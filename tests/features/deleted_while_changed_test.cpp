@@ -52,7 +52,7 @@ protected:
         deps.recreateRecord = [target](QString table, Json values) {
             return createLocalRecordAndQueue(std::move(table), std::move(values), target);
         };
-        hostA = std::make_unique<SyncQuestionHost>(deps);
+        hostA = std::make_unique<ConflictQuestionHost>(deps);
         hostA->attach();
     }
     void settleHostA() { settle(*hostA, framesA); }
@@ -65,7 +65,7 @@ protected:
         return int(dbOf(d).selectBlocking("SELECT COUNT(*) FROM sync_queue").at(0, 0).toInteger());
     }
 
-    std::unique_ptr<SyncQuestionHost> hostA;
+    std::unique_ptr<ConflictQuestionHost> hostA;
     std::vector<SyncConflict> notices;
     QStringList noticeBodies;
     QStringList conflictSheets;
@@ -137,7 +137,7 @@ TEST_F(EditOfDeletedRecordTest, KeepingTheEditMakesOneNewRecordSyncedOnce) {
     EXPECT_EQ(b.db->selectBlocking("SELECT name FROM clients WHERE id = ?", {newId}).at(0, 0).toText(), "Ann Smith");
 
     // Told once: a later pass asks nothing.
-    hostA->schedule();
+    hostA->tryStart();
     settleHostA();
     EXPECT_EQ(notices.size(), 1u);
 }
@@ -155,7 +155,7 @@ TEST_F(EditOfDeletedRecordTest, LettingTheEditGoLeavesNothing) {
         EXPECT_TRUE(serverClients().empty());
         EXPECT_EQ(localClients(a), 0);
         EXPECT_EQ(queued(a), 0);
-        hostA->schedule();
+        hostA->tryStart();
         settleHostA();
         EXPECT_EQ(notices.size(), 1u);
         hostA.reset();
@@ -204,7 +204,7 @@ TEST_F(DeleteOfChangedRecordTest, TheDeleteStandsAndTheUserIsToldWhatTheOtherDev
     EXPECT_TRUE(a.store->conflicts().empty());
     await(a.engine->drainPendingOps());
     EXPECT_TRUE(serverClients().empty());
-    hostA->schedule();
+    hostA->tryStart();
     settleHostA();
     EXPECT_EQ(notices.size(), 1u);
 }

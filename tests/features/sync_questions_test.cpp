@@ -1,7 +1,7 @@
 // The sync question host with every outside part replaced: which kept
 // conflicts are asked, in what order and with which numbers, what an answer
 // writes, and that a choice survives a write that fails.
-#include "features/sync/sync_question_host.h"
+#include "features/sync/conflict_question_host.h"
 
 #include "backend/network_errors.h"
 #include "core/log.h"
@@ -135,7 +135,7 @@ protected:
         d.stuckRecords = [](QString) -> QCoro::Task<std::vector<TakiliKayit>> { co_return {}; };
         d.toast = [this](ToastType kind, QString message) { toasts.push_back({kind, message}); };
         d.postFrame = [this](std::function<void()> fn) { frames.push_back(std::move(fn)); };
-        host = std::make_unique<SyncQuestionHost>(d);
+        host = std::make_unique<ConflictQuestionHost>(d);
         host->attach();
     }
 
@@ -158,7 +158,7 @@ protected:
     }
 
     std::unique_ptr<SyncConflictStore> store;
-    std::unique_ptr<SyncQuestionHost> host;
+    std::unique_ptr<ConflictQuestionHost> host;
     std::map<QString, std::optional<Json>> remote;
     QSet<QString> queued;
     bool fetchFails = false;
@@ -307,7 +307,7 @@ TEST_F(SyncQuestionsTest, AFailedWriteKeepsTheChoiceAndItIsAskedAgainWhenTheConn
     ASSERT_TRUE(store->findByKey("clients/f").has_value());
     EXPECT_EQ(logLines.filter("[Cakisma] uygulanamadı clients/f: disk full").size(), 1);
     // Not asked over and over while the write keeps failing.
-    host->schedule();
+    host->tryStart();
     settle();
     EXPECT_EQ(asked.size(), 1u);
 
@@ -408,11 +408,11 @@ TEST_F(SyncQuestionsTest, WakeUpsDuringARunFoldIntoOneMorePass) {
     gate = std::make_unique<QObject>();
     makeHost();
     frames.clear();  // the attach wake-up; the test starts the flow itself
-    host->schedule();
+    host->tryStart();
     ASSERT_TRUE(host->flowRunning());
     EXPECT_EQ(gateWaits, 1);
-    host->schedule();
-    host->schedule();
+    host->tryStart();
+    host->tryStart();
     store->add(renamedClient("w2"), "u1");  // the store's change is a wake-up too
     EXPECT_TRUE(host->rerunRequested());
     EXPECT_EQ(host->passCount(), 1);
@@ -428,14 +428,14 @@ TEST_F(SyncQuestionsTest, WhileASheetIsOpenWakeUpsDoNothing) {
     answerWith.reset();
     int passesWhileOpen = -1;
     beforeAnswer = [&] {
-        host->schedule();
-        host->schedule();
+        host->tryStart();
+        host->tryStart();
         passesWhileOpen = host->passCount();
         EXPECT_TRUE(host->dialogOpen());
         EXPECT_FALSE(host->rerunRequested());
     };
     makeHost();
-    host->schedule();
+    host->tryStart();
     EXPECT_EQ(passesWhileOpen, 1);
 }
 
@@ -481,7 +481,7 @@ TEST_F(SyncQuestionsTest, DuplicateJobsComeBeforeNumberClashesAndEachIsShownOnce
         askAgain = false;
         co_return again;
     };
-    host = std::make_unique<SyncQuestionHost>(d);
+    host = std::make_unique<ConflictQuestionHost>(d);
     host->attach();
     settle();
     EXPECT_EQ(duplicateSheets, (std::vector<QString>{"Lockout/Ann/2"}));
@@ -499,7 +499,7 @@ TEST_F(SyncQuestionsTest, DuplicateJobsComeBeforeNumberClashesAndEachIsShownOnce
     EXPECT_EQ(clashQuestions.size(), 2u);
     // "Ask again" brings the same clash back at once, within the same connection.
     askAgain = true;
-    host->schedule();
+    host->tryStart();
     settle();
     EXPECT_EQ(clashQuestions.size(), 2u);  // already asked in this stretch
     online = false;

@@ -4,7 +4,7 @@
 // kept conflicts and a pull of its own; and device B's question host, which
 // answers each conflict sheet with a fixed choice.
 #include "features/sync/apply_conflict_changes.h"
-#include "features/sync/sync_question_host.h"
+#include "features/sync/conflict_question_host.h"
 #include "sync/conflicts/conflict_engine_hooks.h"
 #include "sync/conflicts/job_conflict_lock.h"
 #include "sync/initial_sync.h"
@@ -124,12 +124,12 @@ protected:
             QCoro::Task<void> run = answer(choice);
             co_await std::move(run);
         };
-        host = std::make_unique<SyncQuestionHost>(deps);
+        host = std::make_unique<ConflictQuestionHost>(deps);
         host->attach();
     }
 
     // Runs `h`'s questions and the frames it asks for until it has nothing left to do.
-    void settle(SyncQuestionHost& h, std::deque<std::function<void()>>& hostFrames) {
+    void settle(ConflictQuestionHost& h, std::deque<std::function<void()>>& hostFrames) {
         for (int i = 0; i < 50; ++i) {
             waitUntil([&h] { return !h.flowRunning(); }, 10000);
             pumpEvents();
@@ -153,7 +153,7 @@ protected:
     };
 
     Device a, b;
-    std::unique_ptr<SyncQuestionHost> host;
+    std::unique_ptr<ConflictQuestionHost> host;
     std::vector<Sheet> sheets;
     std::vector<ToastType> toasts;
     std::deque<std::function<void()>> frames;

@@ -1,4 +1,4 @@
-#include "features/sync/sync_question_host.h"
+#include "features/sync/conflict_question_host.h"
 
 #include "core/json.h"
 
@@ -65,7 +65,7 @@ QCoro::Task<std::vector<DuplicateJobGroup>> readDuplicateJobGroups(AppDatabase& 
     co_return groups;
 }
 
-SyncQuestionHost::SyncQuestionHost(Deps deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
+ConflictQuestionHost::ConflictQuestionHost(Deps deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("syncQuestionHost"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedSize(0, 0);
@@ -129,58 +129,58 @@ SyncQuestionHost::SyncQuestionHost(Deps deps, QWidget* parent) : QWidget(parent)
     wasOnline_ = deps_.isOnline();
 }
 
-SyncQuestionHost::~SyncQuestionHost() { mounted_ = false; }
+ConflictQuestionHost::~ConflictQuestionHost() { mounted_ = false; }
 
-void SyncQuestionHost::attach(SyncEngine* engine, BackendClient* client, ConnectivityMonitor* monitor) {
-    connect(&store(), &SyncConflictStore::changed, this, &SyncQuestionHost::schedule);
-    if (engine) connect(engine, &SyncEngine::changed, this, &SyncQuestionHost::schedule);
-    if (client) connect(client, &BackendClient::authStateChanged, this, [this] { schedule(); });
+void ConflictQuestionHost::attach(SyncEngine* engine, BackendClient* client, ConnectivityMonitor* monitor) {
+    connect(&store(), &SyncConflictStore::changed, this, &ConflictQuestionHost::tryStart);
+    if (engine) connect(engine, &SyncEngine::changed, this, &ConflictQuestionHost::tryStart);
+    if (client) connect(client, &BackendClient::authStateChanged, this, [this] { tryStart(); });
     if (monitor) connect(monitor, &ConnectivityMonitor::stateChanged, this, [this] { onConnectivityChanged(); });
     // A question held back while a page covered the shell is asked when the user comes back.
     if (AppRouter* router = rootNavigatorKey().router)
-        connect(router, &AppRouter::stackChanged, this, &SyncQuestionHost::wakeAfterFrame);
+        connect(router, &AppRouter::stackChanged, this, &ConflictQuestionHost::wakeAfterFrame);
     wakeAfterFrame();
 }
 
-void SyncQuestionHost::unmount() { mounted_ = false; }
+void ConflictQuestionHost::unmount() { mounted_ = false; }
 
-SyncConflictStore& SyncQuestionHost::store() const {
+SyncConflictStore& ConflictQuestionHost::store() const {
     return deps_.store ? *deps_.store : SyncConflictStore::instance();
 }
 
-std::optional<QString> SyncQuestionHost::currentUser() const {
+std::optional<QString> ConflictQuestionHost::currentUser() const {
     std::optional<QString> user = deps_.userId();
     if (user && user->isEmpty()) user.reset();
     return user;
 }
 
-bool SyncQuestionHost::covered() const { return deps_.isCovered && deps_.isCovered(); }
+bool ConflictQuestionHost::covered() const { return deps_.isCovered && deps_.isCovered(); }
 
-void SyncQuestionHost::wakeAfterFrame() {
-    QPointer<SyncQuestionHost> self(this);
+void ConflictQuestionHost::wakeAfterFrame() {
+    QPointer<ConflictQuestionHost> self(this);
     deps_.postFrame([self] {
-        if (self) self->schedule();
+        if (self) self->tryStart();
     });
 }
 
-void SyncQuestionHost::forget(const SyncConflict& conflict) {
+void ConflictQuestionHost::forget(const SyncConflict& conflict) {
     if (store().containsConflict(conflict)) store().removeByKey(conflict.key());
 }
 
-void SyncQuestionHost::toast(ToastType kind, const QString& key) {
+void ConflictQuestionHost::toast(ToastType kind, const QString& key) {
     if (mounted_ && deps_.toast) deps_.toast(kind, translate(key));
 }
 
-void SyncQuestionHost::schedule() {
+void ConflictQuestionHost::tryStart() {
     if (!mounted_ || dialogOpen_) return;
     if (flowRunning_) {
         rerunRequested_ = true;
         return;
     }
-    runQuestions();
+    runConflictQuestions();
 }
 
-void SyncQuestionHost::onConnectivityChanged() {
+void ConflictQuestionHost::onConnectivityChanged() {
     const bool online = deps_.isOnline();
     if (online && !wasOnline_) {
         // What was put off while offline may be asked again.
@@ -189,10 +189,10 @@ void SyncQuestionHost::onConnectivityChanged() {
         putOff_.clear();
     }
     wasOnline_ = online;
-    schedule();
+    tryStart();
 }
 
-QCoro::Task<void> SyncQuestionHost::runQuestions() {
+QCoro::Task<void> ConflictQuestionHost::runConflictQuestions() {
     const LifeGuard alive(this);
     flowRunning_ = true;
     do {
@@ -228,7 +228,7 @@ QCoro::Task<void> SyncQuestionHost::runQuestions() {
     flowRunning_ = false;
 }
 
-QCoro::Task<bool> SyncQuestionHost::askKeptConflicts() {
+QCoro::Task<bool> ConflictQuestionHost::askKeptConflicts() {
     const LifeGuard alive(this);
     const std::vector<SyncConflict> pending = store().snapshot();
     if (pending.empty()) {
@@ -270,12 +270,12 @@ QCoro::Task<bool> SyncQuestionHost::askKeptConflicts() {
     co_return false;
 }
 
-QCoro::Task<bool> SyncQuestionHost::askConflict(SyncConflict conflict, int position, int count) {
+QCoro::Task<bool> ConflictQuestionHost::askConflict(SyncConflict conflict, int position, int count) {
     if (conflict.kind != ConflictKind::edited) {
         QCoro::Task<bool> telling = tellDeletion(std::move(conflict));
         co_return co_await std::move(telling);
     }
-    QPointer<SyncQuestionHost> self(this);
+    QPointer<ConflictQuestionHost> self(this);
     const QString key = conflict.key();
     QCoro::Task<std::optional<Json>> reading = currentRemoteRow(deps_.fetchRemoteRow, conflict, conflict.remote);
     const std::optional<Json> fresh = co_await std::move(reading);
@@ -335,7 +335,7 @@ QCoro::Task<bool> SyncQuestionHost::askConflict(SyncConflict conflict, int posit
     co_return true;
 }
 
-QCoro::Task<bool> SyncQuestionHost::tellDeletion(SyncConflict notice) {
+QCoro::Task<bool> ConflictQuestionHost::tellDeletion(SyncConflict notice) {
     const LifeGuard alive(this);
     if (!mounted_) co_return true;
     if (covered()) co_return false;
@@ -411,8 +411,8 @@ QCoro::Task<std::optional<bool>> showDeletionNoticeSheet(SyncConflict notice, QW
     co_return co_await std::move(shown);
 }
 
-QCoro::Task<void> SyncQuestionHost::applyConflictChoice(SyncConflict conflict, std::vector<ConflictFieldDiff> diffs,
-                                                        bool useThisDevice, bool silent) {
+QCoro::Task<void> ConflictQuestionHost::applyConflictChoice(SyncConflict conflict, std::vector<ConflictFieldDiff> diffs,
+                                                            bool useThisDevice, bool silent) {
     const LifeGuard alive(this);
     const QString key = conflict.key();
     SyncConflictStore* kept = &store();  // outlives the host
@@ -440,8 +440,8 @@ QCoro::Task<void> SyncQuestionHost::applyConflictChoice(SyncConflict conflict, s
     if (useThisDevice && !silent) toast(ToastType::success, QStringLiteral(QW_TR_KEY("sync.conflict_applied")));
 }
 
-QCoro::Task<void> SyncQuestionHost::onConflictAnswer(SyncConflict conflict, Json otherRowSeen,
-                                                     std::vector<ConflictFieldDiff> diffsSeen, bool useThisDevice) {
+QCoro::Task<void> ConflictQuestionHost::onConflictAnswer(SyncConflict conflict, Json otherRowSeen,
+                                                         std::vector<ConflictFieldDiff> diffsSeen, bool useThisDevice) {
     const LifeGuard alive(this);
     const QString key = conflict.key();
     if (!store().containsConflict(conflict)) {
@@ -477,7 +477,7 @@ QCoro::Task<void> SyncQuestionHost::onConflictAnswer(SyncConflict conflict, Json
     co_await std::move(apply);
 }
 
-QCoro::Task<bool> SyncQuestionHost::warnDuplicateJobs() {
+QCoro::Task<bool> ConflictQuestionHost::warnDuplicateJobs() {
     const LifeGuard alive(this);
     const std::optional<QString> user = currentUser();
     if (!user || !deps_.duplicateGroups || !deps_.showDuplicateJobDialog) co_return false;
@@ -508,7 +508,7 @@ QCoro::Task<bool> SyncQuestionHost::warnDuplicateJobs() {
     co_return true;
 }
 
-QCoro::Task<void> SyncQuestionHost::askNumberClash() {
+QCoro::Task<void> ConflictQuestionHost::askNumberClash() {
     const LifeGuard alive(this);
     const std::optional<QString> user = currentUser();
     if (!deps_.isOnline() || !user || !deps_.askNumberClash) co_return;

@@ -75,24 +75,24 @@ QCoro::Task<std::optional<bool>> showDeletionNoticeSheet(SyncConflict notice, QW
 // The notice's body text.
 QString deletionNoticeBody(const SyncConflict& notice);
 
-class SyncQuestionHost : public QWidget {
+class ConflictQuestionHost : public QWidget {
     Q_OBJECT
 public:
     using Deps = SyncQuestionDeps;
 
-    explicit SyncQuestionHost(Deps deps = {}, QWidget* parent = nullptr);
-    ~SyncQuestionHost() override;
+    explicit ConflictQuestionHost(Deps deps = {}, QWidget* parent = nullptr);
+    ~ConflictQuestionHost() override;
 
     // Listens to everything that can bring a question and wakes once after the first frame.
     void attach(SyncEngine* engine = nullptr, BackendClient* client = nullptr, ConnectivityMonitor* monitor = nullptr);
     // A wake-up: starts the flow, or asks for one more pass while it runs.
-    void schedule();
+    void tryStart();
     void onConnectivityChanged();
     // Stops asking; a running flow ends at its next step.
     void unmount();
     bool mounted() const { return mounted_; }
 
-    QCoro::Task<void> runQuestions();
+    QCoro::Task<void> runConflictQuestions();
     QCoro::Task<bool> askKeptConflicts();
     QCoro::Task<bool> askConflict(SyncConflict conflict, int position, int count);
     // A deleted record's notice, told once whatever the answer.
