@@ -123,15 +123,13 @@ QWidget* makeDateSheetButtons(QWidget* parent, std::function<void()> onCancel, s
 
 QCalendarWidget* makeAppMonthCalendar(const QDate& first, const QDate& last, QWidget* parent) {
     auto* calendar = new QCalendarWidget(parent);
-    calendar->setObjectName(QStringLiteral("monthCalendar"));
-    calendar->setGridVisible(false);
-    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
-    calendar->setMinimumDate(first);
-    calendar->setMaximumDate(last);
-    calendar->setFirstDayOfWeek(QLocale().firstDayOfWeek());
-    calendar->setFont(AppTextStyles::bodySmall().font());
-    calendar->setMinimumHeight(DatePickerMetrics::calendarMinHeight);
+    setUpAppMonthCalendar(calendar, first, last);
+    return calendar;
+}
+
+namespace {
+void applyMonthCalendarColours(QCalendarWidget* calendar) {
+    QWidget* parent = calendar->parentWidget();
     StyleSheets::applyCalendar(calendar);
     QTextCharFormat header;
     header.setForeground(AppColors::textSecondary());
@@ -160,11 +158,27 @@ QCalendarWidget* makeAppMonthCalendar(const QDate& first, const QDate& last, QWi
         f.setForeground(AppColors::textPrimary());
         calendar->setWeekdayTextFormat(d, f);
     }
+}
+}  // namespace
+
+void setUpAppMonthCalendar(QCalendarWidget* calendar, const QDate& first, const QDate& last) {
+    calendar->setObjectName(QStringLiteral("monthCalendar"));
+    calendar->setGridVisible(false);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    calendar->setMinimumDate(first);
+    calendar->setMaximumDate(last);
+    calendar->setFirstDayOfWeek(QLocale().firstDayOfWeek());
+    calendar->setFont(AppTextStyles::bodySmall().font());
+    calendar->setMinimumHeight(DatePickerMetrics::calendarMinHeight);
+    applyMonthCalendarColours(calendar);
+    // The colours follow a change of theme while the sheet is open.
+    QObject::connect(&ThemeService::instance(), &ThemeService::changed, calendar,
+                     [calendar] { applyMonthCalendarColours(calendar); });
     QTextCharFormat todayFormat;
     todayFormat.setForeground(AppColors::primary());
     todayFormat.setFontWeight(QFont::Bold);
     calendar->setDateTextFormat(Clock::now().date(), todayFormat);
-    return calendar;
 }
 
 QString toQtTimePattern(const QString& pattern) {

@@ -104,6 +104,8 @@ QWidget* makeDateSheetButtons(QWidget* parent, std::function<void()> onCancel, s
 // The month calendar of the date sheets in the app's colours, days from `first` to `last`,
 // today marked.
 QCalendarWidget* makeAppMonthCalendar(const QDate& first, const QDate& last, QWidget* parent);
+// The same look and bounds given to a calendar made elsewhere (a subclass).
+void setUpAppMonthCalendar(QCalendarWidget* calendar, const QDate& first, const QDate& last);
 
 // The date picker sheet: completes with the chosen local date-time, or nothing.
 QCoro::Task<std::optional<QDateTime>> showAppDatePicker(QWidget* context, QDateTime first, QDateTime initial,

@@ -1,6 +1,7 @@
 #include "ui/date_range_sheet.h"
 
 #include "core/timestamps.h"
+#include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/date_choices.h"
@@ -11,11 +12,13 @@
 #include "ui/style/palette.h"
 #include "ui/style/style_sheets.h"
 #include "ui/tappable_surface.h"
+#include "ui/theme_service.h"
 #include "ui/ui_text.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -30,6 +33,36 @@ namespace {
 QString dayText(const QDate& d) { return formatShortDate(Instant::local(d.year(), d.month(), d.day())); }
 
 QDateTime atMidnight(const QDate& d) { return QDateTime(d, QTime(0, 0), Qt::LocalTime); }
+
+// The month calendar, with a range's end on a day of a neighbouring month (which the calendar
+// writes in the muted colour) kept as legible as the other end.
+class RangeCalendar : public QCalendarWidget {
+public:
+    RangeCalendar(std::function<DateRange()> range, QWidget* parent)
+        : QCalendarWidget(parent), range_(std::move(range)) {}
+
+protected:
+    void paintCell(QPainter* painter, const QRect& rect, QDate date) const override {
+        const RangeDayMark mark = rangeDayMark(range_(), date);
+        const bool end = mark != RangeDayMark::outside && mark != RangeDayMark::between;
+        if (!end || date.month() == monthShown()) {
+            QCalendarWidget::paintCell(painter, rect, date);
+            return;
+        }
+        const QTextCharFormat f = dateTextFormat(date);
+        painter->save();
+        painter->fillRect(rect, f.background());
+        QFont font = this->font();
+        font.setWeight(QFont::Weight(f.fontWeight()));
+        painter->setFont(font);
+        painter->setPen(f.foreground().color());
+        painter->drawText(rect, Qt::AlignCenter, locale().toString(date.day()));
+        painter->restore();
+    }
+
+private:
+    std::function<DateRange()> range_;
+};
 
 }  // namespace
 
@@ -47,6 +80,38 @@ QList<DateRangePreset> dateRangePresets(const QDate& today, const QDate& first, 
     for (const DateRangePreset& p : all)
         if (!(p.end < first) && !(p.start > last)) out << p;
     return out;
+}
+
+RangeDayMark rangeDayMark(const DateRange& range, const QDate& day) {
+    if (day < range.start || day > range.end) return RangeDayMark::outside;
+    if (range.start == range.end) return RangeDayMark::only;
+    if (day == range.start) return RangeDayMark::start;
+    if (day == range.end) return RangeDayMark::end;
+    return RangeDayMark::between;
+}
+
+QTextCharFormat rangeDayFormat(RangeDayMark mark, bool today) {
+    QTextCharFormat f;
+    const QColor accent = Palette::primary();
+    switch (mark) {
+    case RangeDayMark::start:
+    case RangeDayMark::end:
+    case RangeDayMark::only:
+        f.setBackground(accent);
+        f.setForeground(Palette::onAccent());
+        f.setFontWeight(QFont::Bold);
+        return f;
+    case RangeDayMark::between:
+        // Opaque, so the band reads the same over any cell background.
+        f.setBackground(blendOver(withAlpha(accent, M::rangeFill), Palette::surface()));
+        break;
+    case RangeDayMark::outside: break;
+    }
+    if (today) {
+        f.setForeground(accent);
+        f.setFontWeight(QFont::Bold);
+    }
+    return f;
 }
 
 DateRangeSheetModel::DateRangeSheetModel(QDate first, QDate last, std::optional<DateRange> initial, QDate today)
@@ -135,8 +200,11 @@ DateRangeSheetContent::DateRangeSheetContent(DateRangeSheetModel model, bool wit
         inner);
     il->addWidget(ends_);
 
-    calendar_ = makeAppMonthCalendar(model_.first(), model_.last(), inner);
+    calendar_ = new RangeCalendar([this] { return model_.range(); }, inner);
+    setUpAppMonthCalendar(calendar_, model_.first(), model_.last());
     connect(calendar_, &QCalendarWidget::clicked, this, [this](const QDate& d) { tapDay(d); });
+    connect(calendar_, &QCalendarWidget::currentPageChanged, this, [this] { markRange(); });
+    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { markRange(); });
     il->addWidget(calendar_);
     il->addStretch(1);
     scroll->setWidget(inner);
@@ -165,7 +233,22 @@ void DateRangeSheetContent::refresh() {
     const QDate shown = model_.pickingEnd() ? r.end : r.start;
     calendar_->setSelectedDate(shown);
     calendar_->setCurrentPage(shown.year(), shown.month());
+    markRange();
     syncing_ = false;
+}
+
+void DateRangeSheetContent::markRange() {
+    // Only around the page shown (a page holds days of both neighbouring months), so a range
+    // of years costs no more than a month; turning the page marks the new one.
+    const QDate page(calendar_->yearShown(), calendar_->monthShown(), 1);
+    const QDate from = page.addDays(-14), to = page.addMonths(1).addDays(14);
+    const DateRange range = model_.range();
+    calendar_->setDateTextFormat(QDate(), QTextCharFormat());  // a null date clears every day
+    for (QDate d = from; d <= to; d = d.addDays(1)) {
+        const RangeDayMark mark = rangeDayMark(range, d);
+        const bool today = d == model_.today();
+        if (mark != RangeDayMark::outside || today) calendar_->setDateTextFormat(d, rangeDayFormat(mark, today));
+    }
 }
 
 QCoro::Task<std::optional<DateRange>> showDateRangeSheet(QWidget* context, QDate first,

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QTextCharFormat>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -33,6 +34,15 @@ struct DateRangePreset {
 // The presets offered between `first` and `last` as of `today`: one whose end
 // lies before `first` or whose start lies after `last` is left out.
 QList<DateRangePreset> dateRangePresets(const QDate& today, const QDate& first, const QDate& last);
+
+// How the calendar marks a day against the chosen range: `only` is the one day of a
+// range that starts and ends on it.
+enum class RangeDayMark { outside, start, between, end, only };
+RangeDayMark rangeDayMark(const DateRange& range, const QDate& day);
+// The calendar's look of a day with that mark, in the current theme: the ends filled in
+// the primary colour, the days between tinted with it; today stays bold in the primary colour
+// except on a filled end.
+QTextCharFormat rangeDayFormat(RangeDayMark mark, bool today);
 
 // What one opening of the sheet holds and how taps change it.
 class DateRangeSheetModel {
@@ -82,6 +92,8 @@ signals:
 
 private:
     void refresh();
+    // Marks the range on the days the calendar's page shows.
+    void markRange();
     DateRangeSheetModel model_;
     QList<DateRangePreset> presets_;
     QList<OptionChip*> chips_;

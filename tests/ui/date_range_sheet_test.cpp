@@ -1,14 +1,16 @@
-// The date-range sheet (presets, clamping, the start-end swap, confirm, cancel and clear),
-// the short date texts every list shows and the notifier of format changes.
+// The date-range sheet (presets, clamping, the start-end swap, the range marked on the calendar,
+// confirm, cancel and clear), the short date texts every list shows and the notifier of format changes.
 #include <QCalendarWidget>
 
 #include "settings/settings_service.h"
+#include "support/clock_scope.h"
 #include "support/qt_print.h"
 #include "ui/app_button.h"
 #include "ui/bottom_sheet.h"
 #include "ui/date_choices.h"
 #include "ui/date_helpers.h"
 #include "ui/date_range_sheet.h"
+#include "ui/style/palette.h"
 #include "ui_test_support.h"
 
 namespace qw {
@@ -69,6 +71,32 @@ TEST(DateRangeSheetModel, StartClampingPicksAndPresets) {
     EXPECT_TRUE(m.pickingEnd());  // a preset leaves the end being picked
 }
 
+TEST(DateRangeSheetModel, DaysAreMarkedAsEndsBetweenOrOutside) {
+    const DateRange acrossMonths{QDate(2024, 3, 28), QDate(2024, 4, 3)};
+    const DateRange oneDay{QDate(2024, 2, 29), QDate(2024, 2, 29)};
+    struct Case {
+        DateRange range;
+        QDate day;
+        RangeDayMark want;
+    };
+    const Case cases[] = {
+        {acrossMonths, QDate(2024, 3, 27), RangeDayMark::outside},
+        {acrossMonths, QDate(2024, 3, 28), RangeDayMark::start},
+        {acrossMonths, QDate(2024, 3, 31), RangeDayMark::between},
+        {acrossMonths, QDate(2024, 4, 1), RangeDayMark::between},
+        {acrossMonths, QDate(2024, 4, 3), RangeDayMark::end},
+        {acrossMonths, QDate(2024, 4, 4), RangeDayMark::outside},
+        {acrossMonths, QDate(2023, 4, 1), RangeDayMark::outside},  // the same day of another year
+        {oneDay, QDate(2024, 2, 28), RangeDayMark::outside},
+        {oneDay, QDate(2024, 2, 29), RangeDayMark::only},
+        {oneDay, QDate(2024, 3, 1), RangeDayMark::outside},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(int(rangeDayMark(c.range, c.day)), int(c.want));
+    }
+}
+
 class DateRangeSheetTest : public UiFixture {
 protected:
     DateRangeSheetContent* content() { return window->findChild<DateRangeSheetContent*>(); }
@@ -114,6 +142,107 @@ TEST_F(DateRangeSheetTest, ConfirmCancelAndClear) {
         EXPECT_EQ(cleared, c.cleared);
         test::AnimClock::flushDeletes();
     }
+}
+
+// What the calendar shows of one day: "end", "between", "outside" (no fill of its own), each
+// with "+today" when it keeps today's bold accent text.
+QString dayLook(QCalendarWidget* calendar, const QDate& day) {
+    const QTextCharFormat f = calendar->dateTextFormat(day);
+    QString look;
+    if (!f.hasProperty(QTextFormat::BackgroundBrush))
+        look = "outside";
+    else if (f.background().color() == Palette::primary() && f.foreground().color() == Palette::onAccent())
+        look = "end";
+    else
+        look = "between";
+    if (f.fontWeight() == QFont::Bold && f.foreground().color() == Palette::primary()) look += "+today";
+    return look;
+}
+
+TEST_F(DateRangeSheetTest, CalendarMarksTheStartTheEndAndEveryDayBetweenAcrossMonths) {
+    const test::ClockScope at(Instant::local(2024, 3, 15, 12, 0));
+    // Opened on a range to the end of April, so the 28th picked as start keeps that end.
+    const auto pickTheRange = [this] {
+        auto out = test::track(showDateRangeSheet(
+            window.get(), QDate(2000, 1, 1), DateRange{QDate(2024, 3, 15), QDate(2024, 4, 30)}, QDate(2030, 1, 1)));
+        clock->advance(300);
+        DateRangeSheetContent* s = content();
+        if (s) {
+            s->tapDay(QDate(2024, 3, 28));
+            s->tapDay(QDate(2024, 4, 3));
+        }
+        return std::make_pair(out, s);
+    };
+    const auto close = [this](DateRangeSheetContent* s) {
+        test::mouseClick(child(s, "cancelButton"));
+        clock->advance(300);
+        test::AnimClock::flushDeletes();
+    };
+    QColor betweenFill[2];
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        SCOPED_TRACE(mode == ThemeMode::dark ? "dark" : "light");
+        ThemeService::instance().setMode(mode);
+        const auto [out, s] = pickTheRange();
+        ASSERT_TRUE(s);
+        QCalendarWidget* cal = s->calendar();
+        ASSERT_EQ(s->model().range(), (DateRange{QDate(2024, 3, 28), QDate(2024, 4, 3)}));
+        // The end is being picked, so April shows (with the last days of March before it);
+        // then the page is turned back to March as its arrow does.
+        struct Case {
+            int month;
+            QDate day;
+            const char* want;
+        };
+        const Case cases[] = {
+            {4, QDate(2024, 3, 28), "end"},
+            {4, QDate(2024, 3, 29), "between"},
+            {4, QDate(2024, 4, 1), "between"},
+            {4, QDate(2024, 4, 2), "between"},
+            {4, QDate(2024, 4, 3), "end"},
+            {4, QDate(2024, 4, 4), "outside"},
+            {3, QDate(2024, 3, 15), "outside+today"},
+            {3, QDate(2024, 3, 27), "outside"},
+            {3, QDate(2024, 3, 28), "end"},
+            {3, QDate(2024, 3, 31), "between"},
+            {3, QDate(2024, 4, 1), "between"},
+            {3, QDate(2024, 4, 3), "end"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString());
+            if (cal->monthShown() != c.month) cal->showPreviousMonth();
+            ASSERT_EQ(cal->monthShown(), c.month);
+            EXPECT_EQ(dayLook(cal, c.day), c.want);
+        }
+        // One band: every day between has the same fill, a tint of the accent over the calendar.
+        const QColor fill = cal->dateTextFormat(QDate(2024, 3, 31)).background().color();
+        EXPECT_EQ(cal->dateTextFormat(QDate(2024, 4, 2)).background().color(), fill);
+        EXPECT_NE(fill, Palette::surface());
+        EXPECT_GT(fill.blue(), fill.red());
+        betweenFill[mode == ThemeMode::dark ? 0 : 1] = fill;
+
+        // Today inside the range keeps its accent on the band; a new start alone is one marked day.
+        s->tapDay(QDate(2024, 3, 10));  // the end, before the start: turned round to 10th..28th
+        EXPECT_EQ(dayLook(cal, QDate(2024, 3, 15)), "between+today");
+        test::mouseClick(s->ends()->field(false));
+        s->tapDay(QDate(2024, 3, 20));
+        s->tapDay(QDate(2024, 3, 20));
+        EXPECT_EQ(dayLook(cal, QDate(2024, 3, 20)), "end");
+        EXPECT_EQ(dayLook(cal, QDate(2024, 3, 19)), "outside");
+        EXPECT_EQ(dayLook(cal, QDate(2024, 3, 21)), "outside");
+        close(s);
+        EXPECT_TRUE(out->done);
+    }
+    EXPECT_NE(betweenFill[0], betweenFill[1]);  // each theme tints its own calendar colour
+
+    // A change of theme while the sheet is open recolours the calendar and its band.
+    ThemeService::instance().setMode(ThemeMode::dark);
+    const auto [out, s] = pickTheRange();
+    ASSERT_TRUE(s);
+    ThemeService::instance().setMode(ThemeMode::light);
+    EXPECT_EQ(s->calendar()->palette().color(QPalette::Base), Palette::surface());
+    EXPECT_EQ(s->calendar()->dateTextFormat(QDate(2024, 4, 1)).background().color(), betweenFill[1]);
+    EXPECT_EQ(dayLook(s->calendar(), QDate(2024, 4, 3)), "end");
+    close(s);
 }
 
 TEST(DateTexts, ShortDatesFollowTheUserPatternAndTheValuesOwnDay) {

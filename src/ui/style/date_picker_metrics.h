@@ -22,6 +22,7 @@ constexpr int bodyPadH = Spacing::lg;
 constexpr int bodyTop = 18;
 constexpr int bodyGap = Spacing::md;  // quick picks, calendar and time row
 constexpr int calendarMinHeight = 280;
+constexpr double rangeFill = 0.16;  // the primary colour's share behind the days inside a range
 constexpr int yearListMinHeight = calendarMinHeight;
 constexpr int monthArrowIcon = IconSize::lg;
 constexpr int buttonsPadH = Spacing::lg;
