@@ -54,7 +54,7 @@ void paintChoiceBox(QPainter& p, const QRectF& box, const ChoiceBoxLook& look) {
 
 OptionChip::OptionChip(QString label, bool selected, std::function<void()> onTap, QWidget* parent)
     : PaintedControl(parent),
-      label_{std::move(label), AppTextStyles::labelMediumSpaced(), 2},
+      label_{std::move(label), AppTextStyles::labelMediumSpaced(), 2, LineBreaks::betweenWords},
       selected_(selected),
       amount_(selected ? 1 : 0) {
     setOnTap(std::move(onTap));
@@ -195,7 +195,7 @@ QString formatTimeOfDay(const QTime& time) { return formatTime(QDateTime(QDate(2
 
 TimeOfDayOption::TimeOfDayOption(QTime time, std::function<void()> onTap, QWidget* parent)
     : PaintedControl(parent),
-      label_{uiText(QStringLiteral("common.time")), AppTextStyles::bodyMediumStrong(), 2},
+      label_{uiText(QStringLiteral("common.time")), AppTextStyles::bodyMediumStrong(), 2, LineBreaks::betweenWords},
       value_{formatTimeOfDay(time), AppTextStyles::titleMedium(), 2} {
     setOnTap(std::move(onTap));
     setAccessibleName(label_.text);

@@ -26,20 +26,21 @@ void paintBoxShadow(QPainter& p, const QRectF& rect, double radius, const BoxSha
     p.restore();
 }
 
-WrappedText wrapText(const QString& source, const QFont& font, double width, int maxLines, double lineHeight) {
+WrappedText wrapText(const QString& source, const QFont& font, double width, int maxLines, double lineHeight,
+                     LineBreaks breaks) {
     WrappedText out;
     QFontMetricsF fm(font);
     out.lineHeight = lineHeight > 0 ? lineHeight : fm.lineSpacing();
     if (width <= 0 || maxLines <= 0) return out;
+    const bool wholeWords = breaks == LineBreaks::betweenWords;
     // A line break in the text starts a new line (the layout alone would draw it as a space).
     QString text = source;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(text, font);
     QTextOption opt;
-    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    opt.setWrapMode(wholeWords ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(opt);
     layout.beginLayout();
-    int consumed = 0;
     while (true) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
@@ -48,16 +49,19 @@ WrappedText wrapText(const QString& source, const QFont& font, double width, int
             // Last allowed line: everything left, elided.
             const QString rest = text.mid(line.textStart()).simplified();
             const QString elided = fm.elidedText(rest, Qt::ElideRight, width);
-            out.elided = elided != rest;
+            out.elided = out.elided || elided != rest;
             out.lines << elided;
-            consumed = int(text.size());
             break;
         }
-        out.lines << text.mid(line.textStart(), line.textLength()).trimmed();
-        consumed = line.textStart() + line.textLength();
+        QString shown = text.mid(line.textStart(), line.textLength()).trimmed();
+        // Keeping words whole, a word wider than the line stays on it alone: cut it with an ellipsis.
+        if (wholeWords && line.naturalTextWidth() > width + 0.5) {
+            shown = fm.elidedText(shown, Qt::ElideRight, width);
+            out.elided = true;
+        }
+        out.lines << shown;
     }
     layout.endLayout();
-    Q_UNUSED(consumed);
     return out;
 }
 

@@ -18,6 +18,10 @@ struct BoxShadow {
 };
 void paintBoxShadow(QPainter& p, const QRectF& rect, double radius, const BoxShadow& shadow);
 
+// Where a line may end. Labels of buttons, pills and chips keep their words whole: a word
+// wider than the line is elided rather than split over two lines.
+enum class LineBreaks { anywhere, betweenWords };
+
 // Text wrapped to a width, at most maxLines lines, the last one ending in an ellipsis
 // when text was left over.
 struct WrappedText {
@@ -26,6 +30,7 @@ struct WrappedText {
     double height() const { return lines.size() * lineHeight; }
     bool elided = false;
 };
-WrappedText wrapText(const QString& text, const QFont& font, double width, int maxLines, double lineHeight = 0);
+WrappedText wrapText(const QString& text, const QFont& font, double width, int maxLines, double lineHeight = 0,
+                     LineBreaks breaks = LineBreaks::anywhere);
 
 }  // namespace qw

@@ -131,7 +131,7 @@ bool PaintedControl::activateByKey() {
 }
 
 WrappedText TextBlock::wrap(double width) const {
-    return wrapText(text, style.font(), width, maxLines, style.lineHeightPx());
+    return wrapText(text, style.font(), width, maxLines, style.lineHeightPx(), breaks);
 }
 
 double TextBlock::naturalWidth() const {

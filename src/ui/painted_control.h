@@ -61,6 +61,7 @@ struct TextBlock {
     QString text;
     TextStyle style;
     int maxLines = 1;
+    LineBreaks breaks = LineBreaks::anywhere;
 
     WrappedText wrap(double width) const;
     double naturalWidth() const;

@@ -5,6 +5,8 @@
 #include "ui/display/tile_pieces.h"
 
 #include <QCoreApplication>
+#include <QSet>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace qw {
@@ -88,6 +90,48 @@ TEST(JobHistorySort, SectionHidesWithoutJobsAndFollowsItsHeaders) {
     int badges = 0;
     for (JobListCard* c : cards) badges += c->unitBadge() ? 1 : 0;
     EXPECT_EQ(badges, 1);
+}
+
+TEST(JobHistorySort, HeadersWrapInsideANarrowCard) {
+    struct Case {
+        int width;
+        bool wraps;
+    };
+    const Case cases[] = {{1000, false}, {230, true}, {160, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        QWidget host;
+        auto* column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* s = new JobHistorySection(
+            ListStream<Job>::just({historyJob("a", "DONE", 1, QStringLiteral("1")), historyJob("b", "PENDING", 2)}),
+            true, {}, &host);
+        column->addWidget(s);
+        column->addStretch(1);
+        host.resize(c.width, 1200);
+        host.show();
+        // The jobs arrive, then the new card shows and lays out.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_EQ(s->headers().size(), 3);
+        QWidget* row = s->headers().first()->parentWidget();
+        ASSERT_NE(row, nullptr);
+        QSet<int> lines;
+        for (SortHeaderColumn* h : s->headers()) {
+            SCOPED_TRACE(h->objectName().toStdString());
+            EXPECT_EQ(h->parentWidget(), row);
+            EXPECT_TRUE(h->isVisible());
+            // Inside the row, and the row inside the section, whatever the width.
+            EXPECT_TRUE(row->rect().contains(h->geometry()))
+                << h->geometry().x() << "," << h->geometry().y() << " " << h->width() << "x" << h->height() << " in "
+                << row->width() << "x" << row->height();
+            const QRect inSection(h->mapTo(s, QPoint()), h->size());
+            EXPECT_TRUE(s->rect().contains(inSection));
+            lines << h->geometry().y();
+        }
+        EXPECT_EQ(lines.size() > 1, c.wraps) << lines.size();
+    }
 }
 
 }  // namespace

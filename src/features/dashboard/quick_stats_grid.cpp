@@ -295,7 +295,9 @@ void QuickStatAddButton::paintBox(QPainter& p, const QRectF& box) {
 QuickStatChip::QuickStatChip(const KpiDefinition& stat, QWidget* parent)
     : PaintedControl(parent), id_(stat.id), icon_(stat.icon), title_(translate(stat.titleKey)) {}
 
-TextBlock QuickStatChip::titleBlock() const { return TextBlock{title_, AppTextStyles::caption(), 2}; }
+TextBlock QuickStatChip::titleBlock() const {
+    return TextBlock{title_, AppTextStyles::caption(), 2, LineBreaks::betweenWords};
+}
 
 QSize QuickStatChip::sizeHint() const {
     const TextBlock title = titleBlock();

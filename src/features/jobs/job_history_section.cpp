@@ -9,6 +9,7 @@
 #include "ui/display/detail_cards.h"
 #include "ui/display/display_kit.h"
 #include "ui/display/tile_pieces.h"
+#include "ui/inputs/wrap_layout.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 
@@ -111,7 +112,12 @@ void JobHistorySection::rebuild() {
     auto* sr = new QHBoxLayout(sortRow);
     sr->setContentsMargins(0, 0, 0, 0);
     sr->setSpacing(Spacing::sm);
-    sr->addWidget(new AppText(translate(QStringLiteral("common.sort_by")), AppTextStyles::caption(), 1, sortRow));
+    auto* caption = new AppText(translate(QStringLiteral("common.sort_by")), AppTextStyles::caption(), 1, sortRow);
+    sr->addWidget(caption, 0, Qt::AlignTop);
+    // The headers wrap onto further lines when the card is narrow.
+    auto* sortChips = new QWidget(sortRow);
+    auto* chips = new WrapLayout(Spacing::sm, sortChips);
+    sr->addWidget(sortChips, 1);
     QList<QPair<QString, QString>> columns = {{QStringLiteral("common.date"), QStringLiteral("date")},
                                               {QStringLiteral("common.status"), QStringLiteral("status")}};
     if (withUnit_) columns << QPair<QString, QString>{QStringLiteral("jobs.unit"), QStringLiteral("unit")};
@@ -124,9 +130,10 @@ void JobHistorySection::rebuild() {
         });
         header->setObjectName(QStringLiteral("jobHistorySort_") + key);
         headers_ << header;
-        sr->addWidget(header);
+        chips->addWidget(header);
     }
-    sr->addStretch(1);
+    // Level with the first line of headers however many lines they take.
+    caption->setFixedHeight(headers_.first()->sizeHint().height());
     children << sortRow;
     if (withUnit_) {
         auto* line = new QWidget;

@@ -52,6 +52,7 @@ QuickAddChoiceButton::QuickAddChoiceButton(const QString& icon, const QString& l
     h->addStretch(1);
     h->addWidget(new IconView(icon, SM::quickChoiceIcon, Palette::onAccent, this));
     label_ = new AppText(label, AppTextStyles::buttonLabel().withColor(Palette::onAccent()), 2, this);
+    label_->setLineBreaks(LineBreaks::betweenWords);
     h->addWidget(label_);
     h->addStretch(1);
 }
@@ -79,11 +80,13 @@ QuickAddLaterButton::QuickAddLaterButton(const QString& icon, const QString& lab
         h->addStretch(1);
         h->addWidget(new GradientIcon(icon, SM::quickChoiceIcon, this));
         label_ = new AppText(label, AppTextStyles::buttonLabel().withColor(Palette::primary()), 2, this);
+        label_->setLineBreaks(LineBreaks::betweenWords);
         h->addWidget(label_);
         h->addStretch(1);
     } else {
         h->addWidget(new IconView(icon, SM::quickChoiceIcon, Palette::textMuted, this));
         label_ = new AppText(label, AppTextStyles::buttonLabel().withColor(Palette::textMuted()), 2, this);
+        label_->setLineBreaks(LineBreaks::betweenWords);
         h->addWidget(label_, 1);
     }
 }
@@ -105,6 +108,7 @@ QuickMenuTile::QuickMenuTile(const QString& icon, const QString& label, std::fun
     v->setContentsMargins(Spacing::sm, SM::quickMenuTilePadTop + SM::quickMenuIconTile + Spacing::sm, Spacing::sm,
                           Spacing::sm);
     label_ = new AppText(label, AppTextStyles::bodyMediumStrong(), 2, this);
+    label_->setLineBreaks(LineBreaks::betweenWords);
     label_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     v->addWidget(label_);
     v->addStretch(1);

@@ -136,7 +136,7 @@ protected:
         p.drawRoundedRect(inner, VM::categoryRadius, VM::categoryRadius);
         const QColor content = mix(Palette::textSecondary(), accent, selected_);
         TextStyle label = AppTextStyles::labelMedium().withWeight(selected_ > 0.5 ? 600 : 500);
-        const TextBlock text{look_.label(category_), label, 2};
+        const TextBlock text{look_.label(category_), label, 2, LineBreaks::betweenWords};
         const double textWidth = inner.width() - 2 * Spacing::xs;
         const double textHeight = text.height(textWidth);
         const double total = VM::categoryIcon + Spacing::xs + textHeight;

@@ -28,8 +28,9 @@ int linesLimit(int maxLines) { return maxLines > 0 ? maxLines : INT_MAX; }
 // One line's box: the style's line height, never less than the font's own height.
 double lineBox(const TextStyle& style) { return std::max(style.lineHeightPx(), QFontMetricsF(style.font()).height()); }
 
-WrappedText layoutText(const QString& text, const TextStyle& style, double width, int maxLines) {
-    return wrapText(text, style.font(), width, linesLimit(maxLines), lineBox(style));
+WrappedText layoutText(const QString& text, const TextStyle& style, double width, int maxLines,
+                       LineBreaks breaks = LineBreaks::anywhere) {
+    return wrapText(text, style.font(), width, linesLimit(maxLines), lineBox(style), breaks);
 }
 
 void paintLines(QPainter& p, const WrappedText& wrapped, const TextStyle& style, const QRect& box,
@@ -136,16 +137,28 @@ QSize AppText::minimumSizeHint() const {
 
 int AppText::heightForWidth(int width) const {
     if (marquee_) return marquee_->sizeHint().height();
-    const WrappedText wrapped = layoutText(masked_, style_, width, maxLines_);
+    const WrappedText wrapped = layoutText(masked_, style_, width, maxLines_, breaks_);
     return heightOfLines(style_, int(wrapped.lines.size()));
+}
+
+void AppText::setLineBreaks(LineBreaks breaks) {
+    if (breaks == breaks_) return;
+    breaks_ = breaks;
+    updateGeometry();
+    update();
+}
+
+QStringList AppText::linesAt(int width) const {
+    if (marquee_) return {marquee_->engine()->text()};
+    return layoutText(masked_, style_, width, maxLines_, breaks_).lines;
 }
 
 void AppText::paintEvent(QPaintEvent*) {
     if (marquee_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    paintLines(p, layoutText(masked_, style_, width(), maxLines_), style_, rect(), alignment_, layoutDirection(),
-               palette().color(QPalette::WindowText));
+    paintLines(p, layoutText(masked_, style_, width(), maxLines_, breaks_), style_, rect(), alignment_,
+               layoutDirection(), palette().color(QPalette::WindowText));
 }
 
 FittingText::FittingText(const QString& text, const TextStyle& style, int maxLines, QWidget* parent)

@@ -3,6 +3,7 @@
 
 #include "ui/amount_mask.h"
 #include "ui/app_text_styles.h"
+#include "ui/paint_util.h"
 
 namespace qw {
 
@@ -22,12 +23,17 @@ public:
     void setStyle(const TextStyle& style);
     void setMaxLines(int maxLines);
     void setAlignment(Qt::Alignment alignment);
+    // Where wrapped lines may end; a control's label keeps its words whole.
+    void setLineBreaks(LineBreaks breaks);
 
     QString text() const { return text_; }
     const TextStyle& style() const { return style_; }
     // What is drawn: the text with its amounts masked while a curtain above hides them.
     QString shownText() const;
     int maxLines() const { return maxLines_; }
+    LineBreaks lineBreaks() const { return breaks_; }
+    // The lines drawn at a width (the marquee's one line stays whole).
+    QStringList linesAt(int width) const;
     // The one-line form's marquee; null for more lines.
     MarqueeText* marquee() const { return marquee_; }
 
@@ -47,6 +53,7 @@ private:
     QString masked_;
     TextStyle style_;
     int maxLines_ = 0;
+    LineBreaks breaks_ = LineBreaks::anywhere;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignTop;
     AmountMaskWatch* mask_;
     MarqueeText* marquee_ = nullptr;

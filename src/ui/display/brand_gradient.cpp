@@ -98,7 +98,9 @@ void GradientIcon::paintEvent(QPaintEvent*) {
 
 GradientPillButton::GradientPillButton(QString label, QString icon, std::function<void()> onTap, bool busy,
                                        QWidget* parent)
-    : PaintedControl(parent), label_{std::move(label), AppTextStyles::buttonLabel(), 2}, icon_(std::move(icon)) {
+    : PaintedControl(parent),
+      label_{std::move(label), AppTextStyles::buttonLabel(), 2, LineBreaks::betweenWords},
+      icon_(std::move(icon)) {
     spinner_ = Motion::spinnerTurn(this);
     setOnTap(std::move(onTap));
     setAccessibleName(label_.text);

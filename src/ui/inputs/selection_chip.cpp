@@ -31,7 +31,7 @@ double ceilPx(double v) { return std::ceil(v - 1e-6); }
 SelectionChip::SelectionChip(QString label, bool selected, std::function<void()> onTap, QString icon, int maxLines,
                              QWidget* parent)
     : PaintedControl(parent),
-      label_{std::move(label), AppTextStyles::labelMedium(), std::max(1, maxLines)},
+      label_{std::move(label), AppTextStyles::labelMedium(), std::max(1, maxLines), LineBreaks::betweenWords},
       icon_(std::move(icon)),
       selected_(selected),
       mix_(selected ? 1 : 0),
