@@ -477,6 +477,37 @@ TEST_F(AuthScreensTest, WelcomePageTypesItsLinesWithKeyClicksThenTheTapHint) {
     EXPECT_LE(elapsed - linesDoneAt, 260 + hintChars * 38);
 }
 
+TEST_F(AuthScreensTest, AWelcomePageClosedWhileTypingLeavesNoPauseWaiting) {
+    struct Case {
+        const char* name;
+        std::function<void(std::unique_ptr<WelcomeScreen>&)> close;
+    };
+    const Case cases[] = {
+        {"everything shown at once", [](std::unique_ptr<WelcomeScreen>& s) { s->finishTyping(); }},
+        {"the screen closed", [](std::unique_ptr<WelcomeScreen>& s) { s.reset(); }},
+    };
+    for (const Case& c : cases) {
+        test::FakeSoundPlayers sounds;
+        deps.keyClicks = sounds.factory();
+        ASSERT_EQ(timers.activeCount(), 0) << c.name;
+        auto s = std::make_unique<WelcomeScreen>(deps);
+        typeFor(std::chrono::milliseconds(400));
+        ASSERT_FALSE(s->typedLines().isEmpty()) << c.name;
+        EXPECT_EQ(timers.activeCount(), 1) << c.name << ": the loop sleeps on one pause";
+        c.close(s);
+        QCoreApplication::processEvents();
+        // The loop ended without the clock moving: no pause is left that nobody would wake.
+        EXPECT_EQ(timers.activeCount(), 0) << c.name;
+        EXPECT_EQ(sounds.journal->alive, 0) << c.name << ": its click players are released";
+        const int played = int(sounds.journal->events.filter(QRegularExpression(" play$")).size());
+        typeFor(std::chrono::seconds(2), std::chrono::milliseconds(10));
+        EXPECT_EQ(sounds.journal->events.filter(QRegularExpression(" play$")).size(), played) << c.name;
+        if (s) {
+            EXPECT_EQ(s->typedLines(), welcomeTexts(0)) << c.name;
+        }
+    }
+}
+
 TEST_F(AuthScreensTest, WelcomePageTypesSilentlyWhenItsClicksCannotPlay) {
     struct Case {
         const char* name;

@@ -1,5 +1,6 @@
 #include "app/auth/welcome_screen.h"
 
+#include "backend/with_timeout.h"
 #include "core/async.h"
 #include "core/translations.h"
 #include "platform/sound_effects.h"
@@ -93,9 +94,18 @@ WelcomeFrame welcomeFrame(QSize size) {
     return f;
 }
 
-QCoro::Task<void> typingPause(TimerSource* timers, std::chrono::microseconds d) {
-    auto pause = pauseOn(*timers, std::chrono::round<std::chrono::milliseconds>(d));
-    co_await std::move(pause);
+// A typing pause on the screen's clock that also ends when its loop goes away: a closed
+// page's loop then ends at once instead of sleeping on a clock that may not move again.
+QCoro::Task<void> typingPause(TimerSource* timers, QPointer<TypewriterText> loop, std::chrono::microseconds d) {
+    if (!loop) co_return;
+    CallGate gate;
+    const auto open = [&gate] { emit gate.opened(); };
+    std::unique_ptr<Timer> timer = timers->create();
+    timer->start(std::chrono::round<std::chrono::milliseconds>(d), open);
+    QObject::connect(loop.data(), &QObject::destroyed, &gate, open);
+    // Goes on from the event loop, after the timer's callback or the loop's destruction.
+    auto opened = signalEmitted(&gate, &CallGate::opened);
+    co_await std::move(opened);
 }
 
 // The shown part of each line of a running loop that shows a character yet.
@@ -156,10 +166,13 @@ std::unique_ptr<WelcomeScreen::Typing> WelcomeScreen::startTyping(TypewriterView
     typing->clicks->warmUp();  // a failure only leaves the typing silent
     std::vector<TypewriterText::Line> loopLines;
     for (auto& [key, emphasis] : lines) loopLines.push_back({std::move(key), emphasis});
-    TimerSource* timers = deps_.timers;
+    // The pauses wait on the loop they belong to, which exists only once it is made.
+    auto self = std::make_shared<QPointer<TypewriterText>>();
     typing->loop = new TypewriterText(
         std::move(loopLines), typing->clicks.get(),
-        [timers](std::chrono::microseconds d) { return typingPause(timers, d); }, std::nullopt, this);
+        [timers = deps_.timers, self](std::chrono::microseconds d) { return typingPause(timers, *self, d); },
+        std::nullopt, this);
+    *self = typing->loop;
     view->bind(typing->loop);
     return typing;
 }
