@@ -6,6 +6,7 @@
 #include "backend/supabase_call.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/timestamps.h"
 #include "data/app_database.h"
 #include "data/tables/cache_daos.h"
 #include "sync/initial_sync.h"
@@ -116,6 +117,20 @@ QCoro::Task<void> applyRemoteUserSettings(AppDatabase& db, QString signedInUserI
         if (signedInUserId.isEmpty() || owner == row.end() || !owner->is_string() ||
             QString::fromStdString(owner->get<std::string>()) != signedInUserId)
             throw std::runtime_error("settings row of another user refused");
+        // An event older than the cached row (the late echo of an earlier change of this
+        // device) must not undo what came after it.
+        QCoro::Task<std::optional<UserSettingsCacheTableData>> reading =
+            db.dao<UserSettingsCacheDao>().getForUser(signedInUserId);
+        const std::optional<UserSettingsCacheTableData> cached = co_await std::move(reading);
+        const auto stamp = row.find("updated_at");
+        if (cached && stamp != row.end()) {
+            const std::optional<Instant> localAt = parseUtcDateTime(cached->updatedAt);
+            const std::optional<Instant> remoteAt = parseUtcDateTime(*stamp);
+            if (localAt && remoteAt && *localAt > *remoteAt) {
+                debugLog(QStringLiteral("[SyncEngine] Realtime: kept the newer user_settings_cache"));
+                co_return;
+            }
+        }
         UserSettingsCacheTableCompanion companion = InitialSync::mapUserSettings(row);
         const auto name = row.find("full_name");
         if (name != row.end() && name->is_string())

@@ -417,5 +417,34 @@ TEST_F(PullFixture, ListSettingsLeftUnsetStayUnsetInTheCache) {
     }
 }
 
+// Realtime brings the rows of this device's own changes back, and late ones can come after a
+// newer change: a row older than the cached one leaves it; a newer one replaces it.
+TEST_F(PullFixture, ARealtimeSettingsRowOlderThanTheCacheLeavesIt) {
+    seed("user_settings", {Json{{"currency", "EUR"}}});
+    Json row = serverRows("user_settings").at(0);
+    dbB->executeBlocking("DELETE FROM user_settings_cache");
+    row["currency"] = "GBP";
+    row["updated_at"] = "2026-06-10T10:00:05.000000+00:00";
+    await(settingsrowsync::applyRemoteUserSettings(*dbB, userId, row));
+    struct Step {
+        const char* currency;
+        const char* at;
+        const char* cached;
+    } const steps[] = {
+        {"EUR", "2026-06-10T10:00:01.000000+00:00", "GBP"},  // the late echo of an earlier change
+        {"EUR", "2026-06-10T10:00:05.000000Z", "EUR"},       // the same moment: taken
+        {"CHF", "2026-06-10T10:00:09.000000+00:00", "CHF"},  // newer
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.at);
+        row["currency"] = s.currency;
+        row["updated_at"] = s.at;
+        await(settingsrowsync::applyRemoteUserSettings(*dbB, userId, row));
+        const SqlResult r = rows(*dbB, "SELECT currency FROM user_settings_cache WHERE user_id = ?", {userId});
+        ASSERT_EQ(r.rowCount(), 1);
+        EXPECT_EQ(r.at(0, 0).toText(), s.cached);
+    }
+}
+
 }  // namespace
 }  // namespace qw::pulltest
