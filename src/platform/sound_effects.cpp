@@ -158,20 +158,14 @@ KeyClickPlayer::KeyClickPlayer(SoundPlayerFactory factory, std::optional<quint32
 
 KeyClickPlayer::~KeyClickPlayer() { close(); }
 
-const QStringList& KeyClickPlayer::sounds() {
-    static const QStringList keys{QStringLiteral("sounds/keys/key1.wav"), QStringLiteral("sounds/keys/key2.wav"),
-                                  QStringLiteral("sounds/keys/key3.wav")};
-    return keys;
-}
-
 void KeyClickPlayer::warmUp() {
     if (ready_ || closed_) return;
     try {
-        for (const QString& sound : sounds()) {
+        for (const char* sound : {"sounds/keys/key1.wav", "sounds/keys/key2.wav", "sounds/keys/key3.wav"}) {
             auto p = factory_();
             p->setAudioContext(AudioContext::keyClick);
             p->setLowLatency(true);
-            p->setSource(sound);
+            p->setSource(QString::fromLatin1(sound));
             p->setVolume(kVolume);
             players_.push_back(std::move(p));
         }

@@ -85,8 +85,6 @@ public:
     static constexpr double kVolume = 0.22;
     explicit KeyClickPlayer(SoundPlayerFactory factory = {}, std::optional<quint32> seed = std::nullopt);
     ~KeyClickPlayer();
-    // The three key sounds, in the order they are loaded.
-    static const QStringList& sounds();
 
     void warmUp();
     void playNext();

@@ -5,8 +5,6 @@
 
 #include <QWidget>
 #include <memory>
-#include <utility>
-#include <vector>
 
 class QSettings;
 
@@ -38,26 +36,20 @@ const QList<WelcomePage>& welcomePages();
 // The logo's opacity for a typing progress 0..1.
 double welcomeLogoOpacity(double progress);
 
-class KeyClickPlayer;
-class TypewriterText;
-class TypewriterView;
-
 class WelcomeScreen : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kCharMs = 28;
+    static constexpr int kLinePauseMs = 260;
     explicit WelcomeScreen(AuthScreenDeps deps = {}, QWidget* parent = nullptr);
     ~WelcomeScreen() override;
 
     int currentPage() const { return page_; }
     bool pageReady() const { return ready_; }
     double progress() const { return progress_; }
-    // The page's lines are typed; the tap hint follows.
-    bool linesDone() const { return linesDone_; }
-    // What the current page shows now: the lines with a character typed, and the typed hint.
-    QStringList typedLines() const;
-    QString typedHint() const;
-    TypewriterView* linesView() const { return linesView_; }
-    TypewriterView* hintView() const { return hintView_; }
+    // What the current page shows now: typed lines and the typed hint.
+    QStringList typedLines() const { return typed_; }
+    QString typedHint() const { return hint_; }
 
     // A tap anywhere on the screen.
     QCoro::Task<void> tap();
@@ -68,32 +60,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
 
 private:
-    // One typing loop with the key clicks it plays.
-    struct Typing {
-        std::unique_ptr<KeyClickPlayer> clicks;
-        TypewriterText* loop = nullptr;
-        ~Typing();
-    };
-    std::unique_ptr<Typing> startTyping(TypewriterView* view, std::vector<std::pair<QString, bool>> lines);
     void showPage(int page);
-    void typeHint();
-    void placeViews();
-    void styleHint();
+    void typeNext();
     AuthScreenDeps deps_;
     int page_ = 0;
     bool ready_ = false;
-    bool linesDone_ = false;
     double progress_ = 0;
-    TypewriterView* linesView_;
-    TypewriterView* hintView_;
-    std::unique_ptr<Typing> lines_;
-    std::unique_ptr<Typing> hint_;
-    bool shownWhole_ = false;  // finishTyping: everything at once, no loops
+    int lineIndex_ = 0;
+    int charIndex_ = 0;
+    bool typingHint_ = false;
+    QStringList typed_;
+    QString hint_;
+    std::unique_ptr<Timer> timer_;
     bool finishing_ = false;
 };
 
