@@ -153,9 +153,7 @@ QCoro::Task<void> resetEngine(bool discard) {
 }
 
 QCoro::Task<void> signOutForced() {
-    BackendClient* client = BackendClient::instance();
-    if (!client) co_return;
-    auto task = client->signOut(SignOutReason::forcedLogout);
+    auto task = signOutByUser();
     co_await std::move(task);
 }
 

@@ -280,7 +280,7 @@ SettingsScreen::SettingsScreen(std::optional<QString> action, std::optional<QStr
     connections_ << connect(&SyncEngine::instance(), &SyncEngine::changed, this, [this] { scheduleRebuild(); });
 
     rebuild();
-    detach(loadNotificationPreferences(), this, QStringLiteral("Settings"));
+    detach(loadTypePreferences(), this, QStringLiteral("Settings"));
     detach(loadLockedCurrency(), this, QStringLiteral("Settings"));
     detach(SyncEngine::instance().refreshCounts(), this, QStringLiteral("Settings"));
     QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
@@ -928,7 +928,7 @@ QCoro::Task<void> SettingsScreen::loadLockedCurrency() {
     scheduleRebuild();
 }
 
-QCoro::Task<void> SettingsScreen::loadNotificationPreferences() {
+QCoro::Task<void> SettingsScreen::loadTypePreferences() {
     const std::optional<QString> uid = userId();
     if (!uid) {
         preferencesLoaded_ = true;
