@@ -23,6 +23,7 @@
 #include "features/payments/payment_provider_section.h"
 #include "features/payments/terminal/terminal_settings.h"
 #include "features/spark/spark_field_registry.h"
+#include "platform/notification_center.h"
 #include "platform/reminders_syncer.h"
 #include "settings/admin_status.h"
 #include "settings/app_modules.h"
@@ -845,6 +846,8 @@ QCoro::Task<void> SettingsScreen::setNotificationTypeEnabled(NotificationType ty
         failure = std::current_exception();
     }
     if (!failure) {
+        // The centre's kept backend answer is the old switch: the re-apply must read the new one.
+        NotificationCenter::instance().invalidatePreferences();
         if (deps_.resyncReminders)
             deps_.resyncReminders();
         else
