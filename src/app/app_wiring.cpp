@@ -152,11 +152,6 @@ QCoro::Task<void> resetEngine(bool discard) {
     co_await std::move(task);
 }
 
-QCoro::Task<void> signOutForced() {
-    auto task = signOutByUser();
-    co_await std::move(task);
-}
-
 }  // namespace
 
 RealtimeFeed& appRealtimeFeed() {
@@ -357,7 +352,6 @@ SessionServices makeSessionServices(const SessionWiring& w) {
     };
     ss.resetSync = [](bool discard) { return resetEngine(discard); };
     ss.takeDiscardUnsent = [] { return AuthController::instance().takeDiscardUnsent(); };
-    ss.signOutBackend = [] { return signOutForced(); };
     return ss;
 }
 
