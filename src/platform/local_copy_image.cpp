@@ -77,12 +77,6 @@ QCoro::Task<LocalCopyImage::Loaded> LocalCopyImage::loadImage(std::optional<QSiz
     co_return out;
 }
 
-QCoro::Task<QImage> LocalCopyImage::load() const {
-    auto loading = loadImage();
-    const Loaded loaded = co_await std::move(loading);
-    co_return loaded.image;
-}
-
 QHash<QString, QString>& attachmentLocalFiles() {
     static QHash<QString, QString> files;
     return files;

@@ -37,10 +37,9 @@ public:
         QImage image;           // null when neither the copy nor the fallback decodes
         bool fromCopy = false;  // false: the fallback's file
     };
-    // A copy that decodes answers without waiting.
+    // A copy that decodes answers without waiting; a null image (and a log line) when neither the
+    // copy nor the fallback decodes.
     QCoro::Task<Loaded> loadImage(std::optional<QSize> fitInside = std::nullopt) const;
-    // A null image (and a log line) when neither the copy nor the fallback decodes.
-    QCoro::Task<QImage> load() const;
 
 private:
     QString file_;

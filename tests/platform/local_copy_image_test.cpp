@@ -68,8 +68,9 @@ TEST_F(LocalCopyImageTest, UsesTheCopyAndFallsBackWhenItIsEmptyOrBroken) {
         fetched.clear();
         const QString copy = dir.path() + "/" + c.name + ".png";
         write(copy, c.bytes);
-        const QImage img = QCoro::waitFor(LocalCopyImage(copy, "https://x.test/a.png").load());
-        EXPECT_EQ(img.pixelColor(0, 0), c.expected) << c.name;
+        const LocalCopyImage::Loaded loaded = QCoro::waitFor(LocalCopyImage(copy, "https://x.test/a.png").loadImage());
+        EXPECT_EQ(loaded.image.pixelColor(0, 0), c.expected) << c.name;
+        EXPECT_EQ(loaded.fromCopy, !c.fetches) << c.name;
         EXPECT_EQ(!fetched.isEmpty(), c.fetches) << c.name;
     }
     EXPECT_TRUE(LocalCopyImage("/a", "u1") == LocalCopyImage("/a", "u2"));
