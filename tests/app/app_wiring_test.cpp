@@ -342,7 +342,7 @@ TEST_F(AppWiringTest, ThemeChoiceIsStoredInTheUsersSettings) {
     wireThemeSettings();
     state = ConnectivityState::offline;
     ThemeService::instance().setMode(ThemeMode::dark);
-    ThemeService::instance().toggleFromSettings();  // dark -> light, stored
+    ThemeService::instance().toggle();  // dark -> light, stored
     ASSERT_TRUE(waitUntil([&] { return queuedFor("user_settings") > 0; }));
     const Json payload = payloadOf(queue().back());
     ASSERT_TRUE(payload.contains("theme_mode")) << payload.dump();
