@@ -34,6 +34,7 @@
 #include "features/invoices/invoice_repo.h"
 #include "features/invoices/job_quote.h"
 #include "features/jobs/job_repo.h"
+#include "features/jobs/job_row.h"
 #include "features/lists/list_state.h"
 #include "features/onboarding/tour_service.h"
 #include "features/properties/property_repo.h"
@@ -364,7 +365,8 @@ SessionServices makeSessionServices(const SessionWiring& w) {
 }
 
 bool startAppIntents(QDBusConnection bus) {
-    static AppIntentsService service;
+    static AppIntentsService service(
+        AppIntentsService::Deps{nullptr, {}, {}, [](QString title) { return jobTitleLabel(title); }});
     static bool initialised = false;
     AppIntentsBridge& bridge = AppIntentsBridge::instance();
     if (!initialised) {

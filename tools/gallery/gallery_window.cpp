@@ -168,7 +168,7 @@ void GalleryWindow::rebuild() {
                        AppTextStyles::bodyMediumSecondary()));
     hl->addWidget(titles, 1);
     auto* toggle = new AppButton(
-        QStringLiteral("Switch theme"), [] { ThemeService::instance().toggleFromSettings(); }, ButtonVariant::outline,
+        QStringLiteral("Switch theme"), [] { ThemeService::instance().toggle(); }, ButtonVariant::outline,
         ButtonSize::medium);
     toggle->setIcon(QStringLiteral("settings"));
     hl->addWidget(toggle, 0, Qt::AlignVCenter);
