@@ -659,7 +659,7 @@ QWidget* GalleryWindow::painters() {
     l->addWidget(labelled("bin", new PainterCanvas(
                                      QSize(64, 76),
                                      [dark](QPainter& p, QSizeF s, double v) {
-                                         DeletedRecordIllustrationPainter{-0.5 * v, dark}.paint(p, s);
+                                         BinIllustrationPainter{-0.5 * v, dark}.paint(p, s);
                                      },
                                      2000)));
     l->addWidget(labelled(
