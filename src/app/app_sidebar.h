@@ -73,10 +73,10 @@ private:
 };
 
 // A small icon-over-label action of the footer.
-class FooterAction : public QWidget {
+class HeaderIconAction : public QWidget {
     Q_OBJECT
 public:
-    FooterAction(const QString& icon, const QString& label, std::function<void()> onTap, QWidget* parent = nullptr);
+    HeaderIconAction(const QString& icon, const QString& label, std::function<void()> onTap, QWidget* parent = nullptr);
     QString label() const { return label_; }
     QSize sizeHint() const override { return {100, 52}; }
 

@@ -94,7 +94,6 @@ const PreviewPageFormat& formatFor(const QPageSize& size) {
 }  // namespace
 
 void setDocumentPrinting(DocumentPrinting printing) { g_printing = std::move(printing); }
-const DocumentPrinting& documentPrinting() { return g_printing; }
 
 const QList<PreviewPageFormat>& previewPageFormats() {
     static const QList<PreviewPageFormat> formats = {

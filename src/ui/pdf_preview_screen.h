@@ -43,7 +43,6 @@ struct DocumentPrinting {
         printSheet;
 };
 void setDocumentPrinting(DocumentPrinting printing);
-const DocumentPrinting& documentPrinting();
 
 struct PdfPreviewOptions {
     bool allowPrinting = true;

@@ -117,6 +117,18 @@ TEST_F(IntentBridgeTest, MissingParamIsLoggedAsExecutionError) {
     EXPECT_EQ(lines.filter("Intent execution error for com.quillworth.ShowClientJobs: client is required").size(), 1);
 }
 
+TEST_F(IntentBridgeTest, PublishedRequestsAndErrorsHaveTheirTextForms) {
+    QString request;
+    QObject::connect(&bridge, &AppIntentsBridge::executions,
+                     [&request](const IntentExecutionRequest& r) { request = r.toString(); });
+    const auto e = failure("executeIntent", {{"identifier", "x.Nobody"}, {"params", QVariantMap{{"a", 1}}}});
+    EXPECT_EQ(request, "IntentExecutionRequest(identifier: x.Nobody, params: {a: 1})");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->toString(),
+              "AppIntentError(handlerNotFound): No handler registered for intent: x.Nobody, details: {identifier: "
+              "x.Nobody}");
+}
+
 TEST_F(IntentBridgeTest, HandlersGetTheirParamsAndTheirOwnErrorsPassThrough) {
     QVariantMap seen{{"marker", 1}};
     bridge.registerIntent("x.Echo", [&seen](QVariantMap p) -> QCoro::Task<QVariantMap> {
