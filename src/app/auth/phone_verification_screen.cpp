@@ -289,18 +289,7 @@ PhoneVerificationScreen::PhoneVerificationScreen(std::optional<QString> phonePar
     change_->setObjectName(QStringLiteral("changePhone"));
     col->addWidget(change_, 0, Qt::AlignHCenter);
     other_ = authTextButton(
-        translate(QStringLiteral("auth.use_different_account")),
-        [this] {
-            QPointer<PhoneVerificationScreen> self(this);
-            [](QPointer<PhoneVerificationScreen> self) -> QCoro::Task<void> {
-                {
-                    auto task_ = self->deps_.controller->signOut();
-                    co_await std::move(task_);
-                }
-                if (self) self->deps_.nav.goTo(QStringLiteral("/login"));
-            }(self);
-        },
-        content);
+        translate(QStringLiteral("auth.use_different_account")), [this] { signOutToLogin(); }, content);
     other_->setObjectName(QStringLiteral("useDifferentAccount"));
     col->addWidget(other_, 0, Qt::AlignHCenter);
 
@@ -348,6 +337,21 @@ void PhoneVerificationScreen::refresh() {
     change_->setVisible(!phoneChangedOnce_);
     change_->setEnabled(!loading);
     other_->setEnabled(!loading);
+}
+
+void PhoneVerificationScreen::signOutToLogin() {
+    QPointer<PhoneVerificationScreen> self(this);
+    AuthNav nav = deps_.nav;
+    auto leave = [](AuthController* controller, QPointer<PhoneVerificationScreen> self,
+                    AuthNav nav) -> QCoro::Task<void> {
+        {
+            auto task_ = controller->signOut();
+            co_await std::move(task_);
+        }
+        if (self) nav.goTo(QStringLiteral("/login"));
+    };
+    // A failed sign-out is logged; the screen stays where it is.
+    detach(leave(deps_.controller, self, nav), nullptr, QStringLiteral("PhoneVerificationScreen"));
 }
 
 void PhoneVerificationScreen::startCooldown() {
@@ -448,14 +452,7 @@ QCoro::Task<void> PhoneVerificationScreen::verify() {
         refresh();
         showErrorToast(this, translate(QStringLiteral("auth.otp_max_attempts")));
         signOutTimer_->start(std::chrono::seconds(2), [self] {
-            if (!self) return;
-            [](QPointer<PhoneVerificationScreen> self) -> QCoro::Task<void> {
-                {
-                    auto task_ = self->deps_.controller->signOut();
-                    co_await std::move(task_);
-                }
-                if (self) self->deps_.nav.goTo(QStringLiteral("/login"));
-            }(self);
+            if (self) self->signOutToLogin();
         });
     } catch (...) {
         debugLog(QStringLiteral("[PhoneVerificationScreen] Verify OTP caught synchronous error: ") +

@@ -86,6 +86,8 @@ private:
     void refresh();
     void startCooldown();
     void tick();
+    // Signs out, then goes to "/login" while the screen is still shown.
+    void signOutToLogin();
     AuthScreenDeps deps_;
     QString phone_;
     bool codeSent_ = false;
