@@ -3,6 +3,7 @@
 #include "app/spark_overlay.h"
 #include "app/theme_cross_fade.h"
 #include "features/pos/pos_screen_state.h"
+#include "support/assets_without.h"
 #include "ui/motion.h"
 #include "ui/style/palette.h"
 #include "ui/theme_service.h"
@@ -214,7 +215,17 @@ TEST_F(SparkGuard, ARequestFromInsideTheFactoryOpensNothingMore) {
 
 // ---- the sidebar header ----
 
+TEST(SidebarHeaderLogo, TheShippedLogoShowsInBothThemes) {
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        ThemeService::instance().setMode(mode);
+        SidebarHeader header;
+        EXPECT_TRUE(header.hasLogoImage());
+    }
+    ThemeService::instance().setMode(ThemeMode::dark);
+}
+
 TEST(SidebarHeaderLogo, WithoutTheLogoFileAWhiteWrenchOnTheBrandBlueShows) {
+    const test::AssetsWithout noLogo({"app_logo.png", "app_logo_2.png"});
     SidebarHeader header;
     ASSERT_FALSE(header.hasLogoImage());
     const auto* logo = header.findChild<QLabel*>("sidebarLogo");

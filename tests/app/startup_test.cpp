@@ -10,6 +10,7 @@
 #include "features/spark/spark_actions.h"
 #include "features/spark_target.h"
 #include "platform/notification_center.h"
+#include "support/assets_without.h"
 #include "support/wait_until.h"
 #include "sync/force_resync.h"
 #include "ui/app_button.h"
@@ -65,8 +66,14 @@ TEST(StartupConfig, StopsWithAClearErrorUnlessBothKeysAreSet) {
     }
 }
 
+TEST(PageNotFound, TheShippedLogoShows) {
+    PageNotFoundScreen screen([] {});
+    EXPECT_TRUE(screen.showsLogoImage());
+}
+
 TEST(PageNotFound, BackHomeGoesToTheDashboardWithoutALogoFile) {
     int home = 0;
+    const test::AssetsWithout noLogo({"app_logo.png", "app_logo_2.png"});
     PageNotFoundScreen screen([&] { ++home; });
     EXPECT_FALSE(screen.showsLogoImage());
     // Without the logo file a question-mark help icon stands in its place.

@@ -360,11 +360,6 @@ void WelcomeScreen::paintEvent(QPaintEvent*) {
         if (!img.isNull()) {
             const QSizeF s = QSizeF(img.size()).scaled(box.size(), Qt::KeepAspectRatio);
             p.drawImage(QRectF(box.center() - QPointF(s.width() / 2, s.height() / 2), s), img);
-        } else {
-            // The same lockup the login screen shows, so the intro hands over to it.
-            const double h = std::min(box.height(), w * 0.369);
-            paintAuthLockup(p, QRectF(box.left(), box.center().y() - h / 2, box.width(), h),
-                            ThemeService::instance().isDark());
         }
         p.restore();
     }
