@@ -126,11 +126,17 @@ TEST_F(AuthControllerTest, SignUpWithoutNameOrPhoneSendsNoMetadata) {
 TEST_F(AuthControllerTest, SignOutClearsSessionAndRemembersTheChoice) {
     runTask(controller->signUp("out@example.com", std::nullopt, "secret-pass", std::nullopt));
     ASSERT_TRUE(client->currentSession().has_value());
-    int resets = 0, released = 0;
+    // Each step notes whether the session was still there when it ran.
+    QStringList ran;
+    auto note = [&](const char* step) {
+        ran << QString::fromLatin1(step) + (client->currentSession() ? QStringLiteral(" signed in") : QString());
+    };
     AuthController::SignOutSteps steps;
-    steps.resetRepositories = [&] { ++resets; };
-    steps.releasePaymentListeners = [&] { ++released; };
-    steps.unregisterPushToken = []() -> QCoro::Task<void> {
+    steps.clearRecordCountCache = [&] { note("counts"); };
+    steps.resetRepositories = [&] { note("repositories"); };
+    steps.releasePaymentListeners = [&] { note("payments"); };
+    steps.unregisterPushToken = [&]() -> QCoro::Task<void> {
+        note("token");
         throw std::runtime_error("no token service");
         co_return;
     };
@@ -139,8 +145,7 @@ TEST_F(AuthControllerTest, SignOutClearsSessionAndRemembersTheChoice) {
     runTask(controller->signOut());
     EXPECT_FALSE(client->currentSession().has_value());
     EXPECT_TRUE(state().kind == AuthState::Kind::data && !state().user);  // a failing token step does not fail it
-    EXPECT_EQ(resets, 1);
-    EXPECT_EQ(released, 1);
+    EXPECT_EQ(ran, QStringList({"counts signed in", "token signed in", "payments signed in", "repositories"}));
     EXPECT_FALSE(controller->takeDiscardUnsent());
 
     runTask(controller->signIn("out@example.com", "secret-pass"));

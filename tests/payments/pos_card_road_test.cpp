@@ -10,6 +10,7 @@
 #include "features/invoices/invoice_repo.h"
 #include "features/payments/payment_flow_ui.h"
 #include "features/payments/terminal/terminal_progress_sheet.h"
+#include "features/pos/pos_card_attempt.h"
 #include "features/pos/pos_cart_store.h"
 #include "features/pos/pos_checkout.h"
 #include "features/pos/pos_history_actions.h"
@@ -335,6 +336,29 @@ TEST_F(PosCardRoadTest, ACancelledPaymentWithNoAnswerDropsTheSale) {
     EXPECT_EQ(cart->cart().itemCount(), 2) << "the cart stays for another way of paying";
     EXPECT_EQ(toast(),
               translateArgs(QStringLiteral("pos.payment_not_taken_dropped"), {doc.value(0, u"invoice_no").toText()}));
+}
+
+// Signing out while the card is in the terminal: the road stops waiting at once, and the
+// terminal's later answer finds nobody listening, so the pending sale stays for the history.
+TEST_F(PosCardRoadTest, SigningOutWhileTheCardIsInTheTerminalEndsTheWaitAndIgnoresTheLateAnswer) {
+    zvtsim::Script script;
+    script.outcome = zvtsim::Outcome::waitForAbort;
+    sim.setScript(script);
+    fill();
+    open();
+    onProgress = [] { QTimer::singleShot(200, [] { cancelPosCardListening(); }); };
+    detach(sheet->confirmSale(), sheet, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return progressShown == 1 && !sheet->busy(); }, 20000));
+    EXPECT_TRUE(TerminalState::instance().running()) << "the road ended before the terminal answered";
+    cancelActiveTerminalPayment();
+    ASSERT_TRUE(waitUntil([] { return !TerminalState::instance().running(); }));
+    QTest::qWait(300);
+    EXPECT_TRUE(outcomeRequests.empty()) << "the late answer reached no one";
+    const SqlResult doc = documents();
+    ASSERT_EQ(doc.rowCount(), 1);
+    EXPECT_EQ(doc.value(0, u"status").toText(), "pending");
+    EXPECT_EQ(quantityOf("cyl"), 10);
+    EXPECT_EQ(cart->cart().itemCount(), 2);
 }
 
 TEST_F(PosCardRoadTest, APaymentThatNeverStartsLeavesACancelledDocumentAndNoMarker) {
