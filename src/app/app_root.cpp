@@ -275,6 +275,10 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     hooks.refreshPaymentsOnResume = [] {
         detach(settleInterruptedPayments(true), nullptr, QStringLiteral("[AppRoot] payment recovery"));
     };
+    hooks.runPaymentRepairs = [] {
+        if (!hasSession()) return;
+        detach(settleInterruptedPayments(false), nullptr, QStringLiteral("[AppRoot] payment recovery"));
+    };
     // An interrupted card payment of a counter sale is shown by the sale service.
     PaymentRecovery::Deps recovery;
     recovery.resumeInflightSale = &PosSale::resumeInflightSale;
@@ -317,12 +321,12 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     // Once the signed-in user's services run: the payments interrupted by leaving or
     // restarting the program are settled after the next frame.
     connect(lifecycle_, &SessionLifecycle::signInStartFinished, this, [this] {
-        state_->hooks().afterFrame([] {
-            if (!hasSession()) return;
-            detach(settleInterruptedPayments(false), nullptr, QStringLiteral("[AppRoot] payment recovery"));
+        QPointer<AppRootState> state(state_);
+        state_->hooks().afterFrame([state] {
+            if (state) state->runPaymentRepairs();
         });
     });
-    if (hasSession()) state_->hooks().subscribeForceLogout();
+    if (hasSession()) state_->subscribeForceLogout();
     connect(state_, &AppRootState::overlayChanged, this, &AppRoot::syncOverlay);
 
     // A tapped notification opens its route like a link: at once when start-up has
@@ -1015,7 +1019,7 @@ void AppRoot::start(const QString& initialLink) {
     if (started_) return;
     started_ = true;
     navigator_->go(QStringLiteral("/"));
-    deepLinks_->init(initialLink);
+    deepLinks_->start(initialLink);
     QTimer::singleShot(0, this, [this] { detach(startAfterFirstFrame(), this, QStringLiteral("AppRoot")); });
 }
 
@@ -1094,6 +1098,11 @@ void AppRoot::prepareAndShow() {
     setMinimumSize(Layout::minWindowWidth, Layout::minWindowHeight);
     setWindowTitle(QString());
     setWindowIcon(appLogoIcon());
+    onWindowReady();
+}
+
+void AppRoot::onWindowReady() {
+    setWindowTitle(QString());
     showMaximized();
     raise();
     activateWindow();

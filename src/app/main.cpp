@@ -403,7 +403,7 @@ int main(int argc, char** argv) {
         onFolderHeld();
 
     // Step 4: the licence texts of what we ship, read when the licences page asks.
-    qw::registerLicences();
+    qw::registerAssetLicences();
     qw::registerAppFonts();
 
     QPointer<qw::AppRoot> root;
