@@ -37,6 +37,7 @@
 #include "features/expenses/add_expense_screen.h"
 #include "features/expenses/expense_detail_screen.h"
 #include "features/expenses/expenses_screen.h"
+#include "features/expenses/receipt_scan_service.h"
 #include "features/import_export/client_import_export.h"
 #include "features/import_export/inventory_import.h"
 #include "features/inbound/inbound_order_detail_screen.h"
@@ -288,6 +289,7 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
         clearPaymentInflight();
         PaymentReturnChannel::instance().clearConnectionResult();
         PaymentRecovery::reset();
+        ReceiptScanService::instance().reset();
         resetDeepLinkState();
         setSessionReady(false);
         setEmailVerificationPending(false);
