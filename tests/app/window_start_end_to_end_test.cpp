@@ -8,6 +8,8 @@ namespace {
 class WindowStartEndToEndTest : public test::AppEndToEndTest {};
 
 TEST_F(WindowStartEndToEndTest, TheWindowEndsMaximisedUntitledAndFocusedFromAnyState) {
+    // Once the sign-in start has run, so none of its work outlives the test.
+    finishSetupAndDeclineTours();
     for (const Qt::WindowState before : {Qt::WindowFullScreen, Qt::WindowNoState}) {
         SCOPED_TRACE(int(before));
         root->setWindowTitle(QStringLiteral("left over"));
