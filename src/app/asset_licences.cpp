@@ -92,12 +92,11 @@ QList<LicenceEntry> readAssetLicences(const QString& assetsDir) {
 }
 
 void registerAssetLicences(const QString& assetsDirOverride) {
-    const auto dir = [assetsDirOverride] { return assetsDirOverride.isEmpty() ? assetsDir() : assetsDirOverride; };
-    LicenceRegistry::instance().addProducerOnce(QStringLiteral("assets"),
-                                                [dir] { return readLicences(assetLicenceSources(), dir()); });
-    // The libraries linked into the program follow the assets' own entries.
-    LicenceRegistry::instance().addProducerOnce(QStringLiteral("libraries"),
-                                                [dir] { return readLicences(libraryLicenceSources(), dir()); });
+    LicenceRegistry::instance().addProducerOnce(QStringLiteral("assets"), [assetsDirOverride] {
+        const QString dir = assetsDirOverride.isEmpty() ? assetsDir() : assetsDirOverride;
+        // The libraries linked into the program follow the assets' own entries.
+        return readLicences(assetLicenceSources(), dir) + readLicences(libraryLicenceSources(), dir);
+    });
 }
 
 }  // namespace qw

@@ -49,7 +49,7 @@ const QList<LicenceSource>& libraryLicenceSources();
 // The entries whose text files exist under assetsDir, in the order above.
 QList<LicenceEntry> readAssetLicences(const QString& assetsDir);
 
-// Registers the producers over the app's assets folder (or the given one): the asset
+// Registers one producer over the app's assets folder (or the given one): the asset
 // entries, then the linked libraries'. A second call changes nothing. Returns at once:
 // the files are read when the page asks.
 void registerAssetLicences(const QString& assetsDirOverride = {});
