@@ -291,14 +291,17 @@ QCoro::Task<void> SettingsService::init(std::shared_ptr<UserSettingsApi> repo) {
         if (!repo_) repo_ = std::make_shared<UserSettingsApi>();
         if (!deps_.cache) deps_.cache = std::make_shared<SqlSettingsCacheStore>(AppDatabase::instance());
         setInvoiceSettingsProvider([] { return SettingsService::instance().invoiceSettingsShared(); });
+        const LifeGuard alive(this);
         if (const auto uid = userId(); uid && !uid->isEmpty()) {
             std::optional<Json> row;
+            const auto cache = deps_.cache;
             try {
-                row = co_await deps_.cache->rowForUser(*uid);
+                row = co_await cache->rowForUser(*uid);
             } catch (const std::exception& e) {
                 debugLog(QStringLiteral("[SettingsService] ❌ Settings cache read failed: %1")
                              .arg(QString::fromUtf8(e.what())));
             }
+            if (!alive) co_return;
             if (row) {
                 Json map = settingsMapOfRow(*row);
                 setRow(map, false);
@@ -312,6 +315,7 @@ QCoro::Task<void> SettingsService::init(std::shared_ptr<UserSettingsApi> repo) {
         loadNoticeFlags();
         loadSilencedInfoSheets();
         co_await AppModules::instance().loadSetupState();
+        if (!alive) co_return;
         AppModules::instance().watchSettings();
         if (connectivity_) QObject::disconnect(connectivity_);
         connectivity_ = connect(&ConnectivityMonitor::instance(), &ConnectivityMonitor::stateChanged, this,
@@ -324,9 +328,14 @@ QCoro::Task<void> SettingsService::init(std::shared_ptr<UserSettingsApi> repo) {
 }
 
 QCoro::Task<void> SettingsService::reloadForUser() {
+    // The sign-in start awaits this without owning the service: the window may close meanwhile.
+    const LifeGuard alive(this);
     if (!initialised_) co_await init();
+    if (!alive) co_return;
     if (const auto uid = userId(); uid && !uid->isEmpty() && deps_.cache) {
-        const auto row = co_await deps_.cache->rowForUser(*uid);
+        const auto cache = deps_.cache;
+        const auto row = co_await cache->rowForUser(*uid);
+        if (!alive) co_return;
         if (row) setRow(settingsMapOfRow(*row), true);
     }
     startWatch();

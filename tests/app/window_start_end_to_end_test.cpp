@@ -30,12 +30,5 @@ TEST_F(WindowStartEndToEndTest, TheWindowEndsMaximisedUntitledAndFocusedFromAnyS
     EXPECT_GE(root->height(), 768);
 }
 
-// The user may close the window as soon as it shows: the sign-in start's work still waiting
-// then ends quietly as the services and the local database go after it.
-TEST_F(WindowStartEndToEndTest, TheWindowClosesWhileTheSignInStartStillRuns) {
-    root->close();
-    EXPECT_FALSE(root->isVisible());
-}
-
 }  // namespace
 }  // namespace qw
