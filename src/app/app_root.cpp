@@ -38,6 +38,7 @@
 #include "features/expenses/add_expense_screen.h"
 #include "features/expenses/expense_detail_screen.h"
 #include "features/expenses/expenses_screen.h"
+#include "features/expenses/receipt_scan_service.h"
 #include "features/import_export/client_import_export.h"
 #include "features/import_export/inventory_import.h"
 #include "features/inbound/inbound_order_detail_screen.h"
@@ -284,6 +285,10 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     hooks.refreshPaymentsOnResume = [] {
         detach(settleInterruptedPayments(true), nullptr, QStringLiteral("[AppRoot] payment recovery"));
     };
+    hooks.runPaymentRepairs = [] {
+        if (!hasSession()) return;
+        detach(settleInterruptedPayments(false), nullptr, QStringLiteral("[AppRoot] payment recovery"));
+    };
     // An interrupted card payment of a counter sale is shown by the sale service.
     PaymentRecovery::Deps recovery;
     recovery.resumeInflightSale = &PosSale::resumeInflightSale;
@@ -297,6 +302,7 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     hooks.signOutResets = [this] {
         releaseCardPaymentListeners();
         PaymentRecovery::reset();
+        ReceiptScanService::instance().reset();
         resetDeepLinkState();
         setSessionReady(false);
         setEmailVerificationPending(false);
@@ -330,12 +336,12 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     // Once the signed-in user's services run: the payments interrupted by leaving or
     // restarting the program are settled after the next frame.
     connect(lifecycle_, &SessionLifecycle::signInStartFinished, this, [this] {
-        state_->hooks().afterFrame([] {
-            if (!hasSession()) return;
-            detach(settleInterruptedPayments(false), nullptr, QStringLiteral("[AppRoot] payment recovery"));
+        QPointer<AppRootState> state(state_);
+        state_->hooks().afterFrame([state] {
+            if (state) state->runPaymentRepairs();
         });
     });
-    if (hasSession()) state_->hooks().subscribeForceLogout();
+    if (hasSession()) state_->subscribeForceLogout();
     connect(state_, &AppRootState::overlayChanged, this, &AppRoot::syncOverlay);
 
     // A tapped notification opens its route like a link: at once when start-up has
@@ -1028,7 +1034,7 @@ void AppRoot::start(const QString& initialLink) {
     if (started_) return;
     started_ = true;
     navigator_->go(QStringLiteral("/"));
-    deepLinks_->init(initialLink);
+    deepLinks_->start(initialLink);
     QTimer::singleShot(0, this, [this] { detach(startAfterFirstFrame(), this, QStringLiteral("AppRoot")); });
 }
 
@@ -1107,6 +1113,11 @@ void AppRoot::prepareAndShow() {
     setMinimumSize(Layout::minWindowWidth, Layout::minWindowHeight);
     setWindowTitle(QString());
     setWindowIcon(appLogoIcon());
+    onWindowReady();
+}
+
+void AppRoot::onWindowReady() {
+    setWindowTitle(QString());
     showMaximized();
     raise();
     activateWindow();

@@ -38,8 +38,10 @@ public:
 
     // Starts at "/" and handles the link the program was started with.
     void start(const QString& initialLink);
-    // The window options of start-up: size, minimum size, centred, then maximised, shown and focused.
+    // The window options of start-up: size, minimum size, centred; then onWindowReady.
     void prepareAndShow();
+    // Once the window can be shown: an empty title, maximised, shown as the active window, focused.
+    void onWindowReady();
 
     // The light or dark palette of the app's theme.
 

@@ -23,6 +23,7 @@ AppRootState::AppRootState(Hooks hooks, QObject* parent) : QObject(parent), hook
     orNothing(hooks_.resumeCatchUp);
     orNothing(hooks_.refreshRealtimeOnResume);
     orNothing(hooks_.refreshPaymentsOnResume);
+    orNothing(hooks_.runPaymentRepairs);
     orNothing(hooks_.subscribeForceLogout);
     orNothing(hooks_.cancelForceLogout);
     orNothing(hooks_.checkSession);
@@ -57,7 +58,7 @@ void AppRootState::onLifecycleChange(AppLifecycle state) {
     pausedAt_.reset();
     if (lastResumeCheck_ && (now - *lastResumeCheck_).count() < kResumeThrottleMicros) return;
     lastResumeCheck_ = now;
-    hooks_.subscribeForceLogout();
+    subscribeForceLogout();
     hooks_.checkSession();
     hooks_.refreshFeedback();
 }

@@ -31,6 +31,7 @@ public:
         std::function<void(std::chrono::microseconds away)> resumeCatchUp;
         std::function<void()> refreshRealtimeOnResume;
         std::function<void()> refreshPaymentsOnResume;
+        std::function<void()> runPaymentRepairs;
         std::function<void()> subscribeForceLogout;
         std::function<void()> cancelForceLogout;
         std::function<void()> checkSession;
@@ -58,6 +59,13 @@ public:
     QCoro::Task<void> resync();
     bool resyncRunning() const { return resyncRunning_; }
     void onAuthStateChange(AuthEvent event);
+    // (Re)opens the signed-in user's "force-logout:" channel; signed out it keeps the old one.
+    void subscribeForceLogout() { hooks_.subscribeForceLogout(); }
+    // After a sign-out: the device's language, English when it is not one of ours.
+    void revertToDeviceLanguage() { hooks_.revertToDeviceLanguage(); }
+    // Card payments left open by an interrupted hand-off, then the counter sales whose payment
+    // was confirmed meanwhile; not awaited.
+    void runPaymentRepairs() { hooks_.runPaymentRepairs(); }
 
     std::optional<Instant> pausedAt() const { return pausedAt_; }
     std::optional<Instant> lastResumeCheck() const { return lastResumeCheck_; }

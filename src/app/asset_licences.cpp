@@ -54,17 +54,24 @@ const QList<LicenceSource>& assetLicenceSources() {
         list.append(
             {QStringLiteral("MobileSAM ONNX conversion (Android)"), QStringLiteral("licenses/mobile_sam_onnx.txt")});
         list.append({QStringLiteral("ONNX Runtime"), QStringLiteral("licenses/onnxruntime.txt")});
-        list.append({QStringLiteral("libxlsxwriter"), QStringLiteral("licenses/libxlsxwriter.txt")});
         list.append({QStringLiteral("BiRefNet (Windows, Linux)"), QStringLiteral("licenses/birefnet.txt")});
         return list;
     }();
     return sources;
 }
 
-QList<LicenceEntry> readAssetLicences(const QString& assetsDir) {
+const QList<LicenceSource>& libraryLicenceSources() {
+    static const QList<LicenceSource> sources{
+        {QStringLiteral("libxlsxwriter"), QStringLiteral("licenses/libxlsxwriter.txt")}};
+    return sources;
+}
+
+namespace {
+
+QList<LicenceEntry> readLicences(const QList<LicenceSource>& sources, const QString& assetsDir) {
     QList<LicenceEntry> out;
     const QDir dir(assetsDir);
-    for (const LicenceSource& source : assetLicenceSources()) {
+    for (const LicenceSource& source : sources) {
         QFile file(dir.filePath(source.relativePath));
         if (!file.exists()) continue;
         if (!file.open(QIODevice::ReadOnly)) {
@@ -78,9 +85,17 @@ QList<LicenceEntry> readAssetLicences(const QString& assetsDir) {
     return out;
 }
 
-void registerLicences(const QString& assetsDirOverride) {
+}  // namespace
+
+QList<LicenceEntry> readAssetLicences(const QString& assetsDir) {
+    return readLicences(assetLicenceSources(), assetsDir);
+}
+
+void registerAssetLicences(const QString& assetsDirOverride) {
     LicenceRegistry::instance().addProducerOnce(QStringLiteral("assets"), [assetsDirOverride] {
-        return readAssetLicences(assetsDirOverride.isEmpty() ? assetsDir() : assetsDirOverride);
+        const QString dir = assetsDirOverride.isEmpty() ? assetsDir() : assetsDirOverride;
+        // The libraries linked into the program follow the assets' own entries.
+        return readLicences(assetLicenceSources(), dir) + readLicences(libraryLicenceSources(), dir);
     });
 }
 

@@ -43,12 +43,15 @@ struct LicenceSource {
     QString relativePath;
 };
 const QList<LicenceSource>& assetLicenceSources();
+// The notices of libraries linked into the program; listed after the assets' entries.
+const QList<LicenceSource>& libraryLicenceSources();
 
 // The entries whose text files exist under assetsDir, in the order above.
 QList<LicenceEntry> readAssetLicences(const QString& assetsDir);
 
-// Registers the producer over the app's assets folder (or the given one); a second
-// call changes nothing. Returns at once: the files are read when the page asks.
-void registerLicences(const QString& assetsDirOverride = {});
+// Registers one producer over the app's assets folder (or the given one): the asset
+// entries, then the linked libraries'. A second call changes nothing. Returns at once:
+// the files are read when the page asks.
+void registerAssetLicences(const QString& assetsDirOverride = {});
 
 }  // namespace qw

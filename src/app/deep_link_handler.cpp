@@ -129,7 +129,7 @@ std::optional<QString> mapLinkToRoute(const QUrl& link) {
 
 DeepLinkHandler::DeepLinkHandler(LinkNavigator* navigator, QObject* parent) : QObject(parent), navigator_(navigator) {}
 
-void DeepLinkHandler::init(const QString& initialLink) {
+void DeepLinkHandler::start(const QString& initialLink) {
     stopped_ = false;
     if (!initialLink.isEmpty()) handleUri(QUrl(initialLink));
 }

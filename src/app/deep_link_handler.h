@@ -44,7 +44,7 @@ public:
     explicit DeepLinkHandler(LinkNavigator* navigator, QObject* parent = nullptr);
 
     // Handles the link the program was started with (may be empty), then listens.
-    void init(const QString& initialLink);
+    void start(const QString& initialLink);
     void stop() { stopped_ = true; }
     void handleUri(const QUrl& link);
     // A text received from another launch of the program.

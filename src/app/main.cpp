@@ -206,7 +206,7 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
 
         // Step 15: the card terminal saved on this device (its password comes from the keyring,
         // which may take a moment to answer; nothing waits for it).
-        detach(loadTerminalConfig(), qApp, QStringLiteral("[Terminal]"));
+        detach(restoreTerminalConfig(), qApp, QStringLiteral("[Terminal]"));
 
         if (options.theme == QLatin1String("light")) ThemeService::instance().setMode(ThemeMode::light);
         if (options.theme == QLatin1String("dark")) ThemeService::instance().setMode(ThemeMode::dark);
@@ -403,7 +403,7 @@ int main(int argc, char** argv) {
         onFolderHeld();
 
     // Step 4: the licence texts of what we ship, read when the licences page asks.
-    qw::registerLicences();
+    qw::registerAssetLicences();
     qw::registerAppFonts();
 
     QPointer<qw::AppRoot> root;

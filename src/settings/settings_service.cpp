@@ -291,14 +291,17 @@ QCoro::Task<void> SettingsService::init(std::shared_ptr<UserSettingsApi> repo) {
         if (!repo_) repo_ = std::make_shared<UserSettingsApi>();
         if (!deps_.cache) deps_.cache = std::make_shared<SqlSettingsCacheStore>(AppDatabase::instance());
         setInvoiceSettingsProvider([] { return SettingsService::instance().invoiceSettingsShared(); });
+        const LifeGuard alive(this);
         if (const auto uid = userId(); uid && !uid->isEmpty()) {
             std::optional<Json> row;
+            const auto cache = deps_.cache;
             try {
-                row = co_await deps_.cache->rowForUser(*uid);
+                row = co_await cache->rowForUser(*uid);
             } catch (const std::exception& e) {
                 debugLog(QStringLiteral("[SettingsService] ❌ Settings cache read failed: %1")
                              .arg(QString::fromUtf8(e.what())));
             }
+            if (!alive) co_return;
             if (row) {
                 Json map = settingsMapOfRow(*row);
                 setRow(map, false);
@@ -312,6 +315,7 @@ QCoro::Task<void> SettingsService::init(std::shared_ptr<UserSettingsApi> repo) {
         loadNoticeFlags();
         loadSilencedInfoSheets();
         co_await AppModules::instance().loadSetupState();
+        if (!alive) co_return;
         AppModules::instance().watchSettings();
         if (connectivity_) QObject::disconnect(connectivity_);
         connectivity_ = connect(&ConnectivityMonitor::instance(), &ConnectivityMonitor::stateChanged, this,
@@ -324,9 +328,14 @@ QCoro::Task<void> SettingsService::init(std::shared_ptr<UserSettingsApi> repo) {
 }
 
 QCoro::Task<void> SettingsService::reloadForUser() {
+    // The sign-in start awaits this without owning the service: the window may close meanwhile.
+    const LifeGuard alive(this);
     if (!initialised_) co_await init();
+    if (!alive) co_return;
     if (const auto uid = userId(); uid && !uid->isEmpty() && deps_.cache) {
-        const auto row = co_await deps_.cache->rowForUser(*uid);
+        const auto cache = deps_.cache;
+        const auto row = co_await cache->rowForUser(*uid);
+        if (!alive) co_return;
         if (row) setRow(settingsMapOfRow(*row), true);
     }
     startWatch();
@@ -371,9 +380,15 @@ QCoro::Task<void> SettingsService::refreshSettingsFromRemote() {
         debugLog(QStringLiteral("[SettingsService] ⚠️ _refreshSettingsFromRemote: settingsRepo not initialized"));
         co_return;
     }
+    // Runs detached: the service (and the database under its cache) can go while a read waits,
+    // as when the window closes during the sign-in start.
+    const LifeGuard alive(this);
+    const auto repo = repo_;
+    const auto cache = deps_.cache;
     std::exception_ptr failure;
     try {
-        auto remote = co_await repo_->fetchRow(*uid);
+        auto remote = co_await repo->fetchRow(*uid);
+        if (!alive) co_return;
         if (!remote) {
             co_await seedDefaults();
             co_return;
@@ -382,8 +397,9 @@ QCoro::Task<void> SettingsService::refreshSettingsFromRemote() {
         // up first, so the refresh cannot put the older backend values over
         // them. Only the keys changed offline are sent; a row with unsent
         // changes of unknown keys is kept as it is for the settings push.
-        if (deps_.cache) {
-            const auto cached = co_await deps_.cache->rowForUser(*uid);
+        if (cache) {
+            const auto cached = co_await cache->rowForUser(*uid);
+            if (!alive) co_return;
             if (cached && !isSyncedRow(*cached)) {
                 const QStringList keys = unsentKeys(*uid);
                 if (keys.isEmpty()) {
@@ -394,11 +410,12 @@ QCoro::Task<void> SettingsService::refreshSettingsFromRemote() {
                 const Json local = settingsMapOfRow(*cached);
                 Json fields = Json::object();
                 for (const auto& k : keys) fields[k.toStdString()] = local.value(k.toStdString(), Json(nullptr));
-                co_await repo_->updateRemote(*uid, fields);
+                co_await repo->updateRemote(*uid, fields);
+                if (!alive) co_return;
                 setUnsentKeys(*uid, {});
                 debugLog(QStringLiteral("[SettingsService] unsent local settings pushed before the refresh"));
-                remote = co_await repo_->fetchRow(*uid);
-                if (!remote) co_return;
+                remote = co_await repo->fetchRow(*uid);
+                if (!alive || !remote) co_return;
             }
         }
         Json r = *remote;
@@ -426,12 +443,14 @@ QCoro::Task<void> SettingsService::refreshSettingsFromRemote() {
         }
 
         co_await cacheRemoteRow(r);
+        if (!alive) co_return;
         if (settings_) setKey("language", r["language"]);
         debugLog(QStringLiteral("[SettingsService] ✅ Settings refreshed from the backend into the local cache"));
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) logFailure(QStringLiteral("❌ Failed to refresh settings from Supabase: "), errorText(failure));
+    if (failure && alive)
+        logFailure(QStringLiteral("❌ Failed to refresh settings from Supabase: "), errorText(failure));
 }
 
 // ---------------------------------------------------------------- getters
@@ -757,25 +776,30 @@ QCoro::Task<void> SettingsService::seedDefaults() {
     const auto uid = userId();
     if (!uid || uid->isEmpty() || !repo_ || seeding_) co_return;
     seeding_ = true;
+    const LifeGuard alive(this);
+    const auto repo = repo_;
     std::exception_ptr failure;
     try {
         const QString lang = deps_.deviceLanguage ? deps_.deviceLanguage() : deviceLanguageCode();
-        const auto row = co_await repo_->fetchRow(*uid);
+        const auto row = co_await repo->fetchRow(*uid);
+        if (!alive) co_return;
         if (!row) {
             const auto phone = deps_.phoneCountry ? deps_.phoneCountry() : phoneCountryFromAuthUser();
-            const auto repo = repo_;
             auto creating = upsertUserSettingsRemote(*repo, *uid, newAccountSettings(lang, phone));
             co_await std::move(creating);
         } else {
             const Json base = settings_ ? *settings_ : *row;
             const Json patch = seedPatchFor(base, lang);
-            if (!patch.empty()) co_await repo_->updateRemote(*uid, patch);
+            if (!patch.empty()) co_await repo->updateRemote(*uid, patch);
         }
+        if (!alive) co_return;
         co_await refreshSettingsFromRemote();
+        if (!alive) co_return;
         debugLog(QStringLiteral("[SettingsService] ✅ Default settings initialized for user"));
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!alive) co_return;
     if (failure) logFailure(QStringLiteral("❌ Error initializing defaults: "), errorText(failure));
     seeding_ = false;
 }

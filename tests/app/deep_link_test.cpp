@@ -210,7 +210,7 @@ TEST_F(DeepLinkHandlerTest, SignOutResetMakesLinksColdAgain) {
 }
 
 TEST_F(DeepLinkHandlerTest, InitialLinkIsHandledOnStart) {
-    handler.init(QStringLiteral("quillworth://create-todo"));
+    handler.start(QStringLiteral("quillworth://create-todo"));
     EXPECT_EQ(deepLinkState().pendingDeepLinkRoute.value_or(""), "/todo?action=create");
 }
 

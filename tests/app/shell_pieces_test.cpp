@@ -37,9 +37,9 @@ TEST(AssetLicences, ListsOnlyWhatIsShippedInTheFixedOrder) {
     EXPECT_EQ(entries.value(2).text, "Roboto attribution\n\nSIL OPEN FONT LICENSE 1.1");
 }
 
-TEST(AssetLicences, TheFullTableHasTwentyEntriesWithElevenFonts) {
+TEST(AssetLicences, TheFullTableHasNineteenEntriesWithElevenFonts) {
     const QList<LicenceSource>& all = assetLicenceSources();
-    ASSERT_EQ(all.size(), 20);
+    ASSERT_EQ(all.size(), 19);
     EXPECT_EQ(all[0].package, "Twemoji (flag emoji)");
     EXPECT_EQ(all[1].package, "Noto Sans / Noto Sans Arabic");
     int fonts = 0;
@@ -47,13 +47,14 @@ TEST(AssetLicences, TheFullTableHasTwentyEntriesWithElevenFonts) {
     EXPECT_EQ(fonts, 11);
     EXPECT_EQ(all[3].package, "Manrope (font)");
     EXPECT_EQ(all[3].relativePath, "fonts/Manrope-LICENSE.txt");
+    EXPECT_EQ(all[17].package, "ONNX Runtime");
     EXPECT_EQ(all.last().package, "BiRefNet (Windows, Linux)");
 }
 
 TEST(AssetLicences, TheShippedLicencesAreRegisteredOnce) {
     LicenceRegistry::instance().clear();
-    registerLicences(qw::test::sourcePath(QStringLiteral("assets")));
-    registerLicences(qw::test::sourcePath(QStringLiteral("assets")));
+    registerAssetLicences(qw::test::sourcePath(QStringLiteral("assets")));
+    registerAssetLicences(qw::test::sourcePath(QStringLiteral("assets")));
     const QList<LicenceEntry> entries = LicenceRegistry::instance().entries();
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0].packages, QStringList{"Manrope (font)"});

@@ -11,6 +11,7 @@
 #include "platform/printing/ble_scanner.h"
 #include "ui/app_button.h"
 #include "ui/display/app_text.h"
+#include "ui/display/stat_tiles.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/form_text_field.h"
 #include "ui/history/history_tile.h"
@@ -124,7 +125,7 @@ TEST_F(InventoryDetailsTest, ThePageShowsWhatTheItemHas) {
         EXPECT_EQ(s->costCard() != nullptr, c.costCard);
         EXPECT_EQ(s->priceCard() != nullptr, c.priceCard);
         if (c.price) {
-            EXPECT_EQ(s->priceText()->text(), *c.price);
+            EXPECT_EQ(s->priceCard()->value(), *c.price);
         }
         EXPECT_EQ(s->taxText() ? std::optional<QString>(s->taxText()->text()) : std::nullopt, c.tax);
         EXPECT_EQ(s->marginText() ? std::optional<QString>(s->marginText()->text()) : std::nullopt, c.margin);
@@ -155,6 +156,37 @@ TEST_F(InventoryDetailsTest, ThePageShowsWhatTheItemHas) {
     delete s;
     s = open(addItem({{"category", "inventory.cat_keys"}}));
     EXPECT_EQ(s->categoryText()->text(), en("inventory.cat_keys"));
+}
+
+// The cost and the price are figure tiles: each shows its label over its value and sits on a
+// faint fill of its own colour (red for the cost, green for the price).
+TEST_F(InventoryDetailsTest, CostAndPriceShowAsFigureTilesInTheirColours) {
+    InventoryDetailsScreen* s = open(addItem({{"quantity", 3}, {"price", 120.0}, {"cost_price", 80.0}}));
+    const struct {
+        const char* what;
+        InventoryStatTile* tile;
+        const char* label;
+        QString value;
+        bool red;
+    } tiles[] = {{"cost", s->costCard(), "common.cost", money(80), true},
+                 {"price", s->priceCard(), "common.price", money(120), false}};
+    for (const auto& t : tiles) {
+        SCOPED_TRACE(t.what);
+        ASSERT_TRUE(t.tile);
+        ASSERT_TRUE(t.tile->isVisible());
+        QStringList shown;
+        for (AppText* text : t.tile->findChildren<AppText*>())
+            if (text->isVisible()) shown << text->text();
+        EXPECT_EQ(shown, (QStringList{en(t.label), t.value}));
+        const QImage shot = t.tile->grab().toImage();
+        const QColor fill = shot.pixelColor(6, shot.height() / 2);
+        if (t.red) {
+            EXPECT_GT(fill.red(), fill.green()) << fill.name().toStdString();
+        } else {
+            EXPECT_GT(fill.green(), fill.red()) << fill.name().toStdString();
+        }
+    }
+    delete s;
 }
 
 TEST_F(InventoryDetailsTest, TheStockSheetsAddAtAGrossCostAndRemove) {

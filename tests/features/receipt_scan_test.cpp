@@ -297,5 +297,31 @@ TEST_F(ReceiptScanTest, EachAccountCountsTheOthersScanNeverItsOwn) {
     server->clearFaults();
 }
 
+// A sign-out leaves the scan channel and forgets the scans it heard of; joining again
+// hears the other device afresh.
+TEST_F(ReceiptScanTest, AResetLeavesTheChannelUntilItIsJoinedAgain) {
+    std::unique_ptr<BackendClient> other = makeClient();
+    signUp(*other, "second@example.com");
+    auto mine = service();
+    ReceiptScanService theirs(other.get());
+    ASSERT_TRUE(await(mine->checkHealth()));
+    ASSERT_TRUE(await(theirs.checkHealth()));
+    ASSERT_TRUE(waitUntil([&] { return mine->isSubscribed() && theirs.isSubscribed(); }, 5000));
+    theirs.broadcastScanStart();
+    ASSERT_TRUE(waitUntil([&] { return mine->otherActiveScans() == 1; }, 3000));
+
+    mine->reset();
+    EXPECT_FALSE(mine->isSubscribed());
+    EXPECT_EQ(mine->otherActiveScans(), 0);
+
+    mine->listenScanQueue();
+    ASSERT_TRUE(waitUntil([&] { return mine->isSubscribed(); }, 5000)) << "a held channel would not rejoin";
+    theirs.broadcastScanEnd();
+    theirs.broadcastScanStart();
+    EXPECT_TRUE(waitUntil([&] { return mine->otherActiveScans() == 1; }, 3000)) << "heard on the new channel";
+    theirs.broadcastScanEnd();
+    EXPECT_TRUE(waitUntil([&] { return mine->otherActiveScans() == 0; }, 3000));
+}
+
 }  // namespace
 }  // namespace qw

@@ -9,6 +9,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/currency_fixture.h"
 #include "ui/display/app_text.h"
+#include "ui/display/stat_tiles.h"
 #include "ui/motion.h"
 #include "ui/style/report_style.h"
 #include "ui/ui_test_support.h"
@@ -317,6 +318,49 @@ TEST_F(ReportBodyTest, AnEmptyMapShowsEveryAlwaysShownBlockAndCounterSalesAddThe
               translate(QStringLiteral("reports.good_margin")));
     EXPECT_EQ(ReportsKpiOverview::cards(Json{{"profitMarginPct", 9.99}})[4].subtitle,
               translate(QStringLiteral("reports.low_margin")));
+}
+
+// Every block between the overview and the export panel is a section card: its header names
+// the block and its badge is filled with the block's gradient.
+TEST_F(ReportBodyTest, EveryMiddleBlockIsASectionCardWithItsTitleAndGradient) {
+    window->resize(1100, 900);
+    auto* body = new ReportBody(Json::object(), {}, window.get());
+    body->resize(1060, 3000);
+    body->show();
+    QCoreApplication::processEvents();
+    const auto t = [](const char* key) { return translate(QString::fromLatin1(key)); };
+    const QStringList expected{t("reports.total_revenue") + " vs " + t("reports.total_expenses"),
+                               t("common.jobs"),
+                               t("reports.receivables_payables"),
+                               t("reports.payment_methods"),
+                               t("reports.pos_sales"),
+                               t("reports.top_clients"),
+                               t("reports.top_products"),
+                               t("reports.expense_by_category"),
+                               t("reports.top_job_types_title"),
+                               t("reports.weekday_weekend_dist"),
+                               t("reports.tax_summary"),
+                               t("reports.projections")};
+    QStringList headers;
+    ReportSectionCard* tax = nullptr;
+    for (ReportSectionCard* card : body->findChildren<ReportSectionCard*>()) {
+        ASSERT_TRUE(card->isVisible());
+        // The header's text is the first one the card shows.
+        const auto texts = card->findChildren<AppText*>();
+        ASSERT_FALSE(texts.isEmpty());
+        headers << texts.first()->text();
+        if (card->objectName() == "blockTax") tax = card;
+    }
+    EXPECT_EQ(headers, expected);
+    ASSERT_TRUE(tax);
+    EXPECT_TRUE(tax->body()->isVisible());
+    EXPECT_GT(tax->body()->y(), tax->findChildren<AppText*>().first()->geometry().bottom());
+    // The badge's left edge, clear of its icon: the tax block's red.
+    const QImage shot = tax->grab().toImage();
+    const QColor badge = shot.pixelColor(22, 37);
+    EXPECT_GT(badge.red(), 200) << badge.name().toStdString();
+    EXPECT_LT(badge.green(), 140) << badge.name().toStdString();
+    delete body;
 }
 
 TEST_F(ReportBodyTest, TheOverviewTakesThreeCardsARowFromSixHundredWide) {

@@ -158,6 +158,25 @@ TEST_F(TerminalStorage, SaveLoadRemoveFollowTheRevision) {
     EXPECT_FALSE(await(loadTerminalConfig()));
 }
 
+// Start-up's restore makes the saved terminal current and counts a revision, so a view
+// that was shown while the keyring answered refreshes; without a slot there is none.
+TEST_F(TerminalStorage, RestoreAtStartUpMakesTheSavedTerminalCurrentAndTellsItsListeners) {
+    TerminalConfig c = config();
+    c.password = 42;
+    await(saveTerminalConfig(c));
+    resetState();
+    QSignalSpy revisions(&TerminalState::instance(), &TerminalState::revisionChanged);
+    await(restoreTerminalConfig());
+    EXPECT_EQ(TerminalState::instance().current(), c);
+    EXPECT_EQ(revisions.count(), 1);
+
+    await(removeTerminalConfig());
+    resetState();
+    await(restoreTerminalConfig());
+    EXPECT_FALSE(TerminalState::instance().current());
+    EXPECT_FALSE(isTerminalConfigured());
+}
+
 TEST_F(TerminalStorage, AnOldSlotsPasswordMovesToTheKeyring) {
     prefs->setValue("terminal_slot", R"({"p":"zvt","h":"10.0.0.9","port":20007,"s":4711,"n":"Old"})");
     const std::optional<TerminalConfig> c = await(loadTerminalConfig());

@@ -308,6 +308,29 @@ TEST_F(SettingsServiceTest, RefreshAtStartUpDoesNotOverwriteUnsentChanges) {
     EXPECT_TRUE(logs.filter("New user detected").isEmpty());
 }
 
+// The window may close while the start-up refresh waits for the backend: the service goes
+// then, and the refresh answered afterwards ends without touching it or the cache.
+TEST_F(SettingsServiceTest, ARefreshAnsweredAfterTheServiceWentEndsQuietly) {
+    const QString uid = signUp(*client, "gone@example.test");
+    Json r = j(R"({"date_format":"dd/MM/yyyy","tax_rates":[0],"vault_categories":["v"],"quick_job_titles":["q"]})");
+    r["user_id"] = uid.toStdString();
+    run(client->from("user_settings").insert(r).execute());
+    auto api = std::make_shared<InterferingApi>(client.get());
+    online = false;
+    run(service().init(api));
+    online = true;
+    bool gone = false;
+    api->interfere = [&] {
+        SettingsService::resetInstance();
+        gone = true;
+    };
+    run(service().refreshSettingsFromRemote());
+    EXPECT_TRUE(gone);
+    EXPECT_FALSE(cacheRow(uid).has_value());
+    EXPECT_TRUE(logs.filter("refreshed from the backend").isEmpty());
+    EXPECT_TRUE(logs.filter("Failed to refresh").isEmpty());
+}
+
 TEST_F(SettingsServiceTest, OneWriteTellsOnceAndItsEchoFromTheCacheTellsNobody) {
     const QString uid = startWithRow("echo@example.test", j(R"({"date_format":"dd/MM/yyyy"})"));
     ASSERT_TRUE(cacheSettles(uid, "date_format", "dd/MM/yyyy"));

@@ -234,6 +234,14 @@ int ReceiptScanService::otherActiveScans() const {
     return n;
 }
 
+void ReceiptScanService::reset() {
+    if (channel_ && realtime_) realtime_->removeChannel(channel_);
+    channel_.clear();
+    subscribed_ = false;
+    joinFailed_ = false;
+    activeDevices_.clear();
+}
+
 void ReceiptScanService::listenScanQueue() {
     if (channel_ && !joinFailed_) return;
     try {

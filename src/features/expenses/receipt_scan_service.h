@@ -82,6 +82,9 @@ public:
     const QString& deviceId() const { return deviceId_; }
     void broadcastScanStart();
     void broadcastScanEnd();
+    // Sign-out: leaves the scan channel and forgets the other devices' scans; the next
+    // listenScanQueue joins afresh.
+    void reset();
 
     // One scan: prompt, request, reply, tax retry. Fails with "rate_limited…",
     // "Edge proxy error: <status>", "Edge proxy returned non-map", "Edge proxy

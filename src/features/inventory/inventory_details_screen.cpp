@@ -25,6 +25,7 @@
 #include "ui/display/app_text.h"
 #include "ui/display/detail_cards.h"
 #include "ui/display/display_kit.h"
+#include "ui/display/stat_tiles.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/history/history_tile.h"
 #include "ui/painted_control.h"
@@ -218,8 +219,9 @@ void InventoryDetailsScreen::rebuildCards() {
         cards_->hide();
         cards_->deleteLater();
     }
-    costCard_ = priceCard_ = photo_ = skuRow_ = saleRow_ = notesCard_ = minus_ = plus_ = nullptr;
-    status_ = quantity_ = priceText_ = taxText_ = marginText_ = category_ = nullptr;
+    costCard_ = priceCard_ = nullptr;
+    photo_ = skuRow_ = saleRow_ = notesCard_ = minus_ = plus_ = nullptr;
+    status_ = quantity_ = taxText_ = marginText_ = category_ = nullptr;
     const InventoryItem& it = *item_;
     auto* group = new QWidget(cardsLayout_->parentWidget());
     auto* v = bareColumn(group, IM::cardGap);
@@ -240,18 +242,17 @@ void InventoryDetailsScreen::rebuildCards() {
         auto* stats = new QHBoxLayout;
         stats->setSpacing(IM::boxGap);
         if (k > 0) {
-            auto* card = new SummaryStatCard(QStringLiteral("shopping_cart"), tx("common.cost"), money(k),
-                                             Palette::danger, side);
+            auto* card = new InventoryStatTile(QStringLiteral("shopping_cart"), Palette::danger, tx("common.cost"),
+                                               money(k), side);
             card->setObjectName(QStringLiteral("inventoryCostCard"));
             costCard_ = card;
             stats->addWidget(card, 1);
         }
         if (p > 0) {
-            auto* card = new SummaryStatCard(QStringLiteral("sell"), tx("common.price"),
-                                             inventoryPriceText(p, it.price2, &money), Palette::success, side);
+            auto* card = new InventoryStatTile(QStringLiteral("sell"), Palette::success, tx("common.price"),
+                                               inventoryPriceText(p, it.price2, &money), side);
             card->setObjectName(QStringLiteral("inventoryPriceCard"));
             priceCard_ = card;
-            priceText_ = card->valueText();
             stats->addWidget(card, 1);
         }
         sv->addLayout(stats);

@@ -22,6 +22,7 @@ class AppButton;
 class AppRouter;
 class AppText;
 class DetailRecordGuard;
+class InventoryStatTile;
 class LinkedTasksBanner;
 class RecentHistorySection;
 class StockDialogs;
@@ -65,9 +66,8 @@ public:
     AppText* notFoundText() const { return notFound_; }
     AppText* statusText() const { return status_; }
     AppText* quantityText() const { return quantity_; }
-    QWidget* costCard() const { return costCard_; }
-    QWidget* priceCard() const { return priceCard_; }
-    AppText* priceText() const { return priceText_; }
+    InventoryStatTile* costCard() const { return costCard_; }
+    InventoryStatTile* priceCard() const { return priceCard_; }
     AppText* taxText() const { return taxText_; }
     AppText* marginText() const { return marginText_; }
     QWidget* photoBox() const { return photo_; }
@@ -112,9 +112,8 @@ private:
     AppButton* edit_ = nullptr;
     AppText* status_ = nullptr;
     AppText* quantity_ = nullptr;
-    QWidget* costCard_ = nullptr;
-    QWidget* priceCard_ = nullptr;
-    AppText* priceText_ = nullptr;
+    InventoryStatTile* costCard_ = nullptr;
+    InventoryStatTile* priceCard_ = nullptr;
     AppText* taxText_ = nullptr;
     AppText* marginText_ = nullptr;
     QWidget* photo_ = nullptr;

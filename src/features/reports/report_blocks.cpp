@@ -9,6 +9,7 @@
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
 #include "ui/display/dashboard_pieces.h"
+#include "ui/display/stat_tiles.h"
 #include "ui/inputs/wrap_layout.h"
 #include "ui/lists/app_scroll_area.h"
 #include "ui/marquee_text.h"
@@ -222,18 +223,11 @@ CountUpText* countUp(double value, NumberFormatter format, const TextStyle& styl
     return new CountUpText(value, std::move(format), style, 1);
 }
 
-// The section card of every block: the gradient icon box and the title over the content.
+// Every block sits in a section card that carries the block's name.
 QWidget* sectionCard(const QString& icon, const ColorRole& from, const ColorRole& to, const QString& title,
                      QWidget* content, const QString& name) {
-    auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
+    auto* card = new ReportSectionCard(icon, from, to, title, content);
     card->setObjectName(name);
-    auto* v = column(card, Spacing::xl, Spacing::lg);
-    auto* header = new QWidget;
-    auto* h = row(header, 0, Spacing::md);
-    h->addWidget(new GradientIconBox(icon, from, to));
-    h->addWidget(new AppText(title, AppTextStyles::titleMedium(), 1), 1);
-    v->addWidget(header);
-    v->addWidget(content);
     return card;
 }
 

@@ -127,7 +127,7 @@ ReportSectionCard::ReportSectionCard(QString icon, const ColorRole& from, const 
     auto* header = new QHBoxLayout;
     header->setSpacing(kHeaderGap);
     header->addWidget(new GradientBadge(std::move(icon), from, to, this), 0, Qt::AlignVCenter);
-    title_ = new AppText(std::move(title), AppTextStyles::titleMedium(), 0, this);
+    title_ = new AppText(std::move(title), AppTextStyles::titleMedium(), 1, this);
     header->addWidget(title_, 1, Qt::AlignVCenter);
     column->addLayout(header);
     if (body_) column->addWidget(body_);

@@ -275,6 +275,18 @@ QCoro::Task<std::optional<TerminalConfig>> loadTerminalConfig() {
     co_return co_await std::move(loading);
 }
 
+QCoro::Task<void> TerminalState::restore() {
+    auto loading = load();
+    co_await std::move(loading);
+    ++revision_;
+    emit revisionChanged(revision_);
+}
+
+QCoro::Task<void> restoreTerminalConfig() {
+    auto restoring = TerminalState::instance().restore();
+    co_await std::move(restoring);
+}
+
 QCoro::Task<void> saveTerminalConfig(TerminalConfig config) {
     auto saving = TerminalState::instance().save(std::move(config));
     co_await std::move(saving);

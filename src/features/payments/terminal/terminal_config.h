@@ -114,6 +114,8 @@ public:
     // Reads "terminal_slot" and the keyring's password and makes the result current (none when
     // missing or unreadable). An older slot's password moves into the keyring on the way.
     QCoro::Task<std::optional<TerminalConfig>> load();
+    // A load at start-up that counts a revision, so views shown before it ended refresh.
+    QCoro::Task<void> restore();
     // Writes the settings (password to the keyring), makes them current, counts a revision.
     QCoro::Task<void> save(TerminalConfig config);
     QCoro::Task<void> remove();
@@ -157,6 +159,8 @@ private:
 
 // The operations of the terminal's state by their own names.
 QCoro::Task<std::optional<TerminalConfig>> loadTerminalConfig();
+// Start-up: the settings saved on this device become current; their listeners refresh.
+QCoro::Task<void> restoreTerminalConfig();
 QCoro::Task<void> saveTerminalConfig(TerminalConfig config);
 QCoro::Task<void> removeTerminalConfig();
 // Whether usable settings are stored (the current ones, as last loaded or saved).
