@@ -75,7 +75,6 @@ std::optional<QString> currentUserIdOf(const BackendClient* client) {
 }
 
 std::optional<QString> currentUserId() { return currentUserIdOf(BackendClient::instance()); }
-std::optional<QString> currentUserIdViaProvider() { return currentUserIdOf(BackendClient::instance()); }
 
 std::optional<QString> currentUserEmailOf(const BackendClient* client) {
     if (!client || !client->currentSession()) return std::nullopt;

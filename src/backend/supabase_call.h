@@ -94,7 +94,6 @@ std::optional<QString> currentUserId();
 std::optional<QString> currentUserIdOf(const BackendClient* client);
 std::optional<QString> currentUserEmailOf(const BackendClient* client);
 std::optional<QString> currentUserDisplayNameOf(const BackendClient* client);
-std::optional<QString> currentUserIdViaProvider();
 // The backend procedure "current_user_is_admin"; every failure gives false.
 QCoro::Task<bool> isCurrentUserAdmin(BackendClient* client);
 

@@ -203,7 +203,6 @@ TEST_F(SupabaseCallTest, CurrentUserAccessors) {
     }
     const QString mine = signUp(*client, "me@example.com");
     EXPECT_EQ(currentUserId(), mine);
-    EXPECT_EQ(currentUserIdViaProvider(), mine);
 }
 
 TEST_F(SupabaseCallTest, AdminCheckIsTrueOnlyForAdmins) {

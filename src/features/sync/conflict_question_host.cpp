@@ -129,7 +129,7 @@ ConflictQuestionHost::ConflictQuestionHost(Deps deps, QWidget* parent) : QWidget
     wasOnline_ = deps_.isOnline();
 }
 
-ConflictQuestionHost::~ConflictQuestionHost() { mounted_ = false; }
+ConflictQuestionHost::~ConflictQuestionHost() { unmount(); }
 
 void ConflictQuestionHost::attach(SyncEngine* engine, BackendClient* client, ConnectivityMonitor* monitor) {
     connect(&store(), &SyncConflictStore::changed, this, &ConflictQuestionHost::tryStart);
