@@ -86,7 +86,7 @@ QCoro::Task<void> AmountMask::loadKnownSymbols(std::function<QCoro::Task<QString
         const QStringList symbols = co_await std::move(task);
         fillKnownSymbols(symbols);
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("[ParaMaskesi] semboller okunamadı: ") + QString::fromUtf8(e.what()));
+        debugLog(QStringLiteral("[QWParaMaskesi] semboller okunamadı: ") + QString::fromUtf8(e.what()));
     }
 }
 

@@ -180,16 +180,6 @@ void AppButton::setVariant(ButtonVariant v) {
     style_ = &buttonStyleFor(v);
     stateChanged();
 }
-void AppButton::setButtonStyle(const ButtonStyle& style) {
-    style_ = &style;
-    stateChanged();
-}
-void AppButton::setButtonSize(ButtonSize s) {
-    size_ = s;
-    label_engine_->setStyle(appButtonSizeSpec(s).label);
-    updateGeometry();
-    update();
-}
 void AppButton::setFullWidth(bool on) {
     fullWidth_ = on;
     setSizePolicy(on ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -333,6 +323,8 @@ void AppButton::keyPressEvent(QKeyEvent* e) {
     const int k = e->key();
     if (isActive() && (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space)) {
         e->accept();
+        // Holding the key must not run the action again with every repeat.
+        if (e->isAutoRepeat()) return;
         auto action = onPressed_;
         action();
         return;

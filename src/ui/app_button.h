@@ -59,9 +59,6 @@ public:
     void setLoading(bool loading);
     void setIcon(const QString& icon);
     void setVariant(ButtonVariant variant);
-    // A look of its own; the style must outlive the button (the defaults are static).
-    void setButtonStyle(const ButtonStyle& style);
-    void setButtonSize(ButtonSize size);
     void setFullWidth(bool on);
 
     QString label() const { return label_; }

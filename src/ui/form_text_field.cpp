@@ -469,14 +469,6 @@ void FormTextField::setErrorText(const QString& t) {
     options_.errorText = t;
     refresh();
 }
-void FormTextField::setHelperText(const QString& t) {
-    options_.helperText = t;
-    refresh();
-}
-void FormTextField::setHighlighted(bool on) {
-    options_.highlighted = on;
-    refresh();
-}
 void FormTextField::setFieldEnabled(bool on) {
     options_.enabled = on;
     editor()->setEnabled(on);

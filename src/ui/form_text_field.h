@@ -86,8 +86,6 @@ public:
     // follows after the current frame.
     std::optional<QString> validate();
     void setErrorText(const QString& text);
-    void setHelperText(const QString& text);
-    void setHighlighted(bool on);
     void setFieldEnabled(bool on);
 
     bool focused() const { return focused_; }

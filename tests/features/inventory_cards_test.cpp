@@ -82,7 +82,7 @@ TEST(InventoryCards, PhotoDecodeSize) {
     for (const auto& c : cases) EXPECT_EQ(inventoryPhotoCacheSize(c.w, c.h, c.ratio), c.size) << c.w << "x" << c.h;
 }
 
-TEST(InventoryCards, CounterSwitchAndBackdrops) {
+TEST(InventoryCards, CounterSwitch) {
     QList<bool> changes;
     InventoryPosToggle toggle(false, [&](bool v) { changes << v; });
     toggle.resize(400, 80);
@@ -93,10 +93,6 @@ TEST(InventoryCards, CounterSwitchAndBackdrops) {
     test::mouseClick(toggle.options()[0]);
     test::mouseClick(toggle.options()[1]);
     EXPECT_EQ(changes, (QList<bool>{true, false})) << "the chosen option reports its value again";
-
-    EXPECT_EQ(nextCutoutBackdrop(CutoutBackdrop::dama), CutoutBackdrop::beyaz);
-    EXPECT_EQ(nextCutoutBackdrop(CutoutBackdrop::beyaz), CutoutBackdrop::siyah);
-    EXPECT_EQ(nextCutoutBackdrop(CutoutBackdrop::siyah), CutoutBackdrop::dama);
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST(AmountMask, LoadingKnownSymbolsLogsFailureAndAsksOnlyWhileEmpty) {
     EXPECT_TRUE(done->done);
     EXPECT_TRUE(AmountMask::knownSymbols().isEmpty());
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(lines[0], QString::fromUtf8("[ParaMaskesi] semboller okunamadı: currency list unreadable"));
+    EXPECT_EQ(lines[0], QString::fromUtf8("[QWParaMaskesi] semboller okunamadı: currency list unreadable"));
 
     auto symbols = [&]() -> QCoro::Task<QStringList> {
         ++asked;

@@ -125,6 +125,10 @@ TEST_F(AppButtonTest, KeysActivateOnKeyDownOnly) {
     QCoreApplication::sendEvent(&b, &release);
     test::keyPress(&b, Qt::Key_A);
     EXPECT_EQ(pressed, 3);
+    // A held key repeats: only its first key-down counts.
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(&b, &repeat);
+    EXPECT_EQ(pressed, 3);
 }
 
 TEST_F(AppButtonTest, PressShrinksAndReleaseRestoresAtOnce) {

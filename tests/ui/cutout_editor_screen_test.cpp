@@ -472,8 +472,11 @@ TEST_F(CutoutEditorTest, KeysAndLayoutsKeepTheEditorsState) {
     EXPECT_TRUE(screen->canvas()->canUndo());
 
     screen->chooseTool(Arac::getir);
-    screen->cycleBackdrop();
-    EXPECT_EQ(screen->backdrop(), Zemin::beyaz);
+    // The backdrop cycles through checkerboard, white and black in that order.
+    for (Zemin next : {Zemin::beyaz, Zemin::siyah, Zemin::dama, Zemin::beyaz}) {
+        screen->cycleBackdrop();
+        EXPECT_EQ(screen->backdrop(), next);
+    }
     EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("cutoutBackdrop")), nullptr);
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("cutoutCancel")), nullptr);
     // Across 900 px: the side panel, with cancel and the shortcuts, and the same state.

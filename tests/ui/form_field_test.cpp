@@ -190,8 +190,12 @@ TEST_F(FormFieldTest, BorderThickensOverTheFocusAnimationAndThinsBack) {
     clock->advance(150);
     EXPECT_DOUBLE_EQ(f.border().width, 1.0);
     // A highlighted field keeps its full border without focus.
-    f.setHighlighted(true);
-    EXPECT_DOUBLE_EQ(f.border().width, 2.0);
+    FormTextFieldOptions o;
+    o.highlighted = true;
+    FormTextField lit(o, window.get());
+    lit.show();
+    EXPECT_DOUBLE_EQ(lit.border().width, 2.0);
+    EXPECT_EQ(lit.border().color, kBlue);
 }
 
 TEST_F(FormFieldTest, DisabledFieldIsGreyAndNotEditable) {

@@ -13,7 +13,6 @@
 #include "ui/display/display_kit.h"
 #include "ui/display/surface_card.h"
 #include "ui/display/tile_pieces.h"
-#include "ui/painters.h"
 #include "ui/style/component_styles.h"
 #include "ui/style/inventory_metrics.h"
 #include "ui/theme_service.h"
@@ -373,42 +372,6 @@ void ViewModeButton::paintBox(QPainter& p, const QRectF& box) {
     const QRectF icon(box.center().x() - IconSize::lg / 2.0, box.center().y() - IconSize::lg / 2.0, IconSize::lg,
                       IconSize::lg);
     AppIcons::paint(p, icon, icon_, ink);
-}
-
-// ---- backdrop swatch ----
-
-CutoutBackdrop nextCutoutBackdrop(CutoutBackdrop b) {
-    switch (b) {
-    case CutoutBackdrop::dama: return CutoutBackdrop::beyaz;
-    case CutoutBackdrop::beyaz: return CutoutBackdrop::siyah;
-    case CutoutBackdrop::siyah: break;
-    }
-    return CutoutBackdrop::dama;
-}
-
-BackdropSwatch::BackdropSwatch(CutoutBackdrop backdrop, int size, QWidget* parent)
-    : QWidget(parent), backdrop_(backdrop), size_(size) {
-    setFixedSize(size, size);
-}
-
-void BackdropSwatch::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath clip;
-    clip.addEllipse(circle);
-    if (backdrop_ == CutoutBackdrop::dama) {
-        p.save();
-        p.setClipPath(clip);
-        CheckerboardPainter{}.paint(p, QSizeF(size()));
-        p.restore();
-    } else {
-        // The swatch shows the backdrop itself: pure black or white, in either theme.
-        p.fillPath(clip, backdrop_ == CutoutBackdrop::siyah ? QColor(Qt::black) : QColor(Qt::white));
-    }
-    p.setPen(QPen(Palette::border(), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(circle);
 }
 
 }  // namespace qw

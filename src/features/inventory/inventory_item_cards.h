@@ -142,23 +142,4 @@ private:
     bool selected_;
 };
 
-// What the cut-out editor shows behind a cut-out photo, in the order it cycles through them.
-enum class CutoutBackdrop { dama, beyaz, siyah };
-CutoutBackdrop nextCutoutBackdrop(CutoutBackdrop backdrop);
-
-// A round swatch of a backdrop: black, white or the checkerboard.
-class BackdropSwatch : public QWidget {
-    Q_OBJECT
-public:
-    BackdropSwatch(CutoutBackdrop backdrop, int size, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return QSize(size_, size_); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    CutoutBackdrop backdrop_;
-    int size_;
-};
-
 }  // namespace qw

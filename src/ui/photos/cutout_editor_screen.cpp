@@ -1261,6 +1261,10 @@ QWidget* CutoutEditorScreen::buildBody() {
                 // The round swatch of the current backdrop.
                 const QRectF swatch = box.adjusted(Spacing::md, Spacing::md, -Spacing::md, -Spacing::md);
                 paintBackdropSwatch(p, swatch, backdrop_, swatch.width() / 2);
+                // A hairline ring keeps the white and black swatches visible on either theme.
+                p.setPen(QPen(isDark() ? QColor(0x37, 0x41, 0x51) : QColor(0xCB, 0xD5, 0xE1), 1));
+                p.setBrush(Qt::NoBrush);
+                p.drawEllipse(swatch.adjusted(0.5, 0.5, -0.5, -0.5));
             },
             area);
         ps.backdropButton->setObjectName(QStringLiteral("cutoutBackdrop"));
