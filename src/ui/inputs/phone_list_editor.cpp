@@ -376,7 +376,7 @@ void PhoneListEditor::removeRow(int entryId) {
     notifyChanged();
     refreshAddButton();
     if (Motion::reduced()) {
-        disposeEntry(entryId);
+        disposeControllers(entryId);
         return;
     }
     e->anim->stop();
@@ -385,12 +385,12 @@ void PhoneListEditor::removeRow(int entryId) {
     e->anim->setCurrentTime(InputMetrics::phoneRowOutMs);
     QPointer<PhoneListEditor> self(this);
     connect(e->anim, &QVariantAnimation::finished, this, [self, entryId] {
-        if (self) self->disposeEntry(entryId);
+        if (self) self->disposeControllers(entryId);
     });
     e->anim->start();
 }
 
-void PhoneListEditor::disposeEntry(int entryId) {
+void PhoneListEditor::disposeControllers(int entryId) {
     const auto it =
         std::find_if(entries_.begin(), entries_.end(), [entryId](const auto& e) { return e->id == entryId; });
     if (it == entries_.end()) return;
