@@ -197,9 +197,17 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
 KeyboardFocusRing::KeyboardFocusRing(QWidget* child, double borderRadius, QWidget* parent)
     : FocusRing(child, CornerRadii::all(borderRadius), parent) {
     connect(&FocusHighlight::instance(), &FocusHighlight::modeChanged, this, [this] { refresh(); });
+    // Placed inside a focusable control, the ring follows that control, whose focus it does
+    // not see as its own events.
+    connect(qApp, &QApplication::focusChanged, this, [this] { refresh(); });
 }
 
-void KeyboardFocusRing::refresh() { setActive(hasKeyboardFocus(child())); }
+void KeyboardFocusRing::refresh() {
+    // The nearest focus owner: the child itself when it takes focus, else the control around.
+    const QWidget* owner = child();
+    while (owner && owner->focusPolicy() == Qt::NoFocus) owner = owner == child() ? this : owner->parentWidget();
+    setActive(hasKeyboardFocus(owner));
+}
 
 bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event) {
     if (watched == child() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) refresh();

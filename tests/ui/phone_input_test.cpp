@@ -4,9 +4,11 @@
 #include <QVBoxLayout>
 
 #include "settings/settings_service.h"
+#include "ui/focus_ring.h"
 #include "ui/inputs/phone_list_editor.h"
 #include "ui/inputs/phone_number_field.h"
 #include "ui/inputs/phone_text.h"
+#include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
@@ -277,6 +279,31 @@ TEST_F(PhoneFieldTest, CountryMenuOpensClosesAndChooses) {
     EXPECT_NE(f->countryMenu(), nullptr);
     f->toggleCountryMenu();
     EXPECT_EQ(f->countryMenu(), nullptr);
+}
+
+// The country button takes keyboard focus; a ring then goes round its content (the flag, the
+// dial code and the arrow), and not after a pointer focus.
+TEST_F(PhoneFieldTest, CountryButtonShowsARingRoundItsContentUnderKeyboardFocus) {
+    PhoneNumberField* f = make({});
+    TappableSurface* button = f->countryButton();
+    window->activateWindow();
+    FocusHighlight::instance().setMode(FocusHighlight::Mode::touch);
+    button->setFocus(Qt::MouseFocusReason);
+    if (!button->hasFocus()) GTEST_SKIP() << "the platform gives no focus to this window";
+    const auto leftEdge = [button] {
+        const QImage shot = button->grab().toImage();
+        return shot.pixelColor(0, shot.height() / 2).rgb();
+    };
+    clock->advance(200);
+    EXPECT_NE(leftEdge(), Palette::primary().rgb()) << "pointer focus: no ring";
+    FocusHighlight::instance().setMode(FocusHighlight::Mode::keyboard);
+    clock->advance(200);
+    EXPECT_EQ(leftEdge(), Palette::primary().rgb()) << "keyboard focus: the accent line on the content's edge";
+    EXPECT_DOUBLE_EQ(button->focusRing()->value(), 0.0) << "the button's own ring stays off";
+    button->clearFocus();
+    clock->advance(200);
+    EXPECT_NE(leftEdge(), Palette::primary().rgb());
+    FocusHighlight::instance().setMode(FocusHighlight::Mode::touch);
 }
 
 TEST_F(PhoneFieldTest, DefaultCountryComesFromTheSettings) {
