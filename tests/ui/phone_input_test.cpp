@@ -2,9 +2,11 @@
 #include <QListWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "settings/settings_service.h"
 #include "ui/focus_ring.h"
+#include "ui/haptics.h"
 #include "ui/inputs/phone_list_editor.h"
 #include "ui/inputs/phone_number_field.h"
 #include "ui/inputs/phone_text.h"
@@ -314,6 +316,15 @@ namespace {
 
 class PhoneListTest : public PhoneFieldTest {
 public:
+    void SetUp() override {
+        PhoneFieldTest::SetUp();
+        Haptics::setSink([this](Haptics::Kind k) { haptics.push_back(k); });
+    }
+    void TearDown() override {
+        Haptics::setSink({});
+        PhoneFieldTest::TearDown();
+    }
+    std::vector<Haptics::Kind> haptics;
     PhoneListEditor* makeEditor(QList<ExtraPhone> initial, QString mainText = QStringLiteral("170 1234567")) {
         PhoneListEditorOptions o;
         o.mainFieldBuilder = [this, mainText](QWidget* add) {
@@ -355,6 +366,7 @@ TEST_F(PhoneListTest, AddingStopsAtTheLimitWithAToast) {
     ASSERT_NE(currentToastEntry(), nullptr);
     EXPECT_EQ(currentToastEntry()->message(), translateArgs(QStringLiteral("clients.phone_limit"), {"3"}));
     EXPECT_TRUE(currentToastEntry()->message().contains(QLatin1Char('3')));
+    EXPECT_TRUE(haptics.empty()) << "the toast explains; nothing is felt";
 }
 
 TEST_F(PhoneListTest, InitialRowsAppearAtOnceAndNewRowsTakeTheMainCountry) {
@@ -373,6 +385,7 @@ TEST_F(PhoneListTest, InitialRowsAppearAtOnceAndNewRowsTakeTheMainCountry) {
     EXPECT_EQ(added->row->height(), initialHeight);
     EXPECT_TRUE(added->field->input()->hasFocus() || QApplication::activeWindow() != window.get());
     EXPECT_DOUBLE_EQ(e->addButton()->turns(), 0.25);
+    EXPECT_EQ(haptics, std::vector<Haptics::Kind>{Haptics::Kind::light});
     // The new row is empty: adding again shakes and focuses it instead.
     EXPECT_FALSE(e->canAdd());
 }
@@ -381,10 +394,12 @@ TEST_F(PhoneListTest, EmptyMainPhoneIsShakenAndFocusedInstead) {
     for (const bool reduced : {false, true}) {
         SCOPED_TRACE(reduced);
         Motion::setReducedSource([reduced] { return reduced; });
+        haptics.clear();
         PhoneListEditor* e = makeEditor({}, QString());
         test::mouseClick(e->addButton());
         clock->advance(48);
         EXPECT_TRUE(e->entries().empty());
+        EXPECT_EQ(haptics, std::vector<Haptics::Kind>{Haptics::Kind::medium}) << "felt with or without the shake";
         if (reduced)
             EXPECT_EQ(e->mainShaker()->offset(), 0.0);
         else

@@ -348,6 +348,7 @@ void PhoneListEditor::addRow() {
             return;
         }
     }
+    Haptics::play(Haptics::Kind::light);
     const QString code = options_.mainCountryCode ? options_.mainCountryCode() : QString();
     PhoneEntry* e = makeEntry(QString(), code, true);
     addTurns_ += 0.25;
@@ -363,6 +364,8 @@ void PhoneListEditor::addRow() {
 }
 
 void PhoneListEditor::shakeAndFocus(ShakeWrapper* shaker, QWidget* focus) {
+    // Felt even when the shake is not shown.
+    Haptics::play(Haptics::Kind::medium);
     if (!Motion::reduced() && shaker) shaker->shake();
     if (focus) focus->setFocus(Qt::OtherFocusReason);
 }
