@@ -122,22 +122,30 @@ void ScalingEffect::drawTransformed(QPainter* painter, double scale, double radi
     painter->restore();
 }
 
+void FocusRingScaleBox::setProgress(double p) {
+    if (p == progress_) return;
+    progress_ = p;
+    update();
+}
+
+double FocusRingScaleBox::scale() const {
+    const QRectF b = boundingRect();
+    return focusRingScale(b.width(), b.height(), progress_);
+}
+
+void FocusRingScaleBox::draw(QPainter* painter) { drawScaled(painter, scale()); }
+
 FocusRingEffect::FocusRingEffect(FocusRingAnimator* ring, std::function<CornerRadii()> radius, QObject* parent)
-    : ScalingEffect(parent), ring_(ring), radius_(std::move(radius)) {
+    : FocusRingScaleBox(parent), ring_(ring), radius_(std::move(radius)) {
     setEnabled(false);
     connect(ring_, &FocusRingAnimator::changed, this, [this] {
         setEnabled(ring_->value() > 0);
-        update();
+        setProgress(ring_->value());
     });
 }
 
-double FocusRingEffect::scale() const {
-    const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
-    return focusRingScale(bounds.width(), bounds.height(), ring_->value());
-}
-
 void FocusRingEffect::draw(QPainter* painter) {
-    drawScaled(painter, scale());
+    FocusRingScaleBox::draw(painter);
     ring_->paint(*painter, sourceBoundingRect(Qt::LogicalCoordinates), radius_());
 }
 
@@ -189,9 +197,17 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
 KeyboardFocusRing::KeyboardFocusRing(QWidget* child, double borderRadius, QWidget* parent)
     : FocusRing(child, CornerRadii::all(borderRadius), parent) {
     connect(&FocusHighlight::instance(), &FocusHighlight::modeChanged, this, [this] { refresh(); });
+    // Placed inside a focusable control, the ring follows that control, whose focus it does
+    // not see as its own events.
+    connect(qApp, &QApplication::focusChanged, this, [this] { refresh(); });
 }
 
-void KeyboardFocusRing::refresh() { setActive(hasKeyboardFocus(child())); }
+void KeyboardFocusRing::refresh() {
+    // The nearest focus owner: the child itself when it takes focus, else the control around.
+    const QWidget* owner = child();
+    while (owner && owner->focusPolicy() == Qt::NoFocus) owner = owner == child() ? this : owner->parentWidget();
+    setActive(hasKeyboardFocus(owner));
+}
 
 bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event) {
     if (watched == child() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) refresh();
@@ -208,18 +224,30 @@ FocusGlowIcon::FocusGlowIcon(QString icon, int size, QColor color, QWidget* pare
     anim_->setCurrentTime(0);
     connect(anim_, &QVariantAnimation::valueChanged, this, [this] { update(); });
     connect(&FocusHighlight::instance(), &FocusHighlight::modeChanged, this, [this] { refresh(); });
+    // The owner may be set later (a layout reparents the icon), so every focus change counts.
+    connect(qApp, &QApplication::focusChanged, this, [this] { refresh(); });
     setFocusPolicy(Qt::NoFocus);
-    if (parent) parent->installEventFilter(this);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void FocusGlowIcon::setIcon(const QString& icon) {
+    if (icon == icon_) return;
+    icon_ = icon;
+    update();
 }
 
 QSize FocusGlowIcon::sizeHint() const { return QSize(size_ + 16, size_ + 16); }
 
 QColor FocusGlowIcon::currentColor() const { return lerpColor(color_, Palette::primary(), glow()); }
 
+const QWidget* FocusGlowIcon::focusOwner() const {
+    for (const QWidget* w = this; w; w = w->parentWidget())
+        if (w->focusPolicy() != Qt::NoFocus) return w;
+    return nullptr;
+}
+
 void FocusGlowIcon::refresh() {
-    // The element whose focus counts: this icon when it can take focus, else its parent.
-    const QWidget* owner = focusPolicy() != Qt::NoFocus ? this : parentWidget();
-    const bool on = hasKeyboardFocus(owner);
+    const bool on = hasKeyboardFocus(focusOwner());
     if (on == target_) return;
     target_ = on;
     anim_->setDirection(on ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
@@ -228,20 +256,6 @@ void FocusGlowIcon::refresh() {
         anim_->start();
         anim_->setCurrentTime(on ? (at >= anim_->duration() ? 0 : at) : (at <= 0 ? anim_->duration() : at));
     }
-}
-
-bool FocusGlowIcon::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) refresh();
-    return QWidget::eventFilter(watched, event);
-}
-
-void FocusGlowIcon::focusInEvent(QFocusEvent* e) {
-    QWidget::focusInEvent(e);
-    refresh();
-}
-void FocusGlowIcon::focusOutEvent(QFocusEvent* e) {
-    QWidget::focusOutEvent(e);
-    refresh();
 }
 
 void FocusGlowIcon::paintEvent(QPaintEvent*) {

@@ -77,14 +77,30 @@ private:
     bool focused_ = false;
 };
 
+// Shrinks what it is set on while a focus ring shows (see focusRingScale); a change of
+// progress repaints only.
+class FocusRingScaleBox : public ScalingEffect {
+    Q_OBJECT
+public:
+    explicit FocusRingScaleBox(QObject* parent = nullptr) : ScalingEffect(parent) {}
+    void setProgress(double p);
+    double progress() const { return progress_; }
+    double scale() const;
+
+protected:
+    void draw(QPainter* painter) override;
+
+private:
+    double progress_ = 0;
+};
+
 // Set on a control: while its animator shows a ring, draws the control shrunk about its
-// centre (see focusRingScale) with the ring over its bounds; switched off at no ring, so the
-// control then paints as usual.
-class FocusRingEffect : public ScalingEffect {
+// centre with the ring over its bounds; switched off at no ring, so the control then paints
+// as usual.
+class FocusRingEffect : public FocusRingScaleBox {
     Q_OBJECT
 public:
     FocusRingEffect(FocusRingAnimator* ring, std::function<CornerRadii()> radius, QObject* parent = nullptr);
-    double scale() const;
 
 protected:
     void draw(QPainter* painter) override;
@@ -131,22 +147,24 @@ private:
     void refresh();
 };
 
-// An icon that glows in the brand colour while its widget has keyboard focus (140 ms).
+// An icon that glows in the brand colour while its element has keyboard focus (140 ms):
+// the element is the icon itself when it takes focus, else its nearest ancestor that does.
+// The widget leaves room around the icon for the halo.
 class FocusGlowIcon : public QWidget {
     Q_OBJECT
 public:
     FocusGlowIcon(QString icon, int size, QColor color, QWidget* parent = nullptr);
+    void setIcon(const QString& icon);
+    QString icon() const { return icon_; }
     double glow() const { return anim_->currentValue().toDouble(); }
     QColor currentColor() const;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void focusInEvent(QFocusEvent*) override;
-    void focusOutEvent(QFocusEvent*) override;
 
 private:
+    const QWidget* focusOwner() const;
     void refresh();
     QString icon_;
     int size_;

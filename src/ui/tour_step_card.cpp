@@ -94,17 +94,18 @@ QSize TourStepCard::sizeHint() const {
     return QSize(w, std::min(maxHeight_, int(std::ceil(contentHeight(w)))));
 }
 
-void TourStepCard::placeIn(const QRect& area) {
+void TourStepCard::placeIn(const QRect& area, int sideRoom) {
     if (advancing()) return;
     const QWidget* top = window();
     const int screenHeight = top && top != this ? top->height() : area.height();
     maxHeight_ = std::max(1, int(std::floor(screenHeight * style_.maxHeightShare)));
     alignment_ = tourCardPlacement(area.width(), tourTargetCentreX(target_));
-    int w = area.width();
-    int x = area.left();
+    const QRect room = area.adjusted(sideRoom, 0, -sideRoom, 0);
+    int w = std::max(0, room.width());
+    int x = room.left();
     if (alignment_) {
-        w = std::min(style_.maxWidth, area.width());
-        x = area.left() + int(std::lround((area.width() - w) * (*alignment_ + 1) / 2));
+        w = std::min(style_.maxWidth, w);
+        x = room.left() + int(std::lround((room.width() - w) * (*alignment_ + 1) / 2));
     }
     const int h = std::min(maxHeight_, int(std::ceil(contentHeight(w))));
     setGeometry(x, area.top(), w, h);

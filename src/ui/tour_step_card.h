@@ -70,7 +70,9 @@ public:
 
     // Takes its place in `area` (parent coordinates): the full width up to 600 px, else at most
     // the style's width, aligned under the target; never higher than its share of the area.
-    void placeIn(const QRect& area);
+    // The alignment follows the target's share of the whole area; the card itself keeps
+    // `sideRoom` from the area's sides.
+    void placeIn(const QRect& area, int sideRoom = 0);
     // Horizontal alignment used by the last placement; none when the card took the full width.
     std::optional<double> alignment() const { return alignment_; }
     TourCardEntrance entrance() const;

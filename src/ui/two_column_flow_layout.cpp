@@ -124,17 +124,4 @@ void TwoColumnFlowLayout::setGeometry(const QRect& rect) {
     }
 }
 
-void FocusRingScaleBox::setProgress(double p) {
-    if (p == progress_) return;
-    progress_ = p;
-    update();
-}
-
-double FocusRingScaleBox::scale() const {
-    const QRectF b = boundingRect();
-    return focusRingScale(b.width(), b.height(), progress_);
-}
-
-void FocusRingScaleBox::draw(QPainter* painter) { drawScaled(painter, scale()); }
-
 }  // namespace qw

@@ -58,21 +58,4 @@ private:
     std::optional<Qt::LayoutDirection> direction_;
 };
 
-// Shrinks what it is set on while a focus ring shows (see focusRingScale); a change of
-// progress repaints only.
-class FocusRingScaleBox : public ScalingEffect {
-    Q_OBJECT
-public:
-    explicit FocusRingScaleBox(QObject* parent = nullptr) : ScalingEffect(parent) {}
-    void setProgress(double p);
-    double progress() const { return progress_; }
-    double scale() const;
-
-protected:
-    void draw(QPainter* painter) override;
-
-private:
-    double progress_ = 0;
-};
-
 }  // namespace qw

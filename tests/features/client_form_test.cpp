@@ -358,6 +358,8 @@ TEST_F(ClientFormTest, RemovingARowOnceAtOnceWithoutAnimations) {
         addRow(form, "+49 152 1234567");
         PhoneListEditor* editor = form->phoneEditor();
         PhoneRowButton* remove = editor->entries().front()->removeButton;
+        EXPECT_EQ(taps, 2) << "each added row is felt";
+        taps = 0;
         test::mouseClick(remove);
         test::mouseClick(remove);
         EXPECT_EQ(taps, 1);

@@ -19,8 +19,10 @@
 #include "support/toast_probe.h"
 #include "support/wait_until.h"
 #include "ui/app_button.h"
+#include "ui/focus_ring.h"
 #include "ui/tappable_surface.h"
 #include "ui/theme_service.h"
+#include "ui/ui_test_support.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
@@ -30,6 +32,7 @@
 #include <QFutureInterface>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineF>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -597,6 +600,49 @@ TEST_F(PlatformWidgetsTest, SavePressedTwiceQuicklySavesOnce) {
     QFile out(dir.path() + "/out.jpg");
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), pngBytes(Qt::red));
+}
+
+// Pixels of the button's inner disc (inside its focus ring) that read as the brand blue.
+int bluishPixels(QWidget* button) {
+    const QImage shot = button->grab().toImage();
+    const QPointF c(shot.width() / 2.0, shot.height() / 2.0);
+    int n = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            if (QLineF(c, QPointF(x + 0.5, y + 0.5)).length() > 12) continue;
+            const QColor px = shot.pixelColor(x, y);
+            if (px.blue() > px.red() + 40) ++n;
+        }
+    return n;
+}
+
+// The viewer's round buttons: their icon turns blue with a halo while the button holds
+// keyboard focus, and not when the focus came from a pointer press.
+TEST_F(PlatformWidgetsTest, ViewerButtonIconsGlowOnlyUnderKeyboardFocus) {
+    test::AnimClock clock;
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* viewer = PhotoViewerDialog::open(&window, {{dir.path() + "/photo.png"}, 0, {}, {}});
+    QWidget* save = viewer->saveButton();
+    FocusHighlight::instance().setMode(FocusHighlight::Mode::touch);
+    save->setFocus(Qt::MouseFocusReason);
+    if (!save->hasFocus()) GTEST_SKIP() << "the platform gives no focus to this window";
+    clock.advance(200);
+    EXPECT_EQ(bluishPixels(save), 0) << "a pointer focus: black icon on white";
+
+    FocusHighlight::instance().setMode(FocusHighlight::Mode::keyboard);
+    clock.advance(200);
+    EXPECT_GT(bluishPixels(save), 20) << "keyboard focus: blue icon and halo";
+    EXPECT_EQ(bluishPixels(viewer->closeButton()), 0) << "only the focused button glows";
+
+    viewer->closeButton()->setFocus(Qt::TabFocusReason);
+    clock.advance(200);
+    EXPECT_EQ(bluishPixels(save), 0);
+    EXPECT_GT(bluishPixels(viewer->closeButton()), 20);
+    FocusHighlight::instance().setMode(FocusHighlight::Mode::touch);
 }
 
 TEST_F(PlatformWidgetsTest, SaveOfAStoredPhotoDownloadsItAndNamesItFromTheUrl) {

@@ -467,6 +467,27 @@ TEST_F(VaultScreensTest, EachRevealLastsAFull20SecondsOnItsOwn) {
     EXPECT_FALSE(page->passwordShown());
 }
 
+TEST_F(VaultScreensTest, RevealingSwapsTheValueInsideTheSameRow) {
+    const QString id = addEntry("Alarm", ", password, pin", {sealed("hunter2"), sealed("0042")});
+    VaultEntryDetailScreen* page = openPage(id);
+    CopyableSecretField* password = row(page, en("common.password"));
+    CopyableSecretField* pin = row(page, en("vault.pin"));
+    ASSERT_TRUE(password && pin);
+    page->togglePasswordReveal();
+    ASSERT_EQ(row(page, en("common.password")), password) << "the row stays, so its swap can play";
+    EXPECT_EQ(password->shownValue(), "hunter2");
+    EXPECT_LT(password->swapProgress(), 1.0);
+    clock->advance(240);
+    EXPECT_DOUBLE_EQ(password->swapProgress(), 1.0);
+    EXPECT_EQ(pin->shownValue(), QString(4, QChar(0x2022)));
+    EXPECT_DOUBLE_EQ(pin->swapProgress(), 1.0) << "the other row does not move";
+    // The countdown's end hides it the same way.
+    timers.advance(std::chrono::seconds(20));
+    ASSERT_EQ(row(page, en("common.password")), password);
+    EXPECT_EQ(password->shownValue(), QString(8, QChar(0x2022)));
+    EXPECT_LT(password->swapProgress(), 1.0);
+}
+
 TEST_F(VaultScreensTest, CopyingPutsTheReadableValueOnTheClipboard) {
     const QString id = addEntry("Alarm", ", password", {sealed("hunter2")});
     VaultEntryDetailScreen* page = openPage(id);

@@ -2,11 +2,15 @@
 #include <QListWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "settings/settings_service.h"
+#include "ui/focus_ring.h"
+#include "ui/haptics.h"
 #include "ui/inputs/phone_list_editor.h"
 #include "ui/inputs/phone_number_field.h"
 #include "ui/inputs/phone_text.h"
+#include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
@@ -279,6 +283,31 @@ TEST_F(PhoneFieldTest, CountryMenuOpensClosesAndChooses) {
     EXPECT_EQ(f->countryMenu(), nullptr);
 }
 
+// The country button takes keyboard focus; a ring then goes round its content (the flag, the
+// dial code and the arrow), and not after a pointer focus.
+TEST_F(PhoneFieldTest, CountryButtonShowsARingRoundItsContentUnderKeyboardFocus) {
+    PhoneNumberField* f = make({});
+    TappableSurface* button = f->countryButton();
+    window->activateWindow();
+    FocusHighlight::instance().setMode(FocusHighlight::Mode::touch);
+    button->setFocus(Qt::MouseFocusReason);
+    if (!button->hasFocus()) GTEST_SKIP() << "the platform gives no focus to this window";
+    const auto leftEdge = [button] {
+        const QImage shot = button->grab().toImage();
+        return shot.pixelColor(0, shot.height() / 2).rgb();
+    };
+    clock->advance(200);
+    EXPECT_NE(leftEdge(), Palette::primary().rgb()) << "pointer focus: no ring";
+    FocusHighlight::instance().setMode(FocusHighlight::Mode::keyboard);
+    clock->advance(200);
+    EXPECT_EQ(leftEdge(), Palette::primary().rgb()) << "keyboard focus: the accent line on the content's edge";
+    EXPECT_DOUBLE_EQ(button->focusRing()->value(), 0.0) << "the button's own ring stays off";
+    button->clearFocus();
+    clock->advance(200);
+    EXPECT_NE(leftEdge(), Palette::primary().rgb());
+    FocusHighlight::instance().setMode(FocusHighlight::Mode::touch);
+}
+
 TEST_F(PhoneFieldTest, DefaultCountryComesFromTheSettings) {
     EXPECT_EQ(SettingsService::instance().defaultPhoneCountryCode(), QStringLiteral("US"));
 }
@@ -287,6 +316,15 @@ namespace {
 
 class PhoneListTest : public PhoneFieldTest {
 public:
+    void SetUp() override {
+        PhoneFieldTest::SetUp();
+        Haptics::setSink([this](Haptics::Kind k) { haptics.push_back(k); });
+    }
+    void TearDown() override {
+        Haptics::setSink({});
+        PhoneFieldTest::TearDown();
+    }
+    std::vector<Haptics::Kind> haptics;
     PhoneListEditor* makeEditor(QList<ExtraPhone> initial, QString mainText = QStringLiteral("170 1234567")) {
         PhoneListEditorOptions o;
         o.mainFieldBuilder = [this, mainText](QWidget* add) {
@@ -328,6 +366,7 @@ TEST_F(PhoneListTest, AddingStopsAtTheLimitWithAToast) {
     ASSERT_NE(currentToastEntry(), nullptr);
     EXPECT_EQ(currentToastEntry()->message(), translateArgs(QStringLiteral("clients.phone_limit"), {"3"}));
     EXPECT_TRUE(currentToastEntry()->message().contains(QLatin1Char('3')));
+    EXPECT_TRUE(haptics.empty()) << "the toast explains; nothing is felt";
 }
 
 TEST_F(PhoneListTest, InitialRowsAppearAtOnceAndNewRowsTakeTheMainCountry) {
@@ -346,6 +385,7 @@ TEST_F(PhoneListTest, InitialRowsAppearAtOnceAndNewRowsTakeTheMainCountry) {
     EXPECT_EQ(added->row->height(), initialHeight);
     EXPECT_TRUE(added->field->input()->hasFocus() || QApplication::activeWindow() != window.get());
     EXPECT_DOUBLE_EQ(e->addButton()->turns(), 0.25);
+    EXPECT_EQ(haptics, std::vector<Haptics::Kind>{Haptics::Kind::light});
     // The new row is empty: adding again shakes and focuses it instead.
     EXPECT_FALSE(e->canAdd());
 }
@@ -354,10 +394,12 @@ TEST_F(PhoneListTest, EmptyMainPhoneIsShakenAndFocusedInstead) {
     for (const bool reduced : {false, true}) {
         SCOPED_TRACE(reduced);
         Motion::setReducedSource([reduced] { return reduced; });
+        haptics.clear();
         PhoneListEditor* e = makeEditor({}, QString());
         test::mouseClick(e->addButton());
         clock->advance(48);
         EXPECT_TRUE(e->entries().empty());
+        EXPECT_EQ(haptics, std::vector<Haptics::Kind>{Haptics::Kind::medium}) << "felt with or without the shake";
         if (reduced)
             EXPECT_EQ(e->mainShaker()->offset(), 0.0);
         else

@@ -1,8 +1,10 @@
+#include "ui/haptics.h"
 #include "ui/lists/animated_row_reveal.h"
 #include "ui/lists/record_list_row.h"
 #include "ui_test_support.h"
 
 #include <QVariantAnimation>
+#include <vector>
 
 namespace qw {
 namespace {
@@ -129,7 +131,12 @@ TEST_F(RowRevealTest, ANewRecordRowIsTintedUntilItIsRemoved) {
 
 class PulseTest : public UiFixture {
 public:
+    PulseTest() {
+        Haptics::setSink([this](Haptics::Kind k) { haptics.push_back(k); });
+    }
+    ~PulseTest() override { Haptics::setSink({}); }
     PulseSignal signal;
+    std::vector<Haptics::Kind> haptics;
 };
 
 TEST_F(PulseTest, ThePulsingElementCompletesTheRequest) {
@@ -139,6 +146,7 @@ TEST_F(PulseTest, ThePulsingElementCompletesTheRequest) {
     clock->advance(16);
     EXPECT_TRUE(tile.isPulsing());
     EXPECT_FALSE(other.isPulsing());
+    EXPECT_EQ(haptics, std::vector<Haptics::Kind>{Haptics::Kind::light}) << "felt once, by the pulsing element";
     clock->advance(350);
     EXPECT_GT(tile.t(), 0.3);
     EXPECT_FALSE(done->done);
@@ -169,6 +177,7 @@ TEST_F(PulseTest, RequestsNobodyAnswersEndAfterTheWait) {
         clock->advance(100);
         EXPECT_TRUE(done->done);
         EXPECT_FALSE(signal.value().isValid()) << "the signal is cleared";
+        EXPECT_TRUE(haptics.empty()) << "nothing played, nothing felt";
     }
 }
 
@@ -189,6 +198,7 @@ TEST_F(PulseTest, ReducedMotionCompletesWithoutPlaying) {
     clock->advance(16);
     EXPECT_TRUE(done->done);
     EXPECT_FALSE(tile.isPulsing());
+    EXPECT_TRUE(haptics.empty());
 }
 
 }  // namespace

@@ -118,6 +118,9 @@ TEST_F(TappableTest, FocusRingLiesOverTheEdgeAndPressesLandOnTheShrunkenSurface)
 
     s->focusRing()->setFocused(true);
     clock->advance(200);
+    auto* box = qobject_cast<FocusRingScaleBox*>(s->graphicsEffect());
+    ASSERT_TRUE(box) << "the surface shrinks through the focus-ring scale box";
+    EXPECT_DOUBLE_EQ(box->progress(), 1.0);
     const QImage shot = s->grab().toImage();
     EXPECT_EQ(shot.pixelColor(0, 21).rgb(), Palette::primary().rgb()) << "the accent line on the surface's edge";
     // 0.88 of 200 wide: the fill now starts 12 px in.

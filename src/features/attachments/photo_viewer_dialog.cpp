@@ -10,6 +10,7 @@
 #include "platform/local_attachment_cache.h"
 #include "platform/safe_file_name.h"
 #include "ui/app_icons.h"
+#include "ui/focus_ring.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
@@ -30,43 +31,20 @@
 
 namespace qw {
 
-// A black or white icon of the viewer's buttons.
-class PhotoViewerGlyph : public QWidget {
-public:
-    PhotoViewerGlyph(QString name, QColor color, QWidget* parent = nullptr)
-        : QWidget(parent), name_(std::move(name)), color_(std::move(color)) {
-        setFixedSize(IconSize::xl, IconSize::xl);
-    }
-    void setGlyph(const QString& name) {
-        name_ = name;
-        update();
-    }
-    QString glyph() const { return name_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        AppIcons::paint(p, QRectF(rect()), name_, color_);
-    }
-
-private:
-    QString name_;
-    QColor color_;
-};
-
 namespace {
 
 constexpr std::chrono::milliseconds kSaveDownloadTimeout{30'000};
 
-// A white circle with a small step of padding around a black icon.
+// A white circle with a small step of padding around a black icon, which glows while the
+// button has keyboard focus (the icon fills the circle, so its halo has room).
 constexpr int kRoundButtonSide = IconSize::xl + 2 * Spacing::sm;
-TappableSurface* roundButton(PhotoViewerGlyph* glyph, std::function<void()> onTap, QWidget* parent) {
-    auto* inner = new QWidget;
-    auto* lay = new QHBoxLayout(inner);
-    lay->setContentsMargins(Spacing::sm, Spacing::sm, Spacing::sm, Spacing::sm);
-    lay->addWidget(glyph);
-    auto* b = new TappableSurface(inner, std::move(onTap), {}, kRoundButtonSide / 2, parent);
+FocusGlowIcon* roundButtonIcon(const QString& icon) {
+    auto* glyph = new FocusGlowIcon(icon, IconSize::xl, Palette::photoGlyph());
+    glyph->setFixedSize(kRoundButtonSide, kRoundButtonSide);
+    return glyph;
+}
+TappableSurface* roundButton(FocusGlowIcon* glyph, std::function<void()> onTap, QWidget* parent) {
+    auto* b = new TappableSurface(glyph, std::move(onTap), {}, kRoundButtonSide / 2, parent);
     b->setBackground(Palette::photoControl());
     b->setFixedSize(kRoundButtonSide, kRoundButtonSide);
     return b;
@@ -219,14 +197,14 @@ PhotoViewerDialog::PhotoViewerDialog(Params params, QWidget* parent)
     auto* row = new QHBoxLayout(buttonRow_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Spacing::md);
-    auto* saveGlyph = new PhotoViewerGlyph(QStringLiteral("download"), Palette::photoGlyph());
+    auto* saveGlyph = roundButtonIcon(QStringLiteral("download"));
     saveGlyph_ = saveGlyph;
     saveButton_ = roundButton(
         saveGlyph, [this] { detach(save(), this, QStringLiteral("PhotoViewer")); }, buttonRow_);
     saveButton_->setObjectName(QStringLiteral("photoSave"));
     saveButton_->setToolTip(translate(QStringLiteral("common.save")));
     closeButton_ = roundButton(
-        new PhotoViewerGlyph(QStringLiteral("close"), Palette::photoGlyph()), [this] { close(); }, buttonRow_);
+        roundButtonIcon(QStringLiteral("close")), [this] { close(); }, buttonRow_);
     closeButton_->setObjectName(QStringLiteral("photoClose"));
     closeButton_->setToolTip(translate(QStringLiteral("common.close")));
     row->addWidget(saveButton_);
@@ -234,10 +212,10 @@ PhotoViewerDialog::PhotoViewerDialog(Params params, QWidget* parent)
     buttonRow_->adjustSize();
 
     previous_ = roundButton(
-        new PhotoViewerGlyph(QStringLiteral("chevron_left"), Palette::photoGlyph()), [this] { showPrevious(); }, this);
+        roundButtonIcon(QStringLiteral("chevron_left")), [this] { showPrevious(); }, this);
     previous_->setObjectName(QStringLiteral("photoPrevious"));
     next_ = roundButton(
-        new PhotoViewerGlyph(QStringLiteral("chevron_right"), Palette::photoGlyph()), [this] { showNext(); }, this);
+        roundButtonIcon(QStringLiteral("chevron_right")), [this] { showNext(); }, this);
     next_->setObjectName(QStringLiteral("photoNext"));
 
     showIndex(std::clamp(params_.index, 0, std::max(0, int(params_.sources.size()) - 1)));
@@ -311,12 +289,12 @@ void PhotoViewerDialog::close() {
     });
 }
 
-QString PhotoViewerDialog::saveGlyph() const { return saveGlyph_->glyph(); }
+QString PhotoViewerDialog::saveGlyph() const { return saveGlyph_->icon(); }
 
 void PhotoViewerDialog::setSaving(bool on) {
     if (saving_ == on) return;
     saving_ = on;
-    saveGlyph_->setGlyph(on ? QStringLiteral("hourglass_empty") : QStringLiteral("download"));
+    saveGlyph_->setIcon(on ? QStringLiteral("hourglass_empty") : QStringLiteral("download"));
     emit savingChanged(on);
 }
 

@@ -16,7 +16,7 @@
 namespace qw {
 
 class AttachmentTile;
-class PhotoViewerGlyph;
+class FocusGlowIcon;
 class TappableSurface;
 
 // The image's box inside the viewer: scale and offset around the fitted image.
@@ -134,7 +134,7 @@ private:
     TappableSurface* closeButton_;
     TappableSurface* previous_;
     TappableSurface* next_;
-    PhotoViewerGlyph* saveGlyph_;
+    FocusGlowIcon* saveGlyph_;
 };
 
 // One photo full screen: the bytes when given, else the URL or path; saved as `baseName` with

@@ -1066,7 +1066,8 @@ void ExpenseFormState::closeForm() {
 
 QList<TourStepRow> expenseAddTourRows() {
     return {
-        {QStringLiteral("category"), QStringLiteral("expenseCategoryCard")},
+        {QStringLiteral("category"), QStringLiteral("expenseCategoryCard"), TourShape::RoundedRect, TourSide::Bottom,
+         true},
         {QStringLiteral("title"), QStringLiteral("expenseTitleField")},
         {QStringLiteral("amount"), QStringLiteral("expenseAmountField")},
         {QStringLiteral("vendor"), QStringLiteral("expenseVendorField")},
@@ -1075,7 +1076,7 @@ QList<TourStepRow> expenseAddTourRows() {
         {QStringLiteral("taxDeductible"), QStringLiteral("expenseTaxCard")},
         {QStringLiteral("excludeReports"), QStringLiteral("expenseInventoryCard")},
         {QStringLiteral("notes"), QStringLiteral("expenseNotesField")},
-        {QStringLiteral("attachments"), QStringLiteral("expenseAttachmentBar"), TourShape::RoundedRect, TourSide::Top},
+        {QStringLiteral("attachments"), QStringLiteral("expenseAttachmentBar")},
         {QStringLiteral("save"), QStringLiteral("expenseSaveButton"), TourShape::RoundedRect, TourSide::Top},
     };
 }

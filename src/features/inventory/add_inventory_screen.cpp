@@ -81,14 +81,14 @@ QList<TourStepRow> inventoryAddTourRows() {
     using D = TourSide;
     return {
         {QStringLiteral("photo"), K::photo, S::Circle, D::Bottom, false},
-        {QStringLiteral("category"), K::category, S::RoundedRect, D::Custom, false},
+        {QStringLiteral("category"), K::category, S::RoundedRect, D::Bottom, true},
         {QStringLiteral("name"), K::name, S::RoundedRect, D::Bottom, false},
         {QStringLiteral("sku"), K::sku, S::RoundedRect, D::Bottom, false},
         {QStringLiteral("quantity"), K::quantity, S::RoundedRect, D::Bottom, false},
         {QStringLiteral("price"), K::price, S::RoundedRect, D::Bottom, false},
         {QStringLiteral("taxRate"), K::taxRate, S::RoundedRect, D::Bottom, false},
         {QStringLiteral("location"), K::location, S::RoundedRect, D::Bottom, false},
-        {QStringLiteral("pos"), K::pos, S::RoundedRect, D::Custom, false},
+        {QStringLiteral("pos"), K::pos, S::RoundedRect, D::Bottom, true},
         {QStringLiteral("notes"), K::notes, S::RoundedRect, D::Bottom, false},
         {QStringLiteral("save"), K::save, S::RoundedRect, D::Top, false},
     };

@@ -144,6 +144,10 @@ TourOverlay::TourOverlay(QWidget* screen, QList<TourStep> steps, Callbacks callb
     pulse_->setDuration(TourMetrics::pulseMs);
     pulse_->setLoopCount(-1);
     connect(pulse_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    holeMove_ = new QVariantAnimation(this);
+    holeMove_->setDuration(TourMetrics::highlightMoveMs);
+    holeMove_->setEasingCurve(Motion::easeInOut());
+    connect(holeMove_, &QVariantAnimation::valueChanged, this, [this] { update(); });
     // The screen closing leaves the tour where it was: it resumes at the saved step.
     if (screen) connect(screen, &QObject::destroyed, this, [this] { close({}); });
     QTimer::singleShot(0, this, [this] {
@@ -169,11 +173,26 @@ void TourOverlay::placeInOverlay(const QRect& windowRect) {
         return;
     }
     const QRectF r(target->mapTo(window(), QPointF(0, 0)), QSizeF(target->size()));
+    const QRectF from = shownHighlight();
     hole_ = r.adjusted(-TourMetrics::highlightPadding, -TourMetrics::highlightPadding, TourMetrics::highlightPadding,
                        TourMetrics::highlightPadding);
+    // A new step's control: the highlight travels there from the last one; a resize jumps.
+    const bool moving = holeStep_ >= 0 && holeStep_ != index_ && !from.isEmpty() && !Motion::reduced();
+    holeStep_ = index_;
+    holeMove_->stop();
+    if (moving) {
+        holeMove_->setStartValue(from);
+        holeMove_->setEndValue(hole_);
+        holeMove_->start();
+    }
     if (!currentStep().pinned) spot_ = placeTourCard(height(), QRectF(r), currentStep().shape, currentStep().side);
     placeCard();
     update();
+}
+
+QRectF TourOverlay::shownHighlight() const {
+    if (holeMove_->state() == QAbstractAnimation::Running) return holeMove_->currentValue().toRectF();
+    return hole_;
 }
 
 QCoro::Task<void> TourOverlay::prepareTourStep(const TourStep& step) {
@@ -266,8 +285,9 @@ QCoro::Task<void> TourOverlay::showStep(int index) {
 
 void TourOverlay::placeCard() {
     if (!card_ || card_->advancing()) return;
-    // Width, alignment under the target and the height cap are the card's own rules.
-    card_->placeIn(QRect(TourMetrics::cardSideRoom, 0, std::max(0, width() - 2 * TourMetrics::cardSideRoom), height()));
+    // Width, alignment under the target and the height cap are the card's own rules; the
+    // target's share is taken of the whole window, whose coordinates its centre is in.
+    card_->placeIn(rect(), TourMetrics::cardSideRoom);
     const int h = card_->height();
     double y = hole_.bottom() + TourMetrics::contentPadding;
     const TourCardSpot spot = spot_.value_or(TourCardSpot{currentStep().side, std::nullopt, std::nullopt});
@@ -320,12 +340,13 @@ void TourOverlay::paintEvent(QPaintEvent*) {
     QPainterPath hole;
     const bool circle = index_ >= 0 && currentStep().shape == TourShape::Circle;
     const double radius = index_ >= 0 ? currentStep().cornerRadius.value_or(TourMetrics::defaultHighlightRadius) : 0;
-    if (!preparing_ && !hole_.isEmpty()) {
+    const QRectF shown = shownHighlight();
+    if (!preparing_ && !shown.isEmpty()) {
         if (circle) {
-            const double d = std::max(hole_.width(), hole_.height());
-            hole.addEllipse(hole_.center(), d / 2, d / 2);
+            const double d = std::max(shown.width(), shown.height());
+            hole.addEllipse(shown.center(), d / 2, d / 2);
         } else {
-            hole.addRoundedRect(hole_, radius, radius);
+            hole.addRoundedRect(shown, radius, radius);
         }
     }
     QColor shadeColor = TourPalette::shade();

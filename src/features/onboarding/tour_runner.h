@@ -147,6 +147,8 @@ public:
     }
     int currentIndex() const { return index_; }
     QRectF highlight() const { return hole_; }
+    // Where the highlight is drawn now: it moves to a new step's control over 500 ms.
+    QRectF shownHighlight() const;
     TourStepCard* card() const { return card_; }
     QRectF exitArea() const;
     bool preparing() const { return preparing_; }
@@ -177,6 +179,8 @@ private:
     Callbacks callbacks_;
     int index_ = -1;
     QRectF hole_;
+    QVariantAnimation* holeMove_;
+    int holeStep_ = -1;  // the step whose control the highlight last went to
     std::optional<TourCardSpot> spot_;
     QPointer<TourStepCard> card_;
     QVariantAnimation* pulse_;

@@ -155,10 +155,10 @@ QList<TourStepRow> propertyAddTourRows() {
     using S = TourShape;
     using D = TourSide;
     return {
-        {QStringLiteral("type"), K::type, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("type"), K::type, S::RoundedRect, D::Bottom, true},
         {QStringLiteral("name"), K::name, S::RoundedRect, D::Bottom, false},
         {QStringLiteral("units"), K::units, S::RoundedRect, D::Bottom, false},
-        {QStringLiteral("address"), K::address, S::RoundedRect, D::Bottom, false},
+        {QStringLiteral("address"), K::address, S::RoundedRect, D::Bottom, true},
         {QStringLiteral("owner"), K::owner, S::RoundedRect, D::Bottom, false},
         {QStringLiteral("notes"), K::notes, S::RoundedRect, D::Bottom, false},
         {QStringLiteral("attachments"), K::attachments, S::RoundedRect, D::Bottom, false},

@@ -122,11 +122,13 @@ void DueInChips::setSelected(std::optional<std::chrono::minutes> selected) {
 
 QList<TourStepRow> todoAddTourRows() {
     return {
-        {QStringLiteral("priority"), QStringLiteral("todoPrioritySection")},
-        {QStringLiteral("quickTasks"), QStringLiteral("todoTemplateChips")},
+        {QStringLiteral("priority"), QStringLiteral("todoPrioritySection"), TourShape::RoundedRect, TourSide::Bottom,
+         true},
+        {QStringLiteral("quickTasks"), QStringLiteral("todoTemplateChips"), TourShape::RoundedRect, TourSide::Bottom,
+         true},
         {QStringLiteral("title"), QStringLiteral("todoTitleField")},
         {QStringLiteral("notes"), QStringLiteral("todoNotesField")},
-        {QStringLiteral("dueDate"), QStringLiteral("todoDueSection")},
+        {QStringLiteral("dueDate"), QStringLiteral("todoDueSection"), TourShape::RoundedRect, TourSide::Top},
         {QStringLiteral("link"), QStringLiteral("todoLinkSection"), TourShape::RoundedRect, TourSide::Top},
         {QStringLiteral("save"), QStringLiteral("todoSaveButton"), TourShape::RoundedRect, TourSide::Top},
     };

@@ -11,11 +11,9 @@
 #include "ui/display/display_kit.h"
 #include "ui/display/surface_card.h"
 #include "ui/display/tile_pieces.h"
-#include "ui/haptics.h"
 #include "ui/history/history_text.h"
 #include "ui/lists/animated_row_reveal.h"
 #include "ui/marquee_text.h"
-#include "ui/motion.h"
 #include "ui/painters.h"
 #include "ui/style/palette.h"
 #include "ui/style/todo_style.h"
@@ -341,11 +339,6 @@ TodoDoneAnimator::TodoDoneAnimator(QString todoId, bool completed, TodoTileHeade
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(pulse_);
     connect(pulse_, &PulseOnSignal::tChanged, header, [header](double t) { header->setValue(t); });
-    // The start of a played animation is felt as well as seen.
-    connect(source, &PulseSignal::valueChanged, this, [this, source, todoId] {
-        if (source->value() == QVariant(todoId) && !pulse_->done() && !Motion::reduced())
-            Haptics::play(Haptics::Kind::light);
-    });
 }
 
 // ---- tile ----

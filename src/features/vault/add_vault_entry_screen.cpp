@@ -447,10 +447,12 @@ QCoro::Task<void> pickStripPhotos(QWidget* form, FilePicker* picker, int maxWidt
 
 QList<TourStepRow> vaultAddTourRows() {
     return {
-        {QStringLiteral("category"), QStringLiteral("vaultCategoryCard")},
+        {QStringLiteral("category"), QStringLiteral("vaultCategoryCard"), TourShape::RoundedRect, TourSide::Bottom,
+         true},
         {QStringLiteral("title"), QStringLiteral("vaultTitleField")},
         {QStringLiteral("url"), QStringLiteral("vaultUrlField")},
-        {QStringLiteral("credentials"), QStringLiteral("vaultCredentialsCard")},
+        {QStringLiteral("credentials"), QStringLiteral("vaultCredentialsCard"), TourShape::RoundedRect,
+         TourSide::Bottom, true},
         {QStringLiteral("notes"), QStringLiteral("vaultNotesField")},
         {QStringLiteral("attachments"), QStringLiteral("vaultAttachmentBar"), TourShape::RoundedRect, TourSide::Top},
         {QStringLiteral("save"), QStringLiteral("vaultSaveButton"), TourShape::RoundedRect, TourSide::Top},

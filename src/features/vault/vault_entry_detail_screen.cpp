@@ -265,6 +265,7 @@ void VaultEntryDetailScreen::rebuildCards() {
         cards_->deleteLater();
     }
     secretRows_.clear();
+    passwordRow_ = pinRow_ = nullptr;
     headerCard_ = credentialsCard_ = notesCard_ = urlRow_ = nullptr;
     attachmentCount_ = categoryChip_ = nullptr;
     attachments_ = nullptr;
@@ -359,6 +360,7 @@ QWidget* VaultEntryDetailScreen::buildCredentialsCard() {
         auto* field = new CopyableSecretField(std::move(o), card);
         secretRows_ << field;
         v->addWidget(field);
+        return field;
     };
     const QString username = e.username.value_or(QString());
     if (!username.isEmpty()) {
@@ -369,33 +371,50 @@ QWidget* VaultEntryDetailScreen::buildCredentialsCard() {
         o.onCopy = [this, username] { copySecret(username, tx("vault.username")); };
         add(o);
     }
-    const QString password = e.password.value_or(QString());
-    if (!password.isEmpty()) {
-        CopyableSecretFieldOptions o;
-        o.icon = QStringLiteral("password");
-        o.label = tx("common.password");
-        o.value = showPassword_ ? password : QString(8, QChar(0x2022));
-        o.secret = true;
-        o.revealed = showPassword_;
-        o.autoHideMs = int(kRevealTime.count());
-        o.onToggleReveal = [this] { togglePasswordReveal(); };
-        o.onCopy = [this, password] { copySecret(password, tx("common.password")); };
-        add(o);
-    }
-    const QString pin = e.pin.value_or(QString());
-    if (!pin.isEmpty()) {
-        CopyableSecretFieldOptions o;
-        o.icon = QStringLiteral("pin");
-        o.label = tx("vault.pin");
-        o.value = showPin_ ? pin : QString(4, QChar(0x2022));
-        o.secret = true;
-        o.revealed = showPin_;
-        o.autoHideMs = int(kRevealTime.count());
-        o.onToggleReveal = [this] { togglePinReveal(); };
-        o.onCopy = [this, pin] { copySecret(pin, tx("vault.pin")); };
-        add(o);
-    }
+    passwordRow_ = e.password.value_or(QString()).isEmpty() ? nullptr : add(passwordRowOptions());
+    pinRow_ = e.pin.value_or(QString()).isEmpty() ? nullptr : add(pinRowOptions());
     return card;
+}
+
+namespace {
+// A hidden or shown secret row; the bullets stand in for the value while hidden.
+CopyableSecretFieldOptions secretRowOptions(const QString& icon, const QString& label, const QString& value,
+                                            int bullets, bool shown, std::function<void()> toggle,
+                                            std::function<void()> copy) {
+    CopyableSecretFieldOptions o;
+    o.icon = icon;
+    o.label = label;
+    o.value = shown ? value : QString(bullets, QChar(0x2022));
+    o.secret = true;
+    o.revealed = shown;
+    o.autoHideMs = int(VaultEntryDetailScreen::kRevealTime.count());
+    o.onToggleReveal = std::move(toggle);
+    o.onCopy = std::move(copy);
+    return o;
+}
+}  // namespace
+
+CopyableSecretFieldOptions VaultEntryDetailScreen::passwordRowOptions() {
+    const QString password = entry_ ? entry_->password.value_or(QString()) : QString();
+    return secretRowOptions(
+        QStringLiteral("password"), tx("common.password"), password, 8, showPassword_,
+        [this] { togglePasswordReveal(); }, [this, password] { copySecret(password, tx("common.password")); });
+}
+
+CopyableSecretFieldOptions VaultEntryDetailScreen::pinRowOptions() {
+    const QString pin = entry_ ? entry_->pin.value_or(QString()) : QString();
+    return secretRowOptions(
+        QStringLiteral("pin"), tx("vault.pin"), pin, 4, showPin_, [this] { togglePinReveal(); },
+        [this, pin] { copySecret(pin, tx("vault.pin")); });
+}
+
+void VaultEntryDetailScreen::showSecrets() {
+    if (!passwordRow_ && !pinRow_) {
+        rebuildCards();
+        return;
+    }
+    if (passwordRow_) passwordRow_->setOptions(passwordRowOptions());
+    if (pinRow_) pinRow_->setOptions(pinRowOptions());
 }
 
 QWidget* VaultEntryDetailScreen::buildNotesCard() {
@@ -414,13 +433,13 @@ QWidget* VaultEntryDetailScreen::buildNotesCard() {
 void VaultEntryDetailScreen::toggleReveal(bool& shown, std::unique_ptr<Timer>& timer) {
     timer->stop();
     shown = !shown;
-    rebuildCards();
+    showSecrets();
     if (!shown) return;
     QPointer<VaultEntryDetailScreen> self(this);
     timer->start(kRevealTime, [self, &shown] {
         if (!self || self->closed_) return;
         shown = false;
-        self->rebuildCards();
+        self->showSecrets();
     });
 }
 

@@ -25,6 +25,7 @@ class AppButton;
 class AppRouter;
 class AppText;
 class CopyableSecretField;
+struct CopyableSecretFieldOptions;
 class DetailRecordGuard;
 class VaultFavouriteToggle;
 class LinkedTasksBanner;
@@ -104,6 +105,10 @@ private:
     QWidget* buildNotesCard();
     void setEntry(const std::optional<VaultEntry>& entry);
     void toggleReveal(bool& shown, std::unique_ptr<Timer>& timer);
+    CopyableSecretFieldOptions passwordRowOptions();
+    CopyableSecretFieldOptions pinRowOptions();
+    // Hands the shown or hidden secrets to their rows, which animate the change in place.
+    void showSecrets();
     DesktopOpener& opener() const;
     void closePage();
 
@@ -134,6 +139,8 @@ private:
     AppText* attachmentCount_ = nullptr;
     AppText* categoryChip_ = nullptr;
     QList<CopyableSecretField*> secretRows_;
+    QPointer<CopyableSecretField> passwordRow_;
+    QPointer<CopyableSecretField> pinRow_;
     AttachmentSection* attachments_ = nullptr;
     RecentHistorySection* history_ = nullptr;
     ListStream<HistoryEntry> historyStream_;

@@ -348,6 +348,7 @@ void PhoneListEditor::addRow() {
             return;
         }
     }
+    Haptics::play(Haptics::Kind::light);
     const QString code = options_.mainCountryCode ? options_.mainCountryCode() : QString();
     PhoneEntry* e = makeEntry(QString(), code, true);
     addTurns_ += 0.25;
@@ -363,6 +364,8 @@ void PhoneListEditor::addRow() {
 }
 
 void PhoneListEditor::shakeAndFocus(ShakeWrapper* shaker, QWidget* focus) {
+    // Felt even when the shake is not shown.
+    Haptics::play(Haptics::Kind::medium);
     if (!Motion::reduced() && shaker) shaker->shake();
     if (focus) focus->setFocus(Qt::OtherFocusReason);
 }
@@ -376,7 +379,7 @@ void PhoneListEditor::removeRow(int entryId) {
     notifyChanged();
     refreshAddButton();
     if (Motion::reduced()) {
-        disposeEntry(entryId);
+        disposeControllers(entryId);
         return;
     }
     e->anim->stop();
@@ -385,12 +388,12 @@ void PhoneListEditor::removeRow(int entryId) {
     e->anim->setCurrentTime(InputMetrics::phoneRowOutMs);
     QPointer<PhoneListEditor> self(this);
     connect(e->anim, &QVariantAnimation::finished, this, [self, entryId] {
-        if (self) self->disposeEntry(entryId);
+        if (self) self->disposeControllers(entryId);
     });
     e->anim->start();
 }
 
-void PhoneListEditor::disposeEntry(int entryId) {
+void PhoneListEditor::disposeControllers(int entryId) {
     const auto it =
         std::find_if(entries_.begin(), entries_.end(), [entryId](const auto& e) { return e->id == entryId; });
     if (it == entries_.end()) return;

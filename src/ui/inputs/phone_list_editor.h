@@ -116,7 +116,7 @@ private:
     void shakeAndFocus(ShakeWrapper* shaker, QWidget* focus);
     void refreshAddButton();
     void applyRowAnimation(PhoneEntry* entry);
-    void disposeEntry(int entryId);
+    void disposeControllers(int entryId);
     PhoneEntry* entry(int id) const;
 
     PhoneListEditorOptions options_;

@@ -24,6 +24,7 @@
 #include "ui/painters.h"
 #include "ui/style/component_styles.h"
 #include "ui/style/input_metrics.h"
+#include "ui/style/metrics.h"
 #include "ui/style/style_sheets.h"
 #include "ui/tappable_surface.h"
 #include "ui/theme_service.h"
@@ -238,8 +239,12 @@ PhoneNumberField::PhoneNumberField(PhoneNumberFieldOptions options, QWidget* par
         },
         box_);
     countryContent_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The button's own ring stays off: under keyboard focus a ring of radius 12 goes round
+    // its content instead.
+    auto* contentRing = new KeyboardFocusRing(countryContent_, Radius::card);
     countryButton_ = new TappableSurface(
-        countryContent_, [this] { toggleCountryMenu(); }, {}, InputMetrics::phoneRadius - 1, box_);
+        contentRing, [this] { toggleCountryMenu(); }, {}, InputMetrics::phoneRadius - 1, box_);
+    countryButton_->setShowFocusRing(false);
     countryButton_->setAccessibleName(uiText(QStringLiteral("auth.phone")));
     boxRow->addWidget(countryButton_);
     auto* divider = new PaintedBox([](QPainter& p, const QRectF& r) { p.fillRect(r, Palette::border()); }, box_);

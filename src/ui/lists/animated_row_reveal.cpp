@@ -1,5 +1,6 @@
 #include "ui/lists/animated_row_reveal.h"
 
+#include "ui/haptics.h"
 #include "ui/motion.h"
 #include "ui/style/record_list_metrics.h"
 
@@ -324,6 +325,8 @@ void PulseOnSignal::onSignal() {
         finish();
         return;
     }
+    // The start of a played pulse is felt as well as seen.
+    Haptics::play(Haptics::Kind::light);
     anim_->stop();
     anim_->setCurrentTime(0);
     anim_->start();

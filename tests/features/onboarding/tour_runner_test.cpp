@@ -3,6 +3,7 @@
 
 #include "core/timer.h"
 #include "features/onboarding/tour_runner.h"
+#include "ui/style/tour_style.h"
 #include "ui/ui_test_support.h"
 
 #include <QScrollArea>
@@ -134,6 +135,41 @@ TEST_F(TourRunnerTest, CardPlacementNumbers) {
     }
     EXPECT_FALSE(placeTourCard(800, QRectF(0, 0, 0, 0), TourShape::RoundedRect, TourSide::Bottom));
     EXPECT_FALSE(placeTourCard(800, QRectF(0, 10, 10, 10), TourShape::RoundedRect, TourSide::Custom));
+}
+
+// On the 800 px window a control centred at x = 600 puts the card at three quarters of the
+// width (alignment 0.5), on the control's side; one at the left edge puts it on the left.
+TEST_F(TourRunnerTest, TheCardSitsOnTheSideOfItsControl) {
+    test::AnimClock clock;
+    startWith(R"({"sides":{"opted_in":true}})");
+    target("right", QRect(560, 100, 80, 40));
+    target("left", QRect(0, 300, 40, 40));
+    runScreenTour(screen, "sides", {step("r", "right"), step("l", "left")}, true);
+    ASSERT_TRUE(waitCard("r"));
+    TourStepCard* card = overlay()->card();
+    ASSERT_TRUE(card->alignment());
+    EXPECT_DOUBLE_EQ(*card->alignment(), 0.5);
+    EXPECT_GT(card->geometry().center().x(), 400) << "right of the middle, under the control";
+    EXPECT_LE(card->geometry().right(), 800 - TourMetrics::cardSideRoom);
+    card->advanceTourStep();
+    ASSERT_TRUE(waitCard("l"));
+    card = overlay()->card();
+    ASSERT_TRUE(card->alignment());
+    EXPECT_DOUBLE_EQ(*card->alignment(), -0.95);
+    EXPECT_LT(card->geometry().center().x(), 400);
+    EXPECT_GE(card->geometry().left(), TourMetrics::cardSideRoom);
+
+    // The highlight travels from the first control to the second over 500 ms.
+    const QRectF first(554, 94, 92, 52);
+    const QRectF second(-6, 294, 52, 52);
+    EXPECT_EQ(overlay()->highlight(), second);
+    EXPECT_EQ(overlay()->shownHighlight(), first);
+    clock.advance(250);
+    const QRectF midway = overlay()->shownHighlight();
+    EXPECT_LT(midway.left(), first.left());
+    EXPECT_GT(midway.left(), second.left());
+    clock.advance(260);
+    EXPECT_EQ(overlay()->shownHighlight(), second);
 }
 
 // Next pressed twice moves one step and saves the step the user is about to see; finishing
