@@ -80,20 +80,35 @@ void UserInitialBadge::paintEvent(QPaintEvent*) {
     p.drawText(rect(), Qt::AlignCenter, letter_);
 }
 
+QPixmap SidebarHeader::wrenchBox(int side, qreal dpr) {
+    QPixmap box(QSize(side, side) * dpr);
+    box.setDevicePixelRatio(dpr);
+    box.fill(Qt::transparent);
+    QPainter p(&box);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, side, side), Radius::card, Radius::card);
+    p.fillPath(path, Palette::primary());
+    const double icon = side * 0.55;
+    AppIcons::paint(p, QRectF((side - icon) / 2, (side - icon) / 2, icon, icon), QStringLiteral("build"),
+                    Palette::onAccent());
+    return box;
+}
+
 SidebarHeader::SidebarHeader(QWidget* parent) : QWidget(parent) {
     setFixedHeight(SM::headerHeight);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(SM::headerPadH, SM::headerPadV, SM::headerPadH, SM::headerPadV);
     row->setSpacing(Spacing::md);
     auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("sidebarLogo"));
     logo->setFixedSize(SM::logoSide, SM::logoSide);
     const QPixmap image(uiAssetPath(isDark() ? QStringLiteral("app_logo.png") : QStringLiteral("app_logo_2.png")));
     hasLogo_ = !image.isNull();
     if (hasLogo_) {
         logo->setPixmap(image.scaled(SM::logoSide, SM::logoSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     } else {
-        // No logo file: the mark every other place shows.
-        logo->setPixmap(appLogoPixmap(SM::logoSide, logo->devicePixelRatioF()));
+        logo->setPixmap(wrenchBox(SM::logoSide, logo->devicePixelRatioF()));
     }
     row->addWidget(logo);
     auto* name =

@@ -40,6 +40,8 @@ public:
     explicit SidebarHeader(QWidget* parent = nullptr);
     // Whether the logo image was found (else the wrench box shows).
     bool hasLogoImage() const { return hasLogo_; }
+    // Shown when the logo file cannot be loaded: a white wrench on the brand blue.
+    static QPixmap wrenchBox(int side, qreal devicePixelRatio);
 
 private:
     bool hasLogo_ = false;

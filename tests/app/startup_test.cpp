@@ -13,7 +13,9 @@
 #include "support/wait_until.h"
 #include "sync/force_resync.h"
 #include "ui/app_button.h"
+#include "ui/app_icons.h"
 #include "ui/motion.h"
+#include "ui/style/palette.h"
 #include "ui/theme_service.h"
 
 #include <QApplication>
@@ -67,6 +69,13 @@ TEST(PageNotFound, BackHomeGoesToTheDashboardWithoutALogoFile) {
     int home = 0;
     PageNotFoundScreen screen([&] { ++home; });
     EXPECT_FALSE(screen.showsLogoImage());
+    // Without the logo file a question-mark help icon stands in its place.
+    const auto* logo = screen.findChild<QLabel*>("notFoundLogo");
+    ASSERT_NE(logo, nullptr);
+    const QImage help =
+        AppIcons::pixmap("help", logo->width(), Palette::textSecondary(), logo->devicePixelRatioF()).toImage();
+    EXPECT_FALSE(help.isNull());
+    EXPECT_EQ(logo->pixmap().toImage(), help);
     EXPECT_TRUE(screen.homeButton()->isActive());
     screen.resize(800, 600);
     screen.show();

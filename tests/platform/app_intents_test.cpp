@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         qw::log::setSink([this](const QString& l) { lines << l; });
         service.initialize(bridge);
-        QObject::connect(&bridge, &AppIntentsBridge::executed,
+        QObject::connect(&bridge, &AppIntentsBridge::executions,
                          [this](const IntentExecutionRequest& r) { published << r.identifier; });
     }
     void TearDown() override { qw::log::setSink({}); }
@@ -42,7 +42,7 @@ protected:
     }
 
     AppIntentsBridge bridge;
-    AppIntentsService service{AppIntentsService::Deps{nullptr, [] { return std::optional<QString>(); }, {}}};
+    AppIntentsService service{AppIntentsService::Deps{nullptr, [] { return std::optional<QString>(); }, {}, {}}};
     QStringList lines;
     QStringList published;
 };
@@ -183,8 +183,8 @@ protected:
         AppDatabaseOptions o;
         o.folder = dir.path();
         db = std::make_unique<AppDatabase>(o);
-        service = std::make_unique<AppIntentsService>(
-            AppIntentsService::Deps{db.get(), [] { return std::optional<QString>("u1"); }, [this] { return places; }});
+        service = std::make_unique<AppIntentsService>(AppIntentsService::Deps{
+            db.get(), [] { return std::optional<QString>("u1"); }, [this] { return places; }, {}});
         Clock::setNowForTesting(Instant::local(2026, 6, 15, 12, 0));
     }
     void TearDown() override { Clock::setNowForTesting(std::nullopt); }
@@ -266,7 +266,7 @@ TEST(IntentDBusTest, CallsAndErrorsCrossTheBus) {
     testing::PrivateBus bus;
     ASSERT_TRUE(bus.isRunning());
     AppIntentsBridge bridge;
-    AppIntentsService service(AppIntentsService::Deps{nullptr, [] { return std::optional<QString>(); }, {}});
+    AppIntentsService service(AppIntentsService::Deps{nullptr, [] { return std::optional<QString>(); }, {}, {}});
     service.initialize(bridge);
     QDBusConnection server = bus.connect("qw-intents-server");
     ASSERT_TRUE(bridge.installOn(server));
