@@ -239,7 +239,7 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     keyboard_ = new KeyboardLayer(this);
     keyboard_->setRouter(router_);
     keyboard_->setSparkHandler([] { showSparkOverlay(); }, [] { return sparkOverlayOpen(); });
-    keyboard_->setQuickAddHandler([this] { detach(showQuickAddMenu(this), this, QStringLiteral("QuickAdd")); });
+    keyboard_->setQuickAddHandler([this] { detach(openQuickAddMenu(this), this, QStringLiteral("QuickAdd")); });
     deepLinks_ = new DeepLinkHandler(navigator_, this);
     setPendingActionsHandler(applyShortcutActions);
     SharedListStore::instance();  // follows the returns to the foreground from now on
@@ -260,7 +260,7 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     hooks.signedIn = [] { return hasSession(); };
     hooks.setForeground = [](bool on) { ConnectivityMonitor::instance().setForeground(on); };
     hooks.recheckConnectivity = [] {
-        detach(ConnectivityMonitor::instance().recheck(), nullptr, QStringLiteral("[AppRoot] recheck"));
+        detach(ConnectivityMonitor::instance().probeNow(), nullptr, QStringLiteral("[AppRoot] recheck"));
     };
     hooks.resumeCatchUp = [](std::chrono::microseconds away) {
         if (SyncEngine::instance().initialized())
@@ -1004,7 +1004,7 @@ void AppRoot::registerRoutes() {
     });
     // The sidebar's quick-add button opens the menu over the window.
     setQuickAddOpener([](QWidget* window) {
-        if (window) detach(showQuickAddMenu(window), window, QStringLiteral("QuickAdd"));
+        if (window) detach(openQuickAddMenu(window), window, QStringLiteral("QuickAdd"));
     });
     for (const QString& pattern : shellRoutePatterns())
         router_->addRoute(pattern, [nav, notFound, pattern, router = router_](const RouteMatch& m) -> QWidget* {

@@ -145,7 +145,7 @@ QCoro::Task<void> ConnectivityMonitor::start() {
     if (deps_.watchChanges)
         unwatch_ = deps_.watchChanges(
             [self](QList<InterfaceKind> kinds) {
-                if (self) self->onPlatformChange(std::move(kinds));
+                if (self) self->onConnectivityChanged(std::move(kinds));
             },
             [self](QString error) {
                 if (self) self->onStreamError(error);
@@ -161,12 +161,12 @@ QCoro::Task<void> ConnectivityMonitor::start() {
         self->periodic_->start(std::chrono::seconds(120), [self, again] {
             if (!self) return;
             (*again)();
-            detach(self->recheck(), self, kMonitorTag);
+            detach(self->probeNow(), self, kMonitorTag);
         });
     };
     (*arm)();
     watch_ = deps_.timers->create();
-    co_await recheck();
+    co_await probeNow();
     armWatch();
 }
 
@@ -180,7 +180,7 @@ void ConnectivityMonitor::stop() {
     started_ = false;
 }
 
-QCoro::Task<void> ConnectivityMonitor::recheck() {
+QCoro::Task<void> ConnectivityMonitor::probeNow() {
     QList<InterfaceKind> kinds = deps_.interfaces();
     co_await evaluate(std::move(kinds));
 }
@@ -259,7 +259,7 @@ QCoro::Task<void> ConnectivityMonitor::onWatchTimer() {
     if (!alive) co_return;
     if (!reachable && state_ == ConnectivityState::online) {
         debugLog(QString::fromUtf8("[ConnectivityMonitor] the idle health check got no answer"));
-        co_await recheck();
+        co_await probeNow();
         if (!alive) co_return;
     }
     watchProbing_ = false;
@@ -351,7 +351,7 @@ QCoro::Task<void> ConnectivityMonitor::onRecheckTimer() {
     }
     ++recheckAttempt_;
     const LifeGuard alive(this);
-    co_await recheck();
+    co_await probeNow();
     if (!alive) co_return;
     if (state_ == ConnectivityState::online || !foreground_)
         cancelRecheck();
@@ -394,20 +394,20 @@ void ConnectivityMonitor::setForeground(bool foreground) {
     armWatch();
 }
 
-void ConnectivityMonitor::scheduleBurstChecks() {
+void ConnectivityMonitor::scheduleFollowUpProbes() {
     for (auto& t : burstTimers_) t->stop();
     burstTimers_.clear();
     QPointer<ConnectivityMonitor> self(this);
     for (int secs : {1, 5, 15}) {
         auto t = deps_.timers->create();
         t->start(std::chrono::seconds(secs), [self] {
-            if (self) detach(self->recheck(), self, kMonitorTag);
+            if (self) detach(self->probeNow(), self, kMonitorTag);
         });
         burstTimers_.push_back(std::move(t));
     }
 }
 
-void ConnectivityMonitor::onPlatformChange(QList<InterfaceKind> kinds) {
+void ConnectivityMonitor::onConnectivityChanged(QList<InterfaceKind> kinds) {
     detach(evaluateThenFollowUp(std::move(kinds)), this, kMonitorTag);
 }
 
@@ -416,7 +416,7 @@ QCoro::Task<void> ConnectivityMonitor::evaluateThenFollowUp(QList<InterfaceKind>
     const LifeGuard alive(this);
     auto evaluating = evaluate(std::move(kinds));
     co_await std::move(evaluating);
-    if (alive) scheduleBurstChecks();
+    if (alive) scheduleFollowUpProbes();
 }
 
 void ConnectivityMonitor::onStreamError(const QString& error) {

@@ -68,19 +68,19 @@ public:
     std::optional<BackendFault> problem() const;
     bool watchPending() const { return watch_ && watch_->isActive(); }
 
-    // Follows the platform's change stream (its events through onPlatformChange, its errors
+    // Follows the platform's change stream (its events through onConnectivityChanged, its errors
     // through onStreamError), evaluates, then re-checks every 120 s and starts the idle watch.
     QCoro::Task<void> start();
     void stop();
 
-    QCoro::Task<void> recheck();
+    QCoro::Task<void> probeNow();
     QCoro::Task<void> evaluate(QList<InterfaceKind> kinds);
     QCoro::Task<bool> resolvesAnyHost();
     QCoro::Task<bool> probeBackend();
     QCoro::Task<void> onRecheckTimer();
-    void scheduleBurstChecks();
+    void scheduleFollowUpProbes();
     // Evaluates the new interfaces, then replaces the pending follow-up probes (1, 5, 15 s).
-    void onPlatformChange(QList<InterfaceKind> kinds);
+    void onConnectivityChanged(QList<InterfaceKind> kinds);
     // Logged only: the subscription, the state and the timers stay.
     void onStreamError(const QString& error);
     // What backend requests saw: a request that could not reach the server

@@ -69,7 +69,7 @@ QString AmountMask::maskWith(const QRegularExpression& pattern, const QString& t
     return replaceEachMatch(text, pattern, replaceMatch);
 }
 
-const QStringList& AmountMask::knownSymbols() { return knownSymbolStore(); }
+const QStringList& AmountMaskScope::knownSymbols() { return knownSymbolStore(); }
 
 void AmountMask::fillKnownSymbols(const QStringList& currencySymbols) {
     if (!knownSymbolStore().isEmpty()) return;
@@ -99,7 +99,7 @@ QRegularExpression amountPatternForCurrentCurrency() {
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("[AmountMask] settings unreadable: ") + QString::fromUtf8(e.what()));
     }
-    return AmountMask::buildPattern(AmountMask::knownSymbols(), symbol);
+    return AmountMask::buildPattern(AmountMaskScope::knownSymbols(), symbol);
 }
 
 AmountMaskNotifier* AmountMaskScope::notifier() {
@@ -146,10 +146,7 @@ void AmountMaskWatch::setContext(QWidget* context) {
     resolve();
 }
 
-QString AmountMaskWatch::mask(const QString& text) const {
-    if (text.isEmpty() || !scope_ || !scope_->pattern()) return text;
-    return AmountMask::maskWith(*scope_->pattern(), text);
-}
+QString AmountMaskWatch::mask(const QString& text) const { return AmountMask::maskText(context_, text); }
 
 bool AmountMaskWatch::eventFilter(QObject* watched, QEvent* event) {
     // Moved under another scope, or shown there for the first time.
@@ -170,7 +167,7 @@ void AmountMaskWatch::resolve() {
     emit patternChanged();
 }
 
-QString maskAmountsInText(const QWidget* context, const QString& text) {
+QString AmountMask::maskText(const QWidget* context, const QString& text) {
     if (text.isEmpty() || !context) return text;
     const AmountMaskScope* scope = AmountMaskScope::of(context);
     if (!scope || !scope->pattern()) return text;

@@ -23,15 +23,17 @@ QString replaceMatch(const QRegularExpressionMatch& match);
 // Every match, left to right without overlaps, replaced.
 QString maskWith(const QRegularExpression& pattern, const QString& text);
 
-// The process-wide symbols recognised besides the current one. Filled once from the currency
-// list's symbols (symbols made only of letters are left out, they are caught as the current
-// symbol only); while it still holds entries a later fill does nothing.
-const QStringList& knownSymbols();
+// Fills AmountMaskScope::knownSymbols from the currency list's symbols (symbols made only of
+// letters are left out, they are caught as the current symbol only); while it still holds
+// entries a later fill does nothing.
 void fillKnownSymbols(const QStringList& currencySymbols);
 // Fills the known symbols from the currency list's symbols (given by the caller, which owns the
 // currency list) unless they are there already; a failure is logged and leaves them as they were.
 QCoro::Task<void> loadKnownSymbols(std::function<QCoro::Task<QStringList>()> currencySymbols);
 void clearKnownSymbolsForTesting();
+// The text as the nearest scope above the context shows it: unchanged without a scope, while
+// the scope shows amounts, or for an empty text.
+QString maskText(const QWidget* context, const QString& text);
 }  // namespace AmountMask
 
 // The pattern for the document settings' currency symbol and the known symbols; an unreadable
@@ -57,6 +59,8 @@ public:
     // The nearest scope at or above the widget; null when there is none.
     static AmountMaskScope* of(const QWidget* widget);
     static AmountMaskNotifier* notifier();
+    // The process-wide symbols recognised besides the current one; empty until filled once.
+    static const QStringList& knownSymbols();
 
     void setHidden(bool hidden);
     bool hidden() const { return pattern_.has_value(); }
@@ -102,9 +106,5 @@ private:
     QMetaObject::Connection scopeConnection_;
     quint64 patternId_ = 0;
 };
-
-// The text with its money amounts masked when a scope above the context hides amounts;
-// otherwise the text unchanged.
-QString maskAmountsInText(const QWidget* context, const QString& text);
 
 }  // namespace qw

@@ -402,13 +402,10 @@ QCoro::Task<std::optional<QTime>> showTimeOfDaySheet(QWidget* context, QTime ini
     co_return v->toTime();
 }
 
-bool timeSheetDragCloses(double distance, double speed) {
-    return distance > M::headerCloseDistance || speed > M::headerCloseSpeed;
-}
-
-TimeSheetHeader::TimeSheetHeader(QList<QWidget*> children, std::function<void()> onClose, QWidget* parent)
-    : QWidget(parent), onClose_(std::move(onClose)) {
-    auto* col = new QVBoxLayout(this);
+namespace {
+QWidget* headerColumn(const QList<QWidget*>& children) {
+    auto* box = new QWidget;
+    auto* col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     for (QWidget* child : children) {
@@ -416,40 +413,12 @@ TimeSheetHeader::TimeSheetHeader(QList<QWidget*> children, std::function<void()>
         // The whole area takes the drag, also over the header's own pieces.
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+    return box;
 }
+}  // namespace
 
-void TimeSheetHeader::mousePressEvent(QMouseEvent* e) {
-    dragging_ = true;
-    dragged_ = 0;
-    speed_ = 0;
-    lastY_ = e->globalPosition().y();
-    lastAt_ = e->timestamp();
-    e->accept();
-}
-
-void TimeSheetHeader::mouseMoveEvent(QMouseEvent* e) {
-    if (!dragging_) return;
-    const double y = e->globalPosition().y();
-    const quint64 at = e->timestamp();
-    // Upward movement counts against the distance.
-    dragged_ += y - lastY_;
-    if (at > lastAt_) speed_ = (y - lastY_) * 1000.0 / double(at - lastAt_);
-    lastY_ = y;
-    lastAt_ = at;
-}
-
-void TimeSheetHeader::mouseReleaseEvent(QMouseEvent* e) {
-    if (!dragging_) return;
-    if (e->globalPosition().y() != lastY_) {
-        mouseMoveEvent(e);
-    } else if (e->timestamp() > lastAt_ + quint64(M::headerFlingWindowMs)) {
-        speed_ = 0;  // held still before letting go: no fling
-    }
-    dragging_ = false;
-    const bool close = timeSheetDragCloses(dragged_, speed_);
-    dragged_ = 0;
-    if (close && onClose_) onClose_();
-}
+TimeSheetHeader::TimeSheetHeader(QList<QWidget*> children, std::function<void()> onClose, QWidget* parent)
+    : SwipeDownToClose(headerColumn(children), std::move(onClose), parent) {}
 
 TimeDial::TimeDial(QTime initial, bool use24h, QWidget* parent) : QWidget(parent), time_(initial), use24h_(use24h) {
     setMinimumSize(sizeHint());

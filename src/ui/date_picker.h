@@ -8,6 +8,8 @@
 
 #include <QCoroTask>
 
+#include "ui/sheets/small_pieces.h"
+
 class QCalendarWidget;
 class QLabel;
 class QListWidget;
@@ -111,30 +113,12 @@ void setUpAppMonthCalendar(QCalendarWidget* calendar, const QDate& first, const 
 QCoro::Task<std::optional<QDateTime>> showAppDatePicker(QWidget* context, QDateTime first, QDateTime initial,
                                                         QDateTime last, DatePickerOptions options = {});
 
-// Whether a downward drag of the time sheet's header closes it: past 80 px, or let go faster
-// than 700 px/s.
-bool timeSheetDragCloses(double distance, double speed);
-
 // The time sheet's top (its handle and the "now" row): the whole area takes vertical drags and
 // runs onClose for one that goes far or fast enough downwards.
-class TimeSheetHeader : public QWidget {
+class TimeSheetHeader : public SwipeDownToClose {
     Q_OBJECT
 public:
     TimeSheetHeader(QList<QWidget*> children, std::function<void()> onClose, QWidget* parent = nullptr);
-    double dragged() const { return dragged_; }
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-
-private:
-    std::function<void()> onClose_;
-    bool dragging_ = false;
-    double dragged_ = 0;
-    double lastY_ = 0;
-    quint64 lastAt_ = 0;
-    double speed_ = 0;
 };
 
 // The time sheet with a dial; completes with the chosen time or nothing.

@@ -45,7 +45,7 @@ MarqueeEngine::MarqueeEngine(QObject* parent) : QObject(parent) {
     controller_->setLoopCount(-1);
     connect(controller_, &QVariantAnimation::valueChanged, this, [this] { emit frame(); });
     mask_ = new AmountMaskWatch(this);
-    connect(mask_, &AmountMaskWatch::patternChanged, this, &MarqueeEngine::refreshDisplay);
+    connect(mask_, &AmountMaskWatch::patternChanged, this, &MarqueeEngine::refreshMasked);
 }
 
 void MarqueeEngine::setText(const QString& text) {
@@ -54,15 +54,15 @@ void MarqueeEngine::setText(const QString& text) {
         measured_ = 0;
         resetController();
     }
-    refreshDisplay();
+    refreshMasked();
 }
 
 void MarqueeEngine::setContext(QWidget* context) {
     mask_->setContext(context);
-    refreshDisplay();
+    refreshMasked();
 }
 
-void MarqueeEngine::refreshDisplay() {
+void MarqueeEngine::refreshMasked() {
     const QString shown = mask_->mask(source_);
     if (shown == text_) return;
     text_ = shown;

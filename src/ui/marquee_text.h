@@ -36,7 +36,7 @@ public:
     // The widget whose amount-hiding scope applies (the owner).
     void setContext(QWidget* context);
     // Recomputes the masked text; a different result is measured anew and restarts the loop.
-    void refreshDisplay();
+    void refreshMasked();
     void setStyle(const TextStyle& style);
     void setGap(double gap) { gap_ = gap; }
     void setSpeed(double speed) { speed_ = speed; }

@@ -109,9 +109,13 @@ QTransform ZoomableViewer::clamped(const QTransform& t) const {
     return QTransform(t.m11(), t.m12(), t.m21(), t.m22(), dx, dy);
 }
 
+bool isControlKeyPressed() { return QApplication::queryKeyboardModifiers() & Qt::ControlModifier; }
+bool isMetaKeyPressed() { return QApplication::queryKeyboardModifiers() & Qt::MetaModifier; }
+
 void ZoomableViewer::wheelEvent(QWheelEvent* e) {
-    const Qt::KeyboardModifiers mods = e->modifiers() | QApplication::queryKeyboardModifiers();
-    if (!(mods & (Qt::ControlModifier | Qt::MetaModifier))) {
+    const bool held =
+        (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) || isControlKeyPressed() || isMetaKeyPressed();
+    if (!held) {
         // Left to the list of pages.
         e->ignore();
         return;

@@ -14,6 +14,10 @@ namespace qw {
 // portrait rather than at an unbounded ratio.
 double pageAspectRatio(QSizeF pageSize);
 
+// Whether the left or right Control (Meta) key is held now, as the keyboard reports it.
+bool isControlKeyPressed();
+bool isMetaKeyPressed();
+
 class ZoomableViewer : public QWidget {
     Q_OBJECT
 public:

@@ -154,11 +154,11 @@ TEST_F(ConnectivityTest, ReprobesBackOffWhileLimitedInTheForeground) {
 
 TEST_F(ConnectivityTest, BurstRestartsFromTheLatestChangeEvent) {
     kinds = {InterfaceKind::none};  // keeps every evaluation local and instant
-    mon->onPlatformChange({InterfaceKind::none});
+    mon->onConnectivityChanged({InterfaceKind::none});
     EXPECT_EQ(mon->burstTimerCount(), 3);
     timers.advance(2s);  // the first burst's 1 s check has run
     EXPECT_EQ(mon->burstTimerCount(), 2);
-    mon->onPlatformChange({InterfaceKind::none});
+    mon->onConnectivityChanged({InterfaceKind::none});
     EXPECT_EQ(mon->burstTimerCount(), 3);
     timers.advance(999ms);
     EXPECT_EQ(mon->burstTimerCount(), 3) << "counted from the second event";
@@ -173,7 +173,7 @@ TEST_F(ConnectivityTest, BurstRestartsFromTheLatestChangeEvent) {
 TEST_F(ConnectivityTest, FollowUpProbesStartAfterTheChangesEvaluation) {
     int evaluations = 0;
     QObject::connect(mon.get(), &ConnectivityMonitor::evaluated, [&] { ++evaluations; });
-    mon->onPlatformChange({InterfaceKind::wifi});  // waits for the health probe
+    mon->onConnectivityChanged({InterfaceKind::wifi});  // waits for the health probe
     EXPECT_EQ(evaluations, 0);
     EXPECT_EQ(mon->burstTimerCount(), 0);
     ASSERT_TRUE(waitUntil([&] { return evaluations == 1; }));

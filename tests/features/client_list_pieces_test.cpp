@@ -4,6 +4,7 @@
 #include "features_fixture.h"
 
 #include "core/async.h"
+#include "core/log.h"
 #include "core/timer.h"
 #include "core/translations.h"
 #include "features/clients/client_list.h"
@@ -329,7 +330,13 @@ TEST(SendPickedDocument, OutcomesOfOneTap) {
         std::optional<std::optional<EmailedDocument>> closedWith;
         QObject::connect(&picker, &EmailDocumentPicker::closed,
                          [&](std::optional<EmailedDocument> r) { closedWith = r; });
+        QStringList logged;
+        log::setSink([&](const QString& line) {
+            if (line.startsWith(QStringLiteral("Email document error: "))) logged << line;
+        });
         await(sendPickedDocument(&picker, entryOf("i1", QStringLiteral("draft"), c.throws), mail.deps(c.lineStyle)));
+        log::setSink({});
+        EXPECT_EQ(logged.size(), c.error ? 1 : 0);
         EXPECT_EQ(closedWith.has_value(), c.closed);
         if (closedWith) {
             EXPECT_EQ(*closedWith, c.result);

@@ -1258,12 +1258,12 @@ TEST_F(InboundScreensTest, TheTimeSheetHeaderClosesOnAFarOrFastDownwardDrag) {
         t += c.releaseAfter;
         send(QEvent::MouseButtonRelease);
         EXPECT_EQ(closed, c.closes ? 1 : 0) << c.name;
-        EXPECT_EQ(header->dragged(), 0) << c.name;
+        EXPECT_EQ(header->dragDistance(), 0) << c.name;
         delete header;
     }
-    EXPECT_FALSE(timeSheetDragCloses(80, 700));
-    EXPECT_TRUE(timeSheetDragCloses(80.5, 0));
-    EXPECT_TRUE(timeSheetDragCloses(0, 701));
+    EXPECT_FALSE(SwipeDownToClose::closes(80, 700));
+    EXPECT_TRUE(SwipeDownToClose::closes(80.5, 0));
+    EXPECT_TRUE(SwipeDownToClose::closes(0, 701));
 }
 
 }  // namespace

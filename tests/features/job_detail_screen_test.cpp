@@ -325,6 +325,25 @@ TEST_F(JobDetailTest, TheMoneySectionsFollowTheStoredFiguresAndPayments) {
     QStringList totals;
     for (AppText* t : screen->part("jobUsedProducts")->findChildren<AppText*>("jobUsedItemTotal")) totals << t->text();
     EXPECT_EQ(totals, (QStringList{money.formatMoney(26), money.formatMoney(5)}));
+    // A detail line keeps its prices readable: whole while it fits two lines, one scrolling
+    // line when it does not, and masked in both forms while the curtain hides amounts.
+    const QList<FittingText*> details =
+        screen->part("jobUsedProducts")->findChildren<FittingText*>("jobUsedItemDetail");
+    ASSERT_EQ(details.size(), 2);
+    FittingText* detail = details[0];
+    ASSERT_TRUE(detail->text().contains(money.formatMoney(8)));
+    EXPECT_EQ(detail->shownText(), detail->text());
+    EXPECT_FALSE(detail->overflowing());
+    screen->curtain()->setAmountsHidden(true);
+    settle();
+    EXPECT_FALSE(detail->shownText().contains(money.formatMoney(8)));
+    EXPECT_TRUE(detail->shownText().contains(QStringLiteral("***")));
+    detail->resize(40, detail->height());
+    EXPECT_TRUE(detail->overflowing());
+    ASSERT_TRUE(detail->marquee());
+    EXPECT_TRUE(detail->shownText().contains(QStringLiteral("***")));
+    screen->curtain()->setAmountsHidden(false);
+    settle();
     // Only the row with an item id opens the stock item.
     const QList<QWidget*> rows = screen->part("jobUsedProducts")->findChildren<QWidget*>("jobUsedItem");
     ASSERT_EQ(rows.size(), 2);

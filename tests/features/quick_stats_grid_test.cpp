@@ -274,6 +274,26 @@ TEST_F(QuickStatsGridTest, TenShownHideTheAddButtonAndRemovingOneBringsItBack) {
     test::mouseClick(grid->chips().first());
     EXPECT_EQ(dash.added.size(), 1);
     EXPECT_FALSE(grid->addButton()->isVisibleTo(grid));
+    // The tenth closed the picker: taking one away again brings the button back, closed.
+    EXPECT_FALSE(grid->pickerOpen());
+    test::mouseClick(grid->editTiles().first()->removeButton());
+    clock->advance(DM::statMoveMs + 20);
+    EXPECT_TRUE(grid->addButton()->isVisibleTo(grid));
+    EXPECT_FALSE(grid->pickerOpen());
+    EXPECT_EQ(grid->pickerReveal(), 0.0);
+    EXPECT_EQ(grid->heightForWidth(kGridWidth), tall + DM::statGap + DM::addHeight);
+}
+
+TEST_F(QuickStatsGridTest, LeavingEditModePutsThePickerAway) {
+    QuickStatsGrid* grid = make(2, true);
+    test::mouseClick(grid->addButton());
+    clock->advance(DM::pickerRevealMs + 20);
+    ASSERT_TRUE(grid->pickerOpen());
+    edit(false);
+    edit(true);
+    EXPECT_FALSE(grid->pickerOpen());
+    EXPECT_EQ(grid->pickerReveal(), 0.0);
+    EXPECT_NE(grid->addButton()->turn(), DM::addTurnOpen);
 }
 
 TEST_F(QuickStatsGridTest, TheAddButtonOpensAPickerGroupedBySection) {

@@ -14,9 +14,12 @@
 #include "ui/app_button.h"
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
+#include "ui/display/detail_cards.h"
 #include "ui/form_text_field.h"
 #include "ui/history/history_tile.h"
 #include "ui/inputs/suggestion_text_field.h"
+#include "ui/sheets/small_pieces.h"
+#include "ui/style/palette.h"
 #include "ui/style/record_guard_metrics.h"
 #include "ui/style/vehicle_style.h"
 #include "ui/toast.h"
@@ -303,6 +306,25 @@ TEST_F(VehicleScreensTest, FilesArePickedWithoutPhotosAndOpenedFromAPrivateFolde
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), "notes");
     QDir(copy.absolutePath()).removeRecursively();
+}
+
+// The attachments section opens with the "(optional)" caption: muted, 8 px above the picker
+// buttons, and the section's header sits closer to it than to ordinary fields.
+TEST_F(VehicleScreensTest, TheAttachmentsSectionIsMarkedOptional) {
+    VehicleFormState* form = openForm();
+    const QList<OptionalLabel*> marks = form->findChildren<OptionalLabel*>();
+    ASSERT_EQ(marks.size(), 1);
+    OptionalLabel* mark = marks.first();
+    EXPECT_TRUE(mark->isVisibleTo(form));
+    EXPECT_EQ(mark->label()->shownText(), QStringLiteral("(") + en("common.optional") + QStringLiteral(")"));
+    EXPECT_EQ(mark->label()->style().colorOr(QColor()), Palette::textSecondary());
+    auto* section = qobject_cast<DetailSection*>(mark->parentWidget());
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->headerGap(), 10);
+    QWidget* bar = form->findChild<QWidget*>(VehicleFormTourKeys::attachments);
+    ASSERT_NE(bar, nullptr);
+    const int captionBottom = mark->label()->mapTo(section, QPoint()).y() + mark->label()->height();
+    EXPECT_GE(bar->mapTo(section, QPoint()).y(), captionBottom + 8);
 }
 
 // The add tour starts once, after the first frame of a new vehicle's form, never for an edit;

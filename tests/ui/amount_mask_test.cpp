@@ -76,11 +76,11 @@ TEST(AmountMask, LongerSymbolWinsAndEmptyListMatchesNothing) {
 TEST(AmountMask, KnownSymbolsFilledOnceWithoutLetterOnlySymbols) {
     AmountMask::clearKnownSymbolsForTesting();
     AmountMask::fillKnownSymbols({});
-    EXPECT_TRUE(AmountMask::knownSymbols().isEmpty());
+    EXPECT_TRUE(AmountMaskScope::knownSymbols().isEmpty());
     AmountMask::fillKnownSymbols({"$", "", "kr", "Fr.", QString::fromUtf8("zł"), "R$"});
-    EXPECT_EQ(AmountMask::knownSymbols(), QStringList({"$", "Fr.", "R$"}));
+    EXPECT_EQ(AmountMaskScope::knownSymbols(), QStringList({"$", "Fr.", "R$"}));
     AmountMask::fillKnownSymbols({"€"});
-    EXPECT_EQ(AmountMask::knownSymbols(), QStringList({"$", "Fr.", "R$"}));
+    EXPECT_EQ(AmountMaskScope::knownSymbols(), QStringList({"$", "Fr.", "R$"}));
     AmountMask::clearKnownSymbolsForTesting();
 }
 
@@ -97,7 +97,7 @@ TEST(AmountMask, LoadingKnownSymbolsLogsFailureAndAsksOnlyWhileEmpty) {
     auto done = test::track(AmountMask::loadKnownSymbols(failing));
     QCoreApplication::processEvents();
     EXPECT_TRUE(done->done);
-    EXPECT_TRUE(AmountMask::knownSymbols().isEmpty());
+    EXPECT_TRUE(AmountMaskScope::knownSymbols().isEmpty());
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0], QString::fromUtf8("[QWParaMaskesi] semboller okunamadı: currency list unreadable"));
 
@@ -108,7 +108,7 @@ TEST(AmountMask, LoadingKnownSymbolsLogsFailureAndAsksOnlyWhileEmpty) {
     done = test::track(AmountMask::loadKnownSymbols(symbols));
     QCoreApplication::processEvents();
     EXPECT_TRUE(done->done);
-    EXPECT_EQ(AmountMask::knownSymbols(), QStringList({"$", "kr.", "€"}));
+    EXPECT_EQ(AmountMaskScope::knownSymbols(), QStringList({"$", "kr.", "€"}));
     done = test::track(AmountMask::loadKnownSymbols(symbols));  // already filled: not asked again
     QCoreApplication::processEvents();
     EXPECT_EQ(asked, 2);
@@ -139,36 +139,36 @@ TEST_F(AmountScopeTest, NearestScopeDecidesAndPatternIsKeptWhileHidden) {
     QWidget inner(&outer);
     QWidget leaf(&inner);
     const QString text = QStringLiteral("Open 120,00 €");
-    EXPECT_EQ(maskAmountsInText(&leaf, text), text);  // no scope at all
+    EXPECT_EQ(AmountMask::maskText(&leaf, text), text);  // no scope at all
 
     AmountMaskScope* outerScope = AmountMaskScope::install(&outer);
     EXPECT_EQ(AmountMaskScope::install(&outer), outerScope);
     outerScope->setHidden(true);
-    EXPECT_EQ(maskAmountsInText(&leaf, text), QStringLiteral("Open *** €"));
+    EXPECT_EQ(AmountMask::maskText(&leaf, text), QStringLiteral("Open *** €"));
 
     // A nearer scope that shows amounts wins over the hiding one above it.
     AmountMaskScope* innerScope = AmountMaskScope::install(&inner);
-    EXPECT_EQ(maskAmountsInText(&leaf, text), text);
+    EXPECT_EQ(AmountMask::maskText(&leaf, text), text);
     innerScope->setHidden(true);
 
     // A new currency while hidden counts only from the next start of hiding.
     useSymbol("$");
-    EXPECT_EQ(maskAmountsInText(&leaf, QStringLiteral("$5 or 5 €")), QStringLiteral("$5 or *** €"));
+    EXPECT_EQ(AmountMask::maskText(&leaf, QStringLiteral("$5 or 5 €")), QStringLiteral("$5 or *** €"));
     innerScope->setHidden(false);
     innerScope->setHidden(true);
-    EXPECT_EQ(maskAmountsInText(&leaf, QStringLiteral("$5 or 5 €")), QStringLiteral("$*** or 5 €"));
+    EXPECT_EQ(AmountMask::maskText(&leaf, QStringLiteral("$5 or 5 €")), QStringLiteral("$*** or 5 €"));
 }
 
 TEST_F(AmountScopeTest, EmptySymbolAndNoKnownSymbolsMasksNothing) {
     useSymbol("");
     QWidget host(window.get());
     AmountMaskScope::install(&host)->setHidden(true);
-    EXPECT_EQ(maskAmountsInText(&host, QStringLiteral("$ 12 and 4 €")), QStringLiteral("$ 12 and 4 €"));
+    EXPECT_EQ(AmountMask::maskText(&host, QStringLiteral("$ 12 and 4 €")), QStringLiteral("$ 12 and 4 €"));
     // Known symbols loaded meanwhile count from the next start of hiding.
     AmountMask::fillKnownSymbols({"$"});
     AmountMaskScope::of(&host)->setHidden(false);
     AmountMaskScope::of(&host)->setHidden(true);
-    EXPECT_EQ(maskAmountsInText(&host, QStringLiteral("$ 12 and 4 €")), QStringLiteral("$ *** and 4 €"));
+    EXPECT_EQ(AmountMask::maskText(&host, QStringLiteral("$ 12 and 4 €")), QStringLiteral("$ *** and 4 €"));
 }
 
 TEST_F(AmountScopeTest, MarqueeShowsMaskedTextAndRestartsItsLoop) {

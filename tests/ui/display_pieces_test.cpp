@@ -5,6 +5,7 @@
 #include "ui/display/detail_cards.h"
 #include "ui/display/record_number.h"
 #include "ui/display/status_views.h"
+#include "ui/sheets/small_pieces.h"
 #include "ui_test_support.h"
 
 #include "backend/network_errors.h"
@@ -148,12 +149,12 @@ TEST(DetailSection, HeaderGapDependsOnTheOptionalMarker) {
     const Case cases[] = {
         {"marker first",
          [] {
-             return QList<QWidget*>{makeOptionalSectionMarker(), new QLabel("x")};
+             return QList<QWidget*>{new OptionalLabel, new QLabel("x")};
          },
          10},
         {"other first",
          [] {
-             return QList<QWidget*>{new QLabel("x"), makeOptionalSectionMarker()};
+             return QList<QWidget*>{new QLabel("x"), new OptionalLabel};
          },
          20},
         {"no children", [] { return QList<QWidget*>{}; }, 20},

@@ -163,11 +163,11 @@ TEST_F(SwipeTileTest, AFailingActionClearsBusyAndItsErrorReachesTheCaller) {
     clock->advance(1500);
 
     auto caught = std::make_shared<Caught>();
-    auto running = capture(tile->runAction(0), caught);
+    auto running = capture(tile->runSwipeTileAction(0), caught);
     EXPECT_TRUE(tile->busy());
     // While it runs, drags and a second run are ignored.
     tile->onDragUpdate(50);
-    auto second = capture(tile->runAction(1), std::make_shared<Caught>());
+    auto second = capture(tile->runSwipeTileAction(1), std::make_shared<Caught>());
     EXPECT_EQ(runs, 1);
     clock->advance(1500);
     EXPECT_DOUBLE_EQ(tile->offset(), 0);

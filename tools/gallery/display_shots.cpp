@@ -11,6 +11,7 @@
 #include "ui/display/detail_cards.h"
 #include "ui/display/record_number.h"
 #include "ui/display/status_views.h"
+#include "ui/sheets/small_pieces.h"
 #include "ui/style/palette.h"
 
 #include <QGridLayout>
@@ -102,7 +103,7 @@ static gallery::GalleryShotRegistration cards(QStringLiteral("display-cards"), [
 
     auto* section = new DetailSection(
         QStringLiteral("Optional details of this client, a title that scrolls in its line"), QStringLiteral("person"),
-        {makeOptionalSectionMarker(), new AppText(QStringLiteral("Notes go here"), AppTextStyles::bodyMedium())},
+        {new OptionalLabel, new AppText(QStringLiteral("Notes go here"), AppTextStyles::bodyMedium())},
         new AppButton(
             QStringLiteral("Scan"), [] {}, ButtonVariant::outline, ButtonSize::small));
     grid->addWidget(section, 1, 0, Qt::AlignTop);

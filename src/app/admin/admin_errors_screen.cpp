@@ -164,19 +164,18 @@ ErrorSampleCard::ErrorSampleCard(const AdminErrorEvent& e, QWidget* parent) : QW
         stack->setObjectName(QStringLiteral("sampleStack"));
         bv->addWidget(stack);
         v->addWidget(box);
-        const QString text = e.stack;
-        QPointer<ErrorSampleCard> self(this);
+        stack_ = e.stack;
         auto* copy = new AppButton(
-            tx("admin.errors_copy"),
-            [self, text] {
-                if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
-                if (self) showSuccessToast(self, tx("admin.errors_copied"));
-            },
-            ButtonVariant::ghost, ButtonSize::small);
+            tx("admin.errors_copy"), [this] { copyErrorEventStack(); }, ButtonVariant::ghost, ButtonSize::small);
         copy->setIcon(QStringLiteral("content_copy"));
         copy->setObjectName(QStringLiteral("sampleCopy"));
         v->addWidget(copy, 0, Qt::AlignRight);
     }
+}
+
+void ErrorSampleCard::copyErrorEventStack() {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(stack_);
+    showSuccessToast(this, tx("admin.errors_copied"));
 }
 
 // ---- the list ----
@@ -376,7 +375,7 @@ void AdminErrorGroupDetail::showBody() {
 QCoro::Task<void> AdminErrorGroupDetail::loadEvents() {
     const LifeGuard alive(this);
     try {
-        std::vector<AdminErrorEvent> events = co_await deps_.errors->listEvents(group_.fingerprint);
+        std::vector<AdminErrorEvent> events = co_await deps_.errors->groupEvents(group_.fingerprint);
         if (!alive) co_return;
         events_ = std::move(events);
     } catch (const std::exception& e) {

@@ -61,6 +61,11 @@ class ErrorSampleCard : public QWidget {
 public:
     explicit ErrorSampleCard(const AdminErrorEvent& event, QWidget* parent = nullptr);
     static QString factsText(const AdminErrorEvent& event);
+    // The copy button: the event's stack goes to the clipboard.
+    void copyErrorEventStack();
+
+private:
+    QString stack_;
 };
 
 class AdminErrorsScreen : public AppScaffold {

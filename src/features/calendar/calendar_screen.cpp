@@ -376,7 +376,7 @@ CalendarScreen::CalendarScreen(Deps deps, QWidget* parent)
     hr->addWidget(arrow(
         "chevron_right", [this] { selectDate(focusedMonth_.addMonths(1)); }, header));
     auto* pick = new AppButton(
-        tx("calendar.pick_date"), [this] { detach(pickDate(), this, QStringLiteral("CalendarScreen")); },
+        tx("calendar.pick_date"), [this] { detach(jumpCalendarToMonth(), this, QStringLiteral("CalendarScreen")); },
         ButtonVariant::outline, ButtonSize::small, header);
     pick->setIcon(QStringLiteral("edit_calendar"));
     pick->setObjectName(QStringLiteral("calendarPickDate"));
@@ -550,7 +550,7 @@ void CalendarScreen::step(int direction) {
     selectDate(selected_.addDays(view_ == CalendarView::week ? 7 * direction : direction));
 }
 
-QCoro::Task<void> CalendarScreen::pickDate() {
+QCoro::Task<void> CalendarScreen::jumpCalendarToMonth() {
     const LifeGuard alive(this);
     const QDateTime first(QDate(CM::firstYear, 1, 1), QTime(0, 0));
     const QDateTime last(QDate(CM::lastYear, 1, 1), QTime(0, 0));

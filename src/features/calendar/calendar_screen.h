@@ -72,7 +72,7 @@ public:
     std::vector<CalendarEntry> entriesOfDay(const QDate& day) const;
     // Moves the week or the day view by one step (-1 back, +1 forward).
     void step(int direction);
-    QCoro::Task<void> pickDate();
+    QCoro::Task<void> jumpCalendarToMonth();
     void openEntry(const CalendarEntry& entry);
     bool tourStarted() const { return tourStarted_; }
 

@@ -57,7 +57,7 @@ QCoro::Task<void> sendPickedDocument(QPointer<EmailDocumentPicker> picker, Email
         else
             picker->close(EmailedDocument{entry.recordId, entry.status.value_or(QString())});
     } catch (...) {
-        debugLog(QStringLiteral("[EmailDocument] Email document error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Email document error: ") + errorText(std::current_exception()));
         if (stillOpen()) {
             picker->setSending(false);
             if (deps.showError) deps.showError(translate(QStringLiteral("common.error")));

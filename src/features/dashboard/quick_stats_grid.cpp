@@ -406,7 +406,10 @@ void QuickStatsGrid::setOptions(QuickStatsGridOptions options) {
             if (options.available[i].id != options_.available[i].id) return true;
         return false;
     }();
+    const bool wasEditing = options_.editing;
     options_ = std::move(options);
+    // Leaving edit mode, or a full grid, puts the add panel away; it does not reopen by itself.
+    if ((wasEditing && !options_.editing) || options_.shown.size() >= DM::maxShownStats) closePicker();
     if (jiggle_ != options_.jiggle) {
         disconnect(jiggleConnection_);
         jiggle_ = options_.jiggle;
@@ -637,6 +640,16 @@ void QuickStatsGrid::applyJiggle() {
     const QStringList ids = order();
     for (QuickStatEditTile* t : std::as_const(editTiles_))
         t->setRotation(options_.reducedMotion ? 0.0 : quickStatJiggle(v, int(ids.indexOf(t->id()))));
+}
+
+void QuickStatsGrid::closePicker() {
+    if (!pickerOpen_ && pickerReveal() == 0.0) return;
+    pickerOpen_ = false;
+    add_->setOpen(false);
+    pickerAnim_->stop();
+    pickerAnim_->setStartValue(0.0);
+    pickerAnim_->setEndValue(0.0);
+    pickerAnim_->setCurrentTime(0);
 }
 
 void QuickStatsGrid::togglePicker() {

@@ -199,6 +199,7 @@ private:
     void beginDrag(QuickStatEditTile* tile, QPointF globalPos);
     void moveDrag(QPointF globalPos);
     void endDrag();
+    void closePicker();
     void togglePicker();
 
     QuickStatsGridOptions options_;

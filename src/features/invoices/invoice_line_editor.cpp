@@ -177,6 +177,11 @@ void InvoiceLineEditor::applyChoices(const std::vector<double>& userRates, const
     rebuildRates();
 }
 
+void InvoiceLineEditor::applyDefaultRates() {
+    rates_ = defaultTaxRates();
+    rebuildRates();
+}
+
 void InvoiceLineEditor::chooseTaxRate(double rate) {
     if (refundMode_) return;
     taxRate_ = rate;
@@ -261,7 +266,7 @@ InvoiceLineEditor::show(QWidget* context, std::optional<InvoiceFormLine> line, d
                     e->applyChoices(settings.taxRates(), units);
                 } catch (...) {
                     debugLog(QStringLiteral("[InvoiceLineEditor] choices: ") + errorText(std::current_exception()));
-                    e->applyChoices(defaultTaxRates(), {QStringLiteral("pcs"), QStringLiteral("hrs")});
+                    e->applyDefaultRates();
                 }
             },
             Qt::QueuedConnection);

@@ -28,6 +28,8 @@ public:
     void save();
     // Applies the user's rates and units (the sheet starts with [0] and the built-in units).
     void applyChoices(const std::vector<double>& userRates, const QStringList& configuredUnits);
+    // Settings that cannot be read: the standard rates, and the units as they were.
+    void applyDefaultRates();
     void chooseTaxRate(double rate);
     void chooseUnit(const QString& unit);
 

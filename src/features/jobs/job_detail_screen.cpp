@@ -738,8 +738,9 @@ QWidget* JobDetailScreen::buildUsedProducts() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(Spacing::xxs);
         texts->addWidget(new AppText(item.name, AppTextStyles::bodyMediumStrong(), 2, row));
-        auto* detail = new AppText(usedItemDetailLine(item, job.taxRate, money, rateText),
-                                   AppTextStyles::bodySmall().withColor(Palette::textSecondary()), 2, row);
+        // Its prices must stay readable: shown whole in two lines, else scrolling on one.
+        auto* detail = new FittingText(usedItemDetailLine(item, job.taxRate, money, rateText),
+                                       AppTextStyles::bodySmall().withColor(Palette::textSecondary()), 2, row);
         detail->setObjectName(QStringLiteral("jobUsedItemDetail"));
         texts->addWidget(detail);
         h->addLayout(texts, 1);

@@ -396,8 +396,8 @@ void PropertyFormState::buildForm() {
     };
     ao.onRemove = [this](FormAttachmentStrip::Kind kind, int index) { removeAttachment(kind, index); };
     strip_ = new FormAttachmentStrip(ao);
-    auto* attachmentsSection = new DetailSection(tx("properties.attachments"), QStringLiteral("attach_file"),
-                                                 {makeOptionalSectionMarker(), strip_});
+    auto* attachmentsSection =
+        new DetailSection(tx("properties.attachments"), QStringLiteral("attach_file"), {new OptionalLabel, strip_});
     attachmentsSection->setObjectName(PropertyFormTourKeys::attachments);
 
     auto* columns = new QWidget;

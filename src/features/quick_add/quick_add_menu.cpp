@@ -194,7 +194,7 @@ QCoro::Task<std::optional<bool>> askWithin(std::function<QCoro::Task<bool>()> as
     co_return answer->done ? answer->value : std::nullopt;
 }
 
-QCoro::Task<void> showQuickAddMenu(QWidget* context, QuickChainDeps deps) {
+QCoro::Task<void> openQuickAddMenu(QWidget* context, QuickChainDeps deps) {
     // One menu at a time: the shortcut pressed again over an open menu does nothing.
     static int open = 0;
     if (open > 0) co_return;

@@ -58,6 +58,6 @@ QCoro::Task<std::optional<bool>> askWithin(std::function<QCoro::Task<bool>()> as
 // The menu's page in the chain's flow.
 QuickAddPage quickAddMenuPage(QuickChain* chain);
 // Opens the menu over the context; completes when the chain is left.
-QCoro::Task<void> showQuickAddMenu(QWidget* context, QuickChainDeps deps = {});
+QCoro::Task<void> openQuickAddMenu(QWidget* context, QuickChainDeps deps = {});
 
 }  // namespace qw

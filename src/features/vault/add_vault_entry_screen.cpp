@@ -707,7 +707,7 @@ void VaultFormState::buildForm() {
     auto* stripGap = new QWidget;
     stripGap->setFixedHeight(Spacing::lg);
     auto* attachmentsCard = new DetailSection(tx("vault.attachments"), QStringLiteral("attach_file"),
-                                              {makeOptionalSectionMarker(), pickerBar_, stripGap, strip_});
+                                              {new OptionalLabel, pickerBar_, stripGap, strip_});
 
     auto* columns = new QWidget;
     auto* row = new QHBoxLayout(columns);

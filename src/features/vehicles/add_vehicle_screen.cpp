@@ -468,9 +468,8 @@ void VehicleFormState::buildForm() {
     bar.fileLabel = tx("vehicles.add_file");
     auto* pickerBar = new AttachmentPickerBar(bar);
     pickerBar->setObjectName(VehicleFormTourKeys::attachments);
-    auto* attachmentsSection =
-        new DetailSection(tx("vehicles.attachments"), QStringLiteral("attach_file"),
-                          {makeOptionalSectionMarker(), stack({pickerBar, stripHost_}, VM::fieldGap)});
+    auto* attachmentsSection = new DetailSection(tx("vehicles.attachments"), QStringLiteral("attach_file"),
+                                                 {new OptionalLabel, stack({pickerBar, stripHost_}, VM::fieldGap)});
 
     auto* columns = new QWidget;
     auto* row = new QHBoxLayout(columns);

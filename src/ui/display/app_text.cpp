@@ -165,14 +165,14 @@ FittingText::FittingText(const QString& text, const TextStyle& style, int maxLin
     : QWidget(parent), text_(text), style_(style), maxLines_(std::max(1, maxLines)), mask_(new AmountMaskWatch(this)) {
     connect(mask_, &AmountMaskWatch::patternChanged, this, [this] {
         masked_ = mask_->mask(text_);
-        restart();
+        onUpdate();
     });
     mask_->setContext(this);
     masked_ = mask_->mask(text_);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(false);
     setSizePolicy(policy);
-    fit();
+    checkOverflow();
 }
 
 QString FittingText::shownText() const { return marquee_ ? marquee_->engine()->text() : masked_; }
@@ -181,23 +181,23 @@ void FittingText::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
     masked_ = mask_->mask(text_);
-    restart();
+    onUpdate();
 }
 
 void FittingText::setStyle(const TextStyle& style) {
     style_ = style;
     if (marquee_) marquee_->setStyle(style);
-    restart();
+    onUpdate();
 }
 
 void FittingText::setMaxLines(int maxLines) {
     maxLines_ = std::max(1, maxLines);
-    restart();
+    onUpdate();
 }
 
-void FittingText::restart() {
+void FittingText::onUpdate() {
     overflowing_ = false;
-    fit();
+    checkOverflow();
     updateGeometry();
     update();
 }
@@ -207,7 +207,7 @@ void FittingText::resizeEvent(QResizeEvent* e) {
         lastWidth_ = e->size().width();
         overflowing_ = false;
     }
-    fit();
+    checkOverflow();
     // A new width can change the number of lines, and with it the height the layout should give.
     const int lines = shownLines();
     if (lines != lastLines_) {
@@ -220,7 +220,7 @@ int FittingText::shownLines() const {
     return marquee_ ? 1 : int(layoutText(masked_, style_, width(), maxLines_).lines.size());
 }
 
-void FittingText::fit() {
+void FittingText::checkOverflow() {
     const int w = width();
     if (w > 0 && !overflowing_ && layoutText(masked_, style_, w, maxLines_).elided) overflowing_ = true;
     // Without a width yet there is nothing to fit into: the marquee shows it still.

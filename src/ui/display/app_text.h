@@ -84,9 +84,10 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    // Plain again and laid out anew for the current width.
-    void restart();
-    void fit();
+    // A new text, style or line count: plain again and laid out anew for the current width.
+    void onUpdate();
+    // Becomes the marquee when the masked text needs more than its lines at this width.
+    void checkOverflow();
     void showMarquee(bool on);
     int shownLines() const;
 

@@ -1,6 +1,7 @@
 #include "ui/display/detail_cards.h"
 
 #include "ui/display/app_text.h"
+#include "ui/sheets/small_pieces.h"
 #include "ui/style/component_styles.h"
 #include "ui/style/display_metrics.h"
 #include "ui/style/display_palette.h"
@@ -16,8 +17,6 @@ namespace qw {
 namespace DM = DisplayMetrics;
 
 namespace {
-const char* const kOptionalMarker = "optionalSectionMarker";
-
 class Hairline : public QWidget {
 public:
     explicit Hairline(QWidget* parent) : QWidget(parent) {
@@ -68,16 +67,7 @@ void DetailSectionCard::boxIcon(int side, const ColorRole& fill) {
     header_->setAlignment(title_, Qt::AlignVCenter);
 }
 
-QWidget* makeOptionalSectionMarker(QWidget* parent) {
-    auto* marker = new AppText(QStringLiteral("(") + uiText(QStringLiteral("common.optional")) + QStringLiteral(")"),
-                               AppTextStyles::caption(), 0, parent);
-    marker->setObjectName(QLatin1String(kOptionalMarker));
-    return marker;
-}
-
-bool isOptionalSectionMarker(const QWidget* widget) {
-    return widget && widget->objectName() == QLatin1String(kOptionalMarker);
-}
+bool isOptionalSectionMarker(const QWidget* widget) { return qobject_cast<const OptionalLabel*>(widget) != nullptr; }
 
 DetailSection::DetailSection(const QString& title, const QString& icon, const QList<QWidget*>& children,
                              QWidget* trailing, QWidget* parent)

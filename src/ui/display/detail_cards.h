@@ -30,8 +30,7 @@ private:
     QHBoxLayout* header_;
 };
 
-// The line forms put first in optional sections: "(optional)".
-QWidget* makeOptionalSectionMarker(QWidget* parent = nullptr);
+// Whether a section's first child is its "(optional)" line (an OptionalLabel).
 bool isOptionalSectionMarker(const QWidget* widget);
 
 // A roomier titled section of forms and details: an icon box, a one-line scrolling title and an

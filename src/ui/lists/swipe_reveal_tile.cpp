@@ -202,7 +202,7 @@ void SwipeRevealTile::settleTo(double target, double velocity) {
     settle_->start();
 }
 
-QCoro::Task<void> SwipeRevealTile::runAction(int index) {
+QCoro::Task<void> SwipeRevealTile::runSwipeTileAction(int index) {
     if (busy_ || index < 0 || index >= options_.actions.size()) co_return;
     const SwipeAction action = options_.actions.at(index);
     busy_ = true;
@@ -230,7 +230,7 @@ QCoro::Task<void> SwipeRevealTile::runAction(int index) {
 }
 
 void SwipeRevealTile::startAction(int index) {
-    auto run = runAction(index);
+    auto run = runSwipeTileAction(index);
     if (options_.onActionError) {
         detach(reportFailure(std::move(run), options_.onActionError), this, QStringLiteral("SwipeRevealTile"));
         return;

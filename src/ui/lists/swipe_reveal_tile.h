@@ -87,7 +87,7 @@ public:
     void settleTo(double target, double velocity = 0);
     // Runs one action: closes the tile, awaits the action and clears busy; a failure is
     // passed on unchanged. Nothing happens while another action runs.
-    QCoro::Task<void> runAction(int index);
+    QCoro::Task<void> runSwipeTileAction(int index);
     // Runs an action nobody awaits (a tap, a full swipe): its failure goes to onActionError.
     void startAction(int index);
     // The busy spinner's turn in degrees.

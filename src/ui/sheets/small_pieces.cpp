@@ -4,6 +4,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/display/app_text.h"
+#include "ui/display/display_kit.h"
 #include "ui/motion.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
@@ -122,8 +123,12 @@ SwipeDownToClose::SwipeDownToClose(QWidget* child, std::function<void()> onClose
 void SwipeDownToClose::dragStart() { distance_ = 0; }
 void SwipeDownToClose::dragUpdate(double dy) { distance_ += dy; }
 
+bool SwipeDownToClose::closes(double distance, double velocity) {
+    return distance > swipeCloseDistance || velocity > swipeCloseSpeed;
+}
+
 void SwipeDownToClose::dragEnd(double velocity) {
-    const bool close = distance_ > swipeCloseDistance || velocity > swipeCloseSpeed;
+    const bool close = closes(distance_, velocity);
     distance_ = 0;
     if (close && onClose_) onClose_();
 }
@@ -149,7 +154,10 @@ void SwipeDownToClose::mouseReleaseEvent(QMouseEvent* e) {
     dragging_ = false;
     const double y = e->globalPosition().y();
     dragUpdate(y - lastY_);
-    track_.append({qint64(e->timestamp()), y});
+    const qint64 at = qint64(e->timestamp());
+    track_.append({at, y});
+    // Held still before letting go: the speed is that of the last window only, so no fling.
+    while (track_.size() > 2 && at - track_[1].first >= speedWindowMs) track_.removeFirst();
     const auto& first = track_.first();
     const double dt = double(track_.last().first - first.first) / 1000.0;
     const double velocity = dt > 0 ? (y - first.second) / dt : 0;
@@ -166,9 +174,13 @@ OptionalLabel::OptionalLabel(QWidget* parent) : QWidget(parent) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, optionalLabelBelow);
     col->setSpacing(0);
-    label_ = new AppText(optionalMark(),
-                         AppTextStyles::labelMedium().withWeight(500).withColor(Palette::textSecondary()), 0, this);
+    label_ = new AppText(optionalMark(), style(), 0, this);
     col->addWidget(label_);
+    followTheme(this, [this] { label_->setStyle(style()); });
+}
+
+TextStyle OptionalLabel::style() {
+    return AppTextStyles::labelMedium().withWeight(500).withColor(Palette::textSecondary());
 }
 
 // --- RollingNumber ---

@@ -29,6 +29,8 @@ public:
     // velocity: downward speed at release, px per second.
     void dragEnd(double velocity);
     double dragDistance() const { return distance_; }
+    // Whether a drag of this distance, let go at this downward speed, closes.
+    static bool closes(double distance, double velocity);
 
 protected:
     void mousePressEvent(QMouseEvent*) override;
@@ -69,7 +71,8 @@ private:
     QVariantAnimation* anim_;
 };
 
-// "(optional)" in the muted label style, with 8 px below it.
+// "(optional)" in the muted label style, with 8 px below it: the line forms put first in their
+// optional sections.
 class OptionalLabel : public QWidget {
     Q_OBJECT
 public:
@@ -77,6 +80,7 @@ public:
     AppText* label() const { return label_; }
 
 private:
+    static TextStyle style();
     AppText* label_;
 };
 

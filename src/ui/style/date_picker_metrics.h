@@ -58,9 +58,4 @@ constexpr int innerNumberBox = 36;
 constexpr int width24h = 300;
 constexpr int width12h = 380;
 constexpr int height = 384;
-
-// A downward drag on the time sheet's header closes it past this distance or speed.
-constexpr double headerCloseDistance = 80;
-constexpr double headerCloseSpeed = 700;  // pixels per second
-constexpr int headerFlingWindowMs = 100;  // a pause this long before release is no fling
 }  // namespace qw::DatePickerMetrics

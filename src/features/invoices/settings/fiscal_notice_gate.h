@@ -18,9 +18,12 @@ public:
     // The notice card around the child; null when not shown.
     NoticeBanner* banner() const { return banner_; }
     QWidget* child() const { return child_; }
+    // The notice's button: stores the acknowledgement, then tells the owner to refresh.
+    QCoro::Task<void> acknowledgeFiscalNotice();
 
 private:
     QWidget* child_;
+    std::function<void()> onAcknowledged_;
     NoticeBanner* banner_ = nullptr;
 };
 
