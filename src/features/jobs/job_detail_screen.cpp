@@ -481,7 +481,7 @@ void JobDetailScreen::rebuildCards() {
     rv->addWidget(buildLinks());
     if (!job.notes.isEmpty()) rv->addWidget(buildNotes());
     if (!job.images.isEmpty() || !job.pdfs.isEmpty()) {
-        auto* files = new AttachmentSection(job.images, job.pdfs, jobFileLabel(job.title, job.id), right);
+        auto* files = new QWAttachmentSection(job.images, job.pdfs, jobFileLabel(job.title, job.id), right);
         files->setObjectName(QStringLiteral("jobAttachments"));
         rv->addWidget(files);
     }
@@ -574,7 +574,7 @@ QWidget* JobDetailScreen::buildHeader() {
     auto* pill = new StatusPill(jobStatusLabel(job.status), status(), {}, card);
     pill->setObjectName(QStringLiteral("jobHeaderStatusChip"));
     chips->addWidget(pill);
-    if (job.recordNo) chips->addWidget(new RecordNumberBadge(RecordKind::job, job.recordNo, card));
+    if (job.recordNo) chips->addWidget(new JobNumberPill(job.recordNo, card));
     chips->addStretch(1);
     texts->addLayout(chips);
     if (!job.description.isEmpty()) {

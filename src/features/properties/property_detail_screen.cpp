@@ -374,7 +374,8 @@ void PropertyDetailScreen::rebuildCards() {
         nl->addWidget(text);
         v->addWidget(new DetailSectionCard(tx("common.notes"), QStringLiteral("note"), {notes}, group));
     }
-    if (!p.images.isEmpty() || !p.pdfs.isEmpty()) v->addWidget(new AttachmentSection(p.images, p.pdfs, p.name, group));
+    if (!p.images.isEmpty() || !p.pdfs.isEmpty())
+        v->addWidget(new QWAttachmentSection(p.images, p.pdfs, p.name, group));
     cards_ = group;
     cardsLayout_->addWidget(group);
 }
@@ -422,7 +423,8 @@ QWidget* PropertyDetailScreen::buildInfoCard() {
     open->setIcon(QStringLiteral("map"));
     v->addWidget(open, 0, Qt::AlignHCenter);
     v->addStretch(1);
-    if (p.recordNo) card->setCorner(new RecordNumberBadge(RecordKind::property, p.recordNo, card));
+    if (p.recordNo)
+        card->setCorner(new PropertyNumberBadge(p.recordNo, ColorRole{"propertyType", colour, colour}, card));
     infoCard_ = card;
     return card;
 }
