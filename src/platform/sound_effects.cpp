@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/translations.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QFileInfo>
@@ -56,9 +57,41 @@ private:
 
 std::unique_ptr<SoundPlayer> makeSystemSoundPlayer() { return std::make_unique<SystemSoundPlayer>(); }
 
+namespace {
+// A closed screen's sound may still be draining when the program ends; its wait
+// alone holds the player, so it is ended with the application.
+std::vector<std::weak_ptr<CallGate>>& openSoundWaits() {
+    static std::vector<std::weak_ptr<CallGate>> waits;
+    return waits;
+}
+
+void holdOpenSoundWait(const std::shared_ptr<CallGate>& gate) {
+    static const bool endedWithTheApplication = [] {
+        qAddPostRoutine(&endOpenSoundWaits);
+        return true;
+    }();
+    (void)endedWithTheApplication;
+    auto& waits = openSoundWaits();
+    std::erase_if(waits, [](const std::weak_ptr<CallGate>& w) { return w.expired(); });
+    waits.push_back(gate);
+}
+}  // namespace
+
+void endOpenSoundWaits() {
+    std::vector<std::weak_ptr<CallGate>> waits = std::move(openSoundWaits());
+    openSoundWaits().clear();
+    for (const auto& wait : waits)
+        if (std::shared_ptr<CallGate> gate = wait.lock()) {
+            emit gate->opened();
+            // The waiter resumes through a queued call; no event loop runs any more.
+            QCoreApplication::sendPostedEvents(gate.get(), QEvent::MetaCall);
+        }
+}
+
 QCoro::Task<void> waitForSoundEnd(SoundPlayer& player, TimerSource& timers, std::chrono::milliseconds limit,
                                   std::function<void()> start) {
     auto gate = std::make_shared<CallGate>();
+    holdOpenSoundWait(gate);
     auto ended = std::make_shared<bool>(false);
     const auto open = [gate = gate.get(), ended] {
         *ended = true;
@@ -158,14 +191,20 @@ KeyClickPlayer::KeyClickPlayer(SoundPlayerFactory factory, std::optional<quint32
 
 KeyClickPlayer::~KeyClickPlayer() { close(); }
 
+const QStringList& KeyClickPlayer::sounds() {
+    static const QStringList keys{QStringLiteral("sounds/keys/key1.wav"), QStringLiteral("sounds/keys/key2.wav"),
+                                  QStringLiteral("sounds/keys/key3.wav")};
+    return keys;
+}
+
 void KeyClickPlayer::warmUp() {
     if (ready_ || closed_) return;
     try {
-        for (const char* sound : {"sounds/keys/key1.wav", "sounds/keys/key2.wav", "sounds/keys/key3.wav"}) {
+        for (const QString& sound : sounds()) {
             auto p = factory_();
             p->setAudioContext(AudioContext::keyClick);
             p->setLowLatency(true);
-            p->setSource(QString::fromLatin1(sound));
+            p->setSource(sound);
             p->setVolume(kVolume);
             players_.push_back(std::move(p));
         }

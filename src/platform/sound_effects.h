@@ -41,6 +41,10 @@ std::unique_ptr<SoundPlayer> makeSystemSoundPlayer();
 QCoro::Task<void> waitForSoundEnd(SoundPlayer& player, TimerSource& timers, std::chrono::milliseconds limit,
                                   std::function<void()> start = {});
 
+// Ends every wait above that is still open, as if its sound had completed;
+// runs when the application goes.
+void endOpenSoundWaits();
+
 // runSoundSafely (fire and forget, failures only logged) lives in core/startup_pieces.h.
 
 class SoundEffectLease {
@@ -85,6 +89,8 @@ public:
     static constexpr double kVolume = 0.22;
     explicit KeyClickPlayer(SoundPlayerFactory factory = {}, std::optional<quint32> seed = std::nullopt);
     ~KeyClickPlayer();
+    // The three key sounds, in the order they are loaded.
+    static const QStringList& sounds();
 
     void warmUp();
     void playNext();

@@ -201,7 +201,11 @@ protected:
     // Lets the intro type its page out, then taps it.
     void readAndTapWelcomePage(WelcomeScreen* w, int page) {
         ASSERT_EQ(w->currentPage(), page);
-        for (int i = 0; i < 2000 && !w->pageReady(); ++i) authTimers.advance(std::chrono::milliseconds(50));
+        // Each typing pause goes on from the event loop once its timer fired.
+        for (int i = 0; i < 2000 && !w->pageReady(); ++i) {
+            authTimers.advance(std::chrono::milliseconds(10));
+            QCoreApplication::processEvents();
+        }
         ASSERT_TRUE(w->pageReady()) << "page " << page;
         shot(QStringLiteral("01_welcome_page_%1").arg(page + 1));
         click(w);

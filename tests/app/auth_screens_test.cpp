@@ -9,12 +9,18 @@
 #include "app/auth/sign_up_screen.h"
 #include "app/auth/welcome_screen.h"
 #include "backend/backend_fixture.h"
+#include "core/translations.h"
+#include "features/onboarding/setup_widgets.h"
+#include "support/fake_sound_player.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
+#include "ui/display/surface_card.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/phone_number_field.h"
+#include "ui/motion.h"
 #include "ui/style/metrics.h"
 #include "ui/theme_service.h"
+#include "ui/ui_test_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,6 +97,14 @@ protected:
             }
         }
         screen->hide();
+    }
+
+    // Moves the clock a step at a time: a typing pause's waiter goes on from the event loop.
+    void typeFor(std::chrono::milliseconds span, std::chrono::milliseconds step = std::chrono::milliseconds(1)) {
+        for (auto t = std::chrono::milliseconds(0); t < span; t += step) {
+            timers.advance(step);
+            QCoreApplication::processEvents();
+        }
     }
 
     std::unique_ptr<AuthController> controller;
@@ -356,32 +370,203 @@ TEST_F(AuthScreensTest, WelcomeIntroIgnoresTapsUntilReadyAndFinishesToLogin) {
     QTemporaryDir dir;
     QSettings prefs(dir.path() + "/prefs.ini", QSettings::IniFormat);
     WelcomeIntroStore::instance().setStore(&prefs);
+    test::FakeSoundPlayers sounds;
+    deps.keyClicks = sounds.factory();
     WelcomeScreen s(deps);
     runTask(s.tap());
     EXPECT_EQ(s.currentPage(), 0);  // still typing
     EXPECT_FALSE(s.swipeTo(1));
-    timers.advance(std::chrono::seconds(30));
+    const auto read = std::chrono::seconds(30);
+    const auto step = std::chrono::milliseconds(5);
+    typeFor(read, step);
     ASSERT_TRUE(s.pageReady());
     EXPECT_FALSE(s.typedHint().isEmpty());
     runTask(s.tap());
     EXPECT_EQ(s.currentPage(), 1);
     EXPECT_FALSE(s.pageReady());
     EXPECT_TRUE(s.typedLines().isEmpty());  // types from the start
-    timers.advance(std::chrono::seconds(30));
+    EXPECT_EQ(sounds.journal->alive, 3) << "the old page's click players are gone, the new lines warmed three";
+    typeFor(read, step);
     EXPECT_TRUE(s.swipeTo(0));  // back again: typed anew
     EXPECT_FALSE(s.pageReady());
-    timers.advance(std::chrono::seconds(30));
+    typeFor(read, step);
     runTask(s.tap());
-    timers.advance(std::chrono::seconds(30));
+    typeFor(read, step);
     runTask(s.tap());
     EXPECT_EQ(s.currentPage(), 2);
     EXPECT_FALSE(WelcomeIntroStore::instance().hasSeen());
-    timers.advance(std::chrono::seconds(30));
+    typeFor(read, step);
     runTask(s.tap());
     EXPECT_TRUE(WelcomeIntroStore::instance().hasSeen());
     ASSERT_FALSE(went.isEmpty());
     EXPECT_EQ(went.last(), "/login");
     WelcomeIntroStore::instance().setStore(nullptr);
+}
+
+TEST_F(AuthScreensTest, ATapOnAReadyWelcomePageSlidesTheNextInAndTheDotsFollow) {
+    test::FakeSoundPlayers sounds;
+    deps.keyClicks = sounds.factory();
+    test::AnimClock clock;
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "animated");
+        Motion::setReducedSource([reduced] { return reduced; });
+        WelcomeScreen s(deps);
+        s.resize(420, 800);
+        s.show();
+        auto* dots = s.findChild<PageDots*>();
+        ASSERT_NE(dots, nullptr);
+        EXPECT_EQ(dots->current(), 0);
+        EXPECT_EQ(dots->geometry().bottom() + 1, s.height() - 24) << "24 above the bottom";
+        const int restX = s.linesView()->x();
+        typeFor(std::chrono::seconds(30), std::chrono::milliseconds(5));
+        ASSERT_TRUE(s.pageReady());
+        runTask(s.tap());
+        EXPECT_EQ(s.currentPage(), 1);
+        EXPECT_EQ(dots->current(), 1);
+        if (!reduced) {
+            clock.advance(WelcomeScreen::kPageSlideMs / 2);
+            EXPECT_GT(s.linesView()->x(), restX) << "half way, the page still comes in from the right";
+            EXPECT_LT(s.linesView()->x(), restX + s.width());
+        }
+        clock.advance(WelcomeScreen::kPageSlideMs);
+        EXPECT_EQ(s.linesView()->x(), restX);
+    }
+    Motion::setReducedSource({});
+}
+
+QStringList welcomeTexts(int page) {
+    QStringList texts;
+    for (const WelcomeLine& l : welcomePages()[page].lines) texts << translate(QString::fromLatin1(l.key));
+    return texts;
+}
+
+int sizeOf(const QStringList& lines) {
+    int n = 0;
+    for (const QString& l : lines) n += int(l.size());
+    return n;
+}
+
+// Follows the first page a millisecond at a time from its start to its ready tap hint.
+TEST_F(AuthScreensTest, WelcomePageTypesItsLinesWithKeyClicksThenTheTapHint) {
+    test::FakeSoundPlayers sounds;
+    deps.keyClicks = sounds.factory();
+    WelcomeScreen s(deps);
+    const QStringList texts = welcomeTexts(0);
+    const QString hint = translate(QStringLiteral("welcome.tap"));
+    const auto plays = [&] { return int(sounds.journal->events.filter(QRegularExpression(" play$")).size()); };
+    EXPECT_EQ(sounds.made.size(), 3) << "the lines warm their three key players up before typing";
+
+    typeFor(std::chrono::milliseconds(259));
+    EXPECT_TRUE(s.typedLines().isEmpty()) << "a line waits 260 ms before its first character";
+    typeFor(std::chrono::milliseconds(1));
+    EXPECT_EQ(s.typedLines(), QStringList{texts[0].left(1)});
+
+    int elapsed = 260, lastTyped = 1, linesDoneAt = -1;
+    while (!s.pageReady() && elapsed < 20'000) {
+        typeFor(std::chrono::milliseconds(1));
+        ++elapsed;
+        const QStringList shown = s.typedLines();
+        ASSERT_LE(shown.size(), texts.size()) << elapsed;
+        int clicksDue = 0;
+        for (int i = 0; i < shown.size(); ++i) {
+            if (i + 1 < shown.size()) {
+                ASSERT_EQ(shown[i], texts[i]) << "an earlier line shows whole, at " << elapsed;
+            } else {
+                ASSERT_TRUE(texts[i].startsWith(shown[i])) << shown[i].toStdString();
+            }
+            clicksDue += int(shown[i].size()) / 4;
+        }
+        const int typed = sizeOf(shown);
+        ASSERT_GE(typed, lastTyped) << elapsed;
+        ASSERT_LE(typed - lastTyped, 1) << "one character at a time, at " << elapsed;
+        lastTyped = typed;
+        const QString shownHint = s.typedHint();
+        if (!s.linesDone()) {
+            ASSERT_TRUE(shownHint.isEmpty()) << "the hint waits for the lines, at " << elapsed;
+        }
+        ASSERT_TRUE(hint.startsWith(shownHint));
+        if (s.linesDone() && linesDoneAt < 0) {
+            linesDoneAt = elapsed;
+            ASSERT_EQ(shown, texts);
+            EXPECT_DOUBLE_EQ(s.progress(), 1.0);
+        }
+        clicksDue += int(shownHint.size()) / 4;
+        ASSERT_EQ(plays(), clicksDue) << "a click on every fourth character, at " << elapsed;
+    }
+    ASSERT_TRUE(s.pageReady());
+    EXPECT_EQ(s.typedLines(), texts);
+    EXPECT_EQ(s.typedHint(), hint);
+    // What is drawn: the last line and the hint whole, nothing left transparent.
+    EXPECT_EQ(s.linesView()->typedPart(), texts.last());
+    EXPECT_TRUE(s.linesView()->untypedPart().isEmpty());
+    EXPECT_EQ(s.hintView()->typedPart(), hint);
+    EXPECT_EQ(sounds.made.size(), 6) << "the hint types with key players of its own";
+
+    // Each character waits 14 to 38 ms; a line first 260 ms, the next line 520 ms more.
+    const int lineChars = sizeOf(texts), hintChars = int(hint.size());
+    const int lines = int(texts.size());
+    EXPECT_GE(linesDoneAt, lines * 260 + (lines - 1) * 520 + lineChars * 14);
+    EXPECT_LE(linesDoneAt, lines * 260 + (lines - 1) * 520 + lineChars * 38);
+    EXPECT_GE(elapsed - linesDoneAt, 260 + hintChars * 14);
+    EXPECT_LE(elapsed - linesDoneAt, 260 + hintChars * 38);
+}
+
+TEST_F(AuthScreensTest, AWelcomePageClosedWhileTypingLeavesNoPauseWaiting) {
+    struct Case {
+        const char* name;
+        std::function<void(std::unique_ptr<WelcomeScreen>&)> close;
+    };
+    const Case cases[] = {
+        {"everything shown at once", [](std::unique_ptr<WelcomeScreen>& s) { s->finishTyping(); }},
+        {"the screen closed", [](std::unique_ptr<WelcomeScreen>& s) { s.reset(); }},
+    };
+    for (const Case& c : cases) {
+        test::FakeSoundPlayers sounds;
+        deps.keyClicks = sounds.factory();
+        ASSERT_EQ(timers.activeCount(), 0) << c.name;
+        auto s = std::make_unique<WelcomeScreen>(deps);
+        typeFor(std::chrono::milliseconds(400));
+        ASSERT_FALSE(s->typedLines().isEmpty()) << c.name;
+        EXPECT_EQ(timers.activeCount(), 1) << c.name << ": the loop sleeps on one pause";
+        c.close(s);
+        QCoreApplication::processEvents();
+        // The loop ended without the clock moving: no pause is left that nobody would wake.
+        EXPECT_EQ(timers.activeCount(), 0) << c.name;
+        EXPECT_EQ(sounds.journal->alive, 0) << c.name << ": its click players are released";
+        const int played = int(sounds.journal->events.filter(QRegularExpression(" play$")).size());
+        typeFor(std::chrono::seconds(2), std::chrono::milliseconds(10));
+        EXPECT_EQ(sounds.journal->events.filter(QRegularExpression(" play$")).size(), played) << c.name;
+        if (s) {
+            EXPECT_EQ(s->typedLines(), welcomeTexts(0)) << c.name;
+        }
+    }
+}
+
+TEST_F(AuthScreensTest, WelcomePageTypesSilentlyWhenItsClicksCannotPlay) {
+    struct Case {
+        const char* name;
+        bool fakes;
+        QStringList failOnSource;
+        QStringList failOn;
+    };
+    const Case cases[] = {
+        {"a key sound missing", true, {QStringLiteral("sounds/keys/key2.wav")}, {}},
+        {"playing fails", true, {}, {QStringLiteral("play")}},
+        // Under the tests there is no audio device at all.
+        {"the system's players", false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        test::FakeSoundPlayers sounds;
+        sounds.journal->failOnSource = c.failOnSource;
+        sounds.journal->failOn = c.failOn;
+        deps.keyClicks = c.fakes ? sounds.factory() : SoundPlayerFactory();
+        WelcomeScreen s(deps);
+        for (int i = 0; i < 4000 && !s.pageReady(); ++i) typeFor(std::chrono::milliseconds(5));
+        ASSERT_TRUE(s.pageReady()) << c.name;
+        EXPECT_EQ(s.typedLines(), welcomeTexts(0)) << c.name;
+        EXPECT_EQ(s.typedHint(), translate(QStringLiteral("welcome.tap"))) << c.name;
+        EXPECT_TRUE(sounds.journal->events.filter(QRegularExpression(" play$")).isEmpty()) << c.name;
+    }
 }
 
 }  // namespace

@@ -73,6 +73,20 @@ TEST_F(SoundTest, LongSoundIsCutAfterTenSeconds) {
     EXPECT_EQ(SoundEffectLease::activeSoundLeases(), base);
 }
 
+TEST_F(SoundTest, ASoundStillPlayingWhenTheProgramEndsLetsGoWithoutAnotherEventLoopTurn) {
+    const int base = SoundEffectLease::activeSoundLeases();
+    SfxService sfx(factory(), &timers);
+    sfx.playOnce("sounds/payment/success.wav");
+    ASSERT_EQ(journal->alive, 1);
+    endOpenSoundWaits();
+    EXPECT_EQ(journal->alive, 0);
+    EXPECT_EQ(SoundEffectLease::activeSoundLeases(), base);
+    sfx.playOnce("sounds/payment/failed.wav");
+    players.last()->finish();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(journal->alive, 0) << "later sounds still end as before";
+}
+
 TEST_F(SoundTest, FailingSoundIsLoggedAndReleased) {
     journal->failOnSource << "sounds/payment/success.wav";
     const int base = SoundEffectLease::activeSoundLeases();

@@ -4,6 +4,7 @@
 #include "app/auth/auth_layout.h"
 #include "core/timer.h"
 #include "core/timestamps.h"
+#include "platform/sound_effects.h"
 
 #include <QCoroTask>
 #include <functional>
@@ -24,6 +25,8 @@ struct AuthScreenDeps {
     std::function<void()> markSetupOwed;
     // The user's default phone country follows a replaced number.
     std::function<QCoro::Task<void>(QString previousPhone)> followPhoneCountry;
+    // The key clicks of the welcome intro's typing (default: the system's players).
+    SoundPlayerFactory keyClicks;
     // The support address named by the phone change dialog.
     QString supportEmail = QStringLiteral("support@quillworth.app");
 

@@ -1,11 +1,17 @@
 #include "app/auth/welcome_screen.h"
 
+#include "backend/with_timeout.h"
 #include "core/async.h"
 #include "core/translations.h"
+#include "features/onboarding/setup_widgets.h"
+#include "platform/sound_effects.h"
 #include "settings/settings_service.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
+#include "ui/display/surface_card.h"
+#include "ui/motion.h"
 #include "ui/paint_util.h"
+#include "ui/style/setup_style.h"
 #include "ui/theme_service.h"
 #include "ui/ui_assets.h"
 
@@ -13,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSettings>
+#include <QVariantAnimation>
 #include <cmath>
 
 namespace qw {
@@ -68,87 +75,236 @@ double welcomeLogoOpacity(double progress) {
     return 0.01 + 0.99 * std::pow(p, 1.45);
 }
 
+namespace {
+
+// Where the parts of a page sit: the lines over six shares of the height, the
+// logo over four, then the hint's slot above the page dots.
+struct WelcomeFrame {
+    double left, width;
+    QRectF lines, logo, hint;
+};
+
+WelcomeFrame welcomeFrame(QSize size) {
+    const double side = 32, slot = 44, slotGap = 22, dotsRoom = 24 + SetupMetrics::dotSize;
+    WelcomeFrame f;
+    // A reading width, so long lines do not run across a wide window.
+    f.width = std::max(0.0, std::min(size.width() - 2 * side, 720.0));
+    f.left = (size.width() - f.width) / 2;
+    const double hintTop = size.height() - dotsRoom - slotGap - slot;
+    const double shares = std::max(0.0, hintTop);
+    f.lines = QRectF(f.left, 0, f.width, shares * 0.6);
+    f.logo = QRectF(f.left, shares * 0.6, f.width, shares * 0.4);
+    f.hint = QRectF(f.left, hintTop, f.width, slot);
+    return f;
+}
+
+// A typing pause on the screen's clock that also ends when its loop goes away: a closed
+// page's loop then ends at once instead of sleeping on a clock that may not move again.
+QCoro::Task<void> typingPause(TimerSource* timers, QPointer<TypewriterText> loop, std::chrono::microseconds d) {
+    if (!loop) co_return;
+    CallGate gate;
+    const auto open = [&gate] { emit gate.opened(); };
+    std::unique_ptr<Timer> timer = timers->create();
+    timer->start(std::chrono::round<std::chrono::milliseconds>(d), open);
+    QObject::connect(loop.data(), &QObject::destroyed, &gate, open);
+    // Goes on from the event loop, after the timer's callback or the loop's destruction.
+    auto opened = signalEmitted(&gate, &CallGate::opened);
+    co_await std::move(opened);
+}
+
+// The shown part of each line of a running loop that shows a character yet.
+QStringList shownLines(const TypewriterText* loop) {
+    QStringList out;
+    if (!loop) return out;
+    const QStringList& texts = loop->texts();
+    const int visible = std::min(loop->visibleLines(), int(texts.size()));
+    for (int i = 0; i + 1 < visible; ++i) out << texts[i];
+    if (visible > 0 && loop->typedChars() > 0) out << texts[visible - 1].left(loop->typedChars());
+    return out;
+}
+
+}  // namespace
+
+WelcomeScreen::Typing::~Typing() {
+    // The loop goes first: a sleeping loop wakes to find itself gone and never clicks again.
+    if (loop) {
+        loop->close();
+        delete loop;
+    }
+    if (clicks) clicks->close();
+}
+
 WelcomeScreen::WelcomeScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(parent), deps_(deps.resolved()) {
     setObjectName(QStringLiteral("welcomeScreen"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    timer_ = deps_.timers->create();
-    connect(&ThemeService::instance(), &ThemeService::changed, this, qOverload<>(&QWidget::update));
+    linesView_ = new TypewriterView(this);
+    linesView_->setObjectName(QStringLiteral("welcomeLines"));
+    hintView_ = new TypewriterView(this);
+    hintView_->setObjectName(QStringLiteral("welcomeTapHint"));
+    // A tap anywhere belongs to the screen.
+    for (QWidget* v : {static_cast<QWidget*>(linesView_), static_cast<QWidget*>(hintView_)})
+        v->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dots_ = new PageDots(int(welcomePages().size()), 0, this);
+    dots_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    slide_ = new QVariantAnimation(this);
+    slide_->setDuration(kPageSlideMs);
+    slide_->setEasingCurve(Motion::cubic(0, 0, 0.58, 1));
+    slide_->setStartValue(1.0);
+    slide_->setEndValue(0.0);
+    connect(slide_, &QVariantAnimation::valueChanged, this, [this] {
+        placeViews();
+        update();
+    });
+    connect(slide_, &QVariantAnimation::finished, this, [this] {
+        leaving_ = QPixmap();
+        placeViews();
+        update();
+    });
+    styleHint();
+    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] {
+        styleHint();
+        update();
+    });
+    placeViews();
     showPage(0);
 }
 
-WelcomeScreen::~WelcomeScreen() { timer_->stop(); }
-
-void WelcomeScreen::showPage(int page) {
-    timer_->stop();
-    page_ = page;
-    ready_ = false;
-    progress_ = 0;
-    lineIndex_ = 0;
-    charIndex_ = 0;
-    typingHint_ = false;
-    typed_.clear();
-    hint_.clear();
-    update();
-    timer_->start(std::chrono::milliseconds(kLinePauseMs), [this] { typeNext(); });
+WelcomeScreen::~WelcomeScreen() {
+    hint_.reset();
+    lines_.reset();
 }
 
-void WelcomeScreen::typeNext() {
-    const WelcomePage& page = welcomePages()[page_];
-    if (typingHint_) {
-        const QString full = translate(QStringLiteral("welcome.tap"));
-        if (hint_.size() < full.size()) {
-            hint_ = full.left(hint_.size() + 1);
-            update();
-            timer_->start(std::chrono::milliseconds(kCharMs), [this] { typeNext(); });
-            return;
-        }
+void WelcomeScreen::styleHint() {
+    hintView_->setStyle(AppTextStyles::bodySmall().withColor(AppColors::textSecondary()));
+}
+
+std::unique_ptr<WelcomeScreen::Typing> WelcomeScreen::startTyping(TypewriterView* view,
+                                                                  std::vector<std::pair<QString, bool>> lines) {
+    auto typing = std::make_unique<Typing>();
+    typing->clicks = std::make_unique<KeyClickPlayer>(deps_.keyClicks);
+    typing->clicks->warmUp();  // a failure only leaves the typing silent
+    std::vector<TypewriterText::Line> loopLines;
+    for (auto& [key, emphasis] : lines) loopLines.push_back({std::move(key), emphasis});
+    // The pauses wait on the loop they belong to, which exists only once it is made.
+    auto self = std::make_shared<QPointer<TypewriterText>>();
+    typing->loop = new TypewriterText(
+        std::move(loopLines), typing->clicks.get(),
+        [timers = deps_.timers, self](std::chrono::microseconds d) { return typingPause(timers, *self, d); },
+        std::nullopt, this);
+    *self = typing->loop;
+    view->bind(typing->loop);
+    return typing;
+}
+
+void WelcomeScreen::showPage(int page) {
+    hint_.reset();
+    lines_.reset();
+    page_ = page;
+    dots_->setCurrent(page);
+    ready_ = false;
+    linesDone_ = false;
+    shownWhole_ = false;
+    progress_ = 0;
+    hintView_->bind(nullptr);
+    hintView_->setLines({});
+    hintView_->setProgress(0, std::nullopt);
+    std::vector<std::pair<QString, bool>> lines;
+    for (const WelcomeLine& l : welcomePages()[page].lines)
+        lines.emplace_back(QString::fromLatin1(l.key), l.emphasised);
+    lines_ = startTyping(linesView_, std::move(lines));
+    lines_->loop->onProgress = [this](double p) {
+        progress_ = p;
+        update();  // the logo fades in with it
+    };
+    lines_->loop->onComplete = [this] {
+        linesDone_ = true;
+        update();
+        typeHint();
+    };
+    update();
+    detach(lines_->loop->run(), lines_->loop, QStringLiteral("WelcomeScreen"));
+}
+
+void WelcomeScreen::typeHint() {
+    hint_ = startTyping(hintView_, {{QStringLiteral("welcome.tap"), false}});
+    hint_->loop->onComplete = [this, page = page_] {
+        if (page != page_) return;
         ready_ = true;
         update();
-        return;
-    }
-    int total = 0, done = 0;
-    for (int i = 0; i < page.lines.size(); ++i) {
-        const int n = translate(QString::fromLatin1(page.lines[i].key)).size();
-        total += n;
-        if (i < lineIndex_) done += n;
-    }
-    if (lineIndex_ >= page.lines.size()) {
-        progress_ = 1;
-        typingHint_ = true;
-        update();
-        timer_->start(std::chrono::milliseconds(kLinePauseMs), [this] { typeNext(); });
-        return;
-    }
-    const QString line = translate(QString::fromLatin1(page.lines[lineIndex_].key));
-    if (typed_.size() <= lineIndex_) typed_.append(QString());
-    if (charIndex_ < line.size()) {
-        ++charIndex_;
-        typed_[lineIndex_] = line.left(charIndex_);
-        progress_ = total > 0 ? double(done + charIndex_) / total : 1.0;
-        update();
-        timer_->start(std::chrono::milliseconds(kCharMs), [this] { typeNext(); });
-        return;
-    }
-    ++lineIndex_;
-    charIndex_ = 0;
-    timer_->start(std::chrono::milliseconds(kLinePauseMs), [this] { typeNext(); });
+    };
+    detach(hint_->loop->run(), hint_->loop, QStringLiteral("WelcomeScreen"));
+}
+
+QStringList WelcomeScreen::typedLines() const {
+    if (!shownWhole_) return shownLines(lines_ ? lines_->loop : nullptr);
+    QStringList all;
+    for (const WelcomeLine& l : welcomePages()[page_].lines) all << translate(QString::fromLatin1(l.key));
+    return all;
+}
+
+QString WelcomeScreen::typedHint() const {
+    if (shownWhole_) return translate(QStringLiteral("welcome.tap"));
+    const QStringList shown = shownLines(hint_ ? hint_->loop : nullptr);
+    return shown.isEmpty() ? QString() : shown.first();
 }
 
 void WelcomeScreen::finishTyping() {
-    timer_->stop();
-    typed_.clear();
-    for (const WelcomeLine& l : welcomePages()[page_].lines) typed_ << translate(QString::fromLatin1(l.key));
-    hint_ = translate(QStringLiteral("welcome.tap"));
+    hint_.reset();
+    lines_.reset();
+    QList<TypewriterView::Line> lines;
+    for (const WelcomeLine& l : welcomePages()[page_].lines)
+        lines << TypewriterView::Line{translate(QString::fromLatin1(l.key)), l.emphasised};
+    linesView_->bind(nullptr);
+    linesView_->setLines(lines);
+    linesView_->setProgress(int(lines.size()), std::nullopt);
+    hintView_->bind(nullptr);
+    hintView_->setLines({{translate(QStringLiteral("welcome.tap")), false}});
+    hintView_->setProgress(1, std::nullopt);
+    shownWhole_ = true;
+    linesDone_ = true;
     progress_ = 1;
     ready_ = true;
     update();
 }
 
+void WelcomeScreen::slideTo(int page) {
+    const bool animate = !Motion::reduced() && isVisible() && width() > 0;
+    slide_->stop();
+    if (animate) {
+        // The page going out is a picture of it; the new page types while it comes in.
+        dots_->hide();
+        leaving_ = grab();
+        dots_->show();
+        slideDirection_ = (page > page_) == (layoutDirection() == Qt::LeftToRight) ? 1 : -1;
+    }
+    showPage(page);
+    if (animate) slide_->start();
+}
+
+double WelcomeScreen::slideOffset() const {
+    if (slide_->state() != QAbstractAnimation::Running) return 0;
+    return slide_->currentValue().toDouble() * width() * slideDirection_;
+}
+
+void WelcomeScreen::placeViews() {
+    const WelcomeFrame f = welcomeFrame(size());
+    const int dx = int(std::lround(slideOffset()));
+    linesView_->setGeometry(f.lines.toAlignedRect().translated(dx, 0));
+    hintView_->setGeometry(f.hint.toAlignedRect().translated(dx, 0));
+    const int dot = SetupMetrics::dotSize;
+    dots_->setGeometry(24, height() - 24 - dot, std::max(0, width() - 48), dot);
+}
+
+void WelcomeScreen::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    placeViews();
+}
+
 QCoro::Task<void> WelcomeScreen::tap() {
     if (!ready_ || finishing_) co_return;
     if (page_ + 1 < welcomePages().size()) {
-        showPage(page_ + 1);
+        slideTo(page_ + 1);
         co_return;
     }
     finishing_ = true;
@@ -163,7 +319,7 @@ QCoro::Task<void> WelcomeScreen::tap() {
 
 bool WelcomeScreen::swipeTo(int page) {
     if (!ready_ || page < 0 || page >= welcomePages().size() || std::abs(page - page_) != 1) return false;
-    showPage(page);
+    slideTo(page);
     return true;
 }
 
@@ -187,51 +343,10 @@ void WelcomeScreen::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), AppColors::background());
     const WelcomePage& page = welcomePages()[page_];
-    const double side = 32;
-    const double maxW = std::min(width() - 2 * side, 720.0);
-    const double left = (width() - maxW) / 2;
-    const double usable = height() - 24 - 40;
-    // Six shares of the height for the lines, four for the logo.
-    const QRectF textArea(left, 0, maxW, usable * 0.6);
-    const QRectF logoArea(left, usable * 0.6, maxW, usable * 0.4 - 66);
-
-    QList<WrappedText> blocks;
-    QList<TextStyle> styles;
-    double totalH = 0;
-    for (int i = 0; i < page.lines.size(); ++i) {
-        const TextStyle st = page.lines[i].emphasised
-                                 ? AppTextStyles::headlineMedium().withColor(AppColors::textPrimary())
-                                 : AppTextStyles::bodyLarge().withColor(AppColors::textSecondary());
-        const QString full = translate(QString::fromLatin1(page.lines[i].key));
-        // Lay out with the whole line so typed text does not jump between rows.
-        blocks << wrapText(full, st.font(), maxW, 4, st.lineHeightPx());
-        styles << st;
-        totalH += blocks.last().height() + 14;
-    }
-    double y = textArea.bottom() - totalH;
-    for (int i = 0; i < blocks.size(); ++i) {
-        const QString shown = i < typed_.size() ? typed_[i] : QString();
-        p.setFont(styles[i].font());
-        p.setPen(styles[i].colorOr(AppColors::textPrimary()));
-        int consumed = 0;
-        // Where the typed text ends: the caret stands there.
-        QPointF caret(left, y);
-        for (const QString& row : blocks[i].lines) {
-            const int take = std::clamp<int>(int(shown.size()) - consumed, 0, int(row.size()));
-            p.drawText(QRectF(left, y, maxW, blocks[i].lineHeight), Qt::AlignLeft | Qt::AlignVCenter, row.left(take));
-            if (take > 0 || consumed == 0) caret = QPointF(left + p.fontMetrics().horizontalAdvance(row.left(take)), y);
-            consumed += int(row.size());
-            // Skip the space the wrap swallowed.
-            if (consumed < shown.size() && shown.at(consumed).isSpace()) ++consumed;
-            y += blocks[i].lineHeight;
-        }
-        const bool typingThis = !typingHint_ && i == typed_.size() - 1 && !ready_;
-        if (typingThis) {
-            const double h = blocks[i].lineHeight;
-            p.fillRect(QRectF(caret.x() + 2, caret.y() + h * 0.2, 2, h * 0.6), AppColors::primary());
-        }
-        y += 14;
-    }
+    const WelcomeFrame f = welcomeFrame(size());
+    const double dx = slideOffset();
+    if (!leaving_.isNull() && dx != 0) p.drawPixmap(QPointF(dx - width() * slideDirection_, 0), leaving_);
+    p.translate(dx, 0);
 
     if (page.showsLogo) {
         static QImage darkLogo(uiAssetPath(QStringLiteral("app_logo.png")));
@@ -239,8 +354,8 @@ void WelcomeScreen::paintEvent(QPaintEvent*) {
         const QImage& img = ThemeService::instance().isDark() ? darkLogo : lightLogo;
         p.save();
         p.setOpacity(welcomeLogoOpacity(progress_));
-        const double w = maxW * 0.78;
-        const QRectF box(left + (maxW - w) / 2, logoArea.top(), w, std::max(0.0, logoArea.height()));
+        const double w = f.width * 0.78;
+        const QRectF box(f.left + (f.width - w) / 2, f.logo.top(), w, f.logo.height());
         if (!img.isNull()) {
             const QSizeF s = QSizeF(img.size()).scaled(box.size(), Qt::KeepAspectRatio);
             p.drawImage(QRectF(box.center() - QPointF(s.width() / 2, s.height() / 2), s), img);
@@ -251,26 +366,6 @@ void WelcomeScreen::paintEvent(QPaintEvent*) {
                             ThemeService::instance().isDark());
         }
         p.restore();
-    }
-
-    // The tap hint, 44 high, 22 above the dots.
-    const TextStyle hs = AppTextStyles::bodySmall().withColor(AppColors::textSecondary());
-    p.setFont(hs.font());
-    p.setPen(*hs.color);
-    p.drawText(QRectF(left, height() - 24 - 8 - 22 - 44, maxW, 44), Qt::AlignCenter, hint_);
-
-    // Page dots.
-    const int n = welcomePages().size();
-    const double dotW = 8, activeW = 22, gap = 8;
-    double total = (n - 1) * (dotW + gap) + activeW;
-    double x = (width() - total) / 2;
-    const double dy = height() - 24 - 8;
-    for (int i = 0; i < n; ++i) {
-        const double w = i == page_ ? activeW : dotW;
-        p.setPen(Qt::NoPen);
-        p.setBrush(i == page_ ? AppColors::primary() : AppColors::border());
-        p.drawRoundedRect(QRectF(x, dy, w, dotW), dotW / 2, dotW / 2);
-        x += w + gap;
     }
 }
 

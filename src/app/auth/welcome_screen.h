@@ -3,10 +3,14 @@
 // themselves out, advanced by a tap once a page is ready.
 #include "app/auth/auth_screen_deps.h"
 
+#include <QPixmap>
 #include <QWidget>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QSettings;
+class QVariantAnimation;
 
 namespace qw {
 
@@ -36,20 +40,28 @@ const QList<WelcomePage>& welcomePages();
 // The logo's opacity for a typing progress 0..1.
 double welcomeLogoOpacity(double progress);
 
+class KeyClickPlayer;
+class TypewriterText;
+class TypewriterView;
+class PageDots;
+
 class WelcomeScreen : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kCharMs = 28;
-    static constexpr int kLinePauseMs = 260;
+    static constexpr int kPageSlideMs = 320;
     explicit WelcomeScreen(AuthScreenDeps deps = {}, QWidget* parent = nullptr);
     ~WelcomeScreen() override;
 
     int currentPage() const { return page_; }
     bool pageReady() const { return ready_; }
     double progress() const { return progress_; }
-    // What the current page shows now: typed lines and the typed hint.
-    QStringList typedLines() const { return typed_; }
-    QString typedHint() const { return hint_; }
+    // The page's lines are typed; the tap hint follows.
+    bool linesDone() const { return linesDone_; }
+    // What the current page shows now: the lines with a character typed, and the typed hint.
+    QStringList typedLines() const;
+    QString typedHint() const;
+    TypewriterView* linesView() const { return linesView_; }
+    TypewriterView* hintView() const { return hintView_; }
 
     // A tap anywhere on the screen.
     QCoro::Task<void> tap();
@@ -60,22 +72,39 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
 
 private:
+    // One typing loop with the key clicks it plays.
+    struct Typing {
+        std::unique_ptr<KeyClickPlayer> clicks;
+        TypewriterText* loop = nullptr;
+        ~Typing();
+    };
+    std::unique_ptr<Typing> startTyping(TypewriterView* view, std::vector<std::pair<QString, bool>> lines);
     void showPage(int page);
-    void typeNext();
+    // Moves to a neighbouring page, sliding it in over 320 ms (at once with reduced motion).
+    void slideTo(int page);
+    double slideOffset() const;
+    void typeHint();
+    void placeViews();
+    void styleHint();
     AuthScreenDeps deps_;
     int page_ = 0;
     bool ready_ = false;
+    bool linesDone_ = false;
     double progress_ = 0;
-    int lineIndex_ = 0;
-    int charIndex_ = 0;
-    bool typingHint_ = false;
-    QStringList typed_;
-    QString hint_;
-    std::unique_ptr<Timer> timer_;
+    TypewriterView* linesView_;
+    TypewriterView* hintView_;
+    PageDots* dots_;
+    QVariantAnimation* slide_;  // 1 to 0: the share of the width the new page has still to come
+    QPixmap leaving_;
+    int slideDirection_ = 1;
+    std::unique_ptr<Typing> lines_;
+    std::unique_ptr<Typing> hint_;
+    bool shownWhole_ = false;  // finishTyping: everything at once, no loops
     bool finishing_ = false;
 };
 
