@@ -42,12 +42,12 @@ protected:
         LocalAttachmentCache::setInstance(cache.get());
         attachmentLocalFiles().clear();
         AttachmentTile::clearNetworkImages();
-        QWAttachmentSection::setPhotoViewerForTesting(
+        AttachmentSection::setPhotoViewerForTesting(
             [this](QWidget*, QString source, QString name) { viewed << source + " as " + name; });
     }
     void TearDown() override {
-        QWAttachmentSection::setPhotoViewerForTesting({});
-        QWAttachmentSection::setFileOpenerForTesting({});
+        AttachmentSection::setPhotoViewerForTesting({});
+        AttachmentSection::setFileOpenerForTesting({});
         if (auto* toast = currentToastEntry()) toast->dismiss();
         // A photo tile asks for its image over the network; each has its answer before the tiles go.
         EXPECT_TRUE(test::waitUntil([this] {
@@ -61,8 +61,8 @@ protected:
         attachmentLocalFiles().clear();
         AttachmentTile::clearNetworkImages();
     }
-    QWAttachmentSection* make(QStringList photos, QStringList files, QString name = "Ford Transit") {
-        auto* s = new QWAttachmentSection(std::move(photos), std::move(files), std::move(name), window.get());
+    AttachmentSection* make(QStringList photos, QStringList files, QString name = "Ford Transit") {
+        auto* s = new AttachmentSection(std::move(photos), std::move(files), std::move(name), window.get());
         s->resize(400, s->sizeHint().height());
         s->show();
         clock->settle();
@@ -80,7 +80,7 @@ protected:
 };
 
 TEST_F(AttachmentSectionTest, PhotosComeFirstAndAFileIsAPdfOnlyWhenItsAddressEndsSo) {
-    QWAttachmentSection* s =
+    AttachmentSection* s =
         make({kStore + "p_1__front.jpg"}, {kStore + "f_1__Invoice.PDF?x=1", kStore + "f_2__scan.pdf.zip",
                                            kStore + "f_3__notes.txt", "/home/shop/offline/order.pdf"});
     struct Tile {
@@ -117,12 +117,12 @@ TEST(AttachmentDownloadName, StoredNameElseTheRecordNameElsePhoto) {
           // A stored name that decodes to folders keeps only its last part.
           Case{kStore + "p_1__..%2F..%2F.bashrc", "Ford", ".bashrc"}, Case{kStore + "p_1__..", "Ford", "Ford.jpg"}}) {
         SCOPED_TRACE(c.photo.toStdString());
-        EXPECT_EQ(QWAttachmentSection::photoDownloadName(c.photo, c.record), c.name);
+        EXPECT_EQ(AttachmentSection::photoDownloadName(c.photo, c.record), c.name);
     }
 }
 
 TEST_F(AttachmentSectionTest, TappingAPhotoOpensTheViewerWithItsDownloadName) {
-    QWAttachmentSection* s = make({kStore + "p_1.jpg", kStore + "p_2__rear.jpg"}, {}, " ");
+    AttachmentSection* s = make({kStore + "p_1.jpg", kStore + "p_2__rear.jpg"}, {}, " ");
     tap(s->items()[0]);
     tap(s->items()[1]);
     EXPECT_EQ(viewed, (QStringList{kStore + "p_1.jpg as photo.jpg", kStore + "p_2__rear.jpg as rear.jpg"}));
@@ -137,13 +137,13 @@ TEST_F(AttachmentSectionTest, AFileThatCannotBeOpenedGivesTheErrorToast) {
     for (const Case& c : {Case{false, true, false}, Case{false, false, true}, Case{true, false, true}}) {
         SCOPED_TRACE(testing::Message() << "throws " << c.throws << " opened " << c.opened);
         QStringList asked;
-        QWAttachmentSection::setFileOpenerForTesting(
+        AttachmentSection::setFileOpenerForTesting(
             [&, c](QString url, QPointer<QWidget>, QString name) -> QCoro::Task<bool> {
                 asked << url + " | " + name;
                 if (c.throws) throw std::runtime_error("no viewer");
                 co_return c.opened;
             });
-        QWAttachmentSection* s = make({}, {kStore + "f_1__Invoice.pdf"});
+        AttachmentSection* s = make({}, {kStore + "f_1__Invoice.pdf"});
         tap(s->items()[0]);
         clock->settle();
         EXPECT_EQ(asked, QStringList{kStore + "f_1__Invoice.pdf | Invoice.pdf"});
@@ -161,7 +161,7 @@ TEST_F(AttachmentSectionTest, AFileAboveTheDownloadBoundIsToldAsTooLarge) {
     });
     LocalAttachmentCache::setInstance(&small);
     const auto restore = qScopeGuard([this] { LocalAttachmentCache::setInstance(cache.get()); });
-    QWAttachmentSection* s = make({}, {kStore + "f_1__Big.pdf"});
+    AttachmentSection* s = make({}, {kStore + "f_1__Big.pdf"});
     tap(s->items()[0]);
     ASSERT_TRUE(test::waitUntil([this] { return !toastText().isEmpty(); }));
     EXPECT_EQ(toastText(), "This file is too large to download (more than 1 MB).");
@@ -171,11 +171,11 @@ TEST_F(AttachmentSectionTest, AFileAboveTheDownloadBoundIsToldAsTooLarge) {
 
 TEST_F(AttachmentSectionTest, NoToastWhenTheScreenClosedBeforeTheOpenerAnswered) {
     QObject gate;
-    QWAttachmentSection::setFileOpenerForTesting([&](QString, QPointer<QWidget>, QString) -> QCoro::Task<bool> {
+    AttachmentSection::setFileOpenerForTesting([&](QString, QPointer<QWidget>, QString) -> QCoro::Task<bool> {
         co_await test::nextEmission(&gate, &QObject::objectNameChanged);
         co_return false;
     });
-    QWAttachmentSection* s = make({}, {kStore + "f_1__Invoice.pdf"});
+    AttachmentSection* s = make({}, {kStore + "f_1__Invoice.pdf"});
     tap(s->items()[0]);
     delete s;
     gate.setObjectName("answer");
@@ -184,15 +184,15 @@ TEST_F(AttachmentSectionTest, NoToastWhenTheScreenClosedBeforeTheOpenerAnswered)
 }
 
 TEST_F(AttachmentSectionTest, EmptyListsTakeNoSpaceAndManyTilesScrollSideways) {
-    QWAttachmentSection* empty = make({}, {});
+    AttachmentSection* empty = make({}, {});
     EXPECT_EQ(empty->sizeHint(), QSize(0, 0));
     EXPECT_TRUE(empty->items().isEmpty());
     EXPECT_EQ(empty->strip(), nullptr);
 
-    QWAttachmentSection* one = make({}, {kStore + "f_1__a.pdf"});
+    AttachmentSection* one = make({}, {kStore + "f_1__a.pdf"});
     QStringList twenty;
     for (int i = 0; i < 20; ++i) twenty << kStore + QString("f_%1__doc%1.pdf").arg(i);
-    QWAttachmentSection* many = make({}, twenty);
+    AttachmentSection* many = make({}, twenty);
     EXPECT_EQ(many->sizeHint().height(), one->sizeHint().height());
     EXPECT_GT(many->strip()->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(many->strip()->verticalScrollBar()->maximum(), 0);
@@ -201,7 +201,7 @@ TEST_F(AttachmentSectionTest, EmptyListsTakeNoSpaceAndManyTilesScrollSideways) {
 TEST_F(AttachmentSectionTest, TilesKeepTheHeadersRoomFromTheCardsEdges) {
     QStringList files;
     for (int i = 0; i < 8; ++i) files << kStore + QString("f_%1__doc%1.pdf").arg(i);
-    QWAttachmentSection* s = make({kStore + "p_1__door.jpg"}, files);
+    AttachmentSection* s = make({kStore + "p_1__door.jpg"}, files);
     QWidget* view = s->strip()->viewport();
     auto inView = [&](QWidget* tile) { return QRect(tile->mapTo(view, QPoint(0, 0)), tile->size()); };
     const QRect first = inView(s->items().first());

@@ -75,7 +75,7 @@ static gallery::GalleryShotRegistration listBlocks(QStringLiteral("list-blocks")
 
     const QString red = samplePhoto(QColor(0xEF4444), QColor(0xF59E0B), QStringLiteral("qw-gallery-photo-1.png"));
     const QString blue = samplePhoto(QColor(0x2563EB), QColor(0x8B5CF6), QStringLiteral("qw-gallery-photo-2.png"));
-    auto* strip = new QWAttachmentSection(
+    auto* strip = new AttachmentSection(
         {red, blue},
         {QStringLiteral("https://files.example.test/storage/v1/object/public/a/f_1__Invoice-2024-0042.PDF?x=1"),
          QStringLiteral("https://files.example.test/storage/v1/object/public/a/f_2__key-codes.pdf.zip"),

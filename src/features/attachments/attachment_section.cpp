@@ -39,13 +39,13 @@ QPainterPath tileShape(const QRectF& r) {
     return path;
 }
 
-QWAttachmentSection::PhotoViewer& photoViewerOverride() {
-    static QWAttachmentSection::PhotoViewer viewer;
+AttachmentSection::PhotoViewer& photoViewerOverride() {
+    static AttachmentSection::PhotoViewer viewer;
     return viewer;
 }
 
-QWAttachmentSection::FileOpener& fileOpenerOverride() {
-    static QWAttachmentSection::FileOpener opener;
+AttachmentSection::FileOpener& fileOpenerOverride() {
+    static AttachmentSection::FileOpener opener;
     return opener;
 }
 
@@ -139,7 +139,7 @@ AttachmentSectionItem::AttachmentSectionItem(Options options, QWidget* parent)
 
 QSize AttachmentSectionItem::sizeHint() const { return {attachmentTile, attachmentTile}; }
 
-QWAttachmentSection::QWAttachmentSection(QStringList photos, QStringList files, QString name, QWidget* parent)
+AttachmentSection::AttachmentSection(QStringList photos, QStringList files, QString name, QWidget* parent)
     : QWidget(parent), photos_(std::move(photos)), files_(std::move(files)), name_(std::move(name)) {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -147,9 +147,9 @@ QWAttachmentSection::QWAttachmentSection(QStringList photos, QStringList files, 
     followThemeAndLanguage(this, [this] { rebuild(); });
 }
 
-bool QWAttachmentSection::isPdfUrl(const QString& url) { return isPdfName(url); }
+bool AttachmentSection::isPdfUrl(const QString& url) { return isPdfName(url); }
 
-QString QWAttachmentSection::photoDownloadName(const QString& photo, const QString& recordName) {
+QString AttachmentSection::photoDownloadName(const QString& photo, const QString& recordName) {
     // A name read from an address may carry folders or control characters once decoded.
     if (const auto stored = readableFileNameOrNull(photo)) {
         const QString safe = safeFileName(*stored);
@@ -159,11 +159,11 @@ QString QWAttachmentSection::photoDownloadName(const QString& photo, const QStri
     return (base.isEmpty() ? QStringLiteral("photo") : base) + QStringLiteral(".jpg");
 }
 
-void QWAttachmentSection::setPhotoViewerForTesting(PhotoViewer viewer) { photoViewerOverride() = std::move(viewer); }
+void AttachmentSection::setPhotoViewerForTesting(PhotoViewer viewer) { photoViewerOverride() = std::move(viewer); }
 
-void QWAttachmentSection::setFileOpenerForTesting(FileOpener opener) { fileOpenerOverride() = std::move(opener); }
+void AttachmentSection::setFileOpenerForTesting(FileOpener opener) { fileOpenerOverride() = std::move(opener); }
 
-void QWAttachmentSection::rebuild() {
+void AttachmentSection::rebuild() {
     items_.clear();
     if (card_) {
         card_->hide();
@@ -193,7 +193,7 @@ void QWAttachmentSection::rebuild() {
         auto* item = new AttachmentSectionItem(
             {pdf ? QStringLiteral("picture_as_pdf") : QStringLiteral("insert_drive_file"),
              pdf ? Palette::danger() : Palette::primary(), std::nullopt, fileNameFromStorageUrl(file),
-             [this, file] { detach(openFile(file), this, "QWAttachmentSection"); }});
+             [this, file] { detach(openFile(file), this, "AttachmentSection"); }});
         row->addWidget(item);
         items_.append(item);
     }
@@ -207,11 +207,11 @@ void QWAttachmentSection::rebuild() {
     updateGeometry();
 }
 
-QSize QWAttachmentSection::sizeHint() const { return card_ ? QWidget::sizeHint() : QSize(0, 0); }
+QSize AttachmentSection::sizeHint() const { return card_ ? QWidget::sizeHint() : QSize(0, 0); }
 
-QSize QWAttachmentSection::minimumSizeHint() const { return card_ ? QWidget::minimumSizeHint() : QSize(0, 0); }
+QSize AttachmentSection::minimumSizeHint() const { return card_ ? QWidget::minimumSizeHint() : QSize(0, 0); }
 
-void QWAttachmentSection::openPhoto(const QString& source) {
+void AttachmentSection::openPhoto(const QString& source) {
     const QString name = photoDownloadName(source, name_);
     if (photoViewerOverride()) {
         photoViewerOverride()(this, source, name);
@@ -223,7 +223,7 @@ void QWAttachmentSection::openPhoto(const QString& source) {
     PhotoViewerDialog::open(this, params);
 }
 
-QCoro::Task<void> QWAttachmentSection::openFile(QString url) {
+QCoro::Task<void> AttachmentSection::openFile(QString url) {
     const QPointer<QWidget> screen(this);
     const QString displayName = fileNameFromStorageUrl(url);
     try {
@@ -237,7 +237,7 @@ QCoro::Task<void> QWAttachmentSection::openFile(QString url) {
         }
         if (!opened && screen) showErrorToast(screen, uiText(QStringLiteral("common.error")));
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("[QWAttachmentSection] file open error: ") + QString::fromUtf8(e.what()));
+        debugLog(QStringLiteral("[AttachmentSection] file open error: ") + QString::fromUtf8(e.what()));
         if (screen) showErrorToast(screen, fileOpenFailureText(std::current_exception()));
     }
 }

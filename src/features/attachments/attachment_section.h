@@ -45,10 +45,10 @@ private:
 // The titled section with the strip: photos first, then files, each file a PDF tile when
 // its address (before any query) ends in ".pdf" in any case. Shows nothing when both lists
 // are empty.
-class QWAttachmentSection : public QWidget {
+class AttachmentSection : public QWidget {
     Q_OBJECT
 public:
-    QWAttachmentSection(QStringList photos, QStringList files, QString name, QWidget* parent = nullptr);
+    AttachmentSection(QStringList photos, QStringList files, QString name, QWidget* parent = nullptr);
 
     static bool isPdfUrl(const QString& url);
     // The name a photo is saved under: its stored name when the address carries one,

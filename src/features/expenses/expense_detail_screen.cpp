@@ -380,7 +380,7 @@ void ExpenseDetailScreen::rebuildCards() {
     rv->addWidget(paymentCard());
     if (e.isRecurring) rv->addWidget(recurringCard());
     if (!e.imageUrls.isEmpty() || !e.pdfUrls.isEmpty()) {
-        attachments_ = new QWAttachmentSection(e.imageUrls, e.pdfUrls, e.title, right);
+        attachments_ = new AttachmentSection(e.imageUrls, e.pdfUrls, e.title, right);
         rv->addWidget(attachments_);
     }
     rv->addStretch(1);

@@ -481,7 +481,7 @@ void JobDetailScreen::rebuildCards() {
     rv->addWidget(buildLinks());
     if (!job.notes.isEmpty()) rv->addWidget(buildNotes());
     if (!job.images.isEmpty() || !job.pdfs.isEmpty()) {
-        auto* files = new QWAttachmentSection(job.images, job.pdfs, jobFileLabel(job.title, job.id), right);
+        auto* files = new AttachmentSection(job.images, job.pdfs, jobFileLabel(job.title, job.id), right);
         files->setObjectName(QStringLiteral("jobAttachments"));
         rv->addWidget(files);
     }

@@ -374,8 +374,7 @@ void PropertyDetailScreen::rebuildCards() {
         nl->addWidget(text);
         v->addWidget(new DetailSectionCard(tx("common.notes"), QStringLiteral("note"), {notes}, group));
     }
-    if (!p.images.isEmpty() || !p.pdfs.isEmpty())
-        v->addWidget(new QWAttachmentSection(p.images, p.pdfs, p.name, group));
+    if (!p.images.isEmpty() || !p.pdfs.isEmpty()) v->addWidget(new AttachmentSection(p.images, p.pdfs, p.name, group));
     cards_ = group;
     cardsLayout_->addWidget(group);
 }

@@ -289,7 +289,7 @@ void VaultEntryDetailScreen::rebuildCards() {
     }
     if (!e.imageUrls.isEmpty() || !e.pdfUrls.isEmpty()) {
         v->addSpacing(VM::cardGap);
-        attachments_ = new QWAttachmentSection(e.imageUrls, e.pdfUrls, e.title, group);
+        attachments_ = new AttachmentSection(e.imageUrls, e.pdfUrls, e.title, group);
         v->addWidget(attachments_);
     }
     cards_ = group;

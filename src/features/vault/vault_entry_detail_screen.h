@@ -28,7 +28,7 @@ class CopyableSecretField;
 class DetailRecordGuard;
 class VaultFavouriteToggle;
 class LinkedTasksBanner;
-class QWAttachmentSection;
+class AttachmentSection;
 class RecentHistorySection;
 template <class T> class DetailRecordWatch;
 
@@ -87,7 +87,7 @@ public:
     AppText* attachmentCount() const { return attachmentCount_; }
     AppText* categoryChip() const { return categoryChip_; }
     QList<CopyableSecretField*> secretRows() const { return secretRows_; }
-    QWAttachmentSection* attachments() const { return attachments_; }
+    AttachmentSection* attachments() const { return attachments_; }
     RecentHistorySection* history() const { return history_; }
     LinkedTasksBanner* tasksBanner() const { return banner_; }
     VaultFavouriteToggle* favoriteButton() const { return favorite_; }
@@ -134,7 +134,7 @@ private:
     AppText* attachmentCount_ = nullptr;
     AppText* categoryChip_ = nullptr;
     QList<CopyableSecretField*> secretRows_;
-    QWAttachmentSection* attachments_ = nullptr;
+    AttachmentSection* attachments_ = nullptr;
     RecentHistorySection* history_ = nullptr;
     ListStream<HistoryEntry> historyStream_;
     LinkedTasksBanner* banner_ = nullptr;

@@ -379,7 +379,7 @@ void VehicleDetailScreen::rebuildCards() {
     }
     if (!ve.images.isEmpty() || !ve.pdfs.isEmpty()) {
         const QString name = ve.licensePlate.isEmpty() ? vehicleName(ve) : ve.licensePlate;
-        attachments_ = new QWAttachmentSection(ve.images, ve.pdfs, name, group);
+        attachments_ = new AttachmentSection(ve.images, ve.pdfs, name, group);
         v->addWidget(attachments_);
     }
     cards_ = group;
