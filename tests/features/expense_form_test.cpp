@@ -19,11 +19,13 @@
 #include "support/qt_print.h"
 #include "support/time_zone_scope.h"
 #include "support/toast_probe.h"
+#include "ui/column_layouts.h"
 #include "ui/date_choices.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/photos/photo_compressor.h"
+#include "ui/tappable_surface.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 
@@ -387,6 +389,21 @@ TEST_F(ExpenseFormTest, CategoriesAndSwitchesFollowEachOther) {
     form->selectFrequency("quarterly");
     EXPECT_TRUE(form->frequencyChips()[3]->selected());
     EXPECT_TRUE(form->dateEditable()) << "a new recurring expense picks its start";
+}
+
+TEST_F(ExpenseFormTest, TheSectionsStandInTwoColumns) {
+    ExpenseFormState* form = openForm();
+    auto* layout = form->findChild<TwoColumnFormLayout*>();
+    ASSERT_TRUE(layout);
+    ASSERT_EQ(layout->columns().size(), 2);
+    SectionColumn* left = layout->columns()[0];
+    SectionColumn* right = layout->columns()[1];
+    for (QWidget* w : {static_cast<QWidget*>(form->categoryGrid()), static_cast<QWidget*>(form->titleField()),
+                       static_cast<QWidget*>(form->dateRow())})
+        EXPECT_TRUE(left->isAncestorOf(w));
+    EXPECT_TRUE(right->isAncestorOf(form->recurringCard()));
+    EXPECT_TRUE(right->isAncestorOf(form->descriptionField()));
+    EXPECT_EQ(right->x() - left->geometry().right() - 1, 20) << "the gap between the columns";
 }
 
 TEST_F(ExpenseFormTest, RefusedInputStopsTheSaveBeforeAnythingIsWritten) {
