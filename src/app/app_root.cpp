@@ -2,6 +2,7 @@
 #include "platform/feedback_watcher.h"
 
 #include "app/app_wiring.h"
+#include "app/auth/auth_controller.h"
 #include "app/auth/auth_routes.h"
 #include "app/auth/record_owner_guard.h"
 #include "app/auth/session_lifecycle.h"
@@ -67,6 +68,7 @@
 #include "features/payments/payment_recovery.h"
 #include "features/payments/payment_return_channel.h"
 #include "features/pos/document_history_screen.h"
+#include "features/pos/pos_card_attempt.h"
 #include "features/pos/pos_checkout.h"
 #include "features/pos/pos_history_actions.h"
 #include "features/pos/pos_reconciler.h"
@@ -156,6 +158,13 @@ QCoro::Task<void> applyShortcutActions(const QList<PendingAction>& actions) {
     SnippetActionWriter writer;
     auto running = runSnippetActions(std::move(maps), writer);
     co_await std::move(running);
+}
+
+void releaseCardPaymentListeners() {
+    jobFlowSubscription().cancel();
+    cancelPosCardListening();
+    clearPaymentInflight();
+    PaymentReturnChannel::instance().clearConnectionResult();
 }
 
 // The card payments interrupted by leaving or restarting the program, then the
@@ -279,10 +288,14 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     PaymentRecovery::Deps recovery;
     recovery.resumeInflightSale = &PosSale::resumeInflightSale;
     PaymentRecovery::configure(recovery);
+    // The in-app sign-out lets go of what card payments left open before it signs out; the
+    // sign-out event does it again for the sign-outs that do not pass the controller.
+    AuthController::SignOutSteps signOutSteps;
+    signOutSteps.unregisterPushToken = [] { return NotificationCenter::instance().onSignOut(); };
+    signOutSteps.releasePaymentListeners = &releaseCardPaymentListeners;
+    AuthController::instance().setSignOutSteps(std::move(signOutSteps));
     hooks.signOutResets = [this] {
-        jobFlowSubscription().cancel();
-        clearPaymentInflight();
-        PaymentReturnChannel::instance().clearConnectionResult();
+        releaseCardPaymentListeners();
         PaymentRecovery::reset();
         resetDeepLinkState();
         setSessionReady(false);

@@ -7,6 +7,7 @@
 
 #include <QLocale>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <QTimer>
 
@@ -76,12 +77,18 @@ void AppRootState::onAuthStateChange(AuthEvent event) {
 void AppRootState::applyUserLanguage(const QString& code) {
     if (applyingLanguage_ || code.isEmpty()) return;
     applyingLanguage_ = true;
-    Translations& translations = Translations::instance();
-    if (languageTagOf(parseLocaleTag(translations.currentLanguage())) != code) translations.setLanguage(code);
-    QLocale::setDefault(QLocale(QString(code).replace(QLatin1Char('-'), QLatin1Char('_'))));
-    lastAppliedLanguage_ = code;
-    debugLog(QString::fromUtf8("[AppRoot] 🌐 User language applied: ") + code);
-    applyingLanguage_ = false;
+    const auto done = qScopeGuard([this] { applyingLanguage_ = false; });
+    try {
+        Translations& translations = Translations::instance();
+        if (languageTagOf(parseLocaleTag(translations.currentLanguage())) != code) translations.setLanguage(code);
+        QLocale::setDefault(QLocale(QString(code).replace(QLatin1Char('-'), QLatin1Char('_'))));
+        lastAppliedLanguage_ = code;
+        debugLog(QString::fromUtf8("[AppRoot] 🌐 User language applied: ") + code);
+    } catch (...) {
+        // Not recorded as applied: the next settings change tries again.
+        debugLog(QString::fromUtf8("[AppRoot] 🌐 Dil uygulanamadı (") + code + QStringLiteral("): ") +
+                 exceptionText(std::current_exception()) + QString::fromUtf8(" — tekrar denenecek"));
+    }
 }
 
 void AppRootState::onSettingsLanguage(const std::optional<QString>& language) {

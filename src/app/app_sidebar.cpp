@@ -1,6 +1,7 @@
 #include "app/app_sidebar.h"
 
 #include "core/translations.h"
+#include "features/onboarding/module_tours.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_logo.h"
@@ -80,20 +81,35 @@ void UserInitialBadge::paintEvent(QPaintEvent*) {
     p.drawText(rect(), Qt::AlignCenter, letter_);
 }
 
+QPixmap SidebarHeader::wrenchBox(int side, qreal dpr) {
+    QPixmap box(QSize(side, side) * dpr);
+    box.setDevicePixelRatio(dpr);
+    box.fill(Qt::transparent);
+    QPainter p(&box);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, side, side), Radius::card, Radius::card);
+    p.fillPath(path, Palette::primary());
+    const double icon = side * 0.55;
+    AppIcons::paint(p, QRectF((side - icon) / 2, (side - icon) / 2, icon, icon), QStringLiteral("build"),
+                    Palette::onAccent());
+    return box;
+}
+
 SidebarHeader::SidebarHeader(QWidget* parent) : QWidget(parent) {
     setFixedHeight(SM::headerHeight);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(SM::headerPadH, SM::headerPadV, SM::headerPadH, SM::headerPadV);
     row->setSpacing(Spacing::md);
     auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("sidebarLogo"));
     logo->setFixedSize(SM::logoSide, SM::logoSide);
     const QPixmap image(uiAssetPath(isDark() ? QStringLiteral("app_logo.png") : QStringLiteral("app_logo_2.png")));
     hasLogo_ = !image.isNull();
     if (hasLogo_) {
         logo->setPixmap(image.scaled(SM::logoSide, SM::logoSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     } else {
-        // No logo file: the mark every other place shows.
-        logo->setPixmap(appLogoPixmap(SM::logoSide, logo->devicePixelRatioF()));
+        logo->setPixmap(wrenchBox(SM::logoSide, logo->devicePixelRatioF()));
     }
     row->addWidget(logo);
     auto* name =
@@ -166,7 +182,8 @@ void SidebarEntry::focusOutEvent(QFocusEvent* e) {
     QWidget::focusOutEvent(e);
 }
 
-FooterAction::FooterAction(const QString& icon, const QString& label, std::function<void()> onTap, QWidget* parent)
+HeaderIconAction::HeaderIconAction(const QString& icon, const QString& label, std::function<void()> onTap,
+                                   QWidget* parent)
     : QWidget(parent), icon_(icon), label_(label), onTap_(std::move(onTap)) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -174,7 +191,7 @@ FooterAction::FooterAction(const QString& icon, const QString& label, std::funct
     setAccessibleName(label);
 }
 
-void FooterAction::paintEvent(QPaintEvent*) {
+void HeaderIconAction::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (hovered_ || hasFocus()) {
@@ -190,18 +207,18 @@ void FooterAction::paintEvent(QPaintEvent*) {
                       SM::footerLabelHeight);
     p.drawText(label, Qt::AlignCenter, p.fontMetrics().elidedText(label_, Qt::ElideRight, label.width()));
 }
-void FooterAction::enterEvent(QEnterEvent*) {
+void HeaderIconAction::enterEvent(QEnterEvent*) {
     hovered_ = true;
     update();
 }
-void FooterAction::leaveEvent(QEvent*) {
+void HeaderIconAction::leaveEvent(QEvent*) {
     hovered_ = false;
     update();
 }
-void FooterAction::mouseReleaseEvent(QMouseEvent* e) {
+void HeaderIconAction::mouseReleaseEvent(QMouseEvent* e) {
     if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
 }
-void FooterAction::keyPressEvent(QKeyEvent* e) {
+void HeaderIconAction::keyPressEvent(QKeyEvent* e) {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && onTap_) {
         onTap_();
         return;
@@ -216,8 +233,8 @@ SidebarFooter::SidebarFooter(const QString& userName, std::function<void()> onSe
     col->setContentsMargins(SM::footerPadH, SM::footerPadTop, SM::footerPadH, SM::footerPadBottom);
     col->setSpacing(Spacing::sm);
     if (onQuickAdd) {
-        auto* quick = new FooterAction(QStringLiteral("add"), translate(QStringLiteral("quick_add.menu_title")),
-                                       std::move(onQuickAdd), this);
+        auto* quick = new HeaderIconAction(QStringLiteral("add"), translate(QStringLiteral("quick_add.menu_title")),
+                                           std::move(onQuickAdd), this);
         quick->setObjectName(QStringLiteral("sidebarQuickAdd"));
         col->addWidget(quick);
     }
@@ -230,14 +247,15 @@ SidebarFooter::SidebarFooter(const QString& userName, std::function<void()> onSe
     col->addLayout(user);
     auto* actions = new QHBoxLayout();
     actions->setSpacing(SM::footerActionGap);
-    auto* settings = new FooterAction(QStringLiteral("settings_outlined"),
-                                      translate(QStringLiteral("settings.section_title")), std::move(onSettings), this);
+    auto* settings =
+        new HeaderIconAction(QStringLiteral("settings_outlined"), translate(QStringLiteral("settings.section_title")),
+                             std::move(onSettings), this);
     settings->setObjectName(QStringLiteral("sidebarSettings"));
     actions->addWidget(settings, 1);
     if (onSpark) {
-        auto* spark = new FooterAction(QStringLiteral("search"), translate(QStringLiteral("common.spark")),
-                                       std::move(onSpark), this);
-        spark->setObjectName(QStringLiteral("spark-kenar"));
+        auto* spark = new HeaderIconAction(QStringLiteral("search"), translate(QStringLiteral("common.spark")),
+                                           std::move(onSpark), this);
+        spark->setObjectName(sparkSidebarKey);
         actions->addWidget(spark, 1);
     }
     col->addLayout(actions);

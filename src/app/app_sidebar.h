@@ -40,6 +40,8 @@ public:
     explicit SidebarHeader(QWidget* parent = nullptr);
     // Whether the logo image was found (else the wrench box shows).
     bool hasLogoImage() const { return hasLogo_; }
+    // Shown when the logo file cannot be loaded: a white wrench on the brand blue.
+    static QPixmap wrenchBox(int side, qreal devicePixelRatio);
 
 private:
     bool hasLogo_ = false;
@@ -71,10 +73,10 @@ private:
 };
 
 // A small icon-over-label action of the footer.
-class FooterAction : public QWidget {
+class HeaderIconAction : public QWidget {
     Q_OBJECT
 public:
-    FooterAction(const QString& icon, const QString& label, std::function<void()> onTap, QWidget* parent = nullptr);
+    HeaderIconAction(const QString& icon, const QString& label, std::function<void()> onTap, QWidget* parent = nullptr);
     QString label() const { return label_; }
     QSize sizeHint() const override { return {100, 52}; }
 

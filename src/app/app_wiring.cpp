@@ -34,6 +34,7 @@
 #include "features/invoices/invoice_repo.h"
 #include "features/invoices/job_quote.h"
 #include "features/jobs/job_repo.h"
+#include "features/jobs/job_row.h"
 #include "features/lists/list_state.h"
 #include "features/onboarding/tour_service.h"
 #include "features/properties/property_repo.h"
@@ -149,13 +150,6 @@ QCoro::Task<void> resetEngine(bool discard) {
     SyncEngine& engine = SyncEngine::instance();
     if (!engine.initialized()) co_return;
     auto task = engine.reset(discard);
-    co_await std::move(task);
-}
-
-QCoro::Task<void> signOutForced() {
-    BackendClient* client = BackendClient::instance();
-    if (!client) co_return;
-    auto task = client->signOut(SignOutReason::forcedLogout);
     co_await std::move(task);
 }
 
@@ -359,12 +353,12 @@ SessionServices makeSessionServices(const SessionWiring& w) {
     };
     ss.resetSync = [](bool discard) { return resetEngine(discard); };
     ss.takeDiscardUnsent = [] { return AuthController::instance().takeDiscardUnsent(); };
-    ss.signOutBackend = [] { return signOutForced(); };
     return ss;
 }
 
 bool startAppIntents(QDBusConnection bus) {
-    static AppIntentsService service;
+    static AppIntentsService service(
+        AppIntentsService::Deps{nullptr, {}, {}, [](QString title) { return jobTitleLabel(title); }});
     static bool initialised = false;
     AppIntentsBridge& bridge = AppIntentsBridge::instance();
     if (!initialised) {

@@ -40,10 +40,11 @@ void ForceLogoutWatch::onForceLogout() {
             if (!client_) return;
             [](QPointer<BackendClient> client, ForceLogoutWatch* self) -> QCoro::Task<void> {
                 try {
-                    co_await client->signOut(SignOutReason::forcedLogout);
+                    // As signOutByUser, on this watch's own client.
+                    auto signingOut = client->signOut(SignOutReason::userRequested);
+                    co_await std::move(signingOut);
                 } catch (...) {
-                    debugLog(QStringLiteral("[ForceLogout] sign-out failed: ") +
-                             exceptionText(std::current_exception()));
+                    debugLog(QStringLiteral("[ForceLogout] signOut error: ") + exceptionText(std::current_exception()));
                 }
                 emit self->signedOutByBroadcast();
             }(client_, this);

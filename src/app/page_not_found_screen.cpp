@@ -51,14 +51,16 @@ PageNotFoundScreen::PageNotFoundScreen(std::function<void()> goHome, QWidget* pa
     col->setSpacing(Spacing::md);
 
     auto* logo = new QLabel(column);
+    logo->setObjectName(QStringLiteral("notFoundLogo"));
     logo->setFixedSize(Layout::heroMarkSide, Layout::heroMarkSide);
     logo->setAlignment(Qt::AlignCenter);
     const QPixmap image(uiAssetPath(ThemeService::instance().isDark() ? QStringLiteral("app_logo.png")
                                                                       : QStringLiteral("app_logo_2.png")));
     hasLogo_ = !image.isNull();
-    logo->setPixmap(hasLogo_ ? image.scaled(Layout::heroMarkSide, Layout::heroMarkSide, Qt::KeepAspectRatio,
-                                            Qt::SmoothTransformation)
-                             : appLogoPixmap(Layout::heroMarkSide, devicePixelRatioF()));
+    logo->setPixmap(
+        hasLogo_
+            ? image.scaled(Layout::heroMarkSide, Layout::heroMarkSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            : AppIcons::pixmap(QStringLiteral("help"), Layout::heroMarkSide, secondaryText(), devicePixelRatioF()));
     col->addWidget(logo, 0, Qt::AlignHCenter);
     col->addWidget(centredLabel(translate(QStringLiteral("errors.page_not_found_title")),
                                 AppTextStyles::titleLarge().withColor(primaryText()), column));

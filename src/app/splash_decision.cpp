@@ -22,12 +22,6 @@ SplashDecision decideStartRoute(const SplashFacts& f) {
     return {SplashOutcome::finishStartup, QStringLiteral("/dashboard"), false};
 }
 
-Instant splashDeadline(const Instant& decisionStartedAt, const Instant& revealedAt) {
-    const Instant a = revealedAt.addSeconds(3);
-    const Instant b = decisionStartedAt.addSeconds(4);
-    return a < b ? a : b;
-}
-
 }  // namespace qw
 
 namespace qw {

@@ -42,9 +42,6 @@ SplashDecision decideStartRoute(const SplashFacts& facts);
 // The verification route with both values percent-encoded.
 QString emailVerificationRoute(const std::optional<QString>& email, const QString& userId);
 
-// When the route checks begin: the earlier of reveal + 3 s and decision start + 4 s.
-Instant splashDeadline(const Instant& decisionStartedAt, const Instant& revealedAt);
-
 }  // namespace qw
 
 namespace qw {

@@ -135,14 +135,16 @@ QCoro::Task<void> checkSession() {
     debugLog(QString::fromUtf8("[SessionCheck] Session invalid (") + *invalidMessage +
              QString::fromUtf8(") — signing out."));
     try {
-        co_await client->signOut(SignOutReason::sessionInvalid);
+        auto signingOut = signOutByUser();
+        co_await std::move(signingOut);
     } catch (...) {}
 }
 
 QCoro::Task<void> signOutByUser() {
     BackendClient* client = BackendClient::instance();
     if (!client) co_return;
-    co_await client->signOut(SignOutReason::userRequested);
+    auto signingOut = client->signOut(SignOutReason::userRequested);
+    co_await std::move(signingOut);
 }
 
 }  // namespace qw

@@ -131,24 +131,25 @@ AppIntentsBridge::AppIntentsBridge(QObject* parent) : QObject(parent) {
 AppIntentsBridge::~AppIntentsBridge() = default;
 
 void AppIntentsBridge::registerIntent(const QString& identifier, IntentHandler handler) {
-    if (!intents_.contains(identifier)) order_ << identifier;
-    intents_.insert(identifier, std::move(handler));
+    if (!intentHandlers_.contains(identifier)) order_ << identifier;
+    intentHandlers_.insert(identifier, std::move(handler));
 }
 
 void AppIntentsBridge::registerEntityQuery(const QString& type, EntityQuery query) {
-    queries_.insert(type, std::move(query));
+    entityQueries_.insert(type, std::move(query));
 }
 
 void AppIntentsBridge::registerSuggestedEntities(const QString& type, EntitySuggestions provider) {
-    suggestions_.insert(type, std::move(provider));
+    entitySuggestions_.insert(type, std::move(provider));
 }
 
 bool AppIntentsBridge::installOn(QDBusConnection bus) {
-    if (installed_) return true;
+    if (handlerInstalled_) return true;
     object_ = std::make_unique<DBusObject>(this);
-    installed_ = bus.registerVirtualObject(QLatin1String(kObjectPath), object_.get(), QDBusConnection::SingleNode);
-    if (!installed_) object_.reset();
-    return installed_;
+    handlerInstalled_ =
+        bus.registerVirtualObject(QLatin1String(kObjectPath), object_.get(), QDBusConnection::SingleNode);
+    if (!handlerInstalled_) object_.reset();
+    return handlerInstalled_;
 }
 
 namespace {
@@ -188,9 +189,9 @@ QCoro::Task<QVariantMap> AppIntentsBridge::executeIntent(QVariantMap args) {
         const QVariantHash h = raw.toHash();
         for (auto it = h.begin(); it != h.end(); ++it) params.insert(it.key(), it.value());
     }
-    emit executed(IntentExecutionRequest{identifier, params});
-    const auto it = intents_.constFind(identifier);
-    if (it == intents_.constEnd())
+    emit executions(IntentExecutionRequest{identifier, params});
+    const auto it = intentHandlers_.constFind(identifier);
+    if (it == intentHandlers_.constEnd())
         throw AppIntentError(QStringLiteral("handlerNotFound"),
                              QStringLiteral("No handler registered for intent: ") + identifier,
                              {{QStringLiteral("identifier"), identifier}});
@@ -218,8 +219,8 @@ QCoro::Task<QVariantList> AppIntentsBridge::queryEntities(QVariantMap args) {
     for (const QVariant& v : args.value(QStringLiteral("identifiers")).toList()) ids << v.toString();
     if (args.value(QStringLiteral("identifiers")).userType() == QMetaType::QStringList)
         ids = args.value(QStringLiteral("identifiers")).toStringList();
-    const auto it = queries_.constFind(type);
-    if (it == queries_.constEnd()) co_return QVariantList{};
+    const auto it = entityQueries_.constFind(type);
+    if (it == entityQueries_.constEnd()) co_return QVariantList{};
     const EntityQuery query = it.value();
     QString error;
     try {
@@ -238,8 +239,8 @@ QCoro::Task<QVariantList> AppIntentsBridge::queryEntities(QVariantMap args) {
 QCoro::Task<QVariantList> AppIntentsBridge::suggestedEntities(QVariantMap args) {
     const QString type =
         requiredText(args, QStringLiteral("entityIdentifier"), QStringLiteral("entityIdentifier is required"));
-    const auto it = suggestions_.constFind(type);
-    if (it == suggestions_.constEnd()) co_return QVariantList{};
+    const auto it = entitySuggestions_.constFind(type);
+    if (it == entitySuggestions_.constEnd()) co_return QVariantList{};
     const EntitySuggestions provider = it.value();
     QString error;
     try {
@@ -261,6 +262,7 @@ QCoro::Task<QVariantList> AppIntentsBridge::suggestedEntities(QVariantMap args) 
 AppIntentsService::AppIntentsService(Deps deps) : deps_(std::move(deps)) {
     if (!deps_.userId) deps_.userId = [] { return currentUserId(); };
     if (!deps_.decimalPlaces) deps_.decimalPlaces = [] { return currentDecimalPlaces(); };
+    if (!deps_.jobTitle) deps_.jobTitle = [](QString title) { return title; };
 }
 
 SqlExecutor& AppIntentsService::db() {
@@ -343,7 +345,8 @@ const QHash<QString, EntitySpec>& entitySpecs() {
     return specs;
 }
 
-QVariantMap entityMap(const QString& type, const SqlResult& r, int row) {
+QVariantMap entityMap(const QString& type, const SqlResult& r, int row,
+                      const std::function<QString(QString)>& jobTitle) {
     auto text = [&](const char* col) { return r.value(row, QString::fromLatin1(col)).toText(); };
     if (type == QLatin1String("VehicleEntity")) {
         QString name = text("make") + QLatin1Char(' ') + text("model");
@@ -355,7 +358,7 @@ QVariantMap entityMap(const QString& type, const SqlResult& r, int row) {
     if (type == QLatin1String("JobEntity")) {
         const QString title = text("title");
         return {{"id", text("id")},
-                {"title", title.isEmpty() ? translate(QStringLiteral(QW_TR_KEY("common.unknown"))) : title},
+                {"title", title.isEmpty() ? translate(QStringLiteral(QW_TR_KEY("common.unknown"))) : jobTitle(title)},
                 {"clientName", text("client_name")}};
     }
     return {{"id", text("id")}, {"invoiceNo", text("invoice_no")}, {"clientName", text("client_name")}};
@@ -377,7 +380,7 @@ QCoro::Task<QVariantList> AppIntentsService::suggestions(QString type) {
                         QLatin1String(it->extraWhere) + QStringLiteral(" LIMIT 20"),
                     {SqlValue(*user)});
     const SqlResult r = co_await std::move(selecting);
-    for (int i = 0; i < r.rowCount(); ++i) out << entityMap(type, r, i);
+    for (int i = 0; i < r.rowCount(); ++i) out << entityMap(type, r, i, deps_.jobTitle);
     co_return out;
 }
 
@@ -404,14 +407,14 @@ QCoro::Task<QVariantList> AppIntentsService::query(QString type, QStringList ide
             db().select(base + QStringLiteral("id IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), params);
         const SqlResult r = co_await std::move(selecting);
         for (int i = 0; i < r.rowCount(); ++i)
-            if (r.value(i, QStringLiteral("user_id")).toText() == *user) out << entityMap(type, r, i);
+            if (r.value(i, QStringLiteral("user_id")).toText() == *user) out << entityMap(type, r, i, deps_.jobTitle);
         co_return out;
     }
     for (const QString& id : identifiers) {
         auto selecting = db().select(base + QStringLiteral("id = ?"), {SqlValue(id)});
         const SqlResult r = co_await std::move(selecting);
         if (r.rowCount() == 0 || r.value(0, QStringLiteral("user_id")).toText() != *user) continue;
-        out << entityMap(type, r, 0);
+        out << entityMap(type, r, 0, deps_.jobTitle);
     }
     co_return out;
 }
@@ -457,7 +460,7 @@ void AppIntentsService::initialize(AppIntentsBridge& bridge) {
         bridge.registerEntityQuery(t, [this, t](QStringList ids) { return query(t, ids); });
         bridge.registerSuggestedEntities(t, [this, t]() { return suggestions(t); });
     }
-    QObject::connect(&bridge, &AppIntentsBridge::executed, &bridge, [](const IntentExecutionRequest& r) {
+    QObject::connect(&bridge, &AppIntentsBridge::executions, &bridge, [](const IntentExecutionRequest& r) {
         debugLog(QStringLiteral("[AppIntentsService] Intent executed: ") + r.identifier + QStringLiteral(" params=") +
                  mapText(r.params));
     });

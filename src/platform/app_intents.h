@@ -67,7 +67,7 @@ public:
     void registerIntent(const QString& identifier, IntentHandler handler);
     void registerEntityQuery(const QString& type, EntityQuery query);
     void registerSuggestedEntities(const QString& type, EntitySuggestions provider);
-    bool hasIntent(const QString& identifier) const { return intents_.contains(identifier); }
+    bool hasIntent(const QString& identifier) const { return intentHandlers_.contains(identifier); }
     QStringList intentIdentifiers() const { return order_; }
 
     // The channel's call handler: chooses by the exact method name. Throws
@@ -79,19 +79,19 @@ public:
 
     // Serves the channel on the bus; false when the object path is taken.
     bool installOn(QDBusConnection bus);
-    bool handlerInstalled() const { return installed_; }
+    bool handlerInstalled() const { return handlerInstalled_; }
 
 signals:
-    void executed(const qw::IntentExecutionRequest& request);
+    void executions(const qw::IntentExecutionRequest& request);
 
 private:
     class DBusObject;
-    QHash<QString, IntentHandler> intents_;
+    QHash<QString, IntentHandler> intentHandlers_;
     QStringList order_;
-    QHash<QString, EntityQuery> queries_;
-    QHash<QString, EntitySuggestions> suggestions_;
+    QHash<QString, EntityQuery> entityQueries_;
+    QHash<QString, EntitySuggestions> entitySuggestions_;
     std::unique_ptr<DBusObject> object_;
-    bool installed_ = false;
+    bool handlerInstalled_ = false;
 };
 
 // The program's 36 intents and five entity types over the local database.
@@ -101,6 +101,7 @@ public:
         SqlExecutor* db = nullptr;                       // default: the app database
         std::function<std::optional<QString>()> userId;  // default: the signed-in user
         std::function<int()> decimalPlaces;              // default: the settings service's
+        std::function<QString(QString)> jobTitle;        // a stored job title as shown; default: as stored
     };
     AppIntentsService() : AppIntentsService(Deps{}) {}
     explicit AppIntentsService(Deps deps);

@@ -193,6 +193,13 @@ QCoro::Task<HttpGetResult> plainHttpGet(QString url, std::chrono::milliseconds t
     return intoMemory(plainGetInto(url, timeout, buffer), buffer);
 }
 
+bool storageObjectGone(int status, const QByteArray& body) {
+    if (status == 404 || status == 410) return true;
+    if (status != 400) return false;
+    const QString lowered = QString::fromUtf8(body).toLower();
+    return lowered.contains(QLatin1String("nosuchkey")) || lowered.contains(QLatin1String("not_found"));
+}
+
 bool isPrivateBucket(const QString& bucket) { return bucket == QLatin1String("vault-files"); }
 
 std::optional<std::pair<QString, QString>> privateStorageObjectOf(const QString& url) {

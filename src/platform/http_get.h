@@ -42,6 +42,10 @@ inline constexpr qint64 kMaxPlainGetBytes = kMaxAttachmentDownloadBytes;
 // once the body passes kMaxPlainGetBytes; a failed answer keeps only the start of its body.
 QCoro::Task<HttpGetResult> plainHttpGet(QString url, std::chrono::milliseconds timeout);
 
+// Whether the storage's answer says it does not have the object: 404, 410, or 400 with a body
+// naming a missing key.
+bool storageObjectGone(int status, const QByteArray& body);
+
 // Buckets whose objects only their owner may read (the vault's files). Their
 // stored texts keep the public-URL form, which the storage refuses to serve.
 bool isPrivateBucket(const QString& bucket);

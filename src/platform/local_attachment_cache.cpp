@@ -191,12 +191,9 @@ QCoro::Task<void> LocalAttachmentCache::download(QString url, bool force, bool t
                 clearGoneMark(url);
                 co_return;
             }
-            const QString lowered = QString::fromUtf8(r.errorBody).toLower();
             if (s == 408 || s == 429) {
                 debugLog(tag + QString::number(s) + QStringLiteral(" for ") + url + QStringLiteral(" — retrying"));
-            } else if (s == 404 || s == 410 ||
-                       (s == 400 && (lowered.contains(QLatin1String("nosuchkey")) ||
-                                     lowered.contains(QLatin1String("not_found"))))) {
+            } else if (storageObjectGone(s, r.errorBody)) {
                 markGone(url);
                 debugLog(tag + QString::number(s) + QStringLiteral(" for ") + url +
                          QStringLiteral(" — object gone, muting for %1d").arg(kDeadMarkerDays));

@@ -3,12 +3,12 @@
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
-#include "platform/http_get.h"
 #include "platform/local_attachment_cache.h"
+#include "platform/network_image_cache.h"
 
+#include <QBuffer>
 #include <QFile>
-#include <QTemporaryDir>
-#include <memory>
+#include <QImageReader>
 #include <stdexcept>
 
 namespace qw {
@@ -16,48 +16,65 @@ namespace qw {
 namespace {
 LocalCopyImage::FallbackFetch g_fetch;
 
-QCoro::Task<QString> downloadToTemp(QString url) {
-    static std::unique_ptr<QTemporaryDir> dir = std::make_unique<QTemporaryDir>();
-    const QString path = dir->path() + QLatin1Char('/') + LocalAttachmentCache::keyFor(url);
-    auto getting = attachmentHttpGetToFile(url, std::chrono::milliseconds(20'000), path, kMaxAttachmentDownloadBytes);
-    const FileGetResult r = co_await std::move(getting);
-    if (r.status != 200 || r.bytes == 0)
-        throw std::runtime_error("image download failed: HTTP " + std::to_string(r.status));
-    co_return path;
+QImage readFitting(QImageReader& reader, const std::optional<QSize>& fitInside) {
+    reader.setAutoTransform(true);
+    if (fitInside && fitInside->isValid()) {
+        const QSize natural = reader.size();
+        if (natural.isValid() && (natural.width() > fitInside->width() || natural.height() > fitInside->height()))
+            reader.setScaledSize(natural.scaled(*fitInside, Qt::KeepAspectRatio));
+    }
+    return reader.read();
 }
 
-QImage decodeFile(const QString& path) {
+QImage decodeOrThrow(const QString& path, const std::optional<QSize>& fitInside) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
     const QByteArray bytes = f.readAll();
     if (bytes.isEmpty()) throw std::runtime_error("boş kopya");
-    QImage image = QImage::fromData(bytes);
+    QImage image = decodeImageBytes(bytes, fitInside);
     if (image.isNull()) throw std::runtime_error("cannot decode " + path.toStdString());
     return image;
 }
 }  // namespace
 
+QImage decodeImageBytes(const QByteArray& bytes, const std::optional<QSize>& fitInside) {
+    if (bytes.isEmpty()) return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return readFitting(reader, fitInside);
+}
+
+QImage decodeImageFile(const QString& path, const std::optional<QSize>& fitInside) {
+    QImageReader reader(path);
+    return readFitting(reader, fitInside);
+}
+
 void LocalCopyImage::setFallbackFetch(FallbackFetch fetch) { g_fetch = std::move(fetch); }
 
-QCoro::Task<QImage> LocalCopyImage::load() const {
+QCoro::Task<LocalCopyImage::Loaded> LocalCopyImage::loadImage(std::optional<QSize> fitInside) const {
     const QString file = file_;
     const QString url = url_;
-    std::optional<QImage> local;
+    Loaded out;
     try {
-        local = decodeFile(file);
+        out.image = decodeOrThrow(file, fitInside);
+        out.fromCopy = true;
     } catch (const std::exception&) {}
-    if (local) co_return *local;
-    const FallbackFetch fetch = g_fetch ? g_fetch : FallbackFetch(&downloadToTemp);
+    if (out.fromCopy) co_return out;
     QString error;
     try {
+        FallbackFetch fetch = g_fetch;
+        if (!fetch) fetch = [](QString u) { return NetworkImageCache::instance().getSingleFile(std::move(u)); };
         auto fetching = fetch(url);
         const QString fallback = co_await std::move(fetching);
-        local = decodeFile(fallback);
+        out.image = decodeOrThrow(fallback, fitInside);
     } catch (const std::exception& e) {
         error = errorText(e);
     }
-    if (!local) debugLog(QStringLiteral("[LocalCopyImage] cannot load ") + url + QStringLiteral(": ") + error);
-    co_return local.value_or(QImage());
+    if (out.image.isNull())
+        debugLog(QStringLiteral("[LocalCopyImage] cannot load ") + url + QStringLiteral(": ") + error);
+    co_return out;
 }
 
 QHash<QString, QString>& attachmentLocalFiles() {

@@ -6,17 +6,24 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <optional>
 
 namespace qw {
 
+// Decodes an image file or its bytes, turned as its EXIF data says and, with a size, shrunk to
+// fit inside it (never enlarged). A null image when it does not decode.
+QImage decodeImageBytes(const QByteArray& bytes, const std::optional<QSize>& fitInside = std::nullopt);
+QImage decodeImageFile(const QString& path, const std::optional<QSize>& fitInside = std::nullopt);
+
 class LocalCopyImage {
 public:
     // Supplies a file for the URL when the local copy cannot be used.
     using FallbackFetch = std::function<QCoro::Task<QString>(QString url)>;
-    static void setFallbackFetch(FallbackFetch fetch);  // nullptr: download to a private temporary file
+    // nullptr: the shared network-image file cache's single-file fetch.
+    static void setFallbackFetch(FallbackFetch fetch);
 
     LocalCopyImage(QString file, QString url, double scale = 1.0)
         : file_(std::move(file)), url_(std::move(url)), scale_(scale) {}
@@ -26,8 +33,13 @@ public:
     const QString& file() const { return file_; }
     const QString& url() const { return url_; }
 
-    // A null image (and a log line) when neither the copy nor the fallback decodes.
-    QCoro::Task<QImage> load() const;
+    struct Loaded {
+        QImage image;           // null when neither the copy nor the fallback decodes
+        bool fromCopy = false;  // false: the fallback's file
+    };
+    // A copy that decodes answers without waiting; a null image (and a log line) when neither the
+    // copy nor the fallback decodes.
+    QCoro::Task<Loaded> loadImage(std::optional<QSize> fitInside = std::nullopt) const;
 
 private:
     QString file_;

@@ -145,13 +145,8 @@ QWidget* makeActionSheetContent(const QList<ActionSheetItem>& items, const Actio
         surface->setObjectName(QStringLiteral("actionRow"));
         surface->setProperty("accent", accent);
         surface->setProperty("titleColor", titleColor);
-        auto* wrap = new QWidget(root);
-        auto* wl = new QVBoxLayout(wrap);
-        // Row padding: 20 left and right, 2 top and bottom, with 3 px around the row for its focus ring.
-        wl->setContentsMargins(BottomSheetMetrics::actionRowOuterH, BottomSheetMetrics::actionRowRingRoom,
-                               BottomSheetMetrics::actionRowOuterH, BottomSheetMetrics::actionRowRingRoom);
-        wl->addWidget(surface);
-        col->addWidget(wrap);
+        // Rows span the sheet's width; the focus ring is drawn inside the row.
+        col->addWidget(surface);
     }
     col->addSpacing(bottomInsetAtLeast(context, BottomSheetMetrics::actionBottomAtLeast));
     return root;

@@ -1,5 +1,6 @@
 #include "ui/notice_banner.h"
 
+#include "core/async.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
@@ -103,7 +104,8 @@ NoticeBanner::NoticeBanner(QWidget* content, QString titleKey, QString bodyKey, 
     look.paddingV = 0;
     look.minHeight = ControlHeight::textButton;
     StyleSheets::applyTextButton(button, look);
-    connect(button, &QPushButton::clicked, this, [this] { auto t = acknowledge(); });
+    connect(button, &QPushButton::clicked, this,
+            [this] { detach(acknowledge(), this, QStringLiteral("[NoticeBanner]")); });
     button_ = button;
     cl->addWidget(button, 0, Qt::AlignRight);
     hl->addWidget(card_);

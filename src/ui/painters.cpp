@@ -91,7 +91,7 @@ bool RunningBorderPainter::shouldRepaint(const RunningBorderPainter& o) const {
            o.closedOutline != closedOutline || o.blendMode != blendMode;
 }
 
-void DeletedRecordIllustrationPainter::paint(QPainter& p, const QSizeF& size) const {
+void BinIllustrationPainter::paint(QPainter& p, const QSizeF& size) const {
     const double w = size.width(), h = size.height();
     const QColor red = Palette::danger.forMode(dark);
     const QColor fill = blendOver(withAlpha(red, 0.18), Palette::surface.forMode(dark));
@@ -255,14 +255,15 @@ void BubbleShapePainter::paint(QPainter& p, const QSizeF&) const {
     p.setRenderHint(QPainter::Antialiasing);
     if (progress > 0) {
         // A soft shadow: the shape repeated a little lower and wider at falling opacity.
-        const double elevation = 10 * progress;
+        const double elevation = DisplayMetrics::bubbleElevation * progress;
         const int layers = 6;
         for (int i = layers; i >= 1; --i) {
             const double f = double(i) / layers;
             p.save();
             p.translate(0, elevation * 0.5 * f);
-            p.setPen(QPen(withAlpha(Palette::liftShadow(), 0.35 * progress / layers), elevation * f));
-            p.setBrush(withAlpha(Palette::liftShadow(), 0.35 * progress / layers));
+            p.setPen(QPen(withAlpha(Palette::liftShadow(), DisplayMetrics::bubbleShadowAlpha * progress / layers),
+                          elevation * f));
+            p.setBrush(withAlpha(Palette::liftShadow(), DisplayMetrics::bubbleShadowAlpha * progress / layers));
             p.drawPath(shape);
             p.restore();
         }

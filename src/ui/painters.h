@@ -38,11 +38,11 @@ struct RunningBorderPainter {
     bool shouldRepaint(const RunningBorderPainter& old) const;
 };
 
-struct DeletedRecordIllustrationPainter {
+struct BinIllustrationPainter {
     double lidAngle = 0;
     bool dark = true;
     void paint(QPainter& p, const QSizeF& size) const;
-    bool shouldRepaint(const DeletedRecordIllustrationPainter& old) const { return old.lidAngle != lidAngle; }
+    bool shouldRepaint(const BinIllustrationPainter& old) const { return old.lidAngle != lidAngle; }
 };
 
 struct CountdownRingPainter {

@@ -94,7 +94,6 @@ const PreviewPageFormat& formatFor(const QPageSize& size) {
 }  // namespace
 
 void setDocumentPrinting(DocumentPrinting printing) { g_printing = std::move(printing); }
-const DocumentPrinting& documentPrinting() { return g_printing; }
 
 const QList<PreviewPageFormat>& previewPageFormats() {
     static const QList<PreviewPageFormat> formats = {
@@ -224,13 +223,13 @@ QWidget* PdfPreviewScreen::makeActionBar() {
     if (options_.allowDownload) {
         downloadAction_ = new IconButtonBox(
             QStringLiteral("download_rounded"), DM::actionIcon, Palette::textPrimary, transparentRole(),
-            Radius::control, Spacing::sm, [this] { detach(download(), this, QStringLiteral("[PdfPreview]")); }, bar);
+            Radius::control, Spacing::sm, [this] { detach(save(), this, QStringLiteral("[PdfPreview]")); }, bar);
         bar->add(downloadAction_);
     }
     return bar;
 }
 
-QCoro::Task<void> PdfPreviewScreen::download() {
+QCoro::Task<void> PdfPreviewScreen::save() {
     const LifeGuard alive(this);
     auto saving = FileExport::instance().savePdf(bytes_, fileName_);
     const FileExportResult result = co_await std::move(saving);
@@ -286,13 +285,13 @@ QCoro::Task<void> PdfPreviewScreen::loadDocumentPrinter() {
     documentPrinter_ = printer;
     if (documentPrinter_) {
         printBar_ = new PrintNowBar(documentPrinter_->displayName,
-                                    [this] { detach(printOnDocumentPrinter(), this, QStringLiteral("[PdfPreview]")); });
+                                    [this] { detach(print(), this, QStringLiteral("[PdfPreview]")); });
         bodyColumn_->addWidget(printBar_);
     }
     emit documentPrinterLoaded();
 }
 
-QCoro::Task<void> PdfPreviewScreen::printOnDocumentPrinter() {
+QCoro::Task<void> PdfPreviewScreen::print() {
     if (!g_printing.loadPrinter || !g_printing.printSheet) co_return;
     const LifeGuard alive(this);
     // Loaded again: a printer changed meanwhile is the one used.

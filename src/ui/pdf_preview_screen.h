@@ -43,7 +43,6 @@ struct DocumentPrinting {
         printSheet;
 };
 void setDocumentPrinting(DocumentPrinting printing);
-const DocumentPrinting& documentPrinting();
 
 struct PdfPreviewOptions {
     bool allowPrinting = true;
@@ -95,10 +94,10 @@ public:
     int renderedPages() const;
     bool loadFailed() const { return loadFailed_; }
 
-    QCoro::Task<void> download();
+    QCoro::Task<void> save();
     // The system print dialog, then the pages on the chosen printer.
     void printWithDialog();
-    QCoro::Task<void> printOnDocumentPrinter();
+    QCoro::Task<void> print();
 
     // Tests: stands in for the system print dialog (true: print).
     using PrintDialogRunner = std::function<bool(QPrinter& printer)>;

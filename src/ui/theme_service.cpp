@@ -105,7 +105,7 @@ bool ThemeService::applyModeText(const QString& text) {
     return setMode(*m);
 }
 
-void ThemeService::toggleFromSettings() {
+void ThemeService::toggle() {
     const ThemeMode next = mode_ == ThemeMode::dark ? ThemeMode::light : ThemeMode::dark;
     setMode(next);
     if (storeHook_) storeHook_(themeModeText(next));

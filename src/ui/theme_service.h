@@ -35,8 +35,8 @@ public:
 
     // Applying a stored or received settings value: known texts set the mode, others leave it.
     bool applyModeText(const QString& text);
-    // The settings screen's switch: dark becomes light, light and system become dark.
-    void toggleFromSettings();
+    // The light/dark switches: dark becomes light, light and system become dark.
+    void toggle();
     // The first-run wizard: "light", "dark", anything else system.
     void chooseFromWizard(const QString& choice);
 

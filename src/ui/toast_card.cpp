@@ -19,7 +19,7 @@
 namespace qw {
 
 namespace {
-constexpr double kPadH = 16, kPadV = 14, kIconBox = 36, kGap = 12, kClose = 34, kAccentWidth = 4;
+constexpr double kPadH = 16, kPadV = 14, kIconBox = 36, kGap = 12, kActionGap = 8, kClose = 34, kAccentWidth = 4;
 constexpr double kShadowMargin = 24;  // room around the card for its shadow
 constexpr int kEntranceMs = Durations::toastEntrance;
 }  // namespace
@@ -165,8 +165,8 @@ void ToastCard::layoutContent(double cardWidth) {
         QFontMetricsF fm(AppTextStyles::buttonLabelSmall().font());
         actionWidth_ = std::ceil(fm.horizontalAdvance(actionLabel_)) + 24;
     }
-    textWidth_ =
-        cardWidth - 2 * kPadH - kIconBox - kGap - kGap - kClose - (actionWidth_ > 0 ? actionWidth_ + 8 : 0) - 4;
+    // The message takes what the icon, the action (with its gap) and the close button leave.
+    textWidth_ = cardWidth - 2 * kPadH - kIconBox - kGap - kClose - (actionWidth_ > 0 ? actionWidth_ + kActionGap : 0);
     textWidth_ = std::max(0.0, textWidth_);
     const WrappedText wrapped = wrapText(message_, msgStyle.font(), textWidth_, 3, std::ceil(msgStyle.lineHeightPx()));
     lines_ = wrapped.lines;
@@ -213,7 +213,7 @@ QRectF ToastCard::actionButtonRect() const {
     const QRectF c = cardRect();
     const double h = 32;
     const double closeLeft = c.right() - kPadH - kClose;
-    return inRow(QRectF(closeLeft - kGap - actionWidth_, c.center().y() - h / 2, actionWidth_, h));
+    return inRow(QRectF(closeLeft - actionWidth_, c.center().y() - h / 2, actionWidth_, h));
 }
 
 QRectF ToastCard::iconBoxRect() const {

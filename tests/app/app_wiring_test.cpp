@@ -31,6 +31,7 @@
 #include "sync/sync_fixture.h"
 #include "ui/theme_service.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QSettings>
@@ -157,7 +158,14 @@ TEST_F(AppWiringTest, ACompletedPullFillsTheAttachmentMirror) {
     const auto restore = qScopeGuard([] { AttachmentPrefetch::setInstance(nullptr); });
 
     await(InitialSync::instance().pullAll());
-    EXPECT_TRUE(waitUntil([&] { return mirror.hasLocalCopy(url) && !prefetch.running(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return mirror.hasLocalCopy(url) && !prefetch.running(); }, 20000));
+    // The photo itself is on disk, under the mirror's folder.
+    const std::optional<QString> copy = mirror.localFileFor(url);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->startsWith(dir.path() + "/mirror/"));
+    QFile file(*copy);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("PNGDATA"));
 }
 
 // What the desktop would show, kept instead.
@@ -334,7 +342,7 @@ TEST_F(AppWiringTest, ThemeChoiceIsStoredInTheUsersSettings) {
     wireThemeSettings();
     state = ConnectivityState::offline;
     ThemeService::instance().setMode(ThemeMode::dark);
-    ThemeService::instance().toggleFromSettings();  // dark -> light, stored
+    ThemeService::instance().toggle();  // dark -> light, stored
     ASSERT_TRUE(waitUntil([&] { return queuedFor("user_settings") > 0; }));
     const Json payload = payloadOf(queue().back());
     ASSERT_TRUE(payload.contains("theme_mode")) << payload.dump();

@@ -208,7 +208,7 @@ protected:
         }
         ASSERT_TRUE(w->pageReady()) << "page " << page;
         shot(QStringLiteral("01_welcome_page_%1").arg(page + 1));
-        click(w);
+        click(w->childAt(w->rect().center()));  // what a pointer there hits
     }
 
     void signInThroughLogin(const QString& email, const QString& password) {

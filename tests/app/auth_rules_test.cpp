@@ -246,10 +246,14 @@ TEST(VerificationPoll, ACheckThatStopsThePollEndsIt) {
 // ---- layout and intro numbers ----
 
 TEST(AuthLayoutSizes, LogoBoxAndRevealWindow) {
+    // The still logo is 0.369 of the box, rounded.
+    AuthLogo still(false);
     EXPECT_EQ(authLogoBoxSide(1000), 320);
-    EXPECT_EQ(authStillLogoHeight(1000), 118);
+    still.setBoxSide(authLogoBoxSide(1000));
+    EXPECT_EQ(still.visibleHeight(), 118);
     EXPECT_EQ(authLogoBoxSide(200), 180);
-    EXPECT_EQ(authStillLogoHeight(200), 66);
+    still.setBoxSide(authLogoBoxSide(200));
+    EXPECT_EQ(still.visibleHeight(), 66);
     EXPECT_EQ(authRevealWindowHeight(0.0, 320), 283);            // 0.884 S
     EXPECT_EQ(authRevealWindowHeight(10.0 / 180.0, 320), 283);   // t still 0
     EXPECT_EQ(authRevealWindowHeight(172.0 / 180.0, 320), 118);  // the still logo's height

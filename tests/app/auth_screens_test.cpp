@@ -403,7 +403,7 @@ TEST_F(AuthScreensTest, WelcomeIntroIgnoresTapsUntilReadyAndFinishesToLogin) {
     WelcomeIntroStore::instance().setStore(nullptr);
 }
 
-TEST_F(AuthScreensTest, ATapOnAReadyWelcomePageSlidesTheNextInAndTheDotsFollow) {
+TEST_F(AuthScreensTest, AClickAnywhereOnAReadyWelcomePageSlidesTheNextInAndTheDotsFollow) {
     test::FakeSoundPlayers sounds;
     deps.keyClicks = sounds.factory();
     test::AnimClock clock;
@@ -418,9 +418,12 @@ TEST_F(AuthScreensTest, ATapOnAReadyWelcomePageSlidesTheNextInAndTheDotsFollow) 
         EXPECT_EQ(dots->current(), 0);
         EXPECT_EQ(dots->geometry().bottom() + 1, s.height() - 24) << "24 above the bottom";
         const int restX = s.linesView()->x();
+        const QPoint middle(s.width() / 2, s.height() / 2);  // over the typed lines
+        QTest::mouseClick(s.windowHandle(), Qt::LeftButton, {}, middle);
+        EXPECT_EQ(s.currentPage(), 0) << "a click while the page types does nothing";
         typeFor(std::chrono::seconds(30), std::chrono::milliseconds(5));
         ASSERT_TRUE(s.pageReady());
-        runTask(s.tap());
+        QTest::mouseClick(s.windowHandle(), Qt::LeftButton, {}, middle);
         EXPECT_EQ(s.currentPage(), 1);
         EXPECT_EQ(dots->current(), 1);
         if (!reduced) {

@@ -148,21 +148,6 @@ TEST_F(LifecycleTest, SignOutKeepsUnsentChangesUnlessConfirmed) {
     EXPECT_EQ(resets, (QList<bool>{false, true}));
 }
 
-TEST_F(LifecycleTest, ForceLogoutCancelsChannelAndSignsOut) {
-    int cancelled = 0, signedOut = 0;
-    s.cancelForceLogout = [&] { ++cancelled; };
-    s.signOutBackend = [&]() -> QCoro::Task<void> {
-        ++signedOut;
-        throw std::runtime_error("net down");
-        co_return;
-    };
-    SessionLifecycle life(s);
-    runTask(life.forceLogout());
-    EXPECT_EQ(cancelled, 1);
-    EXPECT_EQ(signedOut, 1);
-    EXPECT_TRUE(log::recentLines().join('\n').contains("[ForceLogout] signOut error: net down"));
-}
-
 // ---- the record page guard ----
 
 TEST(RecordRouteGuard, RecognisesRecordPages) {

@@ -3,6 +3,7 @@
 #include "app/auth/phone_verification_screen.h"
 #include "core/translations.h"
 #include "settings/phone_countries.h"
+#include "support/await_task.h"
 #include "ui/app_button.h"
 #include "ui/inputs/phone_number_field.h"
 #include "ui/ui_test_support.h"
@@ -102,6 +103,55 @@ TEST_F(ChangePhoneDialogTest, CancelAndADisabledConfirmReturnNothing) {
     test::mouseClick(cancel);
     EXPECT_EQ(closes, 1);
     EXPECT_FALSE(result.has_value());
+}
+
+TEST(PhoneCountryOfNumber, WithOrWithoutPlus) {
+    EXPECT_EQ(phoneCountryIsoOf("+33 6 12 34 56 78"), std::optional<QString>("FR"));
+    EXPECT_EQ(phoneCountryIsoOf(" 4915112345678 "), std::optional<QString>("DE"));
+    EXPECT_EQ(phoneCountryIsoOf("   "), std::nullopt);
+    EXPECT_EQ(phoneCountryIsoOf(""), std::nullopt);
+}
+
+// After a replaced number the default phone country follows only when it was the old
+// number's country; a default the user chose otherwise stays.
+TEST(PhoneCountryFollow, MovesADefaultThatWasTheOldNumbersCountry) {
+    struct Case {
+        const char* previous;
+        const char* newCountry;  // nullptr: the new number has no known country
+        const char* current;
+        const char* stored;  // nullptr: nothing stored
+    };
+    const Case cases[] = {
+        {"+49 170 1234567", "FR", "DE", "FR"},     // German default moves to the French number
+        {"491701234567", "FR", "DE", "FR"},        // the old number kept without its plus
+        {"+49 170 1234567", "FR", "IT", nullptr},  // a third country the user chose stays
+        {"+49 170 1234567", "FR", "FR", nullptr},  // already the new country
+        {"+49 170 1234567", nullptr, "DE", nullptr}, {"", "FR", "DE", nullptr},  // the old country is unknown
+    };
+    for (const Case& c : cases) {
+        QStringList stored;
+        PhoneCountryFollowDeps deps;
+        deps.newCountry = [&]() -> std::optional<QString> {
+            if (!c.newCountry) return std::nullopt;
+            return QString::fromLatin1(c.newCountry);
+        };
+        deps.currentDefault = [&] { return QString::fromLatin1(c.current); };
+        deps.storeDefault = [&](QString iso) -> QCoro::Task<bool> {
+            stored << iso;
+            co_return true;
+        };
+        test::await(followPhoneCountryAfterChange(QString::fromLatin1(c.previous), deps));
+        const QStringList expected = c.stored ? QStringList{QString::fromLatin1(c.stored)} : QStringList{};
+        EXPECT_EQ(stored, expected) << c.previous << " " << c.current;
+    }
+}
+
+TEST(PhoneCountryFollow, AFailureStaysInsideTheFollowUp) {
+    PhoneCountryFollowDeps deps;
+    deps.newCountry = []() -> std::optional<QString> { throw std::runtime_error("no session"); };
+    deps.currentDefault = [] { return QStringLiteral("DE"); };
+    deps.storeDefault = [](QString) -> QCoro::Task<bool> { co_return true; };
+    EXPECT_NO_THROW(test::await(followPhoneCountryAfterChange(QStringLiteral("+491701234567"), deps)));
 }
 
 }  // namespace

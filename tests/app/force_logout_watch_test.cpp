@@ -38,7 +38,7 @@ TEST_F(ForceLogoutWatchTest, BroadcastOnTheUsersChannelSignsThisDeviceOut) {
     mine->sendBroadcast("force_logout", Json{{"reason", "signed out everywhere"}});
     ASSERT_TRUE(waitUntil([&] { return out.count() == 1; }, 5000));
     EXPECT_FALSE(client->currentSession().has_value());
-    EXPECT_EQ(client->lastSignOutReason(), SignOutReason::forcedLogout);
+    EXPECT_EQ(client->lastSignOutReason(), SignOutReason::userRequested);
     EXPECT_TRUE(watch.channelName().isEmpty());
 }
 

@@ -12,6 +12,7 @@
 #include "data/tables/cache_daos.h"
 #include "features/onboarding/module_tours.h"
 #include "features/spark/spark_field_registry.h"
+#include "platform/notification_center.h"
 #include "settings/admin_status.h"
 #include "settings/app_modules.h"
 #include "settings/settings_cache_store.h"
@@ -32,6 +33,7 @@
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 #include "ui/ui_test_support.h"
+#include <QScopeGuard>
 #include <QTest>
 
 #include <QPlainTextEdit>
@@ -365,6 +367,44 @@ TEST_F(SettingsScreenTest, QuickTapsOnOneSwitchEndWithTheLastTap) {
     ASSERT_EQ(remote.size(), 1u);
     EXPECT_FALSE(remote[0].value("enabled", true)) << "the backend ends with the last tap";
     EXPECT_FALSE(cachedPref("form_submission")->enabled);
+}
+
+// The notification centre keeps the backend's answer for a while; a switch saved here must not
+// be decided by the answer kept from before it, or the reminders re-applied after the save would
+// still follow the old switch.
+class CountingPrefs : public NotificationPreferenceSource {
+public:
+    bool remoteEnabled = true;
+    int remoteReads = 0;
+    bool masterEnabled() override { return true; }
+    std::optional<QString> currentUserId() override { return QString("someone"); }
+    bool isOnline() override { return true; }
+    QCoro::Task<std::optional<LocalPreferenceRow>> readLocal(QString, QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<bool>> readRemote(QString, QString) override {
+        ++remoteReads;
+        co_return remoteEnabled;
+    }
+};
+
+TEST_F(SettingsScreenTest, ASavedSwitchIsNotDecidedByTheCentresKeptAnswer) {
+    CountingPrefs prefs;
+    LocalHandler handler;
+    ReminderTimers timers;
+    NotificationCenter center(&handler, &prefs, &timers);
+    NotificationCenter::setInstance(&center);
+    const auto restore = qScopeGuard([] { NotificationCenter::setInstance(nullptr); });
+    const NotificationType type = NotificationType::lowStock;
+    EXPECT_TRUE(await(center.isTypeEnabled(type)));
+    EXPECT_TRUE(await(center.isTypeEnabled(type)));
+    EXPECT_EQ(prefs.remoteReads, 1) << "the second answer comes from the kept one";
+
+    loadSettings();
+    open();
+    prefs.remoteEnabled = false;
+    detach(screen->setNotificationTypeEnabled(type, false), nullptr, "test");
+    ASSERT_TRUE(waitUntil([&] { return reminderResyncs == 1; }));
+    EXPECT_FALSE(await(center.isTypeEnabled(type)));
+    EXPECT_EQ(prefs.remoteReads, 2);
 }
 
 TEST_F(SettingsScreenTest, TheInboundModuleTakesItsReminderAlong) {

@@ -3,7 +3,9 @@
 #include "app/spark_overlay.h"
 #include "app/theme_cross_fade.h"
 #include "features/pos/pos_screen_state.h"
+#include "support/assets_without.h"
 #include "ui/motion.h"
+#include "ui/style/palette.h"
 #include "ui/theme_service.h"
 #include <stdexcept>
 
@@ -209,6 +211,35 @@ TEST_F(SparkGuard, ARequestFromInsideTheFactoryOpensNothingMore) {
     });
     open = showSparkOverlay(&window);
     EXPECT_EQ(made, 1);
+}
+
+// ---- the sidebar header ----
+
+TEST(SidebarHeaderLogo, TheShippedLogoShowsInBothThemes) {
+    for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        ThemeService::instance().setMode(mode);
+        SidebarHeader header;
+        EXPECT_TRUE(header.hasLogoImage());
+    }
+    ThemeService::instance().setMode(ThemeMode::dark);
+}
+
+TEST(SidebarHeaderLogo, WithoutTheLogoFileAWhiteWrenchOnTheBrandBlueShows) {
+    const test::AssetsWithout noLogo({"app_logo.png", "app_logo_2.png"});
+    SidebarHeader header;
+    ASSERT_FALSE(header.hasLogoImage());
+    const auto* logo = header.findChild<QLabel*>("sidebarLogo");
+    ASSERT_NE(logo, nullptr);
+    const QImage box = logo->pixmap().toImage();
+    ASSERT_FALSE(box.isNull());
+    const int side = logo->width();
+    // The box's top edge is brand blue; the middle holds white strokes of the wrench.
+    EXPECT_EQ(box.pixelColor(box.width() / 2, 1).rgb(), Palette::primary().rgb());
+    int white = 0;
+    for (int y = side / 4; y < side * 3 / 4; ++y)
+        for (int x = side / 4; x < side * 3 / 4; ++x)
+            if (box.pixelColor(x, y).rgb() == QColor(Qt::white).rgb()) ++white;
+    EXPECT_GT(white, 0);
 }
 
 // ---- the theme cross-fade ----

@@ -80,17 +80,5 @@ TEST(SplashDecision, VerificationRouteEncodesBothValues) {
               "/email-verification?email=a%2Bb%26c%3Dd%40x.io&userId=id%2F1%3F");
 }
 
-TEST(SplashDecision, DeadlineIsTheEarlierOfRevealPlusThreeAndStartPlusFour) {
-    const Instant t0 = Instant::fromMicrosSinceEpoch(1'700'000'000'000'000, true);
-    struct Row {
-        int revealAfterMs;
-        int expectedMs;
-    } rows[] = {{0, 3000}, {500, 3500}, {1000, 4000}, {1500, 4000}, {2000, 4000}};
-    for (const Row& r : rows) {
-        const Instant d = splashDeadline(t0, t0.addMicros(qint64(r.revealAfterMs) * 1000));
-        EXPECT_EQ((d - t0).count(), qint64(r.expectedMs) * 1000) << "reveal after " << r.revealAfterMs;
-    }
-}
-
 }  // namespace
 }  // namespace qw

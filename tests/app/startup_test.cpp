@@ -10,10 +10,13 @@
 #include "features/spark/spark_actions.h"
 #include "features/spark_target.h"
 #include "platform/notification_center.h"
+#include "support/assets_without.h"
 #include "support/wait_until.h"
 #include "sync/force_resync.h"
 #include "ui/app_button.h"
+#include "ui/app_icons.h"
 #include "ui/motion.h"
+#include "ui/style/palette.h"
 #include "ui/theme_service.h"
 
 #include <QApplication>
@@ -63,10 +66,23 @@ TEST(StartupConfig, StopsWithAClearErrorUnlessBothKeysAreSet) {
     }
 }
 
+TEST(PageNotFound, TheShippedLogoShows) {
+    PageNotFoundScreen screen([] {});
+    EXPECT_TRUE(screen.showsLogoImage());
+}
+
 TEST(PageNotFound, BackHomeGoesToTheDashboardWithoutALogoFile) {
     int home = 0;
+    const test::AssetsWithout noLogo({"app_logo.png", "app_logo_2.png"});
     PageNotFoundScreen screen([&] { ++home; });
     EXPECT_FALSE(screen.showsLogoImage());
+    // Without the logo file a question-mark help icon stands in its place.
+    const auto* logo = screen.findChild<QLabel*>("notFoundLogo");
+    ASSERT_NE(logo, nullptr);
+    const QImage help =
+        AppIcons::pixmap("help", logo->width(), Palette::textSecondary(), logo->devicePixelRatioF()).toImage();
+    EXPECT_FALSE(help.isNull());
+    EXPECT_EQ(logo->pixmap().toImage(), help);
     EXPECT_TRUE(screen.homeButton()->isActive());
     screen.resize(800, 600);
     screen.show();

@@ -247,7 +247,7 @@ TEST_F(SupabaseCallTest, CheckSessionKeepsOfflineSessionsAndEndsRejectedOnes) {
     AuthEvents events(client.get());
     run(checkSession());
     EXPECT_FALSE(client->currentSession());
-    EXPECT_EQ(client->lastSignOutReason(), SignOutReason::sessionInvalid);
+    EXPECT_EQ(client->lastSignOutReason(), SignOutReason::userRequested);
     ASSERT_GE(events.count(), 1);
     EXPECT_EQ(events.last(), AuthEvent::signedOut);
 }

@@ -41,7 +41,6 @@ protected:
         cache->setSleeper([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
         LocalAttachmentCache::setInstance(cache.get());
         attachmentLocalFiles().clear();
-        AttachmentTile::clearNetworkImages();
         AttachmentSection::setPhotoViewerForTesting(
             [this](QWidget*, QString source, QString name) { viewed << source + " as " + name; });
     }
@@ -59,7 +58,6 @@ protected:
         LocalAttachmentCache::setInstance(nullptr);
         cache.reset();
         attachmentLocalFiles().clear();
-        AttachmentTile::clearNetworkImages();
     }
     AttachmentSection* make(QStringList photos, QStringList files, QString name = "Ford Transit") {
         auto* s = new AttachmentSection(std::move(photos), std::move(files), std::move(name), window.get());

@@ -9,6 +9,7 @@
 #include "platform/auto_update_service.h"
 #include "platform/local_attachment_cache.h"
 #include "platform/local_copy_image.h"
+#include "platform/network_image_cache.h"
 #include "platform/platform_fixture.h"
 #include "platform/raw_http_server.h"
 #include "platform/recording_desktop.h"
@@ -95,7 +96,8 @@ public:
         cache->prepareFolder();
         LocalAttachmentCache::setInstance(cache.get());
         attachmentLocalFiles().clear();
-        AttachmentTile::clearNetworkImages();
+        images = std::make_unique<NetworkImageCache>(dir.path() + "/images");
+        NetworkImageCache::setInstance(images.get());
         DesktopOpener::setInstance(&opener);
         FileSaveDialog::setInstance(&dialog);
         ThemeService::resetInstance();
@@ -109,7 +111,8 @@ public:
         LocalAttachmentCache::setInstance(nullptr);
         cache.reset();
         attachmentLocalFiles().clear();
-        AttachmentTile::clearNetworkImages();
+        NetworkImageCache::setInstance(nullptr);
+        images.reset();
         ThemeService::resetInstance();
         PlatformFixture::TearDown();
     }
@@ -121,6 +124,7 @@ public:
 
     QTemporaryDir dir;
     std::unique_ptr<LocalAttachmentCache> cache;
+    std::unique_ptr<NetworkImageCache> images;
     int cacheDownloads = 0;
     testing::RecordingOpener opener;
     testing::RecordingSaveDialog dialog;
@@ -185,6 +189,43 @@ TEST_F(PlatformWidgetsTest, UnreadableLocalCopyFallsBackToTheNetworkImage) {
     AttachmentTile tile(url);
     ASSERT_TRUE(waitUntil([&] { return tile.view() == AttachmentTile::View::image; }));
     EXPECT_EQ(tile.imageOrigin(), "network");
+}
+
+TEST_F(PlatformWidgetsTest, TileShowsTheLocalCopyOffline) {
+    // A host nobody answers for: only the copy can show it.
+    const QString url = "https://offline.invalid/storage/v1/object/public/job-files/u1/lock.png";
+    cache->store(url, pngBytes(Qt::magenta));
+    int fetches = 0;
+    images->setFileGetter([&](QString, std::chrono::milliseconds, QString, qint64) -> QCoro::Task<FileGetResult> {
+        ++fetches;
+        throw NetworkException(QNetworkReply::HostNotFoundError, QStringLiteral("offline"), url);
+        co_return FileGetResult{};
+    });
+    AttachmentTile tile(url);
+    tile.resize(40, 30);
+    EXPECT_EQ(tile.view(), AttachmentTile::View::image) << "the copy shows in the first frame";
+    EXPECT_EQ(tile.imageOrigin(), "local");
+    EXPECT_EQ(tile.image().pixelColor(0, 0), QColor(Qt::magenta));
+    EXPECT_EQ(pixelAt(tile, QPoint(tile.width() / 2, tile.height() / 2)), QColor(Qt::magenta));
+    EXPECT_EQ(fetches, 0);
+}
+
+TEST_F(PlatformWidgetsTest, NetworkImagesAreKeptOnDiskForTheNextTile) {
+    // An empty copy: the tile falls back to the network image, which the file cache keeps.
+    const QString url = publishFile("u1/on-disk.png", pngBytes(Qt::darkGreen));
+    cache->store(url, QByteArray());
+    {
+        AttachmentTile first(url);
+        ASSERT_TRUE(waitUntil([&] { return first.view() == AttachmentTile::View::image; }));
+        EXPECT_EQ(first.imageOrigin(), "network");
+    }
+    ASSERT_TRUE(QFileInfo::exists(images->filePathFor(url)));
+    const int requests = requestsDuring([&] {
+        AttachmentTile second(url);
+        ASSERT_TRUE(waitUntil([&] { return second.view() == AttachmentTile::View::image; }));
+        EXPECT_EQ(second.image().pixelColor(0, 0), QColor(Qt::darkGreen));
+    });
+    EXPECT_EQ(requests, 0) << "the second tile reads the image from disk";
 }
 
 TEST_F(PlatformWidgetsTest, ChangedSourceDropsTheOldAnswer) {

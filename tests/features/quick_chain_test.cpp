@@ -16,6 +16,7 @@
 #include "features/quick_add/quick_chain.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/quick_vehicle_form.h"
+#include "ui/date_choices.h"
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/phone_number_field.h"
@@ -26,6 +27,7 @@
 
 #include <QCoroTimer>
 #include <QLineEdit>
+#include <QTest>
 
 namespace qw {
 namespace {
@@ -494,6 +496,44 @@ TEST_F(QuickChainTest, TheQuickJobSheetOpensInTheFlowAndItsJobGoesOn) {
     fromStep->controller().submit();
     ASSERT_TRUE(test::waitUntil([&] { return flow->current().title == translate("invoices.create"); }));
     EXPECT_EQ(flow->stackTitles(), (QStringList{"Menu", translate("invoices.select_job")}));
+}
+
+// The title field of the quick job sheet offers the user's quick job titles that hold the typed
+// text as chips under it; a chip becomes the title, and the job is stored with it.
+TEST_F(QuickChainTest, TheJobTitleOffersTheQuickTitlesAsYouType) {
+    start();
+    flow->push(chain->jobFormPage(ClientRef{"c1", "Nora"}, AssetPreset{"v1", "Ford Focus", true}, {}));
+    auto* sheet = qobject_cast<QuickJobSheet*>(shownBody());
+    ASSERT_TRUE(sheet);
+    QuickJobSheetState* state = chain->findChildren<QuickJobSheetState*>().last();
+    ASSERT_TRUE(test::waitUntil([&] { return !state->form().titleLabels.isEmpty(); }));
+    const QStringList labels = state->form().titleLabels;
+    const QString typed = labels.first().left(3).toLower();
+    QStringList expected;
+    for (const QString& label : labels)
+        if (label.contains(typed, Qt::CaseInsensitive) && expected.size() < SuggestionTextField::maxSuggestions)
+            expected << label;
+    const auto shownChips = [&] {
+        QStringList out;
+        for (OptionChip* chip : sheet->titleField()->chips())
+            if (chip->isVisible()) out << chip->label();
+        return out;
+    };
+    EXPECT_TRUE(shownChips().isEmpty());
+    QLineEdit* input = sheet->titleField()->field()->input();
+    QTest::keyClicks(input, typed);
+    settle();
+    EXPECT_EQ(shownChips(), expected);
+    test::mouseClick(sheet->titleField()->chips().first());
+    settle();
+    EXPECT_EQ(input->text(), expected.first());
+    EXPECT_TRUE(shownChips().isEmpty());
+    EXPECT_EQ(state->form().titleText, expected.first());
+    // Only spaces offer nothing.
+    input->clear();
+    QTest::keyClicks(input, QStringLiteral("   "));
+    settle();
+    EXPECT_TRUE(shownChips().isEmpty());
 }
 
 // "All fields" on the quick job sheet: the sheet gives way to the full form with what it holds;

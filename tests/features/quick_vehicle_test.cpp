@@ -7,6 +7,7 @@
 #include "features/vehicles/quick_vehicle_form.h"
 #include "ui/app_button.h"
 #include "ui/app_router.h"
+#include "ui/date_choices.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
@@ -16,7 +17,9 @@
 #include "vehicle_ui_fixture.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QStackedWidget>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace qw {
@@ -69,6 +72,54 @@ TEST_F(QuickVehicleTest, RequiresItsFieldsAndCreatesOnce) {
     EXPECT_EQ(v.vin, "WF0AXXGCDA1234567");
     EXPECT_EQ(v.images.size(), 1);
     EXPECT_EQ(v.clientName, "Ann");
+}
+
+// The chips a suggestion field shows under itself, in order.
+QStringList shownChips(SuggestionTextField* field) {
+    QStringList out;
+    for (OptionChip* chip : field->chips())
+        if (chip->isVisible()) out << chip->label();
+    return out;
+}
+
+// Typing a make offers the catalogue's makes as chips under the field; a chip fills the field
+// and goes, and the model then offers that make's models.
+TEST_F(QuickVehicleTest, TheMakeAndModelFieldsOfferTheCatalogueAsYouType) {
+    detach(
+        [](QWidget* w, AppRouter* r, VehicleRepo repo) -> QCoro::Task<void> {
+            QCoro::Task<std::optional<QVariantMap>> sheet =
+                openQuickVehicleSheet(w, VehicleOwner{"c1", "Ann"}, r, repo);
+            co_await std::move(sheet);
+        }(window.get(), router.get(), repo()),
+        window.get(), QStringLiteral("test"));
+    settle();
+    QuickVehicleForm* quick = shown<QuickVehicleForm>();
+    ASSERT_NE(quick, nullptr);
+    SuggestionTextField* make = quick->makeField();
+    EXPECT_TRUE(shownChips(make).isEmpty());
+    QTest::keyClicks(make->field()->input(), QStringLiteral("for"));
+    settle();
+    const QStringList makes = shownChips(make);
+    ASSERT_TRUE(makes.contains(QStringLiteral("Ford"))) << makes.join(u',').toStdString();
+    EXPECT_LE(makes.size(), SuggestionTextField::maxSuggestions);
+    test::mouseClick(make->chips().at(int(makes.indexOf(QStringLiteral("Ford")))));
+    settle();
+    EXPECT_EQ(make->field()->input()->text(), "Ford");
+    EXPECT_TRUE(shownChips(make).isEmpty()) << "a picked chip closes the suggestions";
+
+    SuggestionTextField* model = quick->modelField();
+    QTest::keyClicks(model->field()->input(), QStringLiteral("foc"));
+    settle();
+    EXPECT_EQ(shownChips(model), QStringList{"Focus"});
+    test::mouseClick(model->chips().first());
+    settle();
+    EXPECT_EQ(model->field()->input()->text(), "Focus");
+    EXPECT_TRUE(shownChips(model).isEmpty());
+    // Typing the one suggestion in full leaves nothing to offer.
+    model->field()->input()->clear();
+    QTest::keyClicks(model->field()->input(), QStringLiteral("FOCUS"));
+    settle();
+    EXPECT_TRUE(shownChips(model).isEmpty());
 }
 
 // The quick form hands its texts and owner to the full form; what the full form gets (a model,

@@ -715,10 +715,7 @@ TEST(ConflictFieldRowThumbnail, EachSideOfAPhotoFieldShowsItsPicture) {
     });
     cache.setSleeper([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
     LocalAttachmentCache::setInstance(&cache);
-    const auto restore = qScopeGuard([] {
-        LocalAttachmentCache::setInstance(nullptr);
-        AttachmentTile::clearNetworkImages();
-    });
+    const auto restore = qScopeGuard([] { LocalAttachmentCache::setInstance(nullptr); });
     const ConflictFieldSpec* photo = conflictEntitySpec("vehicles")->field("image_url");
     const ConflictFieldDiff diff{*photo, Json(" https://cdn.test/storage/v1/object/public/b/u/car.png "),
                                  Json("/tmp/none/other.png"), true, false};

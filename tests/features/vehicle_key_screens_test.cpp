@@ -20,6 +20,8 @@
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/notice_banner.h"
+#include "ui/pinned_tab_bar_header.h"
+#include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
 #include "ui/ui_test_support.h"
 
@@ -27,6 +29,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -405,6 +409,24 @@ TEST_F(KeyScreensTest, TheDetailPageIsWideFromNineHundredWithAPanelOfAShare) {
     ASSERT_TRUE(waitUntil([&] { return !detail->wide(); }));
     EXPECT_EQ(detail->panel(), nullptr);
     EXPECT_EQ(detail->currentTab(), 2);
+    // Narrow, the tab bar scrolls away with the summary and a copy stays pinned at the top,
+    // in a strip as high as the bar.
+    PinnedTabBarHeader* pinned = detail->pinnedHeader();
+    ASSERT_TRUE(pinned);
+    auto* scroll = qobject_cast<QScrollArea*>(pinned->parentWidget());
+    ASSERT_TRUE(scroll);
+    window->resize(860, 420);
+    clock->advance(50);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pinned->isVisible());
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), detail->tabBar()->y());
+    scroll->verticalScrollBar()->setValue(detail->tabBar()->y() + 1);
+    EXPECT_TRUE(pinned->isVisible());
+    EXPECT_EQ(pinned->geometry().top(), 0);
+    EXPECT_EQ(pinned->height(), pinned->tabBar()->sizeHint().height());
+    EXPECT_EQ(pinned->stripColor(), Palette::surface());
+    scroll->verticalScrollBar()->setValue(0);
+    EXPECT_FALSE(pinned->isVisible());
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         qw::log::setSink([this](const QString& l) { lines << l; });
         service.initialize(bridge);
-        QObject::connect(&bridge, &AppIntentsBridge::executed,
+        QObject::connect(&bridge, &AppIntentsBridge::executions,
                          [this](const IntentExecutionRequest& r) { published << r.identifier; });
     }
     void TearDown() override { qw::log::setSink({}); }
@@ -42,7 +42,7 @@ protected:
     }
 
     AppIntentsBridge bridge;
-    AppIntentsService service{AppIntentsService::Deps{nullptr, [] { return std::optional<QString>(); }, {}}};
+    AppIntentsService service{AppIntentsService::Deps{nullptr, [] { return std::optional<QString>(); }, {}, {}}};
     QStringList lines;
     QStringList published;
 };
@@ -117,6 +117,18 @@ TEST_F(IntentBridgeTest, MissingParamIsLoggedAsExecutionError) {
     EXPECT_EQ(lines.filter("Intent execution error for com.quillworth.ShowClientJobs: client is required").size(), 1);
 }
 
+TEST_F(IntentBridgeTest, PublishedRequestsAndErrorsHaveTheirTextForms) {
+    QString request;
+    QObject::connect(&bridge, &AppIntentsBridge::executions,
+                     [&request](const IntentExecutionRequest& r) { request = r.toString(); });
+    const auto e = failure("executeIntent", {{"identifier", "x.Nobody"}, {"params", QVariantMap{{"a", 1}}}});
+    EXPECT_EQ(request, "IntentExecutionRequest(identifier: x.Nobody, params: {a: 1})");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->toString(),
+              "AppIntentError(handlerNotFound): No handler registered for intent: x.Nobody, details: {identifier: "
+              "x.Nobody}");
+}
+
 TEST_F(IntentBridgeTest, HandlersGetTheirParamsAndTheirOwnErrorsPassThrough) {
     QVariantMap seen{{"marker", 1}};
     bridge.registerIntent("x.Echo", [&seen](QVariantMap p) -> QCoro::Task<QVariantMap> {
@@ -183,8 +195,8 @@ protected:
         AppDatabaseOptions o;
         o.folder = dir.path();
         db = std::make_unique<AppDatabase>(o);
-        service = std::make_unique<AppIntentsService>(
-            AppIntentsService::Deps{db.get(), [] { return std::optional<QString>("u1"); }, [this] { return places; }});
+        service = std::make_unique<AppIntentsService>(AppIntentsService::Deps{
+            db.get(), [] { return std::optional<QString>("u1"); }, [this] { return places; }, {}});
         Clock::setNowForTesting(Instant::local(2026, 6, 15, 12, 0));
     }
     void TearDown() override { Clock::setNowForTesting(std::nullopt); }
@@ -266,7 +278,7 @@ TEST(IntentDBusTest, CallsAndErrorsCrossTheBus) {
     testing::PrivateBus bus;
     ASSERT_TRUE(bus.isRunning());
     AppIntentsBridge bridge;
-    AppIntentsService service(AppIntentsService::Deps{nullptr, [] { return std::optional<QString>(); }, {}});
+    AppIntentsService service(AppIntentsService::Deps{nullptr, [] { return std::optional<QString>(); }, {}, {}});
     service.initialize(bridge);
     QDBusConnection server = bus.connect("qw-intents-server");
     ASSERT_TRUE(bridge.installOn(server));

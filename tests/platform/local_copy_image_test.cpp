@@ -1,7 +1,10 @@
 #include "platform/local_attachment_cache.h"
 #include "platform/local_copy_image.h"
+#include "platform/network_image_cache.h"
+#include "support/clock_scope.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -65,8 +68,9 @@ TEST_F(LocalCopyImageTest, UsesTheCopyAndFallsBackWhenItIsEmptyOrBroken) {
         fetched.clear();
         const QString copy = dir.path() + "/" + c.name + ".png";
         write(copy, c.bytes);
-        const QImage img = QCoro::waitFor(LocalCopyImage(copy, "https://x.test/a.png").load());
-        EXPECT_EQ(img.pixelColor(0, 0), c.expected) << c.name;
+        const LocalCopyImage::Loaded loaded = QCoro::waitFor(LocalCopyImage(copy, "https://x.test/a.png").loadImage());
+        EXPECT_EQ(loaded.image.pixelColor(0, 0), c.expected) << c.name;
+        EXPECT_EQ(loaded.fromCopy, !c.fetches) << c.name;
         EXPECT_EQ(!fetched.isEmpty(), c.fetches) << c.name;
     }
     EXPECT_TRUE(LocalCopyImage("/a", "u1") == LocalCopyImage("/a", "u2"));
@@ -137,6 +141,83 @@ TEST(LocalAttachmentFileFor, RemembersFoundCopiesOfUrlsOnly) {
 
     LocalAttachmentCache::setInstance(nullptr);
     attachmentLocalFiles().clear();
+}
+
+}  // namespace
+}  // namespace qw
+
+namespace qw {
+namespace {
+
+// The shared file cache of network images: a file is fetched once and served from disk while it
+// is fresh (30 days on the program's clock); a failed answer leaves nothing behind.
+TEST(NetworkImageCache, ServesAFreshFileFromDiskAndFetchesAStaleOneAgain) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    NetworkImageCache images(dir.path() + "/images");
+    int fetches = 0;
+    struct Answer {
+        int status;
+        QByteArray body;
+    };
+    Answer answer{200, pngOf(Qt::red)};
+    images.setFileGetter([&](QString, std::chrono::milliseconds, QString file, qint64) -> QCoro::Task<FileGetResult> {
+        ++fetches;
+        if (answer.status != 200) co_return FileGetResult{answer.status, 0, answer.body};
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(answer.body);
+        co_return FileGetResult{200, answer.body.size(), {}};
+    });
+    const Instant start = Instant::local(2026, 3, 10, 12, 0);
+    const test::ClockScope clockAt(start);
+    const QString url = "https://files.example.test/u1/Door.JPG?token=1";
+
+    const QString first = QCoro::waitFor(images.getSingleFile(url));
+    EXPECT_EQ(first, images.filePathFor(url));
+    EXPECT_TRUE(first.endsWith(".jpg"));
+    EXPECT_EQ(QDir(dir.path() + "/images").entryList(QDir::Files), QStringList{QFileInfo(first).fileName()})
+        << "no part file is left";
+    Clock::setNowForTesting(start.addSeconds(29 * 24 * 3600));
+    answer.body = pngOf(Qt::blue);
+    EXPECT_EQ(QCoro::waitFor(images.getSingleFile(url)), first);
+    EXPECT_EQ(fetches, 1) << "fresh for 29 days";
+    EXPECT_EQ(decodeImageFile(first).pixelColor(0, 0), QColor(Qt::red));
+
+    Clock::setNowForTesting(start.addSeconds(31 * 24 * 3600));
+    QCoro::waitFor(images.getSingleFile(url));
+    EXPECT_EQ(fetches, 2) << "stale after 30 days";
+    EXPECT_EQ(decodeImageFile(first).pixelColor(0, 0), QColor(Qt::blue));
+
+    struct Case {
+        int status;
+        QByteArray body;
+        bool gone;
+    };
+    const std::vector<Case> cases = {
+        {404, {}, true},     {410, {}, true},  {400, R"({"error":"NoSuchKey"})", true},
+        {400, "bad", false}, {403, {}, false}, {503, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        answer = Answer{c.status, c.body};
+        const QString other = "https://files.example.test/u1/missing-" + QString::number(fetches) + ".png";
+        // Caught inside: QCoro::waitFor does not hand an exception back.
+        auto attempt = [](NetworkImageCache& cache, QString u) -> QCoro::Task<std::pair<int, bool>> {
+            try {
+                auto getting = cache.getSingleFile(u);
+                co_await std::move(getting);
+            } catch (const NetworkImageStatusError& e) {
+                co_return std::pair<int, bool>{e.status(), e.objectGone()};
+            }
+            co_return std::pair<int, bool>{0, false};
+        };
+        const auto [status, gone] = QCoro::waitFor(attempt(images, other));
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(gone, c.gone);
+        EXPECT_FALSE(QFileInfo::exists(images.filePathFor(other)));
+    }
+    EXPECT_EQ(QDir(dir.path() + "/images").entryList(QDir::Files).size(), 1);
 }
 
 }  // namespace

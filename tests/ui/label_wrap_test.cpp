@@ -6,6 +6,7 @@
 
 #include "ui/app_text_styles.h"
 #include "ui/display/app_text.h"
+#include "ui/display/detail_cards.h"
 #include "ui/paint_util.h"
 #include "ui/painted_control.h"
 #include "ui_test_support.h"
@@ -127,6 +128,32 @@ TEST(LabelLines, TextBlockAndAppTextPassTheRuleOn) {
     const int wide = int(std::ceil(fm.horizontalAdvance(label))) + 10;
     EXPECT_EQ(text.linesAt(wide).size(), 1);
     EXPECT_EQ(text.heightForWidth(int(narrow)), 2 * text.heightForWidth(wide));
+}
+
+// A details card's title wraps like a label: at a narrow width it never ends a line inside a
+// word ("Own" / "er"), the word is elided on its own line instead.
+TEST(LabelLines, DetailCardTitleKeepsItsWordsWhole) {
+    const QString title = QStringLiteral("Owner details");
+    DetailSectionCard card(title, QStringLiteral("person"), {});
+    AppText* text = card.titleText();
+    const QFontMetricsF fm(text->style().font());
+    struct WidthCase {
+        const char* widthOf;
+        double factor;
+        int expectedLines;
+    };
+    const WidthCase cases[] = {
+        {"Owner", 0.6, 2},
+        {"details", 1.05, 2},
+        {"Owner details", 1.2, 1},
+    };
+    for (const WidthCase& c : cases) {
+        const int width = int(fm.horizontalAdvance(QString::fromUtf8(c.widthOf)) * c.factor);
+        SCOPED_TRACE(std::to_string(width));
+        const QStringList lines = text->linesAt(width);
+        EXPECT_EQ(lines.size(), c.expectedLines) << lines.join(QLatin1Char('|')).toStdString();
+        expectWholeWords(title, lines);
+    }
 }
 
 }  // namespace

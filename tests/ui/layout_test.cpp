@@ -203,6 +203,30 @@ TEST(Painters, RunningBorderReportsSizeAndSkipsEmpty) {
     EXPECT_FALSE(p.shouldRepaint(p));
 }
 
+// The lifted shape casts its shadow only while it is lifted; the shape itself is filled and
+// outlined either way.
+TEST(Painters, BubbleShapeShadowFollowsProgress) {
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(20, 20, 60, 20), 6, 6);
+    const QColor fill("#111827");
+    const auto render = [&](double progress) {
+        QImage img(100, 80, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        QPainter painter(&img);
+        BubbleShapePainter{shape, fill, QColor("#1F2937"), progress}.paint(painter, QSizeF(100, 80));
+        painter.end();
+        return img;
+    };
+    const QImage flat = render(0);
+    const QImage lifted = render(1);
+    EXPECT_EQ(flat.pixelColor(50, 30), fill);
+    EXPECT_EQ(lifted.pixelColor(50, 30), fill);
+    // Just below the shape's bottom edge.
+    EXPECT_EQ(flat.pixelColor(50, 44).alpha(), 0);
+    EXPECT_GT(lifted.pixelColor(50, 44).alpha(), 0);
+    EXPECT_LT(lifted.pixelColor(50, 44).lightness(), 40);
+}
+
 class HelpersTest : public UiFixture {};
 
 TEST_F(HelpersTest, SheetPaddingAndBottomInset) {
@@ -259,6 +283,41 @@ TEST_F(HelpersTest, ActionSheetClosesThenRunsTheAction) {
     clock->advance(16);
     ASSERT_TRUE(out->done);
     EXPECT_EQ(order, QStringList{"tap"});
+}
+
+// Rows span the sheet: 20 px in to the 40 px leading box, 14 px to the title, 2 px above and
+// below; under the last row the larger of 12 px and the bottom safe area.
+TEST_F(HelpersTest, ActionSheetRowGeometry) {
+    const QList<ActionSheetItem> items = {
+        {"share", "Share", {}, {}, false, std::nullopt, nullptr},
+        {"delete", "Delete", {}, {}, true, std::nullopt, nullptr},
+    };
+    struct InsetCase {
+        int safeBottom;
+        int gapBelow;
+    };
+    for (const InsetCase& c : {InsetCase{0, 12}, InsetCase{34, 34}}) {
+        SCOPED_TRACE(c.safeBottom);
+        host->setSafeInsets(QMargins(0, 0, 0, c.safeBottom));
+        QWidget* sheet = makeActionSheetContent(items, {}, window.get(), [](int) {});
+        sheet->setParent(window.get());
+        sheet->resize(400, sheet->sizeHint().height());
+        sheet->show();
+        QCoreApplication::processEvents();
+        const auto rows = sheet->findChildren<TappableSurface*>("actionRow");
+        ASSERT_EQ(rows.size(), 2);
+        for (TappableSurface* row : rows) {
+            EXPECT_EQ(row->x(), 0);
+            EXPECT_EQ(row->width(), 400);
+            EXPECT_EQ(row->height(), 44);
+            auto* title = row->findChild<QLabel*>("actionTitle");
+            ASSERT_TRUE(title);
+            EXPECT_EQ(title->mapTo(row, QPoint(0, 0)).x(), 20 + 40 + 14);
+        }
+        EXPECT_EQ(rows[1]->y(), rows[0]->geometry().bottom() + 1);
+        EXPECT_EQ(sheet->height() - (rows[1]->geometry().bottom() + 1), c.gapBelow);
+        delete sheet;
+    }
 }
 
 TEST_F(HelpersTest, ActionSheetWithoutTitleHasNoDivider) {

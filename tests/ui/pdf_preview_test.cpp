@@ -111,7 +111,7 @@ TEST_F(PdfPreviewTest, DownloadToastsFollowTheSaveOutcome) {
         if (ToastCard* old = currentToastEntry()) old->dismiss();
         test::AnimClock::flushDeletes();
         saveDialog.answer = c.answer;
-        auto done = test::track(screen->download());
+        auto done = test::track(screen->save());
         ASSERT_TRUE(QTest::qWaitFor([&] { return done->done; }, 3000));
         ToastCard* toast = currentToastEntry();
         ASSERT_EQ(toast != nullptr, c.toast.has_value());

@@ -102,7 +102,7 @@ TEST_F(ThemeTest, SettingsSwitchAndWizardStoreTheirChoice) {
     for (const Case& c : {Case{ThemeMode::dark, ThemeMode::light}, Case{ThemeMode::light, ThemeMode::dark},
                           Case{ThemeMode::system, ThemeMode::dark}}) {
         theme().setMode(c.from);
-        theme().toggleFromSettings();
+        theme().toggle();
         EXPECT_EQ(theme().mode(), c.expected);
     }
     EXPECT_EQ(stored, (QStringList{"light", "dark", "dark"}));

@@ -123,7 +123,7 @@ TEST_F(ToastTest, RightToLeftRowStartsAtTheRightEdge) {
     EXPECT_NEAR(card->closeButtonRect().left(), c.left() + 16, 0.5);
     EXPECT_LT(card->messageRect().right(), card->iconBoxRect().left());
     EXPECT_LT(card->actionButtonRect().right(), card->messageRect().left() + 1);
-    EXPECT_LT(card->closeButtonRect().right(), card->actionButtonRect().left());
+    EXPECT_LE(card->closeButtonRect().right(), card->actionButtonRect().left());
     // Hit tests follow the mirrored places.
     click(card, card->actionButtonRect().center());
     EXPECT_EQ(actions, 1);
@@ -255,6 +255,34 @@ TEST_F(ToastTest, NoOverlayShowsNothing) {
     showToast(&lonely, "nowhere", ToastType::info);
     EXPECT_EQ(currentToastEntry(), nullptr);
     OverlayHost::setRoot(host);
+}
+
+// The row: icon box, 12, the message, then only with an action 8 and the action button, then
+// the close button right after.
+TEST_F(ToastTest, RowGapsFollowTheActionLabel) {
+    struct RowCase {
+        const char* name;
+        QString action;
+    };
+    const RowCase cases[] = {{"with action", QStringLiteral("Undo")}, {"without action", QString()}};
+    for (const RowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* card = new ToastCard("Saved", ToastType::success, 3000, c.action, {}, [] {});
+        host->insert(card);
+        clock->advance(500);
+        const QRectF card_ = card->cardRect();
+        EXPECT_NEAR(card->messageRect().left(), card->iconBoxRect().right() + 12, 0.5);
+        EXPECT_NEAR(card->closeButtonRect().right(), card_.right() - 16, 0.5);
+        if (c.action.isEmpty()) {
+            EXPECT_NEAR(card->messageRect().right(), card->closeButtonRect().left(), 0.5);
+        } else {
+            EXPECT_NEAR(card->actionButtonRect().left(), card->messageRect().right() + 8, 0.5);
+            EXPECT_NEAR(card->actionButtonRect().right(), card->closeButtonRect().left(), 0.5);
+        }
+        card->disarm();
+        card->deleteLater();
+        clock->flushDeletes();
+    }
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ void GalleryWindow::rebuild() {
                        AppTextStyles::bodyMediumSecondary()));
     hl->addWidget(titles, 1);
     auto* toggle = new AppButton(
-        QStringLiteral("Switch theme"), [] { ThemeService::instance().toggleFromSettings(); }, ButtonVariant::outline,
+        QStringLiteral("Switch theme"), [] { ThemeService::instance().toggle(); }, ButtonVariant::outline,
         ButtonSize::medium);
     toggle->setIcon(QStringLiteral("settings"));
     hl->addWidget(toggle, 0, Qt::AlignVCenter);
@@ -659,7 +659,7 @@ QWidget* GalleryWindow::painters() {
     l->addWidget(labelled("bin", new PainterCanvas(
                                      QSize(64, 76),
                                      [dark](QPainter& p, QSizeF s, double v) {
-                                         DeletedRecordIllustrationPainter{-0.5 * v, dark}.paint(p, s);
+                                         BinIllustrationPainter{-0.5 * v, dark}.paint(p, s);
                                      },
                                      2000)));
     l->addWidget(labelled(

@@ -8,7 +8,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/form_text_field.h"
 #include "ui/printing/label_printer_picker.h"
-#include "ui/printing/print_to_sheet.h"
+#include "ui/printing/print_preview_page.h"
 #include "ui/printing/printer_settings_screen.h"
 #include "ui/printing/printers_section.h"
 
@@ -116,7 +116,7 @@ gallery::GalleryShotRegistration printTo(QStringLiteral("print-to-sheet"), [](QW
     office.transport = PrinterTransport::sistem;
     office.address = QStringLiteral("Office_Laser");
     office.name = QStringLiteral("Office LaserJet");
-    detach(showPrintToSheet(host, office, QByteArray(), QStringLiteral("INV-2026-0142.pdf")), host,
+    detach(showPrintPreviewPage(host, office, QByteArray(), QStringLiteral("INV-2026-0142.pdf")), host,
            QStringLiteral("[Gallery]"));
     return host;
 });

@@ -213,6 +213,7 @@ QCoro::Task<void> AuthController::signOut(bool discardUnsent) {
     try {
         if (signOutSteps_.releasePaymentListeners) signOutSteps_.releasePaymentListeners();
         {
+            // As signOutByUser, on the controller's own client.
             auto task_ = client()->signOut(SignOutReason::userRequested);
             co_await std::move(task_);
         }

@@ -68,8 +68,6 @@ bool AuthNav::sessionPresent() const {
 
 int authLogoBoxSide(int screenWidth) { return int(std::clamp(screenWidth * 0.8, 180.0, 320.0)); }
 
-int authStillLogoHeight(int screenWidth) { return int(std::lround(authLogoBoxSide(screenWidth) * 0.369)); }
-
 int authRevealWindowHeight(double value, int side) {
     const double t = std::clamp((value * 180.0 - 10.0) / 162.0, 0.0, 1.0);
     QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -226,26 +224,9 @@ protected:
             AppIcons::paint(p, ir, QStringLiteral("arrow_back"), col);
             return;
         }
+        // The mode a press switches to: light while dark, dark while light.
         const bool dark = ThemeService::instance().isDark();
-        p.setPen(QPen(col, 1.8, Qt::SolidLine, Qt::RoundCap));
-        if (dark) {  // light-mode icon: a sun
-            const QPointF c = ir.center();
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(c, icon * 0.2, icon * 0.2);
-            for (int i = 0; i < 8; ++i) {
-                const double a = i * M_PI / 4;
-                p.drawLine(c + QPointF(std::cos(a), std::sin(a)) * icon * 0.34,
-                           c + QPointF(std::cos(a), std::sin(a)) * icon * 0.46);
-            }
-        } else {  // dark-mode icon: a crescent
-            QPainterPath moon;
-            moon.addEllipse(ir.adjusted(icon * 0.12, icon * 0.12, -icon * 0.12, -icon * 0.12));
-            QPainterPath bite;
-            bite.addEllipse(ir.adjusted(icon * 0.38, -icon * 0.05, icon * 0.2, -icon * 0.3));
-            p.setPen(Qt::NoPen);
-            p.setBrush(col);
-            p.drawPath(moon.subtracted(bite));
-        }
+        AppIcons::paint(p, ir, dark ? QStringLiteral("light_mode") : QStringLiteral("dark_mode"), col);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick_) onClick_();
@@ -338,7 +319,7 @@ AuthLayout::AuthLayout(QWidget* child, AuthLayoutOptions options, AuthNav nav, Q
         back->setToolTip(QString());
     }
     switch_ = new CornerButton(
-        CornerButton::Kind::themeSwitch, [] { ThemeService::instance().toggleFromSettings(); }, this);
+        CornerButton::Kind::themeSwitch, [] { ThemeService::instance().toggle(); }, this);
     connect(&ThemeService::instance(), &ThemeService::changed, this, &AuthLayout::applyTheme);
     if (options_.animatedLogo) {
         // The logo is taller while it reveals: a scroll bar shown only then would push the

@@ -35,10 +35,9 @@ struct AuthNav {
     bool sessionPresent() const;
 };
 
-// Logo sizes for a screen width: the box side S (0.8 W kept in 180..320) and
-// the still logo's height (0.369 S, rounded).
+// The logo box side S for a screen width: 0.8 W kept in 180..320 (the still logo is
+// 0.369 S high, rounded).
 int authLogoBoxSide(int screenWidth);
-int authStillLogoHeight(int screenWidth);
 // The visible height of the reveal for an animation value 0..1 and box side S.
 int authRevealWindowHeight(double value, int side);
 // The back button and theme switch: padding, minimum size, icon size.

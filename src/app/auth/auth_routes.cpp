@@ -25,16 +25,6 @@ AuthNav authNavFor(AppNavigator* navigator) {
     return a;
 }
 
-const QStringList& authRoutePatterns() {
-    static const QStringList patterns{QStringLiteral("/login"),
-                                      QStringLiteral("/forgot-password"),
-                                      QStringLiteral("/signup"),
-                                      QStringLiteral("/email-verification"),
-                                      QStringLiteral("/phone-verification"),
-                                      QStringLiteral("/welcome")};
-    return patterns;
-}
-
 std::optional<AppRouter::PageFactory> authPageFactory(const QString& pattern, AuthScreenDeps deps) {
     if (pattern == QLatin1String("/login"))
         return [deps](const RouteMatch&) -> QWidget* { return new LoginScreen(deps); };
@@ -59,11 +49,6 @@ std::optional<AppRouter::PageFactory> authPageFactory(const QString& pattern, Au
     if (pattern == QLatin1String("/welcome"))
         return [deps](const RouteMatch&) -> QWidget* { return new WelcomeScreen(deps); };
     return std::nullopt;
-}
-
-void registerAuthRoutes(AppRouter& router, AuthScreenDeps deps) {
-    for (const QString& p : authRoutePatterns())
-        if (auto f = authPageFactory(p, deps)) router.addRoute(p, *f);
 }
 
 }  // namespace qw

@@ -16,9 +16,4 @@ AuthNav authNavFor(AppNavigator* navigator);
 // "/email-verification", "/phone-verification", "/welcome"; none for other patterns.
 std::optional<AppRouter::PageFactory> authPageFactory(const QString& pattern, AuthScreenDeps deps);
 
-// Registers all of them.
-void registerAuthRoutes(AppRouter& router, AuthScreenDeps deps);
-
-const QStringList& authRoutePatterns();
-
 }  // namespace qw

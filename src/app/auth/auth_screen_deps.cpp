@@ -1,11 +1,11 @@
 #include "app/auth/auth_screen_deps.h"
 
 #include "app/auth/auth_controller.h"
+#include "app/auth/phone_verification_screen.h"
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "core/log.h"
 #include "core/startup_pieces.h"
-#include "core/translations.h"
 #include "settings/app_modules.h"
 
 namespace qw {
@@ -37,9 +37,9 @@ AuthScreenDeps AuthScreenDeps::resolved() const {
                 }
             }();
         };
+    if (!d.followPhoneCountry)
+        d.followPhoneCountry = [](QString previousPhone) { return followPhoneCountryAfterChange(previousPhone); };
     return d;
 }
-
-QString authText(const QString& key) { return translate(key); }
 
 }  // namespace qw

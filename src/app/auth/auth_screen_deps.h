@@ -38,7 +38,4 @@ struct AuthScreenDeps {
     bool isOnline() const { return online ? online() : true; }
 };
 
-// Text of a translation key, for the toasts and labels of these screens.
-QString authText(const QString& key);
-
 }  // namespace qw

@@ -66,7 +66,7 @@ EmailVerificationScreen::EmailVerificationScreen(EmailVerificationParams params,
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(AM::messageGap);
-    col->addWidget(authBadge(QStringLiteral("email"), content), 0, Qt::AlignHCenter);
+    col->addWidget(authBadge(QStringLiteral("mark_email_unread"), content), 0, Qt::AlignHCenter);
     col->addWidget(authTitle(translate(QStringLiteral("auth.verify_email_title")), content));
     col->addWidget(authSubtitle(translate(QStringLiteral("auth.verification_email_sent_to_start")), content));
     if (!params_.email.isEmpty()) col->addWidget(authFramedText(params_.email, content));
@@ -113,8 +113,10 @@ EmailVerificationScreen::EmailVerificationScreen(EmailVerificationParams params,
             if (began) checkVerification();
         });
     poller_->start();
-    cooldown_->start();
+    startResendCooldown();
 }
+
+void EmailVerificationScreen::startResendCooldown() { cooldown_->start(); }
 
 EmailVerificationScreen::~EmailVerificationScreen() {
     poller_->stop();
@@ -201,7 +203,7 @@ QCoro::Task<void> EmailVerificationScreen::resend() {
         if (!alive) co_return;
         showSuccessToast(this, translate(QStringLiteral("auth.verification_email_sent")));
         resending_ = false;
-        cooldown_->start();
+        startResendCooldown();
     } catch (const AuthError& e) {
         if (!alive) co_return;
         showErrorToast(this, translate(authErrorKeyFor(e)));

@@ -33,6 +33,8 @@ public:
     QCoro::Task<void> checkVerification();
     QCoro::Task<void> resend();
     QCoro::Task<void> switchAccount();
+    // The resend button stays disabled for the next 60 seconds.
+    void startResendCooldown();
 
 private:
     void refresh();

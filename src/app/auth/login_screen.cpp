@@ -32,6 +32,12 @@ FieldValidator requiredValidator() {
     };
 }
 
+// A password is sent as typed, so only an empty one is missing (spaces are characters of it).
+std::optional<QString> requiredPassword(const QString& text) {
+    if (text.isEmpty()) return translate(QStringLiteral("common.required"));
+    return std::nullopt;
+}
+
 QString encoded(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
 
 }  // namespace
@@ -61,7 +67,7 @@ LoginScreen::LoginScreen(AuthScreenDeps deps, QWidget* parent)
     p.label = translate(QStringLiteral("common.password"));
     p.prefixIcon = QStringLiteral("lock");
     p.obscure = true;
-    p.validator = requiredValidator();
+    p.validator = requiredPassword;
     p.onSubmitted = [this](const QString&) { signIn(); };
     password_ = new FormTextField(p, content);
     QObject::connect(email_->input(), &QLineEdit::returnPressed, password_->input(),
@@ -211,7 +217,7 @@ ForgotPasswordScreen::ForgotPasswordScreen(AuthScreenDeps deps, QWidget* parent)
     auto* sc = new QVBoxLayout(sentView);
     sc->setContentsMargins(0, 0, 0, 0);
     sc->setSpacing(AM::messageGap);
-    sc->addWidget(authBadge(QStringLiteral("email"), sentView), 0, Qt::AlignHCenter);
+    sc->addWidget(authBadge(QStringLiteral("mark_email_read"), sentView), 0, Qt::AlignHCenter);
     sc->addWidget(authTitle(translate(QStringLiteral("auth.check_email")), sentView));
     sc->addWidget(authSubtitle(translate(QStringLiteral("auth.reset_email_message")), sentView));
     QWidget* framed = authFramedText(QString(), sentView);
@@ -219,7 +225,7 @@ ForgotPasswordScreen::ForgotPasswordScreen(AuthScreenDeps deps, QWidget* parent)
     sc->addWidget(framed);
     sc->addSpacing(AM::formToButton);
     resend_ = new AppButton(QString(), {}, ButtonVariant::primary, ButtonSize::medium, sentView);
-    resend_->setIcon(QStringLiteral("sync"));
+    resend_->setIcon(QStringLiteral("refresh"));
     resend_->setFullWidth(true);
     addFormButton(sc, resend_);
     QPushButton* back = authTextButton(

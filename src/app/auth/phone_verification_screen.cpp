@@ -8,15 +8,19 @@
 #include "core/log.h"
 #include "core/startup_pieces.h"
 #include "core/translations.h"
+#include "settings/phone_countries.h"
+#include "settings/settings_service.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/confirm_sheet.h"
+#include "ui/display/display_kit.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/phone_number_field.h"
 #include "ui/style/auth_metrics.h"
+#include "ui/style/palette.h"
 #include "ui/theme_service.h"
 #include "ui/toast.h"
 
@@ -41,6 +45,44 @@ bool isSixDigitCode(const QString& code) {
     for (QChar ch : c)
         if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) return false;
     return true;
+}
+
+std::optional<QString> phoneCountryIsoOf(const QString& phone) {
+    QString text = phone.trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    if (!text.startsWith(QLatin1Char('+'))) text.prepend(QLatin1Char('+'));
+    const auto parsed = splitPhoneNumber(text);
+    if (!parsed || !parsed->country) return std::nullopt;
+    return parsed->country->isoCode;
+}
+
+QCoro::Task<void> followPhoneCountryAfterChange(QString previousPhone, PhoneCountryFollowDeps deps) {
+    if (!deps.newCountry) deps.newCountry = [] { return phoneCountryFromAuthUser(); };
+    if (!deps.currentDefault)
+        deps.currentDefault = [] { return SettingsService::instance().defaultPhoneCountryCode(); };
+    if (!deps.storeDefault)
+        deps.storeDefault = [](QString iso) { return SettingsService::instance().setDefaultPhoneCountryCode(iso); };
+    try {
+        const std::optional<QString> next = deps.newCountry();
+        if (!next) co_return;
+        const QString current = deps.currentDefault();
+        if (current == *next) co_return;
+        const std::optional<QString> old = phoneCountryIsoOf(previousPhone);
+        if (old && *old == current) {
+            // The default was the old number's country, not a choice of the user's: it follows.
+            // The store logs its own failure.
+            auto store = deps.storeDefault(*next);
+            co_await std::move(store);
+            debugLog(QString::fromUtf8("[Settings] varsayılan telefon ülkesi ") + current + QString::fromUtf8(" → ") +
+                     *next);
+            co_return;
+        }
+        debugLog(QString::fromUtf8("[Settings] varsayılan telefon ülkesi korundu (current=") + current +
+                 QStringLiteral(", old=") + old.value_or(QString()) + QString::fromUtf8(") — kullanıcı seçimi"));
+    } catch (...) {
+        debugLog(QString::fromUtf8("[Settings] Varsayılan telefon ülkesi senkronu başarısız: ") +
+                 exceptionText(std::current_exception()));
+    }
 }
 
 namespace {
@@ -192,6 +234,9 @@ PhoneVerificationScreen::PhoneVerificationScreen(std::optional<QString> phonePar
     QFont f = number_->font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     number_->setFont(f);
+    // The number is fixed here; only the change button replaces it.
+    if (auto* row = qobject_cast<QHBoxLayout*>(numberBox->layout()))
+        row->addWidget(new IconView(QStringLiteral("lock"), IconSize::md, Palette::textSecondary, numberBox));
     col->addWidget(numberBox);
     col->addSpacing(AM::messageToButton);
 
@@ -213,7 +258,7 @@ PhoneVerificationScreen::PhoneVerificationScreen(std::optional<QString> phonePar
     FormTextFieldOptions co;
     co.label = translate(QStringLiteral("auth.otp"));
     co.hint = translate(QStringLiteral("auth.otp_placeholder"));
-    co.prefixIcon = QStringLiteral("lock");
+    co.prefixIcon = QStringLiteral("pin");
     co.keyboard = FieldKeyboard::number;
     co.maxLength = 6;
     co.validator = [](const QString& t) -> std::optional<QString> {
@@ -244,18 +289,7 @@ PhoneVerificationScreen::PhoneVerificationScreen(std::optional<QString> phonePar
     change_->setObjectName(QStringLiteral("changePhone"));
     col->addWidget(change_, 0, Qt::AlignHCenter);
     other_ = authTextButton(
-        translate(QStringLiteral("auth.use_different_account")),
-        [this] {
-            QPointer<PhoneVerificationScreen> self(this);
-            [](QPointer<PhoneVerificationScreen> self) -> QCoro::Task<void> {
-                {
-                    auto task_ = self->deps_.controller->signOut();
-                    co_await std::move(task_);
-                }
-                if (self) self->deps_.nav.goTo(QStringLiteral("/login"));
-            }(self);
-        },
-        content);
+        translate(QStringLiteral("auth.use_different_account")), [this] { signOutToLogin(); }, content);
     other_->setObjectName(QStringLiteral("useDifferentAccount"));
     col->addWidget(other_, 0, Qt::AlignHCenter);
 
@@ -303,6 +337,21 @@ void PhoneVerificationScreen::refresh() {
     change_->setVisible(!phoneChangedOnce_);
     change_->setEnabled(!loading);
     other_->setEnabled(!loading);
+}
+
+void PhoneVerificationScreen::signOutToLogin() {
+    QPointer<PhoneVerificationScreen> self(this);
+    AuthNav nav = deps_.nav;
+    auto leave = [](AuthController* controller, QPointer<PhoneVerificationScreen> self,
+                    AuthNav nav) -> QCoro::Task<void> {
+        {
+            auto task_ = controller->signOut();
+            co_await std::move(task_);
+        }
+        if (self) nav.goTo(QStringLiteral("/login"));
+    };
+    // A failed sign-out is logged; the screen stays where it is.
+    detach(leave(deps_.controller, self, nav), nullptr, QStringLiteral("PhoneVerificationScreen"));
 }
 
 void PhoneVerificationScreen::startCooldown() {
@@ -388,22 +437,8 @@ QCoro::Task<void> PhoneVerificationScreen::verify() {
         if (!self) co_return;
         const AuthState& s = deps_.controller->state();
         if (!s.isError()) {
-            if (previousPhone_ && deps_.followPhoneCountry) {
-                auto follow = deps_.followPhoneCountry;
-                const QString previous = *previousPhone_;
-                [](decltype(follow) f, QString prev) -> QCoro::Task<void> {
-                    try {
-                        {
-                            auto task_ = f(prev);
-                            co_await std::move(task_);
-                        }
-                    } catch (...) {
-                        debugLog(QString::fromUtf8(
-                                     "[PhoneVerificationScreen] Varsayılan telefon ülkesi senkronu başarısız: ") +
-                                 exceptionText(std::current_exception()));
-                    }
-                }(follow, previous);
-            }
+            if (previousPhone_ && deps_.followPhoneCountry)
+                detach(deps_.followPhoneCountry(*previousPhone_), nullptr, QStringLiteral("[PhoneVerificationScreen]"));
             showSuccessToast(this, translate(QStringLiteral("auth.success_login")));
             deps_.nav.goTo(QStringLiteral("/dashboard"));
             co_return;
@@ -417,14 +452,7 @@ QCoro::Task<void> PhoneVerificationScreen::verify() {
         refresh();
         showErrorToast(this, translate(QStringLiteral("auth.otp_max_attempts")));
         signOutTimer_->start(std::chrono::seconds(2), [self] {
-            if (!self) return;
-            [](QPointer<PhoneVerificationScreen> self) -> QCoro::Task<void> {
-                {
-                    auto task_ = self->deps_.controller->signOut();
-                    co_await std::move(task_);
-                }
-                if (self) self->deps_.nav.goTo(QStringLiteral("/login"));
-            }(self);
+            if (self) self->signOutToLogin();
         });
     } catch (...) {
         debugLog(QStringLiteral("[PhoneVerificationScreen] Verify OTP caught synchronous error: ") +

@@ -23,6 +23,20 @@ bool changePhoneConfirmEnabled(const QString& newNumber, const QString& currentN
 // A trimmed code of exactly six ASCII digits.
 bool isSixDigitCode(const QString& code);
 
+// The ISO country of a number written with or without its "+"; none when no country fits.
+std::optional<QString> phoneCountryIsoOf(const QString& phone);
+
+// What the default-country follow-up reads and writes; every entry defaults to the
+// signed-in user's phone and the settings service.
+struct PhoneCountryFollowDeps {
+    std::function<std::optional<QString>()> newCountry;
+    std::function<QString()> currentDefault;
+    std::function<QCoro::Task<bool>(QString isoCode)> storeDefault;
+};
+// After a replaced number: a default phone country that was the old number's moves to the
+// new number's country; one the user chose otherwise stays.
+QCoro::Task<void> followPhoneCountryAfterChange(QString previousPhone, PhoneCountryFollowDeps deps = {});
+
 class ChangePhoneDialog : public QWidget {
     Q_OBJECT
 public:
@@ -72,6 +86,8 @@ private:
     void refresh();
     void startCooldown();
     void tick();
+    // Signs out, then goes to "/login" while the screen is still shown.
+    void signOutToLogin();
     AuthScreenDeps deps_;
     QString phone_;
     bool codeSent_ = false;

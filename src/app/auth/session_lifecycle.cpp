@@ -140,16 +140,4 @@ void SessionLifecycle::runSignOutSteps() {
     });
 }
 
-QCoro::Task<void> SessionLifecycle::forceLogout() {
-    if (s_.cancelForceLogout) s_.cancelForceLogout();
-    try {
-        if (s_.signOutBackend) {
-            auto task_ = s_.signOutBackend();
-            co_await std::move(task_);
-        }
-    } catch (...) {
-        debugLog(QStringLiteral("[ForceLogout] signOut error: ") + exceptionText(std::current_exception()));
-    }
-}
-
 }  // namespace qw

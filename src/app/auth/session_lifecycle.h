@@ -48,8 +48,6 @@ struct SessionServices {
     std::function<QCoro::Task<void>(bool discardUnsent)> resetSync;
     // Whether the sign-out was confirmed to drop unsent changes (read once).
     std::function<bool()> takeDiscardUnsent;
-    // Sign out of the auth service on this device.
-    std::function<QCoro::Task<void>()> signOutBackend;
     // ---- plumbing ----
     std::function<void(std::function<void()>)> afterFrame;  // default: next event-loop turn
     std::function<bool()> mounted;                          // default: always
@@ -65,7 +63,6 @@ public:
     QCoro::Task<void> runFirstSyncIfNeeded();
     // The sign-out steps; the sync reset runs after the next frame.
     void runSignOutSteps();
-    QCoro::Task<void> forceLogout();
     bool signInRunning() const { return signInRunning_; }
 
 signals:

@@ -12,11 +12,11 @@
 #include "ui/motion.h"
 #include "ui/paint_util.h"
 #include "ui/style/setup_style.h"
+#include "ui/tappable_surface.h"
 #include "ui/theme_service.h"
 #include "ui/ui_assets.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QSettings>
 #include <QVariantAnimation>
@@ -137,7 +137,10 @@ WelcomeScreen::Typing::~Typing() {
 WelcomeScreen::WelcomeScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(parent), deps_(deps.resolved()) {
     setObjectName(QStringLiteral("welcomeScreen"));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // The whole screen is one surface; it takes taps only once the page is ready.
+    surface_ = new TappableSurface(nullptr, {}, {}, 12, this);
+    surface_->setObjectName(QStringLiteral("welcomeSurface"));
+    setFocusProxy(surface_);
     linesView_ = new TypewriterView(this);
     linesView_->setObjectName(QStringLiteral("welcomeLines"));
     hintView_ = new TypewriterView(this);
@@ -203,6 +206,7 @@ void WelcomeScreen::showPage(int page) {
     page_ = page;
     dots_->setCurrent(page);
     ready_ = false;
+    surface_->setOnTap({});
     linesDone_ = false;
     shownWhole_ = false;
     progress_ = 0;
@@ -231,6 +235,7 @@ void WelcomeScreen::typeHint() {
     hint_->loop->onComplete = [this, page = page_] {
         if (page != page_) return;
         ready_ = true;
+        surface_->setOnTap([this] { tap(); });
         update();
     };
     detach(hint_->loop->run(), hint_->loop, QStringLiteral("WelcomeScreen"));
@@ -265,6 +270,7 @@ void WelcomeScreen::finishTyping() {
     linesDone_ = true;
     progress_ = 1;
     ready_ = true;
+    surface_->setOnTap([this] { tap(); });
     update();
 }
 
@@ -294,6 +300,8 @@ void WelcomeScreen::placeViews() {
     hintView_->setGeometry(f.hint.toAlignedRect().translated(dx, 0));
     const int dot = SetupMetrics::dotSize;
     dots_->setGeometry(24, height() - 24 - dot, std::max(0, width() - 48), dot);
+    surface_->setGeometry(rect());
+    surface_->lower();
 }
 
 void WelcomeScreen::resizeEvent(QResizeEvent* e) {
@@ -323,15 +331,8 @@ bool WelcomeScreen::swipeTo(int page) {
     return true;
 }
 
-void WelcomeScreen::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) tap();
-}
-
 void WelcomeScreen::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter: tap(); break;
     case Qt::Key_Right: swipeTo(page_ + 1); break;
     case Qt::Key_Left: swipeTo(page_ - 1); break;
     default: QWidget::keyPressEvent(e);
@@ -359,11 +360,6 @@ void WelcomeScreen::paintEvent(QPaintEvent*) {
         if (!img.isNull()) {
             const QSizeF s = QSizeF(img.size()).scaled(box.size(), Qt::KeepAspectRatio);
             p.drawImage(QRectF(box.center() - QPointF(s.width() / 2, s.height() / 2), s), img);
-        } else {
-            // The same lockup the login screen shows, so the intro hands over to it.
-            const double h = std::min(box.height(), w * 0.369);
-            paintAuthLockup(p, QRectF(box.left(), box.center().y() - h / 2, box.width(), h),
-                            ThemeService::instance().isDark());
         }
         p.restore();
     }

@@ -44,6 +44,7 @@ class KeyClickPlayer;
 class TypewriterText;
 class TypewriterView;
 class PageDots;
+class TappableSurface;
 
 class WelcomeScreen : public QWidget {
     Q_OBJECT
@@ -73,7 +74,6 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
 
 private:
@@ -99,6 +99,7 @@ private:
     TypewriterView* linesView_;
     TypewriterView* hintView_;
     PageDots* dots_;
+    TappableSurface* surface_;
     QVariantAnimation* slide_;  // 1 to 0: the share of the width the new page has still to come
     QPixmap leaving_;
     int slideDirection_ = 1;

@@ -23,6 +23,7 @@
 #include "features/payments/payment_provider_section.h"
 #include "features/payments/terminal/terminal_settings.h"
 #include "features/spark/spark_field_registry.h"
+#include "platform/notification_center.h"
 #include "platform/reminders_syncer.h"
 #include "settings/admin_status.h"
 #include "settings/app_modules.h"
@@ -280,7 +281,7 @@ SettingsScreen::SettingsScreen(std::optional<QString> action, std::optional<QStr
     connections_ << connect(&SyncEngine::instance(), &SyncEngine::changed, this, [this] { scheduleRebuild(); });
 
     rebuild();
-    detach(loadNotificationPreferences(), this, QStringLiteral("Settings"));
+    detach(loadTypePreferences(), this, QStringLiteral("Settings"));
     detach(loadLockedCurrency(), this, QStringLiteral("Settings"));
     detach(SyncEngine::instance().refreshCounts(), this, QStringLiteral("Settings"));
     QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
@@ -845,6 +846,8 @@ QCoro::Task<void> SettingsScreen::setNotificationTypeEnabled(NotificationType ty
         failure = std::current_exception();
     }
     if (!failure) {
+        // The centre's kept backend answer is the old switch: the re-apply must read the new one.
+        NotificationCenter::instance().invalidatePreferences();
         if (deps_.resyncReminders)
             deps_.resyncReminders();
         else
@@ -928,7 +931,7 @@ QCoro::Task<void> SettingsScreen::loadLockedCurrency() {
     scheduleRebuild();
 }
 
-QCoro::Task<void> SettingsScreen::loadNotificationPreferences() {
+QCoro::Task<void> SettingsScreen::loadTypePreferences() {
     const std::optional<QString> uid = userId();
     if (!uid) {
         preferencesLoaded_ = true;

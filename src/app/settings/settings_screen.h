@@ -106,7 +106,7 @@ public:
     QCoro::Task<void> submitFeedback();
     QCoro::Task<void> showEditProfileSheet();
     QCoro::Task<void> changePassword();
-    QCoro::Task<void> loadNotificationPreferences();
+    QCoro::Task<void> loadTypePreferences();
     QCoro::Task<void> loadLockedCurrency();
     QCoro::Task<void> retryFailedSyncOps();
     const std::optional<QString>& lockedCurrency() const { return lockedCurrency_; }

@@ -193,7 +193,7 @@ void AttachmentSection::rebuild() {
         auto* item = new AttachmentSectionItem(
             {pdf ? QStringLiteral("picture_as_pdf") : QStringLiteral("insert_drive_file"),
              pdf ? Palette::danger() : Palette::primary(), std::nullopt, fileNameFromStorageUrl(file),
-             [this, file] { detach(openFile(file), this, "AttachmentSection"); }});
+             [this, file] { detach(openTile(file), this, "AttachmentSection"); }});
         row->addWidget(item);
         items_.append(item);
     }
@@ -223,7 +223,7 @@ void AttachmentSection::openPhoto(const QString& source) {
     PhotoViewerDialog::open(this, params);
 }
 
-QCoro::Task<void> AttachmentSection::openFile(QString url) {
+QCoro::Task<void> AttachmentSection::openTile(QString url) {
     const QPointer<QWidget> screen(this);
     const QString displayName = fileNameFromStorageUrl(url);
     try {
@@ -237,7 +237,7 @@ QCoro::Task<void> AttachmentSection::openFile(QString url) {
         }
         if (!opened && screen) showErrorToast(screen, uiText(QStringLiteral("common.error")));
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("[AttachmentSection] file open error: ") + QString::fromUtf8(e.what()));
+        debugLog(QStringLiteral("[QWAttachmentSection] file open error: ") + QString::fromUtf8(e.what()));
         if (screen) showErrorToast(screen, fileOpenFailureText(std::current_exception()));
     }
 }

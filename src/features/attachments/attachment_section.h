@@ -58,7 +58,7 @@ public:
     QList<AttachmentSectionItem*> items() const { return items_; }
     AppScrollArea* strip() const { return scroll_; }
     void openPhoto(const QString& source);
-    QCoro::Task<void> openFile(QString url);
+    QCoro::Task<void> openTile(QString url);
 
     // Tests: what a tap opens instead of the photo viewer and the file opener.
     using PhotoViewer = std::function<void(QWidget* screen, QString source, QString downloadName)>;

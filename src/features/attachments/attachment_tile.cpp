@@ -1,17 +1,14 @@
 #include "features/attachments/attachment_tile.h"
 
 #include "core/log.h"
-#include "platform/http_get.h"
 #include "platform/local_attachment_cache.h"
 #include "platform/local_copy_image.h"
+#include "platform/network_image_cache.h"
 #include "ui/app_icons.h"
 #include "ui/style/palette.h"
 #include "ui/theme_service.h"
 
-#include <QBuffer>
-#include <QCache>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <cmath>
 
@@ -19,33 +16,7 @@ namespace qw {
 
 namespace {
 
-constexpr std::chrono::milliseconds kNetworkTimeout{20'000};
-
-// The shared cache of decoded network images, by URL and decode size (cost in KiB).
-QCache<QString, QImage>& networkImages() {
-    static QCache<QString, QImage> cache(64 * 1024);
-    return cache;
-}
-
-QString networkKey(const QString& url, const std::optional<QSize>& size) {
-    return size ? url + QStringLiteral("#%1x%2").arg(size->width()).arg(size->height()) : url;
-}
-
-void cacheNetworkImage(const QString& key, const QImage& image) {
-    networkImages().insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
-}
-
 bool isHttp(const QString& source) { return source.startsWith(QLatin1String("http")); }
-
-QImage readScaled(QImageReader& reader, const std::optional<QSize>& cacheSize) {
-    reader.setAutoTransform(true);
-    if (cacheSize && cacheSize->isValid()) {
-        const QSize natural = reader.size();
-        if (natural.isValid() && (natural.width() > cacheSize->width() || natural.height() > cacheSize->height()))
-            reader.setScaledSize(natural.scaled(*cacheSize, Qt::KeepAspectRatio));
-    }
-    return reader.read();
-}
 
 }  // namespace
 
@@ -116,10 +87,7 @@ void AttachmentTile::reload() {
         return;
     }
     // A retry asks the network again even for a URL the cache gave up on.
-    if (isHttp(source_)) {
-        networkImages().remove(networkKey(source_, cacheSize_));
-        LocalAttachmentCache::instance().clearGoneMark(source_);
-    }
+    if (isHttp(source_)) LocalAttachmentCache::instance().clearGoneMark(source_);
     startLookup();
 }
 
@@ -154,7 +122,8 @@ void AttachmentTile::startLookup() {
     if (known && QFileInfo::exists(*known)) {
         localFile_ = known;
         lookupDone_ = true;
-        showLocalFile(*known);
+        auto showing = showLocalFile(*known, generation);
+        Q_UNUSED(showing);
         return;
     }
     setView(View::placeholder);
@@ -170,93 +139,66 @@ void AttachmentTile::onLocalAnswer(std::optional<QString> file) {
     localFile_ = file;
     lookupDone_ = true;
     if (file) {
-        showLocalFile(*file);
+        auto showing = showLocalFile(*file, generation_);
+        Q_UNUSED(showing);
         return;
     }
     auto loading = loadNetworkImage(generation_);
     Q_UNUSED(loading);
 }
 
-void AttachmentTile::showLocalFile(const QString& file) {
-    image_ = decode(file);
-    if (!image_.isNull()) {
-        origin_ = QStringLiteral("local");
-        setView(View::image);
-        return;
+QCoro::Task<void> AttachmentTile::showLocalFile(QString file, quint64 generation) {
+    // A copy that decodes shows before this returns; an empty or unreadable one falls back to the
+    // network image of the shared file cache.
+    QPointer<AttachmentTile> self(this);
+    auto loading = LocalCopyImage(file, source_).loadImage(cacheSize_);
+    const LocalCopyImage::Loaded loaded = co_await std::move(loading);
+    if (!self || self->generation_ != generation) co_return;
+    if (loaded.image.isNull()) {
+        fail(false);
+        co_return;
     }
-    // An empty or unreadable copy: the network image instead.
-    debugLog(QStringLiteral("[AttachmentTile] local copy unreadable, loading from network: ") + file);
-    auto loading = loadNetworkImage(generation_);
-    Q_UNUSED(loading);
+    image_ = loaded.image;
+    origin_ = loaded.fromCopy ? QStringLiteral("local") : QStringLiteral("network");
+    setView(View::image);
 }
 
 QCoro::Task<void> AttachmentTile::loadNetworkImage(quint64 generation) {
     const QString url = source_;
-    const QString key = networkKey(url, cacheSize_);
-    if (QImage* cached = networkImages().object(key)) {
-        image_ = *cached;
-        origin_ = QStringLiteral("network");
-        setView(View::image);
-        co_return;
-    }
     // The cache learned that the server no longer has this file: no request.
     if (LocalAttachmentCache::instance().isMarkedGone(url)) {
         fail(true);
         co_return;
     }
-    setView(View::placeholder);
     QPointer<AttachmentTile> self(this);
-    HttpGetResult r;
-    bool answered = false;
+    std::optional<QString> file;
+    int status = 0;
+    bool gone = false;
     try {
-        auto getting = attachmentHttpGetBounded(url, kNetworkTimeout, kMaxAttachmentDownloadBytes);
-        r = co_await std::move(getting);
-        answered = true;
+        auto getting = NetworkImageCache::instance().getSingleFile(url);
+        file = co_await std::move(getting);
+        status = 200;
+    } catch (const NetworkImageStatusError& e) {
+        status = e.status();
+        gone = e.objectGone();
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("[AttachmentTile] network image failed: ") + QString::fromUtf8(e.what()));
     }
     if (!self || self->generation_ != generation) co_return;
-    lastStatus_ = answered ? r.status : 0;
-    if (!answered) {
-        fail(false);
-        co_return;
-    }
-    // The storage answers a missing object with 404/410, or 400 and a "not found" body.
-    const QString lowered = QString::fromUtf8(r.body.left(512)).toLower();
-    if (r.status == 404 || r.status == 410 ||
-        (r.status == 400 &&
-         (lowered.contains(QLatin1String("nosuchkey")) || lowered.contains(QLatin1String("not_found"))))) {
-        fail(true);
-        co_return;
-    }
-    if (r.status != 200) {
-        fail(false);
-        co_return;
-    }
-    const QImage img = decodeBytes(r.body);
+    lastStatus_ = status;
+    const QImage img = file ? decode(*file) : QImage();
     if (img.isNull()) {
-        fail(false);
+        fail(gone);
         co_return;
     }
-    cacheNetworkImage(key, img);
     image_ = img;
     origin_ = QStringLiteral("network");
     setView(View::image);
 }
 
-QImage AttachmentTile::decode(const QString& file) const {
-    QImageReader reader(file);
-    return readScaled(reader, cacheSize_);
-}
+QImage AttachmentTile::decode(const QString& file) const { return decodeImageFile(file, cacheSize_); }
 
-QImage AttachmentTile::decodeBytes(const QByteArray& bytes) const {
-    if (bytes.isEmpty()) return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return readScaled(reader, cacheSize_);
-}
+QImage AttachmentTile::decodeBytes(const QByteArray& bytes) const { return decodeImageBytes(bytes, cacheSize_); }
 
 void AttachmentTile::fail(bool dead) {
     dead_ = dead;
@@ -284,8 +226,6 @@ QColor AttachmentTile::placeholderColor(bool dark) { return Palette::attachmentP
 QColor AttachmentTile::brokenColor(bool dark) { return Palette::attachmentBroken.forMode(dark); }
 
 QColor AttachmentTile::brokenIconColor(bool dark) { return Palette::attachmentBrokenIcon.forMode(dark); }
-
-void AttachmentTile::clearNetworkImages() { networkImages().clear(); }
 
 QSize AttachmentTile::sizeHint() const {
     if (boxWidth_ && boxHeight_) return QSize(*boxWidth_, *boxHeight_);

@@ -1,8 +1,8 @@
 #pragma once
 // One stored image: a storage URL or a local path. A URL shows the attachment
 // cache's local copy when there is one (offline, no request); otherwise the
-// image comes from the network and the cache is asked to keep a copy for next
-// time. While nothing is known a neutral placeholder shows; when there is
+// image comes through the shared network-image file cache and the attachment
+// cache is asked to keep a copy for next time. While nothing is known a neutral placeholder shows; when there is
 // nothing to show, the caller's fallback or a broken-image box.
 #include <QByteArray>
 #include <QCoroTask>
@@ -58,8 +58,6 @@ public:
     static QColor placeholderColor(bool dark);
     static QColor brokenColor(bool dark);
     static QColor brokenIconColor(bool dark);
-    // Drops the process-wide decoded network images (tests, sign-out).
-    static void clearNetworkImages();
 
     QSize sizeHint() const override;
 
@@ -74,7 +72,7 @@ protected:
 private:
     void startLookup();
     void onLocalAnswer(std::optional<QString> file);
-    void showLocalFile(const QString& file);
+    QCoro::Task<void> showLocalFile(QString file, quint64 generation);
     QCoro::Task<void> loadNetworkImage(quint64 generation);
     void setView(View v);
     void fail(bool dead);

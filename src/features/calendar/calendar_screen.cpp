@@ -430,8 +430,6 @@ bool CalendarScreen::inboundOn() const {
     return deps_.inboundEnabled ? deps_.inboundEnabled() : AppModules::instance().isEnabled(QStringLiteral("inbound"));
 }
 
-QString CalendarScreen::gridLanguage() const { return grid_ ? grid_->language() : calendarGridLanguage(languageSeen_); }
-
 void CalendarScreen::followLanguage() {
     const QString tag = calendarLocaleTag();
     if (tag == languageSeen_ && !languageSeen_.isEmpty()) return;

@@ -86,7 +86,6 @@ public:
     QList<QWidget*> filterChips() const { return chips_; }
     QList<QWidget*> weekColumns() const { return weekColumns_; }
     QWidget* dayEmpty() const { return dayEmpty_; }
-    QString gridLanguage() const;
     // The kinds of a month cell's dots and of a week column's dots.
     QList<CalendarEventType> monthDots(const QDate& day) const;
     QList<CalendarEventType> weekDots(const QDate& day) const;

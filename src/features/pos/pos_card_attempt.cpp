@@ -39,6 +39,16 @@ Listening& listening() {
 
 }  // namespace
 
+void cancelPosCardListening() {
+    Listening& now = listening();
+    now.subscription.cancel();
+    // The attempt still waiting ends as one taken over: nothing more comes for it.
+    if (QPointer<ReturnWaiter> waiter = now.waiter) {
+        now.waiter = nullptr;
+        waiter->arrive({}, true);
+    }
+}
+
 QCoro::Task<PosCardAttempt> runPosCardAttempt(PaymentCollection collection, int attempt, QString currency,
                                               QString title, double amount, QString documentId,
                                               std::optional<QString> note, QPointer<QWidget> progressOver) {

@@ -27,5 +27,7 @@ struct PosCardAttempt {
 QCoro::Task<PosCardAttempt> runPosCardAttempt(PaymentCollection collection, int attempt, QString currency,
                                               QString title, double amount, QString documentId,
                                               std::optional<QString> note, QPointer<QWidget> progressOver);
+// Sign-out: the answer listener of an attempt still waiting goes, and the attempt ends as abandoned.
+void cancelPosCardListening();
 
 }  // namespace qw

@@ -139,7 +139,7 @@ void paintDeletedElsewhere(QPainter& painter, const QSizeF& size, const QString&
     painter.scale(g.binScaleX, g.binScaleY);
     painter.translate(-bottomCentre);
     painter.translate(kBin.topLeft());
-    DeletedRecordIllustrationPainter bin;
+    BinIllustrationPainter bin;
     bin.lidAngle = g.lidAngle;
     bin.dark = dark;
     bin.paint(painter, kBin.size());

@@ -16,6 +16,7 @@
 #include "ui/lists/animated_row_reveal.h"
 #include "ui/marquee_text.h"
 #include "ui/motion.h"
+#include "ui/painters.h"
 #include "ui/style/palette.h"
 #include "ui/style/todo_style.h"
 
@@ -229,29 +230,8 @@ protected:
         const QRectF icon((width() - TM::badgeIcon) / 2.0, (height() - TM::badgeIcon) / 2.0, TM::badgeIcon,
                           TM::badgeIcon);
         AppIcons::paint(p, icon, this->icon(), color);
-        if (!completed_ && header_->value() > 0) {
-            // The ring follows the badge's rounded outline, filling clockwise from the top.
-            const QRectF ring = QRectF(rect()).adjusted(TM::ringInset, TM::ringInset, -TM::ringInset, -TM::ringInset);
-            QPainterPath outline;
-            outline.addRoundedRect(ring, TM::badgeRadius - TM::ringInset, TM::badgeRadius - TM::ringInset);
-            QPen pen(TP::doneGreen(), TM::ringStroke);
-            pen.setCapStyle(Qt::RoundCap);
-            p.setPen(pen);
-            p.setBrush(Qt::NoBrush);
-            const double length = outline.length();
-            QPainterPath part;
-            const int steps = 96;
-            const double until = look.ring;
-            for (int i = 0; i <= steps; ++i) {
-                const double t = until * i / steps;
-                const QPointF at = outline.pointAtPercent(outline.percentAtLength(length * t));
-                if (i == 0)
-                    part.moveTo(at);
-                else
-                    part.lineTo(at);
-            }
-            if (until > 0) p.drawPath(part);
-        }
+        // The green ring traces the badge's outline while the done animation runs.
+        if (!completed_ && header_->value() > 0) ProgressOutlinePainter{look.ring}.paint(p, QSizeF(size()));
     }
 
 private:
@@ -273,16 +253,14 @@ protected:
         const TodoHeaderLook look = header_->look();
         const double strike = header_->completed_ ? 1.0 : look.strike;
         if (strike <= 0) return;
-        const QFontMetricsF fm(todoTitleStyle().font());
-        const double textWidth = std::min<double>(width(), fm.horizontalAdvance(header_->title_->engine()->text()));
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(TP::titleDone(), TM::strikeWidth, Qt::SolidLine, Qt::RoundCap));
-        const double y = height() / 2.0;
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const double from = rtl ? width() : 0;
-        const double to = rtl ? width() - textWidth * strike : textWidth * strike;
-        p.drawLine(QPointF(from, y), QPointF(to, y));
+        StrikeThroughPainter painter;
+        painter.progress = strike;
+        painter.text = header_->title_->engine()->text();
+        painter.style = todoTitleStyle();
+        painter.lineColor = TP::titleDone();
+        painter.direction = layoutDirection();
+        painter.paint(p, QSizeF(size()));
     }
 
 private:

@@ -17,6 +17,7 @@
 #include "ui/display/display_kit.h"
 #include "ui/inputs/wrap_layout.h"
 #include "ui/lists/app_scroll_area.h"
+#include "ui/pinned_tab_bar_header.h"
 #include "ui/style/vehicle_key_style.h"
 #include "ui/tappable_surface.h"
 #include "ui/theme_service.h"
@@ -288,7 +289,8 @@ void VehicleKeyDetailScreen::resizeEvent(QResizeEvent* e) {
     if (fetching_) return;
     if (wideFor(windowWidth()) != wide_ || (wide_ && panel_ && panel_->width() != panelWidthFor(windowWidth())))
         rebuild();
-    if (pinnedBar_ && scroll_) pinnedBar_->setGeometry(0, 0, scroll_->viewport()->width(), bar_->sizeHint().height());
+    if (pinnedHeader_ && scroll_)
+        pinnedHeader_->setGeometry(0, 0, scroll_->viewport()->width(), pinnedHeader_->sizeHint().height());
 }
 
 void VehicleKeyDetailScreen::rebuild() {
@@ -299,6 +301,7 @@ void VehicleKeyDetailScreen::rebuild() {
     }
     panel_ = page_ = nullptr;
     bar_ = pinnedBar_ = nullptr;
+    pinnedHeader_ = nullptr;
     scroll_ = nullptr;
     auto* content = new QWidget(holder_);
     content_ = content;
@@ -357,17 +360,19 @@ void VehicleKeyDetailScreen::rebuild() {
     auto* scroll = new AppScrollArea(inner, Qt::Vertical, content);
     scroll_ = scroll;
     bareColumn(content)->addWidget(scroll);
-    pinnedBar_ = new KeyDetailTabBar(tab_, select, scroll);
+    pinnedBar_ = new KeyDetailTabBar(tab_, select);
     pinnedBar_->setObjectName(QStringLiteral("keyDetailPinnedTabBar"));
-    pinnedBar_->hide();
-    QPointer<KeyDetailTabBar> pinned(pinnedBar_);
+    pinnedHeader_ = new PinnedTabBarHeader(pinnedBar_, scroll);
+    pinnedHeader_->hide();
+    QPointer<PinnedTabBarHeader> pinned(pinnedHeader_);
     QPointer<KeyDetailTabBar> inline_(bar_);
-    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, pinnedBar_, [pinned, inline_, scroll](int value) {
-        if (!pinned || !inline_) return;
-        pinned->setGeometry(0, 0, scroll->viewport()->width(), inline_->height());
-        pinned->setVisible(value > inline_->y());
-        pinned->raise();
-    });
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, pinnedHeader_,
+            [pinned, inline_, scroll](int value) {
+                if (!pinned || !inline_) return;
+                pinned->setGeometry(0, 0, scroll->viewport()->width(), pinned->sizeHint().height());
+                pinned->setVisible(value > inline_->y());
+                pinned->raise();
+            });
 }
 
 }  // namespace qw

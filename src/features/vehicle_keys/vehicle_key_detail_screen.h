@@ -15,6 +15,7 @@ namespace qw {
 
 class KeyCorrectionScope;
 class KeyDetailTabBar;
+class PinnedTabBarHeader;
 
 // Opens the correction sheet of a field of the record (a path the catalogue lacks is plain
 // text) and completes when it closes.
@@ -42,6 +43,8 @@ public:
     QWidget* panel() const { return panel_; }
     QWidget* tabPage() const { return page_; }
     KeyDetailTabBar* tabBar() const { return bar_; }
+    // Narrow only: the strip that holds the tab bar at the top once the page scrolls past it.
+    PinnedTabBarHeader* pinnedHeader() const { return pinnedHeader_; }
     static int panelWidthFor(int windowWidth);
     static bool wideFor(int windowWidth);
 
@@ -69,6 +72,7 @@ private:
     QWidget* page_ = nullptr;
     KeyDetailTabBar* bar_ = nullptr;
     KeyDetailTabBar* pinnedBar_ = nullptr;
+    PinnedTabBarHeader* pinnedHeader_ = nullptr;
     QScrollArea* scroll_ = nullptr;
 };
 

@@ -53,6 +53,8 @@ DetailSectionCard::DetailSectionCard(const QString& title, const QString& icon, 
     icon_ = new IconView(icon, IconSize::lg, Palette::primary, this);
     header_->addWidget(icon_, 0, Qt::AlignTop);
     title_ = new AppText(title, AppTextStyles::titleMedium(), 0, this);
+    // A title wraps like a label: a narrow card never splits one of its words.
+    title_->setLineBreaks(LineBreaks::betweenWords);
     header_->addWidget(title_, 1);
     column->addLayout(header_);
     column->addWidget(new Hairline(this));

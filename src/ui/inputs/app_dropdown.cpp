@@ -20,6 +20,7 @@
 #include "ui/motion.h"
 #include "ui/paint_util.h"
 #include "ui/painted_control.h"
+#include "ui/painters.h"
 #include "ui/style/component_styles.h"
 #include "ui/style/input_metrics.h"
 #include "ui/style/style_sheets.h"
@@ -253,21 +254,12 @@ void DropdownPopover::paintEvent(QPaintEvent*) {
     const double t = openValue();
     const QPainterPath path = outline();
     const bool dark = ThemeService::instance().isDark();
-    if (t > 0) {
-        QColor shadow = Palette::shadow.forMode(true);
-        const double elevation = InputMetrics::popoverElevation * t;
-        const int layers = 4;
-        for (int i = layers; i >= 1; --i) {
-            shadow.setAlphaF(InputMetrics::popoverShadowAlpha * t / (layers * 1.5));
-            p.fillPath(path.translated(0, elevation * i / (2.0 * layers)), shadow);
-        }
-    }
-    p.fillPath(path, lerpColor(route_.closedColour.forMode(dark), Palette::surface.forMode(dark), t));
     QColor stroke = Palette::border.forMode(dark);
     const bool ghost = route_.closedColour.forMode(dark).alpha() == 0;
     if (ghost) stroke.setAlphaF(stroke.alphaF() * t);
-    p.setPen(QPen(stroke, 1));
-    p.drawPath(path);
+    // The lifted outline: its shadow grows with the opening, then the fill and a hairline.
+    BubbleShapePainter{path, lerpColor(route_.closedColour.forMode(dark), Palette::surface.forMode(dark), t), stroke, t}
+        .paint(p, QSizeF(size()));
     if (route_.settings.header) {
         p.save();
         p.setClipRect(route_.anchor);

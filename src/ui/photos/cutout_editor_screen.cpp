@@ -15,6 +15,7 @@
 #include "ui/haptics.h"
 #include "ui/lists/app_scroll_area.h"
 #include "ui/painted_control.h"
+#include "ui/painters.h"
 #include "ui/style/cutout_style.h"
 #include "ui/theme_rebuilder.h"
 #include "ui/theme_service.h"
@@ -188,11 +189,10 @@ void paintBackdropSwatch(QPainter& p, const QRectF& r, Zemin backdrop, double ra
     clip.addRoundedRect(r, radius, radius);
     p.setClipPath(clip);
     switch (backdrop) {
-    case Zemin::dama: {
-        const QImage tile = CutoutMaskPainter::checkerTile(isDark());
-        p.fillRect(r, QBrush(tile.scaled(tile.size() / 2)));
+    case Zemin::dama:
+        p.translate(r.topLeft());
+        CheckerboardPainter{}.paint(p, r.size());
         break;
-    }
     case Zemin::beyaz: p.fillRect(r, Qt::white); break;
     case Zemin::siyah: p.fillRect(r, Qt::black); break;
     }
@@ -1258,8 +1258,9 @@ QWidget* CutoutEditorScreen::buildBody() {
     if (!wide) {
         ps.backdropButton = new RoundButton(
             [this](QPainter& p, const QRectF& box) {
-                paintBackdropSwatch(p, box.adjusted(Spacing::md, Spacing::md, -Spacing::md, -Spacing::md), backdrop_,
-                                    Radius::hairline * 2);
+                // The round swatch of the current backdrop.
+                const QRectF swatch = box.adjusted(Spacing::md, Spacing::md, -Spacing::md, -Spacing::md);
+                paintBackdropSwatch(p, swatch, backdrop_, swatch.width() / 2);
             },
             area);
         ps.backdropButton->setObjectName(QStringLiteral("cutoutBackdrop"));

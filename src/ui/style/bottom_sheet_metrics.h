@@ -26,14 +26,12 @@ constexpr int bottomAtLeast = Spacing::xl;    // under the last row, or the safe
 // The icon of a row in a sheet's list (an action, a stuck record's reason).
 constexpr int rowIcon = 22;
 
-// An action sheet: its header and its rows (the row's focus ring needs room around it).
+// An action sheet: its header and its rows.
 constexpr int actionHeaderPadH = Spacing::xl;
 constexpr int actionHeaderBottom = Spacing::lg;
 constexpr int actionHeaderIconPad = Spacing::smPlus;
-constexpr int actionRowPadH = 17;
-constexpr int actionRowPadV = Spacing::xsPlus;
-constexpr int actionRowRingRoom = 3;
-constexpr int actionRowOuterH = Spacing::xsPlus;
+constexpr int actionRowPadH = Spacing::xl;
+constexpr int actionRowPadV = Spacing::xxs;
 constexpr int actionLeadBox = 40;
 constexpr int actionRowRadius = Radius::card;
 constexpr int actionBottomAtLeast = Spacing::md;

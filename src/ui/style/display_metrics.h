@@ -62,6 +62,10 @@ constexpr double progressOutlineInset = 2;
 constexpr double progressOutlineRadius = 13;
 constexpr double progressOutlineStroke = 2.5;
 
+// A lifted shape (the opening dropdown): its shadow at full lift.
+constexpr double bubbleShadowAlpha = 0.35;
+constexpr double bubbleElevation = 10;
+
 }  // namespace qw::DisplayMetrics
 
 // Dashboard cards and detail tiles.

@@ -109,7 +109,7 @@ TEST_F(ModuleToursTest, ShowingInfoSheetsAgainRedrawsAndConfirms) {
 TEST_F(ModuleToursTest, DashboardTourWaitsForItsDataAndDropsTheOtherLayout) {
     startWith("{}");
     const DashboardTourKeys keys;
-    placeAnchors({keys.headerDesktop, keys.kpis, keys.alerts, sparkEdgeKey, keys.quick});
+    placeAnchors({keys.headerDesktop, keys.kpis, keys.alerts, sparkSidebarKey, keys.quick});
     bool loaded = false;
     DashboardTourState state;
     state.dashboard = screen;

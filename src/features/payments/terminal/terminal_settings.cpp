@@ -106,6 +106,29 @@ std::optional<TerminalConfig> TerminalSettingsDialogState::formConfig() const {
 
 // ---------------------------------------------------------------- dialog
 
+TerminalSetupHint::TerminalSetupHint(const QString& text, QWidget* parent) : QWidget(parent) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
+    row->setSpacing(Spacing::md);
+    row->addWidget(new IconView(QStringLiteral("info_outlined"), IconSize::lg, Palette::primary, content), 0,
+                   Qt::AlignTop);
+    text_ = new AppText(text, AppTextStyles::hint().withColor(Palette::textSecondary()), TerminalMetrics::hintLines,
+                        content);
+    row->addWidget(text_, 1);
+    auto* box = new TappableSurface(content, {}, {}, Radius::card, this);
+    auto paintBox = [box, this] {
+        box->setBackground(tinted(Palette::primary(), TerminalMetrics::hintFillPercent),
+                           tinted(Palette::primary(), TerminalMetrics::hintBorderPercent));
+        text_->setStyle(AppTextStyles::hint().withColor(Palette::textSecondary()));
+    };
+    followTheme(box, paintBox);
+    paintBox();
+    outer->addWidget(box);
+}
+
 TerminalSettingsDialog::TerminalSettingsDialog(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("terminalSettingsDialog"));
     build();
@@ -144,23 +167,8 @@ void TerminalSettingsDialog::build() {
     noticeHolder_->setContentsMargins(0, 0, 0, 0);
     col->addLayout(noticeHolder_);
 
-    // The set-up hint.
-    auto* hintBody = new QWidget;
-    auto* hintRow = new QHBoxLayout(hintBody);
-    hintRow->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
-    hintRow->setSpacing(Spacing::md);
-    hintRow->addWidget(new IconView(QStringLiteral("info"), IconSize::lg, Palette::primary, hintBody), 0, Qt::AlignTop);
-    auto* hintText = new AppText(terminalText("terminal.setup_hint"), AppTextStyles::bodySmall(),
-                                 TerminalMetrics::hintLines, hintBody);
-    hintRow->addWidget(hintText, 1);
-    auto* hint = new TappableSurface(hintBody, {}, {}, Radius::card, body);
+    auto* hint = new TerminalSetupHint(terminalText("terminal.setup_hint"), body);
     hint->setObjectName(QStringLiteral("terminalSetupHint"));
-    followTheme(hint, [hint] {
-        hint->setBackground(tinted(Palette::primary(), TerminalMetrics::hintFillPercent),
-                            tinted(Palette::primary(), TerminalMetrics::hintBorderPercent));
-    });
-    hint->setBackground(tinted(Palette::primary(), TerminalMetrics::hintFillPercent),
-                        tinted(Palette::primary(), TerminalMetrics::hintBorderPercent));
     col->addWidget(hint);
 
     auto onChanged = [this](const QString&) {

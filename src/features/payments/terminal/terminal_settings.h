@@ -20,6 +20,17 @@ class FormTextField;
 class TappableSurface;
 
 // The dialog's form as typed.
+// The hint box of the terminal settings: an info icon and the set-up text on a light brand tint.
+class TerminalSetupHint : public QWidget {
+    Q_OBJECT
+public:
+    TerminalSetupHint(const QString& text, QWidget* parent = nullptr);
+    AppText* text() const { return text_; }
+
+private:
+    AppText* text_;
+};
+
 struct TerminalSettingsDialogState {
     QString host;
     QString port = QString::number(TerminalConfig::kDefaultPort);

@@ -1,4 +1,4 @@
-#include "ui/printing/print_to_sheet.h"
+#include "ui/printing/print_preview_page.h"
 
 #include "core/async.h"
 #include "core/errors.h"
@@ -23,7 +23,7 @@ namespace qw {
 
 namespace {
 
-const QString kTag = QStringLiteral("[PrintToSheet]");
+const QString kTag = QStringLiteral("[PrintPreviewPage]");
 
 SheetOptions printSheetOptions() {
     SheetOptions options;
@@ -34,7 +34,7 @@ SheetOptions printSheetOptions() {
 
 }  // namespace
 
-PrintToSheet::PrintToSheet(PrinterConfig printer, QByteArray pdf, QString documentName, QWidget* parent)
+PrintPreviewPage::PrintPreviewPage(PrinterConfig printer, QByteArray pdf, QString documentName, QWidget* parent)
     : QWidget(parent), printer_(std::move(printer)), pdf_(std::move(pdf)), documentName_(std::move(documentName)) {
     setObjectName(QStringLiteral("printToSheet"));
     auto* col = new QVBoxLayout(this);
@@ -66,17 +66,17 @@ PrintToSheet::PrintToSheet(PrinterConfig printer, QByteArray pdf, QString docume
     col->addWidget(spinner_, 0, Qt::AlignHCenter);
 }
 
-void PrintToSheet::setBusy(bool busy) {
+void PrintPreviewPage::setBusy(bool busy) {
     busy_ = busy;
     options_->setVisible(!busy);
     spinner_->setVisible(busy);
 }
 
-void PrintToSheet::closeSheet() {
+void PrintPreviewPage::closeSheet() {
     if (BottomSheet* sheet = enclosingSheet(this)) sheet->closeWithoutValue();
 }
 
-QCoro::Task<void> PrintToSheet::printOn(PrinterConfig config) {
+QCoro::Task<void> PrintPreviewPage::printOn(PrinterConfig config) {
     if (busy_) co_return;
     const LifeGuard alive(this);
     QPointer<QWidget> context(window());
@@ -98,7 +98,7 @@ QCoro::Task<void> PrintToSheet::printOn(PrinterConfig config) {
         showErrorToast(context, translate(QStringLiteral("printing.unreachable")));
 }
 
-QCoro::Task<void> PrintToSheet::chooseOtherPrinter() {
+QCoro::Task<void> PrintPreviewPage::chooseOtherPrinter() {
     if (busy_) co_return;
     const LifeGuard alive(this);
     auto choosing = showPrinterSlotSheet(this, PrinterRole::belge);
@@ -111,7 +111,7 @@ QCoro::Task<void> PrintToSheet::chooseOtherPrinter() {
     co_await std::move(printing);
 }
 
-void PrintToSheet::openSystemDialog() {
+void PrintPreviewPage::openSystemDialog() {
     if (busy_) return;
     QPointer<QWidget> context(window());
     const QByteArray pdf = pdf_;
@@ -122,10 +122,11 @@ void PrintToSheet::openSystemDialog() {
     });
 }
 
-QCoro::Task<void> showPrintToSheet(QWidget* context, PrinterConfig printer, QByteArray pdf, QString documentName) {
-    auto showing = showAppBottomSheet(
-        [printer, pdf, documentName](BottomSheet&) -> QWidget* { return new PrintToSheet(printer, pdf, documentName); },
-        context, printSheetOptions());
+QCoro::Task<void> showPrintPreviewPage(QWidget* context, PrinterConfig printer, QByteArray pdf, QString documentName) {
+    auto showing =
+        showAppBottomSheet([printer, pdf, documentName](
+                               BottomSheet&) -> QWidget* { return new PrintPreviewPage(printer, pdf, documentName); },
+                           context, printSheetOptions());
     co_await std::move(showing);
 }
 
@@ -139,7 +140,7 @@ void installDocumentPrinting() {
     };
     printing.printSheet = [](const DocumentPrinter& printer, const QByteArray& bytes, const QString& fileName,
                              BottomSheet&) -> QWidget* {
-        return new PrintToSheet(printer.config.value<PrinterConfig>(), bytes, fileName);
+        return new PrintPreviewPage(printer.config.value<PrinterConfig>(), bytes, fileName);
     };
     setDocumentPrinting(std::move(printing));
 }

@@ -15,10 +15,10 @@ namespace qw {
 class PrintingOptionTile;
 class SpinnerView;
 
-class PrintToSheet : public QWidget {
+class PrintPreviewPage : public QWidget {
     Q_OBJECT
 public:
-    PrintToSheet(PrinterConfig printer, QByteArray pdf, QString documentName, QWidget* parent = nullptr);
+    PrintPreviewPage(PrinterConfig printer, QByteArray pdf, QString documentName, QWidget* parent = nullptr);
 
     bool busy() const { return busy_; }
     // Hands the PDF to the printer; the sheet closes with a toast for the answer.
@@ -50,7 +50,7 @@ private:
 };
 
 // Opens the sheet for a stored document printer; completes when it has closed.
-QCoro::Task<void> showPrintToSheet(QWidget* context, PrinterConfig printer, QByteArray pdf, QString documentName);
+QCoro::Task<void> showPrintPreviewPage(QWidget* context, PrinterConfig printer, QByteArray pdf, QString documentName);
 
 // Lends the PDF preview its print-now bar: the stored document printer and this sheet.
 void installDocumentPrinting();

@@ -7,7 +7,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/display/display_kit.h"
 #include "ui/pdf_preview_screen.h"
-#include "ui/printing/print_to_sheet.h"
+#include "ui/printing/print_preview_page.h"
 #include "ui/printing/printer_settings_screen.h"
 #include "ui/printing/printing_pieces.h"
 #include "ui/toast.h"
@@ -57,7 +57,7 @@ PrinterConfig officeQueue(const QString& queue = QStringLiteral("Office_Laser"))
 // The PDFs the program left in its temporary folder.
 QStringList leftoverPdfs() { return QDir(appTempDir()).entryList({QStringLiteral("qw_belge_*")}, QDir::Files); }
 
-class PrintToSheetTest : public test::UiFixture {
+class PrintPreviewPageTest : public test::UiFixture {
 public:
     void SetUp() override {
         UiFixture::SetUp();
@@ -74,12 +74,12 @@ public:
         UiFixture::TearDown();
         scope.reset();
     }
-    PrintToSheet* open(QCoro::Task<void>& shown) {
+    PrintPreviewPage* open(QCoro::Task<void>& shown) {
         test::AnimClock::flushDeletes();
-        shown = showPrintToSheet(window.get(), officeQueue(), pdf, QStringLiteral("INV-0042.pdf"));
+        shown = showPrintPreviewPage(window.get(), officeQueue(), pdf, QStringLiteral("INV-0042.pdf"));
         clock->advance(400);
         BottomSheet* sheet = topSheet(window.get());
-        return sheet ? sheet->findChild<PrintToSheet*>() : nullptr;
+        return sheet ? sheet->findChild<PrintPreviewPage*>() : nullptr;
     }
     bool sheetOpen() const {
         BottomSheet* sheet = topSheet(window.get());
@@ -95,7 +95,7 @@ public:
     QByteArray pdf = test::samplePdf(2);
 };
 
-TEST_F(PrintToSheetTest, LpGetsAPrivateCopyUnderItsOwnArgumentsAndTheCopyGoes) {
+TEST_F(PrintPreviewPageTest, LpGetsAPrivateCopyUnderItsOwnArgumentsAndTheCopyGoes) {
     struct Case {
         const char* what;
         int exitCode;
@@ -127,7 +127,7 @@ TEST_F(PrintToSheetTest, LpGetsAPrivateCopyUnderItsOwnArgumentsAndTheCopyGoes) {
     }
 }
 
-TEST_F(PrintToSheetTest, ALpThatNeverAnswersGivesUpAfter45Seconds) {
+TEST_F(PrintPreviewPageTest, ALpThatNeverAnswersGivesUpAfter45Seconds) {
     SilentLp lp;
     auto printing = printPdfOnSystemPrinter(pdf, QStringLiteral("INV-0042.pdf"), officeQueue());
     ASSERT_TRUE(QTest::qWaitFor([&] { return lp.started(); }, 5000));
@@ -140,7 +140,7 @@ TEST_F(PrintToSheetTest, ALpThatNeverAnswersGivesUpAfter45Seconds) {
     EXPECT_TRUE(leftoverPdfs().isEmpty());
 }
 
-TEST_F(PrintToSheetTest, PrintNowClosesWithTheAnswerAsAToast) {
+TEST_F(PrintPreviewPageTest, PrintNowClosesWithTheAnswerAsAToast) {
     struct Case {
         int exitCode;
         const char* toastKey;
@@ -148,7 +148,7 @@ TEST_F(PrintToSheetTest, PrintNowClosesWithTheAnswerAsAToast) {
     for (const Case& c : {Case{0, "printing.sent"}, Case{1, "printing.unreachable"}}) {
         testing::FakeLp lp(c.exitCode);
         QCoro::Task<void> shown;
-        PrintToSheet* sheet = open(shown);
+        PrintPreviewPage* sheet = open(shown);
         ASSERT_TRUE(sheet);
         sheet->printNowTile()->tap();
         EXPECT_TRUE(sheet->busy());
@@ -162,10 +162,10 @@ TEST_F(PrintToSheetTest, PrintNowClosesWithTheAnswerAsAToast) {
     }
 }
 
-TEST_F(PrintToSheetTest, APrinterThatNeverAnswersShowsTheSpinnerFor45Seconds) {
+TEST_F(PrintPreviewPageTest, APrinterThatNeverAnswersShowsTheSpinnerFor45Seconds) {
     SilentLp lp;
     QCoro::Task<void> shown;
-    PrintToSheet* sheet = open(shown);
+    PrintPreviewPage* sheet = open(shown);
     sheet->printNowTile()->tap();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lp.started(); }, 5000));
     timers.advance(milliseconds(44000));
@@ -179,10 +179,10 @@ TEST_F(PrintToSheetTest, APrinterThatNeverAnswersShowsTheSpinnerFor45Seconds) {
     test::await(std::move(shown));
 }
 
-TEST_F(PrintToSheetTest, OtherPrinterDismissedLeavesTheOptions) {
+TEST_F(PrintPreviewPageTest, OtherPrinterDismissedLeavesTheOptions) {
     testing::FakeLp lp;
     QCoro::Task<void> shown;
-    PrintToSheet* sheet = open(shown);
+    PrintPreviewPage* sheet = open(shown);
     sheet->otherPrinterTile()->tap();
     clock->advance(400);
     BottomSheet* settings = topSheet(window.get());
@@ -195,10 +195,10 @@ TEST_F(PrintToSheetTest, OtherPrinterDismissedLeavesTheOptions) {
     EXPECT_FALSE(lp.ran());
 }
 
-TEST_F(PrintToSheetTest, OtherPrinterSavedIsPrintedOn) {
+TEST_F(PrintPreviewPageTest, OtherPrinterSavedIsPrintedOn) {
     testing::FakeLp lp;
     QCoro::Task<void> shown;
-    PrintToSheet* sheet = open(shown);
+    PrintPreviewPage* sheet = open(shown);
     sheet->otherPrinterTile()->tap();
     clock->advance(400);
     auto* settings = topSheet(window.get())->findChild<PrinterSettingsScreen*>();
@@ -216,14 +216,14 @@ TEST_F(PrintToSheetTest, OtherPrinterSavedIsPrintedOn) {
     test::await(std::move(shown));
 }
 
-TEST_F(PrintToSheetTest, SystemDialogClosesTheSheetFirst) {
+TEST_F(PrintPreviewPageTest, SystemDialogClosesTheSheetFirst) {
     QStringList seen;
     PdfPreviewScreen::setPrintDialogForTesting([&](QPrinter& printer) {
         seen << printer.docName();
         return false;  // cancelled: nothing printed, nothing shown
     });
     QCoro::Task<void> shown;
-    PrintToSheet* sheet = open(shown);
+    PrintPreviewPage* sheet = open(shown);
     sheet->systemDialogTile()->tap();
     EXPECT_FALSE(sheetOpen());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 2000));
