@@ -12,6 +12,7 @@
 #include "features/framework/deleted_record_guard.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/vehicle_ui_fixture.h"
+#include "form_column_checks.h"
 #include "platform/file_picker.h"
 #include "settings/settings_service.h"
 #include "support/fake_file_picker.h"
@@ -19,7 +20,6 @@
 #include "support/qt_print.h"
 #include "support/time_zone_scope.h"
 #include "support/toast_probe.h"
-#include "ui/column_layouts.h"
 #include "ui/date_choices.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
@@ -393,17 +393,8 @@ TEST_F(ExpenseFormTest, CategoriesAndSwitchesFollowEachOther) {
 
 TEST_F(ExpenseFormTest, TheSectionsStandInTwoColumns) {
     ExpenseFormState* form = openForm();
-    auto* layout = form->findChild<TwoColumnFormLayout*>();
-    ASSERT_TRUE(layout);
-    ASSERT_EQ(layout->columns().size(), 2);
-    SectionColumn* left = layout->columns()[0];
-    SectionColumn* right = layout->columns()[1];
-    for (QWidget* w : {static_cast<QWidget*>(form->categoryGrid()), static_cast<QWidget*>(form->titleField()),
-                       static_cast<QWidget*>(form->dateRow())})
-        EXPECT_TRUE(left->isAncestorOf(w));
-    EXPECT_TRUE(right->isAncestorOf(form->recurringCard()));
-    EXPECT_TRUE(right->isAncestorOf(form->descriptionField()));
-    EXPECT_EQ(right->x() - left->geometry().right() - 1, 20) << "the gap between the columns";
+    test::expectFormColumns(form, {form->categoryGrid(), form->titleField(), form->dateRow()},
+                            {form->recurringCard(), form->descriptionField()});
 }
 
 TEST_F(ExpenseFormTest, RefusedInputStopsTheSaveBeforeAnythingIsWritten) {
