@@ -9,6 +9,7 @@
 #include "settings/settings_service.h"
 #include "support/toast_probe.h"
 #include "ui/app_button.h"
+#include "ui/column_layouts.h"
 #include "ui/display/app_text.h"
 #include "ui/tappable_surface.h"
 #include "ui/toast.h"
@@ -166,6 +167,29 @@ TEST_F(ExpenseDetailTest, TheCardsShowOnlyWhatTheExpenseHas) {
     ExpenseDetailScreen* missing = open("nobody");
     EXPECT_FALSE(missing->expense());
     EXPECT_TRUE(missing->notFoundText()->isVisible());
+}
+
+TEST_F(ExpenseDetailTest, TheFirstCardsOfBothSidesShareARow) {
+    addExpense(QStringLiteral("t1"),
+               QStringLiteral(", is_recurring, recurring_frequency, is_tax_deductible, image_urls"),
+               {true, QStringLiteral("monthly"), true, QStringLiteral(R"(["https://x/a.jpg"])")});
+    ExpenseDetailScreen* s = open(QStringLiteral("t1"));
+    window->resize(1300, 900);
+    settle();
+    auto* paired = s->findChild<PairedSectionColumns*>();
+    ASSERT_TRUE(paired);
+    const QList<SectionColumn*> columns = paired->findChildren<SectionColumn*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(columns.size(), 4);
+    auto within = [](QWidget* column, QWidget* w) { return column == w || column->isAncestorOf(w); };
+    // Row one: the header card beside the tax card; row two: the rest of each side.
+    EXPECT_TRUE(within(columns[0], s->amountText()));
+    EXPECT_EQ(columns[1]->widgets(), QList<QWidget*>{s->taxCard()});
+    EXPECT_EQ(columns[0]->y(), columns[1]->y());
+    EXPECT_LT(columns[0]->x(), columns[1]->x());
+    EXPECT_GE(columns[2]->y(), std::max(columns[0]->geometry().bottom(), columns[1]->geometry().bottom()));
+    EXPECT_EQ(columns[2]->y(), columns[3]->y());
+    EXPECT_TRUE(within(columns[3], s->stopButton()));
+    EXPECT_TRUE(within(columns[3], s->attachments()));
 }
 
 TEST_F(ExpenseDetailTest, MarkingUnpaidWritesTheRowAndOneEntry) {

@@ -12,6 +12,7 @@
 #include "features/framework/deleted_record_guard.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/vehicle_ui_fixture.h"
+#include "form_column_checks.h"
 #include "platform/file_picker.h"
 #include "settings/settings_service.h"
 #include "support/fake_file_picker.h"
@@ -24,6 +25,7 @@
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/photos/photo_compressor.h"
+#include "ui/tappable_surface.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 
@@ -387,6 +389,12 @@ TEST_F(ExpenseFormTest, CategoriesAndSwitchesFollowEachOther) {
     form->selectFrequency("quarterly");
     EXPECT_TRUE(form->frequencyChips()[3]->selected());
     EXPECT_TRUE(form->dateEditable()) << "a new recurring expense picks its start";
+}
+
+TEST_F(ExpenseFormTest, TheSectionsStandInTwoColumns) {
+    ExpenseFormState* form = openForm();
+    test::expectFormColumns(form, {form->categoryGrid(), form->titleField(), form->dateRow()},
+                            {form->recurringCard(), form->descriptionField()});
 }
 
 TEST_F(ExpenseFormTest, RefusedInputStopsTheSaveBeforeAnythingIsWritten) {

@@ -5,12 +5,14 @@
 #include "features/inventory/add_inventory_screen.h"
 #include "inventory_ui_fixture.h"
 #include "platform/file_picker.h"
+#include "settings/settings_service.h"
 #include "sync/file_upload_service.h"
 #include "ui/app_button.h"
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/photos/cutout_offer.h"
 #include "ui/photos/photo_compressor.h"
+#include "ui/sheets/info_sheet.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -343,6 +345,20 @@ TEST_F(InventoryFormTest, ChecksLinesAndTheDuplicateBlock) {
     picker.size = 62'914'560;
     await(form->pickPhoto());
     EXPECT_TRUE(form->hasPhoto());
+}
+
+// Touching the cost field explains what the cost means: the product-cost info sheet, page 1 of 6.
+TEST_F(InventoryFormTest, TappingTheCostExplainsIt) {
+    ASSERT_FALSE(SettingsService::instance().infoSheetsSilenced());
+    InventoryFormState* form = openForm();
+    EXPECT_FALSE(sheet());
+    test::mouseClick(form->costField()->input());
+    clock->advance(700);
+    ASSERT_TRUE(sheet());
+    auto* page = sheet()->findChild<InfoSheetPage*>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->counter()->text(), QStringLiteral("1 / 6"));
+    EXPECT_EQ(page->title()->text(), translate(QStringLiteral("info_sheets.a1_title")));
 }
 
 TEST_F(InventoryFormTest, AnEmptyCostIsAskedAbout) {

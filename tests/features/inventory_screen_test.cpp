@@ -192,6 +192,30 @@ TEST_F(InventoryScreenTest, ThreeQuickLettersRunOneQueryAndClearingRunsAtOnce) {
     EXPECT_EQ(shownIds(s).size(), 2);
 }
 
+// In a narrow window the header's controls move under the search and wrap: none overlaps another
+// or runs past the band; in a wide one they stay on the search's row.
+TEST_F(InventoryScreenTest, TheHeaderControlsNeverOverlapInANarrowWindow) {
+    InventoryScreen* s = open();
+    QWidget* const controls[] = {s->searchField(), s->findChild<QWidget*>(InventoryListTourKeys::categoryFilter),
+                                 s->lowStockChip(), s->sortMenu(),
+                                 s->findChild<QWidget*>(InventoryListTourKeys::viewToggle)};
+    for (QWidget* c : controls) ASSERT_TRUE(c);
+    for (const int width : {1300, 420}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 900);
+        settle();
+        EXPECT_EQ(s->header()->stacked(), width == 420);
+        QList<QRect> boxes;
+        for (QWidget* c : controls) {
+            const QRect box(c->mapTo(s->header(), QPoint(0, 0)), c->size());
+            EXPECT_TRUE(s->header()->rect().contains(box)) << c->objectName().toStdString();
+            for (const QRect& other : boxes) EXPECT_FALSE(box.intersects(other)) << c->objectName().toStdString();
+            boxes << box;
+        }
+        EXPECT_LE(s->header()->width(), width);
+    }
+}
+
 TEST_F(InventoryScreenTest, LeavingAndComingBackKeepsEveryChoice) {
     addItem({{"name", "Abus padlock"}, {"category", "Eigene"}, {"quantity", 1}});
     InventoryScreen* s = open();

@@ -11,6 +11,7 @@
 #include "support/wait_until.h"
 #include "ui/app_button.h"
 #include "ui/display/app_text.h"
+#include "ui/display/detail_tiles.h"
 #include "ui/history/history_tile.h"
 #include "ui/motion.h"
 #include "ui/overlay_host.h"
@@ -255,6 +256,23 @@ TEST_F(InvoiceDetailTest, EachStatusAndKindOffersItsActions) {
         EXPECT_EQ(area.join(','), c.area);
         delete screen;
     }
+}
+
+// The job and credit-note links are reference tiles: the title above the record, a tap opens it.
+TEST_F(InvoiceDetailTest, TheLinksAreReferenceTilesThatOpenTheirRecord) {
+    job("j1", Json{{"status", "DONE"}, {"price", 120}});
+    const QString id = document("INV-1", "paid", Json{{"job_id", "j1"}, {"job_title", "Door"}});
+    InvoiceDetailScreen* screen = open(id);
+    ASSERT_TRUE(screen->part("invoiceJobLink"));
+    auto* tile = screen->part("invoiceJobLink")->findChild<ReferenceTile*>();
+    ASSERT_TRUE(tile);
+    EXPECT_TRUE(tile->hasChevron());
+    QStringList texts;
+    for (AppText* t : tile->findChildren<AppText*>()) texts << t->text();
+    EXPECT_EQ(texts, (QStringList{translate(QStringLiteral("invoices.job")), "Door"}));
+    test::mouseClick(tile);
+    EXPECT_EQ(went, QStringList{"/jobs/j1"});
+    delete screen;
 }
 
 // A client e-mail adds "send"; a credit note referencing the document takes edit, cancel,

@@ -14,7 +14,10 @@
 #include "features/onboarding/tour_runner.h"
 #include "invoice_repo_fixture.h"
 #include "support/wait_until.h"
+#include "ui/bottom_sheet.h"
+#include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
+#include "ui/display/detail_tiles.h"
 #include "ui/form_text_field.h"
 #include "ui/lists/search_input.h"
 #include "ui/motion.h"
@@ -488,6 +491,33 @@ TEST_F(InvoiceFormTest, AStoredPercentDiscountReopens) {
 
 // Credit-note lines: what earlier credit notes took is left out, a fully credited source opens
 // empty, and continuing hands back the lines and the note without writing anything.
+// The two dates stand in date tiles: label above the short date, following the form's dates; a
+// tap opens the date picker, and a credit note's dates cannot be tapped.
+TEST_F(InvoiceFormTest, TheDateTilesShowTheDatesAndOpenThePicker) {
+    CreateInvoiceScreenState* form = open(CreateInvoiceArgs{});
+    QList<DateFieldTile*> tiles = form->findChildren<DateFieldTile*>();
+    ASSERT_EQ(tiles.size(), 2);
+    const auto texts = [](DateFieldTile* tile) {
+        QStringList out;
+        for (AppText* t : tile->findChildren<AppText*>()) out << t->text();
+        return out;
+    };
+    const QString invoiceDay = formatShortDate(*Instant::fromQDateTime(form->invoiceDate()));
+    EXPECT_EQ(texts(tiles[0]), QStringList({translate("invoices.invoice_date"), invoiceDay}));
+    const QDateTime due = form->invoiceDate().addDays(30);
+    form->setDueDate(due);
+    EXPECT_EQ(texts(tiles[1]),
+              QStringList({translate("invoices.due_date"), formatShortDate(*Instant::fromQDateTime(due))}));
+    EXPECT_TRUE(tiles[0]->tappable());
+    EXPECT_FALSE(topSheet(window.get()));
+    test::mouseClick(tiles[0]);
+    clock->advance(400);
+    EXPECT_TRUE(topSheet(window.get())) << "the date picker opens";
+    topSheet(window.get())->closeWithoutValue();
+    clock->advance(500);
+    EXPECT_EQ(texts(tiles[0]).value(1), invoiceDay) << "a dismissed picker changes nothing";
+}
+
 TEST_F(InvoiceFormTest, CreditNoteLinesLeaveOutWhatWasCredited) {
     Json v = values(QStringLiteral("INV-0200"), QStringLiteral("paid"));
     v["line_items"] = Json::parse(R"([{"id":"a","description":"A","quantity":3,"unit":"pcs","unit_price":10,
@@ -505,6 +535,7 @@ TEST_F(InvoiceFormTest, CreditNoteLinesLeaveOutWhatWasCredited) {
     args.creditNoteOf = source;
     CreateInvoiceScreenState* form = open(args);
     ASSERT_EQ(form->mode(), InvoiceFormMode::creditNote);
+    for (DateFieldTile* tile : form->findChildren<DateFieldTile*>()) EXPECT_FALSE(tile->tappable());
     ASSERT_EQ(form->lines().size(), 1);
     EXPECT_EQ(form->lines()[0].id, "a");
     EXPECT_DOUBLE_EQ(form->lines()[0].quantity, 2);

@@ -17,6 +17,7 @@
 #include "ui/app_button.h"
 #include "ui/display/amount_hiding_curtain.h"
 #include "ui/display/app_text.h"
+#include "ui/display/record_number.h"
 #include "ui/history/history_tile.h"
 #include "ui/motion.h"
 #include "ui/overlay_host.h"
@@ -247,6 +248,25 @@ TEST_F(JobDetailTest, EachKindOfJobShowsItsSections) {
         delete screen;
         settle();
     }
+}
+
+// The header's chip row carries the job number as a pill beside the status; none without one.
+TEST_F(JobDetailTest, TheHeaderShowsTheJobNumberPill) {
+    job("numbered");
+    job("bare");
+    exec("UPDATE jobs SET record_no = 7 WHERE id = 'numbered'");
+    exec("UPDATE jobs SET record_no = NULL WHERE id = 'bare'");
+    JobDetailScreen* screen = open("numbered");
+    const QList<JobNumberPill*> pills = screen->findChildren<JobNumberPill*>();
+    ASSERT_EQ(pills.size(), 1);
+    EXPECT_TRUE(pills.first()->isVisible());
+    EXPECT_EQ(pills.first()->text(), formatRecordNumber(RecordKind::job, 7));
+    delete screen;
+    settle();
+    screen = open("bare");
+    EXPECT_TRUE(screen->findChildren<JobNumberPill*>().isEmpty());
+    delete screen;
+    settle();
 }
 
 TEST_F(JobDetailTest, AJobThatIsNotStoredShowsNotFound) {

@@ -4,6 +4,10 @@
 
 #include "core/translations.h"
 #include "features/invoices/job_quote.h"
+#include "ui/bottom_sheet.h"
+#include "ui/display/app_text.h"
+#include "ui/display/detail_tiles.h"
+#include "ui/ui_test_support.h"
 
 namespace qw::test {
 namespace {
@@ -204,6 +208,49 @@ TEST(JobQuoteBuilderTest, OneLineIsOfferedOnlyForPiecesAtOneRateAndKeepsTheTotal
     Json headless = detailed;
     headless["quote_heading"] = " ";
     EXPECT_EQ(linesOf(collapseToSingleLine(headless)), QStringList{"q_single B 1x20=20@20 service"});
+}
+
+// The line-style question offers the two styles as choice tiles; the second gives the one-line
+// copy, the first the quote as it is, and closing the sheet gives nothing.
+class QuoteLineStyleSheetTest : public UiFixture {};
+
+TEST_F(QuoteLineStyleSheetTest, EachChoiceTileGivesItsStyle) {
+    const Json quote = JobQuoteBuilder::build(Json{{"id", "j1"},
+                                                   {"tax_deductible", true},
+                                                   {"tax_rate", 20},
+                                                   {"manual_cost", 0},
+                                                   {"used_items", Json::array({item("A", 1, 10), item("B", 2, 5)})}},
+                                              InvoiceSettings(), QuoteClientFields{}, context());
+    ASSERT_TRUE(canCollapseLines(quote));
+    struct Case {
+        const char* name;
+        int tile;  // -1: the sheet is closed without a choice
+        std::optional<Json> expected;
+    };
+    const Case cases[] = {
+        {"detailed", 0, quote},
+        {"single line", 1, collapseToSingleLine(quote)},
+        {"dismissed", -1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto out = track(chooseQuoteLineStyle(window.get(), quote));
+        clock->advance(300);
+        BottomSheet* sheet = topSheet(window.get());
+        ASSERT_TRUE(sheet);
+        const QList<ChoiceTile*> tiles = sheet->findChildren<ChoiceTile*>();
+        ASSERT_EQ(tiles.size(), 2);
+        const QStringList titles{tiles[0]->findChild<AppText*>()->text(), tiles[1]->findChild<AppText*>()->text()};
+        EXPECT_EQ(titles, QStringList({translate(QStringLiteral("invoices.line_style_detailed")),
+                                       translate(QStringLiteral("invoices.line_style_single"))}));
+        if (c.tile >= 0)
+            mouseClick(tiles[c.tile]);
+        else
+            sheet->closeWithoutValue();
+        clock->advance(500);
+        ASSERT_TRUE(out->done);
+        EXPECT_EQ(out->value, c.expected);
+    }
 }
 
 TEST(DocumentPropertyLineTest, NamedAndUnnamedProperties) {

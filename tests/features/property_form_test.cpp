@@ -3,6 +3,7 @@
 // carries the input back to the quick sheet that opened it.
 #include "core/translations.h"
 #include "features/properties/add_property_screen.h"
+#include "form_column_checks.h"
 #include "settings/settings_service.h"
 #include "support/toast_probe.h"
 #include "ui/display/app_text.h"
@@ -89,6 +90,14 @@ TEST_F(PropertyFormTest, UnitFieldsFollowTheCountAndShowUpToTheFirstEmptyOne) {
     }
     f->unitCountField()->setText("3");
     EXPECT_EQ(texts(f), (QStringList{"", "", ""}));
+}
+
+TEST_F(PropertyFormTest, TheSectionsStandInTwoColumns) {
+    PropertyFormState* f = openForm();
+    const auto part = [f](const QString& name) { return f->findChild<QWidget*>(name); };
+    test::expectFormColumns(
+        f, {part(PropertyFormTourKeys::type), f->nameField(), f->addressField()},
+        {part(PropertyFormTourKeys::owner), f->notesField(), part(PropertyFormTourKeys::attachments)});
 }
 
 TEST_F(PropertyFormTest, ASaveChecksTheStreetTheOwnerAndDuplicateUnitsThenCreates) {

@@ -13,6 +13,7 @@
 #include "settings/settings_service.h"
 #include "ui/date_choices.h"
 #include "ui/display/app_text.h"
+#include "ui/display/record_number.h"
 #include "ui/history/history_text.h"
 #include "ui/lists/list_status_views.h"
 #include "ui/marquee_text.h"
@@ -302,6 +303,33 @@ TEST_F(PropertyScreensTest, TheDetailsPageShowsUnitsOwnerAndNotFound) {
     EXPECT_FALSE(missing->property().has_value());
     EXPECT_FALSE(missing->editButton());
     EXPECT_EQ(missing->notFoundText()->text(), enText("properties.not_found"));
+}
+
+// The info card's corner shows the record number in the type's colour; no number, no badge.
+TEST_F(PropertyScreensTest, TheDetailsCornerShowsTheRecordNumberBadge) {
+    addProperty("p1", "Harbour", "properties.type_office");
+    addProperty("p2", "Mill", "properties.type_office");
+    exec("UPDATE properties SET record_no = 1234 WHERE id = 'p1'");
+    PropertyDetailDeps deps;
+    deps.repo = propertyRepo();
+    for (const char* id : {"p1", "p2"}) {
+        SCOPED_TRACE(id);
+        auto* page = new PropertyDetailScreen(QString::fromLatin1(id), deps);
+        layout->addWidget(page);
+        page->show();
+        ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
+        settle();
+        const QList<PropertyNumberBadge*> badges = page->findChildren<PropertyNumberBadge*>();
+        if (QString::fromLatin1(id) == "p1") {
+            ASSERT_EQ(badges.size(), 1);
+            EXPECT_TRUE(badges.first()->isVisible());
+            // Four digits are not cut.
+            EXPECT_EQ(badges.first()->text(), formatRecordNumber(RecordKind::property, 1234));
+        } else {
+            EXPECT_TRUE(badges.isEmpty());
+        }
+        delete page;
+    }
 }
 
 // The details page's delete: refused while an open job uses the property (nothing deleted, the

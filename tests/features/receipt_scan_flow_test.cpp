@@ -16,6 +16,9 @@
 #include "support/sample_pdf.h"
 #include "support/time_zone_scope.h"
 #include "support/toast_probe.h"
+#include "ui/app_button.h"
+#include "ui/bottom_sheet.h"
+#include "ui/display/brand_gradient.h"
 #include "ui/form_text_field.h"
 #include "ui/sheets/info_sheet.h"
 #include "ui/toast.h"
@@ -207,6 +210,30 @@ public:
     ReceiptScanFlow* sheet = nullptr;
     std::vector<ReceiptScanHandOver> handed;
 };
+
+// The notice before the first scan lists what is read as feature points; its buttons answer.
+TEST_F(ReceiptScanFlowTest, TheNoticeListsWhatIsReadAndAnswersWithItsButtons) {
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "accept" : "cancel");
+        auto out = test::track(confirmScanDisclaimer(window.get()));
+        clock->advance(300);
+        BottomSheet* notice = topSheet(window.get());
+        ASSERT_TRUE(notice);
+        const QList<FeatureListCard*> cards = notice->findChildren<FeatureListCard*>();
+        ASSERT_EQ(cards.size(), 1);
+        QStringList points;
+        for (FeatureListRow* row : cards.first()->rows()) points << row->item().text;
+        EXPECT_EQ(points, QStringList({en("expenses.ai_scan_description"), en("expenses.ai_scan_pdf_desc")}));
+        EXPECT_TRUE(cards.first()->isVisible());
+        EXPECT_GT(cards.first()->height(), 0);
+        auto* button = notice->findChild<AppButton*>(accept ? "primaryAction" : "secondaryAction");
+        ASSERT_TRUE(button);
+        test::mouseClick(button);
+        clock->advance(500);
+        ASSERT_TRUE(out->done);
+        EXPECT_EQ(out->value, accept);
+    }
+}
 
 TEST_F(ReceiptScanFlowTest, TheChecksBeforeTheSheet) {
     online = false;

@@ -13,6 +13,7 @@
 #include "features/vault/vault_entry_detail_screen.h"
 #include "features/vault/vault_repo.h"
 #include "features/vault_fixture.h"
+#include "form_column_checks.h"
 #include "platform/file_export.h"
 #include "platform/file_picker.h"
 #include "platform/local_attachment_cache.h"
@@ -223,6 +224,12 @@ TEST_F(VaultScreensTest, ATitleOfSpacesIsRefusedAndATitleIsSavedTrimmed) {
     const QString id = r.value(0, u"id").toText();
     EXPECT_EQ(cell("SELECT type || ' ' || details FROM vault_history WHERE entry_id = ?", {id}),
               R"(created {"title":"Safe 3 code","category":"vault.cat_tool_info"})");
+}
+
+TEST_F(VaultScreensTest, TheFormSectionsStandInTwoColumns) {
+    VaultFormState* form = openForm();
+    test::expectFormColumns(form, {form->categoryGrid(), form->titleField(), form->passwordField()},
+                            {form->notesField(), form->findChild<QWidget*>(QStringLiteral("vaultAttachmentBar"))});
 }
 
 TEST_F(VaultScreensTest, SavedOfflineTheUploadsWaitWithTheNewEntrysId) {

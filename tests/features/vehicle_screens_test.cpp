@@ -15,9 +15,11 @@
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/display/detail_cards.h"
+#include "ui/display/record_number.h"
 #include "ui/form_text_field.h"
 #include "ui/history/history_tile.h"
 #include "ui/inputs/suggestion_text_field.h"
+#include "ui/sheets/page_bodies.h"
 #include "ui/sheets/small_pieces.h"
 #include "ui/style/palette.h"
 #include "ui/style/record_guard_metrics.h"
@@ -172,6 +174,57 @@ TEST_F(VehicleScreensTest, TheDetailsShowOnlyWhatTheVehicleHas) {
         }
         delete s;
     }
+}
+
+// The header's corner carries the record number as a number plate, and nothing without one.
+TEST_F(VehicleScreensTest, TheHeaderShowsTheRecordNumberAsAPlate) {
+    addVehicle("v1", ", record_no", {qint64(5)});
+    addVehicle("v2");
+    VehicleDetailScreen* numbered = openDetail("v1");
+    const QList<VehicleNumberPlate*> plates = numbered->findChildren<VehicleNumberPlate*>();
+    ASSERT_EQ(plates.size(), 1);
+    EXPECT_TRUE(plates.first()->isVisible());
+    EXPECT_EQ(plates.first()->text(), formatRecordNumber(RecordKind::vehicle, 5));
+    EXPECT_EQ(plates.first()->kind(), RecordKind::vehicle);
+    delete numbered;
+    VehicleDetailScreen* bare = openDetail("v2");
+    EXPECT_TRUE(bare->findChildren<VehicleNumberPlate*>().isEmpty());
+    delete bare;
+}
+
+// The details page is never wider than its window: at 1300 px the vehicle card and the owner and
+// key cards stand side by side; at 420 px and at the 170 px a 420 px window leaves beside the
+// sidebar, they stay whole, one under the other where two do not fit.
+TEST_F(VehicleScreensTest, TheDetailsFitANarrowWindow) {
+    addVehicle("v1", ", client_name, vin, license_plate, record_no",
+               {QStringLiteral("Ann"), QStringLiteral("WBAFR7C57CC811956"), QStringLiteral("ab-1"), qint64(3)});
+    VehicleDetailScreen* s = openDetail("v1");
+    EXPECT_LE(s->minimumSizeHint().width(), 170);
+    for (const int width : {1300, 420, 170}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 900);
+        settle();
+        EXPECT_LE(s->width(), width);
+        auto* page = s->findChild<CenteredScrollBody*>();
+        ASSERT_TRUE(page);
+        // This style's scroll bar takes more of 170 px than the program's does.
+        if (width != 170) {
+            EXPECT_LE(page->widget()->width(), page->viewport()->width());
+        }
+        auto* columns = s->findChild<VehicleCardColumns*>();
+        ASSERT_TRUE(columns);
+        if (width != 420) {
+            EXPECT_EQ(columns->stacked(), width == 170);
+        }
+        QList<QRect> cards;
+        for (QWidget* card : columns->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            EXPECT_TRUE(columns->rect().contains(card->geometry()));
+            for (const QRect& other : cards) EXPECT_FALSE(card->geometry().intersects(other));
+            cards << card->geometry();
+        }
+        EXPECT_EQ(cards.size(), 2);
+    }
+    delete s;
 }
 
 // A stored main photo fills its rounded frame on the details (a frame with two layouts left the

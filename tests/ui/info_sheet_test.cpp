@@ -28,13 +28,11 @@ TEST(InfoSheets, LettersIconsPagesAndKeys) {
         EXPECT_EQ(keyLetter(r.kind), r.letter);
         EXPECT_EQ(iconName(r.kind), r.icon);
         EXPECT_EQ(pageCount(r.kind), r.pages);
-        EXPECT_EQ(infoSheetKindFromLetter(r.letter), r.kind);
     }
     EXPECT_EQ(titleKey(InfoSheetKind::expenseSwitches), "info_sheets.b_title");
     EXPECT_EQ(subtitleKey(InfoSheetKind::createExpense), "info_sheets.c_subtitle");
     EXPECT_EQ(pageTitleKey(InfoSheetKind::productCost, 6), "info_sheets.a6_title");
     EXPECT_EQ(pageBodyKey(InfoSheetKind::productCost, 1), "info_sheets.a1_body");
-    EXPECT_EQ(infoSheetKindFromLetter("d"), std::nullopt);
 }
 
 class InfoSheetTest : public test::UiFixture {

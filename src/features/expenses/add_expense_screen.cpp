@@ -23,6 +23,7 @@
 #include "ui/app_switch.h"
 #include "ui/app_text_styles.h"
 #include "ui/attachment_picking.h"
+#include "ui/column_layouts.h"
 #include "ui/confirm_sheet.h"
 #include "ui/date_choices.h"
 #include "ui/date_helpers.h"
@@ -71,16 +72,6 @@ class StuckFileError : public AppException {
 public:
     StuckFileError() : AppException(std::string("an attachment could not be stored")) {}
 };
-
-QWidget* column(const QList<QWidget*>& children, int spacing) {
-    auto* w = new QWidget;
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(spacing);
-    for (QWidget* c : children) v->addWidget(c);
-    v->addStretch(1);
-    return w;
-}
 
 // The chips on as many lines as they need.
 QWidget* chipRow(QList<OptionChip*> chips) {
@@ -666,12 +657,12 @@ void ExpenseFormState::buildForm() {
     auto* attachmentsCard = new DetailSection(tx("expenses.attachments"), QStringLiteral("attach_file"),
                                               {new OptionalLabel, pickerBar_, stripGap, strip_});
 
-    auto* columns = new QWidget;
-    auto* row = new QHBoxLayout(columns);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(EM::columnGap);
-    row->addWidget(column({categoryCard, detailsCard, dateCard}, EM::cardGap), 1);
-    row->addWidget(column({optionsCard, notesCard, attachmentsCard}, EM::cardGap), 1);
+    auto* columns =
+        new TwoColumnFormLayout(true,
+                                {categoryCard, new FixedSpacer(EM::cardGap), detailsCard, new FixedSpacer(EM::cardGap),
+                                 dateCard, new ColumnBreak, optionsCard, new FixedSpacer(EM::cardGap), notesCard,
+                                 new FixedSpacer(EM::cardGap), attachmentsCard},
+                                Spacing::xl);
 
     saveButton_ = new AppButton(
         isEdit_ ? tx("common.save") : tx("expenses.add_expense"),

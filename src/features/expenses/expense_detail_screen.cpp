@@ -17,6 +17,7 @@
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/box_layouts.h"
+#include "ui/column_layouts.h"
 #include "ui/confirm_sheet.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
@@ -344,25 +345,16 @@ void ExpenseDetailScreen::rebuildCards() {
     paid_ = unpaid_ = stop_ = nullptr;
     taxCard_ = attachments_ = nextRow_ = nullptr;
     const Expense& e = *expense_;
-    auto* group = new QWidget(cardsLayout_->parentWidget());
-    auto* row = new QHBoxLayout(group);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(EM::columnGap);
-    auto* left = new QWidget(group);
-    auto* lv = bareColumn(left, EM::cardGap);
-    lv->addWidget(headerCard());
-    lv->addWidget(detailsCard());
+    QList<QWidget*> left{headerCard(), detailsCard()};
     if (!e.description.trimmed().isEmpty()) {
         auto* text = new AppText(e.description, AppTextStyles::bodyMediumSecondary(), 0);
         auto* inner = new CardFrame(Palette::raised, Palette::border, Radius::card);
         auto* il = new QVBoxLayout(inner);
         il->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
         il->addWidget(text);
-        lv->addWidget(new DetailSectionCard(tx("common_actions.description"), QStringLiteral("note"), {padded(inner)}));
+        left << new DetailSectionCard(tx("common_actions.description"), QStringLiteral("note"), {padded(inner)});
     }
-    lv->addStretch(1);
-    auto* right = new QWidget(group);
-    auto* rv = bareColumn(right, EM::cardGap);
+    QList<QWidget*> right;
     if (e.isTaxDeductible) {
         const InvoiceSettings settings = SettingsService::instance().invoiceSettings();
         auto* tiles = new QWidget;
@@ -375,17 +367,16 @@ void ExpenseDetailScreen::rebuildCards() {
         th->addWidget(new SummaryStatCard(QStringLiteral("payments"), tx("expenses.deductible_amount"),
                                           settings.formatMoney(e.taxDeductibleAmount), Palette::success));
         taxCard_ = new DetailSectionCard(tx("expenses.tax_advantage"), QStringLiteral("trending_up"), {padded(tiles)});
-        rv->addWidget(taxCard_);
+        right << taxCard_;
     }
-    rv->addWidget(paymentCard());
-    if (e.isRecurring) rv->addWidget(recurringCard());
+    right << paymentCard();
+    if (e.isRecurring) right << recurringCard();
     if (!e.imageUrls.isEmpty() || !e.pdfUrls.isEmpty()) {
-        attachments_ = new AttachmentSection(e.imageUrls, e.pdfUrls, e.title, right);
-        rv->addWidget(attachments_);
+        attachments_ = new AttachmentSection(e.imageUrls, e.pdfUrls, e.title);
+        right << attachments_;
     }
-    rv->addStretch(1);
-    row->addWidget(left, 1);
-    row->addWidget(right, 1);
+    // The first cards of both sides share a row; the rest follow side by side or full width.
+    auto* group = new PairedSectionColumns(true, left, right, cardsLayout_->parentWidget());
     cards_ = group;
     cardsLayout_->addWidget(group);
 }

@@ -16,6 +16,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/confirm_sheet.h"
 #include "ui/display/app_text.h"
+#include "ui/display/brand_gradient.h"
 #include "ui/display/display_kit.h"
 #include "ui/printing/printing_pieces.h"
 #include "ui/style/expense_palette.h"
@@ -400,6 +401,19 @@ QCoro::Task<void> ReceiptScanFlow::runScan(QList<QByteArray> images, std::option
 
 // ---------------------------------------------------------------- the road to the sheet
 
+QCoro::Task<bool> confirmScanDisclaimer(QWidget* context) {
+    ConfirmOptions o;
+    o.confirmLabel = tx("expenses.ai_scan_disclaimer_accept");
+    o.showCancel = true;
+    // What the scan reads, as points under the warning.
+    o.content = new FeatureListCard({{QStringLiteral("document_scanner"), tx("expenses.ai_scan_description")},
+                                     {QStringLiteral("picture_as_pdf"), tx("expenses.ai_scan_pdf_desc")}});
+    QCoro::Task<std::optional<bool>> asking = showConfirmSheet(context, tx("expenses.ai_scan_disclaimer_message"),
+                                                               tx("expenses.ai_scan_disclaimer_title"), o);
+    const std::optional<bool> answer = co_await std::move(asking);
+    co_return answer == true;
+}
+
 QCoro::Task<void> startReceiptScan(QWidget* context, ReceiptScanCallback onResult, ReceiptScanFlowDeps deps) {
     QPointer<QWidget> screen(context);
     const bool online = deps.online ? deps.online() : ConnectivityMonitor::instance().isOnline();
@@ -413,13 +427,8 @@ QCoro::Task<void> startReceiptScan(QWidget* context, ReceiptScanCallback onResul
             QCoro::Task<bool> asking = deps.confirmDisclaimer(context);
             accepted = co_await std::move(asking);
         } else {
-            ConfirmOptions o;
-            o.confirmLabel = tx("expenses.ai_scan_disclaimer_accept");
-            o.showCancel = true;
-            QCoro::Task<std::optional<bool>> asking = showConfirmSheet(
-                context, tx("expenses.ai_scan_disclaimer_message"), tx("expenses.ai_scan_disclaimer_title"), o);
-            const std::optional<bool> answer = co_await std::move(asking);
-            accepted = answer == true;
+            QCoro::Task<bool> asking = confirmScanDisclaimer(context);
+            accepted = co_await std::move(asking);
         }
         if (!accepted) co_return;
         markScanDisclaimerShown();

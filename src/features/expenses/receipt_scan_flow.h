@@ -47,6 +47,8 @@ QString receiptScanErrorKey(const QString& error);
 
 // Sets the notice flag in memory and in the stored preferences.
 void markScanDisclaimerShown();
+// The notice before the first scan, with the points of what is read: true when accepted.
+QCoro::Task<bool> confirmScanDisclaimer(QWidget* context);
 
 struct ReceiptScanFlowDeps {
     ReceiptScanService* service = nullptr;  // the process-wide one when unset

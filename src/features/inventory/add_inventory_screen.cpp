@@ -32,6 +32,7 @@
 #include "ui/photos/cutout_offer.h"
 #include "ui/printing/printing_pieces.h"
 #include "ui/screen_lifecycle.h"
+#include "ui/sheets/info_sheet.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/sheets/small_pieces.h"
 #include "ui/style/component_styles.h"
@@ -220,7 +221,17 @@ void InventoryFormState::buildForm() {
     QWidget* qtyCard = stockFormSectionCard({qtyBox}, QStringLiteral("inventory_2"), tx("common.quantity"));
 
     // Right column: pricing, location, counter, notes.
-    cost_ = stockFormField(labelWithOptional(tx("common.cost")), QStringLiteral("0.00"), FieldKeyboard::decimal);
+    {
+        FormTextFieldOptions o;
+        o.label = labelWithOptional(tx("common.cost"));
+        o.hint = QStringLiteral("0.00");
+        o.keyboard = FieldKeyboard::decimal;
+        // What the cost means is explained the first time the field is touched.
+        o.onTap = [this] {
+            detach(showInfoSheet(this, InfoSheetKind::productCost), this, QStringLiteral("[add_inventory]"));
+        };
+        cost_ = new FormTextField(o);
+    }
     stockAmountsOnly(cost_);
     price_ = stockFormField(labelWithOptional(tx("common.price")), QStringLiteral("0.00"), FieldKeyboard::decimal);
     stockAmountsOnly(price_);

@@ -18,6 +18,7 @@
 #include "ui/display/display_kit.h"
 #include "ui/display/surface_card.h"
 #include "ui/inputs/app_dropdown.h"
+#include "ui/inputs/wrap_layout.h"
 #include "ui/lists/list_header_band.h"
 #include "ui/lists/list_sort_menu.h"
 #include "ui/lists/search_input.h"
@@ -137,6 +138,57 @@ QCoro::Task<bool> deleteInventoryItemFromList(QPointer<QWidget> list, RecordOper
 }
 
 // ---------------------------------------------------------------- summary
+
+InventoryHeader::InventoryHeader(QWidget* parent) : ListHeaderBand(parent) {
+    setObjectName(QStringLiteral("inventoryHeader"));
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(IM::listHeaderPadH, IM::listHeaderPadV, IM::listHeaderPadH, IM::listHeaderPadV);
+    column_->setSpacing(IM::listHeaderGap);
+    top_ = new QHBoxLayout;
+    top_->setSpacing(IM::listHeaderGap);
+    column_->addLayout(top_);
+    controls_ = new QWidget(this);
+    controlsLine_ = new WrapLayout(IM::listHeaderGap, controls_);
+    top_->addWidget(controls_, 0, Qt::AlignVCenter);
+}
+
+void InventoryHeader::setSearch(QWidget* search) { top_->insertWidget(0, search, 1); }
+
+void InventoryHeader::addControl(QWidget* control) {
+    control->setParent(controls_);
+    controlsLine_->addWidget(control);
+}
+
+// As narrow as the stacked header, so a window can shrink to where the controls stack.
+QSize InventoryHeader::minimumSizeHint() const {
+    int widest = 0;
+    for (int i = 0; i < top_->count(); ++i)
+        if (QWidget* w = top_->itemAt(i)->widget(); w && w != controls_)
+            widest = std::max(widest, w->minimumSizeHint().width());
+    widest = std::max(widest, controlsLine_->minimumSize().width());
+    const QSize laid = ListHeaderBand::minimumSizeHint();
+    return {std::min(laid.width(), widest + 2 * IM::listHeaderPadH), laid.height()};
+}
+
+void InventoryHeader::resizeEvent(QResizeEvent* event) {
+    ListHeaderBand::resizeEvent(event);
+    arrange();
+}
+
+// The controls stay beside the search while it keeps a usable width; in a narrow window they
+// move under it and wrap, so nothing overlaps.
+void InventoryHeader::arrange() {
+    const int inner = width() - 2 * IM::listHeaderPadH;
+    const bool stack = inner < IM::searchMinWidth + IM::listHeaderGap + controlsLine_->sizeHint().width();
+    if (stack == stacked_) return;
+    stacked_ = stack;
+    top_->removeWidget(controls_);
+    column_->removeWidget(controls_);
+    if (stack)
+        column_->addWidget(controls_);
+    else
+        top_->addWidget(controls_, 0, Qt::AlignVCenter);
+}
 
 InventorySummaryHeader::InventorySummaryHeader(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("inventorySummary"));
@@ -383,10 +435,8 @@ InventoryScreen::InventoryScreen(std::optional<QString> action, std::optional<QS
     auto* column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* header = new ListHeaderBand(body());
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(IM::listHeaderPadH, IM::listHeaderPadV, IM::listHeaderPadH, IM::listHeaderPadV);
-    row->setSpacing(IM::listHeaderGap);
+    auto* header = new InventoryHeader(body());
+    header_ = header;
 
     SearchInput::Options searchOptions;
     searchOptions.onChanged = [this](const QString& text) {
@@ -400,20 +450,20 @@ InventoryScreen::InventoryScreen(std::optional<QString> action, std::optional<QS
     search_ = new SearchInput(std::move(searchOptions), header);
     searchText_->bind(search_);
     search_->setObjectName(InventoryListTourKeys::search);
-    row->addWidget(search_, 1);
+    header->setSearch(search_);
 
     categoryHost_ = new QWidget(header);
     categoryHost_->setObjectName(InventoryListTourKeys::categoryFilter);
     categoryHost_->setFixedWidth(IM::categoryMenuWidth);
     auto* categoryLine = new QHBoxLayout(categoryHost_);
     categoryLine->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(categoryHost_, 0, Qt::AlignVCenter);
+    header->addControl(categoryHost_);
 
     lowStock_ = new LowStockChip(
         state().value().lowStockOnly,
         [this] { state().update([](InventoryListValues& s) { s.lowStockOnly = !s.lowStockOnly; }); }, header);
     lowStock_->setObjectName(InventoryListTourKeys::lowStock);
-    row->addWidget(lowStock_, 0, Qt::AlignVCenter);
+    header->addControl(lowStock_);
 
     QList<ListSortEntry> sorts;
     for (const InventorySort s : {InventorySort::nameAz, InventorySort::nameZa, InventorySort::recent,
@@ -427,14 +477,14 @@ InventoryScreen::InventoryScreen(std::optional<QString> action, std::optional<QS
         header);
     sort_->setObjectName(InventoryListTourKeys::sort);
     sort_->setFixedWidth(IM::sortMenuWidth);
-    row->addWidget(sort_, 0, Qt::AlignVCenter);
+    header->addControl(sort_);
 
     viewToggle_ = new QWidget(header);
     viewToggle_->setObjectName(InventoryListTourKeys::viewToggle);
     auto* toggleLine = new QHBoxLayout(viewToggle_);
     toggleLine->setContentsMargins(0, 0, 0, 0);
     toggleLine->setSpacing(0);
-    row->addWidget(viewToggle_, 0, Qt::AlignVCenter);
+    header->addControl(viewToggle_);
     column->addWidget(header);
 
     list_ = new InventoryListBody(deps_.body, body());

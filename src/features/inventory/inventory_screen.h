@@ -12,6 +12,7 @@
 #include "features/lists/record_list_view.h"
 #include "features/onboarding/tour_runner.h"
 #include "ui/display/app_scaffold.h"
+#include "ui/lists/list_header_band.h"
 #include "ui/lists/list_status_views.h"
 #include "ui/painted_control.h"
 
@@ -41,6 +42,31 @@ class SpeedDialFab;
 class StuckRecordsProvider;
 class TimerSource;
 class ViewModeButton;
+class WrapLayout;
+
+// The band above the list: the search and, beside it or under it when the window is narrow, the
+// controls on lines that wrap.
+class InventoryHeader : public ListHeaderBand {
+    Q_OBJECT
+public:
+    explicit InventoryHeader(QWidget* parent = nullptr);
+    void setSearch(QWidget* search);
+    void addControl(QWidget* control);
+    // Whether the controls sit under the search.
+    bool stacked() const { return stacked_; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void arrange();
+    QVBoxLayout* column_;
+    QHBoxLayout* top_;
+    QWidget* controls_;
+    WrapLayout* controlsLine_;
+    bool stacked_ = false;
+};
 
 inline const QString kInventoryAllCategories = QStringLiteral("inventory.all_categories");
 
@@ -218,6 +244,7 @@ public:
     ViewModeButton* listButton() const { return listButton_; }
     SpeedDialFab* addButton() const { return fab_; }
     InventoryListBody* listBody() const { return list_; }
+    InventoryHeader* header() const { return header_; }
     bool tourStarted() const { return tourStarted_; }
     void close();
 
@@ -238,6 +265,7 @@ private:
     bool tourStarted_ = false;
     std::vector<InventoryCategory> tree_;
     QStringList categoryKeys_;
+    InventoryHeader* header_;
     SearchInput* search_;
     QWidget* categoryHost_;
     AppDropdown* categoryMenu_ = nullptr;

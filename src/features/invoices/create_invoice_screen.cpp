@@ -29,6 +29,7 @@
 #include "ui/date_picker.h"
 #include "ui/display/app_text.h"
 #include "ui/display/detail_cards.h"
+#include "ui/display/detail_tiles.h"
 #include "ui/display/display_kit.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/app_dropdown.h"
@@ -472,27 +473,15 @@ void CreateInvoiceScreenState::buildForm() {
     auto* dates = new QWidget;
     {
         auto* h = hrow(dates, M::rowGap);
-        const auto tile = [this, credit](AppText** value, const QString& label, bool first) {
-            auto* inner = new QWidget;
-            auto* v = vcolumn(inner, Spacing::xxs);
-            inner->layout()->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
-            auto* top = new QWidget(inner);
-            auto* th = hrow(top, Spacing::sm);
-            th->addWidget(new IconView(QStringLiteral("calendar_today"), IconSize::md, Palette::primary, top));
-            th->addWidget(new AppText(label, AppTextStyles::caption(), 1, top), 1);
-            v->addWidget(top);
-            *value = new AppText(QString(), AppTextStyles::bodyMediumStrong(), 1, inner);
-            v->addWidget(*value);
+        const auto tile = [this, credit](const QString& label, const QDateTime& date, bool first) {
             std::function<void()> onTap;
             if (!credit)
                 onTap = [this, first] { detach(pickDate(first), this, QStringLiteral("CreateInvoiceScreen")); };
-            auto* surface = new TappableSurface(inner, onTap, {}, Radius::control);
-            surface->setBackground(Palette::background(), Palette::border());
-            return surface;
+            return new DateFieldTile(label, *Instant::fromQDateTime(date), onTap);
         };
-        invoiceDateTile_ = tile(&invoiceDateText_, tx("invoices.invoice_date"), true);
+        invoiceDateTile_ = tile(tx("invoices.invoice_date"), invoiceDate_, true);
         invoiceDateTile_->setObjectName(QStringLiteral("invoiceDateTile"));
-        dueDateTile_ = tile(&dueDateText_, tx("invoices.due_date"), false);
+        dueDateTile_ = tile(tx("invoices.due_date"), dueDate_, false);
         dueDateTile_->setObjectName(QStringLiteral("invoiceDueDateTile"));
         h->addWidget(invoiceDateTile_, 1);
         h->addWidget(dueDateTile_, 1);
@@ -685,8 +674,8 @@ void CreateInvoiceScreenState::buildForm() {
 void CreateInvoiceScreenState::refresh() {
     if (!built_) return;
     refreshClientCard();
-    invoiceDateText_->setText(formatShortDate(*Instant::fromQDateTime(invoiceDate_)));
-    dueDateText_->setText(formatShortDate(*Instant::fromQDateTime(dueDate_)));
+    invoiceDateTile_->setDate(*Instant::fromQDateTime(invoiceDate_));
+    dueDateTile_->setDate(*Instant::fromQDateTime(dueDate_));
     if (number_->text() != numberText_) number_->setText(numberText_);
     for (TappableSurface* part : discountParts_) {
         const bool on = part->property("discountType").toString() == discountType_;

@@ -32,6 +32,7 @@ namespace qw {
 class AppButton;
 class AppRouter;
 class AppText;
+class DateFieldTile;
 class EditFormRecordGuard;
 class FormSaveAction;
 class FormTextField;
@@ -211,10 +212,8 @@ private:
     QWidget* jobPriceBox_ = nullptr;
     AppText* jobPriceText_ = nullptr;
     FormTextField* number_ = nullptr;
-    TappableSurface* invoiceDateTile_ = nullptr;
-    TappableSurface* dueDateTile_ = nullptr;
-    AppText* invoiceDateText_ = nullptr;
-    AppText* dueDateText_ = nullptr;
+    DateFieldTile* invoiceDateTile_ = nullptr;
+    DateFieldTile* dueDateTile_ = nullptr;
     FormTextField* discount_ = nullptr;
     QList<TappableSurface*> discountParts_;
     AppText* subtotalValue_ = nullptr;

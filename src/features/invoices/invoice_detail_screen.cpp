@@ -24,6 +24,7 @@
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
 #include "ui/display/detail_cards.h"
+#include "ui/display/detail_tiles.h"
 #include "ui/display/display_kit.h"
 #include "ui/display/hover_tap_row.h"
 #include "ui/display/tile_pieces.h"
@@ -528,9 +529,9 @@ QWidget* InvoiceDetailScreen::buildJobLink() {
     const QString jobId = state_.shownJobId();
     const QString title = state_.shownJobTitle();
     const QString value = title.isEmpty() ? jobId : labelOrUnknown(title);
-    auto* row = valueRow(
-        QStringLiteral("work"), tx("invoices.job"), value, [this, jobId] { go(QStringLiteral("/jobs/") + jobId); },
-        "invoiceJobLinkRow");
+    auto* row = new ReferenceTile(QStringLiteral("work"), tx("invoices.job"), value,
+                                  [this, jobId] { go(QStringLiteral("/jobs/") + jobId); });
+    row->setObjectName(QStringLiteral("invoiceJobLinkRow"));
     auto* card = new DetailSectionCard(tx("invoices.job_reference"), QStringLiteral("work"), {padded(row)});
     card->setObjectName(QStringLiteral("invoiceJobLink"));
     return card;
@@ -538,10 +539,10 @@ QWidget* InvoiceDetailScreen::buildJobLink() {
 
 QWidget* InvoiceDetailScreen::buildPosLink() {
     const QString number = state_.posSearchNumber().value_or(QString()).trimmed();
-    auto* row = valueRow(
-        QStringLiteral("point_of_sale"), tx("invoices.pos_sale"), number,
-        [this, number] { go(QStringLiteral("/pos/history?q=") + QString::fromUtf8(QUrl::toPercentEncoding(number))); },
-        "invoicePosLinkRow");
+    auto* row = new ReferenceTile(QStringLiteral("point_of_sale"), tx("invoices.pos_sale"), number, [this, number] {
+        go(QStringLiteral("/pos/history?q=") + QString::fromUtf8(QUrl::toPercentEncoding(number)));
+    });
+    row->setObjectName(QStringLiteral("invoicePosLinkRow"));
     auto* card = new DetailSectionCard(tx("invoices.pos_reference"), QStringLiteral("point_of_sale"), {padded(row)});
     card->setObjectName(QStringLiteral("invoicePosLink"));
     return card;
@@ -551,21 +552,20 @@ QWidget* InvoiceDetailScreen::buildCreditNoteLink() {
     const QString id = *state_.creditNoteId();
     const QString number = state_.creditNoteNumber().value_or(QString());
     QPointer<InvoiceDetailScreen> self(this);
-    auto* row = valueRow(
-        QStringLiteral("assignment_return"), tx("invoices.open_credit_note"),
-        number.isEmpty() ? tx("invoices.credit_note") : number,
-        [self, id, number] {
-            if (!self || !self->deps_.state.openDocument) return;
-            auto open = [](QPointer<InvoiceDetailScreen> s, QString i, QString n) -> QCoro::Task<void> {
-                QCoro::Task<void> opening = s->deps_.state.openDocument(i, n);
-                co_await std::move(opening);
-                if (!s || s->closed_) co_return;
-                QCoro::Task<void> reload = s->state_.loadInvoice();
-                co_await std::move(reload);
-            };
-            self->run(open(self, id, number));
-        },
-        "invoiceCreditNoteRow");
+    auto* row = new ReferenceTile(QStringLiteral("assignment_return"), tx("invoices.open_credit_note"),
+                                  number.isEmpty() ? tx("invoices.credit_note") : number, [self, id, number] {
+                                      if (!self || !self->deps_.state.openDocument) return;
+                                      auto open = [](QPointer<InvoiceDetailScreen> s, QString i,
+                                                     QString n) -> QCoro::Task<void> {
+                                          QCoro::Task<void> opening = s->deps_.state.openDocument(i, n);
+                                          co_await std::move(opening);
+                                          if (!s || s->closed_) co_return;
+                                          QCoro::Task<void> reload = s->state_.loadInvoice();
+                                          co_await std::move(reload);
+                                      };
+                                      self->run(open(self, id, number));
+                                  });
+    row->setObjectName(QStringLiteral("invoiceCreditNoteRow"));
     auto* card = new DetailSectionCard(tx("invoices.credit_note"), QStringLiteral("assignment_return"), {padded(row)});
     card->setObjectName(QStringLiteral("invoiceCreditNoteLink"));
     return card;

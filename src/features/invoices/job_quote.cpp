@@ -10,7 +10,12 @@
 #include "features/invoices/invoice_form_model.h"
 #include "settings/settings_service.h"
 #include "ui/bottom_sheet.h"
+#include "ui/display/app_text.h"
+#include "ui/display/detail_tiles.h"
 #include "ui/layout_helpers.h"
+#include "ui/style/bottom_sheet_metrics.h"
+#include "ui/style/metrics.h"
+#include <QVBoxLayout>
 
 #include <QStringList>
 
@@ -199,18 +204,36 @@ QCoro::Task<QString> documentPropertyText(FeatureRepo repo, QString stored, std:
     co_return jobPropertyText(stored, unit.value_or(QString()));
 }
 
+QWidget* makeLineStyleSheetContent(std::function<void(int)> onChoice) {
+    auto* root = new QWidget();
+    root->setObjectName(QStringLiteral("lineStyleSheet"));
+    auto* col = new QVBoxLayout(root);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(makeSheetDragHandle(root));
+    auto* body = new QWidget(root);
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(BottomSheetMetrics::actionHeaderPadH, BottomSheetMetrics::headerTop,
+                          BottomSheetMetrics::actionHeaderPadH, BottomSheetMetrics::actionHeaderBottom);
+    v->setSpacing(Spacing::sm);
+    v->addWidget(new AppText(translate(QStringLiteral("invoices.line_style_title")), AppTextStyles::titleMedium(), 2));
+    v->addSpacing(Spacing::xs);
+    const std::pair<const char*, const char*> styles[] = {{"list", "invoices.line_style_detailed"},
+                                                          {"notes", "invoices.line_style_single"}};
+    for (int i = 0; i < 2; ++i) {
+        auto* tile = new ChoiceTile(QString::fromLatin1(styles[i].first),
+                                    translate(QString::fromLatin1(styles[i].second)), [onChoice, i] { onChoice(i); });
+        v->addWidget(tile);
+    }
+    col->addWidget(body);
+    return root;
+}
+
 QCoro::Task<std::optional<Json>> chooseQuoteLineStyle(QWidget* context, Json quote) {
     if (!canCollapseLines(quote)) co_return std::optional<Json>(std::move(quote));
-    QList<ActionSheetItem> items(2);
-    items[0].icon = QStringLiteral("list");
-    items[0].label = translate(QStringLiteral("invoices.line_style_detailed"));
-    items[1].icon = QStringLiteral("notes");
-    items[1].label = translate(QStringLiteral("invoices.line_style_single"));
-    ActionSheetHeader header;
-    header.title = translate(QStringLiteral("invoices.line_style_title"));
-    SheetBuilder builder = [items, header, context](BottomSheet& sheet) -> QWidget* {
+    SheetBuilder builder = [](BottomSheet& sheet) -> QWidget* {
         QPointer<BottomSheet> self(&sheet);
-        return makeActionSheetContent(items, header, context, [self](int index) {
+        return makeLineStyleSheetContent([self](int index) {
             if (self && !self->isClosing()) self->close(index);
         });
     };

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // A quote made from a job without storing anything: a map in the shape of an invoices row
 // (no id, no number from a series), from the job's stock lines, labour and price and its
 // client's texts, for the PDF renderer, the preview and the e-mail. Also the property line
@@ -48,5 +49,7 @@ QCoro::Task<QString> documentPropertyText(FeatureRepo repo, QString stored, std:
 // The line-style question of a quote that can be collapsed: the map, its one-line copy, or
 // none when dismissed. A quote that cannot be collapsed comes back without a question.
 QCoro::Task<std::optional<Json>> chooseQuoteLineStyle(QWidget* context, Json quote);
+// The sheet's body: the title and one choice tile per style (0 detailed, 1 single line).
+QWidget* makeLineStyleSheetContent(std::function<void(int)> onChoice);
 
 }  // namespace qw

@@ -574,7 +574,7 @@ QWidget* JobDetailScreen::buildHeader() {
     auto* pill = new StatusPill(jobStatusLabel(job.status), status(), {}, card);
     pill->setObjectName(QStringLiteral("jobHeaderStatusChip"));
     chips->addWidget(pill);
-    if (job.recordNo) chips->addWidget(new RecordNumberBadge(RecordKind::job, job.recordNo, card));
+    if (job.recordNo) chips->addWidget(new JobNumberPill(job.recordNo, card));
     chips->addStretch(1);
     texts->addLayout(chips);
     if (!job.description.isEmpty()) {

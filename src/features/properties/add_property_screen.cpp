@@ -23,6 +23,7 @@
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/attachment_picking.h"
+#include "ui/column_layouts.h"
 #include "ui/display/app_text.h"
 #include "ui/display/detail_cards.h"
 #include "ui/display/display_kit.h"
@@ -400,13 +401,12 @@ void PropertyFormState::buildForm() {
         new DetailSection(tx("properties.attachments"), QStringLiteral("attach_file"), {new OptionalLabel, strip_});
     attachmentsSection->setObjectName(PropertyFormTourKeys::attachments);
 
-    auto* columns = new QWidget;
-    auto* row = new QHBoxLayout(columns);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(PM::columnGap + Spacing::xs);
-    row->addWidget(stack({typeSection, basic, addressSection}, PM::columnGap + Spacing::xs), 1, Qt::AlignTop);
-    row->addWidget(stack({ownerSection, notesSection, attachmentsSection}, PM::columnGap + Spacing::xs), 1,
-                   Qt::AlignTop);
+    const int sectionGap = PM::columnGap + Spacing::xs;
+    auto* columns = new TwoColumnFormLayout(
+        true,
+        {typeSection, new FixedSpacer(sectionGap), basic, new FixedSpacer(sectionGap), addressSection, new ColumnBreak,
+         ownerSection, new FixedSpacer(sectionGap), notesSection, new FixedSpacer(sectionGap), attachmentsSection},
+        sectionGap);
 
     saveButton_ = new AppButton(
         isEdit() ? tx("common.save") : tx("properties.add_property"),

@@ -422,7 +422,8 @@ QWidget* PropertyDetailScreen::buildInfoCard() {
     open->setIcon(QStringLiteral("map"));
     v->addWidget(open, 0, Qt::AlignHCenter);
     v->addStretch(1);
-    if (p.recordNo) card->setCorner(new RecordNumberBadge(RecordKind::property, p.recordNo, card));
+    if (p.recordNo)
+        card->setCorner(new PropertyNumberBadge(p.recordNo, ColorRole{"propertyType", colour, colour}, card));
     infoCard_ = card;
     return card;
 }

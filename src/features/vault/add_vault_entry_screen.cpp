@@ -26,6 +26,7 @@
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/attachment_picking.h"
+#include "ui/column_layouts.h"
 #include "ui/confirm_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/display/detail_cards.h"
@@ -77,16 +78,6 @@ class StuckFileError : public AppException {
 public:
     StuckFileError() : AppException(std::string("an attachment could not be stored")) {}
 };
-
-QWidget* column(const QList<QWidget*>& children, int spacing) {
-    auto* w = new QWidget;
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(spacing);
-    for (QWidget* c : children) v->addWidget(c);
-    v->addStretch(1);
-    return w;
-}
 
 QString trimmedText(const FormTextField* f) { return f ? f->text().trimmed() : QString(); }
 
@@ -709,12 +700,11 @@ void VaultFormState::buildForm() {
     auto* attachmentsCard = new DetailSection(tx("vault.attachments"), QStringLiteral("attach_file"),
                                               {new OptionalLabel, pickerBar_, stripGap, strip_});
 
-    auto* columns = new QWidget;
-    auto* row = new QHBoxLayout(columns);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(VM::columnGap);
-    row->addWidget(column({categoryCard, basicCard, credentials}, VM::cardGap), 1);
-    row->addWidget(column({notesCard, attachmentsCard}, VM::cardGap), 1);
+    auto* columns = new TwoColumnFormLayout(true,
+                                            {categoryCard, new FixedSpacer(VM::cardGap), basicCard,
+                                             new FixedSpacer(VM::cardGap), credentials, new ColumnBreak, notesCard,
+                                             new FixedSpacer(VM::cardGap), attachmentsCard},
+                                            VM::columnGap);
 
     saveButton_ = new AppButton(
         isEdit() ? tx("common.save") : tx("vault.add_entry"),

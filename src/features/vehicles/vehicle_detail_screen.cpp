@@ -299,6 +299,40 @@ void VehicleDetailScreen::buildContent() {
     stack_->addWidget(contentPage_);
 }
 
+VehicleCardColumns::VehicleCardColumns(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("vehicleCardColumns"));
+    row_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(VM::columnGap);
+}
+
+bool VehicleCardColumns::stacked() const { return row_->direction() == QBoxLayout::TopToBottom; }
+
+int VehicleCardColumns::sideBySideWidth() const {
+    int width = 0;
+    for (int i = 0; i < row_->count(); ++i)
+        if (QWidget* w = row_->itemAt(i)->widget()) width += w->minimumSizeHint().width();
+    return width + std::max(0, row_->count() - 1) * row_->spacing();
+}
+
+// Narrower than the two cards' minimum side by side, they stand one under the other.
+QSize VehicleCardColumns::minimumSizeHint() const {
+    int widest = 0, height = 0;
+    for (int i = 0; i < row_->count(); ++i)
+        if (QWidget* w = row_->itemAt(i)->widget()) {
+            widest = std::max(widest, w->minimumSizeHint().width());
+            height = std::max(height, w->minimumSizeHint().height());
+        }
+    return {widest, height};
+}
+
+void VehicleCardColumns::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QBoxLayout::Direction wanted =
+        width() < sideBySideWidth() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (row_->direction() != wanted) row_->setDirection(wanted);
+}
+
 void VehicleDetailScreen::rebuildCards() {
     if (!cardsLayout_ || !vehicle_) return;
     if (cards_) {
@@ -312,17 +346,14 @@ void VehicleDetailScreen::rebuildCards() {
     auto* group = new QWidget(cardsLayout_->parentWidget());
     auto* v = bareColumn(group, VM::cardGap);
 
-    auto* columns = new QWidget(group);
-    auto* row = new QHBoxLayout(columns);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(VM::columnGap);
-    row->addWidget(buildVehicleCard(), 1, Qt::AlignTop);
+    auto* columns = new VehicleCardColumns(group);
+    columns->row()->addWidget(buildVehicleCard(), 1, Qt::AlignTop);
     auto* side = new QWidget(columns);
     auto* sv = bareColumn(side, VM::cardGap);
     if (!ve.clientName.value_or(QString()).isEmpty()) sv->addWidget(buildOwnerCard());
     sv->addWidget(buildKeyCard());
     sv->addStretch(1);
-    row->addWidget(side, 1);
+    columns->row()->addWidget(side, 1);
     v->addWidget(columns);
 
     if (!ve.vin.isEmpty() || !ve.color.isEmpty()) {
@@ -386,7 +417,7 @@ QWidget* VehicleDetailScreen::buildVehicleCard() {
         plate_ = badge;
         v->addWidget(badge, 0, Qt::AlignHCenter);
     }
-    if (ve.recordNo) card->setCorner(new RecordNumberBadge(RecordKind::vehicle, ve.recordNo, card));
+    if (ve.recordNo) card->setCorner(new VehicleNumberPlate(ve.recordNo, card));
     return card;
 }
 

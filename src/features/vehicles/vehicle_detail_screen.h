@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class QBoxLayout;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -58,6 +59,24 @@ struct VehicleDetailDeps {
     std::function<void(const Vehicle& vehicle)> openKeyHelper;
     // The delete's confirmation; the shared question when unset.
     std::function<QCoro::Task<bool>(QWidget* screen, QString name)> confirmDelete;
+};
+
+// The vehicle card and the owner and key cards: side by side while both fit, else one under
+// the other, so the page never gets wider than a narrow window.
+class VehicleCardColumns : public QWidget {
+    Q_OBJECT
+public:
+    explicit VehicleCardColumns(QWidget* parent = nullptr);
+    QBoxLayout* row() const { return row_; }
+    bool stacked() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int sideBySideWidth() const;
+    QBoxLayout* row_;
 };
 
 class VehicleDetailScreen : public AppScaffold {

@@ -100,6 +100,7 @@ class FeatureListRow : public QWidget {
     Q_OBJECT
 public:
     explicit FeatureListRow(FeatureListItem item, QWidget* parent = nullptr);
+    const FeatureListItem& item() const { return item_; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;

@@ -89,6 +89,8 @@ DateFieldTile::DateFieldTile(const QString& label, const Instant& date, std::fun
     labelAbove(row, new AppText(label, AppTextStyles::hint(), 1), date_);
 }
 
+void DateFieldTile::setDate(const Instant& date) { date_->setText(formatShortDate(date)); }
+
 // ---- totals row ----
 
 TotalsValueRow::TotalsValueRow(const QString& label, const QString& value, const ColorRole& valueColor, QWidget* parent)

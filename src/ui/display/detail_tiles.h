@@ -36,6 +36,7 @@ class DateFieldTile : public DetailTileFrame {
 public:
     DateFieldTile(const QString& label, const Instant& date, std::function<void()> onTap, QWidget* parent = nullptr);
     AppText* dateText() const { return date_; }
+    void setDate(const Instant& date);
 
 private:
     AppText* date_;

@@ -10,7 +10,7 @@
 
 namespace qw {
 
-double infoSheetHandleHeight(double textScale) {
+double dropdownRowHeight(double textScale) {
     return std::max(InputMetrics::rowMinHeight, InputMetrics::rowLineHeight * textScale + InputMetrics::rowPadding);
 }
 

@@ -8,8 +8,8 @@
 
 namespace qw {
 
-// Height of one dropdown row, and of a sheet's header row, for the text scale factor.
-double infoSheetHandleHeight(double textScale = 1.0);
+// Height of one dropdown row (the closed field too) for the text scale factor.
+double dropdownRowHeight(double textScale = 1.0);
 
 struct DropdownPlacement {
     QRectF menu;           // in the overlay's coordinates

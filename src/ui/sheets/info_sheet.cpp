@@ -61,13 +61,6 @@ QString pageBodyKey(InfoSheetKind kind, int page) {
     return infoKey(kind, QString::number(page) + QStringLiteral("_body"));
 }
 
-std::optional<InfoSheetKind> infoSheetKindFromLetter(const QString& letter) {
-    for (InfoSheetKind k : enumValues<InfoSheetKind>()) {
-        if (keyLetter(k) == letter) return k;
-    }
-    return std::nullopt;
-}
-
 InfoSheetPage::InfoSheetPage(InfoSheetKind kind, int step, QWidget* parent) : QWidget(parent) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(infoSide, infoTop, infoSide, infoBottom);

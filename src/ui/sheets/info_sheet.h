@@ -25,7 +25,6 @@ QString subtitleKey(InfoSheetKind kind);  // "info_sheets.<letter>_subtitle"
 // page counts from 1
 QString pageTitleKey(InfoSheetKind kind, int page);  // "info_sheets.<letter><page>_title"
 QString pageBodyKey(InfoSheetKind kind, int page);   // "info_sheets.<letter><page>_body"
-std::optional<InfoSheetKind> infoSheetKindFromLetter(const QString& letter);
 
 // The body of one page: the counter "n / pages", the page's title and its text.
 class InfoSheetPage : public QWidget {

@@ -85,6 +85,8 @@ constexpr int listHeaderPadH = Spacing::xl;
 constexpr int listHeaderPadV = Spacing::lg;
 constexpr int listHeaderGap = 12;
 constexpr int categoryMenuWidth = 200;
+// The narrowest search that keeps the header's controls beside it.
+constexpr int searchMinWidth = 240;
 constexpr int sortMenuWidth = 220;
 constexpr int gridTileWidth = 260;
 constexpr int gridTileGap = 16;
