@@ -134,6 +134,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QStackedWidget>
@@ -168,9 +169,13 @@ void releaseCardPaymentListeners() {
     PaymentReturnChannel::instance().clearConnectionResult();
 }
 
+int g_paymentSettlements = 0;
+
 // The card payments interrupted by leaving or restarting the program, then the
 // counter sales whose card payment was confirmed meanwhile.
 QCoro::Task<void> settleInterruptedPayments(bool resumed) {
+    ++g_paymentSettlements;
+    const auto settled = qScopeGuard([] { --g_paymentSettlements; });
     if (resumed) {
         // A program left open overnight counts today's pending counter sales, not yesterday's.
         PosPendingToday::instance().refreshDay();
@@ -186,6 +191,8 @@ QCoro::Task<void> settleInterruptedPayments(bool resumed) {
 }
 
 }  // namespace
+
+bool settlingPayments() { return g_paymentSettlements > 0; }
 
 bool setupPendingFlag() {
     SettingsService& settings = SettingsService::instance();

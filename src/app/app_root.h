@@ -21,6 +21,8 @@ class SessionLifecycle;
 RedirectInputs currentRedirectInputs(const QString& link, const QString& path);
 // The process-wide set-up-pending flag (the device preference "setup_pending").
 bool setupPendingFlag();
+// Whether a settling of interrupted card payments (at start or on a return) is under way.
+bool settlingPayments();
 
 class AppRoot : public QMainWindow {
     Q_OBJECT

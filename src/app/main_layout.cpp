@@ -11,6 +11,7 @@
 #include "settings/settings_service.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
+#include "ui/column_layouts.h"
 #include "ui/style/palette.h"
 #include "ui/style/shell_metrics.h"
 #include "ui/theme_service.h"
@@ -66,11 +67,12 @@ void clearLayoutWidgetFactories() {
 
 MainLayout::MainLayout(QWidget* screen, const QString& location, LinkNavigator* navigator, QWidget* parent)
     : QWidget(parent), location_(location), navigator_(navigator), screen_(screen) {
-    row_ = new QHBoxLayout(this);
+    auto* withSidebar = new QWidget;
+    row_ = new QHBoxLayout(withSidebar);
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(0);
 
-    content_ = new QWidget(this);
+    content_ = new QWidget(withSidebar);
     auto* col = new QVBoxLayout(content_);
     column_ = col;
     col->setContentsMargins(0, 0, 0, 0);
@@ -101,6 +103,14 @@ MainLayout::MainLayout(QWidget* screen, const QString& location, LinkNavigator* 
     userName_ = SettingsService::instance().displayName();
     rebuildSidebar();
     row_->addWidget(content_, 1);
+    // The compact shell (no sidebar) is never shown at any width, so its page is never built.
+    auto* compact = new QWidget;
+    compact->setObjectName(QStringLiteral("shell_compact"));
+    shell_ = new ShellLayoutSwitch(compact, withSidebar, this);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(0);
+    frame->addWidget(shell_);
     updateOfflineBanner();
 
     connect(&ThemeService::instance(), &ThemeService::changed, this, [this] {
@@ -157,7 +167,8 @@ void MainLayout::rebuildSidebar() {
     actions.settings = [this] { openSettings(); };
     actions.spark = sparkOverlayOpener();
     if (const QuickAddOpener& open = quickAddOpenerSlot()) actions.quickAdd = [this, open] { open(window()); };
-    sidebar_ = new AppSidebar(visible_, menuIndexForRoute(location_, visible_), userName_, actions, this);
+    sidebar_ =
+        new AppSidebar(visible_, menuIndexForRoute(location_, visible_), userName_, actions, row_->parentWidget());
     if (const LayoutWidgetFactory& make = statusFactory()) sidebar_->setStatusWidget(make(sidebar_));
     row_->insertWidget(0, sidebar_);
     QPointer<AppSidebar> bar(sidebar_);

@@ -16,6 +16,7 @@ namespace qw {
 
 class AppSidebar;
 class LinkNavigator;
+class ShellLayoutSwitch;
 
 // The point of sale's touch mode: the sidebar is hidden while it is on.
 bool posFullScreen();
@@ -52,6 +53,8 @@ public:
     QWidget* offlineBanner() const { return offline_; }
     QString location() const { return location_; }
     LinkNavigator* navigator() const { return navigator_; }
+    // The compact and the sidebar shell; the sidebar one is always shown.
+    ShellLayoutSwitch* shell() const { return shell_; }
 
     // A banner above the screen, below the offline banner and the banners added before it.
     // The layout takes ownership; a banner hides itself when it has nothing to say.
@@ -72,6 +75,7 @@ private:
     QString location_;
     LinkNavigator* navigator_;
     QHBoxLayout* row_;
+    ShellLayoutSwitch* shell_ = nullptr;
     QPointer<AppSidebar> sidebar_;
     QWidget* content_;
     QWidget* screen_;

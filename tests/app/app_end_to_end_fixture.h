@@ -92,6 +92,8 @@ protected:
         // channel stops before the database goes, or a late message reaches a destroyed one.
         appRealtimeFeed().stop();
         waitUntil([] { return !InitialSync::instance().isPulling(); }, kWaitMs);
+        // A return to the foreground (a window state change) waits a moment before it settles payments.
+        waitUntil([] { return !settlingPayments(); }, kWaitMs);
         waitUntil([] { return !SyncEngine::instance().busy(); }, kWaitMs);
         waitUntil([] { return !SettingsService::instance().seeding() && !SettingsService::instance().mirrorRunning(); },
                   kWaitMs);

@@ -71,6 +71,26 @@ TEST_F(MainLayoutSlots, BannersSitBetweenTheOfflineBannerAndTheScreenInTheOrderG
     EXPECT_EQ(layout.topBanners().size(), 2);
 }
 
+// However narrow the window, the frame keeps the sidebar beside the screen; the compact
+// shell is never what shows.
+TEST_F(MainLayoutSlots, EveryWidthShowsTheSidebarShell) {
+    PosScreenState::instance().setTouchMode(false);
+    MainLayout layout(new QLabel("screen"), "/jobs", nullptr);
+    auto* compact = layout.findChild<QWidget*>("shell_compact");
+    ASSERT_TRUE(compact);
+    for (const int width : {360, 1024, 2560}) {
+        SCOPED_TRACE(width);
+        layout.resize(width, 700);
+        layout.show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(layout.sidebar());
+        EXPECT_TRUE(layout.sidebar()->isVisible());
+        EXPECT_TRUE(layout.screen()->isVisible());
+        EXPECT_FALSE(compact->isVisible());
+        EXPECT_LT(layout.sidebar()->mapTo(&layout, QPoint()).x(), layout.screen()->mapTo(&layout, QPoint()).x());
+    }
+}
+
 // The counter's touch mode hides the sidebar of every layout, and switching it
 // off brings the sidebar back.
 TEST_F(MainLayoutSlots, TheCountersTouchModeHidesTheSidebarUntilItIsOff) {
