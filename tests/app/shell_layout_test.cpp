@@ -106,7 +106,7 @@ TEST_F(MainLayoutSlots, TheCountersTouchModeHidesTheSidebarUntilItIsOff) {
     setPosFullScreen(false);
     ASSERT_TRUE(layout.sidebar());
     EXPECT_TRUE(opened.sidebar());
-    EXPECT_EQ(layout.layout()->indexOf(layout.sidebar()), 0);
+    EXPECT_EQ(layout.sidebar()->parentWidget()->layout()->indexOf(layout.sidebar()), 0);
 }
 
 TEST_F(MainLayoutSlots, AMountedOfflineBannerTakesThePlaceOfTheBuiltInStrip) {
