@@ -246,7 +246,10 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     keyboard_ = new KeyboardLayer(this);
     keyboard_->setRouter(router_);
     keyboard_->setSparkHandler([] { showSparkOverlay(); }, [] { return sparkOverlayOpen(); });
-    keyboard_->setQuickAddHandler([this] { detach(openQuickAddMenu(this), this, QStringLiteral("QuickAdd")); });
+    // The shortcut does nothing over an open sheet, the quick-add menu's own included.
+    keyboard_->setQuickAddHandler([this] {
+        if (!topSheet(this)) detach(openQuickAddMenu(this), this, QStringLiteral("QuickAdd"));
+    });
     deepLinks_ = new DeepLinkHandler(navigator_, this);
     setPendingActionsHandler(applyShortcutActions);
     SharedListStore::instance();  // follows the returns to the foreground from now on
@@ -1010,8 +1013,9 @@ void AppRoot::registerRoutes() {
         return openSparkRoute(window, text, std::move(deps));
     });
     // The sidebar's quick-add button opens the menu over the window.
-    setQuickAddOpener([](QWidget* window) {
-        if (window) detach(openQuickAddMenu(window), window, QStringLiteral("QuickAdd"));
+    setQuickAddOpener([](QWidget* tapped) {
+        if (QWidget* window = tapped ? tapped->window() : nullptr)
+            detach(openQuickAddMenu(window, {}, tapped), window, QStringLiteral("QuickAdd"));
     });
     for (const QString& pattern : shellRoutePatterns())
         router_->addRoute(pattern, [nav, notFound, pattern, router = router_](const RouteMatch& m) -> QWidget* {

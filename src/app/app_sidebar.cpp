@@ -227,14 +227,16 @@ void HeaderIconAction::keyPressEvent(QKeyEvent* e) {
 }
 
 SidebarFooter::SidebarFooter(const QString& userName, std::function<void()> onSettings, std::function<void()> onSpark,
-                             QWidget* parent, std::function<void()> onQuickAdd)
+                             QWidget* parent, std::function<void(QWidget* tapped)> onQuickAdd)
     : QWidget(parent), name_(userName) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(SM::footerPadH, SM::footerPadTop, SM::footerPadH, SM::footerPadBottom);
     col->setSpacing(Spacing::sm);
     if (onQuickAdd) {
-        auto* quick = new HeaderIconAction(QStringLiteral("add"), translate(QStringLiteral("quick_add.menu_title")),
-                                           std::move(onQuickAdd), this);
+        auto* quick = new HeaderIconAction(
+            QStringLiteral("add"), translate(QStringLiteral("quick_add.menu_title")),
+            [this, open = std::move(onQuickAdd)] { open(findChild<QWidget*>(QStringLiteral("sidebarQuickAdd"))); },
+            this);
         quick->setObjectName(QStringLiteral("sidebarQuickAdd"));
         col->addWidget(quick);
     }

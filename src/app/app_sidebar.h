@@ -99,7 +99,7 @@ class SidebarFooter : public QWidget {
 public:
     // The search half shows only when a command overlay can be opened.
     SidebarFooter(const QString& userName, std::function<void()> onSettings, std::function<void()> onSpark,
-                  QWidget* parent = nullptr, std::function<void()> onQuickAdd = {});
+                  QWidget* parent = nullptr, std::function<void(QWidget* tapped)> onQuickAdd = {});
     void setUserName(const QString& name);
     QString shownName() const { return name_; }
 
@@ -115,8 +115,8 @@ public:
     struct Actions {
         std::function<void(int index)> select;
         std::function<void()> settings;
-        std::function<void()> spark;     // none: no search button
-        std::function<void()> quickAdd;  // none: no quick-add button
+        std::function<void()> spark;                    // none: no search button
+        std::function<void(QWidget* tapped)> quickAdd;  // none: no quick-add button
     };
     AppSidebar(QList<MenuItem> items, int selectedIndex, const QString& userName, Actions actions,
                QWidget* parent = nullptr);

@@ -62,7 +62,8 @@ const QList<LicenceSource>& assetLicenceSources() {
 
 const QList<LicenceSource>& libraryLicenceSources() {
     static const QList<LicenceSource> sources{
-        {QStringLiteral("libxlsxwriter"), QStringLiteral("licenses/libxlsxwriter.txt")}};
+        {QStringLiteral("libxlsxwriter"), QStringLiteral("licenses/libxlsxwriter.txt")},
+        {QStringLiteral("minizip"), QStringLiteral("licenses/minizip.txt")}};
     return sources;
 }
 

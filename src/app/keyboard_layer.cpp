@@ -336,14 +336,6 @@ bool KeyboardLayer::eventFilter(QObject* watched, QEvent* event) {
         watched->setProperty("qwComposing", !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty());
         return false;
     }
-    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
-        // A tap outside the focused text field closes the field; the tap still goes on.
-        QWidget* focus = QApplication::focusWidget();
-        auto* target = static_cast<QWidget*>(watched);
-        if (focus && isTextField(focus) && !contains(focus, target) && target->window() == focus->window())
-            focus->clearFocus();
-        return false;
-    }
     if (event->type() != QEvent::KeyPress) return false;
     QWidget* focus = QApplication::focusWidget();
     // Each key once: at the control that has the focus (or the window without one).

@@ -166,7 +166,7 @@ void MainLayout::rebuildSidebar() {
     actions.select = [this](int i) { selectItem(i); };
     actions.settings = [this] { openSettings(); };
     actions.spark = sparkOverlayOpener();
-    if (const QuickAddOpener& open = quickAddOpenerSlot()) actions.quickAdd = [this, open] { open(window()); };
+    if (const QuickAddOpener& open = quickAddOpenerSlot()) actions.quickAdd = open;
     sidebar_ =
         new AppSidebar(visible_, menuIndexForRoute(location_, visible_), userName_, actions, row_->parentWidget());
     if (const LayoutWidgetFactory& make = statusFactory()) sidebar_->setStatusWidget(make(sidebar_));

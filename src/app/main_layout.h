@@ -26,9 +26,9 @@ void setPosFullScreen(bool on);
 // button) while the search feature has not registered its overlay.
 std::function<void()> sparkOverlayOpener();
 
-// What the sidebar's quick-add button runs over the window; none (no button) until the quick
+// What the sidebar's quick-add button runs, given the button; none (no button) until the quick
 // add has registered its menu.
-using QuickAddOpener = std::function<void(QWidget* window)>;
+using QuickAddOpener = std::function<void(QWidget* tapped)>;
 void setQuickAddOpener(QuickAddOpener open);
 
 // Widgets that other parts mount in every main layout. A layout is built for each

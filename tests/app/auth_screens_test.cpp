@@ -23,6 +23,7 @@
 #include "ui/ui_test_support.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QLayout>
@@ -364,6 +365,36 @@ TEST_F(AuthScreensTest, MalformedCodeIsRefusedWithoutCounting) {
     }
     EXPECT_EQ(s.failedCodeAttempts(), 0);
     EXPECT_EQ(server->requestCount(), before);
+}
+
+// What typing and pasting let into the code input, and what the check then makes of it.
+TEST_F(AuthScreensTest, APastedCodeWithSurroundingSpacesIsTrimmedAndAccepted) {
+    signUp(*client, "paste@example.com");
+    PhoneVerificationScreen s(QStringLiteral("+491701234570"), deps);
+    runTask(s.sendCode());
+    ASSERT_TRUE(s.codeSent()) << controller->state().errorKey.toStdString();
+    const std::optional<QString> code = server->lastCodeFor(QStringLiteral("+491701234570"));
+    ASSERT_TRUE(code.has_value());
+    QLineEdit* input = s.codeField()->input();
+    const int before = server->requestCount();
+    // A digit too many stays in the field whole and is refused on the device.
+    QTest::keyClicks(input, QStringLiteral("1234567"));
+    EXPECT_EQ(input->text(), "1234567");
+    runTask(s.verify());
+    EXPECT_EQ(server->requestCount(), before);
+    EXPECT_TRUE(went.isEmpty());
+    // Letters do not get in at all.
+    input->clear();
+    QTest::keyClicks(input, QStringLiteral("12a"));
+    EXPECT_EQ(input->text(), "12");
+    input->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral(" ") + *code + QStringLiteral(" "));
+    input->paste();
+    EXPECT_EQ(input->text(), QStringLiteral(" ") + *code + QStringLiteral(" "));
+    runTask(s.verify());
+    EXPECT_EQ(s.failedCodeAttempts(), 0);
+    ASSERT_FALSE(went.isEmpty()) << controller->state().errorKey.toStdString();
+    EXPECT_EQ(went.last(), "/dashboard");
 }
 
 TEST_F(AuthScreensTest, WelcomeIntroIgnoresTapsUntilReadyAndFinishesToLogin) {

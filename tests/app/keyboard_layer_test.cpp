@@ -154,19 +154,6 @@ TEST_F(KeyboardLayerTest, ControlOrMetaFOpensTheOverlayOnce) {
     EXPECT_EQ(opened, 3);
 }
 
-TEST_F(KeyboardLayerTest, ATapOutsideTheFieldClosesItAndStillReachesTheControl) {
-    int clicks = 0;
-    QObject::connect(p1, &QPushButton::clicked, [&] { ++clicks; });
-    p1->setFocusPolicy(Qt::TabFocus);  // a tap does not move the focus onto it
-    focus(field);
-    QTest::mouseClick(p1, Qt::LeftButton);
-    EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(QApplication::focusWidget(), nullptr);
-    focus(field);
-    QTest::mouseClick(field, Qt::LeftButton);  // inside the field it stays open
-    EXPECT_EQ(QApplication::focusWidget(), field);
-}
-
 TEST(KeyboardLayerRoutes, EscapeGoesBackAndClosesDialogs) {
     QWidget window;
     auto* col = new QVBoxLayout(&window);

@@ -3,7 +3,9 @@
 // sign-out.
 #include "sync/sync_fixture.h"
 
+#include "app/asset_licences.h"
 #include "app/auth/auth_controller.h"
+#include "app/settings/licences_page.h"
 #include "app/settings/settings_screen.h"
 #include "app/settings/settings_sheets.h"
 #include "app/settings/sync_maintenance.h"
@@ -36,9 +38,12 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTimer>
 
 using namespace qw;
 using namespace qw::synctest;
@@ -303,6 +308,47 @@ TEST_F(SettingsScreenTest, TheActionOpensItsRegisteredPageAboveTheScreen) {
     EXPECT_TRUE(went.isEmpty());
     registerSettingsPage(QStringLiteral("admin-feedback"), {});
     registerSettingsPage(QStringLiteral("admin-errors"), {});
+}
+
+// The about dialog's licences button opens the licences page above the screen, and the page
+// lists what the licence registry holds, in its order.
+TEST_F(SettingsScreenTest, TheAboutDialogOpensThePageOfTheRegisteredLicences) {
+    LicenceRegistry::instance().clear();
+    const auto cleared = qScopeGuard([] { LicenceRegistry::instance().clear(); });
+    LicenceRegistry::instance().addProducer([] {
+        return QList<LicenceEntry>{{{"Manrope (font)"}, "SIL OPEN FONT LICENSE"}, {{"minizip"}, "License: zlib"}};
+    });
+    loadSettings();
+    open();
+    auto* version = static_cast<SettingsTile*>(sectionOf("version"));
+    ASSERT_NE(version, nullptr);
+    // The dialog runs its own loop: a timer looks for it and presses the button.
+    bool clicked = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        poll.stop();
+        auto* licences = box->findChild<QPushButton*>("viewLicences");
+        if (!licences) {
+            ADD_FAILURE() << "the about dialog has no licences button";
+            box->reject();
+            return;
+        }
+        EXPECT_EQ(licences->text(), translate("settings.view_licences"));
+        licences->click();
+        clicked = true;
+    });
+    poll.start();
+    test::mouseClick(version->surface());
+    ASSERT_TRUE(waitUntil([&] { return clicked; }));
+    ASSERT_EQ(pages.size(), 1);
+    std::unique_ptr<QWidget> made(pages[0]());
+    auto* page = qobject_cast<LicencesPage*>(made.get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->shownPackages(), (QStringList{"Manrope (font)", "minizip"}));
+    EXPECT_EQ(page->shownTexts(), (QStringList{"SIL OPEN FONT LICENSE", "License: zlib"}));
 }
 
 TEST_F(SettingsScreenTest, TheAdminCardFollowsTheAdminStatus) {

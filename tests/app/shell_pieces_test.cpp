@@ -56,13 +56,15 @@ TEST(AssetLicences, TheShippedLicencesAreRegisteredOnce) {
     registerAssetLicences(qw::test::sourcePath(QStringLiteral("assets")));
     registerAssetLicences(qw::test::sourcePath(QStringLiteral("assets")));
     const QList<LicenceEntry> entries = LicenceRegistry::instance().entries();
-    ASSERT_EQ(entries.size(), 3);
+    ASSERT_EQ(entries.size(), 4);
     EXPECT_EQ(entries[0].packages, QStringList{"Manrope (font)"});
     EXPECT_TRUE(entries[0].text.contains("SIL OPEN FONT LICENSE")) << entries[0].text.left(200).toStdString();
     EXPECT_EQ(entries[1].packages, QStringList{"ONNX Runtime"});
     EXPECT_TRUE(entries[1].text.contains("MIT License")) << entries[1].text.left(200).toStdString();
     EXPECT_EQ(entries[2].packages, QStringList{"libxlsxwriter"});
     EXPECT_TRUE(entries[2].text.contains("BSD-2-Clause")) << entries[2].text.left(200).toStdString();
+    EXPECT_EQ(entries[3].packages, QStringList{"minizip"});
+    EXPECT_TRUE(entries[3].text.contains("License: zlib")) << entries[3].text.left(200).toStdString();
     LicenceRegistry::instance().clear();
 }
 

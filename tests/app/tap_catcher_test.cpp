@@ -1,3 +1,4 @@
+#include "app/keyboard_layer.h"
 #include "app/tap_catcher.h"
 #include "ui/form_text_field.h"
 
@@ -23,6 +24,8 @@ public:
     }
 };
 
+// The window as the app root sets it up: the keyboard layer watches the same presses, and
+// only the catcher decides what a press does to the focus.
 class TapCatcherTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -48,12 +51,25 @@ protected:
     QLabel* blank = nullptr;
     QLineEdit* other = nullptr;
     PressCounter counter;
+    KeyboardLayer keyboard;
 };
 
 TEST_F(TapCatcherTest, APressOnABlankAreaEndsTheFieldsFocusAndStillArrives) {
     QTest::mouseClick(blank, Qt::LeftButton);
     EXPECT_FALSE(field->hasFocus());
     EXPECT_EQ(counter.presses, 1);
+}
+
+TEST_F(TapCatcherTest, APressOnAButtonThatTakesNoClickFocusEndsTheFieldsFocusAndStillClicks) {
+    auto* button = new QPushButton("tab only", &window);
+    button->setFocusPolicy(Qt::TabFocus);  // a tap does not move the focus onto it
+    window.layout()->addWidget(button);
+    QCoreApplication::processEvents();
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
 }
 
 TEST_F(TapCatcherTest, APressInsideTheFieldKeepsItAndAnotherFieldTakesIt) {
@@ -73,7 +89,8 @@ TEST_F(TapCatcherTest, PressesInOtherWindowsAreLeftAlone) {
 
 // The eye button of a password field and the box around the input are parts of the field.
 TEST_F(TapCatcherTest, PressesOnTheFieldsOwnPartsKeepItsFocus) {
-    auto* eye = new QWidget;  // like the reveal button: takes no focus of its own
+    auto* eye = new QWidget;  // like the reveal button: reached by Tab, not taken by a click
+    eye->setFocusPolicy(Qt::TabFocus);
     eye->setFixedSize(28, 28);
     FormTextFieldOptions o;
     o.obscure = true;

@@ -635,5 +635,48 @@ TEST(QuickAddMenuRules, TheCardQuestionIsWaitedForBriefly) {
     }
 }
 
+// The question before the menu opens: a second tap while the first one's question runs is
+// dropped, the mark goes with the question, and a control gone meanwhile opens nothing.
+TEST(QuickAddMenuRules, OnlyTheFirstTapsCardQuestionLetsTheMenuOpenOverAShownControl) {
+    using ms = std::chrono::milliseconds;
+    QWidget button;
+    button.show();
+    int asked = 0;
+    auto slowAnswer = [&asked]() -> QCoro::Task<bool> {
+        ++asked;
+        co_await QCoro::sleepFor(ms(50));
+        co_return true;
+    };
+    QCoro::Task<bool> first = firstCardCheck(&button, slowAnswer);
+    EXPECT_FALSE(await(firstCardCheck(&button, slowAnswer))) << "the second tap is ignored";
+    EXPECT_TRUE(await(std::move(first)));
+    EXPECT_EQ(asked, 1);
+
+    // A failed question clears the mark as well; the next tap asks again.
+    const bool fails = true;
+    EXPECT_TRUE(await(firstCardCheck(&button, [fails]() -> QCoro::Task<bool> {
+        if (fails) throw std::runtime_error("no gate");
+        co_return true;
+    })));
+    EXPECT_TRUE(await(firstCardCheck(&button, slowAnswer)));
+    EXPECT_EQ(asked, 2);
+
+    // The control goes away while the question runs: nothing opens over it.
+    auto hiding = [&button]() -> QCoro::Task<bool> {
+        co_await QCoro::sleepFor(ms(20));
+        button.hide();
+        co_return true;
+    };
+    EXPECT_FALSE(await(firstCardCheck(&button, hiding)));
+    auto* gone = new QWidget;
+    gone->show();
+    auto deleting = [gone]() -> QCoro::Task<bool> {
+        co_await QCoro::sleepFor(ms(20));
+        delete gone;
+        co_return true;
+    };
+    EXPECT_FALSE(await(firstCardCheck(gone, deleting)));
+}
+
 }  // namespace
 }  // namespace qw

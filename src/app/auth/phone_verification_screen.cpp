@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace qw {
@@ -260,7 +261,9 @@ PhoneVerificationScreen::PhoneVerificationScreen(std::optional<QString> phonePar
     co.hint = translate(QStringLiteral("auth.otp_placeholder"));
     co.prefixIcon = QStringLiteral("pin");
     co.keyboard = FieldKeyboard::number;
-    co.maxLength = 6;
+    // Digits, and the spaces a copied code often brings along: the check trims them. No length
+    // cap either, so a code one digit too long is refused instead of cut to six.
+    co.inputFilter = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9\\s]*")), codePage);
     co.validator = [](const QString& t) -> std::optional<QString> {
         if (!isSixDigitCode(t)) return translate(QStringLiteral("auth.otp_invalid"));
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_layout.h"
 #include "app/settings/account_deletion.h"
+#include "app/settings/licences_page.h"
 #include "app/settings/list_editors.h"
 #include "app/settings/settings_sheets.h"
 #include "backend/backend_client.h"
@@ -60,8 +61,10 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -337,8 +340,10 @@ void SettingsScreen::afterFirstFrame() {
 }
 
 void SettingsScreen::openPage(const QString& id) {
-    std::function<QWidget*()> make = settingsPageFactory(id);
-    if (!make) return;
+    if (std::function<QWidget*()> make = settingsPageFactory(id)) pushPage(std::move(make));
+}
+
+void SettingsScreen::pushPage(std::function<QWidget*()> make) {
     if (deps_.pushPage) {
         deps_.pushPage(std::move(make));
         return;
@@ -796,9 +801,21 @@ QList<QWidget*> SettingsScreen::adminRows() {
 }
 
 void SettingsScreen::showAbout() {
-    QMessageBox::about(this, QStringLiteral(QW_APP_NAME),
-                       QStringLiteral("<b>%1</b><br>%2<br><br>%3")
-                           .arg(QStringLiteral(QW_APP_NAME), version_, tx("settings.about_legal")));
+    QMessageBox box(this);
+    box.setObjectName(QStringLiteral("aboutDialog"));
+    box.setWindowTitle(QStringLiteral(QW_APP_NAME));
+    box.setText(QStringLiteral("<b>%1</b><br>%2<br><br>%3")
+                    .arg(QStringLiteral(QW_APP_NAME), version_, tx("settings.about_legal")));
+    const QIcon icon = window()->windowIcon().isNull() ? qApp->windowIcon() : window()->windowIcon();
+    if (!icon.isNull()) {
+        const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+        box.setIconPixmap(icon.pixmap(side, side));
+    }
+    QPushButton* licences = box.addButton(tx("settings.view_licences"), QMessageBox::ActionRole);
+    licences->setObjectName(QStringLiteral("viewLicences"));
+    box.addButton(QMessageBox::Ok);
+    box.exec();
+    if (box.clickedButton() == licences) pushPage([] { return new LicencesPage; });
 }
 
 // ---------------------------------------------------------------- actions

@@ -135,6 +135,7 @@ private:
     QList<QWidget*> aboutRows();
     QList<QWidget*> adminRows();
     void openPage(const QString& id);
+    void pushPage(std::function<QWidget*()> make);
     void showAbout();
     void afterFirstFrame();
     std::optional<QString> userId() const;

@@ -34,6 +34,8 @@ void PaymentReturnChannel::setConnectionResult(const PaymentReturnMap& result) {
 }
 
 void handlePaymentReturn(const PaymentReturnMap& query) {
+    // Anyone can open a link: its "zvt-" keys would pose as the card terminal's own result, so
+    // they are dropped here and only the terminal session publishes them.
     PaymentReturnMap map;
     for (auto it = query.constBegin(); it != query.constEnd(); ++it)
         if (!it.key().startsWith(QLatin1String("zvt-"))) map.insert(it.key(), it.value());

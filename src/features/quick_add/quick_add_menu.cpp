@@ -194,24 +194,36 @@ QCoro::Task<std::optional<bool>> askWithin(std::function<QCoro::Task<bool>()> as
     co_return answer->done ? answer->value : std::nullopt;
 }
 
-QCoro::Task<void> openQuickAddMenu(QWidget* context, QuickChainDeps deps) {
-    // One menu at a time: the shortcut pressed again over an open menu does nothing.
-    static int open = 0;
-    if (open > 0) co_return;
-    ++open;
-    const auto done = qScopeGuard([] { --open; });
+QCoro::Task<bool> firstCardCheck(QPointer<QWidget> tapped, std::function<QCoro::Task<bool>()> ask,
+                                 std::chrono::milliseconds wait) {
+    // One mark for the whole process, held only while the question runs: a second quick tap
+    // is dropped, so two taps open one menu.
+    static bool checking = false;
+    if (checking) co_return false;
+    checking = true;
+    {
+        const auto done = qScopeGuard([] { checking = false; });
+        QCoro::Task<std::optional<bool>> asked = askWithin(std::move(ask), wait);
+        co_await std::move(asked);
+    }
+    co_return tapped && tapped->isVisible();
+}
+
+QCoro::Task<void> openQuickAddMenu(QWidget* context, QuickChainDeps deps, QWidget* tappedControl) {
+    QPointer<QWidget> window(context);
+    QPointer<QWidget> tapped(tappedControl ? tappedControl : context);
     // A gate that has never answered is asked first, briefly, so that the menu opens with the
     // collect choice already right instead of adding it under the user's finger.
     if (!deps.canTakeCard && !PaymentGate::instance().rememberedCardReadiness()) {
         const PaymentRepo payments = deps.jobs.payments();
-        QCoro::Task<std::optional<bool>> asked = askWithin([payments]() -> QCoro::Task<bool> {
+        QCoro::Task<bool> checked = firstCardCheck(tapped, [payments]() -> QCoro::Task<bool> {
             QCoro::Task<bool> ready = PaymentGate::instance().canTakeCard(payments);
             co_return co_await std::move(ready);
         });
-        co_await std::move(asked);
+        if (!co_await std::move(checked)) co_return;
     }
     QCoro::Task<void> run =
-        runQuickAddSheet(context, std::move(deps), [](QuickChain* c) { return quickAddMenuPage(c); });
+        runQuickAddSheet(window, std::move(deps), [](QuickChain* c) { return quickAddMenuPage(c); });
     co_await std::move(run);
 }
 

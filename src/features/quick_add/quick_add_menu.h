@@ -55,9 +55,16 @@ private:
 QCoro::Task<std::optional<bool>> askWithin(std::function<QCoro::Task<bool>()> ask,
                                            std::chrono::milliseconds wait = std::chrono::milliseconds(300));
 
+// The question a tap asks before the menu opens while the gate has never answered: `ask`, waited
+// for as askWithin does. False when an earlier tap's question is still running (this tap is
+// ignored) or when the tapped control is no longer shown once the wait is over.
+QCoro::Task<bool> firstCardCheck(QPointer<QWidget> tapped, std::function<QCoro::Task<bool>()> ask,
+                                 std::chrono::milliseconds wait = std::chrono::milliseconds(300));
+
 // The menu's page in the chain's flow.
 QuickAddPage quickAddMenuPage(QuickChain* chain);
-// Opens the menu over the context; completes when the chain is left.
-QCoro::Task<void> openQuickAddMenu(QWidget* context, QuickChainDeps deps = {});
+// Opens the menu over the context; completes when the chain is left. The tapped control (the
+// context when none) must still be shown after the first card question.
+QCoro::Task<void> openQuickAddMenu(QWidget* context, QuickChainDeps deps = {}, QWidget* tappedControl = nullptr);
 
 }  // namespace qw
