@@ -7,6 +7,7 @@
 #include "features/invoices/invoice_detail_screen.h"
 #include "features/invoices/refund_sheets.h"
 #include "features/jobs/job_repo.h"
+#include "form_column_checks.h"
 #include "invoice_repo_fixture.h"
 #include "support/wait_until.h"
 #include "ui/app_button.h"
@@ -525,6 +526,57 @@ TEST_F(InvoiceDetailTest, SummaryShowsOverdueAndTheOpenBalance) {
         EXPECT_EQ(chip->property("overdue").toBool(), c.overdue);
         EXPECT_EQ(bool(screen->part("invoiceOverdueBanner")), c.overdue);
         EXPECT_EQ(bool(screen->part("invoicePartialBox")), c.partial);
+        delete screen;
+    }
+}
+
+// The information card stands left of the summary with its action area below it; the client
+// stands left of the vehicle and the property; Tab finishes each left column first. A document
+// made for a client or a vehicle alone shows that card across the full width.
+TEST_F(InvoiceDetailTest, TheCardsStandInTwoColumns) {
+    const QString made = document(
+        "INV-1", "sent",
+        Json{{"client_id", "c1"}, {"vehicle_id", "v1"}, {"vehicle_info", "Ford Focus"}, {"property_info", "Mill 7"}});
+    payment("p1", std::nullopt, made, 20, "CASH");
+    InvoiceDetailScreen* screen = open(made);
+    const auto part = [&](const char* name) { return screen->part(QString::fromLatin1(name)); };
+    ASSERT_TRUE(part("invoicePartialBox"));
+    test::expectFormColumns(part("invoiceSummaryColumns"), {part("invoiceInfoCard")},
+                            {part("invoiceSummary"), part("invoiceMarkPaid")});
+    test::expectTopToBottom({part("invoiceSummary"), part("invoiceMarkPaid")});
+    test::expectFormColumns(part("invoicePartyColumns"), {part("invoiceClientCard")},
+                            {part("invoiceVehicleCard"), part("invoicePropertyCard")});
+    test::expectTopToBottom({part("invoiceVehicleCard"), part("invoicePropertyCard")});
+    test::expectTopToBottom({part("invoiceSummaryColumns"), part("invoicePartyColumns"), part("invoiceLines")});
+    test::expectTabFinishesEachColumn(part("invoicePartyColumns"));
+    delete screen;
+
+    // Paid through its job: the method row on the left can be tapped, the job link takes the
+    // action area on the right.
+    job("j1", Json{{"status", "DONE"}, {"price", 120}});
+    const QString paid = document("INV-2", "paid", Json{{"job_id", "j1"}, {"job_title", "Door"}});
+    payment("p2", QStringLiteral("j1"), std::nullopt, 120, "CASH");
+    screen = open(paid);
+    ASSERT_TRUE(screen->state().canChangeMethod());
+    test::expectFormColumns(part("invoiceSummaryColumns"), {part("invoiceMethodRow")},
+                            {part("invoiceSummary"), part("invoiceJobLink")});
+    test::expectTabFinishesEachColumn(part("invoiceSummaryColumns"));
+    delete screen;
+
+    // One side alone spans the full width, whichever side it is.
+    const std::vector<std::pair<Json, const char*>> alone = {
+        {Json{{"client_name", "Ann Lee"}}, "invoiceClientCard"},
+        {Json{{"client_name", ""}, {"vehicle_info", "Ford Focus"}}, "invoiceVehicleCard"},
+    };
+    int n = 2;
+    for (const auto& [extra, card] : alone) {
+        SCOPED_TRACE(card);
+        screen = open(document(QStringLiteral("INV-%1").arg(++n), "draft", extra));
+        auto* parties = qobject_cast<TwoColumnFormLayout*>(part("invoicePartyColumns"));
+        ASSERT_TRUE(parties);
+        ASSERT_EQ(parties->columns().size(), 1);
+        ASSERT_TRUE(part(card));
+        EXPECT_EQ(part(card)->width(), parties->width());
         delete screen;
     }
 }

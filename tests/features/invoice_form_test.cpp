@@ -12,6 +12,7 @@
 #include "features/jobs/job_repo.h"
 #include "features/jobs/job_status.h"
 #include "features/onboarding/tour_runner.h"
+#include "form_column_checks.h"
 #include "invoice_repo_fixture.h"
 #include "support/wait_until.h"
 #include "ui/bottom_sheet.h"
@@ -516,6 +517,42 @@ TEST_F(InvoiceFormTest, TheDateTilesShowTheDatesAndOpenThePicker) {
     topSheet(window.get())->closeWithoutValue();
     clock->advance(500);
     EXPECT_EQ(texts(tiles[0]).value(1), invoiceDay) << "a dismissed picker changes nothing";
+}
+
+// The client and the details stand in the left column, the discount, the totals and the notes in
+// the right one, and the lines below both; Tab finishes the left column first. A credit note's
+// second notes field stays under its notes, and a discount row opening in the totals pushes the
+// notes down instead of over them.
+TEST_F(InvoiceFormTest, TheSectionsStandInTwoColumnsAboveTheLines) {
+    Json v = values(QStringLiteral("INV-0500"), QStringLiteral("paid"));
+    v["line_items"] = Json::parse(R"([{"id":"a","description":"A","quantity":1,"unit":"pcs","unit_price":10,
+        "tax_rate":0,"line_total":10,"amount":10}])");
+    v["total"] = 10.0;
+    CreateInvoiceArgs ofJob, credit;
+    ofJob.job = job(QStringLiteral("j1"), pricedJob());
+    credit.creditNoteOf = create(v);
+    for (const auto& [name, args] : {std::pair{"from a job", ofJob}, std::pair{"credit note", credit}}) {
+        SCOPED_TRACE(name);
+        CreateInvoiceScreenState* form = open(args);
+        const auto part = [form](const char* n) { return form->findChild<QWidget*>(QString::fromLatin1(n)); };
+        const QList<QWidget*> left{part("invoiceClientCard"), part("invoiceDetailsCard")};
+        QList<QWidget*> right{part("invoiceDiscountCard"), part("invoiceTotalsCard"), form->notesField()};
+        if (form->mode() == InvoiceFormMode::creditNote) right << part("invoiceCreditNoteField");
+        test::expectFormColumns(form, left + QList<QWidget*>{form->numberField(), part("invoiceDueDateTile")}, right);
+        test::expectTopToBottom(left);
+        test::expectTopToBottom(right);
+        test::expectTopToBottom({test::formColumnsOf(form), part("invoiceLinesHeader"), form->linesBox()});
+        test::expectTabFinishesEachColumn(form);
+        delete form;
+    }
+
+    CreateInvoiceScreenState* form = open(ofJob);
+    const int notesTop = form->notesField()->mapTo(form, QPoint()).y();
+    form->discountField()->setText(QStringLiteral("5"));
+    settle();
+    ASSERT_GT(form->figures().discount, 0);
+    EXPECT_GT(form->notesField()->mapTo(form, QPoint()).y(), notesTop) << "the discount row takes its room";
+    test::expectTopToBottom({form->findChild<QWidget*>(QStringLiteral("invoiceTotalsCard")), form->notesField()});
 }
 
 TEST_F(InvoiceFormTest, CreditNoteLinesLeaveOutWhatWasCredited) {

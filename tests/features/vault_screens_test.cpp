@@ -447,6 +447,29 @@ TEST_F(VaultScreensTest, ThePageMasksEachSecretAndShowsWhatTheEntryHolds) {
     EXPECT_TRUE(missing->notFoundText()->isVisible());
 }
 
+// The header card stands left of the credentials, the notes and the attachments below both,
+// and Tab finishes the header before the secrets; without credentials the header spans the
+// page.
+TEST_F(VaultScreensTest, TheHeaderAndTheCredentialsStandInTwoColumns) {
+    const QString full = addEntry(
+        "Supplier portal", ", username, password, url, notes, pdf_urls",
+        {"shop@example.com", sealed("pw"), "portal.example.com", "Ask Ben", R"(["http://127.0.0.1:1/m.pdf"])"});
+    VaultEntryDetailScreen* page = openPage(full);
+    ASSERT_TRUE(page->credentialsCard());
+    test::expectFormColumns(page, {page->headerCard(), page->urlRow()},
+                            {page->credentialsCard(), row(page, en("common.password"))});
+    test::expectTopToBottom({test::formColumnsOf(page), page->notesCard(), page->attachments()});
+    test::expectTabFinishesEachColumn(page);
+
+    const QString plain = addEntry("Tip", ", notes", {"Hold it 5 s"});
+    VaultEntryDetailScreen* other = openPage(plain);
+    TwoColumnFormLayout* layout = test::formColumnsOf(other);
+    ASSERT_TRUE(layout);
+    ASSERT_EQ(layout->columns().size(), 1);
+    EXPECT_EQ(other->headerCard()->width(), layout->width());
+    test::expectTopToBottom({other->headerCard(), other->notesCard()});
+}
+
 TEST_F(VaultScreensTest, EachRevealLastsAFull20SecondsOnItsOwn) {
     const QString id = addEntry("Alarm", ", password, pin", {sealed("hunter2"), sealed("0042")});
     VaultEntryDetailScreen* page = openPage(id);

@@ -24,6 +24,7 @@
 #include "ui/app_button.h"
 #include "ui/app_icons.h"
 #include "ui/app_router.h"
+#include "ui/column_layouts.h"
 #include "ui/confirm_sheet.h"
 #include "ui/date_helpers.h"
 #include "ui/date_picker.h"
@@ -574,27 +575,11 @@ void CreateInvoiceScreenState::buildForm() {
         for (QWidget* w : noteParts) v->addWidget(w);
     }
 
-    auto* left = new QWidget;
-    {
-        auto* v = vcolumn(left, M::sectionGap);
-        v->addWidget(client);
-        v->addWidget(details);
-        v->addStretch(1);
-    }
-    auto* right = new QWidget;
-    {
-        auto* v = vcolumn(right, M::sectionGap);
-        v->addWidget(discountCard);
-        v->addWidget(totals);
-        v->addWidget(notesBox);
-        v->addStretch(1);
-    }
-    auto* columns = new QWidget;
-    {
-        auto* h = hrow(columns, M::columnGap);
-        h->addWidget(left, 1);
-        h->addWidget(right, 1);
-    }
+    auto* columns =
+        new TwoColumnFormLayout(true,
+                                {client, new FixedSpacer(M::sectionGap), details, new ColumnBreak, discountCard,
+                                 new FixedSpacer(M::sectionGap), totals, new FixedSpacer(M::sectionGap), notesBox},
+                                M::columnGap);
 
     // Line items header: the collapse control and the add action.
     auto* linesHeader = new QWidget;

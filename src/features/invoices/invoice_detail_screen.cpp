@@ -21,6 +21,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/box_layouts.h"
+#include "ui/column_layouts.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
 #include "ui/display/detail_cards.h"
@@ -354,19 +355,10 @@ void InvoiceDetailScreen::rebuildCards() {
     group->setObjectName(QStringLiteral("invoiceDetailCards"));
     auto* v = bareColumn(group, IM::sectionGap);
 
-    auto* columns = new QWidget(group);
-    auto* row = bareRow(columns, IM::columnGap);
-    auto* left = new QWidget(columns);
-    auto* lv = bareColumn(left, IM::sectionGap);
-    lv->addWidget(buildInfoCard());
-    lv->addStretch(1);
-    auto* right = new QWidget(columns);
-    auto* rv = bareColumn(right, IM::sectionGap);
-    rv->addWidget(buildSummary());
-    if (QWidget* area = buildActionArea()) rv->addWidget(area);
-    rv->addStretch(1);
-    row->addWidget(left, 1, Qt::AlignTop);
-    row->addWidget(right, 1);
+    QList<QWidget*> top{buildInfoCard(), new ColumnBreak, buildSummary()};
+    if (QWidget* area = buildActionArea()) top << new FixedSpacer(IM::sectionGap) << area;
+    auto* columns = new TwoColumnFormLayout(true, top, IM::columnGap, false, group);
+    columns->setObjectName(QStringLiteral("invoiceSummaryColumns"));
     v->addWidget(columns);
 
     if (!paid && facts.hasJob) v->addWidget(buildJobLink());
@@ -582,39 +574,35 @@ QWidget* InvoiceDetailScreen::buildParties() {
         if (recordId.isEmpty()) return {};
         return [this, target = QString::fromLatin1(path) + recordId] { go(target); };
     };
-    auto* columns = new QWidget;
-    auto* h = bareRow(columns, IM::columnGap);
-    auto* left = new QWidget(columns);
-    auto* lv = bareColumn(left, IM::sectionGap);
+    // The client on the left, what the work was on at the right.
+    QList<QWidget*> parts;
     if (client) {
         auto* card = new DetailSectionCard(tx("common.client"), QStringLiteral("person"),
                                            {padded(valueRow(QStringLiteral("person"), tx("common.name"), d.clientName,
                                                             link(d.clientId, "/clients/"), "invoiceClientRow"))});
         card->setObjectName(QStringLiteral("invoiceClientCard"));
-        lv->addWidget(card);
+        parts << card;
     }
-    lv->addStretch(1);
-    auto* right = new QWidget(columns);
-    auto* rv = bareColumn(right, IM::sectionGap);
+    parts << new ColumnBreak;
     if (vehicle) {
         auto* card = new DetailSectionCard(
             tx("common.vehicle"), QStringLiteral("directions_car"),
             {padded(valueRow(QStringLiteral("directions_car"), tx("common.vehicle"), d.vehicleInfo,
                              link(d.vehicleId, "/vehicles/"), "invoiceVehicleRow"))});
         card->setObjectName(QStringLiteral("invoiceVehicleCard"));
-        rv->addWidget(card);
+        parts << card;
     }
     if (property) {
+        if (vehicle) parts << new FixedSpacer(IM::sectionGap);
         auto* card =
             new DetailSectionCard(tx("common.property"), QStringLiteral("home"),
                                   {padded(valueRow(QStringLiteral("home"), tx("common.property"), d.propertyInfo,
                                                    link(d.propertyId, "/properties/"), "invoicePropertyRow"))});
         card->setObjectName(QStringLiteral("invoicePropertyCard"));
-        rv->addWidget(card);
+        parts << card;
     }
-    rv->addStretch(1);
-    h->addWidget(left, 1);
-    h->addWidget(right, 1);
+    auto* columns = new TwoColumnFormLayout(true, parts, IM::columnGap);
+    columns->setObjectName(QStringLiteral("invoicePartyColumns"));
     return columns;
 }
 

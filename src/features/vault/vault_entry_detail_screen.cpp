@@ -15,6 +15,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
 #include "ui/box_layouts.h"
+#include "ui/column_layouts.h"
 #include "ui/confirm_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/display/copyable_secret_field.h"
@@ -271,18 +272,17 @@ void VaultEntryDetailScreen::rebuildCards() {
     attachments_ = nullptr;
     auto* group = new QWidget(cardsLayout_->parentWidget());
     auto* v = bareColumn(group);
-    auto* columns = new QHBoxLayout();
-    columns->setSpacing(VM::columnGap);
     headerCard_ = buildHeaderCard();
-    columns->addWidget(headerCard_, 1, Qt::AlignTop);
+    QList<QWidget*> top{headerCard_};
     const VaultEntry& e = *entry_;
     const bool credentials = !e.username.value_or(QString()).isEmpty() || !e.password.value_or(QString()).isEmpty() ||
                              !e.pin.value_or(QString()).isEmpty();
     if (credentials) {
         credentialsCard_ = buildCredentialsCard();
-        columns->addWidget(credentialsCard_, 1, Qt::AlignTop);
+        top << new ColumnBreak << credentialsCard_;
     }
-    v->addLayout(columns);
+    // Without credentials the header card stands alone, full width.
+    v->addWidget(new TwoColumnFormLayout(true, top, VM::columnGap, false, group));
     if (!e.notes.value_or(QString()).isEmpty()) {
         v->addSpacing(VM::cardGap);
         notesCard_ = buildNotesCard();
