@@ -38,7 +38,6 @@
 #include "features/expenses/add_expense_screen.h"
 #include "features/expenses/expense_detail_screen.h"
 #include "features/expenses/expenses_screen.h"
-#include "features/expenses/receipt_scan_service.h"
 #include "features/import_export/client_import_export.h"
 #include "features/import_export/inventory_import.h"
 #include "features/inbound/inbound_order_detail_screen.h"
@@ -300,20 +299,22 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     PaymentRecovery::Deps recovery;
     recovery.resumeInflightSale = &PosSale::resumeInflightSale;
     PaymentRecovery::configure(recovery);
-    // The in-app sign-out lets go of what card payments left open before it signs out; the
-    // sign-out event does it again for the sign-outs that do not pass the controller.
+    // The in-app sign-out lets go of what card payments left open before it signs out and
+    // renews the repositories after; the sign-out event does both again for the sign-outs
+    // that do not pass the controller.
     AuthController::SignOutSteps signOutSteps;
     signOutSteps.unregisterPushToken = [] { return NotificationCenter::instance().onSignOut(); };
     signOutSteps.releasePaymentListeners = &releaseCardPaymentListeners;
+    signOutSteps.resetRepositories = &renewRepositories;
     AuthController::instance().setSignOutSteps(std::move(signOutSteps));
     hooks.signOutResets = [this] {
+        // The per-user services stop first, then what only the window holds.
+        if (lifecycle_) lifecycle_->runSignOutSteps();
         releaseCardPaymentListeners();
         PaymentRecovery::reset();
-        ReceiptScanService::instance().reset();
         resetDeepLinkState();
         setSessionReady(false);
         setEmailVerificationPending(false);
-        if (lifecycle_) lifecycle_->runSignOutSteps();
     };
     hooks.signInStart = [this] {
         SyncConflictStore::instance().load(currentUserId());
