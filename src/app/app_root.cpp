@@ -104,7 +104,6 @@
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_detail_screen.h"
 #include "features/vehicles/vehicles_screen.h"
-#include "platform/auto_update_service.h"
 #include "platform/local_attachment_cache.h"
 #include "platform/notification_center.h"
 #include "platform/update_service.h"
@@ -1069,7 +1068,6 @@ QCoro::Task<void> AppRoot::startAfterFirstFrame() {
     if (!alive) co_return;
     if (startAppIntents()) debugLog(QStringLiteral("[AppIntents] serving intents on the session bus"));
     initLocalTimeZoneOrDefault();
-    AutoUpdateService::instance().start();  // first check 45 s from now; nothing outside an AppImage
     // Hidden amounts are found next to any currency's symbol, not only the business currency's.
     auto symbols = AmountMask::loadKnownSymbols([]() -> QCoro::Task<QStringList> {
         auto read = SettingsService::loadCurrencies();
