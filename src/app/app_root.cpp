@@ -38,7 +38,6 @@
 #include "features/expenses/add_expense_screen.h"
 #include "features/expenses/expense_detail_screen.h"
 #include "features/expenses/expenses_screen.h"
-#include "features/expenses/receipt_scan_service.h"
 #include "features/import_export/client_import_export.h"
 #include "features/import_export/inventory_import.h"
 #include "features/inbound/inbound_order_detail_screen.h"
@@ -105,7 +104,6 @@
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_detail_screen.h"
 #include "features/vehicles/vehicles_screen.h"
-#include "platform/auto_update_service.h"
 #include "platform/local_attachment_cache.h"
 #include "platform/notification_center.h"
 #include "platform/update_service.h"
@@ -303,20 +301,22 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     PaymentRecovery::Deps recovery;
     recovery.resumeInflightSale = &PosSale::resumeInflightSale;
     PaymentRecovery::configure(recovery);
-    // The in-app sign-out lets go of what card payments left open before it signs out; the
-    // sign-out event does it again for the sign-outs that do not pass the controller.
+    // The in-app sign-out lets go of what card payments left open before it signs out and
+    // renews the repositories after; the sign-out event does both again for the sign-outs
+    // that do not pass the controller.
     AuthController::SignOutSteps signOutSteps;
     signOutSteps.unregisterPushToken = [] { return NotificationCenter::instance().onSignOut(); };
     signOutSteps.releasePaymentListeners = &releaseCardPaymentListeners;
+    signOutSteps.resetRepositories = &renewRepositories;
     AuthController::instance().setSignOutSteps(std::move(signOutSteps));
     hooks.signOutResets = [this] {
+        // The per-user services stop first, then what only the window holds.
+        if (lifecycle_) lifecycle_->runSignOutSteps();
         releaseCardPaymentListeners();
         PaymentRecovery::reset();
-        ReceiptScanService::instance().reset();
         resetDeepLinkState();
         setSessionReady(false);
         setEmailVerificationPending(false);
-        if (lifecycle_) lifecycle_->runSignOutSteps();
     };
     hooks.signInStart = [this] {
         SyncConflictStore::instance().load(currentUserId());
@@ -1072,7 +1072,6 @@ QCoro::Task<void> AppRoot::startAfterFirstFrame() {
     if (!alive) co_return;
     if (startAppIntents()) debugLog(QStringLiteral("[AppIntents] serving intents on the session bus"));
     initLocalTimeZoneOrDefault();
-    AutoUpdateService::instance().start();  // first check 45 s from now; nothing outside an AppImage
     // Hidden amounts are found next to any currency's symbol, not only the business currency's.
     auto symbols = AmountMask::loadKnownSymbols([]() -> QCoro::Task<QStringList> {
         auto read = SettingsService::loadCurrencies();

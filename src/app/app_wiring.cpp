@@ -26,8 +26,10 @@
 #include "features/clients/client_email_doc_selection.h"
 #include "features/clients/client_email_service.h"
 #include "features/clients/client_repo.h"
+#include "features/clients/form_link_repo.h"
 #include "features/dashboard/dashboard_repo.h"
 #include "features/expenses/expense_repo.h"
+#include "features/expenses/receipt_scan_service.h"
 #include "features/inbound/inbound_repo.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/invoices/invoice_logo.h"
@@ -43,6 +45,7 @@
 #include "features/sync/stuck_banner.h"
 #include "features/sync/sync_status_indicator.h"
 #include "features/todos/todo_repo.h"
+#include "features/tv/tv_repo.h"
 #include "features/updates/update_banner.h"
 #include "features/vault/vault_repo.h"
 #include "features/vehicles/vehicle_repo.h"
@@ -302,9 +305,6 @@ SessionServices makeSessionServices(const SessionWiring& w) {
     ss.subscribeForceLogout = [watch] {
         if (watch) watch->subscribe();
     };
-    ss.cancelForceLogout = [watch] {
-        if (watch) watch->cancel();
-    };
     ss.currentUserId = [] { return currentUserId(); };
     AppDatabase* db = w.db;
     ss.hasFirstSyncMarker = [db](QString userId) { return firstSyncMarker(db, std::move(userId)); };
@@ -327,12 +327,13 @@ SessionServices makeSessionServices(const SessionWiring& w) {
     if (w.checkForUpdate) ss.checkForUpdate = [] { return UpdateService::instance().checkForUpdate(); };
     ss.go = w.go;
     ss.resetUserServices = [] {
+        ReceiptScanService::instance().reset();
         SettingsService::instance().clearForLogout();
         SyncConflictStore::instance().load(std::nullopt);
         // The next user starts with no search, filter or sort of this one.
         ListStateBase::resetAll();
-        // Nor with the dashboard's kept ledger figures.
-        DashboardRepo::resetInstance();
+        // Nor with the repositories' kept state, such as the dashboard's ledger figures.
+        renewRepositories();
     };
     ss.registerDeviceForUser = [](QString userId) {
         DeviceTokenRepo& repo = DeviceTokenRepo::instance();
@@ -354,6 +355,26 @@ SessionServices makeSessionServices(const SessionWiring& w) {
     ss.resetSync = [](bool discard) { return resetEngine(discard); };
     ss.takeDiscardUnsent = [] { return AuthController::instance().takeDiscardUnsent(); };
     return ss;
+}
+
+namespace {
+template <class Repo> void renew() { Repo::instance() = Repo(); }
+}  // namespace
+
+void renewRepositories() {
+    renew<ClientRepo>();
+    renew<DashboardRepo>();
+    renew<ExpenseRepo>();
+    renew<InboundRepo>();
+    renew<InventoryRepo>();
+    renew<InvoiceRepo>();
+    renew<JobRepo>();
+    renew<PropertyRepo>();
+    renew<TodoRepo>();
+    renew<TvRepo>();
+    renew<VaultRepo>();
+    renew<VehicleRepo>();
+    renew<FormLinkRepo>();
 }
 
 bool startAppIntents(QDBusConnection bus) {

@@ -46,6 +46,10 @@ struct SessionWiring {
 };
 SessionServices makeSessionServices(const SessionWiring& w);
 
+// Gives every process-wide repository a fresh state for the next user. Each is renewed in
+// place, so a screen or a running write that still holds one keeps a valid object.
+void renewRepositories();
+
 // Serves the app intents on the bus (the session bus by default): the handlers are
 // registered, then the object and the service name are put on the bus. False (logged)
 // without a bus or when the bus refuses; the program goes on without intents.

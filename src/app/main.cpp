@@ -83,7 +83,14 @@ private:
     bool done_ = false;
 };
 
-void fail(const QString& message) {
+void failStartup(const std::exception_ptr& error) {
+    qw::ErrorReporter::instance().onPlatformError(error, {});
+    QString message = QStringLiteral("start-up failed");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+    } catch (...) {}
     std::fprintf(stderr, "quillworth: %s\n", message.toLocal8Bit().constData());
     QCoreApplication::exit(1);
 }
@@ -138,7 +145,7 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
                           qw::DataFolderLock* folderLock, std::function<void()> onFolderHeld) {
     using namespace qw;
     try {
-        // Steps 7 and 8: the backend settings, or a clear stop.
+        // Without the backend's address and key nothing below can work: stop with the reason.
         const QString envPath = options.envFile.isEmpty() ? BackendConfig::locateEnvFile() : options.envFile;
         const BackendConfig config = loadStartupConfig(envPath);
         // The vehicle registries' hosts are program settings of the same file.
@@ -146,7 +153,7 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
             VehicleService::instance().setRegistryHosts(
                 VehicleRegistryHosts::fromEnv(BackendConfig::parseEnv(env.readAll())));
 
-        // Step 9: translations and the backend client (with the kept session).
+        // Translations before any text is shown; the backend client restores the kept session.
         Translations::instance().start();
         followLanguageDirection();
         // The local database must be usable before anything reads, syncs or
@@ -183,7 +190,7 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
             co_await std::move(signIn);
         }
 
-        // Steps 12 to 14: settings over the local database.
+        // The first screen reads the user's settings, so they load before the window.
         auto api = std::make_shared<UserSettingsApi>(client);
         AppDatabase& db = AppDatabase::instance();
         SettingsService::Deps deps;
@@ -204,14 +211,14 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
         // Pull, settings push, realtime feed and conflicts hang off the sync engine.
         wireSyncServices(db, client);
 
-        // Step 15: the card terminal saved on this device (its password comes from the keyring,
+        // The card terminal saved on this device (its password comes from the keyring,
         // which may take a moment to answer; nothing waits for it).
         detach(restoreTerminalConfig(), qApp, QStringLiteral("[Terminal]"));
 
         if (options.theme == QLatin1String("light")) ThemeService::instance().setMode(ThemeMode::light);
         if (options.theme == QLatin1String("dark")) ThemeService::instance().setMode(ThemeMode::dark);
 
-        // Steps 16 to 20: the window, then the root.
+        // The window is prepared before the root starts routing inside it.
         auto* root = new AppRoot();
         root->setAttribute(Qt::WA_DeleteOnClose);
         *rootOut = root;
@@ -277,11 +284,10 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
                 QCoreApplication::exit(ok ? 0 : 1);
             });
         }
-    } catch (const StartupError& e) {
-        fail(e.message());
-    } catch (const std::exception& e) {
-        ErrorReporter::instance().onPlatformError(std::current_exception(), {});
-        fail(QString::fromUtf8(e.what()));
+    } catch (...) {
+        // A start that cannot go on is reported like any uncaught error, and the user
+        // still reads why.
+        failStartup(std::current_exception());
     }
 }
 
@@ -325,7 +331,7 @@ void nameTheProgram() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Step 1: no debug lines are printed in a release build.
+    // No debug lines are printed in a release build.
 #ifdef NDEBUG
     qw::log::setPrinting(false);
 #endif
@@ -383,7 +389,7 @@ int main(int argc, char** argv) {
     auto onFolderHeld = [&folderHeld, &instance] {
         if (folderHeld) return;
         folderHeld = true;
-        // Step 3: errors, hangs and crashes reach the error reporter from here on. A
+        // Errors, hangs and crashes reach the error reporter from here on. A
         // launch that only handed its link over, or found the folder in use, does not
         // get here, so it cannot replace the running instance's session file.
         qw::ErrorReporter::instance().install();
@@ -402,7 +408,7 @@ int main(int argc, char** argv) {
     else
         onFolderHeld();
 
-    // Step 4: the licence texts of what we ship, read when the licences page asks.
+    // The licence texts of what we ship, read when the licences page asks.
     qw::registerAssetLicences();
     qw::registerAppFonts();
 

@@ -8,6 +8,7 @@
 #include "backend/connectivity_monitor.h"
 #include "core/translations.h"
 #include "features/pos/pos_screen_state.h"
+#include "platform/auto_update_service.h"
 #include "settings/settings_service.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
@@ -132,6 +133,9 @@ MainLayout::MainLayout(QWidget* screen, const QString& location, LinkNavigator* 
             [this] { updateOfflineBanner(); });
     // The name can also come from the account's own data (a user update).
     connect(&AuthController::instance(), &AuthController::stateChanged, this, [this] { refreshUserName(); });
+    // Updates are looked for once someone works in the shell, not while the sign-in pages
+    // show; the first check comes 45 s after the first shell, and only in an AppImage.
+    AutoUpdateService::instance().start();
 }
 
 void MainLayout::addTopBanner(QWidget* banner) {

@@ -62,7 +62,8 @@ Json signUpBody(const QString& email, const QString& password, const Json& data)
     Json body = Json::object();
     body["email"] = email.toStdString();
     body["password"] = password.toStdString();
-    body["data"] = data.is_object() ? data : Json::object();
+    // No metadata at all, rather than an empty set of it, when the caller has none.
+    if (data.is_object() && !data.empty()) body["data"] = data;
     return body;
 }
 

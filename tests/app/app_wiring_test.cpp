@@ -10,7 +10,9 @@
 #include "backend/session_store.h"
 #include "core/json.h"
 #include "core/translations.h"
+#include "features/dashboard/dashboard_repo.h"
 #include "features/invoices/invoice_detail_rules.h"
+#include "features/jobs/job_repo.h"
 #include "features/jobs/job_status.h"
 #include "features/payments/payment_text.h"
 #include "features/sync/sync_status_indicator.h"
@@ -269,6 +271,27 @@ TEST_F(AppWiringTest, SignOutResetsTheEngineAndKeepsUnsentChangesUnlessDiscarded
     }
 }
 
+// A screen still holding a repository when its user signs out keeps a usable one, and
+// nothing the repository kept for that user is there for the next.
+TEST_F(AppWiringTest, SignOutRenewsTheRepositoriesTheScreensStillHold) {
+    FeatureRepo::Deps deps;
+    deps.client = client.get();
+    deps.database = db.get();
+    DashboardRepo& held = DashboardRepo::instance();
+    held = DashboardRepo(deps);
+    await(held.load());
+    ASSERT_EQ(held.ledgerBuilds(), 1);
+    JobRepo& jobs = JobRepo::instance();
+    jobs = JobRepo(deps);
+    ASSERT_EQ(&jobs.database(), db.get());
+
+    services().resetUserServices();
+    EXPECT_EQ(&DashboardRepo::instance(), &held);
+    EXPECT_EQ(held.ledgerBuilds(), 0) << "the first account's ledger figures are gone";
+    EXPECT_EQ(&JobRepo::instance(), &jobs);
+    EXPECT_EQ(jobs.deps().database, nullptr) << "the next user's reads start from the defaults";
+}
+
 TEST_F(AppWiringTest, OfflineSettingsChangeReachesTheSyncQueue) {
     state = ConnectivityState::offline;
     await(SettingsService::instance().updateSetting("currency_symbol", Json("£")));
@@ -358,7 +381,8 @@ TEST_F(AppWiringTest, ForceLogoutChannelIsOpenedAndClosedThroughTheOneWatch) {
     EXPECT_EQ(watch.channelName(), "force-logout:" + userId);
     ss.subscribeForceLogout();  // a second start reuses the same channel
     EXPECT_EQ(watch.channelName(), "force-logout:" + userId);
-    ss.cancelForceLogout();
+    // The sign-out closes it through the same watch.
+    watch.cancel();
     EXPECT_TRUE(watch.channelName().isEmpty());
 }
 

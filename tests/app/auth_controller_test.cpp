@@ -4,6 +4,7 @@
 #include "app/auth/login_screen.h"
 #include "app/auth/sign_out_flow.h"
 #include "backend/backend_fixture.h"
+#include "backend/scripted_http_server.h"
 #include "core/log.h"
 #include "core/translations.h"
 #include "support/silent_server.h"
@@ -121,6 +122,52 @@ TEST_F(AuthControllerTest, SignUpWithoutNameOrPhoneSendsNoMetadata) {
     ASSERT_TRUE(state().hasUser());
     EXPECT_TRUE(state().user->userMetadata.empty());
     EXPECT_TRUE(client->currentSession().has_value());  // no confirmation asked
+}
+
+// What goes over the wire: the metadata holds only what the user gave, and nothing at all
+// when they gave neither a name nor a phone.
+TEST_F(AuthControllerTest, SignUpSendsOnlyTheMetadataTheUserGave) {
+    struct Case {
+        const char* name;
+        std::optional<QString> fullName;
+        std::optional<QString> phone;
+        std::optional<Json> data;  // none: no "data" in the request
+    };
+    const Case cases[] = {
+        {"neither", std::nullopt, std::nullopt, std::nullopt},
+        {"empty name", QString(), std::nullopt, std::nullopt},
+        {"name", QStringLiteral("Ada Lovelace"), std::nullopt, Json{{"full_name", "Ada Lovelace"}}},
+        {"phone", std::nullopt, QStringLiteral(" +44 7700 900123 "), Json{{"phone", "+44 7700 900123"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedHttpServer wire(
+            [](test::ScriptedHttpServer::Peer& peer, const test::ScriptedHttpServer::Request& r) {
+                const QByteArray json = "Content-Type: application/json\r\n";
+                if (r.path().startsWith("/rest/v1/rpc/is_phone_available")) {
+                    peer.write(test::ScriptedHttpServer::ok("true", json));
+                    return;
+                }
+                peer.write(test::ScriptedHttpServer::ok(
+                    R"({"id":"u1","email":"a@example.com","identities":[{"id":"i1"}],"user_metadata":{}})", json));
+            });
+        BackendClient wired(BackendConfig{wire.url(""), "anon"}, std::make_shared<MemorySessionStore>());
+        wired.setAutoRefresh(false);
+        AuthController signingUp(&wired);
+        runTask(signingUp.signUp("a@example.com", c.fullName, "secret-pass", c.phone));
+        ASSERT_TRUE(signingUp.state().hasUser()) << signingUp.state().errorKey.toStdString();
+        const auto sent = std::find_if(wire.requests().begin(), wire.requests().end(),
+                                       [](const auto& r) { return r.path().startsWith("/auth/v1/signup"); });
+        ASSERT_NE(sent, wire.requests().end());
+        const Json body = Json::parse(sent->body().toStdString());
+        EXPECT_EQ(body["email"], "a@example.com");
+        if (c.data) {
+            ASSERT_TRUE(body.contains("data")) << body.dump();
+            EXPECT_EQ(body["data"], *c.data);
+        } else {
+            EXPECT_FALSE(body.contains("data")) << body.dump();
+        }
+    }
 }
 
 TEST_F(AuthControllerTest, SignOutClearsSessionAndRemembersTheChoice) {

@@ -3,6 +3,7 @@
 // other): it stops at the screen that says so and leaves the folder as it was.
 #include "core/data_folder_lock.h"
 #include "support/file_bytes.h"
+#include "support/program_environment.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,9 +21,6 @@ protected:
         GTEST_SKIP() << "the program is not built here (sanitizer build)";
 #endif
         ASSERT_TRUE(QDir().mkpath(folder()));
-        ASSERT_TRUE(QDir().mkpath(home_.filePath("runtime")));
-        QFile::setPermissions(home_.filePath("runtime"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         // An address nothing answers on: the run never needs the backend.
         ASSERT_TRUE(
             test::writeBytes(home_.filePath(".env"), "SUPABASE_URL=http://127.0.0.1:9\nSUPABASE_ANON_KEY=anon\n"));
@@ -39,14 +37,7 @@ protected:
         Run run;
 #ifdef QW_PROGRAM
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_DATA_HOME", home_.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", home_.filePath("config"));
-        env.insert("XDG_CACHE_HOME", home_.filePath("cache"));
-        env.insert("XDG_RUNTIME_DIR", home_.filePath("runtime"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.remove("DBUS_SESSION_BUS_ADDRESS");  // no keyring: the session is the file
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(test::programEnvironmentUnder(home_.path()));
         program.start(QStringLiteral(QW_PROGRAM), {"--env", home_.filePath(".env"), "--screenshot",
                                                    home_.filePath("shot.png"), "--screenshot-delay", "1500"});
         EXPECT_TRUE(program.waitForStarted(10000));

@@ -2,10 +2,13 @@
 // settings, and the menu from the module switches.
 #include "app/app_sidebar.h"
 #include "app/main_layout.h"
+#include "core/timer.h"
+#include "platform/auto_update_service.h"
 #include "settings/settings_cache_store.h"
 #include "settings/settings_service.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace qw {
@@ -66,6 +69,27 @@ TEST_F(SidebarHooksTest, NameAndMenuFollowTheSettings) {
     ASSERT_NE(layout.sidebar(), nullptr);
     EXPECT_FALSE(routes(*layout.sidebar()).contains("/vault"));
     EXPECT_TRUE(routes(*layout.sidebar()).contains("/jobs"));
+}
+
+// Updates are looked for once someone works in the shell: the first shell schedules the
+// check 45 s later, and a shell built again (after the next sign-in) adds none.
+TEST_F(SidebarHooksTest, TheShellSchedulesTheOneUpdateCheck) {
+    ManualTimerSource timers;
+    AutoUpdateService::Deps deps;
+    deps.timers = &timers;
+    deps.appImagePath = [] { return QString(); };
+    AutoUpdateService updates(deps);
+    AutoUpdateService::setInstance(&updates);
+    const auto restore = qScopeGuard([] { AutoUpdateService::setInstance(nullptr); });
+    ASSERT_FALSE(updates.scheduled());
+    {
+        MainLayout layout(new QLabel("screen"), "/jobs", nullptr);
+        EXPECT_TRUE(updates.scheduled());
+        EXPECT_EQ(timers.activeCount(std::chrono::seconds(45)), 1);
+    }
+    MainLayout again(new QLabel("screen"), "/dashboard", nullptr);
+    EXPECT_EQ(timers.starts(), 1);
+    EXPECT_EQ(timers.activeCount(std::chrono::seconds(45)), 1);
 }
 
 }  // namespace

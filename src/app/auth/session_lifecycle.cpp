@@ -110,7 +110,6 @@ QCoro::Task<void> SessionLifecycle::runFirstSyncIfNeeded() {
 }
 
 void SessionLifecycle::runSignOutSteps() {
-    if (s_.cancelForceLogout) s_.cancelForceLogout();
     if (s_.stopReminders) s_.stopReminders();
     if (s_.stopFeedbackWatcher) s_.stopFeedbackWatcher();
     if (s_.notificationsSignOut) s_.notificationsSignOut();

@@ -37,7 +37,6 @@ struct SessionServices {
     std::function<void(int done, int total)> updateOverlay;
     std::function<void()> hideOverlay;
     // ---- sign-out ----
-    std::function<void()> cancelForceLogout;
     std::function<void()> stopReminders;
     std::function<void()> stopFeedbackWatcher;
     std::function<void()> notificationsSignOut;
