@@ -133,6 +133,13 @@ TwoColumnFormLayout::TwoColumnFormLayout(bool wide, QList<QWidget*> children, in
     chainTabOrder({columns_.begin(), columns_.end()});
 }
 
+bool TwoColumnFormLayout::focusNextPrevChild(bool next) {
+    // Controls drawn anew after the form was built (chips, rows, tiles) join the window's focus
+    // chain at its end; put them back in column order before Tab moves on.
+    chainTabOrder({columns_.begin(), columns_.end()});
+    return QWidget::focusNextPrevChild(next);
+}
+
 QList<PairedRow> pairedSectionRows(bool wide, int leftCount, int rightCount) {
     auto refs = [](bool right, int from, int to) {
         QList<SectionRef> out;

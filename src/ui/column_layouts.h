@@ -54,6 +54,9 @@ public:
     // The columns as laid out: two when both halves have content, else one.
     const QList<SectionColumn*>& columns() const { return columns_; }
 
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private:
     QList<SectionColumn*> columns_;
 };

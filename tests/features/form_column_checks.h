@@ -4,17 +4,22 @@
 #include "ui/column_layouts.h"
 
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 namespace qw::test {
 
-// `form` is the layout itself or holds it (the first one found).
+// The form's two-column layout on show: `form` itself, or the one it holds that is visible (one
+// drawn anew leaves the old one hidden until it goes).
 inline TwoColumnFormLayout* formColumnsOf(QWidget* form) {
     if (!form) return nullptr;
     if (auto* layout = qobject_cast<TwoColumnFormLayout*>(form)) return layout;
-    return form->findChild<TwoColumnFormLayout*>();
+    for (auto* layout : form->findChildren<TwoColumnFormLayout*>())
+        if (layout->isVisibleTo(form)) return layout;
+    return nullptr;
 }
 
 inline void expectFormColumns(QWidget* form, const QList<QWidget*>& left, const QList<QWidget*>& right, int gap = 20) {
@@ -28,43 +33,58 @@ inline void expectFormColumns(QWidget* form, const QList<QWidget*>& left, const 
     EXPECT_EQ(r->x() - l->geometry().right() - 1, gap) << "the gap between the columns";
 }
 
-// The parts of one column stand top to bottom in the given order.
+// The parts of one column stand top to bottom in the order given, each below the one before.
 inline void expectTopToBottom(const QList<QWidget*>& parts) {
     for (int i = 1; i < parts.size(); ++i) {
         ASSERT_TRUE(parts[i - 1] && parts[i]);
-        const QWidget* top = parts[i - 1]->window();
-        EXPECT_LE(parts[i - 1]->mapTo(top, QPoint(0, parts[i - 1]->height())).y(), parts[i]->mapTo(top, QPoint()).y())
-            << parts[i - 1]->objectName().toStdString() << " above " << parts[i]->objectName().toStdString();
+        QWidget* top = parts[i - 1]->window();
+        EXPECT_GE(parts[i]->mapTo(top, QPoint()).y(), parts[i - 1]->mapTo(top, QPoint(0, parts[i - 1]->height())).y())
+            << "part " << i << " (" << parts[i]->metaObject()->className() << ") stands below part " << i - 1;
     }
 }
 
-// Tab runs through every stop of the left column, then every stop of the right one, and the
-// form's other stops come before or after them, never in between.
-inline void expectTabFinishesEachColumn(QWidget* form) {
+// Presses Tab from the first control of the left column on and notes, for each control reached
+// inside the form's two columns, the column it lies in: "L" for the left one, "R" for the right.
+// Stops when focus leaves the columns or comes back round; a control of the columns that Tab
+// never reached adds a "?".
+inline QString tabColumns(QWidget* form) {
     auto* layout = formColumnsOf(form);
-    ASSERT_TRUE(layout);
-    ASSERT_EQ(layout->columns().size(), 2);
-    const QWidget* l = layout->columns()[0];
-    const QWidget* r = layout->columns()[1];
-    const QWidget* top = layout->window();
-    QString cycle;  // one letter per tab stop of the window: L, R or x
-    QWidget* w = layout;
-    do {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(top))
-            cycle += l->isAncestorOf(w) ? QLatin1Char('L') : r->isAncestorOf(w) ? QLatin1Char('R') : QLatin1Char('x');
-        w = w->nextInFocusChain();
-    } while (w && w != layout);
-    ASSERT_TRUE(cycle.contains(QLatin1Char('L')) && cycle.contains(QLatin1Char('R'))) << cycle.toStdString();
-    // Start the cycle where the left column is entered.
-    int start = 0;
-    for (int i = 0; i < cycle.size(); ++i)
-        if (cycle[i] == QLatin1Char('L') && cycle[(i + cycle.size() - 1) % cycle.size()] != QLatin1Char('L')) start = i;
-    const QString walk = cycle.mid(start) + cycle.left(start);
-    const QString columns = QString(walk).remove(QLatin1Char('x'));
-    EXPECT_EQ(columns.lastIndexOf(QLatin1Char('L')) + 1, columns.indexOf(QLatin1Char('R'))) << walk.toStdString();
-    EXPECT_EQ(walk.indexOf(QLatin1Char('x')) == -1 ? walk.size() : walk.indexOf(QLatin1Char('x')),
-              walk.lastIndexOf(QLatin1Char('R')) + 1)
-        << "nothing else between the columns: " << walk.toStdString();
+    if (!layout || layout->columns().size() != 2) return QStringLiteral("no two columns");
+    QWidget* top = form->window();
+    const auto isStop = [top](QWidget* w) {
+        return (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(top) && w->isEnabled() && !w->focusProxy();
+    };
+    QWidget* first = nullptr;
+    for (QWidget* w : layout->columns()[0]->findChildren<QWidget*>())
+        if (isStop(w)) {
+            first = w;
+            break;
+        }
+    if (!first) return QStringLiteral("no control on the left");
+    first->setFocus(Qt::TabFocusReason);
+    QString out;
+    QList<QWidget*> reached;
+    for (QWidget* w = top->focusWidget(); w && !reached.contains(w); w = top->focusWidget()) {
+        if (layout->columns()[0]->isAncestorOf(w))
+            out += QLatin1Char('L');
+        else if (layout->columns()[1]->isAncestorOf(w))
+            out += QLatin1Char('R');
+        else
+            break;
+        reached << w;
+        QTest::keyClick(w, Qt::Key_Tab);
+    }
+    for (SectionColumn* column : layout->columns())
+        for (QWidget* w : column->findChildren<QWidget*>())
+            if (isStop(w) && !reached.contains(w)) out += QLatin1Char('?');
+    return out;
+}
+
+// Tab runs through the whole left column before it enters the right one, reaches every control
+// of both and does not come back.
+inline void expectTabStaysInColumns(QWidget* form) {
+    const QString order = tabColumns(form);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^L+R+$")).match(order).hasMatch()) << order.toStdString();
 }
 
 }  // namespace qw::test

@@ -16,6 +16,7 @@
 #include "features/inbound/inbound_status.h"
 #include "features/inbound/stock_item_tile.h"
 #include "features/lists/record_list_view.h"
+#include "form_column_checks.h"
 #include "tour_step_checks.h"
 #include "ui/app_button.h"
 #include "ui/bottom_sheet.h"
@@ -747,6 +748,47 @@ TEST_F(InboundDetailTest, OverdueBadgeAndTheExpenseSectionFollowTheLinkedExpense
     EXPECT_FALSE(s->overdueBadge());
 }
 
+// The summary, the expenses and whatever tracking, lines and notes the order has stand on the
+// left, the status and the order's information on the right; Tab finishes the left column first,
+// also after the cards are drawn anew for a linked expense.
+TEST_F(InboundDetailTest, TheSectionsStandInTwoColumnsAndTabKeepsToThem) {
+    stockItem("s1", 4);
+    const QString full = orderWithLine(3);
+    exec("UPDATE inbound_orders SET carrier = 'UPS', tracking_number = '1Z999', notes = 'Second box follows' "
+         "WHERE id = ?",
+         {full});
+    addOrder("bare", "PO-2", "pending");
+    const auto part = [](QWidget* s, const char* name) { return s->findChild<QWidget*>(QString::fromLatin1(name)); };
+    {
+        InboundOrderDetailScreen* s = openDetail(full);
+        const QList<QWidget*> left{part(s, "inboundSummaryCard"), s->expenseSection(), s->trackingCopy(),
+                                   s->itemsCard(), part(s, "inboundNotes")};
+        const QList<QWidget*> right{s->stepsView(), part(s, "inboundInfoCard")};
+        test::expectFormColumns(s, left, right);
+        test::expectTopToBottom(left);
+        test::expectTopToBottom(right);
+        test::expectTabStaysInColumns(s);
+        delete s;
+    }
+    InboundOrderDetailScreen* s = openDetail("bare");
+    EXPECT_FALSE(s->trackingCopy());
+    EXPECT_FALSE(s->itemsCard());
+    EXPECT_FALSE(part(s, "inboundNotes"));
+    const QList<QWidget*> left{part(s, "inboundSummaryCard"), s->expenseSection()};
+    const QList<QWidget*> right{s->stepsView(), part(s, "inboundInfoCard")};
+    test::expectFormColumns(s, left, right);
+    test::expectTopToBottom(left);
+    test::expectTopToBottom(right);
+
+    exec("INSERT INTO expenses (id, user_id, title, amount, category, linked_inbound_order_id, date, created_at, "
+         "updated_at) VALUES ('e1', ?, 'Keys from Acme', 12.5, 'expenses.cat_inventory', 'bare', ?, ?, ?)",
+         {userId, nowUtcIso(), nowUtcIso(), nowUtcIso()});
+    ASSERT_TRUE(waitUntil([&] { return part(s, "inboundLinkedExpense") != nullptr; }));
+    settle();
+    test::expectFormColumns(s, {part(s, "inboundLinkedExpense"), s->expenseButton()}, {s->stepsView(), s->cancelRow()});
+    test::expectTabStaysInColumns(s);
+}
+
 // ---------------------------------------------------------------- form
 
 class InboundFormTest : public InboundDetailTest {
@@ -988,6 +1030,67 @@ TEST_F(InboundFormTest, TheHandTypedItemPageChecksItsInputsRefusesWhatStockHolds
     EXPECT_EQ(line.imageBytes, QByteArray("jpeg bytes"));
     EXPECT_FALSE(line.inventoryId.has_value());
     EXPECT_EQ(line.purchaseBasis, page->purchaseBasis());
+}
+
+// Shipping and the order lines stand on the left, the order's information, its status and
+// notes on the right. The custom carrier input opens inside the shipping section and the lines
+// inside theirs, and Tab still finishes the left column first.
+TEST_F(InboundFormTest, TheSectionsStandInTwoColumnsAndTabKeepsToThem) {
+    InboundOrderFormScreen* f = openForm();
+    const auto part = [f](const QString& name) { return f->findChild<QWidget*>(name); };
+    const QList<QWidget*> left{f->trackingField(), part(InboundFormTourKeys::carrier),
+                               part(InboundFormTourKeys::expectedDate), part(InboundFormTourKeys::items)};
+    const QList<QWidget*> right{f->orderNumberField(), f->supplierField(), part(InboundFormTourKeys::status),
+                                f->notesField()};
+    test::expectFormColumns(f, left + QList<QWidget*>{f->stockButton(), f->manualButton()}, right);
+    test::expectTopToBottom(left);
+    test::expectTopToBottom(right);
+    test::expectTabStaysInColumns(f);
+
+    EXPECT_FALSE(f->customCarrierField()->isVisible());
+    f->selectCarrier(QStringLiteral("Other"));
+    nextManual = draft(4.50, 19, "net", 2);
+    test::mouseClick(f->manualButton());
+    ASSERT_TRUE(waitUntil([&] { return f->form().lines().size() == 1; }));
+    settle();
+    EXPECT_TRUE(f->customCarrierField()->isVisible());
+    test::expectTopToBottom(
+        {part(InboundFormTourKeys::carrier), f->customCarrierField(), part(InboundFormTourKeys::expectedDate)});
+    QWidget* plus = part(QStringLiteral("inboundLinePlus"));
+    ASSERT_TRUE(plus);
+    test::expectFormColumns(f, {f->customCarrierField(), plus}, f->statusChips());
+    test::expectTabStaysInColumns(f);
+}
+
+// The hand-typed item page: category, basic information and quantity and cost on the left,
+// location and notes on the right; another category's subcategories open in its section.
+TEST_F(InboundFormTest, TheHandTypedItemPageStandsInTwoColumnsAndTabKeepsToThem) {
+    ManualItemDeps d;
+    d.stock = inbound().inventory();
+    d.structure = [] {
+        return std::vector<InventoryCategory>{{"inventory.cat_keys", {}}, {"inventory.cat_locks", {"Deadbolts"}}};
+    };
+    d.moduleOn = [](const QString&) { return true; };
+    auto* page = new ManualInboundItemScreen(d);
+    layout->addWidget(page);
+    page->show();
+    settle();
+    ASSERT_EQ(page->categoryChips().size(), 2);
+    const QList<QWidget*> left{page->categoryChips()[0], page->nameField(),  page->skuField(),
+                               page->quantityField(),    page->priceField(), page->criticalField()};
+    const QList<QWidget*> right{page->locationField(), page->notesField()};
+    test::expectFormColumns(page, left + QList<QWidget*>{page->unitCostField()}, right);
+    test::expectTopToBottom(left);
+    test::expectTopToBottom(right);
+    test::expectTabStaysInColumns(page);
+
+    EXPECT_TRUE(page->subcategoryChips().isEmpty());
+    test::mouseClick(page->categoryChips()[1]);
+    settle();
+    ASSERT_EQ(page->subcategoryChips().size(), 1);
+    test::expectTopToBottom({page->categoryChips()[1], page->subcategoryChips()[0], page->nameField()});
+    test::expectFormColumns(page, page->categoryChips() + page->subcategoryChips(), right);
+    test::expectTabStaysInColumns(page);
 }
 
 TEST_F(InboundFormTest, TypedLinesThatStockAlreadyHoldsAreRefused) {

@@ -548,7 +548,7 @@ TEST_F(InvoiceDetailTest, TheCardsStandInTwoColumns) {
                             {part("invoiceVehicleCard"), part("invoicePropertyCard")});
     test::expectTopToBottom({part("invoiceVehicleCard"), part("invoicePropertyCard")});
     test::expectTopToBottom({part("invoiceSummaryColumns"), part("invoicePartyColumns"), part("invoiceLines")});
-    test::expectTabFinishesEachColumn(part("invoicePartyColumns"));
+    test::expectTabStaysInColumns(part("invoicePartyColumns"));
     delete screen;
 
     // Paid through its job: the method row on the left can be tapped, the job link takes the
@@ -560,7 +560,7 @@ TEST_F(InvoiceDetailTest, TheCardsStandInTwoColumns) {
     ASSERT_TRUE(screen->state().canChangeMethod());
     test::expectFormColumns(part("invoiceSummaryColumns"), {part("invoiceMethodRow")},
                             {part("invoiceSummary"), part("invoiceJobLink")});
-    test::expectTabFinishesEachColumn(part("invoiceSummaryColumns"));
+    test::expectTabStaysInColumns(part("invoiceSummaryColumns"));
     delete screen;
 
     // One side alone spans the full width, whichever side it is.

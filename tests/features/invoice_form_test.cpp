@@ -542,7 +542,7 @@ TEST_F(InvoiceFormTest, TheSectionsStandInTwoColumnsAboveTheLines) {
         test::expectTopToBottom(left);
         test::expectTopToBottom(right);
         test::expectTopToBottom({test::formColumnsOf(form), part("invoiceLinesHeader"), form->linesBox()});
-        test::expectTabFinishesEachColumn(form);
+        test::expectTabStaysInColumns(form);
         delete form;
     }
 

@@ -459,7 +459,7 @@ TEST_F(VaultScreensTest, TheHeaderAndTheCredentialsStandInTwoColumns) {
     test::expectFormColumns(page, {page->headerCard(), page->urlRow()},
                             {page->credentialsCard(), row(page, en("common.password"))});
     test::expectTopToBottom({test::formColumnsOf(page), page->notesCard(), page->attachments()});
-    test::expectTabFinishesEachColumn(page);
+    test::expectTabStaysInColumns(page);
 
     const QString plain = addEntry("Tip", ", notes", {"Hold it 5 s"});
     VaultEntryDetailScreen* other = openPage(plain);

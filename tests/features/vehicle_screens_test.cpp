@@ -8,6 +8,7 @@
 #include "features/sync/deleted_elsewhere.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_detail_screen.h"
+#include "form_column_checks.h"
 #include "platform/file_picker.h"
 #include "support/toast_probe.h"
 #include "tour_step_checks.h"
@@ -378,6 +379,35 @@ TEST_F(VehicleScreensTest, TheAttachmentsSectionIsMarkedOptional) {
     ASSERT_NE(bar, nullptr);
     const int captionBottom = mark->label()->mapTo(section, QPoint()).y() + mark->label()->height();
     EXPECT_GE(bar->mapTo(section, QPoint()).y(), captionBottom + 8);
+}
+
+// Identification, vehicle info and keys stand on the left, appearance, owner, notes and the
+// attachments on the right; Tab finishes the left column first, also once the make chips, the
+// colour circles, the owner row and the attachment tiles have been drawn anew.
+TEST_F(VehicleScreensTest, TheFormSectionsStandInTwoColumnsAndTabKeepsToThem) {
+    HandedFiles picker;
+    picker.files = {{"Manual.pdf", "/p/Manual.pdf", 4, "%PDF"}};
+    FilePicker::setInstance(&picker);
+    VehicleFormState* f = openForm();
+    const auto part = [f](const QString& name) { return f->findChild<QWidget*>(name); };
+    const QList<QWidget*> left{f->plateField(), f->vinField(), part(VehicleFormTourKeys::info), f->keyField(),
+                               f->pinField()};
+    const QList<QWidget*> right{f->colourField(), part(VehicleFormTourKeys::owner), f->notesField(),
+                                part(VehicleFormTourKeys::attachments)};
+    test::expectFormColumns(f, left + QList<QWidget*>{f->makeField(), f->modelField(), f->yearField()}, right);
+    test::expectTopToBottom(left);
+    test::expectTopToBottom(right);
+    test::expectTabStaysInColumns(f);
+
+    f->makeField()->field()->setText("Ford");
+    f->colourField()->setText(en("colors.red"));
+    f->setOwner(QStringLiteral("c1"), QStringLiteral("Ann"));
+    await(f->pickFiles());
+    settle();
+    ASSERT_EQ(f->attachmentTiles().size(), 1);
+    ASSERT_FALSE(f->makeChips().isEmpty());
+    test::expectFormColumns(f, f->makeChips(), f->colourCircles() + f->attachmentTiles());
+    test::expectTabStaysInColumns(f);
 }
 
 // The add tour starts once, after the first frame of a new vehicle's form, never for an edit;

@@ -1,4 +1,6 @@
 #include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include "ui/column_layouts.h"
 #include "ui_test_support.h"
@@ -112,6 +114,31 @@ TEST_F(ColumnLayoutsTest, SwappedFormPutsTheSecondGroupLeftAndTabsColumnByColumn
     EXPECT_EQ(nextTabStop(c), d);
     EXPECT_EQ(nextTabStop(d), a);
     EXPECT_EQ(nextTabStop(a), b);
+}
+
+// A control drawn into the left column after the form was built is reached by Tab in its place,
+// before the right column, not after everything else.
+TEST_F(ColumnLayoutsTest, TabReachesControlsAddedLaterInTheirColumn) {
+    QWidget* a = block("a");
+    auto* rows = new QWidget();
+    auto* rowsLayout = new QVBoxLayout(rows);
+    QWidget* c = block("c");
+    auto* form = new TwoColumnFormLayout(true, {a, rows, new ColumnBreak(), c}, 20, false, window.get());
+    form->setGeometry(0, 0, 620, 400);
+    form->show();
+    QWidget* late = block("late");
+    rowsLayout->addWidget(late);
+    clock->settle();
+    ASSERT_TRUE(late->isVisible());
+    ASSERT_EQ(nextTabStop(a), c) << "the new control starts at the end of the window's focus chain";
+
+    a->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(a, Qt::Key_Tab);
+    EXPECT_EQ(window->focusWidget(), late);
+    QTest::keyClick(late, Qt::Key_Tab);
+    EXPECT_EQ(window->focusWidget(), c);
+    QTest::keyClick(c, Qt::Key_Backtab);
+    EXPECT_EQ(window->focusWidget(), late);
 }
 
 TEST_F(ColumnLayoutsTest, ThreeLeftOneRightPairsTheFirstsThenRunsFullWidth) {

@@ -16,6 +16,7 @@
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/box_layouts.h"
+#include "ui/column_layouts.h"
 #include "ui/confirm_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
@@ -195,8 +196,11 @@ ManualInboundItemScreen::ManualInboundItemScreen(ManualItemDeps deps, AppRouter*
     notes_->setObjectName(QStringLiteral("manualItemNotes"));
     QWidget* notesCard = stockFormSectionCard({notes_}, QStringLiteral("note"), tx("common.notes"));
 
-    QWidget* columns = stockFormColumns({categoryCard, basicCard, qtyCard}, {locationCard, notesCard}, column);
-    v->addWidget(columns);
+    v->addWidget(
+        new TwoColumnFormLayout(true,
+                                {categoryCard, new FixedSpacer(IM::cardGap), basicCard, new FixedSpacer(IM::cardGap),
+                                 qtyCard, new ColumnBreak, locationCard, new FixedSpacer(IM::cardGap), notesCard},
+                                Spacing::xl, false, column));
 
     add_ = new AppButton(
         tx("inbound.add_item"), [this] { detach(submit(), this, kTag); }, ButtonVariant::primary, ButtonSize::large,

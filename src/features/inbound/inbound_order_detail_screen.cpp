@@ -18,6 +18,7 @@
 #include "ui/app_icons.h"
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
+#include "ui/column_layouts.h"
 #include "ui/confirm_sheet.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
@@ -504,25 +505,14 @@ void InboundOrderDetailScreen::rebuildCards() {
     expenseButton_ = nullptr;
     steps_ = nullptr;
     const InboundOrder& o = *order_;
-    auto* group = new QWidget(cardsLayout_->parentWidget());
-    auto* row = new QHBoxLayout(group);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(IM::detailColumnGap);
-    auto* left = new QWidget(group);
-    auto* lv = vcolumn(left, IM::sectionGap);
-    lv->addWidget(summaryCard());
-    lv->addWidget(expenseCard());
-    if (!o.carrier.isEmpty() || !o.trackingNumber.isEmpty()) lv->addWidget(trackingCard());
-    if (!o.items.empty()) lv->addWidget(itemsCardWidget());
-    if (!o.notes.isEmpty()) lv->addWidget(notesCard());
-    lv->addStretch(1);
-    auto* right = new QWidget(group);
-    auto* rv = vcolumn(right, IM::sectionGap);
-    rv->addWidget(statusCard());
-    rv->addWidget(infoCard());
-    rv->addStretch(1);
-    row->addWidget(left, 1, Qt::AlignTop);
-    row->addWidget(right, 1, Qt::AlignTop);
+    QList<QWidget*> sections{summaryCard(), new FixedSpacer(IM::sectionGap), expenseCard()};
+    const auto addSection = [&sections](QWidget* section) { sections << new FixedSpacer(IM::sectionGap) << section; };
+    if (!o.carrier.isEmpty() || !o.trackingNumber.isEmpty()) addSection(trackingCard());
+    if (!o.items.empty()) addSection(itemsCardWidget());
+    if (!o.notes.isEmpty()) addSection(notesCard());
+    sections << new ColumnBreak << statusCard();
+    addSection(infoCard());
+    auto* group = new TwoColumnFormLayout(true, sections, IM::detailColumnGap, false, cardsLayout_->parentWidget());
     cards_ = group;
     cardsLayout_->addWidget(group);
     if (delete_) delete_->setEnabled(true);
@@ -573,7 +563,9 @@ QWidget* InboundOrderDetailScreen::infoCard() {
     if (!o.supplierName.isEmpty()) rows << detailRow(tx("inbound.supplier"), o.supplierName);
     rows << detailRow(tx("common.created_at"), formatShortDate(o.createdAt));
     if (o.expectedDate) rows << detailRow(tx("inbound.expected_date"), formatShortDate(*o.expectedDate));
-    return new DetailSectionCard(tx("inbound.order_info"), QStringLiteral("receipt"), rows);
+    auto* card = new DetailSectionCard(tx("inbound.order_info"), QStringLiteral("receipt"), rows);
+    card->setObjectName(QStringLiteral("inboundInfoCard"));
+    return card;
 }
 
 QWidget* InboundOrderDetailScreen::summaryCard() {

@@ -20,6 +20,7 @@
 #include "ui/app_icons.h"
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
+#include "ui/column_layouts.h"
 #include "ui/confirm_sheet.h"
 #include "ui/date_choices.h"
 #include "ui/date_helpers.h"
@@ -484,27 +485,19 @@ void InboundOrderFormScreen::buildContent() {
                   1);
     lv->addWidget(lockedNote_);
 
-    auto* columns = new QWidget(column);
-    auto* ch = new QHBoxLayout(columns);
-    ch->setContentsMargins(0, 0, 0, 0);
-    ch->setSpacing(IM::detailColumnGap);
-    auto* left = new QWidget(columns);
-    auto* lcol = vcolumn(left, IM::sectionGap);
-    lcol->addWidget(
-        new DetailSectionCard(tx("inbound.shipping_info"), QStringLiteral("local_shipping"), {padded(shipping)}));
+    auto* shippingCard =
+        new DetailSectionCard(tx("inbound.shipping_info"), QStringLiteral("local_shipping"), {padded(shipping)});
     auto* items = new DetailSectionCard(tx("inbound.order_items"), QStringLiteral("inventory_2"), {padded(lines)});
     items->setObjectName(InboundFormTourKeys::items);
-    lcol->addWidget(items);
-    lcol->addStretch(1);
-    auto* right = new QWidget(columns);
-    auto* rcol = vcolumn(right, IM::sectionGap);
-    rcol->addWidget(new DetailSectionCard(tx("inbound.order_info"), QStringLiteral("receipt"), {padded(info)}));
-    rcol->addWidget(new DetailSectionCard(tx("common.status"), QStringLiteral("sync"), {padded(statusRow_)}));
-    rcol->addWidget(new DetailSectionCard(tx("common.notes"), QStringLiteral("note"), {padded(notes_)}));
-    rcol->addStretch(1);
-    ch->addWidget(left, 1, Qt::AlignTop);
-    ch->addWidget(right, 1, Qt::AlignTop);
-    v->addWidget(columns);
+    v->addWidget(new TwoColumnFormLayout(
+        true,
+        {shippingCard, new FixedSpacer(IM::sectionGap), items, new ColumnBreak,
+         new DetailSectionCard(tx("inbound.order_info"), QStringLiteral("receipt"), {padded(info)}),
+         new FixedSpacer(IM::sectionGap),
+         new DetailSectionCard(tx("common.status"), QStringLiteral("sync"), {padded(statusRow_)}),
+         new FixedSpacer(IM::sectionGap),
+         new DetailSectionCard(tx("common.notes"), QStringLiteral("note"), {padded(notes_)})},
+        IM::detailColumnGap, false, column));
 
     saveButton_ = new AppButton(
         tx(form_.editing ? "common.save" : "inbound.create_order"),

@@ -28,6 +28,7 @@
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/attachment_picking.h"
+#include "ui/column_layouts.h"
 #include "ui/date_choices.h"
 #include "ui/display/app_text.h"
 #include "ui/display/detail_cards.h"
@@ -471,12 +472,12 @@ void VehicleFormState::buildForm() {
     auto* attachmentsSection = new DetailSection(tx("vehicles.attachments"), QStringLiteral("attach_file"),
                                                  {new OptionalLabel, stack({pickerBar, stripHost_}, VM::fieldGap)});
 
-    auto* columns = new QWidget;
-    auto* row = new QHBoxLayout(columns);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(VM::columnGap + Spacing::xs);
-    row->addWidget(stack({identification, info, keys}, Spacing::lg), 1, Qt::AlignTop);
-    row->addWidget(stack({appearance, ownerSection, notesSection, attachmentsSection}, Spacing::lg), 1, Qt::AlignTop);
+    auto* columns = new TwoColumnFormLayout(true,
+                                            {identification, new FixedSpacer(Spacing::lg), info,
+                                             new FixedSpacer(Spacing::lg), keys, new ColumnBreak, appearance,
+                                             new FixedSpacer(Spacing::lg), ownerSection, new FixedSpacer(Spacing::lg),
+                                             notesSection, new FixedSpacer(Spacing::lg), attachmentsSection},
+                                            Spacing::xl);
 
     saveButton_ = new AppButton(
         isEdit() ? tx("common.save") : tx("vehicles.add_vehicle"),
