@@ -44,4 +44,13 @@ void TableWatch::onTablesUpdated(const QSet<QString>& tables) {
     });
 }
 
+TableChangeSubscriber tableChangeSubscriber(AppDatabase& db) {
+    return [db = &db](const QStringList& tables, std::function<void()> onChange) -> std::function<void()> {
+        std::shared_ptr<TableWatch> w = db->watchTables(tables);
+        QObject::connect(w.get(), &TableWatch::changed, w.get(), [onChange = std::move(onChange)] { onChange(); });
+        w->listen();
+        return [w] { w->cancel(); };
+    };
+}
+
 }  // namespace qw

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -48,5 +49,11 @@ private:
     bool listenedOnce_ = false;
     bool cancelled_ = false;
 };
+
+// Subscribes a callback to the debounced changes of tables of `db` and gives back the function
+// that ends it: the table-change source of the record pickers' search controller.
+using TableChangeSubscriber =
+    std::function<std::function<void()>(const QStringList& tables, std::function<void()> onChange)>;
+TableChangeSubscriber tableChangeSubscriber(AppDatabase& db);
 
 }  // namespace qw

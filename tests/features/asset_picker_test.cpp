@@ -84,6 +84,18 @@ TEST_F(AssetPickerTest, TheNewestSixAndTheSearchAboveSix) {
     ASSERT_TRUE(test::waitUntil([&] { return state->options() && state->options()->size() == 6; }));
     settle();
     EXPECT_FALSE(picker->searchField()->isVisible());
+
+    // A vehicle added while a search is open joins its result when it matches.
+    state->setQuery(QStringLiteral("Model 2"));
+    ASSERT_TRUE(test::waitUntil([&] { return tileLabels().size() == 1; }));
+    exec("INSERT INTO vehicles (id, user_id, make, model, license_plate, client_id, updated_at) VALUES ('v9', ?, "
+         "'Ford', 'Model 2', 'B-99', 'c1', '2026-01-30T00:00:00Z')",
+         {userId});
+    db->notifyTablesUpdated({QStringLiteral("vehicles")});
+    EXPECT_TRUE(test::waitUntil([&] {
+        settle();
+        return tileLabels().size() == 2;
+    })) << tileLabels().join(',').toStdString();
 }
 
 // Overlapping loads: a slow first one that ends after a second is dropped. A failed first load

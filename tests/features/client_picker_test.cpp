@@ -5,6 +5,7 @@
 
 #include "core/translations.h"
 #include "features/clients/add_client_screen.h"
+#include "features/clients/client_pick_page.h"
 #include "features/clients/client_selection_screen.h"
 #include "features/clients/quick_add_client_sheet.h"
 #include "features/properties/property_repo.h"
@@ -183,6 +184,49 @@ TEST_F(ClientPickerTest, AVehiclePlateFindsItsOwnerOnlyWhileVehiclesAreOn) {
     EXPECT_EQ(closedWith_->value("phone").toString(), "");
     EXPECT_TRUE(closedWith_->contains("phone"));
     EXPECT_EQ(closedWith_->keys().size(), 7);
+}
+
+// The quick-add list finds a client by a phone number typed in another notation and by a plate
+// of the client's vehicle; a client added while a search is open joins its result.
+TEST_F(ClientPickerTest, TheQuickAddListSearchesPhonesVehiclesAndFollowsTheTables) {
+    insert("clients", {{"id", "c1"}, {"user_id", me_}, {"name", "Ann Lee"}, {"phone", "030 1234567"}});
+    insert("clients", {{"id", "c2"}, {"user_id", me_}, {"name", "Bob Stone"}});
+    insert("vehicles", {{"id", "v1"},
+                        {"user_id", me_},
+                        {"make", "VW"},
+                        {"model", "Golf"},
+                        {"license_plate", "HB-Q 77"},
+                        {"client_id", "c2"}});
+    drainEvents();
+    ClientPickList list([](const Client&) {}, *clients_, nullptr, pickerDeps().scope);
+    const auto shownIds = [&list] { return idsOf(list.clients()); };
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        return shownIds().size() == 2;
+    }));
+
+    const struct {
+        const char* query;
+        QStringList ids;
+    } cases[] = {
+        {"+49 30 1234567", {"c1"}}, {"0049301234567", {"c1"}}, {"HB-Q 77", {"c2"}}, {"stone", {"c2"}}, {"Cara", {}},
+    };
+    for (const auto& c : cases) {
+        list.search(QString::fromUtf8(c.query));
+        EXPECT_TRUE(waitUntil([&] {
+            settle();
+            return shownIds() == c.ids;
+        })) << c.query
+            << " shows " << shownIds().join(',').toStdString();
+    }
+    EXPECT_EQ(list.rows().size(), 0);
+
+    insert("clients", {{"id", "c3"}, {"user_id", me_}, {"name", "Cara Diaz"}});
+    EXPECT_TRUE(waitUntil([&] {
+        settle();
+        return shownIds() == QStringList{"c3"};
+    })) << shownIds().join(',').toStdString();
+    ASSERT_EQ(list.rows().size(), 1);
 }
 
 TEST_F(ClientPickerTest, AnAccountWithoutClientsSaysSoWhateverTheSearch) {

@@ -12,6 +12,8 @@
 #include "features/jobs/job_repo.h"
 #include "features/jobs/job_status.h"
 #include "features/onboarding/tour_runner.h"
+#include "features/properties/property_repo.h"
+#include "features/vehicles/vehicle_repo.h"
 #include "form_column_checks.h"
 #include "invoice_repo_fixture.h"
 #include "support/wait_until.h"
@@ -933,6 +935,67 @@ TEST_F(InvoiceFormTest, JobSelectionSearchFindsJobsThroughTheirClient) {
         settle();
         return page->shown().size() == 2u;
     }));
+}
+
+// A client's name and phone number list the client's jobs, a vehicle's plate does not; and a
+// client renamed while the search is open brings in the jobs that now match.
+TEST_F(InvoiceFormTest, JobSelectionFindsJobsByTheirClientButNotByItsPlate) {
+    exec("INSERT INTO clients (id, user_id, name, phone, updated_at) VALUES ('c7', ?, 'Quentin Marsh', "
+         "'030 1234567', ?)",
+         {userId, nowUtcIso()});
+    insertLocalClient(QStringLiteral("c8"), QStringLiteral("Rita Byrne"));
+    exec("INSERT INTO vehicles (id, user_id, make, model, license_plate, client_id) VALUES "
+         "('v1', ?, 'VW', 'Golf', 'HB-Q 77', 'c7')",
+         {userId});
+    job(QStringLiteral("j1"), Json{{"title", "Door"}, {"client_id", "c7"}, {"client_name", nullptr}});
+    job(QStringLiteral("j2"), Json{{"title", "Window"}, {"client_id", "c8"}, {"client_name", nullptr}});
+    const VehicleRepo vehicles(repoDeps());
+    const PropertyRepo properties(repoDeps());
+    InvoiceJobSelectionScreen::Deps deps;
+    deps.jobs = *jobs;
+    deps.invoices = *repo;
+    deps.clients = *clients;
+    deps.scope.clients = clients.get();
+    deps.scope.jobs = jobs.get();
+    deps.scope.vehicles = &vehicles;
+    deps.scope.properties = &properties;
+    deps.scope.moduleEnabled = [](const QString&) { return true; };
+    auto* page = new InvoiceJobSelectionScreen(deps);
+    window->layout()->addWidget(page);
+    const auto shownIds = [page] {
+        QStringList ids;
+        for (const Json& j : page->shown()) ids << QString::fromStdString(j["id"].get<std::string>());
+        ids.sort();
+        return ids;
+    };
+    ASSERT_TRUE(test::waitUntil([&] {
+        settle();
+        return !page->loading() && page->shown().size() == 2u;
+    }));
+
+    const struct {
+        const char* query;
+        QStringList ids;
+    } cases[] = {
+        {"HB-Q 77", {}},
+        {"+49 30 1234567", {"j1"}},
+        {"quentin", {"j1"}},
+    };
+    for (const auto& c : cases) {
+        page->setQuery(QString::fromUtf8(c.query));
+        EXPECT_TRUE(test::waitUntil([&] {
+            settle();
+            return shownIds() == c.ids;
+        })) << c.query
+            << " shows " << shownIds().join(',').toStdString();
+    }
+
+    exec("UPDATE clients SET name = 'Quentin Byrne' WHERE id = 'c8'");
+    db->notifyTablesUpdated({QStringLiteral("clients")});
+    EXPECT_TRUE(test::waitUntil([&] {
+        settle();
+        return shownIds() == QStringList{"j1", "j2"};
+    })) << shownIds().join(',').toStdString();
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "features/invoices/quick_invoice_pages.h"
 #include "features/jobs/job_repo.h"
 #include "features/jobs/job_row_card.h"
+#include "features/properties/property_repo.h"
+#include "features/vehicles/vehicle_repo.h"
 #include "invoice_repo_fixture.h"
 #include "support/wait_until.h"
 #include "ui/motion.h"
@@ -319,6 +321,56 @@ TEST_F(QuickInvoiceTest, TheJobStepOffersOpenJobsWithoutDocuments) {
         return !step->shown().empty() && step->shown().front()["id"] == "j6";
     }));
     delete step;
+}
+
+// Without a preset client the search finds jobs through their client's name and phone number
+// but not through its vehicle's plate; with one it searches the jobs' own texts only.
+TEST_F(QuickInvoiceTest, TheJobSearchFindsClientsButNotTheirPlates) {
+    exec("INSERT INTO clients (id, user_id, name, phone, updated_at) VALUES ('c7', ?, 'Quentin Marsh', "
+         "'030 1234567', ?)",
+         {userId, nowUtcIso()});
+    exec("INSERT INTO vehicles (id, user_id, make, model, license_plate, client_id) VALUES "
+         "('v1', ?, 'VW', 'Golf', 'HB-Q 77', 'c7')",
+         {userId});
+    job("j1", Json{{"client_id", "c7"}, {"client_name", nullptr}});
+    job("j2", Json{{"title", "Window"}, {"created_at", "2026-03-02T10:00:00.000Z"}});
+    const VehicleRepo vehicles(repoDeps());
+    const PropertyRepo properties(repoDeps());
+    PickerSearchScope scope;
+    scope.clients = clients.get();
+    scope.jobs = jobs.get();
+    scope.vehicles = &vehicles;
+    scope.properties = &properties;
+    scope.moduleEnabled = [](const QString&) { return true; };
+    const auto shownIds = [](const QuickInvoiceJobStep* step) {
+        QStringList ids;
+        for (const Json& j : step->shown()) ids << QString::fromStdString(j["id"].get<std::string>());
+        return ids;
+    };
+    const struct {
+        std::optional<QString> preset;
+        const char* query;
+        QStringList ids;
+    } cases[] = {
+        {std::nullopt, "HB-Q 77", {}},          {std::nullopt, "+49 30 1234567", {"j1"}},
+        {std::nullopt, "quentin", {"j1"}},      {QStringLiteral("c7"), "quentin", {}},
+        {QStringLiteral("c7"), "door", {"j1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        auto step = std::make_unique<QuickInvoiceJobStep>(
+            deps(), c.preset, scope, [](const Json&) {}, [] {}, window.get());
+        layout->addWidget(step.get());
+        ASSERT_TRUE(test::waitUntil([&] {
+            settle();
+            return !step->loading() && !step->shown().empty();
+        }));
+        step->setQuery(QString::fromUtf8(c.query));
+        EXPECT_TRUE(test::waitUntil([&] {
+            settle();
+            return shownIds(step.get()) == c.ids;
+        })) << shownIds(step.get()).join(',').toStdString();
+    }
 }
 
 // A pending job invoiced "paid": the job ends DONE, the invoice carries the paid date and the

@@ -3,6 +3,7 @@
 // is open.
 #include "features/quick_add/stock_picker.h"
 #include "job_repo_fixture.h"
+#include "search/secici_arama.h"
 #include "ui/display/app_text.h"
 
 namespace qw::jobtest {
@@ -48,8 +49,8 @@ TEST_F(StockPickerTest, WhatPendingJobsHoldBackIsNotOffered) {
             if (i.id == c.item) stock = i.quantity;
         EXPECT_EQ(availableQuantity(stock, state.reserved(), c.item), c.available) << c.item;
     }
-    EXPECT_EQ(ids(state.offered({})), QStringList{"six"});
-    const UsedItemLine line = state.lineFor(state.offered({}).front());
+    EXPECT_EQ(ids(state.offered()), QStringList{"six"});
+    const UsedItemLine line = state.lineFor(state.offered().front());
     EXPECT_EQ(line.availableQuantity, 1);
     EXPECT_EQ(line.quantity, 1);
     EXPECT_EQ(usedItemLineMap(line).value("currentQty").toLongLong(), 1);
@@ -58,6 +59,30 @@ TEST_F(StockPickerTest, WhatPendingJobsHoldBackIsNotOffered) {
     // back is read again: p2's three units are now out of stock, not reserved.
     await(repo->changeStatus("p2", "ACTIVE"));
     ASSERT_TRUE(test::waitUntil([&] { return state.reserved().value("six") == 2; }));
+}
+
+// The search runs over the stock table: an item is found by its SKU, and an item added while a
+// search is open joins the offer when it matches.
+TEST_F(StockPickerTest, TheSearchFindsCodesAndFollowsTheStock) {
+    item("a", 3);
+    item("b", 3);
+    exec("UPDATE inventory SET sku = 'CYL-3' WHERE id = 'b'");
+    StockPickerState state({}, deps());
+    ASSERT_TRUE(test::waitUntil([&] { return state.loaded() && state.offered().size() == 2; }));
+    state.setQuery("CYL-3");
+    ASSERT_TRUE(test::waitUntil([&] { return ids(state.offered()) == QStringList{"b"}; }))
+        << ids(state.offered()).join(',').toStdString();
+    state.setQuery("cyl");
+    item("c", 2);
+    exec("UPDATE inventory SET sku = 'CYL-9' WHERE id = 'c'");
+    db->notifyTablesUpdated({QStringLiteral("inventory")});
+    EXPECT_TRUE(test::waitUntil([&] { return ids(state.offered()).size() == 2; }))
+        << ids(state.offered()).join(',').toStdString();
+    QStringList found = ids(state.offered());
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"b", "c"}));
+    state.setQuery(QString());
+    EXPECT_EQ(state.offered().size(), 3u) << "no search: every free item";
 }
 
 TEST(StockOffer, ChosenSearchedAndTheFirstEight) {
@@ -71,12 +96,20 @@ TEST(StockOffer, ChosenSearchedAndTheFirstEight) {
         items.push_back(it);
     }
     const QMap<QString, qint64> reserved{{"i0", 2}, {"i1", 1}};
+    // The search's ids stand in for the stock table's: a fully reserved item stays out.
+    SeciciArama search(
+        [](const QString&) -> QCoro::Task<QSet<QString>> {
+            co_return QSet<QString>{"i0", "i3", "i7"};
+        },
+        {});
     QStringList firstEight;
-    for (const InventoryItem& i : offeredStock(items, reserved, {"i2"}, {})) firstEight << i.id;
+    for (const InventoryItem& i : offeredStock(items, reserved, {"i2"}, search)) firstEight << i.id;
     EXPECT_EQ(firstEight, (QStringList{"i1", "i3", "i4", "i5", "i6", "i7", "i8", "i9"}));
+    search.setQuery("cyl");
+    ASSERT_TRUE(test::waitUntil([&] { return search.isActive(); }));
     QStringList searched;
-    for (const InventoryItem& i : offeredStock(items, reserved, {}, "cyl")) searched << i.id;
-    EXPECT_EQ(searched, (QStringList{"i3", "i7"})) << "a code that starts with it, then a name holding it";
+    for (const InventoryItem& i : offeredStock(items, reserved, {}, search)) searched << i.id;
+    EXPECT_EQ(searched, (QStringList{"i7", "i3"})) << "a word of the name counts more than the start of a code";
     EXPECT_EQ(usedItemIds(Json::array({Json{{"id", "i1"}}, Json{{"id", ""}}, Json{{"name", "loose"}}, Json("x")})),
               QSet<QString>{"i1"});
     EXPECT_TRUE(usedItemIds(Json()).isEmpty());

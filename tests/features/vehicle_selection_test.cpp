@@ -127,6 +127,15 @@ TEST_F(VehicleSelectionTest, TheClientsVehiclesSearchedAndPicked) {
     page->setQuery(QString());
     EXPECT_TRUE(waitUntil([&] { return page->shown().size() == 2; }));
 
+    // A vehicle added elsewhere while a search is open joins the result when it matches.
+    page->setQuery(QStringLiteral("opel"));
+    EXPECT_TRUE(waitUntil([&] { return ids(page->shown()) == QStringList{"v3"}; }));
+    addVehicle("v4", "Opel", "Astra", "c1");
+    db->notifyTablesUpdated({QStringLiteral("vehicles")});
+    EXPECT_TRUE(waitUntil([&] { return page->shown().size() == 2; })) << ids(page->shown()).join(',').toStdString();
+    page->setQuery(QString());
+    EXPECT_TRUE(waitUntil([&] { return page->shown().size() == 3; }));
+
     // A tap on a vehicle's tile picks it.
     pumpEvents();
     VehiclePickTile* focus = nullptr;

@@ -106,6 +106,14 @@ QCoro::Task<QSet<QString>> searchInvoiceIds(PickerSearchScope scope, QString que
     co_return idsOf(co_await std::move(task));
 }
 
+QCoro::Task<QSet<QString>> searchJobAndClientIds(PickerSearchScope scope, QString query) {
+    QCoro::Task<QSet<QString>> jobIds = searchJobIds(scope, query);
+    QCoro::Task<QSet<QString>> clientIds = searchClientIdsAcross(scope, query, false);
+    QSet<QString> ids = co_await std::move(jobIds);
+    ids.unite(co_await std::move(clientIds));
+    co_return ids;
+}
+
 QMap<QString, QString> clientSelectionResult(const Client& c) {
     return {
         {QStringLiteral("id"), c.id},           {QStringLiteral("name"), c.name},

@@ -39,6 +39,10 @@ struct PickerSearchScope {
 QCoro::Task<QSet<QString>> searchClientIdsAcross(PickerSearchScope scope, QString query, bool throughAssets = true);
 QCoro::Task<QSet<QString>> searchJobIds(PickerSearchScope scope, QString query);
 QCoro::Task<QSet<QString>> searchInvoiceIds(PickerSearchScope scope, QString query);
+// The job pickers' search: the matching jobs' ids and the ids of the clients the query finds by
+// their own fields and phone numbers (not through assets: a plate should not list every job
+// of its owner), so that a list can match a job by its id or its client's.
+QCoro::Task<QSet<QString>> searchJobAndClientIds(PickerSearchScope scope, QString query);
 
 // What the client selection screen hands back: id, name, phone, email,
 // company, tax_number and address ("" when missing).

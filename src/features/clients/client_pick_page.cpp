@@ -3,6 +3,9 @@
 #include "core/async.h"
 #include "core/translations.h"
 #include "data/queries/select_statement.h"
+#include "data/table_watch.h"
+#include "features/clients/client_selection_screen.h"
+#include "search/secici_arama.h"
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/display/app_text.h"
@@ -41,9 +44,20 @@ protected:
 
 }  // namespace
 
-ClientPickList::ClientPickList(std::function<void(const Client&)> onPick, ClientRepo repo, QWidget* parent)
+ClientPickList::ClientPickList(std::function<void(const Client&)> onPick, ClientRepo repo, QWidget* parent,
+                               std::optional<PickerSearchScope> scope)
     : QWidget(parent), onPick_(std::move(onPick)), repo_(std::move(repo)) {
     setObjectName(QStringLiteral("clientPickList"));
+    PickerSearchScope searchScope = scope.value_or(PickerSearchScope::shared());
+    if (!scope) searchScope.clients = nullptr;  // the list's own repository
+    const ClientRepo searched = repo_;
+    searchController_ = std::make_unique<SeciciArama>(
+        [searchScope, searched](const QString& query) { return clientPickerSearch(searchScope, searched, query); },
+        [this] {
+            if (!closed_) rebuild();
+        },
+        QStringList{QStringLiteral("clients"), QStringLiteral("vehicles"), QStringLiteral("properties")},
+        tableChangeSubscriber(repo_.database()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Spacing::lg);
@@ -58,21 +72,12 @@ ClientPickList::ClientPickList(std::function<void(const Client&)> onPick, Client
     CenteredScrollBodyOptions so;
     so.padding = QMargins(0, 0, 0, Spacing::lg);
     column->addWidget(new CenteredScrollBody({listHost}, so, this), 1);
-    search(QString());
-}
-
-ClientPickList::~ClientPickList() { stream_.cancel(); }
-
-void ClientPickList::search(const QString& text) {
-    stream_.cancel();
-    const QString t = text.trimmed();
-    stream_ =
-        repo_.watchClients(kAllRowsLimit, t.isEmpty() ? std::nullopt : std::optional<QString>(t), ClientSort::nameAz);
+    stream_ = repo_.watchClients(kAllRowsLimit, std::nullopt, ClientSort::nameAz);
     QPointer<ClientPickList> self(this);
     stream_.listen(
         [self](const std::vector<Client>& clients) {
             if (!self) return;
-            self->clients_ = clients;
+            self->all_ = clients;
             self->loading_ = false;
             self->rebuild();
         },
@@ -81,7 +86,16 @@ void ClientPickList::search(const QString& text) {
             self->loading_ = false;
             self->rebuild();
         });
+    rebuild();
 }
+
+ClientPickList::~ClientPickList() {
+    closed_ = true;
+    stream_.cancel();
+    searchController_->close();
+}
+
+void ClientPickList::search(const QString& text) { searchController_->setQuery(text); }
 
 void ClientPickList::rebuild() {
     if (content_) {
@@ -90,20 +104,24 @@ void ClientPickList::rebuild() {
         content_->deleteLater();
     }
     rows_.clear();
+    shown_.clear();
+    for (const Client& c : all_)
+        if (searchController_->matches(c.id)) shown_.push_back(c);
+    shown_ = searchController_->rankItems(shown_, &clientPickerSearchRecord);
     auto* content = new QWidget;
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(Spacing::sm);
     if (loading_) {
         v->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, content), 0, Qt::AlignCenter);
-    } else if (clients_.empty()) {
-        auto* none = new AppText(translate(search_->text().trimmed().isEmpty() ? QStringLiteral("selection.no_clients")
-                                                                               : QStringLiteral("common.no_results")),
-                                 AppTextStyles::bodyMediumSecondary(), 0, content);
+    } else if (shown_.empty()) {
+        auto* none = new AppText(
+            translate(all_.empty() ? QStringLiteral("selection.no_clients") : QStringLiteral("common.no_results")),
+            AppTextStyles::bodyMediumSecondary(), 0, content);
         none->setAlignment(Qt::AlignCenter);
         v->addWidget(none);
     }
-    for (const Client& c : clients_) {
+    for (const Client& c : shown_) {
         auto* row = new PickRow(
             [this, c] {
                 if (onPick_) onPick_(c);

@@ -40,13 +40,6 @@ constexpr int kTileGap = std::max(0, Spacing::sm - 2 * DM::shadowRoom);
 
 Instant lastChangeOf(const Client& c) { return c.updatedAt.value_or(c.createdAt); }
 
-// The picker's search: the clients of its own repository unless the scope names others.
-QCoro::Task<QSet<QString>> pickerSearch(PickerSearchScope scope, ClientRepo repo, QString query) {
-    if (!scope.clients) scope.clients = &repo;
-    QCoro::Task<QSet<QString>> run = searchClientIdsAcross(scope, query);
-    co_return co_await std::move(run);
-}
-
 QWidget* stateView(const QString& icon, const QString& text, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* v = new QVBoxLayout(box);
@@ -63,6 +56,18 @@ QWidget* stateView(const QString& icon, const QString& text, QWidget* parent) {
 }
 
 }  // namespace
+
+QCoro::Task<QSet<QString>> clientPickerSearch(PickerSearchScope scope, ClientRepo repo, QString query) {
+    if (!scope.clients) scope.clients = &repo;
+    QCoro::Task<QSet<QString>> run = searchClientIdsAcross(scope, query);
+    co_return co_await std::move(run);
+}
+
+RelevanceDescriptor clientPickerSearchRecord(const Client& c) {
+    QStringList line = c.allPhones();
+    line << c.company;
+    return RelevanceDescriptor{c.name, joinLabels(line), lastChangeOf(c).toQDateTime()};
+}
 
 const QStringList& clientPickerSorts() {
     static const QStringList sorts = {QStringLiteral("az"), QStringLiteral("za"), QStringLiteral("recent")};
@@ -106,11 +111,7 @@ std::vector<Client> clientsForPicker(std::vector<Client> clients, const QString&
     for (size_t i : order)
         if (search.matches(clients[i].id)) shown.push_back(std::move(clients[i]));
     if (!search.isActive()) return shown;
-    return search.rankItems(shown, [](const Client& c) {
-        QStringList line = c.allPhones();
-        line << c.company;
-        return RelevanceDescriptor{c.name, joinLabels(line), lastChangeOf(c).toQDateTime()};
-    });
+    return search.rankItems(shown, &clientPickerSearchRecord);
 }
 
 ClientSelectionScreen::ClientSelectionScreen(Deps deps, QWidget* parent)
@@ -120,17 +121,11 @@ ClientSelectionScreen::ClientSelectionScreen(Deps deps, QWidget* parent)
     PickerSearchScope scope = deps_.scope.value_or(PickerSearchScope::shared());
     if (!deps_.scope) scope.clients = nullptr;  // the picker's own repository, below
     const ClientRepo repo = deps_.repo;
-    auto searchFn = [scope, repo](const QString& query) { return pickerSearch(scope, repo, query); };
-    AppDatabase* db = &deps_.repo.database();
-    auto watch = [db](const QStringList& tables, std::function<void()> onChange) -> std::function<void()> {
-        std::shared_ptr<TableWatch> w = db->watchTables(tables);
-        QObject::connect(w.get(), &TableWatch::changed, w.get(), [onChange] { onChange(); });
-        w->listen();
-        return [w] { w->cancel(); };
-    };
+    auto searchFn = [scope, repo](const QString& query) { return clientPickerSearch(scope, repo, query); };
     searchController_ = std::make_unique<SeciciArama>(
         searchFn, [this] { rebuild(); },
-        QStringList{QStringLiteral("clients"), QStringLiteral("vehicles"), QStringLiteral("properties")}, watch);
+        QStringList{QStringLiteral("clients"), QStringLiteral("vehicles"), QStringLiteral("properties")},
+        tableChangeSubscriber(deps_.repo.database()));
 
     auto* v = new QVBoxLayout(body());
     v->setContentsMargins(DisplayMetrics::headerPadding, Spacing::sm, DisplayMetrics::headerPadding, 0);

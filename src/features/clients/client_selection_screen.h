@@ -23,6 +23,12 @@ class ListSortMenu;
 class RowListView;
 class SearchInput;
 
+// The client pickers' search: searchClientIdsAcross over the clients of `repo` unless the
+// scope names others.
+QCoro::Task<QSet<QString>> clientPickerSearch(PickerSearchScope scope, ClientRepo repo, QString query);
+// What the pickers rank a client by: its name, the line of its phones and company, its last change.
+RelevanceDescriptor clientPickerSearchRecord(const Client& client);
+
 // "az" and "za" by name in code-unit order (capitals first), "recent" by the last change
 // (updated_at, else created_at) newest first.
 const QStringList& clientPickerSorts();

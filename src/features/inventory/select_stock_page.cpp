@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/translations.h"
+#include "data/table_watch.h"
 #include "features/inbound/stock_item_tile.h"
 #include "features/inventory/inventory_screen.h"
 #include "search/secici_arama.h"
@@ -110,11 +111,12 @@ SelectStockPage::SelectStockPage(bool allowOutOfStock, Deps deps, QWidget* paren
       deps_(std::move(deps)) {
     setObjectName(QStringLiteral("selectStockPage"));
     const InventoryRepo repo = deps_.repo;
-    searchController_ =
-        std::make_unique<SeciciArama>([repo](const QString& query) { return searchInventoryIds(repo, query); },
-                                      [this] {
-                                          if (!closed_) rebuild();
-                                      });
+    searchController_ = std::make_unique<SeciciArama>(
+        [repo](const QString& query) { return searchInventoryIds(repo, query); },
+        [this] {
+            if (!closed_) rebuild();
+        },
+        QStringList{QStringLiteral("inventory")}, tableChangeSubscriber(deps_.repo.database()));
 
     const QList<ListSortEntry> sorts{{QStringLiteral("most_used"), QStringLiteral("selection.sort_most_used")},
                                      {QStringLiteral("az"), QStringLiteral("common.sort_name_az")},

@@ -217,15 +217,6 @@ void JobPickerEntry::leaveEvent(QEvent* e) {
 
 namespace {
 
-// A coroutine of its own, so that the scope lives in its frame, not in a caller's closure.
-QCoro::Task<QSet<QString>> jobAndClientIds(PickerSearchScope scope, QString query) {
-    QCoro::Task<QSet<QString>> jobIds = searchJobIds(scope, query);
-    QSet<QString> ids = co_await std::move(jobIds);
-    QCoro::Task<QSet<QString>> clientIds = searchClientIdsAcross(scope, query);
-    ids.unite(co_await std::move(clientIds));
-    co_return ids;
-}
-
 RecordSelectionPage::Setup jobSelectionSetup(const InvoiceJobSelectionScreen::Deps& deps) {
     RecordSelectionPage::Setup setup;
     setup.title = tx("invoices.select_job");
@@ -237,7 +228,9 @@ RecordSelectionPage::Setup jobSelectionSetup(const InvoiceJobSelectionScreen::De
     setup.sort = QStringLiteral("recent");
     setup.tag = QStringLiteral("InvoiceJobSelection");
     // A job is found by its own texts and by its client's.
-    setup.searchIds = [scope = deps.scope](const QString& query) { return jobAndClientIds(scope, query); };
+    setup.searchIds = [scope = deps.scope](const QString& query) { return searchJobAndClientIds(scope, query); };
+    setup.watchedTables = {QStringLiteral("jobs"), QStringLiteral("clients")};
+    setup.watch = tableChangeSubscriber(deps.jobs.database());
     setup.router = deps.router;
     setup.offersNew = false;
     setup.maxWidth = M::maxWidth;

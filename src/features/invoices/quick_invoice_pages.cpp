@@ -272,17 +272,16 @@ QuickInvoiceJobStep::QuickInvoiceJobStep(QuickInvoiceDeps deps, std::optional<QS
                                          std::function<void()> onNewJob, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)), clientId_(std::move(clientId)), onPick_(std::move(onPick)) {
     setObjectName(QStringLiteral("quickInvoiceJobStep"));
+    // With a client preset every listed job is that client's: its name would match them all.
+    const bool presetClient = clientId_.has_value();
     search_ = std::make_unique<SeciciArama>(
-        [scope](const QString& query) -> QCoro::Task<QSet<QString>> {
-            QCoro::Task<QSet<QString>> jobIds = searchJobIds(scope, query);
-            QSet<QString> ids = co_await std::move(jobIds);
-            QCoro::Task<QSet<QString>> clientIds = searchClientIdsAcross(scope, query);
-            ids.unite(co_await std::move(clientIds));
-            co_return ids;
+        [scope, presetClient](const QString& query) {
+            return presetClient ? searchJobIds(scope, query) : searchJobAndClientIds(scope, query);
         },
         [this] {
             if (!closed_) rebuild();
-        });
+        },
+        QStringList{QStringLiteral("jobs"), QStringLiteral("clients")}, tableChangeSubscriber(deps_.jobs.database()));
     auto* v = vbox(this, Spacing::md);
     SearchInput::Options so;
     so.onChanged = [this](const QString& t) { setQuery(t); };

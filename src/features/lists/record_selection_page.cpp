@@ -39,9 +39,12 @@ RecordSelectionPage::RecordSelectionPage(std::optional<QString> clientId, Setup 
       setup_(std::move(setup)),
       sort_(setup_.sort) {
     setObjectName(setup_.objectName);
-    searchController_ = std::make_unique<SeciciArama>(setup_.searchIds, [this] {
-        if (!closed_) rebuild();
-    });
+    searchController_ = std::make_unique<SeciciArama>(
+        setup_.searchIds,
+        [this] {
+            if (!closed_) rebuild();
+        },
+        setup_.watchedTables, setup_.watch);
 
     sortMenu_ = new ListSortMenu(setup_.sorts, sort_, [this](const QVariant& v) { setSort(v.toString()); });
     sortMenu_->setFixedWidth(ListMetrics::listSortMenuWidth);

@@ -6,6 +6,7 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "data/queries/list_stream.h"
+#include "data/table_watch.h"
 #include "features/clients/client_repo.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/lists/list_sort_menu.h"
@@ -44,6 +45,9 @@ public:
         QString clientReadFailedLog;
         // Ids of the records whose fields match the query (no row limit).
         std::function<QCoro::Task<QSet<QString>>(QString query)> searchIds;
+        // A change to one of these tables runs an active search again, through `watch`.
+        QStringList watchedTables;
+        TableChangeSubscriber watch;
         AppRouter* router = nullptr;
         TimerSource* timers = nullptr;
         // Whether the floating button makes a new record.

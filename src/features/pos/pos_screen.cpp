@@ -95,12 +95,7 @@ PosScreen::PosScreen(Deps deps, QWidget* parent)
         InventoryRepo* repo = &inventory();
         searchFn = [repo](const QString& text) { return inventoryIdsMatching(*repo, text); };
         // A stock change runs the active search again.
-        watch = [repo](const QStringList& tables, std::function<void()> onChange) -> std::function<void()> {
-            QPointer<TableWatch> w(repo->database().watchTables(tables).release());
-            QObject::connect(w, &TableWatch::changed, w, std::move(onChange));
-            w->listen();
-            return [w] { delete w.data(); };
-        };
+        watch = tableChangeSubscriber(repo->database());
     }
     searchController_ = std::make_unique<SeciciArama>(
         searchFn,

@@ -93,6 +93,8 @@ RecordSelectionPage::Setup setupFor(const PropertySelectionPage::Deps& deps) {
     s.clientReadFailedLog = QStringLiteral("Quick property: müşteri okunamadı: ");
     const PropertyRepo repo = deps.repo;
     s.searchIds = [repo](const QString& query) { return searchPropertyIds(repo, query); };
+    s.watchedTables = {QStringLiteral("properties")};
+    s.watch = tableChangeSubscriber(deps.repo.database());
     s.router = deps.router;
     s.timers = deps.timers;
     return s;

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/translations.h"
+#include "data/table_watch.h"
 #include "features/properties/property_selection_page.h"
 #include "features/properties/quick_property_form.h"
 #include "features/quick_add/quick_add_controls.h"
@@ -89,6 +90,10 @@ RecordRef assetOptionOfSaved(AssetKind kind, const QVariantMap& saved) {
 AssetPickerState::AssetPickerState(AssetKind kind, ClientRef client, Deps deps, QObject* parent)
     : QObject(parent), kind_(kind), client_(std::move(client)), deps_(std::move(deps)) {
     QPointer<AssetPickerState> self(this);
+    AppDatabase& db = deps_.database                ? *deps_.database
+                      : kind_ == AssetKind::vehicle ? deps_.vehicles.database()
+                                                    : deps_.properties.database();
+    const QString table = kind_ == AssetKind::vehicle ? QStringLiteral("vehicles") : QStringLiteral("properties");
     search_ = std::make_unique<SeciciArama>(
         [self](const QString& query) -> QCoro::Task<QSet<QString>> {
             if (!self) co_return QSet<QString>();
@@ -106,11 +111,8 @@ AssetPickerState::AssetPickerState(AssetKind kind, ClientRef client, Deps deps, 
         },
         [self] {
             if (self) emit self->changed();
-        });
-    AppDatabase& db = deps_.database                ? *deps_.database
-                      : kind_ == AssetKind::vehicle ? deps_.vehicles.database()
-                                                    : deps_.properties.database();
-    const QString table = kind_ == AssetKind::vehicle ? QStringLiteral("vehicles") : QStringLiteral("properties");
+        },
+        QStringList{table}, tableChangeSubscriber(db));
     connect(&db, &AppDatabase::tablesUpdated, this, [this, table](const QSet<QString>& tables) {
         if (tables.contains(table)) detach(loadAssets(), this, QStringLiteral("AssetPicker"));
     });

@@ -4,7 +4,8 @@
 #include "core/log.h"
 #include "core/money.h"
 #include "core/translations.h"
-#include "search/search_index.h"
+#include "data/table_watch.h"
+#include "search/secici_arama.h"
 #include "ui/app_text_styles.h"
 #include "ui/display/app_text.h"
 #include "ui/display/brand_gradient.h"
@@ -54,32 +55,15 @@ qint64 availableQuantity(qint64 quantity, const QMap<QString, qint64>& reserved,
 }
 
 std::vector<InventoryItem> offeredStock(const std::vector<InventoryItem>& items, const QMap<QString, qint64>& reserved,
-                                        const QSet<QString>& chosen, const QString& search, int limit) {
-    std::vector<std::pair<int, const InventoryItem*>> ranked;
-    const QString needle = searchFoldText(search.trimmed());
-    for (const InventoryItem& item : items) {
-        if (chosen.contains(item.id) || availableQuantity(item.quantity, reserved, item.id) < 1) continue;
-        if (needle.isEmpty()) {
-            ranked.push_back({0, &item});
-            continue;
-        }
-        // A name that starts with the text first, then a name or code that holds it.
-        const QString name = searchFoldText(item.name);
-        const QString sku = searchFoldText(item.sku);
-        int rank = -1;
-        if (name.startsWith(needle) || sku.startsWith(needle))
-            rank = 0;
-        else if (name.contains(needle) || sku.contains(needle))
-            rank = 1;
-        if (rank >= 0) ranked.push_back({rank, &item});
-    }
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+                                        const QSet<QString>& chosen, const SeciciArama& search, int limit) {
+    const bool searching = search.isActive();
     std::vector<InventoryItem> out;
-    for (const auto& [rank, item] : ranked) {
-        if (needle.isEmpty() && int(out.size()) >= limit) break;
-        out.push_back(*item);
+    for (const InventoryItem& item : items) {
+        if (!searching && int(out.size()) >= limit) break;
+        if (chosen.contains(item.id) || availableQuantity(item.quantity, reserved, item.id) < 1) continue;
+        if (search.matches(item.id)) out.push_back(item);
     }
-    return out;
+    return search.rankItems(out, [](const InventoryItem& item) { return inventoryItemSearchRecord(item); });
 }
 
 // ---------------------------------------------------------------------------
@@ -87,6 +71,14 @@ std::vector<InventoryItem> offeredStock(const std::vector<InventoryItem>& items,
 StockPickerState::StockPickerState(QSet<QString> chosen, Deps deps, QObject* parent)
     : QObject(parent), deps_(std::move(deps)), chosen_(std::move(chosen)) {
     AppDatabase& db = deps_.database ? *deps_.database : deps_.jobs.database();
+    const InventoryRepo inventory = deps_.inventory;
+    QPointer<StockPickerState> self(this);
+    search_ = std::make_unique<SeciciArama>(
+        [inventory](const QString& query) { return searchInventoryIds(inventory, query); },
+        [self] {
+            if (self) emit self->changed();
+        },
+        QStringList{QStringLiteral("inventory")}, tableChangeSubscriber(db));
     // A job started, finished or edited elsewhere changes what is free; a stock change what exists.
     connect(&db, &AppDatabase::tablesUpdated, this, [this](const QSet<QString>& tables) {
         if (tables.contains(QStringLiteral("jobs")))
@@ -136,8 +128,12 @@ QCoro::Task<void> StockPickerState::loadItems() {
     }
 }
 
-std::vector<InventoryItem> StockPickerState::offered(const QString& search) const {
-    return offeredStock(items_, reserved_, chosen_, search);
+StockPickerState::~StockPickerState() { search_->close(); }
+
+void StockPickerState::setQuery(const QString& text) { search_->setQuery(text); }
+
+std::vector<InventoryItem> StockPickerState::offered() const {
+    return offeredStock(items_, reserved_, chosen_, *search_);
 }
 
 UsedItemLine StockPickerState::lineFor(const InventoryItem& item) const {
@@ -196,14 +192,16 @@ void StockPickerTile::paintBox(QPainter& p, const QRectF& box) {
 StockPicker::StockPicker(StockPickerState* state, std::function<void(UsedItemLine)> onPick, QWidget* parent)
     : QuickPickerList([this](const QString& t) { setQuery(t); }, parent), state_(state), onPick_(std::move(onPick)) {
     setObjectName(QStringLiteral("stockPicker"));
-    if (state) connect(state, &StockPickerState::changed, this, [this] { rebuild(); });
+    if (state) {
+        // A body made again starts with an empty field: the list is not left searched.
+        state->setQuery(QString());
+        connect(state, &StockPickerState::changed, this, [this] { rebuild(); });
+    }
     rebuild();
 }
 
 void StockPicker::setQuery(const QString& text) {
-    if (text == query_) return;
-    query_ = text;
-    rebuild();
+    if (state_) state_->setQuery(text);
 }
 
 void StockPicker::rebuild() {
@@ -213,7 +211,7 @@ void StockPicker::rebuild() {
         rows()->addWidget(new AppText(translate(QStringLiteral("common.loading")), AppTextStyles::mutedBodyStyle(), 1));
         return;
     }
-    const std::vector<InventoryItem> items = state_->offered(query_);
+    const std::vector<InventoryItem> items = state_->offered();
     if (items.empty())
         rows()->addWidget(
             new AppText(translate(QStringLiteral("inventory.no_items_found")), AppTextStyles::mutedBodyStyle(), 0));

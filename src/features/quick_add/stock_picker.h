@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QVariantMap>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 class QVBoxLayout;
@@ -26,6 +27,7 @@ namespace qw {
 
 class AppText;
 class SearchInput;
+class SeciciArama;
 
 // What a pick hands over: the item with the quantity still free as its stock, one unit.
 struct UsedItemLine {
@@ -48,10 +50,10 @@ QSet<QString> usedItemIds(const Json& usedItems);
 // The stock not held by pending jobs, within 0 and the stock.
 qint64 availableQuantity(qint64 quantity, const QMap<QString, qint64>& reserved, const QString& itemId);
 
-// The items a picker offers: not chosen yet and at least one unit free; without a search the
-// first `limit` in the given order, with one the matching items, best match first.
+// The items a picker offers: not chosen yet and at least one unit free; while no search is
+// active the first `limit` in the given order, with one the items it found, best match first.
 std::vector<InventoryItem> offeredStock(const std::vector<InventoryItem>& items, const QMap<QString, qint64>& reserved,
-                                        const QSet<QString>& chosen, const QString& search, int limit = 8);
+                                        const QSet<QString>& chosen, const SeciciArama& search, int limit = 8);
 
 class StockPickerState : public QObject {
     Q_OBJECT
@@ -62,13 +64,17 @@ public:
         AppDatabase* database = nullptr;  // whose table changes are followed (the jobs repository's when unset)
     };
     StockPickerState(QSet<QString> chosen, Deps deps, QObject* parent = nullptr);
+    ~StockPickerState() override;
 
     QCoro::Task<void> loadReservedQuantities();
     QCoro::Task<void> loadItems();
     const QMap<QString, qint64>& reserved() const { return reserved_; }
     const std::vector<InventoryItem>& items() const { return items_; }
     bool loaded() const { return loaded_; }
-    std::vector<InventoryItem> offered(const QString& search) const;
+    // Searches the stock (name, SKU and the stock list's other fields) for the text.
+    void setQuery(const QString& text);
+    const SeciciArama& search() const { return *search_; }
+    std::vector<InventoryItem> offered() const;
     UsedItemLine lineFor(const InventoryItem& item) const;
 
 signals:
@@ -81,6 +87,7 @@ private:
     std::vector<InventoryItem> items_;
     bool loaded_ = false;
     int reservedReads_ = 0;
+    std::unique_ptr<SeciciArama> search_;
 };
 
 // One offered item: its photo (or a stock tile), its name and the free quantity with the price.
@@ -111,7 +118,6 @@ private:
     void rebuild();
     QPointer<StockPickerState> state_;
     std::function<void(UsedItemLine)> onPick_;
-    QString query_;
 };
 
 // The picker as a page of a flow.

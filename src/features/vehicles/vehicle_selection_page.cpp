@@ -86,6 +86,8 @@ RecordSelectionPage::Setup setupFor(const VehicleSelectionSheet::Deps& deps) {
     s.clientReadFailedLog = QStringLiteral("[VehicleSelection] Quick vehicle: müşteri okunamadı: ");
     const VehicleRepo repo = deps.repo;
     s.searchIds = [repo](const QString& query) { return searchVehicleIds(repo, query); };
+    s.watchedTables = {QStringLiteral("vehicles")};
+    s.watch = tableChangeSubscriber(deps.repo.database());
     s.router = deps.router;
     s.timers = deps.timers;
     return s;
