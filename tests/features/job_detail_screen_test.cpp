@@ -834,10 +834,10 @@ TEST_F(JobDetailTest, ThePaymentLockDialogOffersTheInvoiceOnlyForAnInvoiceBlock)
         QWidget* sheet = nullptr;
         ASSERT_TRUE(test::waitUntil([&] { return (sheet = shownSheet()) != nullptr; }));
         settle();
-        auto* title = sheet->findChild<QLabel*>(QStringLiteral("confirmTitle"));
+        auto* title = sheet->findChild<AppText*>(QStringLiteral("confirmTitle"));
         ASSERT_TRUE(title);
         EXPECT_EQ(title->text(), translate("payments.locked_title"));
-        auto* message = sheet->findChild<QLabel*>(QStringLiteral("confirmMessage"));
+        auto* message = sheet->findChild<AppText*>(QStringLiteral("confirmMessage"));
         ASSERT_TRUE(message);
         EXPECT_EQ(message->text(), c.message);
         EXPECT_EQ(buttonLabel(sheet, "primaryAction"), c.confirm);
