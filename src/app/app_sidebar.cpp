@@ -6,6 +6,7 @@
 #include "ui/app_icons.h"
 #include "ui/app_logo.h"
 #include "ui/app_text_styles.h"
+#include "ui/display/display_kit.h"
 #include "ui/marquee_text.h"
 #include "ui/style/component_styles.h"
 #include "ui/style/metrics.h"
@@ -274,6 +275,13 @@ AppSidebar::AppSidebar(QList<MenuItem> items, int selectedIndex, const QString& 
                        QWidget* parent)
     : QWidget(parent), items_(std::move(items)), selected_(selectedIndex) {
     setFixedWidth(Layout::sidebarWidth);
+    // A soft shadow on the page beside it (towards the end edge).
+    if (parent)
+        castShadow_ = new CastShadow(this, [this] {
+            const int towards = layoutDirection() == Qt::RightToLeft ? -1 : 1;
+            return QList<BoxShadow>{{Palette::shadow(), QPointF(towards * ShellMetrics::sidebarShadowOffset, 0),
+                                     double(ShellMetrics::sidebarShadowBlur), 0}};
+        });
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, Layout::hairline, 0);  // room for the right border
     col->setSpacing(0);

@@ -13,6 +13,8 @@ class QVBoxLayout;
 
 namespace qw {
 
+class CastShadow;
+
 class MarqueeText;
 
 // The badge letter: the name's first character in upper case, "U" for no name.
@@ -131,12 +133,15 @@ public:
     QWidget* statusWidget() const { return status_; }
     // The entry the keyboard focuses first when it enters the menu.
     QWidget* focusTarget() const;
+    // The soft shadow it casts on the page; null without a parent.
+    CastShadow* castShadow() const { return castShadow_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     QList<MenuItem> items_;
+    CastShadow* castShadow_ = nullptr;
     int selected_;
     QList<SidebarEntry*> entries_;
     SidebarFooter* footer_ = nullptr;

@@ -3,6 +3,7 @@
 #include "core/invoice_settings.h"
 #include "core/log.h"
 #include "core/text_replace.h"
+#include "settings/settings_service.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -88,6 +89,33 @@ QCoro::Task<void> AmountMask::loadKnownSymbols(std::function<QCoro::Task<QString
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("[QWParaMaskesi] semboller okunamadı: ") + QString::fromUtf8(e.what()));
     }
+}
+
+namespace {
+std::function<QCoro::Task<QStringList>()>& knownSymbolSource() {
+    static std::function<QCoro::Task<QStringList>()> source;
+    return source;
+}
+}  // namespace
+
+void AmountMask::setKnownSymbolSourceForTesting(std::function<QCoro::Task<QStringList>()> source) {
+    knownSymbolSource() = std::move(source);
+}
+
+QCoro::Task<void> AmountMask::loadKnownSymbols() {
+    if (knownSymbolSource()) {
+        auto given = loadKnownSymbols(knownSymbolSource());
+        co_await std::move(given);
+        co_return;
+    }
+    auto load = loadKnownSymbols([]() -> QCoro::Task<QStringList> {
+        auto read = SettingsService::loadCurrencies();
+        const std::vector<CurrencyEntry> currencies = co_await std::move(read);
+        QStringList symbols;
+        for (const CurrencyEntry& c : currencies) symbols << c.symbol;
+        co_return symbols;
+    });
+    co_await std::move(load);
 }
 
 void AmountMask::clearKnownSymbolsForTesting() { knownSymbolStore().clear(); }

@@ -30,6 +30,10 @@ void fillKnownSymbols(const QStringList& currencySymbols);
 // Fills the known symbols from the currency list's symbols (given by the caller, which owns the
 // currency list) unless they are there already; a failure is logged and leaves them as they were.
 QCoro::Task<void> loadKnownSymbols(std::function<QCoro::Task<QStringList>()> currencySymbols);
+// The same from the delivered currency list; while it gives no symbols each call asks again.
+QCoro::Task<void> loadKnownSymbols();
+// Tests: the symbols the call above collects instead of the currency list's (none: the list).
+void setKnownSymbolSourceForTesting(std::function<QCoro::Task<QStringList>()> source);
 void clearKnownSymbolsForTesting();
 // The text as the nearest scope above the context shows it: unchanged without a scope, while
 // the scope shows amounts, or for an empty text.

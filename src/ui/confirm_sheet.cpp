@@ -2,16 +2,15 @@
 
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
-#include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
+#include "ui/display/app_text.h"
+#include "ui/sheets/page_bodies.h"
 #include "ui/style/bottom_sheet_metrics.h"
 #include "ui/style/metrics.h"
 #include "ui/ui_text.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <memory>
 
 namespace qw {
@@ -39,48 +38,23 @@ QWidget* dialogActionButtons(const QString& primaryLabel, std::function<void()> 
     return row;
 }
 
-namespace {
-QLabel* styledLabel(const QString& text, const TextStyle& style, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    l->setTextFormat(Qt::PlainText);
-    applyTextStyle(l, style);
-    return l;
-}
-}  // namespace
-
 QWidget* makeConfirmSheetBody(const QString& title, const QString& message, QWidget* content, QWidget* actions) {
     auto* outer = new QWidget();
     outer->setObjectName(QStringLiteral("confirmSheetBody"));
     auto* outerLay = new QHBoxLayout(outer);
     outerLay->setContentsMargins(0, 0, 0, 0);
-    auto* body = new QWidget(outer);
-    body->setMaximumWidth(Layout::confirmMaxWidth);
+    SheetBodyLayout::Options o;
+    o.title = title;
+    o.message = message;
+    o.content = content;
+    o.actions = actions;
+    o.maxWidth = Layout::confirmMaxWidth;
+    auto* body = new SheetBodyLayout(o, outer);
+    body->titleText()->setObjectName(QStringLiteral("confirmTitle"));
+    if (AppText* m = body->messageText()) m->setObjectName(QStringLiteral("confirmMessage"));
     outerLay->addStretch(1);
-    outerLay->addWidget(body, 100);
+    outerLay->addWidget(body, 100, Qt::AlignTop);
     outerLay->addStretch(1);
-    auto* lay = new QVBoxLayout(body);
-    lay->setContentsMargins(Layout::sheetSidePadding, 0, Layout::sheetSidePadding, BottomSheetMetrics::bottomAtLeast);
-    lay->setSpacing(0);
-    lay->addWidget(makeSheetDragHandle(body));
-    lay->addSpacing(BottomSheetMetrics::confirmTextGap);
-    if (!title.isEmpty()) {
-        auto* t = styledLabel(title, AppTextStyles::titleLarge(), body);
-        t->setObjectName(QStringLiteral("confirmTitle"));
-        lay->addWidget(t);
-        lay->addSpacing(BottomSheetMetrics::confirmTextGap);
-    }
-    auto* m = styledLabel(message, AppTextStyles::bodyMediumSecondary(), body);
-    m->setObjectName(QStringLiteral("confirmMessage"));
-    lay->addWidget(m);
-    if (content) {
-        lay->addSpacing(BottomSheetMetrics::bodyToContent);
-        content->setParent(body);
-        lay->addWidget(content);
-    }
-    lay->addSpacing(BottomSheetMetrics::confirmToActions);
-    actions->setParent(body);
-    lay->addWidget(actions);
     return outer;
 }
 

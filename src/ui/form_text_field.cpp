@@ -96,10 +96,11 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const bool dark = ThemeService::instance().isDark();
         const bool enabled = field_->options_.enabled;
+        const double radius = field_->options_.outlineRadius.value_or(fieldStyle().radius);
         const QRectF box = QRectF(rect()).adjusted(Layout::fieldSideInset, Layout::fieldGlowTop,
                                                    -Layout::fieldSideInset, -Layout::fieldGlowBottom);
         if (field_->glowing())
-            paintBoxShadow(p, box, fieldStyle().radius,
+            paintBoxShadow(p, box, radius,
                            {withAlpha((field_->failed_ ? fieldStyle().error : fieldStyle().focus).forMode(dark),
                                       fieldStyle().glowAlpha),
                             QPointF(0, fieldStyle().glowOffsetY), fieldStyle().glowBlur, 0});
@@ -107,8 +108,7 @@ protected:
         const FieldBorder b = field_->border();
         p.setBrush(fill);
         p.setPen(QPen(b.color, b.width));
-        p.drawRoundedRect(box.adjusted(b.width / 2, b.width / 2, -b.width / 2, -b.width / 2), fieldStyle().radius,
-                          fieldStyle().radius);
+        p.drawRoundedRect(box.adjusted(b.width / 2, b.width / 2, -b.width / 2, -b.width / 2), radius, radius);
     }
 
 private:
@@ -119,23 +119,30 @@ namespace {
 // The prefix icon, coloured by focus.
 class PrefixIcon : public QWidget {
 public:
-    PrefixIcon(QString icon, std::function<QColor()> color, QWidget* parent)
-        : QWidget(parent), icon_(std::move(icon)), color_(std::move(color)) {
-        setFixedSize(Layout::iconTapTarget, Layout::iconTapTarget);
+    // Dense: only as big as the icon and its gap to the text, so the box's padding sets its height.
+    PrefixIcon(QString icon, std::function<QColor()> color, bool dense, QWidget* parent)
+        : QWidget(parent), icon_(std::move(icon)), color_(std::move(color)), dense_(dense) {
+        const int side = fieldStyle().prefixIcon;
+        if (dense_)
+            setFixedSize(side + Spacing::sm, side);
+        else
+            setFixedSize(Layout::iconTapTarget, Layout::iconTapTarget);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        // Centred in the slot, shifted right by 2.
+        // Centred in the slot, shifted right by 2; at the slot's start when dense.
         const int icon = fieldStyle().prefixIcon;
-        AppIcons::paint(p, QRectF((width() - icon) / 2 + 2, (height() - icon) / 2.0, icon, icon), icon_, color_());
+        const double x = dense_ ? 0 : (width() - icon) / 2 + 2;
+        AppIcons::paint(p, QRectF(x, (height() - icon) / 2.0, icon, icon), icon_, color_());
     }
 
 private:
     QString icon_;
     std::function<QColor()> color_;
+    bool dense_;
 };
 
 // Helper line and error line, cross-faded.
@@ -260,11 +267,12 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
     if (!options_.prefixIcon.isEmpty()) {
         prefixIcon_ = new PrefixIcon(
             options_.prefixIcon, [this] { return (focused_ ? fieldStyle().focus : fieldStyle().label).current(); },
-            box_);
-        // The slot is a full tap target; it overlaps the vertical padding.
-        row->setContentsMargins(Layout::fieldSideInset + pad.left(), Layout::fieldGlowTop,
-                                Layout::fieldSideInset + std::max(pad.right(), options_.suffix ? 0 : Spacing::md),
-                                Layout::fieldGlowBottom);
+            options_.dense, box_);
+        // The slot is a full tap target; it overlaps the vertical padding (a dense box keeps it).
+        if (!options_.dense)
+            row->setContentsMargins(Layout::fieldSideInset + pad.left(), Layout::fieldGlowTop,
+                                    Layout::fieldSideInset + std::max(pad.right(), options_.suffix ? 0 : Spacing::md),
+                                    Layout::fieldGlowBottom);
         if (multiLineBox) {
             // Beside the first line of a taller box.
             prefixIcon_->setFixedHeight(firstLine);

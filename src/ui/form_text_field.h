@@ -47,6 +47,9 @@ struct FormTextFieldOptions {
     QValidator* inputFilter = nullptr;
     FieldCapitalisation capitalisation = FieldCapitalisation::none;
     std::optional<QMargins> contentPadding;
+    // Dense: the prefix icon takes only its own size, so the content padding alone sets the height.
+    bool dense = false;
+    std::optional<double> outlineRadius;  // the style's control radius when unset
     bool showErrorLine = true;
 };
 

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "platform/file_export.h"
+#include "ui/app_colors.h"
 #include "ui/app_router.h"
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_scaffold.h"
@@ -86,6 +87,13 @@ private:
     QHBoxLayout* row_;
 };
 
+// The action bar's elevation: a tight key shadow and a wider, fainter ambient one.
+QList<BoxShadow> actionBarShadows() {
+    const QColor c = Palette::shadow();
+    constexpr double e = DM::actionBarElevation;
+    return {{c, QPointF(0, e / 2), e, -1}, {withAlpha(c, 0.6), QPointF(0, e / 4), e * 2.5, 0}};
+}
+
 const PreviewPageFormat& formatFor(const QPageSize& size) {
     const QList<PreviewPageFormat>& formats = previewPageFormats();
     if (size.id() == QPageSize::Letter) return formats[1];
@@ -158,7 +166,10 @@ PdfPreviewScreen::PdfPreviewScreen(QByteArray bytes, QString fileName, PdfPrevie
     } else {
         buildPages();
     }
-    if (QWidget* bar = makeActionBar()) bodyColumn_->addWidget(bar);
+    if (QWidget* bar = makeActionBar()) {
+        bodyColumn_->addWidget(bar);
+        actionBarShadow_ = new CastShadow(bar, actionBarShadows);
+    }
     detach(loadDocumentPrinter(), this, QStringLiteral("[PdfPreview]"));
 }
 

@@ -23,6 +23,7 @@ namespace qw {
 class AppScaffold;
 class AppScrollArea;
 class BottomSheet;
+class CastShadow;
 class PrintNowBar;
 class ZoomableViewer;
 
@@ -89,6 +90,8 @@ public:
     QWidget* printAction() const { return printAction_; }
     QWidget* downloadAction() const { return downloadAction_; }
     PrintNowBar* printNowBar() const { return printBar_; }
+    // The action bar's shadow on the pages above it; null without actions.
+    CastShadow* actionBarShadow() const { return actionBarShadow_; }
     QPdfDocument* document() const { return document_; }
     // How many pages hold a rendered picture right now.
     int renderedPages() const;
@@ -125,6 +128,7 @@ private:
     QList<int> renderedOrder_;  // pages with a picture, the most recent last
     QWidget* printAction_ = nullptr;
     QWidget* downloadAction_ = nullptr;
+    CastShadow* actionBarShadow_ = nullptr;
     PrintNowBar* printBar_ = nullptr;
     std::optional<DocumentPrinter> documentPrinter_;
 };

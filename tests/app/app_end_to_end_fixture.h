@@ -19,6 +19,7 @@
 #include "sync/realtime_feed.h"
 #include "sync/sync_fixture.h"
 #include "ui/app_button.h"
+#include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/theme_service.h"
 
@@ -168,7 +169,7 @@ protected:
     AppButton* sheetAction(const QString& title, const QString& action) const {
         for (QWidget* body : root->findChildren<QWidget*>("confirmSheetBody")) {
             if (!body->isVisible()) continue;
-            if (auto* t = body->findChild<QLabel*>("confirmTitle"); t && t->text() == title)
+            if (auto* t = body->findChild<AppText*>("confirmTitle"); t && t->text() == title)
                 return body->findChild<AppButton*>(action);
         }
         return nullptr;

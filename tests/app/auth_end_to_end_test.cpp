@@ -28,6 +28,7 @@
 #include "sync/offline_queue.h"
 #include "sync/sync_fixture.h"
 #include "ui/app_button.h"
+#include "ui/display/app_text.h"
 #include "ui/inputs/phone_number_field.h"
 #include "ui/tappable_surface.h"
 #include "ui/theme_service.h"
@@ -222,7 +223,7 @@ protected:
     void declineTourOffer() {
         QWidget* sheet = waitShown<QWidget>("confirmSheetBody");
         ASSERT_NE(sheet, nullptr) << "no tour offer at " << location().toStdString();
-        auto* title = sheet->findChild<QLabel*>("confirmTitle");
+        auto* title = sheet->findChild<AppText*>("confirmTitle");
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->text(), translate("onboarding.flow_ask_title"));
         click(sheet->findChild<AppButton*>("secondaryAction"));
@@ -243,7 +244,7 @@ protected:
         click(action);
         QWidget* sheet = waitShown<QWidget>("confirmSheetBody");
         ASSERT_NE(sheet, nullptr);
-        auto* title = sheet->findChild<QLabel*>("confirmTitle");
+        auto* title = sheet->findChild<AppText*>("confirmTitle");
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->text(), expectedTitle);
         if (!qEnvironmentVariableIsEmpty("QW_AUTH_SHOTS_DIR"))

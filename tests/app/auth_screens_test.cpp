@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -262,6 +263,44 @@ TEST_F(AuthScreensTest, LogoRevealShowsNoScrollBarAndMovesNothingSideways) {
     reveal->start();
     reveal->setCurrentTime(reveal->duration());
     EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+}
+
+TEST_F(AuthScreensTest, TheBackButtonsSurfaceEasesIntoAndOutOfItsHoverTintOver200Ms) {
+    test::AnimClock clock;
+    Motion::setReducedSource([] { return false; });
+    ThemeService::instance().setMode(ThemeMode::light);
+    AuthLayoutOptions options;
+    options.showBackButton = true;
+    AuthLayout layout(new QWidget, options, deps.nav);
+    layout.resize(1024, 768);
+    layout.show();
+    QCoreApplication::processEvents();
+    auto* back = layout.findChild<QWidget*>(QStringLiteral("authBack"));
+    ASSERT_NE(back, nullptr);
+    // Beside the icon, inside the 1 px frame.
+    const auto fill = [back] {
+        const QImage shot = back->grab().toImage();
+        return shot.pixelColor(shot.width() / 5, shot.height() / 2);
+    };
+    const QColor rest = fill();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(back, &enter);
+    clock.advance(100);
+    const QColor halfway = fill();
+    clock.advance(150);
+    const QColor hovered = fill();
+    EXPECT_NE(halfway, rest);
+    EXPECT_NE(halfway, hovered);
+    // The tint is the brand blue's: more blue than red once in.
+    EXPECT_GT(hovered.blue() - hovered.red(), rest.blue() - rest.red());
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(back, &leave);
+    clock.advance(100);
+    EXPECT_NE(fill(), rest);
+    clock.advance(150);
+    EXPECT_EQ(fill(), rest);
+    Motion::setReducedSource({});
 }
 
 TEST_F(AuthScreensTest, SignUpValidatesBeforeSending) {

@@ -4,6 +4,7 @@
 #include "app/theme_cross_fade.h"
 #include "features/pos/pos_screen_state.h"
 #include "support/assets_without.h"
+#include "ui/display/display_kit.h"
 #include "ui/motion.h"
 #include "ui/style/palette.h"
 #include "ui/theme_service.h"
@@ -144,6 +145,33 @@ TEST_F(MainLayoutSlots, TheSidebarStatusIsMadeAgainWhenTheSidebarIsRebuilt) {
     EXPECT_EQ(made, 2);
     ASSERT_NE(layout.sidebar()->statusWidget(), nullptr);
     EXPECT_NE(layout.sidebar()->statusWidget(), first.data());
+}
+
+// The sidebar lies over the page with a soft shadow: a few pixels of the page next to it are
+// darker, further in nothing changes.
+TEST_F(MainLayoutSlots, TheSidebarCastsASoftShadowOnThePage) {
+    PosScreenState::instance().setTouchMode(false);
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        SCOPED_TRACE(int(mode));
+        ThemeService::instance().setMode(mode);
+        MainLayout layout(new QWidget, "/jobs", nullptr);
+        layout.resize(1024, 700);
+        layout.show();
+        QCoreApplication::processEvents();
+        AppSidebar* bar = layout.sidebar();
+        ASSERT_TRUE(bar && bar->castShadow());
+        const int edge = bar->mapTo(&layout, QPoint(bar->width(), 0)).x();
+        const int y = 350;
+        const auto pixels = [&] {
+            const QImage shot = layout.grab().toImage();
+            return std::pair{shot.pixelColor(edge + 2, y), shot.pixelColor(edge + 40, y)};
+        };
+        const auto [nearWith, farWith] = pixels();
+        bar->castShadow()->hide();
+        const auto [nearWithout, farWithout] = pixels();
+        EXPECT_LT(nearWith.lightness(), nearWithout.lightness());
+        EXPECT_EQ(farWith, farWithout);
+    }
 }
 
 TEST_F(MainLayoutSlots, WithoutAStatusWidgetTheSlotAndItsDividerStayHidden) {

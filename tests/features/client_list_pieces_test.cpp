@@ -247,7 +247,7 @@ TEST_F(ClientDeleteConfirmTest, ConfirmationNamesTheClientAndOnlyYesDeletesAfter
         BottomSheet* sheet = topSheet(window.get());
         ASSERT_TRUE(sheet);
         bool named = false;
-        for (QLabel* l : sheet->findChildren<QLabel*>())
+        for (AppText* l : sheet->findChildren<AppText*>())
             named = named || l->text() == translateArgs(QStringLiteral("clients.delete_confirm"), {ann.name});
         EXPECT_TRUE(named);
         EXPECT_TRUE(translateArgs(QStringLiteral("clients.delete_confirm"), {ann.name}).contains(ann.name));

@@ -994,7 +994,7 @@ TEST_F(InboundFormTest, TheHandTypedItemPageChecksItsInputsRefusesWhatStockHolds
     BottomSheet* sheet = topSheet(window.get());
     ASSERT_NE(sheet, nullptr);
     bool titled = false;
-    for (QLabel* l : sheet->findChildren<QLabel*>("confirmTitle"))
+    for (AppText* l : sheet->findChildren<AppText*>("confirmTitle"))
         titled |= l->text() == enText("inbound.duplicate_item_title");
     EXPECT_TRUE(titled);
     sheet->closeWithoutValue();

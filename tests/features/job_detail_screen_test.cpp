@@ -14,6 +14,7 @@
 #include "job_repo_fixture.h"
 #include "settings/settings_service.h"
 #include "support/wait_until.h"
+#include "ui/amount_mask.h"
 #include "ui/app_button.h"
 #include "ui/display/amount_hiding_curtain.h"
 #include "ui/display/app_text.h"
@@ -275,6 +276,33 @@ TEST_F(JobDetailTest, AJobThatIsNotStoredShowsNotFound) {
     EXPECT_FALSE(screen->editButton());
     EXPECT_TRUE(screen->notFoundText()->isVisible());
     EXPECT_EQ(toasts, QStringList{QStringLiteral("error:") + translate("common.not_found")});
+}
+
+// Opening the page collects the currency symbols the curtain looks for; a collection that gave
+// none is tried again by the next page, and a filled list is not asked for again.
+TEST_F(JobDetailTest, OpeningThePageCollectsTheKnownSymbolsUntilItHasSome) {
+    const QStringList before = AmountMaskScope::knownSymbols();
+    AmountMask::clearKnownSymbolsForTesting();
+    int asked = 0;
+    QStringList gives = {QStringLiteral("kr"), QStringLiteral("Ft")};  // letters only: not collected
+    AmountMask::setKnownSymbolSourceForTesting([&]() -> QCoro::Task<QStringList> {
+        ++asked;
+        co_return gives;
+    });
+    open(QStringLiteral("missing"))->deleteLater();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(AmountMaskScope::knownSymbols().isEmpty());
+
+    gives = {QStringLiteral("kr"), QStringLiteral("$"), QStringLiteral("R$")};
+    open(QStringLiteral("missing"))->deleteLater();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(AmountMaskScope::knownSymbols(), QStringList({"$", "R$"}));
+
+    open(QStringLiteral("missing"))->deleteLater();
+    EXPECT_EQ(asked, 2);
+    AmountMask::setKnownSymbolSourceForTesting({});
+    AmountMask::clearKnownSymbolsForTesting();
+    AmountMask::fillKnownSymbols(before);
 }
 
 // Every titled card of the page has its icon in a tinted square with the title centred beside it,
@@ -834,10 +862,10 @@ TEST_F(JobDetailTest, ThePaymentLockDialogOffersTheInvoiceOnlyForAnInvoiceBlock)
         QWidget* sheet = nullptr;
         ASSERT_TRUE(test::waitUntil([&] { return (sheet = shownSheet()) != nullptr; }));
         settle();
-        auto* title = sheet->findChild<QLabel*>(QStringLiteral("confirmTitle"));
+        auto* title = sheet->findChild<AppText*>(QStringLiteral("confirmTitle"));
         ASSERT_TRUE(title);
         EXPECT_EQ(title->text(), translate("payments.locked_title"));
-        auto* message = sheet->findChild<QLabel*>(QStringLiteral("confirmMessage"));
+        auto* message = sheet->findChild<AppText*>(QStringLiteral("confirmMessage"));
         ASSERT_TRUE(message);
         EXPECT_EQ(message->text(), c.message);
         EXPECT_EQ(buttonLabel(sheet, "primaryAction"), c.confirm);

@@ -85,6 +85,41 @@ TEST_F(AppTextTest, FittingTextAsksForTheHeightOfItsLinesWhenAResizeChangesThem)
     }
 }
 
+TEST_F(AppTextTest, AFittingTextThatScrollsKeepsScrollingWhenAmountsAreHiddenOrShown) {
+    QWidget host(window.get());
+    host.resize(600, 40);
+    host.show();
+    AmountMaskScope* scope = AmountMaskScope::install(&host);
+    const QString text = QStringLiteral("Balance 1.234.567,89 €");
+    const TextStyle style = AppTextStyles::bodyMedium();
+    const QFontMetricsF fm(style.font());
+    const double full = fm.horizontalAdvance(text);
+    const double masked = fm.horizontalAdvance(QStringLiteral("Balance *** €"));
+    ASSERT_LT(masked + 20, full);
+    // Too narrow for the amount, wide enough for the masked text.
+    FittingText t(text, style, 1, &host);
+    t.setGeometry(0, 0, int(masked) + 10, 30);
+    t.show();
+    clock->advance(16);
+    ASSERT_TRUE(t.overflowing());
+    ASSERT_NE(t.marquee(), nullptr);
+
+    for (const bool hidden : {true, false, true}) {
+        SCOPED_TRACE(hidden);
+        scope->setHidden(hidden);
+        clock->advance(16);
+        EXPECT_TRUE(t.overflowing());
+        ASSERT_NE(t.marquee(), nullptr);
+        EXPECT_EQ(t.shownText(), hidden ? QStringLiteral("Balance *** €") : text);
+    }
+    // A new width lays it out again: the masked text fits there.
+    t.resize(int(masked) + 12, 30);
+    clock->advance(16);
+    EXPECT_FALSE(t.overflowing());
+    EXPECT_EQ(t.marquee(), nullptr);
+    EXPECT_EQ(t.shownText(), QStringLiteral("Balance *** €"));
+}
+
 TEST_F(AppTextTest, OneLineTextIsMeasuredByItsMaskedString) {
     QWidget host(window.get());
     host.resize(600, 40);

@@ -11,6 +11,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/display/app_text.h"
+#include "ui/display/display_kit.h"
 #include "ui/display/status_views.h"
 #include "ui/pdf_preview_screen.h"
 #include "ui/toast.h"
@@ -90,6 +91,25 @@ TEST_F(PdfPreviewTest, TheSampleOffersNoActions) {
     EXPECT_EQ(screen->viewers().size(), 1);
     EXPECT_FALSE(screen->printAction());
     EXPECT_FALSE(screen->downloadAction());
+}
+
+// The action bar is raised above the pages: its shadow darkens the strip of the page list just
+// above it, and nothing further up.
+TEST_F(PdfPreviewTest, TheActionBarCastsAShadowOnThePagesAboveIt) {
+    PdfPreviewScreen* screen = open(test::samplePdf(2));
+    ASSERT_TRUE(screen->actionBarShadow());
+    QWidget* bar = screen->printAction()->parentWidget();
+    const int x = screen->width() / 2;
+    const int top = bar->mapTo(screen, QPoint(0, 0)).y();
+    const auto pixels = [&] {
+        const QImage shot = screen->grab().toImage();
+        return std::pair{shot.pixelColor(x, top - 2), shot.pixelColor(x, top - 40)};
+    };
+    const auto [nearWith, farWith] = pixels();
+    screen->actionBarShadow()->hide();
+    const auto [nearWithout, farWithout] = pixels();
+    EXPECT_LT(nearWith.lightness(), nearWithout.lightness());
+    EXPECT_EQ(farWith, farWithout);
 }
 
 TEST_F(PdfPreviewTest, DownloadToastsFollowTheSaveOutcome) {

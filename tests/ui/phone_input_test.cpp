@@ -10,6 +10,7 @@
 #include "ui/inputs/phone_list_editor.h"
 #include "ui/inputs/phone_number_field.h"
 #include "ui/inputs/phone_text.h"
+#include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
 #include "ui/toast.h"
@@ -281,6 +282,24 @@ TEST_F(PhoneFieldTest, CountryMenuOpensClosesAndChooses) {
     EXPECT_NE(f->countryMenu(), nullptr);
     f->toggleCountryMenu();
     EXPECT_EQ(f->countryMenu(), nullptr);
+}
+
+// The menu's search box is dense: 10 px above and below the text line, 12 px before the search
+// icon, instead of the form field's full-height icon slot.
+TEST_F(PhoneFieldTest, TheCountrySearchBoxIsDense) {
+    PhoneNumberField* f = make({});
+    f->toggleCountryMenu();
+    clock->settle();
+    CountryCodeMenu* menu = f->countryMenu();
+    ASSERT_NE(menu, nullptr);
+    QLineEdit* search = menu->search();
+    QWidget* box = search->parentWidget();
+    ASSERT_EQ(box->objectName(), QStringLiteral("fieldBox"));
+    const int painted = box->height() - Layout::fieldGlowTop - Layout::fieldGlowBottom;
+    EXPECT_EQ(painted, search->height() + 2 * 10);
+    // The icon (20 px) starts 12 px into the painted box, the text 8 px after it.
+    EXPECT_EQ(search->x() - Layout::fieldSideInset, 12 + 20 + 8);
+    f->toggleCountryMenu();
 }
 
 // The country button takes keyboard focus; a ring then goes round its content (the flag, the

@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "core/translations.h"
@@ -7,6 +8,8 @@
 #include "ui/app_colors.h"
 #include "ui/bottom_sheet.h"
 #include "ui/confirm_sheet.h"
+#include "ui/display/app_text.h"
+#include "ui/sheets/page_bodies.h"
 #include "ui_test_support.h"
 
 namespace qw {
@@ -283,6 +286,46 @@ TEST_F(ConfirmTest, DefaultLabelsComeFromTranslations) {
     EXPECT_EQ(button("secondaryAction")->label(), translate("common.cancel"));
     EXPECT_NE(button("primaryAction")->label(), "common.ok");
     topSheet(window.get())->closeWithoutValue();
+    clock->advance(16);
+}
+
+TEST_F(ConfirmTest, ALongMessageInAShortWindowScrollsWhileTitleAndButtonsStayInView) {
+    window->resize(800, 360);
+    clock->settle();
+    const QString message =
+        QString(QStringLiteral("The job, its photos and its history are removed on all devices. ")).repeated(30);
+    ConfirmOptions o;
+    o.showCancel = true;
+    auto out = test::track(showConfirmSheet(window.get(), message, "Delete this job?", o));
+    clock->advance(300);
+    BottomSheet* sheet = topSheet(window.get());
+    ASSERT_TRUE(sheet);
+    auto* body = sheet->findChild<SheetBodyLayout*>();
+    ASSERT_TRUE(body);
+    QScrollBar* bar = body->extraScroll()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    const auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(window.get(), QPoint(0, 0)), w->size()); };
+    auto* title = sheet->findChild<AppText*>("confirmTitle");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "Delete this job?");
+    EXPECT_TRUE(window->rect().contains(inWindow(title)));
+    for (const char* name : {"primaryAction", "secondaryAction"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(button(name));
+        EXPECT_TRUE(window->rect().contains(inWindow(button(name))));
+    }
+    // Scrolled to its end, the message moves while the title and the buttons stay put.
+    const QRect titleAt = inWindow(title);
+    const QRect okAt = inWindow(button("primaryAction"));
+    auto* text = sheet->findChild<AppText*>("confirmMessage");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), message);
+    const int messageTop = inWindow(text).top();
+    bar->setValue(bar->maximum());
+    EXPECT_LT(inWindow(text).top(), messageTop);
+    EXPECT_EQ(inWindow(title), titleAt);
+    EXPECT_EQ(inWindow(button("primaryAction")), okAt);
+    sheet->closeWithoutValue();
     clock->advance(16);
 }
 

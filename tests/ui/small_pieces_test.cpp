@@ -6,6 +6,7 @@
 #include "ui/display/app_text.h"
 #include "ui/sheets/small_pieces.h"
 #include "ui/style/palette.h"
+#include "ui/theme_service.h"
 #include "ui_test_support.h"
 
 namespace qw {
@@ -163,6 +164,33 @@ TEST_F(SettingsTileTest, DestructiveRowsAreRedAndHoverFillFadesInButGoesAtOnce) 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(tile, &leave);
     EXPECT_DOUBLE_EQ(tile->hoverFill(), 0);
+}
+
+TEST_F(SettingsTileTest, ColoursFollowAThemeChangeWithoutARebuild) {
+    SettingsTileOptions o;
+    o.icon = QStringLiteral("print");
+    o.title = QStringLiteral("Receipt printer");
+    o.subtitle = QStringLiteral("Not set up");
+    o.onTap = [] {};
+    auto* tile = new SettingsTile(o, window.get());
+    tile->show();
+    AppText* subtitle = nullptr;
+    for (AppText* t : tile->findChildren<AppText*>())
+        if (t->text() == *o.subtitle) subtitle = t;
+    ASSERT_TRUE(subtitle);
+    struct Step {
+        ThemeMode mode;
+        const char* title;
+    };
+    QList<QColor> subtitleColours;
+    for (const Step& s : {Step{ThemeMode::light, "#334155"}, Step{ThemeMode::dark, "#E2E8F0"}}) {
+        SCOPED_TRACE(s.title);
+        ThemeService::instance().setMode(s.mode);
+        EXPECT_EQ(tile->titleText()->style().color, QColor(QString::fromLatin1(s.title)));
+        EXPECT_EQ(subtitle->style().color, AppTextStyles::hint().color);
+        subtitleColours << subtitle->style().color.value_or(QColor());
+    }
+    EXPECT_NE(subtitleColours[0], subtitleColours[1]);
 }
 
 TEST(OptionalLabel, ShowsTheTranslatedMarkInParentheses) {

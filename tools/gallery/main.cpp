@@ -57,13 +57,7 @@ int main(int argc, char** argv) {
     parser.process(app);
 
     // Symbols of the currency list, so hidden amounts are found next to any of them.
-    QCoro::waitFor(qw::AmountMask::loadKnownSymbols([]() -> QCoro::Task<QStringList> {
-        auto task = qw::SettingsService::loadCurrencies();
-        const auto currencies = co_await std::move(task);
-        QStringList symbols;
-        for (const auto& c : currencies) symbols << c.symbol;
-        co_return symbols;
-    }));
+    QCoro::waitFor(qw::AmountMask::loadKnownSymbols());
     // The program's own palette and scroll bars, following each theme change as the program does.
     const auto followTheme = [] { qw::applyAppTheme(qw::ThemeService::instance().isDark()); };
     QObject::connect(&qw::ThemeService::instance(), &qw::ThemeService::changed, &app, followTheme);

@@ -8,6 +8,7 @@
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/display/display_kit.h"
+#include "ui/motion.h"
 #include "ui/paint_util.h"
 #include "ui/style/auth_metrics.h"
 #include "ui/style/metrics.h"
@@ -27,6 +28,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 
@@ -198,6 +200,11 @@ public:
         setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::StrongFocus);
         setObjectName(kind == Kind::back ? QStringLiteral("authBack") : QStringLiteral("authThemeSwitch"));
+        hoverAnim_->setDuration(AM::cornerButtonSurfaceMs);
+        connect(hoverAnim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            hover_ = v.toDouble();
+            update();
+        });
     }
     void setSpec(const AuthCornerButtonSpec& spec) {
         spec_ = spec;
@@ -211,11 +218,9 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const bool hover = underMouse();
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(QPen(AppColors::border(), 1));
-        p.setBrush(hover ? blendOver(withAlpha(AppColors::primary(), 0.08), AppColors::surface())
-                         : AppColors::surface());
+        p.setBrush(blendOver(withAlpha(AppColors::primary(), 0.08 * hover_), AppColors::surface()));
         p.drawRoundedRect(r, AM::cornerButtonRadius, AM::cornerButtonRadius);
         const int icon = kind_ == Kind::back ? spec_.backIcon : spec_.switchIcon;
         const QRectF ir(QPointF(r.center().x() - icon / 2.0, r.center().y() - icon / 2.0), QSizeF(icon, icon));
@@ -237,12 +242,27 @@ protected:
         else
             QWidget::keyPressEvent(e);
     }
-    void enterEvent(QEnterEvent*) override { update(); }
-    void leaveEvent(QEvent*) override { update(); }
+    void enterEvent(QEnterEvent*) override { tintTowards(1); }
+    void leaveEvent(QEvent*) override { tintTowards(0); }
 
 private:
+    // The back button's surface eases between its rest and hover fill; the switch's changes at once.
+    void tintTowards(double target) {
+        hoverAnim_->stop();
+        if (kind_ != Kind::back || Motion::reduced()) {
+            hover_ = target;
+            update();
+            return;
+        }
+        hoverAnim_->setStartValue(hover_);
+        hoverAnim_->setEndValue(target);
+        hoverAnim_->start();
+    }
+
     Kind kind_;
     std::function<void()> onClick_;
+    QVariantAnimation* hoverAnim_ = new QVariantAnimation(this);
+    double hover_ = 0;
     AuthCornerButtonSpec spec_{12, 48, 20, 22};
 };
 

@@ -27,6 +27,7 @@
 #include "features/payments/payment_sheet_parts.h"
 #include "features/payments/payment_text.h"
 #include "settings/settings_service.h"
+#include "ui/amount_mask.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
 #include "ui/app_router.h"
@@ -197,6 +198,9 @@ JobDetailScreen::JobDetailScreen(QString jobId, JobDetailDeps deps, QWidget* par
                                    detailPageRoute(this, deps_.router, deps_.leave));
     watch_ = std::make_unique<DetailRecordWatch<Job>>(guard_, [](const Job& j) { return jobTitleLabel(j.title); });
     followThemeAndLanguage(this, [this] { rebuildCards(); });
+    // The curtain finds amounts next to any known currency symbol; an earlier empty collection
+    // is tried again here.
+    detach(AmountMask::loadKnownSymbols(), this, QStringLiteral("[JobDetail]"));
     showPage();
     detach(state_.loadJob(), this, QStringLiteral("[JobDetail]"));
     watch_->start(deps_.repo.watchJob(jobId_), [self](const std::optional<Job>& shown) {

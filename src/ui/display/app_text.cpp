@@ -163,9 +163,13 @@ void AppText::paintEvent(QPaintEvent*) {
 
 FittingText::FittingText(const QString& text, const TextStyle& style, int maxLines, QWidget* parent)
     : QWidget(parent), text_(text), style_(style), maxLines_(std::max(1, maxLines)), mask_(new AmountMaskWatch(this)) {
+    // Hiding or showing amounts is no new text: a scrolling text stays scrolling (the marquee
+    // masks itself), a plain one is laid out again.
     connect(mask_, &AmountMaskWatch::patternChanged, this, [this] {
         masked_ = mask_->mask(text_);
-        onUpdate();
+        checkOverflow();
+        updateGeometry();
+        update();
     });
     mask_->setContext(this);
     masked_ = mask_->mask(text_);
@@ -191,6 +195,7 @@ void FittingText::setStyle(const TextStyle& style) {
 }
 
 void FittingText::setMaxLines(int maxLines) {
+    if (std::max(1, maxLines) == maxLines_) return;
     maxLines_ = std::max(1, maxLines);
     onUpdate();
 }

@@ -25,6 +25,57 @@ void followTheme(QWidget* widget, std::function<void()> restyle) {
     });
 }
 
+CastShadow::CastShadow(QWidget* target, std::function<QList<BoxShadow>()> shadows)
+    : QWidget(target->parentWidget()), target_(target), shadows_(std::move(shadows)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    for (const BoxShadow& s : shadows_())
+        reach_ = std::max(
+            reach_, int(std::ceil(s.blur / 2 + s.spread + std::max(std::abs(s.offset.x()), std::abs(s.offset.y())))));
+    followTheme(this);
+    target->installEventFilter(this);
+    if (parentWidget()) parentWidget()->installEventFilter(this);
+    connect(target, &QObject::destroyed, this, &QObject::deleteLater);
+    follow();
+}
+
+void CastShadow::follow() {
+    if (!target_) return;
+    setGeometry(target_->geometry().adjusted(-reach_, -reach_, reach_, reach_));
+    setVisible(!target_->isHidden());
+    raise();
+    update();
+}
+
+bool CastShadow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        if (watched == target_.data()) follow();
+        break;
+    case QEvent::ChildAdded:
+        // A later sibling would cover the shadow; rise above it once it is in place.
+        if (watched == parentWidget())
+            QMetaObject::invokeMethod(
+                this, [this] { follow(); }, Qt::QueuedConnection);
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CastShadow::paintEvent(QPaintEvent*) {
+    if (!target_) return;
+    QPainter p(this);
+    const QRect own(QPoint(reach_, reach_), target_->size());
+    // Only outside the widget: it paints its own face.
+    p.setClipRegion(QRegion(rect()).subtracted(QRegion(own)));
+    for (const BoxShadow& s : shadows_()) paintBoxShadow(p, QRectF(own), 0, s);
+}
+
 QFont monospaceFont(const TextStyle& style) {
     TextStyle fixed = style;
     fixed.monospace = true;

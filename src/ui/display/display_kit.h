@@ -1,10 +1,12 @@
 #pragma once
 #include <QGraphicsEffect>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
 #include "ui/app_text_styles.h"
+#include "ui/paint_util.h"
 #include "ui/painted_control.h"
 #include "ui/style/palette.h"
 
@@ -59,6 +61,27 @@ private:
     int boxSide_ = 0;
     std::optional<ColorRole> boxFill_;
     double boxRadius_ = 0;
+};
+
+// The shadows a widget casts on its neighbours, drawn outside its own rectangle: a layer in the
+// widget's parent, kept above the other children there and following the widget's geometry
+// and visibility. Clicks pass through it; it goes with the widget.
+class CastShadow : public QWidget {
+    Q_OBJECT
+public:
+    CastShadow(QWidget* target, std::function<QList<BoxShadow>()> shadows);
+    QWidget* target() const { return target_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void follow();
+
+    QPointer<QWidget> target_;
+    std::function<QList<BoxShadow>()> shadows_;
+    int reach_ = 0;
 };
 
 // A rounded card behind its children: fill, 1 px border and optionally the card shadow (drawn

@@ -95,6 +95,10 @@ CountryCodeMenu::CountryCodeMenu(Options options, QWidget* parent)
     so.hint = uiText(QStringLiteral("common.search"));
     so.prefixIcon = QStringLiteral("search");
     so.showErrorLine = false;
+    so.dense = true;
+    so.contentPadding = QMargins(InputMetrics::countrySearchPadH, InputMetrics::countrySearchPadV,
+                                 InputMetrics::countrySearchPadH, InputMetrics::countrySearchPadV);
+    so.outlineRadius = InputMetrics::countrySearchRadius;
     so.onChanged = [this](const QString& t) {
         if (options_.onSearchChanged) options_.onSearchChanged(t);
     };

@@ -79,6 +79,7 @@ QScrollArea* plainScroll(QWidget* parent) { return new FitScrollArea(parent); }
 }  // namespace
 
 QWidget* SheetBodyLayout::extraPart(const QString& message, QWidget* content) {
+    message_ = nullptr;
     if (message.isEmpty() && !content) return nullptr;
     auto* part = new QWidget;
     auto* col = new QVBoxLayout(part);
@@ -87,7 +88,8 @@ QWidget* SheetBodyLayout::extraPart(const QString& message, QWidget* content) {
     if (!message.isEmpty()) {
         TextStyle style = AppTextStyles::bodyMediumStrong().withColor(Palette::textSecondary());
         style.lineHeight = bodyMessageLineHeight;
-        col->addWidget(new AppText(message, style, 0, part));
+        message_ = new AppText(message, style, 0, part);
+        col->addWidget(message_);
         if (content) col->addSpacing(bodyMessageGap);
     }
     if (content) col->addWidget(content);
@@ -101,6 +103,8 @@ SheetBodyLayout::SheetBodyLayout(Options options, QWidget* parent) : QWidget(par
     col->setContentsMargins(bodyPadding, bodyPadding, bodyPadding, bottomInsetAtLeast(this, bodyPadding));
     col->setSpacing(0);
     title_ = new AppText(options_.title, AppTextStyles::titleLarge().withWeight(700), 0, this);
+    // A question without a title starts with its message.
+    title_->setVisible(!options_.title.isEmpty());
     col->addWidget(title_);
     scroll_ = plainScroll(this);
     auto* inner = new QWidget;
@@ -111,7 +115,7 @@ SheetBodyLayout::SheetBodyLayout(Options options, QWidget* parent) : QWidget(par
     QWidget* extra = extraPart(options_.message, options_.content);
     if (!options_.step) {
         if (extra) {
-            col->addSpacing(bodyTitleGap);
+            if (!options_.title.isEmpty()) col->addSpacing(bodyTitleGap);
             il->addWidget(extra);
             col->addWidget(scroll_);
         } else {
@@ -226,7 +230,7 @@ void TodoStatusTabs::paintEvent(QPaintEvent*) {
     p.setBrush(SheetPalette::tabsFill());
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), tabsRadius, tabsRadius);
     const QRectF sel = tabRect(current());
-    for (const BoxShadow& s : subtleCardShadows()) paintBoxShadow(p, sel, tabRadius, s);
+    for (const BoxShadow& s : cardShadows()) paintBoxShadow(p, sel, tabRadius, s);
     p.setPen(Qt::NoPen);
     p.setBrush(Palette::surface());
     p.drawRoundedRect(sel, tabRadius, tabRadius);

@@ -65,6 +65,8 @@ public:
     // Moves to another step with a new extra part and actions (only with a step).
     void setStep(int step, const QString& message, QWidget* content, QWidget* actions);
     AppText* titleText() const { return title_; }
+    // The message paragraph of the current step; null without a message.
+    AppText* messageText() const { return message_; }
     QScrollArea* extraScroll() const { return scroll_; }
     StepSwitcher* extraSwitcher() const { return extraSwitch_; }
     StepSwitcher* actionsSwitcher() const { return actionsSwitch_; }
@@ -73,6 +75,7 @@ private:
     QWidget* extraPart(const QString& message, QWidget* content);
     Options options_;
     AppText* title_;
+    AppText* message_ = nullptr;
     QScrollArea* scroll_;
     StepSwitcher* extraSwitch_ = nullptr;
     StepSwitcher* actionsSwitch_ = nullptr;

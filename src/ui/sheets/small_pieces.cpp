@@ -290,9 +290,14 @@ void RollingNumber::paintEvent(QPaintEvent*) {
 // --- SettingsTile ---
 
 namespace {
+QColor tileIconColor(bool destructive) { return destructive ? Palette::danger() : Palette::primary(); }
+QColor tileTitleColor(bool destructive) { return destructive ? Palette::danger() : Palette::textPrimary(); }
+
+// The icon in its tinted box, in the colour of the current theme.
 class TileIconBox : public QWidget {
 public:
-    TileIconBox(QString icon, QColor color, QWidget* parent) : QWidget(parent), icon_(std::move(icon)), color_(color) {
+    TileIconBox(QString icon, bool destructive, QWidget* parent)
+        : QWidget(parent), icon_(std::move(icon)), destructive_(destructive) {
         setFixedSize(tileIconBox, tileIconBox);
     }
 
@@ -301,15 +306,16 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(color_, 0.10));
+        const QColor color = tileIconColor(destructive_);
+        p.setBrush(withAlpha(color, 0.10));
         p.drawRoundedRect(QRectF(rect()), tileIconBoxRadius, tileIconBoxRadius);
         const QRectF icon((width() - tileIcon) / 2.0, (height() - tileIcon) / 2.0, tileIcon, tileIcon);
-        AppIcons::paint(p, icon, icon_, color_);
+        AppIcons::paint(p, icon, icon_, color);
     }
 
 private:
     QString icon_;
-    QColor color_;
+    bool destructive_;
 };
 
 class Chevron : public QWidget {
@@ -346,19 +352,18 @@ private:
 
 SettingsTile::SettingsTile(SettingsTileOptions options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), fade_(new QVariantAnimation(this)) {
-    const QColor iconColor = options_.destructive ? Palette::danger() : Palette::primary();
-    const QColor titleColor = options_.destructive ? Palette::danger() : Palette::textPrimary();
     auto* row = new TileRow(this);
     row_ = row;
     auto* lay = new QHBoxLayout(row);
     lay->setContentsMargins(tileSideInset, tileVertical, tileSideInset, tileVertical);
     lay->setSpacing(0);
-    lay->addWidget(new TileIconBox(options_.icon, iconColor, row), 0, Qt::AlignVCenter);
+    iconBox_ = new TileIconBox(options_.icon, options_.destructive, row);
+    lay->addWidget(iconBox_, 0, Qt::AlignVCenter);
     lay->addSpacing(tileIconGap);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addStretch(1);  // centred beside the icon box
-    title_ = new AppText(options_.title, AppTextStyles::bodySmall().withColor(titleColor), 0, row);
+    title_ = new AppText(options_.title, titleStyle(), 0, row);
     texts->addWidget(title_);
     if (options_.subtitleView) {
         texts->addSpacing(tileSubtitleGap);
@@ -366,7 +371,8 @@ SettingsTile::SettingsTile(SettingsTileOptions options, QWidget* parent)
         texts->addWidget(options_.subtitleView);
     } else if (options_.subtitle) {
         texts->addSpacing(tileSubtitleGap);
-        texts->addWidget(new AppText(*options_.subtitle, AppTextStyles::hint(), 2, row));
+        subtitle_ = new AppText(*options_.subtitle, AppTextStyles::hint(), 2, row);
+        texts->addWidget(subtitle_);
     }
     texts->addStretch(1);
     lay->addLayout(texts, 1);
@@ -384,6 +390,9 @@ SettingsTile::SettingsTile(SettingsTileOptions options, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(surface_);
 
+    // The hosts of these rows are not all rebuilt on a theme change, so the row follows it.
+    followTheme(this, [this] { restyle(); });
+
     fade_->setStartValue(0.0);
     fade_->setEndValue(1.0);
     fade_->setDuration(tileHoverFadeMs);
@@ -391,6 +400,18 @@ SettingsTile::SettingsTile(SettingsTileOptions options, QWidget* parent)
         fill_ = v.toDouble();
         row_->update();
     });
+}
+
+TextStyle SettingsTile::titleStyle() const {
+    return AppTextStyles::bodySmall().withColor(tileTitleColor(options_.destructive));
+}
+
+void SettingsTile::restyle() {
+    title_->setStyle(titleStyle());
+    if (subtitle_) subtitle_->setStyle(AppTextStyles::hint());
+    iconBox_->update();
+    if (chevron_) chevron_->update();
+    row_->update();
 }
 
 bool SettingsTile::showsChevron() const { return chevron_ != nullptr; }

@@ -154,10 +154,16 @@ protected:
     void leaveEvent(QEvent*) override;
 
 private:
+    TextStyle titleStyle() const;
+    // Colours of the current theme mode.
+    void restyle();
+
     SettingsTileOptions options_;
     TappableSurface* surface_;
     QWidget* chevron_ = nullptr;
+    QWidget* iconBox_ = nullptr;
     AppText* title_;
+    AppText* subtitle_ = nullptr;
     bool hovered_ = false;
     double fill_ = 0;
     QVariantAnimation* fade_;

@@ -16,6 +16,7 @@ constexpr int shadowRoom = 14;
 constexpr int cornerButtonInsetX = Spacing::lg;
 constexpr int cornerButtonInsetY = Spacing::smPlus;
 constexpr int cornerButtonRadius = Radius::card;
+constexpr int cornerButtonSurfaceMs = 200;
 
 // A form's rows.
 constexpr int formGap = Spacing::sm;              // between a form's fields

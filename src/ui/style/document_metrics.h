@@ -38,6 +38,7 @@ constexpr double wheelZoomSpan = 200;  // wheel travel (px) that scales by e
 // Preview screen.
 constexpr int pageListPadding = 8;  // above and below the list of pages
 constexpr int actionBarPadding = 8;
+constexpr int actionBarElevation = 4;
 constexpr int actionIcon = 24;
 constexpr int keptPageImages = 10;  // rendered pages kept; the others are rendered again when shown
 constexpr int maxPrintDpi = 300;

@@ -28,6 +28,8 @@ constexpr int footerLabelInset = Spacing::xs;
 constexpr int footerActionRadius = Radius::control;
 constexpr int userBadgeSide = 42;
 constexpr int userBadgeGap = Spacing::smPlus;
+constexpr int sidebarShadowOffset = Spacing::xxs;  // towards the page
+constexpr int sidebarShadowBlur = Spacing::md;
 // The sync status under the menu, indented so its icon lines up with the menu's icons.
 constexpr int statusIndent = 11;
 

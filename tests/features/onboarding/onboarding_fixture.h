@@ -9,6 +9,7 @@
 #include "support/literals.h"
 #include "ui/app_button.h"
 #include "ui/bottom_sheet.h"
+#include "ui/display/app_text.h"
 #include "ui/overlay_host.h"
 
 #include <QCoroTask>
@@ -82,8 +83,10 @@ protected:
     }
     QString sheetText() {
         QStringList texts;
-        if (BottomSheet* s = sheet())
+        if (BottomSheet* s = sheet()) {
             for (auto* label : s->findChildren<QLabel*>()) texts << label->text();
+            for (auto* text : s->findChildren<AppText*>()) texts << text->text();
+        }
         return texts.join('\n');
     }
     // Presses the sheet's button with this (translated) label.
