@@ -118,8 +118,14 @@ AppButton::AppButton(QString label, std::function<void()> onPressed, ButtonVaria
 
     connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { stateChanged(); });
     from_ = to_ = targetColors();
+    fromShadow_ = to_.shadow ? 1 : 0;
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     stateChanged();
+}
+
+double AppButton::shadowStrength() const {
+    const double t = fade_->state() == QAbstractAnimation::Running ? fade_->currentValue().toDouble() : 1.0;
+    return fromShadow_ + ((to_.shadow ? 1.0 : 0.0) - fromShadow_) * t;
 }
 
 ButtonColors AppButton::targetColors() const {
@@ -147,6 +153,7 @@ void AppButton::stateChanged() {
             shown.background = lerpColor(from_.background, to_.background, t);
             shown.content = lerpColor(from_.content, to_.content, t);
         }
+        fromShadow_ = shadowStrength();
         from_ = shown;
         to_ = next;
         fade_->stop();
@@ -250,7 +257,10 @@ void AppButton::paintEvent(QPaintEvent*) {
     const double radius = style_->radius;
     const double half = style_->borderWidth / 2;
     const QRectF shape = to_.border ? box.adjusted(half, half, -half, -half) : box;
-    if (to_.shadow) paintBoxShadow(p, box, radius, {Palette::shadow(), QPointF(0, 2), 4, 0});
+    if (const double s = shadowStrength(); s > 0) {
+        const QColor shadow = Palette::shadow();
+        paintBoxShadow(p, box, radius, {withAlpha(shadow, shadow.alphaF() * s), QPointF(0, 2), 4, 0});
+    }
     p.setPen(to_.border ? QPen(lerpColor(from_.border.value_or(*to_.border), *to_.border, t), style_->borderWidth)
                         : Qt::NoPen);
     p.setBrush(bg);

@@ -69,6 +69,8 @@ public:
     double pressScale() const;
     // Colours the button is drawn with right now (after any running fade).
     ButtonColors targetColors() const;
+    // How much of the light card shadow is drawn now (0..1); it fades with the colours.
+    double shadowStrength() const;
     MarqueeEngine* labelEngine() const { return label_engine_; }
     FocusRingAnimator* focusRing() const { return ring_; }
 
@@ -112,6 +114,7 @@ private:
     QVariantAnimation* fade_;     // 150 ms colour fade
     QVariantAnimation* spinner_;  // loading spinner turn
     ButtonColors from_, to_;
+    double fromShadow_ = 0;
 };
 
 }  // namespace qw

@@ -248,6 +248,14 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
         label_ = new QLabel(options_.label, this);
         label_->setObjectName(QStringLiteral("fieldLabel"));
         label_->setContentsMargins(Layout::fieldSideInset, 0, Layout::fieldSideInset, 0);
+        labelAnim_ = new QVariantAnimation(this);
+        labelAnim_->setStartValue(0.0);
+        labelAnim_->setEndValue(1.0);
+        labelAnim_->setDuration(Durations::fieldFade);
+        labelAnim_->setCurrentTime(Durations::fieldFade);
+        labelFromColor_ = labelToColor_ = labelColor();
+        labelFromWeight_ = labelToWeight_ = options_.highlighted ? 600 : 500;
+        connect(labelAnim_, &QVariantAnimation::valueChanged, label_, [this] { applyLabelStyle(); });
         col->addWidget(label_);
         col->addSpacing(Spacing::sm - Layout::fieldGlowTop);  // the box keeps room above for its glow
     }
@@ -361,7 +369,6 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
 
     if (edit_) {
         connect(edit_, &QLineEdit::textChanged, this, [this](const QString& t) {
-            clearErrorWhenValid(t);
             if (options_.onChanged) options_.onChanged(t);
             emit textChanged(t);
         });
@@ -428,7 +435,6 @@ void FormTextField::multiLineEdited() {
     }
     if (fixed == multiAccepted_) return;
     multiAccepted_ = fixed;
-    clearErrorWhenValid(fixed);
     if (options_.onChanged) options_.onChanged(fixed);
     emit textChanged(fixed);
 }
@@ -465,14 +471,6 @@ std::optional<QString> FormTextField::validate() {
     return result;
 }
 
-void FormTextField::clearErrorWhenValid(const QString& text) {
-    // A shown error goes as soon as the text passes; a new one waits for the next check.
-    if (!failed_ || !options_.validator || options_.validator(text)) return;
-    failed_ = false;
-    lastMessage_.reset();
-    refresh();
-}
-
 void FormTextField::setErrorText(const QString& t) {
     options_.errorText = t;
     refresh();
@@ -481,6 +479,19 @@ void FormTextField::setFieldEnabled(bool on) {
     options_.enabled = on;
     editor()->setEnabled(on);
     refresh();
+}
+
+QColor FormTextField::labelShownColor() const {
+    return lerpColor(labelFromColor_, labelToColor_, labelAnim_->currentValue().toDouble());
+}
+
+int FormTextField::labelShownWeight() const {
+    // Weights step, as the toolkit blends them: the new one from halfway on.
+    return labelAnim_->currentValue().toDouble() < 0.5 ? labelFromWeight_ : labelToWeight_;
+}
+
+void FormTextField::applyLabelStyle() {
+    applyTextStyle(label_, AppTextStyles::labelMedium().withWeight(labelShownWeight()).withColor(labelShownColor()));
 }
 
 QColor FormTextField::labelColor() const {
@@ -507,8 +518,18 @@ bool FormTextField::prefixTextShown() const { return prefixText_ && prefixText_-
 void FormTextField::refresh() {
     const bool dark = ThemeService::instance().isDark();
     if (label_) {
-        TextStyle s = AppTextStyles::labelMedium().withWeight(focused_ || options_.highlighted ? 600 : 500);
-        applyTextStyle(label_, s.withColor(labelColor()));
+        const int weight = focused_ || options_.highlighted ? 600 : 500;
+        const QColor color = labelColor();
+        if (weight != labelToWeight_ || color != labelToColor_) {
+            // The label moves from what it shows now to the new look.
+            labelFromColor_ = labelShownColor();
+            labelFromWeight_ = labelShownWeight();
+            labelToColor_ = color;
+            labelToWeight_ = weight;
+            labelAnim_->stop();
+            labelAnim_->start();
+        }
+        applyLabelStyle();
     }
     const TextStyle body = AppTextStyles::bodyMedium();
     QWidget* input = editor();
@@ -528,7 +549,8 @@ void FormTextField::refresh() {
     }
     // Bottom line and its cross-fade.
     bottom_->setVisible(bottomLineShown());
-    const bool showError = hasError() && options_.showErrorLine;
+    // Under a helper the error line takes its place even when the caller hides error lines.
+    const bool showError = hasError() && (options_.showErrorLine || !options_.helperText.isEmpty());
     const auto dir = showError ? QAbstractAnimation::Forward : QAbstractAnimation::Backward;
     const bool atTarget = showError ? fade_->currentTime() >= fade_->duration() : fade_->currentTime() <= 0;
     if (!atTarget && (fade_->state() != QAbstractAnimation::Running || fade_->direction() != dir)) {

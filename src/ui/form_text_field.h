@@ -106,6 +106,9 @@ public:
     // The focus emphasis the border is drawn with: 1 at rest, 2 when focus has fully arrived.
     double focusEmphasis() const { return focusEmphasis_->currentValue().toDouble(); }
     QLabel* labelWidget() const { return label_; }
+    // The label's look at this moment of its 200 ms change.
+    QColor labelShownColor() const;
+    int labelShownWeight() const;
 
 signals:
     void textChanged(const QString& text);
@@ -119,6 +122,10 @@ private:
     void multiLineEdited();
     FormTextFieldOptions options_;
     QLabel* label_ = nullptr;
+    QVariantAnimation* labelAnim_ = nullptr;
+    QColor labelFromColor_, labelToColor_;
+    int labelFromWeight_ = 500, labelToWeight_ = 500;
+    void applyLabelStyle();
     QWidget* box_ = nullptr;
     QWidget* prefixIcon_ = nullptr;
     QLabel* prefixText_ = nullptr;
@@ -131,7 +138,6 @@ private:
     QVariantAnimation* fade_;
     QVariantAnimation* focusEmphasis_;
     bool focused_ = false;
-    void clearErrorWhenValid(const QString& text);
     bool failed_ = false;
     std::optional<QString> lastMessage_;
     friend class FieldBoxPainter;

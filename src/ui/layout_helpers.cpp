@@ -1,6 +1,7 @@
 #include "ui/layout_helpers.h"
 
 #include "core/json.h"
+#include "platform/printing/receipt_hooks.h"
 
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
@@ -34,12 +35,7 @@ QMargins sheetPadding(QWidget* context, int horizontal, int top, int bottom) {
 BoxShadow lightCardShadow() { return {AppColors::shadowColor(), QPointF(0, 2), 4, 0}; }
 
 std::optional<int> receiptPreviewWidth(const Json& row) {
-    std::string type = "invoice";
-    if (row.is_object()) {
-        auto it = row.find("document_type");
-        if (it != row.end() && it->is_string()) type = it->get<std::string>();
-    }
-    if (type == "receipt") return 320;
+    if (isReceiptDocument(row)) return 320;
     return std::nullopt;
 }
 

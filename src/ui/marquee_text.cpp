@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
 
@@ -129,6 +130,28 @@ void MarqueeEngine::layout(double maxWidth) {
     });
 }
 
+QStringList marqueeStillLines(const QString& text, const QFont& font, double width, int maxLines, bool ellipsis) {
+    QTextLayout layout(text, font);
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(opt);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            // The last line allowed takes the rest.
+            const QString rest = text.mid(line.textStart()).trimmed();
+            const QFontMetricsF fm(font);
+            lines << (ellipsis ? fm.elidedText(rest, Qt::ElideRight, width) : rest);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
 double MarqueeEngine::currentOffset() const {
     if (!scrolling_) return 0;
     return marqueeOffset(timing_, controller_->currentValue().toDouble(), direction_);
@@ -155,11 +178,22 @@ void MarqueeEngine::paint(QPainter& p, const QRectF& box, const QColor& color) {
     } else {
         // Still: clipped when it overflows with motion allowed, else with an ellipsis.
         const bool ellipsis = !std::isfinite(lastMaxWidth_) || Motion::reduced();
-        const QString shown = ellipsis ? fm.elidedText(text_, Qt::ElideRight, box.width()) : text_;
         QTextOption opt(align_);
         opt.setWrapMode(QTextOption::NoWrap);
         opt.setTextDirection(direction_);
-        p.drawText(box, shown, opt);
+        // Only a bounded width can wrap; a one-line text is elided or clipped where it stands.
+        const int lines = std::isfinite(lastMaxWidth_) ? maxLines_ : 1;
+        if (lines > 1) {
+            const QStringList shown = marqueeStillLines(text_, style_.font(), box.width(), lines, ellipsis);
+            const double lineH = fm.lineSpacing();
+            double y = box.top() + (box.height() - lineH * shown.size()) / 2;
+            for (const QString& line : shown) {
+                p.drawText(QRectF(box.left(), y, box.width(), lineH), line, opt);
+                y += lineH;
+            }
+        } else {
+            p.drawText(box, ellipsis ? fm.elidedText(text_, Qt::ElideRight, box.width()) : text_, opt);
+        }
     }
     p.restore();
 }

@@ -23,6 +23,9 @@ MarqueeTiming marqueeTiming(double measuredWidth, double gap, double speed);
 double marqueeOffset(const MarqueeTiming& timing, double t, Qt::LayoutDirection direction);
 // Whether a text of this width scrolls in maxWidth (overflow above 0.5 px, motion allowed).
 bool marqueeShouldScroll(double measuredWidth, double maxWidth, bool reducedMotion);
+// The still text wrapped into at most maxLines lines of `width`; what does not fit is cut
+// from the last line, which ends in an ellipsis when `ellipsis` is set.
+QStringList marqueeStillLines(const QString& text, const QFont& font, double width, int maxLines, bool ellipsis);
 
 // The text layout and loop of a marquee, painted by its owner (MarqueeText, AppButton).
 // What it shows is the text with money amounts masked while a scope above its context hides

@@ -65,6 +65,11 @@ TourStepCard::TourStepCard(Content content, std::function<void()> advance, std::
     entrance_->start();
 }
 
+void TourStepCard::setContentOpacity(double opacity) {
+    contentOpacity_ = opacity;
+    update();
+}
+
 TourCardEntrance TourStepCard::entrance() const {
     const bool running = entrance_->state() != QAbstractAnimation::Stopped;
     return tourCardEntrance(running ? entrance_->currentValue().toDouble() : 1.0);
@@ -165,7 +170,7 @@ void TourStepCard::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const TourCardEntrance e = entrance();
-    p.setOpacity(e.opacity);
+    p.setOpacity(e.opacity * contentOpacity_);
     const QPointF centre = QRectF(rect()).center();
     p.translate(centre);
     p.scale(e.scale, e.scale);

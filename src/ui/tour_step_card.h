@@ -76,6 +76,9 @@ public:
     // Horizontal alignment used by the last placement; none when the card took the full width.
     std::optional<double> alignment() const { return alignment_; }
     TourCardEntrance entrance() const;
+    // The overlay's fade of the step content, on top of the card's own entrance.
+    void setContentOpacity(double opacity);
+    double contentOpacity() const { return contentOpacity_; }
     bool advancing() const { return advance_.advancing(); }
     void advanceTourStep();
     void skipTour();
@@ -105,6 +108,7 @@ private:
     QVariantAnimation* entrance_;
     std::optional<double> alignment_;
     int maxHeight_ = QWIDGETSIZE_MAX;
+    double contentOpacity_ = 1;
 };
 
 }  // namespace qw

@@ -146,6 +146,26 @@ TEST_F(AppButtonTest, PressShrinksAndReleaseRestoresAtOnce) {
     EXPECT_DOUBLE_EQ(b.pressScale(), 1.0);
 }
 
+TEST_F(AppButtonTest, TheShadowFadesOutOnPressAndBackOnRelease) {
+    AppButton b(
+        "Hold", [] {}, ButtonVariant::primary, ButtonSize::medium, window.get());
+    b.resize(200, 42);
+    b.show();
+    EXPECT_DOUBLE_EQ(b.shadowStrength(), 1.0);
+    test::mousePress(&b, QPointF(100, 20));
+    clock->advance(64);
+    EXPECT_GT(b.shadowStrength(), 0.2);
+    EXPECT_LT(b.shadowStrength(), 0.8);
+    clock->advance(100);
+    EXPECT_DOUBLE_EQ(b.shadowStrength(), 0.0);
+    test::mouseRelease(&b, QPointF(100, 20));
+    clock->advance(64);
+    EXPECT_GT(b.shadowStrength(), 0.2);
+    EXPECT_LT(b.shadowStrength(), 0.8);
+    clock->advance(100);
+    EXPECT_DOUBLE_EQ(b.shadowStrength(), 1.0);
+}
+
 TEST_F(AppButtonTest, ReleaseOutsideDoesNotActivate) {
     int pressed = 0;
     AppButton b(

@@ -1,7 +1,9 @@
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "ui/haptics.h"
 #include "ui/inputs/app_dropdown.h"
 #include "ui/inputs/dropdown_geometry.h"
 #include "ui/tappable_surface.h"
@@ -299,6 +301,27 @@ TEST_F(DropdownFlowTest, OutlineAndRowsAnimateInUnlessMotionIsReduced) {
     test::keyPress(popover(), Qt::Key_Escape);
     test::AnimClock::flushDeletes();
     EXPECT_EQ(popover(), nullptr);
+}
+
+TEST_F(DropdownFlowTest, OpeningIsFeltInBothModesButAnEmptyListGivesNothing) {
+    std::vector<Haptics::Kind> felt;
+    Haptics::setSink([&](Haptics::Kind k) { felt.push_back(k); });
+    const auto restore = qScopeGuard([] { Haptics::setSink({}); });
+    AppDropdown* popup = make(std::nullopt);
+    test::mouseClick(popup->header());
+    clock->advance(300);
+    ASSERT_NE(popover(), nullptr);
+    EXPECT_EQ(felt.size(), 1u);
+    AppDropdown* inlined = make(std::nullopt, true);
+    inlined->expand();
+    inlined->expand();  // already open: nothing more
+    EXPECT_EQ(felt.size(), 2u);
+    AppDropdownOptions o;
+    o.header = dropdownLabelHeader(QStringLiteral("Nothing"));
+    o.inlineMode = true;
+    auto* empty = new AppDropdown(o, window.get());
+    empty->expand();
+    EXPECT_EQ(felt.size(), 2u);
 }
 
 TEST_F(DropdownFlowTest, EmptyOrDisabledDropdownDoesNotOpen) {

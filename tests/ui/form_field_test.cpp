@@ -90,7 +90,7 @@ TEST_F(FormFieldTest, ValidatorTurnsFieldRedAfterTheFrame) {
     EXPECT_FALSE(f->bottomLineShown());
 }
 
-TEST_F(FormFieldTest, AShownErrorGoesAsSoonAsTheTextIsValid) {
+TEST_F(FormFieldTest, AShownErrorStaysWhileTypingUntilTheNextValidation) {
     FormTextFieldOptions o;
     o.label = "Code";
     o.validator = [](const QString& t) -> std::optional<QString> {
@@ -105,15 +105,60 @@ TEST_F(FormFieldTest, AShownErrorGoesAsSoonAsTheTextIsValid) {
         f->validate();
         clock->advance(16);
         ASSERT_TRUE(f->hasError());
-        f->setText("ab");  // still too short: the error stays
+        f->setText("abc");  // valid now, but typing does not validate
+        clock->advance(16);
         EXPECT_EQ(f->errorMessage(), std::optional<QString>("Too short"));
-        f->setText("abc");  // valid: gone without another submit
+        EXPECT_EQ(f->labelColor(), kRed);
+        f->validate();  // the next check clears it
+        clock->advance(16);
         EXPECT_FALSE(f->hasError());
-        EXPECT_NE(f->labelColor(), kRed);
         f->setText("a");  // invalid again: nothing shows until the next check
+        clock->advance(16);
         EXPECT_FALSE(f->hasError());
         delete f;
     }
+}
+
+TEST_F(FormFieldTest, LabelColourAndWeightChangeOverTwoHundredMilliseconds) {
+    FormTextFieldOptions o;
+    o.label = "Name";
+    FormTextField f(o, window.get());
+    f.show();
+    const QColor rest("#94A3B8");
+    auto shown = [&] { return f.labelWidget()->palette().color(QPalette::WindowText); };
+    EXPECT_EQ(shown(), rest);
+    EXPECT_EQ(f.labelWidget()->font().weight(), QFont::Medium);
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(f.input(), &in);
+    clock->advance(64);
+    // A quarter of the way: between grey and blue, still the resting weight.
+    EXPECT_NE(shown(), rest);
+    EXPECT_NE(shown(), kBlue);
+    EXPECT_EQ(f.labelWidget()->font().weight(), QFont::Medium);
+    clock->advance(80);
+    EXPECT_EQ(f.labelWidget()->font().weight(), QFont::DemiBold);
+    clock->advance(80);
+    EXPECT_EQ(shown(), kBlue);
+    // Leaving the field fades back the same way.
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(f.input(), &out);
+    clock->advance(64);
+    EXPECT_NE(shown(), kBlue);
+    clock->advance(160);
+    EXPECT_EQ(shown(), rest);
+    EXPECT_EQ(f.labelWidget()->font().weight(), QFont::Medium);
+}
+
+TEST_F(FormFieldTest, UnderAHelperTheErrorLineShowsEvenWithErrorLinesOff) {
+    FormTextFieldOptions o;
+    o.helperText = "As on the ID card";
+    o.errorText = "Wrong format";
+    o.showErrorLine = false;
+    FormTextField f(o, window.get());
+    f.show();
+    clock->advance(250);
+    EXPECT_TRUE(f.bottomLineShown());
+    EXPECT_DOUBLE_EQ(f.errorFade(), 1.0);
 }
 
 TEST_F(FormFieldTest, ForcedErrorWithoutErrorLineKeepsLabelRedOnly) {

@@ -93,7 +93,7 @@ TEST_F(HistoryTextTest, GeneralRenderer) {
         {R"({"key":7})", R"({"key":7})"},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(historyNoteText(QString::fromUtf8(c.note)), c.expected) << c.note;
+    for (const Case& c : cases) EXPECT_EQ(describeHistoryText(QString::fromUtf8(c.note)), c.expected) << c.note;
 }
 
 TEST_F(HistoryTextTest, StockRenderer) {

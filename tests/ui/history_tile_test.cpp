@@ -112,7 +112,7 @@ TEST_F(HistoryTileTest, TapOpensTheDetailsSheetOnlyWhereDetailsAreHidden) {
     test::mouseClick(shortTile->card()->surface());
     BottomSheet* sheet = openedSheet();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(textOf(sheet, "historyDetailsText"), historyNoteText(note));
+    EXPECT_EQ(textOf(sheet, "historyDetailsText"), describeHistoryText(note));
     // The sheet names the person without the e-mail.
     EXPECT_EQ(actorsIn(sheet), QStringList{"Ada Love Lace"});
     auto* body = qobject_cast<DraggableSheetBody*>(sheet->content());
@@ -149,8 +149,8 @@ TEST_F(HistoryTileTest, ScreenFormatterReplacesTheGeneralRenderer) {
     EXPECT_EQ(own->noteText(note), inventoryHistoryNoteText(note));
     EXPECT_EQ(own->detailsText()->text(), inventoryHistoryNoteText(note));
     HistoryEntryTile* general = tile(entry("x", note), true);
-    EXPECT_EQ(general->detailsText()->text(), historyNoteText(note));
-    EXPECT_NE(historyNoteText(note), inventoryHistoryNoteText(note));
+    EXPECT_EQ(general->detailsText()->text(), describeHistoryText(note));
+    EXPECT_NE(describeHistoryText(note), inventoryHistoryNoteText(note));
 }
 
 TEST_F(HistoryTileTest, HoverScalesTheTileAndColoursItsBorder) {

@@ -88,6 +88,24 @@ TEST_F(MarqueeTest, ReducedMotionShowsStillText) {
     EXPECT_FALSE(m.engine()->running());
 }
 
+TEST(MarqueeStillText, WrapsIntoItsLinesAndEndsTheLastOneWithAnEllipsis) {
+    const QFont font = AppTextStyles::bodyMedium().font();
+    const QString text = "one two three four five six seven eight nine ten eleven twelve";
+    const double width = QFontMetricsF(font).horizontalAdvance("one two three") + 2;
+    const QStringList two = marqueeStillLines(text, font, width, 2, true);
+    ASSERT_EQ(two.size(), 2);
+    EXPECT_EQ(two[0], "one two three");
+    // Cut short with an ellipsis (the font's own, or three dots when it has none).
+    EXPECT_FALSE(two[1].contains("twelve")) << two[1].toStdString();
+    EXPECT_TRUE(two[1].endsWith(QChar(0x2026)) || two[1].endsWith("...")) << two[1].toStdString();
+    EXPECT_LE(QFontMetricsF(font).horizontalAdvance(two[1]), width);
+    // Without the ellipsis the last line keeps the rest, to be clipped at the edge.
+    const QStringList clipped = marqueeStillLines(text, font, width, 2, false);
+    EXPECT_TRUE(clipped[1].endsWith("twelve"));
+    // A short text takes only the lines it needs.
+    EXPECT_EQ(marqueeStillLines("one two", font, width, 3, true), QStringList{"one two"});
+}
+
 TEST_F(MarqueeTest, UnboundedWidthNeverScrolls) {
     MarqueeEngine e;
     e.setText("Any text at all, however long it happens to be");

@@ -192,6 +192,21 @@ TEST_F(PhoneFieldTest, ValidationOrder) {
     EXPECT_EQ(f->validate(QStringLiteral("+1 234 567 890")), std::nullopt);
 }
 
+TEST_F(PhoneFieldTest, AShownErrorStaysWhileTypingUntilTheFormChecksAgain) {
+    PhoneNumberFieldOptions o;
+    o.initialCountryCode = QStringLiteral("US");
+    PhoneNumberField* f = make(o);
+    f->input()->setText(QStringLiteral("555"));
+    ASSERT_FALSE(f->validateField());
+    const QString invalid = uiText(QStringLiteral("auth.phone_invalid"));
+    f->input()->setFocus();
+    QTest::keyClicks(f->input(), QStringLiteral("0123456"));
+    EXPECT_EQ(changes.last(), QStringLiteral("+15550123456"));
+    EXPECT_EQ(f->error().value_or(QString()), invalid);
+    EXPECT_TRUE(f->validateField());
+    EXPECT_FALSE(f->error().has_value());
+}
+
 TEST_F(PhoneFieldTest, InputDropsLetters) {
     PhoneNumberField* f = make({});
     f->input()->setFocus();
@@ -453,6 +468,20 @@ TEST_F(PhoneListTest, RemovingReportsAtOnceAndEmptyRowsAreLeftOut) {
     clock->advance(400);
     test::AnimClock::flushDeletes();
     EXPECT_EQ(e->entries().size(), 1u);
+}
+
+TEST_F(PhoneListTest, ARemovedRowIsMostlyGoneHalfwayThroughItsExit) {
+    PhoneListEditor* e = makeEditor({{"+44 20 7946 0000", "GB"}});
+    const int full = e->entries()[0]->row->height();
+    e->removeRow(e->entries()[0]->id);
+    clock->advance(160);  // a little past half of the 280 ms exit
+    const int half = e->entries()[0]->row->height();
+    // The ease-in cubic curve runs backwards: about a tenth of the height is left here.
+    EXPECT_GT(half, 0);
+    EXPECT_LT(half, full * 0.2);
+    clock->advance(200);
+    test::AnimClock::flushDeletes();
+    EXPECT_TRUE(e->entries().empty());
 }
 
 TEST_F(PhoneListTest, DuplicateOfTheMainPhoneWithATrunkZero) {

@@ -1,4 +1,5 @@
 #include "ui/display/copyable_secret_field.h"
+#include "ui/haptics.h"
 #include "ui_test_support.h"
 
 namespace qw {
@@ -16,7 +17,16 @@ public:
                 [this] { ++toggles; },
                 [this] { ++copies; }};
     }
+    void SetUp() override {
+        test::UiFixture::SetUp();
+        Haptics::setSink([this](Haptics::Kind k) { haptics.push_back(k); });
+    }
+    void TearDown() override {
+        Haptics::setSink({});
+        test::UiFixture::TearDown();
+    }
     int toggles = 0, copies = 0;
+    std::vector<Haptics::Kind> haptics;
 };
 
 TEST_F(SecretFieldTest, ShineRunsOnlyWhileMaskedAndMotionIsAllowed) {
@@ -76,6 +86,8 @@ TEST_F(SecretFieldTest, CopiedStateLastsUntilOnePointSixSecondsAfterTheLastCopy)
     clock->advance(700);
     EXPECT_FALSE(field.copied());
     EXPECT_EQ(copies, 2);
+    // Every copy is felt.
+    EXPECT_EQ(haptics, (std::vector<Haptics::Kind>{Haptics::Kind::light, Haptics::Kind::light}));
 }
 
 TEST_F(SecretFieldTest, RevealingSwapsTheTextWithinItsTransition) {

@@ -378,9 +378,9 @@ TEST_F(SurfaceCardTest, HoverLiftsWithTheAccentBorderAndLeavingReverses) {
     EXPECT_FALSE(CardLiftScope::lifted(&outside));
 }
 
-// The lift runs 160 ms on an ease-out curve (well past half way at half time); a press sinks the
-// card back to its size while the pointer stays over it, and the release lifts it again.
-TEST_F(SurfaceCardTest, TheLiftEasesOutAndAPressSinksTheCard) {
+// The lift runs 160 ms on an ease-out curve (well past half way at half time); a press leaves
+// the lifted card as it is, and the tap runs on release.
+TEST_F(SurfaceCardTest, TheLiftEasesOutAndAPressLeavesItLifted) {
     SurfaceCard* card = make();
     test::hover(card, true);
     clock->advance(80);
@@ -393,14 +393,39 @@ TEST_F(SurfaceCardTest, TheLiftEasesOutAndAPressSinksTheCard) {
     const QPointF centre = QRectF(card->surface()->rect()).center();
     test::mousePress(card->surface(), centre);
     clock->advance(200);
-    EXPECT_TRUE(card->pressed());
-    EXPECT_DOUBLE_EQ(card->liftScale(), 1.0);
-    EXPECT_DOUBLE_EQ(card->borderWidth(), 1.5) << "the hover border stays";
+    EXPECT_NEAR(card->liftScale(), 1.015, 1e-9);
+    EXPECT_DOUBLE_EQ(card->borderWidth(), 1.5);
     test::mouseRelease(card->surface(), centre);
     clock->advance(200);
-    EXPECT_FALSE(card->pressed());
     EXPECT_NEAR(card->liftScale(), 1.015, 1e-9);
     EXPECT_EQ(taps, 1);
+}
+
+// Content that reaches the card's edge is cut at the inner edge of the rounded border, and
+// the trailing corners follow a swipe.
+TEST_F(SurfaceCardTest, ContentIsClippedInsideTheRoundedBorder) {
+    auto* fill = new QWidget;
+    fill->setAutoFillBackground(true);
+    QPalette pal = fill->palette();
+    pal.setColor(QPalette::Window, Qt::red);
+    fill->setPalette(pal);
+    SurfaceCard::Options o;
+    o.padding = 0;
+    o.expandChild = true;
+    auto* card = new SurfaceCard(fill, o, window.get());
+    card->setGeometry(20, 20, 300, 90);
+    card->show();
+    clock->settle();
+    const QWidget* content = fill->parentWidget();
+    const QRect inner = content->rect();
+    auto clipped = [&](QPoint p) { return !content->mask().contains(p); };
+    EXPECT_FALSE(clipped(inner.center()));
+    EXPECT_TRUE(clipped(QPoint(0, inner.center().y()))) << "the border's pixel";
+    EXPECT_TRUE(clipped(QPoint(3, 3))) << "leading corner, radius 15";
+    EXPECT_TRUE(clipped(inner.topRight() + QPoint(-3, 3))) << "trailing corner, radius 15";
+    card->setSwipeProgress(1);
+    EXPECT_FALSE(clipped(inner.topRight() + QPoint(-3, 3))) << "square while swiped open";
+    EXPECT_TRUE(clipped(QPoint(3, 3)));
 }
 
 TEST_F(SurfaceCardTest, SelectedKeepsTheAccentBorderAndTheFocusRingDropsTheLift) {

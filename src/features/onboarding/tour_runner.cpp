@@ -148,6 +148,13 @@ TourOverlay::TourOverlay(QWidget* screen, QList<TourStep> steps, Callbacks callb
     holeMove_->setDuration(TourMetrics::highlightMoveMs);
     holeMove_->setEasingCurve(Motion::easeInOut());
     connect(holeMove_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    contentFade_ = new QVariantAnimation(this);
+    contentFade_->setStartValue(0.0);
+    contentFade_->setEndValue(1.0);
+    contentFade_->setDuration(TourMetrics::contentFadeMs);
+    connect(contentFade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        if (card_) card_->setContentOpacity(v.toDouble());
+    });
     // The screen closing leaves the tour where it was: it resumes at the saved step.
     if (screen) connect(screen, &QObject::destroyed, this, [this] { close({}); });
     QTimer::singleShot(0, this, [this] {
@@ -278,6 +285,12 @@ QCoro::Task<void> TourOverlay::showStep(int index) {
     if (step.pinned) spot_ = TourCardSpot{TourSide::Custom, double(TourMetrics::fixedTop), std::nullopt};
     placeInOverlay(geometry());
     if (closed_ || !card_) co_return;
+    // Each step's content fades in over the shade.
+    contentFade_->stop();
+    if (!Motion::reduced()) {
+        card_->setContentOpacity(0);
+        contentFade_->start();
+    }
     card_->show();
     if (pulse_->state() != QAbstractAnimation::Running) pulse_->start();
     setFocus();

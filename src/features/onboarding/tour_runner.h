@@ -184,6 +184,7 @@ private:
     std::optional<TourCardSpot> spot_;
     QPointer<TourStepCard> card_;
     QVariantAnimation* pulse_;
+    QVariantAnimation* contentFade_;
     bool preparing_ = false;
     bool closed_ = false;
 };

@@ -142,7 +142,7 @@ QString vehicleHistoryNoteText(const std::optional<QString>& note) {
     if (!note) return {};
     const QString text = note->trimmed();
     if (text.isEmpty()) return text;
-    return historyNoteText(text);
+    return describeHistoryText(text);
 }
 
 HistoryEntryStyles vehicleHistoryStyles() {

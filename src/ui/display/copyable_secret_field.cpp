@@ -3,6 +3,7 @@
 #include "ui/app_colors.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
+#include "ui/haptics.h"
 #include "ui/motion.h"
 #include "ui/style/component_styles.h"
 #include "ui/style/display_metrics.h"
@@ -227,6 +228,7 @@ void CopyableSecretField::syncReveal() {
 }
 
 void CopyableSecretField::copy() {
+    Haptics::play(Haptics::Kind::light);
     if (options_.onCopy) options_.onCopy();
     copiedReset_->stop();
     const bool was = copied_;

@@ -105,6 +105,24 @@ private:
     SurfaceCard* card_;
 };
 
+// The padded content, clipped inside the 1 px border with corners 1 px tighter than the card's.
+class SurfaceCard::ContentClip : public QWidget {
+public:
+    ContentClip(SurfaceCard* card, QWidget* parent) : QWidget(parent), card_(card) {}
+    void refreshMask() {
+        const QPainterPath inner =
+            roundedRectPath(QRectF(rect()).adjusted(restBorder, restBorder, -restBorder, -restBorder),
+                            card_->outerRadius().deflated(restBorder));
+        setMask(QRegion(inner.toFillPolygon().toPolygon()));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { refreshMask(); }
+
+private:
+    SurfaceCard* card_;
+};
+
 // Scales the card's surface about its centre by the lift (or the focus ring's shrink), lays
 // its shadows under it and the focus ring over its edge.
 class SurfaceCard::LiftEffect : public ScalingEffect {
@@ -145,19 +163,16 @@ private:
 SurfaceCard::SurfaceCard(QWidget* child, Options options, QWidget* parent)
     : QWidget(parent), child_(child), options_(std::move(options)) {
     box_ = new Box(this);
-    auto* content = new QVBoxLayout(box_);
+    auto* boxLayout = new QVBoxLayout(box_);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    clip_ = new ContentClip(this, box_);
+    boxLayout->addWidget(clip_);
+    auto* content = new QVBoxLayout(clip_);
     content->setContentsMargins(options_.padding, options_.padding, options_.padding, options_.padding);
     content->setSpacing(0);
     if (child_) content->addWidget(child_, options_.expandChild ? 1 : 0);
     if (!options_.expandChild) content->addStretch(1);
     surface_ = new TappableSurface(box_, options_.onTap, options_.onLongPress, options_.cornerRadius, this);
-    const auto press = [this](bool down) {
-        return [this, down] {
-            pressed_ = down;
-            refreshLift();
-        };
-    };
-    surface_->setPressCallbacks(press(true), press(false), press(false));
     surface_->setOnFocusHighlightChanged([this](bool on) {
         focusHighlighted_ = on;
         update();
@@ -191,6 +206,7 @@ void SurfaceCard::setSelected(bool selected) {
 void SurfaceCard::setSwipeProgress(double progress) {
     swipe_ = std::clamp(progress, 0.0, 1.0);
     refreshLift();
+    clip_->refreshMask();
     box_->update();
 }
 
@@ -213,7 +229,7 @@ double SurfaceCard::borderWidth() const {
 
 void SurfaceCard::refreshLift() {
     const bool now = lifted();
-    animateTo(lift_, now && !pressed_ ? 1 : 0, options_.lift.liftMs);
+    animateTo(lift_, now ? 1 : 0, options_.lift.liftMs);
     // While a swipe reveals actions the box follows without animation.
     animateTo(accent_, (options_.selected || now) ? 1 : 0, swipe_ > 0 ? 0 : options_.lift.boxMs);
     box_->update();

@@ -69,7 +69,6 @@ public:
 
     bool hovered() const { return hovered_; }
     bool focusHighlighted() const { return focusHighlighted_; }
-    bool pressed() const { return pressed_; }
     bool lifted() const { return hovered_ && !(options_.lift.focusDropsLift && focusHighlighted_); }
     double liftScale() const;
     void setSelected(bool selected);
@@ -94,17 +93,18 @@ protected:
 private:
     class Box;
     class LiftEffect;
+    class ContentClip;
     void refreshLift();
     QWidget* child_;
     Options options_;
     TappableSurface* surface_;
     Box* box_;
+    ContentClip* clip_;
     LiftEffect* effect_;
     QVariantAnimation* lift_;
     QVariantAnimation* accent_;  // 0 resting border, 1 accent border
     bool hovered_ = false;
     bool focusHighlighted_ = false;
-    bool pressed_ = false;  // a press sinks the card back while it lasts
     bool lastLifted_ = false;
     double swipe_ = 0;
 };

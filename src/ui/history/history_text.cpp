@@ -156,7 +156,7 @@ QString shortDateOfMatch(const QString& match) {
     return t ? formatShortDate(t->toLocal()) : match;
 }
 
-QString historyNoteText(const QString& note) {
+QString describeHistoryText(const QString& note) {
     if (note.startsWith(QLatin1Char('{'))) {
         if (const std::optional<StructuredNote> s = readNote(note); s && s->key) {
             const QString& key = *s->key;

@@ -26,7 +26,7 @@ QString translateFieldLabel(const QString& label);
 // An ISO timestamp found in a details text, as a short date; unchanged when it cannot be read.
 QString shortDateOfMatch(const QString& match);
 // The text of a general history note when its screen gives no formatter of its own.
-QString historyNoteText(const QString& note);
+QString describeHistoryText(const QString& note);
 
 // ---- inbound orders ----
 

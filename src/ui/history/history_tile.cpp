@@ -125,7 +125,7 @@ HistoryEntryTile::HistoryEntryTile(HistoryEntry entry, HistoryEntryStyles styles
 }
 
 QString HistoryEntryTile::noteText(const QString& note) const {
-    return describe_ ? describe_(note) : historyNoteText(note);
+    return describe_ ? describe_(note) : describeHistoryText(note);
 }
 
 std::optional<QString> HistoryEntryTile::actorLineOf(const HistoryEntry& e) {

@@ -15,6 +15,7 @@
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
 #include "ui/focus_ring.h"
+#include "ui/haptics.h"
 #include "ui/inputs/dropdown_geometry.h"
 #include "ui/inputs/painted_box.h"
 #include "ui/motion.h"
@@ -466,6 +467,7 @@ void AppDropdown::choose(const QVariant& value) {
 void AppDropdown::expand() {
     if (open_ || options_.items.isEmpty()) return;
     headerHadFocus_ = header_->hasFocus();
+    Haptics::play(Haptics::Kind::click);
     open_ = true;
     if (!expansion_) {
         expansion_ = new QVariantAnimation(this);
@@ -524,6 +526,7 @@ void AppDropdown::openPopup() {
     route.barrierLabel = uiText(QStringLiteral("common.close"));
     route.keyboardOpened = header_->hasFocus();
     headerHadFocus_ = route.keyboardOpened;
+    Haptics::play(Haptics::Kind::click);
     open_ = true;
     headerPaint_->update();
     QPointer<AppDropdown> self(this);

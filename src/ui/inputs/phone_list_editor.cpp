@@ -301,7 +301,8 @@ PhoneListEditor::PhoneEntry* PhoneListEditor::makeEntry(const QString& phone, co
 void PhoneListEditor::applyRowAnimation(PhoneEntry* e) {
     const double raw = e->anim->currentValue().toDouble();
     const bool forward = e->anim->direction() == QAbstractAnimation::Forward;
-    const double v = (forward ? Motion::easeOutCubic() : Motion::easeIn()).valueForProgress(raw);
+    static const QEasingCurve easeInCubic = Motion::cubic(0.55, 0.055, 0.675, 0.19);
+    const double v = (forward ? Motion::easeOutCubic() : easeInCubic).valueForProgress(raw);
     static_cast<RevealRow*>(e->row)->setValue(v);
     const double late = std::clamp((raw - 0.25) / 0.75, 0.0, 1.0);
     const double s = forward ? overshoot().valueForProgress(late) : Motion::easeIn().valueForProgress(late);

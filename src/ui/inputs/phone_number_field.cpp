@@ -349,8 +349,7 @@ void PhoneNumberField::setShownError(std::optional<QString> error) {
 void PhoneNumberField::textChanged(const QString& text) {
     if (settingText_) return;
     national_ = text;
-    // A shown error goes once the number passes again.
-    if (error_ && !validate(fullNumber())) setShownError(std::nullopt);
+    // Typing never validates: a shown error stays until the form checks again.
     box_->update();
     if (options_.onChanged) options_.onChanged(reported());
 }

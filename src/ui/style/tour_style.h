@@ -17,6 +17,7 @@ constexpr int highlightPadding = 6;
 constexpr double defaultHighlightRadius = 12;
 constexpr int pulseMs = 500;
 constexpr int highlightMoveMs = 500;  // the highlight travelling to the next step's control
+constexpr int contentFadeMs = 300;    // a step's card fading in over the shade
 constexpr int focusMs = 380;
 constexpr int contentPadding = 20;  // between the highlight and the card
 constexpr int fixedTop = 64;        // a card placed away from its highlight

@@ -6,6 +6,7 @@
 #include "ui/style/tour_style.h"
 #include "ui/ui_test_support.h"
 
+#include <QScopeGuard>
 #include <QScrollArea>
 
 using namespace qw;
@@ -170,6 +171,38 @@ TEST_F(TourRunnerTest, TheCardSitsOnTheSideOfItsControl) {
     EXPECT_GT(midway.left(), second.left());
     clock.advance(260);
     EXPECT_EQ(overlay()->shownHighlight(), second);
+}
+
+// Every step's card fades in over 300 ms on top of its own entrance; under reduced motion it
+// shows at once.
+TEST_F(TourRunnerTest, EachStepsContentFadesIn) {
+    test::AnimClock clock;
+    startWith(R"({"fade":{"opted_in":true}})");
+    target("fa", QRect(20, 100, 200, 40));
+    target("fb", QRect(20, 300, 200, 40));
+    runScreenTour(screen, "fade", {step("a", "fa"), step("b", "fb")}, true);
+    ASSERT_TRUE(waitCard("a"));
+    EXPECT_LT(overlay()->card()->contentOpacity(), 0.2);
+    clock.advance(150);
+    EXPECT_GT(overlay()->card()->contentOpacity(), 0.3);
+    EXPECT_LT(overlay()->card()->contentOpacity(), 0.7);
+    clock.advance(170);
+    EXPECT_DOUBLE_EQ(overlay()->card()->contentOpacity(), 1.0);
+    overlay()->card()->advanceTourStep();
+    ASSERT_TRUE(waitCard("b"));
+    EXPECT_LT(overlay()->card()->contentOpacity(), 0.2);
+    clock.advance(320);
+    EXPECT_DOUBLE_EQ(overlay()->card()->contentOpacity(), 1.0);
+}
+
+TEST_F(TourRunnerTest, UnderReducedMotionTheContentShowsAtOnce) {
+    Motion::setReducedSource([] { return true; });
+    const auto restore = qScopeGuard([] { Motion::setReducedSource({}); });
+    startWith(R"({"still":{"opted_in":true}})");
+    target("sa", QRect(20, 100, 200, 40));
+    runScreenTour(screen, "still", {step("a", "sa")}, true);
+    ASSERT_TRUE(waitCard("a"));
+    EXPECT_DOUBLE_EQ(overlay()->card()->contentOpacity(), 1.0);
 }
 
 // Next pressed twice moves one step and saves the step the user is about to see; finishing
