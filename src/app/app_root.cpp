@@ -1073,13 +1073,7 @@ QCoro::Task<void> AppRoot::startAfterFirstFrame() {
     if (startAppIntents()) debugLog(QStringLiteral("[AppIntents] serving intents on the session bus"));
     initLocalTimeZoneOrDefault();
     // Hidden amounts are found next to any currency's symbol, not only the business currency's.
-    auto symbols = AmountMask::loadKnownSymbols([]() -> QCoro::Task<QStringList> {
-        auto read = SettingsService::loadCurrencies();
-        const std::vector<CurrencyEntry> currencies = co_await std::move(read);
-        QStringList list;
-        for (const CurrencyEntry& c : currencies) list << c.symbol;
-        co_return list;
-    });
+    auto symbols = AmountMask::loadKnownSymbols();
     co_await std::move(symbols);
     if (!alive) co_return;
     // A kept session signs in without an auth event: the same start as a fresh sign-in.
