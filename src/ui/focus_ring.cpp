@@ -84,9 +84,16 @@ void FocusRingAnimator::setFocused(bool focused) {
     focused_ = focused;
     // Each change runs from wherever the ring is now to the new end.
     const double from = value();
+    const double to = focused ? 1.0 : 0.0;
     anim_->stop();
+    anim_->setEndValue(to);
+    if (Motion::reduced()) {
+        // Shown or gone at once.
+        anim_->setStartValue(to);
+        emit changed();
+        return;
+    }
     anim_->setStartValue(from);
-    anim_->setEndValue(focused ? 1.0 : 0.0);
     anim_->start();
 }
 

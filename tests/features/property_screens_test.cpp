@@ -13,6 +13,7 @@
 #include "settings/settings_service.h"
 #include "ui/date_choices.h"
 #include "ui/display/app_text.h"
+#include "ui/display/detail_cards.h"
 #include "ui/display/record_number.h"
 #include "ui/history/history_text.h"
 #include "ui/lists/list_status_views.h"
@@ -397,6 +398,14 @@ TEST_F(PropertyScreensTest, TheUnitPageCountsItsJobsAndTheirRevenue) {
     settle();
     EXPECT_EQ(page->totalJobsText()->text(), "3");
     EXPECT_EQ(page->totalRevenueText()->text(), SettingsService::instance().invoiceSettings().formatMoney(150));
+    // Each figure is written in its card's colour: jobs in blue, revenue in green.
+    EXPECT_EQ(page->totalJobsText()->style().color, QColor(0x2563EB));
+    EXPECT_EQ(page->totalRevenueText()->style().color, QColor(0x10B981));
+    // The two cards stand side by side in equal shares.
+    const QList<SummaryStatCard*> cards = page->findChildren<SummaryStatCard*>();
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards[0]->y(), cards[1]->y());
+    EXPECT_NEAR(cards[0]->width(), cards[1]->width(), 1);
     EXPECT_EQ(page->jobRows().size(), 3);
     EXPECT_TRUE(page->linksCard());
 }

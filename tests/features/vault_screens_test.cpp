@@ -23,6 +23,7 @@
 #include "tour_step_checks.h"
 #include "ui/display/app_text.h"
 #include "ui/display/copyable_secret_field.h"
+#include "ui/display/tile_pieces.h"
 #include "ui/form_text_field.h"
 #include "ui/history/history_tile.h"
 #include "ui/photos/photo_compressor.h"
@@ -224,6 +225,27 @@ TEST_F(VaultScreensTest, ATitleOfSpacesIsRefusedAndATitleIsSavedTrimmed) {
     const QString id = r.value(0, u"id").toText();
     EXPECT_EQ(cell("SELECT type || ' ' || details FROM vault_history WHERE entry_id = ?", {id}),
               R"(created {"title":"Safe 3 code","category":"vault.cat_tool_info"})");
+}
+
+// The credentials' arrow turns over while the section unfolds, not at once.
+TEST_F(VaultScreensTest, TheCredentialsArrowTurnsWithTheOpening) {
+    VaultFormState* form = openForm();
+    RotatingChevron* arrow = form->credentialsArrow();
+    ASSERT_TRUE(arrow);
+    EXPECT_EQ(arrow->turns(), 0.0);
+    test::mouseClick(form->credentialsHeader());
+    clock->advance(80);
+    EXPECT_GT(arrow->turns(), 0.0);
+    EXPECT_LT(arrow->turns(), 1.0);
+    EXPECT_GT(form->credentialsBody()->shownHeight(), 0);
+    clock->advance(200);
+    EXPECT_EQ(arrow->turns(), 1.0);
+    test::mouseClick(form->credentialsHeader());
+    clock->advance(80);
+    EXPECT_GT(arrow->turns(), 0.0);
+    EXPECT_LT(arrow->turns(), 1.0);
+    clock->advance(200);
+    EXPECT_EQ(arrow->turns(), 0.0);
 }
 
 TEST_F(VaultScreensTest, TheFormSectionsStandInTwoColumns) {

@@ -166,6 +166,12 @@ TEST_F(VehicleScreensTest, TheDetailsShowOnlyWhatTheVehicleHas) {
         EXPECT_EQ(s->plateBadge() != nullptr, c.plate);
         ASSERT_EQ(s->keyValues().size(), 2);
         EXPECT_EQ(s->keyValues()[0]->text(), "-");
+        // Key code and PIN are the labelled detail rows, the value under its label.
+        auto* keyCard = s->findChild<QWidget*>(QStringLiteral("vehicleKeyCard"));
+        ASSERT_TRUE(keyCard);
+        const QList<DetailInfoRow*> keyRows = keyCard->findChildren<DetailInfoRow*>();
+        ASSERT_EQ(keyRows.size(), 2);
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(keyRows[i]->valueText(), s->keyValues()[i]);
         // No jobs: the jobs section takes no room.
         settle();
         EXPECT_FALSE(s->jobsSection()->isVisible());

@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "settings/settings_service.h"
+#include "ui/amount_mask.h"
 #include "ui/date_choices.h"
+#include "ui/display/app_text.h"
 #include "ui/inputs/purchase_basis_editor.h"
 #include "ui/inputs/suggestion_text_field.h"
 #include "ui/style/palette.h"
@@ -159,6 +161,20 @@ TEST_F(PurchaseBasisTest, PreviewAndChips) {
     // After another rate is picked, the appended 7 goes on the next rebuild.
     e->setInputs({QStringLiteral("gross"), 10, 107});
     EXPECT_EQ(e->shownRates(), (std::vector<double>{0, 5, 10, 20}));
+}
+
+// While the user hides amounts, both money amounts of the net preview are masked.
+TEST_F(PurchaseBasisTest, HiddenAmountsAreMaskedInThePreview) {
+    PurchaseBasisEditor* e = make({QStringLiteral("gross"), 20, 120});
+    ASSERT_FALSE(e->previewText().isEmpty());
+    AmountMaskScope* scope = AmountMaskScope::install(window.get());
+    scope->setHidden(true);
+    const QString shown = e->preview()->shownText();
+    EXPECT_EQ(shown.count(QStringLiteral("***")), 2) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("120"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("100"))) << shown.toStdString();
+    scope->setHidden(false);
+    EXPECT_EQ(e->preview()->shownText(), e->previewText());
 }
 
 TEST_F(PurchaseBasisTest, TapsReportEvenTheSelectedValue) {

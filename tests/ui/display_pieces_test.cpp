@@ -5,6 +5,7 @@
 #include "ui/display/detail_cards.h"
 #include "ui/display/record_number.h"
 #include "ui/display/status_views.h"
+#include "ui/motion.h"
 #include "ui/sheets/small_pieces.h"
 #include "ui_test_support.h"
 
@@ -100,6 +101,39 @@ TEST_F(ScaffoldTest, WithoutANavigatorOnlyTheOwnBackCounts) {
     EXPECT_FALSE(loose.titleText()->isVisibleTo(&loose));
 }
 
+// The hover fill fades in and out, and appears and goes at once when reduced motion is asked for.
+TEST_F(ScaffoldTest, BackButtonHoverFadesUnlessMotionIsReduced) {
+    for (bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        Motion::setReducedSource([reduced] { return reduced; });
+        ScaffoldBackButton back(window.get());
+        back.resize(back.sizeHint());
+        back.show();
+        const QPointF at(10, 10);
+        QEnterEvent enter(at, at, back.mapToGlobal(at));
+        QEvent leave(QEvent::Leave);
+        const struct {
+            QEvent* event;
+            double end;
+        } moves[] = {{&enter, 1.0}, {&leave, 0.0}};
+        for (const auto& m : moves) {
+            const double start = back.hoverValue();
+            QCoreApplication::sendEvent(&back, m.event);
+            clock->advance(48);
+            if (reduced) {
+                EXPECT_EQ(back.hoverValue(), m.end);
+            } else {
+                // Part of the way from where it was.
+                EXPECT_GT(back.hoverValue(), std::min(start, m.end));
+                EXPECT_LT(back.hoverValue(), std::max(start, m.end));
+            }
+            clock->advance(200);
+            EXPECT_EQ(back.hoverValue(), m.end);
+        }
+    }
+    Motion::setReducedSource({});
+}
+
 TEST_F(ScaffoldTest, SaveActionIgnoresTapsWhileSaving) {
     int saves = 0;
     FormSaveAction save([&] { ++saves; }, true, window.get());
@@ -113,6 +147,40 @@ TEST_F(ScaffoldTest, SaveActionIgnoresTapsWhileSaving) {
     EXPECT_TRUE(save.isEnabled());
     test::mouseClick(&save);
     EXPECT_EQ(saves, 1);
+}
+
+// A fold-out arrow follows the opening value: it keeps pace with the height and jumps with it
+// under reduced motion.
+TEST_F(ScaffoldTest, TheOpeningValueKeepsPaceWithTheHeight) {
+    for (bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        Motion::setReducedSource([reduced] { return reduced; });
+        auto* row = new QLabel(QStringLiteral("filters"));
+        row->setFixedHeight(80);
+        CollapsibleSection section(row, true, window.get());
+        section.resize(300, 0);
+        section.show();
+        QList<double> seen;
+        QObject::connect(&section, &CollapsibleSection::openingChanged, [&](double t) { seen << t; });
+        EXPECT_EQ(section.opening(), 0.0);
+        section.setCollapsed(false);
+        clock->advance(64);
+        if (reduced) {
+            EXPECT_EQ(section.opening(), 1.0);
+            EXPECT_EQ(seen, QList<double>{1.0});
+        } else {
+            EXPECT_GT(section.opening(), 0.0);
+            EXPECT_LT(section.opening(), 1.0);
+            EXPECT_NEAR(section.opening(), section.shownHeight() / 80.0, 0.05);
+        }
+        clock->advance(240);
+        EXPECT_EQ(section.opening(), 1.0);
+        EXPECT_EQ(seen.last(), 1.0);
+        section.setCollapsed(true);
+        clock->advance(240);
+        EXPECT_EQ(section.opening(), 0.0);
+    }
+    Motion::setReducedSource({});
 }
 
 TEST_F(ScaffoldTest, CollapsingTwiceQuicklyTurnsBackFromTheCurrentHeight) {

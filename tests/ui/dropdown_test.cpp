@@ -1,12 +1,16 @@
+#include <QImage>
+#include <QPainterPath>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "ui/display/display_kit.h"
 #include "ui/haptics.h"
 #include "ui/inputs/app_dropdown.h"
 #include "ui/inputs/dropdown_geometry.h"
 #include "ui/tappable_surface.h"
+#include "ui/theme_service.h"
 #include "ui_test_support.h"
 
 using namespace qw;
@@ -137,6 +141,35 @@ TEST(DropdownOutline, GrowsFromTheFieldIntoTheMenu) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(buildPopoverOutline(anchor, menu, false, 12, c.t).contains(c.point), c.inside);
     }
+}
+
+// The rows are clipped to the growing outline with soft edges: a solid list, clipped midway
+// through the opening, keeps its inside, drops its outside and blends along the rounded corners.
+TEST(DropdownOutline, TheListClipHasSoftEdges) {
+    const QRectF anchor(0, 0, 180, 48), menu(0, 48, 224, 150);
+    QWidget list;
+    list.setGeometry(menu.toRect());
+    list.setAutoFillBackground(true);
+    QPalette pal = list.palette();
+    pal.setColor(QPalette::Window, Qt::red);
+    list.setPalette(pal);
+    auto* clip = new RoundedClipEffect(0, {}, &list);
+    list.setGraphicsEffect(clip);
+    const QPainterPath outline = buildPopoverOutline(anchor, menu, false, 12, 0.7).translated(-menu.topLeft());
+    clip->setShape(outline);
+    const QImage shot = list.grab().toImage();
+    int inside = 0, outside = 0, soft = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const int alpha = shot.pixelColor(x, y).alpha();
+            const QPointF centre(x + 0.5, y + 0.5);
+            if (alpha > 0 && alpha < 255) ++soft;
+            if (outline.contains(centre) && alpha > 0) ++inside;
+            if (!outline.intersects(QRectF(x, y, 1, 1)) && alpha > 0) ++outside;
+        }
+    EXPECT_GT(inside, 1000);
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(soft, 4) << "the rounded corners blend instead of stepping";
 }
 
 TEST(DropdownOutline, OpeningUpwardMirrorsTheMenuAboveTheField) {
@@ -322,6 +355,38 @@ TEST_F(DropdownFlowTest, OpeningIsFeltInBothModesButAnEmptyListGivesNothing) {
     auto* empty = new AppDropdown(o, window.get());
     empty->expand();
     EXPECT_EQ(felt.size(), 2u);
+}
+
+// A ghost field on a light page grows its fill from the light surface at 0 %: midway through the
+// opening the field stays light instead of passing through grey.
+TEST_F(DropdownFlowTest, GhostFieldOpensWithoutTurningGreyOnALightPage) {
+    ThemeService::instance().setMode(ThemeMode::light);
+    AppDropdownOptions o;
+    o.items = items();
+    o.plain = true;
+    o.header = dropdownLabelHeader(QStringLiteral("Sort"));
+    auto* d = new AppDropdown(o, window.get());
+    d->setGeometry(100, 100, 180, d->headerHeight());
+    d->show();
+    clock->settle();
+    test::mouseClick(d->header());
+    const QColor page(0xF8FAFC);
+    bool sampled = false;
+    for (int step = 0; step < 12; ++step) {
+        clock->advance(16);
+        DropdownPopover* p = popover();
+        ASSERT_NE(p, nullptr);
+        const double t = p->openValue();
+        if (t < 0.3 || t > 0.7) continue;
+        QImage img(p->size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(page);
+        p->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        // Between the label and the arrow: only the field's fill (and the shadow under it).
+        const QPoint at = p->mapFrom(window.get(), d->header()->mapTo(window.get(), d->header()->rect().center()));
+        EXPECT_GT(img.pixelColor(at).lightness(), 215) << "t = " << t;
+        sampled = true;
+    }
+    EXPECT_TRUE(sampled);
 }
 
 TEST_F(DropdownFlowTest, EmptyOrDisabledDropdownDoesNotOpen) {

@@ -5,6 +5,7 @@
 #include "ui/app_colors.h"
 #include "ui/date_choices.h"
 #include "ui/focus_ring.h"
+#include "ui/motion.h"
 #include "ui/style/palette.h"
 #include "ui_test_support.h"
 
@@ -32,6 +33,23 @@ TEST_F(FocusRingTest, FadesOverItsTimeAndTurnsBackFromWhereItIs) {
     ring.setFocused(true);
     clock->advance(140);
     EXPECT_EQ(ring.value(), 1.0);
+}
+
+TEST_F(FocusRingTest, WithReducedMotionTheRingShowsAndGoesAtOnce) {
+    Motion::setReducedSource([] { return true; });
+    FocusRingAnimator ring;
+    int repaints = 0;
+    QObject::connect(&ring, &FocusRingAnimator::changed, [&] { ++repaints; });
+    ring.setFocused(true);
+    EXPECT_EQ(ring.value(), 1.0);
+    EXPECT_GE(repaints, 1) << "the control is told to repaint";
+    clock->advance(16);
+    EXPECT_EQ(ring.value(), 1.0);
+    const int before = repaints;
+    ring.setFocused(false);
+    EXPECT_EQ(ring.value(), 0.0);
+    EXPECT_GT(repaints, before);
+    Motion::setReducedSource({});
 }
 
 TEST_F(FocusRingTest, OuterAccentLineThenPageColouredLineInside) {

@@ -1,6 +1,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "core/translations.h"
 #include "settings/settings_service.h"
@@ -9,6 +10,7 @@
 #include "ui/display/brand_gradient.h"
 #include "ui/sheets/info_sheet.h"
 #include "ui/sheets/sheet_frame.h"
+#include "ui/theme_service.h"
 #include "ui_test_support.h"
 
 namespace qw {
@@ -140,7 +142,17 @@ TEST_F(InfoSheetTest, NeverAgainSilencesEveryKind) {
     for (int n = 1; n < 4; ++n) tapPrimary();
     auto* never = footerChild()->findChild<InfoSheetNeverAgainButton*>();
     ASSERT_TRUE(never);
-    test::mouseClick(never);
+    // The label is the app's text element in the muted colour, and follows a theme switch.
+    ASSERT_TRUE(never->labelText());
+    EXPECT_EQ(never->labelText()->text(), translate(QStringLiteral("info_sheets.btn_never_again")));
+    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        ThemeService::instance().setMode(mode);
+        EXPECT_EQ(never->labelText()->style().color, QColor(mode == ThemeMode::dark ? 0x94A3B8 : 0x64748B))
+            << int(mode);
+    }
+    // A click where the label is drawn is a click on the button.
+    QTest::mouseClick(never->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      never->labelText()->mapTo(never->window(), never->labelText()->rect().center()));
     clock->advance(500);
     EXPECT_TRUE(shown->done);
     EXPECT_TRUE(SettingsService::instance().silencedInfoSheets().contains(QStringLiteral("c")));

@@ -482,13 +482,13 @@ FormSubmissionPanel::FormSubmissionPanel(FormLinkRow* owner, const FormLink& lin
     }
     bv->addWidget(footer);
     content_ = new CollapsibleSection(body, true, this);
+    connect(content_, &CollapsibleSection::openingChanged, chevron, &RotatingChevron::setTurns);  // half a turn
     v->addWidget(content_);
 }
 
 void FormSubmissionPanel::setExpanded(bool on) {
     expanded_ = on;
     content_->setCollapsed(!on);
-    static_cast<RotatingChevron*>(chevron_)->setTurns(on ? 1.0 : 0);  // half a turn
 }
 
 QString FormSubmissionPanel::titleText() const { return title_; }

@@ -645,6 +645,7 @@ void ExpenseFormState::buildForm() {
     AttachmentPickerBar::Options po;
     po.imageLabel = tx("expenses.add_image");
     po.fileLabel = tx("expenses.add_pdf");
+    po.variant = ButtonVariant::secondary;
     po.onAddImage = [this] { detach(pickImages(), this, QStringLiteral("[add_expense]")); };
     po.onAddFile = [this] { detach(pickPdfs(), this, QStringLiteral("[add_expense]")); };
     pickerBar_ = new AttachmentPickerBar(po);

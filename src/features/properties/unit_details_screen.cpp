@@ -35,22 +35,6 @@ namespace {
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
-// A totals tile: icon, caption and figure.
-QWidget* totalTile(const QString& icon, const ColorRole& colour, const QString& caption, AppText*& figure) {
-    auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
-    auto* h = new QHBoxLayout(card);
-    h->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
-    h->setSpacing(Spacing::md);
-    h->addWidget(new GradientIconTile(icon, colour(), GradientIconTile::regular, card));
-    auto* texts = new QWidget(card);
-    auto* v = bareColumn(texts, Spacing::xxs);
-    v->addWidget(new AppText(caption, AppTextStyles::caption(), 1, texts));
-    figure = new AppText(QString(), AppTextStyles::titleLarge(), 1, texts);
-    v->addWidget(figure);
-    h->addWidget(texts, 1);
-    return card;
-}
-
 QWidget* linkRow(const QString& icon, const ColorRole& colour, const QString& caption, const QString& value,
                  std::function<void()> onTap) {
     const bool tappable = bool(onTap);
@@ -159,12 +143,16 @@ void UnitDetailsScreen::rebuild() {
     auto* totals = new QWidget(group);
     auto* th = new QHBoxLayout(totals);
     th->setContentsMargins(0, 0, 0, 0);
-    th->setSpacing(PM::columnGap);
-    th->addWidget(totalTile(QStringLiteral("work"), PP::unitsAccent, tx("common_actions.total_jobs"), totalJobs_), 1);
-    th->addWidget(totalTile(QStringLiteral("payments"), PP::owner, tx("common_actions.total_revenue"), totalRevenue_),
-                  1);
-    totalJobs_->setText(QString::number(jobs.size()));
-    totalRevenue_->setText(SettingsService::instance().invoiceSettings().formatMoney(unitRevenue(jobs)));
+    th->setSpacing(Spacing::md);
+    auto* jobsCard = new SummaryStatCard(QStringLiteral("work"), tx("common_actions.total_jobs"),
+                                         QString::number(jobs.size()), PP::unitsAccent, totals);
+    auto* revenueCard = new SummaryStatCard(
+        QStringLiteral("payments"), tx("common_actions.total_revenue"),
+        SettingsService::instance().invoiceSettings().formatMoney(unitRevenue(jobs)), PP::owner, totals);
+    totalJobs_ = jobsCard->valueText();
+    totalRevenue_ = revenueCard->valueText();
+    th->addWidget(jobsCard, 1);
+    th->addWidget(revenueCard, 1);
     v->addWidget(totals);
 
     if (property) {

@@ -674,6 +674,7 @@ void VaultFormState::buildForm() {
     fv->addWidget(pin_);
     iv->addWidget(fields);
     credentialsBody_ = new CollapsibleSection(inner, true);
+    connect(credentialsBody_, &CollapsibleSection::openingChanged, arrow, &RotatingChevron::setTurns);
     cv->addWidget(credentialsBody_);
 
     {
@@ -730,8 +731,8 @@ void VaultFormState::buildForm() {
 
 void VaultFormState::setCredentialsExpanded(bool expanded) {
     credentialsExpanded_ = expanded;
+    // The arrow turns with the opening.
     if (credentialsBody_) credentialsBody_->setCollapsed(!expanded);
-    if (auto* arrow = static_cast<RotatingChevron*>(credentialsArrow_)) arrow->setTurns(expanded ? 1.0 : 0.0);
 }
 
 void VaultFormState::showBody() {

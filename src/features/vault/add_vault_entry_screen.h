@@ -32,6 +32,7 @@ class FormSaveAction;
 class FormTextField;
 class IconButtonBox;
 class RecordForm;
+class RotatingChevron;
 class RecordFormLoader;
 class ScreenLifecycle;
 class SettingFeed;
@@ -176,6 +177,7 @@ public:
     VaultCategoryGrid* categoryGrid() const { return grid_; }
     CollapsibleSection* credentialsBody() const { return credentialsBody_; }
     QWidget* credentialsHeader() const { return credentialsHeader_; }
+    RotatingChevron* credentialsArrow() const { return credentialsArrow_; }
     AttachmentPickerBar* pickerBar() const { return pickerBar_; }
     VaultAttachmentStrip* attachmentStrip() const { return strip_; }
     AppButton* saveButton() const { return saveButton_; }
@@ -240,7 +242,7 @@ private:
     IconButtonBox* passwordEye_ = nullptr;
     IconButtonBox* pinEye_ = nullptr;
     QWidget* credentialsHeader_ = nullptr;
-    QWidget* credentialsArrow_ = nullptr;
+    RotatingChevron* credentialsArrow_ = nullptr;
     CollapsibleSection* credentialsBody_ = nullptr;
     AttachmentPickerBar* pickerBar_ = nullptr;
     VaultAttachmentStrip* strip_ = nullptr;

@@ -123,16 +123,9 @@ private:
     QPointer<QWidget> corner_;
 };
 
-QWidget* keyValueRow(const QString& label, const QString& value, QList<AppText*>& values, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::md);
-    h->addWidget(new AppText(label, AppTextStyles::bodyMediumSecondary(), 1, row), 1);
-    auto* shown =
-        new AppText(value.isEmpty() ? QStringLiteral("-") : value, monospaceTextStyle().withWeight(600), 2, row);
-    shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    values << shown;
-    h->addWidget(shown, 1);
+DetailInfoRow* keyRow(const QString& icon, const QString& label, const QString& value, QList<AppText*>& values) {
+    auto* row = new DetailInfoRow(icon, label, value.isEmpty() ? QStringLiteral("-") : value);
+    values << row->valueText();
     return row;
 }
 
@@ -443,8 +436,8 @@ QWidget* VehicleDetailScreen::buildOwnerCard() {
 
 QWidget* VehicleDetailScreen::buildKeyCard() {
     const Vehicle& ve = *vehicle_;
-    QList<QWidget*> rows{keyValueRow(tx("vehicles.key_code"), ve.keyType, keyValues_, nullptr),
-                         keyValueRow(tx("vehicles.pin_code"), ve.immobilizerType, keyValues_, nullptr)};
+    QList<QWidget*> rows{keyRow(QStringLiteral("key"), tx("vehicles.key_code"), ve.keyType, keyValues_),
+                         keyRow(QStringLiteral("pin"), tx("vehicles.pin_code"), ve.immobilizerType, keyValues_)};
     auto* card = new DetailSectionCard(tx("vehicles.key_immo"), QStringLiteral("vpn_key"), rows);
     card->setObjectName(QStringLiteral("vehicleKeyCard"));
     return card;

@@ -100,6 +100,11 @@ void ScaffoldBackButton::paintBox(QPainter& p, const QRectF& b) {
 
 void ScaffoldBackButton::fadeTo(double hover) {
     fade_->stop();
+    if (Motion::reduced()) {
+        hover_ = hover;
+        update();
+        return;
+    }
     fade_->setStartValue(hover_);
     fade_->setEndValue(hover);
     fade_->start();
@@ -332,12 +337,21 @@ void FormSaveAction::paintBox(QPainter& p, const QRectF& b) {
 }
 
 CollapsibleSection::CollapsibleSection(QWidget* child, bool collapsed, QWidget* parent)
-    : QWidget(parent), child_(child), collapsed_(collapsed), anim_(new QVariantAnimation(this)) {
+    : QWidget(parent),
+      child_(child),
+      collapsed_(collapsed),
+      opening_(collapsed ? 0.0 : 1.0),
+      anim_(new QVariantAnimation(this)),
+      openingAnim_(new QVariantAnimation(this)) {
     child_->setParent(this);
     child_->installEventFilter(this);
-    anim_->setDuration(DM::collapseMs);
-    anim_->setEasingCurve(Motion::easeOutCubic());
+    for (QVariantAnimation* a : {anim_, openingAnim_}) {
+        a->setDuration(DM::collapseMs);
+        a->setEasingCurve(Motion::easeOutCubic());
+    }
     connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setShown(v.toInt()); });
+    connect(openingAnim_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { setOpening(v.toDouble()); });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setShown(collapsed_ ? 0 : targetHeight());
 }
@@ -352,6 +366,21 @@ void CollapsibleSection::setCollapsed(bool collapsed) {
     if (collapsed == collapsed_) return;
     collapsed_ = collapsed;
     animateTo(targetHeight());
+    const double to = collapsed ? 0.0 : 1.0;
+    openingAnim_->stop();
+    if (Motion::reduced()) {
+        setOpening(to);
+        return;
+    }
+    openingAnim_->setStartValue(opening_);
+    openingAnim_->setEndValue(to);
+    openingAnim_->start();
+}
+
+void CollapsibleSection::setOpening(double opening) {
+    if (opening == opening_) return;
+    opening_ = opening;
+    emit openingChanged(opening);
 }
 
 void CollapsibleSection::animateTo(int height) {

@@ -129,8 +129,14 @@ public:
     bool collapsed() const { return collapsed_; }
     // The height shown right now (animated).
     int shownHeight() const { return shown_; }
+    // How far it has opened, 0 folded .. 1 open, on the same curve and clock as the height,
+    // so a fold-out arrow can turn along with it.
+    double opening() const { return opening_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+signals:
+    void openingChanged(double opening);
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -140,11 +146,14 @@ private:
     int targetHeight() const;
     void animateTo(int height);
     void setShown(int height);
+    void setOpening(double opening);
 
     QWidget* child_;
     bool collapsed_;
     int shown_ = 0;
+    double opening_ = 0;
     QVariantAnimation* anim_;
+    QVariantAnimation* openingAnim_;
 };
 
 }  // namespace qw

@@ -238,6 +238,11 @@ QWidget* CardFrame::addClippedBody() {
 RoundedClipEffect::RoundedClipEffect(double radius, std::function<void(QPainter&)> backdrop, QObject* parent)
     : QGraphicsEffect(parent), radius_(radius), backdrop_(std::move(backdrop)) {}
 
+void RoundedClipEffect::setShape(const QPainterPath& shape) {
+    shape_ = shape;
+    update();
+}
+
 void RoundedClipEffect::draw(QPainter* painter) {
     QPoint offset;
     const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
@@ -256,7 +261,10 @@ void RoundedClipEffect::draw(QPainter* painter) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::black);  // coverage for the mask only; never seen
-        p.drawRoundedRect(bounds, radius_, radius_);
+        if (shape_)
+            p.drawPath(shape_->translated(-offset));
+        else
+            p.drawRoundedRect(bounds, radius_, radius_);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.drawPixmap(0, 0, source);
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QGraphicsEffect>
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -116,6 +117,8 @@ class RoundedClipEffect : public QGraphicsEffect {
     Q_OBJECT
 public:
     RoundedClipEffect(double radius, std::function<void(QPainter&)> backdrop, QObject* parent = nullptr);
+    // Clips to this shape, in the widget's coordinates, instead of the rounded bounds.
+    void setShape(const QPainterPath& shape);
 
 protected:
     void draw(QPainter* painter) override;
@@ -123,6 +126,7 @@ protected:
 private:
     double radius_;
     std::function<void(QPainter&)> backdrop_;
+    std::optional<QPainterPath> shape_;
 };
 
 // A small tappable box holding one icon: the copy and reveal buttons of rows. Extra drawing

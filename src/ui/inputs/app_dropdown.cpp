@@ -14,6 +14,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
+#include "ui/display/display_kit.h"
 #include "ui/focus_ring.h"
 #include "ui/haptics.h"
 #include "ui/inputs/dropdown_geometry.h"
@@ -169,7 +170,8 @@ DropdownPopover::DropdownPopover(DropdownPopoverRoute route, Done done, QWidget*
       route_(std::move(route)),
       done_(std::move(done)),
       anim_(new QVariantAnimation(this)),
-      list_(new QScrollArea(this)) {
+      list_(new QScrollArea(this)),
+      listClip_(new RoundedClipEffect(0, {}, list_)) {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(route_.barrierLabel);
     list_->setFrameShape(QFrame::NoFrame);
@@ -178,6 +180,7 @@ DropdownPopover::DropdownPopover(DropdownPopoverRoute route, Done done, QWidget*
     list_->setAttribute(Qt::WA_TranslucentBackground);
     StyleSheets::applySheetScrollList(list_);
     list_->viewport()->setAutoFillBackground(false);
+    list_->setGraphicsEffect(listClip_);
     auto* body = new QWidget;
     body->setAutoFillBackground(false);
     auto* col = new QVBoxLayout(body);
@@ -245,7 +248,14 @@ void DropdownPopover::frame() {
     const double slide = placement_upward_ ? 1.0 : -1.0;
     for (int i = 0; i < rows_.size(); ++i) rows_[i]->setReveal(dropdownRowProgress(i, v), slide);
     const QPainterPath clip = outline().translated(-menu_.topLeft());
-    list_->setMask(QRegion(clip.toFillPolygon().toPolygon()));
+    // The rows are clipped with soft edges; the mask, a pixel wider all round so that it never
+    // cuts those edges hard, keeps pointer hits to the outline.
+    listClip_->setShape(clip);
+    const QRegion hard(clip.toFillPolygon().toPolygon());
+    list_->setMask(hard.united(hard.translated(1, 0))
+                       .united(hard.translated(-1, 0))
+                       .united(hard.translated(0, 1))
+                       .united(hard.translated(0, -1)));
     update();
 }
 
@@ -522,7 +532,9 @@ void AppDropdown::openPopup() {
     DropdownPopoverRoute route;
     route.anchor = QRectF(header_->mapTo(host->window(), QPoint(0, 0)), QSizeF(header_->size()));
     route.settings = options_;
-    route.closedColour = options_.plain ? transparentRole() : closedFill();
+    // A ghost field starts as the menu surface at 0 %, so the fill only gains opacity as it opens
+    // (blending from transparent black would pass through grey on a light page).
+    route.closedColour = options_.plain ? tinted(Palette::surface, 0.0) : closedFill();
     route.barrierLabel = uiText(QStringLiteral("common.close"));
     route.keyboardOpened = header_->hasFocus();
     headerHadFocus_ = route.keyboardOpened;

@@ -20,6 +20,7 @@ class QVBoxLayout;
 
 namespace qw {
 
+class RoundedClipEffect;
 class TappableSurface;
 class FocusRingAnimator;
 
@@ -138,6 +139,7 @@ private:
     bool placement_upward_ = false;
     QRectF menu_;
     QScrollArea* list_;
+    RoundedClipEffect* listClip_;
     QList<DropdownMenuRow*> rows_;
 };
 

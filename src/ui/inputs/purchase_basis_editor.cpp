@@ -12,6 +12,7 @@
 #include "settings/tax_rates.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
+#include "ui/display/app_text.h"
 #include "ui/inputs/wrap_layout.h"
 #include "ui/motion.h"
 #include "ui/style/component_styles.h"
@@ -116,8 +117,8 @@ PurchaseBasisEditor::PurchaseBasisEditor(PurchaseBasisInputs inputs, std::functi
     previewGap_ = new QWidget(this);
     previewGap_->setFixedHeight(InputMetrics::previewGap);
     col->addWidget(previewGap_);
-    preview_ = new QLabel(this);
-    preview_->setWordWrap(true);
+    // Holds two amounts: a hiding curtain above must be able to mask them.
+    preview_ = new AppText(QString(), AppTextStyles::caption(), 0, this);
     col->addWidget(preview_);
 
     feed_ = SettingsService::instance().watchTaxRates([this](const std::vector<double>& rates) {
@@ -177,7 +178,7 @@ void PurchaseBasisEditor::rebuild() {
         const InvoiceSettings doc = settings.invoiceSettings();
         preview_->setText(translateArgs(QStringLiteral("inventory.purchase_basis_preview"),
                                         {doc.formatMoney(inputs_.amount), doc.formatMoney(net)}));
-        applyTextStyle(preview_, AppTextStyles::caption().withColor(Palette::textSecondary()));
+        preview_->setStyle(AppTextStyles::caption().withColor(Palette::textSecondary()));
     }
     preview_->setVisible(show);
     previewGap_->setVisible(show);

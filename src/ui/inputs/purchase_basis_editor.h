@@ -11,11 +11,11 @@
 
 #include "ui/painted_control.h"
 
-class QLabel;
 class QVariantAnimation;
 
 namespace qw {
 
+class AppText;
 class SettingFeed;
 class WrapLayout;
 
@@ -61,6 +61,8 @@ public:
     std::vector<double> shownRates() const { return shownRates_; }
     // Empty while no preview shows.
     QString previewText() const;
+    // The net preview line (hidden while no preview shows).
+    AppText* preview() const { return preview_; }
 
 private:
     void rebuild();
@@ -75,7 +77,7 @@ private:
     std::vector<double> shownRates_;
     QWidget* chipBox_;
     WrapLayout* chipLayout_;
-    QLabel* preview_;
+    AppText* preview_;
     QWidget* previewGap_;
 };
 

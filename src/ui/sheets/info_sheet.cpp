@@ -7,8 +7,10 @@
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/style/sheet_metrics.h"
+#include "ui/theme_rebuilder.h"
 #include "ui/ui_text.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -80,25 +82,34 @@ InfoSheetPage::InfoSheetPage(InfoSheetKind kind, int step, QWidget* parent) : QW
 
 InfoSheetNeverAgainButton::InfoSheetNeverAgainButton(std::function<void()> onPressed, QWidget* parent)
     : PaintedControl(parent),
-      label_{uiText(QStringLiteral("info_sheets.btn_never_again")), AppTextStyles::buttonLabelSmall(), 1} {
+      label_(new AppText(uiText(QStringLiteral("info_sheets.btn_never_again")), labelStyle(), 1, this)) {
     setOnTap(std::move(onPressed));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setAccessibleName(label_.text);
+    setAccessibleName(label_->text());
+    label_->setAlignment(Qt::AlignCenter);
+    // Taps belong to the button, not to its label.
+    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(Spacing::md, 0, Spacing::md, 0);
+    row->addWidget(label_, 1, Qt::AlignVCenter);
+    followThemeAndLanguage(this, [this] { label_->setStyle(labelStyle()); });
+}
+
+QString InfoSheetNeverAgainButton::label() const { return label_->text(); }
+
+TextStyle InfoSheetNeverAgainButton::labelStyle() {
+    return AppTextStyles::buttonLabelSmall().withColor(Palette::textSecondary());
 }
 
 QSize InfoSheetNeverAgainButton::sizeHint() const {
-    return QSize(int(std::ceil(label_.naturalWidth())) + 2 * Spacing::md, ControlHeight::small);
+    return QSize(label_->sizeHint().width() + 2 * Spacing::md, ControlHeight::small);
 }
 
 CornerRadii InfoSheetNeverAgainButton::boxRadius() const { return CornerRadii::all(Radius::control); }
 QColor InfoSheetNeverAgainButton::rippleColor() const { return Palette::frostFill(); }
 
-void InfoSheetNeverAgainButton::paintBox(QPainter& p, const QRectF& box) {
-    const QRectF text = box.adjusted(Spacing::md, 0, -Spacing::md, 0);
-    const double h = label_.height(text.width());
-    label_.paint(p, QRectF(text.left(), box.center().y() - h / 2, text.width(), h), Palette::textSecondary(),
-                 Qt::AlignHCenter, layoutDirection());
-}
+// The label draws itself above the box.
+void InfoSheetNeverAgainButton::paintBox(QPainter&, const QRectF&) {}
 
 QuickAddPage infoSheetPageAt(InfoSheetKind kind, int step, QuickAddFlow* flow) {
     QPointer<QuickAddFlow> f(flow);

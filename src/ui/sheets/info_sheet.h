@@ -46,7 +46,8 @@ class InfoSheetNeverAgainButton : public PaintedControl {
     Q_OBJECT
 public:
     explicit InfoSheetNeverAgainButton(std::function<void()> onPressed, QWidget* parent = nullptr);
-    QString label() const { return label_.text; }
+    QString label() const;
+    AppText* labelText() const { return label_; }
     QSize sizeHint() const override;
 
 protected:
@@ -55,7 +56,8 @@ protected:
     QColor rippleColor() const override;
 
 private:
-    TextBlock label_;
+    static TextStyle labelStyle();
+    AppText* label_;
 };
 
 // The page of one step (from 1) of a kind's sheet; its actions move `flow` on or close it.
