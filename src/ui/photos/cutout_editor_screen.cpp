@@ -1262,7 +1262,7 @@ QWidget* CutoutEditorScreen::buildBody() {
                 const QRectF swatch = box.adjusted(Spacing::md, Spacing::md, -Spacing::md, -Spacing::md);
                 paintBackdropSwatch(p, swatch, backdrop_, swatch.width() / 2);
                 // A hairline ring keeps the white and black swatches visible on either theme.
-                p.setPen(QPen(isDark() ? QColor(0x37, 0x41, 0x51) : QColor(0xCB, 0xD5, 0xE1), 1));
+                p.setPen(QPen(Palette::swatchRing.forMode(isDark()), 1));
                 p.setBrush(Qt::NoBrush);
                 p.drawEllipse(swatch.adjusted(0.5, 0.5, -0.5, -0.5));
             },

@@ -37,6 +37,7 @@ extern const ColorRole inputFill;           // plain input fields
 extern const ColorRole inputBorder;         // plain input fields at rest
 extern const ColorRole inputLabel;          // floating labels of plain input fields
 extern const ColorRole scrollThumb;         // scroll bar handle
+extern const ColorRole swatchRing;          // hairline round a colour swatch, seen on white and black
 
 // Accents with their hover / pressed state.
 extern const ColorRole primary;
