@@ -84,6 +84,8 @@ function(qw_tests name)
         "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${QW_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
     endforeach()
   else()
+    # tools/test-dates.sh preloads the fake clock through this launcher.
+    set_target_properties(test_${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/test-launch.sh)
     gtest_discover_tests(test_${name}
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       DISCOVERY_TIMEOUT 60)

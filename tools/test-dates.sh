@@ -46,8 +46,9 @@ run_moment() {
   shift 3
   # Every process, each test program and the tools it starts, begins at the moment (no clock
   # shared between processes): a test sees the hour it is meant to see, not one minutes later.
+  # The launcher of each test program loads the clock (tools/test-launch.sh), not ctest.
   local rc=0
-  TZ="$zone" LD_PRELOAD="$lib" FAKETIME="@$at" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+  TZ="$zone" QW_TEST_PRELOAD="$lib" FAKETIME="@$at" FAKETIME_DONT_FAKE_MONOTONIC=1 \
     ctest --test-dir "$build" --parallel "$jobs" --output-on-failure --timeout 600 "$@" >"$log" 2>&1 || rc=$?
   echo "$rc" >"$log.rc"
 }
@@ -67,6 +68,8 @@ for i in "${!moments[@]}"; do
 done
 
 wait
+# A test program killed mid-run leaves its clock lock behind in /dev/shm.
+find /dev/shm -maxdepth 1 -user "$(id -u)" -name '*faketime_s[eh]m_*' -delete 2>/dev/null || true
 failed=0
 for i in "${!logs[@]}"; do
   if [ "$(cat "${logs[$i]}.rc" 2>/dev/null)" = 0 ]; then
