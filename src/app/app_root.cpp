@@ -320,7 +320,10 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     hooks.forceFullResync = [](std::function<void(int, int)> progress) {
         return SyncEngine::instance().forceFullResync(std::move(progress));
     };
+    hooks.signOutThisDevice = [] { return signOutByUser(); };
     state_ = new AppRootState(hooks, this);
+    connect(forceLogout, &ForceLogoutWatch::forceLogoutReceived, state_,
+            [state = state_] { detach(state->forceLogout(), nullptr, QStringLiteral("[ForceLogout]")); });
     SessionWiring wiring;
     wiring.state = state_;
     wiring.watch = forceLogout;
