@@ -127,7 +127,6 @@
 #include "ui/text_direction.h"
 #include "ui/theme_service.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -225,13 +224,6 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
 
     router_ = new AppRouter(stack_, this);
 
-    // Ctrl+Q quits, as in other desktop programs; closing the window ends the program.
-    auto* quit = new QAction(this);
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setShortcutContext(Qt::ApplicationShortcut);
-    connect(quit, &QAction::triggered, this, &QWidget::close);
-    addAction(quit);
-
     navigator_ = new AppNavigator(router_, &currentRedirectInputs, this);
     // The tour flow moves between screens through the navigator, so the redirects apply.
     TourService::Deps tourDeps;
@@ -244,10 +236,6 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     keyboard_ = new KeyboardLayer(this);
     keyboard_->setRouter(router_);
     keyboard_->setSparkHandler([] { showSparkOverlay(); }, [] { return sparkOverlayOpen(); });
-    // The shortcut does nothing over an open sheet, the quick-add menu's own included.
-    keyboard_->setQuickAddHandler([this] {
-        if (!topSheet(this)) detach(openQuickAddMenu(this), this, QStringLiteral("QuickAdd"));
-    });
     deepLinks_ = new DeepLinkHandler(navigator_, this);
     setPendingActionsHandler(applyShortcutActions);
     SharedListStore::instance();  // follows the returns to the foreground from now on
@@ -332,7 +320,10 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     hooks.forceFullResync = [](std::function<void(int, int)> progress) {
         return SyncEngine::instance().forceFullResync(std::move(progress));
     };
+    hooks.signOutThisDevice = [] { return signOutByUser(); };
     state_ = new AppRootState(hooks, this);
+    connect(forceLogout, &ForceLogoutWatch::forceLogoutReceived, state_,
+            [state = state_] { detach(state->forceLogout(), nullptr, QStringLiteral("[ForceLogout]")); });
     SessionWiring wiring;
     wiring.state = state_;
     wiring.watch = forceLogout;

@@ -31,6 +31,7 @@ AppRootState::AppRootState(Hooks hooks, QObject* parent) : QObject(parent), hook
     orNothing(hooks_.signOutResets);
     orNothing(hooks_.signInStart);
     orNothing(hooks_.revertToDeviceLanguage);
+    if (!hooks_.signOutThisDevice) hooks_.signOutThisDevice = []() -> QCoro::Task<void> { co_return; };
     if (!hooks_.afterFrame) hooks_.afterFrame = [](std::function<void()> f) { QTimer::singleShot(0, std::move(f)); };
     if (!hooks_.online) hooks_.online = [] { return false; };
     if (!hooks_.timers) hooks_.timers = &TimerSource::real();
@@ -73,6 +74,16 @@ void AppRootState::onAuthStateChange(AuthEvent event) {
     hooks_.cancelForceLogout();
     hooks_.signOutResets();
     hooks_.afterFrame(hooks_.revertToDeviceLanguage);
+}
+
+QCoro::Task<void> AppRootState::forceLogout() {
+    hooks_.cancelForceLogout();
+    try {
+        auto signingOut = hooks_.signOutThisDevice();
+        co_await std::move(signingOut);
+    } catch (...) {
+        debugLog(QStringLiteral("[ForceLogout] signOut error: ") + exceptionText(std::current_exception()));
+    }
 }
 
 void AppRootState::applyUserLanguage(const QString& code) {

@@ -34,6 +34,8 @@ public:
         std::function<void()> runPaymentRepairs;
         std::function<void()> subscribeForceLogout;
         std::function<void()> cancelForceLogout;
+        // Signs out of the auth service on this device only.
+        std::function<QCoro::Task<void>()> signOutThisDevice;
         std::function<void()> checkSession;
         std::function<void()> refreshFeedback;
         // The sign-out resets of the settings, the sync engine and the deep-link state.
@@ -61,6 +63,9 @@ public:
     void onAuthStateChange(AuthEvent event);
     // (Re)opens the signed-in user's "force-logout:" channel; signed out it keeps the old one.
     void subscribeForceLogout() { hooks_.subscribeForceLogout(); }
+    // A "force_logout" broadcast: the channel is closed, then this device signs out (the
+    // sign-out event runs the usual resets). A failed sign-out is logged.
+    QCoro::Task<void> forceLogout();
     // After a sign-out: the device's language, English when it is not one of ours.
     void revertToDeviceLanguage() { hooks_.revertToDeviceLanguage(); }
     // Card payments left open by an interrupted hand-off, then the counter sales whose payment

@@ -3,7 +3,6 @@
 #include "backend/backend_client.h"
 #include "backend/realtime_client.h"
 #include "core/log.h"
-#include "core/startup_pieces.h"
 
 namespace qw {
 
@@ -32,24 +31,9 @@ void ForceLogoutWatch::cancel() {
 
 void ForceLogoutWatch::onForceLogout() {
     debugLog(QString::fromUtf8("[ForceLogout] Received force_logout broadcast — signing out."));
-    // Leaving the channel from inside its own callback: defer the removal.
+    // The channel cannot be left from inside its own callback: report it after.
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            cancel();
-            if (!client_) return;
-            [](QPointer<BackendClient> client, ForceLogoutWatch* self) -> QCoro::Task<void> {
-                try {
-                    // As signOutByUser, on this watch's own client.
-                    auto signingOut = client->signOut(SignOutReason::userRequested);
-                    co_await std::move(signingOut);
-                } catch (...) {
-                    debugLog(QStringLiteral("[ForceLogout] signOut error: ") + exceptionText(std::current_exception()));
-                }
-                emit self->signedOutByBroadcast();
-            }(client_, this);
-        },
-        Qt::QueuedConnection);
+        this, [this] { emit forceLogoutReceived(); }, Qt::QueuedConnection);
 }
 
 }  // namespace qw

@@ -1,6 +1,7 @@
 #pragma once
-// The signed-in user's "force-logout:<user id>" channel: a "force_logout"
-// broadcast on it signs this device out.
+// The signed-in user's "force-logout:<user id>" channel. A "force_logout"
+// broadcast on it is reported; the app root then closes the channel and signs
+// this device out.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -24,7 +25,8 @@ public:
     bool isJoined() const;
 
 signals:
-    void signedOutByBroadcast();
+    // Queued after the broadcast's callback, so the handler may close the channel.
+    void forceLogoutReceived();
 
 private:
     void onForceLogout();

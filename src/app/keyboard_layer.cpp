@@ -325,12 +325,6 @@ bool KeyboardLayer::sparkShortcut() {
     return true;
 }
 
-bool KeyboardLayer::quickAddShortcut() {
-    if (!quickAddOpen_ || !zoneOfKind(KeyboardZoneKind::menu)) return false;
-    quickAddOpen_();
-    return true;
-}
-
 bool KeyboardLayer::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::InputMethod && watched->isWidgetType()) {
         watched->setProperty("qwComposing", !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty());
@@ -344,7 +338,6 @@ bool KeyboardLayer::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     if (key->key() == Qt::Key_F && (mods & (Qt::ControlModifier | Qt::MetaModifier))) return sparkShortcut();
-    if (key->key() == Qt::Key_N && (mods & (Qt::ControlModifier | Qt::MetaModifier))) return quickAddShortcut();
     if (mods == Qt::NoModifier) {
         switch (key->key()) {
         case Qt::Key_Up: return moveFocus(MoveDirection::up);

@@ -43,8 +43,6 @@ public:
         sparkOpen_ = std::move(open);
         sparkIsOpen_ = std::move(isOpen);
     }
-    // Opens the quick-add menu (Ctrl+N); handled only while one is set and the sidebar shows.
-    void setQuickAddHandler(std::function<void()> open) { quickAddOpen_ = std::move(open); }
     // Scrolling a control into view is animated over this long (0: at once, tests).
     void setScrollDurationMs(int ms) { scrollMs_ = ms; }
 
@@ -55,7 +53,6 @@ public:
     EscapeMode escapeMode() const;
     bool escape();
     bool sparkShortcut();
-    bool quickAddShortcut();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,7 +64,6 @@ private:
     QPointer<AppRouter> router_;
     std::function<void()> sparkOpen_;
     std::function<bool()> sparkIsOpen_;
-    std::function<void()> quickAddOpen_;
     QPointer<QWidget> previousFocus_;
     QPointer<QWidget> currentFocus_;
     int scrollMs_ = 220;

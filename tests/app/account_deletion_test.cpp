@@ -2,6 +2,8 @@
 // told to sign out, the stored files, the backend account, this device's rows.
 #include "settings/settings_fixture.h"
 
+#include "force_logout_root.h"
+
 #include "app/force_logout_watch.h"
 #include "app/settings/account_deletion.h"
 #include "backend/backend_errors.h"
@@ -116,6 +118,7 @@ TEST_F(AccountDeletionTest, TheWholeRoadLeavesNothingOfTheAccount) {
     auto secondDevice = makeClient();
     run(secondDevice->signInWithPassword("owner@example.test", "secret-pass"));
     ForceLogoutWatch watch(secondDevice.get());
+    test::ForceLogoutRoot root(watch, secondDevice.get());
     watch.subscribe();
     ASSERT_TRUE(waitUntil([&] { return watch.isJoined(); }));
 

@@ -28,6 +28,7 @@ protected:
         h.refreshPaymentsOnResume = [this] { calls << "payments"; };
         h.subscribeForceLogout = [this] { calls << "forcelogout"; };
         h.cancelForceLogout = [this] { calls << "cancel-forcelogout"; };
+        h.signOutThisDevice = [this] { return fakeSignOut(); };
         h.checkSession = [this] { calls << "session"; };
         h.refreshFeedback = [this] { calls << "feedback"; };
         h.signOutResets = [this] { calls << "resets"; };
@@ -54,6 +55,11 @@ protected:
         if (holdResync) co_await test::nextEmission(&gate, &QObject::objectNameChanged);
         if (failResync) throw std::runtime_error("pull failed");
     }
+    QCoro::Task<void> fakeSignOut() {
+        calls << "signout";
+        if (holdSignOut) co_await test::nextEmission(&gate, &QObject::objectNameChanged);
+        if (failSignOut) throw std::runtime_error("network unreachable");
+    }
     void release() {
         gate.setObjectName(gate.objectName() + "x");
         QCoreApplication::processEvents();
@@ -68,6 +74,8 @@ protected:
     int resyncRuns = 0;
     bool holdResync = false;
     bool failResync = false;
+    bool holdSignOut = false;
+    bool failSignOut = false;
     QObject gate;
     QStringList calls;
     QList<std::function<void()>> deferred;
@@ -231,6 +239,28 @@ TEST_F(AppRootStateTest, AFailedResyncIsLoggedAndStillHidesTheOverlay) {
     const QStringList lines = log::recentLines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
         return l.contains("[Resync] error: ") && l.contains("pull failed");
+    })) << lines.join('\n').toStdString();
+}
+
+TEST_F(AppRootStateTest, ForceLogoutClosesTheChannelBeforeSigningOut) {
+    holdSignOut = true;
+    auto task = state->forceLogout();
+    EXPECT_EQ(take(), (QStringList{"cancel-forcelogout", "signout"}));
+    EXPECT_FALSE(task.isReady()) << "the step waits for the sign-out";
+    release();
+    EXPECT_TRUE(task.isReady());
+    EXPECT_TRUE(take().isEmpty());
+}
+
+TEST_F(AppRootStateTest, AFailedForcedSignOutIsLogged) {
+    failSignOut = true;
+    log::clearRing();
+    auto task = state->forceLogout();
+    EXPECT_TRUE(task.isReady()) << "the failure ends the step without escaping";
+    EXPECT_EQ(take(), (QStringList{"cancel-forcelogout", "signout"}));
+    const QStringList lines = log::recentLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) {
+        return l.contains("[ForceLogout] signOut error: ") && l.contains("network unreachable");
     })) << lines.join('\n').toStdString();
 }
 

@@ -1,6 +1,7 @@
 #include "app/force_logout_watch.h"
 #include "backend/backend_fixture.h"
 #include "backend/realtime_client.h"
+#include "force_logout_root.h"
 
 #include <QSignalSpy>
 
@@ -14,6 +15,7 @@ class ForceLogoutWatchTest : public testing::BackendFixture {};
 TEST_F(ForceLogoutWatchTest, BroadcastOnTheUsersChannelSignsThisDeviceOut) {
     const QString userA = signUp(*client, "a@example.com");
     ForceLogoutWatch watch(client.get());
+    test::ForceLogoutRoot root(watch, client.get());
     watch.subscribe();
     EXPECT_EQ(watch.channelName(), "force-logout:" + userA);
     ASSERT_TRUE(waitUntil([&] { return watch.isJoined(); }, 5000));
@@ -34,12 +36,17 @@ TEST_F(ForceLogoutWatchTest, BroadcastOnTheUsersChannelSignsThisDeviceOut) {
     RealtimeChannel* mine = second->realtime().channel("force-logout:" + userA);
     mine->subscribe();
     ASSERT_TRUE(waitUntil([&] { return mine->isJoined(); }, 5000));
-    QSignalSpy out(&watch, &ForceLogoutWatch::signedOutByBroadcast);
+    QSignalSpy received(&watch, &ForceLogoutWatch::forceLogoutReceived);
     mine->sendBroadcast("force_logout", Json{{"reason", "signed out everywhere"}});
-    ASSERT_TRUE(waitUntil([&] { return out.count() == 1; }, 5000));
-    EXPECT_FALSE(client->currentSession().has_value());
+    ASSERT_TRUE(waitUntil([&] { return !client->currentSession().has_value(); }, 5000));
+    EXPECT_EQ(received.count(), 1);
     EXPECT_EQ(client->lastSignOutReason(), SignOutReason::userRequested);
     EXPECT_TRUE(watch.channelName().isEmpty());
+
+    // The channel is gone: a second broadcast reaches nobody.
+    mine->sendBroadcast("force_logout", Json::object());
+    waitUntil([] { return false; }, 500);
+    EXPECT_EQ(received.count(), 1);
 }
 
 TEST_F(ForceLogoutWatchTest, WithoutASignedInUserNothingOpens) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -152,6 +153,35 @@ TEST_F(KeyboardLayerTest, ControlOrMetaFOpensTheOverlayOnce) {
     menu->hide();  // no sidebar on screen: no shortcut
     press(Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(opened, 3);
+}
+
+// Sees the letter presses that reach the control it watches (not the modifier keys' own).
+class KeySeen : public QObject {
+public:
+    QList<QKeyCombination> keys;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) keys << key->keyCombination();
+        return false;
+    }
+};
+
+TEST_F(KeyboardLayerTest, OtherControlLettersReachTheControl) {
+    int opened = 0;
+    layer.setSparkHandler([&] { ++opened; });
+    focus(field);
+    KeySeen seen;
+    field->installEventFilter(&seen);
+    press(Qt::Key_N, Qt::ControlModifier);
+    press(Qt::Key_N, Qt::MetaModifier);
+    press(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(seen.keys, (QList<QKeyCombination>{Qt::ControlModifier | Qt::Key_N, Qt::MetaModifier | Qt::Key_N,
+                                                 Qt::ControlModifier | Qt::Key_Q}));
+    press(Qt::Key_F, Qt::ControlModifier);  // the one the layer keeps for itself
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(seen.keys.size(), 3);
 }
 
 TEST(KeyboardLayerRoutes, EscapeGoesBackAndClosesDialogs) {

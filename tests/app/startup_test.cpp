@@ -22,6 +22,7 @@
 #include <QApplication>
 
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -169,13 +170,16 @@ TEST(AppRootWindow, SearchTargetsOpenTheAddFormsTheWindowPutsIn) {
     EXPECT_FALSE(links.propertyId);
 }
 
-TEST(AppRootWindow, CtrlQClosesTheWindow) {
+TEST(AppRootWindow, ControlLettersOtherThanFAreNotShortcuts) {
     AppRoot root;
     root.resize(1100, 800);
     root.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
-    QTest::keyClick(root.windowHandle(), Qt::Key_Q, Qt::ControlModifier);
-    EXPECT_FALSE(root.isVisible());
+    for (Qt::Key key : {Qt::Key_Q, Qt::Key_N}) {
+        QTest::keyClick(root.windowHandle(), key, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_TRUE(root.isVisible()) << "Control+" << QKeySequence(key).toString().toStdString();
+    }
 }
 
 TEST(AppRootWindow, AThemeSwitchCrossFadesAndKeepsThePage) {

@@ -2,6 +2,9 @@
 // maximised, untitled and focused, and it cannot be made smaller than 1024 x 768.
 #include "app_end_to_end_fixture.h"
 
+#include "app/spark_overlay.h"
+#include "ui/bottom_sheet.h"
+
 namespace qw {
 namespace {
 
@@ -28,6 +31,25 @@ TEST_F(WindowStartEndToEndTest, TheWindowEndsMaximisedUntitledAndFocusedFromAnyS
     root->resize(800, 600);
     EXPECT_GE(root->width(), 1024);
     EXPECT_GE(root->height(), 768);
+}
+
+TEST_F(WindowStartEndToEndTest, OnTheMainLayoutControlFIsTheOnlyShortcut) {
+    finishSetupAndDeclineTours();
+    ASSERT_TRUE(test::waitUntil([&] { return QUrl(location()).path() == "/dashboard"; }, kWaitMs));
+    QApplication::setActiveWindow(root.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    for (Qt::Key key : {Qt::Key_N, Qt::Key_Q}) {
+        QTest::keyClick(root->windowHandle(), key, Qt::ControlModifier);
+        QTest::keyClick(root->windowHandle(), key, Qt::MetaModifier);
+        synctest::pumpEvents(5);
+        EXPECT_TRUE(root->isVisible()) << QKeySequence(key).toString().toStdString();
+        EXPECT_EQ(topSheet(root.get()), nullptr) << "no quick-add sheet";
+        EXPECT_FALSE(sparkOverlayOpen());
+    }
+    QTest::keyClick(root->windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(test::waitUntil([] { return sparkOverlayOpen(); }, kWaitMs));
+    closeOpenSparkOverlay();
+    EXPECT_TRUE(test::waitUntil([] { return !sparkOverlayOpen(); }, kWaitMs));
 }
 
 }  // namespace

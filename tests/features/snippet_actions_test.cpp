@@ -208,8 +208,17 @@ INSTANTIATE_TEST_SUITE_P(
                    act({{"action", "set_job_status"}, {"jobId", "job-open"}, {"status", "DONE"}}), O::failed,
                    "execution_error", "jobs", "job-open", "status", "PENDING", 0},
         ActionCase{"SetJobStatusToTheSameWordWritesNothing",
-                   act({{"action", "set_job_status"}, {"jobId", "job-done"}, {"status", "DONE"}}), O::unchanged, "",
-                   "jobs", "job-done", "updated_at", kOld, 0},
+                   act({{"action", "set_job_status"}, {"jobId", "job-done"}, {"status", "DONE"}}), O::failed,
+                   "execution_error", "jobs", "job-done", "updated_at", kOld, 0},
+        ActionCase{"SetJobStatusInLowerCase",
+                   act({{"action", "set_job_status"}, {"jobId", "job-open"}, {"status", "active"}}), O::applied, "",
+                   "jobs", "job-open", "status", "ACTIVE", 0},
+        ActionCase{"SetStatusOfAMissingJob",
+                   act({{"action", "set_job_status"}, {"jobId", "nope"}, {"status", "ACTIVE"}}), O::failed,
+                   "execution_error", "", "", "", "", 0},
+        ActionCase{"SetStatusOfAnotherUsersJob",
+                   act({{"action", "set_job_status"}, {"jobId", "job-theirs"}, {"status", "ACTIVE"}}), O::failed,
+                   "execution_error", "jobs", "job-theirs", "status", "PENDING", 0},
         ActionCase{"SetJobStatusRefusesUnknownWord",
                    act({{"action", "set_job_status"}, {"jobId", "job-open"}, {"status", "EXPLODED"}}), O::failed,
                    "execution_error", "jobs", "job-open", "status", "PENDING", 0},
@@ -276,6 +285,27 @@ TEST_F(SnippetActionsTest, JobActionsGoThroughTheRepositoryWithHistory) {
     EXPECT_EQ(history.at(1, 0).toText() + ">" + history.at(1, 1).toText(), "ACTIVE>DONE");
     EXPECT_NE(cell("jobs", "job-open", "completed_date"), "<null>");
     EXPECT_TRUE(allQueued().empty()) << "jobs queue only their own operations";
+}
+
+TEST_F(SnippetActionsTest, SetJobStatusMovesAJobOnceWithOneHistoryEntry) {
+    const QList<SnippetActionResult> results = runActions({
+        act({{"action", "set_job_status"}, {"jobId", "job-open"}, {"status", "ACTIVE"}}),
+        act({{"action", "set_job_status"}, {"jobId", "job-open"}, {"status", "ACTIVE"}}),
+        act({{"action", "set_job_status"}, {"jobId", "missing"}, {"status", "ACTIVE"}}),
+        act({{"action", "set_job_status"}, {"jobId", "job-open"}, {"status", "PENDING"}}),
+    });
+    ASSERT_EQ(results.size(), 4);
+    EXPECT_EQ(results[0].outcome, O::applied) << results[0].message.toStdString();
+    EXPECT_EQ(results[1].outcome, O::failed) << "the job already has that status";
+    EXPECT_EQ(results[2].outcome, O::failed);
+    EXPECT_EQ(results[3].outcome, O::applied) << "a refused action does not stop the next one";
+    EXPECT_EQ(cell("jobs", "job-open", "status"), "PENDING");
+    const SqlResult history = db().selectBlocking(
+        QStringLiteral("SELECT old_status, new_status FROM job_history WHERE job_id = 'job-open' ORDER BY rowid"));
+    ASSERT_EQ(history.rowCount(), 2);
+    EXPECT_EQ(history.at(0, 0).toText() + ">" + history.at(0, 1).toText(), "PENDING>ACTIVE");
+    EXPECT_EQ(history.at(1, 0).toText() + ">" + history.at(1, 1).toText(), "ACTIVE>PENDING");
+    EXPECT_EQ(jobOps().count(QStringLiteral("JOB_STATUS_CHANGE_DELTA job-open")), 2);
 }
 
 TEST_F(SnippetActionsTest, SignedOutNothingIsWritten) {

@@ -48,12 +48,6 @@ bool isSnippetInvoiceStatus(const QString& status) {
     return allowed.contains(status.toLower());
 }
 
-bool SnippetActionWriter::isKnownJobStatus(const QString& status) {
-    static const QSet<QString> known = {QStringLiteral("PENDING"), QStringLiteral("ACTIVE"), QStringLiteral("DONE"),
-                                        QStringLiteral("COMPLETED"), QStringLiteral("CANCEL")};
-    return known.contains(status);
-}
-
 SnippetActionWriter::SnippetActionWriter() : SnippetActionWriter(Deps{}) {}
 
 SnippetActionWriter::SnippetActionWriter(Deps deps) : deps_(std::move(deps)), repo_(deps_.repo) {}
@@ -87,7 +81,6 @@ QCoro::Task<bool> SnippetActionWriter::todoExists(QString todoId) {
 }
 
 QCoro::Task<void> SnippetActionWriter::changeJobStatus(QString jobId, QString status) {
-    if (!isKnownJobStatus(status)) throw std::runtime_error(("refused job status: " + status).toStdString());
     JobRepo& jobs = deps_.jobs ? *deps_.jobs : JobRepo::instance();
     // The repository moves the stock with the status and writes the history entry.
     auto change = jobs.changeStatus(std::move(jobId), std::move(status));
@@ -174,10 +167,8 @@ QCoro::Task<SnippetActionResult> runOne(QVariantMap action, SnippetActionWriter&
         if (!jobId) co_return missing("jobId");
         const auto status = textField(action, "status");
         if (!status) co_return missing("status");
-        auto reading = w.jobStatus(*jobId);
-        const std::optional<QString> current = co_await std::move(reading);
-        if (!current) throw std::runtime_error(("job not found: " + *jobId).toStdString());
-        if (*current == *status) co_return result(name, SnippetActionOutcome::unchanged);
+        // The repository refuses a missing job and a move it does not allow (the same
+        // status again included), so nothing is written twice.
         auto writing = w.changeJobStatus(*jobId, *status);
         co_await std::move(writing);
         co_return result(name, SnippetActionOutcome::applied);

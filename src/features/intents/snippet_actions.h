@@ -59,7 +59,7 @@ public:
     virtual QCoro::Task<std::optional<QString>> jobStatus(QString jobId);
     virtual QCoro::Task<std::optional<QString>> invoiceStatus(QString invoiceId);
     virtual QCoro::Task<bool> todoExists(QString todoId);
-    // JobRepo::changeStatus; throws std::runtime_error for a status word no job can have.
+    // JobRepo::changeStatus: throws for a missing job and for a move the job does not allow.
     virtual QCoro::Task<void> changeJobStatus(QString jobId, QString status);
     // `changes` holds only invoice columns chosen by the caller; written
     // through the invoice repository, a status move with its history entry.
@@ -67,9 +67,6 @@ public:
     virtual QCoro::Task<void> toggleTodoComplete(QString todoId);
 
     QString now() const;
-
-    // The job status words a job can be moved to.
-    static bool isKnownJobStatus(const QString& status);
 
 private:
     TodoRepo& todos() const;
