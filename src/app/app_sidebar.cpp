@@ -8,22 +8,28 @@
 #include "ui/app_text_styles.h"
 #include "ui/display/display_kit.h"
 #include "ui/marquee_text.h"
+#include "ui/sheets/dock_drop_target.h"
 #include "ui/style/component_styles.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
+#include "ui/style/sheet_metrics.h"
 #include "ui/style/shell_metrics.h"
 #include "ui/theme_service.h"
 #include "ui/ui_assets.h"
 
+#include <QApplication>
+#include <QDrag>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace qw {
 
@@ -164,7 +170,28 @@ void SidebarEntry::leaveEvent(QEvent*) {
     hovered_ = false;
     update();
 }
+void SidebarEntry::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    pressAt_ = e->position().toPoint();
+    dragged_ = false;
+}
+void SidebarEntry::mouseMoveEvent(QMouseEvent* e) {
+    if (!pressAt_ || !(e->buttons() & Qt::LeftButton)) return QWidget::mouseMoveEvent(e);
+    if ((e->position().toPoint() - *pressAt_).manhattanLength() < QApplication::startDragDistance()) return;
+    pressAt_.reset();
+    dragged_ = true;
+    auto* drag = new QDrag(this);
+    auto* mime = new QMimeData;
+    mime->setText(menuItemKeyTail(item_));
+    drag->setMimeData(mime);
+    drag->setPixmap(DockDragFeedback::pixmap(item_.icon, devicePixelRatioF()));
+    drag->setHotSpot(QPoint(SheetMetrics::dockFeedbackHold, SheetMetrics::dockFeedbackHold));
+    drag->exec(Qt::CopyAction);
+}
 void SidebarEntry::mouseReleaseEvent(QMouseEvent* e) {
+    pressAt_.reset();
+    // A release that ends a drag is no tap.
+    if (std::exchange(dragged_, false)) return;
     if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
 }
 void SidebarEntry::keyPressEvent(QKeyEvent* e) {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QVBoxLayout;
@@ -49,7 +50,8 @@ private:
     bool hasLogo_ = false;
 };
 
-// One menu entry: icon and label; the selected one is drawn in the brand blue.
+// One menu entry: icon and label; the selected one is drawn in the brand blue. Pulled past
+// the drag distance it is dragged as its key, which the dashboard's dock takes.
 class SidebarEntry : public QWidget {
     Q_OBJECT
 public:
@@ -62,6 +64,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void focusInEvent(QFocusEvent*) override;
@@ -71,6 +75,8 @@ private:
     MenuItem item_;
     bool selected_;
     bool hovered_ = false;
+    std::optional<QPoint> pressAt_;
+    bool dragged_ = false;
     std::function<void()> onTap_;
 };
 

@@ -2,6 +2,10 @@
 #include "app/app_sidebar.h"
 #include "core/json.h"
 
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 namespace qw {
@@ -127,6 +131,42 @@ TEST(SidebarWidget, ListsTheVisibleEntriesWithOneSelected) {
     EXPECT_EQ(highlighted, 1);
     EXPECT_EQ(menuItemKeyTail(static_cast<SidebarEntry*>(bar.focusTarget())->item()), "clients");
     EXPECT_EQ(bar.footer()->shownName(), "");
+}
+
+TEST(SidebarWidget, AnEntryPulledAwayIsDraggedAsItsKeyAndATapStillSelects) {
+    const QList<MenuItem> items = visibleMenuItemsFor(onboarding(true, Json::object()));
+    QList<int> selected;
+    AppSidebar::Actions actions;
+    actions.select = [&](int i) { selected << i; };
+    AppSidebar bar(items, 0, QString(), actions);
+    bar.resize(250, 900);
+    bar.show();
+    SidebarEntry* entry = nullptr;
+    for (SidebarEntry* e : bar.entries())
+        if (menuItemKeyTail(e->item()) == "job_records") entry = e;
+    ASSERT_TRUE(entry);
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, entry->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(entry, &e);
+    };
+
+    send(QEvent::MouseButtonPress, QPointF(40, 20), Qt::LeftButton);
+    send(QEvent::MouseMove, QPointF(40 + 4 * QApplication::startDragDistance(), 22), Qt::LeftButton);
+    // The drag has ended (nothing here takes a drop); it stays with the entry until deleted.
+    auto* drag = entry->findChild<QDrag*>();
+    ASSERT_TRUE(drag);
+    EXPECT_EQ(drag->mimeData()->text(), "job_records");
+    EXPECT_EQ(drag->pixmap().size(), QSize(60, 60));
+    EXPECT_EQ(drag->hotSpot(), QPoint(30, 30));
+    // A release after a drag is not a tap.
+    send(QEvent::MouseButtonRelease, QPointF(40, 20), Qt::NoButton);
+    EXPECT_TRUE(selected.isEmpty());
+
+    // A press that does not move far is a tap.
+    send(QEvent::MouseButtonPress, QPointF(40, 20), Qt::LeftButton);
+    send(QEvent::MouseMove, QPointF(41, 20), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPointF(41, 20), Qt::NoButton);
+    EXPECT_EQ(selected, QList<int>{int(bar.entries().indexOf(entry))});
 }
 
 TEST(SidebarWidget, BadgeLetter) {

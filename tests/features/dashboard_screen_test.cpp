@@ -1,20 +1,32 @@
 // The home screen's loads and what its sections show: reloads after bursts of writes, results
 // of closed screens and of older loads dropped, masking, quick actions and alerts.
+#include "features/dashboard/dashboard_dock.h"
 #include "features/dashboard/dashboard_screen.h"
 #include "features/dashboard/dashboard_view.h"
+#include "features/dashboard/quick_stats_grid.h"
 
 #include "core/async.h"
 #include "core/money.h"
+#include "core/translations.h"
 #include "support/await_task.h"
 #include "support/mouse_drag.h"
 #include "support/wait_until.h"
+#include "ui/haptics.h"
 #include "ui/overlay_host.h"
+#include "ui/sheets/dock_drop_target.h"
+#include "ui/tappable_surface.h"
 #include "ui/toast.h"
+#include "ui/toast_card.h"
+#include "ui/ui_test_support.h"
 
 #include <QCoroTimer>
+#include <QDrag>
+#include <QMimeData>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSet>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -33,6 +45,7 @@ class DashboardScreenTest : public ::testing::Test {
 protected:
     // Toasts need the window's overlay layer.
     void SetUp() override {
+        prefs = std::make_unique<QSettings>(prefsDir.filePath("prefs.ini"), QSettings::IniFormat);
         window.resize(1200, 800);
         previousRoot = OverlayHost::root();
         OverlayHost::setRoot(OverlayHost::install(&window));
@@ -56,8 +69,11 @@ protected:
         deps.timers = &timers;
         deps.watchDatabase = false;
         deps.displayName = [] { return QStringLiteral("Sam"); };
-        deps.moduleEnabled = [](const QString&) { return true; };
+        deps.moduleEnabled = [this](const QString& module) { return !switchedOff.contains(module); };
         deps.offerTourFlow = [](QWidget*) {};
+        deps.go = [this](const QString& location) { went << location; };
+        deps.preferences = [this] { return prefs.get(); };
+        deps.userId = [this] { return userId; };
         return std::make_unique<DashboardScreen>(deps);
     }
     QWidget window;
@@ -67,6 +83,11 @@ protected:
     int loads = 0;
     int answered = 0;
     int failFrom = 0;
+    QTemporaryDir prefsDir;
+    std::unique_ptr<QSettings> prefs;
+    std::optional<QString> userId = QStringLiteral("u1");
+    QSet<QString> switchedOff;
+    QStringList went;
 };
 
 TEST_F(DashboardScreenTest, ABurstOfWritesReloadsOnceHalfASecondAfterTheLast) {
@@ -166,6 +187,237 @@ TEST_F(DashboardScreenTest, HiddenAmountsOutliveTheScreen) {
     EXPECT_TRUE(again->amountsHidden());
     again->toggleAmountsHidden();
     EXPECT_FALSE(DashboardScreen::amountsHiddenNow());
+}
+
+// The dock: saved entries for the signed-in user, menu entries dropped in, moved and taken out.
+class DashboardDockTest : public DashboardScreenTest {
+protected:
+    void SetUp() override {
+        DashboardScreenTest::SetUp();
+        Motion::setReducedSource([this] { return reduced; });
+        Haptics::setSink([this](Haptics::Kind) { ++haptics; });
+    }
+    void TearDown() override {
+        DashboardDockContent::setDragRunner({});
+        Haptics::setSink({});
+        Motion::setReducedSource({});
+        if (screen) screen->setParent(nullptr);
+        screen.reset();
+        DashboardScreenTest::TearDown();
+    }
+    DashboardScreen* open() {
+        if (screen) screen->setParent(nullptr);
+        screen = make();
+        screen->setParent(&window);
+        screen->resize(1200, 800);
+        screen->show();
+        window.show();
+        clock.settle();
+        return screen.get();
+    }
+    QStringList saved(const QString& key = QStringLiteral("home_dock_v1_u1")) const {
+        return prefs->value(key).toStringList();
+    }
+    QStringList shownKeys() const {
+        QStringList keys;
+        for (const MenuItem& item : screen->dockEntries()) keys << menuItemKeyTail(item);
+        return keys;
+    }
+    QWidget* bar() const { return screen->findChild<QWidget*>(QStringLiteral("ana_bar")); }
+    QWidget* noBar() const { return screen->findChild<QWidget*>(QStringLiteral("ana_bar_yok")); }
+    // A drag of a key over the bar's content at x (0 to 1 of its width), let go there; whether
+    // the drop was taken.
+    bool dropOnBar(const QString& key, std::optional<double> x) {
+        DashboardDockEditor* editor = screen->dockEditor();
+        QWidget* content = screen->dockContent();
+        QMimeData mime;
+        mime.setText(key);
+        const QPoint at =
+            content->mapTo(editor, QPoint(int(x.value_or(0.5) * (content->width() - 1)), content->height() / 2));
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor, &enter);
+        if (x) {
+            QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(editor, &move);
+        }
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor, &drop);
+        clock.settle();
+        return drop.isAccepted();
+    }
+
+    test::AnimClock clock;
+    std::unique_ptr<DashboardScreen> screen;
+    bool reduced = true;
+    int haptics = 0;
+};
+
+TEST_F(DashboardDockTest, TheBarShowsOnlyWhileTheUsersDockHasEntries) {
+    const struct {
+        const char* name;
+        QStringList saved;
+        QString key;
+        QStringList shown;
+    } cases[] = {
+        {"nothing saved", {}, "home_dock_v1_u1", {}},
+        {"saved entries, in their order", {"invoices", "clients"}, "home_dock_v1_u1", {"invoices", "clients"}},
+        {"another user's dock", {"clients"}, "home_dock_v1_u2", {}},
+        {"a key that names no menu entry", {"nonsense"}, "home_dock_v1_u1", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs->clear();
+        prefs->setValue(c.key, c.saved);
+        open();
+        EXPECT_EQ(shownKeys(), c.shown);
+        ASSERT_TRUE(bar());
+        ASSERT_TRUE(noBar());
+        EXPECT_EQ(bar()->isVisible(), !c.shown.isEmpty());
+        EXPECT_EQ(noBar()->isVisible(), c.shown.isEmpty());
+        EXPECT_EQ(screen->dockContent()->tiles().size(), c.shown.size());
+    }
+}
+
+TEST_F(DashboardDockTest, ADroppedMenuEntryJoinsTheDockAndIsKeptForTheUser) {
+    prefs->setValue("home_dock_v1_u1", QStringList{"clients"});
+    open();
+    // Let go over the left half of the bar: it lands before the entry already there.
+    ASSERT_TRUE(dropOnBar("job_records", 0.1));
+    EXPECT_EQ(shownKeys(), (QStringList{"job_records", "clients"}));
+    EXPECT_EQ(saved(), (QStringList{"job_records", "clients"}));
+    // Dropped with no place chosen (let go as it comes over the bar), it goes after the others.
+    ASSERT_TRUE(dropOnBar("invoices", std::nullopt));
+    EXPECT_EQ(saved(), (QStringList{"job_records", "clients", "invoices"}));
+    // One already in the dock moves to where it is let go.
+    ASSERT_TRUE(dropOnBar("invoices", 0.0));
+    EXPECT_EQ(saved(), (QStringList{"invoices", "job_records", "clients"}));
+    EXPECT_GE(haptics, 3);
+
+    open();
+    EXPECT_EQ(shownKeys(), (QStringList{"invoices", "job_records", "clients"}));
+    EXPECT_TRUE(bar()->isVisible());
+    // Another user starts with an empty dock.
+    userId = QStringLiteral("u2");
+    open();
+    EXPECT_TRUE(shownKeys().isEmpty());
+    EXPECT_EQ(saved(), (QStringList{"invoices", "job_records", "clients"}));
+}
+
+TEST_F(DashboardDockTest, AMenuEntryDraggedOverThePageBringsUpTheEmptyBarToTakeIt) {
+    open();
+    ASSERT_FALSE(bar()->isVisible());
+    QMimeData mime;
+    mime.setText("todo");
+    QDragEnterEvent enter(QPoint(600, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen.get(), &enter);
+    EXPECT_TRUE(bar()->isVisible());
+    EXPECT_TRUE(screen->dockContent()->showsPlaceholders());
+    // Moving from the page onto the bar keeps it up.
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(screen.get(), &leave);
+    ASSERT_TRUE(dropOnBar("todo", 0.5));
+    clock.settle();
+    EXPECT_EQ(saved(), QStringList{"todo"});
+    EXPECT_TRUE(bar()->isVisible());
+
+    // A drag that leaves the page again puts the empty bar away.
+    screen->removeDockEntry("todo");
+    QDragEnterEvent again(QPoint(600, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen.get(), &again);
+    EXPECT_TRUE(bar()->isVisible());
+    QCoreApplication::sendEvent(screen.get(), &leave);
+    clock.settle();
+    EXPECT_FALSE(bar()->isVisible());
+    // Text that is no menu entry does not bring it up.
+    mime.setText("hello");
+    QDragEnterEvent other(QPoint(600, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen.get(), &other);
+    EXPECT_FALSE(other.isAccepted());
+    EXPECT_FALSE(bar()->isVisible());
+}
+
+TEST_F(DashboardDockTest, AFifthEntryIsRefusedWithTheFullToast) {
+    const QStringList full{"clients", "invoices", "expenses", "todo"};
+    prefs->setValue("home_dock_v1_u1", full);
+    open();
+    EXPECT_FALSE(dropOnBar("reports", 0.5));
+    ASSERT_NE(currentToastEntry(), nullptr);
+    EXPECT_EQ(currentToastEntry()->message(), translateArgs(QStringLiteral("dashboard.dock_full"), {"4"}));
+    EXPECT_EQ(saved(), full);
+    EXPECT_EQ(haptics, 1);
+    // Moving one of the four is still taken.
+    EXPECT_TRUE(dropOnBar("todo", 0.0));
+    EXPECT_EQ(saved(), (QStringList{"todo", "clients", "invoices", "expenses"}));
+}
+
+TEST_F(DashboardDockTest, EditingRemovesEntriesByBadgeOrByDraggingThemOut) {
+    prefs->setValue("home_dock_v1_u1", QStringList{"clients", "invoices", "todo"});
+    reduced = false;
+    open();
+    DockEntryTile* clients = screen->dockContent()->tile("clients");
+    ASSERT_TRUE(clients);
+    EXPECT_FALSE(clients->removeButton()->isVisible());
+    // A long press on an entry starts editing: badges show and the entries wiggle.
+    test::mousePress(clients->surface(), QPointF(10, 10));
+    clock.advance(1000);
+    test::mouseRelease(clients->surface(), QPointF(10, 10));
+    EXPECT_TRUE(went.isEmpty()) << "the long press opens nothing";
+    ASSERT_TRUE(screen->dockEditing());
+    EXPECT_TRUE(clients->removeButton()->isVisible());
+    clock.advance(60);
+    bool turned = false;
+    for (DockEntryTile* t : screen->dockContent()->tiles()) turned = turned || t->rotation() != 0;
+    EXPECT_TRUE(turned);
+
+    test::mouseClick(clients->removeButton());
+    EXPECT_EQ(saved(), (QStringList{"invoices", "todo"}));
+
+    // Dragged out and let go where nothing takes it, an entry leaves the dock.
+    QString carried;
+    DashboardDockContent::setDragRunner([&](QDrag& drag) {
+        carried = drag.mimeData()->text();
+        EXPECT_EQ(screen->dockDraggedKey(), carried);
+        return Qt::IgnoreAction;
+    });
+    DockEntryTile* todo = screen->dockContent()->tile("todo");
+    ASSERT_TRUE(todo);
+    test::mousePress(todo->surface(), QPointF(10, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, 10), todo->surface()->mapToGlobal(QPointF(60, 10)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(todo->surface(), &move);
+    EXPECT_EQ(carried, "todo");
+    EXPECT_EQ(saved(), QStringList{"invoices"});
+    EXPECT_FALSE(screen->dockDraggedKey());
+
+    // Escape ends editing; the last entry keeps the bar up.
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen.get(), &esc);
+    EXPECT_FALSE(screen->dockEditing());
+    EXPECT_TRUE(bar()->isVisible());
+    screen->removeDockEntry("invoices");
+    EXPECT_TRUE(saved().isEmpty());
+    EXPECT_TRUE(bar()->isVisible()) << "reduced motion is off: the bar fades";
+    clock.advance(300);
+    EXPECT_FALSE(bar()->isVisible());
+    EXPECT_TRUE(noBar()->isVisible());
+}
+
+TEST_F(DashboardDockTest, TappingAnEntryOpensItsRouteAndSwitchedOffModulesStayOut) {
+    prefs->setValue("home_dock_v1_u1", QStringList{"vehicles", "job_records", "vault"});
+    switchedOff = {"vault"};
+    open();
+    EXPECT_EQ(shownKeys(), (QStringList{"vehicles", "job_records"}));
+    EXPECT_EQ(screen->dockContent()->tile("vault"), nullptr);
+    for (const auto& [key, route] : {std::pair{"vehicles", "/vehicles"}, std::pair{"job_records", "/jobs"}}) {
+        went.clear();
+        DockEntryTile* tile = screen->dockContent()->tile(key);
+        ASSERT_TRUE(tile) << key;
+        test::mouseClick(tile->surface());
+        EXPECT_EQ(went, QStringList{route}) << key;
+    }
+    // A switched-off module's entry is not taken either.
+    EXPECT_FALSE(dropOnBar("vault", 0.5));
+    EXPECT_EQ(saved(), (QStringList{"vehicles", "job_records", "vault"}));
 }
 
 TEST(DashboardView, MaskingQuickActionsAndAlerts) {

@@ -2,6 +2,7 @@
 #include <QVariantAnimation>
 
 #include "core/translations.h"
+#include "ui/haptics.h"
 #include "ui/sheets/dock_drop_target.h"
 #include "ui/tappable_surface.h"
 #include "ui/toast.h"
@@ -44,6 +45,14 @@ TEST(DockShake, ThreeSwingsFallingToRest) {
 
 class DockEditorTest : public test::UiFixture {
 protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        Haptics::setSink([this](Haptics::Kind) { ++haptics; });
+    }
+    void TearDown() override {
+        Haptics::setSink({});
+        UiFixture::TearDown();
+    }
     DashboardDockEditor* make(QStringList entries, bool editing = false, bool reducedMotion = false) {
         DockEditorOptions o;
         o.entries = std::move(entries);
@@ -55,7 +64,6 @@ protected:
         auto* dock = new DashboardDockEditor(o, content, window.get());
         dock->setGeometry(0, 880, 400 + 2 * 16, dock->sizeHint().height());  // a 400 px bar
         dock->show();
-        dock->setHaptics([this] { ++haptics; });
         clock->settle();
         return dock;
     }

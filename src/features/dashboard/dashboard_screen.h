@@ -5,6 +5,7 @@
 #include "core/timer.h"
 #include "features/dashboard/dashboard_data.h"
 #include "features/onboarding/module_tours.h"
+#include "settings/menu_table.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -15,11 +16,16 @@
 #include <optional>
 
 class QScrollArea;
+class QSettings;
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace qw {
 
 struct QuickActionEntry;
+class DashboardDockContent;
+class DashboardDockEditor;
+class DockBarSwitcher;
 
 class DashboardScreen : public QWidget {
     Q_OBJECT
@@ -47,6 +53,10 @@ public:
         TimerSource* timers = nullptr;
         // Table changes come from the process-wide database unless switched off (tests feed them).
         bool watchDatabase = true;
+        // Where the dock is kept (the settings service's preference store when unset).
+        std::function<QSettings*()> preferences;
+        // The signed-in user's id (the session's when unset).
+        std::function<std::optional<QString>()> userId;
     };
     explicit DashboardScreen(Deps deps, QWidget* parent = nullptr);
     ~DashboardScreen() override;
@@ -70,6 +80,34 @@ public:
     static bool amountsHiddenNow();
     static void setAmountsHiddenNow(bool hidden);
 
+    // The dock: up to four menu entries in a bar at the foot of the page, each opening its
+    // entry's route. Changes are saved for the signed-in user at once.
+    // Puts the entry with this key at the position (taking it out of its old place first).
+    void insertDockEntry(const QString& key, int position);
+    void removeDockEntry(const QString& key);
+    void enterDockEditing();
+    void endDockEditing();
+    // A dock entry's drag has ended.
+    void endDockDrag();
+    // The saved keys, and the entries of them the bar shows (those of modules that are on).
+    QStringList dockKeys() const { return dock_; }
+    QList<MenuItem> dockEntries() const;
+    bool dockEditing() const { return dockEditing_; }
+    std::optional<QString> dockDraggedKey() const { return dockDragged_; }
+    DashboardDockEditor* dockEditor() const { return dockEditor_; }
+    DashboardDockContent* dockContent() const { return dockContent_; }
+    DockBarSwitcher* dockBar() const { return dockBar_; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // A menu entry dragged over the page brings the bar up to take it.
+    void dragEnterEvent(QDragEnterEvent*) override;
+    void dragMoveEvent(QDragMoveEvent*) override;
+    void dragLeaveEvent(QDragLeaveEvent*) override;
+    void dropEvent(QDropEvent*) override;
+
 private:
     void rebuild();
     QWidget* buildHeader();
@@ -90,6 +128,17 @@ private:
     // The tour check once the frame is drawn, while the tour has not started.
     void scheduleTourCheck();
     void offerTourFlowOnce();
+    void buildDock();
+    void refreshDock();
+    void placeDock();
+    void saveDock();
+    // Room under the page's content so the bar does not cover its end.
+    int dockRoom() const;
+    QString dockPreference() const;
+    QSettings* preferences() const;
+    // The menu entry a dragged or saved key names, while its module is on.
+    std::optional<MenuItem> dockMenuItem(const QString& key) const;
+    void dragOverChanged();
 
     Deps deps_;
     std::unique_ptr<Timer> reloadTimer_;
@@ -105,6 +154,15 @@ private:
     QString shownSettings_;
     QScrollArea* scroll_ = nullptr;
     QPointer<QWidget> body_;
+    QStringList dock_;
+    bool dockEditing_ = false;
+    std::optional<QString> dockDragged_;
+    bool dragOverPage_ = false;
+    bool dragOverBar_ = false;
+    QVariantAnimation* wiggle_ = nullptr;
+    DashboardDockEditor* dockEditor_ = nullptr;
+    DashboardDockContent* dockContent_ = nullptr;
+    DockBarSwitcher* dockBar_ = nullptr;
 };
 
 }  // namespace qw

@@ -2,6 +2,7 @@
 
 #include "core/translations.h"
 #include "ui/app_colors.h"
+#include "ui/app_icons.h"
 #include "ui/display/brand_gradient.h"
 #include "ui/paint_util.h"
 #include "ui/style/palette.h"
@@ -105,14 +106,12 @@ int DashboardDockEditor::slotAt(const QString& key, const QPoint& global) const 
     return dockInsertionSlot(local.x(), content_->width(), n, layoutDirection());
 }
 
-void DashboardDockEditor::haptic() {
-    if (haptics_) haptics_();
-}
+void DashboardDockEditor::haptic(Haptics::Kind kind) { Haptics::play(kind); }
 
 bool DashboardDockEditor::willAccept(const QString& key) {
     const bool inDock = otherEntries(key) < options_.entries.size();
     if (inDock || options_.entries.size() < dockMaxEntries) return true;
-    haptic();
+    haptic(Haptics::Kind::medium);
     if (!options_.reducedMotion) {
         if (!shake_) {
             shake_ = new QVariantAnimation(this);
@@ -134,7 +133,7 @@ void DashboardDockEditor::dragMovedTo(const QString& key, const QPoint& feedback
     if (!inDock && options_.entries.size() >= dockMaxEntries) return;
     const int slot = slotAt(key, feedbackTopLeftGlobal + QPoint(dockFeedbackHold, dockFeedbackHold));
     if (slot_ == slot) return;
-    if (slot_) haptic();
+    if (slot_) haptic(Haptics::Kind::click);
     setSlot(slot);
 }
 
@@ -153,6 +152,7 @@ void DashboardDockEditor::setSlot(std::optional<int> slot) {
     ++slotRepaints_;
     animateBorder();
     update();
+    emit insertionSlotChanged();
 }
 
 QRectF DashboardDockEditor::barBox() const {
@@ -189,15 +189,13 @@ void DashboardDockEditor::paintEvent(QPaintEvent*) {
     }
 }
 
-namespace {
-std::optional<QString> draggedText(const QMimeData* mime) {
+std::optional<QString> draggedDockKey(const QMimeData* mime) {
     if (!mime || !mime->hasText()) return std::nullopt;
     return mime->text();
 }
-}  // namespace
 
 void DashboardDockEditor::dragEnterEvent(QDragEnterEvent* e) {
-    const auto key = draggedText(e->mimeData());
+    const auto key = draggedDockKey(e->mimeData());
     if (key && willAccept(*key)) {
         e->acceptProposedAction();
         return;
@@ -206,7 +204,7 @@ void DashboardDockEditor::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void DashboardDockEditor::dragMoveEvent(QDragMoveEvent* e) {
-    const auto key = draggedText(e->mimeData());
+    const auto key = draggedDockKey(e->mimeData());
     if (!key) return e->ignore();
     dragMovedTo(*key, mapToGlobal(e->position().toPoint()) - QPoint(dockFeedbackHold, dockFeedbackHold));
     e->acceptProposedAction();
@@ -215,10 +213,38 @@ void DashboardDockEditor::dragMoveEvent(QDragMoveEvent* e) {
 void DashboardDockEditor::dragLeaveEvent(QDragLeaveEvent*) { dragLeft(); }
 
 void DashboardDockEditor::dropEvent(QDropEvent* e) {
-    const auto key = draggedText(e->mimeData());
+    const auto key = draggedDockKey(e->mimeData());
     if (!key) return e->ignore();
     accept(*key);
     e->acceptProposedAction();
+}
+
+DockDragFeedback::DockDragFeedback(const QString& icon, QWidget* parent) : QWidget(parent), icon_(icon) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    resize(sizeHint());
+}
+
+QSize DockDragFeedback::sizeHint() const { return QSize(2 * dockFeedbackHold, 2 * dockFeedbackHold); }
+
+void DockDragFeedback::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.setPen(QPen(withAlpha(Palette::onAccent(), dockBorderOpacityHover), dockBorder));
+    p.setBrush(Palette::primary());
+    p.drawRoundedRect(box, dockRadius, dockRadius);
+    const QRectF icon(box.center() - QPointF(dockFeedbackIcon, dockFeedbackIcon) / 2,
+                      QSizeF(dockFeedbackIcon, dockFeedbackIcon));
+    AppIcons::paint(p, icon, icon_, Palette::onAccent());
+}
+
+QPixmap DockDragFeedback::pixmap(const QString& icon, qreal devicePixelRatio) {
+    DockDragFeedback tile(icon);
+    QPixmap out(tile.size() * devicePixelRatio);
+    out.setDevicePixelRatio(devicePixelRatio);
+    out.fill(Qt::transparent);
+    tile.render(&out, QPoint(), QRegion(), QWidget::DrawChildren);
+    return out;
 }
 
 }  // namespace qw

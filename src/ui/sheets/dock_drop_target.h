@@ -3,6 +3,8 @@
 // an entry would land, refuses a fifth one with a shake and a toast, and draws the bar whose
 // border shows whether the dock is being edited or an entry hovers over it. The entries
 // inside are the dashboard's content; the dashboard owns the list and performs the changes.
+#include "ui/haptics.h"
+
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -10,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QMimeData;
 class QVariantAnimation;
 
 namespace qw {
@@ -18,6 +21,8 @@ class TappableSurface;
 
 // The key a dragged entry carries: the last dot-separated part of its menu key.
 QString dockEntryKey(const QString& menuKey);
+// The key a drag carries as its text, if it carries text.
+std::optional<QString> draggedDockKey(const QMimeData* mime);
 
 // Where an entry dropped at x inside a content box of width w lands among n other entries:
 // floor(x / (w / (n + 1))) within 0 .. n, counted from the right edge in right-to-left text.
@@ -70,8 +75,10 @@ public:
     TappableSurface* surface() const { return surface_; }
     // Repaints caused by a change of the insertion slot (for tests of the drag feedback).
     int slotRepaints() const { return slotRepaints_; }
-    // Called on every haptic tick (the desktop has none; tests count them).
-    void setHaptics(std::function<void()> haptics) { haptics_ = std::move(haptics); }
+
+signals:
+    // The insertion slot was set, moved or cleared (the content shows its marker there).
+    void insertionSlotChanged();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -85,7 +92,7 @@ private:
     int otherEntries(const QString& key) const;
     int slotAt(const QString& key, const QPoint& global) const;
     void setSlot(std::optional<int> slot);
-    void haptic();
+    void haptic(Haptics::Kind kind);
     void placeContent();
     void animateBorder();
 
@@ -99,7 +106,23 @@ private:
     double shownWidth_ = 1.5;
     double fromOpacity_ = 0, fromWidth_ = 1.5;
     int slotRepaints_ = 0;
-    std::function<void()> haptics_;
+};
+
+// The tile carried under the pointer while a menu or dock entry is dragged: the entry's icon
+// on the bar's blue, held at its centre (dockFeedbackHold from the top-left corner).
+class DockDragFeedback : public QWidget {
+    Q_OBJECT
+public:
+    explicit DockDragFeedback(const QString& icon, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    // The tile drawn for a drag's pixmap.
+    static QPixmap pixmap(const QString& icon, qreal devicePixelRatio);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString icon_;
 };
 
 }  // namespace qw

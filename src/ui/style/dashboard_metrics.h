@@ -106,4 +106,32 @@ constexpr double attentionRing = 1.5;
 constexpr int attentionAbove = 3;   // the dot's top over the icon's top
 constexpr int attentionBeyond = 5;  // the dot's right past the icon's right
 
+// The dock bar at the foot of the page (its frame's sizes are in sheet_metrics.h).
+constexpr int dockLeft = 16;
+constexpr int dockRight = 82;  // the corner for the floating button stays free
+constexpr int dockAbove = 16;  // over the bottom safe area
+constexpr int dockFadeMs = 260;
+constexpr int dockPlaceholders = 4;
+constexpr int dockPlaceholderSide = 34;
+constexpr int dockPlaceholderRadius = 10;
+constexpr double dockPlaceholderFill = 0.10;
+constexpr double dockPlaceholderBorder = 0.55;
+constexpr double dockPlaceholderBorderWidth = 1.2;
+constexpr int dockMarkerInsetH = 4;
+constexpr int dockMarkerInsetV = 6;
+constexpr int dockMarkerRadius = 12;
+constexpr double dockMarkerFill = 0.22;
+constexpr int dockMarkerMs = 200;
+constexpr int dockEntryMoveMs = 240;
+constexpr int dockWiggleMs = 500;
+constexpr int dockEntryIcon = IconSize::lg;
+constexpr int dockEntryLabelGap = Spacing::xxs;
+constexpr double dockEntryLabelSize = 10.5;
+constexpr int dockEntryPadH = Spacing::xs;
+constexpr int dockEntryLabelMinWidth = 60;  // narrower slots show the icon alone
+constexpr double dockEntryHover = 0.12;     // white over the bar under the pointer
+constexpr double dockEntryCarried = 0.35;   // the entry being dragged, left in its slot
+constexpr int dockRemoveInset = 1;          // the remove badge from the entry's top
+constexpr int dockRemoveOverlap = 3;        // and over the icon's end edge
+
 }  // namespace qw::DashboardMetrics

@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/style/metrics.h"
 
 // Sizes and timings of the step-by-step sheets and their small shared pieces, in logical
 // pixels and milliseconds (the general scale is in metrics.h).
@@ -135,6 +136,7 @@ constexpr double dockBorder = 1.5;
 constexpr double dockBorderOpacityHover = 0.95;
 constexpr double dockBorderOpacityEditing = 0.55;
 constexpr int dockFeedbackHold = 30;  // where the dragged tile is held under the pointer
+constexpr int dockFeedbackIcon = IconSize::xl;
 constexpr int dockMaxEntries = 4;
 constexpr int dockBarHeight = 56;
 constexpr int dockShadowSide = 16;  // room for the raised shadow around the bar
