@@ -13,10 +13,6 @@ LicenceRegistry& LicenceRegistry::instance() {
     return registry;
 }
 
-void LicenceRegistry::addProducer(Producer producer) {
-    if (producer) producers_.append(std::move(producer));
-}
-
 void LicenceRegistry::addProducerOnce(const QString& name, Producer producer) {
     if (!producer || names_.contains(name)) return;
     names_.append(name);
@@ -87,10 +83,6 @@ QList<LicenceEntry> readLicences(const QList<LicenceSource>& sources, const QStr
 }
 
 }  // namespace
-
-QList<LicenceEntry> readAssetLicences(const QString& assetsDir) {
-    return readLicences(assetLicenceSources(), assetsDir);
-}
 
 void registerAssetLicences(const QString& assetsDirOverride) {
     LicenceRegistry::instance().addProducerOnce(QStringLiteral("assets"), [assetsDirOverride] {

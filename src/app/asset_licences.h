@@ -23,7 +23,6 @@ public:
     using Producer = std::function<QList<LicenceEntry>()>;
     static LicenceRegistry& instance();
 
-    void addProducer(Producer producer);
     // Adds it unless a producer of that name is there already.
     void addProducerOnce(const QString& name, Producer producer);
     QList<LicenceEntry> entries() const;
@@ -46,11 +45,9 @@ const QList<LicenceSource>& assetLicenceSources();
 // The notices of libraries linked into the program; listed after the assets' entries.
 const QList<LicenceSource>& libraryLicenceSources();
 
-// The entries whose text files exist under assetsDir, in the order above.
-QList<LicenceEntry> readAssetLicences(const QString& assetsDir);
-
 // Registers one producer over the app's assets folder (or the given one): the asset
-// entries, then the linked libraries'. A second call changes nothing. Returns at once:
+// entries whose text files exist, in the order above, then the linked libraries'. A second
+// call changes nothing. Returns at once:
 // the files are read when the page asks.
 void registerAssetLicences(const QString& assetsDirOverride = {});
 

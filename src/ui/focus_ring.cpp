@@ -111,8 +111,10 @@ void FocusRingAnimator::paint(QPainter& p, const QRectF& rect, const CornerRadii
 void ScalingEffect::drawTransformed(QPainter* painter, double scale, double radians) {
     // Drawn into a pixmap (another effect's picture of an ancestor, or a grab), Qt would
     // offset the source's own drawing a second time by its position: there it goes
-    // through a picture as well.
-    if (scale == 1.0 && radians == 0 && painter->device()->devType() != QInternal::Pixmap) {
+    // through a picture as well. So does a see-through drawing, which the children's own
+    // painting would not follow.
+    if (scale == 1.0 && radians == 0 && painter->opacity() >= 1.0 &&
+        painter->device()->devType() != QInternal::Pixmap) {
         drawSource(painter);
         return;
     }

@@ -49,8 +49,9 @@ public:
     using QGraphicsEffect::QGraphicsEffect;
 
 protected:
-    // At scale 1 on screen the source draws as it is; scaled, or into a pixmap, a picture of
-    // it is drawn (a widget paints with its own transform and would ignore the painter's).
+    // At scale 1 on screen the source draws as it is; scaled, see-through or into a pixmap, a
+    // picture of it is drawn at the painter's opacity (a widget paints with its own transform
+    // and would ignore the painter's).
     void drawScaled(QPainter* painter, double scale) { drawTransformed(painter, scale, 0); }
     // The same, also turned by `radians` about the centre.
     void drawTransformed(QPainter* painter, double scale, double radians);

@@ -1,12 +1,15 @@
 #include "ui/tour_step_card.h"
 
+#include "ui/app_button.h"
+#include "ui/focus_ring.h"
 #include "ui/motion.h"
+#include "ui/theme_service.h"
 #include "ui/ui_text.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <algorithm>
@@ -40,6 +43,27 @@ void TourStepAdvance::advanceTourStep() {
 }
 
 namespace {
+
+// Draws the card, its buttons included, at the entrance's opacity and scale about its centre.
+class TourCardEntranceEffect : public ScalingEffect {
+public:
+    explicit TourCardEntranceEffect(TourStepCard* card) : ScalingEffect(card), card_(card) {}
+
+protected:
+    void draw(QPainter* painter) override {
+        const TourCardEntrance e = card_->entrance();
+        const double opacity = e.opacity * card_->contentOpacity();
+        if (opacity <= 0) return;
+        painter->save();
+        painter->setOpacity(painter->opacity() * opacity);
+        drawScaled(painter, e.scale);
+        painter->restore();
+    }
+
+private:
+    TourStepCard* card_;
+};
+
 // Lines of the body that fit beside the title and buttons within `height`; at least one.
 int bodyLinesFor(double available, double lineHeight) {
     if (lineHeight <= 0) return 1;
@@ -55,9 +79,24 @@ TourStepCard::TourStepCard(Content content, std::function<void()> advance, std::
       target_(target),
       style_(style),
       advance_(std::move(advance)),
-      entrance_(new QVariantAnimation(this)) {
+      entrance_(new QVariantAnimation(this)),
+      skipButton_(new QPushButton(uiText(QStringLiteral("onboarding.skip_module")), this)),
+      nextButton_(new QPushButton(nextLabel(), this)) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_TranslucentBackground);
+    // A text button and a filled one; Enter and Escape stay the card's (see keyPressEvent).
+    skipButton_->setFlat(true);
+    nextButton_->setFlat(true);
+    for (QPushButton* b : {skipButton_, nextButton_}) {
+        b->setFocusPolicy(Qt::TabFocus);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFont(AppTextStyles::buttonLabel().font());
+    }
+    styleButtons();
+    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { styleButtons(); });
+    connect(skipButton_, &QPushButton::clicked, this, &TourStepCard::skipTour);
+    connect(nextButton_, &QPushButton::clicked, this, &TourStepCard::advanceTourStep);
+    setGraphicsEffect(new TourCardEntranceEffect(this));
     entrance_->setStartValue(0.0);
     entrance_->setEndValue(1.0);
     entrance_->setDuration(TourCard::kEntranceMs);
@@ -65,8 +104,26 @@ TourStepCard::TourStepCard(Content content, std::function<void()> advance, std::
     entrance_->start();
 }
 
+void TourStepCard::styleButtons() {
+    const auto colour = [](QPushButton* b, const QColor& text) {
+        QPalette pal = b->palette();
+        pal.setColor(QPalette::ButtonText, text);
+        b->setPalette(pal);
+    };
+    skipButton_->setStyleSheet(appButtonStyle(style_.buttonRadius));
+    colour(skipButton_, style_.skipText.current());
+    nextButton_->setStyleSheet(appButtonStyle(style_.buttonRadius, style_.nextFill.current()));
+    colour(nextButton_, style_.nextText.current());
+}
+
+void TourStepCard::resizeEvent(QResizeEvent*) {
+    skipButton_->setGeometry(skipButtonRect().toAlignedRect());
+    nextButton_->setGeometry(nextButtonRect().toAlignedRect());
+}
+
 void TourStepCard::setContentOpacity(double opacity) {
     contentOpacity_ = opacity;
+    // The effect draws the card at this opacity.
     update();
 }
 
@@ -138,6 +195,8 @@ QRectF TourStepCard::nextButtonRect() const { return buttonRect(true); }
 void TourStepCard::advanceTourStep() {
     if (advancing()) return;
     advance_.advanceTourStep();
+    skipButton_->hide();
+    nextButton_->hide();
     resize(0, 0);
     update();
 }
@@ -145,14 +204,6 @@ void TourStepCard::advanceTourStep() {
 void TourStepCard::skipTour() {
     if (advancing() || !skip_) return;
     skip_();
-}
-
-void TourStepCard::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || advancing()) return;
-    if (nextButtonRect().contains(event->position()))
-        advanceTourStep();
-    else if (skipButtonRect().contains(event->position()))
-        skipTour();
 }
 
 void TourStepCard::keyPressEvent(QKeyEvent* event) {
@@ -169,13 +220,7 @@ void TourStepCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const TourCardEntrance e = entrance();
-    p.setOpacity(e.opacity * contentOpacity_);
-    const QPointF centre = QRectF(rect()).center();
-    p.translate(centre);
-    p.scale(e.scale, e.scale);
-    p.translate(-centre);
-
+    // The entrance's opacity and scale come from the card's effect.
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(style_.border.current(), 1));
     p.setBrush(style_.fill.current());
@@ -193,17 +238,6 @@ void TourStepCard::paintEvent(QPaintEvent*) {
         body.paint(p, QRectF(style_.padding, top, inner, body.height(inner)), style_.body.current(), start,
                    layoutDirection());
     }
-
-    p.setFont(AppTextStyles::buttonLabel().font());
-    const QRectF skip = skipButtonRect();
-    p.setPen(style_.skipText.current());
-    p.drawText(skip, Qt::AlignCenter, uiText(QStringLiteral("onboarding.skip_module")));
-    const QRectF next = nextButtonRect();
-    p.setPen(Qt::NoPen);
-    p.setBrush(style_.nextFill.current());
-    p.drawRoundedRect(next, style_.buttonRadius, style_.buttonRadius);
-    p.setPen(style_.nextText.current());
-    p.drawText(next, Qt::AlignCenter, nextLabel());
 }
 
 }  // namespace qw

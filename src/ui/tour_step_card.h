@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QPushButton;
 class QVariantAnimation;
 
 namespace qw {
@@ -54,8 +55,8 @@ private:
 };
 
 // The step card itself: title, text, a skip button and a next (or finish) button on a rounded
-// box. It enters over 380 ms, sits under its target on wide areas and advances once; after the
-// first advance it draws nothing and ignores input.
+// box. It enters over 380 ms (buttons included), sits under its target on wide areas and
+// advances once; after the first advance it draws nothing and ignores input.
 class TourStepCard : public QWidget {
     Q_OBJECT
 public:
@@ -86,12 +87,14 @@ public:
     QRectF skipButtonRect() const;
     QRectF nextButtonRect() const;
     QString nextLabel() const;
+    QPushButton* skipButton() const { return skipButton_; }
+    QPushButton* nextButton() const { return nextButton_; }
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent*) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -99,6 +102,7 @@ private:
     TextBlock titleBlock() const;
     TextBlock bodyBlock() const;
     QRectF buttonRect(bool next) const;
+    void styleButtons();
 
     Content content_;
     std::function<void()> skip_;
@@ -106,6 +110,8 @@ private:
     TourStepCardStyle style_;
     TourStepAdvance advance_;
     QVariantAnimation* entrance_;
+    QPushButton* skipButton_;
+    QPushButton* nextButton_;
     std::optional<double> alignment_;
     int maxHeight_ = QWIDGETSIZE_MAX;
     double contentOpacity_ = 1;

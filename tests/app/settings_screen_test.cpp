@@ -315,7 +315,7 @@ TEST_F(SettingsScreenTest, TheActionOpensItsRegisteredPageAboveTheScreen) {
 TEST_F(SettingsScreenTest, TheAboutDialogOpensThePageOfTheRegisteredLicences) {
     LicenceRegistry::instance().clear();
     const auto cleared = qScopeGuard([] { LicenceRegistry::instance().clear(); });
-    LicenceRegistry::instance().addProducer([] {
+    LicenceRegistry::instance().addProducerOnce("test", [] {
         return QList<LicenceEntry>{{{"Manrope (font)"}, "SIL OPEN FONT LICENSE"}, {{"minizip"}, "License: zlib"}};
     });
     loadSettings();

@@ -5,6 +5,7 @@
 #include "support/source_dir.h"
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -24,17 +25,25 @@ void writeFile(const QString& path, const QByteArray& text) {
 
 TEST(AssetLicences, ListsOnlyWhatIsShippedInTheFixedOrder) {
     QTemporaryDir dir;
-    // Written out of order on purpose; the list order is the fixed one.
+    // Written out of order on purpose; the list order is the fixed one, the libraries last.
+    writeFile(dir.filePath("licenses/minizip.txt"), "License: zlib");
     writeFile(dir.filePath("licenses/onnxruntime.txt"), "MIT License\nCopyright Microsoft");
     writeFile(dir.filePath("fonts/Roboto-LICENSE.txt"), "Roboto attribution\n\nSIL OPEN FONT LICENSE 1.1");
     writeFile(dir.filePath("fonts/JetBrainsMono-LICENSE.txt"), "JetBrains Mono attribution\n\nOFL");
     writeFile(dir.filePath("licenses/twemoji.txt"), "CC-BY 4.0");
     writeFile(dir.filePath("fonts/Outfit-LICENSE.txt"), "   \n");  // blank: left out
-    const QList<LicenceEntry> entries = readAssetLicences(dir.path());
+    LicenceRegistry::instance().clear();
+    const auto cleared = qScopeGuard([] { LicenceRegistry::instance().clear(); });
+    registerAssetLicences(dir.path());
+    const QList<LicenceEntry> entries = LicenceRegistry::instance().entries();
     QStringList names;
     for (const LicenceEntry& e : entries) names << e.packages.join('|');
-    EXPECT_EQ(names, (QStringList{"Twemoji (flag emoji)", "JetBrains Mono (font)", "Roboto (font)", "ONNX Runtime"}));
+    EXPECT_EQ(names, (QStringList{"Twemoji (flag emoji)", "JetBrains Mono (font)", "Roboto (font)", "ONNX Runtime",
+                                  "minizip"}));
     EXPECT_EQ(entries.value(2).text, "Roboto attribution\n\nSIL OPEN FONT LICENSE 1.1");
+    // Read when asked: a text delivered later shows on the next read.
+    writeFile(dir.filePath("licenses/libxlsxwriter.txt"), "BSD-2-Clause");
+    EXPECT_EQ(LicenceRegistry::instance().entries().size(), 6);
 }
 
 TEST(AssetLicences, TheFullTableHasNineteenEntriesWithElevenFonts) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "settings/settings_service.h"
+#include "ui/display/app_text.h"
 #include "ui/focus_ring.h"
 #include "ui/haptics.h"
 #include "ui/inputs/phone_list_editor.h"
@@ -297,6 +298,95 @@ TEST_F(PhoneFieldTest, CountryMenuOpensClosesAndChooses) {
     EXPECT_NE(f->countryMenu(), nullptr);
     f->toggleCountryMenu();
     EXPECT_EQ(f->countryMenu(), nullptr);
+}
+
+// Each row shows the flag, the name and "+dial" in the accent colour; a long name ends in an
+// ellipsis. The rows let clicks through to the list, so a click or Enter on a row picks it.
+TEST_F(PhoneFieldTest, CountryRowsShowFlagNameAndDialCodeAndPickTheCountry) {
+    window->resize(360, 700);
+    PhoneNumberField* f = make({});
+    f->toggleCountryMenu();
+    clock->settle();
+    CountryCodeMenu* menu = f->countryMenu();
+    ASSERT_NE(menu, nullptr);
+    const auto texts = [menu](int row) {
+        QStringList out;
+        if (QWidget* w = menu->rowWidget(row))
+            for (AppText* t : w->findChildren<AppText*>()) out << t->linesAt(t->width()).join('|');
+        return out;
+    };
+    menu->search()->setText(QStringLiteral("germany"));
+    clock->settle();
+    ASSERT_EQ(menu->list()->count(), 1);
+    EXPECT_EQ(texts(0), (QStringList{country("DE").flag, "Germany", "+49"}));
+
+    // The dial code is drawn in the accent colour at the row's end.
+    QWidget* row = menu->rowWidget(0);
+    const QImage shot = row->grab().toImage();
+    const QColor accent = Palette::primary();
+    const auto accentIn = [&shot, &accent](int fromX, int toX) {
+        for (int x = fromX; x < toX; ++x)
+            for (int y = 0; y < shot.height(); ++y) {
+                const QColor px = shot.pixelColor(x, y);
+                if (std::abs(px.red() - accent.red()) + std::abs(px.green() - accent.green()) +
+                        std::abs(px.blue() - accent.blue()) <
+                    60)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(accentIn(shot.width() * 3 / 4, shot.width()));
+    EXPECT_FALSE(accentIn(0, shot.width() * 3 / 4)) << "flag and name keep the text colour";
+
+    // A name too long for the row keeps to one line ending in an ellipsis; the code stays whole.
+    menu->search()->setText(QStringLiteral("south georgia"));
+    clock->settle();
+    ASSERT_EQ(menu->list()->count(), 1);
+    const QStringList longRow = texts(0);
+    ASSERT_EQ(longRow.size(), 3);
+    const QString fullName = country("GS").localizedName("en");
+    QString shown = longRow[1];
+    EXPECT_FALSE(shown.contains('|')) << "one line";
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026)) || shown.endsWith(QLatin1String("..."))) << shown.toStdString();
+    while (shown.endsWith(QChar(0x2026)) || shown.endsWith('.')) shown.chop(1);
+    EXPECT_LT(shown.size(), fullName.size());
+    EXPECT_TRUE(fullName.startsWith(shown)) << shown.toStdString();
+    EXPECT_EQ(longRow[2], "+" + country("GS").dialCode);
+
+    // Every country gets its row once it scrolls into view.
+    menu->search()->setText(QString());
+    clock->settle();
+    QListWidget* list = menu->list();
+    list->scrollToBottom();
+    clock->settle();
+    const int last = list->count() - 1;
+    EXPECT_EQ(texts(last).value(1), menu->rowTitle(last));
+
+    // A click on a row reaches the list beneath its texts and picks the country.
+    menu->search()->setText(QStringLiteral("ital"));
+    clock->settle();
+    ASSERT_EQ(list->count(), 1);
+    const QPoint centre = list->visualItemRect(list->item(0)).center();
+    EXPECT_EQ(window->childAt(list->viewport()->mapTo(window.get(), centre)), list->viewport());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+    clock->settle();
+    EXPECT_EQ(f->countryMenu(), nullptr);
+    EXPECT_EQ(f->selectedCountry().isoCode, "IT");
+
+    // By keyboard: the second row, then Enter.
+    f->toggleCountryMenu();
+    clock->settle();
+    menu = f->countryMenu();
+    ASSERT_NE(menu, nullptr);
+    list = menu->list();
+    list->setFocus();
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Down);
+    const QString second = menu->rowTitle(1);
+    QTest::keyClick(list, Qt::Key_Return);
+    clock->settle();
+    EXPECT_EQ(f->countryMenu(), nullptr);
+    EXPECT_EQ(f->selectedCountry().localizedName("en"), second);
 }
 
 // The menu's search box is dense: 10 px above and below the text line, 12 px before the search

@@ -116,7 +116,9 @@ public:
         auto* p = new QWidget();
         QPixmap img(40, 40);
         img.fill(Qt::darkCyan);
-        auto* hero = new HeroThumbnail(tag, CornerRadii::all(radius), img, p);
+        auto* drawn = new QLabel();
+        drawn->setPixmap(img);
+        auto* hero = new HeroThumbnail(tag, CornerRadii::all(radius), drawn, p);
         hero->setGeometry(at);
         return p;
     }

@@ -1,8 +1,10 @@
 // The painted tour step card: entrance, placement beside its target and a single advance.
+#include "ui/style/palette.h"
 #include "ui/tour_step_card.h"
 #include "ui_test_support.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 namespace qw {
 namespace {
@@ -76,18 +78,20 @@ TEST_F(TourStepCardTest, TwoQuickPressesAdvanceOnceAndTheCardGoes) {
     auto* c = card(nullptr, &advances, &skips);
     c->placeIn(QRect(0, 0, 400, 600));
     clock->advance(400);
-    const QPointF next = c->nextButtonRect().center();
-    const QPointF skip = c->skipButtonRect().center();
-    ASSERT_FALSE(next.isNull());
-    test::mouseClick(c, next);
-    test::mouseClick(c, next);
+    QWidget* next = c->childAt(c->nextButtonRect().center().toPoint());
+    QWidget* skip = c->childAt(c->skipButtonRect().center().toPoint());
+    ASSERT_TRUE(next && skip);
+    EXPECT_EQ(next, c->nextButton());
+    test::mouseClick(next);
+    test::mouseClick(next);
     test::keyPress(c, Qt::Key_Return);
-    test::mouseClick(c, skip);
+    test::mouseClick(skip);
     EXPECT_EQ(advances, 1);
     EXPECT_EQ(skips, 0);
     EXPECT_TRUE(c->advancing());
     EXPECT_EQ(c->size(), QSize(0, 0));
     EXPECT_TRUE(c->nextButtonRect().isEmpty());
+    EXPECT_FALSE(next->isVisible());
 }
 
 TEST_F(TourStepCardTest, SkipRunsTheSkipActionAndTheLastStepFinishes) {
@@ -96,11 +100,54 @@ TEST_F(TourStepCardTest, SkipRunsTheSkipActionAndTheLastStepFinishes) {
     auto* c = card(nullptr, &advances, &skips, true);
     c->placeIn(QRect(0, 0, 400, 600));
     clock->advance(400);
-    EXPECT_EQ(c->nextLabel(), "Finish");
-    test::mouseClick(c, c->skipButtonRect().center());
+    EXPECT_EQ(c->nextButton()->text(), "Finish");
+    QWidget* skip = c->childAt(c->skipButtonRect().center().toPoint());
+    ASSERT_NE(skip, nullptr);
+    test::mouseClick(skip);
     EXPECT_EQ(skips, 1);
     EXPECT_EQ(advances, 0);
     EXPECT_FALSE(c->advancing());
+    // Escape skips too; Enter on a focused button goes to the card and advances.
+    test::keyPress(c, Qt::Key_Escape);
+    EXPECT_EQ(skips, 2);
+    test::keyPress(c->nextButton(), Qt::Key_Return);
+    EXPECT_EQ(advances, 1);
+}
+
+// The next button is a filled accent box with rounded corners, and it fades in and grows with
+// the card rather than showing at once.
+TEST_F(TourStepCardTest, TheButtonsEnterWithTheCard) {
+    window->resize(400, 600);
+    auto* c = card(nullptr);
+    c->placeIn(QRect(0, 0, 400, 600));
+    const QRect next = c->nextButtonRect().toAlignedRect().translated(c->pos());
+    const auto pixel = [this](QPoint at) { return window->grab().toImage().pixelColor(at).rgb(); };
+    const QRgb accent = Palette::primary().rgb();
+    const QPoint inside(next.left() + 6, next.center().y());  // beside the label
+    EXPECT_NE(pixel(inside), accent) << "hidden at the start";
+    clock->advance(100);
+    const QColor early = QColor(pixel(inside));
+    EXPECT_NE(early.rgb(), accent) << "still fading in";
+    clock->advance(400);
+    EXPECT_EQ(pixel(inside), accent);
+    EXPECT_NE(pixel(next.topLeft()), accent) << "rounded corner";
+    delete c;
+
+    // Drawn smaller about the card's centre while it grows: the button's blue ends short of
+    // its laid-out right edge by the entrance's scale.
+    auto* growing = card(nullptr);
+    growing->placeIn(QRect(0, 0, 400, 600));
+    clock->advance(120);
+    const double scale = growing->entrance().scale;
+    ASSERT_LT(scale, 0.99);
+    const QImage frame = window->grab().toImage();
+    int blueEnd = -1;
+    for (int x = frame.width() - 1; x >= 0 && blueEnd < 0; --x) {
+        const QColor px = frame.pixelColor(x, inside.y());
+        if (px.blue() > px.red() + 30) blueEnd = x;
+    }
+    const double centre = growing->x() + growing->width() / 2.0;
+    EXPECT_NEAR(blueEnd, centre + (next.right() - centre) * scale, 2.0);
 }
 
 }  // namespace

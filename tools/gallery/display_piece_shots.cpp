@@ -12,6 +12,7 @@
 #include "ui/display/surface_card.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/focus_ring.h"
+#include "ui/inputs/painted_box.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 
@@ -125,7 +126,10 @@ static gallery::GalleryShotRegistration tilePieces(QStringLiteral("tile-pieces")
     half->setTurns(0.5);
     auto* full = new RotatingChevron(QStringLiteral("expand_more"), 20);
     full->setTurns(1);
-    auto* thumb = new HeroThumbnail(QStringLiteral("stok-foto-7"), CornerRadii::all(12), samplePhotoPixmap());
+    auto* photo = new PaintedBox([picture = samplePhotoPixmap()](QPainter& p, const QRectF& r) {
+        HeroThumbnail::paintClipped(p, r, picture, CornerRadii::all(12));
+    });
+    auto* thumb = new HeroThumbnail(QStringLiteral("stok-foto-7"), CornerRadii::all(12), photo);
     thumb->setFixedSize(80, 60);
     v->addWidget(row(w,
                      {new SortHeaderColumn(QStringLiteral("Date"), true, false, [] {}),

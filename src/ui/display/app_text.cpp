@@ -137,8 +137,15 @@ QSize AppText::minimumSizeHint() const {
 
 int AppText::heightForWidth(int width) const {
     if (marquee_) return marquee_->sizeHint().height();
-    const WrappedText wrapped = layoutText(masked_, style_, width, maxLines_, breaks_);
+    const WrappedText wrapped = layoutText(masked_, style_, width, shownLines(), breaks_);
     return heightOfLines(style_, int(wrapped.lines.size()));
+}
+
+void AppText::setEllipsis(bool on) {
+    if (on == ellipsis_) return;
+    ellipsis_ = on;
+    updateGeometry();
+    update();
 }
 
 void AppText::setLineBreaks(LineBreaks breaks) {
@@ -150,14 +157,14 @@ void AppText::setLineBreaks(LineBreaks breaks) {
 
 QStringList AppText::linesAt(int width) const {
     if (marquee_) return {marquee_->engine()->text()};
-    return layoutText(masked_, style_, width, maxLines_, breaks_).lines;
+    return layoutText(masked_, style_, width, shownLines(), breaks_).lines;
 }
 
 void AppText::paintEvent(QPaintEvent*) {
     if (marquee_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    paintLines(p, layoutText(masked_, style_, width(), maxLines_, breaks_), style_, rect(), alignment_,
+    paintLines(p, layoutText(masked_, style_, width(), shownLines(), breaks_), style_, rect(), alignment_,
                layoutDirection(), palette().color(QPalette::WindowText));
 }
 

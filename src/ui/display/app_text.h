@@ -25,6 +25,9 @@ public:
     void setAlignment(Qt::Alignment alignment);
     // Where wrapped lines may end; a control's label keeps its words whole.
     void setLineBreaks(LineBreaks breaks);
+    // Without a line limit: one line ending in an ellipsis when too wide, instead of wrapping
+    // (a limit of one line scrolls as a marquee instead).
+    void setEllipsis(bool on);
 
     QString text() const { return text_; }
     const TextStyle& style() const { return style_; }
@@ -48,12 +51,14 @@ protected:
 private:
     void rebuild();
     void remask();
+    int shownLines() const { return ellipsis_ && maxLines_ == 0 ? 1 : maxLines_; }
 
     QString text_;
     QString masked_;
     TextStyle style_;
     int maxLines_ = 0;
     LineBreaks breaks_ = LineBreaks::anywhere;
+    bool ellipsis_ = false;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignTop;
     AmountMaskWatch* mask_;
     MarqueeText* marquee_ = nullptr;

@@ -232,9 +232,6 @@ void RotatingChevron::paintEvent(QPaintEvent*) {
     AppIcons::paint(p, QRectF(rect()), icon_, color_.isValid() ? color_ : Palette::textSecondary());
 }
 
-HeroThumbnail::HeroThumbnail(std::optional<QString> tag, CornerRadii radius, QPixmap image, QWidget* parent)
-    : QWidget(parent), tag_(std::move(tag)), radius_(radius), image_(std::move(image)) {}
-
 HeroThumbnail::HeroThumbnail(std::optional<QString> tag, CornerRadii radius, QWidget* child, QWidget* parent)
     : QWidget(parent), tag_(std::move(tag)), radius_(radius), child_(child) {
     auto* column = new QVBoxLayout(this);
@@ -244,14 +241,11 @@ HeroThumbnail::HeroThumbnail(std::optional<QString> tag, CornerRadii radius, QWi
 }
 
 QPixmap HeroThumbnail::image() const {
-    if (!child_) return image_;
-    return child_->size().isEmpty() ? QPixmap() : child_->grab();
+    if (!child_ || child_->size().isEmpty()) return {};
+    return child_->grab();
 }
 
-QSize HeroThumbnail::sizeHint() const {
-    if (child_) return child_->sizeHint();
-    return image_.isNull() ? QSize(64, 64) : image_.deviceIndependentSize().toSize();
-}
+QSize HeroThumbnail::sizeHint() const { return child_ ? child_->sizeHint() : QSize(64, 64); }
 
 void HeroThumbnail::setInFlight(bool on) {
     if (on == inFlight_) return;
@@ -283,12 +277,6 @@ void HeroThumbnail::paintClipped(QPainter& p, const QRectF& rect, const QPixmap&
     p.drawPixmap(QRectF(rect.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn), image,
                  QRectF(QPointF(0, 0), image.size()));
     p.restore();
-}
-
-void HeroThumbnail::paintEvent(QPaintEvent*) {
-    if (inFlight_ || child_) return;
-    QPainter p(this);
-    paintClipped(p, QRectF(rect()), image_, radius_);
 }
 
 }  // namespace qw

@@ -137,14 +137,12 @@ private:
     double turns_ = 0;
 };
 
-// A photo clipped to rounded corners; with a tag it flies between pages that show the same
-// tag (see HeroFlights).
+// A photo with rounded corners; with a tag it flies between pages that show the same tag
+// (see HeroFlights). It wraps a child that draws the photo itself (a tile that loads it): the
+// flight takes the child's picture as it shows at the moment.
 class HeroThumbnail : public QWidget {
     Q_OBJECT
 public:
-    HeroThumbnail(std::optional<QString> tag, CornerRadii radius, QPixmap image, QWidget* parent = nullptr);
-    // Around a child that draws the photo itself (a tile that loads it): the flight takes
-    // the child's picture as it shows at the moment.
     HeroThumbnail(std::optional<QString> tag, CornerRadii radius, QWidget* child, QWidget* parent = nullptr);
     const std::optional<QString>& tag() const { return tag_; }
     CornerRadii radius() const { return radius_; }
@@ -158,13 +156,9 @@ public:
     static void paintClipped(QPainter& p, const QRectF& rect, const QPixmap& image, const CornerRadii& radius,
                              double opacity = 1.0);
 
-protected:
-    void paintEvent(QPaintEvent*) override;
-
 private:
     std::optional<QString> tag_;
     CornerRadii radius_;
-    QPixmap image_;
     QPointer<QWidget> child_;
     bool inFlight_ = false;
 };

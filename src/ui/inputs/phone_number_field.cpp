@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -17,6 +18,7 @@
 #include "settings/settings_service.h"
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
+#include "ui/display/app_text.h"
 #include "ui/focus_ring.h"
 #include "ui/inputs/painted_box.h"
 #include "ui/inputs/phone_text.h"
@@ -34,46 +36,40 @@ namespace qw {
 
 namespace {
 
-enum CountryRole { FlagRole = Qt::UserRole + 1, DialRole };
-
-// A country row: flag, name with an ellipsis, and the dial code in the accent colour.
-class CountryRowDelegate : public QStyledItemDelegate {
+// Under a country row: the hover and keyboard selection fill; the row's own texts lie on top.
+class CountryRowHighlight : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
         return {0, InputMetrics::countryRowHeight};
     }
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(option.rect).adjusted(Spacing::lg, 0, -Spacing::lg, 0);
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex&) const override {
         if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus | QStyle::State_Selected))
             p->fillRect(option.rect, Palette::raised());
-        QFont flagFont = AppTextStyles::bodyMedium().font();
-        flagFont.setPixelSize(InputMetrics::flagSize);
-        p->setFont(flagFont);
-        p->setPen(Palette::textPrimary());
-        const double flagW = InputMetrics::flagSize * 1.4;
-        p->drawText(QRectF(r.left(), r.top(), flagW, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                    index.data(FlagRole).toString());
-        const TextStyle dialStyle = AppTextStyles::bodySmall().withWeight(600);
-        const QString dial = QLatin1Char('+') + index.data(DialRole).toString();
-        const QFontMetricsF dm(dialStyle.font());
-        const double dialW = dm.horizontalAdvance(dial);
-        p->setFont(dialStyle.font());
-        p->setPen(Palette::primary());
-        p->drawText(QRectF(r.right() - dialW, r.top(), dialW, r.height()), Qt::AlignVCenter | Qt::AlignRight, dial);
-        const TextStyle nameStyle = AppTextStyles::bodySmall();
-        const double x = r.left() + flagW + Spacing::md;
-        const double w = std::max(0.0, r.right() - dialW - Spacing::md - x);
-        p->setFont(nameStyle.font());
-        p->setPen(Palette::textPrimary());
-        const QString name =
-            QFontMetricsF(nameStyle.font()).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, w);
-        p->drawText(QRectF(x, r.top(), w, r.height()), Qt::AlignVCenter | Qt::AlignLeft, name);
-        p->restore();
     }
 };
+
+// A country row: flag, name with an ellipsis, and the dial code in the accent colour. Clicks
+// pass through to the list, which selects and activates the row.
+QWidget* makeCountryRow(const PhoneCountry& country, const QString& languageCode) {
+    auto* row = new QWidget;
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->setFixedHeight(InputMetrics::countryRowHeight);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(Spacing::lg, 0, Spacing::lg, 0);
+    line->setSpacing(Spacing::md);
+    TextStyle flagStyle;
+    flagStyle.size = InputMetrics::flagSize;
+    auto* flag = new AppText(country.flag, flagStyle, 0, row);
+    auto* name = new AppText(country.localizedName(languageCode), AppTextStyles::bodySmall(), 0, row);
+    name->setEllipsis(true);
+    auto* dial = new AppText(QLatin1Char('+') + country.dialCode,
+                             AppTextStyles::bodySmall().withWeight(600).withColor(Palette::primary()), 0, row);
+    line->addWidget(flag, 0, Qt::AlignVCenter);
+    line->addWidget(name, 1, Qt::AlignVCenter);
+    line->addWidget(dial, 0, Qt::AlignVCenter);
+    return row;
+}
 
 }  // namespace
 
@@ -112,7 +108,7 @@ CountryCodeMenu::CountryCodeMenu(Options options, QWidget* parent)
     col->addWidget(searchBox);
     list_ = new QListWidget(panel_);
     list_->setFrameShape(QFrame::NoFrame);
-    list_->setItemDelegate(new CountryRowDelegate(list_));
+    list_->setItemDelegate(new CountryRowHighlight(list_));
     list_->setUniformItemSizes(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setMouseTracking(true);
@@ -125,6 +121,9 @@ CountryCodeMenu::CountryCodeMenu(Options options, QWidget* parent)
             options_.onSelect(*options_.countries[row]);
     });
     connect(list_, &QListWidget::itemClicked, list_, &QListWidget::itemActivated);
+    // Rows are built as they scroll into view, so a new search stays quick.
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildShownRows(); });
+    list_->viewport()->installEventFilter(this);
     setCountries(options_.countries);
 
     for (QWidget* w = options_.anchor; w; w = w->parentWidget()) {
@@ -137,13 +136,29 @@ CountryCodeMenu::CountryCodeMenu(Options options, QWidget* parent)
 void CountryCodeMenu::setCountries(QList<const PhoneCountry*> countries) {
     options_.countries = std::move(countries);
     list_->clear();
-    for (const PhoneCountry* c : options_.countries) {
-        auto* item = new QListWidgetItem(c->localizedName(options_.languageCode));
-        item->setData(FlagRole, c->flag);
-        item->setData(DialRole, c->dialCode);
-        list_->addItem(item);
-    }
+    // The item keeps the name too: typing on the list jumps to a country.
+    for (const PhoneCountry* c : options_.countries) list_->addItem(c->localizedName(options_.languageCode));
     list_->scrollToTop();
+    buildShownRows();
+}
+
+void CountryCodeMenu::buildShownRows() {
+    if (list_->count() == 0) return;
+    const QRect view = list_->viewport()->rect();
+    const QModelIndex first = list_->indexAt(view.topLeft());
+    const QModelIndex last = list_->indexAt(QPoint(view.left(), view.bottom()));
+    const int from = first.isValid() ? first.row() : 0;
+    const int to = last.isValid() ? last.row() : list_->count() - 1;
+    for (int row = from; row <= to && row < options_.countries.size(); ++row) {
+        QListWidgetItem* item = list_->item(row);
+        if (!list_->itemWidget(item))
+            list_->setItemWidget(item, makeCountryRow(*options_.countries[row], options_.languageCode));
+    }
+}
+
+QWidget* CountryCodeMenu::rowWidget(int row) const {
+    QListWidgetItem* item = list_->item(row);
+    return item ? list_->itemWidget(item) : nullptr;
 }
 
 QString CountryCodeMenu::rowTitle(int row) const { return list_->item(row) ? list_->item(row)->text() : QString(); }
@@ -163,6 +178,10 @@ void CountryCodeMenu::reposition() {
 }
 
 bool CountryCodeMenu::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport()) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) buildShownRows();
+        return OverlayEntry::eventFilter(watched, event);
+    }
     switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:

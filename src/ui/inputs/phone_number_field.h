@@ -43,6 +43,8 @@ public:
     QWidget* panel() const { return panel_; }
     // The row's title for a country in the menu's language.
     QString rowTitle(int row) const;
+    // The row's flag, name and dial code; none until the row has scrolled into view.
+    QWidget* rowWidget(int row) const;
     void placeInOverlay(const QRect& windowRect) override;
     void reposition();
 
@@ -52,6 +54,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildShownRows();
+
     Options options_;
     QWidget* panel_;
     QLineEdit* search_;
