@@ -6,6 +6,7 @@
 #include "ui/app_icons.h"
 #include "ui/app_logo.h"
 #include "ui/app_text_styles.h"
+#include "ui/display/brand_gradient.h"
 #include "ui/display/display_kit.h"
 #include "ui/marquee_text.h"
 #include "ui/sheets/dock_drop_target.h"
@@ -261,12 +262,17 @@ SidebarFooter::SidebarFooter(const QString& userName, std::function<void()> onSe
     col->setContentsMargins(SM::footerPadH, SM::footerPadTop, SM::footerPadH, SM::footerPadBottom);
     col->setSpacing(Spacing::sm);
     if (onQuickAdd) {
-        auto* quick = new HeaderIconAction(
-            QStringLiteral("add"), translate(QStringLiteral("quick_add.menu_title")),
+        auto* quick = new GradientActionButton(
+            QStringLiteral("add"),
             [this, open = std::move(onQuickAdd)] { open(findChild<QWidget*>(QStringLiteral("sidebarQuickAdd"))); },
             this);
         quick->setObjectName(QStringLiteral("sidebarQuickAdd"));
-        col->addWidget(quick);
+        const QString title = translate(QStringLiteral("quick_add.menu_title"));
+        quick->setAccessibleName(title);
+        quick->setToolTip(title);
+        col->addWidget(quick, 0, Qt::AlignLeading);
+        // Room for the tile's shadow above the name row.
+        col->addSpacing(SM::quickAddShadowRoom);
     }
     auto* user = new QHBoxLayout();
     user->setSpacing(SM::userBadgeGap);

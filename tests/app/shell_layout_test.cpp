@@ -2,6 +2,7 @@
 #include "app/main_layout.h"
 #include "app/spark_overlay.h"
 #include "app/theme_cross_fade.h"
+#include "core/translations.h"
 #include "features/pos/pos_screen_state.h"
 #include "support/assets_without.h"
 #include "ui/display/display_kit.h"
@@ -192,6 +193,31 @@ TEST_F(MainLayoutSlots, WithoutAStatusWidgetTheSlotAndItsDividerStayHidden) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(old.isNull());
     EXPECT_EQ(bar.statusWidget(), nullptr);
+}
+
+TEST_F(MainLayoutSlots, TheFooterQuickAddTileOpensQuickAddFromItselfAndShowsOnlyWithAnOpener) {
+    QList<QWidget*> tapped;
+    for (const bool withOpener : {true, false}) {
+        SCOPED_TRACE(withOpener);
+        QWidget host;
+        host.resize(250, 300);
+        std::function<void(QWidget*)> opener;
+        if (withOpener) opener = [&](QWidget* w) { tapped << w; };
+        auto* footer = new SidebarFooter(
+            "Ada", [] {}, [] {}, &host, opener);
+        footer->resize(250, footer->sizeHint().height());
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QWidget* tile = footer->findChild<QWidget*>("sidebarQuickAdd");
+        ASSERT_EQ(tile != nullptr, withOpener);
+        if (!tile) continue;
+        EXPECT_EQ(tile->accessibleName(), translate("quick_add.menu_title"));
+        // It stands above the name row and leaves that row free.
+        EXPECT_LT(tile->geometry().bottom(), footer->findChild<UserInitialBadge*>()->geometry().top());
+        QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+        QTest::keyClick(tile, Qt::Key_Return);
+        EXPECT_EQ(tapped, QList<QWidget*>({tile, tile}));
+    }
 }
 
 // ---- the command overlay ----

@@ -9,11 +9,13 @@
 #include "sync/sync_fixture.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/display/app_text.h"
+#include "ui/display/brand_gradient.h"
 #include "ui/display/surface_card.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/lists/list_sort_menu.h"
 #include "ui/lists/list_status_views.h"
 #include "ui/lists/search_input.h"
+#include "ui/lists/speed_dial_fab.h"
 #include "ui/marquee_text.h"
 #include "ui/overlay_host.h"
 #include "ui/tappable_surface.h"
@@ -260,6 +262,32 @@ TEST_F(ClientsScreenTest, RouteActionsOpenTheirPageFirstAndTheTourAfter) {
         EXPECT_EQ(events, c.after) << c.action.value_or("none").toStdString();
         delete s;
     }
+}
+
+TEST_F(ClientsScreenTest, TheLinkButtonStandsAboveTheAddButtonWithItsShadowAndOpensTheFormLinks) {
+    tourActive = false;
+    ClientsScreen* s = open();
+    QWidget* link = s->linkButton();
+    QWidget* add = s->addButton()->mainButton();
+    ASSERT_TRUE(link->isVisible());
+    const QRect linkBox(link->mapTo(window.get(), QPoint(0, 0)), link->size());
+    const QRect addBox(add->mapTo(window.get(), QPoint(0, 0)), add->size());
+    EXPECT_EQ(linkBox.size(), addBox.size());
+    EXPECT_EQ(linkBox.right(), addBox.right());
+    EXPECT_LT(linkBox.bottom(), addBox.top());
+    // Its shadow shows on the list between the two buttons.
+    const QImage shot = window->grab().toImage();
+    const int y = linkBox.bottom() + 6;
+    EXPECT_LT(shot.pixelColor(linkBox.center().x(), y).lightness(),
+              shot.pixelColor(linkBox.left() - 60, y).lightness());
+
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(link->width() / 2, link->height() / 2));
+    settle();
+    EXPECT_EQ(events, QStringList({"links opened"}));
+    closePage();
+    settle();
+    EXPECT_EQ(events, QStringList({"links opened", "links closed"}));
+    delete s;
 }
 
 TEST_F(ClientsScreenTest, TheTourStartsOnceAndOnlyWhenActive) {

@@ -17,6 +17,7 @@
 #include "ui/running_border.h"
 #include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
+#include "ui/theme_service.h"
 #include "ui_test_support.h"
 
 namespace qw {
@@ -319,6 +320,34 @@ TEST_F(TilePiecesTest, ActionButtonLightRunsRoundAllFourSides) {
     const QPointF corner = button->border()->geometry().topLeft() + QPointF(6, 6);
     test::mouseClick(button, corner);
     EXPECT_EQ(taps, 1);
+}
+
+TEST_F(TilePiecesTest, ActionButtonCastsARoundedShadowOnTheParentItEndsUpIn) {
+    ThemeService::instance().setPlatformDarkSource([] { return true; });
+    ThemeService::instance().setMode(ThemeMode::dark);
+    for (const bool parentLater : {false, true}) {
+        SCOPED_TRACE(parentLater ? "parent given later" : "parent given at once");
+        QWidget page(window.get());
+        page.setAutoFillBackground(true);
+        page.setGeometry(0, 0, 200, 200);
+        auto* button = new GradientActionButton(
+            "link", [] {}, parentLater ? nullptr : &page);
+        if (parentLater) button->setParent(&page);
+        button->move(72, 40);
+        page.show();
+        button->show();
+        clock->settle();
+        const QImage shot = page.grab().toImage();
+        const QColor background = shot.pixelColor(5, 5);
+        const QRect face = button->geometry();
+        EXPECT_EQ(face.size(), QSize(56, 56));
+        // Below the square, and in the pocket beside its rounded lower corner.
+        EXPECT_LT(shot.pixelColor(face.center().x(), face.bottom() + 6).lightness(), background.lightness());
+        EXPECT_LT(shot.pixelColor(face.left() + 1, face.bottom() - 1).lightness(), background.lightness());
+        // Not above it: the light comes from the top.
+        EXPECT_EQ(shot.pixelColor(face.center().x(), face.top() - 4), background);
+        delete button;
+    }
 }
 
 TEST_F(TilePiecesTest, FeatureCardTakesNoSpaceWithoutItemsAndNoGapWithOne) {

@@ -13,6 +13,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
 #include "ui/display/app_text.h"
+#include "ui/display/brand_gradient.h"
 #include "ui/display/display_kit.h"
 #include "ui/display/surface_card.h"
 #include "ui/display/tile_pieces.h"
@@ -23,7 +24,6 @@
 #include "ui/marquee_text.h"
 #include "ui/screen_lifecycle.h"
 #include "ui/style/list_metrics.h"
-#include "ui/style/list_palette.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 
@@ -326,7 +326,7 @@ QList<TourStep> clientsTourSteps() {
     steps << step("search", kClientsSearchKey, TourShape::RoundedRect, TourSide::Bottom)
           << step("sort", kClientsSortKey, TourShape::RoundedRect, TourSide::Bottom);
     TourStep link = step("form_link", kClientsFormLinkKey, TourShape::RoundedRect, TourSide::Top);
-    link.cornerRadius = LM::tourLinkButtonRadius;
+    link.cornerRadius = LM::tourActionTileRadius;
     steps << link << step("add", kClientsAddKey, TourShape::Circle, TourSide::Top);
     return steps;
 }
@@ -398,7 +398,7 @@ ClientsScreen::ClientsScreen(std::optional<QString> action, std::optional<QStrin
     list_ = new ClientsListBody(deps_.body, body());
     column->addWidget(list_, 1);
 
-    link_ = smallFloatingIconButton(QStringLiteral("link"), [this] {
+    link_ = new GradientActionButton(QStringLiteral("link"), [this] {
         detach(runPageOpener(deps_.openFormLinks), this, QStringLiteral("ClientsScreen"));
     });
     link_->setObjectName(kClientsFormLinkKey);

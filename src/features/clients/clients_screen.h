@@ -25,7 +25,7 @@ class ScreenLifecycle;
 
 class AppText;
 class CollapsibleSection;
-class IconButtonBox;
+class GradientActionButton;
 class IconTextLine;
 class ListSearchDebounce;
 class ListSortMenu;
@@ -180,7 +180,7 @@ public:
 
     SearchInput* searchField() const { return search_; }
     ListSortMenu* sortMenu() const { return sort_; }
-    IconButtonBox* linkButton() const { return link_; }
+    GradientActionButton* linkButton() const { return link_; }
     SpeedDialFab* addButton() const { return fab_; }
     ClientsListBody* listBody() const { return list_; }
     ClientCountChip* countCard() const { return countCard_; }
@@ -207,7 +207,7 @@ private:
     bool tourStarted_ = false;
     SearchInput* search_;
     ListSortMenu* sort_;
-    IconButtonBox* link_;
+    GradientActionButton* link_;
     SpeedDialFab* fab_;
     ClientCountProvider* count_;
     ClientCountChip* countCard_;

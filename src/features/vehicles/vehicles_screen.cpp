@@ -15,6 +15,7 @@
 #include "features/vehicles/vehicle_key_helper_form.h"
 #include "settings/settings_service.h"
 #include "ui/date_choices.h"
+#include "ui/display/brand_gradient.h"
 #include "ui/display/display_kit.h"
 #include "ui/lists/app_scroll_area.h"
 #include "ui/lists/list_header_band.h"
@@ -134,14 +135,16 @@ QCoro::Task<void> VehiclesListBody::requestDelete(Vehicle vehicle) {
 
 QList<TourStep> vehiclesTourSteps() {
     namespace K = VehiclesTourKeys;
-    QList<TourStep> steps = buildTourSteps(QStringLiteral("vehicles"),
-                                           {
-                                               {QStringLiteral("search"), K::search, TourShape::RoundedRect},
-                                               {QStringLiteral("sort"), K::sort, TourShape::RoundedRect},
-                                               {QStringLiteral("make_filter"), K::makeFilter, TourShape::RoundedRect},
-                                               {QStringLiteral("helper"), K::helper, TourShape::Circle, TourSide::Top},
-                                               {QStringLiteral("add"), K::add, TourShape::Circle, TourSide::Top},
-                                           });
+    QList<TourStep> steps = buildTourSteps(
+        QStringLiteral("vehicles"), {
+                                        {QStringLiteral("search"), K::search, TourShape::RoundedRect},
+                                        {QStringLiteral("sort"), K::sort, TourShape::RoundedRect},
+                                        {QStringLiteral("make_filter"), K::makeFilter, TourShape::RoundedRect},
+                                        {QStringLiteral("helper"), K::helper, TourShape::RoundedRect, TourSide::Top},
+                                        {QStringLiteral("add"), K::add, TourShape::Circle, TourSide::Top},
+                                    });
+    for (TourStep& step : steps)
+        if (step.key == QStringLiteral("helper")) step.cornerRadius = LM::tourActionTileRadius;
     return steps;
 }
 
@@ -195,7 +198,7 @@ VehiclesScreen::VehiclesScreen(std::optional<QString> action, std::optional<QStr
 
     if (!deps_.askKeyHelperVehicle) deps_.askKeyHelperVehicle = askKeyHelperVehicle;
     if (deps_.openKeyHelper) {
-        auto* helper = smallFloatingIconButton(QStringLiteral("auto_awesome"), [this] {
+        auto* helper = new GradientActionButton(QStringLiteral("auto_awesome"), [this] {
             detach(openKeyHelperFromSheet(), this, QStringLiteral("VehiclesScreen"));
         });
         helper->setObjectName(VehiclesTourKeys::helper);

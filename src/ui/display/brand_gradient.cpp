@@ -2,6 +2,7 @@
 
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
+#include "ui/display/display_kit.h"
 #include "ui/layout_helpers.h"
 #include "ui/motion.h"
 #include "ui/running_border.h"
@@ -26,7 +27,6 @@ constexpr double cardRadius = Radius::panel, cardPad = 14, rowGap = Spacing::md;
 constexpr double rowTile = 34, rowTileRadius = 11, rowIcon = 17, rowTextGap = Spacing::md;
 // Room for the shadows around the drawn boxes.
 constexpr double pillShadowSide = 4, pillShadowBelow = 6;
-constexpr double fabShadow = 16;
 
 int ceilPx(double v) { return int(std::ceil(v - 1e-6)); }
 }  // namespace
@@ -171,8 +171,10 @@ GradientActionButton::GradientActionButton(QString icon, std::function<void()> o
     border_ = new RunningBorder(accentGradientColors(), CornerRadii::all(fabRadius), true, this);
     setOnTap(std::move(onTap));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    resize(sizeHint());
     connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { applyTheme(); });
     applyTheme();
+    castShadow();
 }
 
 void GradientActionButton::applyTheme() {
@@ -181,20 +183,26 @@ void GradientActionButton::applyTheme() {
                                                             : QPainter::CompositionMode_SourceOver);
 }
 
-QSize GradientActionButton::sizeHint() const {
-    return QSize(ceilPx(fabSide + 2 * fabShadow), ceilPx(fabSide + 2 * fabShadow));
+void GradientActionButton::castShadow() {
+    delete shadow_;
+    if (parentWidget()) shadow_ = new CastShadow(this, raisedCardShadows, fabRadius);
 }
 
-QRectF GradientActionButton::box() const {
-    return QRectF((width() - fabSide) / 2, (height() - fabSide) / 2, fabSide, fabSide);
+CastShadow* GradientActionButton::shadow() const { return static_cast<CastShadow*>(shadow_.data()); }
+
+bool GradientActionButton::event(QEvent* e) {
+    // The shadow lives beside the button, so it moves with it to a new parent.
+    if (e->type() == QEvent::ParentChange) castShadow();
+    return PaintedControl::event(e);
 }
+
+QSize GradientActionButton::sizeHint() const { return QSize(int(fabSide), int(fabSide)); }
 
 CornerRadii GradientActionButton::boxRadius() const { return CornerRadii::all(fabRadius); }
 
-void GradientActionButton::resizeEvent(QResizeEvent*) { border_->setGeometry(box().toRect()); }
+void GradientActionButton::resizeEvent(QResizeEvent*) { border_->setGeometry(rect()); }
 
 void GradientActionButton::paintBox(QPainter& p, const QRectF& box) {
-    for (const BoxShadow& s : raisedCardShadows()) paintBoxShadow(p, box, fabRadius, s);
     p.setPen(Qt::NoPen);
     p.setBrush(brandGradient(box));
     p.drawRoundedRect(box, fabRadius, fabRadius);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QColor>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -12,6 +13,7 @@ class QVariantAnimation;
 
 namespace qw {
 
+class CastShadow;
 class RunningBorder;
 
 // The soft brand colours behind icons (blue and violet, fainter on light pages).
@@ -70,24 +72,29 @@ private:
 };
 
 // The square floating action of list screens: brand gradient, a light running round its
-// whole outline, a white icon.
+// whole outline, a white icon. The widget is the square itself; its lifted shadow falls on
+// whatever parent holds it.
 class GradientActionButton : public PaintedControl {
     Q_OBJECT
 public:
     GradientActionButton(QString icon, std::function<void()> onTap, QWidget* parent = nullptr);
     RunningBorder* border() const { return border_; }
+    // The shadow beside it; none while it has no parent.
+    CastShadow* shadow() const;
     QSize sizeHint() const override;
 
 protected:
-    QRectF box() const override;
     CornerRadii boxRadius() const override;
     void paintBox(QPainter& p, const QRectF& box) override;
     void resizeEvent(QResizeEvent*) override;
+    bool event(QEvent* e) override;
 
 private:
     void applyTheme();
+    void castShadow();
     QString icon_;
     RunningBorder* border_;
+    QPointer<QWidget> shadow_;
 };
 
 struct FeatureListItem {

@@ -25,8 +25,8 @@ void followTheme(QWidget* widget, std::function<void()> restyle) {
     });
 }
 
-CastShadow::CastShadow(QWidget* target, std::function<QList<BoxShadow>()> shadows)
-    : QWidget(target->parentWidget()), target_(target), shadows_(std::move(shadows)) {
+CastShadow::CastShadow(QWidget* target, std::function<QList<BoxShadow>()> shadows, double radius)
+    : QWidget(target->parentWidget()), target_(target), shadows_(std::move(shadows)), radius_(radius) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
@@ -70,10 +70,14 @@ bool CastShadow::eventFilter(QObject* watched, QEvent* event) {
 void CastShadow::paintEvent(QPaintEvent*) {
     if (!target_) return;
     QPainter p(this);
-    const QRect own(QPoint(reach_, reach_), target_->size());
-    // Only outside the widget: it paints its own face.
-    p.setClipRegion(QRegion(rect()).subtracted(QRegion(own)));
-    for (const BoxShadow& s : shadows_()) paintBoxShadow(p, QRectF(own), 0, s);
+    const QRectF own(QPointF(reach_, reach_), QSizeF(target_->size()));
+    // Only outside the widget's face: it paints that itself.
+    QPainterPath outside;
+    outside.addRect(QRectF(rect()));
+    QPainterPath face;
+    face.addRoundedRect(own, radius_, radius_);
+    p.setClipPath(outside.subtracted(face));
+    for (const BoxShadow& s : shadows_()) paintBoxShadow(p, own, radius_, s);
 }
 
 QFont monospaceFont(const TextStyle& style) {

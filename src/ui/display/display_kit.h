@@ -66,12 +66,15 @@ private:
 
 // The shadows a widget casts on its neighbours, drawn outside its own rectangle: a layer in the
 // widget's parent, kept above the other children there and following the widget's geometry
-// and visibility. Clicks pass through it; it goes with the widget.
+// and visibility. Clicks pass through it; it goes with the widget. A radius rounds the shadow
+// to a widget that draws a rounded face.
 class CastShadow : public QWidget {
     Q_OBJECT
 public:
-    CastShadow(QWidget* target, std::function<QList<BoxShadow>()> shadows);
+    CastShadow(QWidget* target, std::function<QList<BoxShadow>()> shadows, double radius = 0);
     QWidget* target() const { return target_; }
+    // How far beyond the widget's rectangle the shadow can show.
+    int reach() const { return reach_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -82,6 +85,7 @@ private:
 
     QPointer<QWidget> target_;
     std::function<QList<BoxShadow>()> shadows_;
+    double radius_;
     int reach_ = 0;
 };
 

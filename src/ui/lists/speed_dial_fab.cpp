@@ -5,7 +5,6 @@
 #include "ui/motion.h"
 #include "ui/paint_util.h"
 #include "ui/style/list_metrics.h"
-#include "ui/style/list_palette.h"
 #include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
 #include "ui/theme_service.h"
@@ -51,13 +50,6 @@ void FloatingButtonFace::paintEvent(QPaintEvent*) {
     p.rotate(360.0 * turn_);
     const QRectF icon(-iconSize_ / 2.0, -iconSize_ / 2.0, iconSize_, iconSize_);
     AppIcons::paint(p, icon, icon_, main_ ? Palette::onAccent() : Palette::primary());
-}
-
-IconButtonBox* smallFloatingIconButton(const QString& icon, std::function<void()> onTap) {
-    namespace LM = ListMetrics;
-    return new IconButtonBox(icon, LM::linkButtonIcon, Palette::primary, ListPalette::smallIconButtonFill,
-                             LM::linkButtonSide / 2.0, (LM::linkButtonSide - LM::linkButtonIcon) / 2, std::move(onTap),
-                             nullptr);
 }
 
 SpeedDialFab::SpeedDialFab(Options options, QWidget* parent)
@@ -232,7 +224,15 @@ void SpeedDialFab::place() {
     // Clicks reach the list below wherever no button (or its shadow) shows.
     const QMargins shadow(dialMainElevation, dialMainElevation, dialMainElevation, dialMainElevation);
     QRegion region(main_->geometry() + shadow);
-    if (options_.extra) region += options_.extra->geometry();
+    if (options_.extra) {
+        region += options_.extra->geometry();
+        // The extra may cast its shadow beside it, here in this widget.
+        for (const CastShadow* cast : findChildren<CastShadow*>(Qt::FindDirectChildrenOnly))
+            if (cast->target() == options_.extra) {
+                const int r = cast->reach();
+                region += options_.extra->geometry() + QMargins(r, r, r, r);
+            }
+    }
     if (v > 0)
         for (auto* mini : minis_) region += mini->geometry() + shadow;
     setMask(region);

@@ -9,11 +9,7 @@ class QVariantAnimation;
 
 namespace qw {
 
-class IconButtonBox;
 class TappableSurface;
-
-// The small round button a list shows above its floating add button (a form link, a helper).
-IconButtonBox* smallFloatingIconButton(const QString& icon, std::function<void()> onTap);
 
 struct SpeedDialAction {
     QString icon;

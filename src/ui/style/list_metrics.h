@@ -142,8 +142,6 @@ constexpr int inboundPadH = 24;
 constexpr int inboundRowGap = 12;  // under each row of the inbound list's single column
 constexpr int jobsPadTop = 10;
 constexpr int refundedPadBottom = 24;
-constexpr int linkButtonIcon = 18;
-constexpr int linkButtonSide = 30;
-constexpr double tourLinkButtonRadius = 22;  // the tour's highlight around the link button
+constexpr double tourActionTileRadius = 22;  // the tour's highlight around a small floating tile
 
 }  // namespace qw::ListMetrics

@@ -26,6 +26,7 @@ constexpr int footerLabelTop = 28;
 constexpr int footerLabelHeight = 20;
 constexpr int footerLabelInset = Spacing::xs;
 constexpr int footerActionRadius = Radius::control;
+constexpr int quickAddShadowRoom = Spacing::xsPlus;  // with the column's gap, below the quick-add tile
 constexpr int userBadgeSide = 42;
 constexpr int userBadgeGap = Spacing::smPlus;
 constexpr int sidebarShadowOffset = Spacing::xxs;  // towards the page
