@@ -244,6 +244,7 @@ HeroThumbnail::HeroThumbnail(std::optional<QString> tag, CornerRadii radius, QWi
 }
 
 QPixmap HeroThumbnail::image() const {
+    if (!flightImage_.isNull()) return flightImage_;
     if (!child_) return image_;
     return child_->size().isEmpty() ? QPixmap() : child_->grab();
 }
