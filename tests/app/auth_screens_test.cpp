@@ -570,6 +570,76 @@ TEST_F(AuthScreensTest, AClickAnywhereOnAReadyWelcomePageSlidesTheNextInAndTheDo
     Motion::setReducedSource({});
 }
 
+// Finishing the intro, the logo of its last page flies into the login screen's logo: it leaves
+// from where the intro shows it, lasts as long as the login page takes to fade in (500 ms) and
+// lands on the login logo, the app logo fitted inside it.
+TEST_F(AuthScreensTest, TheLastWelcomePagesLogoFliesIntoTheLoginScreensLogo) {
+    const OwnIntroStore store;
+    test::FakeSoundPlayers sounds;
+    deps.keyClicks = sounds.factory();
+    test::AnimClock clock;
+    Motion::setReducedSource([] { return false; });
+    QWidget window;
+    window.resize(1000, 800);
+    auto* stack = new QStackedWidget(&window);
+    stack->setGeometry(window.rect());
+    auto* router = new AppRouter(stack);
+    AppNavigator nav(router, [](const QString& link, const QString& path) {
+        RedirectInputs in;
+        in.link = link;
+        in.matchedPath = path;
+        return in;
+    });
+    deps.nav.go = [&nav](const QString& l) { nav.go(l); };
+    router->addRoute("/welcome", [this](const RouteMatch&) { return new WelcomeScreen(deps); });
+    router->addRoute("/login", [this](const RouteMatch&) { return new LoginScreen(deps); });
+    window.show();
+    nav.go("/welcome");
+    clock.advance(600);
+    auto* welcome = qobject_cast<WelcomeScreen*>(router->currentPage());
+    ASSERT_NE(welcome, nullptr);
+    for (int page = 0; page < 2; ++page) {
+        welcome->finishTyping();
+        runTask(welcome->tap());
+        clock.advance(400);
+    }
+    ASSERT_EQ(welcome->currentPage(), 2);
+    welcome->finishTyping();
+    // The app logo is square: it stands in the middle of its box, as high as the box or as wide.
+    auto logoIn = [&window](QWidget* box) {
+        const QRectF r(box->mapTo(&window, QPoint(0, 0)), QSizeF(box->size()));
+        const double side = std::min(r.width(), r.height());
+        return QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+    };
+    ASSERT_TRUE(welcome->emblem()->isVisible());
+    const QRectF from = logoIn(welcome->emblem());
+    runTask(welcome->tap());
+    clock.settle();
+    auto* login = qobject_cast<LoginScreen*>(router->currentPage());
+    ASSERT_NE(login, nullptr);
+    HeroThumbnail* landing = login->layoutFrame()->emblem();
+    ASSERT_NE(landing, nullptr);
+    auto running = [router] { return router->findChild<HeroFlights*>()->running(); };
+    ASSERT_EQ(running().size(), 1);
+    HeroFlight* flight = running().first();
+    EXPECT_EQ(flight->tag(), "qw-emblem");
+    EXPECT_TRUE(landing->inFlight()) << "the login logo waits under the flight";
+    EXPECT_NEAR(flight->currentRect().width(), from.width(), from.width() * 0.05);
+    EXPECT_NEAR(flight->currentRect().center().y(), from.center().y(), 8);
+    clock.advance(300);
+    EXPECT_EQ(running().size(), 1) << "still flying at 300 ms";
+    clock.advance(180);
+    const QRectF to = logoIn(landing);
+    EXPECT_NEAR(to.height(), AuthLogo::fallbackHeight, 0.5);
+    EXPECT_NEAR(flight->currentRect().width(), to.width(), 4);
+    EXPECT_NEAR(flight->currentRect().center().x(), to.center().x(), 4);
+    EXPECT_NEAR(flight->currentRect().center().y(), to.center().y(), 4);
+    clock.advance(200);
+    EXPECT_TRUE(running().isEmpty());
+    EXPECT_FALSE(landing->inFlight());
+    Motion::setReducedSource({});
+}
+
 QStringList welcomeTexts(int page) {
     QStringList texts;
     for (const WelcomeLine& l : welcomePages()[page].lines) texts << translate(QString::fromLatin1(l.key));
