@@ -640,6 +640,27 @@ TEST_F(AuthScreensTest, TheLastWelcomePagesLogoFliesIntoTheLoginScreensLogo) {
     Motion::setReducedSource({});
 }
 
+// A welcome page keeps 32 from both sides at any width, and its logo takes 0.78 of that
+// column, centred (the logo itself is as big as the column's four shares of the height allow).
+TEST_F(AuthScreensTest, TheWelcomePagesColumnRunsTo32FromTheSidesAtAnyWidth) {
+    test::FakeSoundPlayers sounds;
+    deps.keyClicks = sounds.factory();
+    for (const QSize size : {QSize(420, 800), QSize(1600, 900), QSize(2560, 1400)}) {
+        SCOPED_TRACE(size.width());
+        WelcomeScreen s(deps);
+        s.resize(size);
+        s.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(s.linesView()->geometry().left(), 32);
+        EXPECT_EQ(s.linesView()->geometry().right() + 1, size.width() - 32);
+        EXPECT_EQ(s.hintView()->geometry().left(), 32);
+        EXPECT_EQ(s.hintView()->geometry().right() + 1, size.width() - 32);
+        const QRect logo = s.emblem()->geometry();
+        EXPECT_NEAR(logo.width(), 0.78 * (size.width() - 64), 1);
+        EXPECT_NEAR(logo.center().x(), size.width() / 2.0, 1);
+    }
+}
+
 QStringList welcomeTexts(int page) {
     QStringList texts;
     for (const WelcomeLine& l : welcomePages()[page].lines) texts << translate(QString::fromLatin1(l.key));

@@ -89,9 +89,8 @@ struct WelcomeFrame {
 WelcomeFrame welcomeFrame(QSize size) {
     const double side = 32, slot = 44, slotGap = 22, dotsRoom = 24 + SetupMetrics::dotSize;
     WelcomeFrame f;
-    // A reading width, so long lines do not run across a wide window.
-    f.width = std::max(0.0, std::min(size.width() - 2 * side, 720.0));
-    f.left = (size.width() - f.width) / 2;
+    f.width = std::max(0.0, size.width() - 2 * side);
+    f.left = side;
     const double hintTop = size.height() - dotsRoom - slotGap - slot;
     const double shares = std::max(0.0, hintTop);
     f.lines = QRectF(f.left, 0, f.width, shares * 0.6);
