@@ -3,18 +3,73 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "platform/diagnostics/error_reporter.h"
+#include "ui/display/tile_pieces.h"
+#include "ui/hero_flights.h"
+#include "ui/motion.h"
 #include "ui/style/metrics.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QPainter>
 #include <QPropertyAnimation>
+#include <QStackedWidget>
 #include <QUrl>
+#include <QVariantAnimation>
 
 namespace qw {
 
 AppNavigator::AppNavigator(AppRouter* router, InputsProvider inputs, QObject* parent)
     : QObject(parent), router_(router), inputs_(std::move(inputs)) {
+    connect(router_, &AppRouter::pageSwitching, this, [this](QWidget* from, bool) { onPageSwitching(from); });
     connect(router_, &AppRouter::stackChanged, this, &AppNavigator::afterNavigation);
 }
+
+bool AppNavigator::isFadedPage(const QString& location) {
+    const QString path = QUrl(location).path();
+    return path == QLatin1String("/login") || path == QLatin1String("/welcome");
+}
+
+namespace {
+
+QList<HeroThumbnail*> visibleTagged(QWidget* page) {
+    QList<HeroThumbnail*> out;
+    for (HeroThumbnail* h : page->findChildren<HeroThumbnail*>())
+        if (h->tag() && h->isVisibleTo(page)) out << h;
+    return out;
+}
+
+// The picture of a page that has left, over the page that came, turning transparent.
+class FadingPicture : public QWidget {
+public:
+    FadingPicture(QPixmap picture, QWidget* parent) : QWidget(parent), picture_(std::move(picture)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(parent->rect());
+        auto* anim = new QVariantAnimation(this);
+        anim->setDuration(Durations::pageFadeOut);
+        anim->setStartValue(1.0);
+        anim->setEndValue(0.0);
+        connect(anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            opacity_ = v.toDouble();
+            update();
+        });
+        connect(anim, &QVariantAnimation::finished, this, &QObject::deleteLater);
+        raise();
+        show();
+        anim->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setOpacity(opacity_);
+        p.drawPixmap(QPointF(0, 0), picture_);
+    }
+
+private:
+    QPixmap picture_;
+    double opacity_ = 1.0;
+};
+
+}  // namespace
 
 std::optional<QString> AppNavigator::resolve(const QString& location) const {
     QString current = location;
@@ -73,28 +128,70 @@ QString AppNavigator::currentLocation() const {
     return all.isEmpty() ? QString() : all.last();
 }
 
+void AppNavigator::onPageSwitching(QWidget* from) {
+    // A go takes every page off before the new one goes on: the page on show when the
+    // switch began is the one that leaves.
+    if (switching_) return;
+    switching_ = true;
+    leaving_.reset();
+    if (!from || from != shownPage_ || !from->isVisible() || !isFadedPage(shownLocation_) || Motion::reduced()) return;
+    Leaving leaving{from, from->grab(), {}, {}};
+    const QList<HeroThumbnail*> flyers = visibleTagged(from);
+    if (!flyers.isEmpty()) {
+        QList<bool> wasInFlight;
+        for (HeroThumbnail* h : flyers) {
+            wasInFlight << h->inFlight();
+            h->setInFlight(true);
+            leaving.flyerTags << *h->tag();
+        }
+        leaving.withoutFlyers = from->grab();
+        for (qsizetype i = 0; i < flyers.size(); ++i) flyers[i]->setInFlight(wasInFlight[i]);
+    }
+    leaving_ = std::move(leaving);
+}
+
+void AppNavigator::fadeIn(QWidget* page) {
+    auto* effect = new QGraphicsOpacityEffect(page);
+    effect->setOpacity(0.0);
+    page->setGraphicsEffect(effect);
+    // Shared pieces flying into the page land as it has come in.
+    page->setProperty(HeroFlights::transitionMsProperty, Durations::pageFade);
+    auto* anim = new QPropertyAnimation(effect, "opacity", effect);
+    anim->setDuration(Durations::pageFade);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    QPointer<QWidget> guard(page);
+    connect(anim, &QPropertyAnimation::finished, page, [guard] {
+        if (!guard) return;
+        guard->setGraphicsEffect(nullptr);
+        guard->setProperty(HeroFlights::transitionMsProperty, QVariant());
+    });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void AppNavigator::fadeOut(const QPixmap& picture) {
+    if (router_ && !picture.isNull()) new FadingPicture(picture, router_->stack());
+}
+
 void AppNavigator::afterNavigation() {
+    switching_ = false;
+    const std::optional<Leaving> leaving = std::exchange(leaving_, std::nullopt);
     const QString here = currentLocation();
+    QWidget* page = router_->currentPage();
+    shownPage_ = page;
+    shownLocation_ = here;
     if (here.isEmpty() || here == lastReported_) return;
     lastReported_ = here;
     ErrorReporter::instance().recordScreen(here);
-    const QString path = QUrl(here).path();
-    // The login and welcome pages fade in; every other page switches at once.
-    if (QWidget* page = router_->currentPage();
-        page && (path == QLatin1String("/login") || path == QLatin1String("/welcome"))) {
-        auto* effect = new QGraphicsOpacityEffect(page);
-        effect->setOpacity(0.0);
-        page->setGraphicsEffect(effect);
-        auto* anim = new QPropertyAnimation(effect, "opacity", effect);
-        anim->setDuration(Durations::pageFade);
-        anim->setStartValue(0.0);
-        anim->setEndValue(1.0);
-        QPointer<QWidget> guard(page);
-        connect(anim, &QPropertyAnimation::finished, page, [guard] {
-            if (guard) guard->setGraphicsEffect(nullptr);
-        });
-        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    // The login and welcome pages fade in, and out when they are taken off the stack (a page
+    // pushed over them only covers them); every other page switches at once.
+    if (leaving && leaving->page && router_->stack()->indexOf(leaving->page) < 0) {
+        bool flies = false;
+        if (page && !leaving->flyerTags.isEmpty())
+            for (HeroThumbnail* h : visibleTagged(page)) flies = flies || leaving->flyerTags.contains(*h->tag());
+        fadeOut(flies ? leaving->withoutFlyers : leaving->picture);
     }
+    if (page && isFadedPage(here) && !Motion::reduced()) fadeIn(page);
     emit locationChanged(here);
 }
 

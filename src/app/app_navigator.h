@@ -7,6 +7,7 @@
 #include "ui/app_router.h"
 
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QVariant>
 #include <functional>
@@ -39,16 +40,34 @@ public:
 
     // The location the router shows for a redirect loop (it matches no route).
     static QString redirectLoopLocation() { return QStringLiteral("/__redirect-loop"); }
+    // Whether a location's page fades in and out ("/login", "/welcome").
+    static bool isFadedPage(const QString& location);
 
 signals:
     void locationChanged(const QString& location);
 
 private:
     void afterNavigation();
+    void onPageSwitching(QWidget* from);
+    void fadeIn(QWidget* page);
+    void fadeOut(const QPixmap& picture);
     QPointer<AppRouter> router_;
     InputsProvider inputs_;
     QVariant extra_;
     QString lastReported_;
+    // The page on show and its location, for telling which page a switch takes away.
+    QPointer<QWidget> shownPage_;
+    QString shownLocation_;
+    // A faded page on its way out: its picture, and one without the tagged pieces that fly
+    // on to the next page (they must not stay behind in the fading picture).
+    struct Leaving {
+        QPointer<QWidget> page;
+        QPixmap picture;
+        QPixmap withoutFlyers;
+        QStringList flyerTags;
+    };
+    std::optional<Leaving> leaving_;
+    bool switching_ = false;
 };
 
 }  // namespace qw

@@ -32,11 +32,19 @@ QList<HeroThumbnail*> taggedHeroes(QWidget* page) {
 }
 
 HeroFlight::End endOf(HeroThumbnail* h, QWidget* window) {
-    return {h, QRectF(h->mapTo(window, QPoint(0, 0)), QSizeF(h->size())), h->image(), h->radius()};
+    QRectF rect(h->mapTo(window, QPoint(0, 0)), QSizeF(h->size()));
+    const QPixmap image = h->image();
+    // A flight image is fitted inside the box: the flight runs between the fitted places, so
+    // covering them never cuts the picture.
+    if (h->hasFlightImage() && !rect.isEmpty()) {
+        const QSizeF fitted = image.deviceIndependentSize().scaled(rect.size(), Qt::KeepAspectRatio);
+        rect = QRectF(rect.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+    }
+    return {h, rect, image, h->radius()};
 }
 }  // namespace
 
-HeroFlight::HeroFlight(QString tag, End from, End to, bool back, QWidget* window)
+HeroFlight::HeroFlight(QString tag, End from, End to, bool back, QWidget* window, int durationMs)
     : QWidget(window), tag_(std::move(tag)), from_(std::move(from)), to_(std::move(to)), back_(back) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setGeometry(window->rect());
@@ -86,6 +94,7 @@ void HeroFlight::paintEvent(QPaintEvent*) {
 HeroFlights::HeroFlights(AppRouter* router) : QObject(router), router_(router) {
     connect(router, &AppRouter::pageSwitching, this, &HeroFlights::capture);
     connect(router, &AppRouter::stackChanged, this, [this] {
+        switching_ = false;
         if (leaving_.isEmpty()) return;
         // The arriving page is laid out once the switch has been handled.
         QTimer::singleShot(0, this, &HeroFlights::launch);
@@ -100,6 +109,13 @@ QList<HeroFlight*> HeroFlights::running() const {
 }
 
 void HeroFlights::capture(QWidget* from, bool back) {
+    // A go takes every page off and puts the new one on: the page shown when it began is the
+    // one that leaves, and the last step says the direction.
+    if (switching_) {
+        back_ = back;
+        return;
+    }
+    switching_ = true;
     leaving_.clear();
     leavingTags_.clear();
     back_ = back;
@@ -119,10 +135,12 @@ void HeroFlights::launch() {
     QWidget* window = router_->stack()->window();
     if (window->layout()) window->layout()->activate();
     if (to->layout()) to->layout()->activate();
+    const QVariant transition = to->property(transitionMsProperty);
+    const int duration = transition.isValid() ? transition.toInt() : HeroFlight::defaultDurationMs;
     for (HeroThumbnail* h : taggedHeroes(to)) {
         const qsizetype i = tags.indexOf(*h->tag());
         if (i < 0) continue;
-        flights_ << new HeroFlight(*h->tag(), leaving[i], endOf(h, window), back_, window);
+        flights_ << new HeroFlight(*h->tag(), leaving[i], endOf(h, window), back_, window, duration);
     }
 }
 

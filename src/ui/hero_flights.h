@@ -26,7 +26,7 @@ public:
         CornerRadii radius;
     };
     // back: the details side leaves (the transition value runs from 1 to 0).
-    HeroFlight(QString tag, End from, End to, bool back, QWidget* window);
+    HeroFlight(QString tag, End from, End to, bool back, QWidget* window, int durationMs = defaultDurationMs);
     QString tag() const { return tag_; }
     bool back() const { return back_; }
     // The transition value: 0 at the list side, 1 at the details side.
@@ -36,7 +36,7 @@ public:
 
     bool finished() const { return finished_; }
 
-    static constexpr int durationMs = 300;
+    static constexpr int defaultDurationMs = 300;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -55,6 +55,9 @@ class HeroFlights : public QObject {
     Q_OBJECT
 public:
     explicit HeroFlights(AppRouter* router);
+    // A page that comes in with a transition of its own names its length (ms) in this
+    // property; the flights into it take as long, so they land as the page has come in.
+    static constexpr const char* transitionMsProperty = "qwTransitionMs";
     QList<HeroFlight*> running() const;
 
 private:
@@ -64,6 +67,7 @@ private:
     QList<HeroFlight::End> leaving_;
     QList<QString> leavingTags_;
     bool back_ = false;
+    bool switching_ = false;  // a switch has begun and the stack has not changed yet
     QList<QPointer<HeroFlight>> flights_;
 };
 

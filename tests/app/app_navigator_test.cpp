@@ -1,5 +1,6 @@
 #include "app/app_navigator.h"
 #include "platform/diagnostics/error_reporter.h"
+#include "ui/ui_test_support.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -106,6 +107,111 @@ TEST_F(NavigatorTest, EveryNavigationReachesTheErrorReportersScreenList) {
     nav.go("/jobs/0b7e3f50-1234-4abc-8def-0123456789ab?tab=1");
     ErrorReporter::setInstance(nullptr);
     EXPECT_EQ(reporter.screens(), (QStringList{"/clients", "/jobs/:id"}));
+}
+
+// A shown window whose pages are plain colours, one per location, on the app's routes.
+class PageFadeTest : public test::UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        stack = new QStackedWidget(window.get());
+        stack->setGeometry(window->rect());
+        stack->show();
+        router = new AppRouter(stack);
+        for (const QString& p : topLevelRoutePatterns() + shellRoutePatterns())
+            router->addRoute(p, [](const RouteMatch& m) {
+                auto* page = new QWidget();
+                page->setAutoFillBackground(true);
+                QPalette pal = page->palette();
+                pal.setColor(QPalette::Window, colourOf(m.location));
+                page->setPalette(pal);
+                return page;
+            });
+        nav = std::make_unique<AppNavigator>(router, [this](const QString& link, const QString& path) {
+            RedirectInputs in;
+            in.signedIn = signedIn;
+            in.link = link;
+            in.matchedPath = path;
+            return in;
+        });
+    }
+    void TearDown() override {
+        nav.reset();
+        UiFixture::TearDown();
+    }
+    static QColor colourOf(const QString& location) {
+        if (location == "/login") return Qt::red;
+        if (location == "/welcome") return Qt::green;
+        if (location == "/forgot-password") return Qt::magenta;
+        if (location == "/dashboard") return Qt::blue;
+        return Qt::yellow;
+    }
+    // What the window shows in its middle.
+    QColor seen() const { return stack->grab().toImage().pixelColor(stack->width() / 2, stack->height() / 2); }
+
+    QStackedWidget* stack = nullptr;
+    AppRouter* router = nullptr;
+    std::unique_ptr<AppNavigator> nav;
+    bool signedIn = false;
+};
+
+// Leaving the login or welcome page, its picture fades out over the next page in 240 ms;
+// other pages, a page only covered by a push and reduced motion switch at once.
+TEST_F(PageFadeTest, LeavingTheLoginOrWelcomePageFadesItOutOver240Ms) {
+    struct Case {
+        const char* what;
+        QString from;
+        bool signIn;  // before leaving: the dashboard is for signed-in users
+        QString to;
+        bool push;
+        bool reduced;
+        bool fades;
+    };
+    const std::vector<Case> cases = {
+        {"login to dashboard", "/login", true, "/dashboard", false, false, true},
+        {"welcome to dashboard", "/welcome", true, "/dashboard", false, false, true},
+        {"welcome to login", "/welcome", false, "/login", false, false, true},
+        {"dashboard to clients", "/dashboard", true, "/clients", false, false, false},
+        {"forgot password pushed over login", "/login", false, "/forgot-password", true, false, false},
+        {"reduced motion", "/login", true, "/dashboard", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Motion::setReducedSource([r = c.reduced] { return r; });
+        signedIn = c.from == "/dashboard";
+        nav->go(c.from);
+        clock->advance(600);  // the page has come in
+        ASSERT_EQ(seen(), colourOf(c.from));
+        signedIn = c.signIn;
+        if (c.push)
+            nav->push(c.to);
+        else
+            nav->go(c.to);
+        clock->settle();
+        ASSERT_EQ(nav->currentLocation(), c.to);
+        const QColor arriving = colourOf(c.to);
+        // The welcome page fades out over the login page fading in: only the start and the
+        // end tell the pictures apart.
+        if (c.fades) {
+            EXPECT_EQ(seen(), colourOf(c.from)) << "the left page is still seen";
+            if (c.to != "/login") {
+                clock->advance(120);
+                const QColor mid = seen();
+                EXPECT_NE(mid, colourOf(c.from)) << "half way";
+                EXPECT_NE(mid, arriving) << "half way";
+            }
+            clock->advance(100);
+            EXPECT_NE(seen(), arriving) << "still fading at 220 ms";
+        } else {
+            EXPECT_EQ(seen(), arriving) << "at once";
+        }
+        clock->advance(600);
+        EXPECT_EQ(seen(), arriving);
+        test::AnimClock::flushDeletes();
+        EXPECT_EQ(stack->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), router->depth())
+            << "nothing is left over the pages";
+    }
+    Motion::setReducedSource({});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The signed-out screens as widgets: what they show in both themes, the
 // phone code limit and the welcome intro. With QW_AUTH_SHOTS_DIR set, each
 // screen is also written there as a PNG to look at.
+#include "app/app_navigator.h"
 #include "app/auth/auth_controller.h"
 #include "app/auth/auth_layout.h"
 #include "app/auth/email_verification_screen.h"
@@ -11,11 +12,15 @@
 #include "backend/backend_fixture.h"
 #include "core/translations.h"
 #include "features/onboarding/setup_widgets.h"
+#include "support/assets_without.h"
 #include "support/fake_sound_player.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
+#include "ui/app_router.h"
 #include "ui/display/surface_card.h"
+#include "ui/display/tile_pieces.h"
 #include "ui/form_text_field.h"
+#include "ui/hero_flights.h"
 #include "ui/inputs/phone_number_field.h"
 #include "ui/motion.h"
 #include "ui/style/metrics.h"
@@ -34,6 +39,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantAnimation>
@@ -237,7 +243,9 @@ TEST_F(AuthScreensTest, CardsHugTheirContentAndButtonsLineUpWithFields) {
     }
 }
 
-TEST_F(AuthScreensTest, LogoRevealShowsNoScrollBarAndMovesNothingSideways) {
+// The reveal neither shows nor hides the scroll bar of a window too low for the form (which
+// would push the column sideways and back), nor moves anything.
+TEST_F(AuthScreensTest, LogoRevealTogglesNoScrollBarAndMovesNothingSideways) {
     LoginScreen s(deps);
     s.resize(1024, 768);
     s.show();
@@ -252,17 +260,67 @@ TEST_F(AuthScreensTest, LogoRevealShowsNoScrollBarAndMovesNothingSideways) {
     // so the run cannot finish on its own while it is stepped (a slow machine got there).
     ASSERT_TRUE(test::waitUntil([reveal] { return reveal->state() == QAbstractAnimation::Running; }));
     reveal->stop();
-    // Stepped by hand; a window this small may scroll once the logo has settled.
+    const bool scrolls = scroll->verticalScrollBar()->isVisible();
+    // Stepped by hand.
     for (int t = 0; t <= reveal->duration(); t += reveal->duration() / 8) {
         reveal->setCurrentTime(t);
         QCoreApplication::processEvents();
-        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << t;
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), scrolls) << t;
         EXPECT_EQ(layout->card()->mapTo(&s, QPoint(0, 0)).x(), cardX) << t;
     }
     reveal->setCurrentTime(0);
     reveal->start();
     reveal->setCurrentTime(reveal->duration());
     EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+}
+
+// The logo above the card: the theme's still image, 0.369 of the box high on the still screens
+// and 80 high on the login screen (whose reveal has no animation to play). Without the image
+// the logo keeps its height and shows nothing.
+TEST_F(AuthScreensTest, TheLogoShowsTheThemesStillImageOrKeepsItsPlaceEmpty) {
+    struct Case {
+        const char* what;
+        bool login;
+        bool dark;
+        bool missing;
+        int height;
+    };
+    const std::vector<Case> cases = {
+        {"login, dark", true, true, false, 80},
+        {"login, light", true, false, false, 80},
+        {"login without the images", true, true, true, 80},
+        {"forgot password, dark", false, true, false, 118},
+        {"forgot password, light", false, false, false, 118},
+        {"forgot password without the images", false, false, true, 118},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<test::AssetsWithout> without;
+        if (c.missing) without.emplace(QStringList{"auth_logo.png", "auth_logo_2.png"});
+        ThemeService::instance().setMode(c.dark ? ThemeMode::dark : ThemeMode::light);
+        std::unique_ptr<QWidget> screen;
+        if (c.login)
+            screen = std::make_unique<LoginScreen>(deps);
+        else
+            screen = std::make_unique<ForgotPasswordScreen>(deps);
+        screen->resize(1000, 900);  // a logo box of 320
+        screen->show();
+        QCoreApplication::processEvents();
+        AuthLogo* logo = screen->findChild<AuthLayout*>()->logo();
+        EXPECT_EQ(logo->height(), c.height);
+        const QImage drawn = logo->grab().toImage();
+        int opaque = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) opaque += drawn.pixelColor(x, y).alpha() > 0;
+        if (c.missing) {
+            EXPECT_EQ(opaque, 0) << "an empty box";
+            EXPECT_TRUE(logo->imageRect().isEmpty());
+        } else {
+            EXPECT_GT(opaque, drawn.width() * drawn.height() / 10);
+            EXPECT_NEAR(logo->imageRect().height(), c.height, 0.5) << "fitted at the logo's height";
+            EXPECT_LE(logo->imageRect().width(), 320.5);
+        }
+    }
 }
 
 TEST_F(AuthScreensTest, TheBackButtonsSurfaceEasesIntoAndOutOfItsHoverTintOver200Ms) {
@@ -436,10 +494,16 @@ TEST_F(AuthScreensTest, APastedCodeWithSurroundingSpacesIsTrimmedAndAccepted) {
     EXPECT_EQ(went.last(), "/dashboard");
 }
 
-TEST_F(AuthScreensTest, WelcomeIntroIgnoresTapsUntilReadyAndFinishesToLogin) {
+// The intro's preference in a store of the test's own, for one scope.
+struct OwnIntroStore {
     QTemporaryDir dir;
-    QSettings prefs(dir.path() + "/prefs.ini", QSettings::IniFormat);
-    WelcomeIntroStore::instance().setStore(&prefs);
+    QSettings prefs{dir.path() + "/prefs.ini", QSettings::IniFormat};
+    OwnIntroStore() { WelcomeIntroStore::instance().setStore(&prefs); }
+    ~OwnIntroStore() { WelcomeIntroStore::instance().setStore(nullptr); }
+};
+
+TEST_F(AuthScreensTest, WelcomeIntroIgnoresTapsUntilReadyAndFinishesToLogin) {
+    const OwnIntroStore store;
     test::FakeSoundPlayers sounds;
     deps.keyClicks = sounds.factory();
     WelcomeScreen s(deps);
@@ -470,7 +534,6 @@ TEST_F(AuthScreensTest, WelcomeIntroIgnoresTapsUntilReadyAndFinishesToLogin) {
     EXPECT_TRUE(WelcomeIntroStore::instance().hasSeen());
     ASSERT_FALSE(went.isEmpty());
     EXPECT_EQ(went.last(), "/login");
-    WelcomeIntroStore::instance().setStore(nullptr);
 }
 
 TEST_F(AuthScreensTest, AClickAnywhereOnAReadyWelcomePageSlidesTheNextInAndTheDotsFollow) {
@@ -505,6 +568,97 @@ TEST_F(AuthScreensTest, AClickAnywhereOnAReadyWelcomePageSlidesTheNextInAndTheDo
         EXPECT_EQ(s.linesView()->x(), restX);
     }
     Motion::setReducedSource({});
+}
+
+// Finishing the intro, the logo of its last page flies into the login screen's logo: it leaves
+// from where the intro shows it, lasts as long as the login page takes to fade in (500 ms) and
+// lands on the login logo, the app logo fitted inside it.
+TEST_F(AuthScreensTest, TheLastWelcomePagesLogoFliesIntoTheLoginScreensLogo) {
+    const OwnIntroStore store;
+    test::FakeSoundPlayers sounds;
+    deps.keyClicks = sounds.factory();
+    test::AnimClock clock;
+    Motion::setReducedSource([] { return false; });
+    QWidget window;
+    window.resize(1000, 800);
+    auto* stack = new QStackedWidget(&window);
+    stack->setGeometry(window.rect());
+    auto* router = new AppRouter(stack);
+    AppNavigator nav(router, [](const QString& link, const QString& path) {
+        RedirectInputs in;
+        in.link = link;
+        in.matchedPath = path;
+        return in;
+    });
+    deps.nav.go = [&nav](const QString& l) { nav.go(l); };
+    router->addRoute("/welcome", [this](const RouteMatch&) { return new WelcomeScreen(deps); });
+    router->addRoute("/login", [this](const RouteMatch&) { return new LoginScreen(deps); });
+    window.show();
+    nav.go("/welcome");
+    clock.advance(600);
+    auto* welcome = qobject_cast<WelcomeScreen*>(router->currentPage());
+    ASSERT_NE(welcome, nullptr);
+    for (int page = 0; page < 2; ++page) {
+        welcome->finishTyping();
+        runTask(welcome->tap());
+        clock.advance(400);
+    }
+    ASSERT_EQ(welcome->currentPage(), 2);
+    welcome->finishTyping();
+    // The app logo is square: it stands in the middle of its box, as high as the box or as wide.
+    auto logoIn = [&window](QWidget* box) {
+        const QRectF r(box->mapTo(&window, QPoint(0, 0)), QSizeF(box->size()));
+        const double side = std::min(r.width(), r.height());
+        return QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+    };
+    ASSERT_TRUE(welcome->emblem()->isVisible());
+    const QRectF from = logoIn(welcome->emblem());
+    runTask(welcome->tap());
+    clock.settle();
+    auto* login = qobject_cast<LoginScreen*>(router->currentPage());
+    ASSERT_NE(login, nullptr);
+    HeroThumbnail* landing = login->layoutFrame()->emblem();
+    ASSERT_NE(landing, nullptr);
+    auto running = [router] { return router->findChild<HeroFlights*>()->running(); };
+    ASSERT_EQ(running().size(), 1);
+    HeroFlight* flight = running().first();
+    EXPECT_EQ(flight->tag(), "qw-emblem");
+    EXPECT_TRUE(landing->inFlight()) << "the login logo waits under the flight";
+    EXPECT_NEAR(flight->currentRect().width(), from.width(), from.width() * 0.05);
+    EXPECT_NEAR(flight->currentRect().center().y(), from.center().y(), 8);
+    clock.advance(300);
+    EXPECT_EQ(running().size(), 1) << "still flying at 300 ms";
+    clock.advance(180);
+    const QRectF to = logoIn(landing);
+    EXPECT_NEAR(to.height(), AuthLogo::fallbackHeight, 0.5);
+    EXPECT_NEAR(flight->currentRect().width(), to.width(), 4);
+    EXPECT_NEAR(flight->currentRect().center().x(), to.center().x(), 4);
+    EXPECT_NEAR(flight->currentRect().center().y(), to.center().y(), 4);
+    clock.advance(200);
+    EXPECT_TRUE(running().isEmpty());
+    EXPECT_FALSE(landing->inFlight());
+    Motion::setReducedSource({});
+}
+
+// A welcome page keeps 32 from both sides at any width, and its logo takes 0.78 of that
+// column, centred (the logo itself is as big as the column's four shares of the height allow).
+TEST_F(AuthScreensTest, TheWelcomePagesColumnRunsTo32FromTheSidesAtAnyWidth) {
+    test::FakeSoundPlayers sounds;
+    deps.keyClicks = sounds.factory();
+    for (const QSize size : {QSize(420, 800), QSize(1600, 900), QSize(2560, 1400)}) {
+        SCOPED_TRACE(size.width());
+        WelcomeScreen s(deps);
+        s.resize(size);
+        s.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(s.linesView()->geometry().left(), 32);
+        EXPECT_EQ(s.linesView()->geometry().right() + 1, size.width() - 32);
+        EXPECT_EQ(s.hintView()->geometry().left(), 32);
+        EXPECT_EQ(s.hintView()->geometry().right() + 1, size.width() - 32);
+        const QRect logo = s.emblem()->geometry();
+        EXPECT_NEAR(logo.width(), 0.78 * (size.width() - 64), 1);
+        EXPECT_NEAR(logo.center().x(), size.width() / 2.0, 1);
+    }
 }
 
 QStringList welcomeTexts(int page) {

@@ -4,10 +4,10 @@
 #include "core/async.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
-#include "ui/app_logo.h"
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/display/display_kit.h"
+#include "ui/display/tile_pieces.h"
 #include "ui/motion.h"
 #include "ui/paint_util.h"
 #include "ui/style/auth_metrics.h"
@@ -85,47 +85,14 @@ AuthCornerButtonSpec authCornerButtonSpec(int screenWidth) {
 
 // ---- logo ----
 
-namespace {
+QString emblemHeroTag() { return QStringLiteral("qw-emblem"); }
 
-QImage stillLogoImage(bool dark) {
-    static QImage darkImg(uiAssetPath(QStringLiteral("auth_logo.png")));
-    static QImage lightImg(uiAssetPath(QStringLiteral("auth_logo_2.png")));
-    return dark ? darkImg : lightImg;
+QImage authStillLogo(bool dark) {
+    return uiAssetImage(dark ? QStringLiteral("auth_logo.png") : QStringLiteral("auth_logo_2.png"));
 }
 
-}  // namespace
-
-void paintAuthLockup(QPainter& p, const QRectF& band, bool dark) {
-    const QString word = QStringLiteral("Quillworth");
-    QFont font = AppTextStyles::headlineMedium().font();
-    font.setWeight(QFont::Bold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
-    // The lockup is sized by the band's height, then shrunk to fit its width.
-    double h = band.height();
-    auto widthAt = [&](double hh) {
-        QFont f = font;
-        f.setPixelSize(std::max(8, int(hh * 0.42)));
-        return hh * 0.78 + hh * 0.22 + QFontMetricsF(f).horizontalAdvance(word);
-    };
-    const double fit = band.width() * 0.92;
-    if (widthAt(h) > fit) h *= fit / widthAt(h);
-    font.setPixelSize(std::max(8, int(h * 0.42)));
-    const double emblem = h * 0.78;
-    const double textW = QFontMetricsF(font).horizontalAdvance(word);
-    const double gap = h * 0.22;
-    const double total = emblem + gap + textW;
-    const double x0 = band.center().x() - total / 2;
-    const QRectF box(x0, band.center().y() - emblem / 2, emblem, emblem);
-
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    paintLogoMark(p, box);
-
-    p.setFont(font);
-    p.setPen(Palette::onSurface.forMode(dark));
-    const QRectF textRect(box.right() + gap, band.top(), textW + 4, band.height());
-    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, word);
-    p.restore();
+QImage appLogoImage(bool dark) {
+    return uiAssetImage(dark ? QStringLiteral("app_logo.png") : QStringLiteral("app_logo_2.png"));
 }
 
 AuthLogo::AuthLogo(bool animated, QWidget* parent) : QWidget(parent), animated_(animated) {
@@ -133,10 +100,6 @@ AuthLogo::AuthLogo(bool animated, QWidget* parent) : QWidget(parent), animated_(
     reveal_->setStartValue(0.0);
     reveal_->setEndValue(1.0);
     reveal_->setDuration(AM::revealMs);
-    connect(reveal_, &QVariantAnimation::valueChanged, this, [this] {
-        updateGeometry();
-        update();
-    });
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);
 }
@@ -149,42 +112,27 @@ void AuthLogo::setBoxSide(int side) {
 }
 
 int AuthLogo::visibleHeight() const {
-    if (!animated_) return int(std::lround(side_ * 0.369));
-    return authRevealWindowHeight(revealValue(), side_);
+    if (animated_) return fallbackHeight;
+    return int(std::lround(side_ * 0.369));
 }
 
 QSize AuthLogo::sizeHint() const { return {side_, visibleHeight()}; }
 
+QRectF AuthLogo::imageRect() const {
+    const QImage img = authStillLogo(ThemeService::instance().isDark());
+    if (img.isNull()) return {};
+    // The layout may not have caught up with a new box side yet.
+    const QSizeF box(std::min(side_, width()), std::min(visibleHeight(), height()));
+    const QSizeF s = QSizeF(img.size()).scaled(box, Qt::KeepAspectRatio);
+    return {QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), s};
+}
+
 void AuthLogo::paintEvent(QPaintEvent*) {
+    const QImage img = authStillLogo(ThemeService::instance().isDark());
+    if (img.isNull()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const bool dark = ThemeService::instance().isDark();
-    // The layout may not have caught up with the reveal yet.
-    const int h = std::min(visibleHeight(), height());
-    const QRectF area((width() - side_) / 2.0, (height() - h) / 2.0, side_, h);
-    const QImage img = stillLogoImage(dark);
-    if (!img.isNull()) {
-        const QSizeF s = QSizeF(img.size()).scaled(area.size(), Qt::KeepAspectRatio);
-        p.drawImage(QRectF(area.center() - QPointF(s.width() / 2, s.height() / 2), s), img);
-        return;
-    }
-    const double stillH = side_ * 0.369;
-    if (animated_) {
-        // Rings around the mark fit inside the window and fade as it closes on the mark,
-        // so no edge ever cuts them.
-        const double open = std::clamp((area.height() - stillH) / (side_ * 0.884 - stillH), 0.0, 1.0);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QPointF c = area.center();
-        for (int i = 1; i <= 3 && open > 0; ++i) {
-            QColor col = AppColors::primary();
-            col.setAlphaF(0.16 / i * open);
-            p.setPen(QPen(col, 2));
-            p.setBrush(Qt::NoBrush);
-            const double scale = 1.0 - (3 - i) * 0.12;
-            p.drawEllipse(c, (area.width() / 2 - 1) * scale, (area.height() / 2 - 1) * scale);
-        }
-    }
-    paintAuthLockup(p, QRectF(area.left(), area.center().y() - stillH / 2, side_, stillH), dark);
+    p.drawImage(imageRect(), img);
 }
 
 // ---- corner buttons and card ----
@@ -323,7 +271,13 @@ AuthLayout::AuthLayout(QWidget* child, AuthLayoutOptions options, AuthNav nav, Q
     // The card keeps its content's height. Filling, the room left under the logo goes
     // below the card (animated logo) or around it (still logo); stacked, around both.
     if (!options_.fillHeight) columnLayout_->addStretch(1);
-    columnLayout_->addWidget(logo_, 0, Qt::AlignHCenter);
+    QWidget* logoBlock = logo_;
+    if (options_.animatedLogo) {
+        // The login screen's logo is where the last welcome page's logo flies to.
+        emblem_ = new HeroThumbnail(emblemHeroTag(), CornerRadii{}, logo_, column_);
+        logoBlock = emblem_;
+    }
+    columnLayout_->addWidget(logoBlock, 0, Qt::AlignHCenter);
     columnLayout_->addSpacing(AM::logoToCard - kShadowRoom / 2);
     if (options_.fillHeight && !options_.animatedLogo) columnLayout_->addStretch(1);
     columnLayout_->addWidget(card_);
@@ -342,16 +296,16 @@ AuthLayout::AuthLayout(QWidget* child, AuthLayoutOptions options, AuthNav nav, Q
         CornerButton::Kind::themeSwitch, [] { ThemeService::instance().toggle(); }, this);
     connect(&ThemeService::instance(), &ThemeService::changed, this, &AuthLayout::applyTheme);
     if (options_.animatedLogo) {
-        // The logo is taller while it reveals: a scroll bar shown only then would push the
-        // column sideways and vanish again.
-        scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        connect(logo_->reveal(), &QVariantAnimation::finished, this,
-                [this] { scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded); });
         QPointer<AuthLayout> self(this);
         QTimer::singleShot(AM::revealDelayMs, this, [self] {
             if (self && self->logo_->revealValue() < 1.0) self->logo_->reveal()->start();
         });
     }
+    // After the first frame, so both themes' still logos are at hand when the theme switches.
+    QTimer::singleShot(0, this, [] {
+        authStillLogo(true);
+        authStillLogo(false);
+    });
     applyTheme();
 }
 
@@ -387,6 +341,7 @@ void AuthLayout::applyTheme() {
         if (b->property("authRole").toString() != QLatin1String("link")) continue;
         StyleSheets::applyAuthLink(b);
     }
+    if (emblem_) emblem_->setFlightImage(QPixmap::fromImage(appLogoImage(ThemeService::instance().isDark())));
     update();
 }
 

@@ -3,6 +3,7 @@
 // the screen's content, a back button on the left and a light/dark switch on
 // the right.
 #include <QCoroTask>
+#include <QImage>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -11,8 +12,6 @@
 #include <functional>
 #include <optional>
 
-class QPainter;
-
 class QBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
@@ -20,6 +19,8 @@ class QLabel;
 class QPushButton;
 
 namespace qw {
+
+class HeroThumbnail;
 
 // How the signed-out screens move between pages (filled from the app's navigator).
 struct AuthNav {
@@ -57,21 +58,30 @@ struct AuthLayoutOptions {
     bool animatedLogo = false;
 };
 
-// The emblem (a key bow with a quill cut) and the word mark, laid out in a
-// horizontal band of the given rectangle; what stands in for the logo image.
-void paintAuthLockup(QPainter& p, const QRectF& band, bool dark);
+// The tag under which the login screen's logo and the last welcome page's logo fly
+// between the two.
+QString emblemHeroTag();
+// The still logo image of a theme ("auth_logo.png" dark, "auth_logo_2.png" light) and the app
+// logo shown while the emblem flies ("app_logo.png", "app_logo_2.png"); null when missing.
+QImage authStillLogo(bool dark);
+QImage appLogoImage(bool dark);
 
-// Draws the product logo: the image asset of the theme when it is there,
-// else the emblem and the word mark. `revealHeight` crops it to a centred window.
+// The product logo above the card. Still: the theme's still image at 0.369 of the box side,
+// fitted inside. Animated (the login screen): the reveal has no animation to play, so the
+// still image stands 80 high. When the image is missing an empty box of the same height keeps
+// its place.
 class AuthLogo : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int fallbackHeight = 80;
     AuthLogo(bool animated, QWidget* parent = nullptr);
     void setBoxSide(int side);
     double revealValue() const { return reveal_->currentValue().toDouble(); }
     int visibleHeight() const;
     QVariantAnimation* reveal() const { return reveal_; }
     QSize sizeHint() const override;
+    // Where the image is drawn (empty without an image), in the logo's coordinates.
+    QRectF imageRect() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -89,6 +99,8 @@ public:
     ~AuthLayout() override;
     QWidget* card() const { return card_; }
     AuthLogo* logo() const { return logo_; }
+    // What carries the animated logo between the welcome and login pages; none for a still logo.
+    HeroThumbnail* emblem() const { return emblem_; }
     QWidget* backButton() const { return back_; }
     QWidget* themeSwitch() const { return switch_; }
     const AuthLayoutOptions& options() const { return options_; }
@@ -108,6 +120,7 @@ private:
     QWidget* column_;
     QVBoxLayout* columnLayout_;
     AuthLogo* logo_;
+    HeroThumbnail* emblem_ = nullptr;
     QWidget* card_;
     QWidget* back_ = nullptr;
     QWidget* switch_;

@@ -1,5 +1,6 @@
 #include "app/auth/welcome_screen.h"
 
+#include "app/auth/auth_layout.h"
 #include "backend/with_timeout.h"
 #include "core/async.h"
 #include "core/translations.h"
@@ -9,6 +10,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
 #include "ui/display/surface_card.h"
+#include "ui/display/tile_pieces.h"
 #include "ui/motion.h"
 #include "ui/paint_util.h"
 #include "ui/style/setup_style.h"
@@ -87,9 +89,8 @@ struct WelcomeFrame {
 WelcomeFrame welcomeFrame(QSize size) {
     const double side = 32, slot = 44, slotGap = 22, dotsRoom = 24 + SetupMetrics::dotSize;
     WelcomeFrame f;
-    // A reading width, so long lines do not run across a wide window.
-    f.width = std::max(0.0, std::min(size.width() - 2 * side, 720.0));
-    f.left = (size.width() - f.width) / 2;
+    f.width = std::max(0.0, size.width() - 2 * side);
+    f.left = side;
     const double hintTop = size.height() - dotsRoom - slotGap - slot;
     const double shares = std::max(0.0, hintTop);
     f.lines = QRectF(f.left, 0, f.width, shares * 0.6);
@@ -97,6 +98,28 @@ WelcomeFrame welcomeFrame(QSize size) {
     f.hint = QRectF(f.left, hintTop, f.width, slot);
     return f;
 }
+
+// The theme's app logo fitted inside the box, as opaque as the typing has got.
+class WelcomeLogo : public QWidget {
+public:
+    WelcomeLogo(std::function<double()> opacity, QWidget* parent) : QWidget(parent), opacity_(std::move(opacity)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const QImage img = appLogoImage(ThemeService::instance().isDark());
+        if (img.isNull()) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setOpacity(opacity_());
+        const QSizeF s = QSizeF(img.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+        p.drawImage(QRectF(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), s), img);
+    }
+
+private:
+    std::function<double()> opacity_;
+};
 
 // A typing pause on the screen's clock that also ends when its loop goes away: a closed
 // page's loop then ends at once instead of sleeping on a clock that may not move again.
@@ -150,6 +173,10 @@ WelcomeScreen::WelcomeScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(par
         v->setAttribute(Qt::WA_TransparentForMouseEvents);
     dots_ = new PageDots(int(welcomePages().size()), 0, this);
     dots_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    logo_ = new WelcomeLogo([this] { return welcomeLogoOpacity(progress_); }, nullptr);
+    emblem_ = new HeroThumbnail(emblemHeroTag(), CornerRadii{}, logo_, this);
+    emblem_->setObjectName(QStringLiteral("welcomeEmblem"));
+    emblem_->setAttribute(Qt::WA_TransparentForMouseEvents);
     slide_ = new QVariantAnimation(this);
     slide_->setDuration(kPageSlideMs);
     slide_->setEasingCurve(Motion::cubic(0, 0, 0.58, 1));
@@ -164,11 +191,8 @@ WelcomeScreen::WelcomeScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(par
         placeViews();
         update();
     });
-    styleHint();
-    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] {
-        styleHint();
-        update();
-    });
+    applyTheme();
+    connect(&ThemeService::instance(), &ThemeService::changed, this, &WelcomeScreen::applyTheme);
     placeViews();
     showPage(0);
 }
@@ -178,8 +202,11 @@ WelcomeScreen::~WelcomeScreen() {
     lines_.reset();
 }
 
-void WelcomeScreen::styleHint() {
+void WelcomeScreen::applyTheme() {
     hintView_->setStyle(AppTextStyles::bodySmall().withColor(AppColors::textSecondary()));
+    emblem_->setFlightImage(QPixmap::fromImage(appLogoImage(ThemeService::instance().isDark())));
+    logo_->update();
+    update();
 }
 
 std::unique_ptr<WelcomeScreen::Typing> WelcomeScreen::startTyping(TypewriterView* view,
@@ -213,13 +240,14 @@ void WelcomeScreen::showPage(int page) {
     hintView_->bind(nullptr);
     hintView_->setLines({});
     hintView_->setProgress(0, std::nullopt);
+    placeViews();
     std::vector<std::pair<QString, bool>> lines;
     for (const WelcomeLine& l : welcomePages()[page].lines)
         lines.emplace_back(QString::fromLatin1(l.key), l.emphasised);
     lines_ = startTyping(linesView_, std::move(lines));
     lines_->loop->onProgress = [this](double p) {
         progress_ = p;
-        update();  // the logo fades in with it
+        logo_->update();  // the logo fades in with it
     };
     lines_->loop->onComplete = [this] {
         linesDone_ = true;
@@ -271,6 +299,7 @@ void WelcomeScreen::finishTyping() {
     progress_ = 1;
     ready_ = true;
     surface_->setOnTap([this] { tap(); });
+    logo_->update();
     update();
 }
 
@@ -298,6 +327,12 @@ void WelcomeScreen::placeViews() {
     const int dx = int(std::lround(slideOffset()));
     linesView_->setGeometry(f.lines.toAlignedRect().translated(dx, 0));
     hintView_->setGeometry(f.hint.toAlignedRect().translated(dx, 0));
+    // The logo stands in 0.78 of the column's width, centred in its four shares.
+    const double logoW = f.width * 0.78;
+    const QRectF logoBox(f.left + (f.width - logoW) / 2, f.logo.top(), logoW, f.logo.height());
+    emblem_->setGeometry(QRect(int(std::lround(logoBox.x())) + dx, int(std::lround(logoBox.y())),
+                               int(std::lround(logoBox.width())), int(std::lround(logoBox.height()))));
+    emblem_->setVisible(welcomePages()[page_].showsLogo);
     const int dot = SetupMetrics::dotSize;
     dots_->setGeometry(24, height() - 24 - dot, std::max(0, width() - 48), dot);
     surface_->setGeometry(rect());
@@ -343,26 +378,8 @@ void WelcomeScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), AppColors::background());
-    const WelcomePage& page = welcomePages()[page_];
-    const WelcomeFrame f = welcomeFrame(size());
     const double dx = slideOffset();
     if (!leaving_.isNull() && dx != 0) p.drawPixmap(QPointF(dx - width() * slideDirection_, 0), leaving_);
-    p.translate(dx, 0);
-
-    if (page.showsLogo) {
-        static QImage darkLogo(uiAssetPath(QStringLiteral("app_logo.png")));
-        static QImage lightLogo(uiAssetPath(QStringLiteral("app_logo_2.png")));
-        const QImage& img = ThemeService::instance().isDark() ? darkLogo : lightLogo;
-        p.save();
-        p.setOpacity(welcomeLogoOpacity(progress_));
-        const double w = f.width * 0.78;
-        const QRectF box(f.left + (f.width - w) / 2, f.logo.top(), w, f.logo.height());
-        if (!img.isNull()) {
-            const QSizeF s = QSizeF(img.size()).scaled(box.size(), Qt::KeepAspectRatio);
-            p.drawImage(QRectF(box.center() - QPointF(s.width() / 2, s.height() / 2), s), img);
-        }
-        p.restore();
-    }
 }
 
 }  // namespace qw

@@ -40,6 +40,7 @@ const QList<WelcomePage>& welcomePages();
 // The logo's opacity for a typing progress 0..1.
 double welcomeLogoOpacity(double progress);
 
+class HeroThumbnail;
 class KeyClickPlayer;
 class TypewriterText;
 class TypewriterView;
@@ -63,6 +64,8 @@ public:
     QString typedHint() const;
     TypewriterView* linesView() const { return linesView_; }
     TypewriterView* hintView() const { return hintView_; }
+    // The last page's logo, which flies on into the login screen.
+    HeroThumbnail* emblem() const { return emblem_; }
 
     // A tap anywhere on the screen.
     QCoro::Task<void> tap();
@@ -90,7 +93,7 @@ private:
     double slideOffset() const;
     void typeHint();
     void placeViews();
-    void styleHint();
+    void applyTheme();
     AuthScreenDeps deps_;
     int page_ = 0;
     bool ready_ = false;
@@ -99,6 +102,8 @@ private:
     TypewriterView* linesView_;
     TypewriterView* hintView_;
     PageDots* dots_;
+    HeroThumbnail* emblem_;
+    QWidget* logo_;  // inside the emblem: the logo fading in with the typing
     TappableSurface* surface_;
     QVariantAnimation* slide_;  // 1 to 0: the share of the width the new page has still to come
     QPixmap leaving_;

@@ -241,6 +241,7 @@ HeroThumbnail::HeroThumbnail(std::optional<QString> tag, CornerRadii radius, QWi
 }
 
 QPixmap HeroThumbnail::image() const {
+    if (!flightImage_.isNull()) return flightImage_;
     if (!child_ || child_->size().isEmpty()) return {};
     return child_->grab();
 }

@@ -147,6 +147,10 @@ public:
     const std::optional<QString>& tag() const { return tag_; }
     CornerRadii radius() const { return radius_; }
     QPixmap image() const;
+    // What a flight shows in place of the thumbnail's own picture, fitted inside its box
+    // (a logo that the page draws otherwise, say animated or faded).
+    void setFlightImage(QPixmap image) { flightImage_ = std::move(image); }
+    bool hasFlightImage() const { return !flightImage_.isNull(); }
     // Hidden while a flight stands in for it.
     void setInFlight(bool on);
     bool inFlight() const { return inFlight_; }
@@ -159,6 +163,7 @@ public:
 private:
     std::optional<QString> tag_;
     CornerRadii radius_;
+    QPixmap flightImage_;
     QPointer<QWidget> child_;
     bool inFlight_ = false;
 };

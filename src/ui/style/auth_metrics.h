@@ -44,8 +44,8 @@ constexpr int badgeIcon = 32;
 constexpr int inlineSpinnerSide = IconSize::sm;
 constexpr int revealButtonSide = 28;
 
-// The logo reveal: it waits, then plays in 0.58 of its one-second run.
+// The logo reveal: it waits, then runs for a second.
 constexpr int revealDelayMs = 340;
-constexpr int revealMs = 580;
+constexpr int revealMs = 1000;
 
 }  // namespace qw::AuthMetrics

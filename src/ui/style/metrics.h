@@ -89,6 +89,7 @@ constexpr int toastDefault = 3000;     // how long a toast stays
 constexpr int toastError = 4000;       // how long an error toast stays
 constexpr int sidebarResize = 300;     // sidebar width change
 constexpr int pageFade = 500;          // login and welcome pages fade in
+constexpr int pageFadeOut = 240;       // and out when they are left
 constexpr int spinnerTurn = 1000;      // one turn of a busy spinner
 constexpr int quickSpinnerTurn = 900;  // one turn of a small inline spinner (verification, update)
 }  // namespace Durations
