@@ -14,6 +14,7 @@
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
 #include "features/framework/record_form_loading.h"
+#include "features/framework/record_titles.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/jobs/job_form_blocks.h"
 #include "features/jobs/job_form_save.h"
@@ -270,7 +271,7 @@ void AddJobScreenState::armGuard(QWidget* page) {
     hooks.recreate = []() -> QCoro::Task<int> { co_return 0; };
     guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
     guard_->watchEditedRecord<Job>(recordKey(QStringLiteral("jobs"), *jobId_), deps_.repo.watchJob(*jobId_),
-                                   [](const Job& j) { return labelOrUnknown(j.title); });
+                                   [](const Job& j) { return recordTitle(j); });
     recordForm_->attachGuard(guard_);
 }
 
