@@ -6,6 +6,7 @@
 #include "core/money.h"
 #include "core/timer.h"
 #include "core/translations.h"
+#include "features/framework/deleted_record_guard.h"
 #include "features/inbound/inbound_list_pieces.h"
 #include "features/inbound/inbound_manual_item_screen.h"
 #include "features/inbound/inbound_manual_line.h"
@@ -16,6 +17,7 @@
 #include "features/inbound/inbound_status.h"
 #include "features/inbound/stock_item_tile.h"
 #include "features/lists/record_list_view.h"
+#include "features/sync/deleted_elsewhere.h"
 #include "form_column_checks.h"
 #include "tour_step_checks.h"
 #include "ui/app_button.h"
@@ -929,6 +931,51 @@ TEST_F(InboundFormTest, AnOrderStoredAsDeliveredOpensLockedButItsStatusAndSaveSt
     EXPECT_EQ(asked, QStringList({enText("inbound.update_status")}));
     EXPECT_EQ(stockOf("s1"), 0);
     EXPECT_EQ(await(inbound().getOrder(id))->status, "in_transit");
+}
+
+// An order deleted on another device while its form is open with typed changes: the notice
+// names it, nothing offers to keep it, a save tapped meanwhile writes nothing, and the form
+// closes and gives its hold on the order back.
+TEST_F(InboundFormTest, AnOrderDeletedElsewhereClosesItsFormBehindTheNotice) {
+    DeletedRecordGuard::resetInstance();
+    stockItem("s1", 0);
+    const QString id = orderWithLine(2);
+    const QString key = recordKey(QStringLiteral("inbound_orders"), id);
+    withRouter();
+    auto opened = test::track(router->pushRoute(appPageRoute([&](AppRouter& r) -> QWidget* {
+        InboundFormDeps d = formDeps();
+        d.close = {};  // the router's pop
+        return new InboundOrderFormScreen(id, d, &r);
+    })));
+    settle();
+    QPointer<InboundOrderFormScreen> f = qobject_cast<InboundOrderFormScreen*>(router->currentPage());
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(waitUntil([&] { return f->ready(); }));
+    EXPECT_EQ(DeletedRecordGuard::instance().editorCount(key), 1);
+    f->supplierField()->setText(QStringLiteral("Typed supplier"));
+
+    exec("UPDATE inbound_orders SET deleted_at = ? WHERE id = ?", {nowUtcIso(), id});
+    ASSERT_TRUE(waitUntil([&] { return !window->findChildren<OverlayNoticeCard*>().isEmpty(); }));
+    settle();
+    const QList<OverlayNoticeCard*> cards = window->findChildren<OverlayNoticeCard*>();
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_EQ(cards[0]->recordName(), "PO-5 · Acme");
+    EXPECT_EQ(topSheet(window.get()), nullptr) << "no offer to keep the order";
+    EXPECT_TRUE(DeletedRecordGuard::instance().isOwnDeletion(key)) << "the details below close without a card";
+
+    test::mouseClick(f->saveButton());
+    settle();
+    EXPECT_EQ(query("SELECT supplier_name FROM inbound_orders WHERE id = ?", {id}).at(0, 0).toText(), "Acme");
+    EXPECT_EQ(toast().toStdString(), "") << "the save is not tried at all";
+
+    for (int i = 0; i < 40 && !opened->done; ++i) clock->advance(100);
+    settle();
+    EXPECT_TRUE(opened->done) << "the form left";
+    EXPECT_EQ(DeletedRecordGuard::instance().editorCount(key), 0);
+    router.reset();
+    stack = nullptr;
+    test::AnimClock::flushDeletes();
+    settle();
 }
 
 TEST_F(InboundFormTest, TheHandTypedItemPageChecksItsInputsRefusesWhatStockHoldsAndReturnsTheLine) {

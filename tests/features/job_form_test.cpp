@@ -217,6 +217,77 @@ TEST_F(JobFormTest, AnEditNotesWhatChanged) {
     EXPECT_EQ(note["namedArgs"]["fields"], "jobs.field_title");
 }
 
+// An edited job linked to a property reads that property's unit names: the unit field shows and
+// a unit the property does not have is refused. A property that is gone leaves no units, so
+// the field hides and the save goes through.
+TEST_F(JobFormTest, AnEditedJobsPropertyUnitsAreReadForTheUnitField) {
+    exec("INSERT INTO properties (id, user_id, name, address, units, updated_at) "
+         "VALUES ('p1', ?, 'Harbour', '1 Quay', '[\"A1\",\"A2\"]', 's0')",
+         {userId});
+    const struct {
+        const char* name;
+        const char* propertyId;
+        bool unitShown;
+        QString toast;
+    } cases[] = {
+        {"a property with units", "p1", true, translate("jobs.invalid_unit")},
+        {"a property that is gone", "p-gone", false, translate("jobs.update_success")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dismissToasts();
+        closes = 0;
+        const QString id = QStringLiteral("ju%1").arg(++n);
+        job(id, Json{{"client_id", "c1"},
+                     {"client_name", "Ann"},
+                     {"property_id", c.propertyId},
+                     {"property_info", "Harbour"},
+                     {"unit", "A1"},
+                     {"price", 50.0},
+                     {"manual_cost", 50.0}});
+        AddJobScreenState* form = open(id);
+        EXPECT_EQ(form->links().propertyUnits, c.unitShown ? QStringList({"A1", "A2"}) : QStringList());
+        EXPECT_EQ(form->unitField()->isVisibleTo(form), c.unitShown);
+        EXPECT_EQ(form->unitField()->field()->text(), "A1");
+        form->unitField()->field()->setText(QStringLiteral("B9"));
+        run(form->save());
+        EXPECT_EQ(closes, c.unitShown ? 0 : 1);
+        EXPECT_EQ(toast().value_or(""), c.toast);
+        delete form;
+        settle();
+    }
+}
+
+// The manual cost's tax rate is taken from the memory only as the floating-point number the
+// form writes; a whole-number entry is passed over and the form keeps the rate it starts with.
+TEST_F(JobFormTest, TheMemorysManualCostRateIsTakenOnlyAsAFloatingPointNumber) {
+    const auto rateFrom = [this](Json memoryRate) {
+        QuickFormMemory memory;
+        Json fields{{"title", "Door"}, {"tax_deductible", true}};
+        if (!memoryRate.is_null()) fields["manual_cost_tax_rate"] = memoryRate;
+        memory.absorb(fields);
+        AddJobScreenState* form = open(std::nullopt, &memory);
+        const std::optional<double> rate = form->pricing().manualCostTaxRate;
+        delete form;
+        settle();
+        return rate;
+    };
+    const std::optional<double> starting = rateFrom(Json());
+    ASSERT_NE(starting, 20.0);
+    ASSERT_NE(starting, 7.5);
+    const struct {
+        const char* name;
+        Json rate;
+        std::optional<double> taken;
+    } cases[] = {
+        {"a floating-point rate", Json(7.5), 7.5},
+        {"a whole rate written as a floating-point number", Json(20.0), 20.0},
+        {"a whole-number entry", Json(20), starting},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rateFrom(c.rate), c.taken) << c.name;
+}
+
 // Picking a client, then a vehicle, then a property keeps one asset; another client drops it.
 TEST_F(JobFormTest, OneVehicleOrOnePropertyPerJob) {
     AddJobScreenState* form = open();

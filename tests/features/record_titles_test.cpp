@@ -1,6 +1,13 @@
-// The names records carry on the deleted notice and in a form's question.
+// The names records carry on the deleted notice and in a form's question, and the names the
+// detail screens hand to their guard for it.
 #include "core/translations.h"
+#include "features/expenses/expense_detail_screen.h"
+#include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_titles.h"
+#include "features/jobs/job_detail_screen.h"
+#include "features/vehicles/vehicle_detail_screen.h"
+#include "support/wait_until.h"
+#include "vehicle_ui_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +84,71 @@ TEST(RecordTitlesTest, OnlyAStandaloneExpenseCanBeKeptOnItsOwn) {
         e.parentRecurringId = c.parent;
         e.linkedInboundOrderId = c.inboundOrder;
         EXPECT_EQ(isStandaloneExpense(e), c.standalone) << c.name;
+    }
+}
+
+class DetailTitlesTest : public test::VehicleUiTest {};
+
+// What a detail screen's guard holds for the deleted notice once its record arrived: a vehicle
+// with its year, an expense without a title by its description, a job without a title as
+// unknown.
+TEST_F(DetailTitlesTest, DetailScreensNameTheirRecordForTheDeletedNotice) {
+    addVehicle(QStringLiteral("v1"), QStringLiteral(", year"), {2019});
+    exec("INSERT INTO expenses (id, user_id, title, description, amount, date, created_at, updated_at) VALUES "
+         "('e1', ?, '', 'Van, week 12', 40, '2025-03-01T08:00:00.000Z', '2025-03-01T08:00:00.000Z', "
+         "'2025-03-01T08:00:00.000Z')",
+         {userId});
+    exec("INSERT INTO jobs (id, user_id, title, status, scheduled_date, updated_at) VALUES ('j1', ?, '', 'PENDING', "
+         "'2026-02-01T09:00:00.000Z', 's0')",
+         {userId});
+    const auto show = [this](QWidget* screen) {
+        window->layout()->addWidget(screen);
+        screen->show();
+        settle();
+    };
+    const struct {
+        const char* name;
+        std::function<DetailRecordGuard*()> open;
+        QString title;
+    } cases[] = {
+        {"vehicle",
+         [&]() -> DetailRecordGuard* {
+             VehicleDetailDeps deps;
+             deps.repo = repo();
+             deps.todos = TodoRepo(repoDeps());
+             auto* screen = new VehicleDetailScreen(QStringLiteral("v1"), deps);
+             show(screen);
+             return screen->recordGuard();
+         },
+         QStringLiteral("Ford Focus 2019")},
+        {"expense without a title",
+         [&]() -> DetailRecordGuard* {
+             ExpenseDetailDeps deps;
+             deps.repo = ExpenseRepo(repoDeps());
+             deps.todos = TodoRepo(repoDeps());
+             deps.inbound = InboundRepo(repoDeps());
+             auto* screen = new ExpenseDetailScreen(QStringLiteral("e1"), deps);
+             show(screen);
+             return screen->recordGuard();
+         },
+         QStringLiteral("Van, week 12")},
+        {"job without a title",
+         [&]() -> DetailRecordGuard* {
+             JobDetailDeps deps;
+             deps.repo = JobRepo(repoDeps());
+             deps.todos = TodoRepo(repoDeps());
+             auto* screen = new JobDetailScreen(QStringLiteral("j1"), deps);
+             show(screen);
+             return screen->recordGuard();
+         },
+         translate(QStringLiteral("common.unknown"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<DetailRecordGuard> guard = c.open();
+        ASSERT_TRUE(guard);
+        ASSERT_TRUE(test::waitUntil([&] { return guard && guard->recordSeen(); }));
+        EXPECT_EQ(guard->lastTitle(), c.title);
     }
 }
 

@@ -143,7 +143,8 @@ void ClientFormState::armGuard(QWidget* page) {
     };
     guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
     guard_->watchEditedRecord<Client>(recordKey(QStringLiteral("clients"), *clientId_),
-                                      deps_.repo.watchClient(*clientId_), [](const Client& c) { return c.name; });
+                                      deps_.repo.watchClient(*clientId_),
+                                      [](const Client& c) { return recordTitle(c); });
     recordForm_->attachGuard(guard_);
 }
 

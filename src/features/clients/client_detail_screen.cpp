@@ -11,6 +11,7 @@
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/detail_status_pages.h"
 #include "features/framework/linked_tasks_banner.h"
+#include "features/framework/record_titles.h"
 #include "settings/app_modules.h"
 #include "settings/settings_service.h"
 #include "ui/app_button.h"
@@ -316,7 +317,7 @@ ClientDetailScreen::ClientDetailScreen(QString clientId, ClientDetailDeps deps, 
 
     guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("clients"), clientId_),
                                    detailPageRoute(this, deps_.router, deps_.leave));
-    watch_ = std::make_unique<DetailRecordWatch<Client>>(guard_, [](const Client& c) { return c.name; });
+    watch_ = std::make_unique<DetailRecordWatch<Client>>(guard_, [](const Client& c) { return recordTitle(c); });
 
     followThemeAndLanguage(this, [this] {
         rebuildCards();

@@ -12,6 +12,7 @@
 #include "features/attachments/photo_viewer_dialog.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
+#include "features/framework/record_titles.h"
 #include "features/onboarding/tour_service.h"
 #include "platform/file_export.h"
 #include "platform/file_picker.h"
@@ -248,9 +249,8 @@ void ExpenseFormState::armGuard(QWidget* page) {
         hooks.mayRecreate = [self]() -> QCoro::Task<bool> { co_return self && self->mayKeepAsNew_; };
         hooks.recreate = [self]() -> QCoro::Task<int> { co_return self ? self->switchToAddMode() : 0; };
         guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
-        guard_->watchEditedRecord<Expense>(recordKey(), deps_.repo.watchExpense(*expenseId_), [](const Expense& e) {
-            return e.title.isEmpty() ? e.description : e.title;
-        });
+        guard_->watchEditedRecord<Expense>(recordKey(), deps_.repo.watchExpense(*expenseId_),
+                                           [](const Expense& e) { return recordTitle(e); });
         recordForm_->attachGuard(guard_);
     }
 }

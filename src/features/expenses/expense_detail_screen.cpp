@@ -10,6 +10,7 @@
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/detail_status_pages.h"
 #include "features/framework/linked_tasks_banner.h"
+#include "features/framework/record_titles.h"
 #include "platform/file_export.h"
 #include "settings/settings_service.h"
 #include "ui/app_button.h"
@@ -201,7 +202,7 @@ ExpenseDetailScreen::ExpenseDetailScreen(QString expenseId, ExpenseDetailDeps de
     notFound_ = pages.notFoundText;
     guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("expenses"), expenseId_),
                                    detailPageRoute(this, deps_.router, deps_.leave));
-    watch_ = std::make_unique<DetailRecordWatch<Expense>>(guard_, [](const Expense& e) { return e.title; });
+    watch_ = std::make_unique<DetailRecordWatch<Expense>>(guard_, [](const Expense& e) { return recordTitle(e); });
     connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] { rebuildCards(); });
     showPage();
     QPointer<ExpenseDetailScreen> self(this);

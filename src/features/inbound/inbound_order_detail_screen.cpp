@@ -9,6 +9,7 @@
 #include "data/table_watch.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/linked_tasks_banner.h"
+#include "features/framework/record_titles.h"
 #include "features/inbound/inbound_screen_kit.h"
 #include "features/inbound/inbound_status.h"
 #include "features/inbound/purchase_tax_totals.h"
@@ -316,12 +317,8 @@ InboundOrderDetailScreen::InboundOrderDetailScreen(QString orderId, InboundDetai
 
     guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("inbound_orders"), orderId_),
                                    detailPageRoute(this, deps_.router, deps_.leave));
-    watch_ = std::make_unique<DetailRecordWatch<InboundOrder>>(guard_, [](const InboundOrder& o) {
-        QStringList parts;
-        if (!o.orderNumber.isEmpty()) parts << o.orderNumber;
-        if (!o.supplierName.isEmpty()) parts << o.supplierName;
-        return parts.join(QStringLiteral(" · "));
-    });
+    watch_ =
+        std::make_unique<DetailRecordWatch<InboundOrder>>(guard_, [](const InboundOrder& o) { return recordTitle(o); });
     connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] { rebuildCards(); });
     showPage();
     QPointer<InboundOrderDetailScreen> self(this);

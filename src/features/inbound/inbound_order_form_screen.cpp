@@ -5,7 +5,9 @@
 #include "core/log.h"
 #include "core/money.h"
 #include "core/translations.h"
+#include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form_loading.h"
+#include "features/framework/record_titles.h"
 #include "features/inbound/inbound_manual_item_screen.h"
 #include "features/inbound/inbound_manual_line.h"
 #include "features/inbound/inbound_orders_screen.h"
@@ -287,10 +289,26 @@ InboundOrderFormScreen::InboundOrderFormScreen(std::optional<QString> orderId, I
     stack_->addWidget(spinner_);
     buildContent();
     stack_->setCurrentWidget(spinner_);
+    // Before the load: an order deleted while it is read is noticed too.
+    armGuard();
     detach(load(), this, QStringLiteral("InboundForm"));
 }
 
-InboundOrderFormScreen::~InboundOrderFormScreen() { closed_ = true; }
+InboundOrderFormScreen::~InboundOrderFormScreen() {
+    closed_ = true;
+    if (guard_) guard_->release();
+}
+
+void InboundOrderFormScreen::armGuard() {
+    if (!orderId_ || !router_) return;
+    // An order deleted elsewhere is never kept as a new one: the notice, then the form closes.
+    EditFormHooks hooks;
+    hooks.busy = [this] { return state_.busy; };
+    guard_ = new EditFormRecordGuard(this, pageRoute(this, router_), hooks);
+    guard_->watchEditedRecord<InboundOrder>(recordKey(QStringLiteral("inbound_orders"), *orderId_),
+                                            deps_.repo.watchOrder(*orderId_),
+                                            [](const InboundOrder& o) { return recordTitle(o); });
+}
 
 QCoro::Task<void> InboundOrderFormScreen::open(AppRouter& router, std::optional<QString> orderId) {
     QCoro::Task<std::optional<QVariant>> pushed = router.pushRoute(appPageRoute(
@@ -888,6 +906,8 @@ QCoro::Task<void> InboundOrderFormScreen::addFromStock() {
 
 QCoro::Task<void> InboundOrderFormScreen::save() {
     if (state_.busy || !ready_) co_return;
+    // The order is gone: the notice is about to close the form, nothing is written.
+    if (guard_ && (guard_->deletionPending() || guard_->deletionHandled())) co_return;
     QPointer<InboundOrderFormScreen> self(this);
     pullFields();
     state_.values = form_.values();

@@ -27,6 +27,7 @@ namespace qw {
 class AppButton;
 class AppRouter;
 class AppText;
+class EditFormRecordGuard;
 class FormSaveAction;
 class FormTextField;
 class OptionChip;
@@ -145,6 +146,8 @@ public:
     QWidget* lastScrollTarget() const { return scrollTarget_; }
     // A typed line was refused as one stock already holds.
     bool duplicateShown() const { return duplicateShown_; }
+    // Watches an edited order while the form is open (none for a new order or without a router).
+    EditFormRecordGuard* recordGuard() const { return guard_; }
 
 private:
     QCoro::Task<void> load();
@@ -161,6 +164,7 @@ private:
     bool isOpen() const { return !closed_; }
     void maybeStartTour();
     void closeForm();
+    void armGuard();
 
     std::optional<QString> orderId_;
     InboundFormDeps deps_;
@@ -172,6 +176,7 @@ private:
     bool duplicateShown_ = false;
     QPointer<QWidget> scrollTarget_;
     AddFormTour tour_;
+    EditFormRecordGuard* guard_ = nullptr;
 
     QStackedLayout* stack_ = nullptr;
     QWidget* spinner_ = nullptr;

@@ -8,6 +8,7 @@
 #include "features/attachments/photo_viewer_dialog.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/linked_tasks_banner.h"
+#include "features/framework/record_titles.h"
 #include "features/inventory/inventory_category_look.h"
 #include "features/inventory/inventory_history_tile.h"
 #include "features/inventory/inventory_item_view.h"
@@ -122,7 +123,8 @@ InventoryDetailsScreen::InventoryDetailsScreen(QString itemId, std::optional<Inv
     stack_->addWidget(notFoundPage_);
     guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("inventory"), itemId_),
                                    detailPageRoute(this, deps_.router, deps_.leave));
-    watch_ = std::make_unique<DetailRecordWatch<InventoryItem>>(guard_, [](const InventoryItem& i) { return i.name; });
+    watch_ = std::make_unique<DetailRecordWatch<InventoryItem>>(guard_,
+                                                                [](const InventoryItem& i) { return recordTitle(i); });
     followThemeAndLanguage(this, [this] { rebuildCards(); });
     showPage();
     QPointer<InventoryDetailsScreen> self(this);

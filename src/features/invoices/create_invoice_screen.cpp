@@ -13,6 +13,7 @@
 #include "features/documents/invoice_pdf.h"
 #include "features/forms/form_helpers.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/record_titles.h"
 #include "features/invoices/invoice_figures.h"
 #include "features/invoices/invoice_line_editor.h"
 #include "features/invoices/quick_invoice.h"
@@ -192,12 +193,8 @@ void CreateInvoiceScreenState::armGuard(QWidget* page) {
     hooks.busy = [this] { return loading_ || saving_; };
     guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
     guard_->watchEditedRecord<Invoice>(recordKey(QStringLiteral("invoices"), *args_.invoiceId),
-                                       deps_.invoices.watchInvoice(*args_.invoiceId), [](const Invoice& d) {
-                                           QStringList parts;
-                                           if (!d.invoiceNo.isEmpty()) parts << d.invoiceNo;
-                                           if (!d.clientName.isEmpty()) parts << d.clientName;
-                                           return parts.join(QStringLiteral(" · "));
-                                       });
+                                       deps_.invoices.watchInvoice(*args_.invoiceId),
+                                       [](const Invoice& d) { return recordTitle(d); });
 }
 
 // ---- loading ----

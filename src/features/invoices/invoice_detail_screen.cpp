@@ -10,6 +10,7 @@
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/detail_status_pages.h"
 #include "features/framework/linked_tasks_banner.h"
+#include "features/framework/record_titles.h"
 #include "features/invoices/invoice_status_color.h"
 #include "features/jobs/job_row.h"
 #include "features/payments/payment_sheet_parts.h"
@@ -193,12 +194,7 @@ InvoiceDetailScreen::InvoiceDetailScreen(InvoiceDetailArgs args, InvoiceDetailSc
     };
     state_ = InvoiceDetailState(this, args_.id, args_.markPaid, deps_.state, hooks);
 
-    watch_ = std::make_unique<DetailRecordWatch<Invoice>>(guard_, [](const Invoice& d) {
-        QStringList parts;
-        if (!d.invoiceNo.isEmpty()) parts << d.invoiceNo;
-        if (!d.clientName.isEmpty()) parts << d.clientName;
-        return parts.join(QStringLiteral(" · "));
-    });
+    watch_ = std::make_unique<DetailRecordWatch<Invoice>>(guard_, [](const Invoice& d) { return recordTitle(d); });
     connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] { rebuildCards(); });
     showPage();
     run(state_.loadInvoice());

@@ -14,12 +14,14 @@
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
 #include "features/framework/record_form_loading.h"
+#include "features/framework/record_titles.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/jobs/job_form_blocks.h"
 #include "features/jobs/job_form_save.h"
 #include "features/jobs/job_row.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/payments/payment_sheet_parts.h"
+#include "features/properties/property_repo.h"
 #include "features/properties/property_selection_page.h"
 #include "features/vehicles/vehicle_form_actions.h"
 #include "features/vehicles/vehicle_selection_page.h"
@@ -269,7 +271,7 @@ void AddJobScreenState::armGuard(QWidget* page) {
     hooks.recreate = []() -> QCoro::Task<int> { co_return 0; };
     guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
     guard_->watchEditedRecord<Job>(recordKey(QStringLiteral("jobs"), *jobId_), deps_.repo.watchJob(*jobId_),
-                                   [](const Job& j) { return labelOrUnknown(j.title); });
+                                   [](const Job& j) { return recordTitle(j); });
     recordForm_->attachGuard(guard_);
 }
 
@@ -298,6 +300,9 @@ QCoro::Task<void> AddJobScreenState::loadJob() {
         paymentLock_ = caps.hasPayment;
         invoiceId_ = caps.invoice;
         fillFromJob(*loaded);
+        QCoro::Task<void> units = loadPropertyUnits();
+        co_await std::move(units);
+        if (!alive || !lifecycle_->isOpen()) co_return;
     }
     if (!built_) buildForm();
     if (loaded && !isStartedStatus(loaded->status)) {
@@ -379,14 +384,19 @@ void AddJobScreenState::applyMemory() {
     }
     links_.unitText = m.textOf(QStringLiteral("unit"));
     pricing_.manualCostText = m.textOf(QStringLiteral("manual_cost"));
-    pricing_.manualCostTaxRate = m.readNumber(QStringLiteral("manual_cost_tax_rate"));
+    // The form's own capture writes the rate as a floating-point number; a whole-number entry
+    // is not one of its rates.
+    if (const auto rate = m.values().find("manual_cost_tax_rate"); rate != m.values().end() && rate->is_number_float())
+        pricing_.manualCostTaxRate = rate->get<double>();
     pricing_.applyTax = m.readYesNo(QStringLiteral("tax_deductible")).value_or(false);
     if (const auto items = m.readMapList(QStringLiteral("used_items"))) {
         pricing_.usedItems = Json::array();
         for (const Json& item : *items) pricing_.usedItems.push_back(item);
     }
-    if (auto photos = m.readBytesList(QStringLiteral("new_images_bytes"))) newImages_ = *photos;
-    if (auto pdfs = m.readBytesList(QStringLiteral("new_pdf_bytes"))) newPdfs_ = *pdfs;
+    // Files already on the form stay.
+    if (auto photos = m.readBytesList(QStringLiteral("new_images_bytes")); photos && newImages_.isEmpty())
+        newImages_ = *photos;
+    if (auto pdfs = m.readBytesList(QStringLiteral("new_pdf_bytes")); pdfs && newPdfs_.isEmpty()) newPdfs_ = *pdfs;
     if (const auto when = text("scheduled_date")) {
         if (const std::optional<Instant> t = parseLocalDateTime(*when)) {
             const QDateTime local = t->toLocal().toQDateTime();
@@ -394,6 +404,25 @@ void AddJobScreenState::applyMemory() {
             time_ = QTime(local.time().hour(), local.time().minute());
         }
     }
+}
+
+QCoro::Task<void> AddJobScreenState::loadPropertyUnits() {
+    links_.propertyUnits.clear();
+    if (!links_.propertyId || links_.propertyId->isEmpty()) co_return;
+    const LifeGuard alive(this);
+    QStringList units;
+    try {
+        const PropertyRepo properties(deps_.repo.deps());
+        QCoro::Task<std::optional<Property>> read = properties.getProperty(*links_.propertyId);
+        const std::optional<Property> property = co_await std::move(read);
+        if (property)
+            for (const QString& unit : property->units)
+                if (!unit.isEmpty()) units << unit;
+    } catch (...) {
+        debugLog(QStringLiteral("Error loading property unitCount: ") + errorText(std::current_exception()));
+        units.clear();
+    }
+    if (alive) links_.propertyUnits = units;
 }
 
 QCoro::Task<void> AddJobScreenState::refreshStockLimits() {
@@ -414,7 +443,7 @@ QCoro::Task<void> AddJobScreenState::refreshStockLimits() {
         if (!alive) co_return;
         pricing_.applyStockLimits(stock, reserved);
     } catch (...) {
-        debugLog(QStringLiteral("Stock limit refresh failed: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[AddJob] stok sınırı okunamadı: ") + errorText(std::current_exception()));
     }
 }
 

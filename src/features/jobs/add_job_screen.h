@@ -201,6 +201,8 @@ private:
     bool moduleOn(const QString& module) const;
     QCoro::Task<std::optional<QVariantMap>> openPicker(JobPick kind);
     QCoro::Task<void> refreshStockLimits();
+    // The linked property's unit names, for the unit field and its check (none without a property).
+    QCoro::Task<void> loadPropertyUnits();
     Json fieldMap() const;
     void scrollTo(QWidget* target);
     void refreshAttachments();

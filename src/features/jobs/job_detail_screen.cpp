@@ -9,6 +9,7 @@
 #include "features/documents/document_format.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/linked_tasks_banner.h"
+#include "features/framework/record_titles.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/add_job_screen.h"
 #include "features/jobs/detached_prefetch.h"
@@ -196,7 +197,7 @@ JobDetailScreen::JobDetailScreen(QString jobId, JobDetailDeps deps, QWidget* par
 
     guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("jobs"), jobId_),
                                    detailPageRoute(this, deps_.router, deps_.leave));
-    watch_ = std::make_unique<DetailRecordWatch<Job>>(guard_, [](const Job& j) { return jobTitleLabel(j.title); });
+    watch_ = std::make_unique<DetailRecordWatch<Job>>(guard_, [](const Job& j) { return recordTitle(j); });
     followThemeAndLanguage(this, [this] { rebuildCards(); });
     // The curtain finds amounts next to any known currency symbol; an earlier empty collection
     // is tried again here.

@@ -10,6 +10,7 @@
 #include "features/framework/detail_delete.h"
 #include "features/framework/detail_status_pages.h"
 #include "features/framework/linked_tasks_banner.h"
+#include "features/framework/record_titles.h"
 #include "features/jobs/job_history_section.h"
 #include "features/jobs/job_row.h"
 #include "features/lists/module_lists.h"
@@ -248,7 +249,7 @@ PropertyDetailScreen::PropertyDetailScreen(QString propertyId, PropertyDetailDep
     notFound_ = pages.notFoundText;
     guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("properties"), propertyId_),
                                    detailPageRoute(this, deps_.router, deps_.leave));
-    watch_ = std::make_unique<DetailRecordWatch<Property>>(guard_, [](const Property& p) { return p.name; });
+    watch_ = std::make_unique<DetailRecordWatch<Property>>(guard_, [](const Property& p) { return recordTitle(p); });
     followThemeAndLanguage(this, [this] { rebuildCards(); });
     showPage();
     QPointer<PropertyDetailScreen> self(this);

@@ -119,7 +119,8 @@ void paintDeletedElsewhere(QPainter& painter, const QSizeF& size, const QString&
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(AppColors::textPrimaryPair().forMode(dark));
-    const QRectF textBox = local.adjusted(12, 6, -12, -6);
+    constexpr double kTitleInset = 14;  // left and right
+    const QRectF textBox = local.adjusted(kTitleInset, 6, -kTitleInset, -6);
     const QFontMetricsF fm(font);
     const double width = fm.horizontalAdvance(recordName);
     const double fit = std::min({1.0, width > 0 ? textBox.width() / width : 1.0, textBox.height() / fm.height()});

@@ -7,6 +7,7 @@
 #include "core/translations.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
+#include "features/framework/record_titles.h"
 #include "features/todos/todo_pieces.h"
 #include "features/todos/todo_tile.h"
 #include "ui/app_button.h"
@@ -202,8 +203,7 @@ void AddTodoScreen::armGuard() {
     hooks.recreate = [self]() -> QCoro::Task<int> { co_return self ? self->switchToAddMode() : 0; };
     guard_ = new EditFormRecordGuard(this, pageRoute(this, router_), hooks);
     guard_->watchEditedRecord<Todo>(recordKey(QStringLiteral("todos"), *args_.todoId),
-                                    deps_.repo.watchTodo(*args_.todoId),
-                                    [](const Todo& t) { return translateIfTodoKey(t.task); });
+                                    deps_.repo.watchTodo(*args_.todoId), [](const Todo& t) { return recordTitle(t); });
     recordForm_->attachGuard(guard_);
 }
 

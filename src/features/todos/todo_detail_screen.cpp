@@ -8,6 +8,7 @@
 #include "data/app_database.h"
 #include "data/table_watch.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/record_titles.h"
 #include "features/lists/module_lists.h"
 #include "features/todos/add_todo_screen.h"
 #include "features/todos/todo_form_logic.h"
@@ -137,8 +138,7 @@ TodoDetailScreen::TodoDetailScreen(QString todoId, TodoDetailDeps deps, QWidget*
 
     guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("todos"), todoId_),
                                    detailPageRoute(this, deps_.router, deps_.leave));
-    watch_ =
-        std::make_unique<DetailRecordWatch<Todo>>(guard_, [](const Todo& t) { return translateIfTodoKey(t.task); });
+    watch_ = std::make_unique<DetailRecordWatch<Todo>>(guard_, [](const Todo& t) { return recordTitle(t); });
     connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] { rebuild(); });
     showPage();
     QPointer<TodoDetailScreen> self(this);

@@ -13,6 +13,7 @@
 #include "features/attachments/photo_viewer_dialog.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
+#include "features/framework/record_titles.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/onboarding/tour_service.h"
 #include "features/vault/vault_form_logic.h"
@@ -500,7 +501,7 @@ void VaultFormState::armGuard(QWidget* page) {
     hooks.recreate = [self]() -> QCoro::Task<int> { co_return self ? self->switchToAddMode() : 0; };
     guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
     guard_->watchEditedRecord<VaultEntry>(recordKey(), deps_.repo.watchEntry(*entryId_),
-                                          [](const VaultEntry& e) { return e.title; });
+                                          [](const VaultEntry& e) { return recordTitle(e); });
     recordForm_->attachGuard(guard_);
 }
 

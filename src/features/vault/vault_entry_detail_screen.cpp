@@ -9,6 +9,7 @@
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/detail_status_pages.h"
 #include "features/framework/linked_tasks_banner.h"
+#include "features/framework/record_titles.h"
 #include "features/vault/add_vault_entry_screen.h"
 #include "features/vault/vault_pieces.h"
 #include "ui/app_button.h"
@@ -125,7 +126,8 @@ VaultEntryDetailScreen::VaultEntryDetailScreen(QString entryId, VaultDetailDeps 
     notFound_ = pages.notFoundText;
 
     guard_ = new DetailRecordGuard(this, vaultRecordKey(entryId_), detailPageRoute(this, deps_.router, deps_.leave));
-    watch_ = std::make_unique<DetailRecordWatch<VaultEntry>>(guard_, [](const VaultEntry& e) { return e.title; });
+    watch_ =
+        std::make_unique<DetailRecordWatch<VaultEntry>>(guard_, [](const VaultEntry& e) { return recordTitle(e); });
     followThemeAndLanguage(this, [this] { rebuildCards(); });
 
     showPage();

@@ -256,9 +256,9 @@ void VehicleFormState::armGuard(QWidget* page) {
     };
     hooks.recreate = [this]() -> QCoro::Task<int> { return recreate(); };
     guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks, deps_.timers);
-    guard_->watchEditedRecord<Vehicle>(
-        recordKey(QStringLiteral("vehicles"), *vehicleId_), deps_.repo.watchVehicle(*vehicleId_),
-        [](const Vehicle& v) { return (v.make + QLatin1Char(' ') + v.model).trimmed(); });
+    guard_->watchEditedRecord<Vehicle>(recordKey(QStringLiteral("vehicles"), *vehicleId_),
+                                       deps_.repo.watchVehicle(*vehicleId_),
+                                       [](const Vehicle& v) { return recordTitle(v); });
     recordForm_->attachGuard(guard_);
 }
 

@@ -11,6 +11,7 @@
 #include "features/framework/detail_delete.h"
 #include "features/framework/detail_status_pages.h"
 #include "features/framework/linked_tasks_banner.h"
+#include "features/framework/record_titles.h"
 #include "features/jobs/job_row.h"
 #include "features/jobs/job_status.h"
 #include "features/vehicles/add_vehicle_screen.h"
@@ -195,7 +196,7 @@ VehicleDetailScreen::VehicleDetailScreen(QString vehicleId, VehicleDetailDeps de
     notFound_ = pages.notFoundText;
     guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("vehicles"), vehicleId_),
                                    detailPageRoute(this, deps_.router, deps_.leave));
-    watch_ = std::make_unique<DetailRecordWatch<Vehicle>>(guard_, [](const Vehicle& v) { return vehicleName(v); });
+    watch_ = std::make_unique<DetailRecordWatch<Vehicle>>(guard_, [](const Vehicle& v) { return recordTitle(v); });
     followThemeAndLanguage(this, [this] { rebuildCards(); });
     showPage();
     QPointer<VehicleDetailScreen> self(this);
