@@ -553,8 +553,9 @@ QString SettingsService::formatPercent(const QString& number) const {
 QString SettingsService::formatTaxRate(double rate) const { return formatPercent(taxRateNumberText(rate)); }
 
 QString SettingsService::defaultPhoneCountryCode() const {
-    const QString code = textSetting(settings_, "default_phone_country_code", QString(), nullptr).trimmed();
-    return code.isEmpty() ? QStringLiteral("US") : code;
+    // A stored empty code stays empty: the phone fields then start on the first country of their list.
+    return textSetting(settings_, "default_phone_country_code", QStringLiteral("US"),
+                       "Error getting default phone country code: ");
 }
 
 QString currentLanguageCode() {

@@ -158,7 +158,8 @@ public:
     QString formatPercent(const QString& number) const;
     // A tax rate as percent text: at most three decimals, the sign placed by the document settings.
     QString formatTaxRate(double rate) const;
-    // The ISO code new phone numbers start with; "US" when unset.
+    // The ISO code new phone numbers start with, as stored (an empty one too); "US" when unset
+    // or not a text.
     QString defaultPhoneCountryCode() const;
 
     // ---- writes ----

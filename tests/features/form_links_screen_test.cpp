@@ -56,12 +56,18 @@ TEST(FormLinkOrder, SortsByActivityAndSplitsIntoTwoGroups) {
     const struct {
         const char* sort;
         QStringList order;
+        const char* label;  // the sort menu's entry
     } cases[] = {
-        {"recent", {"old", "new", "mid", "done"}},   {"oldest", {"done", "mid", "new", "old"}},
-        {"pending", {"old", "new", "mid", "done"}},  {"expiring", {"done", "mid", "old", "new"}},
-        {"whatever", {"old", "new", "mid", "done"}},
+        {"recent", {"old", "new", "mid", "done"}, "common.sort_recent"},
+        {"oldest", {"done", "mid", "new", "old"}, "form_link.sort_oldest"},
+        {"pending", {"old", "new", "mid", "done"}, "form_link.sort_pending"},
+        {"expiring", {"done", "mid", "old", "new"}, "form_link.sort_expiring"},
+        {"whatever", {"old", "new", "mid", "done"}, "common.sort_recent"},
     };
-    for (const auto& c : cases) EXPECT_EQ(idsOf(sortFormLinks(links, subs, c.sort)), c.order) << c.sort;
+    for (const auto& c : cases) {
+        EXPECT_EQ(idsOf(sortFormLinks(links, subs, c.sort)), c.order) << c.sort;
+        EXPECT_EQ(formLinkSortLabelKey(c.sort), c.label) << c.sort;
+    }
 
     // Pending first, then the latest activity: an unprocessed submission lifts its link.
     const QHash<QString, FormSubmission> onlyMid = submissionsByLink({submissionOf("mid", now.addSeconds(-3000))});

@@ -691,11 +691,15 @@ TEST_F(InvoiceFormTest, LineEditorChoicesAndChecks) {
     added->quantityField()->setText(QStringLiteral("2,5"));
     added->priceField()->setText(QStringLiteral("40"));
     EXPECT_TRUE(added->quantityFlagged());
+    // Flagged by a red border alone, with no line of text under the field.
+    EXPECT_EQ(added->quantityField()->border().color, QColor("#EF4444"));
+    EXPECT_FALSE(added->quantityField()->bottomLineShown());
     added->save();
     EXPECT_FALSE(saved);
     EXPECT_EQ(toast(), translate(QStringLiteral("invoices.quantity_whole_for_pcs")));
     added->chooseUnit(QStringLiteral("hrs"));
     EXPECT_FALSE(added->quantityFlagged());
+    EXPECT_NE(added->quantityField()->border().color, QColor("#EF4444"));
     added->save();
     ASSERT_TRUE(saved);
     EXPECT_DOUBLE_EQ(saved->quantity, 2.5);

@@ -2,6 +2,7 @@
 // the chips at once; a title chosen before stays on its card.
 #include "settings/settings_fixture.h"
 
+#include "core/translations.h"
 #include "features/jobs/add_job_screen.h"
 #include "ui/date_choices.h"
 
@@ -12,7 +13,38 @@ using namespace qw::settings_testing;
 
 namespace {
 
-class JobFormTitlesTest : public SettingsFixture {};
+class JobFormTitlesTest : public SettingsFixture {
+protected:
+    // A signed-in user whose quick titles are `titles`, and a new-job form shown to them.
+    AddJobScreenState* openForm(const char* email, Json titles) {
+        signUp(*client, email);
+        online = false;
+        run(service().init(std::make_shared<UserSettingsApi>(client.get())));
+        run(service().updateSetting(QStringLiteral("quick_job_titles"), std::move(titles)));
+        window = std::make_unique<QWidget>();
+        window->resize(1200, 900);
+        auto* layout = new QVBoxLayout(window.get());
+        JobFormDeps deps;
+        deps.moduleOn = [](const QString&) { return true; };
+        auto* form = new AddJobScreenState(std::nullopt, deps);
+        layout->addWidget(form);
+        window->show();
+        QCoreApplication::processEvents();
+        return form;
+    }
+    void TearDown() override {
+        window.reset();
+        SettingsFixture::TearDown();
+    }
+    std::unique_ptr<QWidget> window;
+};
+
+QStringList chipLabels(const AddJobScreenState& form) {
+    QStringList out;
+    for (OptionChip* chip : form.findChildren<OptionChip*>())
+        if (chip->property("title").isValid()) out << chip->label();
+    return out;
+}
 
 QStringList chipTitles(const AddJobScreenState& form) {
     QStringList out;
@@ -24,21 +56,8 @@ QStringList chipTitles(const AddJobScreenState& form) {
 }  // namespace
 
 TEST_F(JobFormTitlesTest, AnOpenFormFollowsTheQuickTitles) {
-    signUp(*client, "titles@example.test");
-    online = false;
-    run(service().init(std::make_shared<UserSettingsApi>(client.get())));
-    run(service().updateSetting(QStringLiteral("quick_job_titles"),
-                                Json::array({"quick_title_lockout", "custom_Gate repair"})));
-
-    QWidget window;
-    window.resize(1200, 900);
-    auto* layout = new QVBoxLayout(&window);
-    JobFormDeps deps;
-    deps.moduleOn = [](const QString&) { return true; };
-    auto* form = new AddJobScreenState(std::nullopt, deps);
-    layout->addWidget(form);
-    window.show();
-    QCoreApplication::processEvents();
+    AddJobScreenState* form =
+        openForm("titles@example.test", Json::array({"quick_title_lockout", "custom_Gate repair"}));
     EXPECT_EQ(form->quickTitles(), (QStringList{"quick_title_lockout", "custom_Gate repair"}));
     form->chooseQuickTitle(QStringLiteral("custom_Gate repair"));
 
@@ -54,4 +73,14 @@ TEST_F(JobFormTitlesTest, AnOpenFormFollowsTheQuickTitles) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form->quickTitles().isEmpty());
     EXPECT_TRUE(chipTitles(*form).isEmpty());
+}
+
+// A chip names its title as the title field would: a built-in key by its text, a custom one by
+// the user's words, and an empty entry as unknown rather than as a blank chip.
+TEST_F(JobFormTitlesTest, TheChipsNameEachTitleAndAnEmptyOneAsUnknown) {
+    AddJobScreenState* form =
+        openForm("labels@example.test", Json::array({"quick_title_lockout", "", "custom_Gate repair"}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(chipLabels(*form), (QStringList{translate("jobs.quick_title_lockout"), translate("common.unknown"),
+                                              QStringLiteral("Gate repair")}));
 }

@@ -325,6 +325,33 @@ TEST_F(TodoScreensTest, TheSearchWaits300msFindsTemplatesByTheirTextAndTheFilter
     EXPECT_EQ(shownIds(again->openList()), "typed");
 }
 
+// A query in the route replaces the held search; one of spaces alone leaves it as it was.
+TEST_F(TodoScreensTest, ARouteQueryReplacesTheHeldSearchUnlessItIsBlank) {
+    addTodo("pump", "Service pump", std::nullopt);
+    addTodo("blanks", "Order blanks", std::nullopt);
+    const struct {
+        const char* name;
+        std::optional<QString> query;
+        const char* search;
+        const char* shown;
+    } cases[] = {
+        {"a query", QString("pump"), "pump", "pump"},
+        {"spaces alone", QString("   "), "blanks", "blanks"},
+        {"empty", QString(""), "blanks", "blanks"},
+        {"none", std::nullopt, "blanks", "blanks"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        todoListState.update([](TodoListValues& v) { v.searchText = "blanks"; });
+        TodoScreen* s = show(new TodoScreen(std::nullopt, c.query, listDeps()));
+        EXPECT_EQ(s->searchField()->text(), c.search);
+        EXPECT_EQ(todoListState.value().searchText, c.search);
+        EXPECT_EQ(shownIds(s->openList()), c.shown);
+        delete s;
+        settle();
+    }
+}
+
 TEST_F(TodoScreensTest, TheFormLinksAClientFromItsPickerAndStoresTheTemplateKey) {
     addClient("c1", "Ann Lee", "0123");
     addClient("c2", "Bob Stone", "0456", "2026-03-02T08:00:00.000Z");

@@ -90,6 +90,7 @@ TEST_F(SettingsServiceTest, NewAccountWithoutARowIsSeededAndCached) {
 
     ASSERT_TRUE(waitUntil([&] { return service().rawSetting("quick_job_titles").has_value(); }));
     EXPECT_EQ(service().taxRates(), (std::vector<double>{0, 5, 10, 20}));
+    EXPECT_EQ(service().defaultPhoneCountryCode(), QStringLiteral("US"));
     EXPECT_EQ(service().appLanguage(), QStringLiteral("de"));
     const auto cached = cacheRow(uid);
     ASSERT_TRUE(cached.has_value());
@@ -467,6 +468,9 @@ TEST_F(SettingsServiceTest, GettersNeverFail) {
         {"currency", 7, [&] { return service().currencyCode(); }, "USD", 0},
         {"time_format", true, [&] { return service().timeFormat(); }, "HH:mm", 2},
         {"date_format", nullptr, [&] { return service().dateFormat(); }, "dd/MM/yyyy", 2},
+        {"default_phone_country_code", "DE", [&] { return service().defaultPhoneCountryCode(); }, "DE", 0},
+        {"default_phone_country_code", "", [&] { return service().defaultPhoneCountryCode(); }, "", 0},
+        {"default_phone_country_code", 49, [&] { return service().defaultPhoneCountryCode(); }, "US", 2},
         {"tax_mode", "exclusive", [&] { return service().taxMode(); }, "exclusive", 0},
         {"tax_mode", "EXCLUSIVE", [&] { return service().taxMode(); }, "inclusive", 0},
         {"purchase_basis", "gross", [&] { return service().purchaseBasis(); }, "gross", 0},

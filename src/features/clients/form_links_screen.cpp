@@ -251,7 +251,7 @@ QString formLinkSortLabelKey(const QString& sort) {
     if (sort == QLatin1String("oldest")) return QStringLiteral("form_link.sort_oldest");
     if (sort == QLatin1String("pending")) return QStringLiteral("form_link.sort_pending");
     if (sort == QLatin1String("expiring")) return QStringLiteral("form_link.sort_expiring");
-    return QStringLiteral("form_link.sort_recent");
+    return QStringLiteral("common.sort_recent");
 }
 
 std::vector<FormLink> sortFormLinks(std::vector<FormLink> links, const QHash<QString, FormSubmission>& submissions,

@@ -93,6 +93,8 @@ InvoiceLineEditor::InvoiceLineEditor(std::optional<InvoiceFormLine> line, double
     q.keyboard = FieldKeyboard::decimal;
     q.inputFilter = amountInputFilter(this);
     q.onChanged = [this](const QString&) { refreshQuantity(); };
+    // A fraction of pieces shows as the border alone; the reason comes with the save's toast.
+    q.showErrorLine = false;
     quantity_ = new FormTextField(q, row);
     quantity_->setObjectName(QStringLiteral("invoiceLineQuantity"));
     quantity_->setText(line_ ? invoiceQuantityText(line_->quantity) : QStringLiteral("1"));
@@ -161,7 +163,7 @@ bool InvoiceLineEditor::quantityFlagged() const {
 }
 
 void InvoiceLineEditor::refreshQuantity() {
-    // A fraction of pieces gets the error border while it is typed; the toast comes on save.
+    // Followed on every change while the unit is pieces, so the red border tracks the typing.
     quantity_->setErrorText(quantityFlagged() ? tx("invoices.quantity_whole_for_pcs") : QString());
 }
 

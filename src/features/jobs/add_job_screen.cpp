@@ -849,7 +849,7 @@ void AddJobScreenState::refreshQuickTitles() {
     const QStringList offered =
         offeredQuickTitles(quickTitles_, chosenTitle_, [this](const QString& m) { return moduleOn(m); });
     for (const QString& title : offered) {
-        auto* chip = new OptionChip(jobTitleLabel(title), chosenTitle_ == title, [this, title] {
+        auto* chip = new OptionChip(labelOrUnknown(title), chosenTitle_ == title, [this, title] {
             if (!isLocked()) chooseQuickTitle(title);
         });
         chip->setProperty("title", title);

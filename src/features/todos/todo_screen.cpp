@@ -7,6 +7,8 @@
 #include "features/lists/list_search.h"
 #include "features/lists/list_start_action.h"
 #include "features/onboarding/tour_service.h"
+#include "features/todos/add_todo_screen.h"
+#include "ui/app_router.h"
 #include "ui/date_choices.h"
 #include "ui/date_helpers.h"
 #include "ui/display/display_kit.h"
@@ -236,7 +238,8 @@ void TodoScreen::followFocus(bool focused) {
 
 void TodoScreen::afterFirstFrame() {
     if (closed()) return;
-    if (initialSearch_ && !initialSearch_->isEmpty()) {
+    // A query of spaces alone leaves the held search as it was.
+    if (initialSearch_ && !initialSearch_->trimmed().isEmpty()) {
         searchText_->show(*initialSearch_);
         state().update([&](TodoListValues& s) { s.searchText = *initialSearch_; });
     }
@@ -248,10 +251,18 @@ void TodoScreen::afterFirstFrame() {
 void TodoScreen::startTour() {
     if (closed() || tourStarted_) return;
     tourStarted_ = true;
-    const QString id = QStringLiteral("todo");
-    const bool active = deps_.isTourActive ? deps_.isTourActive(id) : isTourActive(id);
-    if (!active) return;
-    runListTour(this, id, todoTourSteps(), deps_.runTour, {}, {});
+    ListScreenTour tour;
+    tour.tourId = QStringLiteral("todo");
+    tour.steps = [] { return todoTourSteps(); };
+    tour.isTourActive = deps_.isTourActive;
+    tour.runner = deps_.runTour;
+    tour.addTourId = QStringLiteral("todo_add");
+    tour.addScreen = deps_.addTodoScreen;
+    if (!tour.addScreen)
+        tour.addScreen = []() -> QWidget* {
+            return new AddTodoScreen(TodoFormArgs{}, TodoFormDeps{}, rootNavigatorKey().router);
+        };
+    startListScreenTour(this, std::move(tour));
 }
 
 }  // namespace qw

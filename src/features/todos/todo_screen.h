@@ -100,6 +100,9 @@ public:
         std::function<Instant()> now;  // the app clock when unset
         std::function<bool(const QString& tourId)> isTourActive;
         ListTourRunner runTour;
+        // The form a finished list tour opens for its own tour; a new-task form on the root
+        // navigator when unset.
+        std::function<QWidget*()> addTodoScreen;
         TimerSource* timers = nullptr;
     };
 

@@ -2,7 +2,9 @@
 // rows that start the tours over and bring the explanations back.
 #include "onboarding_fixture.h"
 
+#include "features/lists/module_lists.h"
 #include "features/onboarding/module_tours.h"
+#include "features/todos/todo_screen.h"
 #include "ui/toast.h"
 
 using namespace qw;
@@ -167,3 +169,53 @@ TEST_F(ModuleToursTest, AFinishedDashboardTourIsNotStartedAgain) {
 }
 
 }  // namespace
+
+// Finishing the todo list's tour opens the new-task form for its own tour, unless that tour is
+// over; skipping the list's tour opens nothing. Either way the next module is offered.
+TEST_F(ModuleToursTest, TheTodoListTourLeadsToTheNewTaskFormOnlyWhenFinished) {
+    const struct {
+        const char* name;
+        const char* onboarding;
+        bool finish;
+        QStringList opened;
+    } cases[] = {
+        {"finished", R"({"todo":{"opted_in":true}})", true, {"addTodoScreen"}},
+        {"finished, the form's tour done", R"({"todo":{"opted_in":true},"todo_add":{"completed":true}})", true, {}},
+        {"skipped", R"({"todo":{"opted_in":true}})", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startWith(c.onboarding);
+        opened.clear();
+        FeatureRepo::Deps repoDeps;
+        repoDeps.client = client.get();
+        repoDeps.database = db.get();
+        const TodoRepo repo(repoDeps);
+        TodoListState listState;
+        ListProvider<lists::TodoListQuery, Todo> provider{
+            [repo](const lists::TodoListQuery& q) { return todosListController(q, repo); }};
+        std::function<void()> onFinish, onSkip;
+        TodoScreen::Deps d;
+        d.body.repo = repo;
+        d.body.state = &listState;
+        d.body.provider = &provider;
+        d.isTourActive = [](const QString& id) { return id == "todo"; };
+        d.runTour = [&](QWidget*, QList<TourStep>, std::function<void()> finish, std::function<void()> skip) {
+            onFinish = std::move(finish);
+            onSkip = std::move(skip);
+        };
+        auto* list = new TodoScreen(std::nullopt, std::nullopt, d, screen);
+        list->resize(screen->size());
+        list->show();
+        ASSERT_TRUE(settings_testing::waitUntil([&] { return bool(onFinish); }));
+        (c.finish ? onFinish : onSkip)();
+        ASSERT_TRUE(waitSheet());  // the question about the next module
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(progress("todo").completed, c.finish);
+        EXPECT_EQ(progress("todo").skipped, !c.finish);
+        EXPECT_EQ(progress("todo_add").optedIn, !c.opened.isEmpty());
+        ASSERT_TRUE(pressKey("onboarding.transition_end"));
+        ASSERT_TRUE(settings_testing::waitUntil([&] { return !sheet() || sheet()->isClosing(); }));
+        delete list;
+    }
+}
