@@ -90,7 +90,7 @@ TEST_F(SettingsServiceTest, NewAccountWithoutARowIsSeededAndCached) {
 
     ASSERT_TRUE(waitUntil([&] { return service().rawSetting("quick_job_titles").has_value(); }));
     EXPECT_EQ(service().taxRates(), (std::vector<double>{0, 5, 10, 20}));
-    EXPECT_EQ(service().defaultPhoneCountryCode(), QStringLiteral("US"));
+    EXPECT_EQ(service().defaultPhoneCountryCode(), QStringLiteral("GB"));
     EXPECT_EQ(service().appLanguage(), QStringLiteral("de"));
     const auto cached = cacheRow(uid);
     ASSERT_TRUE(cached.has_value());
