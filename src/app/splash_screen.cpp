@@ -1,5 +1,6 @@
 #include "app/splash_screen.h"
 
+#include "app/auth/welcome_screen.h"
 #include "app/splash_decision.h"
 #include "backend/backend_client.h"
 #include "backend/with_timeout.h"
@@ -30,12 +31,7 @@ namespace qw {
 
 SplashScreen::SplashScreen(Deps deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)), alive_(std::make_shared<bool>(true)) {
-    if (!deps_.hasSeenWelcome)
-        deps_.hasSeenWelcome = [] {
-            return SettingsService::instance().deps().preferences
-                       ? SettingsService::instance().deps().preferences()->value(welcomeSeenKey(), false).toBool()
-                       : QSettings().value(welcomeSeenKey(), false).toBool();
-        };
+    if (!deps_.hasSeenWelcome) deps_.hasSeenWelcome = [] { return WelcomeIntroStore::instance().hasSeen(); };
     if (!deps_.sessionUser)
         deps_.sessionUser = []() -> std::optional<AuthUser> {
             BackendClient* client = BackendClient::instance();

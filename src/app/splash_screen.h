@@ -62,7 +62,6 @@ public:
     explicit SplashScreen(Deps deps, QWidget* parent = nullptr);
     ~SplashScreen() override;
 
-    static QString welcomeSeenKey() { return QStringLiteral("has_seen_welcome_intro_v1"); }
     // The answer of the verification procedure, bounded to 3 s.
     static QCoro::Task<std::optional<bool>> askEmailVerified(QString userId);
 

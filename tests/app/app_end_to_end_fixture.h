@@ -4,6 +4,7 @@
 // that find shown widgets, click, type, answer question sheets and read the local database.
 #include "app/app_root.h"
 #include "app/app_wiring.h"
+#include "app/auth/welcome_screen.h"
 #include "app/local_time_zone.h"
 #include "app/splash_screen.h"
 #include "core/log.h"
@@ -76,7 +77,7 @@ protected:
         ASSERT_TRUE(r.session.has_value());
         userId = r.session->user.id;
 
-        prefs.setValue(SplashScreen::welcomeSeenKey(), true);
+        prefs.setValue(WelcomeIntroStore::key(), true);
         root = std::make_unique<AppRoot>();
         root->resize(1280, 860);
         root->show();
