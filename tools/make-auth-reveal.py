@@ -83,7 +83,8 @@ def reveal(image_name, glow_alpha):
     centre = [SIDE / 2, SIDE / 2, 0]
     tile_home = [SIDE / 2 + (TILE_CENTRE[0] - IMG_W / 2) * SCALE / 100, SIDE / 2, 0]
     s = SCALE
-    # Layers are listed top first. The first frame already shows the glow's seed and the ring.
+    # Layers are listed top first. The first frame already shows the glow's seed and the ring;
+    # both stay inside the login screen's narrowing window, so its edges never cut them.
     tile = layer(
         1, "tile", 2,
         transform(keys((46, centre), (80, tile_home)), anchor=TILE_CENTRE,
@@ -99,22 +100,22 @@ def reveal(image_name, glow_alpha):
         masksProperties=[mask(keys((64, [rect_path(SPLIT, 0, SPLIT + 1, IMG_H)]), (100, [rect_path(SPLIT, 0, IMG_W, IMG_H)])))])
     ring = layer(
         3, "ring", 4,
-        transform(centre, scale=keys((0, [30, 30, 100]), (60, [235, 235, 100]), ease=EASE_OUT),
-                  opacity=keys((0, 45), (12, 90), (60, 0), ease=EASE_OUT)),
+        transform(centre, scale=keys((0, [30, 30, 100]), (46, [150, 150, 100]), ease=EASE_OUT),
+                  opacity=keys((0, 45), (12, 90), (46, 0), ease=EASE_OUT)),
         shapes=[{"ty": "gr", "nm": "ring", "it": [
             {"ty": "el", "d": 1, "s": still([200, 200]), "p": still([0, 0])},
             {"ty": "gs", "t": 1, "s": still([-100, -100]), "e": still([100, 100]),
              "g": {"p": 2, "k": still([0] + BLUE + [1] + VIOLET)},
-             "o": still(100), "w": keys((0, 7), (60, 1.5), ease=EASE_OUT), "lc": 2, "lj": 2},
+             "o": still(100), "w": keys((0, 7), (46, 2), ease=EASE_OUT), "lc": 2, "lj": 2},
             {"ty": "tr", "p": still([0, 0]), "a": still([0, 0]), "s": still([100, 100]), "r": still(0), "o": still(100)},
         ]}])
     glow = layer(
         4, "glow", 4,
-        transform(centre, scale=keys((0, [25, 25, 100]), (44, [120, 120, 100]), (104, [88, 88, 100]), ease=EASE_OUT),
+        transform(centre, scale=keys((0, [25, 25, 100]), (36, [100, 100, 100]), (104, [55, 55, 100]), ease=EASE_OUT),
                   opacity=keys((0, glow_alpha * 0.4), (20, glow_alpha), (62, glow_alpha * 0.8), (104, 0))),
         shapes=[{"ty": "gr", "nm": "glow", "it": [
-            {"ty": "el", "d": 1, "s": still([420, 420]), "p": still([0, 0])},
-            {"ty": "gf", "t": 2, "s": still([0, 0]), "e": still([210, 0]), "h": still(0), "a": still(0), "r": 1,
+            {"ty": "el", "d": 1, "s": still([340, 340]), "p": still([0, 0])},
+            {"ty": "gf", "t": 2, "s": still([0, 0]), "e": still([170, 0]), "h": still(0), "a": still(0), "r": 1,
              "g": {"p": 3, "k": still([0] + VIOLET + [0.45] + BLUE + [1] + BLUE + [0, 0.55, 0.5, 0.3, 1, 0])},
              "o": still(100)},
             {"ty": "tr", "p": still([0, 0]), "a": still([0, 0]), "s": still([100, 100]), "r": still(0), "o": still(100)},
