@@ -59,7 +59,8 @@ const QList<LicenceSource>& assetLicenceSources() {
 const QList<LicenceSource>& libraryLicenceSources() {
     static const QList<LicenceSource> sources{
         {QStringLiteral("libxlsxwriter"), QStringLiteral("licenses/libxlsxwriter.txt")},
-        {QStringLiteral("minizip"), QStringLiteral("licenses/minizip.txt")}};
+        {QStringLiteral("minizip"), QStringLiteral("licenses/minizip.txt")},
+        {QStringLiteral("rlottie"), QStringLiteral("licenses/rlottie.txt")}};
     return sources;
 }
 

@@ -14,6 +14,7 @@
 #include "features/onboarding/setup_widgets.h"
 #include "support/assets_without.h"
 #include "support/fake_sound_player.h"
+#include "support/source_dir.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
 #include "ui/app_router.h"
@@ -31,9 +32,13 @@
 #include <QClipboard>
 #include <QDir>
 #include <QEnterEvent>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -68,6 +73,14 @@ protected:
         deps.nav.push = [this](const QString& l) { went << l; };
         deps.nav.pop = [] { return false; };
         deps.nav.hasSession = [this] { return client->currentSession().has_value(); };
+    }
+    // The login screen shown with a logo box of 320.
+    std::unique_ptr<LoginScreen> shownLogin() {
+        auto s = std::make_unique<LoginScreen>(deps);
+        s->resize(1000, 900);
+        s->show();
+        QCoreApplication::processEvents();
+        return s;
     }
     void TearDown() override {
         ThemeService::instance().setMode(ThemeMode::dark);
@@ -275,7 +288,7 @@ TEST_F(AuthScreensTest, LogoRevealTogglesNoScrollBarAndMovesNothingSideways) {
 }
 
 // The logo above the card: the theme's still image, 0.369 of the box high on the still screens
-// and 80 high on the login screen (whose reveal has no animation to play). Without the image
+// and 80 high on the login screen when its reveal has no animation to play. Without the image
 // the logo keeps its height and shows nothing.
 TEST_F(AuthScreensTest, TheLogoShowsTheThemesStillImageOrKeepsItsPlaceEmpty) {
     struct Case {
@@ -295,8 +308,11 @@ TEST_F(AuthScreensTest, TheLogoShowsTheThemesStillImageOrKeepsItsPlaceEmpty) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::optional<test::AssetsWithout> without;
-        if (c.missing) without.emplace(QStringList{"auth_logo.png", "auth_logo_2.png"});
+        QStringList gone{"auth_logo_reveal.json", "auth_logo_reveal_dark.json"};
+        if (c.missing)
+            gone << "auth_logo.png"
+                 << "auth_logo_2.png";
+        const test::AssetsWithout without(gone);
         ThemeService::instance().setMode(c.dark ? ThemeMode::dark : ThemeMode::light);
         std::unique_ptr<QWidget> screen;
         if (c.login)
@@ -320,6 +336,169 @@ TEST_F(AuthScreensTest, TheLogoShowsTheThemesStillImageOrKeepsItsPlaceEmpty) {
             EXPECT_NEAR(logo->imageRect().height(), c.height, 0.5) << "fitted at the logo's height";
             EXPECT_LE(logo->imageRect().width(), 320.5);
         }
+    }
+}
+
+namespace {
+
+// The drawn pixels of a widget, on a transparent ground.
+QImage drawnPixels(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+
+int opaquePixels(const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += qAlpha(img.pixel(x, y)) > 0;
+    return n;
+}
+
+// Mean difference per channel (0..255) of two pictures of one size.
+double meanDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 255;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) +
+                   std::abs(qAlpha(p) - qAlpha(q));
+        }
+    return sum / (4.0 * a.width() * a.height());
+}
+
+// The theme's still logo as the still screens draw it: fitted into the box side by 0.369 of it.
+QImage stillLogoAt(bool dark, const QSize& size) {
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QImage img = authStillLogo(dark);
+    const QSizeF s = QSizeF(img.size()).scaled(QSizeF(size), Qt::KeepAspectRatio);
+    p.drawImage(QRectF(QPointF((size.width() - s.width()) / 2, (size.height() - s.height()) / 2), s), img);
+    p.end();
+    return out.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The reveal file's own length at its frame rate, in ms.
+double revealFileMs(const QString& name) {
+    QFile f(test::sourcePath(QStringLiteral("assets/") + name));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    return (o.value("op").toDouble() - o.value("ip").toDouble()) / o.value("fr").toDouble() * 1000.0;
+}
+
+// Rows of the picture holding a drawn pixel: first and last.
+std::pair<int, int> inkRows(const QImage& img) {
+    int first = -1, last = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y)) > 0) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
+}  // namespace
+
+// The login logo plays the theme's reveal at 0.58 of the file's own length, starting by itself,
+// and shows the window of its frame that the reveal value gives: 0.884 of the box at the start,
+// the still logo's 0.369 at the end, where it looks like the still logo.
+TEST_F(AuthScreensTest, TheLoginLogoPlaysTheThemesRevealThroughItsNarrowingWindow) {
+    struct Case {
+        const char* what;
+        bool dark;
+        const char* file;
+    };
+    for (const Case& c :
+         {Case{"dark", true, "auth_logo_reveal_dark.json"}, Case{"light", false, "auth_logo_reveal.json"}}) {
+        SCOPED_TRACE(c.what);
+        test::AnimClock clock;
+        ThemeService::instance().setMode(c.dark ? ThemeMode::dark : ThemeMode::light);
+        const std::unique_ptr<LoginScreen> s = shownLogin();
+        AuthLogo* logo = s->findChild<AuthLayout*>()->logo();
+        ASSERT_TRUE(logo->playsReveal());
+        QVariantAnimation* reveal = logo->reveal();
+        const double fileMs = revealFileMs(c.file);
+        ASSERT_GT(fileMs, 1000);
+        EXPECT_NEAR(reveal->duration(), 0.58 * fileMs, 1);
+        EXPECT_EQ(reveal->state(), QAbstractAnimation::Running) << "runs once the animation has loaded";
+        EXPECT_EQ(logo->height(), 283) << "0.884 of the box before it moves";
+
+        struct Step {
+            double value;
+            int height;
+        };
+        for (const Step& step : {Step{0.0, 283}, Step{0.5, authRevealWindowHeight(0.5, 320)}, Step{1.0, 118}}) {
+            SCOPED_TRACE(step.value);
+            reveal->setCurrentTime(int(std::lround(step.value * reveal->duration())));
+            clock.advance(0);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(logo->height(), step.height);
+            const QImage drawn = drawnPixels(logo);
+            ASSERT_EQ(drawn.size(), QSize(320, step.height));
+            EXPECT_GT(opaquePixels(drawn), 200) << "something is drawn";
+            // The window shows the frame's middle, so what is drawn stands about the middle row.
+            const auto [first, last] = inkRows(drawn);
+            EXPECT_NEAR((first + last) / 2.0, step.height / 2.0, step.height * 0.08) << first << ".." << last;
+        }
+        // The end of the reveal is the still logo of the other auth screens.
+        EXPECT_LT(meanDifference(drawnPixels(logo), stillLogoAt(c.dark, QSize(320, 118))), 6);
+        EXPECT_GT(meanDifference(drawnPixels(logo), stillLogoAt(!c.dark, QSize(320, 118))), 1)
+            << "the theme's own logo";
+    }
+}
+
+// Switching the theme switches the animation; a theme without one shows its still image.
+TEST_F(AuthScreensTest, TheLoginLogoFollowsTheThemeToItsAnimationOrStillImage) {
+    const test::AssetsWithout without({"auth_logo_reveal.json"});
+    test::AnimClock clock;
+    ThemeService::instance().setMode(ThemeMode::dark);
+    const std::unique_ptr<LoginScreen> s = shownLogin();
+    AuthLogo* logo = s->findChild<AuthLayout*>()->logo();
+    ASSERT_TRUE(logo->playsReveal());
+    logo->reveal()->setCurrentTime(logo->reveal()->duration());
+    QCoreApplication::processEvents();
+    EXPECT_LT(meanDifference(drawnPixels(logo), stillLogoAt(true, QSize(320, 118))), 6);
+    ThemeService::instance().setMode(ThemeMode::light);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(logo->playsReveal());
+    EXPECT_EQ(logo->height(), AuthLogo::fallbackHeight);
+    EXPECT_NEAR(logo->imageRect().height(), AuthLogo::fallbackHeight, 0.5);
+    EXPECT_GT(opaquePixels(drawnPixels(logo)), 320 * 80 / 10) << "the light still image";
+    ThemeService::instance().setMode(ThemeMode::dark);
+    clock.settle();
+    EXPECT_TRUE(logo->playsReveal());
+    EXPECT_EQ(logo->height(), 118) << "back on the finished reveal";
+}
+
+// A reveal file that holds no playable animation leaves the still image 80 high.
+TEST_F(AuthScreensTest, AnUnplayableRevealFileFallsBackToTheStillImage) {
+    QFile real(test::sourcePath(QStringLiteral("assets/auth_logo_reveal_dark.json")));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    const QByteArray full = real.readAll();
+    struct Case {
+        const char* what;
+        QByteArray text;
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", "{\"v\": \"5.7.0\", \"layers\": [oops"},
+        {"JSON of no animation", "{\"hello\": 1}"},
+        {"cut short", full.left(full.size() / 2)},
+        {"empty", ""},
+    };
+    ThemeService::instance().setMode(ThemeMode::dark);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::AssetsWithout without({"auth_logo_reveal_dark.json"});
+        QFile bad(QDir(assetsDir()).filePath("auth_logo_reveal_dark.json"));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write(c.text);
+        bad.close();
+        const std::unique_ptr<LoginScreen> s = shownLogin();
+        AuthLogo* logo = s->findChild<AuthLayout*>()->logo();
+        EXPECT_FALSE(logo->playsReveal());
+        EXPECT_EQ(logo->height(), AuthLogo::fallbackHeight);
+        EXPECT_GT(opaquePixels(drawnPixels(logo)), 320 * 80 / 10);
     }
 }
 
@@ -577,6 +756,9 @@ TEST_F(AuthScreensTest, TheLastWelcomePagesLogoFliesIntoTheLoginScreensLogo) {
     const OwnIntroStore store;
     test::FakeSoundPlayers sounds;
     deps.keyClicks = sounds.factory();
+    // The flight's ends are taken when it starts; the reveal would resize the landing box
+    // meanwhile, so the login logo is the still stand-in of one size here.
+    const test::AssetsWithout noReveal({"auth_logo_reveal.json", "auth_logo_reveal_dark.json"});
     test::AnimClock clock;
     Motion::setReducedSource([] { return false; });
     QWidget window;

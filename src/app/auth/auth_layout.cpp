@@ -2,6 +2,7 @@
 
 #include "backend/backend_client.h"
 #include "core/async.h"
+#include "core/log.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_router.h"
@@ -17,7 +18,9 @@
 #include "ui/theme_service.h"
 #include "ui/ui_assets.h"
 
+#include <QCache>
 #include <QEasingCurve>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -31,6 +34,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <rlottie.h>
 
 namespace qw {
 
@@ -95,6 +99,54 @@ QImage appLogoImage(bool dark) {
     return uiAssetImage(dark ? QStringLiteral("app_logo.png") : QStringLiteral("app_logo_2.png"));
 }
 
+QString authRevealAsset(bool dark) {
+    return dark ? QStringLiteral("auth_logo_reveal_dark.json") : QStringLiteral("auth_logo_reveal.json");
+}
+
+// The theme's reveal animation and the frames drawn from it, for one box side and pixel ratio.
+struct AuthLogo::Player {
+    std::unique_ptr<rlottie::Animation> animation;
+    bool dark = false;
+    int side = 0;
+    qreal ratio = 0;
+    QCache<int, QImage> frames{24 * 1024};  // in KiB
+
+    // Null when the file is missing or holds no playable animation.
+    static std::unique_ptr<Player> load(bool dark) {
+        QFile file(uiAssetPath(authRevealAsset(dark)));
+        if (!file.open(QIODevice::ReadOnly)) return nullptr;
+        std::unique_ptr<rlottie::Animation> animation =
+            rlottie::Animation::loadFromData(file.readAll().toStdString(), file.fileName().toStdString(), "", false);
+        if (!animation || animation->totalFrame() == 0 || !(animation->frameRate() > 0)) {
+            debugLog(QStringLiteral("[AuthLogo] no playable animation in ") + file.fileName());
+            return nullptr;
+        }
+        auto player = std::make_unique<Player>();
+        player->animation = std::move(animation);
+        player->dark = dark;
+        return player;
+    }
+    // The file's own length (its frame count at its frame rate), in ms.
+    int durationMs() const { return int(std::lround(animation->totalFrame() / animation->frameRate() * 1000.0)); }
+    int frameAt(double value) const { return int(animation->frameAtPos(std::clamp(value, 0.0, 1.0))); }
+    QImage frame(int index, int boxSide, qreal pixelRatio) {
+        if (boxSide != side || pixelRatio != ratio) {
+            frames.clear();
+            side = boxSide;
+            ratio = pixelRatio;
+        }
+        if (const QImage* hit = frames.object(index)) return *hit;
+        const int px = std::max(1, int(std::lround(boxSide * pixelRatio)));
+        QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        rlottie::Surface surface(reinterpret_cast<uint32_t*>(img.bits()), px, px, img.bytesPerLine());
+        animation->renderSync(size_t(index), surface);
+        img.setDevicePixelRatio(pixelRatio);
+        frames.insert(index, new QImage(img), int(std::max<qsizetype>(1, img.sizeInBytes() / 1024)));
+        return img;
+    }
+};
+
 AuthLogo::AuthLogo(bool animated, QWidget* parent) : QWidget(parent), animated_(animated) {
     reveal_ = new QVariantAnimation(this);
     reveal_->setStartValue(0.0);
@@ -102,6 +154,43 @@ AuthLogo::AuthLogo(bool animated, QWidget* parent) : QWidget(parent), animated_(
     reveal_->setDuration(AM::revealMs);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);
+    if (animated_) {
+        connect(reveal_, &QVariantAnimation::valueChanged, this, &AuthLogo::onRevealValue);
+        connect(&ThemeService::instance(), &ThemeService::changed, this, &AuthLogo::loadReveal);
+        loadReveal();
+    }
+}
+
+AuthLogo::~AuthLogo() = default;
+
+bool AuthLogo::playsReveal() const { return player_ != nullptr; }
+
+void AuthLogo::loadReveal() {
+    const bool dark = ThemeService::instance().isDark();
+    if (player_ && player_->dark == dark) return;
+    player_ = Player::load(dark);
+    shownFrame_ = -1;
+    if (player_) {
+        // The controller sets the pace, a little quicker than the file's own.
+        const int ms = int(std::lround(player_->durationMs() * revealPace));
+        if (ms > 0 && ms != reveal_->duration()) reveal_->setDuration(ms);
+        if (revealValue() < 1.0) reveal_->start();
+    }
+    updateGeometry();
+    update();
+}
+
+void AuthLogo::onRevealValue() {
+    if (!player_) return;
+    const int h = visibleHeight();
+    const bool resized = h != shownHeight_;
+    if (resized) {
+        shownHeight_ = h;
+        updateGeometry();
+    }
+    // Frames are drawn only for a logo on screen, and only when the picture changes.
+    if (!isVisible()) return;
+    if (resized || player_->frameAt(revealValue()) != shownFrame_) update();
 }
 
 void AuthLogo::setBoxSide(int side) {
@@ -112,6 +201,7 @@ void AuthLogo::setBoxSide(int side) {
 }
 
 int AuthLogo::visibleHeight() const {
+    if (player_) return authRevealWindowHeight(revealValue(), side_);
     if (animated_) return fallbackHeight;
     return int(std::lround(side_ * 0.369));
 }
@@ -119,6 +209,10 @@ int AuthLogo::visibleHeight() const {
 QSize AuthLogo::sizeHint() const { return {side_, visibleHeight()}; }
 
 QRectF AuthLogo::imageRect() const {
+    if (player_) {
+        const int h = visibleHeight();
+        return {QPointF((width() - side_) / 2.0, (height() - h) / 2.0), QSizeF(side_, h)};
+    }
     const QImage img = authStillLogo(ThemeService::instance().isDark());
     if (img.isNull()) return {};
     // The layout may not have caught up with a new box side yet.
@@ -128,10 +222,21 @@ QRectF AuthLogo::imageRect() const {
 }
 
 void AuthLogo::paintEvent(QPaintEvent*) {
-    const QImage img = authStillLogo(ThemeService::instance().isDark());
-    if (img.isNull()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (player_) {
+        // The S-high frame, shifted up so that the window shows its middle.
+        const QRectF window = imageRect();
+        const int h = int(window.height());
+        const int index = player_->frameAt(revealValue());
+        const QImage frame = player_->frame(index, side_, devicePixelRatioF());
+        shownFrame_ = index;
+        p.setClipRect(window);
+        p.drawImage(QPointF(window.left(), window.top() - std::lround((side_ - h) / 2.0)), frame);
+        return;
+    }
+    const QImage img = authStillLogo(ThemeService::instance().isDark());
+    if (img.isNull()) return;
     p.drawImage(imageRect(), img);
 }
 

@@ -10,6 +10,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QBoxLayout;
@@ -67,29 +68,42 @@ QImage authStillLogo(bool dark);
 QImage appLogoImage(bool dark);
 
 // The product logo above the card. Still: the theme's still image at 0.369 of the box side,
-// fitted inside. Animated (the login screen): the reveal has no animation to play, so the
-// still image stands 80 high. When the image is missing an empty box of the same height keeps
-// its place.
+// fitted inside. Animated (the login screen): the theme's reveal animation plays on the reveal
+// controller in an S by S frame, of which a window narrowing from 0.884 S to 0.369 S shows;
+// without a playable animation the still image stands 80 high. When the image is missing an
+// empty box of the same height keeps its place.
 class AuthLogo : public QWidget {
     Q_OBJECT
 public:
     static constexpr int fallbackHeight = 80;
+    // The reveal runs at this share of the animation's own duration.
+    static constexpr double revealPace = 0.58;
     AuthLogo(bool animated, QWidget* parent = nullptr);
+    ~AuthLogo() override;
     void setBoxSide(int side);
     double revealValue() const { return reveal_->currentValue().toDouble(); }
     int visibleHeight() const;
     QVariantAnimation* reveal() const { return reveal_; }
+    // Whether the theme's reveal animation loaded and plays (else the still image stands in).
+    bool playsReveal() const;
     QSize sizeHint() const override;
-    // Where the image is drawn (empty without an image), in the logo's coordinates.
+    // Where the image is drawn (empty without an image), in the logo's coordinates; for the
+    // reveal, the window through which its frame shows.
     QRectF imageRect() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    struct Player;
+    void loadReveal();
+    void onRevealValue();
     bool animated_;
     int side_ = 320;
     QVariantAnimation* reveal_;
+    std::unique_ptr<Player> player_;
+    int shownFrame_ = -1;
+    int shownHeight_ = -1;
 };
 
 class AuthLayout : public QWidget {
