@@ -31,16 +31,20 @@ QList<HeroThumbnail*> taggedHeroes(QWidget* page) {
     return out;
 }
 
-HeroFlight::End endOf(HeroThumbnail* h, QWidget* window) {
+QRectF endRect(HeroThumbnail* h, QWidget* window, const QPixmap& image) {
     QRectF rect(h->mapTo(window, QPoint(0, 0)), QSizeF(h->size()));
-    const QPixmap image = h->image();
     // A flight image is fitted inside the box: the flight runs between the fitted places, so
     // covering them never cuts the picture.
     if (h->hasFlightImage() && !rect.isEmpty()) {
         const QSizeF fitted = image.deviceIndependentSize().scaled(rect.size(), Qt::KeepAspectRatio);
         rect = QRectF(rect.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
     }
-    return {h, rect, image, h->radius()};
+    return rect;
+}
+
+HeroFlight::End endOf(HeroThumbnail* h, QWidget* window) {
+    const QPixmap image = h->image();
+    return {h, endRect(h, window, image), image, h->radius()};
 }
 }  // namespace
 
@@ -53,7 +57,12 @@ HeroFlight::HeroFlight(QString tag, End from, End to, bool back, QWidget* window
     anim_->setEndValue(1.0);
     anim_->setDuration(durationMs);
     anim_->setEasingCurve(Motion::cubic(0.4, 0.0, 0.2, 1.0));
-    connect(anim_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(anim_, &QVariantAnimation::valueChanged, this, [this, window] {
+        // The arriving box may still move or resize (a page settling, a logo revealing itself):
+        // the flight lands where it is now, not where it was at take-off.
+        if (HeroThumbnail* h = to_.hero.data(); h && h->isVisible()) to_.rect = endRect(h, window, to_.image);
+        update();
+    });
     connect(anim_, &QVariantAnimation::finished, this, [this] {
         for (End* e : {&from_, &to_})
             if (e->hero) e->hero->setInFlight(false);

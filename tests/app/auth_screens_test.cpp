@@ -58,6 +58,7 @@ using testing::runTask;
 
 class AuthScreensTest : public testing::BackendFixture {
 protected:
+    void flyTheLastWelcomeLogoIntoLogin(bool reveal);
     void SetUp() override {
         BackendFixture::SetUp();
         controller = std::make_unique<AuthController>(client.get());
@@ -756,9 +757,16 @@ TEST_F(AuthScreensTest, TheLastWelcomePagesLogoFliesIntoTheLoginScreensLogo) {
     const OwnIntroStore store;
     test::FakeSoundPlayers sounds;
     deps.keyClicks = sounds.factory();
-    // The flight's ends are taken when it starts; the reveal would resize the landing box
-    // meanwhile, so the login logo is the still stand-in of one size here.
-    const test::AssetsWithout noReveal({"auth_logo_reveal.json", "auth_logo_reveal_dark.json"});
+    // With the reveal the landing box narrows during the flight: the flight follows it.
+    for (const bool reveal : {false, true}) {
+        SCOPED_TRACE(reveal ? "with the reveal" : "with the still stand-in");
+        flyTheLastWelcomeLogoIntoLogin(reveal);
+    }
+}
+
+void AuthScreensTest::flyTheLastWelcomeLogoIntoLogin(bool reveal) {
+    std::optional<test::AssetsWithout> noReveal;
+    if (!reveal) noReveal.emplace(QStringList{"auth_logo_reveal.json", "auth_logo_reveal_dark.json"});
     test::AnimClock clock;
     Motion::setReducedSource([] { return false; });
     QWidget window;
@@ -812,7 +820,9 @@ TEST_F(AuthScreensTest, TheLastWelcomePagesLogoFliesIntoTheLoginScreensLogo) {
     EXPECT_EQ(running().size(), 1) << "still flying at 300 ms";
     clock.advance(180);
     const QRectF to = logoIn(landing);
-    EXPECT_NEAR(to.height(), AuthLogo::fallbackHeight, 0.5);
+    if (!reveal) {
+        EXPECT_NEAR(to.height(), AuthLogo::fallbackHeight, 0.5);
+    }
     EXPECT_NEAR(flight->currentRect().width(), to.width(), 4);
     EXPECT_NEAR(flight->currentRect().center().x(), to.center().x(), 4);
     EXPECT_NEAR(flight->currentRect().center().y(), to.center().y(), 4);
