@@ -130,6 +130,24 @@ TEST(QuickJobStockListTest, StepsRatesAndRemovalChangeTheLinesInPlace) {
     EXPECT_EQ(adds, 1);
 }
 
+// A line that carries no stock limit (one read back without it) holds its quantity as the most
+// that may be taken: the plus does nothing, the minus still lowers it.
+TEST(QuickJobStockListTest, ALineWithoutALimitDoesNotGrow) {
+    Json lines = Json::array({Json{{"id", "a"}, {"name", "Item a"}, {"quantity", 3}}});
+    int changes = 0;
+    QuickJobStockList::Options o;
+    o.onChanged = [&] { ++changes; };
+    QuickJobStockList list(&lines, o);
+    list.show();
+    ASSERT_EQ(list.rows().size(), 1);
+    test::mouseClick(list.rows()[0]->plusButton());
+    EXPECT_EQ(lines[0]["quantity"], Json(3));
+    EXPECT_EQ(changes, 0);
+    test::mouseClick(list.rows()[0]->minusButton());
+    EXPECT_EQ(lines[0]["quantity"], Json(2));
+    EXPECT_EQ(changes, 1);
+}
+
 TEST(QuickJobStockListTest, RatesShowOnlyWithTaxAndAListOfRates) {
     struct Case {
         const char* name;

@@ -2,8 +2,12 @@
 // picked, priced and saved with its history; the save's refusals; the lock of a paid,
 // started or closed job with its banner, unlock and status choice; the one-link rule of
 // vehicle and property; the form memory written once.
+#include "features/jobs/job_status.h"
+#include "features/jobs/job_status_tile.h"
 #include "job_form_fixture.h"
 #include "settings/settings_service.h"
+
+#include <QGraphicsOpacityEffect>
 
 namespace qw::jobtest {
 namespace {
@@ -163,6 +167,69 @@ TEST_F(JobFormTest, ThePaymentLockIsLiftedFromTheBanner) {
     EXPECT_FALSE(form->lockBanner()->isVisibleTo(form));
     run(form->chooseStatus(QStringLiteral("ACTIVE")));
     EXPECT_EQ(form->status(), "ACTIVE");
+}
+
+// The chosen status tile takes its colour (2 px border, heavier label, coloured icon) and the
+// others stay neutral; a new choice eases across over 200 ms. A locked form's date and time
+// tiles fade only their ground: nothing above their text is made translucent and the value is
+// drawn in the muted colour, while an open form shows it plainly.
+TEST_F(JobFormTest, TheChosenStatusTileStandsOutAndALockedScheduleStaysReadable) {
+    job("j", Json{{"status", "ACTIVE"}, {"client_id", "c1"}, {"client_name", "Ann"}, {"price", 50.0}});
+    AddJobScreenState* form = open(QStringLiteral("j"));
+    ASSERT_TRUE(form->isLocked());
+    const auto tile = [form](const char* status) {
+        return form->findChild<JobStatusTile*>(QStringLiteral("jobStatus_") + QLatin1String(status));
+    };
+    for (const char* status : {"PENDING", "ACTIVE", "DONE"}) ASSERT_TRUE(tile(status)) << status;
+    const auto expectLook = [&](const char* status, bool chosen) {
+        SCOPED_TRACE(status);
+        JobStatusTile* t = tile(status);
+        EXPECT_EQ(t->selected(), chosen);
+        EXPECT_DOUBLE_EQ(t->borderWidth(), chosen ? 2.0 : 1.0);
+        EXPECT_EQ(t->label()->style().weight, chosen ? 600 : 500);
+        const QColor own = jobStatusColor(QString::fromLatin1(status));
+        EXPECT_EQ(t->iconColor(), chosen ? own : Palette::textSecondary());
+        EXPECT_EQ(t->borderColor(), chosen ? own : Palette::border());
+    };
+    expectLook("PENDING", false);
+    expectLook("ACTIVE", true);
+    expectLook("DONE", false);
+
+    const auto opaqueUpToForm = [form](QWidget* w) {
+        for (; w && w != form; w = w->parentWidget())
+            if (qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect())) return false;
+        return true;
+    };
+    for (const char* name : {"jobDateRow", "jobTimeRow"}) {
+        SCOPED_TRACE(name);
+        auto* row = form->findChild<TappableSurface*>(QLatin1String(name));
+        ASSERT_TRUE(row);
+        EXPECT_FALSE(row->isEnabledSurface());
+        EXPECT_TRUE(opaqueUpToForm(row));
+        const QList<AppText*> texts = row->findChildren<AppText*>();
+        ASSERT_EQ(texts.size(), 2);
+        EXPECT_EQ(texts[1]->style().color, Palette::textMuted());
+    }
+
+    Motion::setReducedSource([] { return false; });
+    await(form->chooseStatus(QStringLiteral("DONE")));
+    clock->advance(100);
+    EXPECT_GT(tile("DONE")->selection(), 0.0);
+    EXPECT_LT(tile("DONE")->selection(), 1.0);
+    EXPECT_GT(tile("ACTIVE")->selection(), 0.0);
+    clock->advance(150);
+    expectLook("ACTIVE", false);
+    expectLook("DONE", true);
+    delete form;
+    settle();
+
+    job("open", Json{{"client_id", "c1"}, {"client_name", "Ann"}, {"price", 50.0}});
+    form = open(QStringLiteral("open"));
+    ASSERT_FALSE(form->isLocked());
+    auto* row = form->findChild<TappableSurface*>(QStringLiteral("jobDateRow"));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->isEnabledSurface());
+    EXPECT_EQ(row->findChildren<AppText*>()[1]->style().color, AppTextStyles::bodyLarge().color);
 }
 
 // A locked ACTIVE job can still be closed from the form: the save moves it to DONE through

@@ -444,7 +444,7 @@ TEST_F(QuickChainTest, TheMenuOffersWhatIsOnAndTheRecordToContinue) {
 
 // The menu's job tile and the job offer after a vehicle push the quick job sheet (the latter with
 // the client and vehicle chosen); its job goes on to the follow-up. From the quick invoice's job
-// step the new job comes back to the step and goes on to its invoice.
+// step the sheet closes with the new job's map and writes no invoice.
 TEST_F(QuickChainTest, TheQuickJobSheetOpensInTheFlowAndItsJobGoesOn) {
     start();
     flow->replacePage(quickAddMenuPage(chain.get()));
@@ -493,9 +493,19 @@ TEST_F(QuickChainTest, TheQuickJobSheetOpensInTheFlowAndItsJobGoesOn) {
     fromStep->pickAsset(JobPick::vehicle, RecordRef{"v1", "Ford Focus", "c1", "Nora"});
     fromStep->setTitle(QStringLiteral("Door lock"));
     fromStep->setManualCost(QStringLiteral("40"));
+    std::optional<QVariant> closedWith;
+    QObject::connect(flow, &QuickAddFlow::closeRequested, chain.get(), [&](QVariant value, bool hasValue) {
+        if (hasValue) closedWith = value;
+    });
     fromStep->controller().submit();
-    ASSERT_TRUE(test::waitUntil([&] { return flow->current().title == translate("invoices.create"); }));
-    EXPECT_EQ(flow->stackTitles(), (QStringList{"Menu", translate("invoices.select_job")}));
+    ASSERT_TRUE(test::waitUntil([&] { return closedWith.has_value(); }));
+    const QVariantMap made = closedWith->toMap();
+    const QString madeId = made.value(QStringLiteral("id")).toString();
+    ASSERT_FALSE(madeId.isEmpty());
+    EXPECT_EQ(made.value(QStringLiteral("title")).toString(), "Door lock");
+    EXPECT_EQ(jobStatus(madeId), "PENDING");
+    EXPECT_NE(flow->current().title, translate("invoices.create"));
+    EXPECT_EQ(query("SELECT COUNT(*) FROM invoices").at(0, 0).toInteger(), 0);
 }
 
 // The title field of the quick job sheet offers the user's quick job titles that hold the typed

@@ -19,6 +19,7 @@
 #include "features/jobs/job_form_blocks.h"
 #include "features/jobs/job_form_save.h"
 #include "features/jobs/job_row.h"
+#include "features/jobs/job_status_tile.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/payments/payment_sheet_parts.h"
 #include "features/properties/property_repo.h"
@@ -33,6 +34,7 @@
 #include "settings/to_json_value.h"
 #include "ui/amount_input_filter.h"
 #include "ui/app_button.h"
+#include "ui/app_colors.h"
 #include "ui/app_router.h"
 #include "ui/app_switch.h"
 #include "ui/attachment_picking.h"
@@ -105,12 +107,6 @@ Json trimmedOrNull(const QString& text) {
     return t.isEmpty() ? Json(nullptr) : Json(t.toStdString());
 }
 
-const ColorRole& statusRole(const QString& status) {
-    if (status == QLatin1String("ACTIVE")) return Palette::jobActive;
-    if (status == QLatin1String("DONE")) return Palette::jobDone;
-    return Palette::jobPending;
-}
-
 struct PaymentOption {
     const char* value;
     const char* labelKey;
@@ -155,6 +151,19 @@ void setDimmed(QWidget* w, bool dimmed) {
     auto* effect = new QGraphicsOpacityEffect(w);
     effect->setOpacity(M::lockedOpacity);
     w->setGraphicsEffect(effect);
+}
+
+// A date or time tile of a locked form: only its ground fades; the icon and the value stay
+// opaque in the muted colour so they remain readable.
+void setPickRowMuted(TappableSurface* row, AppText* value, bool muted) {
+    row->setBackground(muted ? withAlpha(Palette::background(), M::lockedOpacity) : Palette::background(),
+                       muted ? withAlpha(Palette::border(), M::lockedOpacity) : Palette::border());
+    if (auto* icon = row->findChild<IconView*>(QStringLiteral("linkIcon"))) {
+        icon->setColor(muted ? Palette::textMuted : Palette::primary);
+        icon->setBox(M::linkIconBox, tinted(muted ? Palette::textMuted : Palette::primary, M::statusTint),
+                     Radius::card);
+    }
+    value->setStyle(muted ? AppTextStyles::bodyLarge().withColor(Palette::textMuted()) : AppTextStyles::bodyLarge());
 }
 
 void clearLayout(QLayout* layout) {
@@ -483,19 +492,9 @@ void AddJobScreenState::buildForm() {
         auto* row = new QWidget;
         auto* h = bareRow(row, M::statusTileGap);
         for (const QString& status : jobFormStatusOptions()) {
-            auto* tile = new QWidget;
-            auto* v = bareColumn(tile, Spacing::xs);
-            tile->layout()->setContentsMargins(M::statusTilePad, M::statusTilePad, M::statusTilePad, M::statusTilePad);
-            auto* icon = new IconView(jobStatusIcon(status), M::statusIcon, statusRole(status), tile);
-            v->addWidget(icon, 0, Qt::AlignHCenter);
-            auto* label = new AppText(jobStatusLabel(status), AppTextStyles::labelMedium(), 1, tile);
-            label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-            v->addWidget(label);
-            auto* surface = new TappableSurface(tile, {}, {}, Radius::card);
-            surface->setObjectName(QStringLiteral("jobStatus_") + status);
-            surface->setProperty("status", status);
-            statusTiles_ << surface;
-            h->addWidget(surface, 1);
+            auto* tile = new JobStatusTile(status);
+            statusTiles_ << tile;
+            h->addWidget(tile, 1);
         }
         statusSection_ = new DetailSection(tx("jobs.milestone"), QStringLiteral("flag"), {row});
         statusSection_->setVisible(editing);
@@ -803,8 +802,8 @@ void AddJobScreenState::refresh() {
     };
     dateRow_->setOnTap(locked ? std::function<void()>() : std::function<void()>(dateTap(false)));
     timeRow_->setOnTap(locked ? std::function<void()>() : std::function<void()>(dateTap(true)));
-    setDimmed(dateRow_, locked);
-    setDimmed(timeRow_, locked);
+    setPickRowMuted(dateRow_, dateValue_, locked);
+    setPickRowMuted(timeRow_, timeValue_, locked);
     dateValue_->setText(formatShortDate(Instant::local(date_.year(), date_.month(), date_.day())));
     timeValue_->setText(formatTimeOfDay(time_));
     refreshStatus();
@@ -815,17 +814,9 @@ void AddJobScreenState::refresh() {
 
 void AddJobScreenState::refreshStatus() {
     if (!saveButton_) return;
-    const bool dark = ThemeService::instance().isDark();
-    for (TappableSurface* tile : statusTiles_) {
-        const QString status = tile->property("status").toString();
-        const bool selected = status_ == status;
-        const QColor color = jobStatusColor(status, dark);
-        QColor fill = color;
-        fill.setAlphaF(M::statusTint);
-        if (selected)
-            tile->setBackground(fill, color);
-        else
-            tile->setBackground(Palette::background(), Palette::border());
+    for (JobStatusTile* tile : statusTiles_) {
+        const QString status = tile->status();
+        tile->setSelected(status_ == status);
         const bool enabled = statusOptionEnabled(status);
         tile->setOnTap(enabled ? std::function<void()>([this, status] {
             detach(chooseStatus(status), this, QStringLiteral("[add_job]"));

@@ -40,6 +40,7 @@ class AppText;
 class EditFormRecordGuard;
 class FormSaveAction;
 class FormTextField;
+class JobStatusTile;
 class OptionChip;
 class RecordForm;
 class RecordFormLoader;
@@ -258,7 +259,7 @@ private:
     AppText* lockHint_ = nullptr;
     QWidget* unlockLink_ = nullptr;
     QWidget* statusSection_ = nullptr;
-    QList<TappableSurface*> statusTiles_;
+    QList<JobStatusTile*> statusTiles_;
     QWidget* quickTitleBlock_ = nullptr;
     QVBoxLayout* quickTitleWrap_ = nullptr;
     QList<OptionChip*> titleChips_;

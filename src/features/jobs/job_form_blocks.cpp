@@ -156,8 +156,9 @@ QuickJobStockList::QuickJobStockList(Json* lines, Options options, QWidget* pare
             line,
             [this, i](int by) {
                 Json& l = (*lines_)[size_t(i)];
-                const std::optional<qint64> next =
-                    steppedQuantity(lineNumber(l, "quantity", 1), by, lineNumber(l, "max_qty", 999));
+                const qint64 quantity = lineNumber(l, "quantity", 1);
+                // A line that came without a stock limit may not grow past what it holds.
+                const std::optional<qint64> next = steppedQuantity(quantity, by, lineNumber(l, "max_qty", quantity));
                 if (!next) return;
                 l["quantity"] = *next;
                 if (options_.onChanged) options_.onChanged();

@@ -767,13 +767,8 @@ QuickAddPage QuickChain::selectJobForInvoicePage(std::optional<QString> clientId
     QPointer<QuickChain> self(this);
     return quickInvoiceJobPage(flow_, quickInvoiceDeps(), clientId, [self] {
         if (!self || !self->flow_) return;
-        // The new job comes back to this step, which goes on to its invoice as with a picked job.
-        const int step = self->flow_->depth();
-        self->flow_->push(self->jobFormPage(std::nullopt, std::nullopt, [self, step](Json job) {
-            if (!self || !self->flow_) return;
-            self->flow_->goBackTo(step);
-            self->flow_->push(createInvoiceSheet(self->flow_, self->quickInvoiceDeps(), std::move(job)));
-        }));
+        // Without a follow-up of its own the sheet closes with the new job's map.
+        self->flow_->push(self->jobFormPage(std::nullopt, std::nullopt, {}));
     });
 }
 
