@@ -956,8 +956,27 @@ void AppRoot::registerRoutes() {
     SparkTarget::registerCreateForm(TodoLinkType::job, [router = QPointer<AppRouter>(router_)]() -> QWidget* {
         return new AddJobScreen(std::nullopt, JobFormDeps{}, router);
     });
+    // A new invoice starts from the job it bills, so its command asks for the job first.
     SparkTarget::registerCreateForm(TodoLinkType::invoice, [router = QPointer<AppRouter>(router_)]() -> QWidget* {
-        return new CreateInvoiceScreen(CreateInvoiceArgs{}, CreateInvoiceDeps{}, router);
+        InvoiceJobSelectionScreen::Deps deps;
+        deps.router = router;
+        return new InvoiceJobSelectionScreen(deps);
+    });
+    SparkTarget::registerCreateForm(TodoLinkType::inventory,
+                                    [nav, router = QPointer<AppRouter>(router_)]() -> QWidget* {
+                                        InventoryFormDeps deps;
+                                        deps.go = [nav](const QString& location) { nav->push(location); };
+                                        deps.offerCutout = offerBackgroundCutout;
+                                        return new AddInventoryScreen(std::nullopt, std::nullopt, deps, router);
+                                    });
+    SparkTarget::registerCreateForm(TodoLinkType::expense, [router = QPointer<AppRouter>(router_)]() -> QWidget* {
+        return new AddExpenseScreen(ExpenseFormArgs{}, ExpenseFormDeps{}, router);
+    });
+    SparkTarget::registerCreateForm(TodoLinkType::inbound, [router = QPointer<AppRouter>(router_)]() -> QWidget* {
+        return new InboundOrderFormScreen(std::nullopt, InboundFormDeps{}, router);
+    });
+    SparkTarget::registerCreateForm(TodoLinkType::vault, [router = QPointer<AppRouter>(router_)]() -> QWidget* {
+        return new AddVaultEntryScreen(std::nullopt, VaultFormDeps{}, router);
     });
     {
         SparkActionForms forms = sparkActionForms();

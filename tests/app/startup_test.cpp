@@ -2,12 +2,14 @@
 #include "app/page_not_found_screen.h"
 #include "app/startup.h"
 #include "app/theme_cross_fade.h"
+#include "core/async.h"
 #include "core/json.h"
 #include "core/log.h"
 #include "core/startup_pieces.h"
 #include "features/jobs/add_job_screen.h"
 #include "features/onboarding/legal_pages.h"
 #include "features/spark/spark_actions.h"
+#include "features/spark/spark_commands.h"
 #include "features/spark_target.h"
 #include "platform/notification_center.h"
 #include "support/assets_without.h"
@@ -128,21 +130,48 @@ TEST(AppRootWindow, StartsOnTheSplashAndKeepsSignedOutUsersOnTheAuthPages) {
               ThemeService::instance().isDark() ? QColor(0x0A, 0x0F, 0x1A) : QColor(0xF8, 0xFA, 0xFC));
 }
 
-TEST(AppRootWindow, SearchTargetsOpenTheAddFormsTheWindowPutsIn) {
+TEST(AppRootWindow, EachCreateCommandOpensItsModulesAddFormOverThePage) {
     AppRoot root;
-    const struct {
-        TodoLinkType kind;
-        const char* screen;  // nullptr: no add form of that kind yet
-    } cases[] = {
-        {TodoLinkType::client, "qw::AddClientScreen"},      {TodoLinkType::vehicle, "qw::AddVehicleScreen"},
-        {TodoLinkType::todo, "qw::AddTodoScreen"},          {TodoLinkType::job, "qw::AddJobScreen"},
-        {TodoLinkType::invoice, "qw::CreateInvoiceScreen"},
+    SparkCommandDeps commandDeps;
+    commandDeps.translate = [](const QString& key) { return key; };
+    commandDeps.moduleEnabled = [](const QString&) { return true; };
+    const SparkCommands commands(commandDeps);
+    // The command's row found by its label, as a search for it would list it.
+    const auto commandFor = [&commands](const QString& label) -> std::optional<SparkTarget> {
+        for (const SparkTarget& t : commands.commands(label))
+            if (t.id.endsWith(QLatin1Char('#') + label)) return t;
+        return std::nullopt;
     };
+    const struct {
+        const char* label;
+        const char* screen;
+    } cases[] = {
+        {"clients.add_client", "qw::AddClientScreen"},
+        {"jobs.new_job", "qw::AddJobScreen"},
+        // An invoice is made from a job, so the job comes first.
+        {"invoices.create", "qw::InvoiceJobSelectionScreen"},
+        {"vehicles.add_vehicle", "qw::AddVehicleScreen"},
+        {"properties.add_property", "qw::AddPropertyScreen"},
+        {"inventory.add_item_qualified", "qw::AddInventoryScreen"},
+        {"expenses.add_expense", "qw::AddExpenseScreen"},
+        {"inbound.add_order", "qw::InboundOrderFormScreen"},
+        {"todo.add_task_qualified", "qw::AddTodoScreen"},
+        {"vault.add_entry_qualified", "qw::AddVaultEntryScreen"},
+    };
+    AppRouter& router = *root.router();
+    root.navigator()->go("/login");
+    QWidget* base = router.currentPage();
     for (const auto& c : cases) {
-        std::unique_ptr<QWidget> form(SparkTarget::createFormScreen(
-            SparkTarget::withTarget(SparkKind::komut, QStringLiteral("/x?action=create"), c.kind)));
-        EXPECT_EQ(form ? QString(form->metaObject()->className()) : QString(), QString::fromLatin1(c.screen))
-            << memberName(c.kind).toStdString();
+        SCOPED_TRACE(c.label);
+        const std::optional<SparkTarget> command = commandFor(QString::fromLatin1(c.label));
+        ASSERT_TRUE(command);
+        detach(openSparkTarget(router, *command), nullptr, QStringLiteral("test"));
+        QApplication::processEvents();
+        EXPECT_EQ(std::string(router.currentPage()->metaObject()->className()), c.screen);
+        // One form right above the page it was asked from; no list route in between.
+        EXPECT_EQ(router.locations().join(" | ").toStdString(), "/login | ");
+        while (router.currentPage() != base && router.canPop()) router.popWithoutValue();
+        QApplication::processEvents();
     }
     // A job row's create-invoice action opens the invoice form filled from the job.
     ASSERT_TRUE(sparkActionForms().invoiceFromJob);

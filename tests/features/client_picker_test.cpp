@@ -71,7 +71,7 @@ TEST(SparkTargets, OnlyACreateTargetOpensARegisteredForm) {
         {TodoLinkType::client, QString("/clients?action=create"), true},
         {TodoLinkType::client, QString("/clients?action=edit"), false},
         {TodoLinkType::client, std::nullopt, false},
-        {TodoLinkType::vault, QString("/vault?action=create"), false},  // no form put in yet
+        {TodoLinkType::vault, QString("/vault?action=create"), false},  // none put in here
     };
     for (const auto& c : cases) {
         std::unique_ptr<QWidget> screen(

@@ -17,11 +17,15 @@
 #include "ui/display/record_number.h"
 #include "ui/history/history_text.h"
 #include "ui/lists/list_status_views.h"
+#include "ui/lists/speed_dial_fab.h"
 #include "ui/marquee_text.h"
 #include "ui/style/property_style.h"
+#include "ui/tappable_surface.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 #include "vehicle_ui_fixture.h"
+
+#include <QTest>
 
 namespace qw {
 namespace {
@@ -211,6 +215,15 @@ protected:
         };
         d.isTourActive = [](const QString&) { return false; };
         d.timers = &timers;
+        d.openAddForm = [this]() -> QCoro::Task<void> {
+            events << "form opened";
+            co_return;
+        };
+        d.createFormLink = [this](QWidget* context, QString scope) -> QCoro::Task<void> {
+            events << "form link for " + scope;
+            linkContext = context;
+            co_return;
+        };
         auto* screen = new PropertiesScreen(std::nullopt, std::nullopt, d);
         layout->addWidget(screen);
         screen->show();
@@ -230,7 +243,23 @@ protected:
         [this](const lists::PropertyListQuery& q) { return propertiesListController(q, propertyRepo()); }};
     ManualTimerSource timers;
     QStringList opened;
+    QStringList events;
+    QWidget* linkContext = nullptr;
 };
+
+TEST_F(PropertyScreensTest, HoldingTheAddButtonMakesAPropertyFormLinkAndATapStillOpensTheForm) {
+    PropertiesScreen* s = openList();
+    // The menu key is the keyboard form of holding the button.
+    QKeyEvent menu(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
+    QCoreApplication::sendEvent(s->addButton()->mainButton(), &menu);
+    settle();
+    EXPECT_EQ(events, QStringList{"form link for property"});
+    EXPECT_EQ(linkContext, s) << "the link's toasts belong to the list";
+    EXPECT_FALSE(s->addButton()->isOpen());
+    QTest::mouseClick(s->addButton()->mainButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(events, (QStringList{"form link for property", "form opened"}));
+}
 
 TEST_F(PropertyScreensTest, TypeChipsFilterTheListAndTheCountAndDeleteIsRefusedForAnActiveJob) {
     addProperty("o1", "Harbour", "properties.type_office");

@@ -1190,6 +1190,10 @@ QCoro::Task<void> createClientBoundFormLink(QWidget* context, const FormLinkRepo
     }
 }
 
+QCoro::Task<void> createFormLinkFor(QWidget* context, QString scope) {
+    return createClientBoundFormLink(context, FormLinkRepo::instance(), std::move(scope));
+}
+
 QString formLinkErrorKey(const std::exception_ptr& error) {
     try {
         if (error) std::rethrow_exception(error);

@@ -331,5 +331,8 @@ QCoro::Task<void> createClientBoundFormLink(QWidget* context, const FormLinkRepo
                                             std::optional<QString> clientId = std::nullopt,
                                             std::optional<QString> clientName = std::nullopt,
                                             ClientBoundLinkDeps deps = {});
+// A record list's link action: a link of that scope over the process-wide links, for a client
+// the user picks first.
+QCoro::Task<void> createFormLinkFor(QWidget* context, QString scope);
 
 }  // namespace qw

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/timer.h"
 #include "core/translations.h"
+#include "features/clients/form_links_screen.h"
 #include "features/lists/list_actions.h"
 #include "features/lists/list_count.h"
 #include "features/lists/list_search.h"
@@ -181,6 +182,11 @@ PropertiesScreen::PropertiesScreen(std::optional<QString> action, std::optional<
 
     SpeedDialFab::Options fab;
     fab.mainAction = [this] { detach(runPageOpener(deps_.openAddForm), this, QStringLiteral("PropertiesScreen")); };
+    fab.mainLongPress = [this] {
+        const QString scope = QStringLiteral("property");
+        detach(deps_.createFormLink ? deps_.createFormLink(this, scope) : createFormLinkFor(this, scope), this,
+               QStringLiteral("PropertiesScreen"));
+    };
     fab.mainButtonKey = PropertiesTourKeys::add;
     fab.tagPrefix = QStringLiteral("fab_properties");
     fab_ = new SpeedDialFab(std::move(fab));

@@ -105,6 +105,9 @@ public:
         std::function<QCoro::Task<void>(QPointer<QWidget> screen, bool completed, std::function<QWidget*()> addScreen)>
             finishTour;
         TimerSource* timers = nullptr;
+        // The long press on the add button: a customer form link of the scope, for a client
+        // picked first; createFormLinkFor when unset.
+        std::function<QCoro::Task<void>(QWidget* context, QString scope)> createFormLink;
     };
 
     PropertiesScreen(std::optional<QString> action, std::optional<QString> initialSearch, Deps deps,
