@@ -642,7 +642,7 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
             if (router) openVehicleKeyHelper(*router, vehicle);
         };
         deps.createVehicleFormLink = [](QWidget* context) {
-            return createClientBoundFormLink(context, FormLinkRepo::instance(), QStringLiteral("vehicle"));
+            return createFormLinkFor(context, QStringLiteral("vehicle"));
         };
         return new VehiclesScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
     }
@@ -1005,8 +1005,7 @@ void AppRoot::registerRoutes() {
     SparkOpeners openers = sparkOpeners();
     openers.formLinksScreen = []() -> QWidget* { return new FormLinksScreen(); };
     openers.clientBoundFormLink = [](QWidget* context, QString scope) {
-        detach(createClientBoundFormLink(context, FormLinkRepo::instance(), std::move(scope)), context,
-               QStringLiteral("[Spark] form link"));
+        detach(createFormLinkFor(context, std::move(scope)), context, QStringLiteral("[Spark] form link"));
     };
     openers.closeOverlay = [] { closeOpenSparkOverlay(); };
     openers.posSettingsSheet = [](QWidget* context) {
