@@ -134,6 +134,9 @@ void AppNavigator::onPageSwitching(QWidget* from) {
     if (switching_) return;
     switching_ = true;
     leaving_.reset();
+    pagesBefore_.clear();
+    if (router_)
+        for (int i = 0; i < router_->stack()->count(); ++i) pagesBefore_ << router_->stack()->widget(i);
     if (!from || from != shownPage_ || !from->isVisible() || !isFadedPage(shownLocation_) || Motion::reduced()) return;
     Leaving leaving{from, from->grab(), {}, {}};
     const QList<HeroThumbnail*> flyers = visibleTagged(from);
@@ -176,6 +179,7 @@ void AppNavigator::fadeOut(const QPixmap& picture) {
 void AppNavigator::afterNavigation() {
     switching_ = false;
     const std::optional<Leaving> leaving = std::exchange(leaving_, std::nullopt);
+    const QList<QPointer<QWidget>> pagesBefore = std::exchange(pagesBefore_, {});
     const QString here = currentLocation();
     QWidget* page = router_->currentPage();
     shownPage_ = page;
@@ -183,15 +187,16 @@ void AppNavigator::afterNavigation() {
     if (here.isEmpty() || here == lastReported_) return;
     lastReported_ = here;
     ErrorReporter::instance().recordScreen(here);
-    // The login and welcome pages fade in, and out when they are taken off the stack (a page
-    // pushed over them only covers them); every other page switches at once.
+    // The login and welcome pages fade in when they arrive, and out when they are taken off the
+    // stack; a page pushed over them only covers them, and uncovering shows them again at once.
+    // Every other page switches at once.
     if (leaving && leaving->page && router_->stack()->indexOf(leaving->page) < 0) {
         bool flies = false;
         if (page && !leaving->flyerTags.isEmpty())
             for (HeroThumbnail* h : visibleTagged(page)) flies = flies || leaving->flyerTags.contains(*h->tag());
         fadeOut(flies ? leaving->withoutFlyers : leaving->picture);
     }
-    if (page && isFadedPage(here) && !Motion::reduced()) fadeIn(page);
+    if (page && isFadedPage(here) && !pagesBefore.contains(page) && !Motion::reduced()) fadeIn(page);
     emit locationChanged(here);
 }
 

@@ -67,6 +67,8 @@ private:
         QStringList flyerTags;
     };
     std::optional<Leaving> leaving_;
+    // The pages on the stack when a switch began: one of them coming to the top was only covered.
+    QList<QPointer<QWidget>> pagesBefore_;
     bool switching_ = false;
 };
 

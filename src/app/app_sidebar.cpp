@@ -2,6 +2,7 @@
 
 #include "core/translations.h"
 #include "features/onboarding/module_tours.h"
+#include "features/quick_add/quick_add_menu.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_logo.h"
@@ -262,14 +263,8 @@ SidebarFooter::SidebarFooter(const QString& userName, std::function<void()> onSe
     col->setContentsMargins(SM::footerPadH, SM::footerPadTop, SM::footerPadH, SM::footerPadBottom);
     col->setSpacing(Spacing::sm);
     if (onQuickAdd) {
-        auto* quick = new GradientActionButton(
-            QStringLiteral("add"),
-            [this, open = std::move(onQuickAdd)] { open(findChild<QWidget*>(QStringLiteral("sidebarQuickAdd"))); },
-            this);
+        auto* quick = quickAddMenuButton(this, std::move(onQuickAdd));
         quick->setObjectName(QStringLiteral("sidebarQuickAdd"));
-        const QString title = translate(QStringLiteral("quick_add.menu_title"));
-        quick->setAccessibleName(title);
-        quick->setToolTip(title);
         col->addWidget(quick, 0, Qt::AlignLeading);
         // Room for the tile's shadow above the name row.
         col->addSpacing(SM::quickAddShadowRoom);

@@ -202,6 +202,11 @@ TEST_F(PageFadeTest, LeavingTheLoginOrWelcomePageFadesItOutOver240Ms) {
             }
             clock->advance(100);
             EXPECT_NE(seen(), arriving) << "still fading at 220 ms";
+            // The login page's own fade in lasts longer; elsewhere the arriving page is bare.
+            if (c.to != "/login") {
+                clock->advance(40);
+                EXPECT_EQ(seen(), arriving) << "done by 260 ms";
+            }
         } else {
             EXPECT_EQ(seen(), arriving) << "at once";
         }
@@ -212,6 +217,27 @@ TEST_F(PageFadeTest, LeavingTheLoginOrWelcomePageFadesItOutOver240Ms) {
             << "nothing is left over the pages";
     }
     Motion::setReducedSource({});
+}
+
+// Coming back to the login page from a page pushed over it shows it again at once; only
+// arriving at it fades it in.
+TEST_F(PageFadeTest, TheLoginPageUncoveredByABackStepShowsAgainAtOnce) {
+    nav->go("/login");
+    QWidget* login = router->currentPage();
+    clock->advance(100);
+    EXPECT_NE(seen(), colourOf("/login")) << "a new login page fades in";
+    clock->advance(500);
+    ASSERT_EQ(seen(), colourOf("/login"));
+    nav->push("/forgot-password");
+    clock->settle();
+    ASSERT_EQ(seen(), colourOf("/forgot-password"));
+    ASSERT_TRUE(router->popWithoutValue());
+    clock->settle();
+    ASSERT_EQ(router->currentPage(), login) << "the covered page stayed alive";
+    EXPECT_EQ(login->graphicsEffect(), nullptr);
+    EXPECT_EQ(seen(), colourOf("/login")) << "at once";
+    clock->advance(100);
+    EXPECT_EQ(seen(), colourOf("/login"));
 }
 
 }  // namespace

@@ -10,7 +10,27 @@ namespace {
 
 using testing::waitUntil;
 
-class ForceLogoutWatchTest : public testing::BackendFixture {};
+class ForceLogoutWatchTest : public testing::BackendFixture {
+protected:
+    // Returns once everything `sender` broadcast so far has reached `receiver` and been handled:
+    // a marker sent after it on another channel comes in behind it, as the stand-in fans each
+    // message out before reading the next and each client reads its one connection in order.
+    void flushBroadcasts(BackendClient& sender, BackendClient& receiver) {
+        int seen = 0;
+        RealtimeChannel* in = receiver.realtime().channel(QStringLiteral("marker"));
+        in->onBroadcast(QStringLiteral("marker"), [&seen](const Json&) { ++seen; });
+        in->subscribe();
+        RealtimeChannel* out = sender.realtime().channel(QStringLiteral("marker"));
+        out->subscribe();
+        ASSERT_TRUE(waitUntil([&] { return in->isJoined() && out->isJoined(); }, 5000));
+        out->sendBroadcast(QStringLiteral("marker"), Json::object());
+        ASSERT_TRUE(waitUntil([&] { return seen == 1; }, 5000));
+        // What a broadcast handled before the marker queued runs now.
+        QCoreApplication::sendPostedEvents();
+        receiver.realtime().removeChannel(in);
+        sender.realtime().removeChannel(out);
+    }
+};
 
 TEST_F(ForceLogoutWatchTest, BroadcastOnTheUsersChannelSignsThisDeviceOut) {
     const QString userA = signUp(*client, "a@example.com");
@@ -24,10 +44,14 @@ TEST_F(ForceLogoutWatchTest, BroadcastOnTheUsersChannelSignsThisDeviceOut) {
     auto other = makeClient();
     signUp(*other, "b@example.com");
     RealtimeChannel* intrude = other->realtime().channel("force-logout:" + userA);
-    intrude->subscribe();
-    waitUntil([&] { return intrude->isJoined(); }, 1500);
+    std::optional<RealtimeStatus> intruderStatus;
+    intrude->subscribe([&](RealtimeStatus status, const QString&) { intruderStatus = status; });
+    ASSERT_TRUE(waitUntil([&] { return intruderStatus.has_value(); }, 5000));
+    EXPECT_EQ(*intruderStatus, RealtimeStatus::channelError) << "the join is refused";
+    QSignalSpy received(&watch, &ForceLogoutWatch::forceLogoutReceived);
     intrude->sendBroadcast("force_logout", Json::object());
-    waitUntil([] { return false; }, 500);
+    flushBroadcasts(*other, *client);
+    EXPECT_EQ(received.count(), 0);
     EXPECT_TRUE(client->currentSession().has_value());
 
     // A's second device signs A out everywhere.
@@ -36,16 +60,17 @@ TEST_F(ForceLogoutWatchTest, BroadcastOnTheUsersChannelSignsThisDeviceOut) {
     RealtimeChannel* mine = second->realtime().channel("force-logout:" + userA);
     mine->subscribe();
     ASSERT_TRUE(waitUntil([&] { return mine->isJoined(); }, 5000));
-    QSignalSpy received(&watch, &ForceLogoutWatch::forceLogoutReceived);
     mine->sendBroadcast("force_logout", Json{{"reason", "signed out everywhere"}});
     ASSERT_TRUE(waitUntil([&] { return !client->currentSession().has_value(); }, 5000));
     EXPECT_EQ(received.count(), 1);
     EXPECT_EQ(client->lastSignOutReason(), SignOutReason::userRequested);
     EXPECT_TRUE(watch.channelName().isEmpty());
 
-    // The channel is gone: a second broadcast reaches nobody.
+    // The channel is gone: with this device signed in again (the watch is not opened again
+    // here), a second broadcast reaches nobody.
+    run(client->signInWithPassword("a@example.com", "secret-pass"));
     mine->sendBroadcast("force_logout", Json::object());
-    waitUntil([] { return false; }, 500);
+    flushBroadcasts(*second, *client);
     EXPECT_EQ(received.count(), 1);
 }
 

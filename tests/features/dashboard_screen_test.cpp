@@ -24,10 +24,13 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QSettings>
+#include <QSpontaneKeyEvent>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -291,7 +294,7 @@ TEST_F(DashboardDockTest, ADroppedMenuEntryJoinsTheDockAndIsKeptForTheUser) {
     // One already in the dock moves to where it is let go.
     ASSERT_TRUE(dropOnBar("invoices", 0.0));
     EXPECT_EQ(saved(), (QStringList{"invoices", "job_records", "clients"}));
-    EXPECT_GE(haptics, 3);
+    EXPECT_EQ(haptics, 3) << "one for each entry taken";
 
     open();
     EXPECT_EQ(shownKeys(), (QStringList{"invoices", "job_records", "clients"}));
@@ -334,6 +337,79 @@ TEST_F(DashboardDockTest, AMenuEntryDraggedOverThePageBringsUpTheEmptyBarToTakeI
     QCoreApplication::sendEvent(screen.get(), &other);
     EXPECT_FALSE(other.isAccepted());
     EXPECT_FALSE(bar()->isVisible());
+}
+
+// Counts the presses and releases a widget is given.
+struct PressCounter : QObject {
+    int presses = 0;
+    int releases = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        presses += e->type() == QEvent::MouseButtonPress;
+        releases += e->type() == QEvent::MouseButtonRelease;
+        return false;
+    }
+};
+
+// The bar floats over the page: the wheel over it scrolls the page, and a press in the room
+// around it for its shadow reaches what lies behind; a press on the bar stays with the bar.
+TEST_F(DashboardDockTest, TheWheelOverTheBarAndPressesBesideItReachThePage) {
+    prefs->setValue("home_dock_v1_u1", QStringList{"clients"});
+    open();
+    screen->resize(1200, 420);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->data().has_value(); }));
+    clock.settle();
+    DashboardDockEditor* editor = screen->dockEditor();
+    ASSERT_TRUE(editor->isVisible());
+    QScrollBar* scroll = screen->findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    ASSERT_EQ(scroll->value(), 0);
+    const QRect box = editor->barBox().toAlignedRect();
+    // What the page shows at a point of the window with the bar away.
+    auto behind = [&](QPoint at) {
+        editor->hide();
+        QWidget* w = window.childAt(at);
+        editor->show();
+        clock.settle();
+        return w;
+    };
+    const QPoint overBar = editor->mapTo(&window, box.center());
+    // Delivered as the window does: to the deepest widget there, as the window's own event
+    // (which Qt passes up from it).
+    QWidget* underPointer = window.childAt(overBar);
+    ASSERT_TRUE(underPointer == editor || editor->isAncestorOf(underPointer));
+    QWheelEvent wheel(underPointer->mapFrom(&window, QPointF(overBar)), window.mapToGlobal(QPointF(overBar)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    qApp->notify(underPointer, &wheel);
+    EXPECT_GT(scroll->value(), 0) << "the page scrolled under the bar";
+
+    struct Case {
+        const char* name;
+        QPoint at;  // in the editor
+        bool reachesPage;
+    };
+    const Case cases[] = {
+        {"in the shadow room at the side", QPoint(box.left() / 2, box.center().y()), true},
+        {"in the shadow room below", QPoint(box.center().x(), (box.bottom() + editor->height()) / 2), true},
+        {"the square corner outside the rounded bar", box.topLeft() + QPoint(1, 1), true},
+        {"on the bar", QPoint(box.left() + box.height() / 2, box.center().y()), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint at = editor->mapTo(&window, c.at);
+        QWidget* page = behind(at);
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(page != editor && !editor->isAncestorOf(page));
+        PressCounter counter;
+        page->installEventFilter(&counter);
+        // The press and the release go to the widget under the pointer at the press.
+        QWidget* hit = window.childAt(at);
+        ASSERT_TRUE(hit);
+        test::mouseClick(hit, hit->mapFrom(&window, QPointF(at)));
+        clock.settle();
+        EXPECT_EQ(counter.presses, c.reachesPage ? 1 : 0);
+        EXPECT_EQ(counter.releases, c.reachesPage ? 1 : 0);
+    }
 }
 
 TEST_F(DashboardDockTest, AFifthEntryIsRefusedWithTheFullToast) {

@@ -16,11 +16,14 @@
 #include "features/quick_add/quick_chain.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/quick_vehicle_form.h"
+#include "ui/bottom_sheet.h"
 #include "ui/date_choices.h"
 #include "ui/display/app_text.h"
+#include "ui/display/brand_gradient.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/phone_number_field.h"
 #include "ui/inputs/suggestion_text_field.h"
+#include "ui/sheets/sheet_frame.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 #include "vehicle_ui_fixture.h"
@@ -586,6 +589,30 @@ TEST_F(QuickChainTest, TheMenuAsksAgainWhenTheCardTerminalChanges) {
     cardOk = true;
     emit TerminalState::instance().revisionChanged(TerminalState::instance().revision() + 1);
     EXPECT_TRUE(test::waitUntil([&] { return menu->tileLabels().contains(collect); }));
+}
+
+// The add button opens the menu over its window, under the menu's title, until it is closed.
+TEST_F(QuickChainTest, TheAddButtonOpensTheMenuOverItsWindow) {
+    GradientActionButton* button = quickAddMenuButton(window.get(), deps());
+    button->show();
+    settle();
+    EXPECT_EQ(button->accessibleName(), translate("quick_add.menu_title"));
+    EXPECT_EQ(window->findChild<QuickAddMenu*>(), nullptr);
+    test::mouseClick(button);
+    QuickAddMenu* menu = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (menu = window->findChild<QuickAddMenu*>()) != nullptr; }));
+    settle(10);
+    EXPECT_TRUE(menu->tileLabels().contains(translate("quick_add.client")));
+    EXPECT_EQ(window->findChildren<QuickAddMenu*>().size(), 1);
+    auto* frame = window->findChild<QuickAddSheetFrame*>();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->header()->titleText()->text(), translate("quick_add.menu_title"));
+    BottomSheet* sheet = topSheet(window.get());
+    ASSERT_TRUE(sheet);
+    sheet->dismissByUser();
+    settle(40);
+    test::AnimClock::flushDeletes();
+    EXPECT_EQ(window->findChild<QuickAddMenu*>(), nullptr);
 }
 
 // "All fields" on the chain's quick vehicle form: left without saving, the full form hands its

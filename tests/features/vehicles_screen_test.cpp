@@ -361,6 +361,11 @@ TEST_F(VehiclesScreenTest, TheHelperButtonOpensTheHelperForTheAskedVehicleAndHol
     VehiclesScreen* s = open();
     ASSERT_NE(s->keyHelperButton(), nullptr);
     ASSERT_TRUE(s->keyHelperButton()->isVisible());
+    // The two floating buttons stand right-aligned, 12 px apart.
+    const QRect helperBox(s->keyHelperButton()->mapTo(s, QPoint()), s->keyHelperButton()->size());
+    const QRect addBox(s->addButton()->mainButton()->mapTo(s, QPoint()), s->addButton()->mainButton()->size());
+    EXPECT_EQ(helperBox.bottom() + 1 + 12, addBox.top());
+    EXPECT_EQ(helperBox.right(), addBox.right());
     const struct {
         const char* name;
         std::optional<KeyHelperVehicle> answer;

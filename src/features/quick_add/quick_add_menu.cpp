@@ -8,6 +8,7 @@
 #include "settings/app_modules.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/display/app_text.h"
+#include "ui/display/brand_gradient.h"
 #include "ui/sheets/sheet_frame.h"
 #include "ui/style/sheet_metrics.h"
 
@@ -225,6 +226,25 @@ QCoro::Task<void> openQuickAddMenu(QWidget* context, QuickChainDeps deps, QWidge
     QCoro::Task<void> run =
         runQuickAddSheet(window, std::move(deps), [](QuickChain* c) { return quickAddMenuPage(c); });
     co_await std::move(run);
+}
+
+void openQuickAddMenuFrom(QWidget* tapped, QuickChainDeps deps) {
+    if (QWidget* window = tapped ? tapped->window() : nullptr)
+        detach(openQuickAddMenu(window, std::move(deps), tapped), window, QStringLiteral("QuickAdd"));
+}
+
+GradientActionButton* quickAddMenuButton(QWidget* parent, std::function<void(QWidget* tapped)> open) {
+    auto* button = new GradientActionButton(QStringLiteral("add"), {}, parent);
+    const QString title = tx("quick_add.menu_title");
+    button->setAccessibleName(title);
+    button->setToolTip(title);
+    button->setOnTap([button, open = std::move(open)] { open(button); });
+    return button;
+}
+
+GradientActionButton* quickAddMenuButton(QWidget* parent, QuickChainDeps deps) {
+    return quickAddMenuButton(parent,
+                              [deps = std::move(deps)](QWidget* tapped) { openQuickAddMenuFrom(tapped, deps); });
 }
 
 }  // namespace qw

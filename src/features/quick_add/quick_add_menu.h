@@ -14,6 +14,7 @@
 namespace qw {
 
 class CollapsibleSection;
+class GradientActionButton;
 class QuickContinueCard;
 class QuickPaymentOfferBody;
 
@@ -66,5 +67,12 @@ QuickAddPage quickAddMenuPage(QuickChain* chain);
 // Opens the menu over the context; completes when the chain is left. The tapped control (the
 // context when none) must still be shown after the first card question.
 QCoro::Task<void> openQuickAddMenu(QWidget* context, QuickChainDeps deps = {}, QWidget* tappedControl = nullptr);
+// Opens the menu over the tapped control's window, running as long as that window lives.
+void openQuickAddMenuFrom(QWidget* tapped, QuickChainDeps deps = {});
+
+// The add button: the gradient tile with the add icon. A tap opens the menu from the button, or
+// hands the button to `open` when one is given (a shell that opens the menu its own way).
+GradientActionButton* quickAddMenuButton(QWidget* parent, QuickChainDeps deps = {});
+GradientActionButton* quickAddMenuButton(QWidget* parent, std::function<void(QWidget* tapped)> open);
 
 }  // namespace qw

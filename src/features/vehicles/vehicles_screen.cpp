@@ -213,6 +213,7 @@ VehiclesScreen::VehiclesScreen(std::optional<QString> action, std::optional<QStr
                 detach(deps_.createVehicleFormLink(this), this, QStringLiteral("VehiclesScreen"));
         };
     fab.extra = helper_;
+    fab.extraGap = VM::floatingActionGap;
     fab.mainButtonKey = VehiclesTourKeys::add;
     fab.tagPrefix = QStringLiteral("fab_vehicles");
     fab_ = new SpeedDialFab(std::move(fab));

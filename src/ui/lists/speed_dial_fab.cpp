@@ -169,17 +169,19 @@ QSize SpeedDialFab::sizeHint() const {
     int h = dialEdge + dialButton + dialMainGap;
     int w = dialButton;
     if (options_.extra) {
-        h += options_.extra->sizeHint().height() + dialExtraGap;
+        h += options_.extra->sizeHint().height() + underExtra();
         w = std::max(w, options_.extra->sizeHint().width());
     }
     h += int(minis_.size()) * (dialButton + dialMiniGap);
     return {w + dialEdge, h};
 }
 
+int SpeedDialFab::underExtra() const { return options_.extraGap ? *options_.extraGap - dialMainGap : dialExtraGap; }
+
 QRect SpeedDialFab::miniHome(int i) const {
     const int mainTop = height() - dialEdge - dialButton;
     int anchor = mainTop - dialMainGap;
-    if (options_.extra) anchor -= dialExtraGap + options_.extra->sizeHint().height();
+    if (options_.extra) anchor -= underExtra() + options_.extra->sizeHint().height();
     const int n = int(minis_.size());
     const int bottom = anchor - dialMiniGap - (n - 1 - i) * (dialButton + dialMiniGap);
     const int x = layoutDirection() == Qt::RightToLeft ? dialEdge : width() - dialEdge - dialButton;
@@ -210,7 +212,7 @@ void SpeedDialFab::place() {
     if (options_.extra) {
         const QSize s = options_.extra->sizeHint();
         const int ex = rtl ? dialEdge : width() - dialEdge - s.width();
-        options_.extra->setGeometry(ex, mainTop - dialMainGap - dialExtraGap - s.height(), s.width(), s.height());
+        options_.extra->setGeometry(ex, mainTop - dialMainGap - underExtra() - s.height(), s.width(), s.height());
     }
     const double v = unfold();
     const int n = int(minis_.size());

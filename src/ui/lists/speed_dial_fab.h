@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QVariantAnimation;
 
@@ -57,6 +58,8 @@ public:
         // The list's transition tags: "<tagPrefix>_main" and "<tagPrefix>_mini_<i>".
         QString tagPrefix;
         QWidget* extra = nullptr;  // shown between the small buttons and the main one
+        // Space between the extra element and the main button; none: the list default of 16.
+        std::optional<int> extraGap;
     };
     explicit SpeedDialFab(Options options, QWidget* parent = nullptr);
     ~SpeedDialFab() override;
@@ -74,6 +77,8 @@ public:
     FloatingButtonFace* miniFace(int i) const { return miniFaces_.value(i); }
     // Where a small button rests when open.
     QRect miniHome(int i) const;
+    // Room under the extra element above the main button's own gap.
+    int underExtra() const;
     QString mainTag() const;
     QString miniTag(int i) const;
 

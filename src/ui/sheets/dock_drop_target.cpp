@@ -10,11 +10,15 @@
 #include "ui/tappable_surface.h"
 #include "ui/toast.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -45,6 +49,8 @@ DashboardDockEditor::DashboardDockEditor(DockEditorOptions options, QWidget* con
     content_ = content;
     surface_ = new TappableSurface(content, {}, {}, dockRadius, this);
     surface_->setShowFocusRing(true);
+    // The surface is the bar's square box: its corners outside the rounded bar pass presses on.
+    surface_->installEventFilter(this);
     border_ = new QVariantAnimation(this);
     border_->setStartValue(0.0);
     border_->setEndValue(1.0);
@@ -172,6 +178,75 @@ void DashboardDockEditor::placeContent() {
 }
 
 void DashboardDockEditor::resizeEvent(QResizeEvent*) { placeContent(); }
+
+QWidget* DashboardDockEditor::widgetBehind(const QPointF& global) {
+    QWidget* top = window();
+    if (top == this) return nullptr;
+    // Hidden from the hit test for a moment, the bar and its children are looked through.
+    const bool was = testAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    QWidget* hit = top->childAt(top->mapFromGlobal(global).toPoint());
+    setAttribute(Qt::WA_TransparentForMouseEvents, was);
+    return hit ? hit : top;
+}
+
+bool DashboardDockEditor::passBehind(QWidget* receiver, QEvent* e) {
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        const bool press = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+        if (press) {
+            QPainterPath bar;
+            bar.addRoundedRect(barBox(), dockRadius, dockRadius);
+            passTarget_.clear();
+            if (bar.contains(receiver->mapTo(this, m->position()))) return false;
+            passTarget_ = widgetBehind(m->globalPosition());
+        }
+        if (!passTarget_) return false;
+        QPointer<QWidget> target = passTarget_;
+        if (e->type() == QEvent::MouseButtonRelease && m->buttons() == Qt::NoButton) passTarget_.clear();
+        if (target) {
+            QMouseEvent copy(e->type(), target->mapFromGlobal(m->globalPosition()),
+                             target->window()->mapFromGlobal(m->globalPosition()), m->globalPosition(), m->button(),
+                             m->buttons(), m->modifiers(), m->pointingDevice());
+            QCoreApplication::sendEvent(target, &copy);
+        }
+        e->accept();
+        return true;
+    }
+    case QEvent::Wheel: {
+        // The page scrolls under the bar.
+        auto* w = static_cast<QWheelEvent*>(e);
+        QWidget* target = widgetBehind(w->globalPosition());
+        if (!target) return false;
+        // A wheel event that was sent, not taken from the window, is not passed up by Qt:
+        // it goes up from the widget behind as the window's own would.
+        bool taken = false;
+        for (QPointer<QWidget> at = target; at && !taken; at = at->parentWidget()) {
+            QWheelEvent copy(at->mapFromGlobal(w->globalPosition()), w->globalPosition(), w->pixelDelta(),
+                             w->angleDelta(), w->buttons(), w->modifiers(), w->phase(), w->inverted(), w->source(),
+                             w->pointingDevice());
+            QCoreApplication::sendEvent(at, &copy);
+            taken = copy.isAccepted();
+            if (!at || at->isWindow() || at->testAttribute(Qt::WA_NoMousePropagation)) break;
+        }
+        e->setAccepted(taken);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool DashboardDockEditor::event(QEvent* e) { return passBehind(this, e) || QWidget::event(e); }
+
+bool DashboardDockEditor::eventFilter(QObject* watched, QEvent* e) {
+    // Only presses that start on the surface's own square corners; the wheel bubbles up to event().
+    if (watched == surface_ && e->type() != QEvent::Wheel && passBehind(surface_, e)) return true;
+    return QWidget::eventFilter(watched, e);
+}
 
 void DashboardDockEditor::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -3,6 +3,8 @@
 // an entry would land, refuses a fifth one with a shake and a toast, and draws the bar whose
 // border shows whether the dock is being edited or an entry hovers over it. The entries
 // inside are the dashboard's content; the dashboard owns the list and performs the changes.
+// The bar floats over the page: presses in the room left for its shadow, and the wheel
+// anywhere over it, reach what lies behind.
 #include "ui/haptics.h"
 
 #include <QPointer>
@@ -81,6 +83,8 @@ signals:
     void insertionSlotChanged();
 
 protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void dragEnterEvent(QDragEnterEvent*) override;
@@ -95,6 +99,9 @@ private:
     void haptic(Haptics::Kind kind);
     void placeContent();
     void animateBorder();
+    // Hands a pointer event on to what lies behind the bar; false when it stays with the bar.
+    bool passBehind(QWidget* receiver, QEvent* e);
+    QWidget* widgetBehind(const QPointF& global);
 
     DockEditorOptions options_;
     QPointer<QWidget> content_;
@@ -106,6 +113,7 @@ private:
     double shownWidth_ = 1.5;
     double fromOpacity_ = 0, fromWidth_ = 1.5;
     int slotRepaints_ = 0;
+    QPointer<QWidget> passTarget_;  // took a press beside the bar; gets its moves and release
 };
 
 // The tile carried under the pointer while a menu or dock entry is dragged: the entry's icon

@@ -46,6 +46,8 @@ constexpr int listHeaderPadH = Spacing::xl;
 constexpr int listHeaderPadV = Spacing::lg;
 constexpr int makeChipsTop = Spacing::lg;
 constexpr int makeChipsHeight = 36;
+// Between the floating key-helper and add buttons.
+constexpr int floatingActionGap = Spacing::md;
 // Above the count card.
 constexpr int countCardTop = Spacing::xxl;
 // The jobs of a vehicle.
