@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """Writes the login logo's reveal animations (assets/auth_logo_reveal_dark.json and
-assets/auth_logo_reveal.json) from the still logos.
+assets/auth_logo_reveal.json) from the still logos, and the start screen's brand animation
+(assets/splash_screen.json) from the lock emblem.
 
 A brand-gradient glow and ring open out from the middle, the lock tile pops in there and
 slides to its place on the left, then the word mark wipes in beside it. The last frame is
 the still logo itself, full width in the middle 0.369 band of the square frame, which is
 where the login screen's crop ends.
+
+The start screen's animation: the glow blooms in the brand gradient, a ring flies out of
+it and the lock emblem pops in at the middle, settling at 60 % of the square frame.
 
 Needs ImageMagick's `convert` (the dark logo is stored with 16-bit channels; 8 bits keep
 the file small). Run from anywhere: tools/make-auth-reveal.py
@@ -57,8 +61,8 @@ def transform(position, anchor=(0, 0), scale=still([100, 100, 100]), opacity=sti
     }
 
 
-def layer(index, name, kind, ks, **extra):
-    out = {"ddd": 0, "ind": index, "ty": kind, "nm": name, "sr": 1, "ks": ks, "ao": 0, "ip": 0, "op": FRAMES,
+def layer(index, name, kind, ks, frames=FRAMES, **extra):
+    out = {"ddd": 0, "ind": index, "ty": kind, "nm": name, "sr": 1, "ks": ks, "ao": 0, "ip": 0, "op": frames,
            "st": 0, "bm": 0}
     out.update(extra)
     return out
@@ -127,12 +131,69 @@ def reveal(image_name, glow_alpha):
     }
 
 
+SPLASH_FRAMES = 102  # 1.7 s
+EMBLEM = 256  # app_logo.png is square
+
+
+def ring_shape(width):
+    return [{"ty": "gr", "nm": "ring", "it": [
+        {"ty": "el", "d": 1, "s": still([200, 200]), "p": still([0, 0])},
+        {"ty": "gs", "t": 1, "s": still([-100, -100]), "e": still([100, 100]),
+         "g": {"p": 2, "k": still([0] + BLUE + [1] + VIOLET)},
+         "o": still(100), "w": width, "lc": 2, "lj": 2},
+        {"ty": "tr", "p": still([0, 0]), "a": still([0, 0]), "s": still([100, 100]), "r": still(0), "o": still(100)},
+    ]}]
+
+
+def glow_shape(diameter):
+    return [{"ty": "gr", "nm": "glow", "it": [
+        {"ty": "el", "d": 1, "s": still([diameter, diameter]), "p": still([0, 0])},
+        {"ty": "gf", "t": 2, "s": still([0, 0]), "e": still([diameter / 2, 0]), "h": still(0), "a": still(0), "r": 1,
+         "g": {"p": 3, "k": still([0] + VIOLET + [0.5] + BLUE + [1] + BLUE + [0, 0.9, 0.6, 0.55, 1, 0])},
+         "o": still(100)},
+        {"ty": "tr", "p": still([0, 0]), "a": still([0, 0]), "s": still([100, 100]), "r": still(0), "o": still(100)},
+    ]}]
+
+
+def splash():
+    n = SPLASH_FRAMES
+    centre = [SIDE / 2, SIDE / 2, 0]
+    s = SIDE * 0.6 / EMBLEM * 100  # the settled emblem spans 60 % of the frame
+    emblem = layer(
+        1, "emblem", 2,
+        transform(centre, anchor=(EMBLEM / 2, EMBLEM / 2),
+                  scale=keys((10, [0, 0, 100]), (40, [s * 1.15, s * 1.15, 100]), (58, [s, s, 100]), ease=OVERSHOOT),
+                  opacity=keys((10, 0), (26, 100), ease=EASE_OUT),
+                  rotation=keys((10, -18), (58, 0), ease=EASE_OUT)),
+        frames=n, refId="emblem")
+    ring = layer(
+        2, "ring", 4,
+        transform(centre, scale=keys((4, [40, 40, 100]), (54, [230, 230, 100]), ease=EASE_OUT),
+                  opacity=keys((4, 0), (14, 90), (54, 0), ease=EASE_OUT)),
+        frames=n, shapes=ring_shape(keys((4, 8), (54, 2), ease=EASE_OUT)))
+    glow = layer(
+        3, "glow", 4,
+        transform(centre, scale=keys((0, [20, 20, 100]), (40, [100, 100, 100]), (n, [85, 85, 100]), ease=EASE_OUT),
+                  opacity=keys((0, 0), (24, 100), (n, 70))),
+        frames=n, shapes=glow_shape(500))
+    return {
+        "v": "5.7.0", "nm": "splash screen", "fr": FPS, "ip": 0, "op": n, "w": SIDE, "h": SIDE, "ddd": 0,
+        "assets": [{"id": "emblem", "w": EMBLEM, "h": EMBLEM, "u": "", "p": logo_png("app_logo.png"), "e": 1}],
+        "layers": [emblem, ring, glow],
+    }
+
+
+def write(out, animation):
+    with open(os.path.join(ROOT, "assets", out), "w") as f:
+        json.dump(animation, f, separators=(",", ":"))
+        f.write("\n")
+
+
 def main():
     for out, image, glow in (("auth_logo_reveal_dark.json", "auth_logo.png", 70),
                              ("auth_logo_reveal.json", "auth_logo_2.png", 45)):
-        with open(os.path.join(ROOT, "assets", out), "w") as f:
-            json.dump(reveal(image, glow), f, separators=(",", ":"))
-            f.write("\n")
+        write(out, reveal(image, glow))
+    write("splash_screen.json", splash())
 
 
 if __name__ == "__main__":

@@ -2,16 +2,14 @@
 
 #include "app/auth/welcome_screen.h"
 #include "app/splash_decision.h"
+#include "app/vector_animation.h"
 #include "backend/backend_client.h"
 #include "backend/with_timeout.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/startup_pieces.h"
-#include "core/translations.h"
 #include "platform/update_service.h"
 #include "settings/settings_service.h"
-#include "ui/app_logo.h"
-#include "ui/app_text_styles.h"
 #include "ui/motion.h"
 #include "ui/style/palette.h"
 #include "ui/theme_service.h"
@@ -20,7 +18,6 @@
 #include <QCoroTimer>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPainterPath>
 #include <QSettings>
 #include <QTimer>
 #include <QTimerEvent>
@@ -30,7 +27,11 @@
 namespace qw {
 
 SplashScreen::SplashScreen(Deps deps, QWidget* parent)
-    : QWidget(parent), deps_(std::move(deps)), alive_(std::make_shared<bool>(true)) {
+    : QWidget(parent),
+      deps_(std::move(deps)),
+      alive_(std::make_shared<bool>(true)),
+      vector_(VectorAnimation::fromAsset(animationAsset())),
+      animation_(new QVariantAnimation(this)) {
     if (!deps_.hasSeenWelcome) deps_.hasSeenWelcome = [] { return WelcomeIntroStore::instance().hasSeen(); };
     if (!deps_.sessionUser)
         deps_.sessionUser = []() -> std::optional<AuthUser> {
@@ -45,7 +46,18 @@ SplashScreen::SplashScreen(Deps deps, QWidget* parent)
     if (!deps_.soundPlayer) deps_.soundPlayer = &makeSystemSoundPlayer;
     if (!deps_.timers) deps_.timers = &TimerSource::real();
     connect(&ThemeService::instance(), &ThemeService::changed, this, qOverload<>(&QWidget::update));
-    if (!deps_.animated) spinTimer_ = startTimer(16);
+    animation_->setStartValue(0.0);
+    animation_->setEndValue(1.0);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        progress_ = v.toDouble();
+        update();
+    });
+    if (vector_) {
+        animation_->setDuration(vector_->durationMs());
+    } else {
+        loadLogos();
+        spinTimer_ = startTimer(16);
+    }
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &SplashScreen::onApplicationStateChanged);
     prepareSound();
 }
@@ -105,7 +117,7 @@ void SplashScreen::onApplicationStateChanged(Qt::ApplicationState state) {
 void SplashScreen::reveal() {
     if (revealed_) return;
     revealed_ = true;
-    if (!deps_.animated) return;
+    if (!vector_) return;
     startSound();
     if (Motion::reduced()) {
         progress_ = 1.0;
@@ -113,18 +125,13 @@ void SplashScreen::reveal() {
         return;
     }
     // Played once from the start; it holds its last frame.
-    auto* play = new QVariantAnimation(this);
-    play->setStartValue(0.0);
-    play->setEndValue(1.0);
-    play->setDuration(kAnimationMs);
-    connect(play, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        progress_ = v.toDouble();
-        update();
-    });
-    play->start(QAbstractAnimation::DeleteWhenStopped);
+    animation_->start();
 }
 
+int SplashScreen::animationDurationMs() const { return animation_->duration(); }
+
 SplashScreen::~SplashScreen() {
+    animation_->stop();
     *alive_ = false;
     disconnect(qGuiApp, &QGuiApplication::applicationStateChanged, this, nullptr);
     std::shared_ptr<SoundPlayer> player = std::move(soundPlayer_);
@@ -153,7 +160,6 @@ void SplashScreen::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (scheduled_) return;
     scheduled_ = true;
-    loadLogos();
     // After the first frame.
     QTimer::singleShot(0, this, [this] { detach(decideStartRoute(), this, QStringLiteral("SplashScreen")); });
 }
@@ -165,7 +171,7 @@ QCoro::Task<void> SplashScreen::decideStartRoute() {
     // The decision starts now (the first frame). The drawn animation shows at once;
     // the still logo counts as shown only after the fallback delay.
     std::chrono::milliseconds revealAt{0};
-    if (deps_.animated) {
+    if (vector_) {
         reveal();
     } else {
         revealAt = kFallbackReveal;
@@ -240,58 +246,20 @@ void SplashScreen::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = ThemeService::instance().isDark();
     p.fillRect(rect(), Palette::background.forMode(dark));
-    if (deps_.animated)
-        paintAnimation(p, dark);
+    if (vector_)
+        paintAnimation(p);
     else
         paintFallback(p, dark);
 }
 
-namespace {
-// 0..1 of the stretch [from, to] of the whole animation.
-double phase(double t, double from, double to) { return std::clamp((t - from) / (to - from), 0.0, 1.0); }
-double easeOut(double x) { return 1.0 - std::pow(1.0 - x, 3.0); }
-double easeOutBack(double x) {
-    const double c1 = 1.70158, c3 = c1 + 1.0;
-    return 1.0 + c3 * std::pow(x - 1.0, 3.0) + c1 * std::pow(x - 1.0, 2.0);
-}
-}  // namespace
-
-void SplashScreen::paintAnimation(QPainter& p, bool dark) {
+void SplashScreen::paintAnimation(QPainter& p) {
     if (!revealed_) return;
-    // A square box, 80 % of the width, limited by the height; drawn in units of 1/100 of it.
-    const double side = std::min(width() * 0.8, double(height()));
+    // A square box, 80 % of the width, limited by the height; the square frame fills it.
+    const int side = int(std::min(width() * 0.8, double(height())));
     if (side <= 0) return;
-    p.save();
-    p.translate((width() - side) / 2.0, (height() - side) / 2.0);
-    p.scale(side / 100.0, side / 100.0);
-    const double t = progress_;
-
-    // The mark's tile grows in; its padlock draws itself, then the shackle lifts: unlocked.
-    const double tile = phase(t, 0.0, 0.35);
-    if (tile > 0) {
-        p.save();
-        p.translate(50, 42);
-        const double scale = 0.3 + 0.7 * easeOutBack(tile);
-        p.scale(scale, scale);
-        p.setOpacity(std::min(1.0, tile * 2.0));
-        paintLogoMark(p, QRectF(-14, -14, 28, 28), phase(t, 0.25, 0.6), easeOut(phase(t, 0.6, 0.8)));
-        p.restore();
-    }
-
-    // The name rises in below.
-    const double name = easeOut(phase(t, 0.65, 1.0));
-    if (name > 0) {
-        p.save();
-        p.setOpacity(name);
-        QFont f = AppTextStyles::displaySmall().font();
-        f.setPixelSize(9);
-        p.setFont(f);
-        p.setPen(Palette::onSurface.forMode(dark));
-        p.drawText(QRectF(0, 62 + 4 * (1 - name), 100, 14), Qt::AlignHCenter | Qt::AlignVCenter,
-                   translate(QStringLiteral("app_name")));
-        p.restore();
-    }
-    p.restore();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QImage frame = vector_->frame(vector_->frameAt(progress_), side, devicePixelRatioF());
+    p.drawImage(QPointF((width() - side) / 2.0, (height() - side) / 2.0), frame);
 }
 
 void SplashScreen::loadLogos() {
@@ -301,21 +269,32 @@ void SplashScreen::loadLogos() {
     lightLogo_ = QPixmap(uiAssetPath(QStringLiteral("auth_logo_2.png")));
 }
 
+namespace {
+constexpr int kEmptyLogoHeight = 80;
+constexpr int kSpinnerGap = 24;
+constexpr int kSpinnerSide = 36;
+}  // namespace
+
+QRect SplashScreen::fallbackLogoRect() const {
+    const QPixmap& logo = ThemeService::instance().isDark() ? darkLogo_ : lightLogo_;
+    const int logoH = logo.isNull()
+                          ? kEmptyLogoHeight
+                          : int(std::lround(double(kFallbackLogoWidth) * logo.height() / std::max(1, logo.width())));
+    const int total = logoH + kSpinnerGap + kSpinnerSide;
+    return {(width() - kFallbackLogoWidth) / 2, (height() - total) / 2, kFallbackLogoWidth, logoH};
+}
+
+QRect SplashScreen::spinnerRect() const {
+    const QRect logo = fallbackLogoRect();
+    return {(width() - kSpinnerSide) / 2, logo.bottom() + 1 + kSpinnerGap, kSpinnerSide, kSpinnerSide};
+}
+
 void SplashScreen::paintFallback(QPainter& p, bool dark) {
-    loadLogos();  // drawn without being shown (a grab)
-    // The still logo (200 wide) above a spinner in the brand blue; empty space without the image.
+    // The still logo above a spinner in the brand blue; empty space without the image.
     const QPixmap& logo = dark ? darkLogo_ : lightLogo_;
-    const int logoH = logo.isNull() ? 80 : int(200.0 * logo.height() / std::max(1, logo.width()));
-    const int total = logoH + 24 + 36;
-    int y = (height() - total) / 2;
-    if (!logo.isNull())
-        p.drawPixmap(QRect((width() - 200) / 2, y, 200, logoH), logo);
-    else
-        paintLogoMark(p, QRectF((width() - logoH) / 2.0, y, logoH, logoH));
-    y += logoH + 24;
-    const QRectF ring((width() - 36) / 2.0, y, 36, 36);
+    if (!logo.isNull()) p.drawPixmap(fallbackLogoRect(), logo);
     p.setPen(QPen(Palette::primary(), 4, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(ring.adjusted(2, 2, -2, -2), -spinAngle_ * 16, 270 * 16);
+    p.drawArc(QRectF(spinnerRect()).adjusted(2, 2, -2, -2), -spinAngle_ * 16, 270 * 16);
 }
 
 }  // namespace qw

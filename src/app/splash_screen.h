@@ -1,5 +1,5 @@
 #pragma once
-// The first screen: the brand mark held for a short while, then the start-up
+// The first screen: the brand animation held for a short while, then the start-up
 // route decision.
 #include "app/deep_link_handler.h"
 #include "backend/auth_session.h"
@@ -20,8 +20,11 @@
 Q_DECLARE_METATYPE(qw::UpdateInfo)
 
 class QPainter;
+class QVariantAnimation;
 
 namespace qw {
+
+class VectorAnimation;
 
 class SplashScreen : public QWidget {
     Q_OBJECT
@@ -37,21 +40,21 @@ public:
         LinkNavigator* navigator = nullptr;
         // Waits for a while (tests drive time instead). Default: a real timer.
         std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep;
-        // The brand animation, drawn; off: the still logo above a spinner, revealed later.
-        bool animated = true;
         // The brand sound's player (default: the system's) and the timers of its
         // lease and of its last moments after the screen closed.
         SoundPlayerFactory soundPlayer;
         TimerSource* timers = nullptr;
     };
 
-    // Timeline from the first frame: the animation shows at once (the still logo
-    // counts as shown after kFallbackReveal); the route tests begin kAfterReveal after
-    // that, but never later than kLatestTests.
+    // Timeline from the first frame: the animation shows at once (the still logo, shown
+    // when the animation file cannot be read, counts as shown after kFallbackReveal); the
+    // route tests begin kAfterReveal after that, but never later than kLatestTests.
     static constexpr std::chrono::milliseconds kFallbackReveal{2000};
     static constexpr std::chrono::milliseconds kAfterReveal{3000};
     static constexpr std::chrono::milliseconds kLatestTests{4000};
-    static constexpr int kAnimationMs = 1800;
+    static QString animationAsset() { return QStringLiteral("splash_screen.json"); }
+    // The still logo's width when the animation cannot be played.
+    static constexpr int kFallbackLogoWidth = 200;
     // How long the brand sound may go on once the screen has closed.
     static constexpr std::chrono::milliseconds kSoundDrain{400};
     static QString soundAsset() { return QStringLiteral("sounds/splash/brand_2_reverse_into_unlock.wav"); }
@@ -69,8 +72,15 @@ public:
     QCoro::Task<void> decideStartRoute();
     bool decided() const { return decided_; }
     bool revealed() const { return revealed_; }
+    // Whether the animation file was read; otherwise the still logo and a spinner show.
+    bool playsAnimation() const { return vector_ != nullptr; }
+    // The animation controller's length: the file's own once it was read.
+    int animationDurationMs() const;
     // Progress of the brand animation, 0 to 1.
     double animationProgress() const { return progress_; }
+    // Where the fallback's logo and spinner are drawn, in the screen's coordinates.
+    QRect fallbackLogoRect() const;
+    QRect spinnerRect() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -87,6 +97,8 @@ private:
     bool decided_ = false;
     std::shared_ptr<bool> alive_;
     bool revealed_ = false;
+    std::unique_ptr<VectorAnimation> vector_;
+    QVariantAnimation* animation_;
     double progress_ = 0.0;
     int spinAngle_ = 0;
     int spinTimer_ = 0;
@@ -100,7 +112,7 @@ private:
     void startSound();
     void onApplicationStateChanged(Qt::ApplicationState state);
     void timerEvent(QTimerEvent*) override;
-    void paintAnimation(QPainter& p, bool dark);
+    void paintAnimation(QPainter& p);
     void paintFallback(QPainter& p, bool dark);
 };
 

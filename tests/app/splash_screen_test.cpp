@@ -1,12 +1,20 @@
 #include "app/deep_link_handler.h"
 #include "app/splash_screen.h"
 #include "core/log.h"
+#include "support/assets_without.h"
 #include "support/fake_sound_player.h"
+#include "support/source_dir.h"
 #include "ui/motion.h"
+#include "ui/style/palette.h"
+#include "ui/theme_service.h"
 
 #include <QCoroTask>
+#include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace qw {
 namespace {
@@ -35,9 +43,14 @@ protected:
         resetDeepLinkState();
         Motion::setReducedSource({});
     }
+    // Without the animation file the screen shows its still logo; the scope is kept until
+    // the screen has been made.
     SplashScreen::Deps deps(bool animated) {
+        if (animated)
+            noAnimation.reset();
+        else if (!noAnimation)
+            noAnimation.emplace(QStringList{SplashScreen::animationAsset()});
         SplashScreen::Deps d;
-        d.animated = animated;
         d.hasSeenWelcome = [] { return true; };
         d.sessionUser = [] { return std::optional<AuthUser>(); };
         d.go = [this](const QString& location, const QVariant&) { went << location; };
@@ -64,6 +77,7 @@ protected:
     QList<int> waits;
     QStringList went;
     std::function<void()> onWait;
+    std::optional<test::AssetsWithout> noAnimation;
 };
 
 TEST_F(SplashScreenTest, TheDrawnAnimationShowsAtOnceAndTheRouteIsChosenThreeSecondsLater) {
@@ -188,6 +202,108 @@ TEST_F(SplashScreenTest, AClosedScreenLetsItsSoundFinishForAtMost400Ms) {
         QCoreApplication::processEvents();
         EXPECT_EQ(sounds.journal->alive, 0) << endsEarly;
         EXPECT_EQ(leasesHeld(), 0) << endsEarly;
+    }
+}
+
+// The brand animation file: its length from its frame range and rate, as written.
+int fileDurationMs(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    return int(std::lround((o["op"].toDouble() - o["ip"].toDouble()) / o["fr"].toDouble() * 1000.0));
+}
+
+int pixelsNear(const QImage& img, const QRect& r, const QColor& c, int tolerance) {
+    int n = 0;
+    for (int y = std::max(0, r.top()); y <= std::min(img.height() - 1, r.bottom()); ++y)
+        for (int x = std::max(0, r.left()); x <= std::min(img.width() - 1, r.right()); ++x) {
+            const QColor p = img.pixelColor(x, y);
+            if (std::abs(p.red() - c.red()) <= tolerance && std::abs(p.green() - c.green()) <= tolerance &&
+                std::abs(p.blue() - c.blue()) <= tolerance)
+                ++n;
+        }
+    return n;
+}
+
+TEST_F(SplashScreenTest, TheAnimationFileSetsTheControllersLengthAndItsFrameIsDrawnInTheCentreBox) {
+    const int fileMs = fileDurationMs(test::sourcePath("assets/splash_screen.json"));
+    ASSERT_GT(fileMs, 1000);
+    ASSERT_LT(QFile(test::sourcePath("assets/splash_screen.json")).size(), 200 * 1024);
+    for (const bool dark : {true, false}) {
+        ThemeService::instance().setMode(dark ? ThemeMode::dark : ThemeMode::light);
+        SplashScreen screen(deps(true));
+        screen.resize(400, 800);
+        ASSERT_TRUE(screen.playsAnimation()) << dark;
+        EXPECT_EQ(screen.animationDurationMs(), fileMs) << dark;
+        const QColor page = Palette::background.forMode(dark);
+        const QRect box(40, 240, 320, 320);  // 80 % of the width, centred
+        EXPECT_EQ(pixelsNear(screen.grab().toImage(), screen.rect(), page, 0), 400 * 800)
+            << dark << ": nothing shows before the reveal";
+        auto task = screen.decideStartRoute();
+        const QImage drawn = screen.grab().toImage();
+        const int inBox = box.width() * box.height() - pixelsNear(drawn, box, page, 2);
+        EXPECT_GT(inBox, box.width() * box.height() / 4) << dark << ": the last frame fills the box";
+        const QRect outside(0, 0, 400, 230);
+        EXPECT_EQ(pixelsNear(drawn, outside, page, 0), outside.width() * outside.height()) << dark;
+    }
+    ThemeService::instance().setMode(ThemeMode::system);
+}
+
+TEST_F(SplashScreenTest, WithoutTheAnimationFileTheStillLogoShowsAboveABlueSpinner) {
+    struct Case {
+        const char* name;
+        bool dark;
+        bool logoMissing;
+    } cases[] = {{"dark", true, false}, {"light", false, false}, {"no logo either", true, true}};
+    for (const Case& c : cases) {
+        ThemeService::instance().setMode(c.dark ? ThemeMode::dark : ThemeMode::light);
+        QStringList gone{SplashScreen::animationAsset()};
+        if (c.logoMissing)
+            gone << "auth_logo.png"
+                 << "auth_logo_2.png";
+        const test::AssetsWithout without(gone);
+        SplashScreen screen(deps(true));
+        screen.resize(400, 800);
+        EXPECT_FALSE(screen.playsAnimation()) << c.name;
+        const QImage drawn = screen.grab().toImage();
+        const QColor page = Palette::background.forMode(c.dark);
+        const QRect logo = screen.fallbackLogoRect();
+        EXPECT_EQ(logo.width(), SplashScreen::kFallbackLogoWidth) << c.name;
+        EXPECT_EQ(logo.center().x(), 199) << c.name;
+        const int logoInk = logo.width() * logo.height() - pixelsNear(drawn, logo, page, 2);
+        if (c.logoMissing) {
+            EXPECT_EQ(logoInk, 0) << c.name << ": an empty space";
+        } else {
+            EXPECT_GT(logoInk, logo.width() * logo.height() / 20) << c.name;
+        }
+        const QRect spinner = screen.spinnerRect();
+        EXPECT_GT(spinner.top(), logo.bottom()) << c.name;
+        EXPECT_GT(pixelsNear(drawn, spinner, Palette::primary.forMode(c.dark), 8), 40) << c.name;
+        if (c.logoMissing) {
+            EXPECT_EQ(pixelsNear(drawn, spinner, Palette::primary.forMode(c.dark), 8),
+                      pixelsNear(drawn, screen.rect(), Palette::primary.forMode(c.dark), 8))
+                << c.name << ": nothing else is drawn";
+        }
+    }
+    ThemeService::instance().setMode(ThemeMode::system);
+}
+
+TEST_F(SplashScreenTest, ABrokenAnimationFileFallsBackToTheStillLogo) {
+    for (const QByteArray& content : {QByteArray(R"({"v":"5.7.0","fr":60,"ip":0,"op":0,"w":9,"h":9,"layers":[]})"),
+                                      QByteArray("{\"v\":\"5.7.0\",\"layers\":[")}) {
+        waits.clear();
+        sounds.journal->events.clear();
+        const test::AssetsWithout without({SplashScreen::animationAsset()});
+        {
+            QFile bad(QDir(assetsDir()).filePath(SplashScreen::animationAsset()));
+            ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+            bad.write(content);
+        }
+        SplashScreen screen(deps(true));
+        EXPECT_FALSE(screen.playsAnimation()) << content.toStdString();
+        auto task = screen.decideStartRoute();
+        EXPECT_EQ(waits, (QList<int>{2000, 2000})) << content.toStdString() << ": the still logo's later reveal";
+        EXPECT_EQ(soundEvents().filter(" play").size(), 0) << content.toStdString();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "app/auth/auth_layout.h"
 
+#include "app/vector_animation.h"
+
 #include "backend/backend_client.h"
 #include "core/async.h"
 #include "core/log.h"
@@ -18,9 +20,7 @@
 #include "ui/theme_service.h"
 #include "ui/ui_assets.h"
 
-#include <QCache>
 #include <QEasingCurve>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -34,7 +34,6 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
-#include <rlottie.h>
 
 namespace qw {
 
@@ -103,47 +102,19 @@ QString authRevealAsset(bool dark) {
     return dark ? QStringLiteral("auth_logo_reveal_dark.json") : QStringLiteral("auth_logo_reveal.json");
 }
 
-// The theme's reveal animation and the frames drawn from it, for one box side and pixel ratio.
+// The theme's reveal animation.
 struct AuthLogo::Player {
-    std::unique_ptr<rlottie::Animation> animation;
+    std::unique_ptr<VectorAnimation> animation;
     bool dark = false;
-    int side = 0;
-    qreal ratio = 0;
-    QCache<int, QImage> frames{24 * 1024};  // in KiB
 
     // Null when the file is missing or holds no playable animation.
     static std::unique_ptr<Player> load(bool dark) {
-        QFile file(uiAssetPath(authRevealAsset(dark)));
-        if (!file.open(QIODevice::ReadOnly)) return nullptr;
-        std::unique_ptr<rlottie::Animation> animation =
-            rlottie::Animation::loadFromData(file.readAll().toStdString(), file.fileName().toStdString(), "", false);
-        if (!animation || animation->totalFrame() == 0 || !(animation->frameRate() > 0)) {
-            debugLog(QStringLiteral("[AuthLogo] no playable animation in ") + file.fileName());
-            return nullptr;
-        }
+        std::unique_ptr<VectorAnimation> animation = VectorAnimation::fromAsset(authRevealAsset(dark));
+        if (!animation) return nullptr;
         auto player = std::make_unique<Player>();
         player->animation = std::move(animation);
         player->dark = dark;
         return player;
-    }
-    // The file's own length (its frame count at its frame rate), in ms.
-    int durationMs() const { return int(std::lround(animation->totalFrame() / animation->frameRate() * 1000.0)); }
-    int frameAt(double value) const { return int(animation->frameAtPos(std::clamp(value, 0.0, 1.0))); }
-    QImage frame(int index, int boxSide, qreal pixelRatio) {
-        if (boxSide != side || pixelRatio != ratio) {
-            frames.clear();
-            side = boxSide;
-            ratio = pixelRatio;
-        }
-        if (const QImage* hit = frames.object(index)) return *hit;
-        const int px = std::max(1, int(std::lround(boxSide * pixelRatio)));
-        QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
-        rlottie::Surface surface(reinterpret_cast<uint32_t*>(img.bits()), px, px, img.bytesPerLine());
-        animation->renderSync(size_t(index), surface);
-        img.setDevicePixelRatio(pixelRatio);
-        frames.insert(index, new QImage(img), int(std::max<qsizetype>(1, img.sizeInBytes() / 1024)));
-        return img;
     }
 };
 
@@ -172,7 +143,7 @@ void AuthLogo::loadReveal() {
     shownFrame_ = -1;
     if (player_) {
         // The controller sets the pace, a little quicker than the file's own.
-        const int ms = int(std::lround(player_->durationMs() * revealPace));
+        const int ms = int(std::lround(player_->animation->durationMs() * revealPace));
         if (ms > 0 && ms != reveal_->duration()) reveal_->setDuration(ms);
         if (revealValue() < 1.0) reveal_->start();
     }
@@ -190,7 +161,7 @@ void AuthLogo::onRevealValue() {
     }
     // Frames are drawn only for a logo on screen, and only when the picture changes.
     if (!isVisible()) return;
-    if (resized || player_->frameAt(revealValue()) != shownFrame_) update();
+    if (resized || player_->animation->frameAt(revealValue()) != shownFrame_) update();
 }
 
 void AuthLogo::setBoxSide(int side) {
@@ -228,8 +199,8 @@ void AuthLogo::paintEvent(QPaintEvent*) {
         // The S-high frame, shifted up so that the window shows its middle.
         const QRectF window = imageRect();
         const int h = int(window.height());
-        const int index = player_->frameAt(revealValue());
-        const QImage frame = player_->frame(index, side_, devicePixelRatioF());
+        const int index = player_->animation->frameAt(revealValue());
+        const QImage frame = player_->animation->frame(index, side_, devicePixelRatioF());
         shownFrame_ = index;
         p.setClipRect(window);
         p.drawImage(QPointF(window.left(), window.top() - std::lround((side_ - h) / 2.0)), frame);
