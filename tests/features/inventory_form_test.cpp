@@ -2,12 +2,17 @@
 // added offline with a photo (the URL arrives after reconnecting), a typed quantity applied
 // against the stock at opening while another sale took units, a notes-only edit, a replaced
 // photo leaving storage, the duplicate block, the checks and the live lines.
+#include "features/framework/deleted_record_guard.h"
+#include "features/framework/record_form_loading.h"
 #include "features/inventory/add_inventory_screen.h"
+#include "features/sync/deleted_elsewhere.h"
 #include "inventory_ui_fixture.h"
 #include "platform/file_picker.h"
+#include "record_guard_checks.h"
 #include "settings/settings_service.h"
 #include "sync/file_upload_service.h"
 #include "ui/app_button.h"
+#include "ui/app_router.h"
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/photos/cutout_offer.h"
@@ -15,7 +20,10 @@
 #include "ui/sheets/info_sheet.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStackedWidget>
+#include <QTemporaryDir>
 
 namespace qw {
 namespace {
@@ -381,6 +389,84 @@ TEST_F(InventoryFormTest, AnEmptyCostIsAskedAbout) {
     ASSERT_TRUE(waitUntil([&] { return second->done; }));
     ASSERT_TRUE(waitUntil([&] { return closed == 1; }, 3000));
     EXPECT_EQ(query("SELECT cost_price FROM inventory").at(0, 0).toReal(), 0);
+}
+
+// An item deleted on another device while its form is open: keeping the input turns the form
+// into one for a new item. Its photo comes back from the local copy (or is counted lost, and
+// the form then holds no photo and no stored address), and the save adds a new item.
+TEST_F(InventoryFormTest, ADeletedItemsInputIsKeptAsANewItem) {
+    QTemporaryDir files;
+    const QString local = files.filePath(QStringLiteral("item.png"));
+    {
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(png('k'));
+    }
+    const struct {
+        const char* name;
+        QString imageUrl;
+        std::optional<QByteArray> photo;
+        int lost;
+    } cases[] = {
+        {"a local copy: the photo comes back", local, png('k'), 0},
+        {"no local copy: no photo", QStringLiteral("https://files.example/inventory-images/u/gone.png"), std::nullopt,
+         1},
+    };
+    const auto pause = [this] {
+        clock->advance(500);
+        settle();
+    };
+    state = ConnectivityState::offline;
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeletedRecordGuard::resetInstance();
+        const QString name = QStringLiteral("Kept cylinder %1").arg(++round);
+        const QString id = addItem({{"name", "Old cylinder"}, {"image_url", c.imageUrl.toStdString()}});
+        auto* stack = new QStackedWidget(window.get());
+        layout->addWidget(stack);
+        auto router = std::make_unique<AppRouter>(stack);
+        router->addRoute(QStringLiteral("/"), [](const RouteMatch&) { return new QLabel(QStringLiteral("home")); });
+        router->go(QStringLiteral("/"));
+        auto opened = test::track(router->pushRoute(appPageRoute([&](AppRouter& r) -> QWidget* {
+            InventoryFormDeps deps;
+            deps.repo = repo();
+            deps.close = [this] { ++closed; };
+            deps.tour.isTourActive = [](const QString&) { return false; };
+            return new AddInventoryScreen(id, std::nullopt, deps, &r);
+        })));
+        settle();
+        auto* screen = qobject_cast<AddInventoryScreen*>(router->currentPage());
+        ASSERT_TRUE(screen);
+        QPointer<InventoryFormState> form = screen->form();
+        ASSERT_TRUE(waitUntil([&] { return !form->busy() && form->nameField()->text() == "Old cylinder"; }));
+        type(form->nameField(), name);
+
+        exec("UPDATE inventory SET deleted_at = '2026-02-01T00:00:00Z' WHERE id = ?", {id});
+        ASSERT_TRUE(test::answerTopSheet(window.get(), QStringLiteral("sync.deleted_editing_recreate"), pause));
+
+        EXPECT_TRUE(window->findChildren<OverlayNoticeCard*>().isEmpty());
+        ASSERT_TRUE(form);
+        EXPECT_FALSE(form->isEdit());
+        EXPECT_EQ(form->pickedPhoto(), c.photo);
+        EXPECT_FALSE(form->storedImageUrl().has_value());
+        const QStringList texts = test::topSheetTexts(window.get());
+        EXPECT_TRUE(texts.contains(deletedMovedBody(c.lost))) << texts.join('|').toStdString();
+        ASSERT_TRUE(sheet());
+        sheet()->closeWithoutValue();
+        pause();
+
+        saveAndClose(form);
+        EXPECT_EQ(shownToast(), en("inventory.add_success"));
+        const QString added =
+            firstCell(QStringLiteral("SELECT id FROM inventory WHERE name = '%1' AND deleted_at IS NULL").arg(name));
+        ASSERT_NE(added, "<none>");
+        EXPECT_NE(added, id);
+        EXPECT_EQ(stored(added)->imageUrl.has_value(), c.photo.has_value());
+        router.reset();
+        test::AnimClock::flushDeletes();
+        settle();
+    }
 }
 
 }  // namespace

@@ -2,15 +2,23 @@
 // the unit count, the checks before a save, an edit's load and note, and the form memory that
 // carries the input back to the quick sheet that opened it.
 #include "core/translations.h"
+#include "features/framework/deleted_record_guard.h"
 #include "features/properties/add_property_screen.h"
+#include "features/sync/deleted_elsewhere.h"
 #include "form_column_checks.h"
+#include "record_guard_checks.h"
 #include "settings/settings_service.h"
 #include "support/toast_probe.h"
+#include "ui/app_button.h"
+#include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 #include "vehicle_ui_fixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace qw {
 namespace {
@@ -209,6 +217,99 @@ TEST_F(PropertyFormTest, TheStripListsStoredThenNewFilesAndARemovedOneLeavesTheR
     const QString images = query("SELECT images FROM properties WHERE id = 'p1'").at(0, 0).toText();
     EXPECT_FALSE(images.contains("a.jpg")) << images.toStdString();
     EXPECT_TRUE(images.contains("b.jpg")) << images.toStdString();
+}
+
+// A property deleted on another device while its form is open: with its owner still there the
+// form asks, and keeping the input makes it a form for a new property whose photos and PDFs come
+// back from their local copies (the missing one counted); deleted together with its owner, no
+// question is asked and the form closes behind the notice.
+TEST_F(PropertyFormTest, ADeletedPropertysInputIsKeptOnlyWhileItsOwnerIsThere) {
+    QTemporaryDir files;
+    const QString photo = files.filePath(QStringLiteral("front.jpg"));
+    const QString pdf = files.filePath(QStringLiteral("lease.pdf"));
+    for (const auto& [path, bytes] : {std::pair{photo, QByteArray("jpeg bytes")}, std::pair{pdf, QByteArray("%PDF")}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QString images = QStringLiteral(R"(["%1", "%2"])").arg(photo, files.filePath(QStringLiteral("gone.jpg")));
+    const QString pdfs = QStringLiteral(R"(["%1"])").arg(pdf);
+    const struct {
+        const char* name;
+        bool ownerDeletedToo;
+    } cases[] = {
+        {"the owner stays: a new property with one file lost", false},
+        {"the owner went too: the notice and the form closes", true},
+    };
+    const auto pause = [this] {
+        clock->advance(500);
+        settle();
+    };
+    state = ConnectivityState::offline;
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeletedRecordGuard::resetInstance();
+        const QString id = QStringLiteral("p%1").arg(++round);
+        const QString clientId = QStringLiteral("c%1").arg(round);
+        exec("INSERT INTO clients (id, user_id, name) VALUES (?, ?, 'Ann Baker')", {clientId, userId});
+        exec("INSERT INTO properties (id, user_id, name, address, client_id, client_name, images, pdfs, updated_at) "
+             "VALUES (?, ?, 'Harbour', '1 Quay', ?, 'Ann Baker', ?, ?, 's0')",
+             {id, userId, clientId, images, pdfs});
+        withRouter();
+        auto opened = test::track(router->pushRoute(appPageRoute([&](AppRouter& r) -> QWidget* {
+            PropertyFormDeps deps;
+            deps.repo = propertyRepo();
+            deps.watchTypes = [this](std::function<void(const QStringList&)> onTypes) -> std::unique_ptr<SettingFeed> {
+                onTypes(types);
+                return nullptr;
+            };
+            deps.tour.isTourActive = [](const QString&) { return false; };
+            return new AddPropertyScreen(id, std::nullopt, deps, &r);
+        })));
+        settle();
+        auto* screen = qobject_cast<AddPropertyScreen*>(router->currentPage());
+        ASSERT_TRUE(screen);
+        QPointer<PropertyFormState> form = screen->form();
+        ASSERT_TRUE(waitUntil([&] { return !form->busy() && form->clientId() == clientId; }));
+        form->nameField()->setText(QStringLiteral("Harbour kept"));
+
+        if (c.ownerDeletedToo) exec("UPDATE clients SET deleted_at = '2026-02-01T00:00:00Z' WHERE id = ?", {clientId});
+        exec("UPDATE properties SET deleted_at = '2026-02-01T00:00:00Z' WHERE id = ?", {id});
+        if (c.ownerDeletedToo) {
+            ASSERT_TRUE(waitUntil([&] { return !window->findChildren<OverlayNoticeCard*>().isEmpty(); }));
+            EXPECT_EQ(topSheet(window.get()), nullptr) << "no question";
+            for (int i = 0; i < 40 && !opened->done; ++i) clock->advance(100);
+            settle();
+            EXPECT_TRUE(opened->done) << "the form left";
+        } else {
+            ASSERT_TRUE(test::answerTopSheet(window.get(), QStringLiteral("sync.deleted_editing_recreate"), pause));
+            EXPECT_TRUE(window->findChildren<OverlayNoticeCard*>().isEmpty());
+            ASSERT_TRUE(form);
+            EXPECT_FALSE(form->isEdit());
+            EXPECT_TRUE(form->attachments().photoUrls.isEmpty());
+            EXPECT_TRUE(form->attachments().fileUrls.isEmpty());
+            EXPECT_EQ(form->attachments().newPhotos, QList<QByteArray>{"jpeg bytes"});
+            EXPECT_EQ(form->newPdfs(), QList<QByteArray>{"%PDF"});
+            const QStringList texts = test::topSheetTexts(window.get());
+            EXPECT_TRUE(texts.contains(deletedMovedBody(1))) << texts.join('|').toStdString();
+            ASSERT_TRUE(topSheet(window.get()));
+            topSheet(window.get())->closeWithoutValue();
+            pause();
+            await(form->save());
+            settle();
+            EXPECT_TRUE(opened->done) << shownToast().value_or("no toast").toStdString();
+            EXPECT_EQ(firstCell("SELECT COUNT(*) FROM properties WHERE name = 'Harbour kept' AND id <> ? AND "
+                                "deleted_at IS NULL",
+                                {id}),
+                      "1");
+        }
+        for (OverlayNoticeCard* card : window->findChildren<OverlayNoticeCard*>()) delete card;
+        router.reset();
+        stack = nullptr;
+        test::AnimClock::flushDeletes();
+        settle();
+    }
 }
 
 }  // namespace

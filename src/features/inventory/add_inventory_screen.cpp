@@ -9,6 +9,8 @@
 #include "features/forms/form_helpers.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
+#include "features/framework/record_form_loading.h"
+#include "features/framework/record_titles.h"
 #include "features/inventory/inventory_category_look.h"
 #include "features/inventory/inventory_item_cards.h"
 #include "features/inventory/stock_form_pieces.h"
@@ -153,11 +155,34 @@ void InventoryFormState::armGuard(QWidget* page) {
     if (!router_ || !itemId_) return;
     EditFormHooks hooks;
     hooks.busy = [this] { return busy_; };
+    hooks.mayRecreate = []() -> QCoro::Task<bool> { co_return true; };
+    QPointer<InventoryFormState> self(this);
+    hooks.recreate = [self]() -> QCoro::Task<int> { co_return self ? self->switchToNewItem() : 0; };
     guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
     guard_->watchEditedRecord<InventoryItem>(recordKey(QStringLiteral("inventory"), *itemId_),
                                              deps_.repo.watchItem(*itemId_),
-                                             [](const InventoryItem& i) { return i.name; });
+                                             [](const InventoryItem& i) { return recordTitle(i); });
     recordForm_->attachGuard(guard_);
+}
+
+int InventoryFormState::switchToNewItem() {
+    FormAttachments photo;
+    photo.mainImageUrl = imageUrl_.value_or(QString());
+    photo.pickedMainImage = pickedPhoto_;
+    const int lost = recreateAttachments(photo, RecreateRule::inventoryItem());
+    imageUrl_ = photo.mainImageUrl.isEmpty() ? std::nullopt : std::optional<QString>(photo.mainImageUrl);
+    pickedPhoto_ = photo.pickedMainImage;
+    recordForm_->switchToNewRecord();
+    itemId_.reset();
+    savedWithNewPhoto_ = false;
+    if (saveButton_) {
+        saveButton_->setLabel(tx("inventory.add_item"));
+        saveButton_->setIcon(QStringLiteral("inventory_2"));
+    }
+    refreshPhoto();
+    refreshMargin();
+    stack_->setCurrentWidget(scroll_);
+    return lost;
 }
 
 void InventoryFormState::maybeStartTour() {

@@ -95,6 +95,10 @@ public:
     const std::optional<QByteArray>& pickedPhoto() const { return pickedPhoto_; }
     void setPickedPhoto(QByteArray bytes);
 
+    // Watches an edited item while the form is open (none for a new item or without a router).
+    EditFormRecordGuard* recordGuard() const { return guard_; }
+    const std::optional<QString>& storedImageUrl() const { return imageUrl_; }
+
     FormTextField* nameField() const { return name_; }
     FormTextField* skuField() const { return sku_; }
     FormTextField* quantityField() const { return quantity_; }
@@ -137,6 +141,9 @@ private:
     void refreshTierPrice();
     void refreshBasis();
     void armGuard(QWidget* page);
+    // The edited item was deleted elsewhere and the input is kept: the form now adds a new item,
+    // its stored photo taken back from the local copy. Gives how many files could not be.
+    int switchToNewItem();
     void maybeStartTour();
     void closeForm();
     bool closed() const;

@@ -10,8 +10,10 @@
 #include "core/translations.h"
 #include "features/attachments/attachment_section.h"
 #include "features/attachments/form_attachment_strip.h"
+#include "features/clients/client_repo.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
+#include "features/framework/record_titles.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_form_actions.h"
 #include "platform/file_export.h"
@@ -228,11 +230,41 @@ void PropertyFormState::armGuard(QWidget* page) {
     if (!router_) return;
     EditFormHooks hooks;
     hooks.busy = [this] { return loader_->isLoading() || saving_; };
+    // A property whose owner went too has nobody to belong to; the owner is looked up before
+    // the question and again after the answer.
+    QPointer<PropertyFormState> self(this);
+    hooks.mayRecreate = [self]() -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        const ClientRepo owners(self->deps_.repo.deps());
+        QCoro::Task<bool> may = canRecreateForLinkedClient(self->clientId_, [owners](QString id) -> QCoro::Task<bool> {
+            QCoro::Task<std::optional<Client>> owner = owners.getClient(std::move(id));
+            co_return (co_await std::move(owner)).has_value();
+        });
+        co_return co_await std::move(may);
+    };
+    hooks.recreate = [self]() -> QCoro::Task<int> { co_return self ? self->switchToNewProperty() : 0; };
     guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
     guard_->watchEditedRecord<Property>(recordKey(QStringLiteral("properties"), *propertyId_),
                                         deps_.repo.watchProperty(*propertyId_),
-                                        [](const Property& p) { return p.name; });
+                                        [](const Property& p) { return recordTitle(p); });
     recordForm_->attachGuard(guard_);
+}
+
+int PropertyFormState::switchToNewProperty() {
+    const int lost = recreateAttachments(files_, RecreateRule::propertyOrExpense());
+    // This form keeps its new PDFs as bytes beside the shared lists.
+    QList<QByteArray> restoredPdfs;
+    for (const RestoredFile& f : files_.newFiles) restoredPdfs << f.bytes;
+    files_.newFiles.clear();
+    newPdfs_ = restoredPdfs + newPdfs_;
+    recordForm_->switchToNewRecord();
+    if (saveButton_) {
+        saveButton_->setLabel(tx("properties.add_property"));
+        saveButton_->setIcon(QStringLiteral("home"));
+    }
+    rebuildAttachments();
+    showBody();
+    return lost;
 }
 
 void PropertyFormState::maybeStartTour() {

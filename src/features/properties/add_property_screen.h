@@ -119,6 +119,10 @@ public:
     // Drops a photo or PDF from the form (a stored one leaves the record when it is saved).
     void removeAttachment(FormAttachmentStrip::Kind kind, int index);
     AppText* ownerText() const { return ownerText_; }
+    // Watches an edited property while the form is open (none for a new one or without a router).
+    EditFormRecordGuard* recordGuard() const { return guard_; }
+    // New PDFs not stored yet (bytes only).
+    const QList<QByteArray>& newPdfs() const { return newPdfs_; }
     AppButton* saveButton() const { return saveButton_; }
 
 signals:
@@ -139,6 +143,10 @@ private:
     void restoreMemory();
     void maybeStartTour();
     void armGuard(QWidget* page);
+    // The edited property was deleted elsewhere and the input is kept: the form now adds a new
+    // property, its stored photos and PDFs taken back from their local copies. Gives how many
+    // files could not be.
+    int switchToNewProperty();
     bool closed() const;
 
     std::optional<QString> propertyId_;
