@@ -110,6 +110,8 @@ void TourStepCard::styleButtons() {
         pal.setColor(QPalette::ButtonText, text);
         b->setPalette(pal);
     };
+    // A plain toolkit button takes its shape and fill only through a style sheet; appButtonStyle
+    // builds it from the card's style tokens (radius, palette fill), so no colour is chosen here.
     skipButton_->setStyleSheet(appButtonStyle(style_.buttonRadius));
     colour(skipButton_, style_.skipText.current());
     nextButton_->setStyleSheet(appButtonStyle(style_.buttonRadius, style_.nextFill.current()));
