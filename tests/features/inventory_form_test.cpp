@@ -2,6 +2,7 @@
 // added offline with a photo (the URL arrives after reconnecting), a typed quantity applied
 // against the stock at opening while another sale took units, a notes-only edit, a replaced
 // photo leaving storage, the duplicate block, the checks and the live lines.
+#include "core/timer.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form_loading.h"
 #include "features/inventory/add_inventory_screen.h"
@@ -428,11 +429,14 @@ TEST_F(InventoryFormTest, ADeletedItemsInputIsKeptAsANewItem) {
         auto router = std::make_unique<AppRouter>(stack);
         router->addRoute(QStringLiteral("/"), [](const RouteMatch&) { return new QLabel(QStringLiteral("home")); });
         router->go(QStringLiteral("/"));
+        // The moved notice closes itself after a while: on this timeline, not the machine's.
+        ManualTimerSource guardTimers;
         auto opened = test::track(router->pushRoute(appPageRoute([&](AppRouter& r) -> QWidget* {
             InventoryFormDeps deps;
             deps.repo = repo();
             deps.close = [this] { ++closed; };
             deps.tour.isTourActive = [](const QString&) { return false; };
+            deps.timers = &guardTimers;
             return new AddInventoryScreen(id, std::nullopt, deps, &r);
         })));
         settle();
@@ -450,8 +454,9 @@ TEST_F(InventoryFormTest, ADeletedItemsInputIsKeptAsANewItem) {
         EXPECT_FALSE(form->isEdit());
         EXPECT_EQ(form->pickedPhoto(), c.photo);
         EXPECT_FALSE(form->storedImageUrl().has_value());
-        const QStringList texts = test::topSheetTexts(window.get());
-        EXPECT_TRUE(texts.contains(deletedMovedBody(c.lost))) << texts.join('|').toStdString();
+        QStringList texts;
+        EXPECT_TRUE(test::waitForSheetText(window.get(), deletedMovedBody(c.lost), &texts))
+            << texts.join('|').toStdString();
         ASSERT_TRUE(sheet());
         sheet()->closeWithoutValue();
         pause();

@@ -1,6 +1,7 @@
 // The property form offscreen over the real tables and the stand-in: the unit fields that follow
 // the unit count, the checks before a save, an edit's load and note, and the form memory that
 // carries the input back to the quick sheet that opened it.
+#include "core/timer.h"
 #include "core/translations.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/properties/add_property_screen.h"
@@ -257,6 +258,8 @@ TEST_F(PropertyFormTest, ADeletedPropertysInputIsKeptOnlyWhileItsOwnerIsThere) {
              "VALUES (?, ?, 'Harbour', '1 Quay', ?, 'Ann Baker', ?, ?, 's0')",
              {id, userId, clientId, images, pdfs});
         withRouter();
+        // The moved notice closes itself after a while: on this timeline, not the machine's.
+        ManualTimerSource guardTimers;
         auto opened = test::track(router->pushRoute(appPageRoute([&](AppRouter& r) -> QWidget* {
             PropertyFormDeps deps;
             deps.repo = propertyRepo();
@@ -265,6 +268,7 @@ TEST_F(PropertyFormTest, ADeletedPropertysInputIsKeptOnlyWhileItsOwnerIsThere) {
                 return nullptr;
             };
             deps.tour.isTourActive = [](const QString&) { return false; };
+            deps.timers = &guardTimers;
             return new AddPropertyScreen(id, std::nullopt, deps, &r);
         })));
         settle();
@@ -291,8 +295,9 @@ TEST_F(PropertyFormTest, ADeletedPropertysInputIsKeptOnlyWhileItsOwnerIsThere) {
             EXPECT_TRUE(form->attachments().fileUrls.isEmpty());
             EXPECT_EQ(form->attachments().newPhotos, QList<QByteArray>{"jpeg bytes"});
             EXPECT_EQ(form->newPdfs(), QList<QByteArray>{"%PDF"});
-            const QStringList texts = test::topSheetTexts(window.get());
-            EXPECT_TRUE(texts.contains(deletedMovedBody(1))) << texts.join('|').toStdString();
+            QStringList texts;
+            EXPECT_TRUE(test::waitForSheetText(window.get(), deletedMovedBody(1), &texts))
+                << texts.join('|').toStdString();
             ASSERT_TRUE(topSheet(window.get()));
             topSheet(window.get())->closeWithoutValue();
             pause();

@@ -41,4 +41,18 @@ inline QStringList topSheetTexts(QWidget* window) {
     return texts;
 }
 
+// Waits until an open top sheet shows `text`; the sheet after an answer comes once the work
+// behind the answer is done, which a loaded machine can take a while over. Returns the texts
+// of the last top sheet seen, so a failure shows what was there instead.
+inline bool waitForSheetText(QWidget* window, const QString& text, QStringList* seen = nullptr) {
+    QStringList last;
+    const bool found = waitUntil([&] {
+        BottomSheet* s = topSheet(window);
+        last = (s && !s->isClosing()) ? topSheetTexts(window) : QStringList{};
+        return last.contains(text);
+    });
+    if (seen) *seen = last;
+    return found;
+}
+
 }  // namespace qw::test

@@ -158,7 +158,7 @@ void InventoryFormState::armGuard(QWidget* page) {
     hooks.mayRecreate = []() -> QCoro::Task<bool> { co_return true; };
     QPointer<InventoryFormState> self(this);
     hooks.recreate = [self]() -> QCoro::Task<int> { co_return self ? self->switchToNewItem() : 0; };
-    guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
+    guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks, deps_.timers);
     guard_->watchEditedRecord<InventoryItem>(recordKey(QStringLiteral("inventory"), *itemId_),
                                              deps_.repo.watchItem(*itemId_),
                                              [](const InventoryItem& i) { return recordTitle(i); });

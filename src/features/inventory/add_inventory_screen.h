@@ -30,6 +30,7 @@ class AppText;
 class EditFormRecordGuard;
 class FormSaveAction;
 class FormTextField;
+class TimerSource;
 class PurchaseBasisEditor;
 class RecordForm;
 class ScreenLifecycle;
@@ -48,6 +49,8 @@ struct InventoryFormDeps {
     // Whether a module is on; AppModules when unset.
     std::function<bool(const QString& module)> moduleOn;
     AddFormTourDeps tour;
+    // The timers of the deleted-record guard (its retry and its notices' self-close); real ones when unset.
+    TimerSource* timers = nullptr;
 };
 
 // Layout keys of the add tour's targets, set as the object names of the form's parts.

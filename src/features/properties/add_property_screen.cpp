@@ -243,7 +243,7 @@ void PropertyFormState::armGuard(QWidget* page) {
         co_return co_await std::move(may);
     };
     hooks.recreate = [self]() -> QCoro::Task<int> { co_return self ? self->switchToNewProperty() : 0; };
-    guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
+    guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks, deps_.timers);
     guard_->watchEditedRecord<Property>(recordKey(QStringLiteral("properties"), *propertyId_),
                                         deps_.repo.watchProperty(*propertyId_),
                                         [](const Property& p) { return recordTitle(p); });

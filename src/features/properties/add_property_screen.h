@@ -37,6 +37,7 @@ class RecordFormLoader;
 class ScreenLifecycle;
 class SettingFeed;
 class SpinnerView;
+class TimerSource;
 
 using PropertyOwnerPicker = std::function<QCoro::Task<std::optional<QVariantMap>>(QWidget* form)>;
 
@@ -52,6 +53,8 @@ struct PropertyFormDeps {
     // The user's property types, now and after every change; the settings' when unset.
     std::function<std::unique_ptr<SettingFeed>(std::function<void(const QStringList&)>)> watchTypes;
     AddFormTourDeps tour;
+    // The timers of the deleted-record guard (its retry and its notices' self-close); real ones when unset.
+    TimerSource* timers = nullptr;
 };
 
 namespace PropertyFormTourKeys {
