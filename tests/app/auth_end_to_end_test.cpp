@@ -52,6 +52,9 @@ using synctest::pumpEvents;
 using synctest::waitUntil;
 
 constexpr int kWaitMs = 20000;
+// A whole account's first download behind an open dashboard: about a second here, and far more
+// on a machine running three date runs of the suite at once.
+constexpr int kPullWaitMs = 90000;
 
 class AuthEndToEndTest : public ::testing::Test, public test::StandInBackend {
 protected:
@@ -171,7 +174,7 @@ protected:
                         .rowCount() == 1;
                 return downloaded && !root->sessionLifecycle()->signInRunning() && !InitialSync::instance().isPulling();
             },
-            kWaitMs);
+            kPullWaitMs);
     }
 
     // The last confirmation link "mailed" to this address.
