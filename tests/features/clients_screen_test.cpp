@@ -7,6 +7,8 @@
 #include "features/lists/record_list_view.h"
 #include "features/sync/stuck_banner.h"
 #include "sync/sync_fixture.h"
+#include "ui/app_button.h"
+#include "ui/bottom_sheet.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/display/app_text.h"
 #include "ui/display/brand_gradient.h"
@@ -126,10 +128,11 @@ protected:
         d.body.repo = repo();
         d.body.state = state.get();
         d.body.openDetail = [this](QWidget*, const QString& id) { opened << id; };
-        d.body.confirmDelete = [this](QWidget*, QString name) -> QCoro::Task<bool> {
-            asked << name;
-            co_return confirmAnswer;
-        };
+        if (hookDelete)
+            d.body.confirmDelete = [this](QWidget*, QString name) -> QCoro::Task<bool> {
+                asked << name;
+                co_return confirmAnswer;
+            };
         d.body.stuck = &stuck;
         d.go = [this](const QString& location) { went << location; };
         d.openAddClientForm = [this]() -> QCoro::Task<void> {
@@ -194,6 +197,7 @@ protected:
     QStringList went;
     QStringList events;
     bool confirmAnswer = true;
+    bool hookDelete = true;
     bool tourActive = true;
 };
 
@@ -454,30 +458,56 @@ TEST_F(ClientsScreenTest, ALongPressAsksThenDeletesOrShowsTheRefusalWithItsCount
     }
 }
 
-TEST_F(ClientsScreenTest, RowsOpenTheClientAndShowTheLiveFigures) {
+TEST_F(ClientsScreenTest, WithoutAHookTheLongPressAsksInTheListsOwnSheetAndDeletesAfterIt) {
+    hookDelete = false;
+    exec("INSERT INTO clients (id, user_id, name) VALUES ('free', ?, 'Ann')", {userId});
+    ClientsScreen* s = open();
+    waitLoaded(s);
+    ASSERT_FALSE(s->listBody()->controller()->state().rows().empty());
+    const Client ann = s->listBody()->controller()->state().rows().front();
+    auto asking = test::track(s->listBody()->requestDelete(ann));
+    BottomSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        clock->advance(16);
+        sheet = topSheet(window.get());
+        return sheet && sheet->findChild<AppButton*>("primaryAction");
+    }));
+    clock->advance(300);
+    auto* title = sheet->findChild<AppText*>("confirmTitle");
+    auto* message = sheet->findChild<AppText*>("confirmMessage");
+    ASSERT_TRUE(title && message);
+    EXPECT_EQ(title->text(), enText("common.delete"));
+    EXPECT_EQ(message->text(), translateArgs("clients.delete_confirm", {"Ann"}));
+    EXPECT_EQ(sheet->findChild<AppButton*>("secondaryAction")->label(), enText("common.cancel"));
+    test::mouseClick(sheet->findChild<AppButton*>("primaryAction"));
+    EXPECT_TRUE(waitUntil([&] {
+        settle();
+        return asking->done &&
+               query("SELECT COUNT(*) FROM clients WHERE id = 'free' AND deleted_at IS NULL").at(0, 0).toInteger() == 0;
+    }));
+    EXPECT_TRUE(waitUntil([&] { return clientsToast() == enText("clients.delete_success"); }));
+}
+
+TEST_F(ClientsScreenTest, RowsOpenTheClientAndShowTheLiveFiguresOrTheStoredOnes) {
     exec("INSERT INTO clients (id, user_id, name, total_jobs) VALUES ('a', ?, 'Ann', 9)", {userId});
     ClientsScreen* s = open();
     waitLoaded(s);
-    EXPECT_TRUE(waitUntil([&] {
-        const auto& rows = s->listBody()->controller()->state().rows();
-        return !rows.empty() && s->listBody()->view()->rowWidget("a");
-    }));
-    // The stored count is replaced by the live one: no jobs.
-    EXPECT_TRUE(waitUntil([&] {
-        settle();
-        auto* row = s->listBody()->view()->rowWidget("a");
-        auto* r = row ? row->findChild<ClientListRow*>() : nullptr;
-        return r && r->jobsText()->text() == "0";
-    }));
+    auto jobsShown = [&](const QString& text) {
+        return waitUntil([&] {
+            settle();
+            auto* row = s->listBody()->view()->rowWidget("a");
+            auto* r = row ? row->findChild<ClientListRow*>() : nullptr;
+            return r && r->jobsText()->text() == text;
+        });
+    };
+    // No live entry: the figures stored in the client row.
+    EXPECT_TRUE(jobsShown("9"));
     exec("INSERT INTO jobs (id, user_id, title, scheduled_date, client_id, status) VALUES "
          "('j1', ?, 'Door', '2026-01-01', 'a', 'DONE')",
          {userId});
-    EXPECT_TRUE(waitUntil([&] {
-        settle();
-        auto* row = s->listBody()->view()->rowWidget("a");
-        auto* r = row ? row->findChild<ClientListRow*>() : nullptr;
-        return r && r->jobsText()->text() == "1";
-    })) << "a built row redraws with the new figures";
+    EXPECT_TRUE(jobsShown("1")) << "a built row redraws with the live figures";
+    exec("UPDATE jobs SET deleted_at = '2026-01-02T00:00:00.000Z' WHERE id = 'j1'");
+    EXPECT_TRUE(jobsShown("9")) << "every job deleted: the entry is gone and the stored figures come back";
     auto* r = s->listBody()->view()->rowWidget("a")->findChild<ClientListRow*>();
     QTest::mouseClick(r->card()->surface(), Qt::LeftButton);
     EXPECT_EQ(opened, QStringList{"a"});

@@ -89,8 +89,9 @@ QCoro::Task<bool> confirmClientDelete(QWidget* context, Client client,
     options.confirmLabel = translate(QStringLiteral("common.delete"));
     options.showCancel = true;
     options.cancelLabel = translate(QStringLiteral("common.cancel"));
+    const QString clientName = client.name.isEmpty() ? translate(QStringLiteral("common.unknown")) : client.name;
     QCoro::Task<std::optional<bool>> sheet =
-        showConfirmSheet(context, translateArgs(QStringLiteral("clients.delete_confirm"), {client.name}),
+        showConfirmSheet(context, translateArgs(QStringLiteral("clients.delete_confirm"), {clientName}),
                          translate(QStringLiteral("common.delete")), options);
     const std::optional<bool> answer = co_await std::move(sheet);
     if (answer != true) co_return false;

@@ -49,7 +49,7 @@ ClientListEmptyKind clientListEmptyKind(const ClientListQuery& query);
 // The no-results view: a search-off icon above "common.no_results".
 QWidget* makeClientNoResultsView(QWidget* parent = nullptr);
 
-// Asks "clients.delete_confirm" with the client's name; a confirmation runs
+// Asks "clients.delete_confirm" with the client's name (unknown when blank); a confirmation runs
 // `deleteClientFromList` after the current event (the sheet has closed by then).
 // True when it was confirmed.
 QCoro::Task<bool> confirmClientDelete(QWidget* context, Client client,

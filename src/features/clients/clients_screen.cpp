@@ -3,7 +3,6 @@
 #include "core/async.h"
 #include "core/timer.h"
 #include "core/translations.h"
-#include "features/clients/client_delete_action.h"
 #include "features/lists/list_actions.h"
 #include "features/lists/list_search.h"
 #include "features/lists/record_list_view.h"
@@ -249,7 +248,6 @@ ClientsListBody::ClientsListBody(Deps deps, QWidget* parent) : QWidget(parent), 
     statsWatch_ = deps_.repo.watchAllClientStats();
     connect(statsWatch_.get(), &ClientStatsWatch::statsChanged, this, [this](const ClientStatsMap& stats) {
         stats_ = stats;
-        statsKnown_ = true;
         showPage();
     });
     connect(&state(), &ListStateBase::changed, this, [this] { followQuery(); });
@@ -278,32 +276,27 @@ void ClientsListBody::followQuery() {
 void ClientsListBody::showPage() {
     if (!controller_) return;
     PagedListState<Client> page = controller_->state();
-    if (statsKnown_) {
-        // Once the figures are known, a client without an entry has no jobs and no revenue.
-        std::vector<Client> rows;
-        rows.reserve(page.rows().size());
-        for (const Client& c : page.rows()) {
-            const auto it = stats_.constFind(c.id);
-            rows.push_back(it == stats_.constEnd() ? c.withStats(0, 0.0) : c.withStats(it->jobs, it->revenue));
-        }
-        page.items = std::make_shared<const std::vector<Client>>(std::move(rows));
-    }
+    // A client without an entry keeps the totals stored in its row.
+    page.items = std::make_shared<const std::vector<Client>>(clientsWithStats(page.rows(), stats_));
     view_->setPage(page, QVariant::fromValue(query_.searchText + QLatin1Char('\n') + memberName(query_.sort)));
 }
 
 QCoro::Task<void> ClientsListBody::requestDelete(Client client) {
     const LifeGuard alive(this);
-    const QString name = client.name.isEmpty() ? translate(QStringLiteral("common.unknown")) : client.name;
-    bool confirmed = false;
-    if (deps_.confirmDelete) {
-        QCoro::Task<bool> ask = deps_.confirmDelete(this, name);
-        confirmed = co_await std::move(ask);
-    } else {
-        QCoro::Task<bool> ask = confirmClientDelete(this, name);
-        confirmed = co_await std::move(ask);
-    }
-    if (!alive || !confirmed) co_return;
     const ClientRepo repo = deps_.repo;
+    if (!deps_.confirmDelete) {
+        QPointer<QWidget> self(this);
+        QCoro::Task<bool> ask = confirmClientDelete(this, std::move(client), [self, repo](const Client& c) {
+            if (self)
+                detach(ClientsList::deleteConfirmed(self, repo, c.id), self.data(), QStringLiteral("ClientsList"));
+        });
+        co_await std::move(ask);
+        co_return;
+    }
+    const QString name = client.name.isEmpty() ? translate(QStringLiteral("common.unknown")) : client.name;
+    QCoro::Task<bool> ask = deps_.confirmDelete(this, name);
+    const bool confirmed = co_await std::move(ask);
+    if (!alive || !confirmed) co_return;
     QCoro::Task<void> remove = ClientsList::deleteConfirmed(QPointer<QWidget>(this), repo, client.id);
     co_await std::move(remove);
 }

@@ -110,7 +110,7 @@ public:
         std::function<InvoiceSettings()> settings;
         // openClientDetail when unset.
         std::function<void(QWidget* context, const QString& clientId)> openDetail;
-        // The shared "clients.delete_confirm" question when unset.
+        // The list's "clients.delete_confirm" sheet when unset.
         std::function<QCoro::Task<bool>(QWidget* context, QString clientName)> confirmDelete;
         // The process-wide stuck records when unset.
         StuckRecordsProvider* stuck = nullptr;
@@ -136,7 +136,6 @@ private:
     std::unique_ptr<PagedListController<Client>> controller_;
     std::unique_ptr<ClientStatsWatch> statsWatch_;
     ClientStatsMap stats_;
-    bool statsKnown_ = false;
     RecordListView<Client>* view_;
 };
 
