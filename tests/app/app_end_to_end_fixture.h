@@ -35,7 +35,9 @@ namespace qw::test {
 
 class AppEndToEndTest : public ::testing::Test, public StandInBackend {
 protected:
-    static constexpr int kWaitMs = 20000;
+    // A wait ends as soon as its condition holds; the bound is wide because a date run puts
+    // three suites on the machine at once, and a whole window starting under it is slow.
+    static constexpr int kWaitMs = 60000;
 
     void SetUp() override {
         // Set before the app root starts, which would otherwise keep the desktop's dialogs.

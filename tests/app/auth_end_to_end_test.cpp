@@ -51,7 +51,8 @@ using synctest::await;
 using synctest::pumpEvents;
 using synctest::waitUntil;
 
-constexpr int kWaitMs = 20000;
+// Wide: a wait ends as soon as its condition holds, and a date run shares the machine three ways.
+constexpr int kWaitMs = 60000;
 // A whole account's first download behind an open dashboard: about a second here, and far more
 // on a machine running three date runs of the suite at once.
 constexpr int kPullWaitMs = 90000;

@@ -38,6 +38,8 @@ TEST_F(WindowStartEndToEndTest, OnTheMainLayoutControlFIsTheOnlyShortcut) {
     ASSERT_TRUE(test::waitUntil([&] { return QUrl(location()).path() == "/dashboard"; }, kWaitMs));
     QApplication::setActiveWindow(root.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    // The declined question's sheet may still be sliding away on a busy machine.
+    ASSERT_TRUE(test::waitUntil([&] { return topSheet(root.get()) == nullptr; }, kWaitMs));
     for (Qt::Key key : {Qt::Key_N, Qt::Key_Q}) {
         QTest::keyClick(root->windowHandle(), key, Qt::ControlModifier);
         QTest::keyClick(root->windowHandle(), key, Qt::MetaModifier);
