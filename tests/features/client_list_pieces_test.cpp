@@ -156,7 +156,7 @@ TEST_F(ClientListPiecesTest, SummaryCountsActiveLinksAndPendingSubmissionsOfList
     submission("s4", "gone", false);  // its link is no longer listed
     drainEvents();
     Instant now = Instant::utc(2025, 3, 10, 12);
-    FormLinksSummaryBar card(FormLinkRepo(deps()), [&now] { return now; });
+    FormLinksSummaryCard card(FormLinkRepo(deps()), [&now] { return now; });
     ASSERT_TRUE(waitUntil([&] { return card.summary().total == 3 && card.summary().pending == 2; }));
     EXPECT_EQ(card.summary(), (FormLinksSummary{1, 2, 3}));
     EXPECT_EQ(card.activeText(), translate(QStringLiteral("form_link.status_active")) + QStringLiteral(": 1"));
@@ -186,36 +186,86 @@ TEST_F(ClientListPiecesTest, SummaryCountsActiveLinksAndPendingSubmissionsOfList
     EXPECT_EQ(card.height(), 0);
 }
 
-TEST_F(ClientListPiecesTest, BoundClientChipTurnsGreyWhenTheClientIsDeleted) {
+TEST_F(ClientListPiecesTest, LinkedClientChipShowsTheBoundClientOrThatItIsGone) {
+    insert("clients", {{"id", "c5"}, {"user_id", me_}, {"name", ""}});
+    drainEvents();
+    const ClientRepo repo(deps());
+    const QString deleted = translate(QStringLiteral("form_link.client_deleted"));
+    struct Case {
+        const char* name;
+        std::optional<QString> clientId;
+        LinkedClientChip::Shown shown;
+        QString text;
+        QString opens;  // what a tap opens; empty: taps do nothing
+    };
+    const Case cases[] = {
+        {"bound client", QStringLiteral("c1"), LinkedClientChip::Shown::client, QStringLiteral("Ann Lee"), "c1"},
+        {"nameless client", QStringLiteral("c5"), LinkedClientChip::Shown::deleted, deleted, {}},
+        {"client never stored", QStringLiteral("nobody"), LinkedClientChip::Shown::deleted, deleted, {}},
+        {"no client", std::nullopt, LinkedClientChip::Shown::nothing, {}, {}},
+        {"empty client id", QString(), LinkedClientChip::Shown::nothing, {}, {}},
+    };
+    QString opened;
+    setClientDetailOpener([&opened](QWidget*, const QString& id) { opened = id; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormLink link;
+        link.id = QStringLiteral("l1");
+        link.clientId = c.clientId;
+        LinkedClientChip chip(link, repo);
+        EXPECT_EQ(chip.shown(), LinkedClientChip::Shown::nothing) << "nothing before the client has loaded";
+        EXPECT_EQ(chip.size(), QSize(0, 0));
+        if (c.shown != LinkedClientChip::Shown::nothing) {
+            ASSERT_TRUE(waitUntil([&] { return chip.shown() == c.shown; }));
+        }
+        drainEvents();
+        EXPECT_EQ(chip.shown(), c.shown);
+        EXPECT_EQ(chip.text(), c.text);
+        EXPECT_EQ(chip.size().isEmpty(), c.shown == LinkedClientChip::Shown::nothing) << "the chip is its pill";
+        opened.clear();
+        chip.tap();
+        EXPECT_EQ(opened, c.opens);
+    }
+    setClientDetailOpener({});
+}
+
+// The chip follows the client while it is shown: a rename shows, a delete turns it grey.
+TEST_F(ClientListPiecesTest, LinkedClientChipFollowsTheClientUntilItIsDeleted) {
     const ClientRepo repo(deps());
     FormLink bound;
     bound.id = QStringLiteral("l1");
     bound.clientId = QStringLiteral("c1");
-    BoundClientChip chip(bound, repo);
-    EXPECT_EQ(chip.shown(), BoundClientChip::Shown::nothing) << "nothing before the client has loaded";
-    ASSERT_TRUE(waitUntil([&] { return chip.shown() == BoundClientChip::Shown::client; }));
+    LinkedClientChip chip(bound, repo);
+    ASSERT_TRUE(waitUntil([&] { return chip.shown() == LinkedClientChip::Shown::client; }));
     EXPECT_EQ(chip.text(), QStringLiteral("Ann Lee"));
-    QString opened;
-    setClientDetailOpener([&opened](QWidget*, const QString& id) { opened = id; });
-    chip.tap();
-    EXPECT_EQ(opened, QStringLiteral("c1"));
+
+    db().executeBlocking(QStringLiteral("UPDATE clients SET name = 'Ann Lee-Cole' WHERE id = 'c1'"));
+    drainEvents();
+    timers_.advance(400);
+    ASSERT_TRUE(waitUntil([&] { return chip.text() == QStringLiteral("Ann Lee-Cole"); }));
+    EXPECT_EQ(chip.shown(), LinkedClientChip::Shown::client);
 
     db().executeBlocking(QStringLiteral("UPDATE clients SET deleted_at = '2025-01-01T00:00:00Z' WHERE id = 'c1'"));
     drainEvents();
     timers_.advance(400);
-    ASSERT_TRUE(waitUntil([&] { return chip.shown() == BoundClientChip::Shown::deleted; }));
+    ASSERT_TRUE(waitUntil([&] { return chip.shown() == LinkedClientChip::Shown::deleted; }));
     EXPECT_EQ(chip.text(), translate(QStringLiteral("form_link.client_deleted")));
-    opened.clear();
+    QString opened;
+    setClientDetailOpener([&opened](QWidget*, const QString& id) { opened = id; });
     chip.tap();
-    EXPECT_TRUE(opened.isEmpty()) << "a deleted client's chip ignores taps";
     setClientDetailOpener({});
+    EXPECT_TRUE(opened.isEmpty()) << "a deleted client's chip ignores taps";
+}
 
-    FormLink unbound;
-    unbound.id = QStringLiteral("l2");
-    BoundClientChip none(unbound, repo);
-    drainEvents();
-    EXPECT_EQ(none.shown(), BoundClientChip::Shown::nothing);
-    EXPECT_EQ(none.size(), QSize(0, 0));
+// A failed read of the client counts as an answer: the chip does not wait for ever.
+TEST_F(ClientListPiecesTest, LinkedClientChipShowsTheClientGoneWhenItCannotBeRead) {
+    db().executeBlocking(QStringLiteral("ALTER TABLE clients RENAME TO clients_away"));
+    FormLink bound;
+    bound.id = QStringLiteral("l1");
+    bound.clientId = QStringLiteral("c1");
+    LinkedClientChip chip(bound, ClientRepo(deps()));
+    ASSERT_TRUE(waitUntil([&] { return chip.shown() == LinkedClientChip::Shown::deleted; }));
+    db().executeBlocking(QStringLiteral("ALTER TABLE clients_away RENAME TO clients"));
 }
 
 // ---- delete confirmation --------------------------------------------------

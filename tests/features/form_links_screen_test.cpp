@@ -221,7 +221,7 @@ TEST_F(FormLinksScreenTest, ABoundLinkWithoutANameShowsItsClient) {
     const QList<SubmissionDetailGroup*> groups = panel->groups();
     ASSERT_EQ(groups.size(), 1) << "only the vehicle: no contact data was sent";
     EXPECT_EQ(groups[0]->rows().size(), 2);
-    EXPECT_TRUE(list.card("bound")->boundChip());
+    EXPECT_TRUE(list.card("bound")->linkedClientChip());
 }
 
 TEST_F(FormLinksScreenTest, TheEmptyPageHasNoSummaryAndCreatesAPropertyLinkWithoutModules) {
@@ -229,7 +229,7 @@ TEST_F(FormLinksScreenTest, TheEmptyPageHasNoSummaryAndCreatesAPropertyLinkWitho
     ASSERT_TRUE(waitUntil([&] { return !screen.list()->pulling(); }));
     screen.resize(1100, 800);
     ASSERT_TRUE(waitUntil([&] { return screen.list()->emptyShown(); }));
-    EXPECT_EQ(screen.summaryBar()->height(), 0);
+    EXPECT_EQ(screen.summaryCard()->height(), 0);
     EXPECT_TRUE(screen.createButton()->isVisibleTo(&screen));
 
     modules_ = {{"vehicles", false}, {"properties", false}};

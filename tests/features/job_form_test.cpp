@@ -437,6 +437,50 @@ TEST(JobSaveRulesTest, TitlesUnitsAndStoredItems) {
     EXPECT_TRUE(jobStockRefusal(edited, true));
 }
 
+// The edit note's texts: stored and new values read the same way, so equal values never list
+// as a change, and nested numbers keep the digits they were typed with.
+TEST(JobChangeNoteTest, ValuesAndLinesReadAsTheNoteShowsThem) {
+    const SettingsService& settings = SettingsService::instance();
+    struct Case {
+        const char* name;
+        Json value;
+        bool isDate;
+        const char* field;
+        QString text;
+    };
+    const Case cases[] = {
+        {"nothing", nullptr, false, "notes", ""},
+        {"local date to the minute", "2025-03-07T09:05:41", true, "scheduled_date", "2025-03-07T09:05"},
+        {"unreadable date as it is", "soon", true, "scheduled_date", "soon"},
+        {"date text without the flag", "2025-03-07T09:05:41", false, "notes", "2025-03-07T09:05:41"},
+        {"price as money", 12.5, false, "price", settings.invoiceSettings().formatMoney(12.5)},
+        {"manual cost as money", 3.0, false, "manual_cost", settings.invoiceSettings().formatMoney(3)},
+        {"rate by the settings", 20.0, false, "tax_rate", settings.formatTaxRate(20)},
+        {"whole number", 3.0, false, "unit_count", "3"},
+        {"other number, two decimals", 2.5, false, "unit_count", "2.50"},
+        {"flag", true, false, "tax_deductible", "true"},
+        {"the text null", "null", false, "notes", ""},
+        {"items by every field, in their order",
+         Json::array({Json{{"name", "Key"}, {"price", 10.0}, {"cost_per_item", 19.99}, {"quantity", 2}}}), false,
+         "used_items", "[{name: Key, price: 10.0, cost_per_item: 19.99, quantity: 2}]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(formatChangeValue(c.value, c.isDate, c.field), c.text) << c.name;
+
+    EXPECT_EQ(changeLine("jobs.field_notes", "", "Call first"), "jobs.field_notes: - → Call first");
+    EXPECT_EQ(changeLine("jobs.field_unit", "A1", ""), "jobs.field_unit: A1 → -");
+    EXPECT_EQ(changeLine("jobs.field_unit", "A1", "B2"), "jobs.field_unit: A1 → B2");
+
+    // In the note: a cleared and a new value show "-", bookkeeping keys and equal values none.
+    const Json before{{"notes", ""}, {"unit", "A1"}, {"price", 10.0}, {"updated_at", "2025-01-01T00:00:00Z"}};
+    const Json after{{"notes", "Call first"}, {"unit", ""}, {"price", 10}, {"updated_at", "2025-02-01T00:00:00Z"}};
+    const std::optional<QString> note = jobUpdateNote(before, after);
+    ASSERT_TRUE(note);
+    const Json parsed = Json::parse(note->toStdString());
+    EXPECT_EQ(parsed["key"], "jobs.history_fields_updated");
+    EXPECT_EQ(parsed["namedArgs"]["fields"], "jobs.field_notes, jobs.field_unit");
+    EXPECT_EQ(parsed["namedArgs"]["details"], "jobs.field_notes: - → Call first\njobs.field_unit: A1 → -");
+}
+
 // A new job the form memory brings back as ACTIVE or DONE is stored with that status; the ACTIVE
 // one takes its stock (once), only the DONE one gets a completed date.
 TEST_F(JobFormTest, NewStartedAndFinishedJobsKeepTheirStatus) {

@@ -71,10 +71,10 @@ static gallery::GalleryShotRegistration pieces(QStringLiteral("client-list-piece
     provider->setQuery(ClientListQuery{});
     cell(new ClientCountChip(provider, w), QStringLiteral("count card (five live clients)"), 0, 0);
     static const FormLinkRepo links(sample().deps());
-    cell(new FormLinksSummaryBar(links, {}, w),
+    cell(new FormLinksSummaryCard(links, {}, w),
          QStringLiteral("form links: one active of three (one used, one expired), one waiting"), 0, 1);
-    cell(new BoundClientChip(linkTo("c1"), repo, w), QStringLiteral("linked client"), 1, 0);
-    cell(new BoundClientChip(linkTo("gone"), repo, w), QStringLiteral("linked client deleted"), 1, 1);
+    cell(new LinkedClientChip(linkTo("c1"), repo, w), QStringLiteral("linked client"), 1, 0);
+    cell(new LinkedClientChip(linkTo("gone"), repo, w), QStringLiteral("linked client deleted"), 1, 1);
     cell(makeClientNoResultsView(w), QStringLiteral("search without results"), 2, 0);
     grid->setRowStretch(3, 1);
     w->show();

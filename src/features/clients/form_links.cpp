@@ -2,6 +2,7 @@
 
 #include "core/translations.h"
 #include "features/clients/client_list.h"
+#include "features/clients/linked_client_view.h"
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
 #include "ui/display/app_text.h"
@@ -35,7 +36,7 @@ FormLinksSummary summarizeFormLinks(const std::vector<FormLink>& links, const st
     return s;
 }
 
-FormLinksSummaryBar::FormLinksSummaryBar(const FormLinkRepo& repo, std::function<Instant()> clock, QWidget* parent)
+FormLinksSummaryCard::FormLinksSummaryCard(const FormLinkRepo& repo, std::function<Instant()> clock, QWidget* parent)
     : QWidget(parent), clock_(std::move(clock)), timer_(new QTimer(this)) {
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -67,26 +68,26 @@ FormLinksSummaryBar::FormLinksSummaryBar(const FormLinkRepo& repo, std::function
         refresh();
     });
     timer_->setInterval(kClockMs);
-    connect(timer_, &QTimer::timeout, this, &FormLinksSummaryBar::refresh);
+    connect(timer_, &QTimer::timeout, this, &FormLinksSummaryCard::refresh);
     timer_->start();
     refresh();
 }
 
-QString FormLinksSummaryBar::activeText() const {
+QString FormLinksSummaryCard::activeText() const {
     return translate(QStringLiteral("form_link.status_active")) + QStringLiteral(": ") +
            QString::number(summary_.active);
 }
 
-QString FormLinksSummaryBar::pendingText() const {
+QString FormLinksSummaryCard::pendingText() const {
     if (summary_.pending <= 0) return {};
     return translate(QStringLiteral("form_link.sub_pending")) + QLatin1Char(' ') + QString::number(summary_.pending);
 }
 
-QString FormLinksSummaryBar::badgeText() const {
+QString FormLinksSummaryCard::badgeText() const {
     return QString::number(summary_.total) + QLatin1Char(' ') + translate(QStringLiteral("common.items"));
 }
 
-void FormLinksSummaryBar::refresh() {
+void FormLinksSummaryCard::refresh() {
     summary_ = summarizeFormLinks(links_, submissions_, clock_ ? clock_() : Clock::now());
     const bool shown = summary_.total > 0;
     row_->setVisible(shown);
@@ -105,7 +106,7 @@ void FormLinksSummaryBar::refresh() {
     update();
 }
 
-void FormLinksSummaryBar::paintEvent(QPaintEvent*) {
+void FormLinksSummaryCard::paintEvent(QPaintEvent*) {
     if (summary_.total == 0) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -122,40 +123,39 @@ void FormLinksSummaryBar::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(b), ListMetrics::summaryBadgeRadius, ListMetrics::summaryBadgeRadius);
 }
 
-BoundClientChip::BoundClientChip(const FormLink& link, const ClientRepo& repo, QWidget* parent)
+LinkedClientChip::LinkedClientChip(const FormLink& link, const ClientRepo& repo, QWidget* parent)
     : QWidget(parent), clientId_(link.clientId.value_or(QString())) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     setFixedSize(0, 0);
     if (clientId_.isEmpty()) return;
-    stream_ = repo.watchClient(clientId_);
-    stream_.listen([this](const std::vector<Client>& rows) {
-        showClient(rows.empty() ? std::nullopt : std::optional<Client>(rows.front()));
-    });
+    view_ = new LinkedClientView(
+        clientId_, [this](const std::optional<Client>& client, bool loaded) { return build(client, loaded); }, this,
+        repo);
+    layout->addWidget(view_);
 }
 
-void BoundClientChip::showClient(const std::optional<Client>& client) {
-    delete content_;
-    content_ = nullptr;
+QWidget* LinkedClientChip::build(const std::optional<Client>& client, bool loaded) {
+    if (!loaded) {
+        shown_ = Shown::nothing;
+        text_.clear();
+        setFixedSize(0, 0);
+        return nullptr;
+    }
     const bool gone = !client || client->name.isEmpty();
     shown_ = gone ? Shown::deleted : Shown::client;
     text_ = gone ? translate(QStringLiteral("form_link.client_deleted")) : client->name;
     auto* pill = new StatusPill(text_, gone ? Palette::textMuted() : Palette::info(), QStringLiteral("person"));
-    if (gone) {
-        content_ = pill;
-    } else {
-        content_ = new TappableSurface(
+    QWidget* content = pill;
+    if (!gone)
+        content = new TappableSurface(
             pill, [this] { tap(); }, {}, ListMetrics::summaryBadgeRadius);
-    }
-    content_->setParent(this);
-    layout()->addWidget(content_);
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    setFixedSize(content_->sizeHint());
-    content_->show();
+    // The chip is exactly its pill: the row it sits in leaves no gap for a missing one.
+    setFixedSize(content->sizeHint());
+    return content;
 }
 
-void BoundClientChip::tap() {
+void LinkedClientChip::tap() {
     if (shown_ != Shown::client) return;
     openClientDetail(this, clientId_);
 }

@@ -17,6 +17,7 @@ class QTimer;
 namespace qw {
 
 class AppText;
+class LinkedClientView;
 class StatusPill;
 
 struct FormLinksSummary {
@@ -32,11 +33,11 @@ FormLinksSummary summarizeFormLinks(const std::vector<FormLink>& links, const st
 // pill when submissions wait, and a badge with the number of links. Rebuilt
 // on every change of either list and every 30 s, so a link that expires
 // meanwhile stops counting.
-class FormLinksSummaryBar : public QWidget {
+class FormLinksSummaryCard : public QWidget {
     Q_OBJECT
 public:
-    explicit FormLinksSummaryBar(const FormLinkRepo& repo, std::function<Instant()> clock = {},
-                                 QWidget* parent = nullptr);
+    explicit FormLinksSummaryCard(const FormLinkRepo& repo, std::function<Instant()> clock = {},
+                                  QWidget* parent = nullptr);
     const FormLinksSummary& summary() const { return summary_; }
     QString activeText() const;
     QString pendingText() const;  // empty while nothing waits
@@ -63,27 +64,26 @@ private:
 };
 
 // The client a link is bound to, followed live: nothing without a client or
-// before it has loaded; a grey "deleted" pill once it is gone; else a blue
-// pill with its name that opens the client.
-class BoundClientChip : public QWidget {
+// before it has loaded; a grey "deleted" pill once it is gone or nameless;
+// else a blue pill with its name that opens the client.
+class LinkedClientChip : public QWidget {
     Q_OBJECT
 public:
     enum class Shown { nothing, deleted, client };
 
-    BoundClientChip(const FormLink& link, const ClientRepo& repo, QWidget* parent = nullptr);
+    LinkedClientChip(const FormLink& link, const ClientRepo& repo, QWidget* parent = nullptr);
     Shown shown() const { return shown_; }
     QString text() const { return text_; }
     // What a tap does (opens the client detail); nothing unless a client is shown.
     void tap();
 
 private:
-    void showClient(const std::optional<Client>& client);
+    QWidget* build(const std::optional<Client>& client, bool loaded);
 
-    ListStream<Client> stream_;
     Shown shown_ = Shown::nothing;
     QString text_;
     QString clientId_;
-    QWidget* content_ = nullptr;
+    LinkedClientView* view_ = nullptr;
 };
 
 }  // namespace qw

@@ -598,7 +598,7 @@ void FormLinkRow::rebuild() {
             ch->addWidget(subPill);
         }
         if (link_.hasClient()) {
-            auto* chip = new BoundClientChip(link_, deps_.formLinks().clients(), chips);
+            auto* chip = new LinkedClientChip(link_, deps_.formLinks().clients(), chips);
             chip_ = chip;
             ch->addWidget(chip);
         }
@@ -909,11 +909,11 @@ FormLinksScreen::FormLinksScreen(FormLinksDeps deps, QWidget* parent)
     : AppScaffold(translate(QStringLiteral("form_link.title")), new QWidget, parent), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("formLinksScreen"));
     auto* v = bareColumn(body(), Spacing::md);
-    auto* barBox = new QWidget(body());
-    auto* bb = bareRow(barBox, 0, QMargins(FM::listPadH, Spacing::sm, FM::listPadH, 0));
-    summary_ = new FormLinksSummaryBar(deps_.formLinks(), deps_.clock, barBox);
-    bb->addWidget(summary_);
-    v->addWidget(barBox);
+    auto* cardBox = new QWidget(body());
+    auto* cb = bareRow(cardBox, 0, QMargins(FM::listPadH, Spacing::sm, FM::listPadH, 0));
+    summary_ = new FormLinksSummaryCard(deps_.formLinks(), deps_.clock, cardBox);
+    cb->addWidget(summary_);
+    v->addWidget(cardBox);
     list_ = new FormLinksList(deps_, body());
     v->addWidget(list_, 1);
 

@@ -26,7 +26,7 @@ namespace qw {
 class AppRouter;
 class AppText;
 class CollapsibleSection;
-class FormLinksSummaryBar;
+class FormLinksSummaryCard;
 class ListSortMenu;
 class SpinnerView;
 
@@ -187,7 +187,7 @@ public:
     bool hasCopyButton() const { return copy_ != nullptr; }
     bool addressStruckOut() const;
     FormSubmissionPanel* panel() const { return panel_; }
-    QWidget* boundChip() const { return chip_; }
+    QWidget* linkedClientChip() const { return chip_; }
 
     void copyAddress();
     QCoro::Task<void> deleteLink();
@@ -271,7 +271,7 @@ public:
     bool creating() const { return creating_; }
     QString sort() const;
     FormLinksList* list() const { return list_; }
-    FormLinksSummaryBar* summaryBar() const { return summary_; }
+    FormLinksSummaryCard* summaryCard() const { return summary_; }
     // The floating create button, shown while online.
     QWidget* createButton() const { return createButton_; }
     ListSortMenu* sortMenu() const { return sortMenu_; }
@@ -296,7 +296,7 @@ private:
     bool creating_ = false;
     bool online_ = false;
     bool tourStarted_ = false;
-    FormLinksSummaryBar* summary_;
+    FormLinksSummaryCard* summary_;
     FormLinksList* list_;
     ListSortMenu* sortMenu_;
     QWidget* createButton_ = nullptr;

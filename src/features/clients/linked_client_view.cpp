@@ -42,7 +42,13 @@ void LinkedClientView::subscribe() {
 
 void LinkedClientView::rebuild() {
     QWidget* next = builder_ ? builder_(client_, loaded_) : nullptr;
-    if (content_) content_->deleteLater();
+    if (content_) {
+        // Later, as a tap inside it may be what led here; out of the layout now, so the new
+        // content gets all of the room at once.
+        layout()->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
     content_ = next;
     if (content_) layout()->addWidget(content_);
 }

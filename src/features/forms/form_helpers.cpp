@@ -237,7 +237,7 @@ std::optional<QString> fieldsUpdatedNote(const QString& noteKey, const Json& bef
         if (oldText == newText) continue;
         const QString label = rules.label ? rules.label(key) : key;
         if (!fields.contains(label)) fields << label;
-        lines << formatChangeLine(label, oldText, newText);
+        lines << (rules.line ? rules.line(label, oldText, newText) : formatChangeLine(label, oldText, newText));
     }
     if (fields.isEmpty()) return std::nullopt;
     Json note = Json::object();

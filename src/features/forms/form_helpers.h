@@ -113,6 +113,8 @@ struct FieldChangeNoteRules {
     std::function<QString(const QString& key, const Json& value)> text;
     // Both sides of one field at once (a field whose texts depend on each other); wins over text.
     std::function<std::pair<QString, QString>(const QString& key, const Json& before, const Json& after)> texts;
+    // One change line (formatChangeLine when unset).
+    std::function<QString(const QString& label, const QString& oldText, const QString& newText)> line;
     // What the change lines are joined with.
     QString lineJoin = QStringLiteral("\n");
 };

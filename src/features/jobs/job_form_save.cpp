@@ -7,6 +7,7 @@
 #include "settings/settings_service.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 #include <cmath>
 
@@ -38,7 +39,8 @@ QString plainText(const Json& v) {
     if (v.is_number_float()) {
         const double d = v.get<double>();
         if (std::isfinite(d) && d == std::floor(d) && std::abs(d) < 1e15) return QString::number(qint64(d)) + ".0";
-        return QString::number(d, 'g', 17);
+        // The shortest text that reads back as the same number: 19.99, not 19.989999999999998.
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
     }
     QStringList parts;
     if (v.is_array()) {
@@ -146,7 +148,7 @@ QStringList jobFileObjectNames(const QString& kind, const QString& extension, co
     return names;
 }
 
-QString jobChangeValueText(const Json& value, bool isDate, const QString& field) {
+QString formatChangeValue(const Json& value, bool isDate, const QString& field) {
     if (value.is_null()) return {};
     if (isDate && value.is_string()) {
         if (const std::optional<Instant> t = parseLocalDateTime(QString::fromStdString(value.get<std::string>())))
@@ -165,10 +167,16 @@ QString jobChangeValueText(const Json& value, bool isDate, const QString& field)
     return text == QLatin1String("null") ? QString() : text;
 }
 
+QString changeLine(const QString& label, const QString& oldText, const QString& newText) {
+    const QString dash = QStringLiteral("-");
+    return formatChangeLine(label, oldText.isEmpty() ? dash : oldText, newText.isEmpty() ? dash : newText);
+}
+
 std::optional<QString> jobUpdateNote(const Json& before, const Json& map) {
     static const QSet<QString> skipped = {"updated_at", "expected_updated_at", "created_at", "user_id", "user_email",
                                           "id",         "completed_date",      "images",     "pdfs",    "client_id",
                                           "vehicle_id", "property_id",         "tax_amount", "tax_mode"};
+    static const QSet<QString> dateKeys = {"scheduled_date", "completed_date"};
     FieldChangeNoteRules rules;
     rules.skip = [](const QString& key) { return skipped.contains(key); };
     rules.label = &fieldLabel;
@@ -176,8 +184,9 @@ std::optional<QString> jobUpdateNote(const Json& before, const Json& map) {
         // A job without tax stores no rate where its model reads 0: no change to list.
         const bool rate = key == QLatin1String("tax_rate") || key == QLatin1String("manual_cost_tax_rate");
         if (rate && value.is_number() && value.get<double>() == 0) return QString();
-        return jobChangeValueText(value, key == QLatin1String("scheduled_date"), key);
+        return formatChangeValue(value, dateKeys.contains(key), key);
     };
+    rules.line = &changeLine;
     return fieldsUpdatedNote(QStringLiteral("jobs.history_fields_updated"), before, map, rules);
 }
 

@@ -49,8 +49,12 @@ QString jobPdfDisplayName(const QString& url, int index);
 QStringList jobFileObjectNames(const QString& kind, const QString& extension, const QString& displayName, int count,
                                int kept, qint64 timeMs);
 
-// A stored or new field value as the edit note shows it.
-QString jobChangeValueText(const Json& value, bool isDate, const QString& field);
+// A stored or new field value as the edit note shows it; isDate for the date
+// fields, which read as local minutes ("2025-03-07T09:05").
+QString formatChangeValue(const Json& value, bool isDate, const QString& field);
+
+// One line of the edit note: "label: old → new", an empty side as "-".
+QString changeLine(const QString& label, const QString& oldText, const QString& newText);
 
 // The edit note over the stored job map and the saved field map, or none when
 // nothing it shows changed.
