@@ -28,11 +28,8 @@ namespace {
 
 const QString kUploadTag = QStringLiteral("[FileUpload] ");
 
-QCoro::Task<void> refreshCountsDetached() {
-    try {
-        co_await SyncEngine::instance().refreshCounts();
-    } catch (...) {}
-}
+// The counts shown in the sync status; nobody waits for them, but a failure to read them is logged.
+void refreshCountsDetached() { detach(SyncEngine::instance().refreshCounts(), nullptr, kUploadTag); }
 
 bool isRefusedRemotePath(const QString& remotePath) {
     return remotePath.contains(QLatin1String("..")) || remotePath.startsWith(QLatin1Char('/')) ||

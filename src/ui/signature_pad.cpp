@@ -1,6 +1,5 @@
 #include "ui/signature_pad.h"
 
-#include "core/async.h"
 #include "ui/app_button.h"
 #include "ui/app_icons.h"
 #include "ui/bottom_sheet.h"
@@ -13,7 +12,6 @@
 #include "ui/ui_text.h"
 
 #include <QBuffer>
-#include <QFuture>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -24,7 +22,6 @@
 #include <QTouchEvent>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -107,9 +104,8 @@ std::optional<QImage> SignatureController::renderImage(const QList<SignaturePoin
 
 std::optional<QImage> SignatureController::toImage() const { return renderImage(points_); }
 
-namespace {
-std::optional<QByteArray> encodePng(const QList<SignaturePoint>& points) {
-    const std::optional<QImage> image = SignatureController::renderImage(points);
+std::optional<QByteArray> SignatureController::toPngBytes() const {
+    const std::optional<QImage> image = toImage();
     if (!image) return std::nullopt;
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -117,9 +113,6 @@ std::optional<QByteArray> encodePng(const QList<SignaturePoint>& points) {
     if (!image->save(&buffer, "PNG")) return std::nullopt;
     return bytes;
 }
-}  // namespace
-
-std::optional<QByteArray> SignatureController::toPngBytes() const { return encodePng(points_); }
 
 SignaturePad::SignaturePad(SignatureController* controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
@@ -354,17 +347,9 @@ void SignaturePadDialog::save() {
     if (controller_->isEmpty() || saving_ || finished_) return;
     saving_ = true;
     save_->setLoading(true);
-    detach(exportAndClose(), this, QStringLiteral("[SignaturePad]"));
-}
-
-QCoro::Task<void> SignaturePadDialog::exportAndClose() {
-    const LifeGuard alive(this);
     ++exports_;
-    // Encoding runs off the UI thread; the button shows busy meanwhile.
-    QFuture<std::optional<QByteArray>> encoding =
-        QtConcurrent::run([points = controller_->points()] { return encodePng(points); });
-    const std::optional<QByteArray> png = co_await std::move(encoding);
-    if (!alive) co_return;
+    // The pad's own export, so what is stored is what the controller renders.
+    const std::optional<QByteArray> png = controller_->toPngBytes();
     if (png)
         finish(*png, true);
     else

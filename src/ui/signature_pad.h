@@ -120,7 +120,6 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
 
 private:
-    QCoro::Task<void> exportAndClose();
     void refresh();
     void finish(const QByteArray& png, bool hasValue);
 

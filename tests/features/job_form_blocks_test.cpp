@@ -15,7 +15,6 @@
 #include "ui/tappable_surface.h"
 #include "ui/ui_test_support.h"
 
-#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 namespace qw {
@@ -313,30 +312,6 @@ TEST(PageDotsTest, TheCurrentDotWidensOverAQuarterSecond) {
     dots.setCurrent(1);
     EXPECT_DOUBLE_EQ(dots.dotWidth(1), 24);
     EXPECT_DOUBLE_EQ(dots.dotWidth(2), 8);
-    Motion::setReducedSource({});
-}
-
-TEST(BadgeGlyphTest, TheCaretFollowsItsTextsSizeAndBlinks) {
-    Motion::setReducedSource([] { return false; });
-    test::AnimClock clock;
-    QObject owner;
-    QVariantAnimation* blink = caretBlink(&owner);
-    BadgeGlyph plain(blink);
-    BadgeGlyph sized(blink, 20);
-    EXPECT_DOUBLE_EQ(plain.glyphHeight(), 16 * 1.15);
-    EXPECT_DOUBLE_EQ(sized.glyphHeight(), 20 * 1.15);
-    EXPECT_EQ(plain.sizeHint().width(), 2);
-    blink->start();
-    EXPECT_NEAR(plain.barOpacity(), 1.0, 0.01);
-    clock.advance(600);
-    EXPECT_NEAR(plain.barOpacity(), 0.15, 0.02) << "down in 600 ms";
-    clock.advance(300);
-    EXPECT_GT(plain.barOpacity(), 0.15);
-    EXPECT_LT(plain.barOpacity(), 1.0);
-    clock.advance(300);
-    EXPECT_NEAR(plain.barOpacity(), 1.0, 0.02) << "and back up in 600 more";
-    EXPECT_EQ(blink->state(), QAbstractAnimation::Running) << "it goes on until stopped";
-    blink->stop();
     Motion::setReducedSource({});
 }
 

@@ -2,6 +2,7 @@
 // write-back into list and single columns, and the rows that must stay.
 #include "sync_fixture.h"
 
+#include "core/app_paths.h"
 #include "data/sync_dao.h"
 #include "sync/file_upload_service.h"
 
@@ -196,6 +197,21 @@ TEST_F(FileUploadTest, NothingHappensOffline) {
     drainUploads();
     EXPECT_EQ(uploads().size(), 1u);
     EXPECT_EQ(uploads()[0].status, "pending");
+}
+
+// Nobody waits for the sync status counts after an upload is queued, so a failure to read them
+// must reach the log instead of vanishing with the task.
+TEST_F(FileUploadTest, AQueuedUploadWhoseCountsCannotBeReadSaysSo) {
+    state = ConnectivityState::offline;
+    exec("DROP TABLE sync_queue");  // the counts read it; the upload itself does not
+    LogCapture log;
+    const QString local = await(FileUploadService::instance().upload("job-files", "P", "image/jpeg", "images", "j1",
+                                                                     "jobs", userId + "/c.jpg"));
+    EXPECT_EQ(local, appDataPath(userId + "/c.jpg"));
+    ASSERT_EQ(uploads().size(), 1u) << "the upload is queued whatever the counts do";
+    ASSERT_TRUE(test::waitUntil([&] { return log.count("[FileUpload] failed: ") > 0; }));
+    const QString failure = log.matching("[FileUpload] failed: ").first();
+    EXPECT_TRUE(failure.contains("sync_queue")) << failure.toStdString();
 }
 
 TEST_F(FileUploadTest, NamesOutsideTheFixedListsNeverReachSql) {

@@ -145,6 +145,30 @@ TEST_F(SignaturePadDialogTest, TwoQuickSavesExportOnce) {
     EXPECT_EQ(QImage::fromData(*result->value, "PNG").size(), QSize(6, 6));
 }
 
+// The dialog stores the controller's own rendering of the ink, pixel for pixel, and an empty pad
+// gives nothing to store.
+TEST_F(SignaturePadDialogTest, SaveStoresThePadsRendering) {
+    SignaturePadDialog* dialog = open();
+    ASSERT_TRUE(dialog);
+    dialog->save();
+    EXPECT_EQ(dialog->exportsStarted(), 0);
+    EXPECT_FALSE(dialog->saving());
+    EXPECT_FALSE(result->done) << "nothing drawn, nothing saved, still open";
+
+    drawOn(dialog->pad(), {{20, 20}, {60, 40}, {90, 30}});
+    drawOn(dialog->pad(), {{40, 70}});
+    const std::optional<QImage> rendered = dialog->controller()->toImage();
+    ASSERT_TRUE(rendered);
+    EXPECT_EQ(rendered->size(), QSize(76, 56));
+    test::mouseClick(dialog->saveButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result->done; }, 5000));
+    ASSERT_TRUE(result->value);
+    const QImage stored = QImage::fromData(*result->value, "PNG");
+    ASSERT_EQ(stored.size(), rendered->size());
+    EXPECT_EQ(stored.convertToFormat(QImage::Format_RGB32), rendered->convertToFormat(QImage::Format_RGB32));
+    EXPECT_TRUE(isInk(stored, 23, 53)) << "the tap's dot is in it";
+}
+
 TEST_F(SignaturePadDialogTest, CloseGivesNoSignature) {
     SignaturePadDialog* dialog = open();
     ASSERT_TRUE(dialog);

@@ -1,4 +1,5 @@
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_router.h"
 #include "ui/display/app_text.h"
+#include "ui/display/badge_glyph.h"
 #include "ui/display/brand_gradient.h"
 #include "ui/display/surface_card.h"
 #include "ui/display/tile_pieces.h"
@@ -531,6 +533,99 @@ TEST_F(TilePiecesTest, TheCaretFadesToFifteenPercentAndBackEveryOnePointTwoSecon
         now = s.at;
         EXPECT_NEAR(view.cursorOpacity(), s.opacity, 1e-3) << s.at << " ms";
     }
+}
+
+TEST_F(TilePiecesTest, TheCaretFollowsItsTextsSizeAndBlinks) {
+    Motion::setReducedSource([] { return false; });
+    QObject owner;
+    QVariantAnimation* blink = caretBlink(&owner);
+    BadgeGlyph plain(blink);
+    BadgeGlyph sized(blink, 20);
+    EXPECT_DOUBLE_EQ(plain.glyphHeight(), 16 * 1.15);
+    EXPECT_DOUBLE_EQ(sized.glyphHeight(), 20 * 1.15);
+    EXPECT_EQ(plain.sizeHint(), QSize(0, 19)) << "no width in the line";
+    blink->start();
+    EXPECT_NEAR(plain.barOpacity(), 1.0, 0.01);
+    clock->advance(600);
+    EXPECT_NEAR(plain.barOpacity(), 0.15, 0.02) << "down in 600 ms";
+    clock->advance(300);
+    EXPECT_GT(plain.barOpacity(), 0.15);
+    EXPECT_LT(plain.barOpacity(), 1.0);
+    clock->advance(300);
+    EXPECT_NEAR(plain.barOpacity(), 1.0, 0.02) << "and back up in 600 more";
+    EXPECT_EQ(blink->state(), QAbstractAnimation::Running) << "it goes on until stopped";
+    blink->stop();
+    Motion::setReducedSource({});
+}
+
+// The bar starts at the insertion point and extends to the right of it, centred on the line,
+// whatever fraction of a pixel the point falls on.
+TEST_F(TilePiecesTest, ThePlacedCaretsBarStartsAtTheInsertionPoint) {
+    QWidget line;
+    auto* caret = new BadgeGlyph(nullptr, 20, &line);
+    for (const QPointF at : {QPointF(40, 30), QPointF(40.6, 30.3), QPointF(0.25, 11.5)}) {
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        caret->placeAt(at);
+        const QRectF bar = caret->barRect().translated(caret->pos());
+        EXPECT_DOUBLE_EQ(bar.left(), at.x());
+        EXPECT_DOUBLE_EQ(bar.width(), 2);
+        EXPECT_DOUBLE_EQ(bar.height(), 23);
+        EXPECT_DOUBLE_EQ(bar.center().y(), at.y());
+        EXPECT_TRUE(QRectF(caret->rect()).contains(caret->barRect())) << "the widget paints all of the bar";
+        EXPECT_LE(caret->width(), 3);
+    }
+    caret->setFontSize(0);
+    EXPECT_DOUBLE_EQ(caret->barRect().height(), 16 * 1.15);
+    EXPECT_DOUBLE_EQ(caret->barRect().translated(caret->pos()).center().y(), 11.5) << "kept on its point";
+}
+
+// The line being typed carries the caret at the end of its typed part, sized to that line's
+// text; it goes when the line is whole and is cut with the box while the box grows.
+TEST_F(TilePiecesTest, TheTypedLineCarriesItsCaretAtTheInsertionPoint) {
+    TypewriterView view(window.get());
+    view.resize(600, 300);  // wide enough for each line to stay on one
+    view.setLines({{"Welcome to Quillworth", true}, {"Your keys, jobs and invoices in one place", false}});
+    view.setProgress(2, 3);
+    view.show();
+    clock->settle();
+    BadgeGlyph* caret = view.caret();
+    ASSERT_TRUE(caret);
+    ASSERT_TRUE(view.insertionPoint());
+    EXPECT_TRUE(caret->isVisible());
+    EXPECT_DOUBLE_EQ(caret->glyphHeight(), AppTextStyles::bodyLarge().size * 1.15);
+    EXPECT_EQ(caret->insertionPoint(), *view.insertionPoint());
+
+    // The same line laid out on its own: the caret sits where its third character ends, so the
+    // centred line is exactly as wide as without it.
+    const TextStyle style = view.lineStyle(1);
+    const QFontMetricsF metrics(style.font());
+    const QString text = "Your keys, jobs and invoices in one place";
+    const double lineLeft = (600 - metrics.horizontalAdvance(text)) / 2;
+    EXPECT_NEAR(caret->insertionPoint().x(), lineLeft + metrics.horizontalAdvance("You"), 1.0);
+    EXPECT_GT(caret->insertionPoint().y(), 300 - style.lineHeightPx()) << "on the last line, at the bottom";
+
+    view.setProgress(1, 7);
+    clock->advance(400);
+    EXPECT_DOUBLE_EQ(caret->glyphHeight(), AppTextStyles::headlineMedium().size * 1.15);
+    EXPECT_TRUE(caret->isVisible());
+
+    view.setProgress(2, std::nullopt);
+    EXPECT_FALSE(caret->isVisible()) << "a whole line has no caret";
+    EXPECT_FALSE(view.insertionPoint());
+
+    // A new line grows the box from the bottom; the caret shows only inside what is shown.
+    view.setProgress(0, 0);
+    clock->advance(400);
+    view.setProgress(1, 2);
+    clock->advance(130);  // half way: the box shows the lower part of the line only
+    EXPECT_TRUE(caret->isVisible());
+    const QRect cut = caret->mask().boundingRect();
+    EXPECT_FALSE(cut.isEmpty()) << "cut with the box";
+    EXPECT_GT(cut.top(), 0);
+    EXPECT_EQ(cut.bottom(), caret->height() - 1) << "what shows is its lower part";
+    clock->advance(400);
+    EXPECT_TRUE(caret->isVisible());
+    EXPECT_TRUE(caret->mask().isEmpty()) << "all of it once the box has grown";
 }
 
 TEST_F(TilePiecesTest, TypewriterViewFollowsItsLoop) {

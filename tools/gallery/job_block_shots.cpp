@@ -8,9 +8,8 @@
 #include "features/jobs/job_form_blocks.h"
 #include "features/jobs/job_status_progress.h"
 #include "features/onboarding/setup_widgets.h"
-#include "ui/app_text_styles.h"
 #include "ui/box_layouts.h"
-#include "ui/display/app_text.h"
+#include "ui/display/surface_card.h"
 #include "ui/style/metrics.h"
 
 #include <QLabel>
@@ -65,11 +64,11 @@ static gallery::GalleryShotRegistration choices(QStringLiteral("job-blocks-choic
     auto* dotsRow = new QWidget;
     auto* h = bareRow(dotsRow, Spacing::lg);
     h->addWidget(new PageDots(4, 1), 1);
-    auto* typed = new QWidget;
-    auto* th = bareRow(typed, 0);
-    th->addWidget(new AppText(QStringLiteral("Welcome to Quill"), AppTextStyles::bodyLarge(), 1, typed));
-    th->addWidget(new BadgeGlyph(nullptr, AppTextStyles::bodyLarge().size));
-    th->addStretch(1);
+    // The caret as its owner places it: inside a line being typed.
+    auto* typed = new TypewriterView;
+    typed->setLines({{QStringLiteral("Welcome to Quillworth"), false}});
+    typed->setMinimumHeight(40);
+    typed->setProgress(1, 16);
     h->addWidget(typed, 1);
     v->addWidget(dotsRow);
     v->addStretch(1);

@@ -6,7 +6,6 @@
 #include "ui/box_layouts.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
-#include "ui/motion.h"
 #include "ui/style/component_styles.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
@@ -14,17 +13,12 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QVariantAnimation>
-#include <cmath>
 
 namespace qw {
 
 namespace {
 constexpr double selectedTint = 0.10;
 constexpr double selectedBorder = 1.5;
-constexpr int blinkMs = 600;
-constexpr double blinkLow = 0.15;
-constexpr double defaultFontSize = 16;
 }  // namespace
 
 RefundMethodOption::RefundMethodOption(const QString& method, bool selected, std::function<void()> onTap,
@@ -60,47 +54,5 @@ void RefundMethodOption::paintBox(QPainter& p, const QRectF& box) {
 }
 
 QColor RefundMethodOption::rippleColor() const { return tinted(Palette::primary, 0.12)(); }
-
-BadgeGlyph::BadgeGlyph(QVariantAnimation* opacity, double fontSize, QWidget* parent)
-    : QWidget(parent), opacity_(opacity), height_((fontSize > 0 ? fontSize : defaultFontSize) * heightFactor) {
-    setObjectName(QStringLiteral("badgeGlyph"));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (opacity_) connect(opacity_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-}
-
-double BadgeGlyph::barOpacity() const {
-    if (!opacity_) return 1;
-    const QVariant v = opacity_->currentValue();
-    return v.isValid() ? v.toDouble() : 1.0;
-}
-
-// A widget cannot paint outside itself, so the caret takes the bar's own 2 px in the line.
-QSize BadgeGlyph::sizeHint() const { return QSize(int(barWidth), int(std::ceil(height_))); }
-
-QRectF BadgeGlyph::barRect() const { return QRectF(0, (height() - height_) / 2, barWidth, height_); }
-
-void BadgeGlyph::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(barOpacity());
-    p.setPen(Qt::NoPen);
-    p.setBrush(Palette::primary());
-    p.drawRoundedRect(barRect(), 1, 1);
-}
-
-QVariantAnimation* caretBlink(QObject* owner) {
-    auto* a = new QVariantAnimation(owner);
-    a->setDuration(blinkMs);
-    a->setStartValue(1.0);
-    a->setEndValue(blinkLow);
-    a->setEasingCurve(Motion::easeInOut());
-    // Each way is its own eased run: turn round at either end and go again.
-    QObject::connect(a, &QVariantAnimation::finished, a, [a] {
-        a->setDirection(a->direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
-                                                                      : QAbstractAnimation::Forward);
-        a->start();
-    });
-    return a;
-}
 
 }  // namespace qw

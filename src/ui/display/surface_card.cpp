@@ -2,6 +2,7 @@
 
 #include "platform/sound_effects.h"
 #include "ui/app_colors.h"
+#include "ui/display/badge_glyph.h"
 #include "ui/focus_ring.h"
 #include "ui/motion.h"
 #include "ui/style/component_styles.h"
@@ -22,9 +23,8 @@ constexpr double restBorder = 1;
 // Room the shadows take around the box.
 constexpr int shadowRoom = 24;
 
-constexpr int blinkMs = 600, growMs = 260;
-constexpr double blinkLow = 0.15, lineGap = 18, lineHeight = 1.45;
-constexpr double cursorWidth = 2, cursorRadius = 1, cursorHeight = 1.15;
+constexpr int growMs = 260;
+constexpr double lineGap = 18, lineHeight = 1.45;
 
 QVariantAnimation* tween(QObject* parent, int ms, const QEasingCurve& curve) {
     auto* a = new QVariantAnimation(parent);
@@ -256,21 +256,15 @@ void SurfaceCard::leaveEvent(QEvent* e) {
 // --- TypewriterView ---
 
 TypewriterView::TypewriterView(QWidget* parent) : QWidget(parent) {
-    blink_ = new QVariantAnimation(this);
-    blink_->setStartValue(1.0);
-    blink_->setEndValue(blinkLow);
-    blink_->setDuration(blinkMs);
-    blink_->setEasingCurve(Motion::easeInOut());
-    // Forward and back, for ever.
-    connect(blink_, &QVariantAnimation::finished, this, [this] {
-        blink_->setDirection(blink_->direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
-                                                                                : QAbstractAnimation::Forward);
-        blink_->start();
-    });
-    connect(blink_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    blink_ = caretBlink(this);
     blink_->start();
+    caret_ = new BadgeGlyph(blink_, 0, this);
+    caret_->hide();
     height_ = tween(this, growMs, Motion::cubic(0, 0, 0.58, 1));
-    connect(height_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(height_, &QVariantAnimation::valueChanged, this, [this] {
+        placeCaret();
+        update();
+    });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
@@ -290,12 +284,15 @@ void TypewriterView::bind(TypewriterText* loop) {
 
 void TypewriterView::setLines(QList<Line> lines) {
     lines_ = std::move(lines);
+    visible_ = std::min(visible_, int(lines_.size()));
+    placeCaret();
     updateGeometry();
     update();
 }
 
 void TypewriterView::setStyle(std::optional<TextStyle> style) {
     style_ = std::move(style);
+    placeCaret();
     updateGeometry();
     update();
 }
@@ -304,8 +301,14 @@ void TypewriterView::setProgress(int visibleLines, std::optional<int> typedChars
     visible_ = std::clamp(visibleLines, 0, int(lines_.size()));
     typed_ = typedChars;
     animateTo(height_, layoutLines(width()).height, isVisible() ? growMs : 0);
+    placeCaret();
     updateGeometry();
     update();
+}
+
+void TypewriterView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    placeCaret();
 }
 
 TextStyle TypewriterView::lineStyle(int index) const {
@@ -367,6 +370,45 @@ QSize TypewriterView::sizeHint() const {
     return QSize(w, int(std::ceil(layoutLines(w).height)));
 }
 
+double TypewriterView::shownTop(const Laid& laid) const { return height() - std::min(valueOf(height_), laid.height); }
+
+std::optional<QPointF> TypewriterView::insertionPoint() const {
+    if (visible_ == 0 || !typed_) return std::nullopt;
+    const int last = visible_ - 1;
+    const double w = width();
+    const Laid laid = layoutLines(w);
+    QTextLayout layout(lines_[last].text);
+    layOut(layout, lineStyle(last), w);
+    const int n = std::clamp(*typed_, 0, int(lines_[last].text.size()));
+    const QTextLine line = layout.lineForTextPosition(n);
+    if (!line.isValid()) return std::nullopt;
+    const double top = height() - laid.height + laid.tops[last];
+    return QPointF(line.cursorToX(n), top + line.y() + line.height() / 2);
+}
+
+void TypewriterView::placeCaret() {
+    const std::optional<QPointF> at = insertionPoint();
+    if (!at) {
+        caret_->hide();
+        return;
+    }
+    const TextStyle style = lineStyle(visible_ - 1);
+    caret_->setFontSize(style.size);
+    caret_->placeAt(*at);
+    // The caret is cut with the growing box, like the text it follows.
+    const int top = int(std::ceil(shownTop(layoutLines(width()))));
+    const QRect shown = QRect(0, top, width(), height() - top).intersected(caret_->geometry());
+    if (shown.isEmpty()) {
+        caret_->hide();
+        return;
+    }
+    if (shown == caret_->geometry())
+        caret_->clearMask();
+    else
+        caret_->setMask(QRegion(shown.translated(-caret_->pos())));
+    caret_->show();
+}
+
 void TypewriterView::paintEvent(QPaintEvent*) {
     if (visible_ == 0) return;
     QPainter p(this);
@@ -375,9 +417,8 @@ void TypewriterView::paintEvent(QPaintEvent*) {
     const double w = width();
     const Laid laid = layoutLines(w);
     // Anchored at the bottom centre; the growing box clips what does not fit yet.
-    const double shown = std::min(valueOf(height_), laid.height);
-    const double boxTop = height() - shown;
-    p.setClipRect(QRectF(0, boxTop, w, shown));
+    const double boxTop = shownTop(laid);
+    p.setClipRect(QRectF(0, boxTop, w, height() - boxTop));
     const double origin = height() - laid.height;
     for (int i = 0; i < visible_; ++i) {
         const TextStyle style = lineStyle(i);
@@ -393,21 +434,7 @@ void TypewriterView::paintEvent(QPaintEvent*) {
         if (n < lines_[i].text.size()) formats << QTextLayout::FormatRange{n, int(lines_[i].text.size()) - n, rest};
         layout.setFormats(formats);
         layOut(layout, style, w);
-        const QPointF at(0, origin + laid.tops[i]);
-        layout.draw(&p, at);
-        if (!last || !typed_) continue;
-        // The cursor takes no width: it is drawn from the insertion point to the right.
-        const QTextLine line = layout.lineForTextPosition(n);
-        if (!line.isValid()) continue;
-        const double x = line.cursorToX(n) + at.x();
-        const double h = (style.size > 0 ? style.size : 16) * cursorHeight;
-        const double cy = at.y() + line.y() + line.height() / 2;
-        p.save();
-        p.setOpacity(cursorOpacity());
-        p.setPen(Qt::NoPen);
-        p.setBrush(Palette::primary());
-        p.drawRoundedRect(QRectF(x, cy - h / 2, cursorWidth, h), cursorRadius, cursorRadius);
-        p.restore();
+        layout.draw(&p, QPointF(0, origin + laid.tops[i]));
     }
 }
 

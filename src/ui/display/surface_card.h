@@ -13,6 +13,7 @@
 
 namespace qw {
 
+class BadgeGlyph;
 class TappableSurface;
 class TypewriterText;
 
@@ -110,8 +111,8 @@ private:
 };
 
 // The view of the typewriter loop: finished lines centred one under another and the line
-// being typed with a blinking cursor; its untyped rest is laid out but transparent, so the
-// line keeps its final size while it is typed.
+// being typed with its blinking caret (a BadgeGlyph) at the end of the typed part; its
+// untyped rest is laid out but transparent, so the line keeps its final size while it is typed.
 class TypewriterView : public QWidget {
     Q_OBJECT
 public:
@@ -129,14 +130,19 @@ public:
 
     // The style a line is drawn in.
     TextStyle lineStyle(int index) const;
-    // The last visible line as three runs: typed, (cursor), untyped.
+    // The last visible line as three runs: typed, (caret), untyped.
     QString typedPart() const;
     QString untypedPart() const;
     double cursorOpacity() const { return blink_->currentValue().toDouble(); }
+    BadgeGlyph* caret() const { return caret_; }
+    // Where the typed part of the line being typed ends, at the height of that line's centre;
+    // none while no line is being typed.
+    std::optional<QPointF> insertionPoint() const;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
     struct Laid {
@@ -144,12 +150,16 @@ private:
         QList<double> tops;
     };
     Laid layoutLines(double width) const;
+    // The shown part of the box, which grows from the bottom.
+    double shownTop(const Laid& laid) const;
+    void placeCaret();
     QList<Line> lines_;
     std::optional<TextStyle> style_;
     int visible_ = 0;
     std::optional<int> typed_;
     QVariantAnimation* blink_;
     QVariantAnimation* height_;
+    BadgeGlyph* caret_;
     QPointer<TypewriterText> loop_;
 };
 
