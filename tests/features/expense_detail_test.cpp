@@ -2,6 +2,8 @@
 // it shows for what the expense has, the payment buttons with their history entry, stopping a
 // series from a later payment, the delete, and the notes of the history as the user reads them.
 #include "core/async.h"
+#include "core/log.h"
+#include "core/timestamps.h"
 #include "core/translations.h"
 #include "features/expenses/expense_detail_screen.h"
 #include "features/vehicle_ui_fixture.h"
@@ -15,6 +17,7 @@
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -87,6 +90,7 @@ protected:
         deps.leave = [this] { ++left; };
         deps.confirmDelete = [](QWidget*, QString) -> QCoro::Task<bool> { co_return true; };
         deps.confirmStop = [](QWidget*) -> QCoro::Task<bool> { co_return true; };
+        deps.getExpense = read;
         auto* screen = new ExpenseDetailScreen(id, deps);
         window->layout()->addWidget(screen);
         screen->show();
@@ -98,6 +102,8 @@ protected:
 
     QStringList went;
     int left = 0;
+    // The screen's own read of its expense; the repository's when unset.
+    std::function<QCoro::Task<std::optional<Expense>>(QString)> read;
 };
 
 TEST_F(ExpenseDetailTest, TheCardsShowOnlyWhatTheExpenseHas) {
@@ -167,6 +173,74 @@ TEST_F(ExpenseDetailTest, TheCardsShowOnlyWhatTheExpenseHas) {
     ExpenseDetailScreen* missing = open("nobody");
     EXPECT_FALSE(missing->expense());
     EXPECT_TRUE(missing->notFoundText()->isVisible());
+}
+
+// The screen's read of its expense answers after the record watch has shown the current row:
+// an old copy does not replace it, and a failed read is logged and shown as an error without
+// hiding the expense.
+TEST_F(ExpenseDetailTest, ALateOrFailedReadNeverHidesTheShownExpense) {
+    struct Case {
+        const char* name;
+        bool fails;
+        std::optional<QString> toast;
+        int logged;
+    };
+    const Case cases[] = {
+        {"an old copy comes late", false, std::nullopt, 0},
+        {"the read fails", true, en("common.error"), 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("late%1").arg(++n);
+        addExpense(id);
+        dismissToast();
+        QObject release;
+        bool answered = false;
+        read = [&, fails = c.fails](QString readId) -> QCoro::Task<std::optional<Expense>> {
+            const ExpenseRepo repo = expenses();
+            QCoro::Task<std::optional<Expense>> reading = repo.getExpense(readId);
+            const std::optional<Expense> current = co_await std::move(reading);
+            co_await qCoro(&release, &QObject::objectNameChanged);
+            answered = true;
+            if (fails) throw std::runtime_error("disk I/O error");
+            std::optional<Expense> old = current;
+            if (old) old->title = QStringLiteral("Old rent");
+            co_return old;
+        };
+        QStringList logged;
+        log::setSink([&](const QString& line) { logged << line; });
+        ExpenseDetailScreen* s = open(id);
+        ASSERT_TRUE(s->expense());
+        exec("UPDATE expenses SET title = 'New rent' WHERE id = ?", {id});
+        ASSERT_TRUE(waitUntil([&] { return s->expense() && s->expense()->title == u"New rent"; }));
+        release.setObjectName(QStringLiteral("go"));
+        ASSERT_TRUE(waitUntil([&] { return answered; }));
+        settle();
+        log::setSink({});
+        ASSERT_TRUE(s->expense());
+        EXPECT_EQ(s->expense()->title, "New rent");
+        EXPECT_FALSE(s->loading());
+        EXPECT_EQ(shownToast(), c.toast);
+        EXPECT_EQ(logged.filter(QStringLiteral("Load expense error: disk I/O error")).size(), c.logged);
+        delete s;
+    }
+}
+
+// A later payment of a monthly series begun on the 31st is next due on the 31st again: the
+// screen reads the series where it reads its expense.
+TEST_F(ExpenseDetailTest, TheNextPaymentFollowsTheSeriesAnchorDay) {
+    const auto add = [&](const QString& id, const Instant& at, const QString& parent) {
+        exec("INSERT INTO expenses (id, user_id, title, amount, date, created_at, updated_at, is_recurring, "
+             "recurring_frequency, parent_recurring_id) VALUES (?, ?, 'Rent', 950, ?, ?, ?, 1, 'monthly', ?)",
+             {id, userId, toUtcIso(at), toUtcIso(at), toUtcIso(at), parent.isEmpty() ? SqlValue() : SqlValue(parent)});
+    };
+    add("head", Instant::local(2025, 1, 31, 12), {});
+    add("next", Instant::local(2025, 2, 28, 12), QStringLiteral("head"));
+    ExpenseDetailScreen* s = open("next");
+    ASSERT_TRUE(waitUntil([&] { return s->nextPayment().has_value(); }));
+    EXPECT_EQ(*s->nextPayment(), Instant::local(2025, 3, 31));
+    EXPECT_NE(s->nextPaymentRow(), nullptr);
 }
 
 TEST_F(ExpenseDetailTest, TheFirstCardsOfBothSidesShareARow) {

@@ -23,6 +23,7 @@
 #include "ui/zoomable_viewer.h"
 
 #include <QBuffer>
+#include <QCoroSignal>
 #include <QFile>
 #include <QGraphicsDropShadowEffect>
 #include <QImage>
@@ -312,6 +313,7 @@ protected:
             const bool copy = confirmAnswer;
             co_return copy;
         };
+        deps.nextNumber = nextNumber;
         deps.tourActive = [this] { return tourActive; };
         deps.runTour = [this](QWidget*, QList<TourStep> steps, std::function<void(int)> showTab,
                               std::function<void()> ended) {
@@ -368,6 +370,8 @@ protected:
     std::unique_ptr<QWidget> window;
     bool receipts = true;
     bool tourActive = false;
+    // The next free number of a series; the repository's when unset.
+    std::function<QCoro::Task<qint64>(QString, std::optional<QString>)> nextNumber;
     std::optional<QString> answer;
     bool confirmAnswer = true;
     QStringList asked;
@@ -655,6 +659,43 @@ TEST_F(InvoiceSettingsScreenTest, AnAnchorBringsItsFieldOrSectionIntoView) {
     })) << offset();
     EXPECT_TRUE(screen->scrollToAnchor("invoices.options"));
     EXPECT_FALSE(screen->scrollToAnchor("invoices.nothing_here"));
+}
+
+// Reading the next free numbers holds up neither the tour nor the anchor's jump; the untouched
+// inputs move once the numbers are read.
+TEST_F(InvoiceSettingsScreenTest, TheTourAndTheAnchorDoNotWaitForTheNextNumbers) {
+    invoiceNumbered("INV-0057");
+    InvoiceSettings s = SettingsService::instance().invoiceSettings();
+    s.showSignatureLine = true;
+    useSettings(s);
+    QObject release;
+    bool released = false;
+    int reads = 0;
+    nextNumber = [&](QString kind, std::optional<QString> series) -> QCoro::Task<qint64> {
+        ++reads;
+        if (!released) co_await qCoro(&release, &QObject::objectNameChanged);
+        QCoro::Task<qint64> reading = repo->nextNumber(kind, series);
+        co_return co_await std::move(reading);
+    };
+    tourActive = true;
+    InvoiceSettingsScreenState* screen = open(6, QStringLiteral("invoices.options#invoices.signature_label"));
+    QScrollArea* page = screen->tabScroll(6);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] {
+        settle();
+        return page->verticalScrollBar()->value() > 0;
+    })) << "the anchor's field is scrolled to";
+    EXPECT_EQ(tourSteps.size(), 9) << "the tour is offered";
+    EXPECT_EQ(reads, 1) << "the first series is still being read";
+    const QString configured = screen->text("next_invoice_number");
+    EXPECT_NE(configured, "58");
+
+    released = true;
+    release.setObjectName(QStringLiteral("go"));
+    EXPECT_TRUE(test::waitUntil([&] {
+        settle();
+        return screen->text("next_invoice_number") == "58";
+    })) << screen->text("next_invoice_number").toStdString();
 }
 
 TEST_F(InvoiceSettingsScreenTest, TheTourRunsOnceAndClosesTheScreen) {

@@ -73,7 +73,10 @@ protected:
         d.jobs.setSyncEngine(&engine());
         d.invoices = InvoiceRepo(fd);
         d.invoices.setSyncEngine(&engine());
-        d.canTakeCard = [this]() -> QCoro::Task<bool> { co_return cardOk; };
+        d.canTakeCard = [this]() -> QCoro::Task<bool> {
+            ++cardAsks;
+            co_return cardOk;
+        };
         d.moduleOn = [this](const QString& m) { return m == u"vehicles" ? vehiclesOn : propertiesOn; };
         d.router = router.get();
         return d;
@@ -128,6 +131,7 @@ protected:
     }
 
     bool cardOk = false;
+    int cardAsks = 0;
     bool vehiclesOn = true;
     bool propertiesOn = true;
     std::unique_ptr<QuickChain> chain;
@@ -591,6 +595,47 @@ TEST_F(QuickChainTest, TheMenuAsksAgainWhenTheCardTerminalChanges) {
     EXPECT_TRUE(test::waitUntil([&] { return menu->tileLabels().contains(collect); }));
 }
 
+// The collect choice follows the card-readiness stream while the menu's page is shown: a
+// card-reader account connected on another device brings it, a terminal removed in the settings
+// takes it away. Once another page is shown, neither is followed any more.
+TEST_F(QuickChainTest, TheMenuFollowsTheCardRouteUntilItsPageIsLeft) {
+    start();
+    flow->replacePage(quickAddMenuPage(chain.get()));
+    auto* menu = qobject_cast<QuickAddMenu*>(shownBody());
+    ASSERT_TRUE(menu);
+    settle(10);
+    EXPECT_TRUE(menu->followsCardReadiness());
+    const QString collect = translate("payments.collect_button");
+    const auto shows = [&](bool wanted) {
+        return test::waitUntil([&] {
+            settle();
+            return menu->tileLabels().contains(collect) == wanted;
+        });
+    };
+    ASSERT_TRUE(shows(false));
+
+    cardOk = true;
+    exec("INSERT INTO payment_connections (id, user_id, provider, status) VALUES ('pc1', ?, 'sumup', 'connected')",
+         {userId});
+    EXPECT_TRUE(shows(true)) << "a connection arriving by sync answers again";
+    cardOk = false;
+    emit TerminalState::instance().revisionChanged(TerminalState::instance().revision() + 1);
+    EXPECT_TRUE(shows(false)) << "a terminal save answers again";
+
+    QuickAddPage next;
+    next.title = QStringLiteral("Next");
+    flow->push(next);
+    EXPECT_FALSE(menu->followsCardReadiness());
+    settle();
+    const int asked = cardAsks;
+    cardOk = true;
+    emit TerminalState::instance().revisionChanged(TerminalState::instance().revision() + 1);
+    exec("UPDATE payment_connections SET status = 'disconnected' WHERE id = 'pc1'");
+    settle(10);
+    EXPECT_EQ(cardAsks, asked) << "a page no longer shown asks nothing";
+    EXPECT_FALSE(menu->tileLabels().contains(collect));
+}
+
 // The add button opens the menu over its window, under the menu's title, until it is closed.
 TEST_F(QuickChainTest, TheAddButtonOpensTheMenuOverItsWindow) {
     GradientActionButton* button = quickAddMenuButton(window.get(), deps());
@@ -603,6 +648,7 @@ TEST_F(QuickChainTest, TheAddButtonOpensTheMenuOverItsWindow) {
     ASSERT_TRUE(test::waitUntil([&] { return (menu = window->findChild<QuickAddMenu*>()) != nullptr; }));
     settle(10);
     EXPECT_TRUE(menu->tileLabels().contains(translate("quick_add.client")));
+    EXPECT_TRUE(menu->followsCardReadiness()) << "the page that built the menu does not end its stream";
     EXPECT_EQ(window->findChildren<QuickAddMenu*>().size(), 1);
     auto* frame = window->findChild<QuickAddSheetFrame*>();
     ASSERT_TRUE(frame);

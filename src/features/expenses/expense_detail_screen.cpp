@@ -208,18 +208,51 @@ ExpenseDetailScreen::ExpenseDetailScreen(QString expenseId, ExpenseDetailDeps de
     QPointer<ExpenseDetailScreen> self(this);
     watch_->start(deps_.repo.watchExpense(expenseId_), [self](const std::optional<Expense>& shown) {
         if (!self || self->closed_) return;
-        self->loading_ = false;
-        const bool changed = self->expense_ != shown;
-        self->expense_ = shown;
-        if (self->banner_ && shown) self->banner_->setRecordName(shown->title);
-        if (changed || !self->contentPage_) self->showPage();
-        if (changed && shown) self->refreshNextPayment();
-        if (shown && self->deps_.editOnOpen && self->deps_.edit) {
-            self->deps_.editOnOpen = false;
-            auto open = self->deps_.edit;
-            detach(open(self->expenseId_), self, QStringLiteral("ExpenseDetail"));
-        }
+        ++self->watchEvents_;
+        if (self->applyShown(shown) && shown) self->refreshNextPayment();
     });
+    detach(loadExpense(), this, QStringLiteral("ExpenseDetail"));
+}
+
+QCoro::Task<void> ExpenseDetailScreen::loadExpense() {
+    QPointer<ExpenseDetailScreen> self(this);
+    const quint64 watchedBefore = watchEvents_;
+    try {
+        std::optional<Expense> loaded;
+        if (deps_.getExpense) {
+            QCoro::Task<std::optional<Expense>> read = deps_.getExpense(expenseId_);
+            loaded = co_await std::move(read);
+        } else {
+            QCoro::Task<std::optional<Expense>> read = deps_.repo.getExpense(expenseId_);
+            loaded = co_await std::move(read);
+        }
+        if (!self || self->closed_) co_return;
+        // A watch event that came in during the read is at least as fresh as the read.
+        if (self->watchEvents_ == watchedBefore)
+            self->applyShown(self->guard_->chooseShownRecord(loaded, self->expense_));
+        else
+            self->applyShown(self->expense_);
+        if (loaded) self->refreshNextPayment();
+    } catch (...) {
+        debugLog(QStringLiteral("Load expense error: ") + errorText(std::current_exception()));
+        if (!self || self->closed_) co_return;
+        self->applyShown(self->expense_);
+        showErrorToast(self, tx("common.error"));
+    }
+}
+
+bool ExpenseDetailScreen::applyShown(const std::optional<Expense>& shown) {
+    loading_ = false;
+    const bool changed = expense_ != shown;
+    expense_ = shown;
+    if (banner_ && shown) banner_->setRecordName(shown->title);
+    if (changed || !contentPage_) showPage();
+    if (shown && deps_.editOnOpen && deps_.edit) {
+        deps_.editOnOpen = false;
+        auto open = deps_.edit;
+        detach(open(expenseId_), this, QStringLiteral("ExpenseDetail"));
+    }
+    return changed;
 }
 
 ExpenseDetailScreen::~ExpenseDetailScreen() {
@@ -232,14 +265,18 @@ void ExpenseDetailScreen::refreshNextPayment() {
     if (!expense_) return;
     const quint64 asked = ++nextAsked_;
     QPointer<ExpenseDetailScreen> self(this);
-    auto run = [](QPointer<ExpenseDetailScreen> self, quint64 asked, Expense e,
+    auto run = [](QPointer<ExpenseDetailScreen> self, quint64 asked, Expense e, ExpenseRepo repo,
                   std::function<QCoro::Task<std::optional<Instant>>(Expense)> next) -> QCoro::Task<void> {
         std::optional<Instant> date;
         if (next) {
             QCoro::Task<std::optional<Instant>> t = next(std::move(e));
             date = co_await std::move(t);
         } else {
-            QCoro::Task<std::optional<Instant>> t = RecurringExpenseService::instance().nextPaymentDate(std::move(e));
+            // The series is read where the screen reads its expense.
+            RecurringExpenseService::Deps deps;
+            deps.repo = &repo;
+            const RecurringExpenseService service(deps);
+            QCoro::Task<std::optional<Instant>> t = service.nextPaymentDate(std::move(e));
             date = co_await std::move(t);
         }
         // Only the latest question's answer counts, and only when it differs.
@@ -247,7 +284,7 @@ void ExpenseDetailScreen::refreshNextPayment() {
         self->nextPayment_ = date;
         self->rebuildCards();
     };
-    detach(run(self, asked, *expense_, deps_.nextPaymentDate), this, QStringLiteral("ExpenseDetail"));
+    detach(run(self, asked, *expense_, deps_.repo, deps_.nextPaymentDate), this, QStringLiteral("ExpenseDetail"));
 }
 
 void ExpenseDetailScreen::showPage() {

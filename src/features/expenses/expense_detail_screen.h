@@ -59,7 +59,9 @@ struct ExpenseDetailDeps {
     std::function<QCoro::Task<void>(QString expenseId)> edit;
     // Opens the edit form once the expense has loaded (the "action=edit" link).
     bool editOnOpen = false;
-    // When the series is next due; the recurring service's when unset.
+    // Reads the expense; the repository's read when unset.
+    std::function<QCoro::Task<std::optional<Expense>>(QString expenseId)> getExpense;
+    // When the series is next due; the recurring service's over `repo` when unset.
     std::function<QCoro::Task<std::optional<Instant>>(Expense)> nextPaymentDate;
     // The confirmation sheets; the shared questions when unset.
     std::function<QCoro::Task<bool>(QWidget* screen, QString title)> confirmDelete;
@@ -102,7 +104,13 @@ public:
     RecentHistorySection* history() const { return history_; }
     DetailRecordGuard* recordGuard() const { return guard_; }
 
+    // Reads the expense and shows it (the record watch's rule decides when nothing came back),
+    // then its next payment date; a failed read is logged and shown as an error.
+    QCoro::Task<void> loadExpense();
+
 private:
+    // Shows the expense (or none) and ends the loading; whether the shown expense changed.
+    bool applyShown(const std::optional<Expense>& shown);
     void showPage();
     void buildContent();
     void rebuildCards();
@@ -120,6 +128,7 @@ private:
     bool loading_ = true;
     bool closed_ = false;
     quint64 nextAsked_ = 0;
+    quint64 watchEvents_ = 0;
 
     DetailRecordGuard* guard_;
     std::unique_ptr<DetailRecordWatch<Expense>> watch_;

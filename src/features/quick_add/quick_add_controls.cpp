@@ -164,6 +164,7 @@ QuickPaymentOfferBody::QuickPaymentOfferBody(std::function<QWidget*(bool)> build
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     rebuild();
+    if (!ask_) return;
     // The question (and the job's activation behind it) waits for the first frame.
     QTimer::singleShot(0, this, [this] { askAgain(); });
     if (database)
@@ -189,12 +190,16 @@ void QuickPaymentOfferBody::askAgain() {
             } catch (...) {
                 co_return;  // a failed question leaves the body as it is
             }
-            // Only the latest question counts, and only a changed answer redraws.
-            if (!self || ask != self->asks_ || answer == self->canOffer_) co_return;
-            self->canOffer_ = answer;
-            self->rebuild();
+            // Only the latest question counts.
+            if (self && ask == self->asks_) self->showAnswer(answer);
         }(this, ask, ask_),
         this, QStringLiteral("QuickPaymentOffer"));
+}
+
+void QuickPaymentOfferBody::showAnswer(bool canOffer) {
+    if (canOffer == canOffer_) return;
+    canOffer_ = canOffer;
+    rebuild();
 }
 
 void QuickPaymentOfferBody::rebuild() {

@@ -87,9 +87,9 @@ private:
 };
 
 // A body built for whether a payment can be offered: first for the initial answer, again when the answer
-// arrives and whenever it changes. The question is asked after the first frame, again when the
-// saved card terminal changes, and when the user's payment connections or the job payments
-// change in `database` (none: not followed).
+// arrives and whenever it changes. With a question, it is asked after the first frame, again when
+// the saved card terminal changes, and when the user's payment connections or the job payments
+// change in `database` (none: not followed). Without one, the answers come through showAnswer.
 class QuickPaymentOfferBody : public QWidget {
     Q_OBJECT
 public:
@@ -97,6 +97,8 @@ public:
                           bool initial = false, AppDatabase* database = nullptr, QWidget* parent = nullptr);
     bool canOffer() const { return canOffer_; }
     QWidget* content() const { return content_; }
+    // Builds the body again when the answer differs from the one shown.
+    void showAnswer(bool canOffer);
 
 private:
     void askAgain();

@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QScopeGuard>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 namespace qw {
 
@@ -65,18 +66,49 @@ QuickAddMenu::QuickAddMenu(QuickChain* chain, QWidget* parent) : QWidget(parent)
     continueSection_ = new CollapsibleSection(continueHolder_, true, this);
     v->addWidget(continueSection_);
 
-    QPointer<QuickChain> c(chain);
+    // The grid starts from the gate's last answer (no collect choice without one) and keeps it
+    // until the stream answers.
     const std::optional<bool> remembered = PaymentGate::instance().rememberedCardReadiness();
-    grid_ = new QuickPaymentOfferBody([this](bool canCollect) { return buildGrid(canCollect); },
-                                      [c]() -> QCoro::Task<bool> {
-                                          if (!c) co_return false;
-                                          QCoro::Task<bool> asked = c->lookups().canTakeCard();
-                                          co_return co_await std::move(asked);
-                                      },
-                                      remembered.value_or(false),
-                                      chain ? &chain->lookups().deps().jobs.database() : nullptr, this);
+    grid_ = new QuickPaymentOfferBody([this](bool canCollect) { return buildGrid(canCollect); }, {},
+                                      remembered.value_or(false), nullptr, this);
     v->addWidget(grid_);
+    followCardReadiness();
     detach(loadLastRecord(), this, QStringLiteral("QuickAddMenu"));
+}
+
+QuickAddMenu::~QuickAddMenu() { stopFollowingCardReadiness(); }
+
+void QuickAddMenu::followCardReadiness() {
+    if (!chain_) return;
+    QPointer<QuickChain> c(chain_);
+    CardReadinessWatch::Deps deps;
+    deps.canTakeCard = [c]() -> QCoro::Task<bool> {
+        if (!c) throw std::runtime_error("the quick-add chain has closed");
+        QCoro::Task<bool> asked = c->lookups().canTakeCard();
+        co_return co_await std::move(asked);
+    };
+    deps.paymentConnections = [payments = chain_->lookups().deps().jobs.payments()] {
+        return loadPaymentConnections(payments);
+    };
+    cardWatch_ = PaymentGate::instance().watchCanTakeCard(std::move(deps));
+    connect(cardWatch_.get(), &CardReadinessWatch::answered, grid_, &QuickPaymentOfferBody::showAnswer);
+    // Every change of the flow shows a page built anew (this menu's own page again included), so
+    // the first change after this menu was built leaves it. Qt does not deliver the emission
+    // during which a connection was made, which is the one a new menu is built in.
+    if (QuickAddFlow* flow = chain_->flow())
+        connect(flow, &QuickAddFlow::changed, this, [this] { stopFollowingCardReadiness(); });
+    cardWatch_->onCardReadinessListen();
+}
+
+void QuickAddMenu::stopFollowingCardReadiness() {
+    if (!cardWatch_) return;
+    // The clean-up owns the watch until it has ended.
+    detach(
+        [](std::unique_ptr<CardReadinessWatch> watch) -> QCoro::Task<void> {
+            QCoro::Task<void> cancel = watch->onCardReadinessCancel();
+            co_await std::move(cancel);
+        }(std::move(cardWatch_)),
+        nullptr, QStringLiteral("QuickAddMenu"));
 }
 
 QWidget* QuickAddMenu::buildGrid(bool canCollect) {

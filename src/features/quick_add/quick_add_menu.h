@@ -9,10 +9,12 @@
 #include <QWidget>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qw {
 
+class CardReadinessWatch;
 class CollapsibleSection;
 class GradientActionButton;
 class QuickContinueCard;
@@ -32,16 +34,22 @@ class QuickAddMenu : public QWidget {
     Q_OBJECT
 public:
     explicit QuickAddMenu(QuickChain* chain, QWidget* parent = nullptr);
+    ~QuickAddMenu() override;
 
     // The labels of the grid's tiles as shown.
     QStringList tileLabels() const;
     QuickContinueCard* continueCard() const { return card_; }
     // Whether the last created record is known and its card is shown.
     bool continueShown() const { return record_.has_value(); }
+    // Whether the card-readiness stream is listened to: from the menu's building until its page
+    // is left (another page shown in the flow) or the menu goes.
+    bool followsCardReadiness() const { return cardWatch_ != nullptr; }
 
 private:
     QCoro::Task<void> loadLastRecord();
     QWidget* buildGrid(bool canCollect);
+    void followCardReadiness();
+    void stopFollowingCardReadiness();
 
     QPointer<QuickChain> chain_;
     CollapsibleSection* continueSection_;
@@ -49,6 +57,7 @@ private:
     QuickContinueCard* card_ = nullptr;
     QuickPaymentOfferBody* grid_;
     std::optional<LastCreatedRecord> record_;
+    std::unique_ptr<CardReadinessWatch> cardWatch_;
 };
 
 // Asks whether a card payment can be taken and waits for the answer at most `wait`: the answer,

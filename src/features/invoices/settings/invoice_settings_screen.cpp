@@ -321,11 +321,15 @@ InvoiceSettingsScreenState::InvoiceSettingsScreenState(int initialTab, std::opti
 
     refresher_ = std::make_unique<NextNumberRefresher>(NextNumberInputs{
         [this](const QString& series) { return QString::number(numbering::numberSeries(loaded_, series).next); },
-        [repo = deps_.invoices](NumberSeries series) -> QCoro::Task<QString> {
+        [repo = deps_.invoices, next = deps_.nextNumber](NumberSeries series) -> QCoro::Task<QString> {
             std::optional<QString> named;
             if (series.key == u"receipt_cash") named = series.key;
-            const qint64 n = co_await repo->nextNumber(series.documentType, named);
-            co_return QString::number(n);
+            if (next) {
+                QCoro::Task<qint64> reading = next(series.documentType, named);
+                co_return QString::number(co_await std::move(reading));
+            }
+            QCoro::Task<qint64> reading = repo->nextNumber(series.documentType, named);
+            co_return QString::number(co_await std::move(reading));
         },
         [this](const QString& series) { return text(nextNumberKey(series)); },
         [this](const QString& series, const QString& shown) {
@@ -355,7 +359,6 @@ int InvoiceSettingsScreenState::currentTab() const { return tabs_->index(); }
 void InvoiceSettingsScreenState::setCurrentTab(int index) { tabs_->setIndex(index); }
 
 QCoro::Task<void> InvoiceSettingsScreenState::load() {
-    QPointer<InvoiceSettingsScreenState> self(this);
     SettingsService& settings = SettingsService::instance();
     loaded_ = settings.invoiceSettings();
     form_ = formFromSettings(loaded_);
@@ -365,13 +368,14 @@ QCoro::Task<void> InvoiceSettingsScreenState::load() {
     loading_ = false;
     buildTabs();
     emit loaded();
-    co_await refreshNextNumberFields();
-    if (!self) co_return;
+    // The next free numbers follow when they are read; the tour and the anchor do not wait for them.
+    detach(refreshNextNumberFields(), this, QStringLiteral("InvoiceSettings"));
     QTimer::singleShot(0, this, [this] { maybeStartTour(); });
-    if (anchor_)
+    if (anchor_ && !anchor_->isEmpty())
         QTimer::singleShot(DM::anchorDelayMs, this, [this] {
             if (anchor_) scrollToAnchor(*anchor_);
         });
+    co_return;
 }
 
 void InvoiceSettingsScreenState::buildTabs() {

@@ -54,6 +54,8 @@ PdfPreviewScreen* sampleDocumentPreview(QByteArray pdf, const Json& document);
 struct InvoiceSettingsDeps {
     // The document repository (numbers in use, next numbers, the logo upload); the app's when null.
     InvoiceRepo* invoices = nullptr;
+    // The next free number of a series (document type, series key); the repository's when unset.
+    std::function<QCoro::Task<qint64>(QString documentType, std::optional<QString> seriesKey)> nextNumber;
     // Whether receipts are offered; the point of sale's rule when unset.
     std::function<bool()> receiptsEnabled;
     // The signed-in user; the session's when unset.
