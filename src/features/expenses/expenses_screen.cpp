@@ -137,7 +137,7 @@ ExpensesListBody::ExpensesListBody(ExpensesListState* state, Deps deps, QWidget*
     view_->setCreatedAtOf([](const Expense& e) { return std::optional<Instant>(e.createdAt); });
     view_->setSameContent(&sameExpenseRow);
     const ListBodyConfig& config = listBodyConfig(ModuleList::expenses);
-    view_->setGrid(true, RecordGridSettings{EM::listTileHeight, config.maxTileWidth, config.columnLimit});
+    view_->setGrid(true, RecordGridSettings{config.tileHeight, config.maxTileWidth, config.columnLimit});
     view_->setGridPadding(config.padding);
     view_->setEmptyBuilder([this](QWidget*) -> QWidget* {
         if (!filter_.searchText.trimmed().isEmpty() || filter_.category || filter_.unpaidOnly)

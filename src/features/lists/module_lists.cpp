@@ -238,12 +238,12 @@ const ListBodyConfig& listBodyConfig(ModuleList list) {
         /* expenses */      {"expenses", 360, 3, {pad, top, pad, bottom}},
         /* inbound */       {"inbound_orders", 360, 6, {LM::inboundPadH, top, LM::inboundPadH, 0}, LM::moduleTileHeight,
                              true, LM::inboundRowGap},
-        /* invoices */      {"invoices", 360, 6, {pad, top, pad, bottom}, LM::invoiceTileHeight},
-        /* jobs */          {"jobs", 360, 2, {pad, LM::jobsPadTop, pad, bottom}, LM::jobTileHeight},
-        /* properties */    {"properties", 320, 3, {pad, top, pad, bottom}, LM::propertyTileHeight},
+        /* invoices */      {"invoices", 360, 6, {pad, top, pad, bottom}},
+        /* jobs */          {"jobs", 360, 2, {pad, LM::jobsPadTop, pad, bottom}},
+        /* properties */    {"properties", 320, 3, {pad, top, pad, bottom}},
         /* todos */         {"todos", 300, 3, {pad, top, pad, bottom}},
-        /* vehicles */      {"vehicles", 320, 3, {pad, top, pad, bottom}, LM::vehicleTileHeight},
-        /* refunded jobs */ {"jobs", 360, 2, {pad, LM::jobsPadTop, pad, LM::refundedPadBottom}, LM::jobTileHeight},
+        /* vehicles */      {"vehicles", 320, 3, {pad, top, pad, bottom}},
+        /* refunded jobs */ {"jobs", 360, 2, {pad, LM::jobsPadTop, pad, LM::refundedPadBottom}},
     };
     // clang-format on
     return configs[int(list)];
