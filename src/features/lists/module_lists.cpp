@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/translations.h"
+#include "features/expenses/expense_repo.h"
 #include "features/inbound/inbound_repo.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
@@ -134,6 +135,13 @@ std::unique_ptr<PagedListController<T>> listControllerOf(QString searchText, Rel
 }  // namespace
 
 // Each fetch copies its repository: a controller may outlive the caller's reference.
+std::unique_ptr<PagedListController<Expense>> expensesListController(const lists::ExpenseListQuery& q,
+                                                                     const ExpenseRepo& repo) {
+    return listControllerOf<Expense>(q.searchText, &expenseSearchFields, [q, repo](qint64 limit) {
+        return repo.watchExpenses(limit, searchTextOf(q.searchText), q.category, q.unpaidOnly, q.from, q.to, q.sort);
+    });
+}
+
 std::unique_ptr<PagedListController<InboundOrder>> inboundOrdersListController(const lists::InboundListQuery& q,
                                                                                const InboundRepo& repo) {
     return listControllerOf<InboundOrder>(q.searchText, &inboundOrderSearchFields, [q, repo](qint64 limit) {
@@ -189,6 +197,12 @@ std::unique_ptr<PagedListController<Vehicle>> vehiclesListController(const lists
     return listControllerOf<Vehicle>(q.searchText, &vehicleSearchFields, [q, repo](qint64 limit) {
         return repo.watchVehicles(limit, searchTextOf(q.searchText), q.sort, q.make);
     });
+}
+
+ListProvider<lists::ExpenseListQuery, Expense>& expensesListProvider() {
+    static ListProvider<lists::ExpenseListQuery, Expense> provider(
+        [](const lists::ExpenseListQuery& q) { return expensesListController(q, ExpenseRepo::instance()); });
+    return provider;
 }
 
 ListProvider<lists::InboundListQuery, InboundOrder>& inboundOrdersListProvider() {
