@@ -14,6 +14,7 @@
 #include "features/vehicle_keys/vehicle_cards.h"
 #include "features_fixture.h"
 #include "support/wait_until.h"
+#include "ui/date_helpers.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/display/app_text.h"
 #include "ui/ui_assets.h"
@@ -538,6 +539,15 @@ TEST_F(ModuleListsTest, TheBodyWrapsRowsInTheStuckMarkerAndFoldsItsHeader) {
     EXPECT_TRUE(body->headerSection()->collapsed());
     searchFocused(ModuleList::todos).set(false);
     EXPECT_FALSE(body->headerSection()->collapsed());
+
+    // A change of the format settings draws the same rows again, from the same list.
+    const QPointer<QWidget> before = row;
+    emit FormatSettingsNotifier::instance().changed();
+    clock->advance(32);
+    EXPECT_EQ(body->member(), member.get());
+    EXPECT_EQ(body->view()->shownIds().first(), "t4");
+    EXPECT_TRUE(body->view()->rowWidget("t4"));
+    EXPECT_NE(body->view()->rowWidget("t4"), before.data());
 }
 
 }  // namespace

@@ -151,9 +151,9 @@ ExpensesListBody::ExpensesListBody(ExpensesListState* state, Deps deps, QWidget*
     connect(state_, &ListStateBase::changed, this, [this] { followFilter(); });
     // Amounts and dates follow the money and date settings.
     connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] {
-        ++formatGeneration_;
         followed_ = false;
         followFilter();
+        view_->redrawRows();
     });
     followFilter();
 }
@@ -171,8 +171,7 @@ void ExpensesListBody::followFilter() {
                         QLatin1Char('\n') + QString::number(int(filter_.unpaidOnly)) + QLatin1Char('\n') +
                         (filter_.start ? filter_.start->toString() : QString()) + QLatin1Char('\n') +
                         (filter_.end ? filter_.end->toString() : QString()) + QLatin1Char('\n') +
-                        memberName(filter_.sort) + QLatin1Char('\n') + QString::number(formatGeneration_);
-    // A new format generation is a new key, so the same member's rows are drawn again.
+                        memberName(filter_.sort);
     view_->follow(controller_.get(), QVariant::fromValue(key));
 }
 

@@ -101,7 +101,6 @@ private:
     Deps deps_;
     ExpenseListFilter filter_;
     bool followed_ = false;
-    int formatGeneration_ = 0;
     std::shared_ptr<PagedListController<Expense>> controller_;
     RecordListView<Expense>* view_;
     ExpenseTotalsBar* totals_;
