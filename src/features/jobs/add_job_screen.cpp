@@ -303,7 +303,7 @@ QCoro::Task<void> AddJobScreenState::loadJob() {
     co_await std::move(load);
     if (!alive || !lifecycle_->isOpen()) co_return;
     if (loaded) {
-        QCoro::Task<JobCaps> readCaps = JobCaps::forJob(*loaded, &deps_.repo);
+        QCoro::Task<JobCaps> readCaps = JobCaps::forJob(*loaded, &deps_.repo, QStringLiteral("[AddJob] "));
         const JobCaps caps = co_await std::move(readCaps);
         if (!alive || !lifecycle_->isOpen()) co_return;
         paymentLock_ = caps.hasPayment;
