@@ -79,7 +79,7 @@ Client someClient() {
 void BM_InvoiceEntries(benchmark::State& state) {
     const EmailDocSources sources = fixture().sources();
     size_t count = 0;
-    for (auto _ : state) count = await(loadInvoiceEmailEntries(sources, someClient())).size();
+    for (auto _ : state) count = await(ClientEmailDocSelection::loadInvoiceEntries(sources, someClient())).size();
     state.counters["entries"] = double(count);
 }
 BENCHMARK(BM_InvoiceEntries)->Unit(benchmark::kMillisecond);
@@ -89,7 +89,7 @@ void BM_JobEntries(benchmark::State& state) {
     ClientEmailTools tools;
     tools.buildQuote = [](Json job, InvoiceSettings, QuoteClientFields) -> QCoro::Task<Json> { co_return job; };
     size_t count = 0;
-    for (auto _ : state) count = await(loadJobEmailEntries(sources, someClient(), tools)).size();
+    for (auto _ : state) count = await(ClientEmailDocSelection::loadJobEntries(sources, someClient(), tools)).size();
     state.counters["entries"] = double(count);
 }
 BENCHMARK(BM_JobEntries)->Unit(benchmark::kMillisecond);

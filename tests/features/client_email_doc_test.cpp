@@ -151,7 +151,7 @@ TEST_F(ClientEmailDocTest, InvoiceEntriesListTheClientsInvoicesWithTheirNumberDa
          "VALUES ('o1', ?, 'c2', 'INV-9', '2026-03-01', '2026-03-01', 'invoice', 'draft')",
          {userId});
 
-    const std::vector<EmailDocEntry> entries = await(loadInvoiceEmailEntries(sources(), ann()));
+    const std::vector<EmailDocEntry> entries = await(ClientEmailDocSelection::loadInvoiceEntries(sources(), ann()));
     ASSERT_EQ(entries.size(), 3u);
     QHash<QString, const EmailDocEntry*> byId;
     for (const EmailDocEntry& e : entries) byId.insert(e.id(), &e);
@@ -184,7 +184,8 @@ TEST_F(ClientEmailDocTest, JobEntriesLeaveOutCancelledAndRefundedJobsAndComeNewe
     job("refunded", "Car key", "DONE", "2026-03-02T10:00:00Z", "c1", "2026-03-03T10:00:00Z");
     job("other", "Gate", "PENDING", "2026-03-04T10:00:00Z", "c2");
 
-    const std::vector<EmailDocEntry> entries = await(loadJobEmailEntries(sources(), ann(), mail.tools()));
+    const std::vector<EmailDocEntry> entries =
+        await(ClientEmailDocSelection::loadJobEntries(sources(), ann(), mail.tools()));
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].id(), "new");
     EXPECT_EQ(entries[0].title, en("jobs.untitled_job"));

@@ -2,6 +2,7 @@
 // picked, priced and saved with its history; the save's refusals; the lock of a paid,
 // started or closed job with its banner, unlock and status choice; the one-link rule of
 // vehicle and property; the form memory written once.
+#include "core/log.h"
 #include "features/jobs/job_status.h"
 #include "features/jobs/job_status_tile.h"
 #include "job_form_fixture.h"
@@ -324,6 +325,37 @@ TEST_F(JobFormTest, AnEditedJobsPropertyUnitsAreReadForTheUnitField) {
         delete form;
         settle();
     }
+}
+
+// An unreadable invoice does not stop the form's load; the form logs it under its own tag,
+// while other readers of the job's capabilities keep theirs.
+TEST_F(JobFormTest, AnUnreadableInvoiceIsLoggedUnderTheReadersTag) {
+    job(QStringLiteral("j"), Json{{"client_id", "c1"}, {"client_name", "Ann"}, {"price", 50.0}});
+    exec("DROP TABLE invoices");
+    QStringList lines;
+    log::setSink([&lines](const QString& l) { lines << l; });
+    AddJobScreenState* form = open(QStringLiteral("j"));
+    const QStringList fromForm = lines;
+    lines.clear();
+    await(JobCaps::forJob(*await(repo->getJob(QStringLiteral("j"))), repo.get()));
+    log::setSink({});
+    const struct {
+        const char* name;
+        QStringList logged;
+        QString tag;
+    } cases[] = {
+        {"the job form", fromForm, QStringLiteral("[AddJob] ")},
+        {"the capabilities read", lines, QStringLiteral("[JobCaps] ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList invoiceLines = c.logged.filter(QStringLiteral("fatura okunamadı: "));
+        ASSERT_EQ(invoiceLines.size(), 1) << c.logged.join('\n').toStdString();
+        EXPECT_TRUE(invoiceLines[0].startsWith(c.tag + QStringLiteral("fatura okunamadı: ")))
+            << invoiceLines[0].toStdString();
+    }
+    EXPECT_TRUE(form->loaded());
+    EXPECT_FALSE(toast().has_value());
 }
 
 // The manual cost's tax rate is taken from the memory only as the floating-point number the

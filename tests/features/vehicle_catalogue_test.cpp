@@ -224,8 +224,12 @@ TEST(VehicleCatalogue, TheInstalledCatalogue) {
         qputenv("QW_ASSETS_DIR", previous);
     EXPECT_FALSE(missing.loaded());
     EXPECT_TRUE(missing.suggestMakes(QStringLiteral("a")).isEmpty());
-    ASSERT_EQ(lines.size(), 1);
+    ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith("VehicleService loadLocalData error: ")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("Stack trace: VehicleService::loadLocalData"));
+    // A failed load leaves the flag unset, so the next call reads the files again.
+    missing.loadLocalData();
+    EXPECT_TRUE(missing.loaded());
     EXPECT_FALSE(missing.loadFrom("[]", "{\"not\": \"a list\"}"));
 }
 

@@ -157,6 +157,11 @@ QCoro::Task<void> ClientHistoryDao::upsert(ClientHistoryTableCompanion row) {
     co_await std::move(task);
 }
 
+ListStream<ClientHistoryTableData> ClientHistoryDao::watchForClient(QString userId, QString clientId) {
+    return watchHistoryOfRecord<ClientHistoryTable>(attachedDatabase(), "client_id", std::move(userId),
+                                                    std::move(clientId));
+}
+
 QCoro::Task<std::vector<ClientsTableData>> ClientsDao::fetchForUser(QString userId) {
     return liveRowsOfUser<ClientsTable>(executor(), std::move(userId));
 }

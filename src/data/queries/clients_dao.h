@@ -83,6 +83,8 @@ public:
     using TableDao::TableDao;
     // INSERT OR REPLACE of one entry.
     QCoro::Task<void> upsert(ClientHistoryTableCompanion row);
+    // The client's entries written under the user, newest first, live.
+    ListStream<ClientHistoryTableData> watchForClient(QString userId, QString clientId);
 };
 
 // A client's search key: the name with white space runs as "_", lower-cased.

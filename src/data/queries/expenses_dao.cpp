@@ -235,15 +235,8 @@ QCoro::Task<void> ExpenseHistoryDao::upsert(ExpenseHistoryTableCompanion row) {
 }
 
 ListStream<ExpenseHistoryTableData> ExpenseHistoryDao::watchForExpense(QString userId, QString expenseId) {
-    return liveList<ExpenseHistoryTableData>(
-        attachedDatabase(), {QStringLiteral("expense_history")},
-        [userId = std::move(userId), expenseId = std::move(expenseId)](SqlConnection& c) {
-            return ExpenseHistoryTable::query(c,
-                                              QStringLiteral("SELECT * FROM expense_history WHERE expense_id = ? AND "
-                                                             "user_id = ? ORDER BY created_at DESC, id DESC"),
-                                              {expenseId, userId});
-        },
-        std::chrono::milliseconds(0));
+    return watchHistoryOfRecord<ExpenseHistoryTable>(attachedDatabase(), "expense_id", std::move(userId),
+                                                     std::move(expenseId));
 }
 
 }  // namespace qw

@@ -95,6 +95,10 @@ QCoro::Task<std::vector<PropertiesTableData>> PropertiesDao::forClient(QString u
                                              QStringLiteral("created_at DESC"));
 }
 
+ListStream<PropertiesTableData> PropertiesDao::watchForClient(QString userId, QString clientId) {
+    return watchLiveRowsOfClient<PropertiesTable>(attachedDatabase(), std::move(userId), std::move(clientId));
+}
+
 QCoro::Task<std::vector<PropertiesTableData>> PropertiesDao::forClients(QString userId, QStringList clientIds) {
     return liveRowsOfClients<PropertiesTable>(executor(), std::move(userId), std::move(clientIds));
 }

@@ -58,6 +58,7 @@ public:
     // As the vehicles' (VehiclesDao): the live rows of a client newest first,
     // the carried name, the adopted backend stamp, the newest row.
     QCoro::Task<std::vector<PropertiesTableData>> forClient(QString userId, QString clientId);
+    ListStream<PropertiesTableData> watchForClient(QString userId, QString clientId);
     // The same of several clients in one read, in database order.
     QCoro::Task<std::vector<PropertiesTableData>> forClients(QString userId, QStringList clientIds);
     QCoro::Task<int> setClientName(QString userId, QString clientId, QString name);

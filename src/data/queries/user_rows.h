@@ -1,9 +1,10 @@
 #pragma once
-// One-shot reads and writes of one user's live rows of a table: all of them,
-// which the report figures and the look-ups of several screens start from;
-// those that point at a client; the newest one; and the client's name carried
-// into the rows that show it.
+// Reads and writes of one user's live rows of a table: all of them, which the
+// report figures and the look-ups of several screens start from; those that
+// point at a client (also live); the newest one; the client's name carried into
+// the rows that show it; and one record's history entries, live.
 #include "data/database_accessor.h"
+#include "data/queries/list_stream.h"
 
 #include <QStringList>
 
@@ -41,6 +42,35 @@ QCoro::Task<std::vector<typename Table::Data>> liveRowsOfClient(SqlExecutor& exe
         [sql = std::move(sql), userId = std::move(userId), clientId = std::move(clientId)](SqlConnection& c) {
             return Table::query(c, sql, {userId, clientId});
         });
+}
+
+// The same rows of one client newest first, read again on every change of the table.
+template <class Table>
+ListStream<typename Table::Data> watchLiveRowsOfClient(AppDatabase& db, QString userId, QString clientId) {
+    QString sql = detail::liveRowsSql<Table>(QStringLiteral("client_id = ?")) +
+                  QStringLiteral(" ORDER BY created_at DESC, id DESC");
+    std::function<std::vector<typename Table::Data>(SqlConnection&)> reader =
+        [sql = std::move(sql), userId = std::move(userId), clientId = std::move(clientId)](SqlConnection& c) {
+            return Table::query(c, sql, {userId, clientId});
+        };
+    return liveList<typename Table::Data>(db, {Table::Schema::spec().sqlName}, std::move(reader),
+                                          std::chrono::milliseconds(0));
+}
+
+// One record's entries in a history table written under the user (rows another account left
+// on the device never show), newest first, live; `column` (a name of our own fixed code)
+// holds the record's id.
+template <class Table>
+ListStream<typename Table::Data> watchHistoryOfRecord(AppDatabase& db, const char* column, QString userId,
+                                                      QString recordId) {
+    const QString table = Table::Schema::spec().sqlName;
+    std::function<std::vector<typename Table::Data>(SqlConnection&)> reader =
+        [sql = QStringLiteral("SELECT * FROM %1 WHERE %2 = ? AND user_id = ? ORDER BY created_at DESC, id DESC")
+                   .arg(table, QLatin1String(column)),
+         userId = std::move(userId), recordId = std::move(recordId)](SqlConnection& c) {
+            return Table::query(c, sql, {recordId, userId});
+        };
+    return liveList<typename Table::Data>(db, {table}, std::move(reader), std::chrono::milliseconds(0));
 }
 
 // The same rows of any of the clients (one read, the ids bound), in database order.

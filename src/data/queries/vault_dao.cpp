@@ -1,6 +1,7 @@
 #include "data/queries/vault_dao.h"
 #include "data/queries/live_count.h"
 #include "data/queries/searched_list.h"
+#include "data/queries/user_rows.h"
 
 #include "core/translations.h"
 #include "search/relevance.h"
@@ -94,14 +95,7 @@ QCoro::Task<void> VaultHistoryDao::upsert(VaultHistoryTableCompanion row) {
 }
 
 ListStream<VaultHistoryTableData> VaultHistoryDao::watchForEntry(const QString& userId, const QString& entryId) {
-    std::function<std::vector<VaultHistoryTableData>(SqlConnection&)> reader = [userId, entryId](SqlConnection& c) {
-        return VaultHistoryTable::query(c,
-                                        QStringLiteral("SELECT * FROM vault_history WHERE entry_id = ? AND user_id = ? "
-                                                       "ORDER BY created_at DESC, id DESC"),
-                                        {entryId, userId});
-    };
-    return liveList<VaultHistoryTableData>(attachedDatabase(), {QStringLiteral("vault_history")}, std::move(reader),
-                                           std::chrono::milliseconds(0));
+    return watchHistoryOfRecord<VaultHistoryTable>(attachedDatabase(), "entry_id", userId, entryId);
 }
 
 ListStream<VaultTableData> VaultDao::watchForList(const VaultRowsQuery& query) {

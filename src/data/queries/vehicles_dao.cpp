@@ -100,6 +100,10 @@ QCoro::Task<std::vector<VehiclesTableData>> VehiclesDao::forClient(QString userI
                                            QStringLiteral("created_at DESC"));
 }
 
+ListStream<VehiclesTableData> VehiclesDao::watchForClient(QString userId, QString clientId) {
+    return watchLiveRowsOfClient<VehiclesTable>(attachedDatabase(), std::move(userId), std::move(clientId));
+}
+
 QCoro::Task<std::vector<VehiclesTableData>> VehiclesDao::forClients(QString userId, QStringList clientIds) {
     return liveRowsOfClients<VehiclesTable>(executor(), std::move(userId), std::move(clientIds));
 }
@@ -138,16 +142,8 @@ QCoro::Task<void> VehicleHistoryDao::upsert(VehicleHistoryTableCompanion row) {
 }
 
 ListStream<VehicleHistoryTableData> VehicleHistoryDao::watchForVehicle(QString userId, QString vehicleId) {
-    return liveList<VehicleHistoryTableData>(
-        attachedDatabase(), {QStringLiteral("vehicle_history")},
-        [userId = std::move(userId), vehicleId = std::move(vehicleId)](SqlConnection& c) {
-            return VehicleHistoryTable::query(
-                c,
-                QStringLiteral("SELECT * FROM vehicle_history WHERE vehicle_id = ? AND user_id = ? ORDER BY "
-                               "created_at DESC, id DESC"),
-                {vehicleId, userId});
-        },
-        std::chrono::milliseconds(0));
+    return watchHistoryOfRecord<VehicleHistoryTable>(attachedDatabase(), "vehicle_id", std::move(userId),
+                                                     std::move(vehicleId));
 }
 
 }  // namespace qw

@@ -42,6 +42,8 @@ public:
 
     // The user's live vehicles of a client, newest first.
     QCoro::Task<std::vector<VehiclesTableData>> forClient(QString userId, QString clientId);
+    // The same, live.
+    ListStream<VehiclesTableData> watchForClient(QString userId, QString clientId);
     // The same of several clients in one read, in database order.
     QCoro::Task<std::vector<VehiclesTableData>> forClients(QString userId, QStringList clientIds);
     // The client's name on those of them that show another (or none); the

@@ -174,7 +174,7 @@ Json ClientFormState::memorySnapshot() const {
     return m;
 }
 
-void ClientFormState::captureFormMemory() { recordForm_->captureFormMemory(); }
+void ClientFormState::captureMemory() { recordForm_->captureFormMemory(); }
 
 const std::optional<Json>& ClientFormState::formBaseline() const { return loader_->baseline(); }
 
@@ -487,7 +487,7 @@ QCoro::Task<void> ClientFormState::save() {
 }
 
 void ClientFormState::closeWith(std::optional<QVariantMap> result) {
-    captureFormMemory();
+    captureMemory();
     if (deps_.close) deps_.close(std::move(result));
 }
 

@@ -93,7 +93,7 @@ public:
     Json memorySnapshot() const;
     // A new client's form puts its input into the memory it was given, once: when its page is
     // popped, when it closes after a save, or when it is torn down, whichever comes first.
-    void captureFormMemory();
+    void captureMemory();
 
     // The form's parts (null while an edit's client loads).
     FormTextField* nameField() const { return name_; }

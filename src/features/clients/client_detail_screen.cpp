@@ -715,8 +715,14 @@ QCoro::Task<void> ClientDetailScreen::confirmDelete() {
         confirmed = co_await std::move(ask);
     }
     if (!confirmed || !self || self->closed_) co_return;
-    self->guard_->markDeleteStarted();
-    auto remove = deleteClientWithMessages(QPointer<QWidget>(self.data()), self->deps_.repo, self->clientId_);
+    auto remove = self->deleteConfirmed();
+    co_await std::move(remove);
+}
+
+QCoro::Task<void> ClientDetailScreen::deleteConfirmed() {
+    QPointer<ClientDetailScreen> self(this);
+    guard_->markDeleteStarted();
+    auto remove = deleteClientWithMessages(QPointer<QWidget>(this), deps_.repo, clientId_);
     const bool deleted = co_await std::move(remove);
     if (deleted && self && !self->closed_) self->closePage();
 }

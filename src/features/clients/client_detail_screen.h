@@ -121,6 +121,8 @@ public:
     QCoro::Task<void> loadClient();
     QCoro::Task<void> openEdit();
     QCoro::Task<void> confirmDelete();
+    // After the confirmation: the delete with its messages, then the page closes.
+    QCoro::Task<void> deleteConfirmed();
     // The header's quick actions.
     QCoro::Task<void> callClient();
     QCoro::Task<void> shareBusinessAddress();

@@ -120,22 +120,24 @@ protected:
     }
 };
 
-QWidget* emptyDocView(bool isQuote, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("emailDocEmptyView"));
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(Spacing::xxxl, Spacing::xxxl, Spacing::xxxl, Spacing::xxxl);
-    v->setSpacing(Spacing::lg);
-    v->addStretch(1);
-    v->addWidget(new IconView(QStringLiteral("email"), CM::emailEmptyIcon, Palette::textMuted, box), 0,
-                 Qt::AlignHCenter);
-    auto* text = new AppText(tx(isQuote ? "clients.email_no_quotes" : "clients.email_no_invoices"),
-                             AppTextStyles::bodyMedium().withColor(Palette::textSecondary()), 0, box);
-    text->setAlignment(Qt::AlignHCenter);
-    v->addWidget(text);
-    v->addStretch(1);
-    return box;
-}
+// What the chooser shows when it has nothing to list.
+class EmailDocEmptyView : public QWidget {
+public:
+    EmailDocEmptyView(bool isQuote, QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("emailDocEmptyView"));
+        auto* v = new QVBoxLayout(this);
+        v->setContentsMargins(Spacing::xxxl, Spacing::xxxl, Spacing::xxxl, Spacing::xxxl);
+        v->setSpacing(Spacing::lg);
+        v->addStretch(1);
+        v->addWidget(new IconView(QStringLiteral("email"), CM::emailEmptyIcon, Palette::textMuted, this), 0,
+                     Qt::AlignHCenter);
+        auto* text = new AppText(tx(isQuote ? "clients.email_no_quotes" : "clients.email_no_invoices"),
+                                 AppTextStyles::bodyMedium().withColor(Palette::textSecondary()), 0, this);
+        text->setAlignment(Qt::AlignHCenter);
+        v->addWidget(text);
+        v->addStretch(1);
+    }
+};
 
 QString shortDateOr(const std::optional<Instant>& when) { return when ? formatShortDate(*when) : QString(); }
 
@@ -150,7 +152,8 @@ InvoiceSettings EmailDocSources::businessSettings() const {
     return settings ? settings() : SettingsService::instance().invoiceSettings();
 }
 
-QCoro::Task<std::vector<EmailDocEntry>> loadInvoiceEmailEntries(EmailDocSources sources, Client client) {
+QCoro::Task<std::vector<EmailDocEntry>> ClientEmailDocSelection::loadInvoiceEntries(EmailDocSources sources,
+                                                                                    Client client) {
     InvoiceListFilters filters;
     filters.documentType = QStringLiteral("invoice");
     filters.clientId = client.id;
@@ -182,8 +185,8 @@ QCoro::Task<std::vector<EmailDocEntry>> loadInvoiceEmailEntries(EmailDocSources 
     co_return entries;
 }
 
-QCoro::Task<std::vector<EmailDocEntry>> loadJobEmailEntries(EmailDocSources sources, Client client,
-                                                            ClientEmailTools tools) {
+QCoro::Task<std::vector<EmailDocEntry>> ClientEmailDocSelection::loadJobEntries(EmailDocSources sources, Client client,
+                                                                                ClientEmailTools tools) {
     QCoro::Task<std::vector<Job>> reading = sources.jobs.jobsForClient(client.id);
     std::vector<Job> jobs = co_await std::move(reading);
     const InvoiceSettings business = sources.businessSettings();
@@ -260,7 +263,7 @@ ClientEmailDocSelection::ClientEmailDocSelection(Client client, bool isQuote, De
     spl->addWidget(new SpinnerView(IconSize::xl, DisplayMetrics::spinnerStroke, spinner_), 0, Qt::AlignHCenter);
     spl->addStretch(1);
     stack->addWidget(spinner_);
-    emptyView_ = emptyDocView(isQuote_, states);
+    emptyView_ = new EmailDocEmptyView(isQuote_, states);
     stack->addWidget(emptyView_);
     RowListView::Options lo;
     lo.tileHeight = CM::emailTileHeight;
@@ -320,9 +323,8 @@ QCoro::Task<void> ClientEmailDocSelection::load() {
     QPointer<ClientEmailDocSelection> self(this);
     std::vector<EmailDocEntry> entries;
     try {
-        QCoro::Task<std::vector<EmailDocEntry>> reading = isQuote_
-                                                              ? loadJobEmailEntries(deps_.sources, client_, deps_.tools)
-                                                              : loadInvoiceEmailEntries(deps_.sources, client_);
+        QCoro::Task<std::vector<EmailDocEntry>> reading =
+            isQuote_ ? loadJobEntries(deps_.sources, client_, deps_.tools) : loadInvoiceEntries(deps_.sources, client_);
         entries = co_await std::move(reading);
     } catch (...) {
         debugLog(QStringLiteral("[ClientEmailDocSelection] ClientEmailDocSelection load error: ") +

@@ -80,14 +80,6 @@ struct EmailDocSources {
     InvoiceSettings businessSettings() const;
 };
 
-// The client's invoices (credit notes included), up to 200, in the documents list's default
-// order; a counter-sale document's map carries its card payment's details.
-QCoro::Task<std::vector<EmailDocEntry>> loadInvoiceEmailEntries(EmailDocSources sources, Client client);
-// The client's jobs a document may be made for (not cancelled, not refunded), newest first;
-// each loads as the quote `buildQuote` makes of it.
-QCoro::Task<std::vector<EmailDocEntry>> loadJobEmailEntries(EmailDocSources sources, Client client,
-                                                            ClientEmailTools tools);
-
 class ClientEmailDocSelection : public AppScaffold {
     Q_OBJECT
 public:
@@ -103,6 +95,14 @@ public:
 
     // Pushes the chooser; completes with the e-mailed invoice, or none (back, or a quote sent).
     static QCoro::Task<std::optional<EmailedDocument>> open(AppRouter& router, Client client, bool isQuote, Deps deps);
+
+    // The client's invoices (credit notes included), up to 200, in the documents list's default
+    // order; a counter-sale document's map carries its card payment's details.
+    static QCoro::Task<std::vector<EmailDocEntry>> loadInvoiceEntries(EmailDocSources sources, Client client);
+    // The client's jobs a document may be made for (not cancelled, not refunded), newest first;
+    // each loads as the quote `buildQuote` makes of it.
+    static QCoro::Task<std::vector<EmailDocEntry>> loadJobEntries(EmailDocSources sources, Client client,
+                                                                  ClientEmailTools tools);
 
     bool isQuote() const { return isQuote_; }
     bool loading() const { return loading_; }

@@ -5,8 +5,8 @@
 #include "core/log.h"
 #include "data/queries/clients_dao.h"
 #include "data/queries/invoices_dao.h"
-#include "data/tables/properties_table.h"
-#include "data/tables/vehicles_table.h"
+#include "data/queries/properties_dao.h"
+#include "data/queries/vehicles_dao.h"
 #include "features/reports/ciro_defteri.h"
 #include "search/text_compare.h"
 #include "settings/settings_service.h"
@@ -59,7 +59,7 @@ struct TotalsSortedState : std::enable_shared_from_this<TotalsSortedState> {
             [weak](const std::vector<ClientsTableData>& rows) {
                 if (auto self = weak.lock()) {
                     self->latest = std::make_shared<const FoldedClientRows>(FoldedClientRows::from(rows));
-                    self->recompute();
+                    self->recomputeSortedClients();
                 }
             },
             [weak](std::exception_ptr e) {
@@ -69,11 +69,11 @@ struct TotalsSortedState : std::enable_shared_from_this<TotalsSortedState> {
                                                    QStringLiteral("job_payments")};
         QObject::connect(&repo.database(), &AppDatabase::tablesUpdated, &context, [weak](const QSet<QString>& t) {
             if (!t.intersects(totalsTables)) return;
-            if (auto self = weak.lock()) self->recompute();
+            if (auto self = weak.lock()) self->recomputeSortedClients();
         });
     }
 
-    void recompute() {
+    void recomputeSortedClients() {
         if (!latest || closed) return;
         detach(run(shared_from_this()), &context, QStringLiteral("ClientRepo"));
     }
@@ -337,47 +337,19 @@ ChangeStream ClientRepo::watchClientMoneyChanged(QString clientId) const {
 ListStream<HistoryEntry> ClientRepo::watchHistory(QString clientId) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId) return ListStream<HistoryEntry>::just({});
-    // Entries another account left on this device never show.
-    std::function<std::vector<ClientHistoryTableData>(SqlConnection&)> reader = [clientId = std::move(clientId),
-                                                                                 userId = *userId](SqlConnection& c) {
-        return ClientHistoryTable::query(
-            c,
-            QStringLiteral("SELECT * FROM client_history WHERE client_id = ? AND user_id = ? "
-                           "ORDER BY created_at DESC, id DESC"),
-            {clientId, userId});
-    };
-    return liveList<ClientHistoryTableData>(database(), {QStringLiteral("client_history")}, std::move(reader),
-                                            std::chrono::milliseconds(0))
+    return database()
+        .dao<ClientHistoryDao>()
+        .watchForClient(*userId, std::move(clientId))
         .map(&HistoryEntry::fromClientHistoryRow);
 }
-
-namespace {
-
-// The user's live rows of one client in a table, newest first, as row maps.
-template <class Table>
-ListStream<Json> relatedRowMaps(AppDatabase& db, const QString& userId, const QString& clientId,
-                                Json (*toMap)(const typename Table::Data&)) {
-    using Row = typename Table::Data;
-    const QString table = Table::Schema::spec().sqlName;
-    std::function<std::vector<Row>(SqlConnection&)> reader =
-        [sql = QStringLiteral("SELECT * FROM ") + table +
-               QStringLiteral(" WHERE user_id = ? AND client_id = ? AND deleted_at IS NULL "
-                              "ORDER BY created_at DESC, id DESC"),
-         userId, clientId](SqlConnection& c) {
-            return Table::query(c, sql, {userId, clientId});
-        };
-    return liveList<Row>(db, {table}, std::move(reader), std::chrono::milliseconds(0)).map(toMap);
-}
-
-}  // namespace
 
 ListStream<Json> ClientRepo::watchClientRelated(QString clientId, QString kind) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId) return ListStream<Json>::just({});
     if (kind == QLatin1String("vehicles"))
-        return relatedRowMaps<VehiclesTable>(database(), *userId, clientId, &vehicleRowMap);
+        return database().dao<VehiclesDao>().watchForClient(*userId, std::move(clientId)).map(&vehicleRowMap);
     if (kind == QLatin1String("properties"))
-        return relatedRowMaps<PropertiesTable>(database(), *userId, clientId, &propertyRowMap);
+        return database().dao<PropertiesDao>().watchForClient(*userId, std::move(clientId)).map(&propertyRowMap);
     return ListStream<Json>::just({});
 }
 
@@ -457,7 +429,7 @@ void ClientStatsWatch::start(AppDatabase& db, const QString& userId, Compute com
         std::weak_ptr<Alive> alive = alive_;
         s.listen(
             [this, alive](const std::vector<qint64>&) {
-                if (auto a = alive.lock(); a && a->alive) recompute();
+                if (auto a = alive.lock(); a && a->alive) recomputeClientStats();
             },
             [alive](std::exception_ptr e) {
                 if (auto a = alive.lock(); a && a->alive)
@@ -467,7 +439,7 @@ void ClientStatsWatch::start(AppDatabase& db, const QString& userId, Compute com
     }
 }
 
-void ClientStatsWatch::recompute() {
+void ClientStatsWatch::recomputeClientStats() {
     // Not serialised: each recompute emits when it finishes.
     auto run = [](QPointer<ClientStatsWatch> self, Compute compute) -> QCoro::Task<void> {
         try {

@@ -188,7 +188,7 @@ signals:
     void finished();
 
 private:
-    void recompute();
+    void recomputeClientStats();
     struct Alive {
         bool alive = true;
     };

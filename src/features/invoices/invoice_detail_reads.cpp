@@ -18,10 +18,7 @@ ListStream<HistoryEntry> InvoiceRepo::watchHistory(QString invoiceId) const {
                    return InvoiceHistoryTable::query(c, sql, {invoiceId, userId});
                },
                std::chrono::milliseconds(0))
-        .map([](const InvoiceHistoryTableData& row) {
-            return HistoryEntry::fromColumns(row.type, row.note, row.details, row.userName, row.userEmail,
-                                             row.createdAt);
-        });
+        .map(&HistoryEntry::fromInvoiceHistoryRow);
 }
 
 QCoro::Task<std::vector<HistoryEntry>> InvoiceRepo::historyEntries(QString invoiceId) const {
@@ -31,8 +28,7 @@ QCoro::Task<std::vector<HistoryEntry>> InvoiceRepo::historyEntries(QString invoi
         database().dao<InvoiceHistoryDao>().historyOfInvoice(*user, invoiceId);
     std::vector<HistoryEntry> out;
     for (const InvoiceHistoryTableData& row : co_await std::move(reading))
-        out.push_back(
-            HistoryEntry::fromColumns(row.type, row.note, row.details, row.userName, row.userEmail, row.createdAt));
+        out.push_back(HistoryEntry::fromInvoiceHistoryRow(row));
     co_return out;
 }
 

@@ -303,7 +303,7 @@ QCoro::Task<void> AddJobScreenState::loadJob() {
     co_await std::move(load);
     if (!alive || !lifecycle_->isOpen()) co_return;
     if (loaded) {
-        QCoro::Task<JobCaps> readCaps = JobCaps::forJob(*loaded, &deps_.repo);
+        QCoro::Task<JobCaps> readCaps = JobCaps::forJob(*loaded, &deps_.repo, QStringLiteral("[AddJob] "));
         const JobCaps caps = co_await std::move(readCaps);
         if (!alive || !lifecycle_->isOpen()) co_return;
         paymentLock_ = caps.hasPayment;
@@ -315,7 +315,7 @@ QCoro::Task<void> AddJobScreenState::loadJob() {
     }
     if (!built_) buildForm();
     if (loaded && !isStartedStatus(loaded->status)) {
-        QCoro::Task<void> limits = refreshStockLimits();
+        QCoro::Task<void> limits = loadUsedItemLimits();
         co_await std::move(limits);
         if (!alive) co_return;
     }
@@ -434,7 +434,7 @@ QCoro::Task<void> AddJobScreenState::loadPropertyUnits() {
     if (alive) links_.propertyUnits = units;
 }
 
-QCoro::Task<void> AddJobScreenState::refreshStockLimits() {
+QCoro::Task<void> AddJobScreenState::loadUsedItemLimits() {
     const LifeGuard alive(this);
     try {
         QMap<QString, qint64> stock;
@@ -1458,7 +1458,7 @@ QCoro::Task<void> AddJobScreenState::save() {
         co_return;
     }
     if (!isStartedStatus(loadedStatus_.value_or(QString())) && !pricing_.usedItems.empty()) {
-        QCoro::Task<void> limits = refreshStockLimits();
+        QCoro::Task<void> limits = loadUsedItemLimits();
         co_await std::move(limits);
         if (!self) co_return;
         if (const std::optional<JobStockRefusal> refusal = jobStockRefusal(pricing_.usedItems, !isEditing())) {

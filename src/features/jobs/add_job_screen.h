@@ -201,7 +201,7 @@ private:
     void armGuard(QWidget* page);
     bool moduleOn(const QString& module) const;
     QCoro::Task<std::optional<QVariantMap>> openPicker(JobPick kind);
-    QCoro::Task<void> refreshStockLimits();
+    QCoro::Task<void> loadUsedItemLimits();
     // The linked property's unit names, for the unit field and its check (none without a property).
     QCoro::Task<void> loadPropertyUnits();
     Json fieldMap() const;

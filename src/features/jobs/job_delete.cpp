@@ -72,7 +72,7 @@ JobGate jobDeleteGate(const JobCaps& caps) {
     return JobGate::allow();
 }
 
-QCoro::Task<JobCaps> JobCaps::forJob(Job job, const JobRepo* repo) {
+QCoro::Task<JobCaps> JobCaps::forJob(Job job, const JobRepo* repo, QString logTag) {
     const JobRepo& r = repo ? *repo : JobRepo::instance();
     const std::optional<QString> user = r.currentUserId();
     if (!user) co_return JobCaps::fromJob(job, JobPaymentSummary{});
@@ -83,7 +83,7 @@ QCoro::Task<JobCaps> JobCaps::forJob(Job job, const JobRepo* repo) {
         const std::optional<InvoicesTableData> invoice = co_await std::move(read);
         if (invoice) invoiceNo = invoice->invoiceNo;
     } catch (...) {
-        debugLog(QStringLiteral("[JobCaps] fatura okunamadı: ") + errorText(std::current_exception()));
+        debugLog(logTag + QStringLiteral("fatura okunamadı: ") + errorText(std::current_exception()));
     }
     const int decimals = r.settings().decimalPlaces();
     JobPaymentSummary summary = summarizePayments(decimals, {}, job.price);
@@ -93,7 +93,7 @@ QCoro::Task<JobCaps> JobCaps::forJob(Job job, const JobRepo* repo) {
         QCoro::Task<JobPaymentSummary> read = payments.summaryForJob(decimals, job.id, job.price);
         summary = co_await std::move(read);
     } catch (...) {
-        debugLog(QStringLiteral("[JobCaps] tahsilat okunamadı: ") + errorText(std::current_exception()));
+        debugLog(logTag + QStringLiteral("tahsilat okunamadı: ") + errorText(std::current_exception()));
     }
     co_return JobCaps::fromJob(job, summary, invoiceNo);
 }

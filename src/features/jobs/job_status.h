@@ -53,8 +53,10 @@ struct JobCaps {
     static JobCaps fromJob(const Job& job, const JobPaymentSummary& payments,
                            const std::optional<QString>& invoice = std::nullopt);
     // The signed-in user's invoice and payments of the job read now (job_delete.cpp); an
-    // unreadable one counts as none. Signed out: no payment and no invoice.
-    static QCoro::Task<JobCaps> forJob(Job job, const JobRepo* repo = nullptr);
+    // unreadable one counts as none and is logged under the caller's tag. Signed out: no
+    // payment and no invoice.
+    static QCoro::Task<JobCaps> forJob(Job job, const JobRepo* repo = nullptr,
+                                       QString logTag = QStringLiteral("[JobCaps] "));
 
     JobGate statusChangeGate(const QString& target) const;
     JobGate invoiceGate() const;

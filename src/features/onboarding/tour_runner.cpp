@@ -504,7 +504,7 @@ void runScreenTour(QWidget* screen, const QString& tourId, QList<TourStep> steps
 
 namespace {
 
-QCoro::Task<void> recordThenClose(QPointer<QWidget> screen, std::function<QCoro::Task<void>()> record,
+QCoro::Task<void> endTourAndClose(QPointer<QWidget> screen, std::function<QCoro::Task<void>()> record,
                                   std::function<void()> closeScreen) {
     QCoro::Task<void> written = record();
     co_await std::move(written);
@@ -517,7 +517,7 @@ ScreenTourHooks addScreenTourHooks(QWidget* screen, const QString& tourId, std::
     QPointer<QWidget> guard(screen);
     auto end = [guard, tourId, closeScreen](std::function<QCoro::Task<void>()> record) {
         return [guard, tourId, closeScreen, record] {
-            detach(recordThenClose(guard, record, closeScreen), nullptr, QStringLiteral("[TOUR] ") + tourId);
+            detach(endTourAndClose(guard, record, closeScreen), nullptr, QStringLiteral("[TOUR] ") + tourId);
         };
     };
     ScreenTourHooks hooks;

@@ -84,6 +84,7 @@ void VehicleService::loadLocalData() {
             throw std::runtime_error("the catalogue files are no JSON lists");
     } catch (...) {
         debugLog(QStringLiteral("VehicleService loadLocalData error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Stack trace: VehicleService::loadLocalData"));
         clear();
     }
 }

@@ -6,6 +6,10 @@ HistoryEntry HistoryEntry::fromClientHistoryRow(const ClientHistoryTableData& ro
     return fromColumns(row.type, row.note, row.details, row.userName, row.userEmail, row.createdAt);
 }
 
+HistoryEntry HistoryEntry::fromInvoiceHistoryRow(const InvoiceHistoryTableData& row) {
+    return fromColumns(row.type, row.note, row.details, row.userName, row.userEmail, row.createdAt);
+}
+
 HistoryEntry HistoryEntry::fromColumns(const QString& type, const std::optional<QString>& note,
                                        const std::optional<QString>& details, const std::optional<QString>& userName,
                                        const std::optional<QString>& userEmail,

@@ -10,6 +10,7 @@
 #include "core/json.h"
 #include "core/timestamps.h"
 #include "data/tables/client_history_table.h"
+#include "data/tables/invoice_history_table.h"
 
 namespace qw {
 
@@ -37,6 +38,8 @@ struct HistoryEntry {
     // A client_history row: the note is what the tile shows; details that are not a JSON object
     // are dropped; created_at read in local time, now when it is missing or unreadable.
     static HistoryEntry fromClientHistoryRow(const ClientHistoryTableData& row);
+    // The same for a document's entry; its old and new status stay out.
+    static HistoryEntry fromInvoiceHistoryRow(const InvoiceHistoryTableData& row);
     // The same from the columns every history table has. Never throws.
     static HistoryEntry fromColumns(const QString& type, const std::optional<QString>& note,
                                     const std::optional<QString>& details, const std::optional<QString>& userName,
