@@ -5,21 +5,16 @@
 
 #include "core/async.h"
 #include "core/log.h"
-#include "core/timer.h"
 #include "core/translations.h"
 #include "features/clients/client_list.h"
 #include "features/clients/email_document_action.h"
 #include "features/clients/form_links.h"
 #include "support/signal_wait.h"
 #include "ui/app_button.h"
-#include "ui/app_router.h"
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/ui_test_support.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QStackedWidget>
 #include <QTimer>
 
 namespace qw::test {
@@ -421,70 +416,6 @@ TEST(SendPickedDocument, ASecondTapWhileSendingIsIgnored) {
     ASSERT_TRUE(waitUntil([&] { return one->done && two->done; }));
     ASSERT_EQ(mail.calls.size(), 1u);
     EXPECT_EQ(mail.calls[0].document, (Json{{"id", "i1"}}));
-}
-
-// The selection screen hands the chosen client back 200 ms after the choice,
-// only while it is still the open top page.
-TEST(ReturnChosenClient, ClosesWithTheClientOnlyWhenStillOnTop) {
-    enum class Meanwhile { nothing, closedByUser, pageAbove };
-    struct Case {
-        const char* name;
-        Meanwhile meanwhile;
-        bool returned;
-        int depthAfter;
-    };
-    const std::vector<Case> cases = {
-        {"left alone: closes with the client", Meanwhile::nothing, true, 1},
-        {"closed within 200 ms: nothing returned", Meanwhile::closedByUser, false, 1},
-        {"another page opened above: stays", Meanwhile::pageAbove, false, 3},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QWidget window;
-        auto* stack = new QStackedWidget(&window);
-        AppRouter router(stack);
-        router.addRoute(QStringLiteral("/"), [](const RouteMatch&) { return new QLabel(QStringLiteral("home")); });
-        router.addRoute(QStringLiteral("/other"),
-                        [](const RouteMatch&) { return new QLabel(QStringLiteral("other")); });
-        router.go(QStringLiteral("/"));
-        window.show();
-        QLineEdit* field = nullptr;
-        auto result = track(router.pushRoute(appPageRoute([&field](AppRouter&) {
-            auto* page = new QWidget;
-            field = new QLineEdit(page);
-            return page;
-        })));
-        QWidget* screen = router.currentPage();
-        field->setFocus();
-        ASSERT_EQ(screen->focusWidget(), field);
-
-        Client ann;
-        ann.id = QStringLiteral("c1");
-        ann.name = QStringLiteral("Ann Lee");
-        ann.phone = QStringLiteral("0170 1234567");
-        ann.taxNumber = QStringLiteral("DE123");
-        ManualTimerSource timers;
-        returnChosenClient(screen, router, ann, timers);
-        EXPECT_EQ(screen->focusWidget(), nullptr) << "the field lets go of the keyboard at once";
-        timers.advance(std::chrono::milliseconds(100));
-        if (c.meanwhile == Meanwhile::closedByUser) router.popWithoutValue();
-        if (c.meanwhile == Meanwhile::pageAbove)
-            detach(router.push(QStringLiteral("/other")), &router, QStringLiteral("test"));
-        timers.advance(std::chrono::milliseconds(99));
-        drainEvents();
-        EXPECT_EQ(result->done, c.meanwhile == Meanwhile::closedByUser) << "not before 200 ms";
-        timers.advance(std::chrono::milliseconds(1));
-        drainEvents();
-        EXPECT_EQ(router.depth(), c.depthAfter);
-        EXPECT_EQ(result->done && result->value.has_value(), c.returned);
-        if (c.returned) {
-            const QMap<QString, QString> expected = {
-                {"id", "c1"},    {"name", "Ann Lee"},     {"phone", "0170 1234567"}, {"email", ""},
-                {"company", ""}, {"tax_number", "DE123"}, {"address", ""},
-            };
-            EXPECT_EQ((result->value->value<QMap<QString, QString>>()), expected);
-        }
-    }
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ TEST_F(ClientListsTest, RevenueSortTakesTheLedgerAndTiesFallBackToFoldedNames) {
         co_return QHash<QString, double>{{"u1", 50.0}, {"n0", 75.5}, {"", 9.0}};
     });
     EXPECT_EQ(joined(firstIds(repo.watchClients(50, {}, ClientSort::revenueHigh))), "n0,u1,a1,b1,b2,f1,z1");
-    const ClientStatsMap stats = await(repo.statsByClient());
+    const ClientStatsMap stats = await(repo.computeAllClientStats(me_));
     EXPECT_EQ(stats.value("z1"), (ClientStats{2, 0.0}));
     EXPECT_EQ(stats.value("n0"), (ClientStats{0, 75.5}));
     EXPECT_FALSE(stats.contains("")) << "an empty client id is no client";

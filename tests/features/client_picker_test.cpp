@@ -3,6 +3,8 @@
 // sheet, and values typed in the full client form coming back into the sheet.
 #include "features_fixture.h"
 
+#include "core/async.h"
+#include "core/timer.h"
 #include "core/translations.h"
 #include "features/clients/add_client_screen.h"
 #include "features/clients/client_pick_page.h"
@@ -15,7 +17,10 @@
 #include "ui/app_router.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/phone_number_field.h"
+#include "ui/lists/search_input.h"
+#include "ui/ui_test_support.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
 
@@ -54,7 +59,9 @@ TEST(ClientPickerOrder, NamesInCodeUnitOrderAndTheLastChangeFirst) {
         {"recent", {"zed", "adam", "emil"}},
         {"unknown", {"zed", "adam", "emil"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(idsOf(sortClientsForPicker(clients, c.sort)), c.order) << c.sort;
+    // No query: every client, in the sort's order.
+    const SeciciArama noSearch([](const QString&) -> QCoro::Task<QSet<QString>> { co_return QSet<QString>{}; }, [] {});
+    for (const auto& c : cases) EXPECT_EQ(idsOf(clientsForPicker(clients, c.sort, noSearch)), c.order) << c.sort;
 }
 
 TEST(SparkTargets, OnlyACreateTargetOpensARegisteredForm) {
@@ -116,6 +123,7 @@ protected:
             ++closes_;
             closedWith_ = result;
         };
+        d.timers = &pickTimers_;
         return d;
     }
     void settle() {
@@ -140,6 +148,7 @@ protected:
     std::unique_ptr<VehicleRepo> vehicles_;
     std::unique_ptr<PropertyRepo> properties_;
     QHash<QString, bool> modules_;
+    ManualTimerSource pickTimers_;
     int closes_ = 0;
     std::optional<QVariantMap> closedWith_;
     std::vector<QVariantMap> saved_;
@@ -177,13 +186,77 @@ TEST_F(ClientPickerTest, AVehiclePlateFindsItsOwnerOnlyWhileVehiclesAreOn) {
     bob.id = "c2";
     bob.name = "Bob Stone";
     picker.pick(bob);
+    pickTimers_.advance(std::chrono::milliseconds(199));
     EXPECT_EQ(closes_, 0) << "not before the pause";
-    ASSERT_TRUE(waitUntil([&] { return closes_ == 1; }));
+    pickTimers_.advance(std::chrono::milliseconds(1));
+    ASSERT_EQ(closes_, 1);
     ASSERT_TRUE(closedWith_);
     EXPECT_EQ(closedWith_->value("id").toString(), "c2");
     EXPECT_EQ(closedWith_->value("phone").toString(), "");
     EXPECT_TRUE(closedWith_->contains("phone"));
     EXPECT_EQ(closedWith_->keys().size(), 7);
+}
+
+// Opened on a router, the picker hands the chosen client back 200 ms after the choice, only
+// while it is still the open top page.
+TEST_F(ClientPickerTest, APickClosesWithTheClientOnlyWhenStillOnTop) {
+    insert("clients", {{"id", "c1"}, {"user_id", me_}, {"name", "Ann Lee"}});
+    enum class Meanwhile { nothing, closedByUser, pageAbove };
+    struct Case {
+        const char* name;
+        Meanwhile meanwhile;
+        bool returned;
+        int depthAfter;
+    };
+    const std::vector<Case> cases = {
+        {"left alone: closes with the client", Meanwhile::nothing, true, 1},
+        {"closed within 200 ms: nothing returned", Meanwhile::closedByUser, false, 1},
+        {"another page opened above: stays", Meanwhile::pageAbove, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* stack = new QStackedWidget(&window);
+        AppRouter router(stack);
+        router.addRoute(QStringLiteral("/"), [](const RouteMatch&) { return new QLabel(QStringLiteral("home")); });
+        router.addRoute(QStringLiteral("/other"),
+                        [](const RouteMatch&) { return new QLabel(QStringLiteral("other")); });
+        router.go(QStringLiteral("/"));
+        window.show();
+        auto result = track(ClientSelectionScreen::open(router, pickerDeps()));
+        auto* picker = qobject_cast<ClientSelectionScreen*>(router.currentPage());
+        ASSERT_NE(picker, nullptr);
+        QLineEdit* field = picker->searchField()->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        ASSERT_EQ(picker->focusWidget(), field);
+
+        Client ann;
+        ann.id = QStringLiteral("c1");
+        ann.name = QStringLiteral("Ann Lee");
+        ann.phone = QStringLiteral("0170 1234567");
+        ann.taxNumber = QStringLiteral("DE123");
+        picker->pick(ann);
+        EXPECT_EQ(picker->focusWidget(), nullptr) << "the field lets go of the keyboard at once";
+        pickTimers_.advance(std::chrono::milliseconds(100));
+        if (c.meanwhile == Meanwhile::closedByUser) router.popWithoutValue();
+        if (c.meanwhile == Meanwhile::pageAbove)
+            detach(router.push(QStringLiteral("/other")), &router, QStringLiteral("test"));
+        pickTimers_.advance(std::chrono::milliseconds(99));
+        drainEvents();
+        EXPECT_EQ(result->done, c.meanwhile == Meanwhile::closedByUser) << "not before 200 ms";
+        pickTimers_.advance(std::chrono::milliseconds(1));
+        drainEvents();
+        EXPECT_EQ(router.depth(), c.depthAfter);
+        EXPECT_EQ(result->done && result->value.has_value(), c.returned);
+        if (c.returned && result->value) {
+            const QVariantMap expected = {
+                {"id", "c1"},    {"name", "Ann Lee"},     {"phone", "0170 1234567"}, {"email", ""},
+                {"company", ""}, {"tax_number", "DE123"}, {"address", ""},
+            };
+            EXPECT_EQ(*result->value, expected);
+        }
+    }
 }
 
 // The quick-add list finds a client by a phone number typed in another notation and by a plate

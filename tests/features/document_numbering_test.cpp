@@ -60,9 +60,7 @@ TEST(DocumentNumbering, OnlyNumbersOfTheSeriesFormCanBeRepeated) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
-        EXPECT_EQ(numbering::hasSeriesShape(QString::fromLatin1(c.number), QString::fromLatin1(c.prefix),
-                                            QString::fromLatin1(c.suffix)),
-                  c.shape);
+        EXPECT_EQ(numbering::seriesFormCounter(c.number, c.prefix, c.suffix).has_value(), c.shape);
     }
 }
 

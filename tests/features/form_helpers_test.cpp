@@ -4,34 +4,13 @@
 #include "core/quick_form_memory.h"
 #include "features/forms/form_helpers.h"
 #include "features/todos/todo.h"
+#include "ui/style/vehicle_swatches.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
 
 namespace qw {
 namespace {
-
-TEST(FormHelpersTest, UnitCountIsTrimmedWholeAndClamped) {
-    const QStringList three{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
-    const struct {
-        const char* text;
-        QStringList names;
-        int typed;    // the count field's listener
-        int prefill;  // a handed-in count with names
-    } cases[] = {
-        {"1200", three, 999, 999}, {"abc", three, 0, 3}, {" 12 ", three, 12, 12},
-        {"999", {}, 999, 999},     {"", {}, 0, 0},       {"-4", three, 0, 3},
-        {"0", three, 0, 3},        {"2.5", {}, 0, 0},    {"99999999999999999999", three, 0, 3},
-    };
-    for (const auto& c : cases) {
-        const QString text = QString::fromLatin1(c.text);
-        EXPECT_EQ(unitCountFromText(text), c.typed) << c.text;
-        EXPECT_EQ(prefillUnitCount(text, c.names), c.prefill) << c.text;
-    }
-    QStringList many;
-    for (int i = 0; i < 1200; ++i) many << QString::number(i);
-    EXPECT_EQ(prefillUnitCount(QString(), many), 999);
-}
 
 TEST(FormHelpersTest, InboundNumberPrefixFollowsTheDateFormat) {
     const struct {
@@ -245,21 +224,20 @@ TEST(FormHelpersTest, SmallChoices) {
     EXPECT_FALSE(isReceiptScanCategory(QStringLiteral("cat_food")));
 }
 
-TEST(FormHelpersTest, VehiclePaletteNamesEachSwatchWhenBuilt) {
-    const auto palette = vehicleColorPalette([](const QString& key) { return QStringLiteral("<%1>").arg(key); });
+TEST(FormHelpersTest, VehiclePaletteHasSixteenDistinctSwatchesInPickerOrder) {
+    const QList<VehicleSwatch>& palette = vehicleSwatches();
     ASSERT_EQ(palette.size(), 16);
     QSet<QString> keys;
     QSet<QRgb> colors;
-    for (const auto& e : palette) {
-        keys.insert(e.key);
-        colors.insert(e.swatch.rgb());
-        EXPECT_EQ(e.name, QStringLiteral("<%1>").arg(e.key));
+    for (const VehicleSwatch& e : palette) {
+        keys.insert(QString::fromLatin1(e.key));
+        colors.insert(e.color.rgb());
     }
     EXPECT_EQ(keys.size(), 16);
     EXPECT_EQ(colors.size(), 16);
-    EXPECT_EQ(palette.first().key, QStringLiteral("colors.black"));
-    EXPECT_EQ(palette.at(7).swatch, QColor::fromRgb(0x001F5B));
-    EXPECT_EQ(palette.last().key, QStringLiteral("colors.bronze"));
+    EXPECT_STREQ(palette.first().key, "colors.black");
+    EXPECT_EQ(palette.at(7).color, QColor::fromRgb(0x001F5B));
+    EXPECT_STREQ(palette.last().key, "colors.bronze");
 }
 
 TEST(FormHelpersTest, HandedInNumbersAreTakenWholeOrNot) {

@@ -486,7 +486,6 @@ TEST_F(FormLinkRepoTest, DeletingNeedsAUserAndNothingIsQueuedUnderNobody) {
     EXPECT_THROW(await(a.repo->deleteLink(link.id)), std::runtime_error);
     const qint64 queued = a.count("SELECT COUNT(*) FROM sync_queue");
     await(a.repo->enqueueSubmissionDelete(s.id, Json::object()));
-    await(a.repo->enqueueLinkDelete(link.id, Json::object()));
     EXPECT_EQ(a.count("SELECT COUNT(*) FROM sync_queue"), queued);
     EXPECT_FALSE(await(a.repo->processSubmission(s)).success);
     EXPECT_TRUE(await(firstList(a.repo->watchLinks())).empty());

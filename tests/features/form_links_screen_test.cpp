@@ -12,6 +12,7 @@
 #include "ui/app_button.h"
 #include "ui/display/app_text.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace qw::test {
@@ -222,6 +223,44 @@ TEST_F(FormLinksScreenTest, ABoundLinkWithoutANameShowsItsClient) {
     ASSERT_EQ(groups.size(), 1) << "only the vehicle: no contact data was sent";
     EXPECT_EQ(groups[0]->rows().size(), 2);
     EXPECT_TRUE(list.card("bound")->linkedClientChip());
+}
+
+// A card made again (here by the clock) keeps its client chip as it was, instead of one that
+// stands empty until its watch answers; a new client on the link is followed by the same chip.
+TEST_F(FormLinksScreenTest, TheClientChipOutlivesARebuildAndFollowsANewClient) {
+    insert("clients", {{"id", "c1"}, {"user_id", me_}, {"name", "Ada Lock"}});
+    insert("clients", {{"id", "c2"}, {"user_id", me_}, {"name", "Bo Key"}});
+    link("bound", now_.addSeconds(-60), now_.addSeconds(20), false, "c1");
+    FormLinksList list(deps_);
+    ASSERT_TRUE(waitUntil([&] { return !list.pulling(); })) << "the opening pull ends inside the test";
+    list.resize(900, 700);
+    ASSERT_TRUE(waitUntil([&] {
+        settle();
+        FormLinkRow* card = list.card("bound");
+        return card && card->linkedClientChip() && card->linkedClientChip()->shown() == LinkedClientChip::Shown::client;
+    }));
+    FormLinkRow* card = list.card("bound");
+    QPointer<LinkedClientChip> chip = card->linkedClientChip();
+    EXPECT_EQ(chip->text(), "Ada Lock");
+
+    now_ = now_.addSeconds(30);
+    QMetaObject::invokeMethod(list.clockTimer(), "timeout");
+    ASSERT_EQ(card->statusLabel(), translate("form_link.status_expired")) << "the card was made again";
+    drainEvents();
+    ASSERT_TRUE(chip) << "the chip was made again";
+    EXPECT_EQ(card->linkedClientChip(), chip.data());
+    EXPECT_EQ(chip->shown(), LinkedClientChip::Shown::client) << "no empty moment";
+    EXPECT_EQ(chip->text(), "Ada Lock");
+    EXPECT_TRUE(chip->isVisibleTo(card));
+
+    db().executeBlocking(QStringLiteral("UPDATE form_links SET client_id = 'c2' WHERE id = 'bound'"));
+    EXPECT_TRUE(waitUntil([&] {
+        settle();
+        return chip && chip->text() == "Bo Key";
+    }));
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(card->linkedClientChip(), chip.data());
+    EXPECT_TRUE(chip->isVisibleTo(card));
 }
 
 TEST_F(FormLinksScreenTest, TheEmptyPageHasNoSummaryAndCreatesAPropertyLinkWithoutModules) {

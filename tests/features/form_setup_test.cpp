@@ -73,8 +73,6 @@ TEST(FormSetupTest, DocumentSettingsFillTheirTextsAndKeepTheLoadedNextNumbers) {
     }
     EXPECT_EQ(texts.loadedNextNumbers.size(), 4);
     EXPECT_EQ(texts.loadedNextNumbers.value("next_credit_note_number"), "7");
-    EXPECT_FALSE(texts.nextNumberEdited("next_invoice_number", "42"));
-    EXPECT_TRUE(texts.nextNumberEdited("next_invoice_number", "43"));
 
     settings.receiptInvoiceThreshold = 0;
     EXPECT_EQ(documentSettingsFormTexts(settings).byKey.value("receipt_invoice_threshold", "unset"), "");

@@ -202,12 +202,14 @@ TEST_F(JobStatusStockTest, LowStockNoticeWhenTheDeductionCrossesTheThreshold) {
     }
 }
 
+// New used items of a started job, offline: no stock check, the deduction takes
+// what is there and warns once for an item that is gone.
 TEST_F(JobStatusStockTest, DeductionTakesWhatIsThereAndWarnsForMissingItems) {
     state = ConnectivityState::offline;
     item("a", 2);
-    job("j", Json{{"used_items", usedItems({{"a", 3}, {"gone", 1}})}});
-    const Job stored = *await(repo->getJob("j"));
-    await(repo->deductStock(stored));
+    job("j", Json{{"status", "ACTIVE"}, {"used_items", Json::array()}});
+    Json changes = Json{{"used_items", usedItems({{"a", 3}, {"gone", 1}})}};
+    await(repo->updateJob("j", changes));
     EXPECT_EQ(stock("a"), 0);
     EXPECT_EQ(deductedText("j"), R"([{"id":"a","qty":2}])");
     const SqlResult entries = history("j");
@@ -216,8 +218,9 @@ TEST_F(JobStatusStockTest, DeductionTakesWhatIsThereAndWarnsForMissingItems) {
     EXPECT_EQ(entries.value(0, u"note").toText(), "jobs.stock_item_not_found");
     EXPECT_EQ(Json::parse(entries.value(0, u"details").toText().toStdString()),
               Json({{"stockId", "gone"}, {"requestedQty", 1}}));
-    EXPECT_EQ(queuedOps(), (QStringList{"STOCK_REMOVE_DELTA inventory/a",
-                                        "INSERT job_history/" + entries.value(0, u"id").toText(), "UPDATE jobs/j"}));
+    EXPECT_EQ(queuedOps(),
+              (QStringList{"STOCK_REMOVE_DELTA inventory/a", "INSERT job_history/" + entries.value(0, u"id").toText(),
+                           "UPDATE jobs/j", "JOB_INVENTORY_ADJUST jobs/j"}));
 }
 
 // Restoring gives back what was recorded as taken, and nothing when nothing was.

@@ -24,6 +24,20 @@ TEST(PropertySaveRules, UnitFieldsAndDuplicateNames) {
                            Count{"x", 0}, Count{"2.5", 0}})
         EXPECT_EQ(unitFieldCount(c.typed), c.fields) << c.typed;
 
+    // A handed-in count wins; below 1 the handed-in names decide, never beyond 999.
+    const QStringList three{"A", "B", "C"};
+    QStringList many;
+    for (int i = 0; i < 1200; ++i) many << QString::number(i);
+    struct Prefill {
+        const char* count;
+        QStringList names;
+        int fields;
+    };
+    for (const Prefill& p : {Prefill{"1200", three, 999}, Prefill{" 12 ", three, 12}, Prefill{"abc", three, 3},
+                             Prefill{"0", three, 3}, Prefill{"-4", three, 3}, Prefill{"", {}, 0},
+                             Prefill{"99999999999999999999", three, 3}, Prefill{"", many, 999}})
+        EXPECT_EQ(prefillUnitCount(p.count, p.names), p.fields) << p.count;
+
     struct Visible {
         QStringList units;
         int shown;

@@ -366,7 +366,13 @@ TEST_F(QuickJobSheetTest, FilesLeftByTheFullFormAreStoredWithTheJob) {
 TEST_F(QuickJobSheetTest, TheFullFormRoundTripThroughTheMemory) {
     QuickJobSheetState* s = filled();
     s->addStock(stockLine("i1", 10, 20.0, 3));
-    s->stepLine(0, 1);
+    // The second unit through the sheet's own stock row.
+    QuickJobSheet* sheet = shown();
+    ASSERT_TRUE(sheet);
+    auto* stock = sheet->findChild<QuickJobStockList*>();
+    ASSERT_TRUE(stock);
+    ASSERT_EQ(stock->rows().size(), 1);
+    test::mouseClick(stock->rows()[0]->plusButton());
     s->choosePaymentMethod(QStringLiteral("TRANSFER"));
     s->setApplyTax(true);
     s->setDescription(QStringLiteral("Back door"));

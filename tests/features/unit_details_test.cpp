@@ -1,13 +1,16 @@
-// The unit details sheet's state over the real tables: loading ends once the
+// The unit details screen's state over the real tables: loading ends once the
 // property and its jobs are in (a failing jobs watch does not block it), and a
-// property deleted elsewhere closes the sheet only after an open form lets go.
+// property deleted elsewhere closes the page only after an open form lets go.
 #include "features_fixture.h"
 
 #include "features/framework/unit_details_state.h"
 #include "features/properties/property_repo.h"
 #include "features/sync/deleted_elsewhere.h"
-#include "ui/bottom_sheet.h"
+#include "ui/app_router.h"
+#include "ui/overlay_host.h"
+
 #include "ui/ui_test_support.h"
+#include <QStackedWidget>
 
 namespace qw::test {
 namespace {
@@ -40,11 +43,20 @@ protected:
                         {"title", "Rekey"},
                         {"property_id", "p1"},
                         {"scheduled_date", "2024-05-01T10:00:00.000Z"}});
-        sheetDone = track(showAppBottomSheet([](BottomSheet&) { return new QWidget; }, window.get()));
+        auto* stack = new QStackedWidget(window.get());
+        stack->resize(window->size());
+        router = std::make_unique<AppRouter>(stack);
+        router->addRoute(QStringLiteral("/"), [](const RouteMatch&) { return new QWidget; });
+        router->go(QStringLiteral("/"));
+        pageDone = track(router->pushRoute(appPageRoute([](AppRouter&) { return new QWidget; })));
         clock->advance(500);
-        sheet = topSheet(window.get());
+        page = router->currentPage();
+    }
+    UnitDetailsState* makeState() {
+        return new UnitDetailsState(page, "p1", "Flat 2", detailPageRoute(page, router.get(), {}));
     }
     void TearDown() override {
+        router.reset();
         window.reset();
         AnimClock::flushDeletes();
         clock.reset();
@@ -55,15 +67,16 @@ protected:
     QString me;
     std::unique_ptr<AnimClock> clock;
     std::unique_ptr<QWidget> window;
-    QPointer<BottomSheet> sheet;
-    std::shared_ptr<Outcome<std::optional<QVariant>>> sheetDone;
+    std::unique_ptr<AppRouter> router;
+    QPointer<QWidget> page;
+    std::shared_ptr<Outcome<std::optional<QVariant>>> pageDone;
 };
 
 TEST_F(UnitDetailsTest, AFailingJobsWatchIsLoggedAndLoadingEndsWithTheProperty) {
-    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(page);
     QStringList lines;
     log::setSink([&](const QString& l) { lines << l; });
-    auto* state = new UnitDetailsState(sheet, "p1", "Flat 2", sheetRoute(sheet));
+    auto* state = makeState();
     state->start(PropertyRepo(deps()).watchProperty("p1"), ListStream<Job>(std::make_shared<FailingJobs>()));
     ASSERT_TRUE(waitUntil([&] { return !state->loading(); }));
     log::setSink({});
@@ -72,9 +85,9 @@ TEST_F(UnitDetailsTest, AFailingJobsWatchIsLoggedAndLoadingEndsWithTheProperty) 
     EXPECT_EQ(lines.filter(QStringLiteral("[UnitDetail] işler okunamadı: ")).size(), 1);
 }
 
-TEST_F(UnitDetailsTest, DeletedPropertyWaitsForTheOpenFormThenClosesTheSheetWithTheUnitName) {
-    ASSERT_TRUE(sheet);
-    auto* state = new UnitDetailsState(sheet, "p1", "Flat 2", sheetRoute(sheet));
+TEST_F(UnitDetailsTest, DeletedPropertyWaitsForTheOpenFormThenClosesThePageWithTheUnitName) {
+    ASSERT_TRUE(page);
+    auto* state = makeState();
     state->start(PropertyRepo(deps()).watchProperty("p1"), PropertyRepo(deps()).watchPropertyJobs("p1"));
     ASSERT_TRUE(waitUntil([&] { return !state->loading(); }));
     EXPECT_EQ(state->jobs().size(), 1u);
@@ -97,7 +110,8 @@ TEST_F(UnitDetailsTest, DeletedPropertyWaitsForTheOpenFormThenClosesTheSheetWith
     EXPECT_EQ(cards[0]->recordName(), "Flat 2");
     clock->advance(2100);
     clock->advance(500);
-    EXPECT_TRUE(sheetDone->done);
+    EXPECT_TRUE(pageDone->done);
+    EXPECT_EQ(router->depth(), 1);
 }
 
 }  // namespace

@@ -160,7 +160,8 @@ jobFilled(QStringLiteral("quick-add-job-sheet-filled"), [](QWidget* host) -> QWi
                      line.price = 18;
                      line.availableQuantity = 14;
                      s->addStock(line);
-                     s->stepLine(0, 1);
+                     s->form().pricing.stepQuantity(0, 1);
+                     s->linesChanged();
                      s->form().pricing.userTaxRates = {7, 19};
                      s->setApplyTax(true);
                  });

@@ -1,10 +1,8 @@
 #include "features/clients/client_list.h"
 
-#include "core/timer.h"
 #include "core/translations.h"
 #include "features/clients/client_cross_search.h"
 #include "ui/app_icons.h"
-#include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/confirm_sheet.h"
 #include "ui/display/app_text.h"
@@ -107,31 +105,6 @@ bool openClientDetail(QWidget* context, const QString& clientId) {
     if (!openerSlot()) return false;
     openerSlot()(context, clientId);
     return true;
-}
-
-namespace {
-// The close timer of one choice lives as long as its screen.
-class SelectionCloseTimer : public QObject {
-public:
-    SelectionCloseTimer(QWidget* screen, std::unique_ptr<Timer> timer) : QObject(screen), timer_(std::move(timer)) {}
-    Timer& timer() { return *timer_; }
-
-private:
-    std::unique_ptr<Timer> timer_;
-};
-}  // namespace
-
-void returnChosenClient(QWidget* screen, AppRouter& router, const Client& client, TimerSource& timers) {
-    if (QWidget* focused = screen->focusWidget()) focused->clearFocus();
-    auto* holder = new SelectionCloseTimer(screen, timers.create());
-    const QVariant result = QVariant::fromValue(clientSelectionResult(client));
-    holder->timer().start(std::chrono::milliseconds(ListMetrics::selectionCloseMs),
-                          [page = QPointer<QWidget>(screen), nav = QPointer<AppRouter>(&router),
-                           self = QPointer<SelectionCloseTimer>(holder), result] {
-                              if (self) self->deleteLater();
-                              if (!page || !nav || nav->currentPage() != page || !nav->canPop()) return;
-                              nav->pop(result);
-                          });
 }
 
 ClientCountProvider::ClientCountProvider(const ClientRepo& repo, QObject* parent) : LiveCount(parent), repo_(repo) {}

@@ -18,9 +18,7 @@
 
 namespace qw {
 
-class AppRouter;
 class AppText;
-class TimerSource;
 
 // One search and sort of the clients screen; equal queries share a count.
 struct ClientListQuery {
@@ -61,12 +59,6 @@ using ClientDetailOpener = std::function<void(QWidget* context, const QString& c
 void setClientDetailOpener(ClientDetailOpener opener);
 // False when no page is plugged in.
 bool openClientDetail(QWidget* context, const QString& clientId);
-
-// The client selection screen's choice: the keyboard focus leaves the screen
-// at once; after ListMetrics::selectionCloseMs, when `screen` is still the
-// router's top page and can be popped, it is popped with
-// clientSelectionResult(client). Closed or covered meanwhile: nothing happens.
-void returnChosenClient(QWidget* screen, AppRouter& router, const Client& client, TimerSource& timers);
 
 // The live number of clients matching a query; keeps the last value while a
 // new query loads or after a failure.

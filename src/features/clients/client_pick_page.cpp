@@ -6,7 +6,6 @@
 #include "data/table_watch.h"
 #include "features/clients/client_selection_screen.h"
 #include "search/secici_arama.h"
-#include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
@@ -143,35 +142,6 @@ void ClientPickList::rebuild() {
     v->addStretch(1);
     content_ = content;
     list_->addWidget(content);
-}
-
-QVariantMap clientPickResult(const Client& client) {
-    QVariantMap result;
-    result[QStringLiteral("id")] = client.id;
-    result[QStringLiteral("name")] = client.name;
-    return result;
-}
-
-ClientPickPage::ClientPickPage(AppRouter* router, ClientRepo repo, QWidget* parent)
-    : AppScaffold(translate(QStringLiteral("selection.select_client")), new QWidget, parent), router_(router) {
-    setObjectName(QStringLiteral("clientPickPage"));
-    auto* column = new QVBoxLayout(body());
-    column->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, 0);
-    list_ = new ClientPickList([this](const Client& c) { pick(c); }, std::move(repo), body());
-    column->addWidget(list_);
-}
-
-void ClientPickPage::pick(const Client& client) {
-    if (!router_ || router_->currentPage() != this) return;
-    router_->pop(clientPickResult(client));
-}
-
-QCoro::Task<std::optional<QVariantMap>> ClientPickPage::open(AppRouter& router) {
-    QCoro::Task<std::optional<QVariant>> pushed =
-        router.pushRoute(appPageRoute([](AppRouter& r) -> QWidget* { return new ClientPickPage(&r); }));
-    const std::optional<QVariant> value = co_await std::move(pushed);
-    if (!value || !value->canConvert<QVariantMap>()) co_return std::nullopt;
-    co_return value->toMap();
 }
 
 }  // namespace qw

@@ -1,16 +1,12 @@
 #pragma once
-// A plain page that picks one of the user's clients: a search field over the clients (their
+// A plain list that picks one of the user's clients: a search field over the clients (their
 // own fields, phone numbers in any notation, and the vehicles and properties they own), each
-// row a tap that closes the page with {"id", "name"}. The forms that need an owner open it
-// until the client selection screen with its sorts and quick add takes its place.
+// row a tap that hands the client to its owner.
 #include "data/queries/list_stream.h"
 #include "features/clients/client_cross_search.h"
 #include "features/clients/client_repo.h"
-#include "ui/display/app_scaffold.h"
 
-#include <QCoroTask>
 #include <QPointer>
-#include <QVariantMap>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -19,7 +15,6 @@ class QVBoxLayout;
 
 namespace qw {
 
-class AppRouter;
 class SearchInput;
 class SeciciArama;
 
@@ -52,25 +47,6 @@ private:
     QVBoxLayout* list_;
     QPointer<QWidget> content_;
     QList<QWidget*> rows_;
-};
-
-// {"id", "name"} of a picked client.
-QVariantMap clientPickResult(const Client& client);
-
-class ClientPickPage : public AppScaffold {
-    Q_OBJECT
-public:
-    ClientPickPage(AppRouter* router, ClientRepo repo = ClientRepo::instance(), QWidget* parent = nullptr);
-
-    ClientPickList* list() const { return list_; }
-    void pick(const Client& client);
-
-    // Pushes the page; completes with the chosen client's {"id", "name"}, or none.
-    static QCoro::Task<std::optional<QVariantMap>> open(AppRouter& router);
-
-private:
-    QPointer<AppRouter> router_;
-    ClientPickList* list_;
 };
 
 }  // namespace qw

@@ -24,11 +24,6 @@ std::unique_ptr<ClientRepo>& clientRepoSlot() {
     return repo;
 }
 
-ClientRevenueSource& revenueSlot() {
-    static ClientRevenueSource source;
-    return source;
-}
-
 // One totals-sorted list: subscribed at creation, emitting to its one
 // listener (what comes before the listener waits for it).
 struct TotalsSortedState : std::enable_shared_from_this<TotalsSortedState> {
@@ -183,20 +178,7 @@ std::vector<size_t> topClientsByTotals(const FoldedClientRows& rows, const Clien
     return out;
 }
 
-void sortClientsByTotals(std::vector<ClientsTableData>& rows, const ClientStatsMap& stats, ClientSort sort) {
-    FoldedClientRows folded = FoldedClientRows::from(std::move(rows));
-    const std::vector<size_t> order = topClientsByTotals(folded, stats, sort, qint64(folded.rows.size()));
-    rows.clear();
-    rows.reserve(order.size());
-    for (size_t i : order) rows.push_back(std::move(folded.rows[i]));
-}
-
-void setClientRevenueSource(ClientRevenueSource source) { revenueSlot() = std::move(source); }
-
-ClientRevenueSource clientRevenueSource() {
-    if (revenueSlot()) return revenueSlot();
-    return &ledgerRevenueByClient;
-}
+ClientRevenueSource clientRevenueSource() { return &ledgerRevenueByClient; }
 
 ClientRepo& ClientRepo::instance() {
     if (!clientRepoSlot()) clientRepoSlot() = std::make_unique<ClientRepo>();
@@ -257,8 +239,6 @@ QCoro::Task<ClientStatsMap> ClientRepo::computeClientStats(QString userId, bool 
     }
     co_return stats;
 }
-
-QCoro::Task<ClientStatsMap> ClientRepo::statsByClient() const { return safeStats(true, true); }
 
 QCoro::Task<ClientStatsMap> ClientRepo::statsByClient(ClientSort sort) const {
     // A jobs sort never waits for the revenue ledger, nor a revenue sort for the job counts.

@@ -23,14 +23,11 @@
 
 namespace qw {
 
-// Revenue per client id for a user, from the revenue ledger; the reports
-// feature plugs its ledger in here. Amounts rounded to `decimals` places.
+// Revenue per client id for a user. Amounts rounded to `decimals` places.
 using ClientRevenueSource =
     std::function<QCoro::Task<QHash<QString, double>>(AppDatabase& db, QString userId, int decimals)>;
 
-// The process-wide source new repositories take; the revenue ledger unless
-// another source is set.
-void setClientRevenueSource(ClientRevenueSource source);
+// The source new repositories take: the revenue ledger.
 ClientRevenueSource clientRevenueSource();
 
 class ClientStatsWatch;
@@ -127,10 +124,8 @@ public:
     // Job count and revenue of every client id of the user that has either.
     // Throws on a failed read; empty when nobody is signed in.
     QCoro::Task<ClientStatsMap> computeAllClientStats(QString userId) const;
-    // The same for the signed-in user; empty on any failure, never throws.
-    QCoro::Task<ClientStatsMap> statsByClient() const;
-    // Only the figure a totals sort orders by (job counts or revenue), the
-    // other left 0; the same rules otherwise.
+    // For the signed-in user, only the figure a totals sort orders by (job
+    // counts or revenue), the other left 0; empty on any failure, never throws.
     QCoro::Task<ClientStatsMap> statsByClient(ClientSort sort) const;
     // Figures recomputed on every change of the user's jobs, documents or
     // payments. Nobody signed in: one empty map, then finished.
@@ -210,8 +205,6 @@ struct FoldedClientRows {
 // the names, then by position. Only the kept rows are fully ordered.
 std::vector<size_t> topClientsByTotals(const FoldedClientRows& rows, const ClientStatsMap& stats, ClientSort sort,
                                        qint64 limit);
-// The whole list in that order.
-void sortClientsByTotals(std::vector<ClientsTableData>& rows, const ClientStatsMap& stats, ClientSort sort);
 
 // The row maps of a client's related records, keys in the table's order.
 Json vehicleRowMap(const VehiclesTableData& row);

@@ -1,6 +1,7 @@
 #include "features/clients/client_selection_screen.h"
 
 #include "core/async.h"
+#include "core/timer.h"
 #include "core/translations.h"
 #include "data/table_watch.h"
 #include "features/clients/client_selection_tile.h"
@@ -21,9 +22,7 @@
 #include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
 
-#include <QApplication>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -33,8 +32,6 @@ namespace {
 
 namespace DM = DashboardMetrics;
 
-// The pause between a tap on a row and the picker closing.
-constexpr int kPickDelayMs = 200;
 // Tiles stand 8 apart; each keeps its own room for the shadow.
 constexpr int kTileGap = std::max(0, Spacing::sm - 2 * DM::shadowRoom);
 
@@ -96,13 +93,6 @@ std::vector<size_t> pickerOrder(const std::vector<Client>& clients, const QStrin
 }
 
 }  // namespace
-
-std::vector<Client> sortClientsForPicker(std::vector<Client> clients, const QString& sort) {
-    std::vector<Client> out;
-    out.reserve(clients.size());
-    for (size_t i : pickerOrder(clients, sort)) out.push_back(std::move(clients[i]));
-    return out;
-}
 
 std::vector<Client> clientsForPicker(std::vector<Client> clients, const QString& sort, const SeciciArama& search) {
     const std::vector<size_t> order = pickerOrder(clients, sort);
@@ -281,17 +271,16 @@ void ClientSelectionScreen::rebuild() {
 
 void ClientSelectionScreen::pick(const Client& client) {
     if (closing_) return;
-    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    if (QWidget* focused = focusWidget()) focused->clearFocus();
     const QVariantMap result = [&client] {
         QVariantMap m;
         const QMap<QString, QString> values = clientSelectionResult(client);
         for (auto it = values.begin(); it != values.end(); ++it) m.insert(it.key(), it.value());
         return m;
     }();
-    QPointer<ClientSelectionScreen> self(this);
-    QTimer::singleShot(kPickDelayMs, this, [self, result] {
-        if (self) self->finish(result);
-    });
+    TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
+    pickTimer_ = timers.create();
+    pickTimer_->start(std::chrono::milliseconds(ListMetrics::selectionCloseMs), [this, result] { finish(result); });
 }
 
 QCoro::Task<void> ClientSelectionScreen::quickAdd() {

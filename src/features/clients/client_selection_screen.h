@@ -22,6 +22,8 @@ class AppRouter;
 class ListSortMenu;
 class RowListView;
 class SearchInput;
+class Timer;
+class TimerSource;
 
 // The client pickers' search: searchClientIdsAcross over the clients of `repo` unless the
 // scope names others.
@@ -32,7 +34,6 @@ RelevanceDescriptor clientPickerSearchRecord(const Client& client);
 // "az" and "za" by name in code-unit order (capitals first), "recent" by the last change
 // (updated_at, else created_at) newest first.
 const QStringList& clientPickerSorts();
-std::vector<Client> sortClientsForPicker(std::vector<Client> clients, const QString& sort);
 // What the picker lists: the sorted clients the search matches, ranked by relevance to it
 // on the name, the line of phones and company, and the last change (equal scores keep the
 // order). No search: every client in the sort's order.
@@ -51,6 +52,8 @@ public:
         std::function<void(std::optional<QVariantMap> result)> close;
         // Whether the picker is the page on top and may close (always when unset).
         std::function<bool()> canClose;
+        // The pause after a pick; the real timers when unset.
+        TimerSource* timers = nullptr;
     };
 
     enum class Shown { loading, noClients, noResults, list };
@@ -74,7 +77,8 @@ public:
     SeciciArama& searchController() { return *searchController_; }
     QWidget* quickAddButton() const { return fab_; }
 
-    // Takes the client: the focus goes, and 200 ms later the picker closes with its map.
+    // Takes the client: the focus goes at once, and ListMetrics::selectionCloseMs later the
+    // picker closes with its map, unless it was closed or covered meanwhile.
     void pick(const Client& client);
     QCoro::Task<void> quickAdd();
 
@@ -94,6 +98,7 @@ private:
     QWidget* stateBox_;
     RowListView* list_;
     QWidget* fab_;
+    std::unique_ptr<Timer> pickTimer_;
     bool closing_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

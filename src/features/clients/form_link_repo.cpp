@@ -334,12 +334,6 @@ void FormLinkRepo::setOfflineQueue(OfflineQueue* queue) {
     properties_.setOfflineQueue(queue);
 }
 
-void FormLinkRepo::setRepositories(ClientRepo clients, VehicleRepo vehicles, PropertyRepo properties) {
-    clients_ = std::move(clients);
-    vehicles_ = std::move(vehicles);
-    properties_ = std::move(properties);
-}
-
 SyncEngine& FormLinkRepo::syncEngine() const { return engine_ ? *engine_ : SyncEngine::instance(); }
 
 OfflineQueue& FormLinkRepo::offlineQueue() const { return queue_ ? *queue_ : OfflineQueue::instance(); }
@@ -806,14 +800,6 @@ QCoro::Task<void> FormLinkRepo::enqueueSubmissionDelete(QString id, Json payload
     if (!user || user->isEmpty()) co_return;
     QCoro::Task<void> queued = offlineQueue().enqueue(QStringLiteral("DELETE"), std::move(payload), id,
                                                       QStringLiteral("form_submissions"), *user, false);
-    co_await std::move(queued);
-}
-
-QCoro::Task<void> FormLinkRepo::enqueueLinkDelete(QString id, Json payload) const {
-    const std::optional<QString> user = currentUserId();
-    if (!user || user->isEmpty()) co_return;
-    QCoro::Task<void> queued = offlineQueue().enqueue(QStringLiteral("DELETE"), std::move(payload), id,
-                                                      QStringLiteral("form_links"), *user, false);
     co_await std::move(queued);
 }
 

@@ -120,12 +120,10 @@ public:
     static void resetInstance();
 
     // The engine whose connectivity decides what runs and whose push follows a removal, the
-    // queue of the DELETEs, the repositories that processing writes through and the device's
-    // preference store; the process-wide ones when unset.
-    // Both are handed on to the repositories processing writes through.
+    // queue of the DELETEs and the device's preference store; the process-wide ones when unset.
+    // Engine and queue are handed on to the repositories processing writes through.
     void setSyncEngine(SyncEngine* engine);
     void setOfflineQueue(OfflineQueue* queue);
-    void setRepositories(ClientRepo clients, VehicleRepo vehicles, PropertyRepo properties);
     void setPreferences(std::function<QSettings*()> preferences) { preferences_ = std::move(preferences); }
     SyncEngine& syncEngine() const;
     OfflineQueue& offlineQueue() const;
@@ -179,7 +177,6 @@ public:
     // signed out.
     QCoro::Task<void> deleteLink(QString linkId) const;
     QCoro::Task<void> enqueueSubmissionDelete(QString id, Json payload) const;
-    QCoro::Task<void> enqueueLinkDelete(QString id, Json payload) const;
 
     // Submissions whose backend claim this device holds (kept across runs per user), so a
     // retry after a rolled-back run is not refused by its own claim.

@@ -155,6 +155,13 @@ QWidget* LinkedClientChip::build(const std::optional<Client>& client, bool loade
     return content;
 }
 
+void LinkedClientChip::setLink(const FormLink& link) {
+    const QString id = link.clientId.value_or(QString());
+    if (!view_ || id.isEmpty()) return;  // the row makes a chip only for a link with a client
+    clientId_ = id;
+    view_->setClientId(id);
+}
+
 void LinkedClientChip::tap() {
     if (shown_ != Shown::client) return;
     openClientDetail(this, clientId_);

@@ -72,6 +72,9 @@ public:
     enum class Shown { nothing, deleted, client };
 
     LinkedClientChip(const FormLink& link, const ClientRepo& repo, QWidget* parent = nullptr);
+    // The link's client again: another client is followed from now on (not loaded until it
+    // answers), the same one keeps what is shown.
+    void setLink(const FormLink& link);
     Shown shown() const { return shown_; }
     QString text() const { return text_; }
     // What a tap does (opens the client detail); nothing unless a client is shown.

@@ -556,6 +556,9 @@ void FormLinkRow::rebuild() {
     if (key == builtKey_) return;
     builtKey_ = key;
     const bool wasExpanded = panel_ && panel_->expanded();
+    // The client chip outlives the card: made again, it would stand empty until its watch answered.
+    LinkedClientChip* keptChip = link_.hasClient() ? chip_ : nullptr;
+    if (keptChip) keptChip->setParent(nullptr);
     delete card_;
     copy_ = nullptr;
     chip_ = nullptr;
@@ -598,7 +601,14 @@ void FormLinkRow::rebuild() {
             ch->addWidget(subPill);
         }
         if (link_.hasClient()) {
-            auto* chip = new LinkedClientChip(link_, deps_.formLinks().clients(), chips);
+            LinkedClientChip* chip = keptChip;
+            if (chip) {
+                chip->setParent(chips);
+                chip->setLink(link_);
+                chip->show();
+            } else {
+                chip = new LinkedClientChip(link_, deps_.formLinks().clients(), chips);
+            }
             chip_ = chip;
             ch->addWidget(chip);
         }

@@ -27,6 +27,7 @@ class AppRouter;
 class AppText;
 class CollapsibleSection;
 class FormLinksSummaryCard;
+class LinkedClientChip;
 class ListSortMenu;
 class SpinnerView;
 
@@ -187,7 +188,7 @@ public:
     bool hasCopyButton() const { return copy_ != nullptr; }
     bool addressStruckOut() const;
     FormSubmissionPanel* panel() const { return panel_; }
-    QWidget* linkedClientChip() const { return chip_; }
+    LinkedClientChip* linkedClientChip() const { return chip_; }
 
     void copyAddress();
     QCoro::Task<void> deleteLink();
@@ -206,7 +207,7 @@ private:
     QWidget* card_ = nullptr;
     QVBoxLayout* layout_;
     QWidget* copy_ = nullptr;
-    QWidget* chip_ = nullptr;
+    LinkedClientChip* chip_ = nullptr;
     QWidget* address_ = nullptr;
     FormSubmissionPanel* panel_ = nullptr;
     QString builtKey_;

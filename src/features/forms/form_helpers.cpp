@@ -3,7 +3,6 @@
 #include "core/money.h"
 #include "core/translations.h"
 #include "settings/tax_rates.h"
-#include "ui/style/vehicle_swatches.h"
 
 #include <QLocale>
 #include <QSet>
@@ -12,35 +11,6 @@
 #include <tuple>
 
 namespace qw {
-
-QList<VehicleColorChoice> vehicleColorPalette(const std::function<QString(const QString&)>& translate) {
-    QList<VehicleColorChoice> out;
-    for (const VehicleSwatch& s : vehicleSwatches()) {
-        const QString key = QString::fromLatin1(s.key);
-        out.append({key, translate ? translate(key) : qw::translate(key), s.color});
-    }
-    return out;
-}
-
-namespace {
-
-// The trimmed text as a whole number; 0 when it is not one.
-qint64 wholeNumber(const QString& text) {
-    bool ok = false;
-    const qint64 n = text.trimmed().toLongLong(&ok);
-    return ok ? n : 0;
-}
-
-int clampUnits(qint64 n) { return int(std::clamp<qint64>(n, 0, kMaxPropertyUnits)); }
-
-}  // namespace
-
-int unitCountFromText(const QString& text) { return clampUnits(wholeNumber(text)); }
-
-int prefillUnitCount(const QString& countText, const QStringList& names) {
-    const qint64 n = wholeNumber(countText);
-    return clampUnits(n < 1 ? names.size() : n);
-}
 
 bool inventoryKeyVisible(const QString& key, const std::function<bool(const QString&)>& moduleOn) {
     static const QHash<QString, QString> moduleOfKey{
@@ -194,10 +164,6 @@ void addFormText(DocumentSettingsFormTexts& out, const InvoiceSettings& settings
 template <class T>
 void addFormText(DocumentSettingsFormTexts&, const InvoiceSettings&, const char*, const QString&, const T&) {}
 }  // namespace
-
-bool DocumentSettingsFormTexts::nextNumberEdited(const QString& key, const QString& currentText) const {
-    return loadedNextNumbers.contains(key) && loadedNextNumbers.value(key) != currentText;
-}
 
 DocumentSettingsFormTexts documentSettingsFormTexts(const InvoiceSettings& settings) {
     DocumentSettingsFormTexts out;

@@ -19,26 +19,6 @@
 
 namespace qw {
 
-// ---- vehicle form ----
-
-struct VehicleColorChoice {
-    QString key;
-    QString name;  // translated when the palette was built
-    QColor swatch;
-};
-// The 16 paint colours with their names in the current language (or through translate).
-QList<VehicleColorChoice> vehicleColorPalette(const std::function<QString(const QString&)>& translate = {});
-
-// ---- property form ----
-
-inline constexpr int kMaxPropertyUnits = 999;
-// The number of unit fields for a typed unit count: the trimmed text as a whole number,
-// unreadable text counting as 0, clamped to 0 .. 999.
-int unitCountFromText(const QString& text);
-// The unit fields a handed-in count asks for: the typed count, or the number of handed-in
-// names when the count is below 1; clamped to 0 .. 999.
-int prefillUnitCount(const QString& countText, const QStringList& names);
-
 // ---- inventory item form ----
 
 // Whether a category or subcategory key may be offered with the modules that are on.
@@ -134,8 +114,6 @@ std::optional<QString> fieldsUpdatedNote(const QString& noteKey, const Json& bef
 struct DocumentSettingsFormTexts {
     QHash<QString, QString> byKey;
     QHash<QString, QString> loadedNextNumbers;
-    // Whether the user changed a next number since it was loaded.
-    bool nextNumberEdited(const QString& key, const QString& currentText) const;
 };
 DocumentSettingsFormTexts documentSettingsFormTexts(const InvoiceSettings& settings);
 

@@ -31,6 +31,13 @@ QString quickFileContentType(const QString& extension) {
     return QStringLiteral("application/octet-stream");
 }
 
+bool hasQuickAttachments(const QuickFormMemory& memory) {
+    const auto photos = memory.readBytesList(QStringLiteral("new_images_bytes"));
+    if (photos && !photos->isEmpty()) return true;
+    const auto files = memory.readFileEntries(QStringLiteral("new_pdf_bytes"));
+    return files && !files->isEmpty();
+}
+
 QVariantMap quickRecordMap(const Json& record) {
     QVariantMap out;
     for (auto it = record.begin(); it != record.end(); ++it) {
@@ -71,11 +78,11 @@ QString requireStored(const QString& stored) {
 
 QCoro::Task<Json> uploadQuickAttachments(QString name, QuickAttachmentKind kind, QuickFormMemory memory,
                                          QuickUploader upload, QString recordId) {
+    Json out = Json::object();
+    if (!hasQuickAttachments(memory)) co_return out;
     const QList<QByteArray> photos =
         memory.readBytesList(QStringLiteral("new_images_bytes")).value_or(QList<QByteArray>());
     const QList<NamedFile> files = memory.readFileEntries(QStringLiteral("new_pdf_bytes")).value_or(QList<NamedFile>());
-    Json out = Json::object();
-    if (photos.isEmpty() && files.isEmpty()) co_return out;
     // One stamp for every file of the save keeps them together when listed by name.
     const qint64 stamp = Clock::nowUtc().millisSinceEpoch();
     const QString slug = slugifyFileName(name, kind.kindWord);

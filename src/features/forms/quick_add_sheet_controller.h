@@ -32,6 +32,8 @@ using QuickUploader = std::function<QCoro::Task<QString>(QString, QByteArray, QS
 
 // The content type a quick form's file is sent with, by its lower-case extension.
 QString quickFileContentType(const QString& extension);
+// Whether the memory carries photos or files to store with the record.
+bool hasQuickAttachments(const QuickFormMemory& memory);
 
 // The files of one save: the photos under "new_images_bytes" and the files under
 // "new_pdf_bytes" of the memory, all named with one time stamp and each naming the record as

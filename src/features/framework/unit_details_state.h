@@ -1,8 +1,8 @@
 #pragma once
-// What the property unit details sheet keeps while it is open: the property and
+// What the property unit details screen keeps while it is open: the property and
 // its jobs live, a loading flag that ends once both have arrived, and a guard
-// that closes the sheet (with the unit's name on the card) when the property is
-// deleted elsewhere. The sheet never deletes the property, so it has no grace.
+// that closes the screen (with the unit's name on the card) when the property is
+// deleted elsewhere. The screen never deletes the property, so it has no grace.
 #include "core/job.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/properties/property.h"
@@ -13,15 +13,10 @@
 
 namespace qw {
 
-class BottomSheet;
-
-// A sheet as a guarded route: popups above it are closed, and it closes itself.
-GuardedRoute sheetRoute(BottomSheet* sheet);
-
 class UnitDetailsState : public QObject {
     Q_OBJECT
 public:
-    UnitDetailsState(QWidget* sheet, QString propertyId, QString unitName, GuardedRoute route);
+    UnitDetailsState(QWidget* screen, QString propertyId, QString unitName, GuardedRoute route);
 
     void start(ListStream<Property> property, ListStream<Job> jobs);
 

@@ -111,10 +111,6 @@ std::optional<qint64> seriesFormCounter(QByteArrayView number, QByteArrayView pr
     return overflow ? 0 : value;
 }
 
-bool hasSeriesShape(QStringView number, QStringView prefix, QStringView suffix) {
-    return seriesFormCounter(number.toUtf8(), prefix.toUtf8(), suffix.toUtf8()).has_value();
-}
-
 qint64 highestUsedNumber(const QStringList& numbers, const QString& prefix, const QString& suffix) {
     qint64 best = 0;
     for (const QString& number : numbers)

@@ -39,11 +39,10 @@ std::pair<QString, qint64> currentNumberPrefix(const InvoiceSettings& settings, 
 // voided counter sale) unless the prefix itself begins with "C-", and a
 // number without digits there. A run too long to read counts 0.
 std::optional<qint64> numberCounter(QStringView number, QStringView periodPrefix, QStringView suffix = {});
-// Whether the number is exactly prefix + digits + suffix: the only numbers
-// that a new number of the series could repeat.
-bool hasSeriesShape(QStringView number, QStringView periodPrefix, QStringView suffix);
-// The counter of a number of exactly that form (UTF-8 texts); none otherwise
-// and for a voided "C-" number under another prefix. A run too long to read counts 0.
+// The counter of a number that is exactly prefix + digits + suffix (UTF-8
+// texts), the only numbers a new number of the series could repeat; none
+// otherwise and for a voided "C-" number under another prefix. A run too long
+// to read counts 0.
 std::optional<qint64> seriesFormCounter(QByteArrayView number, QByteArrayView periodPrefix, QByteArrayView suffix);
 
 // The highest counter among the numbers (0 without one).

@@ -21,17 +21,6 @@ ListStream<HistoryEntry> InvoiceRepo::watchHistory(QString invoiceId) const {
         .map(&HistoryEntry::fromInvoiceHistoryRow);
 }
 
-QCoro::Task<std::vector<HistoryEntry>> InvoiceRepo::historyEntries(QString invoiceId) const {
-    const std::optional<QString> user = currentUserId();
-    if (!user) co_return {};
-    QCoro::Task<std::vector<InvoiceHistoryTableData>> reading =
-        database().dao<InvoiceHistoryDao>().historyOfInvoice(*user, invoiceId);
-    std::vector<HistoryEntry> out;
-    for (const InvoiceHistoryTableData& row : co_await std::move(reading))
-        out.push_back(HistoryEntry::fromInvoiceHistoryRow(row));
-    co_return out;
-}
-
 QCoro::Task<QMap<QString, double>> InvoiceRepo::refundedQuantities(QString invoiceId) const {
     QCoro::Task<std::vector<Invoice>> reading = creditNotesOf(std::move(invoiceId));
     const std::vector<Invoice> notes = co_await std::move(reading);

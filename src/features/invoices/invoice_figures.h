@@ -23,6 +23,7 @@ struct TaxLine {
     bool operator==(const TaxLine&) const = default;
 };
 
+// The figures' view of document lines: each line's total and tax rate.
 QList<TaxLine> taxLinesOf(const QList<InvoiceLineItem>& lines);
 
 // Sum of the line totals, not rounded.

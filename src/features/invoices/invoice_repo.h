@@ -107,8 +107,6 @@ public:
     // The document's history rows of the signed-in user, newest first, live. Nobody signed in:
     // one empty list.
     ListStream<HistoryEntry> watchHistory(QString invoiceId) const;
-    // The same read once.
-    QCoro::Task<std::vector<HistoryEntry>> historyEntries(QString invoiceId) const;
     // Line id -> absolute quantity refunded over the document's credit notes that are not cancelled.
     QCoro::Task<QMap<QString, double>> refundedQuantities(QString invoiceId) const;
     // The first live document of the user that credits this one; none when nobody is signed in.

@@ -10,6 +10,7 @@
 #include "features/clients/client_email_service.h"
 #include "features/documents/document_inputs.h"
 #include "features/documents/document_pdf_files.h"
+#include "features/invoices/invoice_figures.h"
 #include "features/invoices/invoice_form_model.h"
 #include "features/jobs/job_row.h"
 #include "features/payments/payment_repo.h"
@@ -53,12 +54,6 @@ InvoiceLineItem lineItemOf(const InvoiceFormLine& l) {
 QList<InvoiceFormLine> formLinesOf(const QList<InvoiceLineItem>& items) {
     QList<InvoiceFormLine> out;
     for (const InvoiceLineItem& i : items) out << InvoiceFormLine::fromInvoiceLine(i);
-    return out;
-}
-
-QList<TaxLine> taxLinesOfItems(const QList<InvoiceLineItem>& lines) {
-    QList<TaxLine> out;
-    for (const InvoiceLineItem& l : lines) out << TaxLine{l.lineTotal, l.taxRate};
     return out;
 }
 
@@ -143,7 +138,7 @@ QuickInvoiceDraft JobInvoiceBuilder::build(const ClientSnapshot& client, const Q
     o.idBase = c.now.toMSecsSinceEpoch();
     for (const InvoiceFormLine& l : invoiceLinesFromJob(d.job, o)) d.lines << lineItemOf(l);
 
-    const QList<TaxLine> taxed = taxLinesOfItems(d.lines);
+    const QList<TaxLine> taxed = taxLinesOf(d.lines);
     d.taxAmount = computeLinesTax(taxed, d.taxMode, 0, c.decimals);
     d.subtotal = netOfTax(taxed, d.taxMode, d.taxAmount, c.decimals);
     d.taxRate = percentOfNet(taxed, 0, d.subtotal, d.taxAmount);
@@ -166,8 +161,8 @@ QuickInvoiceDraft collapseDraftToService(const QuickInvoiceDraft& draft, int dec
     d.lines.clear();
     for (const InvoiceFormLine& l : collapseInvoiceLines(formLinesOf(draft.lines), description, decimals, nowMs))
         d.lines << lineItemOf(l);
-    d.taxAmount = computeLinesTax(taxLinesOfItems(draft.lines), draft.taxMode, 0, decimals);
-    const QList<TaxLine> folded = taxLinesOfItems(d.lines);
+    d.taxAmount = computeLinesTax(taxLinesOf(draft.lines), draft.taxMode, 0, decimals);
+    const QList<TaxLine> folded = taxLinesOf(d.lines);
     d.subtotal = netOfTax(folded, d.taxMode, d.taxAmount, decimals);
     d.taxRate = percentOfNet(folded, 0, d.subtotal, d.taxAmount);
     d.total = roundTo(d.subtotal + d.taxAmount, decimals);

@@ -974,8 +974,4 @@ void JobDetailScreen::closePage() {
     if (route.isTop()) route.pop();
 }
 
-void openJobDetail(AppRouter& router, const QString& jobId) {
-    detach(router.push(QStringLiteral("/jobs/") + jobId), &router, QStringLiteral("JobDetail"));
-}
-
 }  // namespace qw

@@ -170,7 +170,4 @@ private:
     LinkedTasksBanner* banner_ = nullptr;
 };
 
-// Pushes the job's page on the router.
-void openJobDetail(AppRouter& router, const QString& jobId);
-
 }  // namespace qw

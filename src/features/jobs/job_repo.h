@@ -167,11 +167,6 @@ public:
     // Throws InsufficientStockException listing "name (needed > available)"
     // for each item short of stock; unknown items are passed over.
     QCoro::Task<void> checkStock(QList<JobUsedItem> items) const;
-    // Takes the job's used items out of stock (never below 0) and records
-    // what was taken in deducted_amounts.
-    QCoro::Task<void> deductStock(Job job) const;
-    // Gives back what the job's deducted_amounts recorded, and clears them.
-    QCoro::Task<void> restoreStock(Job job, QString reason) const;
     // The stock history entries of a procedure's answer.
     QCoro::Task<void> recordInventoryResult(Json answer, QString jobId, QString jobTitle, QString deductNote,
                                             std::optional<QString> restoreNote = std::nullopt) const;
@@ -204,9 +199,6 @@ private:
     // deductIn, then the taken amounts written to the job row (and queued).
     QCoro::Task<void> deductAndRecordIn(Transaction& tx, Job job, std::shared_ptr<StockMoves> moves) const;
     QCoro::Task<void> restoreIn(Transaction& tx, Job job, QString reason, std::shared_ptr<StockMoves> moves) const;
-    // restoreIn, then the record cleared on the job row (and queued).
-    QCoro::Task<void> restoreAndClearIn(Transaction& tx, Job job, QString reason,
-                                        std::shared_ptr<StockMoves> moves) const;
     QCoro::Task<void> changeStatusIn(Transaction& tx, Job job, QString target, QString opId, Json changes, bool deduct,
                                      bool restore, std::shared_ptr<StockMoves> moves) const;
     QCoro::Task<void> adjustUsedItemsIn(Transaction& tx, JobsTableData stored, Json changes, std::optional<Json> base,

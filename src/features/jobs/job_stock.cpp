@@ -194,50 +194,6 @@ QCoro::Task<void> JobRepo::restoreIn(Transaction& tx, Job job, QString reason,
     if (hadRecord) moves->deducted = Json(nullptr);
 }
 
-QCoro::Task<void> JobRepo::deductStock(Job job) const {
-    if (job.usedItems.isEmpty()) co_return;
-    const auto moves = std::make_shared<StockMoves>();
-    AppDatabase& db = database();
-    const JobRepo* self = this;
-    QCoro::Task<void> run =
-        jobparts::stockTransaction(db, jobparts::stockItemIds(job.usedItems), [self, job, moves](Transaction& tx) {
-            return self->deductAndRecordIn(tx, job, moves);
-        });
-    co_await std::move(run);
-    detach(syncEngine().pushPending(), nullptr, QStringLiteral("JobRepo"));
-    QCoro::Task<void> notices = announce(moves);
-    co_await std::move(notices);
-}
-
-QCoro::Task<void> JobRepo::restoreStock(Job job, QString reason) const {
-    QCoro::Task<std::optional<JobsTableData>> read = database().dao<JobsDao>().findById(userIdOrEmpty(), job.id);
-    const std::optional<JobsTableData> stored = co_await std::move(read);
-    const QMap<QString, qint64> recorded =
-        stored ? deductedAmountsFromText(stored->deductedAmounts) : job.deductedAmounts;
-    const auto moves = std::make_shared<StockMoves>();
-    AppDatabase& db = database();
-    const JobRepo* self = this;
-    QCoro::Task<void> run = jobparts::stockTransaction(
-        db, jobparts::stockItemIds({}, recorded), [self, job, reason, moves](Transaction& tx) -> QCoro::Task<void> {
-            return self->restoreAndClearIn(tx, job, reason, moves);
-        });
-    co_await std::move(run);
-    logRestore(*moves);
-    detach(syncEngine().pushPending(), nullptr, QStringLiteral("JobRepo"));
-}
-
-QCoro::Task<void> JobRepo::restoreAndClearIn(Transaction& tx, Job job, QString reason,
-                                             std::shared_ptr<StockMoves> moves) const {
-    const QString id = job.id;
-    QCoro::Task<void> restore = restoreIn(tx, std::move(job), reason, moves);
-    co_await std::move(restore);
-    if (!moves->deducted || id.isEmpty()) co_return;
-    Json changes = Json::object();
-    changes["deducted_amounts"] = nullptr;
-    QCoro::Task<void> write = writeChangeIn(tx, id, changes, std::nullopt);
-    co_await std::move(write);
-}
-
 // ---- the answer of a stock procedure ----
 
 QCoro::Task<void> JobRepo::recordInventoryResult(Json answer, QString jobId, QString jobTitle, QString deductNote,

@@ -85,17 +85,6 @@ QCoro::Task<void> updateJobTask(JobRepo repo, QString id, Json changes) {
 
 }  // namespace
 
-bool hasQuickAttachments(const QuickFormMemory& memory) {
-    const auto photos = memory.readBytesList(QStringLiteral("new_images_bytes"));
-    if (photos && !photos->isEmpty()) return true;
-    const auto files = memory.readFileEntries(QStringLiteral("new_pdf_bytes"));
-    return files && !files->isEmpty();
-}
-
-QString attachmentMimeType(const QString& fileName) {
-    return quickFileContentType(fileExtensionOf(fileName).toLower());
-}
-
 // ---------------------------------------------------------------------------
 // The sheet's values
 
@@ -490,23 +479,7 @@ void QuickJobSheetState::setCostTaxRate(double rate) {
     emit changed();
 }
 
-void QuickJobSheetState::setLineTaxRate(int line, double rate) {
-    form_.pricing.setLineTaxRate(line, rate);
-    emit changed();
-}
-
-void QuickJobSheetState::stepLine(int line, int delta) {
-    // Quantities stay within 1 and what the stock allows; a line goes only with its remove button.
-    form_.pricing.stepQuantity(line, delta);
-    emit changed();
-}
-
 void QuickJobSheetState::linesChanged() { emit changed(); }
-
-void QuickJobSheetState::removeLine(int line) {
-    form_.pricing.removeItem(line);
-    emit changed();
-}
 
 void QuickJobSheetState::choosePaymentMethod(const QString& method) {
     form_.pricing.paymentMethod = method;

@@ -45,11 +45,6 @@ class QuickJobPaymentMethod;
 class QuickJobStockList;
 class SelectionChip;
 
-// Whether the memory carries photos or files to store with the record.
-bool hasQuickAttachments(const QuickFormMemory& memory);
-// The content type of a file by its name's extension.
-QString attachmentMimeType(const QString& fileName);
-
 // The sheet's values. The stock lines are job used-item maps ("id", "name", "quantity",
 // "cost_per_item", "price", optional "price_2" and "tax_rate") with "max_qty", what the
 // stock allows.
@@ -160,9 +155,6 @@ public:
     void setManualCost(const QString& text);
     void setApplyTax(bool on);
     void setCostTaxRate(double rate);
-    void setLineTaxRate(int line, double rate);
-    void stepLine(int line, int delta);
-    void removeLine(int line);
     // The stock lines were changed in place (by the sheet's stock list).
     void linesChanged();
     void choosePaymentMethod(const QString& method);

@@ -325,8 +325,7 @@ void PropertyFormState::restoreMemory() {
     for (const auto& [key, field] : texts) field->setText(m->textOf(QString::fromLatin1(key)));
     const QString countText = m->textOf(QStringLiteral("unit_count"));
     const QStringList units = m->readTextList(QStringLiteral("units")).value_or(QStringList());
-    int count = unitFieldCount(countText);
-    if (count < 1) count = int(units.size());
+    const int count = prefillUnitCount(countText, units);
     if (count > 0) setUnitTexts(units, count);
     lastUnitCountText_ = countText.trimmed();
     unitCount_->setText(countText);

@@ -137,6 +137,11 @@ int unitFieldCount(const QString& unitCountText) {
     return int(std::clamp<qint64>(n, 0, kMaxUnitFields));
 }
 
+int prefillUnitCount(const QString& unitCountText, const QStringList& names) {
+    const int typed = unitFieldCount(unitCountText);
+    return typed > 0 ? typed : int(std::clamp<qsizetype>(names.size(), 0, kMaxUnitFields));
+}
+
 int visibleUnitFields(const QStringList& units) {
     for (int i = 0; i < int(units.size()); ++i)
         if (units[i].isEmpty()) return i + 1;

@@ -40,6 +40,9 @@ std::optional<QString> duplicateUnitName(const QStringList& units);
 // The number of unit fields a unit count text asks for: a whole number limited to 0..999,
 // 0 when empty or not a number.
 int unitFieldCount(const QString& unitCountText);
+// The unit fields a handed-in count asks for: the count, or the number of handed-in names
+// when the count is below 1; limited to 0..999.
+int prefillUnitCount(const QString& unitCountText, const QStringList& names);
 // How many of the unit fields show: the filled ones from the first on, up to and including
 // the first empty one.
 int visibleUnitFields(const QStringList& units);

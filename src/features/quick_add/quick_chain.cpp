@@ -592,10 +592,6 @@ QuickAddPage QuickChain::jobFormPage(std::optional<ClientRef> client, std::optio
         return quickJobPickerPage(self ? self->flow_.data() : nullptr, self ? self->context_.data() : nullptr, kind,
                                   form, picks, repos);
     };
-    // The state lives with the chain: it outlasts the sheet closed for the full form.
-    auto* state = new QuickJobSheetState(
-        QuickJobForm::init(std::move(client), std::move(asset)),
-        [self]() -> QuickAddFlow* { return self ? self->flow_.data() : nullptr; }, context_, std::move(deps), this);
     // The action reopens its own sheet: the stored function holds itself only weakly (a strong
     // hold would be a cycle that is never freed), the pages hold it through `strong`.
     using AllFields = std::function<void(QuickJobSheetState*)>;
@@ -628,7 +624,9 @@ QuickAddPage QuickChain::jobFormPage(std::optional<ClientRef> client, std::optio
             co_return quickJobSheetPage(st, onSaved, strong(all));
         });
     };
-    return quickJobSheetPage(state, std::move(onSaved), strong(allFields));
+    // The state lives with the chain: it outlasts the sheet closed for the full form.
+    return quickAddJobSheet(flow_, context_, std::move(onSaved), std::move(client), std::move(asset), std::move(deps),
+                            strong(allFields), this);
 }
 
 QuickAddPage QuickChain::askPaymentNowPage(Json job) {
