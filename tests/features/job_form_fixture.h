@@ -118,7 +118,7 @@ public:
     std::unique_ptr<test::AnimClock> clock;
     std::unique_ptr<QWidget> window;
     // No tour runs unless a test asks for one.
-    AddFormTourDeps tourDeps{[](const QString&) { return false; }, {}};
+    ScreenTourDeps tourDeps{[](const QString&) { return false; }, {}};
     QMap<JobPick, std::optional<QVariantMap>> answers;
     QStringList picksAsked;
     int unlockQuestions = 0;

@@ -150,7 +150,7 @@ void ClientFormState::armGuard(QWidget* page) {
 
 void ClientFormState::maybeStartTour() {
     QPointer<ClientFormState> self(this);
-    tour_.maybeStart(this, isEdit(), [self] {
+    tour_.maybeStartTour(this, isEdit(), [self] {
         if (self && self->lifecycle_->isOpen() && self->deps_.close) self->deps_.close(std::nullopt);
     });
 }

@@ -48,7 +48,7 @@ struct ClientFormDeps {
     QuickFormMemory* memory = nullptr;
     // Closes the form's page with its result: the new client's map, or none.
     std::function<void(std::optional<QVariantMap>)> close;
-    AddFormTourDeps tour;
+    ScreenTourDeps tour;
 };
 
 // Layout keys of the add tour's targets, set as the object names of the form's parts.
@@ -139,7 +139,7 @@ private:
 
     ScreenLifecycle* lifecycle_;
     RecordForm* recordForm_;
-    AddFormTour tour_;
+    ScreenTour tour_;
     RecordFormLoader* loader_;
     EditFormRecordGuard* guard_ = nullptr;
     QStackedLayout* stack_;

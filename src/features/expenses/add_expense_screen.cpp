@@ -234,7 +234,7 @@ ExpenseFormState::ExpenseFormState(ExpenseFormArgs args, ExpenseFormDeps deps, A
             }));
         lifecycle_->onRelease([this] { ratesFeed_.reset(); });
     };
-    steps.startTour = [this] { startTourIfDue(); };
+    steps.startTour = [this] { maybeStartTour(); };
     recordForm_ = new RecordForm(this, *lifecycle_, expenseId_, nullptr, std::move(steps));
     lifecycle_->open();
 }
@@ -1073,10 +1073,10 @@ QList<TourStepRow> expenseAddTourRows() {
     };
 }
 
-void ExpenseFormState::startTourIfDue() {
+void ExpenseFormState::maybeStartTour() {
     // The tour's end, skip or exit-all is recorded, then the form closes.
     QPointer<ExpenseFormState> self(this);
-    tour_.maybeStart(this, isEdit_, [self] {
+    tour_.maybeStartTour(this, isEdit_, [self] {
         if (self) self->closeForm();
     });
 }

@@ -187,7 +187,7 @@ int InventoryFormState::switchToNewItem() {
 
 void InventoryFormState::maybeStartTour() {
     QPointer<InventoryFormState> self(this);
-    tour_.maybeStart(this, isEdit(), [self] {
+    tour_.maybeStartTour(this, isEdit(), [self] {
         if (self) self->closeForm();
     });
 }

@@ -191,7 +191,7 @@ AddJobScreenState::AddJobScreenState(std::optional<QString> jobId, JobFormDeps d
       deps_(std::move(deps)),
       router_(router),
       presets_(std::move(presets)),
-      tour_(std::make_unique<AddFormTour>(QStringLiteral("jobs_add"), jobAddTourRows(), deps_.tour)) {
+      tour_(std::make_unique<ScreenTour>(QStringLiteral("jobs_add"), jobAddTourRows(), deps_.tour)) {
     const QDateTime now = Clock::now().toQDateTime().toLocalTime();
     date_ = now.date();
     time_ = QTime(now.time().hour(), now.time().minute());
@@ -234,16 +234,18 @@ AddJobScreenState::AddJobScreenState(std::optional<QString> jobId, JobFormDeps d
         memory.setOrRemoveList(QStringLiteral("used_items"), pricing_.usedItems);
     };
     steps.captureFailureLog = QStringLiteral("Job form memory capture failed: ");
-    // The tour's end, skip or exit-all is recorded, then the form closes without a job.
-    steps.startTour = [this] {
-        QPointer<AddJobScreenState> self(this);
-        tour_->maybeStart(this, isEditing(), [self] {
-            if (self) self->closeWith(std::nullopt);
-        });
-    };
+    steps.startTour = [this] { maybeStartTour(); };
     recordForm_ = new RecordForm(this, *lifecycle_, jobId_, deps_.memory, std::move(steps));
     recordForm_->followPop(router_);
     lifecycle_->open();
+}
+
+void AddJobScreenState::maybeStartTour() {
+    // The tour's end, skip or exit-all is recorded, then the form closes without a job.
+    QPointer<AddJobScreenState> self(this);
+    tour_->maybeStartTour(this, isEditing(), [self] {
+        if (self) self->closeWith(std::nullopt);
+    });
 }
 
 AddJobScreenState::~AddJobScreenState() {

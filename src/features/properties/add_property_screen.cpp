@@ -269,7 +269,7 @@ int PropertyFormState::switchToNewProperty() {
 
 void PropertyFormState::maybeStartTour() {
     QPointer<PropertyFormState> self(this);
-    tour_.maybeStart(this, isEdit(), [self] {
+    tour_.maybeStartTour(this, isEdit(), [self] {
         if (self && !self->closed() && self->deps_.close) self->deps_.close(std::nullopt);
     });
 }

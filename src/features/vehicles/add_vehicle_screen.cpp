@@ -281,7 +281,7 @@ QList<TourStepRow> vehicleAddTourRows() {
 
 void VehicleFormState::maybeStartTour() {
     QPointer<VehicleFormState> self(this);
-    tour_.maybeStart(this, isEdit(), [self] {
+    tour_.maybeStartTour(this, isEdit(), [self] {
         if (self && !self->closed() && self->deps_.close) self->deps_.close(std::nullopt);
     });
 }
