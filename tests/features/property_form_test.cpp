@@ -10,6 +10,7 @@
 #include "record_guard_checks.h"
 #include "settings/settings_service.h"
 #include "support/toast_probe.h"
+#include "tour_step_checks.h"
 #include "ui/app_button.h"
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
@@ -54,7 +55,7 @@ protected:
             onTypes(types);
             return nullptr;
         };
-        deps.tour.isTourActive = [](const QString&) { return false; };
+        deps.tour = formTour.deps();
         auto* form = new PropertyFormState(std::move(id), std::move(owner), deps);
         window->layout()->addWidget(form);
         form->show();
@@ -70,6 +71,7 @@ protected:
     QStringList types = {"properties.type_residential", "properties.type_office"};
     bool closed = false;
     std::optional<QVariantMap> closedWith;
+    test::RecordedTour formTour;
 };
 
 TEST_F(PropertyFormTest, UnitFieldsFollowTheCountAndShowUpToTheFirstEmptyOne) {
@@ -315,6 +317,26 @@ TEST_F(PropertyFormTest, ADeletedPropertysInputIsKeptOnlyWhileItsOwnerIsThere) {
         test::AnimClock::flushDeletes();
         settle();
     }
+}
+
+TEST_F(PropertyFormTest, TheAddTourRunsOnceOverANewPropertyAndItsEndClosesTheForm) {
+    formTour.on = true;
+    PropertyFormState* form = openForm();
+    ASSERT_TRUE(waitUntil([&] { return !form->busy() && !formTour.steps.isEmpty(); }));
+    ASSERT_EQ(formTour.steps.size(), 1);
+    EXPECT_EQ(test::checkedTourStepKeys(form, formTour.steps.first()),
+              (QStringList{"_intro", "type", "name", "units", "address", "owner", "notes", "attachments", "save"}));
+    formTour.close();
+    EXPECT_TRUE(closed) << "the tour's end closes the form";
+    EXPECT_EQ(closedWith, std::nullopt);
+
+    exec("INSERT INTO properties (id, user_id, name, address, updated_at) VALUES ('p1', ?, 'Harbour', '1 Quay', 's0')",
+         {userId});
+    PropertyFormState* edit = openForm(QStringLiteral("p1"));
+    ASSERT_TRUE(waitUntil([&] { return !edit->busy() && edit->nameField()->text() == "Harbour"; }));
+    settle();
+    EXPECT_EQ(formTour.steps.size(), 1) << "an edit has no tour";
+    EXPECT_EQ(formTour.asked, QStringList{"properties_add"});
 }
 
 }  // namespace
