@@ -246,11 +246,15 @@ void ExpenseFormState::armGuard(QWidget* page) {
         EditFormHooks hooks;
         hooks.busy = [this] { return loader_->isLoading() || saving_; };
         QPointer<ExpenseFormState> self(this);
-        hooks.mayRecreate = [self]() -> QCoro::Task<bool> { co_return self && self->mayKeepAsNew_; };
+        // Only a standalone expense, as the watch last delivered it, may be kept as a new one.
+        hooks.mayRecreate = [self]() -> QCoro::Task<bool> {
+            co_return self && self->guard_ && self->guard_->recordLoaded();
+        };
         hooks.recreate = [self]() -> QCoro::Task<int> { co_return self ? self->switchToAddMode() : 0; };
         guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
-        guard_->watchEditedRecord<Expense>(recordKey(), deps_.repo.watchExpense(*expenseId_),
-                                           [](const Expense& e) { return recordTitle(e); });
+        guard_->watchEditedRecord<Expense>(
+            recordKey(), deps_.repo.watchExpense(*expenseId_), [](const Expense& e) { return recordTitle(e); },
+            [](const Expense& e) { return isStandaloneExpense(e); });
         recordForm_->attachGuard(guard_);
     }
 }
@@ -438,8 +442,6 @@ void ExpenseFormState::fill(const Expense& e) {
     taxDeductible_ = e.isTaxDeductible;
     excludeFromReports_ = e.excludeFromReports;
     linkedOrderId_ = e.linkedInboundOrderId;
-    mayKeepAsNew_ = !e.isRecurring && !(e.parentRecurringId && !e.parentRecurringId->isEmpty()) &&
-                    !(e.linkedInboundOrderId && !e.linkedInboundOrderId->isEmpty());
     percent_->setText(e.taxDeductiblePercentage > 0 ? storedPercentText(e.taxDeductiblePercentage) : QString());
     if (taxDeductible_)
         explicitDeductible_ =

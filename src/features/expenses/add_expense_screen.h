@@ -205,7 +205,6 @@ private:
     bool excludeFromReports_ = false;
     std::optional<QString> linkedOrderId_;
     std::optional<QString> inboundOrderId_;
-    bool mayKeepAsNew_ = false;
     FormAttachments attachments_;
     int initialPhotos_ = 0;
     int initialPdfs_ = 0;
