@@ -52,7 +52,8 @@ public:
         JobRepoTest::TearDown();
     }
 
-    AddJobScreenState* open(std::optional<QString> id = std::nullopt, QuickFormMemory* memory = nullptr) {
+    AddJobScreenState* open(std::optional<QString> id = std::nullopt, QuickFormMemory* memory = nullptr,
+                            JobFormPresets presets = {}) {
         JobFormDeps deps;
         deps.repo = *repo;
         deps.memory = memory;
@@ -72,7 +73,7 @@ public:
             ++closes;
             closedWith = result;
         };
-        auto* form = new AddJobScreenState(id, deps);
+        auto* form = new AddJobScreenState(id, deps, nullptr, std::move(presets));
         window->layout()->addWidget(form);
         form->show();
         settle();

@@ -183,12 +183,25 @@ TEST_F(PropertyFormTest, ClosingANewFormFillsTheMemoryAndTheNextFormReadsItBack)
     }
     EXPECT_EQ(memory.textOf("name"), "Harbour");
     EXPECT_EQ(memory.readTextList("units").value_or(QStringList()), (QStringList{"A", "B"}));
-    PropertyFormState* again = openForm(std::nullopt, &memory);
-    EXPECT_EQ(again->nameField()->text(), "Harbour");
-    EXPECT_EQ(texts(again), (QStringList{"A", "B"}));
-    EXPECT_EQ(again->clientName(), QStringLiteral("Ann"));
-    EXPECT_EQ(again->attachments().newPhotos.size(), 1);
-    delete again;  // closing writes the memory, which goes with this test
+    // The client is the opener's: another client's page, or none from the list.
+    const struct {
+        const char* name;
+        std::optional<PropertyOwner> owner;
+        std::optional<QString> client;
+    } openers[] = {
+        {"another client's page", PropertyOwner{"c2", "Bea"}, QStringLiteral("Bea")},
+        {"the list", std::nullopt, std::nullopt},
+    };
+    for (const auto& o : openers) {
+        SCOPED_TRACE(o.name);
+        PropertyFormState* again = openForm(std::nullopt, &memory, o.owner);
+        EXPECT_EQ(again->nameField()->text(), "Harbour");
+        EXPECT_EQ(texts(again), (QStringList{"A", "B"}));
+        EXPECT_EQ(again->clientName(), o.client);
+        EXPECT_EQ(again->clientId(), o.owner ? std::optional(o.owner->id) : std::nullopt);
+        EXPECT_EQ(again->attachments().newPhotos.size(), 1);
+        delete again;  // closing writes the memory, which goes with this test
+    }
 }
 
 // The form's strip shows the stored photos and PDFs, then the new ones; a stored photo taken off

@@ -361,20 +361,27 @@ void AddJobScreenState::fillFromJob(const Job& job) {
 }
 
 void AddJobScreenState::applyMemory() {
-    // Presets first: a remembered form of the same flow wins over them.
+    // The opener's client first: a remembered client of the same flow replaces it, id and name
+    // together.
     if (presets_.clientId) {
         links_.clientId = presets_.clientId;
         links_.clientName = presets_.clientName;
     }
+    if (deps_.memory && !deps_.memory->isEmpty()) restoreMemory(*deps_.memory);
+    // The opener's vehicle and property replace remembered ones.
     if (presets_.vehicleId) {
         links_.vehicleId = presets_.vehicleId;
         links_.vehicleLabel = presets_.vehicleLabel;
-    } else if (presets_.propertyId) {
+    }
+    if (presets_.propertyId) {
+        // A remembered unit names a unit of the remembered property.
+        if (links_.propertyId != presets_.propertyId) links_.unitText.clear();
         links_.propertyId = presets_.propertyId;
         links_.propertyLabel = presets_.propertyLabel;
     }
-    if (!deps_.memory || deps_.memory->isEmpty()) return;
-    const QuickFormMemory& m = *deps_.memory;
+}
+
+void AddJobScreenState::restoreMemory(const QuickFormMemory& m) {
     const auto text = [&m](const char* key) { return m.readText(QString::fromLatin1(key)); };
     loadedTitleText_ = m.textOf(QStringLiteral("title"));
     loadedDescription_ = m.textOf(QStringLiteral("description"));

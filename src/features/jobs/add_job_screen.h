@@ -185,6 +185,7 @@ private:
     void buildForm();
     void fillFromJob(const Job& job);
     void applyMemory();
+    void restoreMemory(const QuickFormMemory& memory);
     void refresh();
     void refreshStatus();
     void refreshLinks();

@@ -202,8 +202,9 @@ PropertyFormState::PropertyFormState(std::optional<QString> propertyId, std::opt
     };
     steps.prefill = [this] { restoreMemory(); };
     steps.subscribe = [this, owner] {
-        // The opener's client wins over a remembered one.
-        if (owner) setOwner(owner->id, owner->name);
+        // The opener's client, none when it gave none: a remembered client does not carry over.
+        // An edit's load sets the stored one after this.
+        setOwner(owner ? std::optional(owner->id) : std::nullopt, owner ? std::optional(owner->name) : std::nullopt);
         auto onTypes = [this](const QStringList& types) { setTypes(types); };
         typesFeed_ = deps_.watchTypes ? deps_.watchTypes(onTypes)
                                       : SettingsService::instance().watchListSetting(
