@@ -405,6 +405,33 @@ TEST_F(ClientFormTest, ANewClientsInputStaysInTheFormMemory) {
     }
 }
 
+// Remembered extra phones are read like a stored client's: a JSON text or a list of maps;
+// anything unreadable gives none, and the rest of the memory still fills the form.
+TEST_F(ClientFormTest, RememberedExtraPhonesAreReadFromTextOrFromAList) {
+    const Json phone{{"phone", "+491511234567"}, {"country_code", "DE"}};
+    const struct {
+        const char* name;
+        Json value;
+        QStringList phones;
+    } cases[] = {
+        {"a JSON text", R"([{"phone":"+491511234567","country_code":"DE"}])", {"+491511234567 DE"}},
+        {"a list of maps", Json::array({phone}), {"+491511234567 DE"}},
+        {"an unreadable text", "[{phone", {}},
+        {"a number", 42, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuickFormMemory memory;
+        memory.absorb(Json{{"name", "Nora Quill"}, {"extra_phones", c.value}});
+        ClientFormState* form = open(std::nullopt, &memory);
+        QStringList phones;
+        for (const auto& entry : form->phoneEditor()->entries()) phones << entry->phone + ' ' + entry->countryCode;
+        EXPECT_EQ(phones, c.phones);
+        EXPECT_EQ(form->nameField()->text(), "Nora Quill");
+        delete form;
+    }
+}
+
 // The add tour starts once, after the first frame of a new client's form, never for an edit;
 // every step points at a part of the form that is shown and has its texts, and its end closes
 // the form.

@@ -168,7 +168,7 @@ TEST(ExpenseFormRules, WhatAScanAndAnOrderFillIn) {
     order.title = "Order INB-250301-001";
     order.vendor = "Silca";
     order.date = QDate(2025, 3, 1);
-    p = prefillFromInbound(order, comma);
+    p = prefillFromInboundOrder(order, comma);
     EXPECT_EQ(p.title, order.title);
     EXPECT_EQ(p.date, order.date);
     EXPECT_FALSE(p.amountText) << "an order of 0 fills title, vendor and date only";
@@ -176,7 +176,7 @@ TEST(ExpenseFormRules, WhatAScanAndAnOrderFillIn) {
     order.amount = 238;
     order.taxAmount = 38;
     order.taxPercentage = 19;
-    p = prefillFromInbound(order, comma);
+    p = prefillFromInboundOrder(order, comma);
     EXPECT_EQ(p.category, "expenses.cat_inventory");
     EXPECT_EQ(p.excludeFromReports, true);
     EXPECT_EQ(p.taxDeductible, true);

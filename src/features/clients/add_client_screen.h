@@ -116,6 +116,8 @@ signals:
 
 private:
     void buildForm(const std::optional<Client>& client);
+    // The form memory of a new client, into its starting values.
+    void prefill(Client& client);
     void setBusy(bool on);
     void showBody();
     void closeWith(std::optional<QVariantMap> result);

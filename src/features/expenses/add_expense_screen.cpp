@@ -221,7 +221,7 @@ ExpenseFormState::ExpenseFormState(ExpenseFormArgs args, ExpenseFormDeps deps, A
             if (args.scanPdf && !args.scanPdf->isEmpty()) attachments_.newFiles << NamedFile{*args.scanPdf, pdfName(1)};
         } else if (args.inbound) {
             inboundOrderId_ = args.inbound->orderId;
-            pendingPrefill_ = prefillFromInbound(*args.inbound, settings);
+            pendingPrefill_ = prefillFromInboundOrder(*args.inbound, settings);
         }
         buildForm();
     };

@@ -216,7 +216,7 @@ AddJobScreenState::AddJobScreenState(std::optional<QString> jobId, JobFormDeps d
         lifecycle_->afterFirstFrame([this] { detach(loadJob(), this, QStringLiteral("AddJobScreenState")); });
     };
     steps.prefill = [this] {
-        applyMemory();
+        applyArgumentsAndMemory();
         buildForm();
     };
     steps.subscribe = [this] {
@@ -360,14 +360,14 @@ void AddJobScreenState::fillFromJob(const Job& job) {
     storedPdfs_ = job.pdfs;
 }
 
-void AddJobScreenState::applyMemory() {
+void AddJobScreenState::applyArgumentsAndMemory() {
     // The opener's client first: a remembered client of the same flow replaces it, id and name
     // together.
     if (presets_.clientId) {
         links_.clientId = presets_.clientId;
         links_.clientName = presets_.clientName;
     }
-    if (deps_.memory && !deps_.memory->isEmpty()) restoreMemory(*deps_.memory);
+    prefill();
     // The opener's vehicle and property replace remembered ones.
     if (presets_.vehicleId) {
         links_.vehicleId = presets_.vehicleId;
@@ -381,7 +381,9 @@ void AddJobScreenState::applyMemory() {
     }
 }
 
-void AddJobScreenState::restoreMemory(const QuickFormMemory& m) {
+void AddJobScreenState::prefill() {
+    if (!deps_.memory || deps_.memory->isEmpty()) return;
+    const QuickFormMemory& m = *deps_.memory;
     const auto text = [&m](const char* key) { return m.readText(QString::fromLatin1(key)); };
     loadedTitleText_ = m.textOf(QStringLiteral("title"));
     loadedDescription_ = m.textOf(QStringLiteral("description"));

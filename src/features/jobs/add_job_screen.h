@@ -184,8 +184,9 @@ private:
     struct Loaded;
     void buildForm();
     void fillFromJob(const Job& job);
-    void applyMemory();
-    void restoreMemory(const QuickFormMemory& memory);
+    // The opener's links and the form memory, in their order.
+    void applyArgumentsAndMemory();
+    void prefill();
     void refresh();
     void refreshStatus();
     void refreshLinks();

@@ -200,7 +200,7 @@ PropertyFormState::PropertyFormState(std::optional<QString> propertyId, std::opt
         stack_->setCurrentIndex(0);
         lifecycle_->afterFirstFrame([this] { detach(loadProperty(), this, QStringLiteral("PropertyFormState")); });
     };
-    steps.prefill = [this] { restoreMemory(); };
+    steps.prefill = [this] { prefill(); };
     steps.subscribe = [this, owner] {
         // The opener's client, none when it gave none: a remembered client does not carry over.
         // An edit's load sets the stored one after this.
@@ -316,7 +316,7 @@ void PropertyFormState::fillFrom(const Property& p) {
     rebuildAttachments();
 }
 
-void PropertyFormState::restoreMemory() {
+void PropertyFormState::prefill() {
     QuickFormMemory* m = deps_.memory;
     if (!m || m->isEmpty()) return;
     const std::pair<const char*, FormTextField*> texts[] = {

@@ -143,7 +143,7 @@ private:
     void rebuildTypes();
     void rebuildOwner();
     void rebuildAttachments();
-    void restoreMemory();
+    void prefill();
     void maybeStartTour();
     void armGuard(QWidget* page);
     // The edited property was deleted elsewhere and the input is kept: the form now adds a new

@@ -218,7 +218,7 @@ VehicleFormState::VehicleFormState(std::optional<QString> vehicleId, std::option
         lifecycle_->afterFirstFrame([this] { detach(loadVehicle(), this, QStringLiteral("VehicleFormState")); });
     };
     // A remembered client replaces the one the form was opened with.
-    steps.prefill = [this] { restoreMemory(); };
+    steps.prefill = [this] { prefill(); };
     steps.subscribe = [this] {
         makesFeed_ = SettingsService::instance().watchListSetting(QStringLiteral("vehicle_makes"),
                                                                   [this](const QStringList& makes) {
@@ -338,7 +338,7 @@ void VehicleFormState::fillFrom(const Vehicle& v) {
     rebuildMainPhoto();
 }
 
-void VehicleFormState::restoreMemory() {
+void VehicleFormState::prefill() {
     QuickFormMemory* m = deps_.memory;
     if (!m || m->isEmpty()) return;
     const std::pair<const char*, QWidget*> texts[] = {

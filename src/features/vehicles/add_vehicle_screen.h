@@ -161,7 +161,7 @@ private:
     void rebuildMakeChips();
     void rebuildAttachments();
     void rebuildMainPhoto();
-    void restoreMemory();
+    void prefill();
     void maybeStartTour();
     void armGuard(QWidget* page);
     bool closed() const;
