@@ -11,6 +11,7 @@
 #include "support/await_task.h"
 #include "support/mouse_drag.h"
 #include "support/wait_until.h"
+#include "ui/display/dashboard_pieces.h"
 #include "ui/haptics.h"
 #include "ui/overlay_host.h"
 #include "ui/sheets/dock_drop_target.h"
@@ -67,6 +68,7 @@ protected:
             if (delay > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(delay));
             ++answered;
             if (failFrom && n >= failFrom) throw std::runtime_error("read failed");
+            if (figures) co_return *figures;
             co_return withRevenue(n);
         };
         deps.timers = &timers;
@@ -91,6 +93,7 @@ protected:
     std::optional<QString> userId = QStringLiteral("u1");
     QSet<QString> switchedOff;
     QStringList went;
+    std::optional<DashboardData> figures;  // every load's answer when set
 };
 
 TEST_F(DashboardScreenTest, ABurstOfWritesReloadsOnceHalfASecondAfterTheLast) {
@@ -190,6 +193,43 @@ TEST_F(DashboardScreenTest, HiddenAmountsOutliveTheScreen) {
     EXPECT_TRUE(again->amountsHidden());
     again->toggleAmountsHidden();
     EXPECT_FALSE(DashboardScreen::amountsHiddenNow());
+}
+
+// The revenue card: the share bars fill to their part of the month's revenue, the divider
+// stands 16 under them and 12 over the tiles, and potential revenue adds a full-width tile.
+TEST_F(DashboardScreenTest, TheRevenueCardSplitsTheMonthAndSetsItsTilesApart) {
+    DashboardScreen::setAmountsHiddenNow(false);
+    DashboardData d;
+    d.monthRevenue = 400;
+    d.cashRevenue = 100;
+    d.digitalRevenue = 300;
+    d.receivables = 50;
+    d.clientCount = 7;
+    d.potentialRevenue = 25;
+    figures = d;
+    auto screen = make();
+    screen->setParent(&window);
+    screen->resize(1200, 800);
+    window.show();
+    ASSERT_TRUE(test::waitUntil([&] { return screen->findChild<QWidget*>("dashboardRevenueBreakdown"); }));
+    auto* card = screen->findChild<QWidget*>("dashboardRevenueBreakdown");
+    QCoreApplication::processEvents();
+    const QList<ShareBarRow*> bars = card->findChildren<ShareBarRow*>();
+    ASSERT_EQ(bars.size(), 2);
+    EXPECT_DOUBLE_EQ(bars[0]->bar()->fill(), 0.25);
+    EXPECT_DOUBLE_EQ(bars[1]->bar()->fill(), 0.75);
+    auto* divider = card->findChild<QWidget*>("revenueDivider");
+    ASSERT_TRUE(divider);
+    const QList<StatChip*> chips = card->findChildren<StatChip*>();
+    ASSERT_EQ(chips.size(), 3);
+    const auto top = [&](QWidget* w) { return w->mapTo(card, QPoint(0, 0)).y(); };
+    EXPECT_EQ(top(divider) - (top(bars[1]) + bars[1]->height()), 16);
+    EXPECT_EQ(top(chips[0]) - (top(divider) + divider->height()), 12);
+    EXPECT_NEAR(chips[0]->width(), chips[1]->width(), 1) << "equal shares of the row";
+    auto* potential = card->findChild<StatChip*>("potentialRevenue");
+    ASSERT_TRUE(potential);
+    EXPECT_TRUE(potential->fullWidth());
+    EXPECT_GT(potential->width(), chips[0]->width() + chips[1]->width());
 }
 
 // The dock: saved entries for the signed-in user, menu entries dropped in, moved and taken out.

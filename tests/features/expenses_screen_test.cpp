@@ -190,6 +190,8 @@ protected:
         clock.reset();
         SyncFixture::TearDown();
     }
+    ListProvider<lists::ExpenseListQuery, Expense> provider{
+        [this](const lists::ExpenseListQuery& q) { return expensesListController(q, repo()); }};
     ExpenseRepo repo() {
         FeatureRepo::Deps d;
         d.client = client.get();
@@ -201,6 +203,7 @@ protected:
     ExpensesScreen::Deps deps() {
         ExpensesScreen::Deps d;
         d.body.repo = repo();
+        d.body.provider = &provider;
         d.body.openDetail = [this](const QString& id) { opened << id; };
         d.body.stuck = &stuck;
         d.go = [this](const QString& location) { went << location; };
@@ -441,6 +444,23 @@ TEST_F(ExpensesScreenTest, TheSearchWaits300msCoversEveryDateAndFoldsThePiecesWh
     EXPECT_FALSE(searchFocused(ModuleList::expenses).value());
     EXPECT_FALSE(s->chipsSection()->collapsed());
     EXPECT_GT(s->chipsSection()->shownHeight(), 0);
+}
+
+// A search reads every match and ranks it: the exact title first although the list's order
+// (newest first) puts it last; spaces alone are no search.
+TEST_F(ExpensesScreenTest, ASearchRanksTheBestMatchFirstWhateverTheSort) {
+    addExpense("old", "Key", 10, "expenses.cat_inventory", "2025-03-02T09:00:00", true);
+    addExpense("mid", "Key copies for the office", 10, "expenses.cat_inventory", "2025-03-12T09:00:00", true);
+    addExpense("new", "Spare key blanks", 10, "expenses.cat_inventory", "2025-03-14T09:00:00", true);
+    addExpense("other", "Lunch", 10, "expenses.cat_food", "2025-03-13T09:00:00", true);
+    ExpensesScreen* s = open();
+    EXPECT_EQ(shownIds(s), "new other mid old");
+    s->state().update([](ExpenseListFilter& f) { f.searchText = QStringLiteral("   "); });
+    EXPECT_EQ(shownIds(s), "new other mid old");
+    s->state().update([](ExpenseListFilter& f) { f.searchText = QStringLiteral("key"); });
+    const QStringList ranked = shownIds(s).split(' ');
+    ASSERT_EQ(ranked.size(), 3);
+    EXPECT_EQ(ranked.first(), "old");
 }
 
 TEST_F(ExpensesScreenTest, TheBannerShowsTheFirstUpcomingPayment) {

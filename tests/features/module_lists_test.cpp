@@ -2,15 +2,26 @@
 // search over a local table (blank as none, best first, 30 then 60), the empty-view, delete
 // confirmation and configuration tables, the invoice and todo swipes, and the body's frame.
 #include "core/translations.h"
+#include "features/expenses/expense_list_pieces.h"
+#include "features/inbound/inbound_list_pieces.h"
+#include "features/invoices/invoice_list_card.h"
+#include "features/jobs/job_row_card.h"
 #include "features/lists/module_list_body.h"
 #include "features/lists/module_lists.h"
+#include "features/properties/property_tile.h"
 #include "features/sync/stuck_banner.h"
 #include "features/todos/todo_tile.h"
+#include "features/vehicle_keys/vehicle_cards.h"
 #include "features_fixture.h"
 #include "support/wait_until.h"
+#include "ui/date_helpers.h"
 #include "ui/display/app_scaffold.h"
+#include "ui/display/app_text.h"
+#include "ui/ui_assets.h"
 #include "ui/ui_test_support.h"
 
+#include <QDir>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -248,12 +259,139 @@ TEST(ModuleListTables, ConfigurationOfTheBodies) {
         EXPECT_EQ(config.maxTileWidth, c.maxWidth) << c.table;
         EXPECT_EQ(config.columnLimit, c.columns) << c.table;
         EXPECT_EQ(config.padding, c.padding) << c.table;
-        // A property tile is taller: its address panel takes two lines; a job card and a
-        // document card have their panel under two lines, a vehicle card under its year line.
-        const bool tallCards = c.list == ModuleList::jobs || c.list == ModuleList::refundedJobs ||
-                               c.list == ModuleList::invoices || c.list == ModuleList::vehicles;
-        EXPECT_EQ(config.tileHeight, c.list == ModuleList::properties ? 150 : tallCards ? 136 : 120) << c.table;
+        EXPECT_EQ(config.tileHeight, 120) << c.table;
         EXPECT_EQ(config.singleColumnAvailable, c.list == ModuleList::inboundOrders) << c.table;
+    }
+}
+
+// ---- the row cards in their tiles ----
+
+// The program's own fonts, which the cards are drawn with; removed again afterwards, so that
+// the other tests keep the fonts they were written against.
+class AppFontsLoaded {
+public:
+    AppFontsLoaded() {
+        const QDir dir(uiAssetPath(QStringLiteral("fonts")));
+        for (const QString& f : dir.entryList({QStringLiteral("*.ttf")}, QDir::Files))
+            if (const int id = QFontDatabase::addApplicationFont(dir.filePath(f)); id >= 0) ids_ << id;
+    }
+    ~AppFontsLoaded() {
+        for (int id : ids_) QFontDatabase::removeApplicationFont(id);
+    }
+    bool loaded() const { return !ids_.isEmpty(); }
+
+private:
+    QList<int> ids_;
+};
+
+class ModuleListRowsTest : public test::UiFixture {};
+
+// Each list's row card, with every optional line and badge it can show, fits the list's fixed
+// tile height at the widest tile: a card that needs more is cut off at its bottom.
+TEST_F(ModuleListRowsTest, EveryRowCardFitsItsListTile) {
+    const AppFontsLoaded fonts;
+    ASSERT_TRUE(fonts.loaded());
+    const Instant at = Instant::local(2026, 3, 4, 10, 0, 0);
+    const QString longText = QStringLiteral("A long text that runs well past the width of one tile of the list grid");
+    Job job;
+    job.id = QStringLiteral("j");
+    job.title = longText;
+    job.clientName = longText;
+    job.status = QStringLiteral("ACTIVE");
+    job.price = 123456.5;
+    job.scheduledDate = at;
+    job.vehicleInfo = QStringLiteral("Ford Focus");
+    job.refundedAt = at;
+    job.createdAt = at;
+    Property property;
+    property.id = QStringLiteral("p");
+    property.name = longText;
+    property.clientName = longText;
+    property.address = longText;
+    property.city = QStringLiteral("Springfield");
+    property.unitCount = 12;
+    property.propertyType = QStringLiteral("properties.type_commercial");
+    property.createdAt = at;
+    Vehicle vehicle;
+    vehicle.id = QStringLiteral("v");
+    vehicle.make = QStringLiteral("Mercedes-Benz");
+    vehicle.model = longText;
+    vehicle.year = 2019;
+    vehicle.licensePlate = QStringLiteral("AB 123 CD");
+    vehicle.clientName = longText;
+    vehicle.createdAt = at;
+    Invoice invoice;
+    invoice.id = QStringLiteral("i");
+    invoice.invoiceNo = QStringLiteral("INV-2026-000123");
+    invoice.clientName = longText;
+    invoice.total = 123456.5;
+    invoice.status = QStringLiteral("overdue");
+    invoice.documentType = QStringLiteral("credit_note");
+    invoice.invoiceDate = at;
+    invoice.dueDate = at;
+    invoice.createdAt = at;
+    InboundOrder order;
+    order.id = QStringLiteral("o");
+    order.orderNumber = QStringLiteral("INB-03042026-001");
+    order.supplierName = longText;
+    order.status = QStringLiteral("in_transit");
+    order.totalCost = 123456.5;
+    order.totalItems = 40;
+    for (int i = 0; i < 6; ++i) {
+        InboundOrderItem item;
+        item.name = longText.left(20 + i);
+        item.quantity = 3;
+        order.items.push_back(item);
+    }
+    order.createdAt = at;
+    Expense expense;
+    expense.id = QStringLiteral("e");
+    expense.title = longText;
+    expense.vendor = longText;
+    expense.amount = 123456.5;
+    expense.category = QStringLiteral("expenses.cat_fuel");
+    expense.isRecurring = true;
+    expense.date = at;
+    expense.createdAt = at;
+    Todo todo;
+    todo.id = QStringLiteral("t");
+    todo.task = longText;
+    todo.notes = longText + QLatin1Char(' ') + longText;
+    todo.dueDate = at;
+    todo.priority = 5;
+    todo.createdAt = at;
+
+    const InvoiceSettings settings;
+    const struct {
+        ModuleList list;
+        const char* name;
+        std::function<QWidget*()> card;
+    } cases[] = {
+        {ModuleList::jobs, "job", [&] { return new JobRowCard(job, {}, {}, QDate(2026, 3, 10)); }},
+        {ModuleList::properties, "property", [&] { return new PropertyTile(property, {}); }},
+        {ModuleList::vehicles, "vehicle", [&] { return new VehicleListCard(vehicle, {}, {}); }},
+        {ModuleList::invoices, "invoice", [&] { return new InvoiceListCard(invoice, settings, {}); }},
+        {ModuleList::inboundOrders, "inbound", [&] { return new InboundOrderTile(order, settings, {}, {}); }},
+        {ModuleList::expenses, "expense", [&] { return new ExpenseTile(expense, settings, {}, {}); }},
+        {ModuleList::todos, "todo", [&] { return new TodoTile(todo, {}, {}); }},
+    };
+    for (const auto& c : cases) {
+        const ListBodyConfig& config = listBodyConfig(c.list);
+        QWidget* card = c.card();
+        card->setParent(window.get());
+        card->setGeometry(0, 0, config.maxTileWidth, config.tileHeight);
+        card->show();
+        clock->settle();
+        const int needed =
+            card->hasHeightForWidth() ? card->heightForWidth(config.maxTileWidth) : card->sizeHint().height();
+        EXPECT_LE(needed, config.tileHeight) << c.name;
+        // Laid out in its tile, no text is squeezed below its lines.
+        for (const AppText* text : card->findChildren<AppText*>()) {
+            if (!text->isVisible()) continue;
+            EXPECT_GE(text->height(), text->heightForWidth(text->width()))
+                << c.name << ": " << text->text().toStdString();
+        }
+        delete card;
     }
 }
 
@@ -401,6 +539,15 @@ TEST_F(ModuleListsTest, TheBodyWrapsRowsInTheStuckMarkerAndFoldsItsHeader) {
     EXPECT_TRUE(body->headerSection()->collapsed());
     searchFocused(ModuleList::todos).set(false);
     EXPECT_FALSE(body->headerSection()->collapsed());
+
+    // A change of the format settings draws the same rows again, from the same list.
+    const QPointer<QWidget> before = row;
+    emit FormatSettingsNotifier::instance().changed();
+    clock->advance(32);
+    EXPECT_EQ(body->member(), member.get());
+    EXPECT_EQ(body->view()->shownIds().first(), "t4");
+    EXPECT_TRUE(body->view()->rowWidget("t4"));
+    EXPECT_NE(body->view()->rowWidget("t4"), before.data());
 }
 
 }  // namespace

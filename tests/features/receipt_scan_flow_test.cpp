@@ -9,6 +9,7 @@
 #include "features/expenses/expenses_screen.h"
 #include "features/expenses/receipt_scan_flow.h"
 #include "features/expenses/receipt_scan_service.h"
+#include "features/lists/module_lists.h"
 #include "features/lists/record_list_view.h"
 #include "settings/settings_service.h"
 #include "support/fake_file_picker.h"
@@ -429,8 +430,11 @@ TEST_F(ReceiptScanScreensTest, AScannedReceiptBecomesAListedExpense) {
     SettingsService::instance().setNoticeFlag(QStringLiteral("ai_scan_disclaimer_shown"), true);
     ExpenseFormState* form = nullptr;
     int formsClosed = 0;
+    ListProvider<lists::ExpenseListQuery, Expense> provider{
+        [this](const lists::ExpenseListQuery& q) { return expensesListController(q, expenses()); }};
     ExpensesScreen::Deps d;
     d.body.repo = expenses();
+    d.body.provider = &provider;
     d.reminders = [] { return ListStream<RecurringReminder>::just({}); };
     d.now = [] { return Instant::local(2025, 3, 15, 12); };
     d.isTourActive = [](const QString&) { return false; };

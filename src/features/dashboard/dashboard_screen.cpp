@@ -721,7 +721,10 @@ QWidget* DashboardScreen::buildRevenueBreakdown() {
                                  hidden ? 0 : d.cashRevenue, money));
     v->addWidget(new ShareBarRow(tx(QStringLiteral("dashboard.digital_revenue")), share(d.digitalRevenue),
                                  DashboardPalette::cyan, hidden ? 0 : d.digitalRevenue, money));
-    auto* divider = new CardFrame(Palette::border, Palette::border, 0);
+    // Further under the bars than over the tiles.
+    v->addSpacing(DashboardMetrics::revenueDividerAbove - v->spacing());
+    auto* divider = new CardFrame(DashboardPalette::rowDivider, DashboardPalette::rowDivider, 0);
+    divider->setObjectName(QStringLiteral("revenueDivider"));
     divider->setFixedHeight(1);
     v->addWidget(divider);
     auto* tiles = new QHBoxLayout;

@@ -17,6 +17,7 @@
 #include "ui/paint_util.h"
 #include "ui/style/expense_metrics.h"
 #include "ui/style/expense_palette.h"
+#include "ui/style/list_metrics.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 
@@ -81,7 +82,7 @@ ExpenseTile::ExpenseTile(Expense expense, const InvoiceSettings& settings, std::
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(EM::tilePanelGap);
+    column->setSpacing(ListMetrics::rowCardGap);
 
     QHBoxLayout* top = nullptr;
     auto* topBox = hbox(content, EM::tileTopGap, &top);
@@ -89,7 +90,7 @@ ExpenseTile::ExpenseTile(Expense expense, const InvoiceSettings& settings, std::
         new GradientIconTile(expenseCategoryIcon(expense_.category), colour, GradientIconTile::regular, topBox), 0,
         Qt::AlignTop);
     auto* texts = new QVBoxLayout();
-    texts->setSpacing(Spacing::xs);
+    texts->setSpacing(ListMetrics::rowCardLineGap);
     QHBoxLayout* titleRow = nullptr;
     auto* titleBox = hbox(topBox, Spacing::sm, &titleRow);
     const QString title =
@@ -129,14 +130,15 @@ ExpenseTile::ExpenseTile(Expense expense, const InvoiceSettings& settings, std::
     date_ = new AppText(formatShortDate(expense_.effectiveDate()), AppTextStyles::caption(), 1, stripBox);
     strip->addWidget(date_);
     column->addWidget(new InfoPanel(
-        {stripBox}, QMargins(EM::tilePanelPadH, EM::tilePanelPadV, EM::tilePanelPadH, EM::tilePanelPadV), content));
+        {stripBox},
+        QMargins(EM::tilePanelPadH, ListMetrics::rowPanelPadV, EM::tilePanelPadH, ListMetrics::rowPanelPadV), content));
     column->addStretch(1);
 
     SurfaceCard::Options o;
     o.accentColor = colour;
     o.onTap = std::move(onTap);
     o.onLongPress = std::move(onLongPress);
-    o.padding = EM::tilePadding;
+    o.padding = ListMetrics::rowCardPadding;
     o.cornerRadius = EM::tileRadius;
     o.expandChild = true;
     card_ = new SurfaceCard(content, o, this);

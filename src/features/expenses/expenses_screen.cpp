@@ -137,17 +137,10 @@ ExpensesListBody::ExpensesListBody(ExpensesListState* state, Deps deps, QWidget*
     view_->setCreatedAtOf([](const Expense& e) { return std::optional<Instant>(e.createdAt); });
     view_->setSameContent(&sameExpenseRow);
     const ListBodyConfig& config = listBodyConfig(ModuleList::expenses);
-    view_->setGrid(true, RecordGridSettings{EM::listTileHeight, config.maxTileWidth, config.columnLimit});
+    view_->setGrid(true, RecordGridSettings{config.tileHeight, config.maxTileWidth, config.columnLimit});
     view_->setGridPadding(config.padding);
-    view_->setEmptyBuilder([this](QWidget*) -> QWidget* {
-        if (!filter_.searchText.trimmed().isEmpty() || filter_.category || filter_.unpaidOnly)
-            return new ListEmptyView(ListEmptySpec::noResults());
-        if (filter_.start || filter_.end)
-            return new ListEmptyView(ListEmptySpec::noResults(QStringLiteral("expenses.no_results_period")));
-        return new ListEmptyView(ListEmptySpec::emptyState(
-            QStringLiteral("account_balance_wallet"), ListEmptySpec::Badge::circle,
-            QStringLiteral("expenses.empty_title"), QStringLiteral("expenses.empty_subtitle")));
-    });
+    view_->setEmptyBuilder(
+        [this](QWidget*) -> QWidget* { return new ListEmptyView(expensesEmptyView(expenseListQueryOf(filter_))); });
     view_->setErrorBuilder([](std::exception_ptr, std::function<void()> retry, QWidget*) -> QWidget* {
         return new ListLoadErrorView(std::move(retry));
     });
@@ -160,6 +153,7 @@ ExpensesListBody::ExpensesListBody(ExpensesListState* state, Deps deps, QWidget*
     connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] {
         followed_ = false;
         followFilter();
+        view_->redrawRows();
     });
     followFilter();
 }
@@ -170,11 +164,9 @@ void ExpensesListBody::followFilter() {
     followed_ = true;
     filter_ = next;
     totals_->setFilter(filter_);
-    const ExpenseRepo repo = deps_.repo;
-    auto controller = std::make_unique<PagedListController<Expense>>(
-        [repo, filter = filter_](qint64 limit) { return repo.watchExpenses(limit, filter); });
-    // The old list's late answers are dropped with it.
-    controller_ = std::move(controller);
+    auto& provider = deps_.provider ? *deps_.provider : expensesListProvider();
+    // The body holds the member of the query it shows; the last one's late answers go with it.
+    controller_ = provider.watch(expenseListQueryOf(filter_));
     const QString key = filter_.searchText + QLatin1Char('\n') + filter_.category.value_or(QString()) +
                         QLatin1Char('\n') + QString::number(int(filter_.unpaidOnly)) + QLatin1Char('\n') +
                         (filter_.start ? filter_.start->toString() : QString()) + QLatin1Char('\n') +

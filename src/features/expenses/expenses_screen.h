@@ -67,6 +67,7 @@ ExpenseListFilter initialExpenseFilter(const std::optional<QString>& q, const In
 namespace lists {
 struct ExpenseListQuery;
 }
+template <class Q, class T> class ListProvider;
 // The module list family's query record of a filter.
 lists::ExpenseListQuery expenseListQueryOf(const ExpenseListFilter& filter);
 
@@ -82,6 +83,8 @@ public:
         // The "expenses.delete_confirm" question when unset.
         std::function<QCoro::Task<bool>(QWidget* context, QString title)> confirmDelete;
         StuckRecordsProvider* stuck = nullptr;
+        // The rows' lists, one per query; the process-wide one when unset.
+        ListProvider<lists::ExpenseListQuery, Expense>* provider = nullptr;
     };
     ExpensesListBody(ExpensesListState* state, Deps deps, QWidget* parent = nullptr);
 
@@ -98,7 +101,7 @@ private:
     Deps deps_;
     ExpenseListFilter filter_;
     bool followed_ = false;
-    std::unique_ptr<PagedListController<Expense>> controller_;
+    std::shared_ptr<PagedListController<Expense>> controller_;
     RecordListView<Expense>* view_;
     ExpenseTotalsBar* totals_;
     CollapsibleSection* totalsSection_;

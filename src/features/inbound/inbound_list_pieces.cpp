@@ -12,6 +12,7 @@
 #include "ui/marquee_text.h"
 #include "ui/motion.h"
 #include "ui/style/inbound_style.h"
+#include "ui/style/list_metrics.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 
@@ -52,13 +53,13 @@ InboundOrderTile::InboundOrderTile(InboundOrder order, const InvoiceSettings& se
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Spacing::sm);
+    column->setSpacing(ListMetrics::rowCardGap);
 
     QHBoxLayout* top = nullptr;
     auto* topBox = hbox(content, Spacing::md, &top);
     top->addWidget(new GradientIconTile(look.icon, colour, GradientIconTile::regular, topBox), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
-    texts->setSpacing(Spacing::xs);
+    texts->setSpacing(ListMetrics::rowCardLineGap);
     QHBoxLayout* titleRow = nullptr;
     auto* titleBox = hbox(topBox, Spacing::sm, &titleRow);
     title_ = new MarqueeText(titleText(), AppTextStyles::bodyMediumStrong().withWeight(700), titleBox);
@@ -77,13 +78,14 @@ InboundOrderTile::InboundOrderTile(InboundOrder order, const InvoiceSettings& se
     auto* stripBox = hbox(nullptr, Spacing::sm, &strip);
     strip->addWidget(new IconView(QStringLiteral("inventory_2"), IconSize::sm, Palette::textSecondary, stripBox), 0,
                      Qt::AlignVCenter);
-    items_ = new AppText(itemsText(), AppTextStyles::caption(), 2, stripBox);
+    items_ = new AppText(itemsText(), AppTextStyles::caption(), 1, stripBox);
     strip->addWidget(items_, 1);
     total_ = new AppText(settings.formatMoney(order_.totalCost), tileTotalStyle(), 1, stripBox);
     total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     strip->addWidget(total_, 0, Qt::AlignVCenter);
-    column->addWidget(
-        new InfoPanel({stripBox}, QMargins(Spacing::smPlus, Spacing::sm, Spacing::smPlus, Spacing::sm), content));
+    column->addWidget(new InfoPanel(
+        {stripBox}, QMargins(Spacing::smPlus, ListMetrics::rowPanelPadV, Spacing::smPlus, ListMetrics::rowPanelPadV),
+        content));
     column->addStretch(1);
 
     SurfaceCard::Options o;
@@ -91,8 +93,7 @@ InboundOrderTile::InboundOrderTile(InboundOrder order, const InvoiceSettings& se
     o.onTap = std::move(onTap);
     o.onLongPress = std::move(onLongPress);
     o.cornerRadius = IM::tileRadius;
-    // The list's tiles are 120 high: the tighter padding keeps the item panel whole.
-    o.padding = IM::tilePad;
+    o.padding = ListMetrics::rowCardPadding;
     o.expandChild = true;
     auto* card = new SurfaceCard(content, o, this);
     auto* box = new QVBoxLayout(this);

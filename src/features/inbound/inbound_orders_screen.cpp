@@ -129,8 +129,7 @@ void InboundOrdersListBody::followState() {
     if (grid_ != values.grid) {
         grid_ = values.grid;
         const ListBodyConfig& config = listBodyConfig(ModuleList::inboundOrders);
-        // The order tile needs a little more than the shared tile height for its item panel.
-        view()->setGrid(values.grid, RecordGridSettings{IM::tileHeight, config.maxTileWidth, config.columnLimit});
+        view()->setGrid(values.grid, RecordGridSettings{config.tileHeight, config.maxTileWidth, config.columnLimit});
     }
     const lists::InboundListQuery next = inboundListQueryOf(values);
     if (followed_ && next == query_) return;

@@ -9,6 +9,7 @@
 #include "ui/display/surface_card.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/marquee_text.h"
+#include "ui/style/list_metrics.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 
@@ -72,14 +73,14 @@ InvoiceListCard::InvoiceListCard(Invoice invoice, const InvoiceSettings& setting
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Spacing::md);
+    column->setSpacing(ListMetrics::rowCardGap);
 
     auto* top = new QHBoxLayout();
     top->setSpacing(Spacing::md);
     top->addWidget(new GradientIconTile(facts_.statusIcon, facts_.statusColor, GradientIconTile::regular, content), 0,
                    Qt::AlignVCenter);
     auto* middle = new QVBoxLayout();
-    middle->setSpacing(Spacing::xs);
+    middle->setSpacing(ListMetrics::rowCardLineGap);
     auto* numberLine = new QHBoxLayout();
     numberLine->setSpacing(Spacing::sm);
     auto* number = new MarqueeText(facts_.numberText, AppTextStyles::bodyMedium().withWeight(QFont::Bold), content);
@@ -122,13 +123,14 @@ InvoiceListCard::InvoiceListCard(Invoice invoice, const InvoiceSettings& setting
         due->setObjectName(QStringLiteral("invoiceCardDue"));
         sr->addWidget(due, 0, Qt::AlignVCenter);
     }
-    column->addWidget(new InfoPanel({strip}, QMargins(Spacing::smPlus, Spacing::sm, Spacing::smPlus, Spacing::sm)));
+    column->addWidget(new InfoPanel(
+        {strip}, QMargins(Spacing::smPlus, ListMetrics::rowPanelPadV, Spacing::smPlus, ListMetrics::rowPanelPadV)));
     column->addStretch(1);
 
     SurfaceCard::Options o;
     o.accentColor = facts_.statusColor;
     o.onTap = std::move(onTap);
-    o.padding = Spacing::mdPlus;
+    o.padding = ListMetrics::rowCardPadding;
     o.cornerRadius = Radius::panel;
     o.expandChild = true;
     auto* card = new SurfaceCard(content, o, this);

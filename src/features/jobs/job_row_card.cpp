@@ -12,6 +12,7 @@
 #include "ui/display/surface_card.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/marquee_text.h"
+#include "ui/style/list_metrics.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 
@@ -90,7 +91,7 @@ JobRowCard::JobRowCard(Job job, std::function<void()> onTap, std::function<void(
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Spacing::md);
+    column->setSpacing(ListMetrics::rowCardGap);
 
     auto* top = new QHBoxLayout();
     top->setSpacing(Spacing::md);
@@ -98,7 +99,7 @@ JobRowCard::JobRowCard(Job job, std::function<void()> onTap, std::function<void(
                                         GradientIconTile::regular, content),
                    0, Qt::AlignVCenter);
     auto* middle = new QVBoxLayout();
-    middle->setSpacing(Spacing::xs);
+    middle->setSpacing(ListMetrics::rowCardLineGap);
     auto* titleLine = new QHBoxLayout();
     titleLine->setSpacing(Spacing::sm);
     auto* title = new MarqueeText(labelOrUnknown(job_.title), AppTextStyles::bodyMediumStrong(), content);
@@ -139,13 +140,15 @@ JobRowCard::JobRowCard(Job job, std::function<void()> onTap, std::function<void(
         place->setObjectName(QStringLiteral("jobRowPlace"));
         dr->addWidget(place, 1, Qt::AlignVCenter);
     }
-    column->addWidget(new InfoPanel({dateRow}, QMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm)));
+    column->addWidget(new InfoPanel(
+        {dateRow}, QMargins(Spacing::md, ListMetrics::rowPanelPadV, Spacing::md, ListMetrics::rowPanelPadV)));
     column->addStretch(1);
 
     SurfaceCard::Options o;
     o.accentColor = facts_.accent;
     o.onTap = std::move(onTap);
     o.onLongPress = std::move(onLongPress);
+    o.padding = ListMetrics::rowCardPadding;
     o.cornerRadius = Radius::panel;
     o.expandChild = true;
     // An overdue job keeps its accent border at rest.

@@ -1,5 +1,6 @@
 #include "features/lists/module_list_body.h"
 
+#include "ui/date_helpers.h"
 #include "ui/display/app_scaffold.h"
 
 #include <QVBoxLayout>
@@ -18,6 +19,7 @@ ModuleListBodyBase::ModuleListBodyBase(QWidget* header, ListState<bool>* focus, 
         if (focus)
             connect(focus, &ListStateBase::changed, this, [this, focus] { section_->setCollapsed(focus->value()); });
     }
+    connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] { redrawRows(); });
 }
 
 void ModuleListBodyBase::setView(RecordListViewBase* view) { static_cast<QVBoxLayout*>(layout())->addWidget(view, 1); }

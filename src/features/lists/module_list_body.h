@@ -25,6 +25,8 @@ public:
 
 protected:
     void setView(RecordListViewBase* view);
+    // Runs when the format settings or the theme change: dates and amounts are drawn anew.
+    virtual void redrawRows() {}
 
 private:
     QWidget* header_;
@@ -67,6 +69,9 @@ public:
     View* view() const { return view_; }
     PagedListController<T>* member() const { return member_.get(); }
     const ListEmptySpec& emptyView() const { return empty_; }
+
+protected:
+    void redrawRows() override { view_->redrawRows(); }
 
 private:
     View* view_;

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/translations.h"
+#include "features/expenses/expense_repo.h"
 #include "features/inbound/inbound_repo.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
@@ -134,6 +135,13 @@ std::unique_ptr<PagedListController<T>> listControllerOf(QString searchText, Rel
 }  // namespace
 
 // Each fetch copies its repository: a controller may outlive the caller's reference.
+std::unique_ptr<PagedListController<Expense>> expensesListController(const lists::ExpenseListQuery& q,
+                                                                     const ExpenseRepo& repo) {
+    return listControllerOf<Expense>(q.searchText, &expenseSearchFields, [q, repo](qint64 limit) {
+        return repo.watchExpenses(limit, searchTextOf(q.searchText), q.category, q.unpaidOnly, q.from, q.to, q.sort);
+    });
+}
+
 std::unique_ptr<PagedListController<InboundOrder>> inboundOrdersListController(const lists::InboundListQuery& q,
                                                                                const InboundRepo& repo) {
     return listControllerOf<InboundOrder>(q.searchText, &inboundOrderSearchFields, [q, repo](qint64 limit) {
@@ -191,6 +199,12 @@ std::unique_ptr<PagedListController<Vehicle>> vehiclesListController(const lists
     });
 }
 
+ListProvider<lists::ExpenseListQuery, Expense>& expensesListProvider() {
+    static ListProvider<lists::ExpenseListQuery, Expense> provider(
+        [](const lists::ExpenseListQuery& q) { return expensesListController(q, ExpenseRepo::instance()); });
+    return provider;
+}
+
 ListProvider<lists::InboundListQuery, InboundOrder>& inboundOrdersListProvider() {
     static ListProvider<lists::InboundListQuery, InboundOrder> provider(
         [](const lists::InboundListQuery& q) { return inboundOrdersListController(q, InboundRepo::instance()); });
@@ -238,12 +252,12 @@ const ListBodyConfig& listBodyConfig(ModuleList list) {
         /* expenses */      {"expenses", 360, 3, {pad, top, pad, bottom}},
         /* inbound */       {"inbound_orders", 360, 6, {LM::inboundPadH, top, LM::inboundPadH, 0}, LM::moduleTileHeight,
                              true, LM::inboundRowGap},
-        /* invoices */      {"invoices", 360, 6, {pad, top, pad, bottom}, LM::invoiceTileHeight},
-        /* jobs */          {"jobs", 360, 2, {pad, LM::jobsPadTop, pad, bottom}, LM::jobTileHeight},
-        /* properties */    {"properties", 320, 3, {pad, top, pad, bottom}, LM::propertyTileHeight},
+        /* invoices */      {"invoices", 360, 6, {pad, top, pad, bottom}},
+        /* jobs */          {"jobs", 360, 2, {pad, LM::jobsPadTop, pad, bottom}},
+        /* properties */    {"properties", 320, 3, {pad, top, pad, bottom}},
         /* todos */         {"todos", 300, 3, {pad, top, pad, bottom}},
-        /* vehicles */      {"vehicles", 320, 3, {pad, top, pad, bottom}, LM::vehicleTileHeight},
-        /* refunded jobs */ {"jobs", 360, 2, {pad, LM::jobsPadTop, pad, LM::refundedPadBottom}, LM::jobTileHeight},
+        /* vehicles */      {"vehicles", 320, 3, {pad, top, pad, bottom}},
+        /* refunded jobs */ {"jobs", 360, 2, {pad, LM::jobsPadTop, pad, LM::refundedPadBottom}},
     };
     // clang-format on
     return configs[int(list)];

@@ -34,6 +34,7 @@
 
 namespace qw {
 
+class ExpenseRepo;
 class InboundRepo;
 class InvoiceRepo;
 class JobRepo;
@@ -215,6 +216,8 @@ private:
 
 // The controller of one query over a repository: the fetch gets the page limit, or every
 // match (ranked and cut to the limit) while the search is not blank.
+std::unique_ptr<PagedListController<Expense>> expensesListController(const lists::ExpenseListQuery& q,
+                                                                     const ExpenseRepo& repo);
 std::unique_ptr<PagedListController<InboundOrder>> inboundOrdersListController(const lists::InboundListQuery& q,
                                                                                const InboundRepo& repo);
 std::unique_ptr<PagedListController<Invoice>> invoicesListController(const lists::InvoiceListQuery& q,
@@ -227,6 +230,7 @@ std::unique_ptr<PagedListController<Vehicle>> vehiclesListController(const lists
                                                                      const VehicleRepo& repo);
 
 // The process-wide providers over the process-wide repositories.
+ListProvider<lists::ExpenseListQuery, Expense>& expensesListProvider();
 ListProvider<lists::InboundListQuery, InboundOrder>& inboundOrdersListProvider();
 ListProvider<lists::InvoiceListQuery, Invoice>& invoicesListProvider();
 ListProvider<lists::JobListQuery, Job>& jobsListProvider();

@@ -325,6 +325,11 @@ void RecordListViewBase::dropRow(const QString& id) {
     row->deleteLater();
 }
 
+void RecordListViewBase::redrawRows() {
+    for (const QString& id : live_.keys()) dropRow(id);
+    relayout();
+}
+
 void RecordListViewBase::relayout() {
     if (inLayout_ || mode_ != Mode::rows) return;
     inLayout_ = true;

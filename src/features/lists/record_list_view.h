@@ -99,6 +99,8 @@ public:
     QWidget* loadingMoreCell() const { return loadingMore_; }
     // Scrolls so that the row at `index` is at the top (as far as the range allows).
     void scrollToIndex(int index);
+    // Builds the rows on screen anew, for texts that follow settings read while building.
+    void redrawRows();
 
 signals:
     // The viewport came within the load-more extent of the end.

@@ -7,6 +7,7 @@
 #include "ui/display/surface_card.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/marquee_text.h"
+#include "ui/style/list_metrics.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 
@@ -42,42 +43,52 @@ PropertyTile::PropertyTile(Property property, std::function<void()> onTap, std::
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Spacing::sm);
+    column->setSpacing(ListMetrics::rowCardGap);
 
+    // The owner goes under the title beside the icon, so that the tile keeps to the list's
+    // row height.
     auto* top = new QHBoxLayout();
     top->setSpacing(Spacing::md);
     top->addWidget(new GradientIconTile(propertyTypeIcon(type), colour, GradientIconTile::regular, content), 0,
                    Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(ListMetrics::rowCardLineGap);
+    auto* titleLine = new QHBoxLayout();
+    titleLine->setSpacing(Spacing::md);
     title_ = new MarqueeText(propertyTileTitle(property_), AppTextStyles::bodyMediumStrong(), content);
-    top->addWidget(title_, 1, Qt::AlignVCenter);
-    top->addWidget(new StatusPill(translate(type), colour, QString(), content), 0, Qt::AlignVCenter);
+    titleLine->addWidget(title_, 1, Qt::AlignVCenter);
+    titleLine->addWidget(new StatusPill(translate(type), colour, QString(), content), 0, Qt::AlignVCenter);
     if (property_.unitCount > 0) {
         units_ = new StatusPill(QString::number(property_.unitCount), Palette::primary(),
                                 QStringLiteral("meeting_room"), content);
-        top->addWidget(units_, 0, Qt::AlignVCenter);
+        titleLine->addWidget(units_, 0, Qt::AlignVCenter);
     }
-    column->addLayout(top);
-
+    texts->addLayout(titleLine);
     if (!property_.name.trimmed().isEmpty()) {
         const QString owner = property_.clientName.value_or(QString());
         client_ =
             new IconTextLine(QStringLiteral("person_outline"), owner.isEmpty() ? QStringLiteral("-") : owner, content);
-        column->addWidget(client_);
+        texts->addWidget(client_);
     }
+    top->addLayout(texts, 1);
+    column->addLayout(top);
+
     auto* addressRow = new QWidget;
     auto* ar = new QHBoxLayout(addressRow);
     ar->setContentsMargins(0, 0, 0, 0);
     ar->setSpacing(Spacing::sm);
     ar->addWidget(new IconView(QStringLiteral("location_on"), IconSize::sm, Palette::textSecondary, addressRow), 0,
-                  Qt::AlignTop);
-    ar->addWidget(new AppText(propertyAddressLine(property_), AppTextStyles::caption(), 2, addressRow), 1);
-    column->addWidget(new InfoPanel({addressRow}, QMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm)));
+                  Qt::AlignVCenter);
+    ar->addWidget(new AppText(propertyAddressLine(property_), AppTextStyles::caption(), 1, addressRow), 1);
+    column->addWidget(new InfoPanel(
+        {addressRow}, QMargins(Spacing::md, ListMetrics::rowPanelPadV, Spacing::md, ListMetrics::rowPanelPadV)));
     column->addStretch(1);
 
     SurfaceCard::Options o;
     o.accentColor = colour;
     o.onTap = std::move(onTap);
     o.onLongPress = std::move(onLongPress);
+    o.padding = ListMetrics::rowCardPadding;
     o.cornerRadius = Radius::panel;
     o.expandChild = true;
     auto* card = new SurfaceCard(content, o, this);

@@ -8,6 +8,7 @@
 #include "ui/display/surface_card.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/marquee_text.h"
+#include "ui/style/list_metrics.h"
 #include "ui/style/palette.h"
 #include "ui/style/vehicle_key_style.h"
 
@@ -104,7 +105,7 @@ VehicleListCard::VehicleListCard(Vehicle vehicle, std::function<void()> onTap, s
     auto* content = new QWidget;
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(Spacing::smPlus);
+    v->setSpacing(ListMetrics::rowCardGap);
     auto* first = new QWidget(content);
     auto* h = new QHBoxLayout(first);
     h->setContentsMargins(0, 0, 0, 0);
@@ -144,7 +145,7 @@ VehicleListCard::VehicleListCard(Vehicle vehicle, std::function<void()> onTap, s
     o.accentColor = accent_;
     o.onTap = std::move(onTap);
     o.onLongPress = std::move(onLongPress);
-    o.padding = KM::listCardPadding;
+    o.padding = ListMetrics::rowCardPadding;
     o.cornerRadius = KM::listCardRadius;
     o.expandChild = true;
     card_ = new SurfaceCard(content, o, this);

@@ -90,8 +90,10 @@ void CountUpText::showEvent(QShowEvent* event) {
 
 // ---- FillBar ----
 
-FillBar::FillBar(double fraction, const ColorRole& color, QWidget* parent)
-    : QWidget(parent), fill_(clampUnit(fraction)), color_(color) {
+FillBar::Look FillBar::shareLook() { return {DB::barHeight, DB::barRadius, Palette::raised}; }
+
+FillBar::FillBar(double fraction, const ColorRole& color, Look look, QWidget* parent)
+    : QWidget(parent), fill_(clampUnit(fraction)), color_(color), look_(std::move(look)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     followTheme(this);
 }
@@ -101,20 +103,20 @@ void FillBar::setFraction(double fraction) {
     update();
 }
 
-QSize FillBar::sizeHint() const { return QSize(DB::barHeight * 10, DB::barHeight); }
+QSize FillBar::sizeHint() const { return QSize(look_.height * 10, look_.height); }
 
 void FillBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    const QRectF track(0, (height() - DB::barHeight) / 2.0, width(), DB::barHeight);
-    p.setBrush(Palette::raised());
-    p.drawRoundedRect(track, DB::barRadius, DB::barRadius);
+    const QRectF track(0, (height() - look_.height) / 2.0, width(), look_.height);
+    p.setBrush(look_.track.current());
+    p.drawRoundedRect(track, look_.radius, look_.radius);
     if (fill_ <= 0) return;
     QRectF filled = track;
     filled.setWidth(track.width() * fill_);
     p.setBrush(color_.current());
-    p.drawRoundedRect(filled, DB::barRadius, DB::barRadius);
+    p.drawRoundedRect(filled, look_.radius, look_.radius);
 }
 
 // ---- DashboardSectionCard ----
@@ -164,7 +166,9 @@ CompletionRateBar::CompletionRateBar(const QString& label, double percentage, QW
         AppTextStyles::bodyMediumStrong().withWeight(DB::strongWeight).withColor(Palette::success()), 1, this);
     row->addWidget(value_);
     column->addLayout(row);
-    bar_ = new FillBar(percentage / 100.0, Palette::success, this);
+    // The rate's bar is taller and lies on the page's colour.
+    bar_ = new FillBar(percentage / 100.0, Palette::success,
+                       {DB::rateBarHeight, DB::rateBarRadius, Palette::background}, this);
     column->addWidget(bar_);
     followTheme(this, [this] { label_->setStyle(AppTextStyles::bodySmall().withColor(Palette::textMuted())); });
 }
@@ -196,7 +200,7 @@ void JobCountTile::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(tinted(color_, DB::countTileTint).current());
-    p.drawRoundedRect(QRectF(rect()), Radius::card, Radius::card);
+    p.drawRoundedRect(QRectF(rect()), DB::countTileRadius, DB::countTileRadius);
 }
 
 // ---- ShareBarRow ----
@@ -226,7 +230,7 @@ private:
 ShareBarRow::ShareBarRow(const QString& label, double share, const ColorRole& color, double value,
                          NumberFormatter formatter, QWidget* parent)
     : QWidget(parent) {
-    auto* column = bareColumn(this, Spacing::sm);
+    auto* column = bareColumn(this, DB::barGap);
     auto* row = bareRow(Spacing::sm);
     row->addWidget(new ShareDot(color, this), 0, Qt::AlignVCenter);
     label_ = new AppText(label, AppTextStyles::bodySmall(), 1, this);
@@ -235,7 +239,7 @@ ShareBarRow::ShareBarRow(const QString& label, double share, const ColorRole& co
                              AppTextStyles::bodyMediumStrong().withWeight(DB::strongWeight), 1, this);
     row->addWidget(value_);
     column->addLayout(row);
-    bar_ = new FillBar(share, color, this);
+    bar_ = new FillBar(share, color, FillBar::shareLook(), this);
     column->addWidget(bar_);
     followTheme(this, [this] {
         label_->setStyle(AppTextStyles::bodySmall());
@@ -250,9 +254,9 @@ StatChip::StatChip(const QString& icon, const QString& label, const ColorRole& c
     : QWidget(parent), color_(color), fullWidth_(fullWidth) {
     setSizePolicy(fullWidth ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm);
+    row->setContentsMargins(DB::statChipPadding, DB::statChipPadding, DB::statChipPadding, DB::statChipPadding);
     row->setSpacing(Spacing::sm);
-    row->addWidget(new IconView(icon, IconSize::md, color, this), 0, Qt::AlignVCenter);
+    row->addWidget(new IconView(icon, DB::statChipIcon, color, this), 0, Qt::AlignVCenter);
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -44,12 +44,19 @@ private:
     QVariantAnimation* anim_;
 };
 
-// A rounded bar filled to a fraction of its width in a colour; fractions outside 0..1 are
-// clamped.
+// A rounded bar filled to a fraction of its width in a colour over its track; fractions
+// outside 0..1 are clamped.
 class FillBar : public QWidget {
     Q_OBJECT
 public:
-    FillBar(double fraction, const ColorRole& color, QWidget* parent = nullptr);
+    struct Look {
+        int height;
+        int radius;
+        ColorRole track;
+    };
+    // The share bar's look.
+    static Look shareLook();
+    FillBar(double fraction, const ColorRole& color, Look look = shareLook(), QWidget* parent = nullptr);
     void setFraction(double fraction);
     // The part drawn filled (0..1).
     double fill() const { return fill_; }
@@ -61,6 +68,7 @@ protected:
 private:
     double fill_ = 0;
     ColorRole color_;
+    Look look_;
 };
 
 // A card with a header (tinted icon box, title, optional trailing element) over its body.

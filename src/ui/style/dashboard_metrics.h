@@ -68,6 +68,9 @@ constexpr double hoverBorder = 1.5;
 constexpr int hoverMs = 200;
 constexpr int shadowRoom = 4;  // around a card for its shadow
 
+// The revenue card: its divider's distance under the share bars.
+constexpr int revenueDividerAbove = 16;
+
 // The dashboard's header buttons, figure cards, quick-action cards and home grid tiles.
 constexpr int iconButtonSide = 40;  // the hover icon button
 constexpr int iconButtonRadius = 12;

@@ -71,10 +71,16 @@ constexpr double bubbleElevation = 10;
 // Dashboard cards and detail tiles.
 namespace qw::DashboardMetrics {
 constexpr int countUpMs = 1200;
-constexpr int barHeight = 6;
+constexpr int barHeight = 6;  // a share bar, 6 under its row
 constexpr int barRadius = 3;
-constexpr int shareDot = 8;
+constexpr int barGap = Spacing::xsPlus;
+constexpr int rateBarHeight = 8;  // the completion rate's bar
+constexpr int rateBarRadius = 4;
+constexpr int shareDot = 10;
 constexpr int shareDotRadius = 2;
+constexpr int countTileRadius = Radius::control;
+constexpr int statChipPadding = Spacing::smPlus;
+constexpr int statChipIcon = IconSize::sm;
 constexpr int tileLabelSize = 10;  // count tile and stat chip labels
 constexpr int strongWeight = 600;
 constexpr int boldWeight = 700;

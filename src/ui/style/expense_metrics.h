@@ -3,20 +3,15 @@
 
 // The expenses screens' sizes and durations (the general scale is in metrics.h).
 namespace qw::ExpenseMetrics {
-// A tile: 14 inside, 16 round.
-constexpr int tilePadding = Spacing::mdPlus;
+// A tile, 16 round (its padding and gaps are the module list rows').
 constexpr int tileRadius = Radius::panel;
 constexpr int tileTopGap = Spacing::md;  // icon tile, texts, amount
-constexpr int tilePanelGap = Spacing::smPlus;
 constexpr int tilePanelPadH = Spacing::smPlus;
-constexpr int tilePanelPadV = Spacing::sm;
 constexpr int tileDateIcon = 11;
 constexpr int tileTitleWeight = 700;
 constexpr int tileAmountWeight = 800;
 constexpr int marqueeGap = 40;
 constexpr int marqueeSpeed = 30;
-// The list's tiles (their width and columns are the module list family's).
-constexpr int listTileHeight = 128;
 // The chips row under the search.
 constexpr int chipGap = Spacing::sm;
 constexpr int chipPadH = Spacing::md;

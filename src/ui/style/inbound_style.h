@@ -26,8 +26,6 @@ constexpr int bannerMs = 720;
 // A tile.
 constexpr int tileGap = Spacing::md;
 constexpr int tileRadius = Radius::panel;
-constexpr int tilePad = Spacing::md;
-constexpr int tileHeight = 136;
 // The details screen.
 constexpr int detailMaxWidth = 1100;
 constexpr int detailPad = Spacing::xxl;

@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/style/metrics.h"
 
 // Sizes and timings of the list building blocks: the search field's clear button, the tile
 // grid, the swipe tile behind a row, the speed-dial button and the attachments strip.
@@ -128,16 +129,13 @@ constexpr int listHeaderGap = 12;
 constexpr int listSortMenuWidth = 240;
 constexpr int listGridPadTop = 8;
 constexpr int listGridPadBottom = 80;  // room for the floating button under the last row
-// The module lists' grids.
+// The module lists' grids: every row card stands in a tile this high, so each keeps to two
+// lines beside its icon over a one-line panel, with these tighter paddings and gaps.
 constexpr int moduleTileHeight = 120;
-// A property tile: its title line, the owner and the two-line address panel.
-constexpr int propertyTileHeight = 150;
-// A job card: the title and client lines over the date panel.
-constexpr int jobTileHeight = 136;
-// A vehicle card: the title and year lines beside the type icon over the owner panel.
-constexpr int vehicleTileHeight = 136;
-// A document card: the number and client lines over the total and dates panel.
-constexpr int invoiceTileHeight = 136;
+constexpr int rowCardPadding = Spacing::md;
+constexpr int rowCardGap = Spacing::xsPlus;   // between the top row and the panel under it
+constexpr int rowCardLineGap = Spacing::xxs;  // between the two lines beside the icon
+constexpr int rowPanelPadV = Spacing::xsPlus;
 constexpr int inboundPadH = 24;
 constexpr int inboundRowGap = 12;  // under each row of the inbound list's single column
 constexpr int jobsPadTop = 10;

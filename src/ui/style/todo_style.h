@@ -1,9 +1,10 @@
 #pragma once
 #include "ui/style/palette.h"
 
-// Sizes, timings and colours of the todo tile.
+// Sizes, timings and colours of the todo tile. Its paddings and gaps keep a tile with two
+// note lines within the list's 120 px rows.
 namespace qw::TodoMetrics {
-constexpr int cardPadding = 12;
+constexpr int cardPadding = 10;
 constexpr int cardRadius = 16;
 constexpr int badge = 36;
 constexpr int badgeRadius = 10;
@@ -11,12 +12,12 @@ constexpr int badgeIcon = 20;
 constexpr double badgeTintAlpha = 0.14;
 constexpr int headerGap = 12;  // between the badge and the texts
 constexpr int lineGap = 2;     // between the title and the due line
-constexpr int sectionGap = 6;  // between the header and the note pill
+constexpr int sectionGap = 4;  // between the header and the note pill
 constexpr int smallIcon = 12;  // due line and linked record chip
 constexpr int chipGap = 4;
 constexpr int dueGap = 10;  // between the due line and the linked record chip
 constexpr int notePadH = 8;
-constexpr int notePadV = 5;
+constexpr int notePadV = 3;
 constexpr int noteIconGap = 6;
 constexpr int noteRadius = 8;
 constexpr double noteLineHeight = 1.3;

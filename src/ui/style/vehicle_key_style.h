@@ -75,7 +75,6 @@ constexpr int pickRadius = 14;
 constexpr int pickGap = 14;
 constexpr int pickHoverMs = 200;
 constexpr double pickPlateTextSize = 12 * 1.1;  // 12 pt in logical pixels
-constexpr int listCardPadding = 14;
 constexpr int listCardRadius = 16;
 constexpr int listCardLineGap = 3;
 constexpr int listCardPersonGap = 5;
