@@ -130,7 +130,7 @@ signals:
 
 private:
     void buildForm();
-    void fillFrom(const InventoryItem& item);
+    void fillFromItem(const InventoryItem& item);
     void prefillNew();
     void setBusy(bool on);
     bool validate();
