@@ -56,14 +56,7 @@ protected:
     ClientFormState* open(std::optional<QString> id = std::nullopt, QuickFormMemory* memory = nullptr) {
         ClientFormDeps deps;
         deps.memory = memory;
-        deps.tour.isTourActive = [this](const QString& tour) {
-            toursAsked << tour;
-            return true;
-        };
-        deps.tour.runTour = [this](QWidget*, QList<TourStep> steps, std::function<void()> closeForm) {
-            tourSteps << steps;
-            tourClose = std::move(closeForm);
-        };
+        deps.tour = formTour.deps();
         deps.repo = repo();
         deps.defaultCountryCode = [] { return QStringLiteral("DE"); };
         deps.close = [this](std::optional<QVariantMap> result) {
@@ -105,9 +98,7 @@ protected:
     std::unique_ptr<QWidget> window;
     int closes = 0;
     std::optional<QVariantMap> closedWith;
-    QStringList toursAsked;
-    QList<QList<TourStep>> tourSteps;
-    std::function<void()> tourClose;
+    test::RecordedTour formTour{true};
 };
 
 // Each row sets the form up, saves, and says which messages show, where the form scrolls and
@@ -414,17 +405,44 @@ TEST_F(ClientFormTest, ANewClientsInputStaysInTheFormMemory) {
     }
 }
 
+// Remembered extra phones are read like a stored client's: a JSON text or a list of maps;
+// anything unreadable gives none, and the rest of the memory still fills the form.
+TEST_F(ClientFormTest, RememberedExtraPhonesAreReadFromTextOrFromAList) {
+    const Json phone{{"phone", "+491511234567"}, {"country_code", "DE"}};
+    const struct {
+        const char* name;
+        Json value;
+        QStringList phones;
+    } cases[] = {
+        {"a JSON text", R"([{"phone":"+491511234567","country_code":"DE"}])", {"+491511234567 DE"}},
+        {"a list of maps", Json::array({phone}), {"+491511234567 DE"}},
+        {"an unreadable text", "[{phone", {}},
+        {"a number", 42, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuickFormMemory memory;
+        memory.absorb(Json{{"name", "Nora Quill"}, {"extra_phones", c.value}});
+        ClientFormState* form = open(std::nullopt, &memory);
+        QStringList phones;
+        for (const auto& entry : form->phoneEditor()->entries()) phones << entry->phone + ' ' + entry->countryCode;
+        EXPECT_EQ(phones, c.phones);
+        EXPECT_EQ(form->nameField()->text(), "Nora Quill");
+        delete form;
+    }
+}
+
 // The add tour starts once, after the first frame of a new client's form, never for an edit;
 // every step points at a part of the form that is shown and has its texts, and its end closes
 // the form.
 TEST_F(ClientFormTest, TheAddTourRunsOnceOverShownPartsOfANewForm) {
     ClientFormState* form = open();
     settle();
-    ASSERT_EQ(tourSteps.size(), 1);
-    EXPECT_EQ(test::checkedTourStepKeys(form, tourSteps.first()),
+    ASSERT_EQ(formTour.steps.size(), 1);
+    EXPECT_EQ(test::checkedTourStepKeys(form, formTour.steps.first()),
               (QStringList{"_intro", "name", "company", "tax_number", "phone", "email", "address", "notes", "save"}));
-    EXPECT_TRUE(tourSteps.first().at(6).pinned) << "the address block's explanation sits at the top";
-    tourClose();
+    EXPECT_TRUE(formTour.steps.first().at(6).pinned) << "the address block's explanation sits at the top";
+    formTour.close();
     EXPECT_EQ(closes, 1) << "the tour's end closes the form";
     EXPECT_FALSE(closedWith.has_value());
 
@@ -433,8 +451,8 @@ TEST_F(ClientFormTest, TheAddTourRunsOnceOverShownPartsOfANewForm) {
          {userId});
     open(QStringLiteral("c1"));
     settle();
-    EXPECT_EQ(tourSteps.size(), 1) << "an edit has no tour";
-    EXPECT_EQ(toursAsked, QStringList{kClientAddTour});
+    EXPECT_EQ(formTour.steps.size(), 1) << "an edit has no tour";
+    EXPECT_EQ(formTour.asked, QStringList{kClientAddTour});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "ui/display/app_scaffold.h"
 #include "ui/display/app_text.h"
 #include "ui/display/brand_gradient.h"
+#include "ui/display/display_kit.h"
 #include "ui/display/surface_card.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/lists/list_sort_menu.h"
@@ -389,7 +390,10 @@ TEST_F(ClientsScreenTest, EmptyViewsAndTheBlankSearch) {
     waitLoaded(s);
     auto* noResults = qobject_cast<ListEmptyView*>(view->statusView());
     ASSERT_TRUE(noResults);
-    EXPECT_EQ(noResults->spec(), ListEmptySpec::noResults());
+    ListEmptySpec searchOff = ListEmptySpec::noResults();
+    searchOff.iconSize = 64;
+    EXPECT_EQ(noResults->spec(), searchOff);
+    EXPECT_EQ(noResults->icon()->width(), 64);
     EXPECT_EQ(noResults->title()->text(), enText("common.no_results"));
 }
 

@@ -11,9 +11,11 @@
 #include "features/expenses/expense_form.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/onboarding/tour_runner.h"
+#include "features/sync/deleted_elsewhere.h"
 #include "features/vehicle_ui_fixture.h"
 #include "form_column_checks.h"
 #include "platform/file_picker.h"
+#include "record_guard_checks.h"
 #include "settings/settings_service.h"
 #include "support/fake_file_picker.h"
 #include "support/photo_bytes.h"
@@ -166,7 +168,7 @@ TEST(ExpenseFormRules, WhatAScanAndAnOrderFillIn) {
     order.title = "Order INB-250301-001";
     order.vendor = "Silca";
     order.date = QDate(2025, 3, 1);
-    p = prefillFromInbound(order, comma);
+    p = prefillFromInboundOrder(order, comma);
     EXPECT_EQ(p.title, order.title);
     EXPECT_EQ(p.date, order.date);
     EXPECT_FALSE(p.amountText) << "an order of 0 fills title, vendor and date only";
@@ -174,7 +176,7 @@ TEST(ExpenseFormRules, WhatAScanAndAnOrderFillIn) {
     order.amount = 238;
     order.taxAmount = 38;
     order.taxPercentage = 19;
-    p = prefillFromInbound(order, comma);
+    p = prefillFromInboundOrder(order, comma);
     EXPECT_EQ(p.category, "expenses.cat_inventory");
     EXPECT_EQ(p.excludeFromReports, true);
     EXPECT_EQ(p.taxDeductible, true);
@@ -735,6 +737,78 @@ TEST_F(ExpenseFormTest, TheAddTourRunsOnceOverANewFormAndItsEndClosesTheForm) {
     make(id);
     EXPECT_EQ(runs.size(), 1) << "an edit has no tour";
     EXPECT_EQ(asked, QStringList{"expenses_add"});
+}
+
+// An expense deleted elsewhere while its form is open is offered as a new one only while the
+// watch last showed it standalone: one that has since become recurring, part of a series or
+// linked to an order gets the notice and the form closes.
+TEST_F(ExpenseFormTest, OnlyAnExpenseStillStandaloneWhenDeletedIsOfferedAsANewOne) {
+    const struct {
+        const char* name;
+        const char* changedElsewhere;  // after the form has loaded; null: nothing
+        bool offered;
+    } cases[] = {
+        {"still standalone", nullptr, true},
+        {"became recurring", "UPDATE expenses SET is_recurring = 1, recurring_frequency = 'monthly' WHERE id = ?",
+         false},
+        {"joined a series", "UPDATE expenses SET parent_recurring_id = 'series1' WHERE id = ?", false},
+        {"linked to an order", "UPDATE expenses SET linked_inbound_order_id = 'order1' WHERE id = ?", false},
+    };
+    // The question sheet opens and closes on the test's clock.
+    const std::function<void()> pause = [this] { settle(30); };
+    state = ConnectivityState::offline;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QString::fromLatin1(c.name);
+        DeletedRecordGuard::resetInstance();
+        exec("INSERT INTO expenses (id, user_id, title, amount, date, created_at, updated_at) VALUES (?, ?, 'Diesel', "
+             "40, '2025-03-01T10:00:00.000Z', '2025-03-01T10:00:00.000Z', 's0')",
+             {id, userId});
+        withRouter();
+        auto opened = test::track(router->pushRoute(appPageRoute([&](AppRouter& r) -> QWidget* {
+            ExpenseFormDeps deps;
+            deps.repo = expenses();
+            deps.picker = &picker;
+            deps.now = [this] { return today; };
+            deps.tour.isTourActive = [](const QString&) { return false; };
+            ExpenseFormArgs args;
+            args.expenseId = id;
+            return new AddExpenseScreen(args, deps, &r);
+        })));
+        settle();
+        auto* screen = qobject_cast<AddExpenseScreen*>(router->currentPage());
+        ASSERT_TRUE(screen);
+        QPointer<ExpenseFormState> form = screen->form();
+        ASSERT_TRUE(
+            waitUntil([&] { return form->recordGuard() && form->recordGuard()->recordSeen() && !form->busy(); }));
+        EXPECT_TRUE(form->recordGuard()->recordLoaded());
+        form->titleField()->setText(QStringLiteral("Diesel kept"));
+
+        if (c.changedElsewhere) {
+            exec(c.changedElsewhere, {id});
+            ASSERT_TRUE(waitUntil([&] { return !form->recordGuard()->recordLoaded(); }));
+        }
+        exec("UPDATE expenses SET deleted_at = '2026-02-01T00:00:00Z' WHERE id = ?", {id});
+        if (c.offered) {
+            ASSERT_TRUE(test::answerTopSheet(window.get(), QStringLiteral("sync.deleted_editing_recreate"), pause));
+            ASSERT_TRUE(form);
+            EXPECT_FALSE(form->isEdit());
+            EXPECT_EQ(form->titleField()->text(), "Diesel kept");
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !window->findChildren<OverlayNoticeCard*>().isEmpty(); }));
+            EXPECT_EQ(topSheet(window.get()), nullptr) << "no question";
+            for (int i = 0; i < 40 && !opened->done; ++i) clock->advance(100);
+            settle();
+            EXPECT_TRUE(opened->done) << "the form left";
+        }
+        for (BottomSheet* sheet = topSheet(window.get()); sheet; sheet = nullptr) sheet->closeWithoutValue();
+        for (OverlayNoticeCard* card : window->findChildren<OverlayNoticeCard*>()) delete card;
+        pause();
+        router.reset();
+        stack = nullptr;
+        test::AnimClock::flushDeletes();
+        settle();
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "record_guard_checks.h"
 #include "settings/settings_service.h"
 #include "sync/file_upload_service.h"
+#include "tour_step_checks.h"
 #include "ui/app_button.h"
 #include "ui/app_router.h"
 #include "ui/display/app_text.h"
@@ -67,14 +68,17 @@ protected:
         FilePicker::setInstance(nullptr);
         InventoryUiTest::TearDown();
     }
-    InventoryFormState* openForm(std::optional<QString> id = std::nullopt) {
+    InventoryFormDeps formDeps() {
         InventoryFormDeps deps;
         deps.repo = repo();
         deps.close = [this] { ++closed; };
         deps.go = [this](const QString& l) { went << l; };
         deps.moduleOn = [this](const QString& m) { return !modulesOff.contains(m); };
-        deps.tour.isTourActive = [](const QString&) { return false; };
-        auto* form = new InventoryFormState(std::move(id), std::nullopt, deps);
+        deps.tour = formTour.deps();
+        return deps;
+    }
+    InventoryFormState* openForm(std::optional<QString> id = std::nullopt) {
+        auto* form = new InventoryFormState(std::move(id), std::nullopt, formDeps());
         layout->addWidget(form);
         form->show();
         settle();
@@ -103,6 +107,7 @@ protected:
     int closed = 0;
     QStringList went;
     QStringList modulesOff;
+    test::RecordedTour formTour;
 };
 
 TEST_F(InventoryFormTest, APickedPhotoGoesThroughTheBackgroundOffer) {
@@ -472,6 +477,26 @@ TEST_F(InventoryFormTest, ADeletedItemsInputIsKeptAsANewItem) {
         test::AnimClock::flushDeletes();
         settle();
     }
+}
+
+TEST_F(InventoryFormTest, TheAddTourRunsOnceOverANewItemAndItsEndClosesTheForm) {
+    formTour.on = true;
+    // The photo action sits in the screen's bar, over the form.
+    auto* screen = new AddInventoryScreen(std::nullopt, std::nullopt, formDeps());
+    layout->addWidget(screen);
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return !screen->form()->busy() && !formTour.steps.isEmpty(); }));
+    settle();
+    ASSERT_EQ(formTour.steps.size(), 1);
+    EXPECT_EQ(test::checkedTourStepKeys(screen, formTour.steps.first()),
+              (QStringList{"_intro", "photo", "category", "name", "sku", "quantity", "price", "taxRate", "location",
+                           "pos", "notes", "save"}));
+    formTour.close();
+    EXPECT_EQ(closed, 1) << "the tour's end closes the form";
+
+    openForm(addItem());
+    EXPECT_EQ(formTour.steps.size(), 1) << "an edit has no tour";
+    EXPECT_EQ(formTour.asked, QStringList{"inventory_add"});
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ protected:
     QStringList asked, messages, clientOpened;
     std::optional<bool> answer = true;
     // No tour runs unless a test asks for one.
-    AddFormTourDeps tourDeps{[](const QString&) { return false; }, {}};
+    ScreenTourDeps tourDeps{[](const QString&) { return false; }, {}};
 };
 
 Json pricedJob() {

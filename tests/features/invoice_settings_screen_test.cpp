@@ -657,8 +657,8 @@ TEST_F(InvoiceSettingsScreenTest, AnAnchorBringsItsFieldOrSectionIntoView) {
         settle();
         return offset() < 4;
     })) << offset();
-    EXPECT_TRUE(screen->scrollToAnchor("invoices.options"));
-    EXPECT_FALSE(screen->scrollToAnchor("invoices.nothing_here"));
+    EXPECT_TRUE(screen->focusField("invoices.options"));
+    EXPECT_FALSE(screen->focusField("invoices.nothing_here"));
 }
 
 // Reading the next free numbers holds up neither the tour nor the anchor's jump; the untouched

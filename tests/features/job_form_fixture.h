@@ -52,7 +52,8 @@ public:
         JobRepoTest::TearDown();
     }
 
-    AddJobScreenState* open(std::optional<QString> id = std::nullopt, QuickFormMemory* memory = nullptr) {
+    AddJobScreenState* open(std::optional<QString> id = std::nullopt, QuickFormMemory* memory = nullptr,
+                            JobFormPresets presets = {}) {
         JobFormDeps deps;
         deps.repo = *repo;
         deps.memory = memory;
@@ -72,7 +73,7 @@ public:
             ++closes;
             closedWith = result;
         };
-        auto* form = new AddJobScreenState(id, deps);
+        auto* form = new AddJobScreenState(id, deps, nullptr, std::move(presets));
         window->layout()->addWidget(form);
         form->show();
         settle();
@@ -118,7 +119,7 @@ public:
     std::unique_ptr<test::AnimClock> clock;
     std::unique_ptr<QWidget> window;
     // No tour runs unless a test asks for one.
-    AddFormTourDeps tourDeps{[](const QString&) { return false; }, {}};
+    ScreenTourDeps tourDeps{[](const QString&) { return false; }, {}};
     QMap<JobPick, std::optional<QVariantMap>> answers;
     QStringList picksAsked;
     int unlockQuestions = 0;

@@ -767,5 +767,68 @@ TEST_F(JobFormTest, ANewJobsFormOffersItsTourOnItsControls) {
     EXPECT_EQ(runs, 1);
 }
 
+// A new job opened from a record: the opener's vehicle and property replace remembered ones,
+// both when both are given, and a remembered unit goes with its own property only; a remembered
+// client replaces the opener's, with its name.
+TEST_F(JobFormTest, TheOpenersVehicleAndPropertyWinOverTheMemory) {
+    const Json remembered{{"client_id", "c-mem"},   {"client_name", "Bea"},   {"vehicle_id", "v-mem"},
+                          {"vehicle_info", "Golf"}, {"property_id", "p-mem"}, {"property_info", "Quay 1"},
+                          {"unit", "2B"},           {"title", "Safe opening"}};
+    const struct {
+        const char* name;
+        bool withMemory;
+        JobFormPresets presets;
+        const char *client, *clientName, *vehicle, *property, *unit;
+    } cases[] = {
+        {"both given over a memory",
+         true,
+         {"c-arg", "Ann", "v-arg", "Polo", "p-arg", "Dock 2"},
+         "c-mem",
+         "Bea",
+         "v-arg",
+         "p-arg",
+         ""},
+        {"only a vehicle given",
+         true,
+         {"c-arg", "Ann", "v-arg", "Polo", {}, {}},
+         "c-mem",
+         "Bea",
+         "v-arg",
+         "p-mem",
+         "2B"},
+        {"the remembered property given",
+         true,
+         {{}, {}, {}, {}, "p-mem", "Quay 1"},
+         "c-mem",
+         "Bea",
+         "v-mem",
+         "p-mem",
+         "2B"},
+        {"both given, no memory",
+         false,
+         {"c-arg", "Ann", "v-arg", "Polo", "p-arg", "Dock 2"},
+         "c-arg",
+         "Ann",
+         "v-arg",
+         "p-arg",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuickFormMemory memory;
+        if (c.withMemory) memory.absorb(remembered);
+        AddJobScreenState* form = open(std::nullopt, &memory, c.presets);
+        const JobFormLinks& links = form->links();
+        EXPECT_EQ(links.clientId.value_or("-"), c.client);
+        EXPECT_EQ(links.clientName.value_or("-"), c.clientName);
+        EXPECT_EQ(links.vehicleId.value_or("-"), c.vehicle);
+        EXPECT_EQ(links.propertyId.value_or("-"), c.property);
+        EXPECT_EQ(links.unitText, c.unit);
+        EXPECT_EQ(links.vehicleLabel.value_or("-"), QString(c.vehicle) == "v-arg" ? "Polo" : "Golf");
+        EXPECT_EQ(links.propertyLabel.value_or("-"), QString(c.property) == "p-arg" ? "Dock 2" : "Quay 1");
+        delete form;
+    }
+}
+
 }  // namespace
 }  // namespace qw::jobtest

@@ -10,6 +10,7 @@
 #include "record_guard_checks.h"
 #include "settings/settings_service.h"
 #include "support/toast_probe.h"
+#include "tour_step_checks.h"
 #include "ui/app_button.h"
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
@@ -54,7 +55,7 @@ protected:
             onTypes(types);
             return nullptr;
         };
-        deps.tour.isTourActive = [](const QString&) { return false; };
+        deps.tour = formTour.deps();
         auto* form = new PropertyFormState(std::move(id), std::move(owner), deps);
         window->layout()->addWidget(form);
         form->show();
@@ -70,6 +71,7 @@ protected:
     QStringList types = {"properties.type_residential", "properties.type_office"};
     bool closed = false;
     std::optional<QVariantMap> closedWith;
+    test::RecordedTour formTour;
 };
 
 TEST_F(PropertyFormTest, UnitFieldsFollowTheCountAndShowUpToTheFirstEmptyOne) {
@@ -181,12 +183,25 @@ TEST_F(PropertyFormTest, ClosingANewFormFillsTheMemoryAndTheNextFormReadsItBack)
     }
     EXPECT_EQ(memory.textOf("name"), "Harbour");
     EXPECT_EQ(memory.readTextList("units").value_or(QStringList()), (QStringList{"A", "B"}));
-    PropertyFormState* again = openForm(std::nullopt, &memory);
-    EXPECT_EQ(again->nameField()->text(), "Harbour");
-    EXPECT_EQ(texts(again), (QStringList{"A", "B"}));
-    EXPECT_EQ(again->clientName(), QStringLiteral("Ann"));
-    EXPECT_EQ(again->attachments().newPhotos.size(), 1);
-    delete again;  // closing writes the memory, which goes with this test
+    // The client is the opener's: another client's page, or none from the list.
+    const struct {
+        const char* name;
+        std::optional<PropertyOwner> owner;
+        std::optional<QString> client;
+    } openers[] = {
+        {"another client's page", PropertyOwner{"c2", "Bea"}, QStringLiteral("Bea")},
+        {"the list", std::nullopt, std::nullopt},
+    };
+    for (const auto& o : openers) {
+        SCOPED_TRACE(o.name);
+        PropertyFormState* again = openForm(std::nullopt, &memory, o.owner);
+        EXPECT_EQ(again->nameField()->text(), "Harbour");
+        EXPECT_EQ(texts(again), (QStringList{"A", "B"}));
+        EXPECT_EQ(again->clientName(), o.client);
+        EXPECT_EQ(again->clientId(), o.owner ? std::optional(o.owner->id) : std::nullopt);
+        EXPECT_EQ(again->attachments().newPhotos.size(), 1);
+        delete again;  // closing writes the memory, which goes with this test
+    }
 }
 
 // The form's strip shows the stored photos and PDFs, then the new ones; a stored photo taken off
@@ -315,6 +330,26 @@ TEST_F(PropertyFormTest, ADeletedPropertysInputIsKeptOnlyWhileItsOwnerIsThere) {
         test::AnimClock::flushDeletes();
         settle();
     }
+}
+
+TEST_F(PropertyFormTest, TheAddTourRunsOnceOverANewPropertyAndItsEndClosesTheForm) {
+    formTour.on = true;
+    PropertyFormState* form = openForm();
+    ASSERT_TRUE(waitUntil([&] { return !form->busy() && !formTour.steps.isEmpty(); }));
+    ASSERT_EQ(formTour.steps.size(), 1);
+    EXPECT_EQ(test::checkedTourStepKeys(form, formTour.steps.first()),
+              (QStringList{"_intro", "type", "name", "units", "address", "owner", "notes", "attachments", "save"}));
+    formTour.close();
+    EXPECT_TRUE(closed) << "the tour's end closes the form";
+    EXPECT_EQ(closedWith, std::nullopt);
+
+    exec("INSERT INTO properties (id, user_id, name, address, updated_at) VALUES ('p1', ?, 'Harbour', '1 Quay', 's0')",
+         {userId});
+    PropertyFormState* edit = openForm(QStringLiteral("p1"));
+    ASSERT_TRUE(waitUntil([&] { return !edit->busy() && edit->nameField()->text() == "Harbour"; }));
+    settle();
+    EXPECT_EQ(formTour.steps.size(), 1) << "an edit has no tour";
+    EXPECT_EQ(formTour.asked, QStringList{"properties_add"});
 }
 
 }  // namespace

@@ -50,24 +50,20 @@ public:
 const QList<TourStepRow> kInventoryRows{
     {"name", "t_name"}, {"sku", "t_sku"}, {"taxRate", "t_tax"}, {"save", "t_save", TourShape::Circle, TourSide::Top}};
 
-struct Screen {
-    bool shown = true;
-    bool edit = false;
-    int closed = 0;
+// The ends a screen hands to the engine, as recorded calls.
+struct Ends {
+    QStringList log;
+    TourEndActions actions(bool withExitAll = true) {
+        TourEndActions a;
+        a.onFinish = [this] { log << "finish"; };
+        a.onSkip = [this] { log << "skip"; };
+        if (withExitAll) a.onExitAll = [this] { log << "exitAll"; };
+        return a;
+    }
 };
 
-ScreenTour addScreenTour(RecordingEngine& engine, Screen& screen, bool editCheckAfterStart = false) {
-    ScreenTour::Config c;
-    c.tourId = "inventory_add";
-    c.rows = kInventoryRows;
-    c.isShown = [&screen] { return screen.shown; };
-    c.isEditMode = [&screen] { return screen.edit; };
-    c.editCheckAfterStart = editCheckAfterStart;
-    c.closeScreen = [&screen] {
-        ++screen.closed;
-        screen.shown = false;
-    };
-    return ScreenTour(engine, c);
+void run(RecordingEngine& engine, const TourEndActions& actions, const QString& tourId = "inventory_add") {
+    runScreenTour(engine, tourId, buildTourSteps(tourId, kInventoryRows), true, actions);
 }
 
 TEST(ScreenTourTest, StepListHasIntroAndSnakeCaseTextKeys) {
@@ -100,33 +96,6 @@ TEST(ScreenTourTest, StepListHasIntroAndSnakeCaseTextKeys) {
     EXPECT_EQ(tourTextName("date_filter"), "date_filter");
 }
 
-TEST(ScreenTourTest, StartCheckRunsOncePerOpeningAndNeverInEditMode) {
-    const struct {
-        const char* name;
-        bool shown, edit, editCheckAfterStart, active;
-        bool started, ran;
-    } cases[] = {
-        {"new record", true, false, false, true, true, true},
-        {"edit mode", true, true, false, true, false, false},
-        {"invoice edit", true, true, true, true, true, false},
-        {"no longer shown", false, false, false, true, false, false},
-        {"tour not active", true, false, false, false, true, false},
-    };
-    for (const auto& c : cases) {
-        RecordingEngine engine;
-        engine.active = c.active;
-        Screen screen{c.shown, c.edit};
-        ScreenTour tour = addScreenTour(engine, screen, c.editCheckAfterStart);
-        tour.maybeStartTour();
-        tour.maybeStartTour();
-        EXPECT_EQ(tour.started(), c.started) << c.name;
-        EXPECT_EQ(engine.log.count("intro:onboarding.inventory_add.intro_title"), c.ran ? 1 : 0) << c.name;
-        if (c.edit) {
-            EXPECT_FALSE(engine.log.contains("active:inventory_add")) << c.name;
-        }
-    }
-}
-
 TEST(ScreenTourTest, RunKeepsLaidOutStepsAndResumes) {
     const struct {
         const char* name;
@@ -147,80 +116,61 @@ TEST(ScreenTourTest, RunKeepsLaidOutStepsAndResumes) {
         RecordingEngine engine;
         engine.saved = c.saved;
         engine.unlaid = c.unlaid;
-        Screen screen;
-        ScreenTour tour = addScreenTour(engine, screen);
-        tour.maybeStartTour();
+        Ends ends;
+        run(engine, ends.actions());
         EXPECT_EQ(engine.log.contains("intro:onboarding.inventory_add.intro_title"), c.asksIntro) << c.name;
         EXPECT_EQ(engine.overlaySteps, c.overlay) << c.name;
-        EXPECT_EQ(screen.closed, 0) << c.name;
+        EXPECT_TRUE(ends.log.isEmpty()) << c.name;
     }
 }
 
-TEST(ScreenTourTest, EndActionsOfAddScreensAndModuleTours) {
+// Which end runs for each way out, and what the engine itself records first. A screen without
+// ends of its own leaves them to the engine's defaults.
+TEST(ScreenTourTest, EachWayOutReachesItsEnd) {
     enum class End { DeclineIntro, Finish, Skip, ExitAll, NoStepLeft };
     const struct {
         const char* name;
-        bool module;
+        bool screenEnds;
         End end;
-        QStringList expected;  // engine calls after the overlay / intro
-        int closed;
+        QStringList engineCalls;  // after the overlay / intro
+        QStringList ends;
     } cases[] = {
-        {"add: decline", false, End::DeclineIntro, {"skipped:inventory_add"}, 1},
-        {"add: finish", false, End::Finish, {"completed:inventory_add"}, 1},
-        {"add: skip", false, End::Skip, {"skipped:inventory_add"}, 1},
-        {"add: exit all", false, End::ExitAll, {"skipped:inventory_add", "skipAll"}, 1},
-        {"add: nothing laid out", false, End::NoStepLeft, {"completed:inventory_add"}, 1},
-        {"module: finish", true, End::Finish, {"module:todo:done:todo_add"}, 0},
-        {"module: decline", true, End::DeclineIntro, {"module:todo:skip:"}, 0},
-        {"module: exit all", true, End::ExitAll, {"skipped:todo", "skipAll"}, 0},
+        {"decline", true, End::DeclineIntro, {}, {"skip"}},
+        {"finish", true, End::Finish, {}, {"finish"}},
+        {"skip", true, End::Skip, {}, {"skip"}},
+        {"exit all: the tour is marked skipped first", true, End::ExitAll, {"skipped:inventory_add"}, {"exitAll"}},
+        {"nothing laid out finishes at once", true, End::NoStepLeft, {}, {"finish"}},
+        {"default finish", false, End::Finish, {"completed:inventory_add"}, {}},
+        {"default decline", false, End::DeclineIntro, {"skipped:inventory_add"}, {}},
+        {"default exit all", false, End::ExitAll, {"skipped:inventory_add", "skipAll"}, {}},
     };
     for (const auto& c : cases) {
         RecordingEngine engine;
         engine.acceptIntro = c.end != End::DeclineIntro;
         if (c.end == End::NoStepLeft) engine.unlaid = {"t_name", "t_sku", "t_tax", "t_save"};
-        Screen screen;
-        int opened = 0;
-        std::optional<ScreenTour> tour;
-        if (c.module) {
-            ScreenTour::Config cfg;
-            cfg.tourId = "todo";
-            cfg.rows = {{"tabs", "t_tabs"}, {"add", "t_add", TourShape::Circle, TourSide::Top}};
-            cfg.isShown = [] { return true; };
-            cfg.moduleId = "todo";
-            cfg.addTourId = "todo_add";
-            cfg.openAddScreen = [&opened] { ++opened; };
-            tour.emplace(engine, cfg);
-        } else {
-            tour.emplace(addScreenTour(engine, screen));
-        }
-        tour->maybeStartTour();
+        Ends ends;
+        run(engine, c.screenEnds ? ends.actions() : TourEndActions{});
         const qsizetype before = engine.log.size();
         if (c.end == End::Finish) engine.overlay.finished();
         if (c.end == End::Skip) engine.overlay.skipped();
         if (c.end == End::ExitAll) engine.overlay.exitAll();
-        QStringList after = engine.log.mid(c.end == End::DeclineIntro || c.end == End::NoStepLeft ? 2 : before);
-        EXPECT_EQ(after, c.expected) << c.name;
-        EXPECT_EQ(screen.closed, c.closed) << c.name;
-        EXPECT_EQ(opened, c.module && c.end == End::Finish ? 1 : 0) << c.name;
+        const QStringList after = engine.log.mid(c.end == End::DeclineIntro || c.end == End::NoStepLeft ? 1 : before);
+        EXPECT_EQ(after, c.engineCalls) << c.name;
+        EXPECT_EQ(ends.log, c.ends) << c.name;
     }
 }
 
 TEST(ScreenTourTest, MovingOnSavesTheNextStepAndErrorsOfActionsAreCaught) {
     RecordingEngine engine;
-    Screen screen;
-    ScreenTour::Config c;
-    c.tourId = "vault_add";
-    c.rows = {{"title", "t_title"}, {"secret", "t_secret"}};
-    c.isShown = [&screen] { return screen.shown; };
-    c.closeScreen = [] { throw std::runtime_error("closing failed"); };
-    ScreenTour tour(engine, c);
-    tour.maybeStartTour();
+    TourEndActions actions;
+    actions.onExitAll = [] { throw std::runtime_error("closing failed"); };
+    runScreenTour(engine, "vault_add", buildTourSteps("vault_add", {{"title", "t_title"}, {"secret", "t_secret"}}),
+                  true, actions);
     engine.overlay.movedOn("secret");
     EXPECT_TRUE(engine.log.contains("save:vault_add:secret"));
     EXPECT_NO_THROW(engine.overlay.exitAll());
-    // The tour is marked skipped before the failing action, and skipping all still ran.
+    // The tour is marked skipped before the failing action.
     EXPECT_TRUE(engine.log.contains("skipped:vault_add"));
-    EXPECT_TRUE(engine.log.contains("skipAll"));
 }
 
 TEST(TourStepCardTest, PlacementAlignsUnderTheTargetOnWideLayouts) {

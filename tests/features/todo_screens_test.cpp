@@ -18,6 +18,7 @@
 #include "support/time_zone_scope.h"
 #include "support/toast_probe.h"
 #include "sync/sync_fixture.h"
+#include "tour_step_checks.h"
 #include "ui/app_button.h"
 #include "ui/date_choices.h"
 #include "ui/date_helpers.h"
@@ -185,7 +186,13 @@ protected:
         d.body.provider = &provider;
         d.body.openDetail = [this](const QString& id) { opened << id; };
         d.timers = &timers;
-        d.isTourActive = [](const QString&) { return false; };
+        d.isTourActive = [this](const QString& tour) {
+            formTour.asked << tour;
+            return formTour.on;
+        };
+        d.runTour = [this](QWidget*, QList<TourStep> steps, std::function<void()>, std::function<void()>) {
+            formTour.steps << steps;
+        };
         d.pickRange = [this](QWidget*, QDate first, std::optional<DateRange> initial,
                              QDate last) -> QCoro::Task<std::optional<DateRange>> {
             offered = {first, last};
@@ -203,7 +210,7 @@ protected:
         TodoFormDeps d;
         d.repo = repo();
         d.close = [this] { ++closes; };
-        d.tour.isTourActive = [](const QString&) { return false; };
+        d.tour = formTour.deps();
         d.search.repo = repoDeps();
         d.search.moduleEnabled = [this](const QString& module) { return !modulesOff.contains(module); };
         d.timers = &timers;
@@ -247,6 +254,7 @@ protected:
     QStringList modulesOff;
     QStringList dialogQueries;  // what the form handed to the search dialog
     std::optional<SparkTarget> dialogPick;
+    test::RecordedTour formTour;
 };
 
 TEST_F(TodoScreensTest, TheTabsSortAndADayRangeNarrowTheLists) {
@@ -659,6 +667,36 @@ TEST_F(TodoScreensTest, TheDetailsFollowARenameSnoozeCompleteAndDelete) {
     ASSERT_TRUE(waitUntil([&] { return closes == 1; }));
     EXPECT_NE(cell("t1", "deleted_at"), "<null>");
     EXPECT_EQ(shownToast(), en("todo.delete_success"));
+}
+
+// The list's tour runs once per opening over its own controls; the new-task form's runs over a
+// new task only, and its end closes the form.
+TEST_F(TodoScreensTest, TheListAndTheFormRunTheirToursOverTheirOwnSteps) {
+    formTour.on = true;
+    TodoScreen* list = show(new TodoScreen(std::nullopt, std::nullopt, listDeps()));
+    ASSERT_TRUE(waitUntil([&] { return !formTour.steps.isEmpty(); }));
+    settle();
+    ASSERT_EQ(formTour.steps.size(), 1);
+    EXPECT_EQ(test::checkedTourStepKeys(list, formTour.steps.first()),
+              (QStringList{"_intro", "tabs", "search", "sort", "date_filter", "add"}));
+    EXPECT_TRUE(list->tourStarted());
+    delete list;
+
+    AddTodoScreen* form = show(new AddTodoScreen({}, formDeps()));
+    ASSERT_TRUE(waitUntil([&] { return formTour.steps.size() == 2; }));
+    EXPECT_EQ(test::checkedTourStepKeys(form, formTour.steps.last()),
+              (QStringList{"_intro", "priority", "quickTasks", "title", "notes", "dueDate", "link", "save"}));
+    formTour.close();
+    EXPECT_EQ(closes, 1) << "the tour's end closes the form";
+
+    addTodo("t1", "Call Ann", std::nullopt);
+    TodoFormArgs args;
+    args.todoId = QStringLiteral("t1");
+    AddTodoScreen* edit = show(new AddTodoScreen(args, formDeps()));
+    ASSERT_TRUE(waitUntil([&] { return !edit->loading() && edit->isEditing(); }));
+    settle();
+    EXPECT_EQ(formTour.steps.size(), 2) << "an edit has no tour";
+    EXPECT_EQ(formTour.asked, (QStringList{"todo", "todo_add"}));
 }
 
 }  // namespace

@@ -20,4 +20,28 @@ inline QStringList checkedTourStepKeys(QWidget* screen, const QList<TourStep>& s
     return keys;
 }
 
+// A form's tour as a test runs it: switched on or off, the tour ids the form asked about, the
+// steps of each run and what closes the form at the tour's end.
+struct RecordedTour {
+    explicit RecordedTour(bool switchedOn = false) : on(switchedOn) {}
+
+    bool on;
+    QStringList asked;
+    QList<QList<TourStep>> steps;
+    std::function<void()> close;
+
+    ScreenTourDeps deps() {
+        ScreenTourDeps d;
+        d.isTourActive = [this](const QString& tour) {
+            asked << tour;
+            return on;
+        };
+        d.runTour = [this](QWidget*, QList<TourStep> run, std::function<void()> closeForm) {
+            steps << run;
+            close = std::move(closeForm);
+        };
+        return d;
+    }
+};
+
 }  // namespace qw::test

@@ -111,14 +111,7 @@ protected:
             asked << title;
             co_return true;
         };
-        deps.tour.isTourActive = [this](const QString& tour) {
-            toursAsked << tour;
-            return true;
-        };
-        deps.tour.runTour = [this](QWidget*, QList<TourStep> steps, std::function<void()> closeForm) {
-            tourSteps << steps;
-            tourClose = std::move(closeForm);
-        };
+        deps.tour = formTour.deps();
         auto* form = new VaultFormState(id, deps);
         window->layout()->addWidget(form);
         form->show();
@@ -176,9 +169,7 @@ protected:
     RecordingUrlOpener opener;
     int closed = 0;
     int left = 0;
-    QStringList toursAsked;
-    QList<QList<TourStep>> tourSteps;
-    std::function<void()> tourClose;
+    test::RecordedTour formTour{true};
     QStringList asked, went, edited;
 };
 
@@ -187,16 +178,16 @@ protected:
 TEST_F(VaultScreensTest, TheAddTourRunsOnceOverTheFormAndItsEndClosesTheForm) {
     VaultFormState* form = openForm();
     settle();
-    ASSERT_EQ(tourSteps.size(), 1);
-    EXPECT_EQ(test::checkedTourStepKeys(form, tourSteps.first()),
+    ASSERT_EQ(formTour.steps.size(), 1);
+    EXPECT_EQ(test::checkedTourStepKeys(form, formTour.steps.first()),
               (QStringList{"_intro", "category", "title", "url", "credentials", "notes", "attachments", "save"}));
-    tourClose();
+    formTour.close();
     EXPECT_EQ(closed, 1) << "the tour's end closes the form";
 
     openForm(addEntry("Gate"));
     settle();
-    EXPECT_EQ(tourSteps.size(), 1) << "an edit has no tour";
-    EXPECT_EQ(toursAsked, QStringList{"vault_add"});
+    EXPECT_EQ(formTour.steps.size(), 1) << "an edit has no tour";
+    EXPECT_EQ(formTour.asked, QStringList{"vault_add"});
 }
 
 TEST_F(VaultScreensTest, ATitleOfSpacesIsRefusedAndATitleIsSavedTrimmed) {

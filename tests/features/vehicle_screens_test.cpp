@@ -99,14 +99,7 @@ protected:
             openedNames << name;
             co_return true;
         };
-        deps.tour.isTourActive = [this](const QString& tour) {
-            toursAsked << tour;
-            return true;
-        };
-        deps.tour.runTour = [this](QWidget*, QList<TourStep> steps, std::function<void()> closeForm) {
-            tourSteps << steps;
-            tourClose = std::move(closeForm);
-        };
+        deps.tour = formTour.deps();
         auto* form = new VehicleFormState(std::move(id), std::move(owner), deps);
         window->layout()->addWidget(form);
         form->show();
@@ -114,9 +107,7 @@ protected:
         return form;
     }
 
-    QStringList toursAsked;
-    QList<QList<TourStep>> tourSteps;
-    std::function<void()> tourClose;
+    test::RecordedTour formTour{true};
     QStringList went;
     int left = 0;
     bool closed = false;
@@ -421,19 +412,19 @@ TEST_F(VehicleScreensTest, TheFormSectionsStandInTwoColumnsAndTabKeepsToThem) {
 TEST_F(VehicleScreensTest, TheAddTourRunsOnceOverShownPartsOfANewForm) {
     VehicleFormState* form = openForm();
     settle();
-    ASSERT_EQ(tourSteps.size(), 1);
+    ASSERT_EQ(formTour.steps.size(), 1);
     EXPECT_EQ(
-        test::checkedTourStepKeys(form, tourSteps.first()),
+        test::checkedTourStepKeys(form, formTour.steps.first()),
         (QStringList{"_intro", "photo", "plate", "vin", "info", "keyImmo", "owner", "notes", "attachments", "save"}));
-    tourClose();
+    formTour.close();
     EXPECT_TRUE(closed) << "the tour's end closes the form";
     EXPECT_FALSE(closedWith.has_value());
 
     addVehicle(QStringLiteral("v1"));
     openForm(QStringLiteral("v1"));
     settle();
-    EXPECT_EQ(tourSteps.size(), 1) << "an edit has no tour";
-    EXPECT_EQ(toursAsked, QStringList{kVehicleAddTour});
+    EXPECT_EQ(formTour.steps.size(), 1) << "an edit has no tour";
+    EXPECT_EQ(formTour.asked, QStringList{kVehicleAddTour});
 }
 
 // A vehicle deleted elsewhere while its form is open: the input becomes a new vehicle only

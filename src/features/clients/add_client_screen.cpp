@@ -150,7 +150,7 @@ void ClientFormState::armGuard(QWidget* page) {
 
 void ClientFormState::maybeStartTour() {
     QPointer<ClientFormState> self(this);
-    tour_.maybeStart(this, isEdit(), [self] {
+    tour_.maybeStartTour(this, isEdit(), [self] {
         if (self && self->lifecycle_->isOpen() && self->deps_.close) self->deps_.close(std::nullopt);
     });
 }
@@ -198,6 +198,30 @@ QCoro::Task<void> ClientFormState::loadClient() {
     showBody();
 }
 
+void ClientFormState::prefill(Client& c) {
+    if (!deps_.memory || deps_.memory->isEmpty()) return;
+    const QuickFormMemory& m = *deps_.memory;
+    auto text = [&m](const char* key) { return m.textOf(QString::fromLatin1(key)).trimmed(); };
+    c.name = text("name");
+    c.email = text("email");
+    c.company = text("company");
+    c.notes = text("notes");
+    c.address = text("address");
+    c.city = text("city");
+    c.state = text("state");
+    c.zipCode = text("zip_code");
+    c.taxNumber = text("tax_number");
+    c.phone = text("phone");
+    c.countryCode = text("country_code");
+    currentPhone_ = c.phone;
+    currentCountry_ = c.countryCode;
+    // Read like a stored client's: a JSON text or a list of maps.
+    if (const auto extra = m.values().find("extra_phones"); extra != m.values().end()) {
+        extraPhones_ = parseExtraPhones(*extra);
+        loadedExtraPhones_ = extraPhones_;
+    }
+}
+
 void ClientFormState::buildForm(const std::optional<Client>& client) {
     built_ = true;
     Client c = client.value_or(Client{});
@@ -206,28 +230,8 @@ void ClientFormState::buildForm(const std::optional<Client>& client) {
         currentCountry_ = c.countryCode;
         extraPhones_ = c.extraPhones;
         loadedExtraPhones_ = c.extraPhones;
-    } else if (deps_.memory && !deps_.memory->isEmpty()) {
-        const QuickFormMemory& m = *deps_.memory;
-        auto text = [&m](const char* key) { return m.textOf(QString::fromLatin1(key)).trimmed(); };
-        c.name = text("name");
-        c.email = text("email");
-        c.company = text("company");
-        c.notes = text("notes");
-        c.address = text("address");
-        c.city = text("city");
-        c.state = text("state");
-        c.zipCode = text("zip_code");
-        c.taxNumber = text("tax_number");
-        c.phone = text("phone");
-        c.countryCode = text("country_code");
-        currentPhone_ = c.phone;
-        currentCountry_ = c.countryCode;
-        if (const std::optional<std::vector<Json>> extra = m.readMapList(QStringLiteral("extra_phones"))) {
-            Json list = Json::array();
-            for (const Json& e : *extra) list.push_back(e);
-            extraPhones_ = parseExtraPhones(list);
-            loadedExtraPhones_ = extraPhones_;
-        }
+    } else {
+        prefill(c);
     }
 
     company_ = textField(withOptional(translate("common.company")), translate("clients.company_hint"),

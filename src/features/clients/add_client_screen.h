@@ -48,7 +48,7 @@ struct ClientFormDeps {
     QuickFormMemory* memory = nullptr;
     // Closes the form's page with its result: the new client's map, or none.
     std::function<void(std::optional<QVariantMap>)> close;
-    AddFormTourDeps tour;
+    ScreenTourDeps tour;
 };
 
 // Layout keys of the add tour's targets, set as the object names of the form's parts.
@@ -116,6 +116,8 @@ signals:
 
 private:
     void buildForm(const std::optional<Client>& client);
+    // The form memory of a new client, into its starting values.
+    void prefill(Client& client);
     void setBusy(bool on);
     void showBody();
     void closeWith(std::optional<QVariantMap> result);
@@ -139,7 +141,7 @@ private:
 
     ScreenLifecycle* lifecycle_;
     RecordForm* recordForm_;
-    AddFormTour tour_;
+    ScreenTour tour_;
     RecordFormLoader* loader_;
     EditFormRecordGuard* guard_ = nullptr;
     QStackedLayout* stack_;

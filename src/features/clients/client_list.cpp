@@ -2,16 +2,12 @@
 
 #include "core/translations.h"
 #include "features/clients/client_cross_search.h"
-#include "ui/app_icons.h"
-#include "ui/app_text_styles.h"
 #include "ui/confirm_sheet.h"
-#include "ui/display/app_text.h"
+#include "ui/lists/list_status_views.h"
 #include "ui/style/list_metrics.h"
 #include "ui/style/palette.h"
 
-#include <QLabel>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace qw {
 
@@ -65,20 +61,10 @@ ClientListEmptyKind clientListEmptyKind(const ClientListQuery& query) {
 }
 
 QWidget* makeClientNoResultsView(QWidget* parent) {
-    auto* view = new QWidget(parent);
-    auto* column = new QVBoxLayout(view);
-    column->setAlignment(Qt::AlignCenter);
-    column->setSpacing(ListMetrics::noResultsGap);
-    auto* icon = new QLabel(view);
-    icon->setObjectName(QStringLiteral("noResultsIcon"));
-    icon->setPixmap(AppIcons::pixmap(QStringLiteral("search_off"), ListMetrics::noResultsIcon, Palette::textMuted(),
-                                     view->devicePixelRatioF()));
-    icon->setFixedSize(ListMetrics::noResultsIcon, ListMetrics::noResultsIcon);
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* text = new AppText(translate(QStringLiteral("common.no_results")), AppTextStyles::titleMedium(), 0, view);
-    text->setAlignment(Qt::AlignHCenter);
-    column->addWidget(text, 0, Qt::AlignHCenter);
-    return view;
+    // The family's no-results view with the larger search-off icon of this list.
+    ListEmptySpec spec = ListEmptySpec::noResults();
+    spec.iconSize = ListMetrics::noResultsIcon;
+    return new ListEmptyView(std::move(spec), parent);
 }
 
 QCoro::Task<bool> confirmClientDelete(QWidget* context, Client client,

@@ -231,8 +231,7 @@ ClientsListBody::ClientsListBody(Deps deps, QWidget* parent) : QWidget(parent), 
     view_->setGrid(true, RecordGridSettings{LM::clientTileHeight, LM::clientTileMaxWidth, LM::clientColumns});
     view_->setGridPadding(QMargins(LM::listHeaderPadH, LM::listGridPadTop, LM::listHeaderPadH, LM::listGridPadBottom));
     view_->setEmptyBuilder([this](QWidget*) -> QWidget* {
-        if (clientListEmptyKind(query_) == ClientListEmptyKind::noResults)
-            return new ListEmptyView(ListEmptySpec::noResults());
+        if (clientListEmptyKind(query_) == ClientListEmptyKind::noResults) return makeClientNoResultsView();
         return new ClientsEmptyView;
     });
     view_->setErrorBuilder([](std::exception_ptr, std::function<void()> retry, QWidget*) -> QWidget* {

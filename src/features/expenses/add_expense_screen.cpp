@@ -221,7 +221,7 @@ ExpenseFormState::ExpenseFormState(ExpenseFormArgs args, ExpenseFormDeps deps, A
             if (args.scanPdf && !args.scanPdf->isEmpty()) attachments_.newFiles << NamedFile{*args.scanPdf, pdfName(1)};
         } else if (args.inbound) {
             inboundOrderId_ = args.inbound->orderId;
-            pendingPrefill_ = prefillFromInbound(*args.inbound, settings);
+            pendingPrefill_ = prefillFromInboundOrder(*args.inbound, settings);
         }
         buildForm();
     };
@@ -234,7 +234,7 @@ ExpenseFormState::ExpenseFormState(ExpenseFormArgs args, ExpenseFormDeps deps, A
             }));
         lifecycle_->onRelease([this] { ratesFeed_.reset(); });
     };
-    steps.startTour = [this] { startTourIfDue(); };
+    steps.startTour = [this] { maybeStartTour(); };
     recordForm_ = new RecordForm(this, *lifecycle_, expenseId_, nullptr, std::move(steps));
     lifecycle_->open();
 }
@@ -246,11 +246,15 @@ void ExpenseFormState::armGuard(QWidget* page) {
         EditFormHooks hooks;
         hooks.busy = [this] { return loader_->isLoading() || saving_; };
         QPointer<ExpenseFormState> self(this);
-        hooks.mayRecreate = [self]() -> QCoro::Task<bool> { co_return self && self->mayKeepAsNew_; };
+        // Only a standalone expense, as the watch last delivered it, may be kept as a new one.
+        hooks.mayRecreate = [self]() -> QCoro::Task<bool> {
+            co_return self && self->guard_ && self->guard_->recordLoaded();
+        };
         hooks.recreate = [self]() -> QCoro::Task<int> { co_return self ? self->switchToAddMode() : 0; };
         guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
-        guard_->watchEditedRecord<Expense>(recordKey(), deps_.repo.watchExpense(*expenseId_),
-                                           [](const Expense& e) { return recordTitle(e); });
+        guard_->watchEditedRecord<Expense>(
+            recordKey(), deps_.repo.watchExpense(*expenseId_), [](const Expense& e) { return recordTitle(e); },
+            [](const Expense& e) { return isStandaloneExpense(e); });
         recordForm_->attachGuard(guard_);
     }
 }
@@ -438,8 +442,6 @@ void ExpenseFormState::fill(const Expense& e) {
     taxDeductible_ = e.isTaxDeductible;
     excludeFromReports_ = e.excludeFromReports;
     linkedOrderId_ = e.linkedInboundOrderId;
-    mayKeepAsNew_ = !e.isRecurring && !(e.parentRecurringId && !e.parentRecurringId->isEmpty()) &&
-                    !(e.linkedInboundOrderId && !e.linkedInboundOrderId->isEmpty());
     percent_->setText(e.taxDeductiblePercentage > 0 ? storedPercentText(e.taxDeductiblePercentage) : QString());
     if (taxDeductible_)
         explicitDeductible_ =
@@ -1073,10 +1075,10 @@ QList<TourStepRow> expenseAddTourRows() {
     };
 }
 
-void ExpenseFormState::startTourIfDue() {
+void ExpenseFormState::maybeStartTour() {
     // The tour's end, skip or exit-all is recorded, then the form closes.
     QPointer<ExpenseFormState> self(this);
-    tour_.maybeStart(this, isEdit_, [self] {
+    tour_.maybeStartTour(this, isEdit_, [self] {
         if (self) self->closeForm();
     });
 }

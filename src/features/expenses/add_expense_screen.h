@@ -66,7 +66,7 @@ struct ExpenseFormDeps {
     // The linked inbound order's page; without it the card shows but does not open it.
     std::function<void(QString orderId)> openInboundOrder;
     // The add tour's start check and runner; the tour settings and the tour overlay when unset.
-    AddFormTourDeps tour;
+    ScreenTourDeps tour;
 };
 
 // The add tour's steps after its intro, in order.
@@ -176,7 +176,7 @@ private:
     void refreshPreview();
     void rebuildRateChips();
     void closeForm();
-    void startTourIfDue();
+    void maybeStartTour();
     void armGuard(QWidget* page);
     void showInfo(InfoSheetKind kind);
     QCoro::Task<void> openExistingPdf(QString address, int index);
@@ -188,7 +188,7 @@ private:
 
     std::optional<QString> expenseId_;
     ExpenseFormDeps deps_;
-    AddFormTour tour_;
+    ScreenTour tour_;
     QPointer<AppRouter> router_;
     bool isEdit_;
     bool busy_ = false;
@@ -205,7 +205,6 @@ private:
     bool excludeFromReports_ = false;
     std::optional<QString> linkedOrderId_;
     std::optional<QString> inboundOrderId_;
-    bool mayKeepAsNew_ = false;
     FormAttachments attachments_;
     int initialPhotos_ = 0;
     int initialPdfs_ = 0;

@@ -96,7 +96,7 @@ ExpenseFormPrefill prefillFromScan(const ReceiptScanResult& scan, const InvoiceS
     return p;
 }
 
-ExpenseFormPrefill prefillFromInbound(const InboundExpensePrefill& order, const InvoiceSettings& settings) {
+ExpenseFormPrefill prefillFromInboundOrder(const InboundExpensePrefill& order, const InvoiceSettings& settings) {
     ExpenseFormPrefill p;
     p.title = order.title;
     p.vendor = order.vendor;

@@ -108,7 +108,7 @@ struct ExpenseFormPrefill {
 ExpenseFormPrefill prefillFromScan(const ReceiptScanResult& scan, const InvoiceSettings& settings);
 // An order's title, vendor and date; with an amount above 0 also the amount as
 // a stock purchase, and its tax when there is some.
-ExpenseFormPrefill prefillFromInbound(const InboundExpensePrefill& order, const InvoiceSettings& settings);
+ExpenseFormPrefill prefillFromInboundOrder(const InboundExpensePrefill& order, const InvoiceSettings& settings);
 
 // The note of an "updated" entry: the changed fields of the value map against
 // the stored expense's backend map, money and rates as the user reads them,

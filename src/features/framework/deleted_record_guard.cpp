@@ -348,10 +348,10 @@ EditFormRecordGuard::~EditFormRecordGuard() { release(); }
 void EditFormRecordGuard::release() {
     subscription_.reset();
     if (retryTimer_) retryTimer_->stop();
-    releaseLease();
+    releaseEditorLeaseOf();
 }
 
-void EditFormRecordGuard::releaseLease() {
+void EditFormRecordGuard::releaseEditorLeaseOf() {
     if (!leaseKey_) return;
     const QString key = *leaseKey_;
     leaseKey_.reset();
@@ -431,7 +431,7 @@ void EditFormRecordGuard::showNoticeAndClose() {
     QPointer<EditFormRecordGuard> self(this);
     showDeletedNotice(form_, lastTitle_.value_or(QString()), [self] {
         if (!self) return;
-        self->releaseLease();
+        self->releaseEditorLeaseOf();
         if (self->form_ && self->route_.isTop && self->route_.isTop()) self->route_.pop();
     });
 }

@@ -258,7 +258,7 @@ public:
     QCoro::Task<void> handleDeletedWhileEditing();
     void showNoticeAndClose();
     // Gives the lease back (at most once).
-    void releaseLease();
+    void releaseEditorLeaseOf();
     // The form is closing: the record watch and the busy retry stop, the lease goes back.
     void release();
 

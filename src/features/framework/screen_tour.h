@@ -1,7 +1,6 @@
 #pragma once
-// A screen's guided tour: its step list, the once-per-opening start check, the run with
-// resume and the end actions. The overlay, the saved progress and the chaining of module
-// tours belong to the tour engine behind TourEngine.
+// A screen's guided tour steps and their run with resume and end actions. The overlay, the
+// saved progress and the chaining of module tours belong to the tour engine behind TourEngine.
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -92,38 +91,5 @@ public:
 // "[TOUR] " and the tour id.
 void runScreenTour(TourEngine& engine, const QString& tourId, QList<TourStep> steps, bool resume,
                    const TourEndActions& actions);
-
-// One screen's tour. Module tours end through the engine's module chaining; add screens
-// mark their own tour and close.
-class ScreenTour {
-public:
-    struct Config {
-        QString tourId;
-        QList<TourStepRow> rows;
-        std::function<bool()> isShown;
-        std::function<bool()> isEditMode;  // add screens; unset for a list screen
-        // The invoice form checks edit mode only after setting the started flag.
-        bool editCheckAfterStart = false;
-        std::function<void()> closeScreen;  // add screens: closes when still open
-        // Module tours:
-        QString moduleId;
-        QString addTourId;
-        std::function<void()> openAddScreen;
-    };
-    ScreenTour(TourEngine& engine, Config config);
-
-    // Once per opening, after the first frame.
-    void maybeStartTour();
-    void runTour();
-    bool started() const { return started_; }
-    TourEndActions endActions();
-
-private:
-    bool isModuleTour() const { return !config_.moduleId.isEmpty(); }
-
-    TourEngine& engine_;
-    Config config_;
-    bool started_ = false;
-};
 
 }  // namespace qw

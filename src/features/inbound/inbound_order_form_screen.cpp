@@ -369,7 +369,7 @@ QCoro::Task<void> InboundOrderFormScreen::load() {
 void InboundOrderFormScreen::maybeStartTour() {
     if (closed_) return;
     QPointer<InboundOrderFormScreen> self(this);
-    tour_.maybeStart(this, form_.editing, [self] {
+    tour_.maybeStartTour(this, form_.editing, [self] {
         if (self && !self->closed_) self->closeForm();
     });
 }

@@ -85,7 +85,7 @@ struct InboundFormDeps {
     // The settings' purchase basis and decimal places when unset.
     std::function<QString()> defaultBasis;
     std::function<int()> decimalPlaces;
-    AddFormTourDeps tour;
+    ScreenTourDeps tour;
 };
 
 // What the steps of the new-order tour point at.
@@ -175,7 +175,7 @@ private:
     bool closed_ = false;
     bool duplicateShown_ = false;
     QPointer<QWidget> scrollTarget_;
-    AddFormTour tour_;
+    ScreenTour tour_;
     EditFormRecordGuard* guard_ = nullptr;
 
     QStackedLayout* stack_ = nullptr;

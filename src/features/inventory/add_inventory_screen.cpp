@@ -125,7 +125,7 @@ InventoryFormState::InventoryFormState(std::optional<QString> itemId, std::optio
     steps.armGuard = [this, page = parent ? parent : this] { armGuard(page); };
     steps.load = [this] {
         if (givenItem_) {
-            fillFrom(*givenItem_);
+            fillFromItem(*givenItem_);
             return;
         }
         stack_->setCurrentIndex(0);
@@ -187,7 +187,7 @@ int InventoryFormState::switchToNewItem() {
 
 void InventoryFormState::maybeStartTour() {
     QPointer<InventoryFormState> self(this);
-    tour_.maybeStart(this, isEdit(), [self] {
+    tour_.maybeStartTour(this, isEdit(), [self] {
         if (self) self->closeForm();
     });
 }
@@ -364,7 +364,7 @@ void InventoryFormState::prefillNew() {
     rebuildTaxChips();
 }
 
-void InventoryFormState::fillFrom(const InventoryItem& it) {
+void InventoryFormState::fillFromItem(const InventoryItem& it) {
     if (!baseMap_) baseMap_ = it.toMap();
     category_ = it.category.isEmpty() ? QStringLiteral("inventory.cat_keys") : it.category;
     subcategory_ = it.subcategory && !it.subcategory->isEmpty() ? it.subcategory : std::nullopt;
@@ -404,7 +404,7 @@ QCoro::Task<void> InventoryFormState::loadItem() {
         auto reading = deps_.repo.getItemById(*itemId_);
         const std::optional<InventoryItem> item = co_await std::move(reading);
         if (!alive || closed()) co_return;
-        if (item) fillFrom(*item);
+        if (item) fillFromItem(*item);
     } catch (...) {
         debugLog(QStringLiteral("[AddInventory] Load item error: ") + errorText(std::current_exception()));
         debugLog(QStringLiteral("[AddInventory] Stack trace: InventoryFormState::loadItem"));

@@ -48,7 +48,7 @@ struct InventoryFormDeps {
     std::function<QCoro::Task<std::optional<QByteArray>>(QWidget* form, QByteArray bytes)> offerCutout;
     // Whether a module is on; AppModules when unset.
     std::function<bool(const QString& module)> moduleOn;
-    AddFormTourDeps tour;
+    ScreenTourDeps tour;
     // The timers of the deleted-record guard (its retry and its notices' self-close); real ones when unset.
     TimerSource* timers = nullptr;
 };
@@ -130,7 +130,7 @@ signals:
 
 private:
     void buildForm();
-    void fillFrom(const InventoryItem& item);
+    void fillFromItem(const InventoryItem& item);
     void prefillNew();
     void setBusy(bool on);
     bool validate();
@@ -181,7 +181,7 @@ private:
 
     ScreenLifecycle* lifecycle_;
     RecordForm* recordForm_;
-    AddFormTour tour_;
+    ScreenTour tour_;
     EditFormRecordGuard* guard_ = nullptr;
     QStackedLayout* stack_;
     QScrollArea* scroll_ = nullptr;

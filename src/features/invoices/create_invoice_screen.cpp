@@ -141,7 +141,8 @@ CreateInvoiceScreenState::CreateInvoiceScreenState(CreateInvoiceArgs args, Creat
       args_(std::move(args)),
       deps_(std::move(deps)),
       router_(router),
-      tour_(std::make_unique<AddFormTour>(QStringLiteral("invoices_add"), invoiceAddTourRows(), deps_.tour)) {
+      tour_(std::make_unique<ScreenTour>(QStringLiteral("invoices_add"), invoiceAddTourRows(), deps_.tour)) {
+    tour_->checkEditModeAfterStart();
     invoiceDate_ = now();
     dueDate_ = invoiceDate_.addDays(14);
     taxMode_ = SettingsService::instance().taxMode();
@@ -251,12 +252,12 @@ QCoro::Task<void> CreateInvoiceScreenState::loadForm() {
     buildForm();
     setBusy();
     // Only a new document, once filled, offers its tour (an edit never does).
-    if (!stored && !args_.invoiceId) lifecycle_->afterFirstFrame([this] { startTour(); });
+    if (!stored && !args_.invoiceId) lifecycle_->afterFirstFrame([this] { maybeStartTour(); });
 }
 
-void CreateInvoiceScreenState::startTour() {
+void CreateInvoiceScreenState::maybeStartTour() {
     QPointer<CreateInvoiceScreenState> self(this);
-    tour_->maybeStart(this, mode() != InvoiceFormMode::create, [self] {
+    tour_->maybeStartTour(this, mode() != InvoiceFormMode::create, [self] {
         if (self) self->closeWith(std::nullopt);
     });
 }

@@ -70,7 +70,7 @@ struct CreateInvoiceDeps {
     // Local "now"; the clock when unset.
     std::function<QDateTime()> now;
     // The "invoices_add" tour's start check and run (the tour service's and the window's when unset).
-    AddFormTourDeps tour;
+    ScreenTourDeps tour;
 };
 
 // The steps of the new-document form's guided tour, each with the layout key of its control.
@@ -157,7 +157,7 @@ private:
     void takeSnapshotOf(const Invoice& document);
     QCoro::Task<void> fillFromJob(Json job);
     QCoro::Task<void> fillClientDetails(bool includeName);
-    void startTour();
+    void maybeStartTour();
     // The payment guard: sets the collected amount and the job's method; none without a clash.
     QCoro::Task<std::optional<PaymentMismatch>> checkJobPayments();
     QCoro::Task<bool> allocateAndCheckNumber();
@@ -167,7 +167,7 @@ private:
     CreateInvoiceArgs args_;
     CreateInvoiceDeps deps_;
     QPointer<AppRouter> router_;
-    std::unique_ptr<AddFormTour> tour_;
+    std::unique_ptr<ScreenTour> tour_;
     ScreenLifecycle* lifecycle_;
     EditFormRecordGuard* guard_ = nullptr;
     QStackedLayout* stack_;

@@ -191,7 +191,7 @@ AddJobScreenState::AddJobScreenState(std::optional<QString> jobId, JobFormDeps d
       deps_(std::move(deps)),
       router_(router),
       presets_(std::move(presets)),
-      tour_(std::make_unique<AddFormTour>(QStringLiteral("jobs_add"), jobAddTourRows(), deps_.tour)) {
+      tour_(std::make_unique<ScreenTour>(QStringLiteral("jobs_add"), jobAddTourRows(), deps_.tour)) {
     const QDateTime now = Clock::now().toQDateTime().toLocalTime();
     date_ = now.date();
     time_ = QTime(now.time().hour(), now.time().minute());
@@ -216,7 +216,7 @@ AddJobScreenState::AddJobScreenState(std::optional<QString> jobId, JobFormDeps d
         lifecycle_->afterFirstFrame([this] { detach(loadJob(), this, QStringLiteral("AddJobScreenState")); });
     };
     steps.prefill = [this] {
-        applyMemory();
+        applyArgumentsAndMemory();
         buildForm();
     };
     steps.subscribe = [this] {
@@ -234,16 +234,18 @@ AddJobScreenState::AddJobScreenState(std::optional<QString> jobId, JobFormDeps d
         memory.setOrRemoveList(QStringLiteral("used_items"), pricing_.usedItems);
     };
     steps.captureFailureLog = QStringLiteral("Job form memory capture failed: ");
-    // The tour's end, skip or exit-all is recorded, then the form closes without a job.
-    steps.startTour = [this] {
-        QPointer<AddJobScreenState> self(this);
-        tour_->maybeStart(this, isEditing(), [self] {
-            if (self) self->closeWith(std::nullopt);
-        });
-    };
+    steps.startTour = [this] { maybeStartTour(); };
     recordForm_ = new RecordForm(this, *lifecycle_, jobId_, deps_.memory, std::move(steps));
     recordForm_->followPop(router_);
     lifecycle_->open();
+}
+
+void AddJobScreenState::maybeStartTour() {
+    // The tour's end, skip or exit-all is recorded, then the form closes without a job.
+    QPointer<AddJobScreenState> self(this);
+    tour_->maybeStartTour(this, isEditing(), [self] {
+        if (self) self->closeWith(std::nullopt);
+    });
 }
 
 AddJobScreenState::~AddJobScreenState() {
@@ -358,19 +360,28 @@ void AddJobScreenState::fillFromJob(const Job& job) {
     storedPdfs_ = job.pdfs;
 }
 
-void AddJobScreenState::applyMemory() {
-    // Presets first: a remembered form of the same flow wins over them.
+void AddJobScreenState::applyArgumentsAndMemory() {
+    // The opener's client first: a remembered client of the same flow replaces it, id and name
+    // together.
     if (presets_.clientId) {
         links_.clientId = presets_.clientId;
         links_.clientName = presets_.clientName;
     }
+    prefill();
+    // The opener's vehicle and property replace remembered ones.
     if (presets_.vehicleId) {
         links_.vehicleId = presets_.vehicleId;
         links_.vehicleLabel = presets_.vehicleLabel;
-    } else if (presets_.propertyId) {
+    }
+    if (presets_.propertyId) {
+        // A remembered unit names a unit of the remembered property.
+        if (links_.propertyId != presets_.propertyId) links_.unitText.clear();
         links_.propertyId = presets_.propertyId;
         links_.propertyLabel = presets_.propertyLabel;
     }
+}
+
+void AddJobScreenState::prefill() {
     if (!deps_.memory || deps_.memory->isEmpty()) return;
     const QuickFormMemory& m = *deps_.memory;
     const auto text = [&m](const char* key) { return m.readText(QString::fromLatin1(key)); };

@@ -78,7 +78,7 @@ struct JobFormDeps {
     // Opens a stored file under a name (the attachment opener when unset); true when it opened.
     std::function<QCoro::Task<bool>(QString url, QPointer<QWidget> screen, QString name)> openFile;
     // The "jobs_add" tour's start check and run (the tour service's and the window's when unset).
-    AddFormTourDeps tour;
+    ScreenTourDeps tour;
 };
 
 // The steps of the new-job form's guided tour, each with the layout key of its control.
@@ -180,10 +180,13 @@ signals:
     void busyChanged(bool busy);
 
 private:
+    void maybeStartTour();
     struct Loaded;
     void buildForm();
     void fillFromJob(const Job& job);
-    void applyMemory();
+    // The opener's links and the form memory, in their order.
+    void applyArgumentsAndMemory();
+    void prefill();
     void refresh();
     void refreshStatus();
     void refreshLinks();
@@ -241,7 +244,7 @@ private:
     std::optional<Json> insertedMap_;
     QString loadedTitleText_, loadedDescription_, loadedNotes_;
 
-    std::unique_ptr<AddFormTour> tour_;
+    std::unique_ptr<ScreenTour> tour_;
     std::unique_ptr<SettingFeed> titlesFeed_;
     std::unique_ptr<SettingFeed> ratesFeed_;
     ScreenLifecycle* lifecycle_;

@@ -541,7 +541,10 @@ void runListTour(QWidget* screen, const QString& tourId, QList<TourStep> steps, 
 
 void startListScreenTour(QWidget* screen, ListScreenTour tour) {
     const bool active = tour.isTourActive ? tour.isTourActive(tour.tourId) : isTourActive(tour.tourId);
-    if (!active) return;
+    if (active) runListScreenTour(screen, tour);
+}
+
+void runListScreenTour(QWidget* screen, const ListScreenTour& tour) {
     QPointer<QWidget> self(screen);
     auto end = [self, tour](bool completed) {
         if (!self) return;
@@ -567,18 +570,32 @@ void runAddScreenTour(QWidget* screen, const QString& tourId, const QList<TourSt
                   addScreenTourHooks(screen, tourId, std::move(closeScreen)));
 }
 
-AddFormTour::AddFormTour(QString tourId, QList<TourStepRow> rows, AddFormTourDeps deps)
+ScreenTour::ScreenTour(QString tourId, QList<TourStepRow> rows, ScreenTourDeps deps)
     : tourId_(std::move(tourId)), rows_(std::move(rows)), deps_(std::move(deps)) {}
 
-bool AddFormTour::maybeStart(QWidget* form, bool editMode, std::function<void()> closeForm) {
-    if (started_ || editMode || !form || !form->isVisible()) return false;
+ScreenTour::ScreenTour(ListScreenTour moduleTour) : tourId_(moduleTour.tourId), module_(std::move(moduleTour)) {}
+
+bool ScreenTour::isActive() const {
+    const auto& check = module_ ? module_->isTourActive : deps_.isTourActive;
+    return check ? check(tourId_) : qw::isTourActive(tourId_);
+}
+
+bool ScreenTour::maybeStartTour(QWidget* screen, bool editMode, std::function<void()> closeScreen) {
+    if (started_ || !screen || !screen->isVisible()) return false;
+    if (editMode && !editCheckAfterStart_) return false;
     started_ = true;
-    if (!(deps_.isTourActive ? deps_.isTourActive(tourId_) : isTourActive(tourId_))) return false;
-    if (deps_.runTour)
-        deps_.runTour(form, buildTourSteps(tourId_, rows_), std::move(closeForm));
-    else
-        runAddScreenTour(form, tourId_, rows_, std::move(closeForm));
+    if (editMode || !isActive()) return false;
+    runTour(screen, std::move(closeScreen));
     return true;
+}
+
+void ScreenTour::runTour(QWidget* screen, std::function<void()> closeScreen) {
+    if (module_)
+        runListScreenTour(screen, *module_);
+    else if (deps_.runTour)
+        deps_.runTour(screen, buildTourSteps(tourId_, rows_), std::move(closeScreen));
+    else
+        runAddScreenTour(screen, tourId_, rows_, std::move(closeScreen));
 }
 
 }  // namespace qw

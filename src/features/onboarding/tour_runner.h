@@ -82,6 +82,8 @@ struct ListScreenTour {
     QString addTourId;
 };
 void startListScreenTour(QWidget* screen, ListScreenTour tour);
+// Its run, without the active check.
+void runListScreenTour(QWidget* screen, const ListScreenTour& tour);
 // A list screen's tour from its deps, which carry the tour hooks under the same names
 // (isTourActive, runTour, finishTour).
 template <class Deps>
@@ -95,29 +97,39 @@ ListScreenTour listScreenTour(const Deps& deps, QString tourId, std::function<QL
 // `closeScreen` runs when the screen is still shown.
 void runAddScreenTour(QWidget* screen, const QString& tourId, const QList<TourStepRow>& rows,
                       std::function<void()> closeScreen);
-// How an add form runs its tour: the start check and the run over the window (the tour
-// service's and the window's runner when unset; tests pass recording ones). The runner gets
-// what closes the form, for the tour's ends.
-struct AddFormTourDeps {
+// How a screen runs its tour: the start check and the run over the window (the tour service's
+// and the window's runner when unset; tests pass recording ones). The runner gets what closes
+// the screen, for the tour's ends.
+struct ScreenTourDeps {
     std::function<bool(const QString& tourId)> isTourActive;
-    std::function<void(QWidget* form, QList<TourStep> steps, std::function<void()> closeForm)> runTour;
+    std::function<void(QWidget* screen, QList<TourStep> steps, std::function<void()> closeScreen)> runTour;
 };
 
-// An add form's tour start, checked after the form's first frame: once per opening, only while
-// the form is shown and only for a new record. Edit mode leaves the started flag unset, so a
-// form whose record was deleted and is kept as a new one may still start it.
-class AddFormTour {
+// A screen's guided tour: its step table, the start check after the screen's first frame (once
+// per opening, only while the screen is shown) and the resumable run. An add screen's ends
+// record the tour and close the screen; a list screen's module tour ends through the module
+// chaining. Edit mode leaves the started flag unset, so a form whose record was deleted and is
+// kept as a new one may still start it.
+class ScreenTour {
 public:
-    AddFormTour(QString tourId, QList<TourStepRow> rows, AddFormTourDeps deps);
+    ScreenTour(QString tourId, QList<TourStepRow> rows, ScreenTourDeps deps);
+    explicit ScreenTour(ListScreenTour moduleTour);
+    // The invoice form sets its started flag before it looks at its mode.
+    void checkEditModeAfterStart() { editCheckAfterStart_ = true; }
     // True when the tour was run.
-    bool maybeStart(QWidget* form, bool editMode, std::function<void()> closeForm);
+    bool maybeStartTour(QWidget* screen, bool editMode = false, std::function<void()> closeScreen = {});
+    void runTour(QWidget* screen, std::function<void()> closeScreen = {});
     bool started() const { return started_; }
     const QString& tourId() const { return tourId_; }
 
 private:
+    bool isActive() const;
+
     QString tourId_;
     QList<TourStepRow> rows_;
-    AddFormTourDeps deps_;
+    ScreenTourDeps deps_;
+    std::optional<ListScreenTour> module_;
+    bool editCheckAfterStart_ = false;
     bool started_ = false;
 };
 

@@ -200,10 +200,11 @@ PropertyFormState::PropertyFormState(std::optional<QString> propertyId, std::opt
         stack_->setCurrentIndex(0);
         lifecycle_->afterFirstFrame([this] { detach(loadProperty(), this, QStringLiteral("PropertyFormState")); });
     };
-    steps.prefill = [this] { restoreMemory(); };
+    steps.prefill = [this] { prefill(); };
     steps.subscribe = [this, owner] {
-        // The opener's client wins over a remembered one.
-        if (owner) setOwner(owner->id, owner->name);
+        // The opener's client, none when it gave none: a remembered client does not carry over.
+        // An edit's load sets the stored one after this.
+        setOwner(owner ? std::optional(owner->id) : std::nullopt, owner ? std::optional(owner->name) : std::nullopt);
         auto onTypes = [this](const QStringList& types) { setTypes(types); };
         typesFeed_ = deps_.watchTypes ? deps_.watchTypes(onTypes)
                                       : SettingsService::instance().watchListSetting(
@@ -269,7 +270,7 @@ int PropertyFormState::switchToNewProperty() {
 
 void PropertyFormState::maybeStartTour() {
     QPointer<PropertyFormState> self(this);
-    tour_.maybeStart(this, isEdit(), [self] {
+    tour_.maybeStartTour(this, isEdit(), [self] {
         if (self && !self->closed() && self->deps_.close) self->deps_.close(std::nullopt);
     });
 }
@@ -315,7 +316,7 @@ void PropertyFormState::fillFrom(const Property& p) {
     rebuildAttachments();
 }
 
-void PropertyFormState::restoreMemory() {
+void PropertyFormState::prefill() {
     QuickFormMemory* m = deps_.memory;
     if (!m || m->isEmpty()) return;
     const std::pair<const char*, FormTextField*> texts[] = {

@@ -52,7 +52,7 @@ struct PropertyFormDeps {
     std::function<void(std::optional<QVariantMap>)> close;
     // The user's property types, now and after every change; the settings' when unset.
     std::function<std::unique_ptr<SettingFeed>(std::function<void(const QStringList&)>)> watchTypes;
-    AddFormTourDeps tour;
+    ScreenTourDeps tour;
     // The timers of the deleted-record guard (its retry and its notices' self-close); real ones when unset.
     TimerSource* timers = nullptr;
 };
@@ -143,7 +143,7 @@ private:
     void rebuildTypes();
     void rebuildOwner();
     void rebuildAttachments();
-    void restoreMemory();
+    void prefill();
     void maybeStartTour();
     void armGuard(QWidget* page);
     // The edited property was deleted elsewhere and the input is kept: the form now adds a new
@@ -169,7 +169,7 @@ private:
 
     ScreenLifecycle* lifecycle_;
     RecordForm* recordForm_;
-    AddFormTour tour_;
+    ScreenTour tour_;
     RecordFormLoader* loader_;
     EditFormRecordGuard* guard_ = nullptr;
     QStackedLayout* stack_;

@@ -181,7 +181,7 @@ AddTodoScreen::AddTodoScreen(TodoFormArgs args, TodoFormDeps deps, AppRouter* ro
     steps.subscribe = [this] {
         connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] { refreshDue(); });
     };
-    steps.startTour = [this] { startTourIfDue(); };
+    steps.startTour = [this] { maybeStartTour(); };
     recordForm_ = new RecordForm(this, *lifecycle_, args_.todoId, nullptr, std::move(steps));
     lifecycle_->open();
 }
@@ -733,9 +733,9 @@ void AddTodoScreen::closeForm() {
     if (deps_.close) deps_.close();
 }
 
-void AddTodoScreen::startTourIfDue() {
+void AddTodoScreen::maybeStartTour() {
     QPointer<AddTodoScreen> self(this);
-    tour_.maybeStart(this, isEditing(), [self] {
+    tour_.maybeStartTour(this, isEditing(), [self] {
         if (self) self->closeForm();
     });
 }

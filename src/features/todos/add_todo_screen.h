@@ -80,7 +80,7 @@ struct TodoFormDeps {
     // The search dialog opened with a query, completing with the picked record; the search
     // overlay's picker over the window when unset.
     std::function<QCoro::Task<std::optional<SparkTarget>>(QWidget* form, QString query)> openSpark;
-    AddFormTourDeps tour;
+    ScreenTourDeps tour;
 };
 
 QList<TourStepRow> todoAddTourRows();
@@ -156,7 +156,7 @@ private:
     void showBody();
     void armGuard();
     void closeForm();
-    void startTourIfDue();
+    void maybeStartTour();
     SparkDeps sparkDeps() const;
     Instant now() const;
 
@@ -187,7 +187,7 @@ private:
     ScreenLifecycle* lifecycle_;
     RecordForm* recordForm_;
     RecordFormLoader* loader_;
-    AddFormTour tour_;
+    ScreenTour tour_;
     EditFormRecordGuard* guard_ = nullptr;
     FormSaveAction* saveAction_;
     QStackedLayout* stack_;

@@ -99,13 +99,34 @@ QList<TourStep> todoTourSteps() {
                                                   });
 }
 
+namespace {
+
+// The list's module tour; finishing it opens the new-task form for that form's own tour.
+ListScreenTour todoListTour(const TodoScreen::Deps& deps) {
+    ListScreenTour tour;
+    tour.tourId = QStringLiteral("todo");
+    tour.steps = [] { return todoTourSteps(); };
+    tour.isTourActive = deps.isTourActive;
+    tour.runner = deps.runTour;
+    tour.addTourId = QStringLiteral("todo_add");
+    tour.addScreen = deps.addTodoScreen;
+    if (!tour.addScreen)
+        tour.addScreen = []() -> QWidget* {
+            return new AddTodoScreen(TodoFormArgs{}, TodoFormDeps{}, rootNavigatorKey().router);
+        };
+    return tour;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- screen
 
 TodoScreen::TodoScreen(std::optional<QString> action, std::optional<QString> initialSearch, Deps deps, QWidget* parent)
     : AppScaffold(translate(QStringLiteral("menu.todo")), new QWidget, parent),
       action_(std::move(action)),
       initialSearch_(std::move(initialSearch)),
-      deps_(std::move(deps)) {
+      deps_(std::move(deps)),
+      tour_(todoListTour(deps_)) {
     setObjectName(QStringLiteral("todoScreen"));
     lifecycle_ = ScreenLifecycle::attach(this, {}, deps_.timers);
     TimerSource& timers = deps_.timers ? *deps_.timers : TimerSource::real();
@@ -244,25 +265,13 @@ void TodoScreen::afterFirstFrame() {
         state().update([&](TodoListValues& s) { s.searchText = *initialSearch_; });
     }
     runListStartAction(
-        this, action_.value_or(QString()), [this] { return runPageOpener(deps_.openAddForm); }, [this] { startTour(); },
-        QStringLiteral("TodoScreen"));
+        this, action_.value_or(QString()), [this] { return runPageOpener(deps_.openAddForm); },
+        [this] { maybeStartTour(); }, QStringLiteral("TodoScreen"));
 }
 
-void TodoScreen::startTour() {
-    if (closed() || tourStarted_) return;
-    tourStarted_ = true;
-    ListScreenTour tour;
-    tour.tourId = QStringLiteral("todo");
-    tour.steps = [] { return todoTourSteps(); };
-    tour.isTourActive = deps_.isTourActive;
-    tour.runner = deps_.runTour;
-    tour.addTourId = QStringLiteral("todo_add");
-    tour.addScreen = deps_.addTodoScreen;
-    if (!tour.addScreen)
-        tour.addScreen = []() -> QWidget* {
-            return new AddTodoScreen(TodoFormArgs{}, TodoFormDeps{}, rootNavigatorKey().router);
-        };
-    startListScreenTour(this, std::move(tour));
+void TodoScreen::maybeStartTour() {
+    if (closed()) return;
+    tour_.maybeStartTour(this);
 }
 
 }  // namespace qw

@@ -122,7 +122,7 @@ public:
     // The list of the current tab.
     TodoListBody* currentList() const;
     SpeedDialFab* addButton() const { return fab_; }
-    bool tourStarted() const { return tourStarted_; }
+    bool tourStarted() const { return tour_.started(); }
     TodoListState& state() const;
 
     // The date chip's action: the sheet within 1 January 2020 .. now + 365 days, starting on the
@@ -136,14 +136,14 @@ private:
     void refreshControls();
     void followFocus(bool focused);
     void afterFirstFrame();
-    void startTour();
+    void maybeStartTour();
     bool closed() const;
 
     std::optional<QString> action_;
     std::optional<QString> initialSearch_;
     Deps deps_;
+    ScreenTour tour_;
     ScreenLifecycle* lifecycle_;
-    bool tourStarted_ = false;
     SearchInput* search_;
     ListSortMenu* sort_;
     ListDateChip* date_;

@@ -483,7 +483,7 @@ VaultFormState::VaultFormState(std::optional<QString> entryId, VaultFormDeps dep
             lifecycle_->whileOpen([this](const QStringList& list) { applyCategories(list); }));
         lifecycle_->onRelease([this] { categoriesFeed_.reset(); });
     };
-    steps.startTour = [this] { startTourIfDue(); };
+    steps.startTour = [this] { maybeStartTour(); };
     recordForm_ = new RecordForm(this, *lifecycle_, entryId_, nullptr, std::move(steps));
     lifecycle_->open();
 }
@@ -1024,10 +1024,10 @@ void VaultFormState::closeForm() {
     if (deps_.close) deps_.close();
 }
 
-void VaultFormState::startTourIfDue() {
+void VaultFormState::maybeStartTour() {
     // The tour's end, skip or exit-all is recorded, then the form closes.
     QPointer<VaultFormState> self(this);
-    tour_.maybeStart(this, isEdit(), [self] {
+    tour_.maybeStartTour(this, isEdit(), [self] {
         if (self) self->closeForm();
     });
 }

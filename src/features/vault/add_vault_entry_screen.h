@@ -49,7 +49,7 @@ struct VaultFormDeps {
     std::function<qint64()> nowMs;
     // The delete's confirmation (the title shown); the confirm sheet when unset.
     std::function<QCoro::Task<bool>(QWidget* form, QString title)> confirmDelete;
-    AddFormTourDeps tour;
+    ScreenTourDeps tour;
 };
 
 // How a category tile shows its key: label, icon and colour.
@@ -202,7 +202,7 @@ private:
     void scrollToTitle();
     void applyCategories(const QStringList& categories);
     void closeForm();
-    void startTourIfDue();
+    void maybeStartTour();
     void armGuard(QWidget* page);
     QCoro::Task<void> openFile(VaultAttachmentStrip::Item item);
     FilePicker& picker() const;
@@ -226,7 +226,7 @@ private:
 
     ScreenLifecycle* lifecycle_;
     RecordForm* recordForm_;
-    AddFormTour tour_;
+    ScreenTour tour_;
     RecordFormLoader* loader_;
     EditFormRecordGuard* guard_ = nullptr;
     std::unique_ptr<SettingFeed> categoriesFeed_;

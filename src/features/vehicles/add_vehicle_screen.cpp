@@ -218,7 +218,7 @@ VehicleFormState::VehicleFormState(std::optional<QString> vehicleId, std::option
         lifecycle_->afterFirstFrame([this] { detach(loadVehicle(), this, QStringLiteral("VehicleFormState")); });
     };
     // A remembered client replaces the one the form was opened with.
-    steps.prefill = [this] { restoreMemory(); };
+    steps.prefill = [this] { prefill(); };
     steps.subscribe = [this] {
         makesFeed_ = SettingsService::instance().watchListSetting(QStringLiteral("vehicle_makes"),
                                                                   [this](const QStringList& makes) {
@@ -281,7 +281,7 @@ QList<TourStepRow> vehicleAddTourRows() {
 
 void VehicleFormState::maybeStartTour() {
     QPointer<VehicleFormState> self(this);
-    tour_.maybeStart(this, isEdit(), [self] {
+    tour_.maybeStartTour(this, isEdit(), [self] {
         if (self && !self->closed() && self->deps_.close) self->deps_.close(std::nullopt);
     });
 }
@@ -338,7 +338,7 @@ void VehicleFormState::fillFrom(const Vehicle& v) {
     rebuildMainPhoto();
 }
 
-void VehicleFormState::restoreMemory() {
+void VehicleFormState::prefill() {
     QuickFormMemory* m = deps_.memory;
     if (!m || m->isEmpty()) return;
     const std::pair<const char*, QWidget*> texts[] = {

@@ -51,7 +51,7 @@ struct VehicleFormDeps {
     // Opens a file that is not stored yet (written to a private folder first); the desktop's
     // opener when unset.
     std::function<QCoro::Task<bool>(QString path, QString displayName)> openFile;
-    AddFormTourDeps tour;
+    ScreenTourDeps tour;
     // The timers of the deleted-record guard (its retry and its notices' self-close); real ones when unset.
     TimerSource* timers = nullptr;
 };
@@ -161,7 +161,7 @@ private:
     void rebuildMakeChips();
     void rebuildAttachments();
     void rebuildMainPhoto();
-    void restoreMemory();
+    void prefill();
     void maybeStartTour();
     void armGuard(QWidget* page);
     bool closed() const;
@@ -184,7 +184,7 @@ private:
 
     ScreenLifecycle* lifecycle_;
     RecordForm* recordForm_;
-    AddFormTour tour_;
+    ScreenTour tour_;
     RecordFormLoader* loader_;
     EditFormRecordGuard* guard_ = nullptr;
     QStackedLayout* stack_;

@@ -2,6 +2,7 @@
 #include "onboarding_fixture.h"
 
 #include "core/timer.h"
+#include "features/inventory/add_inventory_screen.h"
 #include "features/onboarding/tour_runner.h"
 #include "ui/style/tour_style.h"
 #include "ui/ui_test_support.h"
@@ -362,6 +363,107 @@ TEST_F(TourRunnerTest, ExitAllSkipsThisTourAndEveryOther) {
     ASSERT_TRUE(settings_testing::waitUntil([&] { return progress("leave").skipped && progress("reports").skipped; }));
     EXPECT_TRUE(progress("clients").completed);
     EXPECT_FALSE(progress("clients").skipped);
+}
+
+// A screen's tour over the stock item form's own step table: checked once per opening, only
+// while the screen is shown and never for an existing record; the invoice form's order sets the
+// flag before it looks at the mode.
+TEST_F(TourRunnerTest, AScreenTourStartsOncePerOpeningAndNeverInEditMode) {
+    const struct {
+        const char* name;
+        bool shown, edit, editCheckAfterStart, active;
+        bool started, ran;
+    } cases[] = {
+        {"new record", true, false, false, true, true, true},
+        {"edit mode", true, true, false, true, false, false},
+        {"edit checked after the start", true, true, true, true, true, false},
+        {"no longer shown", false, false, false, true, false, false},
+        {"tour not active", true, false, false, false, true, false},
+    };
+    const QList<TourStepRow> rows = inventoryAddTourRows();
+    for (const auto& c : cases) {
+        QStringList asked;
+        QList<QList<TourStep>> runs;
+        int closed = 0;
+        ScreenTourDeps deps;
+        deps.isTourActive = [&](const QString& id) {
+            asked << id;
+            return c.active;
+        };
+        deps.runTour = [&](QWidget*, QList<TourStep> steps, std::function<void()> close) {
+            runs << steps;
+            close();
+        };
+        ScreenTour tour(kInventoryAddTour, rows, deps);
+        if (c.editCheckAfterStart) tour.checkEditModeAfterStart();
+        screen->setVisible(c.shown);
+        EXPECT_EQ(tour.maybeStartTour(screen, c.edit, [&] { ++closed; }), c.ran) << c.name;
+        EXPECT_FALSE(tour.maybeStartTour(screen, c.edit, [&] { ++closed; })) << c.name;
+        EXPECT_EQ(tour.started(), c.started) << c.name;
+        EXPECT_EQ(asked, c.started && !c.edit ? QStringList{kInventoryAddTour} : QStringList{}) << c.name;
+        ASSERT_EQ(runs.size(), c.ran ? 1 : 0) << c.name;
+        EXPECT_EQ(closed, runs.size()) << c.name;
+        if (c.ran) {
+            QStringList keys;
+            for (const TourStep& s : runs.first()) keys << s.key;
+            QStringList expected{kTourIntroKey};
+            for (const TourStepRow& r : rows) expected << r.key;
+            EXPECT_EQ(keys, expected);
+            EXPECT_EQ(runs.first().at(7).titleKey, "onboarding.inventory_add.tax_rate_title");
+        }
+    }
+    screen->show();
+}
+
+// The real ends of an add screen's tour: the outcome is written first, then the screen closes
+// while it is still shown.
+TEST_F(TourRunnerTest, AnAddScreenTourRecordsItsEndThenClosesTheScreen) {
+    enum class Way { Decline, Finish, ExitAll };
+    const struct {
+        const char* name;
+        Way way;
+        bool completed, skipped, othersSkipped;
+    } cases[] = {
+        {"intro declined", Way::Decline, false, true, false},
+        {"finished", Way::Finish, true, false, false},
+        {"exit all", Way::ExitAll, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startWith(R"({"inventory_add":{"opted_in":true}})");
+        auto* form = new QWidget(screen);
+        form->resize(screen->size());
+        form->show();
+        auto* photo = new QWidget(form);
+        photo->setObjectName(inventoryAddTourRows().first().target);
+        photo->setGeometry(20, 100, 200, 120);
+        photo->show();
+        int closed = 0;
+        QList<TourProgress> seenAtClose;
+        ScreenTour tour(kInventoryAddTour, inventoryAddTourRows(), {});
+        ASSERT_TRUE(tour.maybeStartTour(form, false, [&] {
+            ++closed;
+            seenAtClose << progress("inventory_add");
+            form->hide();
+        }));
+        ASSERT_TRUE(waitSheet());
+        ASSERT_TRUE(pressKey(c.way == Way::Decline ? "onboarding.skip_module" : "onboarding.next"));
+        if (c.way != Way::Decline) {
+            ASSERT_TRUE(waitCard("photo"));
+            if (c.way == Way::Finish)
+                overlay()->card()->advanceTourStep();
+            else
+                overlay()->exitAll();
+        }
+        ASSERT_TRUE(settings_testing::waitUntil([&] { return closed > 0; }));
+        settle();
+        EXPECT_EQ(closed, 1);
+        ASSERT_EQ(seenAtClose.size(), 1);
+        EXPECT_EQ(seenAtClose.first().completed, c.completed);
+        EXPECT_EQ(seenAtClose.first().skipped, c.skipped);
+        EXPECT_EQ(progress("todo").skipped, c.othersSkipped);
+        delete form;
+    }
 }
 
 }  // namespace

@@ -342,7 +342,7 @@ InvoiceSettingsScreenState::InvoiceSettingsScreenState(int initialTab, std::opti
         watch_ = deps_.invoices->database().watchTables({QStringLiteral("invoices")}).release();
         watch_->setParent(this);
         connect(watch_, &TableWatch::changed, this, [this] {
-            if (!loading_) detach(refreshNextNumberFields(), this, QStringLiteral("InvoiceSettings"));
+            if (!loading_) detach(refreshNextNumbers(), this, QStringLiteral("InvoiceSettings"));
         });
         watch_->listen();
     } catch (...) {
@@ -369,11 +369,11 @@ QCoro::Task<void> InvoiceSettingsScreenState::load() {
     buildTabs();
     emit loaded();
     // The next free numbers follow when they are read; the tour and the anchor do not wait for them.
-    detach(refreshNextNumberFields(), this, QStringLiteral("InvoiceSettings"));
+    detach(refreshNextNumbers(), this, QStringLiteral("InvoiceSettings"));
     QTimer::singleShot(0, this, [this] { maybeStartTour(); });
     if (anchor_ && !anchor_->isEmpty())
         QTimer::singleShot(DM::anchorDelayMs, this, [this] {
-            if (anchor_) scrollToAnchor(*anchor_);
+            if (anchor_) focusField(*anchor_);
         });
     co_return;
 }
@@ -1547,7 +1547,7 @@ QCoro::Task<void> InvoiceSettingsScreenState::saveSettings() {
         if (auto* button = qobject_cast<AppButton*>(b.data())) button->setLoading(false);
 }
 
-QCoro::Task<void> InvoiceSettingsScreenState::refreshNextNumberFields() {
+QCoro::Task<void> InvoiceSettingsScreenState::refreshNextNumbers() {
     QCoro::Task<void> run = refresher_->refresh(QPointer<QObject>(this));
     co_await std::move(run);
 }
@@ -1599,7 +1599,7 @@ QCoro::Task<void> InvoiceSettingsScreenState::openSampleDocument(QString kind) {
 
 // ---- anchors and tour ----
 
-bool InvoiceSettingsScreenState::scrollToAnchor(const QString& anchor) {
+bool InvoiceSettingsScreenState::focusField(const QString& anchor) {
     QHash<QString, QWidget*> fields, sections;
     for (auto it = fieldAnchors_.constBegin(); it != fieldAnchors_.constEnd(); ++it)
         if (it.value()) fields.insert(it.key(), it.value());

@@ -124,7 +124,7 @@ public:
 
     QCoro::Task<void> saveSettings();
     QCoro::Task<std::optional<QString>> validateNextNumber(QString kind, QString format, qint64 next, QString prefix);
-    QCoro::Task<void> refreshNextNumberFields();
+    QCoro::Task<void> refreshNextNumbers();
     QCoro::Task<void> editHexColor(QString key);
     QCoro::Task<void> showLogoSourceSheet();
     QCoro::Task<void> pickAndUploadLogo();
@@ -135,7 +135,7 @@ public:
     // The settings the sample buttons render: the form with its next numbers as typed.
     InvoiceSettings sampleSettings() const;
     // The search anchor's target brought into view; false when there is none.
-    bool scrollToAnchor(const QString& anchor);
+    bool focusField(const QString& anchor);
     void onActivated();
     void maybeStartTour();
 
