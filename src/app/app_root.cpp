@@ -614,7 +614,7 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
                        QStringLiteral("[DetachedPrefetch]"));
             });
         };
-        deps.openAddForm = [router = QPointer<AppRouter>(router)]() -> QCoro::Task<void> {
+        deps.openAddJob = [router = QPointer<AppRouter>(router)]() -> QCoro::Task<void> {
             if (!router) co_return;
             auto open = AddJobScreen::open(*router, std::nullopt);
             co_await std::move(open);

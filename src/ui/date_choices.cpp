@@ -25,11 +25,7 @@ constexpr double rowPad = Spacing::md;
 constexpr double rowAbove = Spacing::xs, rowBelow = Spacing::sm;
 constexpr double choiceRowIcon = IconSize::lg, rowIconGap = 10, rowChevronGap = 6;
 constexpr double endPadH = Spacing::md, endPadV = 10, endGap = 10, endLineGap = Spacing::xxs;
-constexpr double chipSelectedTint = 0.12;
 constexpr double chipIcon = IconSize::sm, chipIconGap = 6;
-// The strong look of a choice among names.
-constexpr double strongChosenFill = 0.15, strongChosenBorder = 0.5;
-constexpr int strongChosenWeight = 700, strongRestWeight = 500;
 
 double ceilPxF(double v) { return std::ceil(v - 1e-6); }
 }  // namespace
@@ -37,7 +33,7 @@ double ceilPxF(double v) { return std::ceil(v - 1e-6); }
 ChoiceBoxLook choiceBoxLook(bool selected) {
     if (selected) {
         const QColor accent = Palette::primary();
-        return {withAlpha(accent, chipSelectedTint), accent, accent, accent};
+        return {withAlpha(accent, ChoiceChipStyles::plain().fill), accent, accent, accent};
     }
     return {Palette::background(), Palette::border(), Palette::textSecondary(), Palette::textSecondary()};
 }
@@ -56,6 +52,7 @@ OptionChip::OptionChip(QString label, bool selected, std::function<void()> onTap
     : PaintedControl(parent),
       label_{std::move(label), AppTextStyles::labelMediumSpaced(), 2, LineBreaks::betweenWords},
       selected_(selected),
+      style_(&ChoiceChipStyles::plain()),
       amount_(selected ? 1 : 0) {
     setOnTap(std::move(onTap));
     setAccessibleName(label_.text);
@@ -73,22 +70,29 @@ void OptionChip::setSelectionFade(int ms) {
     fade_->setDuration(std::max(0, ms));
 }
 
-void OptionChip::setStrongChoice() {
-    strong_ = true;
+void OptionChip::setChoiceStyle(const ChoiceChipStyle& style) {
+    style_ = &style;
+    if (style.fadeMs > 0) setSelectionFade(style.fadeMs);
     followWeight();
     update();
 }
 
 void OptionChip::followWeight() {
-    if (!strong_) return;
-    label_.style = label_.style.withWeight(selected_ ? strongChosenWeight : strongRestWeight);
+    const int weight = selected_ ? style_->chosenWeight : style_->restWeight;
+    if (weight <= 0 || weight == label_.style.weight) return;
+    label_.style = label_.style.withWeight(weight);
     updateGeometry();
 }
 
 ChoiceBoxLook OptionChip::chosenLook() const {
-    if (!strong_) return choiceBoxLook(true);
     const QColor accent = Palette::primary();
-    return {withAlpha(accent, strongChosenFill), withAlpha(accent, strongChosenBorder), accent, accent};
+    return {withAlpha(accent, style_->fill), withAlpha(accent, style_->border), accent, accent};
+}
+
+ChoiceBoxLook OptionChip::restLook() const {
+    ChoiceBoxLook look = choiceBoxLook(false);
+    look.fill = style_->restFill();
+    return look;
 }
 
 void OptionChip::setSelected(bool selected) {
@@ -129,7 +133,7 @@ int OptionChip::heightForWidth(int width) const {
 CornerRadii OptionChip::boxRadius() const { return CornerRadii::all(Radius::control); }
 
 void OptionChip::paintBox(QPainter& p, const QRectF& box) {
-    const ChoiceBoxLook rest = choiceBoxLook(false), chosen = chosenLook();
+    const ChoiceBoxLook rest = restLook(), chosen = chosenLook();
     ChoiceBoxLook look = selected_ ? chosen : rest;
     if (amount_ > 0 && amount_ < 1) {
         look = {lerpColor(rest.fill, chosen.fill, amount_), lerpColor(rest.border, chosen.border, amount_),

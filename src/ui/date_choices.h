@@ -8,6 +8,7 @@
 
 #include "core/timestamps.h"
 #include "ui/painted_control.h"
+#include "ui/style/component_styles.h"
 
 class QHBoxLayout;
 class QVariantAnimation;
@@ -34,9 +35,11 @@ public:
     void setSelectionFade(int ms);
     // How far the chosen look is drawn (0 at rest, 1 chosen; between while fading).
     double selection() const { return amount_; }
-    // The strong look of a choice among names (document fonts): the chosen chip in the primary
-    // colour at 15 % fill and 50 % border with a bold label, the others medium on the neutral look.
-    void setStrongChoice();
+    // Another look of the two states (tints, label weights, fade); plain by default.
+    void setChoiceStyle(const ChoiceChipStyle& style);
+    const ChoiceChipStyle& choiceStyle() const { return *style_; }
+    // The label's weight as it is drawn now.
+    int labelWeight() const { return label_.style.weight; }
     QString label() const { return label_.text; }
     // An icon before the label, in the label's colour; none by default.
     void setIcon(const QString& icon);
@@ -53,12 +56,13 @@ private:
     // The room the icon takes before the label: 0 without one.
     double iconLead() const;
     ChoiceBoxLook chosenLook() const;
+    ChoiceBoxLook restLook() const;
     void followWeight();
 
     TextBlock label_;
     QString icon_;
     bool selected_;
-    bool strong_ = false;
+    const ChoiceChipStyle* style_;
     double amount_;
     QVariantAnimation* fade_ = nullptr;
 };

@@ -81,6 +81,12 @@ TEST_F(QueriesUserRowsTest, OneShotReadsGiveOnlyTheUsersLiveRows) {
                                    {"deleted_at", deletedAt(del)}});
          },
          [&](AppDatabase& db) { return ids(await(db.dao<ExpensesDao>().getForUser("u1"))); }},
+        {"payment_connections",
+         [](QueriesUserRowsTest& t, const char* id, const char* user, bool del) {
+             t.insert("payment_connections",
+                      {{"id", id}, {"user_id", user}, {"provider", "stripe"}, {"deleted_at", deletedAt(del)}});
+         },
+         [&](AppDatabase& db) { return firstIds(db.dao<JobPaymentsDao>().watchConnections("u1")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
@@ -130,6 +136,36 @@ TEST_F(QueriesUserRowsTest, AJobsHistoryIsTheUsersRowsOfThatJobNewestFirst) {
     EXPECT_EQ(idsOf(await(db().dao<JobHistoryDao>().entriesForJob("u1", "j1"))), expected);
     EXPECT_EQ(firstIds(db().dao<JobHistoryDao>().watchForJob("u1", "j1")), expected);
     EXPECT_EQ(idsOf(await(db().dao<JobHistoryDao>().entriesForJob("u2", "j1"))), QStringList{"foreign"});
+}
+
+// The connections watch lists the user's live rows in id order and lists them again when a
+// connection arrives or is removed.
+TEST_F(QueriesUserRowsTest, TheConnectionsWatchFollowsTheTable) {
+    const auto connection = [this](const char* id, const char* user) {
+        insert("payment_connections", {{"id", id}, {"user_id", user}, {"provider", "stripe"}});
+    };
+    connection("c2", "u1");
+    connection("c1", "u1");
+    drainEvents();
+    std::vector<QStringList> lists;
+    ListStream<PaymentConnectionsTableData> stream = db().dao<JobPaymentsDao>().watchConnections("u1");
+    stream.listen([&](const std::vector<PaymentConnectionsTableData>& rows) { lists.push_back(idsOf(rows)); });
+    ASSERT_TRUE(waitUntil([&] { return lists.size() == 1; }));
+    EXPECT_EQ(lists[0], (QStringList{"c1", "c2"}));
+
+    connection("c0", "u1");
+    drainEvents();
+    timers_.advance(10);
+    ASSERT_TRUE(waitUntil([&] { return lists.size() == 2; }));
+    EXPECT_EQ(lists[1], (QStringList{"c0", "c1", "c2"}));
+
+    db().executeBlocking(
+        QStringLiteral("UPDATE payment_connections SET deleted_at = '2025-01-01T00:00:00.000Z' WHERE id = 'c1'"));
+    drainEvents();
+    timers_.advance(10);
+    ASSERT_TRUE(waitUntil([&] { return lists.size() == 3; }));
+    EXPECT_EQ(lists[2], (QStringList{"c0", "c2"}));
+    stream.cancel();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "features/invoices/job_quote.h"
 #include "features/jobs/job_detail_screen.h"
 #include "features/jobs/job_detail_section_card.h"
+#include "features/jobs/job_detail_tiles.h"
 #include "features/jobs/job_money.h"
 #include "features/jobs/job_signature_card.h"
 #include "features/jobs/job_status_progress.h"
@@ -16,6 +17,7 @@
 #include "support/wait_until.h"
 #include "ui/amount_mask.h"
 #include "ui/app_button.h"
+#include "ui/app_colors.h"
 #include "ui/display/amount_hiding_curtain.h"
 #include "ui/display/app_text.h"
 #include "ui/display/record_number.h"
@@ -23,6 +25,7 @@
 #include "ui/motion.h"
 #include "ui/overlay_host.h"
 #include "ui/signature_pad.h"
+#include "ui/style/job_detail_style.h"
 #include "ui/theme_service.h"
 #include "ui/ui_test_support.h"
 
@@ -369,6 +372,33 @@ TEST_F(JobDetailTest, TheMoneySectionsFollowTheStoredFiguresAndPayments) {
     EXPECT_EQ(screen->part("jobPaymentsSection")->findChildren<QWidget*>("jobProviderRef").size(), 1);
     // Two distinct rates.
     EXPECT_EQ(textOf(screen->part("jobTaxSection"), "jobTaxRateValue"), translate("jobs.various_rates"));
+    // The price and the cost stand out in their accent (8 % fill, 20 % border, accent icon,
+    // label and value); the other figures are neutral rows with a blue icon and up to four lines.
+    const struct {
+        const char* name;
+        ColorRole accent;
+        QString value;
+    } stats[] = {{"jobPrice", JobDetailPalette::price, money.formatMoney(100)},
+                 {"jobCost", JobDetailPalette::cost, money.formatMoney(80)}};
+    for (const auto& t : stats) {
+        SCOPED_TRACE(t.name);
+        auto* tile = qobject_cast<JobDetailStatTile*>(screen->part(QString::fromLatin1(t.name)));
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(tile->fill()(), withAlpha(t.accent(), 0.08));
+        EXPECT_EQ(tile->border()(), withAlpha(t.accent(), 0.20));
+        EXPECT_EQ(tile->icon()->color()(), t.accent());
+        EXPECT_EQ(tile->label()->style().colorOr(QColor()), t.accent());
+        EXPECT_EQ(tile->value()->style().colorOr(QColor()), t.accent());
+        EXPECT_EQ(tile->value()->text(), t.value);
+    }
+    for (const char* name : {"jobTaxRate", "jobTaxAmount", "jobScheduled", "jobCompleted"}) {
+        SCOPED_TRACE(name);
+        auto* row = qobject_cast<JobDetailInfoRow*>(screen->part(QString::fromLatin1(name)));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->icon()->color()(), Palette::primary());
+        EXPECT_EQ(row->label()->style().colorOr(QColor()), AppTextStyles::hint().colorOr(Qt::red));
+        EXPECT_EQ(row->value()->maxLines(), 4);
+    }
     // 3 x with a second price: 10 + 2 x 8 = 26; one unit with a second price: the price alone.
     QStringList totals;
     for (AppText* t : screen->part("jobUsedProducts")->findChildren<AppText*>("jobUsedItemTotal")) totals << t->text();

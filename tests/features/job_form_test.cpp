@@ -9,6 +9,8 @@
 #include "settings/settings_service.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace qw::jobtest {
 namespace {
@@ -83,6 +85,32 @@ TEST_F(JobFormTest, TheSaveRefusesWhatCannotBeAJob) {
         delete form;
         settle();
     }
+}
+
+// A job without a payment method is refused with the choice's error, and the form brings the
+// payment section to 30 % of the visible height so its choices show under the heading.
+TEST_F(JobFormTest, AMissingPaymentMethodScrollsItsSectionIntoView) {
+    // The section heads the right column, so only a low window tells the two alignments apart.
+    window->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    window->resize(1200, 80);
+    AddJobScreenState* form = readyNewForm();
+    form->choosePaymentMethod(QString());
+    QWidget* section = form->paymentSection();
+    QScrollArea* scroll = nullptr;
+    for (QWidget* w = section; w && !scroll; w = w->parentWidget()) scroll = qobject_cast<QScrollArea*>(w);
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    bar->setValue(0);
+    run(form->save());
+    EXPECT_EQ(closes, 0);
+    EXPECT_TRUE(form->paymentError()->isVisibleTo(form));
+    EXPECT_EQ(form->paymentError()->text(), translate("jobs.payment_method_required"));
+    const int top = section->mapTo(scroll->widget(), QPoint(0, 0)).y();
+    const int expected = top - int(scroll->viewport()->height() * 0.3);
+    ASSERT_GT(expected, 0);
+    ASSERT_NE(expected, top - int(scroll->viewport()->height() * 0.15));
+    ASSERT_LT(expected, bar->maximum());
+    EXPECT_EQ(bar->value(), expected);
 }
 
 // A new job whose picked stock passes what other pending jobs leave is refused with the limit.
@@ -446,6 +474,26 @@ TEST(JobSaveRulesTest, TitlesUnitsAndStoredItems) {
     EXPECT_EQ(resolveJobTitle(std::nullopt, quick, std::nullopt, QStringLiteral("gate REPAIR")), "custom_Gate repair");
     EXPECT_EQ(resolveJobTitle(std::nullopt, quick, std::nullopt, QStringLiteral("Gate repair 2")), "Gate repair 2");
     EXPECT_EQ(resolveJobTitle(std::nullopt, quick, std::nullopt, QStringLiteral("  ")), "");
+    // The chosen title is tried before the list, so its key wins over a later one of the same label.
+    EXPECT_EQ(resolveJobTitle(QStringLiteral("custom_gate repair"), quick, std::nullopt, QStringLiteral("Gate Repair")),
+              "custom_gate repair");
+    EXPECT_EQ(resolveJobTitle(std::nullopt, quick, std::nullopt, QStringLiteral(" Gate repair 2 ")), " Gate repair 2 ");
+
+    struct Match {
+        const char* text;
+        QString key;
+    };
+    const Match matches[] = {
+        {"gate repair", "custom_Gate repair"},
+        {"Gate", "Gate"},  // a label matches whole, not by its start
+        {"Lockout 2", "Lockout 2"},
+        {"", ""},
+    };
+    for (const Match& m : matches) {
+        SCOPED_TRACE(m.text);
+        EXPECT_EQ(matchJobTitleKey(QString::fromLatin1(m.text), quick), m.key);
+    }
+    EXPECT_EQ(matchJobTitleKey(translate("jobs.quick_title_lockout").toUpper(), quick), "quick_title_lockout");
 
     EXPECT_EQ(jobUnitError({"A1", "A2"}, QStringLiteral("a1")), "jobs.invalid_unit");
     EXPECT_FALSE(jobUnitError({"A1", "A2"}, QStringLiteral(" A2 ")));

@@ -5,6 +5,8 @@
 #include "core/translations.h"
 #include "features/jobs/add_job_screen.h"
 #include "ui/date_choices.h"
+#include "ui/motion.h"
+#include "ui/ui_test_support.h"
 
 #include <QVBoxLayout>
 
@@ -83,4 +85,44 @@ TEST_F(JobFormTitlesTest, TheChipsNameEachTitleAndAnEmptyOneAsUnknown) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(chipLabels(*form), (QStringList{translate("jobs.quick_title_lockout"), translate("common.unknown"),
                                               QStringLiteral("Gate repair")}));
+}
+
+// The chosen quick title stands out (15 % tint, a heavier label); choosing another keeps the
+// same chips and fades both over 150 ms instead of rebuilding them.
+TEST_F(JobFormTitlesTest, AChosenTitleChipIsHeavierAndTheChangeFades) {
+    Motion::setReducedSource([] { return false; });
+    test::AnimClock clock;
+    AddJobScreenState* form =
+        openForm("looks@example.test", Json::array({"quick_title_lockout", "custom_Gate repair"}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto chipOf = [&](const char* title) -> OptionChip* {
+        for (OptionChip* chip : form->findChildren<OptionChip*>())
+            if (chip->property("title").toString() == QLatin1String(title)) return chip;
+        return nullptr;
+    };
+    OptionChip* lockout = chipOf("quick_title_lockout");
+    OptionChip* gate = chipOf("custom_Gate repair");
+    ASSERT_TRUE(lockout && gate);
+    EXPECT_EQ(lockout->labelWeight(), 500);
+    EXPECT_EQ(lockout->choiceStyle().fill, 0.15);
+
+    form->chooseQuickTitle(QStringLiteral("quick_title_lockout"));
+    EXPECT_EQ(chipOf("quick_title_lockout"), lockout);
+    EXPECT_EQ(lockout->labelWeight(), 600);
+    clock.advance(75);
+    EXPECT_GT(lockout->selection(), 0.0);
+    EXPECT_LT(lockout->selection(), 1.0);
+    clock.advance(100);
+    EXPECT_EQ(lockout->selection(), 1.0);
+
+    form->chooseQuickTitle(QStringLiteral("custom_Gate repair"));
+    EXPECT_EQ(lockout->labelWeight(), 500);
+    EXPECT_EQ(gate->labelWeight(), 600);
+    clock.advance(75);
+    EXPECT_LT(lockout->selection(), 1.0);
+    EXPECT_GT(gate->selection(), 0.0);
+    clock.advance(100);
+    EXPECT_EQ(lockout->selection(), 0.0);
+    EXPECT_EQ(gate->selection(), 1.0);
+    Motion::setReducedSource({});
 }

@@ -1,7 +1,9 @@
 // The job history sections of vehicles and properties: their sort orders as tables, and the
 // section itself over a live list (hidden without jobs, header taps, no tap for an empty id).
+#include "core/translations.h"
 #include "features/jobs/job_history_section.h"
 #include "features/jobs/job_row_card.h"
+#include "ui/display/app_text.h"
 #include "ui/display/tile_pieces.h"
 
 #include <QCoreApplication>
@@ -57,6 +59,19 @@ TEST(JobHistorySort, OrdersAsTables) {
     }
     EXPECT_EQ(jobStatusSortRank("active"), 1);
     EXPECT_EQ(jobStatusSortRank("COMPLETED"), 99);
+    // The property order is the vehicle order but for the unit column.
+    const Job& up = jobs[0];
+    const Job& down = jobs[3];
+    for (const char* column : {"date", "status"})
+        for (const bool ascending : {false, true}) {
+            SCOPED_TRACE(column);
+            EXPECT_EQ(comparePropertyHistoryJobs(up, down, QString::fromLatin1(column), ascending),
+                      compareVehicleHistoryJobs(up, down, QString::fromLatin1(column), ascending));
+            EXPECT_EQ(comparePropertyHistoryJobs(down, up, QString::fromLatin1(column), ascending),
+                      compareVehicleHistoryJobs(down, up, QString::fromLatin1(column), ascending));
+        }
+    EXPECT_TRUE(comparePropertyHistoryJobs(up, down, QStringLiteral("unit"), true));
+    EXPECT_FALSE(compareVehicleHistoryJobs(up, down, QStringLiteral("unit"), true));
 }
 
 TEST(JobHistorySort, SectionHidesWithoutJobsAndFollowsItsHeaders) {
@@ -90,6 +105,9 @@ TEST(JobHistorySort, SectionHidesWithoutJobsAndFollowsItsHeaders) {
     int badges = 0;
     for (JobListCard* c : cards) badges += c->unitBadge() ? 1 : 0;
     EXPECT_EQ(badges, 1);
+    const QList<AppText*> counts = s->findChildren<AppText*>(QStringLiteral("jobHistoryCount"));
+    ASSERT_EQ(counts.size(), 1);
+    EXPECT_EQ(counts[0]->text(), "3 " + translate(QStringLiteral("common.job_history")));
 }
 
 TEST(JobHistorySort, HeadersWrapInsideANarrowCard) {

@@ -249,7 +249,7 @@ TEST(JobFileLabel, TitleAndShortId) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(jobFileLabel(c.title, c.id, noTranslation), c.label) << c.title;
-        EXPECT_EQ(jobFormFileLabel(c.title, c.id, noTranslation), c.formLabel) << c.title;
+        EXPECT_EQ(jobFileDisplayName(c.title, c.id, noTranslation), c.formLabel) << c.title;
     }
 }
 

@@ -153,7 +153,7 @@ protected:
         d.body.provider = &provider;
         d.body.openDetail = [this](const QString& id) { events << "open " + id; };
         d.go = [this](const QString& location) { events << "go " + location; };
-        d.openAddForm = [this]() -> QCoro::Task<void> {
+        d.openAddJob = [this]() -> QCoro::Task<void> {
             events << "form opened";
             QObject* page = openPage.get();
             co_await qCoro(page, &QObject::objectNameChanged);
@@ -250,6 +250,12 @@ TEST_F(JobsScreenTest, RefundedJobsStayOutAndCompletedCountsButIsNotOpen) {
     EXPECT_EQ(changes, 0);
     EXPECT_TRUE(s->statusChips()[3]->selected());
     EXPECT_FALSE(s->statusChips()[0]->selected());
+    // The chips take the status filter's look: 15 % tint on the surface colour, a 200 ms change.
+    for (OptionChip* chip : s->statusChips()) {
+        EXPECT_EQ(chip->choiceStyle().fill, 0.15);
+        EXPECT_EQ(chip->choiceStyle().fadeMs, 200);
+        EXPECT_EQ(chip->choiceStyle().restFill(), Palette::surface());
+    }
 }
 
 TEST_F(JobsScreenTest, TheChosenToDayCountsWholeAndTheChipShowsTheRange) {
@@ -270,7 +276,7 @@ TEST_F(JobsScreenTest, TheChosenToDayCountsWholeAndTheChipShowsTheRange) {
     settle();
     EXPECT_EQ(s->dateChip()->label(), enText("jobs.date_filter"));
     EXPECT_EQ(s->dateClearButton(), nullptr);
-    await(s->pickDateRange());
+    await(s->pickJobsDateRange());
     settle();
     waitLoaded(s);
     EXPECT_EQ(shownIds(s), QStringList({"in"}));
@@ -278,10 +284,11 @@ TEST_F(JobsScreenTest, TheChosenToDayCountsWholeAndTheChipShowsTheRange) {
     EXPECT_EQ(s->dateChip()->label(), formatShortDate(Instant::local(2026, 5, 3)) + QStringLiteral(" \u2013 ") +
                                           formatShortDate(Instant::local(2026, 5, 5)));
     EXPECT_TRUE(s->dateChip()->selected());
+    EXPECT_EQ(s->dateChip()->choiceStyle().fill, 0.10);
     ASSERT_NE(s->dateClearButton(), nullptr);
 
     // The held range is offered again; the clear button drops both ends.
-    await(s->pickDateRange());
+    await(s->pickJobsDateRange());
     ASSERT_TRUE(offered.has_value());
     EXPECT_EQ(offered->start, QDate(2026, 5, 3));
     s->clearDateRange();

@@ -13,8 +13,10 @@
 #include "features/vehicles/vehicle_repo.h"
 #include "invoice_repo_fixture.h"
 #include "support/wait_until.h"
+#include "ui/display/app_text.h"
 #include "ui/motion.h"
 #include "ui/overlay_host.h"
+#include "ui/style/palette.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 #include "ui/ui_test_support.h"
@@ -141,6 +143,32 @@ TEST(QuickInvoiceDraftTest, QuantityTextAndStatusFromPayment) {
 }
 
 // ---------------------------------------------------------------------------
+
+// The status segments: one line each in the small caption style, white on the chosen one and
+// muted elsewhere; a status that is none of the three leaves every segment unchosen.
+TEST(QuickInvoiceStatusChoiceTest, SegmentsReadAsCaptionsAndMarkOnlyAKnownStatus) {
+    const struct {
+        const char* status;
+        QList<std::pair<QString, bool>> segments;
+    } cases[] = {
+        {"sent", {{"draft", false}, {"sent", true}, {"paid", false}}},
+        {"cancelled", {{"draft", false}, {"sent", false}, {"paid", false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        QuickInvoiceStatusChoice choice(QString::fromLatin1(c.status), {});
+        EXPECT_EQ(choice.segments(), c.segments);
+        const QList<AppText*> labels = choice.findChildren<AppText*>();
+        ASSERT_EQ(labels.size(), 3);
+        for (int i = 0; i < labels.size(); ++i) {
+            const TextStyle& style = labels[i]->style();
+            EXPECT_EQ(style.size, AppTextStyles::caption().size);
+            EXPECT_EQ(style.weight, AppTextStyles::caption().weight);
+            EXPECT_EQ(labels[i]->maxLines(), 1);
+            EXPECT_EQ(style.colorOr(QColor()), c.segments[i].second ? Palette::onAccent() : Palette::textSecondary());
+        }
+    }
+}
 
 class QuickInvoiceTest : public InvoiceRepoFixture {
 protected:

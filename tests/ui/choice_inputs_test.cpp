@@ -10,6 +10,7 @@
 #include "ui/display/app_text.h"
 #include "ui/inputs/purchase_basis_editor.h"
 #include "ui/inputs/suggestion_text_field.h"
+#include "ui/motion.h"
 #include "ui/style/palette.h"
 #include "ui_test_support.h"
 
@@ -256,9 +257,9 @@ TEST_F(OptionChipIconTest, AnIconLeadsTheLabelOnTheReadingSide) {
     }
 }
 
-// A plain chosen chip is tinted 12 % in the primary colour; a strong choice 15 % with a bold label
-// (wider), and at rest it keeps the neutral fill with a medium label.
-TEST(OptionChipLook, AStrongChoiceIsTintedMoreAndBoldOnlyWhileChosen) {
+// Each chip look tints the chosen chip in the primary colour by its own share and fills the
+// others with its rest colour; a heavier chosen label makes the chip wider only while chosen.
+TEST(OptionChipLook, EachStyleTintsAndWeighsTheChosenChip) {
     const auto fillOf = [](OptionChip& chip) {
         chip.resize(chip.sizeHint());
         QImage image(chip.size(), QImage::Format_ARGB32);
@@ -275,21 +276,74 @@ TEST(OptionChipLook, AStrongChoiceIsTintedMoreAndBoldOnlyWhileChosen) {
         return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
                std::abs(a.blue() - b.blue()) <= 2;
     };
+    const int plainWeight = OptionChip(QStringLiteral("x"), true, {}).labelWeight();
     const struct {
-        bool strong;
+        const char* name;
+        const ChoiceChipStyle* style;  // none: the chip as built
         double chosenTint;
-    } cases[] = {{false, 0.12}, {true, 0.15}};
+        QColor restFill;
+        int chosenWeight;
+        int restWeight;
+    } cases[] = {
+        {"as built", nullptr, 0.12, Palette::background(), plainWeight, plainWeight},
+        {"strong name", &ChoiceChipStyles::strongName(), 0.15, Palette::background(), 700, 500},
+        {"quick title", &ChoiceChipStyles::quickTitle(), 0.15, Palette::background(), 600, 500},
+        {"status filter", &ChoiceChipStyles::statusFilter(), 0.15, Palette::surface(), plainWeight, plainWeight},
+        {"date filter", &ChoiceChipStyles::dateFilter(), 0.10, Palette::background(), plainWeight, plainWeight},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         OptionChip chip(QStringLiteral("Montserrat"), true, {});
-        if (c.strong) chip.setStrongChoice();
+        if (c.style) chip.setChoiceStyle(*c.style);
         const QColor chosen = fillOf(chip);
-        EXPECT_TRUE(near(chosen, overWhite(c.chosenTint))) << c.strong << " " << chosen.name().toStdString();
+        EXPECT_TRUE(near(chosen, overWhite(c.chosenTint))) << chosen.name().toStdString();
+        EXPECT_EQ(chip.labelWeight(), c.chosenWeight);
         const int chosenWidth = chip.sizeHint().width();
         chip.setSelected(false);
-        EXPECT_EQ(fillOf(chip), Palette::background()) << c.strong;
-        if (c.strong)
+        EXPECT_EQ(fillOf(chip), c.restFill);
+        EXPECT_EQ(chip.labelWeight(), c.restWeight);
+        if (c.chosenWeight > c.restWeight)
             EXPECT_LT(chip.sizeHint().width(), chosenWidth);
         else
             EXPECT_EQ(chip.sizeHint().width(), chosenWidth);
+    }
+}
+
+class OptionChipFadeTest : public test::UiFixture {};
+
+// A changed choice fades over the look's own time and lands on the new look; the plain chip
+// and reduced motion change at once.
+TEST_F(OptionChipFadeTest, AChangedChoiceFadesOverItsStylesTime) {
+    const struct {
+        const char* name;
+        const ChoiceChipStyle* style;
+        int fadeMs;
+    } cases[] = {
+        {"plain", &ChoiceChipStyles::plain(), 0},
+        {"quick title", &ChoiceChipStyles::quickTitle(), 150},
+        {"status filter", &ChoiceChipStyles::statusFilter(), 200},
+    };
+    for (const bool reduced : {false, true}) {
+        Motion::setReducedSource([reduced] { return reduced; });
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (reduced ? ", reduced motion" : ""));
+            auto* chip = new OptionChip(QStringLiteral("Lockout"), false, {}, window.get());
+            chip->setChoiceStyle(*c.style);
+            chip->show();
+            clock->settle();
+            chip->setSelected(true);
+            clock->advance(c.fadeMs / 2);
+            if (c.fadeMs == 0 || reduced) {
+                EXPECT_EQ(chip->selection(), 1.0);
+            } else {
+                EXPECT_GT(chip->selection(), 0.2);
+                EXPECT_LT(chip->selection(), 0.8);
+                clock->advance(c.fadeMs / 2 - 20);
+                EXPECT_LT(chip->selection(), 1.0);
+            }
+            clock->advance(60);
+            EXPECT_EQ(chip->selection(), 1.0);
+            delete chip;
+        }
     }
 }

@@ -1,7 +1,9 @@
 #include <QCoroSignal>
 #include <QLayout>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <optional>
 #include <stdexcept>
 
 #include "support/mouse_drag.h"
@@ -107,6 +109,48 @@ TEST_F(PageBodiesTest, FloatingButtonRoomAndMaximumWidth) {
     EXPECT_EQ(body->column()->width(), 300);
     const int centre = body->column()->geometry().center().x();
     EXPECT_NEAR(centre, body->widget()->width() / 2, 2);
+}
+
+// A failed form check lifts the flagged field to its share of the visible height, over 350 ms;
+// without a field the form goes back to its top.
+TEST_F(PageBodiesTest, AFormErrorScrollsItsFieldToTheAskedHeight) {
+    struct Case {
+        const char* name;
+        bool withTarget;
+        std::optional<double> alignment;  // none: the default
+        int expected;                     // field at 1200, viewport 400 high
+    };
+    const Case cases[] = {
+        {"default alignment", true, std::nullopt, 1200 - 60},
+        {"payment alignment", true, 0.3, 1200 - 120},
+        {"no field", false, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* scroll = new QScrollArea(window.get());
+        auto* content = new QWidget;
+        content->setFixedSize(300, 3000);
+        auto* field = box(40);
+        field->setParent(content);
+        field->move(0, 1200);
+        scroll->setWidget(content);
+        scroll->setGeometry(0, 0, 320, 400);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->show();
+        clock->settle();
+        scroll->verticalScrollBar()->setValue(500);
+        ASSERT_EQ(scroll->viewport()->height(), 400);
+        QWidget* target = c.withTarget ? field : nullptr;
+        if (c.alignment)
+            scrollToFormError(scroll, target, *c.alignment);
+        else
+            scrollToFormError(scroll, target);
+        clock->advance(170);
+        EXPECT_NE(scroll->verticalScrollBar()->value(), c.expected);
+        clock->advance(200);
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), c.expected);
+        delete scroll;
+    }
 }
 
 TEST_F(PageBodiesTest, LongMessageScrollsWhileTitleAndActionsStay) {

@@ -36,7 +36,7 @@ QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::detachedFailedFor
         {std::move(userId), std::move(jobId)});
 }
 
-QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::detachedFailedForUser(QString userId) {
+QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::detachedFailedPayments(QString userId) {
     return selectRecords<JobPaymentsTable>(
         QStringLiteral("SELECT * FROM job_payments WHERE user_id = ? AND status = 'failed' "
                        "AND note LIKE '%\"detached\"%' AND deleted_at IS NULL"),
@@ -61,6 +61,14 @@ QCoro::Task<std::optional<PaymentConnectionsTableData>> JobPaymentsDao::connecti
         QStringLiteral("SELECT * FROM payment_connections WHERE user_id = ? AND provider = ? AND deleted_at IS NULL "
                        "LIMIT 1"),
         {std::move(userId), std::move(provider)});
+}
+
+ListStream<PaymentConnectionsTableData> JobPaymentsDao::watchConnections(QString userId) {
+    return liveList<PaymentConnectionsTableData>(
+        attachedDatabase(), {QStringLiteral("payment_connections")},
+        [sql = detail::liveRowsSql<PaymentConnectionsTable>() + QStringLiteral(" ORDER BY id"),
+         userId = std::move(userId)](SqlConnection& c) { return PaymentConnectionsTable::query(c, sql, {userId}); },
+        std::chrono::milliseconds(0));
 }
 
 QCoro::Task<int> JobPaymentsDao::deleteConnections(QString userId) {

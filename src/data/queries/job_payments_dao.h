@@ -1,6 +1,7 @@
 #pragma once
 // Payments and payment connections: batch upserts and the payments of a document.
 #include "data/database_accessor.h"
+#include "data/queries/list_stream.h"
 #include "data/tables/job_payments_table.h"
 #include "data/tables/payment_connections_table.h"
 
@@ -36,13 +37,16 @@ public:
     // The user's connection of the card provider `provider`, not deleted; the first in table order.
     QCoro::Task<std::optional<PaymentConnectionsTableData>> connectionFor(QString userId, QString provider);
 
+    // The user's connections, not deleted, in id order; read again on every change of the table.
+    ListStream<PaymentConnectionsTableData> watchConnections(QString userId);
+
     // Removes every payment_connections row of the user, of any provider, deleted or not; the count.
     QCoro::Task<int> deleteConnections(QString userId);
 
     // The user's failed payments of the job whose note carries the detached mark, not deleted.
     QCoro::Task<std::vector<JobPaymentsTableData>> detachedFailedForJob(QString userId, QString jobId);
     // The same over all of the user's jobs, in the order the table gives them.
-    QCoro::Task<std::vector<JobPaymentsTableData>> detachedFailedForUser(QString userId);
+    QCoro::Task<std::vector<JobPaymentsTableData>> detachedFailedPayments(QString userId);
     // The user's payments still in the older "detached" status, deleted or not.
     QCoro::Task<std::vector<JobPaymentsTableData>> detachedRows(QString userId);
 

@@ -59,9 +59,7 @@ std::optional<SearchFilter> JobsDao::searchFilter(const std::optional<QString>& 
     return buildSearchFilter(columns, text, o);
 }
 
-SelectStatement JobsDao::listStatement(const JobListQuery& q) {
-    SelectStatement s;
-    s.table = QStringLiteral("jobs");
+void JobsDao::applyListFilter(SelectStatement& s, const JobListQuery& q) {
     const std::optional<SearchFilter> search = searchFilter(q.searchText, q.quickTitleMatches, q.settings, true);
     s.addWhere(searchedListUserCondition(search, q.limit), {q.userId});
     if (q.refunded)
@@ -72,6 +70,12 @@ SelectStatement JobsDao::listStatement(const JobListQuery& q) {
     if (q.vehicleId) s.addWhere(QStringLiteral("vehicle_id = ?"), {*q.vehicleId});
     if (q.dateFrom) s.addWhere(QStringLiteral("scheduled_date >= ?"), {*q.dateFrom});
     if (q.dateTo) s.addWhere(QStringLiteral("scheduled_date <= ?"), {*q.dateTo});
+}
+
+SelectStatement JobsDao::listStatement(const JobListQuery& q) {
+    SelectStatement s;
+    s.table = QStringLiteral("jobs");
+    applyListFilter(s, q);
     const QString dir = q.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
     switch (q.sortColumn) {
     case JobSortColumn::title: s.orderBy << QStringLiteral("title") + dir; break;
@@ -94,9 +98,13 @@ ListStream<JobsTableData> JobsDao::watchForList(const JobListQuery& query) {
                                    });
 }
 
-ListStream<qint64> JobsDao::countJobs(const JobListQuery& query, bool openOnly) {
+ListStream<qint64> JobsDao::countJobs(const JobListQuery& query) {
+    return liveCount(attachedDatabase(), listStatement(query), query.searchText ? &searchIndex() : nullptr);
+}
+
+ListStream<qint64> JobsDao::countOpenJobs(const JobListQuery& query) {
     SelectStatement s = listStatement(query);
-    if (openOnly) s.addWhere(QStringLiteral("status NOT IN ('COMPLETED', 'DONE', 'CANCEL')"));
+    s.addWhere(QStringLiteral("status NOT IN ('COMPLETED', 'DONE', 'CANCEL')"));
     return liveCount(attachedDatabase(), std::move(s), query.searchText ? &searchIndex() : nullptr);
 }
 

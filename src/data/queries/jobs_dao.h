@@ -44,12 +44,16 @@ public:
 
     static QString recordPrefixKey() { return QStringLiteral("common.record_prefix_job"); }
 
+    // Adds the query's conditions (the user's live rows, refunded or not, search, status, client,
+    // vehicle and the scheduled range) to a select of table jobs.
+    static void applyListFilter(SelectStatement& statement, const JobListQuery& query);
     // The select of the jobs list (exposed for the counters and benchmarks).
     static SelectStatement listStatement(const JobListQuery& query);
     ListStream<JobsTableData> watchForList(const JobListQuery& query);
-    // COUNT(*) of the list's rows without its limit, live; `openOnly` leaves out the
-    // COMPLETED, DONE and CANCEL jobs.
-    ListStream<qint64> countJobs(const JobListQuery& query, bool openOnly);
+    // COUNT(*) of the list's rows without its limit, live.
+    ListStream<qint64> countJobs(const JobListQuery& query);
+    // The same without the COMPLETED, DONE and CANCEL jobs.
+    ListStream<qint64> countOpenJobs(const JobListQuery& query);
 
     // The jobs search condition, or none when the text gives nothing to filter by.
     // `indexed`: narrowed through the search index first (its caller refreshes

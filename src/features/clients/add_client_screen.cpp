@@ -412,7 +412,7 @@ QWidget* ClientFormState::scrollToFirstError() {
     return target;
 }
 
-void ClientFormState::scrollTo(QWidget* target) { scrollFormTo(scroll_, target); }
+void ClientFormState::scrollTo(QWidget* target) { scrollToFormError(scroll_, target); }
 
 QCoro::Task<void> ClientFormState::save() {
     if (busy_ || !built_) co_return;

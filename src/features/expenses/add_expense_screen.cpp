@@ -840,9 +840,9 @@ QCoro::Task<void> ExpenseFormState::save() {
     if (failed) {
         QTimer::singleShot(0, this, [self] {
             if (!self) return;
-            scrollFormTo(self->scroll_, self->titleInvalid_    ? self->title_
-                                        : self->amountInvalid_ ? self->amount_
-                                                               : nullptr);
+            scrollToFormError(self->scroll_, self->titleInvalid_    ? self->title_
+                                             : self->amountInvalid_ ? self->amount_
+                                                                    : nullptr);
         });
         co_return;
     }

@@ -350,7 +350,7 @@ QCoro::Task<void> ManualInboundItemScreen::submit() {
         QPointer<ManualInboundItemScreen> self(this);
         // After the next frame: the error lines have their height by then.
         QTimer::singleShot(0, this, [self] {
-            if (self) scrollFormTo(self->scroll_, self->scrollTarget_);
+            if (self) scrollToFormError(self->scroll_, self->scrollTarget_);
         });
         co_return;
     }

@@ -922,7 +922,7 @@ QCoro::Task<void> InboundOrderFormScreen::save() {
         // After the next frame: the error line has its height by then.
         scrollTarget_ = number_;
         QTimer::singleShot(0, this, [self] {
-            if (self && self->scrollArea()) scrollFormTo(self->scrollArea(), self->number_);
+            if (self && self->scrollArea()) scrollToFormError(self->scrollArea(), self->number_);
         });
     }
 }

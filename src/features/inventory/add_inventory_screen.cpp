@@ -662,7 +662,7 @@ QCoro::Task<void> InventoryFormState::save() {
     nameInvalid_ = quantityInvalid_ = false;
     if (!validate()) {
         QTimer::singleShot(0, this, [this] {
-            scrollFormTo(scroll_, nameInvalid_ ? name_ : quantityInvalid_ ? quantity_ : nullptr);
+            scrollToFormError(scroll_, nameInvalid_ ? name_ : quantityInvalid_ ? quantity_ : nullptr);
         });
         co_return;
     }
@@ -686,7 +686,7 @@ QCoro::Task<void> InventoryFormState::save() {
     if (closed()) co_return;
     switch (result.outcome) {
     case InventorySaveResult::enterCost:
-        scrollFormTo(scroll_, cost_);
+        scrollToFormError(scroll_, cost_);
         if (cost_->input()) cost_->input()->setFocus();
         co_return;
     case InventorySaveResult::noUser:

@@ -53,7 +53,7 @@ QString statusOf(const Json& job) {
     return s.isEmpty() ? QStringLiteral("pending") : s;
 }
 
-RelevanceDescriptor jobSearchRecord(const Json& job) {
+RelevanceDescriptor jobPickerSearchFields(const Json& job) {
     RelevanceDescriptor d;
     d.title = textAt(job, "client_name");
     d.subtitle = jobTitleOrUntitled(job);
@@ -329,7 +329,7 @@ bool InvoiceJobSelectionScreen::fillList(QVBoxLayout* column, QWidget* content) 
         }
         matched = std::move(kept);
     }
-    shown_ = finder.rankItems(sortJobsForInvoice(std::move(matched), sort()), &jobSearchRecord);
+    shown_ = finder.rankItems(sortJobsForInvoice(std::move(matched), sort()), &jobPickerSearchFields);
     if (shown_.empty()) {
         addNote(column, content, QStringLiteral("search_off"), tx("invoices.no_jobs_hint"), tx("common.no_results"));
         return false;

@@ -205,13 +205,13 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         auto* h = new QHBoxLayout(this);
         h->setContentsMargins(Spacing::sm, 0, Spacing::sm, 0);
-        label_ = new AppText(label, AppTextStyles::buttonLabel(), 1, this);
+        label_ = new AppText(label, AppTextStyles::caption(), 1, this);
         label_->setAlignment(Qt::AlignCenter);
         h->addWidget(label_);
     }
     void setSelected(bool on) {
         selected_ = on;
-        label_->setStyle(AppTextStyles::buttonLabel().withColor(on ? Palette::onAccent() : Palette::textSecondary()));
+        label_->setStyle(AppTextStyles::caption().withColor(on ? Palette::onAccent() : Palette::textSecondary()));
         update();
     }
     bool selected() const { return selected_; }

@@ -75,6 +75,8 @@ namespace M = JobFormMetrics;
 
 namespace {
 
+constexpr double kPaymentErrorAlignment = 0.3;
+
 JobPagePicker& stockPicker() {
     static JobPagePicker picker;
     return picker;
@@ -844,21 +846,29 @@ bool AddJobScreenState::statusOptionEnabled(const QString& status) const {
 void AddJobScreenState::refreshQuickTitles() {
     if (!saveButton_) return;
     const bool locked = isLocked();
-    clearLayout(quickTitleWrap_);
-    titleChips_.clear();
-    auto* box = new QWidget;
-    auto* wrap = new WrapLayout(M::chipGap, box);
     const QStringList offered =
         offeredQuickTitles(quickTitles_, chosenTitle_, [this](const QString& m) { return moduleOn(m); });
-    for (const QString& title : offered) {
-        auto* chip = new OptionChip(labelOrUnknown(title), chosenTitle_ == title, [this, title] {
-            if (!isLocked()) chooseQuickTitle(title);
-        });
-        chip->setProperty("title", title);
-        titleChips_ << chip;
-        wrap->addWidget(chip);
+    QStringList shown;
+    for (const OptionChip* chip : titleChips_) shown << chip->property("title").toString();
+    if (offered == shown) {
+        // The same chips stay, so a changed choice fades instead of jumping.
+        for (OptionChip* chip : titleChips_) chip->setSelected(chosenTitle_ == chip->property("title").toString());
+    } else {
+        clearLayout(quickTitleWrap_);
+        titleChips_.clear();
+        auto* box = new QWidget;
+        auto* wrap = new WrapLayout(M::chipGap, box);
+        for (const QString& title : offered) {
+            auto* chip = new OptionChip(labelOrUnknown(title), chosenTitle_ == title, [this, title] {
+                if (!isLocked()) chooseQuickTitle(title);
+            });
+            chip->setChoiceStyle(ChoiceChipStyles::quickTitle());
+            chip->setProperty("title", title);
+            titleChips_ << chip;
+            wrap->addWidget(chip);
+        }
+        quickTitleWrap_->addWidget(box);
     }
-    quickTitleWrap_->addWidget(box);
     quickTitleBlock_->setVisible(!offered.isEmpty());
     quickTitleBlock_->setEnabled(!locked);
     setDimmed(quickTitleBlock_, locked);
@@ -1391,7 +1401,9 @@ Json AddJobScreenState::fieldMap() const {
     return m;
 }
 
-void AddJobScreenState::scrollTo(QWidget* target) { scrollFormTo(qobject_cast<QScrollArea*>(scroll_), target); }
+void AddJobScreenState::scrollTo(QWidget* target, double alignment) {
+    scrollToFormError(qobject_cast<QScrollArea*>(scroll_), target, alignment);
+}
 
 QCoro::Task<void> AddJobScreenState::save() {
     if (busy_ || !built_) co_return;
@@ -1400,7 +1412,7 @@ QCoro::Task<void> AddJobScreenState::save() {
     const bool titleBad = !chosenTitle_ && title_->validate().has_value();
     if (titleBad) {
         QTimer::singleShot(0, this, [self] {
-            if (self) self->scrollTo(self->titleFlagged_ ? self->title_ : nullptr);
+            if (self) self->scrollTo(self->titleFlagged_ ? self->title_ : nullptr, kFormErrorAlignment);
         });
         co_return;
     }
@@ -1464,7 +1476,8 @@ QCoro::Task<void> AddJobScreenState::save() {
         pricing_.paymentMethodError = tx("jobs.payment_method_required");
         refreshPricing();
         QTimer::singleShot(0, this, [self] {
-            if (self) self->scrollTo(self->paymentSection_);
+            // Lower than a title error, so the payment choices below the heading show too.
+            if (self) self->scrollTo(self->paymentSection_, kPaymentErrorAlignment);
         });
         co_return;
     }
@@ -1630,7 +1643,7 @@ QCoro::Task<std::pair<QStringList, QStringList>> AddJobScreenState::uploadNewFil
     const QList<QByteArray> photos = newImages_;
     const QList<QByteArray> files = newPdfs_;
     const qint64 stamp = QDateTime::currentMSecsSinceEpoch();
-    const QString display = jobFormFileLabel(title, jobId);
+    const QString display = jobFileDisplayName(title, jobId);
     // A new job's queued files get their parent once its row exists (finishNewJob):
     // a drain before that would find no row to write the address into.
     const std::optional<QString> parent = newJob ? std::nullopt : std::optional<QString>(jobId);

@@ -208,7 +208,7 @@ private:
     // The linked property's unit names, for the unit field and its check (none without a property).
     QCoro::Task<void> loadPropertyUnits();
     Json fieldMap() const;
-    void scrollTo(QWidget* target);
+    void scrollTo(QWidget* target, double alignment);
     void refreshAttachments();
     // Uploads the new photos and PDFs under one time stamp; the stored lists with the new addresses.
     QCoro::Task<std::pair<QStringList, QStringList>> uploadNewFiles(QString title, QString jobId, bool newJob);

@@ -68,7 +68,7 @@ QCoro::Task<void> prefetchDetachedPayments(PaymentRepo repo, DetachedPrefetchDep
     if (prefetchRunning()) co_return;
     prefetchRunning() = true;
     try {
-        QCoro::Task<std::vector<JobPaymentsTableData>> read = repo.allRecoveryCandidates();
+        QCoro::Task<std::vector<JobPaymentsTableData>> read = repo.loadDetachedPaymentCandidates();
         const std::vector<JobPaymentsTableData> candidates = co_await std::move(read);
         const std::vector<JobPaymentsTableData> picks = detachedPrefetchPicks(
             candidates, [](const QString& jobId) { return detachedVerdictCache().contains(jobId); });

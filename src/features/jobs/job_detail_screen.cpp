@@ -14,6 +14,7 @@
 #include "features/jobs/add_job_screen.h"
 #include "features/jobs/detached_prefetch.h"
 #include "features/jobs/job_detail_section_card.h"
+#include "features/jobs/job_detail_tiles.h"
 #include "features/jobs/job_history_style.h"
 #include "features/jobs/job_history_text.h"
 #include "features/jobs/job_money.h"
@@ -78,25 +79,6 @@ const ColorRole& methodColor(const QString& method) {
     if (m == QLatin1String("CARD")) return JP::card;
     if (m == QLatin1String("TRANSFER")) return JP::transfer;
     return JP::otherMethod;
-}
-
-// A bordered tile with an icon, a small label and its value.
-QWidget* infoTile(const QString& icon, const QString& label, const QString& value, const ColorRole& valueColor,
-                  const char* name) {
-    auto* tile = new CardFrame(Palette::surface, Palette::border, Radius::card);
-    tile->setObjectName(QString::fromLatin1(name));
-    auto* v = new QVBoxLayout(tile);
-    v->setContentsMargins(JM::linkTilePad, JM::linkTilePad, JM::linkTilePad, JM::linkTilePad);
-    v->setSpacing(Spacing::xs);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(Spacing::sm);
-    top->addWidget(new IconView(icon, IconSize::sm, Palette::textMuted, tile));
-    top->addWidget(new AppText(label, AppTextStyles::bodySmall().withColor(Palette::textSecondary()), 1, tile), 1);
-    v->addLayout(top);
-    auto* shown = new AppText(value, AppTextStyles::titleMedium().withWeight(700).withColor(valueColor()), 2, tile);
-    shown->setObjectName(QString::fromLatin1(name) + QStringLiteral("Value"));
-    v->addWidget(shown);
-    return tile;
 }
 
 // Two tiles side by side, 12 apart.
@@ -629,9 +611,10 @@ QWidget* JobDetailScreen::buildPricing() {
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
     v->setSpacing(JM::tileGap);
-    v->addWidget(
-        tilePair(infoTile(QStringLiteral("sell"), tx("jobs.price"), money(job.price), JP::price, "jobPrice"),
-                 infoTile(QStringLiteral("shopping_cart"), tx("common.cost"), money(job.cost), JP::cost, "jobCost")));
+    v->addWidget(tilePair(
+        new JobDetailStatTile(QStringLiteral("sell"), tx("jobs.price"), money(job.price), JP::price, "jobPrice"),
+        new JobDetailStatTile(QStringLiteral("shopping_cart"), tx("common.cost"), money(job.cost), JP::cost,
+                              "jobCost")));
     const double profit = jobProfit(job);
     // Not a number counts as a loss.
     const bool up = profit >= 0;
@@ -703,10 +686,9 @@ QWidget* JobDetailScreen::buildTax() {
     auto* body = new QWidget;
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
-    v->addWidget(
-        tilePair(infoTile(QStringLiteral("percent"), tx("jobs.tax_rate"), rate, Palette::textPrimary, "jobTaxRate"),
-                 infoTile(QStringLiteral("calculate"), tx("jobs.tax_amount"), money(job.taxAmount),
-                          Palette::textPrimary, "jobTaxAmount")));
+    v->addWidget(tilePair(new JobDetailInfoRow(QStringLiteral("percent"), tx("jobs.tax_rate"), rate, "jobTaxRate"),
+                          new JobDetailInfoRow(QStringLiteral("calculate"), tx("jobs.tax_amount"), money(job.taxAmount),
+                                               "jobTaxAmount")));
     auto* card = new JobDetailSectionCard(tx("jobs.tax_section"), QStringLiteral("receipt"), {body});
     card->setObjectName(QStringLiteral("jobTaxSection"));
     return card;
@@ -788,13 +770,12 @@ QWidget* JobDetailScreen::buildSchedule() {
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
     v->setSpacing(JM::tileGap);
-    v->addWidget(tilePair(infoTile(QStringLiteral("event"), tx("jobs.scheduled_date"), dateText(job.scheduledDate),
-                                   Palette::textPrimary, "jobScheduled"),
-                          infoTile(QStringLiteral("event_available"), tx("jobs.completed_date"),
-                                   dateText(job.completedDate), Palette::textPrimary, "jobCompleted")));
+    v->addWidget(tilePair(new JobDetailInfoRow(QStringLiteral("event"), tx("jobs.scheduled_date"),
+                                               dateText(job.scheduledDate), "jobScheduled"),
+                          new JobDetailInfoRow(QStringLiteral("event_available"), tx("jobs.completed_date"),
+                                               dateText(job.completedDate), "jobCompleted")));
     if (!job.unit.value_or(QString()).isEmpty())
-        v->addWidget(
-            infoTile(QStringLiteral("door_front"), tx("jobs.unit"), *job.unit, Palette::textPrimary, "jobUnit"));
+        v->addWidget(new JobDetailInfoRow(QStringLiteral("door_front"), tx("jobs.unit"), *job.unit, "jobUnit"));
     auto* card = new JobDetailSectionCard(tx("jobs.schedule"), QStringLiteral("calendar_today"), {body});
     card->setObjectName(QStringLiteral("jobScheduleSection"));
     return card;

@@ -77,6 +77,15 @@ QString fieldLabel(const QString& key) {
 
 }  // namespace
 
+QString matchJobTitleKey(const QString& text, const QStringList& candidates) {
+    if (text.isEmpty()) return text;
+    for (const QString& c : candidates) {
+        if (c.trimmed() == text) return c;
+        if (jobTitleLabel(c).trimmed().compare(text, Qt::CaseInsensitive) == 0) return c;
+    }
+    return text;
+}
+
 QString resolveJobTitle(const std::optional<QString>& chosen, const QStringList& quickTitles,
                         const std::optional<QString>& loaded, const QString& input) {
     const QString typed = input.trimmed();
@@ -85,11 +94,8 @@ QString resolveJobTitle(const std::optional<QString>& chosen, const QStringList&
     if (chosen && !chosen->isEmpty()) candidates << *chosen;
     if (loaded && !loaded->isEmpty()) candidates << *loaded;
     candidates << quickTitles;
-    for (const QString& c : candidates) {
-        if (c.trimmed() == typed) return c;
-        if (jobTitleLabel(c).trimmed().compare(typed, Qt::CaseInsensitive) == 0) return c;
-    }
-    return input;
+    const QString key = matchJobTitleKey(typed, candidates);
+    return candidates.contains(key) ? key : input;
 }
 
 Json usedItemForSave(const Json& item, bool applyTax) {

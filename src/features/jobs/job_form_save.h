@@ -11,9 +11,13 @@
 
 namespace qw {
 
+// The first candidate whose trimmed text equals the trimmed title, or whose
+// display label does in any case; else the title itself.
+QString matchJobTitleKey(const QString& text, const QStringList& candidates);
+
 // The typed title trimmed; a candidate (the chosen quick title, the loaded
-// title, then the quick titles list) whose text or display label equals it
-// (the label in any case) is stored instead, as its key.
+// title, then the quick titles list) matched by `matchJobTitleKey` is stored
+// instead, as its key; an unmatched title is stored as typed.
 QString resolveJobTitle(const std::optional<QString>& chosen, const QStringList& quickTitles,
                         const std::optional<QString>& loaded, const QString& input);
 

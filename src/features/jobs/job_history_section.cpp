@@ -22,14 +22,12 @@ namespace qw {
 
 int jobStatusSortRank(const QString& status) {
     const QString s = status.toUpper();
-    if (s == QLatin1String("PENDING")) return 0;
-    if (s == QLatin1String("ACTIVE")) return 1;
-    if (s == QLatin1String("DONE")) return 2;
-    if (s == QLatin1String("CANCEL")) return 3;
+    for (const auto& [name, rank] : JOB_STATUS_SORT_RANK)
+        if (s == QLatin1String(name)) return rank;
     return 99;
 }
 
-bool jobHistoryBefore(const Job& a, const Job& b, const QString& column, bool ascending, bool withUnit) {
+bool compareVehicleHistoryJobs(const Job& a, const Job& b, const QString& column, bool ascending) {
     if (column == QLatin1String("date")) {
         const qint64 x = a.createdAt.microsSinceEpoch();
         const qint64 y = b.createdAt.microsSinceEpoch();
@@ -40,20 +38,37 @@ bool jobHistoryBefore(const Job& a, const Job& b, const QString& column, bool as
         const int y = jobStatusSortRank(b.status);
         return ascending ? x < y : y < x;
     }
-    if (withUnit && column == QLatin1String("unit")) {
-        const QString x = a.unit.value_or(QString());
-        const QString y = b.unit.value_or(QString());
-        // Jobs without a unit stay at the end whichever way the units go.
-        if (x.isEmpty() || y.isEmpty()) return !x.isEmpty() && y.isEmpty();
-        return ascending ? x < y : y < x;
-    }
     return false;
 }
 
+bool comparePropertyHistoryJobs(const Job& a, const Job& b, const QString& column, bool ascending) {
+    if (column != QLatin1String("unit")) return compareVehicleHistoryJobs(a, b, column, ascending);
+    const QString x = a.unit.value_or(QString());
+    const QString y = b.unit.value_or(QString());
+    // Jobs without a unit stay at the end whichever way the units go.
+    if (x.isEmpty() || y.isEmpty()) return !x.isEmpty() && y.isEmpty();
+    return ascending ? x < y : y < x;
+}
+
 std::vector<Job> sortedJobHistory(std::vector<Job> jobs, const QString& column, bool ascending, bool withUnit) {
+    const auto before = withUnit ? comparePropertyHistoryJobs : compareVehicleHistoryJobs;
     std::stable_sort(jobs.begin(), jobs.end(),
-                     [&](const Job& a, const Job& b) { return jobHistoryBefore(a, b, column, ascending, withUnit); });
+                     [&](const Job& a, const Job& b) { return before(a, b, column, ascending); });
     return jobs;
+}
+
+QWidget* jobHistoryCountHeader(int count, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(Spacing::sm);
+    h->addWidget(new IconView(QStringLiteral("history"), IconSize::sm, Palette::textSecondary, row));
+    auto* text =
+        new AppText(QString::number(count) + QLatin1Char(' ') + translate(QStringLiteral("common.job_history")),
+                    AppTextStyles::caption(), 1, row);
+    text->setObjectName(QStringLiteral("jobHistoryCount"));
+    h->addWidget(text, 1);
+    return row;
 }
 
 JobHistorySection::JobHistorySection(ListStream<Job> jobs, bool withUnit, std::function<void(const QString&)> open,
@@ -145,16 +160,7 @@ void JobHistorySection::rebuild() {
         children << line;
     }
 
-    auto* countRow = new QWidget;
-    auto* cr = new QHBoxLayout(countRow);
-    cr->setContentsMargins(0, 0, 0, 0);
-    cr->setSpacing(Spacing::sm);
-    cr->addWidget(new IconView(QStringLiteral("history"), IconSize::sm, Palette::textSecondary, countRow));
-    cr->addWidget(
-        new AppText(QString::number(jobs_.size()) + QLatin1Char(' ') + translate(QStringLiteral("common.job_history")),
-                    AppTextStyles::caption(), 1, countRow),
-        1);
-    children << countRow;
+    children << jobHistoryCountHeader(int(jobs_.size()));
 
     auto* rows = new QWidget;
     auto* rl = new QVBoxLayout(rows);

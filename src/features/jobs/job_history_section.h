@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QVBoxLayout;
@@ -17,15 +18,22 @@ namespace qw {
 
 class SortHeaderColumn;
 
-// The rank of a status (upper-cased) in the status sort: PENDING 0, ACTIVE 1, DONE 2,
-// CANCEL 3, any other 99.
+// The rank of each status in the status sort; any other status ranks 99.
+inline constexpr std::pair<const char*, int> JOB_STATUS_SORT_RANK[] = {
+    {"PENDING", 0}, {"ACTIVE", 1}, {"DONE", 2}, {"CANCEL", 3}};
+// The rank of a status, upper-cased first.
 int jobStatusSortRank(const QString& status);
 
-// Whether a comes before b: by "date" (created_at), "status" (rank) or, with `withUnit`,
-// "unit", where jobs without a unit go last in both directions. Another column: equal.
-bool jobHistoryBefore(const Job& a, const Job& b, const QString& column, bool ascending, bool withUnit);
-// The jobs sorted (stably) by that order.
+// Whether a comes before b in a vehicle's history: by "date" (created_at) or "status" (rank).
+// Another column: equal.
+bool compareVehicleHistoryJobs(const Job& a, const Job& b, const QString& column, bool ascending);
+// A property's history: the same, and by "unit", where jobs without a unit go last both ways.
+bool comparePropertyHistoryJobs(const Job& a, const Job& b, const QString& column, bool ascending);
+// The jobs sorted (stably) by the property order with `withUnit`, else the vehicle order.
 std::vector<Job> sortedJobHistory(std::vector<Job> jobs, const QString& column, bool ascending, bool withUnit);
+
+// The count row above the jobs: the history icon, the number of jobs and "common.job_history".
+QWidget* jobHistoryCountHeader(int count, QWidget* parent = nullptr);
 
 class JobHistorySection : public QWidget {
     Q_OBJECT

@@ -100,7 +100,8 @@ ListStream<qint64> JobRepo::countJobs(std::optional<QString> searchText, JobList
     if (!userId) return ListStream<qint64>::just({0});
     if (searchText && searchText->trimmed().isEmpty()) searchText.reset();
     const JobListQuery q = jobListQueryFor(*this, *userId, kAllRowsLimit, std::move(searchText), std::move(filters));
-    return database().dao<JobsDao>().countJobs(q, openOnly);
+    JobsDao& dao = database().dao<JobsDao>();
+    return openOnly ? dao.countOpenJobs(q) : dao.countJobs(q);
 }
 
 QCoro::Task<std::optional<Job>> JobRepo::getJob(QString id) const {

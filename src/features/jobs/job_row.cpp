@@ -129,8 +129,8 @@ QString jobTitleLabel(const QString& title, const std::function<QString(const QS
     return title;
 }
 
-QString jobFormFileLabel(const QString& title, const QString& jobId,
-                         const std::function<QString(const QString&)>& translate) {
+QString jobFileDisplayName(const QString& title, const QString& jobId,
+                           const std::function<QString(const QString&)>& translate) {
     const QString label = jobTitleLabel(title, translate).trimmed();
     const QString suffix = shortIdSuffix(jobId);
     if (label.isEmpty()) return suffix;
@@ -139,7 +139,7 @@ QString jobFormFileLabel(const QString& title, const QString& jobId,
 
 QString jobFileLabel(const QString& title, const QString& jobId,
                      const std::function<QString(const QString&)>& translate) {
-    const QString label = jobFormFileLabel(title, jobId, translate);
+    const QString label = jobFileDisplayName(title, jobId, translate);
     return label.isEmpty() ? QStringLiteral("job") : label;
 }
 

@@ -38,8 +38,8 @@ QString jobFileLabel(const QString& title, const QString& jobId,
                      const std::function<QString(const QString&)>& translate = {});
 // The job form's variant: empty when both are empty, so the slug's own
 // fallback word applies.
-QString jobFormFileLabel(const QString& title, const QString& jobId,
-                         const std::function<QString(const QString&)>& translate = {});
+QString jobFileDisplayName(const QString& title, const QString& jobId,
+                           const std::function<QString(const QString&)>& translate = {});
 
 // The user's quick job titles, or the built-in list when the setting is missing.
 QStringList quickJobTitlesFrom(const SettingsService& settings);

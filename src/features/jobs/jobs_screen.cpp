@@ -128,10 +128,8 @@ JobsListBody::JobsListBody(Deps deps, bool refunded, QWidget* parent)
     if (!refunded_) {
         total_ = new LiveCount(this);
         open_ = new LiveCount(this);
-        countCard_ = new ListCountCard(total_, QStringLiteral("work"), Palette::primary, QStringLiteral("common.jobs"));
-        countCard_->setObjectName(QStringLiteral("jobsCountSummary"));
+        countCard_ = new JobsCountSummary(total_, open_);
         static_cast<QHBoxLayout*>(header()->layout())->insertWidget(0, countCard_, 0, Qt::AlignLeft | Qt::AlignTop);
-        connect(open_, &LiveCount::countChanged, this, [this] { showOpenNote(); });
     }
     if (deps_.stuck) view()->setStuckRecordsProvider(deps_.stuck);
     view()->setCreatedAtOf([](const Job& j) { return std::optional<Instant>(j.createdAt); });
@@ -150,8 +148,11 @@ JobsListBody::~JobsListBody() = default;
 
 JobsListState& JobsListBody::state() const { return deps_.state ? *deps_.state : JobsListState::instance(); }
 
-void JobsListBody::showOpenNote() {
-    if (countCard_) countCard_->setNote(jobsOpenCountNote(open_->count()), Palette::warning);
+JobsCountSummary::JobsCountSummary(LiveCount* total, LiveCount* open, QWidget* parent)
+    : ListCountCard(total, QStringLiteral("work"), Palette::primary, QStringLiteral("common.jobs"), parent) {
+    setObjectName(QStringLiteral("jobsCountSummary"));
+    connect(open, &LiveCount::countChanged, this,
+            [this](qint64 count) { setNote(jobsOpenCountNote(count), Palette::warning); });
 }
 
 void JobsListBody::followQuery() {
@@ -227,7 +228,7 @@ JobsScreen::JobsScreen(Route route, Deps deps, QWidget* parent)
         JobsTourKeys::sort, header);
     top->addWidget(sort_, 0, Qt::AlignVCenter);
     date_ = new ListDateChip(
-        QStringLiteral("jobs"), [this] { detach(pickDateRange(), this, QStringLiteral("JobsScreen")); },
+        QStringLiteral("jobs"), [this] { detach(pickJobsDateRange(), this, QStringLiteral("JobsScreen")); },
         [this] { clearDateRange(); }, header);
     date_->setObjectName(JobsTourKeys::dateFilter);
     top->addWidget(date_, 0, Qt::AlignVCenter);
@@ -244,6 +245,7 @@ JobsScreen::JobsScreen(Route route, Deps deps, QWidget* parent)
                 state().update([&](JobsListValues& s) { s.status = value; });
             },
             chipsRow.host);
+        chip->setChoiceStyle(ChoiceChipStyles::statusFilter());
         chip->setObjectName(QStringLiteral("jobStatusChip_") + value);
         chipsRow.add(chip);
         chips_ << chip;
@@ -257,7 +259,7 @@ JobsScreen::JobsScreen(Route route, Deps deps, QWidget* parent)
     column->addWidget(list_, 1);
 
     SpeedDialFab::Options fab;
-    fab.mainAction = [this] { detach(runPageOpener(deps_.openAddForm), this, QStringLiteral("JobsScreen")); };
+    fab.mainAction = [this] { detach(runPageOpener(deps_.openAddJob), this, QStringLiteral("JobsScreen")); };
     fab.mainButtonKey = JobsTourKeys::add;
     fab.tagPrefix = QStringLiteral("fab_jobs");
     fab_ = new SpeedDialFab(std::move(fab));
@@ -311,7 +313,7 @@ void JobsScreen::clearDateRange() {
     });
 }
 
-QCoro::Task<void> JobsScreen::pickDateRange() {
+QCoro::Task<void> JobsScreen::pickJobsDateRange() {
     const LifeGuard alive(this);
     const JobsListValues v = state().value();
     QCoro::Task<std::optional<std::pair<Instant, Instant>>> pick =
@@ -344,11 +346,11 @@ void JobsScreen::afterFirstFrame() {
             if (route_.vehicle) s.vehicleId = route_.vehicle;
         });
     runListStartAction(
-        this, route_.action.value_or(QString()), [this] { return runPageOpener(deps_.openAddForm); },
-        [this] { startTour(); }, QStringLiteral("JobsScreen"));
+        this, route_.action.value_or(QString()), [this] { return runPageOpener(deps_.openAddJob); },
+        [this] { startJobsTour(); }, QStringLiteral("JobsScreen"));
 }
 
-void JobsScreen::startTour() {
+void JobsScreen::startJobsTour() {
     // Considered once per opening.
     if (closed() || tourStarted_) return;
     tourStarted_ = true;

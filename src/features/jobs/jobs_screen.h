@@ -8,6 +8,7 @@
 #include "features/framework/screen_tour.h"
 #include "features/jobs/job_repo.h"
 #include "features/lists/list_actions.h"
+#include "features/lists/list_count.h"
 #include "features/lists/list_date_chip.h"
 #include "features/lists/list_state.h"
 #include "features/lists/module_list_body.h"
@@ -28,11 +29,9 @@ namespace qw {
 
 class CollapsibleSection;
 class IconButtonBox;
-class ListCountCard;
 class ListSearchDebounce;
 class ListSortMenu;
 class ListDateChip;
-class LiveCount;
 class OptionChip;
 class ScreenLifecycle;
 class SearchInput;
@@ -64,6 +63,14 @@ JobListFilters jobListFiltersOf(const lists::JobListQuery& q);
 // The count card's amber note: "<open> <pending>/<active>", empty while nothing is open.
 QString jobsOpenCountNote(qint64 open);
 
+// The jobs count card: "common.jobs: <total>" with the amber note of the open jobs; the last
+// counts stay while new ones load.
+class JobsCountSummary : public ListCountCard {
+    Q_OBJECT
+public:
+    JobsCountSummary(LiveCount* total, LiveCount* open, QWidget* parent = nullptr);
+};
+
 // The jobs list body: the count summary (folded away while the search has focus) over the
 // job cards of the list state's query; a tap opens the job, a long press starts its delete.
 // With `refunded` it is the refunded jobs' list: no summary, no long press.
@@ -85,14 +92,13 @@ public:
     ~JobsListBody() override;
 
     lists::JobListQuery query() const { return query_; }
-    ListCountCard* countCard() const { return countCard_; }
+    JobsCountSummary* countCard() const { return countCard_; }
     LiveCount* totalCount() const { return total_; }
     LiveCount* openCount() const { return open_; }
     QCoro::Task<void> requestDelete(Job job);
 
 private:
     void followQuery();
-    void showOpenNote();
     JobsListState& state() const;
 
     Deps deps_;
@@ -102,7 +108,7 @@ private:
     std::optional<lists::JobListQuery> countedQuery_;
     LiveCount* total_ = nullptr;
     LiveCount* open_ = nullptr;
-    ListCountCard* countCard_ = nullptr;
+    JobsCountSummary* countCard_ = nullptr;
 };
 
 // Layout keys of the jobs tour's targets.
@@ -125,7 +131,7 @@ public:
         std::function<void(const QString& location)> go;
         // The new-job form as a page; completes when it closes. Without it the add button
         // does nothing on a tap.
-        std::function<QCoro::Task<void>()> openAddForm;
+        std::function<QCoro::Task<void>()> openAddJob;
         // A new-job form for the add tour that follows the list tour; none leaves it out.
         std::function<QWidget*()> addJobScreen;
         // The refunded jobs as a page (the add button's long press).
@@ -164,7 +170,7 @@ public:
 
     // The date chip's action: the sheet within 1 January 2020 .. now + 365 days, starting on
     // the held range when both ends are held.
-    QCoro::Task<void> pickDateRange();
+    QCoro::Task<void> pickJobsDateRange();
     void clearDateRange();
     void close();
 
@@ -172,7 +178,7 @@ private:
     void refreshControls();
     void followFocus(bool focused);
     void afterFirstFrame();
-    void startTour();
+    void startJobsTour();
     void endTour(bool completed);
     bool closed() const;
 

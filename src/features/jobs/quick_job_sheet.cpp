@@ -1,5 +1,7 @@
 #include "features/jobs/quick_job_sheet.h"
 
+#include "features/invoices/refund_figures.h"
+
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/job.h"
@@ -155,7 +157,7 @@ JobPricingInputs priceInputs(const QuickJobForm& f, const Json& items) {
     in.applyTax = f.pricing.applyTax;
     in.usedItems = &items;
     in.manualCostTaxRate = f.pricing.manualCostTaxRate.value_or(0);
-    in.mode = f.pricing.taxMode == u"exclusive" ? TaxMode::exclusive : TaxMode::inclusive;
+    in.mode = taxModeFromString(f.pricing.taxMode);
     in.manualAmount = f.pricing.manualCost();
     in.decimals = f.pricing.decimals;
     return in;
@@ -191,7 +193,7 @@ Json QuickJobForm::toJobMap() const {
     const bool tax = pricing.applyTax;
     const Json rate = tax ? Json(pricing.manualCostTaxRate.value_or(defaultCostTaxRate())) : Json();
     Json m = Json::object();
-    m["title"] = resolveJobTitle(std::nullopt, titleKeys, std::nullopt, titleText.trimmed()).toStdString();
+    m["title"] = matchJobTitleKey(titleText.trimmed(), titleKeys).toStdString();
     m["description"] = textOrNull(descriptionText.trimmed());
     m["status"] = "PENDING";
     m["price"] = price();

@@ -66,6 +66,7 @@ void ListDateChip::showRange(const QString& text, bool active) {
             if (onPick_) onPick_();
         },
         this);
+    chip_->setChoiceStyle(ChoiceChipStyles::dateFilter());
     chip_->setObjectName(namePrefix_ + QStringLiteral("DateChip"));
     row_->addWidget(chip_, 0, Qt::AlignVCenter);
     if (!active) return;

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/translations.h"
+#include "data/queries/job_payments_dao.h"
 #include "features/payments/payment_repo.h"
 #include "features/payments/terminal/terminal_config.h"
 
@@ -53,14 +54,7 @@ QString valueText(const Json& v) {
 ListStream<PaymentConnectionsTableData> loadPaymentConnections(const FeatureRepo& repo) {
     const std::optional<QString> userId = repo.currentUserId();
     if (!userId) return ListStream<PaymentConnectionsTableData>::just({});
-    std::function<std::vector<PaymentConnectionsTableData>(SqlConnection&)> reader = [user =
-                                                                                          *userId](SqlConnection& c) {
-        return PaymentConnectionsTable::query(
-            c, QStringLiteral("SELECT * FROM payment_connections WHERE user_id = ? AND deleted_at IS NULL ORDER BY id"),
-            {user});
-    };
-    return liveList<PaymentConnectionsTableData>(repo.database(), {QStringLiteral("payment_connections")},
-                                                 std::move(reader), std::chrono::milliseconds(0));
+    return repo.database().dao<JobPaymentsDao>().watchConnections(*userId);
 }
 
 std::function<void()> listenTerminalSettingsSaves(std::function<void()> onChange) {

@@ -93,11 +93,11 @@ QCoro::Task<std::vector<JobPaymentsTableData>> PaymentRepo::recoveryCandidates(Q
     co_return rows;
 }
 
-QCoro::Task<std::vector<JobPaymentsTableData>> PaymentRepo::allRecoveryCandidates() const {
+QCoro::Task<std::vector<JobPaymentsTableData>> PaymentRepo::loadDetachedPaymentCandidates() const {
     const std::optional<QString> userId = currentUserId();
     if (!userId) co_return std::vector<JobPaymentsTableData>{};
     QCoro::Task<std::vector<JobPaymentsTableData>> read =
-        database().dao<JobPaymentsDao>().detachedFailedForUser(*userId);
+        database().dao<JobPaymentsDao>().detachedFailedPayments(*userId);
     std::vector<JobPaymentsTableData> rows = co_await std::move(read);
     std::erase_if(rows, [](const JobPaymentsTableData& r) { return !isRecoveryCandidate(r); });
     co_return rows;

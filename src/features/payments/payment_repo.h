@@ -116,7 +116,7 @@ public:
     QCoro::Task<std::vector<JobPaymentsTableData>> recoveryCandidates(QString jobId) const;
     // Every job's detached failed payments that can be looked up, in stored order; none when
     // signed out.
-    QCoro::Task<std::vector<JobPaymentsTableData>> allRecoveryCandidates() const;
+    QCoro::Task<std::vector<JobPaymentsTableData>> loadDetachedPaymentCandidates() const;
     // The provider said the payment did not go through: failed, without the
     // mark, so it is never offered again.
     QCoro::Task<void> declineRecovery(QString paymentId) const { return markDetachedNotReceived(paymentId); }

@@ -726,7 +726,7 @@ QCoro::Task<void> PropertyFormState::save() {
     QPointer<PropertyFormState> self(this);
     if (address_->validate()) {
         QTimer::singleShot(0, this, [self] {
-            if (self) scrollFormTo(self->scroll_, self->address_);
+            if (self) scrollToFormError(self->scroll_, self->address_);
         });
         co_return;
     }

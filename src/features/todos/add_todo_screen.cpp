@@ -672,7 +672,7 @@ QCoro::Task<void> AddTodoScreen::save() {
     titleInvalid_ = false;
     if (title_->validate()) {
         QTimer::singleShot(0, this, [self] {
-            if (self) scrollFormTo(self->scroll_, self->titleInvalid_ ? self->title_ : nullptr);
+            if (self) scrollToFormError(self->scroll_, self->titleInvalid_ ? self->title_ : nullptr);
         });
         co_return;
     }

@@ -843,7 +843,7 @@ QCoro::Task<void> VaultFormState::pickFiles() {
     }
 }
 
-void VaultFormState::scrollToTitle() { scrollFormTo(scroll_, titleError_ ? title_ : nullptr); }
+void VaultFormState::scrollToTitle() { scrollToFormError(scroll_, titleError_ ? title_ : nullptr); }
 
 QCoro::Task<void> VaultFormState::save() {
     if (busy_ || !built_) co_return;

@@ -972,7 +972,7 @@ bool VehicleFormState::validate() {
     return ok;
 }
 
-void VehicleFormState::scrollTo(QWidget* target) { scrollFormTo(scroll_, target); }
+void VehicleFormState::scrollTo(QWidget* target) { scrollToFormError(scroll_, target); }
 
 QCoro::Task<void> VehicleFormState::save() {
     if (busy_ || !built_) co_return;

@@ -49,6 +49,7 @@ public:
     void setColor(const ColorRole& color);
     void setBox(int side, const ColorRole& fill, double radius);
     QString icon() const { return icon_; }
+    const ColorRole& color() const { return color_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -95,6 +96,8 @@ class CardFrame : public QWidget {
     Q_OBJECT
 public:
     CardFrame(const ColorRole& fill, const ColorRole& border, double radius, QWidget* parent = nullptr);
+    const ColorRole& fill() const { return fill_; }
+    const ColorRole& border() const { return border_; }
     void setShadow(bool on);
     // A body just inside the border whose content (children and all) is cut to the card's
     // rounded shape less the border, with soft edges; the owner gives it a layout.

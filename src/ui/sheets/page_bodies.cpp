@@ -282,15 +282,14 @@ void TodoStatusTabs::focusOutEvent(QFocusEvent* e) {
 
 void TodoStatusTabs::refreshFocusRing() { ring_->setFocused(hasKeyboardFocus(this)); }
 
-void scrollFormTo(QScrollArea* scroll, QWidget* target) {
+void scrollToFormError(QScrollArea* scroll, QWidget* target, double alignment) {
     if (!scroll) return;
     constexpr int kScrollMs = 350;
-    constexpr double kTargetFromTop = 0.15;
     QScrollBar* bar = scroll->verticalScrollBar();
     int to = 0;
     if (target && scroll->widget()) {
         const int y = target->mapTo(scroll->widget(), QPoint(0, 0)).y();
-        to = y - int(scroll->viewport()->height() * kTargetFromTop);
+        to = y - int(scroll->viewport()->height() * alignment);
     }
     to = std::clamp(to, bar->minimum(), bar->maximum());
     if (Motion::reduced()) {

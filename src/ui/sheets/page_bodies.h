@@ -26,11 +26,13 @@ struct CenteredScrollBodyOptions {
     Qt::Alignment crossAxisAlignment = {};  // none: stretched to the width
 };
 
+// Scrolls a form so the target's top sits at `alignment` of the visible height (the top of the
+// form without a target), in 350 ms, at once with reduced motion.
+inline constexpr double kFormErrorAlignment = 0.15;
+void scrollToFormError(QScrollArea* scroll, QWidget* target, double alignment = kFormErrorAlignment);
+
 // A column of children that can always be scrolled, also when it is shorter than the page, so
 // that pulling it down from the top by 40 px refreshes it. The scroll bar always shows.
-// Scrolls a form so the target's top sits at 15 % of the visible height (the top of the form
-// without a target), in 350 ms, at once with reduced motion.
-void scrollFormTo(QScrollArea* scroll, QWidget* target);
 
 class CenteredScrollBody : public QScrollArea {
     Q_OBJECT

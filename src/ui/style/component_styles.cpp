@@ -111,4 +111,27 @@ const BannerStyle& update() {
 }
 }  // namespace BannerStyles
 
+namespace ChoiceChipStyles {
+const ChoiceChipStyle& plain() {
+    static const ChoiceChipStyle s{};
+    return s;
+}
+const ChoiceChipStyle& strongName() {
+    static const ChoiceChipStyle s{0.15, 0.5, 700, 500};
+    return s;
+}
+const ChoiceChipStyle& quickTitle() {
+    static const ChoiceChipStyle s{0.15, 1, 600, 500, 150};
+    return s;
+}
+const ChoiceChipStyle& statusFilter() {
+    static const ChoiceChipStyle s{0.15, 1, 0, 0, 200, Palette::surface};
+    return s;
+}
+const ChoiceChipStyle& dateFilter() {
+    static const ChoiceChipStyle s{0.10};
+    return s;
+}
+}  // namespace ChoiceChipStyles
+
 }  // namespace qw

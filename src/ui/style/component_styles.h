@@ -86,6 +86,25 @@ const BannerStyle& stuck();
 const BannerStyle& update();
 }  // namespace BannerStyles
 
+// A choice chip: chosen, the primary colour at `fill` under a border at `border`; at rest,
+// `restFill` with the neutral border. Label weights chosen and at rest (0: the label style's
+// own); a change of the choice fades over fadeMs (0: at once).
+struct ChoiceChipStyle {
+    double fill = 0.12;
+    double border = 1;
+    int chosenWeight = 0;
+    int restWeight = 0;
+    int fadeMs = 0;
+    ColorRole restFill = Palette::background;
+};
+namespace ChoiceChipStyles {
+const ChoiceChipStyle& plain();         // date picks and most choices
+const ChoiceChipStyle& strongName();    // a name among names (document fonts): bold when chosen
+const ChoiceChipStyle& quickTitle();    // the job form's quick titles
+const ChoiceChipStyle& statusFilter();  // a list's status filter, on the surface colour
+const ChoiceChipStyle& dateFilter();    // a list's date range chip, lightly tinted while set
+}  // namespace ChoiceChipStyles
+
 // A small hint laid over the page next to what it explains (the tapped record number).
 // Drawn in the page's inverse so it stands out on cards and on the page alike.
 struct HintBubbleStyle {

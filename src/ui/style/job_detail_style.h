@@ -32,6 +32,11 @@ constexpr double tintFill = 0.10;
 constexpr double tintBorder = 0.30;
 constexpr double statusTint = 0.15;
 constexpr double refundBorder = 0.40;
+// The price and cost tiles: their accent at 8 % under a border at 20 %.
+constexpr double statTileFill = 0.08;
+constexpr double statTileBorder = 0.20;
+// An info row's value wraps to at most this many lines.
+constexpr int infoRowValueLines = 4;
 }  // namespace qw::JobDetailMetrics
 
 namespace qw::JobDetailPalette {

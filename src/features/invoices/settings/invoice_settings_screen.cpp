@@ -1207,7 +1207,8 @@ QWidget* InvoiceSettingsScreenState::fontFamilyChips() {
     QList<std::pair<QString, Json>> options;
     for (const QString& f : fontFamilies()) options.append({f, Json(f.toStdString())});
     QWidget* box = chips(options, QStringLiteral("font_family"), true);
-    for (OptionChip* chip : box->findChildren<OptionChip*>(Qt::FindDirectChildrenOnly)) chip->setStrongChoice();
+    for (OptionChip* chip : box->findChildren<OptionChip*>(Qt::FindDirectChildrenOnly))
+        chip->setChoiceStyle(ChoiceChipStyles::strongName());
     return box;
 }
 
