@@ -695,7 +695,7 @@ void CreateInvoiceScreenState::refreshTotals() {
     QString label = tx("invoices.discount");
     if (discountType_ == QLatin1String("percent"))
         label += QStringLiteral(" (") +
-                 SettingsService::instance().formatPercent(formatTrimmedNumber(parseAmountOrZero(discountText()))) +
+                 SettingsService::instance().formatPercent(formatTrimmedNumber(parseAmountOrZero(discountText()), 4)) +
                  QLatin1Char(')');
     discountLabel_->setText(label);
     discountValue_->setText(QStringLiteral("-") + formatAmount(f.discount));
@@ -744,7 +744,8 @@ void CreateInvoiceScreenState::refreshLines() {
         tv->addWidget(new AppText(line.description, AppTextStyles::bodyMediumStrong(), 1, texts));
         QString unit = units.unitLabel(line.unit);
         if (unit.isEmpty()) unit = line.unit;
-        QStringList parts{formatTrimmedNumber(line.quantity) + QLatin1Char(' ') + unit, formatAmount(line.unitPrice)};
+        QStringList parts{formatTrimmedNumber(line.quantity, 1) + QLatin1Char(' ') + unit,
+                          formatAmount(line.unitPrice)};
         if (line.taxRate > 0) parts << settings.formatTaxRate(line.taxRate);
         tv->addWidget(new AppText(parts.join(QStringLiteral("  •  ")), AppTextStyles::bodySmall(), 1, texts));
         h->addWidget(texts, 1);
