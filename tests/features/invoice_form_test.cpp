@@ -369,23 +369,23 @@ TEST_F(InvoiceFormTest, CollapseAndUndoOnThePage) {
     CreateInvoiceScreenState* form = open(args);
     const QList<InvoiceFormLine> jobLines = form->lines();
     const double tax = form->figures().tax;
-    EXPECT_EQ(form->collapseOffer(), InvoiceCollapseOffer::collapse);
+    EXPECT_EQ(form->collapseState(), InvoiceCollapseOffer::collapse);
     EXPECT_TRUE(form->collapseControl()->isVisibleTo(form));
     form->collapseToService();
     ASSERT_EQ(form->lines().size(), 2);
     EXPECT_EQ(form->lines()[0].unit, "service");
     EXPECT_DOUBLE_EQ(form->lines()[0].lineTotal, 80);
     EXPECT_DOUBLE_EQ(form->lines()[1].lineTotal, 40);
-    EXPECT_EQ(form->collapseOffer(), InvoiceCollapseOffer::undo);
+    EXPECT_EQ(form->collapseState(), InvoiceCollapseOffer::undo);
     EXPECT_DOUBLE_EQ(form->figures().tax, tax);
     form->applyLine(std::nullopt, line("n", 1, 5, 0));
-    EXPECT_EQ(form->collapseOffer(), InvoiceCollapseOffer::none);
+    EXPECT_EQ(form->collapseState(), InvoiceCollapseOffer::none);
     EXPECT_FALSE(form->collapseControl()->isVisibleTo(form));
     form->removeLine(2);
-    EXPECT_EQ(form->collapseOffer(), InvoiceCollapseOffer::undo);
+    EXPECT_EQ(form->collapseState(), InvoiceCollapseOffer::undo);
     form->undoCollapse();
     EXPECT_TRUE(sameInvoiceLines(form->lines(), jobLines));
-    EXPECT_EQ(form->collapseOffer(), InvoiceCollapseOffer::collapse);
+    EXPECT_EQ(form->collapseState(), InvoiceCollapseOffer::collapse);
 }
 
 // The percent type refuses more than 100 as typed, and switching to it caps the text.
@@ -580,7 +580,7 @@ TEST_F(InvoiceFormTest, CreditNoteLinesLeaveOutWhatWasCredited) {
     EXPECT_DOUBLE_EQ(form->lines()[0].quantity, 2);
     EXPECT_DOUBLE_EQ(form->lines()[0].lineTotal, 20);
     EXPECT_TRUE(form->notesText().endsWith(QStringLiteral(" INV-0200")));
-    EXPECT_EQ(form->collapseOffer(), InvoiceCollapseOffer::none);
+    EXPECT_EQ(form->collapseState(), InvoiceCollapseOffer::none);
     const qsizetype before = query("SELECT id FROM invoices", {}).rowCount();
     run(form->save());
     ASSERT_EQ(closes, 1);

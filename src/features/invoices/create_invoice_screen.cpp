@@ -241,7 +241,7 @@ QCoro::Task<void> CreateInvoiceScreenState::loadForm() {
         }
         defaultTaxRate_ = invoiceDefaultTaxRate(lines_, SettingsService::instance().taxRates());
         storedTotals_ = InvoiceStoredTotals{stored->subtotal, stored->taxAmount, stored->total};
-        storedFingerprint_ = invoiceTotalsFingerprint(lines_, discountText_, discountType_, taxMode_);
+        storedFingerprint_ = totalsFingerprint(lines_, discountText_, discountType_, taxMode_);
     } else {
         QCoro::Task<void> filling = fillFromJob(args_.job.value_or(Json::object()));
         co_await std::move(filling);
@@ -596,7 +596,7 @@ void CreateInvoiceScreenState::buildForm() {
             inner,
             [this] {
                 if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
-                if (collapseOffer() == InvoiceCollapseOffer::undo)
+                if (collapseState() == InvoiceCollapseOffer::undo)
                     undoCollapse();
                 else
                     collapseToService();
@@ -667,7 +667,7 @@ void CreateInvoiceScreenState::refresh() {
             text->setStyle(
                 AppTextStyles::bodyMediumStrong().withColor(on ? Palette::onAccent() : Palette::textPrimary()));
     }
-    const InvoiceCollapseOffer offer = collapseOffer();
+    const InvoiceCollapseOffer offer = collapseState();
     collapseControl_->setVisible(offer != InvoiceCollapseOffer::none);
     collapseLabel_->setText(offer == InvoiceCollapseOffer::undo ? tx("invoices.collapse_undo")
                                                                 : tx("invoices.collapse_to_service"));
@@ -808,7 +808,7 @@ void CreateInvoiceScreenState::setBusy() {
 
 // ---- editing ----
 
-InvoiceCollapseOffer CreateInvoiceScreenState::collapseOffer() const {
+InvoiceCollapseOffer CreateInvoiceScreenState::collapseState() const {
     return invoiceCollapseOffer(mode() == InvoiceFormMode::creditNote, jobLines_, collapsedLines_, lines_);
 }
 
@@ -915,7 +915,7 @@ InvoiceFormFigures CreateInvoiceScreenState::figures() const {
     }
     InvoiceFigureInputs in;
     in.lines = lines_;
-    if (collapseOffer() == InvoiceCollapseOffer::undo) in.taxLinesBeforeCollapse = jobLines_;
+    if (collapseState() == InvoiceCollapseOffer::undo) in.taxLinesBeforeCollapse = jobLines_;
     in.discountText = discountText_;
     in.discountType = discountType_;
     in.taxMode = taxMode_;
@@ -951,7 +951,7 @@ Json CreateInvoiceScreenState::toInvoiceMap(const QString& number) const {
     r.dueDate = dueDate_;
     r.figures = figures();
     r.status = statusForSave();
-    r.paid = !editing_ && invoicePaidCoversTotal(decimals(), collected_, r.figures.total);
+    r.paid = !editing_ && paidCoversTotal(decimals(), collected_, r.figures.total);
     r.paymentMethod = jobPaymentMethod_;
     r.lines = lines_;
     r.taxMode = taxMode_;
