@@ -71,11 +71,14 @@ class InvoicesDao : public TableDao<InvoicesTable> {
 public:
     using TableDao::TableDao;
 
+    // The user's live rows of the query's document types, search, status, client and dates.
+    static void applyListFilters(SelectStatement& s, const InvoiceListQuery& query);
     static SelectStatement listStatement(const InvoiceListQuery& query);
     ListStream<InvoicesTableData> watchForList(const InvoiceListQuery& query);
-    // COUNT(*) of the list's rows (no limit, no order), live; `openOnly` leaves out the paid,
-    // draft and cancelled ones.
-    ListStream<qint64> watchListCount(const InvoiceListQuery& query, bool openOnly);
+    // COUNT(*) of the list's rows (no limit, no order), live.
+    ListStream<qint64> watchListCount(const InvoiceListQuery& query);
+    // The same count without the paid, draft and cancelled ones.
+    ListStream<qint64> watchOpenCount(const InvoiceListQuery& query);
     // The user's live counter-sale documents (receipts, or marked "__pos__")
     // dated at or after `sinceIso` (text order), read again on every change.
     ListStream<InvoicesTableData> watchPosDocumentsSince(QString userId, QString sinceIso);

@@ -127,7 +127,8 @@ ListStream<qint64> InvoiceRepo::countList(InvoiceListFilters filters, bool openO
     // A blank search filters nothing, as in the list.
     if (filters.searchText && filters.searchText->trimmed().isEmpty()) filters.searchText.reset();
     const InvoiceListQuery q = invoiceListQueryOf(*userId, 1, std::move(filters), searchSettings());
-    return database().dao<InvoicesDao>().watchListCount(q, openOnly);
+    InvoicesDao& dao = database().dao<InvoicesDao>();
+    return openOnly ? dao.watchOpenCount(q) : dao.watchListCount(q);
 }
 
 QCoro::Task<std::optional<Invoice>> InvoiceRepo::getInvoice(QString id) const {
