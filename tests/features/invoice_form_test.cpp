@@ -17,16 +17,20 @@
 #include "form_column_checks.h"
 #include "invoice_repo_fixture.h"
 #include "support/wait_until.h"
+#include "ui/app_colors.h"
 #include "ui/bottom_sheet.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
+#include "ui/display/brand_gradient.h"
 #include "ui/display/detail_tiles.h"
+#include "ui/display/surface_card.h"
 #include "ui/form_text_field.h"
 #include "ui/lists/search_input.h"
 #include "ui/motion.h"
 #include "ui/overlay_host.h"
 #include "ui/style/invoice_form_style.h"
 #include "ui/style/metrics.h"
+#include "ui/style/palette.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 #include "ui/ui_test_support.h"
@@ -776,19 +780,46 @@ TEST_F(InvoiceFormTest, JobPickerEntryTexts) {
     EXPECT_EQ(untitled.statusText(), jobStatusLabel(QStringLiteral("DONE")));
     EXPECT_EQ(untitled.priceText(), SettingsService::instance().invoiceSettings().formatMoney(12.5));
 
-    // The border turns to the hovered look over 200 ms and back when the pointer leaves.
+    // The border turns to the hovered look over 200 ms and back when the pointer leaves: the
+    // status colour at half strength 1.5 px wide over the raised shadow, else the divider colour
+    // 1 px wide over the subtle shadow.
     Motion::setReducedSource([] { return false; });
-    JobPickerEntry hovered(Json{{"title", "Door"}}, {});
-    hovered.setHovered(true);
-    EXPECT_TRUE(hovered.hovered());
+    auto* hovered = new JobPickerEntry(Json{{"title", "Door"}, {"status", "ACTIVE"}}, {});
+    window->layout()->addWidget(hovered);
+    hovered->show();
+    ASSERT_TRUE(hovered->castShadow()) << "a card in a page casts its shadow";
+    const auto shadowsAre = [&](const QList<BoxShadow>& shown, double subtleAlpha, double raisedAlpha) {
+        const QList<BoxShadow> subtle = subtleCardShadows(), raised = raisedCardShadows();
+        ASSERT_EQ(shown.size(), subtle.size() + raised.size());
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const bool isSubtle = i < subtle.size();
+            const BoxShadow& want = isSubtle ? subtle[i] : raised[i - subtle.size()];
+            EXPECT_EQ(shown[i].offset, want.offset) << i;
+            EXPECT_DOUBLE_EQ(shown[i].blur, want.blur) << i;
+            EXPECT_NEAR(shown[i].color.alphaF(), want.color.alphaF() * (isSubtle ? subtleAlpha : raisedAlpha), 0.01)
+                << i;
+        }
+    };
+    EXPECT_DOUBLE_EQ(hovered->borderWidth(), 1);
+    EXPECT_EQ(hovered->border(), std::optional<QColor>(Palette::border()));
+    shadowsAre(hovered->shadows(), 1, 0);
+    hovered->setHovered(true);
+    EXPECT_TRUE(hovered->hovered());
     clock->advance(JobPickerEntry::hoverMs / 2);
-    EXPECT_GT(hovered.hoverMix(), 0);
-    EXPECT_LT(hovered.hoverMix(), 1);
+    EXPECT_GT(hovered->hoverMix(), 0);
+    EXPECT_LT(hovered->hoverMix(), 1);
+    EXPECT_GT(hovered->borderWidth(), 1);
+    EXPECT_LT(hovered->borderWidth(), 1.5);
     clock->advance(JobPickerEntry::hoverMs);
-    EXPECT_DOUBLE_EQ(hovered.hoverMix(), 1);
-    hovered.setHovered(false);
+    EXPECT_DOUBLE_EQ(hovered->hoverMix(), 1);
+    EXPECT_DOUBLE_EQ(hovered->borderWidth(), 1.5);
+    EXPECT_EQ(hovered->border(), std::optional<QColor>(withAlpha(jobStatusColor(QStringLiteral("ACTIVE")), 0.5)));
+    shadowsAre(hovered->shadows(), 0, 1);
+    hovered->setHovered(false);
     clock->advance(2 * JobPickerEntry::hoverMs);
-    EXPECT_DOUBLE_EQ(hovered.hoverMix(), 0);
+    EXPECT_DOUBLE_EQ(hovered->hoverMix(), 0);
+    EXPECT_DOUBLE_EQ(hovered->borderWidth(), 1);
+    shadowsAre(hovered->shadows(), 1, 0);
     Motion::setReducedSource([] { return true; });
 }
 

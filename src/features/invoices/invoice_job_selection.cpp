@@ -17,7 +17,9 @@
 #include "ui/app_colors.h"
 #include "ui/app_router.h"
 #include "ui/display/app_text.h"
+#include "ui/display/brand_gradient.h"
 #include "ui/display/display_kit.h"
+#include "ui/display/surface_card.h"
 #include "ui/lists/list_sort_menu.h"
 #include "ui/lists/search_input.h"
 #include "ui/motion.h"
@@ -173,11 +175,34 @@ QString JobPickerEntry::subtitleText() const { return subtitle_->text(); }
 QString JobPickerEntry::priceText() const { return price_->text(); }
 QString JobPickerEntry::statusText() const { return status_->text(); }
 
+QList<BoxShadow> JobPickerEntry::shadows() const {
+    // The raised shadow fades in as the subtle one fades out.
+    QList<BoxShadow> out;
+    for (BoxShadow s : subtleCardShadows()) {
+        s.color = withAlpha(s.color, 1 - hoverMix_);
+        out << s;
+    }
+    for (BoxShadow s : raisedCardShadows()) {
+        s.color = withAlpha(s.color, hoverMix_);
+        out << s;
+    }
+    return out;
+}
+
 void JobPickerEntry::restyle() {
     const QString status = statusOf(job_);
     const QColor rest = Palette::border();
     const QColor hot = withAlpha(jobStatusColor(status), M::hoverBorderAlpha);
-    setBackground(Palette::surface(), lerpColor(rest, hot, hoverMix_));
+    setBackground(Palette::surface(), lerpColor(rest, hot, hoverMix_), 1 + (M::hoverBorderWidth - 1) * hoverMix_);
+    if (shadow_) shadow_->update();
+}
+
+void JobPickerEntry::showEvent(QShowEvent* e) {
+    // The shadow lies in the parent, beside the card; a card shown without one casts none.
+    if (!shadow_ && parentWidget())
+        shadow_ = new CastShadow(
+            this, [this] { return shadows(); }, M::pickerRadius);
+    TappableSurface::showEvent(e);
 }
 
 void JobPickerEntry::setHovered(bool on) {
