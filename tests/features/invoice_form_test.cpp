@@ -754,6 +754,38 @@ TEST(InvoiceJobSelectionSort, FourOrders) {
     for (const auto& c : cases) EXPECT_EQ(ids(sortJobsForInvoice(jobs, QString::fromLatin1(c.sort))), c.want) << c.sort;
 }
 
+// A job's property prints as the stored property's line (name, then unit and address); without
+// a stored property, as the job's own text with its unit. A line shows its quantity with at most
+// one decimal.
+TEST_F(InvoiceFormTest, AJobsPropertyAndALinesQuantityAsTheFormShowsThem) {
+    exec("INSERT INTO properties (id, user_id, name, address) VALUES ('p1', ?, 'Oak House', 'Main St 1')", {userId});
+    const QString unitLabel = translate(QStringLiteral("jobs.unit"));
+    const struct {
+        const char* propertyId;
+        QString want;
+    } cases[] = {
+        {"p1", QStringLiteral("Oak House - Flat 2, Main St 1")},
+        {"gone", QStringLiteral("Stale (") + unitLabel + QStringLiteral(": Flat 2)")},
+    };
+    CreateInvoiceScreenState* form = nullptr;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.propertyId);
+        CreateInvoiceArgs args;
+        args.job = job(QStringLiteral("j-") + QString::fromLatin1(c.propertyId),
+                       Json{{"property_id", c.propertyId}, {"property_info", "Stale"}, {"unit", "Flat 2"}});
+        form = open(args);
+        EXPECT_EQ(form->toInvoiceMap(QStringLiteral("X"))["property_info"], c.want.toStdString());
+    }
+
+    form->applyLine(std::nullopt, line("q", 2.25, 10, 0));
+    settle();
+    QStringList details;
+    for (AppText* t : form->linesBox()->findChildren<AppText*>())
+        if (t->text().contains(QStringLiteral("  •  "))) details << t->text();
+    ASSERT_EQ(details.size(), 1);
+    EXPECT_TRUE(details[0].startsWith(QStringLiteral("2.3 "))) << details[0].toStdString();
+}
+
 // A job's card: the pending look without a status, the subtitle of the texts present, 0 without a price.
 TEST_F(InvoiceFormTest, JobPickerEntryTexts) {
     struct Case {

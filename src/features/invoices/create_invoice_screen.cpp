@@ -16,6 +16,7 @@
 #include "features/framework/record_titles.h"
 #include "features/invoices/invoice_figures.h"
 #include "features/invoices/invoice_line_editor.h"
+#include "features/invoices/job_quote.h"
 #include "features/invoices/quick_invoice.h"
 #include "features/invoices/refund_figures.h"
 #include "features/jobs/job_row.h"
@@ -300,9 +301,12 @@ QCoro::Task<void> CreateInvoiceScreenState::fillFromJob(Json job) {
     vehicleId_ = idAt(job, "vehicle_id");
     vehicleInfo_ = textAt(job, "vehicle_info");
     propertyId_ = idAt(job, "property_id");
-    propertyInfo_ = jobPropertyText(textAt(job, "property_info"), textAt(job, "unit"));
     if (const auto price = job.find("price"); price != job.end() && price->is_number())
         jobPrice_ = price->get<double>();
+
+    QCoro::Task<QString> property = documentPropertyTextOfJob(FeatureRepo(deps_.invoices.deps()), job);
+    propertyInfo_ = co_await std::move(property);
+    if (!alive) co_return;
 
     QCoro::Task<QString> number = deps_.invoices.allocateNumber(QStringLiteral("invoice"));
     numberText_ = co_await std::move(number);

@@ -11,6 +11,7 @@
 #include "features/documents/document_inputs.h"
 #include "features/documents/document_pdf_files.h"
 #include "features/invoices/invoice_form_model.h"
+#include "features/invoices/job_quote.h"
 #include "features/jobs/job_row.h"
 #include "features/payments/payment_repo.h"
 #include "settings/settings_service.h"
@@ -150,7 +151,7 @@ QuickInvoiceDraft JobInvoiceBuilder::build(const ClientSnapshot& client, const Q
     d.total = roundTo(d.subtotal + d.taxAmount, c.decimals);
     d.invoiceDate = c.now;
     d.dueDate = c.now.addDays(c.paymentTermDays);
-    d.propertyInfo = jobPropertyText(textAt(d.job, "property_info"), textAt(d.job, "unit"));
+    d.propertyInfo = c.propertyText;
     return d;
 }
 
@@ -288,8 +289,11 @@ QCoro::Task<void> QuickInvoiceSheetState::prepare() {
             }
             if (!self) co_return;
         }
-        const QuickInvoiceDraft draft =
-            JobInvoiceBuilder::build(client, number, job, JobInvoiceBuildContext::fromSettings(textAt(job, "title")));
+        JobInvoiceBuildContext context = JobInvoiceBuildContext::fromSettings(textAt(job, "title"));
+        QCoro::Task<QString> property = documentPropertyTextOfJob(FeatureRepo(deps_.invoices.deps()), job);
+        context.propertyText = co_await std::move(property);
+        if (!self) co_return;
+        const QuickInvoiceDraft draft = JobInvoiceBuilder::build(client, number, job, context);
         if (!prepared_ && collected > 0) status_ = documentStatusForPayment(decimals(), collected, draft.total);
         draft_ = draft;
         unfolded_ = draft;

@@ -67,6 +67,9 @@ struct JobInvoiceBuildContext {
     QString taxMode = QStringLiteral("exclusive");
     qint64 paymentTermDays = 14;
     InvoiceJobLabels labels;  // for the job's title
+    // The job's property line as documents print it (documentPropertyTextOfJob); fromSettings()
+    // leaves it to the caller, as it reads the local properties.
+    QString propertyText;
     QDateTime now;
     static JobInvoiceBuildContext fromSettings(const QString& jobTitle);
 };
