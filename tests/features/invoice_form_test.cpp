@@ -909,11 +909,11 @@ TEST_F(InvoiceFormTest, JobSelectionOffersJobsStillToInvoice) {
     }));
 
     // Leaving the form without saving keeps the page; a save closes it.
-    run(page->choose(page->shown()[0]));
+    run(page->openJob(page->shown()[0]));
     EXPECT_EQ(opened, QStringList{"done"});
     EXPECT_EQ(done, 0);
     formSaves = true;
-    run(page->choose(page->shown()[0]));
+    run(page->openJob(page->shown()[0]));
     EXPECT_EQ(done, 1);
 
     // A job invoiced meanwhile is refused before the form opens.
@@ -921,7 +921,7 @@ TEST_F(InvoiceFormTest, JobSelectionOffersJobsStillToInvoice) {
     late["job_id"] = "active";
     create(late);
     opened.clear();
-    run(page->choose(Json{{"id", "active"}}));
+    run(page->openJob(Json{{"id", "active"}}));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(toast(), translate(QStringLiteral("invoices.job_already_invoiced")));
 }

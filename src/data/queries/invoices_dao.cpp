@@ -479,6 +479,20 @@ QCoro::Task<std::vector<InvoicesTableData>> InvoicesDao::fetchForUser(QString us
     return liveRowsOfUser<InvoicesTable>(executor(), std::move(userId));
 }
 
+QCoro::Task<QSet<QString>> InvoicesDao::documentedJobIds(QString userId) {
+    // The one column is all the pickers need, however many documents there are.
+    return executor().run([userId = std::move(userId)](SqlConnection& c) {
+        const SqlResult rows =
+            c.select(QStringLiteral("SELECT DISTINCT job_id FROM invoices WHERE user_id = ? AND deleted_at IS NULL "
+                                    "AND job_id IS NOT NULL AND job_id <> ''"),
+                     {userId});
+        QSet<QString> ids;
+        ids.reserve(rows.rowCount());
+        for (int i = 0; i < rows.rowCount(); ++i) ids.insert(rows.at(i, 0).toText());
+        return ids;
+    });
+}
+
 QCoro::Task<std::vector<InvoicesTableData>> InvoicesDao::forClient(QString userId, QString clientId) {
     return liveRowsOfClient<InvoicesTable>(executor(), std::move(userId), std::move(clientId));
 }

@@ -10,6 +10,7 @@
 #include "search/search_index.h"
 
 #include <QHash>
+#include <QSet>
 #include <functional>
 #include <map>
 #include <memory>
@@ -112,6 +113,8 @@ public:
     QCoro::Task<std::optional<InvoicesTableData>> findById(QString userId, QString id);
     // Every live row of the user, in database order.
     QCoro::Task<std::vector<InvoicesTableData>> fetchForUser(QString userId);
+    // The job ids named by the user's live documents of every type (blank ones left out).
+    QCoro::Task<QSet<QString>> documentedJobIds(QString userId);
     // The user's live documents of a client, of every type.
     QCoro::Task<std::vector<InvoicesTableData>> forClient(QString userId, QString clientId);
     // The user's invoice of the job (document type "invoice", not deleted), by pickPrimaryInvoice.

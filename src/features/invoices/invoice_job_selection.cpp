@@ -4,8 +4,6 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "data/queries/clients_dao.h"
-#include "data/queries/invoices_dao.h"
 #include "data/table_watch.h"
 #include "features/clients/client_cross_search.h"
 #include "features/invoices/create_invoice_screen.h"
@@ -270,10 +268,10 @@ InvoiceJobSelectionScreen::InvoiceJobSelectionScreen(Deps deps, QWidget* parent)
     TableWatch* w = deps_.jobs.database().watchTables({QStringLiteral("jobs"), QStringLiteral("invoices")}).release();
     watch_.reset(w);
     connect(w, &TableWatch::changed, this, [this] {
-        if (!closed()) detach(load(), this, QStringLiteral("InvoiceJobSelection"));
+        if (!closed()) detach(loadJobs(), this, QStringLiteral("InvoiceJobSelection"));
     });
     w->listen();
-    detach(load(), this, QStringLiteral("InvoiceJobSelection"));
+    detach(loadJobs(), this, QStringLiteral("InvoiceJobSelection"));
 }
 
 InvoiceJobSelectionScreen::~InvoiceJobSelectionScreen() {
@@ -287,7 +285,7 @@ QList<JobPickerEntry*> InvoiceJobSelectionScreen::entries() const {
     return out;
 }
 
-QCoro::Task<void> InvoiceJobSelectionScreen::load() {
+QCoro::Task<void> InvoiceJobSelectionScreen::loadJobs() {
     const int request = ++requests_;
     QPointer<InvoiceJobSelectionScreen> self(this);
     try {
@@ -296,33 +294,28 @@ QCoro::Task<void> InvoiceJobSelectionScreen::load() {
         if (!self || closed()) co_return;
         QSet<QString> documented;
         try {
-            if (const std::optional<QString> user = deps_.invoices.currentUserId()) {
-                QCoro::Task<std::vector<InvoicesTableData>> reading =
-                    deps_.invoices.database().dao<InvoicesDao>().fetchForUser(*user);
-                for (const InvoicesTableData& row : co_await std::move(reading))
-                    if (row.jobId && !row.jobId->isEmpty()) documented.insert(*row.jobId);
-            }
+            QCoro::Task<QSet<QString>> reading = deps_.invoices.documentedJobIds();
+            documented = co_await std::move(reading);
         } catch (...) {
             debugLog(QStringLiteral("Invoiced-job filter error: ") + errorText(std::current_exception()));
             documented.clear();
         }
         if (!self || closed()) co_return;
         std::vector<Json> jobs = invoiceableJobs(all, documented);
-        bool missingNames = false;
+        QStringList unnamed;
         for (const Json& j : jobs)
-            if (!textAt(j, "client_id").isEmpty() && textAt(j, "client_name").isEmpty()) missingNames = true;
-        if (missingNames) {
+            if (!textAt(j, "client_id").isEmpty() && textAt(j, "client_name").isEmpty())
+                unnamed << textAt(j, "client_id");
+        if (!unnamed.isEmpty()) {
             try {
-                if (const std::optional<QString> user = deps_.clients.currentUserId()) {
-                    QCoro::Task<std::vector<ClientsTableData>> reading =
-                        deps_.clients.database().dao<ClientsDao>().fetchForUser(*user);
-                    QHash<QString, QString> names;
-                    for (const ClientsTableData& c : co_await std::move(reading)) names.insert(c.id, c.name);
-                    for (Json& j : jobs) {
-                        const QString id = textAt(j, "client_id");
-                        if (!id.isEmpty() && textAt(j, "client_name").isEmpty() && names.contains(id))
-                            j["client_name"] = names.value(id).toStdString();
-                    }
+                // Only the clients the list lacks a name for, in one read.
+                QCoro::Task<std::vector<Client>> reading = deps_.clients.clientsByIds(std::move(unnamed));
+                QHash<QString, QString> names;
+                for (const Client& c : co_await std::move(reading)) names.insert(c.id, c.name);
+                for (Json& j : jobs) {
+                    const QString id = textAt(j, "client_id");
+                    if (!id.isEmpty() && textAt(j, "client_name").isEmpty() && names.contains(id))
+                        j["client_name"] = names.value(id).toStdString();
                 }
             } catch (...) {
                 debugLog(QStringLiteral("BUG-04: Client name batch fetch error: ") +
@@ -361,11 +354,11 @@ bool InvoiceJobSelectionScreen::fillList(QVBoxLayout* column, QWidget* content) 
     }
     for (const Json& j : shown_)
         addRow(column, new JobPickerEntry(
-                           j, [this, j] { detach(choose(j), this, QStringLiteral("InvoiceJobSelection")); }, content));
+                           j, [this, j] { detach(openJob(j), this, QStringLiteral("InvoiceJobSelection")); }, content));
     return true;
 }
 
-QCoro::Task<void> InvoiceJobSelectionScreen::choose(Json job) {
+QCoro::Task<void> InvoiceJobSelectionScreen::openJob(Json job) {
     const QString id = textAt(job, "id");
     if (id.isEmpty()) co_return;
     QPointer<InvoiceJobSelectionScreen> self(this);

@@ -63,6 +63,7 @@ public:
 protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    void showEvent(QShowEvent*) override;
 
 private:
     void restyle();
@@ -98,8 +99,8 @@ public:
     explicit InvoiceJobSelectionScreen(Deps deps, QWidget* parent = nullptr);
     ~InvoiceJobSelectionScreen() override;
 
-    QCoro::Task<void> load();
-    QCoro::Task<void> choose(Json job);
+    QCoro::Task<void> loadJobs();
+    QCoro::Task<void> openJob(Json job);
 
     const std::vector<Json>& jobs() const { return jobs_; }
     // The jobs as shown now (filtered, sorted, ranked).

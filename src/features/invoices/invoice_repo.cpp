@@ -152,6 +152,13 @@ QCoro::Task<std::vector<Invoice>> InvoiceRepo::creditNotesOf(QString invoiceId) 
     co_return out;
 }
 
+QCoro::Task<QSet<QString>> InvoiceRepo::documentedJobIds() const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) co_return {};
+    QCoro::Task<QSet<QString>> reading = database().dao<InvoicesDao>().documentedJobIds(*userId);
+    co_return co_await std::move(reading);
+}
+
 QCoro::Task<std::optional<Invoice>> InvoiceRepo::invoiceForJob(QString jobId) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId) co_return std::nullopt;

@@ -361,13 +361,14 @@ QCoro::Task<bool> QuickInvoiceSheetState::takeNumber(QString* number) {
     co_return true;
 }
 
-QCoro::Task<void> QuickInvoiceSheetState::moveJob(QString jobId) {
+QCoro::Task<QStringList> QuickInvoiceSheetState::moveJob(QString jobId) {
     QCoro::Task<std::optional<Job>> reading = deps_.jobs.getJob(jobId);
     const std::optional<Job> job = co_await std::move(reading);
     const QString status = job ? job->status.toUpper() : QString();
     if (job && status == u"PENDING") {
-        QCoro::Task<void> checking = deps_.jobs.checkStock(job->usedItems);
-        co_await std::move(checking);
+        QCoro::Task<QStringList> checking = deps_.jobs.stockShortages(job->usedItems);
+        const QStringList shortages = co_await std::move(checking);
+        if (!shortages.isEmpty()) co_return shortages;
         QCoro::Task<void> starting = deps_.jobs.changeStatus(jobId, QStringLiteral("ACTIVE"));
         co_await std::move(starting);
     }
@@ -375,6 +376,7 @@ QCoro::Task<void> QuickInvoiceSheetState::moveJob(QString jobId) {
         QCoro::Task<void> finishing = deps_.jobs.changeStatus(jobId, QStringLiteral("DONE"));
         co_await std::move(finishing);
     }
+    co_return {};
 }
 
 QCoro::Task<QuickInvoiceOutcome> QuickInvoiceSheetState::create() {
@@ -443,8 +445,14 @@ QCoro::Task<QuickInvoiceOutcome> QuickInvoiceSheetState::create() {
                 if (!ok) co_return QuickInvoiceOutcome::refused;
                 if (!jobId.isEmpty()) {
                     try {
-                        QCoro::Task<void> moving = self->moveJob(jobId);
-                        co_await std::move(moving);
+                        QCoro::Task<QStringList> moving = self->moveJob(jobId);
+                        const QStringList shortages = co_await std::move(moving);
+                        if (!shortages.isEmpty()) {
+                            if (self)
+                                self->error(translateArgs(QStringLiteral("jobs.insufficient_stock_warning"),
+                                                          {shortages.join(QStringLiteral(", "))}));
+                            co_return QuickInvoiceOutcome::refused;
+                        }
                     } catch (const InsufficientStockException& e) {
                         debugLog(QStringLiteral("Quick invoice: job completion failed: ") + e.message());
                         if (self)
