@@ -20,6 +20,7 @@
 #include "ui/style/invoice_form_style.h"
 #include "ui/style/palette.h"
 #include "ui/style/sheet_metrics.h"
+#include "ui/style/sheet_palette.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -136,7 +137,7 @@ QuickInvoiceLinesCard::QuickInvoiceLinesCard(const QList<InvoiceLineItem>& lines
     bool first = true;
     for (const InvoiceLineItem& line : lines) {
         if (!first) {
-            auto* divider = new CardFrame(Palette::frostBorder, Palette::frostBorder, 0);
+            auto* divider = new CardFrame(SheetPalette::hairline, SheetPalette::hairline, 0);
             divider->setFixedHeight(1);
             v->addWidget(divider);
         }
