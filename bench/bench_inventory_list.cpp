@@ -4,6 +4,7 @@
 // database worker, rows read into records, list delivered on this thread),
 // against the same statement prepared once on a plain SQLite connection that
 // only steps the ids. The difference is what the list layer adds.
+// The search's id set over all matches is timed against reading those rows whole.
 // QW_BENCH_PLANS=1 prints each case's statement and SQLite's plan for it.
 #include "bench_sqlite.h"
 #include "bench_support.h"
@@ -208,6 +209,37 @@ void BM_StockUsageCounts(benchmark::State& state) {
     state.counters["items"] = double(items);
 }
 
+// A picker's or the counter's search: the ids of every match over the 100k items (no practical
+// row limit), as the id set the search resolves, against reading the matching rows whole.
+const char* const kSearchTexts[] = {"zylinder", "schloss", "e"};
+
+InventoryListQuery searchQueryOf(const char* text) {
+    InventoryListQuery q;
+    q.userId = QStringLiteral("u1");
+    q.limit = qint64(1) << 30;
+    q.searchText = QString::fromUtf8(text);
+    q.settings.translate = [](const QString& k) { return k; };
+    return q;
+}
+
+void BM_SearchIds(benchmark::State& state) {
+    const char* text = kSearchTexts[state.range(0)];
+    InventoryDao& dao = fixture().db->dao<InventoryDao>();
+    qsizetype rows = 0;
+    for (auto _ : state) rows = await(dao.listIds(searchQueryOf(text))).size();
+    state.counters["rows"] = double(rows);
+    state.SetLabel(text);
+}
+
+void BM_SearchRowsWhole(benchmark::State& state) {
+    const char* text = kSearchTexts[state.range(0)];
+    InventoryDao& dao = fixture().db->dao<InventoryDao>();
+    size_t rows = 0;
+    for (auto _ : state) rows = await(firstList(dao.listQuery(searchQueryOf(text)))).size();
+    state.counters["rows"] = double(rows);
+    state.SetLabel(text);
+}
+
 void allCases(benchmark::internal::Benchmark* b) {
     for (int i = 0; i < int(std::size(kCases)); ++i) b->Arg(i);
 }
@@ -215,6 +247,8 @@ void allCases(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_InventoryList)->Apply(allCases)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InventoryBareSqlite)->Apply(allCases)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StockUsageCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchIds)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchRowsWhole)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

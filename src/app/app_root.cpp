@@ -80,7 +80,6 @@
 #include "features/properties/properties_screen.h"
 #include "features/properties/property_detail_screen.h"
 #include "features/quick_add/quick_add_menu.h"
-#include "features/quick_add/quick_chain.h"
 #include "features/quick_add/stock_picker.h"
 #include "features/reports/reports_pdf.h"
 #include "features/reports/reports_screen.h"
@@ -770,11 +769,6 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
             if (!router) co_return;
             auto open = InvoiceJobSelectionScreen::open(*router);
             co_await std::move(open);
-        };
-        deps.openQuickInvoice = [](QWidget* context) {
-            detach(runQuickAddSheet(context, QuickChainDeps{},
-                                    [](QuickChain* chain) { return chain->selectJobForInvoicePage(std::nullopt); }),
-                   context, QStringLiteral("QuickInvoice"));
         };
         InvoicesScreen::Route route{queryValue(match, "action"), queryValue(match, "q"), queryValue(match, "client")};
         return new InvoicesScreen(std::move(route), deps);

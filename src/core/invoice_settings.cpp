@@ -354,6 +354,11 @@ InvoiceSettings InvoiceSettings::withCurrency(const std::optional<QString>& code
     return out;
 }
 
+bool InvoiceSettings::usesCashReceiptSeries(const QString& documentType, const QString& paymentMethod) const {
+    return receiptCashSeparateSeries && documentType == QLatin1String("receipt") &&
+           paymentMethod.toUpper() == QLatin1String("CASH");
+}
+
 bool InvoiceSettings::operator==(const InvoiceSettings& other) const { return toJson() == other.toJson(); }
 
 namespace {

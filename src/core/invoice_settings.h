@@ -255,6 +255,9 @@ struct InvoiceSettings {
     // trimmed code and symbol and that currency's decimal places when known.
     InvoiceSettings withCurrency(const std::optional<QString>& code, const std::optional<QString>& symbol) const;
 
+    // A receipt paid in cash takes the separate cash-receipt number series while it is on.
+    bool usesCashReceiptSeries(const QString& documentType, const QString& paymentMethod) const;
+
     // Decimal places by currency code, filled by each successful currency load.
     static std::optional<int> decimalsForCurrency(const QString& code);
     static void setCurrencyDecimals(const QString& code, int decimals);

@@ -302,10 +302,13 @@ std::optional<double> parseAmount(const QString& text) {
 
 double parseAmountOrZero(const QString& text) { return parseAmount(text).value_or(0.0); }
 
-QString formatTrimmedNumber(double value) {
-    QString text = QString::number(roundTo(value, 4), 'f', 4);
-    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
-    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+QString formatTrimmedNumber(double value, int decimals) {
+    const int places = std::max(decimals, 0);
+    QString text = QString::number(roundTo(value, places), 'f', places);
+    if (places > 0) {
+        while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+        if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    }
     return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 

@@ -19,8 +19,9 @@ int currentDecimalPlaces();
 // as 0. NaN and infinities come back unchanged; a result of zero is +0.
 double roundTo(double value, int places);
 
-// A quantity as a line shows it: at most four decimals, none when whole (1.5, 2, 0.3333).
-QString formatTrimmedNumber(double value);
+// A number with at most `decimals` decimals (rounded), trailing zeros dropped, none when
+// whole: 4 gives 1.5, 2, 0.3333; 1 gives 2.3 for 2.25.
+QString formatTrimmedNumber(double value, int decimals);
 
 // Half of the smallest unit at the given decimal places (0.005 at 2): two
 // amounts that differ by no more than this count as equal.

@@ -62,9 +62,10 @@ void TappableSurface::setShowFocusRing(bool on) {
     showRing_ = on;
     ring_->setFocused(focusHighlighted_ && showRing_);
 }
-void TappableSurface::setBackground(std::optional<QColor> fill, std::optional<QColor> border) {
+void TappableSurface::setBackground(std::optional<QColor> fill, std::optional<QColor> border, double borderWidth) {
     fill_ = fill;
     border_ = border;
+    borderWidth_ = borderWidth;
     update();
 }
 
@@ -98,9 +99,11 @@ void TappableSurface::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (fill_ || border_) {
-        p.setPen(border_ ? QPen(*border_, 1) : Qt::NoPen);
+        p.setPen(border_ ? QPen(*border_, borderWidth_) : Qt::NoPen);
         p.setBrush(fill_ ? *fill_ : transparentRole()());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+        // The pen is centred on the path: inset by half of it so the whole outline shows.
+        const double inset = border_ ? borderWidth_ / 2 : 0.5;
+        p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius_, radius_);
     }
 }
 

@@ -26,8 +26,10 @@ public:
     void setPressCallbacks(std::function<void()> down, std::function<void()> up, std::function<void()> cancel);
     void setShowFocusRing(bool on);
     void setOnFocusHighlightChanged(std::function<void(bool)> f) { onHighlight_ = std::move(f); }
-    // Optional painted fill and 1 px outline behind the child.
-    void setBackground(std::optional<QColor> fill, std::optional<QColor> border = std::nullopt);
+    // Optional painted fill and outline (`borderWidth` px) behind the child.
+    void setBackground(std::optional<QColor> fill, std::optional<QColor> border = std::nullopt, double borderWidth = 1);
+    const std::optional<QColor>& border() const { return border_; }
+    double borderWidth() const { return borderWidth_; }
     // How long a press must be held to count as a long press.
     void setLongPressMs(int ms) { longPress_->setDuration(ms); }
 
@@ -60,6 +62,7 @@ private:
     bool pressed_ = false;
     bool longPressFired_ = false;
     std::optional<QColor> fill_, border_;
+    double borderWidth_ = 1;
     FocusRingAnimator* ring_;
     QVariantAnimation* longPress_;
 };

@@ -492,11 +492,16 @@ TEST(Money, FreeFormatMoneyUsesTheCurrentSettingsAtEachCall) {
     EXPECT_EQ(*currentInvoiceSettings(), InvoiceSettings{});
 }
 
-TEST(Money, TrimmedNumbersKeepAtMostFourDecimals) {
+TEST(Money, TrimmedNumbersKeepAtMostTheGivenDecimals) {
     const struct {
         double value;
+        int decimals;
         const char* text;
-    } cases[] = {{1.5, "1.5"},        {2.0, "2"},      {0.33333, "0.3333"}, {2.00004, "2"},
-                 {0.00005, "0.0001"}, {-0.00001, "0"}, {-1.25, "-1.25"},    {1200.0, "1200"}};
-    for (const auto& c : cases) EXPECT_EQ(formatTrimmedNumber(c.value), QString::fromLatin1(c.text)) << c.value;
+    } cases[] = {{1.5, 4, "1.5"},        {2.0, 4, "2"},      {0.33333, 4, "0.3333"}, {2.00004, 4, "2"},
+                 {0.00005, 4, "0.0001"}, {-0.00001, 4, "0"}, {-1.25, 4, "-1.25"},    {1200.0, 4, "1200"},
+                 {2.25, 1, "2.3"},       {1.26, 1, "1.3"},   {1.5, 1, "1.5"},        {3.0, 1, "3"},
+                 {1.04, 1, "1"},         {-0.04, 1, "0"},    {10.0, 0, "10"},        {2.5, 0, "3"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(formatTrimmedNumber(c.value, c.decimals), QString::fromLatin1(c.text))
+            << c.value << " at " << c.decimals;
 }

@@ -509,8 +509,8 @@ TEST_F(QueriesListTest, InvoiceListCountsReadOffACoveringIndex) {
             q.dateTo = QStringLiteral("2024-03-31T23:59:59.999Z");
         }
         q.settings = fixtureSettings();
-        EXPECT_EQ(await(firstList(db().dao<InvoicesDao>().watchListCount(q, false))), std::vector<qint64>{c.all});
-        EXPECT_EQ(await(firstList(db().dao<InvoicesDao>().watchListCount(q, true))), std::vector<qint64>{c.open});
+        EXPECT_EQ(await(firstList(db().dao<InvoicesDao>().watchListCount(q))), std::vector<qint64>{c.all});
+        EXPECT_EQ(await(firstList(db().dao<InvoicesDao>().watchOpenCount(q))), std::vector<qint64>{c.open});
         for (const bool open : {false, true}) {
             if (!c.offTheCountIndex) break;
             SelectStatement s = InvoicesDao::listStatement(q);

@@ -147,6 +147,31 @@ TEST_F(ClientRepoTest, CreateOnEveryRoad) {
     }
 }
 
+// Only the user's live clients of the asked ids come back, each once, also past the first chunk
+// of bound ids; no ids and nobody signed in give none.
+TEST_F(ClientRepoTest, ClientsByIdsReadsOnlyTheAskedLiveClients) {
+    localClient("c1", "Ann");
+    localClient("c2", "Ben");
+    localClient("theirs", "Cy", "2026-01-01T00:00:00.000Z", "someone-else");
+    localClient("gone", "Dee");
+    exec("UPDATE clients SET deleted_at = '2026-02-01T00:00:00.000Z' WHERE id = 'gone'");
+    const auto names = [](const std::vector<Client>& clients) {
+        QStringList out;
+        for (const Client& c : clients) out << c.name;
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(names(await(repo->clientsByIds({"c1", "theirs", "gone", "unknown", "c1"}))), QStringList{"Ann"});
+    QStringList many;
+    for (int i = 0; i < 1200; ++i) many << QStringLiteral("missing-%1").arg(i);
+    many << "c2"
+         << "c1";
+    EXPECT_EQ(names(await(repo->clientsByIds(many))), (QStringList{"Ann", "Ben"}));
+    EXPECT_TRUE(await(repo->clientsByIds({})).empty());
+    const std::unique_ptr<BackendClient> signedOut = makeClient();
+    EXPECT_TRUE(await(ClientRepo(depsFor(signedOut.get())).clientsByIds({"c1"})).empty());
+}
+
 TEST_F(ClientRepoTest, NobodySignedInWritesNothing) {
     const std::unique_ptr<BackendClient> signedOut = makeClient();
     ClientRepo anonymous(depsFor(signedOut.get()));

@@ -1,6 +1,7 @@
 // The stock list over one small fixture: the six orders with their id
 // tie-break across pages, the search by text, amount and translated category
-// label, the low-stock filter and the three counts, and the signed-out user.
+// label, the low-stock filter, the three counts and the search's id set, and the signed-out
+// user.
 #include "features_fixture.h"
 
 #include "features/inventory/inventory_repo.h"
@@ -126,6 +127,11 @@ TEST_F(InventoryListTest, SearchFilterAndCounts) {
         EXPECT_EQ(countOf(repo->totalCount(f)), c.total);
         EXPECT_EQ(countOf(repo->lowStockCount(f)), c.low);
         EXPECT_EQ(countOf(repo->outOfStockCount(f)), c.out);
+        // The search's id set is the same rows, read without the list's order.
+        if (!c.category && !c.lowStockOnly) {
+            const QStringList want = QString::fromLatin1(c.ids).split(QLatin1Char(','));
+            EXPECT_EQ(await(repo->listIds(30, search)), QSet<QString>(want.begin(), want.end()));
+        }
     }
 }
 
@@ -139,6 +145,7 @@ TEST_F(InventoryListTest, SignedOutSeesNothing) {
     EXPECT_EQ(countOf(anonymous.lowStockCount({})), 0);
     EXPECT_EQ(countOf(anonymous.outOfStockCount({})), 0);
     EXPECT_TRUE(await(anonymous.listItems()).empty());
+    EXPECT_TRUE(await(anonymous.listIds(30, QStringLiteral("key"))).isEmpty());
 }
 
 TEST_F(InventoryListTest, TheCategoryTreeAndTheSearchRecord) {

@@ -3,6 +3,7 @@
 // the counter sale's card digits, a failed PDF counted, a cancelled save leaving nothing).
 #include "core/app_paths.h"
 #include "core/export_text.h"
+#include "core/state_error.h"
 #include "core/translations.h"
 #include "core/zip_archive.h"
 #include "features/documents/invoice_pdf.h"
@@ -249,6 +250,37 @@ TEST_F(InvoiceZipTest, AFailedPdfIsCountedAndACancelledSaveLeavesNothing) {
     EXPECT_EQ(dialog.asked.first(), en("common.save_export") + "|Quillworth_Invoices_1.zip|zip");
     FileSaveDialog::setInstance(nullptr);
     EXPECT_EQ(invoiceExportBaseName(5), "Quillworth_" + QString(en("menu.invoices")).replace(' ', '_') + "_5");
+}
+
+// A counter document's map gains its card payment's digits, any other document's stays its own
+// column map; an archive that cannot be written fails the export as a state error.
+TEST_F(InvoiceZipTest, CounterDocumentsCarryTheirCardAndAnUnwritableArchiveFails) {
+    const std::vector<Invoice> docs = fourDocuments();
+    Invoice counterInvoice = doc("INV-9", "Walk-in", 30);
+    counterInvoice.id = "sale";
+    counterInvoice.internalNotes = "__pos__";
+    const struct {
+        Invoice document;
+        bool card;
+    } cases[] = {{docs[3], true}, {counterInvoice, true}, {docs[0], false}, {docs[1], false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document.invoiceNo.toStdString());
+        const Json map = await(documentMapForExport(c.document, deps()));
+        EXPECT_EQ(map.value("invoice_no", std::string()), c.document.invoiceNo.toStdString());
+        EXPECT_EQ(map.value("card_last4", std::string()), c.card ? "4242" : "");
+        if (!c.card) {
+            EXPECT_EQ(map, c.document.toMap());
+        }
+    }
+
+    const QString path = tmp.filePath("missing/folder/out.zip");
+    try {
+        await(writeInvoiceZip(path, docs, {}, deps()));
+        ADD_FAILURE() << "an archive that cannot be written must fail";
+    } catch (const StateError& e) {
+        EXPECT_EQ(e.toString(), translate("import_export.export_failed"));
+    }
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ TEST(InvoiceFormFigures, TaxSubtotalTotalAndStoredTotals) {
     edit.lines = job;
     edit.discountText = QStringLiteral("0");
     edit.stored = InvoiceStoredTotals{80.01, 9.99, 90.0};
-    edit.storedFingerprint = invoiceTotalsFingerprint(job, edit.discountText, edit.discountType, edit.taxMode);
+    edit.storedFingerprint = totalsFingerprint(job, edit.discountText, edit.discountType, edit.taxMode);
     const InvoiceFormFigures kept = computeInvoiceFormFigures(edit);
     EXPECT_DOUBLE_EQ(kept.subtotal, 80.01);
     EXPECT_DOUBLE_EQ(kept.tax, 9.99);
@@ -219,9 +219,9 @@ TEST(InvoiceFormSave, StatusWritten) {
     for (const Case& c : cases)
         EXPECT_EQ(invoiceStatusForSave(c.stored, c.due, today, 2, c.paid, c.total), QString::fromLatin1(c.want))
             << c.name;
-    EXPECT_TRUE(invoicePaidCoversTotal(2, 100, 100.004));
-    EXPECT_FALSE(invoicePaidCoversTotal(2, 100, 100.01));
-    EXPECT_FALSE(invoicePaidCoversTotal(2, 0, 0));
+    EXPECT_TRUE(paidCoversTotal(2, 100, 100.004));
+    EXPECT_FALSE(paidCoversTotal(2, 100, 100.01));
+    EXPECT_FALSE(paidCoversTotal(2, 0, 0));
 }
 
 TEST(InvoiceFormSave, RecordKeysInOrderWithNullsForEmptyTexts) {

@@ -17,16 +17,20 @@
 #include "form_column_checks.h"
 #include "invoice_repo_fixture.h"
 #include "support/wait_until.h"
+#include "ui/app_colors.h"
 #include "ui/bottom_sheet.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
+#include "ui/display/brand_gradient.h"
 #include "ui/display/detail_tiles.h"
+#include "ui/display/surface_card.h"
 #include "ui/form_text_field.h"
 #include "ui/lists/search_input.h"
 #include "ui/motion.h"
 #include "ui/overlay_host.h"
 #include "ui/style/invoice_form_style.h"
 #include "ui/style/metrics.h"
+#include "ui/style/palette.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 #include "ui/ui_test_support.h"
@@ -369,23 +373,23 @@ TEST_F(InvoiceFormTest, CollapseAndUndoOnThePage) {
     CreateInvoiceScreenState* form = open(args);
     const QList<InvoiceFormLine> jobLines = form->lines();
     const double tax = form->figures().tax;
-    EXPECT_EQ(form->collapseOffer(), InvoiceCollapseOffer::collapse);
+    EXPECT_EQ(form->collapseState(), InvoiceCollapseOffer::collapse);
     EXPECT_TRUE(form->collapseControl()->isVisibleTo(form));
     form->collapseToService();
     ASSERT_EQ(form->lines().size(), 2);
     EXPECT_EQ(form->lines()[0].unit, "service");
     EXPECT_DOUBLE_EQ(form->lines()[0].lineTotal, 80);
     EXPECT_DOUBLE_EQ(form->lines()[1].lineTotal, 40);
-    EXPECT_EQ(form->collapseOffer(), InvoiceCollapseOffer::undo);
+    EXPECT_EQ(form->collapseState(), InvoiceCollapseOffer::undo);
     EXPECT_DOUBLE_EQ(form->figures().tax, tax);
     form->applyLine(std::nullopt, line("n", 1, 5, 0));
-    EXPECT_EQ(form->collapseOffer(), InvoiceCollapseOffer::none);
+    EXPECT_EQ(form->collapseState(), InvoiceCollapseOffer::none);
     EXPECT_FALSE(form->collapseControl()->isVisibleTo(form));
     form->removeLine(2);
-    EXPECT_EQ(form->collapseOffer(), InvoiceCollapseOffer::undo);
+    EXPECT_EQ(form->collapseState(), InvoiceCollapseOffer::undo);
     form->undoCollapse();
     EXPECT_TRUE(sameInvoiceLines(form->lines(), jobLines));
-    EXPECT_EQ(form->collapseOffer(), InvoiceCollapseOffer::collapse);
+    EXPECT_EQ(form->collapseState(), InvoiceCollapseOffer::collapse);
 }
 
 // The percent type refuses more than 100 as typed, and switching to it caps the text.
@@ -580,7 +584,7 @@ TEST_F(InvoiceFormTest, CreditNoteLinesLeaveOutWhatWasCredited) {
     EXPECT_DOUBLE_EQ(form->lines()[0].quantity, 2);
     EXPECT_DOUBLE_EQ(form->lines()[0].lineTotal, 20);
     EXPECT_TRUE(form->notesText().endsWith(QStringLiteral(" INV-0200")));
-    EXPECT_EQ(form->collapseOffer(), InvoiceCollapseOffer::none);
+    EXPECT_EQ(form->collapseState(), InvoiceCollapseOffer::none);
     const qsizetype before = query("SELECT id FROM invoices", {}).rowCount();
     run(form->save());
     ASSERT_EQ(closes, 1);
@@ -750,6 +754,38 @@ TEST(InvoiceJobSelectionSort, FourOrders) {
     for (const auto& c : cases) EXPECT_EQ(ids(sortJobsForInvoice(jobs, QString::fromLatin1(c.sort))), c.want) << c.sort;
 }
 
+// A job's property prints as the stored property's line (name, then unit and address); without
+// a stored property, as the job's own text with its unit. A line shows its quantity with at most
+// one decimal.
+TEST_F(InvoiceFormTest, AJobsPropertyAndALinesQuantityAsTheFormShowsThem) {
+    exec("INSERT INTO properties (id, user_id, name, address) VALUES ('p1', ?, 'Oak House', 'Main St 1')", {userId});
+    const QString unitLabel = translate(QStringLiteral("jobs.unit"));
+    const struct {
+        const char* propertyId;
+        QString want;
+    } cases[] = {
+        {"p1", QStringLiteral("Oak House - Flat 2, Main St 1")},
+        {"gone", QStringLiteral("Stale (") + unitLabel + QStringLiteral(": Flat 2)")},
+    };
+    CreateInvoiceScreenState* form = nullptr;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.propertyId);
+        CreateInvoiceArgs args;
+        args.job = job(QStringLiteral("j-") + QString::fromLatin1(c.propertyId),
+                       Json{{"property_id", c.propertyId}, {"property_info", "Stale"}, {"unit", "Flat 2"}});
+        form = open(args);
+        EXPECT_EQ(form->toInvoiceMap(QStringLiteral("X"))["property_info"], c.want.toStdString());
+    }
+
+    form->applyLine(std::nullopt, line("q", 2.25, 10, 0));
+    settle();
+    QStringList details;
+    for (AppText* t : form->linesBox()->findChildren<AppText*>())
+        if (t->text().contains(QStringLiteral("  •  "))) details << t->text();
+    ASSERT_EQ(details.size(), 1);
+    EXPECT_TRUE(details[0].startsWith(QStringLiteral("2.3 "))) << details[0].toStdString();
+}
+
 // A job's card: the pending look without a status, the subtitle of the texts present, 0 without a price.
 TEST_F(InvoiceFormTest, JobPickerEntryTexts) {
     struct Case {
@@ -776,19 +812,46 @@ TEST_F(InvoiceFormTest, JobPickerEntryTexts) {
     EXPECT_EQ(untitled.statusText(), jobStatusLabel(QStringLiteral("DONE")));
     EXPECT_EQ(untitled.priceText(), SettingsService::instance().invoiceSettings().formatMoney(12.5));
 
-    // The border turns to the hovered look over 200 ms and back when the pointer leaves.
+    // The border turns to the hovered look over 200 ms and back when the pointer leaves: the
+    // status colour at half strength 1.5 px wide over the raised shadow, else the divider colour
+    // 1 px wide over the subtle shadow.
     Motion::setReducedSource([] { return false; });
-    JobPickerEntry hovered(Json{{"title", "Door"}}, {});
-    hovered.setHovered(true);
-    EXPECT_TRUE(hovered.hovered());
+    auto* hovered = new JobPickerEntry(Json{{"title", "Door"}, {"status", "ACTIVE"}}, {});
+    window->layout()->addWidget(hovered);
+    hovered->show();
+    ASSERT_TRUE(hovered->castShadow()) << "a card in a page casts its shadow";
+    const auto shadowsAre = [&](const QList<BoxShadow>& shown, double subtleAlpha, double raisedAlpha) {
+        const QList<BoxShadow> subtle = subtleCardShadows(), raised = raisedCardShadows();
+        ASSERT_EQ(shown.size(), subtle.size() + raised.size());
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const bool isSubtle = i < subtle.size();
+            const BoxShadow& want = isSubtle ? subtle[i] : raised[i - subtle.size()];
+            EXPECT_EQ(shown[i].offset, want.offset) << i;
+            EXPECT_DOUBLE_EQ(shown[i].blur, want.blur) << i;
+            EXPECT_NEAR(shown[i].color.alphaF(), want.color.alphaF() * (isSubtle ? subtleAlpha : raisedAlpha), 0.01)
+                << i;
+        }
+    };
+    EXPECT_DOUBLE_EQ(hovered->borderWidth(), 1);
+    EXPECT_EQ(hovered->border(), std::optional<QColor>(Palette::border()));
+    shadowsAre(hovered->shadows(), 1, 0);
+    hovered->setHovered(true);
+    EXPECT_TRUE(hovered->hovered());
     clock->advance(JobPickerEntry::hoverMs / 2);
-    EXPECT_GT(hovered.hoverMix(), 0);
-    EXPECT_LT(hovered.hoverMix(), 1);
+    EXPECT_GT(hovered->hoverMix(), 0);
+    EXPECT_LT(hovered->hoverMix(), 1);
+    EXPECT_GT(hovered->borderWidth(), 1);
+    EXPECT_LT(hovered->borderWidth(), 1.5);
     clock->advance(JobPickerEntry::hoverMs);
-    EXPECT_DOUBLE_EQ(hovered.hoverMix(), 1);
-    hovered.setHovered(false);
+    EXPECT_DOUBLE_EQ(hovered->hoverMix(), 1);
+    EXPECT_DOUBLE_EQ(hovered->borderWidth(), 1.5);
+    EXPECT_EQ(hovered->border(), std::optional<QColor>(withAlpha(jobStatusColor(QStringLiteral("ACTIVE")), 0.5)));
+    shadowsAre(hovered->shadows(), 0, 1);
+    hovered->setHovered(false);
     clock->advance(2 * JobPickerEntry::hoverMs);
-    EXPECT_DOUBLE_EQ(hovered.hoverMix(), 0);
+    EXPECT_DOUBLE_EQ(hovered->hoverMix(), 0);
+    EXPECT_DOUBLE_EQ(hovered->borderWidth(), 1);
+    shadowsAre(hovered->shadows(), 1, 0);
     Motion::setReducedSource([] { return true; });
 }
 
@@ -846,11 +909,11 @@ TEST_F(InvoiceFormTest, JobSelectionOffersJobsStillToInvoice) {
     }));
 
     // Leaving the form without saving keeps the page; a save closes it.
-    run(page->choose(page->shown()[0]));
+    run(page->openJob(page->shown()[0]));
     EXPECT_EQ(opened, QStringList{"done"});
     EXPECT_EQ(done, 0);
     formSaves = true;
-    run(page->choose(page->shown()[0]));
+    run(page->openJob(page->shown()[0]));
     EXPECT_EQ(done, 1);
 
     // A job invoiced meanwhile is refused before the form opens.
@@ -858,7 +921,7 @@ TEST_F(InvoiceFormTest, JobSelectionOffersJobsStillToInvoice) {
     late["job_id"] = "active";
     create(late);
     opened.clear();
-    run(page->choose(Json{{"id", "active"}}));
+    run(page->openJob(Json{{"id", "active"}}));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(toast(), translate(QStringLiteral("invoices.job_already_invoiced")));
 }

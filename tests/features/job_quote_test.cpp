@@ -24,7 +24,7 @@ JobQuoteContext context() {
     f.labels.secondUnitSuffix = QStringLiteral("(each further)");
     f.now = QDateTime(QDate(2026, 3, 4), QTime(9, 30));
     c.currencySymbol = QStringLiteral("€");
-    c.propertyText = QStringLiteral("Main St 1");
+    c.figures.propertyText = QStringLiteral("Main St 1");
     return c;
 }
 

@@ -170,6 +170,12 @@ TEST_F(JobStatusStockTest, ShortItemsAreListedTogether) {
     item("c", 9);
     job("j", Json{{"used_items", usedItems({{"a", 3}, {"b", 1}, {"c", 9}, {"gone", 4}})}});
     EXPECT_EQ(failureOf(repo->changeStatus("j", "ACTIVE")), "Item a (3 > 2), Item b (1 > 0)");
+
+    // The same texts one by one, in item order; no id or no quantity asks for nothing.
+    job("k", Json{{"used_items", usedItems({{"b", 1}, {"", 5}, {"a", 0}, {"a", 3}})}});
+    EXPECT_EQ(await(repo->stockShortages(await(repo->getJob("k"))->usedItems)),
+              (QStringList{"Item b (1 > 0)", "Item a (3 > 2)"}));
+    EXPECT_TRUE(await(repo->stockShortages({})).isEmpty());
 }
 
 TEST_F(JobStatusStockTest, LowStockNoticeWhenTheDeductionCrossesTheThreshold) {

@@ -426,6 +426,20 @@ TEST_F(QuickInvoiceTest, APendingJobInvoicedPaidEndsDone) {
     EXPECT_EQ(query("SELECT COUNT(*) FROM invoice_history").at(0, 0).toInteger(), 0);
 }
 
+// The quick invoice prints the stored property's line for the job's property, not the text the
+// job kept from when it was made.
+TEST_F(QuickInvoiceTest, TheStoredPropertyIsPrinted) {
+    exec("INSERT INTO properties (id, user_id, name, address) VALUES ('p1', ?, 'Oak House', 'Main St 1')", {userId});
+    const Json j = job("j1", Json{{"property_id", "p1"}, {"property_info", "Stale"}, {"unit", "Flat 2"}});
+    QuickInvoiceReview* r = review(j);
+    QuickInvoiceSheetState* state = stateOf(r);
+    ASSERT_TRUE(state && state->draft());
+    EXPECT_EQ(state->draft()->propertyInfo, "Oak House - Flat 2, Main St 1");
+    create(r);
+    EXPECT_EQ(query("SELECT property_info FROM invoices WHERE job_id = 'j1'").value(0, u"property_info").toText(),
+              "Oak House - Flat 2, Main St 1");
+}
+
 // A draft only starts the job and leads to the done step, which cannot go back to the review;
 // without a client e-mail it offers only the share, which leaves the draft as it is.
 TEST_F(QuickInvoiceTest, ADraftLeadsToTheDoneStep) {

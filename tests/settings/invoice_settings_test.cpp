@@ -350,3 +350,24 @@ TEST(InvoiceSettingsRecord, WithCurrencySwitchesCodeSymbolAndKnownDecimals) {
     }
     InvoiceSettings::clearCurrencyDecimalsForTesting();
 }
+
+// Only a receipt paid in cash, in any letter case, takes the cash series, and only while the
+// separate series is switched on.
+TEST(InvoiceSettingsRecord, CashReceiptSeriesNeedsTheSwitchAndACashReceipt) {
+    InvoiceSettings on;
+    on.receiptCashSeparateSeries = true;
+    const InvoiceSettings off;
+    const struct {
+        const InvoiceSettings* settings;
+        const char* type;
+        const char* method;
+        bool uses;
+    } cases[] = {
+        {&on, "receipt", "CASH", true},      {&on, "receipt", "cash", true},  {&on, "receipt", "Cash", true},
+        {&on, "receipt", "CARD", false},     {&on, "receipt", "", false},     {&on, "invoice", "CASH", false},
+        {&on, "credit_note", "CASH", false}, {&on, "Receipt", "CASH", false}, {&off, "receipt", "CASH", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.settings->usesCashReceiptSeries(QString::fromLatin1(c.type), QString::fromLatin1(c.method)), c.uses)
+            << (c.settings == &on ? "on " : "off ") << c.type << " " << c.method;
+}

@@ -166,6 +166,11 @@ QCoro::Task<std::vector<ClientsTableData>> ClientsDao::fetchForUser(QString user
     return liveRowsOfUser<ClientsTable>(executor(), std::move(userId));
 }
 
+QCoro::Task<std::vector<ClientsTableData>> ClientsDao::byIds(QString userId, QStringList ids) {
+    ids.removeDuplicates();
+    return liveRowsOfUserIn<ClientsTable>(executor(), std::move(userId), "id", std::move(ids));
+}
+
 QString clientSearchKey(const QString& name) { return searchNameOf(name); }
 
 QCoro::Task<std::vector<ClientsTableData>> ClientsDao::bySearchName(QString userId, QString searchName) {

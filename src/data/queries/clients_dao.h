@@ -56,6 +56,8 @@ public:
     QCoro::Task<std::vector<ClientsTableData>> findByPhone(QString userId, QString digits);
     // Every live row of the user, in database order.
     QCoro::Task<std::vector<ClientsTableData>> fetchForUser(QString userId);
+    // The user's live rows with these ids (each id once); no ids, no query.
+    QCoro::Task<std::vector<ClientsTableData>> byIds(QString userId, QStringList ids);
     // The user's live clients whose search key is `searchName`, in database order. A client
     // stored without a key (the forms leave it empty) counts when its name gives that key.
     QCoro::Task<std::vector<ClientsTableData>> bySearchName(QString userId, QString searchName);

@@ -151,6 +151,21 @@ ListStream<InventoryTableData> InventoryDao::listQuery(const InventoryListQuery&
                                         });
 }
 
+QCoro::Task<QStringList> InventoryDao::listIds(InventoryListQuery q) {
+    SelectStatement s = listStatement(q);
+    s.columns = QStringLiteral("inventory.id");
+    s.orderBy.clear();
+    const bool searching = q.searchText.has_value();
+    return executor().run([sql = s.sql(), params = s.params(), searching](SqlConnection& c) {
+        if (searching) refreshSearchIndex(c.handle(), searchIndex());
+        const SqlResult r = c.select(sql, params);
+        QStringList ids;
+        ids.reserve(r.rowCount());
+        for (int i = 0; i < r.rowCount(); ++i) ids << r.at(i, 0).toText();
+        return ids;
+    });
+}
+
 ListStream<qint64> InventoryDao::watchCount(const InventoryListQuery& q, InventoryCount count) {
     return liveCount(attachedDatabase(), countStatement(q, count), q.searchText ? &searchIndex() : nullptr);
 }

@@ -72,6 +72,9 @@ public:
     static SelectStatement countStatement(const InventoryListQuery& q, InventoryCount count);
     // The list, read again after every change of the stock or its history.
     ListStream<InventoryTableData> listQuery(const InventoryListQuery& q);
+    // The ids of the list's rows, read once: the list's filters and limit without its order
+    // (a search needs the set, and the id column alone keeps a large catalogue quick).
+    QCoro::Task<QStringList> listIds(InventoryListQuery q);
     // One count (sort and limit ignored), read again after every change of the stock.
     ListStream<qint64> watchCount(const InventoryListQuery& q, InventoryCount count);
 };

@@ -87,9 +87,7 @@ void InvoicesDao::applySort(SelectStatement& select, bool descending, InvoiceSor
     select.orderBy << QStringLiteral("id ASC");
 }
 
-SelectStatement InvoicesDao::listStatement(const InvoiceListQuery& q) {
-    SelectStatement s;
-    s.table = QStringLiteral("invoices");
+void InvoicesDao::applyListFilters(SelectStatement& s, const InvoiceListQuery& q) {
     s.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {q.userId});
     if (q.documentType) {
         // Credit notes are listed with the invoices they correct.
@@ -104,6 +102,12 @@ SelectStatement InvoicesDao::listStatement(const InvoiceListQuery& q) {
     if (q.clientId) s.addWhere(QStringLiteral("client_id = ?"), {*q.clientId});
     if (q.dateFrom) s.addWhere(QStringLiteral("invoice_date >= ?"), {*q.dateFrom});
     if (q.dateTo) s.addWhere(QStringLiteral("invoice_date <= ?"), {*q.dateTo});
+}
+
+SelectStatement InvoicesDao::listStatement(const InvoiceListQuery& q) {
+    SelectStatement s;
+    s.table = QStringLiteral("invoices");
+    applyListFilters(s, q);
     applySort(s, q.descending, q.sortColumn);
     s.limit = q.limit;
     return s;
@@ -119,9 +123,24 @@ ListStream<InvoicesTableData> InvoicesDao::watchForList(const InvoiceListQuery& 
                                        });
 }
 
-ListStream<qint64> InvoicesDao::watchListCount(const InvoiceListQuery& query, bool openOnly) {
-    SelectStatement s = listStatement(query);
-    if (openOnly) s.addWhere(QStringLiteral("status NOT IN ('paid', 'draft', 'cancelled')"));
+namespace {
+
+SelectStatement countStatementOf(const InvoiceListQuery& q) {
+    SelectStatement s;
+    s.table = QStringLiteral("invoices");
+    InvoicesDao::applyListFilters(s, q);
+    return s;
+}
+
+}  // namespace
+
+ListStream<qint64> InvoicesDao::watchListCount(const InvoiceListQuery& query) {
+    return liveCount(attachedDatabase(), countStatementOf(query), query.searchText ? &searchIndex() : nullptr);
+}
+
+ListStream<qint64> InvoicesDao::watchOpenCount(const InvoiceListQuery& query) {
+    SelectStatement s = countStatementOf(query);
+    s.addWhere(QStringLiteral("status NOT IN ('paid', 'draft', 'cancelled')"));
     return liveCount(attachedDatabase(), std::move(s), query.searchText ? &searchIndex() : nullptr);
 }
 
@@ -458,6 +477,20 @@ QCoro::Task<int> InvoicesDao::softDelete(QString id, QString userId, QString tim
 
 QCoro::Task<std::vector<InvoicesTableData>> InvoicesDao::fetchForUser(QString userId) {
     return liveRowsOfUser<InvoicesTable>(executor(), std::move(userId));
+}
+
+QCoro::Task<QSet<QString>> InvoicesDao::documentedJobIds(QString userId) {
+    // The one column is all the pickers need, however many documents there are.
+    return executor().run([userId = std::move(userId)](SqlConnection& c) {
+        const SqlResult rows =
+            c.select(QStringLiteral("SELECT DISTINCT job_id FROM invoices WHERE user_id = ? AND deleted_at IS NULL "
+                                    "AND job_id IS NOT NULL AND job_id <> ''"),
+                     {userId});
+        QSet<QString> ids;
+        ids.reserve(rows.rowCount());
+        for (int i = 0; i < rows.rowCount(); ++i) ids.insert(rows.at(i, 0).toText());
+        return ids;
+    });
 }
 
 QCoro::Task<std::vector<InvoicesTableData>> InvoicesDao::forClient(QString userId, QString clientId) {

@@ -10,6 +10,7 @@
 #include "search/search_index.h"
 
 #include <QHash>
+#include <QSet>
 #include <functional>
 #include <map>
 #include <memory>
@@ -71,11 +72,14 @@ class InvoicesDao : public TableDao<InvoicesTable> {
 public:
     using TableDao::TableDao;
 
+    // The user's live rows of the query's document types, search, status, client and dates.
+    static void applyListFilters(SelectStatement& s, const InvoiceListQuery& query);
     static SelectStatement listStatement(const InvoiceListQuery& query);
     ListStream<InvoicesTableData> watchForList(const InvoiceListQuery& query);
-    // COUNT(*) of the list's rows (no limit, no order), live; `openOnly` leaves out the paid,
-    // draft and cancelled ones.
-    ListStream<qint64> watchListCount(const InvoiceListQuery& query, bool openOnly);
+    // COUNT(*) of the list's rows (no limit, no order), live.
+    ListStream<qint64> watchListCount(const InvoiceListQuery& query);
+    // The same count without the paid, draft and cancelled ones.
+    ListStream<qint64> watchOpenCount(const InvoiceListQuery& query);
     // The user's live counter-sale documents (receipts, or marked "__pos__")
     // dated at or after `sinceIso` (text order), read again on every change.
     ListStream<InvoicesTableData> watchPosDocumentsSince(QString userId, QString sinceIso);
@@ -109,6 +113,8 @@ public:
     QCoro::Task<std::optional<InvoicesTableData>> findById(QString userId, QString id);
     // Every live row of the user, in database order.
     QCoro::Task<std::vector<InvoicesTableData>> fetchForUser(QString userId);
+    // The job ids named by the user's live documents of every type (blank ones left out).
+    QCoro::Task<QSet<QString>> documentedJobIds(QString userId);
     // The user's live documents of a client, of every type.
     QCoro::Task<std::vector<InvoicesTableData>> forClient(QString userId, QString clientId);
     // The user's invoice of the job (document type "invoice", not deleted), by pickPrimaryInvoice.

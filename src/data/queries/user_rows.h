@@ -7,6 +7,7 @@
 #include "data/queries/list_stream.h"
 
 #include <QStringList>
+#include <iterator>
 
 namespace qw {
 
@@ -73,20 +74,39 @@ ListStream<typename Table::Data> watchHistoryOfRecord(AppDatabase& db, const cha
     return liveList<typename Table::Data>(db, {table}, std::move(reader), std::chrono::milliseconds(0));
 }
 
-// The same rows of any of the clients (one read, the ids bound), in database order.
+// The same rows whose `column` (a name of our own fixed code) holds one of the values, in one
+// database job; the values are bound in chunks that stay well under SQLite's variable limit,
+// each chunk's rows in database order. No values: no query.
+template <class Table>
+QCoro::Task<std::vector<typename Table::Data>> liveRowsOfUserIn(SqlExecutor& executor, QString userId,
+                                                                const char* column, QStringList values) {
+    using Rows = std::vector<typename Table::Data>;
+    if (values.isEmpty()) return executor.run([](SqlConnection&) { return Rows{}; });
+    return executor.run([userId = std::move(userId), column = QString::fromLatin1(column),
+                         values = std::move(values)](SqlConnection& c) {
+        constexpr qsizetype chunk = 500;
+        Rows out;
+        for (qsizetype at = 0; at < values.size(); at += chunk) {
+            SqlParams params{userId};
+            QStringList marks;
+            for (const QString& v : values.mid(at, chunk)) {
+                marks << QStringLiteral("?");
+                params.emplace_back(v);
+            }
+            Rows rows = Table::query(
+                c, detail::liveRowsSql<Table>(column + QStringLiteral(" IN (%1)").arg(marks.join(QLatin1Char(',')))),
+                params);
+            out.insert(out.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        }
+        return out;
+    });
+}
+
+// The same rows of any of the clients.
 template <class Table>
 QCoro::Task<std::vector<typename Table::Data>> liveRowsOfClients(SqlExecutor& executor, QString userId,
                                                                  QStringList clientIds) {
-    SqlParams params{std::move(userId)};
-    QStringList marks;
-    for (QString& id : clientIds) {
-        marks << QStringLiteral("?");
-        params.emplace_back(std::move(id));
-    }
-    if (marks.isEmpty()) return executor.run([](SqlConnection&) { return std::vector<typename Table::Data>{}; });
-    QString sql = detail::liveRowsSql<Table>(QStringLiteral("client_id IN (%1)").arg(marks.join(QLatin1Char(','))));
-    return executor.run(
-        [sql = std::move(sql), params = std::move(params)](SqlConnection& c) { return Table::query(c, sql, params); });
+    return liveRowsOfUserIn<Table>(executor, std::move(userId), "client_id", std::move(clientIds));
 }
 
 // The same rows whose `column` (a name of our own fixed code) holds the value.

@@ -110,6 +110,9 @@ public:
     QCoro::Task<ClientStats> clientStats(QString clientId) const;
     // The user's client unless deleted; none when nobody is signed in.
     QCoro::Task<std::optional<Client>> getClient(QString id) const;
+    // The user's live clients with these ids; empty when nobody is signed in, and for no ids
+    // without a query.
+    QCoro::Task<std::vector<Client>> clientsByIds(QStringList ids) const;
     // Queues an operation on "clients" for the signed-in user ("" when none).
     QCoro::Task<void> enqueue(QString operation, QString recordId, Json payload, bool wake = true) const;
     QCoro::Task<void> enqueueHistoryInsert(QString recordId, Json payload) const;

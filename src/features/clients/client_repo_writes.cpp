@@ -161,6 +161,17 @@ QCoro::Task<std::optional<Client>> ClientRepo::getClient(QString id) const {
     co_return Client::fromRow(*row);
 }
 
+QCoro::Task<std::vector<Client>> ClientRepo::clientsByIds(QStringList ids) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user || ids.isEmpty()) co_return {};
+    QCoro::Task<std::vector<ClientsTableData>> read = database().dao<ClientsDao>().byIds(*user, std::move(ids));
+    const std::vector<ClientsTableData> rows = co_await std::move(read);
+    std::vector<Client> out;
+    out.reserve(rows.size());
+    for (const ClientsTableData& row : rows) out.push_back(Client::fromRow(row));
+    co_return out;
+}
+
 QString ClientRepo::prepareNewClient(Json& map, const QString& userId) const {
     if (!map.is_object()) map = Json::object();
     normalizeClientPhones(map, true);

@@ -13,7 +13,6 @@
 #include "features/documents/pdf_flow.h"
 #include "features/documents/pdf_fonts.h"
 #include "features/documents/pdf_text_map.h"
-#include "sync/conflicts/renumber_pieces.h"
 
 #include <QBuffer>
 #include <QPageLayout>
@@ -225,7 +224,7 @@ void receiptPage(RollStack& r, const ReceiptValues& v, const InvoiceSettings& s,
     r.divider();
     r.text(v.total >= 0 ? L(s.receiptTitle, "receipt_title") : L(s.receiptRefundTitle, "receipt_refund_title"), 10,
            true, Qt::black, Qt::AlignHCenter, 0, 1);
-    const bool cashSeries = numberSeriesFor(s, v.type, v.paymentMethod).has_value();
+    const bool cashSeries = s.usesCashReceiptSeries(v.type, v.paymentMethod);
     if (s.receiptShowNotFiscal || (s.cashReceiptShowNotFiscal && cashSeries)) {
         r.gap(3);
         r.text(L(s.labelReceiptNotFiscal, "receipt_not_fiscal"), 8, true, Qt::black, Qt::AlignHCenter);

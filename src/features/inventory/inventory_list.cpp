@@ -49,21 +49,42 @@ QMap<QString, QStringList> InventoryRepo::categoryLabelFilter(const std::optiona
     });
 }
 
+namespace {
+
+InventoryListQuery listQueryOf(const InventoryRepo& repo, const QString& userId, qint64 limit,
+                               std::optional<QString> search, std::optional<QString> category, bool lowStockOnly,
+                               InventorySort sort) {
+    InventoryListQuery q;
+    q.userId = userId;
+    q.limit = limit;
+    q.sort = sort;
+    q.category = std::move(category);
+    q.lowStockOnly = lowStockOnly;
+    q.labelMatches = repo.categoryLabelFilter(search);
+    q.searchText = std::move(search);
+    q.settings = repo.searchSettings();
+    return q;
+}
+
+}  // namespace
+
 ListStream<InventoryItem> InventoryRepo::watchList(qint64 limit, std::optional<QString> search,
                                                    std::optional<QString> category, bool lowStockOnly,
                                                    InventorySort sort) const {
     const std::optional<QString> user = currentUserId();
     if (!user) return ListStream<InventoryItem>::just({});
-    InventoryListQuery q;
-    q.userId = *user;
-    q.limit = limit;
-    q.sort = sort;
-    q.category = std::move(category);
-    q.lowStockOnly = lowStockOnly;
-    q.labelMatches = categoryLabelFilter(search);
-    q.searchText = std::move(search);
-    q.settings = searchSettings();
+    const InventoryListQuery q =
+        listQueryOf(*this, *user, limit, std::move(search), std::move(category), lowStockOnly, sort);
     return database().dao<InventoryDao>().listQuery(q).map(&InventoryItem::fromRow);
+}
+
+QCoro::Task<QSet<QString>> InventoryRepo::listIds(qint64 limit, std::optional<QString> search) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) co_return {};
+    QCoro::Task<QStringList> reading = database().dao<InventoryDao>().listIds(
+        listQueryOf(*this, *user, limit, std::move(search), std::nullopt, false, InventorySort::recent));
+    const QStringList ids = co_await std::move(reading);
+    co_return QSet<QString>(ids.begin(), ids.end());
 }
 
 ListStream<qint64> InventoryRepo::count(const InventoryListFilter& filter, int kind) const {
@@ -95,15 +116,9 @@ QCoro::Task<QMap<QString, qint64>> InventoryRepo::usageCounts() const {
 }
 
 QCoro::Task<QSet<QString>> searchInventoryIds(InventoryRepo repo, QString query) {
-    // One answer of the list query is all a search needs; the stream is not kept.
     constexpr qint64 noPracticalLimit = qint64(1) << 30;
-    QCoro::Task<std::vector<InventoryItem>> first =
-        firstList(repo.watchList(noPracticalLimit, query, std::nullopt, false, InventorySort::recent));
-    const std::vector<InventoryItem> items = co_await std::move(first);
-    QSet<QString> ids;
-    ids.reserve(qsizetype(items.size()));
-    for (const InventoryItem& item : items) ids.insert(item.id);
-    co_return ids;
+    QCoro::Task<QSet<QString>> reading = repo.listIds(noPracticalLimit, std::move(query));
+    co_return co_await std::move(reading);
 }
 
 }  // namespace qw

@@ -141,6 +141,9 @@ public:
     ListStream<InventoryItem> watchList(qint64 limit, std::optional<QString> search = std::nullopt,
                                         std::optional<QString> category = std::nullopt, bool lowStockOnly = false,
                                         InventorySort sort = InventorySort::recent) const;
+    // The ids of the items a list of this limit and search holds (any category), read once;
+    // empty when nobody is signed in.
+    QCoro::Task<QSet<QString>> listIds(qint64 limit, std::optional<QString> search) const;
     // The counts of a filter (a blank search is no search), live; 0 when nobody is signed in.
     ListStream<qint64> totalCount(const InventoryListFilter& filter) const;
     ListStream<qint64> lowStockCount(const InventoryListFilter& filter) const;

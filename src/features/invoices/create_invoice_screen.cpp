@@ -16,6 +16,7 @@
 #include "features/framework/record_titles.h"
 #include "features/invoices/invoice_figures.h"
 #include "features/invoices/invoice_line_editor.h"
+#include "features/invoices/job_quote.h"
 #include "features/invoices/quick_invoice.h"
 #include "features/invoices/refund_figures.h"
 #include "features/jobs/job_row.h"
@@ -242,7 +243,7 @@ QCoro::Task<void> CreateInvoiceScreenState::loadForm() {
         }
         defaultTaxRate_ = invoiceDefaultTaxRate(lines_, SettingsService::instance().taxRates());
         storedTotals_ = InvoiceStoredTotals{stored->subtotal, stored->taxAmount, stored->total};
-        storedFingerprint_ = invoiceTotalsFingerprint(lines_, discountText_, discountType_, taxMode_);
+        storedFingerprint_ = totalsFingerprint(lines_, discountText_, discountType_, taxMode_);
     } else {
         QCoro::Task<void> filling = fillFromJob(args_.job.value_or(Json::object()));
         co_await std::move(filling);
@@ -301,9 +302,12 @@ QCoro::Task<void> CreateInvoiceScreenState::fillFromJob(Json job) {
     vehicleId_ = idAt(job, "vehicle_id");
     vehicleInfo_ = textAt(job, "vehicle_info");
     propertyId_ = idAt(job, "property_id");
-    propertyInfo_ = jobPropertyText(textAt(job, "property_info"), textAt(job, "unit"));
     if (const auto price = job.find("price"); price != job.end() && price->is_number())
         jobPrice_ = price->get<double>();
+
+    QCoro::Task<QString> property = documentPropertyTextOfJob(FeatureRepo(deps_.invoices.deps()), job);
+    propertyInfo_ = co_await std::move(property);
+    if (!alive) co_return;
 
     QCoro::Task<QString> number = deps_.invoices.allocateNumber(QStringLiteral("invoice"));
     numberText_ = co_await std::move(number);
@@ -597,7 +601,7 @@ void CreateInvoiceScreenState::buildForm() {
             inner,
             [this] {
                 if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
-                if (collapseOffer() == InvoiceCollapseOffer::undo)
+                if (collapseState() == InvoiceCollapseOffer::undo)
                     undoCollapse();
                 else
                     collapseToService();
@@ -668,7 +672,7 @@ void CreateInvoiceScreenState::refresh() {
             text->setStyle(
                 AppTextStyles::bodyMediumStrong().withColor(on ? Palette::onAccent() : Palette::textPrimary()));
     }
-    const InvoiceCollapseOffer offer = collapseOffer();
+    const InvoiceCollapseOffer offer = collapseState();
     collapseControl_->setVisible(offer != InvoiceCollapseOffer::none);
     collapseLabel_->setText(offer == InvoiceCollapseOffer::undo ? tx("invoices.collapse_undo")
                                                                 : tx("invoices.collapse_to_service"));
@@ -696,7 +700,7 @@ void CreateInvoiceScreenState::refreshTotals() {
     QString label = tx("invoices.discount");
     if (discountType_ == QLatin1String("percent"))
         label += QStringLiteral(" (") +
-                 SettingsService::instance().formatPercent(formatTrimmedNumber(parseAmountOrZero(discountText()))) +
+                 SettingsService::instance().formatPercent(formatTrimmedNumber(parseAmountOrZero(discountText()), 4)) +
                  QLatin1Char(')');
     discountLabel_->setText(label);
     discountValue_->setText(QStringLiteral("-") + formatAmount(f.discount));
@@ -745,7 +749,8 @@ void CreateInvoiceScreenState::refreshLines() {
         tv->addWidget(new AppText(line.description, AppTextStyles::bodyMediumStrong(), 1, texts));
         QString unit = units.unitLabel(line.unit);
         if (unit.isEmpty()) unit = line.unit;
-        QStringList parts{formatTrimmedNumber(line.quantity) + QLatin1Char(' ') + unit, formatAmount(line.unitPrice)};
+        QStringList parts{formatTrimmedNumber(line.quantity, 1) + QLatin1Char(' ') + unit,
+                          formatAmount(line.unitPrice)};
         if (line.taxRate > 0) parts << settings.formatTaxRate(line.taxRate);
         tv->addWidget(new AppText(parts.join(QStringLiteral("  •  ")), AppTextStyles::bodySmall(), 1, texts));
         h->addWidget(texts, 1);
@@ -808,7 +813,7 @@ void CreateInvoiceScreenState::setBusy() {
 
 // ---- editing ----
 
-InvoiceCollapseOffer CreateInvoiceScreenState::collapseOffer() const {
+InvoiceCollapseOffer CreateInvoiceScreenState::collapseState() const {
     return invoiceCollapseOffer(mode() == InvoiceFormMode::creditNote, jobLines_, collapsedLines_, lines_);
 }
 
@@ -915,7 +920,7 @@ InvoiceFormFigures CreateInvoiceScreenState::figures() const {
     }
     InvoiceFigureInputs in;
     in.lines = lines_;
-    if (collapseOffer() == InvoiceCollapseOffer::undo) in.taxLinesBeforeCollapse = jobLines_;
+    if (collapseState() == InvoiceCollapseOffer::undo) in.taxLinesBeforeCollapse = jobLines_;
     in.discountText = discountText_;
     in.discountType = discountType_;
     in.taxMode = taxMode_;
@@ -951,7 +956,7 @@ Json CreateInvoiceScreenState::toInvoiceMap(const QString& number) const {
     r.dueDate = dueDate_;
     r.figures = figures();
     r.status = statusForSave();
-    r.paid = !editing_ && invoicePaidCoversTotal(decimals(), collected_, r.figures.total);
+    r.paid = !editing_ && paidCoversTotal(decimals(), collected_, r.figures.total);
     r.paymentMethod = jobPaymentMethod_;
     r.lines = lines_;
     r.taxMode = taxMode_;

@@ -108,7 +108,7 @@ public:
 
     // What the form holds now.
     const QList<InvoiceFormLine>& lines() const { return lines_; }
-    InvoiceCollapseOffer collapseOffer() const;
+    InvoiceCollapseOffer collapseState() const;
     InvoiceFormFigures figures() const;
     QString statusForSave() const;
     Json toInvoiceMap(const QString& number) const;

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/export_text.h"
 #include "core/log.h"
+#include "core/state_error.h"
 #include "core/translations.h"
 #include "core/zip_archive.h"
 #include "features/documents/invoice_pdf.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QHash>
 #include <QUuid>
+#include <memory>
 
 namespace qw {
 
@@ -37,6 +39,17 @@ QString isoDateOrEmpty(const std::optional<Instant>& value) {
 
 bool isCounterDocument(const Invoice& d) {
     return d.documentType == QLatin1String("receipt") || d.internalNotes == QLatin1String("__pos__");
+}
+
+// A step of the archive itself (not of one document's PDF): its failure fails the export as
+// "import_export.export_failed", the cause in the log.
+template <class Step> void encodeOrFail(Step&& step) {
+    try {
+        step();
+    } catch (...) {
+        debugLog(kTag + QStringLiteral("archive failed: ") + errorText(std::current_exception()));
+        throw StateError(translate(QStringLiteral("import_export.export_failed")));
+    }
 }
 
 }  // namespace
@@ -135,11 +148,21 @@ QString invoiceExportBaseName(qint64 timeMs) {
     return exportArchiveBaseName(translate(QStringLiteral("menu.invoices")), timeMs);
 }
 
+QCoro::Task<Json> documentMapForExport(Invoice document, InvoiceZipDeps deps) {
+    Json map = document.toMap();
+    if (!isCounterDocument(document)) co_return map;
+    QCoro::Task<void> adding = deps.cardDetails ? deps.cardDetails(map, document.id)
+                                                : PaymentRepo::instance().addCardDetails(map, document.id);
+    co_await std::move(adding);
+    co_return map;
+}
+
 QCoro::Task<int> writeInvoiceZip(QString zipPath, std::vector<Invoice> documents, InvoiceExportProgress progress,
                                  InvoiceZipDeps deps) {
     const InvoiceSettings settings = deps.settings ? deps.settings() : SettingsService::instance().invoiceSettings();
     const Instant now = deps.now ? deps.now() : Clock::now();
-    ZipWriter zip(zipPath);
+    std::unique_ptr<ZipWriter> zip;
+    encodeOrFail([&] { zip = std::make_unique<ZipWriter>(zipPath); });
     const QString title = sanitizeExportFileName(translate(QStringLiteral("menu.invoices")));
 
     // One table per month, the months in the order of their first document.
@@ -151,9 +174,11 @@ QCoro::Task<int> writeInvoiceZip(QString zipPath, std::vector<Invoice> documents
         byMonth[month].push_back(d);
     }
     for (const QString& month : months)
-        zip.add(month + QLatin1Char('/') + title + QLatin1Char('_') +
-                    QString(month).replace(QLatin1Char('/'), QLatin1Char('-')) + QStringLiteral(".csv"),
-                utf8WithBom(buildInvoiceCsv(byMonth.value(month), settings)));
+        encodeOrFail([&] {
+            zip->add(month + QLatin1Char('/') + title + QLatin1Char('_') +
+                         QString(month).replace(QLatin1Char('/'), QLatin1Char('-')) + QStringLiteral(".csv"),
+                     utf8WithBom(buildInvoiceCsv(byMonth.value(month), settings)));
+        });
     byMonth.clear();
 
     int failed = 0;
@@ -161,21 +186,13 @@ QCoro::Task<int> writeInvoiceZip(QString zipPath, std::vector<Invoice> documents
     for (int i = 0; i < total; ++i) {
         const Invoice& d = documents[size_t(i)];
         try {
-            Json map = d.toMap();
-            if (isCounterDocument(d)) {
-                if (deps.cardDetails) {
-                    QCoro::Task<void> adding = deps.cardDetails(map, d.id);
-                    co_await std::move(adding);
-                } else {
-                    QCoro::Task<void> adding = PaymentRepo::instance().addCardDetails(map, d.id);
-                    co_await std::move(adding);
-                }
-            }
+            QCoro::Task<Json> mapping = documentMapForExport(d, deps);
+            Json map = co_await std::move(mapping);
             QCoro::Task<QByteArray> building = deps.pdf ? deps.pdf(std::move(map), settings)
                                                         : InvoicePdf::buildDocument(std::move(map), settings, true);
             const QByteArray pdf = co_await std::move(building);
             if (pdf.isEmpty()) throw std::runtime_error("the PDF is empty");
-            zip.add(invoiceExportMonth(d) + QLatin1Char('/') + invoiceExportPdfName(d), pdf);
+            zip->add(invoiceExportMonth(d) + QLatin1Char('/') + invoiceExportPdfName(d), pdf);
         } catch (...) {
             ++failed;
             debugLog(kTag + QStringLiteral("invoice PDF failed for ") + d.invoiceNo + QStringLiteral(": ") +
@@ -183,9 +200,11 @@ QCoro::Task<int> writeInvoiceZip(QString zipPath, std::vector<Invoice> documents
         }
         if (progress) progress(i + 1, total);
     }
-    zip.add(sanitizeExportFileName(translate(QStringLiteral("invoices.export_report"))) + QStringLiteral(".txt"),
-            utf8WithBom(buildInvoiceExportReport(documents, failed, settings, now)));
-    zip.finish();
+    encodeOrFail([&] {
+        zip->add(sanitizeExportFileName(translate(QStringLiteral("invoices.export_report"))) + QStringLiteral(".txt"),
+                 utf8WithBom(buildInvoiceExportReport(documents, failed, settings, now)));
+        zip->finish();
+    });
     co_return failed;
 }
 

@@ -42,10 +42,15 @@ struct InvoiceZipDeps {
     std::function<Instant()> now;               // the clock when unset
 };
 
+// The document's column map for its PDF; a counter document's (a receipt, or marked
+// "__pos__") also carries the card details of its first confirmed card payment.
+QCoro::Task<Json> documentMapForExport(Invoice document, InvoiceZipDeps deps = {});
+
 using InvoiceExportProgress = std::function<void(int done, int total)>;
 
 // Writes the archive to `zipPath` and gives the number of documents whose PDF could not be
-// made (they are logged and left out). A file that cannot be written throws.
+// made (they are logged and left out). An archive that cannot be written throws a StateError
+// with the translated "import_export.export_failed".
 QCoro::Task<int> writeInvoiceZip(QString zipPath, std::vector<Invoice> documents, InvoiceExportProgress progress,
                                  InvoiceZipDeps deps = {});
 

@@ -156,8 +156,8 @@ QList<InvoiceFormLine> collapseInvoiceLines(const QList<InvoiceFormLine>& lines,
     return out;
 }
 
-QString invoiceTotalsFingerprint(const QList<InvoiceFormLine>& lines, const QString& discountText,
-                                 const QString& discountType, const QString& taxMode) {
+QString totalsFingerprint(const QList<InvoiceFormLine>& lines, const QString& discountText, const QString& discountType,
+                          const QString& taxMode) {
     Json list = Json::array();
     list.push_back(linesJson(lines).dump());
     list.push_back(discountText.toStdString());
@@ -172,7 +172,7 @@ InvoiceFormFigures computeInvoiceFormFigures(const InvoiceFigureInputs& in) {
     f.discount = discountAmount(current, in.discountType, parseAmountOrZero(in.discountText), in.decimals);
     const bool storedHold =
         in.stored && in.storedFingerprint &&
-        *in.storedFingerprint == invoiceTotalsFingerprint(in.lines, in.discountText, in.discountType, in.taxMode);
+        *in.storedFingerprint == totalsFingerprint(in.lines, in.discountText, in.discountType, in.taxMode);
     if (storedHold) {
         f.subtotal = in.stored->subtotal;
         f.tax = in.stored->tax;
@@ -222,7 +222,7 @@ QString invoiceStatusForSave(const std::optional<QString>& storedStatus, const Q
     return *storedStatus;
 }
 
-bool invoicePaidCoversTotal(int decimals, double paid, double total) {
+bool paidCoversTotal(int decimals, double paid, double total) {
     return paid > 0 && total <= paid + halfMoneyUnit(decimals);
 }
 

@@ -87,8 +87,8 @@ struct InvoiceFigureInputs {
 };
 
 // The JSON text of [lines, discount text, discount type, tax mode].
-QString invoiceTotalsFingerprint(const QList<InvoiceFormLine>& lines, const QString& discountText,
-                                 const QString& discountType, const QString& taxMode);
+QString totalsFingerprint(const QList<InvoiceFormLine>& lines, const QString& discountText, const QString& discountType,
+                          const QString& taxMode);
 InvoiceFormFigures computeInvoiceFormFigures(const InvoiceFigureInputs& in);
 
 // The percent a stored percent discount reopens as (0 to 4 decimals), or none when no such
@@ -104,7 +104,7 @@ bool discountTextAccepted(const QString& discountType, const QString& next);
 QString invoiceStatusForSave(const std::optional<QString>& storedStatus, const QDate& dueDay, const QDate& today,
                              int decimals, double paid, double total);
 // The paid amount is above 0 and reaches the total within half a unit.
-bool invoicePaidCoversTotal(int decimals, double paid, double total);
+bool paidCoversTotal(int decimals, double paid, double total);
 
 struct InvoiceFormRecord {
     QString number;

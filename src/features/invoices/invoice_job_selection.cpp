@@ -4,8 +4,6 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "data/queries/clients_dao.h"
-#include "data/queries/invoices_dao.h"
 #include "data/table_watch.h"
 #include "features/clients/client_cross_search.h"
 #include "features/invoices/create_invoice_screen.h"
@@ -17,7 +15,9 @@
 #include "ui/app_colors.h"
 #include "ui/app_router.h"
 #include "ui/display/app_text.h"
+#include "ui/display/brand_gradient.h"
 #include "ui/display/display_kit.h"
+#include "ui/display/surface_card.h"
 #include "ui/lists/list_sort_menu.h"
 #include "ui/lists/search_input.h"
 #include "ui/motion.h"
@@ -173,11 +173,34 @@ QString JobPickerEntry::subtitleText() const { return subtitle_->text(); }
 QString JobPickerEntry::priceText() const { return price_->text(); }
 QString JobPickerEntry::statusText() const { return status_->text(); }
 
+QList<BoxShadow> JobPickerEntry::shadows() const {
+    // The raised shadow fades in as the subtle one fades out.
+    QList<BoxShadow> out;
+    for (BoxShadow s : subtleCardShadows()) {
+        s.color = withAlpha(s.color, 1 - hoverMix_);
+        out << s;
+    }
+    for (BoxShadow s : raisedCardShadows()) {
+        s.color = withAlpha(s.color, hoverMix_);
+        out << s;
+    }
+    return out;
+}
+
 void JobPickerEntry::restyle() {
     const QString status = statusOf(job_);
     const QColor rest = Palette::border();
     const QColor hot = withAlpha(jobStatusColor(status), M::hoverBorderAlpha);
-    setBackground(Palette::surface(), lerpColor(rest, hot, hoverMix_));
+    setBackground(Palette::surface(), lerpColor(rest, hot, hoverMix_), 1 + (M::hoverBorderWidth - 1) * hoverMix_);
+    if (shadow_) shadow_->update();
+}
+
+void JobPickerEntry::showEvent(QShowEvent* e) {
+    // The shadow lies in the parent, beside the card; a card shown without one casts none.
+    if (!shadow_ && parentWidget())
+        shadow_ = new CastShadow(
+            this, [this] { return shadows(); }, M::pickerRadius);
+    TappableSurface::showEvent(e);
 }
 
 void JobPickerEntry::setHovered(bool on) {
@@ -245,10 +268,10 @@ InvoiceJobSelectionScreen::InvoiceJobSelectionScreen(Deps deps, QWidget* parent)
     TableWatch* w = deps_.jobs.database().watchTables({QStringLiteral("jobs"), QStringLiteral("invoices")}).release();
     watch_.reset(w);
     connect(w, &TableWatch::changed, this, [this] {
-        if (!closed()) detach(load(), this, QStringLiteral("InvoiceJobSelection"));
+        if (!closed()) detach(loadJobs(), this, QStringLiteral("InvoiceJobSelection"));
     });
     w->listen();
-    detach(load(), this, QStringLiteral("InvoiceJobSelection"));
+    detach(loadJobs(), this, QStringLiteral("InvoiceJobSelection"));
 }
 
 InvoiceJobSelectionScreen::~InvoiceJobSelectionScreen() {
@@ -262,7 +285,7 @@ QList<JobPickerEntry*> InvoiceJobSelectionScreen::entries() const {
     return out;
 }
 
-QCoro::Task<void> InvoiceJobSelectionScreen::load() {
+QCoro::Task<void> InvoiceJobSelectionScreen::loadJobs() {
     const int request = ++requests_;
     QPointer<InvoiceJobSelectionScreen> self(this);
     try {
@@ -271,33 +294,28 @@ QCoro::Task<void> InvoiceJobSelectionScreen::load() {
         if (!self || closed()) co_return;
         QSet<QString> documented;
         try {
-            if (const std::optional<QString> user = deps_.invoices.currentUserId()) {
-                QCoro::Task<std::vector<InvoicesTableData>> reading =
-                    deps_.invoices.database().dao<InvoicesDao>().fetchForUser(*user);
-                for (const InvoicesTableData& row : co_await std::move(reading))
-                    if (row.jobId && !row.jobId->isEmpty()) documented.insert(*row.jobId);
-            }
+            QCoro::Task<QSet<QString>> reading = deps_.invoices.documentedJobIds();
+            documented = co_await std::move(reading);
         } catch (...) {
             debugLog(QStringLiteral("Invoiced-job filter error: ") + errorText(std::current_exception()));
             documented.clear();
         }
         if (!self || closed()) co_return;
         std::vector<Json> jobs = invoiceableJobs(all, documented);
-        bool missingNames = false;
+        QStringList unnamed;
         for (const Json& j : jobs)
-            if (!textAt(j, "client_id").isEmpty() && textAt(j, "client_name").isEmpty()) missingNames = true;
-        if (missingNames) {
+            if (!textAt(j, "client_id").isEmpty() && textAt(j, "client_name").isEmpty())
+                unnamed << textAt(j, "client_id");
+        if (!unnamed.isEmpty()) {
             try {
-                if (const std::optional<QString> user = deps_.clients.currentUserId()) {
-                    QCoro::Task<std::vector<ClientsTableData>> reading =
-                        deps_.clients.database().dao<ClientsDao>().fetchForUser(*user);
-                    QHash<QString, QString> names;
-                    for (const ClientsTableData& c : co_await std::move(reading)) names.insert(c.id, c.name);
-                    for (Json& j : jobs) {
-                        const QString id = textAt(j, "client_id");
-                        if (!id.isEmpty() && textAt(j, "client_name").isEmpty() && names.contains(id))
-                            j["client_name"] = names.value(id).toStdString();
-                    }
+                // Only the clients the list lacks a name for, in one read.
+                QCoro::Task<std::vector<Client>> reading = deps_.clients.clientsByIds(std::move(unnamed));
+                QHash<QString, QString> names;
+                for (const Client& c : co_await std::move(reading)) names.insert(c.id, c.name);
+                for (Json& j : jobs) {
+                    const QString id = textAt(j, "client_id");
+                    if (!id.isEmpty() && textAt(j, "client_name").isEmpty() && names.contains(id))
+                        j["client_name"] = names.value(id).toStdString();
                 }
             } catch (...) {
                 debugLog(QStringLiteral("BUG-04: Client name batch fetch error: ") +
@@ -336,11 +354,11 @@ bool InvoiceJobSelectionScreen::fillList(QVBoxLayout* column, QWidget* content) 
     }
     for (const Json& j : shown_)
         addRow(column, new JobPickerEntry(
-                           j, [this, j] { detach(choose(j), this, QStringLiteral("InvoiceJobSelection")); }, content));
+                           j, [this, j] { detach(openJob(j), this, QStringLiteral("InvoiceJobSelection")); }, content));
     return true;
 }
 
-QCoro::Task<void> InvoiceJobSelectionScreen::choose(Json job) {
+QCoro::Task<void> InvoiceJobSelectionScreen::openJob(Json job) {
     const QString id = textAt(job, "id");
     if (id.isEmpty()) co_return;
     QPointer<InvoiceJobSelectionScreen> self(this);

@@ -9,6 +9,7 @@
 #include "features/jobs/job_repo.h"
 #include "features/lists/record_selection_page.h"
 #include "ui/display/app_scaffold.h"
+#include "ui/paint_util.h"
 #include "ui/tappable_surface.h"
 
 #include <QCoroTask>
@@ -37,8 +38,10 @@ std::vector<Json> invoiceableJobs(const std::vector<Job>& jobs, const QSet<QStri
 // (client name by code units, missing ones first); stable.
 std::vector<Json> sortJobsForInvoice(std::vector<Json> jobs, const QString& sort);
 
-// One job's card: status box, title, status chip and subtitle, price and a chevron; the
-// border takes the status colour under the pointer.
+class CastShadow;
+
+// One job's card: status box, title, status chip and subtitle, price and a chevron; under the
+// pointer the border takes the status colour and grows wider, and the card is raised.
 class JobPickerEntry : public TappableSurface {
     Q_OBJECT
 public:
@@ -48,6 +51,9 @@ public:
     // How far the border shows the hovered look, 0 to 1 (moves over 200 ms).
     double hoverMix() const { return hoverMix_; }
     void setHovered(bool on);
+    // The subtle card shadow at rest, the raised one while hovered, cross-faded by hoverMix().
+    QList<BoxShadow> shadows() const;
+    CastShadow* castShadow() const { return shadow_; }
     const Json& job() const { return job_; }
     QString titleText() const;
     QString subtitleText() const;
@@ -57,6 +63,7 @@ public:
 protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    void showEvent(QShowEvent*) override;
 
 private:
     void restyle();
@@ -65,6 +72,7 @@ private:
     bool hovered_ = false;
     double hoverMix_ = 0;
     class QVariantAnimation* hoverMove_ = nullptr;
+    CastShadow* shadow_ = nullptr;
     class AppText* title_;
     class AppText* subtitle_;
     class AppText* price_;
@@ -91,8 +99,8 @@ public:
     explicit InvoiceJobSelectionScreen(Deps deps, QWidget* parent = nullptr);
     ~InvoiceJobSelectionScreen() override;
 
-    QCoro::Task<void> load();
-    QCoro::Task<void> choose(Json job);
+    QCoro::Task<void> loadJobs();
+    QCoro::Task<void> openJob(Json job);
 
     const std::vector<Json>& jobs() const { return jobs_; }
     // The jobs as shown now (filtered, sorted, ranked).

@@ -127,7 +127,8 @@ ListStream<qint64> InvoiceRepo::countList(InvoiceListFilters filters, bool openO
     // A blank search filters nothing, as in the list.
     if (filters.searchText && filters.searchText->trimmed().isEmpty()) filters.searchText.reset();
     const InvoiceListQuery q = invoiceListQueryOf(*userId, 1, std::move(filters), searchSettings());
-    return database().dao<InvoicesDao>().watchListCount(q, openOnly);
+    InvoicesDao& dao = database().dao<InvoicesDao>();
+    return openOnly ? dao.watchOpenCount(q) : dao.watchListCount(q);
 }
 
 QCoro::Task<std::optional<Invoice>> InvoiceRepo::getInvoice(QString id) const {
@@ -149,6 +150,13 @@ QCoro::Task<std::vector<Invoice>> InvoiceRepo::creditNotesOf(QString invoiceId) 
     out.reserve(rows.size());
     for (const InvoicesTableData& r : rows) out.push_back(fromRow(r));
     co_return out;
+}
+
+QCoro::Task<QSet<QString>> InvoiceRepo::documentedJobIds() const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) co_return {};
+    QCoro::Task<QSet<QString>> reading = database().dao<InvoicesDao>().documentedJobIds(*userId);
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::optional<Invoice>> InvoiceRepo::invoiceForJob(QString jobId) const {

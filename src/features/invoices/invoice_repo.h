@@ -14,6 +14,7 @@
 #include "ui/history/history_entry.h"
 
 #include <QCoroTask>
+#include <QSet>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -86,6 +87,9 @@ public:
     QCoro::Task<std::vector<Invoice>> creditNotesOf(QString invoiceId) const;
     // The job's invoice as chooseJobInvoice picks it; none when nobody is signed in.
     QCoro::Task<std::optional<Invoice>> invoiceForJob(QString jobId) const;
+    // The ids of the jobs that one of the signed-in user's live documents (any type) names;
+    // empty when nobody is signed in.
+    QCoro::Task<QSet<QString>> documentedJobIds() const;
     // Whether a receipt of the user (live, any status) was turned into this document.
     QCoro::Task<bool> hasReceiptConvertedInto(QString documentId) const;
     // The decimals a document's money is compared and rounded with: those of

@@ -265,18 +265,6 @@ InvoicesScreen::InvoicesScreen(Route route, Deps deps, QWidget* parent)
         [this] { clearDateRange(); }, header);
     date_->setObjectName(InvoicesTourKeys::dateFilter);
     top->addWidget(date_, 0, Qt::AlignVCenter);
-    quick_ = new IconButtonBox(
-        QStringLiteral("receipt_long"), IconSize::lg, Palette::textSecondary, ListPalette::smallIconButtonFill,
-        Radius::control, Spacing::sm,
-        [this] {
-            if (deps_.openQuickInvoice) deps_.openQuickInvoice(this);
-        },
-        header);
-    quick_->setObjectName(QStringLiteral("invoicesQuickInvoice"));
-    quick_->setAccessibleName(translate(QStringLiteral("invoices.quick_invoice")));
-    quick_->setToolTip(quick_->accessibleName());
-    quick_->setVisible(bool(deps_.openQuickInvoice));
-    top->addWidget(quick_, 0, Qt::AlignVCenter);
     settings_ = new IconButtonBox(
         QStringLiteral("settings"), IconSize::lg, Palette::textSecondary, ListPalette::smallIconButtonFill,
         Radius::control, Spacing::sm,

@@ -135,8 +135,6 @@ public:
         std::function<void()> openSettings;
         // The job selection as a page; completes when it closes.
         std::function<QCoro::Task<void>()> openJobSelection;
-        // The quick invoice's sheet over the screen; no button without it.
-        std::function<void(QWidget* context)> openQuickInvoice;
         // The overdue marking run after the first frame; the repository's when unset.
         std::function<void()> markOverdue;
         ListRangePicker pickRange;     // the app's date-range sheet when unset
@@ -170,7 +168,6 @@ public:
     OptionChip* dateChip() const;
     IconButtonBox* dateClearButton() const;
     IconButtonBox* settingsButton() const { return settings_; }
-    IconButtonBox* quickInvoiceButton() const { return quick_; }
     const QList<OptionChip*>& statusChips() const { return chips_; }
     CollapsibleSection* statusSection() const { return chipsSection_; }
     InvoicesListBody* listBody() const { return list_; }
@@ -200,7 +197,6 @@ private:
     ListSortMenu* sort_;
     ListDateChip* date_;
     IconButtonBox* settings_;
-    IconButtonBox* quick_ = nullptr;
     QList<OptionChip*> chips_;
     CollapsibleSection* chipsSection_;
     InvoicesListBody* list_;

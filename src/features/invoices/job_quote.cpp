@@ -118,7 +118,7 @@ Json JobQuoteBuilder::build(const Json& jobIn, const InvoiceSettings& settings, 
     q["vehicle_id"] = copied(job, "vehicle_id");
     q["vehicle_info"] = quoteText(job, "vehicle_info").toStdString();
     q["property_id"] = copied(job, "property_id");
-    q["property_info"] = quoteContext.propertyText.toStdString();
+    q["property_info"] = c.propertyText.toStdString();
     q["currency_code"] = settings.currencyCode.toStdString();
     q["currency_symbol"] = quoteContext.currencySymbol.toStdString();
     q["quote_heading"] = (c.labels.titleLabel.isEmpty() ? c.labels.service : c.labels.titleLabel).toStdString();
@@ -128,11 +128,8 @@ Json JobQuoteBuilder::build(const Json& jobIn, const InvoiceSettings& settings, 
 QCoro::Task<Json> JobQuoteBuilder::build(Json job, InvoiceSettings settings, QuoteClientFields client,
                                          FeatureRepo repo) {
     JobQuoteContext context = JobQuoteContext::fromSettings(job);
-    const QString propertyId = quoteText(job, "property_id");
-    QCoro::Task<QString> property = documentPropertyText(
-        repo, quoteText(job, "property_info"), propertyId.isEmpty() ? std::nullopt : std::optional<QString>(propertyId),
-        quoteText(job, "unit"));
-    context.propertyText = co_await std::move(property);
+    QCoro::Task<QString> property = documentPropertyTextOfJob(repo, job);
+    context.figures.propertyText = co_await std::move(property);
     co_return build(job, settings, client, context);
 }
 
@@ -202,6 +199,14 @@ QCoro::Task<QString> documentPropertyText(FeatureRepo repo, QString stored, std:
         }
     }
     co_return jobPropertyText(stored, unit.value_or(QString()));
+}
+
+QCoro::Task<QString> documentPropertyTextOfJob(FeatureRepo repo, Json job) {
+    const QString propertyId = quoteText(job, "property_id");
+    QCoro::Task<QString> reading = documentPropertyText(
+        repo, quoteText(job, "property_info"), propertyId.isEmpty() ? std::nullopt : std::optional<QString>(propertyId),
+        quoteText(job, "unit"));
+    co_return co_await std::move(reading);
 }
 
 QWidget* makeLineStyleSheetContent(std::function<void(int)> onChoice) {

@@ -21,9 +21,8 @@ namespace qw {
 
 // What a quote is built with besides the job; fromSettings() reads the current settings.
 struct JobQuoteContext {
-    JobInvoiceBuildContext figures;  // decimals, rates, tax mode, the job title's texts, now
+    JobInvoiceBuildContext figures;  // decimals, rates, tax mode, the job title's texts, property, now
     QString currencySymbol;
-    QString propertyText;  // documentPropertyText of the job
     static JobQuoteContext fromSettings(const Json& job);
 };
 
@@ -45,6 +44,8 @@ QString documentPropertyLine(const QString& name, const QString& unit, const QSt
                              const QString& city, const QString& state);
 QCoro::Task<QString> documentPropertyText(FeatureRepo repo, QString stored, std::optional<QString> propertyId,
                                           std::optional<QString> unit);
+// documentPropertyText of a job map's "property_info", "property_id" and "unit".
+QCoro::Task<QString> documentPropertyTextOfJob(FeatureRepo repo, Json job);
 
 // The line-style question of a quote that can be collapsed: the map, its one-line copy, or
 // none when dismissed. A quote that cannot be collapsed comes back without a question.

@@ -12,6 +12,7 @@
 #include "features/documents/document_pdf_files.h"
 #include "features/invoices/invoice_figures.h"
 #include "features/invoices/invoice_form_model.h"
+#include "features/invoices/job_quote.h"
 #include "features/jobs/job_row.h"
 #include "features/payments/payment_repo.h"
 #include "settings/settings_service.h"
@@ -145,7 +146,7 @@ QuickInvoiceDraft JobInvoiceBuilder::build(const ClientSnapshot& client, const Q
     d.total = roundTo(d.subtotal + d.taxAmount, c.decimals);
     d.invoiceDate = c.now;
     d.dueDate = c.now.addDays(c.paymentTermDays);
-    d.propertyInfo = jobPropertyText(textAt(d.job, "property_info"), textAt(d.job, "unit"));
+    d.propertyInfo = c.propertyText;
     return d;
 }
 
@@ -283,8 +284,11 @@ QCoro::Task<void> QuickInvoiceSheetState::prepare() {
             }
             if (!self) co_return;
         }
-        const QuickInvoiceDraft draft =
-            JobInvoiceBuilder::build(client, number, job, JobInvoiceBuildContext::fromSettings(textAt(job, "title")));
+        JobInvoiceBuildContext context = JobInvoiceBuildContext::fromSettings(textAt(job, "title"));
+        QCoro::Task<QString> property = documentPropertyTextOfJob(FeatureRepo(deps_.invoices.deps()), job);
+        context.propertyText = co_await std::move(property);
+        if (!self) co_return;
+        const QuickInvoiceDraft draft = JobInvoiceBuilder::build(client, number, job, context);
         if (!prepared_ && collected > 0) status_ = documentStatusForPayment(decimals(), collected, draft.total);
         draft_ = draft;
         unfolded_ = draft;
@@ -352,13 +356,14 @@ QCoro::Task<bool> QuickInvoiceSheetState::takeNumber(QString* number) {
     co_return true;
 }
 
-QCoro::Task<void> QuickInvoiceSheetState::moveJob(QString jobId) {
+QCoro::Task<QStringList> QuickInvoiceSheetState::moveJob(QString jobId) {
     QCoro::Task<std::optional<Job>> reading = deps_.jobs.getJob(jobId);
     const std::optional<Job> job = co_await std::move(reading);
     const QString status = job ? job->status.toUpper() : QString();
     if (job && status == u"PENDING") {
-        QCoro::Task<void> checking = deps_.jobs.checkStock(job->usedItems);
-        co_await std::move(checking);
+        QCoro::Task<QStringList> checking = deps_.jobs.stockShortages(job->usedItems);
+        const QStringList shortages = co_await std::move(checking);
+        if (!shortages.isEmpty()) co_return shortages;
         QCoro::Task<void> starting = deps_.jobs.changeStatus(jobId, QStringLiteral("ACTIVE"));
         co_await std::move(starting);
     }
@@ -366,6 +371,7 @@ QCoro::Task<void> QuickInvoiceSheetState::moveJob(QString jobId) {
         QCoro::Task<void> finishing = deps_.jobs.changeStatus(jobId, QStringLiteral("DONE"));
         co_await std::move(finishing);
     }
+    co_return {};
 }
 
 QCoro::Task<QuickInvoiceOutcome> QuickInvoiceSheetState::create() {
@@ -434,8 +440,14 @@ QCoro::Task<QuickInvoiceOutcome> QuickInvoiceSheetState::create() {
                 if (!ok) co_return QuickInvoiceOutcome::refused;
                 if (!jobId.isEmpty()) {
                     try {
-                        QCoro::Task<void> moving = self->moveJob(jobId);
-                        co_await std::move(moving);
+                        QCoro::Task<QStringList> moving = self->moveJob(jobId);
+                        const QStringList shortages = co_await std::move(moving);
+                        if (!shortages.isEmpty()) {
+                            if (self)
+                                self->error(translateArgs(QStringLiteral("jobs.insufficient_stock_warning"),
+                                                          {shortages.join(QStringLiteral(", "))}));
+                            co_return QuickInvoiceOutcome::refused;
+                        }
                     } catch (const InsufficientStockException& e) {
                         debugLog(QStringLiteral("Quick invoice: job completion failed: ") + e.message());
                         if (self)

@@ -67,6 +67,9 @@ struct JobInvoiceBuildContext {
     QString taxMode = QStringLiteral("exclusive");
     qint64 paymentTermDays = 14;
     InvoiceJobLabels labels;  // for the job's title
+    // The job's property line as documents print it (documentPropertyTextOfJob); fromSettings()
+    // leaves it to the caller, as it reads the local properties.
+    QString propertyText;
     QDateTime now;
     static JobInvoiceBuildContext fromSettings(const QString& jobTitle);
 };
@@ -149,7 +152,9 @@ private:
     QCoro::Task<std::optional<bool>> ask(QString title, QString message, QString confirm, QString cancel);
     // Allocates the number and checks it is free; false after a refusal toast.
     QCoro::Task<bool> takeNumber(QString* number);
-    QCoro::Task<void> moveJob(QString jobId);
+    // Starts a pending job and finishes it unless the invoice is a draft; a pending job short of
+    // stock is left as it is and its shortages come back.
+    QCoro::Task<QStringList> moveJob(QString jobId);
     int decimals() const;
     void error(const QString& text);
 

@@ -20,6 +20,7 @@
 #include "ui/style/invoice_form_style.h"
 #include "ui/style/palette.h"
 #include "ui/style/sheet_metrics.h"
+#include "ui/style/sheet_palette.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -136,7 +137,7 @@ QuickInvoiceLinesCard::QuickInvoiceLinesCard(const QList<InvoiceLineItem>& lines
     bool first = true;
     for (const InvoiceLineItem& line : lines) {
         if (!first) {
-            auto* divider = new CardFrame(Palette::frostBorder, Palette::frostBorder, 0);
+            auto* divider = new CardFrame(SheetPalette::hairline, SheetPalette::hairline, 0);
             divider->setFixedHeight(1);
             v->addWidget(divider);
         }
@@ -322,15 +323,8 @@ QCoro::Task<void> QuickInvoiceJobStep::loadJobs() {
         if (!self || closed_) co_return;
         QSet<QString> documented;
         try {
-            if (const std::optional<QString> user = deps_.invoices.currentUserId()) {
-                // One read of the job ids of every live document, whatever its type.
-                QCoro::Task<SqlResult> reading = deps_.invoices.database().select(
-                    QStringLiteral("SELECT DISTINCT job_id FROM invoices WHERE user_id = ? AND deleted_at IS NULL "
-                                   "AND job_id IS NOT NULL AND job_id <> ''"),
-                    {*user});
-                const SqlResult rows = co_await std::move(reading);
-                for (int i = 0; i < rows.rowCount(); ++i) documented.insert(rows.at(i, 0).toText());
-            }
+            QCoro::Task<QSet<QString>> reading = deps_.invoices.documentedJobIds();
+            documented = co_await std::move(reading);
         } catch (...) {
             debugLog(QStringLiteral("Quick invoice: invoiced-job filter failed: ") +
                      errorText(std::current_exception()));

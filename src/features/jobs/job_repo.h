@@ -164,8 +164,10 @@ public:
     // or leaving DONE with an open payment) and InsufficientStockException
     // (starting short of stock) before anything is written.
     QCoro::Task<void> changeStatus(QString id, QString newStatus) const;
-    // Throws InsufficientStockException listing "name (needed > available)"
-    // for each item short of stock; unknown items are passed over.
+    // "name (needed > available)" for each used item short of stock, in item order; unknown
+    // items, items without an id and quantities below 1 are passed over.
+    QCoro::Task<QStringList> stockShortages(QList<JobUsedItem> items) const;
+    // Throws InsufficientStockException listing the stock shortages when there are any.
     QCoro::Task<void> checkStock(QList<JobUsedItem> items) const;
     // The stock history entries of a procedure's answer.
     QCoro::Task<void> recordInventoryResult(Json answer, QString jobId, QString jobTitle, QString deductNote,

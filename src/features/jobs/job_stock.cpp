@@ -98,8 +98,13 @@ QCoro::Task<void> JobRepo::announce(std::shared_ptr<StockMoves> moves) const {
 
 // ---- check, deduction, restore ----
 
-QCoro::Task<void> JobRepo::checkStock(QList<JobUsedItem> items) const {
+QCoro::Task<QStringList> JobRepo::stockShortages(QList<JobUsedItem> items) const {
     QCoro::Task<QStringList> read = shortItems(InventoryDao(database()), userIdOrEmpty(), std::move(items));
+    co_return co_await std::move(read);
+}
+
+QCoro::Task<void> JobRepo::checkStock(QList<JobUsedItem> items) const {
+    QCoro::Task<QStringList> read = stockShortages(std::move(items));
     const QStringList missing = co_await std::move(read);
     if (!missing.isEmpty()) throw InsufficientStockException(missing.join(QStringLiteral(", ")));
 }

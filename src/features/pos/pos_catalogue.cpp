@@ -100,18 +100,3 @@ std::vector<double> posTaxRateOptions(const std::vector<double>& rates, double c
 }
 
 }  // namespace qw
-
-namespace qw {
-
-QCoro::Task<QSet<QString>> inventoryIdsMatching(const InventoryRepo& repo, QString text) {
-    // The whole catalogue can match; the stock list's own limit is for paging.
-    constexpr qint64 kAll = 10'000'000;
-    QCoro::Task<std::vector<InventoryItem>> reading = firstList(repo.watchList(kAll, text));
-    const std::vector<InventoryItem> items = co_await std::move(reading);
-    QSet<QString> ids;
-    ids.reserve(qsizetype(items.size()));
-    for (const InventoryItem& i : items) ids.insert(i.id);
-    co_return ids;
-}
-
-}  // namespace qw

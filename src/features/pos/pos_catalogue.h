@@ -67,10 +67,3 @@ double defaultFreeLineRate(const std::vector<double>& rates);
 std::vector<double> posTaxRateOptions(const std::vector<double>& rates, double current);
 
 }  // namespace qw
-
-namespace qw {
-class InventoryRepo;
-// The ids of the user's stock items (all, not only the counter's) that the
-// stock list's search finds for the text.
-QCoro::Task<QSet<QString>> inventoryIdsMatching(const InventoryRepo& repo, QString text);
-}  // namespace qw

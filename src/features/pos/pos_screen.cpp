@@ -93,7 +93,7 @@ PosScreen::PosScreen(Deps deps, QWidget* parent)
     SeciciArama::WatchFunction watch;
     if (!searchFn) {
         InventoryRepo* repo = &inventory();
-        searchFn = [repo](const QString& text) { return inventoryIdsMatching(*repo, text); };
+        searchFn = [repo](const QString& text) { return searchInventoryIds(*repo, text); };
         // A stock change runs the active search again.
         watch = tableChangeSubscriber(repo->database());
     }

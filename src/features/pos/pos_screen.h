@@ -56,7 +56,7 @@ public:
         // The stock items, now and after each change (only those offered at the
         // counter are shown); the signed-in user's live items when unset.
         std::function<ListStream<InventoryItem>()> watchItems;
-        // Ids the search finds; inventoryIdsMatching when unset.
+        // Ids the search finds; searchInventoryIds when unset.
         std::function<QCoro::Task<QSet<QString>>(const QString&)> search;
         std::function<void(const QString& location)> go;                  // "/dashboard" on leave
         std::function<void(const QString& location)> push;                // the product's page

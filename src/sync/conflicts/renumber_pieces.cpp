@@ -91,8 +91,7 @@ Json invoiceRowToDocumentMap(const InvoicesTableData& row) {
 
 std::optional<QString> numberSeriesFor(const InvoiceSettings& settings, const QString& documentType,
                                        const std::optional<QString>& paymentMethod) {
-    if (settings.receiptCashSeparateSeries && documentType == u"receipt" && paymentMethod &&
-        paymentMethod->toUpper() == u"CASH")
+    if (settings.usesCashReceiptSeries(documentType, paymentMethod.value_or(QString())))
         return QStringLiteral("receipt_cash");
     return std::nullopt;
 }

@@ -126,8 +126,8 @@ ReferenceTile::ReferenceTile(const QString& icon, const QString& title, const QS
 QString InvoiceLineRow::detailLine(double quantity, const QString& unitLabel, double unitPrice, double taxRate,
                                    const Format& money, const Format& taxRateText) {
     QStringList parts;
-    parts << (unitLabel.isEmpty() ? formatTrimmedNumber(quantity)
-                                  : formatTrimmedNumber(quantity) + QLatin1Char(' ') + unitLabel);
+    const QString amount = formatTrimmedNumber(quantity, 4);
+    parts << (unitLabel.isEmpty() ? amount : amount + QLatin1Char(' ') + unitLabel);
     parts << money(unitPrice);
     if (taxRate > 0) parts << taxRateText(taxRate);
     return parts.join(QStringLiteral("  •  "));

@@ -33,6 +33,7 @@ constexpr int pickerChevron = 20;
 constexpr double statusBoxTint = 0.15;
 constexpr double statusChipTint = 0.12;
 constexpr double hoverBorderAlpha = 0.5;
+constexpr double hoverBorderWidth = 1.5;  // the job card's border under the pointer (1 at rest)
 }  // namespace qw::InvoiceFormMetrics
 
 // The quick invoice's cards.
