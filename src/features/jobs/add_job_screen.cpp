@@ -20,6 +20,7 @@
 #include "features/jobs/job_form_save.h"
 #include "features/jobs/job_row.h"
 #include "features/jobs/job_status_tile.h"
+#include "features/jobs/job_unit_field.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/payments/payment_sheet_parts.h"
 #include "features/properties/property_repo.h"
@@ -46,7 +47,6 @@
 #include "ui/display/detail_cards.h"
 #include "ui/display/display_kit.h"
 #include "ui/form_text_field.h"
-#include "ui/inputs/suggestion_text_field.h"
 #include "ui/inputs/wrap_layout.h"
 #include "ui/photos/photo_compressor.h"
 #include "ui/screen_lifecycle.h"
@@ -692,13 +692,12 @@ void AddJobScreenState::buildForm() {
     propertyRow_ = pickRow(QStringLiteral("home"), tx("common.property"), &propertyValue_, propertyClear_);
     propertyRow_->setObjectName(QStringLiteral("jobPropertyRow"));
     {
-        SuggestionTextFieldOptions o;
+        JobUnitFieldOptions o;
         o.label = withOptional(tx("jobs.unit"));
         o.hint = tx("jobs.unit_search_hint");
-        o.icon = QStringLiteral("door_front");
-        o.suggest = [this](const QString& query) { return jobUnitSuggestions(links_.propertyUnits, query); };
+        o.units = [this] { return links_.propertyUnits; };
         o.onChanged = [this](const QString& text) { links_.unitText = text; };
-        unit_ = new SuggestionTextField(o);
+        unit_ = new JobUnitField(o);
         unit_->setObjectName(QStringLiteral("jobUnitField"));
         unit_->field()->setText(links_.unitText);
     }
