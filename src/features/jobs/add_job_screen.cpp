@@ -600,9 +600,13 @@ void AddJobScreenState::buildForm() {
     {
         auto* v = bareColumn(summary, Spacing::sm);
         summary->layout()->setContentsMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::md);
-        const auto line = [summary, v](const QString& label, const ColorRole& color, bool strong) {
+        // A row after a divider takes the divider with it when it hides.
+        const auto line = [summary, v](const QString& label, const ColorRole& color, bool strong, bool divided) {
             auto* row = new QWidget(summary);
-            auto* h = new QHBoxLayout(row);
+            auto* col = bareColumn(row, Spacing::sm);
+            if (divided) col->addWidget(makeCardDivider(row));
+            auto* h = new QHBoxLayout;
+            col->addLayout(h);
             h->setContentsMargins(0, 0, 0, 0);
             h->addWidget(
                 new AppText(label, strong ? AppTextStyles::bodyMediumStrong() : AppTextStyles::bodyMedium(), 1, row),
@@ -615,12 +619,12 @@ void AddJobScreenState::buildForm() {
             v->addWidget(row);
             return std::pair<QWidget*, AppText*>(row, value);
         };
-        stockCostValue_ = line(tx("jobs.stock_cost"), Palette::danger, false).second;
-        markupValue_ = line(tx("jobs.stock_markup"), Palette::success, false).second;
-        auto tax = line(tx("jobs.tax_amount"), Palette::primary, false);
+        stockCostValue_ = line(tx("jobs.stock_cost"), Palette::danger, false, false).second;
+        markupValue_ = line(tx("jobs.stock_markup"), Palette::success, false, false).second;
+        auto tax = line(tx("jobs.tax_amount"), Palette::primary, false, true);
         taxRow_ = tax.first;
         taxAmountValue_ = tax.second;
-        priceValue_ = line(tx("jobs.price"), Palette::primary, true).second;
+        priceValue_ = line(tx("jobs.price"), Palette::primary, true, true).second;
         priceValue_->setObjectName(QStringLiteral("jobPrice"));
     }
     auto* taxCard = new QWidget;
@@ -672,9 +676,21 @@ void AddJobScreenState::buildForm() {
             wrap->addWidget(chip);
         }
     }
-    paymentError_ = new AppText(QString(), AppTextStyles::bodySmall().withColor(Palette::danger()), 0);
+    paymentErrorLine_ = new QWidget;
+    {
+        paymentErrorLine_->setObjectName(QStringLiteral("jobPaymentErrorLine"));
+        auto* h = new QHBoxLayout(paymentErrorLine_);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(defaultFieldStyle().errorIconGap);
+        const int icon = defaultFieldStyle().errorIcon;
+        h->addWidget(new IconView(QStringLiteral("error_outline"), icon, Palette::danger, paymentErrorLine_), 0,
+                     Qt::AlignTop);
+        paymentError_ =
+            new AppText(QString(), AppTextStyles::bodySmall().withColor(Palette::danger()), 0, paymentErrorLine_);
+        h->addWidget(paymentError_, 1);
+    }
     paymentSection_ =
-        new DetailSection(tx("common.payment_method"), QStringLiteral("payment"), {methods, paymentError_});
+        new DetailSection(tx("common.payment_method"), QStringLiteral("payment"), {methods, paymentErrorLine_});
     paymentSection_->setObjectName(QStringLiteral("jobPaymentSection"));
 
     // Linked records.
@@ -733,7 +749,7 @@ void AddJobScreenState::buildForm() {
     ao.onAddFile = [this] { detach(addPdfs(), this, QStringLiteral("[add_job]")); };
     ao.fileName = [this](FormAttachmentStrip::Kind kind, int index, const QString& url) {
         if (kind == FormAttachmentStrip::Kind::storedFile) return jobPdfDisplayName(url, index);
-        return QStringLiteral("job_pdf_%1.pdf").arg(storedPdfs_.size() + index + 1);
+        return QStringLiteral("job_pdf_%1.pdf").arg(index + 1);
     };
     ao.onOpenStoredFile = [this](int index, const QString& url) {
         detach(openExistingPdf(url, index), this, QStringLiteral("[add_job]"));
@@ -759,9 +775,7 @@ void AddJobScreenState::buildForm() {
 
     QList<QWidget*> parts{columns};
     if (editing) {
-        auto* divider = new CardFrame(Palette::border, Palette::border, 0);
-        divider->setFixedHeight(1);
-        parts << divider << pricing;
+        parts << makeCardDivider() << pricing;
     }
     auto* gap = new QWidget;
     gap->setFixedHeight(Spacing::xxxl);
@@ -946,7 +960,7 @@ void AddJobScreenState::refreshPricing() {
 
     for (OptionChip* chip : paymentChips_)
         chip->setSelected(chip->property("method").toString() == pricing_.paymentMethod);
-    paymentError_->setVisible(pricing_.paymentMethodError.has_value());
+    paymentErrorLine_->setVisible(pricing_.paymentMethodError.has_value());
     paymentError_->setText(pricing_.paymentMethodError.value_or(QString()));
     refreshStockRows();
 }

@@ -289,6 +289,7 @@ private:
     AppText* taxAmountTile_ = nullptr;
     QWidget* paymentSection_ = nullptr;
     QList<OptionChip*> paymentChips_;
+    QWidget* paymentErrorLine_ = nullptr;  // the error icon and paymentError_
     AppText* paymentError_ = nullptr;
     TappableSurface* clientRow_ = nullptr;
     TappableSurface* vehicleRow_ = nullptr;
