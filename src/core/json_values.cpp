@@ -42,6 +42,13 @@ QString jsonTextOf(const char* text, const QString& fallback) {
 
 QString jsonTextOf(std::nullopt_t, const QString& fallback) { return fallback; }
 
+std::optional<Json> parseJsonObjectOrNull(const QString& text) {
+    if (text.trimmed().isEmpty()) return std::nullopt;
+    Json parsed = Json::parse(text.toStdString(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+    return parsed;
+}
+
 std::optional<QString> encodeJsonOrNull(const Json& value) {
     if (value.is_null()) return std::nullopt;
     if (value.is_string()) {

@@ -34,6 +34,10 @@ QString jsonTextOf(std::nullopt_t, const QString& fallback = QStringLiteral("[]"
 // number that JSON cannot hold.
 std::optional<QString> encodeJsonOrNull(const Json& value);
 
+// The JSON object a text holds; none for a blank text, one that is not JSON, or another
+// JSON value.
+std::optional<Json> parseJsonObjectOrNull(const QString& text);
+
 // Each element is a JSON object (keys in their original order).
 using JsonObjectList = std::vector<Json>;
 

@@ -288,6 +288,11 @@ QCoro::Task<std::vector<FileUploadQueueTableData>> SyncDao::pendingFileUploads(Q
     co_return co_await std::move(task);
 }
 
+QCoro::Task<qint64> SyncDao::insertFileUpload(FileUploadQueueTableCompanion row) {
+    auto task = insertRow<FileUploadQueueTable>(row);
+    co_return co_await std::move(task);
+}
+
 QCoro::Task<int> SyncDao::setFileUploadStatus(qint64 id, QString status) {
     SqlParams params{status, id};
     auto task = executor().execute(QString::fromLatin1("UPDATE file_upload_queue SET status = ? WHERE id = ?"),

@@ -90,6 +90,8 @@ public:
     // first, then the dead letters.
     static constexpr int kFileBatchSize = 20;
     QCoro::Task<std::vector<FileUploadQueueTableData>> pendingFileUploads(QString userId, int limit = kFileBatchSize);
+    // Queues an upload; gives its id.
+    QCoro::Task<qint64> insertFileUpload(FileUploadQueueTableCompanion row);
     QCoro::Task<int> setFileUploadStatus(qint64 id, QString status);
     QCoro::Task<int> deleteFileUpload(qint64 id);
     QCoro::Task<int> incrementFileRetries(qint64 id);

@@ -17,9 +17,11 @@
 #include "sync/sync_engine.h"
 #include "sync/synced_tables.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <stdexcept>
 
 namespace qw {
@@ -30,6 +32,17 @@ const QString kUploadTag = QStringLiteral("[FileUpload] ");
 
 // The counts shown in the sync status; nobody waits for them, but a failure to read them is logged.
 void refreshCountsDetached() { detach(SyncEngine::instance().refreshCounts(), nullptr, kUploadTag); }
+
+// Writes an uploaded image into the attachment cache; a failure there is only logged.
+void mirror(const QString& url, const QByteArray& bytes, const QString& failureText) {
+    const auto& store = SyncEngine::instance().hooks().storeAttachment;
+    if (!store) return;
+    try {
+        store(url, bytes);
+    } catch (...) {
+        debugLog(kUploadTag + failureText + errorText(std::current_exception()));
+    }
+}
 
 bool isRefusedRemotePath(const QString& remotePath) {
     return remotePath.contains(QLatin1String("..")) || remotePath.startsWith(QLatin1Char('/')) ||
@@ -69,14 +82,10 @@ QCoro::Task<QString> FileUploadService::upload(QString bucket, QByteArray bytes,
             co_await std::move(sent);
             const QString url = engine.backend().publicUrl(bucket, remotePath);
             debugLog(kUploadTag + QStringLiteral("uploaded ") + remotePath + QStringLiteral(" to ") + bucket);
-            if (isImageMime(type) && engine.hooks().storeAttachment) {
-                try {
-                    engine.hooks().storeAttachment(url, bytes);
-                } catch (...) {
-                    debugLog(kUploadTag + QStringLiteral("mirror write failed: ") +
-                             errorText(std::current_exception()));
-                }
-            }
+            // The caller has the address before the copy is written.
+            if (isImageMime(type))
+                QTimer::singleShot(0, QCoreApplication::instance(),
+                                   [url, bytes] { mirror(url, bytes, QStringLiteral("mirror write failed: ")); });
             co_return url;
         } catch (...) {
             debugLog(kUploadTag + QStringLiteral("online upload failed, saving locally: ") +
@@ -84,13 +93,18 @@ QCoro::Task<QString> FileUploadService::upload(QString bucket, QByteArray bytes,
         }
     }
     const QString localPath = saveLocally(bytes, remotePath);
-    const QString user = engine.currentUserId().value_or(QString());
-    QCoro::Task<int> queued = sqlcall::execute(
-        engine.database(),
-        QStringLiteral("INSERT INTO file_upload_queue (user_id, bucket_name, file_path_local, file_path_remote, "
-                       "content_type, parent_table, parent_id, parent_column, status, created_at) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'pending', ?)"),
-        user, bucket, localPath, remotePath, type, parentTable, parentId, parentColumn, nowUtcIso());
+    FileUploadQueueTableCompanion row;
+    row.userId = engine.currentUserId().value_or(QString());
+    row.bucketName = bucket;
+    row.filePathLocal = localPath;
+    row.filePathRemote = remotePath;
+    row.contentType = type;
+    row.parentTable = parentTable;
+    row.parentId = parentId;
+    row.parentColumn = parentColumn;
+    row.status = QStringLiteral("pending");
+    row.createdAt = nowUtcIso();
+    QCoro::Task<qint64> queued = engine.database().dao<SyncDao>().insertFileUpload(std::move(row));
     co_await std::move(queued);
     debugLog(kUploadTag + QStringLiteral("queued ") + remotePath + QStringLiteral(" (local: ") + localPath +
              QStringLiteral(")"));
@@ -155,14 +169,8 @@ QCoro::Task<void> FileUploadService::drainQueue() {
                     uploadTimeout_);
                 const QString url = engine.backend().publicUrl(row.bucketName, row.filePathRemote);
                 co_await writeBackUrl(row.parentColumn, row.filePathLocal, row.parentId, url, row.parentTable);
-                if (row.contentType.startsWith(QLatin1String("image/")) && engine.hooks().storeAttachment) {
-                    try {
-                        engine.hooks().storeAttachment(url, bytes);
-                    } catch (...) {
-                        debugLog(kUploadTag + QStringLiteral("mirror write failed (drain): ") +
-                                 errorText(std::current_exception()));
-                    }
-                }
+                if (row.contentType.startsWith(QLatin1String("image/")))
+                    mirror(url, bytes, QStringLiteral("mirror write failed (drain): "));
                 co_await store.deleteFileUpload(row.id);
                 deleteLocalFile(row.filePathLocal);
                 debugLog(kUploadTag + QStringLiteral("uploaded ") + row.filePathRemote + QStringLiteral(" → ") + url);

@@ -26,7 +26,8 @@ public:
     // upload fails, the bytes are kept under the data folder at the same
     // path, a file_upload_queue row names the parent row and column whose
     // local path the URL replaces later, and the local path is given. An
-    // uploaded image is mirrored through the engine's storeAttachment hook. The
+    // uploaded image is mirrored through the engine's storeAttachment hook once the
+    // URL is back with the caller (nobody waits for the copy). The
     // content type follows the PNG or JPEG signature of the bytes. A path
     // with "..", or starting with "/" or a backslash: std::invalid_argument
     // "Invalid remotePath: ...". A local copy that cannot be written throws.

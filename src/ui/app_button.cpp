@@ -187,6 +187,10 @@ void AppButton::setVariant(ButtonVariant v) {
     style_ = &buttonStyleFor(v);
     stateChanged();
 }
+void AppButton::setButtonStyle(const ButtonStyle& style) {
+    style_ = &style;
+    stateChanged();
+}
 void AppButton::setFullWidth(bool on) {
     fullWidth_ = on;
     setSizePolicy(on ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);

@@ -59,6 +59,8 @@ public:
     void setLoading(bool loading);
     void setIcon(const QString& icon);
     void setVariant(ButtonVariant variant);
+    // A style beside the variants' own (it must outlive the button).
+    void setButtonStyle(const ButtonStyle& style);
     void setFullWidth(bool on);
 
     QString label() const { return label_; }

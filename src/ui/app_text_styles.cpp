@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
@@ -56,6 +57,15 @@ void applyTextStyle(QWidget* widget, const TextStyle& style) {
         p.setColor(QPalette::Text, *style.color);
         widget->setPalette(p);
     }
+}
+
+QLabel* selectableText(const QString& text, const TextStyle& style) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    applyTextStyle(label, style);
+    return label;
 }
 
 namespace AppTextStyles {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <optional>
 
+class QLabel;
 class QWidget;
 
 namespace qw {
@@ -59,6 +60,8 @@ TextStyle monospaceTextStyle();
 
 // Font and text colour of a widget from a style (colour left alone when the style has none).
 void applyTextStyle(QWidget* widget, const TextStyle& style);
+// A wrapped text the user can select and copy, shown as typed (never read as markup).
+QLabel* selectableText(const QString& text, const TextStyle& style);
 
 // Each call builds the style for the current mode; nothing is cached.
 namespace AppTextStyles {

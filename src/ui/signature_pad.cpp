@@ -391,7 +391,7 @@ void SignaturePadDialog::paintEvent(QPaintEvent*) {
 // Modal: a press outside the dialog does not close it.
 void SignaturePadDialog::mousePressEvent(QMouseEvent* e) { e->accept(); }
 
-QCoro::Task<std::optional<QByteArray>> showSignaturePadDialog(QWidget* context) {
+QCoro::Task<std::optional<QByteArray>> showSignaturePad(QWidget* context) {
     OverlayHost* host = OverlayHost::of(context);
     if (!host) co_return std::nullopt;
     auto* dialog = new SignaturePadDialog;

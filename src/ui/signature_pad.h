@@ -139,6 +139,6 @@ private:
 
 // Shows the dialog over the context's window; completes with the PNG bytes, or nothing when
 // it is closed without saving.
-QCoro::Task<std::optional<QByteArray>> showSignaturePadDialog(QWidget* context);
+QCoro::Task<std::optional<QByteArray>> showSignaturePad(QWidget* context);
 
 }  // namespace qw

@@ -357,6 +357,39 @@ TEST_F(EngineSyncDaoRecordTest, UploadStatementsTouchOnlyTheRowsOfTheirParent) {
     EXPECT_EQ(listed[1].id, moreStuck);
 }
 
+// A queued upload is read back whole, pending with no failures, under an id of its own.
+TEST_F(EngineSyncDaoRecordTest, AnInsertedUploadIsPendingWithItsFields) {
+    clearQueues();
+    const auto row = [](const char* local) {
+        FileUploadQueueTableCompanion r;
+        r.userId = QStringLiteral("u1");
+        r.bucketName = QStringLiteral("job-files");
+        r.filePathLocal = QString::fromLatin1(local);
+        r.filePathRemote = QStringLiteral("u1/p.png");
+        r.contentType = QStringLiteral("image/png");
+        r.parentTable = QStringLiteral("jobs");
+        r.parentId = QStringLiteral("j1");
+        r.parentColumn = QStringLiteral("signature_url");
+        r.status = QStringLiteral("pending");
+        r.createdAt = QStringLiteral("2026-01-01T00:00:00.000Z");
+        return r;
+    };
+    const qint64 first = await(dao().insertFileUpload(row("/data/a.png")));
+    const qint64 second = await(dao().insertFileUpload(row("/data/b.png")));
+    EXPECT_NE(first, second);
+    const auto pending = await(dao().pendingFileUploads(QStringLiteral("u1")));
+    ASSERT_EQ(pending.size(), 2u);
+    const FileUploadQueueTableData& got = pending[0];
+    EXPECT_EQ(got.id, first);
+    EXPECT_EQ(got.filePathLocal, "/data/a.png");
+    EXPECT_EQ(got.filePathRemote, "u1/p.png");
+    EXPECT_EQ(got.contentType, "image/png");
+    EXPECT_EQ(got.parentColumn, "signature_url");
+    EXPECT_EQ(got.status, "pending");
+    EXPECT_EQ(got.retryCount, 0);
+    EXPECT_EQ(uploadsNow({first, second}), (QStringList{"0:pending", "0:pending"}));
+}
+
 TEST_F(EngineSyncDaoRecordTest, OperationDeletesTouchOnlyTheRecordAndTheGivenKinds) {
     struct Case {
         const char* name;

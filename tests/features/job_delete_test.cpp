@@ -383,9 +383,14 @@ TEST_F(JobDeleteTest, ARefusedDeletionShowsWhy) {
     detail.setJob(stored("j"));
     // The invoice arrives after the check found none.
     invoice("inv", "j", "2026-0011");
+    synctest::LogCapture log;
     await(detail.deleteConfirmed());
     EXPECT_EQ(toasts, QStringList{"error: " + translateArgs("jobs.cannot_delete_has_invoice", {"2026-0011"})});
     EXPECT_EQ(closed, 0);
+    // The line starts with its own words, as the other failures of the page do.
+    const QStringList failures = log.matching("Delete job error: ");
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.first().startsWith("Delete job error: ")) << failures.first().toStdString();
     exec("DELETE FROM invoices");
     payment("p", "j", "confirmed", 5);
     toasts.clear();

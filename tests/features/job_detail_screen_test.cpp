@@ -12,6 +12,7 @@
 #include "features/jobs/job_money.h"
 #include "features/jobs/job_signature_card.h"
 #include "features/jobs/job_status_progress.h"
+#include "features/payments/collect_button.h"
 #include "job_repo_fixture.h"
 #include "settings/settings_service.h"
 #include "support/wait_until.h"
@@ -20,6 +21,7 @@
 #include "ui/app_colors.h"
 #include "ui/display/amount_hiding_curtain.h"
 #include "ui/display/app_text.h"
+#include "ui/display/display_kit.h"
 #include "ui/display/record_number.h"
 #include "ui/history/history_tile.h"
 #include "ui/motion.h"
@@ -252,6 +254,76 @@ TEST_F(JobDetailTest, EachKindOfJobShowsItsSections) {
         delete screen;
         settle();
     }
+}
+
+// The page's pieces in both themes: the menu's dots in the main text colour, the header's
+// subtle shadow and the refund banner's border at 40 % of its colour.
+TEST_F(JobDetailTest, TheMenuHeaderAndRefundBannerTakeTheirLook) {
+    job("paid", Json{{"refunded_at", "2026-02-02T10:00:00Z"}, {"price", 40}});
+    JobDetailScreen* screen = open(QStringLiteral("paid"));
+    ASSERT_TRUE(screen->menuButton());
+    auto* header = qobject_cast<CardFrame*>(screen->part("jobHeader"));
+    ASSERT_TRUE(header);
+    const QList<BoxShadow> shadows = header->shadows();
+    ASSERT_EQ(shadows.size(), 2);
+    EXPECT_EQ(shadows[0].blur, 8);
+    EXPECT_EQ(shadows[0].offset, QPointF(0, 4));
+    EXPECT_EQ(shadows[0].spread, -2);
+    EXPECT_NEAR(shadows[1].color.alphaF(), shadows[0].color.alphaF() * 0.04, 0.005);
+    EXPECT_GE(header->shadowRoom().bottom(), 10);  // blur 8 less spread 2, 4 down
+
+    const struct {
+        ThemeMode mode;
+        QColor dots;
+    } themes[] = {{ThemeMode::dark, QColor(0xE2E8F0)}, {ThemeMode::light, QColor(0x334155)}};
+    for (const auto& t : themes) {
+        ThemeService::instance().setMode(t.mode);
+        settle();
+        EXPECT_EQ(screen->menuButton()->targetColors().content.rgb(), t.dots.rgb());
+        auto* banner = qobject_cast<CardFrame*>(screen->part("jobRefundBanner"));
+        ASSERT_TRUE(banner);
+        EXPECT_NEAR(banner->borderColor().alphaF(), 0.40, 0.01);
+        EXPECT_EQ(banner->borderColor().rgb(), QColor(0xF59E0B).rgb());
+    }
+}
+
+// The status area stands for every job but a refunded one: a status without buttons keeps its
+// collect button.
+TEST_F(JobDetailTest, EveryJobButARefundedOneHasItsCollectButton) {
+    const struct {
+        const char* name;
+        Json fields;
+        bool collect;
+    } cases[] = {
+        {"pending", Json{{"status", "PENDING"}}, true},
+        {"a status of its own", Json{{"status", "WAITING"}}, true},
+        {"refunded", Json{{"status", "DONE"}, {"refunded_at", "2026-02-02T10:00:00Z"}}, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("sa-%1").arg(++n);
+        job(id, c.fields);
+        JobDetailScreen* screen = open(id);
+        QWidget* area = screen->part("jobStatusActions");
+        EXPECT_EQ(bool(area), c.collect);
+        EXPECT_EQ(area && area->findChild<CollectButton*>(), c.collect);
+        delete screen;
+        settle();
+    }
+}
+
+// The notes can be selected and are shown as typed, never as markup.
+TEST_F(JobDetailTest, TheNotesAreSelectablePlainText) {
+    job("n1", Json{{"notes", "Gate code <b>42</b>"}});
+    JobDetailScreen* screen = open(QStringLiteral("n1"));
+    QWidget* section = screen->part("jobNotesSection");
+    ASSERT_TRUE(section);
+    auto* text = section->findChild<QLabel*>(QStringLiteral("jobNotesText"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), QStringLiteral("Gate code <b>42</b>"));
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
 // The header's chip row carries the job number as a pill beside the status; none without one.

@@ -5,6 +5,7 @@
 // files kept to the user's own folder.
 #include "core/app_paths.h"
 #include "job_repo_fixture.h"
+#include "support/wait_until.h"
 #include "sync/file_upload_service.h"
 
 #include <QFile>
@@ -124,6 +125,9 @@ TEST_F(JobFilesTest, OnlineTheUrlComesBackAndPhotosAreMirrored) {
     EXPECT_EQ(stored.body, QByteArray("%PDF-1.4 x"));
     EXPECT_EQ(stored.headers["content-type"], "application/pdf");
     EXPECT_EQ(stored.headers["cache-control"], "max-age=31536000, public");
+    // The copy follows the upload's answer; nobody waits for it.
+    ASSERT_TRUE(test::waitUntil([&] { return !mirrored.empty(); }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(mirrored.size(), 1u) << "only images go into the attachment cache";
     EXPECT_EQ(mirrored[photo], kJpeg);
     EXPECT_TRUE(uploads().empty());

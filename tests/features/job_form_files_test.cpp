@@ -361,5 +361,22 @@ TEST_F(JobFormFilesTest, ARetriedNewJobIsInsertedOnce) {
     EXPECT_EQ(query("SELECT parent_id FROM file_upload_queue").at(0, 0).toText(), id);
 }
 
+// New PDFs are named by their place among the new ones, whatever the job holds already.
+TEST_F(JobFormFilesTest, NewPdfsAreNumberedAmongThemselves) {
+    storedJob("j", Json{{"pdfs", Json::array({"https://x/job-files/u/scan.pdf"})}});
+    AddJobScreenState* form = open(QStringLiteral("j"));
+    ASSERT_TRUE(form->attachmentStrip());
+    pickPdf(form, "%PDF-1.4 a");
+    pickPdf(form, "%PDF-1.4 b");
+    const QList<QWidget*> tiles = form->attachmentStrip()->tiles();
+    ASSERT_EQ(tiles.size(), 3);
+    QStringList names;
+    for (QWidget* tile : tiles.mid(1)) {
+        const AppText* caption = tile->findChild<AppText*>();
+        names << (caption ? caption->text() : QString());
+    }
+    EXPECT_EQ(names, (QStringList{"job_pdf_1.pdf", "job_pdf_2.pdf"}));
+}
+
 }  // namespace
 }  // namespace qw::jobtest

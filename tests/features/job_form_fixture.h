@@ -4,6 +4,7 @@
 #include "core/translations.h"
 #include "features/jobs/add_job_screen.h"
 #include "features/jobs/job_form_save.h"
+#include "features/jobs/job_unit_field.h"
 #include "features/onboarding/tour_runner.h"
 #include "job_repo_fixture.h"
 #include "support/wait_until.h"

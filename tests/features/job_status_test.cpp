@@ -2,6 +2,7 @@
 // detached-payment note and map, the procedure parameters, the history entry
 // styles and the document status table.
 #include "core/errors.h"
+#include "core/json_values.h"
 #include "core/translations.h"
 #include "features/invoices/invoice.h"
 #include "features/jobs/job_history_style.h"
@@ -181,6 +182,28 @@ TEST(StripDetachedMark, NoteForms) {
         EXPECT_EQ(stripDetachedMark(note), stripped) << note.value_or("<none>").toStdString();
 }
 
+// A payment note reads as its JSON object; anything else is the empty map (or none).
+TEST(PaymentNoteReading, OnlyAnObjectIsAMap) {
+    const struct {
+        std::optional<QString> note;
+        std::optional<Json> object;
+    } cases[] = {
+        {std::nullopt, std::nullopt},
+        {QStringLiteral("  "), std::nullopt},
+        {QStringLiteral("paid at the door"), std::nullopt},
+        {QStringLiteral("[1,2]"), std::nullopt},
+        {QStringLiteral("\"text\""), std::nullopt},
+        {QStringLiteral("{\"tip\": 2"), std::nullopt},
+        {QStringLiteral(R"( {"tip":2,"detached":true} )"), Json{{"tip", 2}, {"detached", true}}},
+        {QStringLiteral("{}"), Json::object()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note.value_or("<none>").toStdString());
+        EXPECT_EQ(parseJsonObjectOrNull(c.note.value_or(QString())), c.object);
+        EXPECT_EQ(parsePaymentNote(c.note), c.object.value_or(Json::object()));
+    }
+}
+
 TEST(AlignedMethodToRestore, OnlyWhileTheJobStillHasTheAlignedMethod) {
     const struct {
         const char* from;
@@ -190,6 +213,7 @@ TEST(AlignedMethodToRestore, OnlyWhileTheJobStillHasTheAlignedMethod) {
     } cases[] = {
         {"CASH", "CARD", "CARD", QStringLiteral("CASH")},
         {"CASH", "card ", " Card", QStringLiteral("CASH")},
+        {" Cash ", "CARD", "CARD", QStringLiteral("Cash")},
         {"CASH", "CARD", "TRANSFER", std::nullopt},  // changed by hand since
         {"CARD", "CARD", "CARD", std::nullopt},
         {"", "CARD", "CARD", std::nullopt},

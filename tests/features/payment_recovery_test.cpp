@@ -280,6 +280,11 @@ TEST(PaymentNoteTest, DetachedMarkGoesOnAndComesOffAgain) {
          QStringLiteral("paid at the door")},
         {std::nullopt, R"({"detached":true})", std::nullopt},
         {QStringLiteral(R"({"tip":2})"), R"({"tip":2,"detached":true})", QStringLiteral(R"({"tip":2})")},
+        {QStringLiteral("  paid at the door \n"), R"({"_metin":"paid at the door","detached":true})",
+         QStringLiteral("paid at the door")},
+        {QStringLiteral("   "), R"({"detached":true})", std::nullopt},
+        {QStringLiteral("{}"), R"({"_metin":"{}","detached":true})", QStringLiteral("{}")},
+        {QStringLiteral("[1,2]"), R"({"_metin":"[1,2]","detached":true})", QStringLiteral("[1,2]")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note.value_or("(none)").toStdString());

@@ -214,6 +214,53 @@ TEST_F(FileUploadTest, AQueuedUploadWhoseCountsCannotBeReadSaysSo) {
     EXPECT_TRUE(failure.contains("sync_queue")) << failure.toStdString();
 }
 
+// Online, the caller has the address before the image is copied into the attachment cache, and
+// a copy that fails is only logged; nothing but images is copied.
+TEST_F(FileUploadTest, TheCacheCopyOfAnUploadIsNotWaitedFor) {
+    state = ConnectivityState::online;
+    LogCapture log;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* type;
+        bool fails;
+        bool copied;
+    } cases[] = {
+        {"a photo", QByteArray("\xFF\xD8\xFF\xE0jpeg", 8), "image/jpeg", false, true},
+        {"a photo whose copy fails", QByteArray("\xFF\xD8\xFF\xE0jpeg", 8), "image/jpeg", true, true},
+        {"a PDF", QByteArray("%PDF-1.4 x"), "application/pdf", false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool returned = false;
+        std::optional<bool> copiedAfterReturn;
+        engine().hooks().storeAttachment = [&](QString, QByteArray) {
+            copiedAfterReturn = returned;
+            if (c.fails) throw std::runtime_error("disk full");
+        };
+        QString url;
+        const QString remote = userId + QStringLiteral("/up%1").arg(++n);
+        auto send = [&]() -> QCoro::Task<void> {
+            url = co_await FileUploadService::instance().upload("job-files", c.bytes, c.type, "images", "j1", "jobs",
+                                                                remote);
+            returned = true;  // runs on before the event loop gets control back
+        };
+        await(send());
+        EXPECT_EQ(url, client->publicUrl("job-files", remote));
+        EXPECT_FALSE(copiedAfterReturn.has_value()) << "written before the caller moved on";
+        if (c.copied) {
+            ASSERT_TRUE(test::waitUntil([&] { return copiedAfterReturn.has_value(); }));
+            EXPECT_TRUE(*copiedAfterReturn);
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(copiedAfterReturn.has_value());
+        }
+    }
+    EXPECT_EQ(log.count("[FileUpload] mirror write failed: "), 1);
+    EXPECT_TRUE(uploads().empty());
+}
+
 TEST_F(FileUploadTest, NamesOutsideTheFixedListsNeverReachSql) {
     exec("INSERT INTO jobs (id, user_id, title, scheduled_date, images, is_synced) VALUES ('j1', ?, 't', '2026-01-01', "
          "'[\"/p\"]', 1)",

@@ -80,7 +80,7 @@ TEST(SignatureExport, NothingWithoutInkAndClearDropsEverything) {
 class SignaturePadDialogTest : public test::UiFixture {
 public:
     SignaturePadDialog* open() {
-        result = test::track(showSignaturePadDialog(window.get()));
+        result = test::track(showSignaturePad(window.get()));
         const auto dialogs = host->entriesOf<SignaturePadDialog>();
         EXPECT_EQ(dialogs.size(), 1);
         clock->advance(200);

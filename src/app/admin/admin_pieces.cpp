@@ -41,15 +41,6 @@ void clearLayout(QLayout* layout) {
     }
 }
 
-QLabel* selectableText(const QString& text, const TextStyle& style) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    applyTextStyle(label, style);
-    return label;
-}
-
 void StatefulListBody::clear() { clearLayout(layout_); }
 
 void StatefulListBody::showLoading() {

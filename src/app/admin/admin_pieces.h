@@ -54,8 +54,6 @@ private:
 // Takes every item out of the layout; their widgets leave the page at once (finders and the
 // layout no longer see them) and are freed later.
 void clearLayout(QLayout* layout);
-// A text the user can select and copy.
-QLabel* selectableText(const QString& text, const TextStyle& style);
 
 // "05.03.2025 09:07" (day, month, year, 24-hour time); empty without a time.
 QString formatAdminDateTime(const std::optional<Instant>& at);

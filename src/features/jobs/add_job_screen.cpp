@@ -20,6 +20,7 @@
 #include "features/jobs/job_form_save.h"
 #include "features/jobs/job_row.h"
 #include "features/jobs/job_status_tile.h"
+#include "features/jobs/job_unit_field.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/payments/payment_sheet_parts.h"
 #include "features/properties/property_repo.h"
@@ -46,7 +47,6 @@
 #include "ui/display/detail_cards.h"
 #include "ui/display/display_kit.h"
 #include "ui/form_text_field.h"
-#include "ui/inputs/suggestion_text_field.h"
 #include "ui/inputs/wrap_layout.h"
 #include "ui/photos/photo_compressor.h"
 #include "ui/screen_lifecycle.h"
@@ -613,9 +613,13 @@ void AddJobScreenState::buildForm() {
     {
         auto* v = bareColumn(summary, Spacing::sm);
         summary->layout()->setContentsMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::md);
-        const auto line = [summary, v](const QString& label, const ColorRole& color, bool strong) {
+        // A row after a divider takes the divider with it when it hides.
+        const auto line = [summary, v](const QString& label, const ColorRole& color, bool strong, bool divided) {
             auto* row = new QWidget(summary);
-            auto* h = new QHBoxLayout(row);
+            auto* col = bareColumn(row, Spacing::sm);
+            if (divided) col->addWidget(makeCardDivider(row));
+            auto* h = new QHBoxLayout;
+            col->addLayout(h);
             h->setContentsMargins(0, 0, 0, 0);
             h->addWidget(
                 new AppText(label, strong ? AppTextStyles::bodyMediumStrong() : AppTextStyles::bodyMedium(), 1, row),
@@ -628,12 +632,12 @@ void AddJobScreenState::buildForm() {
             v->addWidget(row);
             return std::pair<QWidget*, AppText*>(row, value);
         };
-        stockCostValue_ = line(tx("jobs.stock_cost"), Palette::danger, false).second;
-        markupValue_ = line(tx("jobs.stock_markup"), Palette::success, false).second;
-        auto tax = line(tx("jobs.tax_amount"), Palette::primary, false);
+        stockCostValue_ = line(tx("jobs.stock_cost"), Palette::danger, false, false).second;
+        markupValue_ = line(tx("jobs.stock_markup"), Palette::success, false, false).second;
+        auto tax = line(tx("jobs.tax_amount"), Palette::primary, false, true);
         taxRow_ = tax.first;
         taxAmountValue_ = tax.second;
-        priceValue_ = line(tx("jobs.price"), Palette::primary, true).second;
+        priceValue_ = line(tx("jobs.price"), Palette::primary, true, true).second;
         priceValue_->setObjectName(QStringLiteral("jobPrice"));
     }
     auto* taxCard = new QWidget;
@@ -685,9 +689,21 @@ void AddJobScreenState::buildForm() {
             wrap->addWidget(chip);
         }
     }
-    paymentError_ = new AppText(QString(), AppTextStyles::bodySmall().withColor(Palette::danger()), 0);
+    paymentErrorLine_ = new QWidget;
+    {
+        paymentErrorLine_->setObjectName(QStringLiteral("jobPaymentErrorLine"));
+        auto* h = new QHBoxLayout(paymentErrorLine_);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(defaultFieldStyle().errorIconGap);
+        const int icon = defaultFieldStyle().errorIcon;
+        h->addWidget(new IconView(QStringLiteral("error_outline"), icon, Palette::danger, paymentErrorLine_), 0,
+                     Qt::AlignTop);
+        paymentError_ =
+            new AppText(QString(), AppTextStyles::bodySmall().withColor(Palette::danger()), 0, paymentErrorLine_);
+        h->addWidget(paymentError_, 1);
+    }
     paymentSection_ =
-        new DetailSection(tx("common.payment_method"), QStringLiteral("payment"), {methods, paymentError_});
+        new DetailSection(tx("common.payment_method"), QStringLiteral("payment"), {methods, paymentErrorLine_});
     paymentSection_->setObjectName(QStringLiteral("jobPaymentSection"));
 
     // Linked records.
@@ -705,13 +721,12 @@ void AddJobScreenState::buildForm() {
     propertyRow_ = pickRow(QStringLiteral("home"), tx("common.property"), &propertyValue_, propertyClear_);
     propertyRow_->setObjectName(QStringLiteral("jobPropertyRow"));
     {
-        SuggestionTextFieldOptions o;
+        JobUnitFieldOptions o;
         o.label = withOptional(tx("jobs.unit"));
         o.hint = tx("jobs.unit_search_hint");
-        o.icon = QStringLiteral("door_front");
-        o.suggest = [this](const QString& query) { return jobUnitSuggestions(links_.propertyUnits, query); };
+        o.units = [this] { return links_.propertyUnits; };
         o.onChanged = [this](const QString& text) { links_.unitText = text; };
-        unit_ = new SuggestionTextField(o);
+        unit_ = new JobUnitField(o);
         unit_->setObjectName(QStringLiteral("jobUnitField"));
         unit_->field()->setText(links_.unitText);
     }
@@ -747,7 +762,7 @@ void AddJobScreenState::buildForm() {
     ao.onAddFile = [this] { detach(addPdfs(), this, QStringLiteral("[add_job]")); };
     ao.fileName = [this](FormAttachmentStrip::Kind kind, int index, const QString& url) {
         if (kind == FormAttachmentStrip::Kind::storedFile) return jobPdfDisplayName(url, index);
-        return QStringLiteral("job_pdf_%1.pdf").arg(storedPdfs_.size() + index + 1);
+        return QStringLiteral("job_pdf_%1.pdf").arg(index + 1);
     };
     ao.onOpenStoredFile = [this](int index, const QString& url) {
         detach(openExistingPdf(url, index), this, QStringLiteral("[add_job]"));
@@ -773,9 +788,7 @@ void AddJobScreenState::buildForm() {
 
     QList<QWidget*> parts{columns};
     if (editing) {
-        auto* divider = new CardFrame(Palette::border, Palette::border, 0);
-        divider->setFixedHeight(1);
-        parts << divider << pricing;
+        parts << makeCardDivider() << pricing;
     }
     auto* gap = new QWidget;
     gap->setFixedHeight(Spacing::xxxl);
@@ -968,7 +981,7 @@ void AddJobScreenState::refreshPricing() {
 
     for (OptionChip* chip : paymentChips_)
         chip->setSelected(chip->property("method").toString() == pricing_.paymentMethod);
-    paymentError_->setVisible(pricing_.paymentMethodError.has_value());
+    paymentErrorLine_->setVisible(pricing_.paymentMethodError.has_value());
     paymentError_->setText(pricing_.paymentMethodError.value_or(QString()));
     refreshStockRows();
 }

@@ -41,13 +41,13 @@ class EditFormRecordGuard;
 class FormSaveAction;
 class FormTextField;
 class JobStatusTile;
+class JobUnitField;
 class OptionChip;
 class RecordForm;
 class RecordFormLoader;
 class ScreenLifecycle;
 class SettingFeed;
 class SpinnerView;
-class SuggestionTextField;
 class TappableSurface;
 
 // The pages the form picks its records on.
@@ -162,7 +162,7 @@ public:
     FormTextField* descriptionField() const { return description_; }
     FormTextField* notesField() const { return notes_; }
     FormTextField* manualCostField() const { return manualCost_; }
-    SuggestionTextField* unitField() const { return unit_; }
+    JobUnitField* unitField() const { return unit_; }
     QWidget* lockBanner() const { return lockBanner_; }
     AppText* lockTitle() const { return lockTitle_; }
     QWidget* unlockLink() const { return unlockLink_; }
@@ -292,6 +292,7 @@ private:
     AppText* taxAmountTile_ = nullptr;
     QWidget* paymentSection_ = nullptr;
     QList<OptionChip*> paymentChips_;
+    QWidget* paymentErrorLine_ = nullptr;  // the error icon and paymentError_
     AppText* paymentError_ = nullptr;
     TappableSurface* clientRow_ = nullptr;
     TappableSurface* vehicleRow_ = nullptr;
@@ -302,7 +303,7 @@ private:
     QWidget* clientClear_ = nullptr;
     QWidget* vehicleClear_ = nullptr;
     QWidget* propertyClear_ = nullptr;
-    SuggestionTextField* unit_ = nullptr;
+    JobUnitField* unit_ = nullptr;
     AppButton* saveButton_ = nullptr;
     FormAttachmentStrip* attachments_ = nullptr;
 };

@@ -342,13 +342,13 @@ QCoro::Task<void> JobDetailState::deleteConfirmed() {
         QCoro::Task<void> removal = repoOf(deps).deleteJob(job.id);
         co_await std::move(removal);
     } catch (const JobHasInvoiceException& e) {
-        debugLog(jobparts::kTag + QStringLiteral("Delete job error: ") + e.toString());
+        debugLog(QStringLiteral("Delete job error: ") + e.toString());
         refusal = translateArgs(QStringLiteral("jobs.cannot_delete_has_invoice"), {e.invoiceNo()});
     } catch (const JobHasPaymentException&) {
         refusal = translate(QStringLiteral("payments.cannot_delete"));
     } catch (...) {
-        debugLog(jobparts::kTag + QStringLiteral("Delete job error: ") + errorText(std::current_exception()));
-        debugLog(jobparts::kTag + QStringLiteral("Stack trace: JobRepo::deleteJob"));
+        debugLog(QStringLiteral("Delete job error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Stack trace: JobDetailState::deleteConfirmed"));
         refusal = translate(QStringLiteral("common.error"));
     }
     if (!screen) co_return;

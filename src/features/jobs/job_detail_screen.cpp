@@ -41,10 +41,12 @@
 #include "ui/display/display_kit.h"
 #include "ui/display/hover_tap_row.h"
 #include "ui/display/record_number.h"
+#include "ui/display/surface_card.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/history/history_tile.h"
 #include "ui/layout_helpers.h"
 #include "ui/sheets/page_bodies.h"
+#include "ui/style/component_styles.h"
 #include "ui/style/display_metrics.h"
 #include "ui/style/job_detail_style.h"
 #include "ui/style/metrics.h"
@@ -53,6 +55,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -125,9 +128,9 @@ QWidget* linkTile(const QString& icon, const QString& label, const QString& valu
 }
 
 // A card tinted in a colour: fill at 10 %, border at 30 %.
-CardFrame* tintCard(const ColorRole& color, const char* name) {
-    auto* card = new CardFrame(tinted("jobTintFill", color, JM::tintFill),
-                               tinted("jobTintBorder", color, JM::tintBorder), Radius::card);
+CardFrame* tintCard(const ColorRole& color, const char* name, double borderAlpha = JM::tintBorder) {
+    auto* card = new CardFrame(tinted("jobTintFill", color, JM::tintFill), tinted("jobTintBorder", color, borderAlpha),
+                               Radius::card);
     card->setObjectName(QString::fromLatin1(name));
     return card;
 }
@@ -368,6 +371,7 @@ void JobDetailScreen::showPage() {
         menu_ = new AppButton(
             QString(), [this] { openMenu(); }, ButtonVariant::outline, ButtonSize::medium);
         menu_->setIcon(QStringLiteral("more_vert"));
+        menu_->setButtonStyle(ButtonStyles::menuOutline());
         menu_->setObjectName(QStringLiteral("jobMenuButton"));
         menu_->setToolTip(tx("common.actions"));
         setActions(edit_ ? QList<QWidget*>{edit_, menu_} : QList<QWidget*>{menu_});
@@ -455,8 +459,9 @@ void JobDetailScreen::rebuildCards() {
         progress_->show();
     }
     lv->addWidget(buildHeader());
-    // A refunded job has no status buttons and no room is kept for them.
-    if (!statusActionButtons(job).isEmpty()) lv->addWidget(buildStatusArea());
+    // A refunded job's area is empty and no room is kept for it; a status without buttons
+    // still has its collect part.
+    if (!job.refundedAt) lv->addWidget(buildStatusArea());
     lv->addWidget(buildPricing());
     lv->addWidget(buildPayments());
     if (job.taxDeductible) lv->addWidget(buildTax());
@@ -539,7 +544,7 @@ QWidget* JobDetailScreen::buildHeader() {
     const Job& job = *state_.job();
     auto* card = new CardFrame(Palette::surface, Palette::border, JM::headerRadius);
     card->setObjectName(QStringLiteral("jobHeader"));
-    card->setShadow(true);
+    card->setShadows(subtleCardShadows);
     auto* outer = new QHBoxLayout(card);
     const QMargins room = card->shadowRoom();
     outer->setContentsMargins(room.left() + Spacing::xl, room.top() + Spacing::xl, room.right() + Spacing::xl,
@@ -576,7 +581,7 @@ QWidget* JobDetailScreen::buildHeader() {
 
 QWidget* JobDetailScreen::buildRefundBanner() {
     const Job& job = *state_.job();
-    auto* card = tintCard(JP::refund, "jobRefundBanner");
+    auto* card = tintCard(JP::refund, "jobRefundBanner", JM::refundBorder);
     auto* h = new QHBoxLayout(card);
     h->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
     h->setSpacing(Spacing::md);
@@ -810,7 +815,9 @@ QWidget* JobDetailScreen::buildNotes() {
     auto* box = new CardFrame(Palette::surface, Palette::border, Radius::card);
     auto* bl = new QVBoxLayout(box);
     bl->setContentsMargins(JM::linkTilePad, JM::linkTilePad, JM::linkTilePad, JM::linkTilePad);
-    bl->addWidget(new AppText(state_.job()->notes, AppTextStyles::bodyMedium(), 0, box));
+    QLabel* notes = selectableText(state_.job()->notes, AppTextStyles::bodyMedium());
+    notes->setObjectName(QStringLiteral("jobNotesText"));
+    bl->addWidget(notes);
     v->addWidget(box);
     auto* card = new JobDetailSectionCard(tx("common.notes"), QStringLiteral("note"), {body});
     card->setObjectName(QStringLiteral("jobNotesSection"));

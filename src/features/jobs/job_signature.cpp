@@ -24,7 +24,7 @@ void setBusy(const JobSignatureDeps& deps, const QPointer<QWidget>& screen, bool
 QCoro::Task<std::optional<QString>> captureJobSignature(QPointer<QWidget> screen, Job job, JobSignatureDeps deps) {
     if (!screen) co_return std::nullopt;
     QCoro::Task<std::optional<QByteArray>> signing =
-        deps.showPad ? deps.showPad(screen.data()) : showSignaturePadDialog(screen.data());
+        deps.showPad ? deps.showPad(screen.data()) : showSignaturePad(screen.data());
     const std::optional<QByteArray> png = co_await std::move(signing);
     if (!png || png->isEmpty() || !screen) co_return std::nullopt;
     setBusy(deps, screen, true);

@@ -1,5 +1,6 @@
 #include "features/jobs/job_status.h"
 
+#include "core/json_values.h"
 #include "core/translations.h"
 #include "ui/style/palette.h"
 #include "ui/theme_service.h"
@@ -119,15 +120,15 @@ std::optional<QString> alignedMethodToRestore(const QString& from, const QString
     const QString t = to.trimmed().toUpper();
     const QString c = current.trimmed().toUpper();
     if (f.isEmpty() || t.isEmpty() || t != c || f == c) return std::nullopt;
-    return from;
+    return from.trimmed();
+}
+
+Json parsePaymentNote(const std::optional<QString>& note) {
+    return parseJsonObjectOrNull(note.value_or(QString())).value_or(Json::object());
 }
 
 std::optional<QString> stripDetachedMark(const std::optional<QString>& note) {
-    Json object = Json::object();
-    if (note && !note->trimmed().isEmpty()) {
-        Json parsed = Json::parse(note->toStdString(), nullptr, false);
-        if (!parsed.is_discarded() && parsed.is_object()) object = std::move(parsed);
-    }
+    Json object = parsePaymentNote(note);
     if (object.empty()) return note;
     object.erase("detached");
     if (object.size() == 1 && object.contains("_metin")) {

@@ -22,7 +22,7 @@ namespace qw {
 class JobRepo;
 
 QW_ENUM(JobBlockReason, refunded, hasInvoice, hasPayment, cancelled, invalidTransition, notApplicable)
-QW_ENUM(JobDeleteGate, proceed, blocked, cancelled)
+QW_ENUM(JobDeleteGate, proceed, cancelled, blocked)
 
 // Status -> the statuses it may move to, in the order the screens offer them.
 const QMap<QString, QStringList>& jobStatusTransitions();
@@ -75,9 +75,13 @@ QColor jobStatusColor(const QString& status, bool dark);
 QColor jobStatusColor(const QString& status);
 
 // The method to put back after payments aligned a job's method from `from` to
-// `to`: `from`, when both are set, the job still has `to` and `from` differs
+// `to`: `from` trimmed, when both are set, the job still has `to` and `from` differs
 // (trimmed, any case); else none.
 std::optional<QString> alignedMethodToRestore(const QString& from, const QString& to, const QString& current);
+
+// A payment note as a map: a blank note, one that is not JSON or a JSON value other than an
+// object give the empty map.
+Json parsePaymentNote(const std::optional<QString>& note);
 
 // A payment note without its detached mark: plain text comes back as it is;
 // a JSON note loses "detached", and what is left is either the former plain

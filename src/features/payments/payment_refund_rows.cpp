@@ -13,8 +13,6 @@ namespace {
 
 bool isConfirmed(const JobPaymentsTableData& row) { return row.status.toLower() == QLatin1String("confirmed"); }
 
-bool filled(const std::optional<QString>& text) { return !text.value_or(QString()).trimmed().isEmpty(); }
-
 }  // namespace
 
 QStringList PaymentRepo::confirmedMethodsOf(const std::vector<JobPaymentsTableData>& rows) {
@@ -38,7 +36,7 @@ QCoro::Task<int> PaymentRepo::rewritePaymentMethod(QString userId, std::vector<J
     for (const JobPaymentsTableData& row : rows) {
         if (!isConfirmed(row)) continue;
         // Card-provider payments keep the method the provider took them with.
-        if (filled(row.ourRef) || filled(row.provider) || filled(row.providerRef)) continue;
+        if (anyNotBlank(row.ourRef, row.provider, row.providerRef)) continue;
         if (row.method.toUpper() == method) continue;
         const QString now = nowUtcIso();
         QCoro::Task<int> write = database().execute(

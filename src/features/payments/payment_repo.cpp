@@ -28,27 +28,27 @@ std::unique_ptr<PaymentRepo>& paymentRepoSlot() {
 
 bool filled(const std::optional<QString>& s) { return s && !s->trimmed().isEmpty(); }
 
-Json noteObject(const std::optional<QString>& note) {
-    if (!note || note->trimmed().isEmpty()) return Json::object();
-    Json parsed = Json::parse(note->toStdString(), nullptr, false);
-    if (!parsed.is_discarded() && parsed.is_object()) return parsed;
-    return Json{{"_metin", note->toStdString()}};
-}
-
 }  // namespace
 
+bool anyNotBlank(const std::optional<QString>& a, const std::optional<QString>& b, const std::optional<QString>& c) {
+    return filled(a) || filled(b) || filled(c);
+}
+
 QString markPaymentNoteDetached(const std::optional<QString>& note) {
-    Json object = noteObject(note);
+    const QString text = note.value_or(QString()).trimmed();
+    Json object = parsePaymentNote(text);
+    // A note that is no map of its own (plain text, "{}") is kept whole beside the mark.
+    if (object.empty() && !text.isEmpty()) object["_metin"] = text.toStdString();
     object["detached"] = true;
     return QString::fromStdString(object.dump());
 }
 
 bool isRecoveryCandidate(const JobPaymentsTableData& row) {
     if (row.status.trimmed().toLower() != QLatin1String("failed")) return false;
-    const Json note = noteObject(row.note);
+    const Json note = parsePaymentNote(row.note);
     const auto mark = note.find("detached");
     if (mark == note.end() || !mark->is_boolean() || !mark->get<bool>()) return false;
-    return filled(row.ourRef) || filled(row.provider) || filled(row.providerRef);
+    return anyNotBlank(row.ourRef, row.provider, row.providerRef);
 }
 
 bool isTerminalProviderKey(const std::optional<QString>& key) {
@@ -255,7 +255,7 @@ QCoro::Task<int> PaymentRepo::clearPaymentRows(QString ownerId, std::vector<JobP
     if (!userId) co_return 0;
     int handled = 0;
     for (const JobPaymentsTableData& row : rows) {
-        const bool traced = filled(row.ourRef) || filled(row.provider) || filled(row.providerRef);
+        const bool traced = anyNotBlank(row.ourRef, row.provider, row.providerRef);
         if (isOpenPayment(row) && traced) {
             // The provider may still have taken the money: kept as failed and
             // marked, so the job screens can ask the provider again.

@@ -21,9 +21,13 @@
 namespace qw {
 
 // A detached card payment is stored as failed with "detached": true in its
-// note. The note becomes a JSON object carrying the mark; a plain-text note is
-// kept under "_metin". (stripDetachedMark in jobs/job_status.h takes it off.)
+// note. The note becomes a JSON object carrying the mark; a trimmed note that
+// is no map of its own is kept under "_metin". (stripDetachedMark in
+// jobs/job_status.h takes it off.)
 QString markPaymentNoteDetached(const std::optional<QString>& note);
+
+// Whether a payment carries a reference: one of the three texts is not blank.
+bool anyNotBlank(const std::optional<QString>& a, const std::optional<QString>& b, const std::optional<QString>& c);
 
 // Failed, carrying the detached mark, and with a reference to look it up by.
 bool isRecoveryCandidate(const JobPaymentsTableData& row);

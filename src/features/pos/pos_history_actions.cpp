@@ -171,7 +171,7 @@ QCoro::Task<PosPaymentRowCheck> PosHistoryActions::paymentRowCheck(Invoice docum
             invoices().database().dao<JobPaymentsDao>().paymentsOfInvoiceQuery(*user, document.id);
         for (const JobPaymentsTableData& row : co_await std::move(reading)) {
             check.hasRows = true;
-            if (filled(row.ourRef) || filled(row.provider) || filled(row.providerRef)) check.providerTrace = true;
+            if (anyNotBlank(row.ourRef, row.provider, row.providerRef)) check.providerTrace = true;
         }
     } catch (const std::exception& e) {
         debugLog(kTag + QStringLiteral("ödeme kaydı kontrolü düştü: ") + errorText(e));

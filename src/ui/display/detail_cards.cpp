@@ -69,6 +69,12 @@ void DetailSectionCard::boxIcon(int side, const ColorRole& fill) {
 
 bool isOptionalSectionMarker(const QWidget* widget) { return qobject_cast<const OptionalLabel*>(widget) != nullptr; }
 
+QWidget* makeCardDivider(QWidget* parent) {
+    auto* line = new Hairline(parent);
+    line->setObjectName(QStringLiteral("cardDivider"));
+    return line;
+}
+
 DetailSection::DetailSection(const QString& title, const QString& icon, const QList<QWidget*>& children,
                              QWidget* trailing, QWidget* parent)
     : CardFrame(Palette::surface, Palette::border, Radius::panel, parent) {

@@ -33,6 +33,9 @@ private:
 // Whether a section's first child is its "(optional)" line (an OptionalLabel).
 bool isOptionalSectionMarker(const QWidget* widget);
 
+// The one-pixel hairline of cards and forms (white at 10 % over dark, black at 8 % over light).
+QWidget* makeCardDivider(QWidget* parent = nullptr);
+
 // A roomier titled section of forms and details: an icon box, a one-line scrolling title and an
 // optional trailing control, then the children.
 class DetailSection : public CardFrame {

@@ -159,16 +159,27 @@ CardFrame::CardFrame(const ColorRole& fill, const ColorRole& border, double radi
     followTheme(this);
 }
 
-void CardFrame::setShadow(bool on) {
-    shadow_ = on;
+namespace {
+QList<BoxShadow> lightCardShadows() { return {lightCardShadow()}; }
+}  // namespace
+
+void CardFrame::setShadow(bool on) { setShadows(on ? lightCardShadows : nullptr); }
+
+void CardFrame::setShadows(QList<BoxShadow> (*shadows)()) {
+    shadows_ = shadows;
     update();
 }
 
+QList<BoxShadow> CardFrame::shadows() const { return shadows_ ? shadows_() : QList<BoxShadow>(); }
+
 QMargins CardFrame::shadowRoom() const {
-    if (!shadow_) return {};
-    const BoxShadow s = lightCardShadow();
-    const int blur = int(std::ceil(s.blur + s.spread));
-    return QMargins(blur, std::max(0, blur - int(s.offset.y())), blur, blur + int(std::ceil(s.offset.y())));
+    QMargins room;
+    for (const BoxShadow& s : shadows()) {
+        const int blur = int(std::ceil(s.blur + s.spread));
+        room = QMargins(std::max(room.left(), blur), std::max(room.top(), blur - int(s.offset.y())),
+                        std::max(room.right(), blur), std::max(room.bottom(), blur + int(std::ceil(s.offset.y()))));
+    }
+    return room;
 }
 
 void CardFrame::paintEvent(QPaintEvent*) {
@@ -180,7 +191,7 @@ void CardFrame::paintCard(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
     const double half = DisplayMetrics::cardBorder / 2;
     const QRectF card = QRectF(rect().marginsRemoved(shadowRoom())).adjusted(half, half, -half, -half);
-    if (shadow_) paintBoxShadow(p, card, radius_, lightCardShadow());
+    for (const BoxShadow& s : shadows()) paintBoxShadow(p, card, radius_, s);
     p.setBrush(fill_.current());
     p.setPen(QPen(border_.current(), DisplayMetrics::cardBorder));
     p.drawRoundedRect(card, radius_, radius_);

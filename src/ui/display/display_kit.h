@@ -98,7 +98,12 @@ public:
     CardFrame(const ColorRole& fill, const ColorRole& border, double radius, QWidget* parent = nullptr);
     const ColorRole& fill() const { return fill_; }
     const ColorRole& border() const { return border_; }
+    // On: the light card shadow.
     void setShadow(bool on);
+    // The shadows the card is drawn with, as the given list gives them at paint time.
+    void setShadows(QList<BoxShadow> (*shadows)());
+    QList<BoxShadow> shadows() const;
+    QColor borderColor() const { return border_.current(); }
     // A body just inside the border whose content (children and all) is cut to the card's
     // rounded shape less the border, with soft edges; the owner gives it a layout.
     QWidget* addClippedBody();
@@ -114,7 +119,7 @@ private:
     ColorRole fill_;
     ColorRole border_;
     double radius_;
-    bool shadow_ = false;
+    QList<BoxShadow> (*shadows_)() = nullptr;
 };
 
 // Draws its widget, children and all, only inside a rounded rectangle of its bounds, with

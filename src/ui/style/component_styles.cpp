@@ -38,6 +38,11 @@ const ButtonStyle& outline() {
                                Palette::primary};
     return s;
 }
+const ButtonStyle& menuOutline() {
+    static const ButtonStyle s{transparentRole(), tinted(Palette::primary, 0.08), Palette::primary,
+                               Palette::textPrimary, Palette::textPrimary};
+    return s;
+}
 const ButtonStyle& ghost() {
     static const ButtonStyle s{transparentRole(), Palette::raised, std::nullopt, Palette::primary, Palette::primary};
     return s;

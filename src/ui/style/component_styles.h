@@ -31,6 +31,8 @@ struct ButtonStyle {
 namespace ButtonStyles {
 const ButtonStyle& primary();
 const ButtonStyle& outline();  // secondary and outline look the same
+// An outline whose icon takes the main text colour (a menu's dots).
+const ButtonStyle& menuOutline();
 const ButtonStyle& ghost();
 const ButtonStyle& danger();
 const ButtonStyle& success();

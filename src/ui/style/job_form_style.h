@@ -23,4 +23,12 @@ constexpr double statusBorderWidth = 2;
 constexpr double lockTint = 0.12;
 // Inputs of a locked form are drawn at half opacity.
 constexpr double lockedOpacity = 0.5;
+// The unit names listed under the unit input.
+constexpr int unitListMaxHeight = 200;
+constexpr int unitListMaxWidth = 400;
+constexpr int unitListGap = Spacing::xs;
+constexpr int unitListRadius = Radius::sm;
+constexpr int unitRowHeight = 40;
+constexpr int unitRowPadH = Spacing::lg;
+constexpr int unitRowIconGap = Spacing::lg;
 }  // namespace qw::JobFormMetrics
