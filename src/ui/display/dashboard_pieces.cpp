@@ -96,11 +96,6 @@ FillBar::FillBar(double fraction, const ColorRole& color, QWidget* parent)
     followTheme(this);
 }
 
-void FillBar::setFraction(double fraction) {
-    fill_ = clampUnit(fraction);
-    update();
-}
-
 QSize FillBar::sizeHint() const { return QSize(DB::barHeight * 10, DB::barHeight); }
 
 void FillBar::paintEvent(QPaintEvent*) {

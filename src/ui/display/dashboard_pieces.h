@@ -50,7 +50,6 @@ class FillBar : public QWidget {
     Q_OBJECT
 public:
     FillBar(double fraction, const ColorRole& color, QWidget* parent = nullptr);
-    void setFraction(double fraction);
     // The part drawn filled (0..1).
     double fill() const { return fill_; }
     QSize sizeHint() const override;
