@@ -151,7 +151,6 @@ LocalStoreScreen::LocalStoreScreen(LocalStoreProblem problem, QWidget* parent)
 
 QString LocalStoreScreen::title() const { return title_->text(); }
 QString LocalStoreScreen::body() const { return body_->text(); }
-QString LocalStoreScreen::failureText() const { return failure_->isVisible() ? failure_->text() : QString(); }
 
 void LocalStoreScreen::showFailure(const QString& text) {
     failure_->setText(text);

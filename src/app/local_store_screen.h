@@ -30,7 +30,6 @@ public:
     AppButton* quitButton() const { return quit_; }
     // A line under the text, e.g. when the file could not be renamed.
     void showFailure(const QString& text);
-    QString failureText() const;
 
 signals:
     void chosen(qw::LocalStoreChoice choice);

@@ -20,6 +20,7 @@
 #include "features/vehicles/vehicle_service.h"
 #include "platform/diagnostics/error_reporter.h"
 #include "platform/diagnostics/reporting_application.h"
+#include "platform/notification_center.h"
 #include "settings/offline_operation.h"
 #include "settings/settings_cache_store.h"
 #include "settings/settings_service.h"
@@ -145,6 +146,11 @@ QCoro::Task<void> startUp(Options options, qw::SingleInstance* instance, QPointe
                           qw::DataFolderLock* folderLock, std::function<void()> onFolderHeld) {
     using namespace qw;
     try {
+        // The push-message background handler; the desktop receives no pushes, so it returns at once.
+        {
+            auto push = handleBackgroundPushMessage({});
+            co_await std::move(push);
+        }
         // Without the backend's address and key nothing below can work: stop with the reason.
         const QString envPath = options.envFile.isEmpty() ? BackendConfig::locateEnvFile() : options.envFile;
         const BackendConfig config = loadStartupConfig(envPath);

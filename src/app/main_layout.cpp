@@ -40,7 +40,6 @@ LayoutWidgetFactory& statusFactory() {
 }  // namespace
 
 bool posFullScreen() { return PosScreenState::instance().touchMode(); }
-void setPosFullScreen(bool on) { PosScreenState::instance().setTouchMode(on); }
 std::function<void()> sparkOverlayOpener() {
     if (!sparkOverlayAvailable()) return {};
     return [] { showSparkOverlay(); };

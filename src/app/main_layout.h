@@ -20,7 +20,6 @@ class ShellLayoutSwitch;
 
 // The point of sale's touch mode: the sidebar is hidden while it is on.
 bool posFullScreen();
-void setPosFullScreen(bool on);
 
 // What the sidebar's search button runs: opens the command overlay; none (no
 // button) while the search feature has not registered its overlay.

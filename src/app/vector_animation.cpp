@@ -36,8 +36,6 @@ int VectorAnimation::durationMs() const {
     return int(std::lround(animation_->totalFrame() / animation_->frameRate() * 1000.0));
 }
 
-int VectorAnimation::frameCount() const { return int(animation_->totalFrame()); }
-
 int VectorAnimation::frameAt(double progress) const {
     return int(animation_->frameAtPos(std::clamp(progress, 0.0, 1.0)));
 }

@@ -22,7 +22,6 @@ public:
 
     // The file's own length (its frame count at its frame rate), in ms.
     int durationMs() const;
-    int frameCount() const;
     // The frame shown at progress 0..1 of the whole animation.
     int frameAt(double progress) const;
     // Frame `index` drawn into a square of `side` logical pixels at the given pixel ratio.

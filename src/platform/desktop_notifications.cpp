@@ -61,12 +61,6 @@ QCoro::Task<void> FreedesktopNotificationClient::cancel(int id) {
     Q_UNUSED(reply);  // already gone on the desktop is fine
 }
 
-std::optional<uint> FreedesktopNotificationClient::serverIdFor(int id) const {
-    const auto it = serverIds_.find(id);
-    if (it == serverIds_.end()) return std::nullopt;
-    return it.value();
-}
-
 void FreedesktopNotificationClient::onActionInvoked(uint serverId, const QString& actionKey) {
     if (actionKey != kDefaultAction) return;
     const auto it = payloads_.find(serverId);

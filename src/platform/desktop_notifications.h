@@ -34,9 +34,6 @@ public:
     QCoro::Task<void> show(int id, QString title, QString body, QString payload) override;
     QCoro::Task<void> cancel(int id) override;
 
-    // The service's id for one of ours (none when not shown).
-    std::optional<uint> serverIdFor(int id) const;
-
 private slots:
     void onActionInvoked(uint serverId, const QString& actionKey);
     void onClosed(uint serverId, uint reason);

@@ -200,8 +200,6 @@ bool storageObjectGone(int status, const QByteArray& body) {
     return lowered.contains(QLatin1String("nosuchkey")) || lowered.contains(QLatin1String("not_found"));
 }
 
-bool isPrivateBucket(const QString& bucket) { return bucket == QLatin1String("vault-files"); }
-
 std::optional<std::pair<QString, QString>> privateStorageObjectOf(const QString& url) {
     BackendClient* client = BackendClient::instance();
     if (!client) return std::nullopt;
@@ -227,13 +225,6 @@ QCoro::Task<HttpGetResult> attachmentHttpGetBounded(QString url, std::chrono::mi
 }  // namespace qw
 
 namespace qw {
-
-QCoro::Task<FileGetResult> plainHttpGetToFile(QString url, std::chrono::milliseconds timeout, QString file,
-                                              qint64 maxBytes) {
-    auto writer = std::make_shared<BoundedFileWriter>(file, maxBytes);
-    QCoro::Task<FileGetResult> getting = intoFile(plainGetInto(url, timeout, writer), writer, file);
-    co_return co_await std::move(getting);
-}
 
 QCoro::Task<FileGetResult> attachmentHttpGetToFile(QString url, std::chrono::milliseconds timeout, QString file,
                                                    qint64 maxBytes) {

@@ -46,12 +46,10 @@ QCoro::Task<HttpGetResult> plainHttpGet(QString url, std::chrono::milliseconds t
 // naming a missing key.
 bool storageObjectGone(int status, const QByteArray& body);
 
-// Buckets whose objects only their owner may read (the vault's files). Their
-// stored texts keep the public-URL form, which the storage refuses to serve.
-bool isPrivateBucket(const QString& bucket);
-// The object path a stored URL of the configured backend names in a private
-// bucket (decoded, without a query); none for any other URL or a path with
-// empty, "." or ".." segments.
+// The object path a stored URL of the configured backend names in the private bucket of the
+// vault's files, which only their owner may read (decoded, without a query); none for any
+// other URL or a path with empty, "." or ".." segments. The stored texts keep the public-URL
+// form, which the storage refuses to serve.
 std::optional<std::pair<QString, QString>> privateStorageObjectOf(const QString& url);
 // Attachment downloads: an object of a private bucket is read through the
 // storage API with the signed-in user's token (status 401 when nobody is signed
@@ -60,9 +58,7 @@ std::optional<std::pair<QString, QString>> privateStorageObjectOf(const QString&
 // (backend/bounded_download.h) once the announced length or the bytes pass `maxBytes`, and the
 // network errors of plainHttpGet, also for a body cut short.
 QCoro::Task<HttpGetResult> attachmentHttpGetBounded(QString url, std::chrono::milliseconds timeout, qint64 maxBytes);
-// The FileGetter of plain URLs, and the one of attachments (private bucket objects as above).
-QCoro::Task<FileGetResult> plainHttpGetToFile(QString url, std::chrono::milliseconds timeout, QString file,
-                                              qint64 maxBytes);
+// The FileGetter of attachments (private bucket objects as above).
 QCoro::Task<FileGetResult> attachmentHttpGetToFile(QString url, std::chrono::milliseconds timeout, QString file,
                                                    qint64 maxBytes);
 // A FileGetter over an HttpGetter whose body is already in memory (tests' fakes), with the same bound.

@@ -34,18 +34,6 @@ void UpdateService::storeResult(std::optional<UpdateInfo> info) {
     storedAt_ = Clock::now();
 }
 
-QCoro::Task<std::optional<QString>> UpdateService::readConfig(QString key) {
-    if (key.isEmpty()) co_return std::nullopt;
-    std::exception_ptr error;
-    try {
-        co_return co_await reader_(key);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    debugLog(QStringLiteral("[UpdateService] readConfig ") + key + QStringLiteral(" error: ") + errorText(error));
-    co_return std::nullopt;
-}
-
 // A read that takes longer than the bound counts as none. Backend errors
 // propagate, so that a failed check is not kept as an answer.
 QCoro::Task<std::optional<QString>> UpdateService::readBounded(QString key) {

@@ -30,7 +30,6 @@ public:
     bool isFresh() const;
     void storeResult(std::optional<UpdateInfo> info);
     const std::optional<UpdateInfo>& storedResult() const { return stored_; }
-    QCoro::Task<std::optional<QString>> readConfig(QString key);
     QCoro::Task<bool> launchUpdateUrl(UpdateInfo info);
 
     // Test seams.

@@ -56,10 +56,6 @@ ButtonColors appButtonColors(const ButtonStyle& style, bool hasAction, bool load
     return c;
 }
 
-ButtonColors appButtonColors(ButtonVariant variant, bool hasAction, bool loading, bool hover, bool pressed, bool dark) {
-    return appButtonColors(buttonStyleFor(variant), hasAction, loading, hover, pressed, dark);
-}
-
 QString appButtonStyle(double radius, std::optional<QColor> background, std::optional<QMargins> padding) {
     QString rules = QStringLiteral("border-radius: %1px;").arg(radius);
     if (background) rules += QStringLiteral(" background: %1;").arg(background->name(QColor::HexArgb));

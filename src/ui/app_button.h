@@ -38,8 +38,6 @@ const ButtonStyle& buttonStyleFor(ButtonVariant variant);
 // Colours for a state. Active = has an action and is not loading.
 ButtonColors appButtonColors(const ButtonStyle& style, bool hasAction, bool loading, bool hoveredOrPressed,
                              bool pressed, bool dark);
-ButtonColors appButtonColors(ButtonVariant variant, bool hasAction, bool loading, bool hoveredOrPressed, bool pressed,
-                             bool dark);
 
 // Style sheet for the toolkit's plain text buttons: the given corner radius in every state,
 // and the background and padding when given; everything else keeps the defaults.

@@ -1,26 +1,12 @@
 #include "ui/app_colors.h"
 
 #include "ui/style/palette.h"
-#include "ui/theme_service.h"
 
 #include <algorithm>
 
 namespace qw {
 
-QColor ColorPair::current() const { return forMode(ThemeService::instance().isDark()); }
-
 namespace AppColors {
-namespace {
-ColorPair pairOf(const ColorRole& role) { return {role.dark, role.light}; }
-}  // namespace
-
-ColorPair backgroundPair() { return pairOf(Palette::background); }
-ColorPair surfacePair() { return pairOf(Palette::surface); }
-ColorPair textPrimaryPair() { return pairOf(Palette::textPrimary); }
-ColorPair textSecondaryPair() { return pairOf(Palette::textSecondary); }
-ColorPair textMutedPair() { return pairOf(Palette::textMuted); }
-ColorPair borderPair() { return pairOf(Palette::border); }
-
 QColor background() { return Palette::background(); }
 QColor surface() { return Palette::surface(); }
 QColor textPrimary() { return Palette::textPrimary(); }
@@ -29,10 +15,7 @@ QColor textMuted() { return Palette::textMuted(); }
 QColor primary() { return Palette::primary(); }
 QColor border() { return Palette::border(); }
 QColor shadowColor() { return Palette::shadow(); }
-QColor success() { return Palette::success(); }
-QColor error() { return Palette::danger(); }
 QColor warning() { return Palette::warning(); }
-QColor primaryHover() { return Palette::primaryPressed(); }
 }  // namespace AppColors
 
 QColor withAlpha(const QColor& c, double a) {

@@ -3,15 +3,7 @@
 
 namespace qw {
 
-// The type scale's palette (values from ui/style/palette.h). The first three roles follow the current mode; the rest are fixed pairs that
-// callers pick with ThemeService::isDark (dark(), light()) or through forMode().
-struct ColorPair {
-    QColor darkValue;
-    QColor lightValue;
-    QColor forMode(bool dark) const { return dark ? darkValue : lightValue; }
-    QColor current() const;
-};
-
+// The type scale's palette (values from ui/style/palette.h); each role follows the current mode.
 namespace AppColors {
 QColor background();
 QColor surface();
@@ -21,18 +13,8 @@ QColor textMuted();
 QColor primary();
 QColor border();
 
-ColorPair backgroundPair();
-ColorPair surfacePair();
-ColorPair textPrimaryPair();
-ColorPair textSecondaryPair();
-ColorPair textMutedPair();
-ColorPair borderPair();
-
-// Fixed accents used across components (the palette's roles for them).
-QColor success();
-QColor error();
+// The warning accent used across components.
 QColor warning();
-QColor primaryHover();
 // The theme shadow colour: black at 40 % (dark) or 8 % (light).
 QColor shadowColor();
 }  // namespace AppColors

@@ -35,11 +35,6 @@ AppRouter* routerOfWidget(const QWidget* widget) {
     return best;
 }
 
-bool canPopRoute(const QWidget* context) {
-    const AppRouter* router = routerOfWidget(context);
-    return router && router->canPop();
-}
-
 AppRouter::AppRouter(QStackedWidget* stack, QObject* parent) : QObject(parent ? parent : stack), stack_(stack) {
     liveRouters().append(this);
     notFound_ = [](const RouteMatch& m) -> QWidget* {
@@ -145,26 +140,6 @@ QCoro::Task<std::optional<QVariant>> AppRouter::pushRoute(PageRoute route) {
     auto* notifier = new PagePopNotifier();
     addEntry({page, route.location, route.fullscreenDialog, notifier});
     return awaitPop(notifier);
-}
-
-void AppRouter::replace(const QString& location) {
-    if (entries_.isEmpty()) {
-        go(location);
-        return;
-    }
-    QWidget* page = build(location);
-    Entry old = entries_.takeLast();
-    emit pageSwitching(old.page, false);
-    entries_.append({page, location, false, {}});
-    stack_->addWidget(page);
-    stack_->setCurrentWidget(page);
-    if (old.page) {
-        stack_->removeWidget(old.page);
-        old.page->deleteLater();
-    }
-    emit pagePopped(old.page, QVariant(), false);
-    if (old.notifier) old.notifier->fire(QVariant(), false);
-    emit stackChanged();
 }
 
 bool AppRouter::pop(const QVariant& value) {

@@ -73,8 +73,6 @@ public:
     // Pushes the location's page; completes with the value it is popped with, or nothing.
     QCoro::Task<std::optional<QVariant>> push(const QString& location);
     QCoro::Task<std::optional<QVariant>> pushRoute(PageRoute route);
-    // Replaces the top page (the replaced one completes with nothing).
-    void replace(const QString& location);
     // Pops the top page with a value / without one. The root page is never popped.
     bool pop(const QVariant& value);
     bool popWithoutValue();
@@ -134,9 +132,6 @@ template <class Value> std::function<void(std::optional<Value>)> popWhileShown(A
 
 // The router whose page stack holds the widget (the innermost one), or none.
 AppRouter* routerOfWidget(const QWidget* widget);
-// Whether the widget's router can go back to an earlier page: false outside any router and
-// on its first page.
-bool canPopRoute(const QWidget* context);
 
 // First path segments of in-app links that open a list with a detail page above it.
 const QSet<QString>& deepLinkModules();

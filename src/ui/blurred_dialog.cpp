@@ -4,7 +4,6 @@
 #include "ui/motion.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -193,20 +192,6 @@ BlurredDialogRoute* openBlurredDialog(QWidget* context, DialogPageBuilder page, 
     host->insert(route);
     route->open();
     return route;
-}
-
-QCoro::Task<std::optional<QVariant>> showBlurredDialog(QWidget* context, DialogPageBuilder page,
-                                                       DialogTransition transition, QString barrierLabel,
-                                                       QColor barrier) {
-    BlurredDialogRoute* route =
-        openBlurredDialog(context, std::move(page), std::move(transition), barrierLabel, barrier);
-    if (!route) co_return std::nullopt;
-    if (route->isDone()) co_return route->result();
-    QPointer<BlurredDialogRoute> guard(route);
-    auto result = std::make_shared<std::optional<QVariant>>();
-    QObject::connect(route, &BlurredDialogRoute::done, route, [route, result] { *result = route->result(); });
-    if (guard) co_await qCoro(route, &BlurredDialogRoute::done);
-    co_return *result;
 }
 
 }  // namespace qw

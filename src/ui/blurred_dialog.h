@@ -79,11 +79,4 @@ private:
 BlurredDialogRoute* openBlurredDialog(QWidget* context, DialogPageBuilder page, DialogTransition transition,
                                       const QString& barrierLabel, QColor barrier);
 
-// Shows the page in a dialog over the main window (the context's window without one) for 180
-// ms in and out; completes with what the page closed it with, or none after a barrier tap,
-// Escape or the page closing itself.
-QCoro::Task<std::optional<QVariant>> showBlurredDialog(QWidget* context, DialogPageBuilder page,
-                                                       DialogTransition transition, QString barrierLabel,
-                                                       QColor barrier);
-
 }  // namespace qw

@@ -169,12 +169,6 @@ FocusRing::FocusRing(QWidget* child, CornerRadii radius, QWidget* parent)
     child_->installEventFilter(this);
 }
 
-void FocusRing::setRadius(const CornerRadii& radius) {
-    if (radius == radius_) return;
-    radius_ = radius;
-    effect_->update();
-}
-
 double FocusRing::scale() const { return focusRingScale(child_->width(), child_->height(), ring_->value()); }
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {

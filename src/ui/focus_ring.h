@@ -119,7 +119,6 @@ public:
     explicit FocusRing(QWidget* child, CornerRadii radius = CornerRadii::all(10), QWidget* parent = nullptr);
     void setActive(bool active) { ring_->setFocused(active); }
     bool active() const { return ring_->focused(); }
-    void setRadius(const CornerRadii& radius);
     FocusRingAnimator* animator() const { return ring_; }
     QWidget* child() const { return child_; }
     // The child's current scale (1 while no ring shows).

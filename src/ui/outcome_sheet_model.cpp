@@ -18,20 +18,6 @@ std::shared_ptr<const InvoiceSettings> OutcomeSheetModel::settings() const {
     return s ? s : std::make_shared<const InvoiceSettings>();
 }
 
-void OutcomeSheetModel::setTotal(double total) {
-    if (closed_) return;
-    if (total == total_) return;
-    total_ = total;
-    emit changed();
-}
-
-void OutcomeSheetModel::setAlreadyPaid(double paid) {
-    if (closed_) return;
-    if (paid == paid_) return;
-    paid_ = paid;
-    emit changed();
-}
-
 double OutcomeSheetModel::remaining() const {
     return std::max(0.0, roundTo(total_ - paid_, settings()->decimalPlaces));
 }

@@ -34,8 +34,6 @@ public:
     void setSettingsSource(SettingsSource source) { settings_ = std::move(source); }
     std::shared_ptr<const InvoiceSettings> settings() const;
 
-    void setTotal(double total);
-    void setAlreadyPaid(double paid);
     // What is still to be taken: total less paid, rounded to the decimal places, never below 0.
     double remaining() const;
 
@@ -105,8 +103,8 @@ signals:
     void changed();
 
 private:
-    double total_;
-    double paid_;
+    const double total_;
+    const double paid_;
     QString amountText_;
     std::optional<double> target_;
     SettingsSource settings_;

@@ -64,21 +64,6 @@ void RunningBorder::setColors(QList<QColor> colors) {
     update();
 }
 
-void RunningBorder::setClosedOutline(bool closed) {
-    if (closed == closed_) return;
-    closed_ = closed;
-    lastSize_.reset();
-    duration_ = kFallbackPeriodMs;
-    if (running()) {
-        loop_->stop();
-        loop_->setDuration(duration_);
-        loop_->start();
-    } else {
-        loop_->setDuration(duration_);
-    }
-    update();
-}
-
 void RunningBorder::ensureRunning() {
     if (Motion::reduced()) {
         loop_->stop();

@@ -22,9 +22,7 @@ public:
     // How the light is laid over what is below (additive on dark backgrounds).
     void setBlendMode(QPainter::CompositionMode mode);
     void setColors(QList<QColor> colors);
-    // The whole outline, or the top edge and both sides. A change forgets the last applied
-    // period and runs a 3 s loop until the next painted size gives the new one.
-    void setClosedOutline(bool closed);
+    // The whole outline, or the top edge and both sides.
     bool closedOutline() const { return closed_; }
 
     int currentDuration() const { return duration_; }
@@ -41,7 +39,7 @@ private:
     void ensureRunning();
     QList<QColor> colors_;
     CornerRadii radius_;
-    bool closed_;
+    const bool closed_;
     QPainter::CompositionMode blend_ = QPainter::CompositionMode_SourceOver;
     std::optional<QSizeF> lastSize_;
     static constexpr int kFallbackPeriodMs = 3000;

@@ -2,7 +2,6 @@
 
 #include "core/log.h"
 #include "core/translations.h"
-#include "ui/app_router.h"
 #include "ui/motion_settings.h"
 #include "ui/theme_service.h"
 
@@ -24,25 +23,8 @@ void runSafely(const std::function<void()>& step) {
 }
 }  // namespace
 
-class ScreenLifecycle::BuildScope {
-public:
-    explicit BuildScope(ScreenLifecycle& lifecycle) : lifecycle_(lifecycle) { ++lifecycle_.buildDepth_; }
-    ~BuildScope() {
-        if (--lifecycle_.buildDepth_ > 0 || !lifecycle_.redrawPending_) return;
-        lifecycle_.redrawPending_ = false;
-        lifecycle_.afterFirstFrame([owner = lifecycle_.owner_] {
-            if (owner) owner->update();
-        });
-    }
-    BuildScope(const BuildScope&) = delete;
-    BuildScope& operator=(const BuildScope&) = delete;
-
-private:
-    ScreenLifecycle& lifecycle_;
-};
-
-ScreenLifecycle::ScreenLifecycle(QWidget* owner, Steps steps, TimerSource* timers)
-    : owner_(owner), steps_(std::move(steps)), timers_(timers ? timers : &TimerSource::real()) {}
+ScreenLifecycle::ScreenLifecycle(QWidget*, Steps steps, TimerSource* timers)
+    : steps_(std::move(steps)), timers_(timers ? timers : &TimerSource::real()) {}
 
 ScreenLifecycle::~ScreenLifecycle() { release(); }
 
@@ -56,11 +38,6 @@ ScreenLifecycle* ScreenLifecycle::attach(QWidget* owner, Steps steps, TimerSourc
     return lifecycle;
 }
 
-void ScreenLifecycle::followRoute(AppRouter* router) {
-    if (!router || state_->closed) return;
-    track(connect(router, &AppRouter::stackChanged, this, [this] { runDependencies(Change::Route); }));
-}
-
 void ScreenLifecycle::open() {
     if (opened_ || state_->closed) return;
     opened_ = true;
@@ -70,24 +47,14 @@ void ScreenLifecycle::open() {
     track(connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { runDependencies(Change::Theme); }));
     track(connect(&MotionSettings::instance(), &MotionSettings::reducedChanged, this,
                   [this] { runDependencies(Change::ReducedMotion); }));
-    {
-        const BuildScope scope(*this);
-        if (steps_.open) steps_.open();
-    }
+    if (steps_.open) steps_.open();
     runDependencies(Change::Opened);
 }
 
 void ScreenLifecycle::runDependencies(Change why) {
     if (!isOpen()) return;
-    const BuildScope scope(*this);
     ++dependencyRuns_;
     if (steps_.dependencies) steps_.dependencies(why);
-}
-
-void ScreenLifecycle::reconfigure(const std::function<void()>& step) {
-    if (!isOpen() || !step) return;
-    const BuildScope scope(*this);
-    step();
 }
 
 void ScreenLifecycle::afterFirstFrame(std::function<void()> fn) {
@@ -103,15 +70,6 @@ Timer& ScreenLifecycle::startTimer(std::chrono::milliseconds delay, std::functio
     else
         timer.start(delay, whileOpen(std::move(fn)));
     return timer;
-}
-
-void ScreenLifecycle::requestRedraw() {
-    if (!isOpen()) return;
-    if (building()) {
-        redrawPending_ = true;
-        return;
-    }
-    if (owner_) owner_->update();
 }
 
 void ScreenLifecycle::track(QMetaObject::Connection connection) {

@@ -1,7 +1,8 @@
 #pragma once
 // The one way a screen or stateful component lives: it opens once, re-reads what it depends on
-// when the language, theme, reduced-motion setting or its enclosing route changes, may be
-// reconfigured while open, and is released once. Deferred work (after the first frame, timers,
+// when the language, theme or reduced-motion setting changes, and is released once. Screens
+// that follow their enclosing route (the record guards) subscribe to its router themselves;
+// screens the router rebuilds are built anew rather than reconfigured. Deferred work (after the first frame, timers,
 // load completions) goes through it, so nothing of it runs once the owner has closed.
 //
 // Release order: captures that read the owner's inputs, then the owner's own resources
@@ -28,39 +29,30 @@ class QWidget;
 
 namespace qw {
 
-class AppRouter;
-
 class ScreenLifecycle : public QObject {
     Q_OBJECT
 public:
     // Why the dependencies step runs.
-    enum class Change { Opened, Language, Theme, ReducedMotion, Route };
+    enum class Change { Opened, Language, Theme, ReducedMotion };
 
     struct Steps {
         std::function<void()> open;
         std::function<void(Change)> dependencies;
     };
 
-    // `owner` is redrawn by requestRedraw; `timers` drives timers (the real clock by default).
+    // The lifecycle of `owner`; `timers` drives timers (the real clock by default).
     explicit ScreenLifecycle(QWidget* owner, Steps steps, TimerSource* timers = nullptr);
     ~ScreenLifecycle() override;
     // A lifecycle deleted when the owner's QObject part goes, after the owner's children. The
     // owner releases it in its destructor (its captures read the owner's members).
     static ScreenLifecycle* attach(QWidget* owner, Steps steps = {}, TimerSource* timers = nullptr);
 
-    // The dependencies step also runs whenever the router's page stack changes.
-    void followRoute(AppRouter* router);
-
     // Runs the open step, then the dependencies step; once only, never after release.
     void open();
-    // Runs `step` as the reconfigure step while open; does nothing otherwise.
-    void reconfigure(const std::function<void()>& step);
     void release();
 
     bool isOpen() const { return opened_ && !state_->closed; }
     bool isClosed() const { return state_->closed; }
-    // Inside the open, dependencies or reconfigure step.
-    bool building() const { return buildDepth_ > 0; }
     // How often the dependencies step ran.
     int dependencyRuns() const { return dependencyRuns_; }
 
@@ -80,9 +72,6 @@ public:
     std::function<bool()> openCheck() const {
         return [state = state_] { return state->opened && !state->closed; };
     }
-    // Redraws the owner; asked during a step, the redraw waits for the frame after it.
-    void requestRedraw();
-
     // Keeps a connection the owner made; dropped at release.
     void track(QMetaObject::Connection connection);
     // Connects a signal of a handed-in or shared object to the owner's reaction; the connection
@@ -112,17 +101,13 @@ private:
         bool opened = false;
         bool closed = false;
     };
-    class BuildScope;
     void runDependencies(Change why);
 
-    QPointer<QWidget> owner_;
     Steps steps_;
     TimerSource* timers_;
     std::shared_ptr<Shared> state_ = std::make_shared<Shared>();
     bool opened_ = false;
-    int buildDepth_ = 0;
     int dependencyRuns_ = 0;
-    bool redrawPending_ = false;
     std::vector<std::unique_ptr<Timer>> ownTimers_;
     QList<QMetaObject::Connection> connections_;
     QList<QPointer<QObject>> ownedObjects_;

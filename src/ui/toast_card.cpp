@@ -34,8 +34,6 @@ const ToastStyle& toastStyleFor(ToastType kind) {
     return ToastStyles::info();
 }
 
-QColor toastAccent(ToastType kind) { return toastStyleFor(kind).accent(); }
-
 QString toastIconName(ToastType kind) {
     switch (kind) {
     case ToastType::success: return QStringLiteral("check_circle_rounded");

@@ -14,7 +14,6 @@ namespace qw {
 struct ToastStyle;
 // The app's style of a toast kind.
 const ToastStyle& toastStyleFor(ToastType kind);
-QColor toastAccent(ToastType kind);
 QString toastIconName(ToastType kind);
 
 // Width of the toast card inside a window: the band between 16 px margins, at most 500.

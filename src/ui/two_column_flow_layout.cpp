@@ -54,14 +54,7 @@ void TwoColumnFlowLayout::setRowGap(double gap) {
     invalidate();
 }
 
-void TwoColumnFlowLayout::setDirection(Qt::LayoutDirection d) {
-    if (direction_ == d) return;
-    direction_ = d;
-    invalidate();
-}
-
 Qt::LayoutDirection TwoColumnFlowLayout::direction() const {
-    if (direction_) return *direction_;
     if (parentWidget()) return parentWidget()->layoutDirection();
     return Qt::LeftToRight;
 }

@@ -35,8 +35,6 @@ public:
     void setRowGap(double gap);
     double columnGap() const { return columnGap_; }
     double rowGap() const { return rowGap_; }
-    // Direction used when the layout has no widget to take it from.
-    void setDirection(Qt::LayoutDirection d);
 
     void addItem(QLayoutItem* item) override;
     QLayoutItem* itemAt(int index) const override;
@@ -55,7 +53,6 @@ private:
     QList<QLayoutItem*> items_;
     double columnGap_ = 20;
     double rowGap_ = 16;
-    std::optional<Qt::LayoutDirection> direction_;
 };
 
 }  // namespace qw

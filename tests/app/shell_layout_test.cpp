@@ -105,7 +105,7 @@ TEST_F(MainLayoutSlots, TheCountersTouchModeHidesTheSidebarUntilItIsOff) {
     EXPECT_TRUE(posFullScreen());
     MainLayout opened(new QLabel("screen"), "/pos", nullptr);
     EXPECT_FALSE(opened.sidebar()) << "a layout made in touch mode has none either";
-    setPosFullScreen(false);
+    PosScreenState::instance().setTouchMode(false);
     ASSERT_TRUE(layout.sidebar());
     EXPECT_TRUE(opened.sidebar());
     EXPECT_EQ(layout.sidebar()->parentWidget()->layout()->indexOf(layout.sidebar()), 0);

@@ -9,6 +9,7 @@
 #include "features/jobs/job_repo.h"
 #include "form_column_checks.h"
 #include "invoice_repo_fixture.h"
+#include "settings/settings_service.h"
 #include "support/wait_until.h"
 #include "ui/app_button.h"
 #include "ui/display/app_text.h"
@@ -578,6 +579,53 @@ TEST_F(InvoiceDetailTest, TheCardsStandInTwoColumns) {
         ASSERT_TRUE(part(card));
         EXPECT_EQ(part(card)->width(), parties->width());
         delete screen;
+    }
+}
+
+// Each line shows its quantity (at most four decimals, none when whole) with the unit, the unit
+// price and, only above 0, the tax rate; its amount is quantity x unit price.
+TEST_F(InvoiceDetailTest, EachLineShowsQuantityUnitPriceTaxAndItsAmount) {
+    const struct {
+        double quantity;
+        const char* unit;
+        double price;
+        double tax;
+        const char* quantityPart;
+        double amount;
+    } cases[] = {
+        {1.5, "hrs", 40, 0, "1.5 ", 60},
+        {2, "pcs", 12.5, 20, "2 ", 25},
+        {0.33333, "", 3, 7, "0.3333", 1},
+    };
+    Json lines = Json::array();
+    int n = 0;
+    for (const auto& c : cases)
+        lines.push_back(Json{{"id", "l" + std::to_string(++n)},
+                             {"description", "Blank key"},
+                             {"quantity", c.quantity},
+                             {"unit", c.unit},
+                             {"unit_price", c.price},
+                             {"tax_rate", c.tax},
+                             {"amount", c.quantity * c.price},
+                             {"line_total", c.quantity * c.price}});
+    InvoiceDetailScreen* screen = open(document("INV-L", "draft", Json{{"line_items", lines}}));
+    const QList<AppText*> details = screen->part("invoiceLines")->findChildren<AppText*>("invoiceLineDetail");
+    const QList<AppText*> totals = screen->part("invoiceLines")->findChildren<AppText*>("invoiceLineTotal");
+    ASSERT_EQ(details.size(), 3);
+    ASSERT_EQ(totals.size(), 3);
+    const SettingsService& settings = SettingsService::instance();
+    for (int i = 0; i < 3; ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.quantityPart);
+        const QStringList parts = details[i]->text().split(QStringLiteral("  •  "));
+        ASSERT_EQ(parts.size(), c.tax > 0 ? 3 : 2) << details[i]->text().toStdString();
+        EXPECT_TRUE(parts[0].startsWith(QString::fromLatin1(c.quantityPart))) << parts[0].toStdString();
+        EXPECT_EQ(parts[0].contains(QLatin1Char(' ')), *c.unit != '\0');
+        EXPECT_EQ(parts[1], screen->state().formatAmount(c.price));
+        if (c.tax > 0) {
+            EXPECT_EQ(parts[2], settings.formatTaxRate(c.tax));
+        }
+        EXPECT_EQ(totals[i]->text(), screen->state().formatAmount(c.amount));
     }
 }
 

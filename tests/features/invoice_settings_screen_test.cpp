@@ -297,7 +297,7 @@ protected:
         InvoiceRepoFixture::TearDown();
     }
 
-    InvoiceSettingsScreenState* open(int tab = 0, std::optional<QString> anchor = std::nullopt) {
+    InvoiceSettingsDeps makeDeps() {
         InvoiceSettingsDeps deps;
         deps.invoices = repo.get();
         deps.receiptsEnabled = [this] { return receipts; };
@@ -332,7 +332,10 @@ protected:
             shownReceipts << receipt;
             co_return;
         };
-        auto* screen = new InvoiceSettingsScreenState(tab, std::move(anchor), deps);
+        return deps;
+    }
+    InvoiceSettingsScreenState* open(int tab = 0, std::optional<QString> anchor = std::nullopt) {
+        auto* screen = new InvoiceSettingsScreenState(tab, std::move(anchor), makeDeps());
         window->layout()->addWidget(screen);
         screen->show();
         EXPECT_TRUE(test::waitUntil([&] {
@@ -431,6 +434,36 @@ TEST_F(InvoiceSettingsScreenTest, LoadFillsEveryTab) {
     EXPECT_FALSE(vehicle->findChild<AppSwitch*>()->isOn());
     EXPECT_EQ(screen->previewText("invoice"), "HL-0001");
     for (int tab = 0; tab < InvoiceSettingsScreenState::kTabCount; ++tab) EXPECT_NE(screen->saveButton(tab), nullptr);
+}
+
+// In the full screen the tab strip is the fixed bar under the header: a scrolled tab leaves it
+// in place, and the loaded tabs take the body once the spinner has gone.
+TEST_F(InvoiceSettingsScreenTest, TheScreenKeepsTheTabStripFixedUnderItsHeader) {
+    auto* screen = new InvoiceSettingsScreen(0, std::nullopt, makeDeps());
+    window->layout()->addWidget(screen);
+    screen->show();
+    InvoiceSettingsScreenState* state = screen->state();
+    ASSERT_TRUE(test::waitUntil([&] {
+        settle();
+        return !state->loading();
+    }));
+    settle();
+    QWidget* strip = state->tabBar();
+    EXPECT_FALSE(screen->body()->isAncestorOf(strip));
+    EXPECT_TRUE(strip->isVisibleTo(screen));
+    EXPECT_EQ(strip->mapTo(screen, QPoint()).y(), screen->header()->height());
+    EXPECT_EQ(strip->height(), strip->findChild<QWidget*>("invoiceSettingsTabBar")->sizeHint().height());
+    test::AnimClock::flushDeletes();
+    EXPECT_EQ(state->findChild<QWidget*>("invoiceSettingsLoading"), nullptr);
+    ASSERT_NE(state->findChild<QWidget*>("invoiceSettingsNotice"), nullptr);
+    EXPECT_EQ(state->mapTo(screen->body(), QPoint()).y(), 0) << "the tabs start right under the strip";
+
+    QScrollArea* page = state->tabScroll(0);
+    ASSERT_GT(page->verticalScrollBar()->maximum(), 0);
+    const QPoint before = strip->mapTo(screen, QPoint());
+    page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+    settle();
+    EXPECT_EQ(strip->mapTo(screen, QPoint()), before);
 }
 
 // An empty caption shows the word the document prints in its place.

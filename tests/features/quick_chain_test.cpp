@@ -420,7 +420,7 @@ TEST_F(QuickChainTest, TheMenuOffersWhatIsOnAndTheRecordToContinue) {
         propertiesOn = c.properties;
         cardOk = c.card;
         start();
-        flow->replacePage(quickAddMenuPage(chain.get()));
+        flow->dropAndReplace(quickAddMenuPage(chain.get()));
         auto* menu = qobject_cast<QuickAddMenu*>(shownBody());
         ASSERT_TRUE(menu);
         settle(10);
@@ -435,7 +435,7 @@ TEST_F(QuickChainTest, TheMenuOffersWhatIsOnAndTheRecordToContinue) {
          {userId});
     vehiclesOn = propertiesOn = true;
     start();
-    flow->replacePage(quickAddMenuPage(chain.get()));
+    flow->dropAndReplace(quickAddMenuPage(chain.get()));
     auto* menu = qobject_cast<QuickAddMenu*>(shownBody());
     ASSERT_TRUE(test::waitUntil([&] { return menu->continueShown(); }));
     EXPECT_EQ(menu->continueCard()->recordLabel()->text(), "Nora");
@@ -454,7 +454,7 @@ TEST_F(QuickChainTest, TheMenuOffersWhatIsOnAndTheRecordToContinue) {
 // step the sheet closes with the new job's map and writes no invoice.
 TEST_F(QuickChainTest, TheQuickJobSheetOpensInTheFlowAndItsJobGoesOn) {
     start();
-    flow->replacePage(quickAddMenuPage(chain.get()));
+    flow->dropAndReplace(quickAddMenuPage(chain.get()));
     auto* menu = qobject_cast<QuickAddMenu*>(shownBody());
     ASSERT_TRUE(menu);
     settle(10);
@@ -584,7 +584,7 @@ TEST_F(QuickChainTest, TheJobSheetsFullFormComesBackToTheSheet) {
 // open, the choice appears.
 TEST_F(QuickChainTest, TheMenuAsksAgainWhenTheCardTerminalChanges) {
     start();
-    flow->replacePage(quickAddMenuPage(chain.get()));
+    flow->dropAndReplace(quickAddMenuPage(chain.get()));
     auto* menu = qobject_cast<QuickAddMenu*>(shownBody());
     ASSERT_TRUE(menu);
     settle(10);
@@ -600,7 +600,7 @@ TEST_F(QuickChainTest, TheMenuAsksAgainWhenTheCardTerminalChanges) {
 // takes it away. Once another page is shown, neither is followed any more.
 TEST_F(QuickChainTest, TheMenuFollowsTheCardRouteUntilItsPageIsLeft) {
     start();
-    flow->replacePage(quickAddMenuPage(chain.get()));
+    flow->dropAndReplace(quickAddMenuPage(chain.get()));
     auto* menu = qobject_cast<QuickAddMenu*>(shownBody());
     ASSERT_TRUE(menu);
     settle(10);

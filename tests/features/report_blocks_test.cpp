@@ -322,6 +322,42 @@ TEST_F(ReportBodyTest, AnEmptyMapShowsEveryAlwaysShownBlockAndCounterSalesAddThe
 
 // Every block between the overview and the export panel is a section card: its header names
 // the block and its badge is filled with the block's gradient.
+int colourDistance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// Each export tile runs its own action and draws its gradient from its first colour at the start
+// to its second at the end.
+TEST_F(ReportBodyTest, TheExportTilesRunTheirActionsOverTheirGradients) {
+    QStringList ran;
+    ReportBody::Actions actions;
+    actions.exportPdf = [&] { ran << "pdf"; };
+    actions.exportExcel = [&] { ran << "excel"; };
+    auto* body = new ReportBody(Json::object(), actions, window.get());
+    body->resize(900, 2400);
+    body->show();
+    QCoreApplication::processEvents();
+    const struct {
+        const char* name;
+        const ColorRole& from;
+        const ColorRole& to;
+    } tiles[] = {{"exportPdfTile", ReportPalette::red, ReportPalette::redDeep},
+                 {"exportExcelTile", ReportPalette::green, ReportPalette::greenLight}};
+    for (const auto& t : tiles) {
+        SCOPED_TRACE(t.name);
+        auto* tile = body->findChild<QWidget*>(QString::fromLatin1(t.name));
+        ASSERT_TRUE(tile);
+        const QImage shot = tile->grab().toImage();
+        // Sampled on the middle line, clear of the icon and the texts.
+        const int y = shot.height() / 2;
+        const QColor start = shot.pixelColor(4, y), end = shot.pixelColor(shot.width() - 4, y);
+        EXPECT_LT(colourDistance(start, t.from()), colourDistance(start, t.to())) << start.name().toStdString();
+        EXPECT_LT(colourDistance(end, t.to()), colourDistance(end, t.from())) << end.name().toStdString();
+        test::mouseClick(tile);
+    }
+    EXPECT_EQ(ran, (QStringList{"pdf", "excel"}));
+}
+
 TEST_F(ReportBodyTest, EveryMiddleBlockIsASectionCardWithItsTitleAndGradient) {
     window->resize(1100, 900);
     auto* body = new ReportBody(Json::object(), {}, window.get());

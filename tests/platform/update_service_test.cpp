@@ -162,14 +162,6 @@ TEST_F(UpdateServiceTest, SlowFloorReadCountsAsNoFloorAndIsKept) {
     EXPECT_FALSE(check().has_value()) << "the time-out answer is kept";
 }
 
-TEST_F(UpdateServiceTest, ReadConfigLogsErrorsAndGivesNone) {
-    config.fail = true;
-    config.values["A"] = "1";
-    EXPECT_EQ(QCoro::waitFor(service.readConfig("A")), std::nullopt);
-    EXPECT_EQ(lines.filter("[UpdateService] readConfig A error: backend down").size(), 1);
-    EXPECT_EQ(QCoro::waitFor(service.readConfig("")), std::nullopt);
-}
-
 class RecordingOpener : public DesktopOpener {
 public:
     bool canOpenUrl(const QUrl& url) override { return url.scheme() == "https"; }
@@ -206,12 +198,10 @@ TEST_F(UpdateServiceBackendTest, ReadsTheFloorFromAppConfig) {
     setConfig("UPDATE_URL_LINUX", "https://quillworth.test/download");
     UpdateService service;
     service.setPackageInfo([] { return PackageInfo{QStringLiteral("1.4.9"), 3}; });
-    EXPECT_EQ(run(service.readConfig("MIN_SUPPORTED_VERSION_LINUX")), std::optional<QString>("1.5.0"));
-    EXPECT_EQ(run(service.readConfig("NO_SUCH_KEY")), std::nullopt);
     const auto info = run(service.checkForUpdate());
     ASSERT_TRUE(info.has_value());
     EXPECT_EQ(info->minimumVersion, "1.5.0");
-    EXPECT_EQ(info->minimumBuild, 0);
+    EXPECT_EQ(info->minimumBuild, 0) << "no row for the build floor";
     EXPECT_EQ(info->updateUrl, "https://quillworth.test/download");
 }
 

@@ -41,29 +41,6 @@ TEST_F(RunningBorderTest, OpenOutlineUsesThreeSides) {
     EXPECT_EQ(b->loopPeriod(), 2353);
 }
 
-// Opening or closing the top runs the 3 s loop until the next painted size gives the new period.
-TEST_F(RunningBorderTest, ChangingTheOpenTopRestartsTheLoop) {
-    auto* b = new RunningBorder({QColor("#2563EB")}, CornerRadii::all(12), true, window.get());
-    b->resize(200, 100);
-    b->show();
-    clock->advance(16);
-    ASSERT_EQ(b->loopPeriod(), 3529);
-    clock->advance(1000);
-    const double before = b->progress();
-    ASSERT_GT(before, 0.2);
-
-    b->setClosedOutline(true);  // unchanged: nothing happens
-    EXPECT_DOUBLE_EQ(b->progress(), before);
-    b->setClosedOutline(false);
-    EXPECT_EQ(b->loopPeriod(), 3000);
-    EXPECT_TRUE(b->running());
-    EXPECT_LT(b->progress(), 0.05);
-    // The same size painted again now counts as new: the open outline's period follows.
-    b->updateSize(QSizeF(200, 100));
-    clock->advance(16);
-    EXPECT_EQ(b->loopPeriod(), runningBorderDuration(200, 100, false));
-}
-
 TEST_F(RunningBorderTest, ReducedMotionStopsTheLight) {
     Motion::setReducedSource([] { return true; });
     auto* b = new RunningBorder({QColor("#2563EB")}, CornerRadii::all(12), true, window.get());

@@ -15,8 +15,10 @@ namespace {
 class BlurredDialogTest : public test::UiFixture {
 public:
     // Opens a 300 x 200 page; `close` is kept so the test can end it as the page would.
+    // What done() reported, counted, as the overlay's callers read it.
     std::shared_ptr<test::Outcome<std::optional<QVariant>>> open() {
-        auto out = test::track(showBlurredDialog(
+        auto out = std::make_shared<test::Outcome<std::optional<QVariant>>>();
+        route = openBlurredDialog(
             window.get(),
             [this](DialogClose c) {
                 close = std::move(c);
@@ -25,8 +27,13 @@ public:
                 page->setFixedSize(300, 200);
                 return page;
             },
-            sparkDialogTransition, "Spark", sparkBarrierColor(true)));
-        route = host->entriesOf<BlurredDialogRoute>().value(0);
+            sparkDialogTransition, "Spark", sparkBarrierColor(true));
+        if (route)
+            QObject::connect(route, &BlurredDialogRoute::done, route, [out, r = route.data()] {
+                EXPECT_FALSE(out->done) << "done is reported once";
+                out->value = r->result();
+                out->done = true;
+            });
         return out;
     }
     DialogClose close;

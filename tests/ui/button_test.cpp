@@ -74,14 +74,15 @@ TEST(AppButtonColours, ByVariantAndState) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ButtonColors col = appButtonColors(c.variant, c.hasAction, c.loading, c.hover, false, c.dark);
+        const ButtonColors col =
+            appButtonColors(buttonStyleFor(c.variant), c.hasAction, c.loading, c.hover, false, c.dark);
         EXPECT_EQ(col.background.name(QColor::HexArgb), c.background);
         EXPECT_EQ(col.border ? col.border->name(QColor::HexArgb) : QString(), c.border);
         EXPECT_EQ(col.content.name(QColor::HexArgb), c.content);
         EXPECT_EQ(col.shadow, c.shadow);
     }
     // Pressed loses the shadow.
-    EXPECT_FALSE(appButtonColors(ButtonVariant::primary, true, false, true, true, true).shadow);
+    EXPECT_FALSE(appButtonColors(buttonStyleFor(ButtonVariant::primary), true, false, true, true, true).shadow);
 }
 
 class AppButtonTest : public UiFixture {};

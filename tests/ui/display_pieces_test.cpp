@@ -7,6 +7,7 @@
 #include "ui/display/status_views.h"
 #include "ui/motion.h"
 #include "ui/sheets/small_pieces.h"
+#include "ui/ui_text.h"
 #include "ui_test_support.h"
 
 #include "backend/network_errors.h"
@@ -90,6 +91,29 @@ TEST_F(ScaffoldTest, BackRunsTheOwnActionElseClosesThePage) {
     top()->goBack();
     EXPECT_EQ(ownBacks, 1);
     EXPECT_EQ(router->depth(), 1);
+}
+
+// A page pushed as a full-screen dialog offers a close control where others have the back arrow;
+// either one closes the page.
+TEST_F(ScaffoldTest, FullScreenDialogPageShowsCloseInPlaceOfBack) {
+    router->go(QStringLiteral("/first"));
+    for (bool dialog : {false, true}) {
+        SCOPED_TRACE(dialog ? "full-screen dialog" : "plain page");
+        auto out = test::track(router->pushRoute(appPageRoute(
+            [](AppRouter&) { return new AppScaffold(QStringLiteral("Editor"), new QLabel(QStringLiteral("body"))); },
+            dialog)));
+        clock->settle();
+        ASSERT_NE(top(), nullptr);
+        ScaffoldBackButton* control = top()->backButton();
+        EXPECT_TRUE(control->isVisibleTo(top()));
+        EXPECT_EQ(control->closes(), dialog);
+        EXPECT_EQ(control->accessibleName(),
+                  uiText(dialog ? QStringLiteral("common.close") : QStringLiteral("common.back")));
+        top()->goBack();
+        clock->settle();
+        EXPECT_TRUE(out->done);
+        EXPECT_EQ(router->depth(), 1);
+    }
 }
 
 TEST_F(ScaffoldTest, WithoutANavigatorOnlyTheOwnBackCounts) {

@@ -58,7 +58,6 @@ TEST(OutcomeSheetModel, AClosedModelIgnoresLateUpdates) {
     QObject::connect(&m, &OutcomeSheetModel::changed, [&] { ++notified; });
     m.close();
     m.finishAmountCountUp();
-    m.setTotal(500);
     m.setAmountText("1");
     EXPECT_EQ(m.amountText(), "12");
     EXPECT_EQ(m.remaining(), 45.5);
@@ -140,18 +139,6 @@ TEST_F(AmountCountUpTest, CountsFromTypedToTargetThenHandsBackTheField) {
     // Every figure on the way is plain number text in the settings' form.
     for (const QString& t : shown)
         EXPECT_TRUE(QRegularExpression("^\\d+,\\d\\d$").match(t).hasMatch()) << t.toStdString();
-}
-
-TEST_F(AmountCountUpTest, PaymentDuringCountUpWinsOverTheTarget) {
-    AmountCountUp up(model.get());
-    model->takeItAll();
-    ASSERT_EQ(model->countUpTarget(), 45.5);
-    clock->advance(500);
-    model->setAlreadyPaid(60);  // 40 left now
-    clock->advance(800);
-    EXPECT_FALSE(up.running());
-    EXPECT_EQ(model->amountText(), "40,00");
-    EXPECT_FALSE(model->countUpTarget().has_value());
 }
 
 TEST_F(AmountCountUpTest, ModelGoneBeforeTheEndIsLeftAlone) {

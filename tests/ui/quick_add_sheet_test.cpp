@@ -1,13 +1,10 @@
 #include <QGraphicsOpacityEffect>
-#include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
@@ -186,15 +183,14 @@ TEST(QuickAddFlowOperations, StackPageRevisionAndSignals) {
     };
     const std::vector<Case> cases = {
         {"push", {"A"}, [&](QuickAddFlow& f) { f.push(pageNamed("New")); }, {"A", "Top"}, "New", 1, 1},
-        {"replace keeps the stack",
-         {"A", "B"},
-         [&](QuickAddFlow& f) { f.replacePage(pageNamed("New")); },
-         {"A", "B"},
-         "New",
+        {"the same page again still moves",
+         {},
+         [](QuickAddFlow& f) { f.dropAndReplace(f.current()); },
+         {},
+         "Top",
          1,
          1},
-        {"the same page again still moves", {}, [](QuickAddFlow& f) { f.replacePage(f.current()); }, {}, "Top", 1, 1},
-        {"drop none equals replace",
+        {"drop none keeps the stack",
          {"A", "B"},
          [&](QuickAddFlow& f) { f.dropAndReplace(pageNamed("New")); },
          {"A", "B"},
@@ -258,25 +254,6 @@ TEST(QuickAddFlowOperations, StackPageRevisionAndSignals) {
     fresh.init(page(QStringLiteral("Again")));
     EXPECT_EQ(fresh.revision(), 0);
     EXPECT_FALSE(fresh.canGoBack());
-}
-
-// A form saved from a pushed page goes back; one on a router's first page, or outside any
-// router, has nowhere to go.
-TEST(CanPopRoute, OutsideARouterOnTheFirstPageAndOnAPushedOne) {
-    QWidget loose;
-    EXPECT_FALSE(canPopRoute(&loose));
-    EXPECT_FALSE(canPopRoute(nullptr));
-    QStackedWidget stack;
-    AppRouter router(&stack);
-    router.addRoute(QStringLiteral("/"), [](const RouteMatch&) { return new QLabel(QStringLiteral("home")); });
-    router.addRoute(QStringLiteral("/next"), [](const RouteMatch&) { return new QLabel(QStringLiteral("next")); });
-    router.go(QStringLiteral("/"));
-    EXPECT_FALSE(canPopRoute(stack.currentWidget()));
-    auto pushed = router.push(QStringLiteral("/next"));
-    auto* inside = new QWidget(stack.currentWidget());
-    EXPECT_TRUE(canPopRoute(stack.currentWidget()));
-    EXPECT_TRUE(canPopRoute(inside));
-    EXPECT_FALSE(canPopRoute(&loose));
 }
 
 TEST(StepSwitcher, NewStepFadesAndResizesSameStepSwapsAtOnce) {

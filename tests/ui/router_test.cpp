@@ -101,16 +101,6 @@ TEST_F(RouterTest, AClosePopsItsPageOnlyWhileThatPageIsShown) {
     EXPECT_EQ(router->depth(), 1);
 }
 
-TEST_F(RouterTest, ReplaceSwapsTopPage) {
-    auto first = test::track(router->push("/jobs/1"));
-    router->replace("/jobs/2");
-    clock->settle();
-    EXPECT_EQ(router->locations(), (QStringList{"/", "/jobs/2"}));
-    EXPECT_EQ(currentText(), "jobs 2");
-    ASSERT_TRUE(first->done);
-    EXPECT_FALSE(first->value.has_value());
-}
-
 TEST_F(RouterTest, PageRouteResultAndFullscreenDialog) {
     QPointer<QWidget> built;
     auto out = test::track(router->pushRoute(appPageRoute(
@@ -126,6 +116,28 @@ TEST_F(RouterTest, PageRouteResultAndFullscreenDialog) {
     clock->settle();
     ASSERT_TRUE(out->done);
     EXPECT_EQ(out->value->toInt(), 5);
+}
+
+// A widget asks the router of the nearest page stack it sits in: none outside any, and a router
+// nested in a page wins over the outer one.
+TEST_F(RouterTest, RouterOfWidgetIsTheNearestEnclosingOne) {
+    QWidget loose;
+    EXPECT_EQ(routerOfWidget(&loose), nullptr);
+    EXPECT_EQ(routerOfWidget(nullptr), nullptr);
+    EXPECT_EQ(routerOfWidget(router->currentPage()), router);
+    EXPECT_FALSE(router->canPop());
+
+    test::track(router->push("/jobs/1"));
+    auto* inside = new QWidget(router->currentPage());
+    EXPECT_EQ(routerOfWidget(inside), router);
+    EXPECT_TRUE(routerOfWidget(inside)->canPop());
+
+    auto* innerStack = new QStackedWidget(router->currentPage());
+    AppRouter inner(innerStack);
+    inner.addRoute("/", [](const RouteMatch&) { return label("inner"); });
+    inner.go("/");
+    EXPECT_EQ(routerOfWidget(inner.currentPage()), &inner);
+    EXPECT_EQ(routerOfWidget(inside), router);
 }
 
 TEST_F(RouterTest, UnknownLocationShowsNotFoundPage) {

@@ -1,13 +1,9 @@
-// A screen's open, dependency, reconfigure and release steps, and the deferred work of a closed
-// screen.
+// A screen's open, dependency and release steps, and the deferred work of a closed screen.
 #include "core/translations.h"
-#include "ui/app_router.h"
 #include "ui/screen_lifecycle.h"
 #include "ui_test_support.h"
 
-#include <QLabel>
 #include <QLineEdit>
-#include <QStackedWidget>
 #include <QTemporaryDir>
 
 namespace qw {
@@ -75,16 +71,9 @@ TEST_F(ScreenLifecycleTest, ALoadCompletingAfterTheLifecycleIsGoneChangesNothing
 }
 
 TEST_F(ScreenLifecycleTest, DependenciesRunAfterOpenAndOnEveryChangeItReads) {
-    auto* stack = new QStackedWidget(window.get());
-    AppRouter router(stack);
-    router.addRoute("/", [](const RouteMatch&) { return new QLabel("home"); });
-    router.addRoute("/next", [](const RouteMatch&) { return new QLabel("next"); });
-    router.go("/");
-
     QList<Change> seen;
     int opens = 0;
     ScreenLifecycle life(screen, {[&] { ++opens; }, [&](Change why) { seen << why; }});
-    life.followRoute(&router);
     life.open();
     life.open();
     EXPECT_EQ(opens, 1);
@@ -98,7 +87,6 @@ TEST_F(ScreenLifecycleTest, DependenciesRunAfterOpenAndOnEveryChangeItReads) {
         {"language", [] { Translations::instance().setLanguage("de"); }, Change::Language},
         {"theme", [] { ThemeService::instance().setMode(ThemeMode::light); }, Change::Theme},
         {"reduced motion", [] { Motion::setDesktopAnimationsEnabled(false); }, Change::ReducedMotion},
-        {"route pushed above", [&] { router.replace("/next"); }, Change::Route},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,23 +98,12 @@ TEST_F(ScreenLifecycleTest, DependenciesRunAfterOpenAndOnEveryChangeItReads) {
     life.release();
     seen.clear();
     ThemeService::instance().setMode(ThemeMode::dark);
-    router.go("/");
     Motion::setDesktopAnimationsEnabled(true);
     EXPECT_TRUE(seen.isEmpty());
-}
-
-TEST_F(ScreenLifecycleTest, ReconfigureRunsOnlyWhileOpen) {
-    ScreenLifecycle life(screen, {});
-    int runs = 0;
-    const auto step = [&] { ++runs; };
-    life.reconfigure(step);
+    // Released is for good: opening again runs nothing.
     life.open();
-    life.reconfigure(step);
-    life.release();
-    life.reconfigure(step);
-    life.open();
-    EXPECT_EQ(runs, 1);
     EXPECT_FALSE(life.isOpen());
+    EXPECT_EQ(opens, 1);
 }
 
 TEST_F(ScreenLifecycleTest, ReleaseReadsInputsFirstFreesOnlyWhatItMadeAndRunsOnce) {

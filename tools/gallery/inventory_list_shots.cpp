@@ -109,20 +109,13 @@ gallery::GalleryShotRegistration tiles(QStringLiteral("detail-tiles"), [](QWidge
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(24, 24, 24, 24);
     v->setSpacing(12);
-    auto money = [](double x) { return QStringLiteral("€") + QString::number(x, 'f', 2); };
-    auto percent = [](double x) { return QString::number(x) + QLatin1Char('%'); };
     v->addWidget(new DateFieldTile(QStringLiteral("Invoice date"), Instant::utc(2024, 3, 5), [] {}));
     v->addWidget(
         new ReferenceTile(QStringLiteral("receipt_long"), QStringLiteral("Job"), QStringLiteral("Lockout"), [] {}));
     v->addWidget(new ReferenceTile(QStringLiteral("receipt_long"), QStringLiteral("Job"), QStringLiteral("Lockout")));
     v->addWidget(
-        new InvoiceLineRow(QStringLiteral("Labour"), 1.5, QStringLiteral("hrs"), 40, 0, money, percent, [] {}));
-    v->addWidget(new InvoiceLineRow(QStringLiteral("Euro cylinder 30/30"), 2, QStringLiteral("pcs"), 29.9, 20, money,
-                                    percent, [] {}));
-    v->addWidget(
         new InfoTile(QStringLiteral("payments"), QStringLiteral("Payment method"), QStringLiteral("Cash"), [] {}));
     v->addWidget(new ChoiceTile(QStringLiteral("list"), QStringLiteral("Detailed lines"), [] {}));
-    v->addWidget(new TotalsValueRow(QStringLiteral("Total"), QStringLiteral("€119.80"), Palette::primary));
     v->addStretch(1);
     return w;
 });

@@ -116,8 +116,15 @@ gallery::GalleryShotRegistration printTo(QStringLiteral("print-to-sheet"), [](QW
     office.transport = PrinterTransport::sistem;
     office.address = QStringLiteral("Office_Laser");
     office.name = QStringLiteral("Office LaserJet");
-    detach(showPrintPreviewPage(host, office, QByteArray(), QStringLiteral("INV-2026-0142.pdf")), host,
-           QStringLiteral("[Gallery]"));
+    SheetOptions options;
+    options.backgroundRole = Palette::surface;
+    options.topRadius = Radius::sheet;
+    detach(showAppBottomSheet(
+               [office](BottomSheet&) -> QWidget* {
+                   return new PrintPreviewPage(office, QByteArray(), QStringLiteral("INV-2026-0142.pdf"));
+               },
+               host, options),
+           host, QStringLiteral("[Gallery]"));
     return host;
 });
 

@@ -1,8 +1,10 @@
-// Shots of the shared figure tiles: the reports screen's two export tiles inside a titled
-// section card, and a row of the stock item page's figure tiles.
+// Shots of the shared figure tiles: a titled section card of the reports screen and a row of
+// the stock item page's figure tiles.
 #include "gallery_shots.h"
 
 #include "core/translations.h"
+#include "ui/app_text_styles.h"
+#include "ui/display/app_text.h"
 #include "ui/display/stat_tiles.h"
 #include "ui/style/inventory_palette.h"
 #include "ui/style/report_style.h"
@@ -22,20 +24,9 @@ static gallery::GalleryShotRegistration tiles(QStringLiteral("stat-tiles"), [](Q
         auto* v = new QVBoxLayout(w);
         v->setContentsMargins(24, 24, 24, 24);
         v->setSpacing(24);
-        auto* exports = new QWidget;
-        auto* h = new QHBoxLayout(exports);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(12);
-        h->addWidget(new ReportStatTile(QStringLiteral("picture_as_pdf"), tx("reports.pdf_report"),
-                                        tx("reports.pdf_subtitle"), ReportPalette::red, ReportPalette::red,
-                                        ReportPalette::redDeep, [] {}),
-                     1);
-        h->addWidget(new ReportStatTile(QStringLiteral("grid_view"), tx("reports.excel_report"),
-                                        tx("reports.excel_subtitle"), ReportPalette::green, ReportPalette::green,
-                                        ReportPalette::greenLight, [] {}),
-                     1);
+        auto* body = new AppText(tx("reports.pdf_subtitle"), AppTextStyles::bodyMedium(), 2);
         v->addWidget(new ReportSectionCard(QStringLiteral("download"), ReportPalette::blue, ReportPalette::blueLight,
-                                           tx("reports.export_title"), exports));
+                                           tx("reports.export_title"), body));
         auto* figures = new QWidget;
         auto* f = new QHBoxLayout(figures);
         f->setContentsMargins(0, 0, 0, 0);

@@ -100,11 +100,6 @@ QWidget* valueRow(const QString& icon, const QString& label, const QString& valu
 
 QString dateText(const std::optional<Instant>& at) { return at ? formatShortDate(at->toLocal()) : QString(); }
 
-QString quantityText(double quantity) {
-    if (std::abs(quantity - std::round(quantity)) < 1e-9) return QString::number(qint64(std::llround(quantity)));
-    return QString::number(quantity, 'f', 4);
-}
-
 QString historyNote(const QString& note) {
     const QString trimmed = note.trimmed();
     if (trimmed == QLatin1String("stock_deduct_failed")) return tx("pos.history_stock_deduct_failed");
@@ -621,7 +616,7 @@ QWidget* InvoiceDetailScreen::buildLines() {
         texts->setSpacing(Spacing::xxs);
         texts->addWidget(new AppText(line.description, AppTextStyles::bodyMediumStrong(), IM::descriptionLines, row));
         QStringList parts;
-        QString quantity = quantityText(line.quantity);
+        QString quantity = formatTrimmedNumber(line.quantity);
         const QString unit = unitLabel(line.unit, doc);
         if (!unit.isEmpty()) quantity += QLatin1Char(' ') + unit;
         parts << quantity << state_.formatAmount(line.unitPrice);

@@ -109,8 +109,8 @@ void paintDeletedElsewhere(QPainter& painter, const QSizeF& size, const QString&
     painter.rotate(g.cardAngle * 180.0 / kPi);
     painter.scale(g.cardScale, g.cardScale);
     const QRectF local(-card.width() / 2, -card.height() / 2, card.width(), card.height());
-    const QColor surface = AppColors::surfacePair().forMode(dark);
-    const QColor border = AppColors::borderPair().forMode(dark);
+    const QColor surface = Palette::surface.forMode(dark);
+    const QColor border = Palette::border.forMode(dark);
     painter.setPen(QPen(border, 1));
     painter.setBrush(surface);
     painter.drawRoundedRect(local, Radius::card, Radius::card);
@@ -118,7 +118,7 @@ void paintDeletedElsewhere(QPainter& painter, const QSizeF& size, const QString&
     QFont font = AppTextStyles::titleMedium().font();
     font.setBold(true);
     painter.setFont(font);
-    painter.setPen(AppColors::textPrimaryPair().forMode(dark));
+    painter.setPen(Palette::textPrimary.forMode(dark));
     constexpr double kTitleInset = 14;  // left and right
     const QRectF textBox = local.adjusted(kTitleInset, 6, -kTitleInset, -6);
     const QFontMetricsF fm(font);

@@ -165,8 +165,6 @@ bool installNativeCrashHandler(const QString& folder, const QString& version, st
     return true;
 }
 
-bool nativeCrashHandlerInstalled() { return g_installed; }
-
 void skipNextAbortCrashFile() { g_skipAbort = 1; }
 
 QString captureNativeStack(int skip) {

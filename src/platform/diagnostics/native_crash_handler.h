@@ -12,7 +12,6 @@ namespace qw {
 // Installs once (later calls only update nothing and return false). The
 // folder is created when missing. Returns false when it could not be used.
 bool installNativeCrashHandler(const QString& folder, const QString& version, std::optional<qint64> build);
-bool nativeCrashHandlerInstalled();
 // The next SIGABRT leaves no crash file: the failure that leads to it has
 // been reported already (an uncaught exception whose report was saved).
 void skipNextAbortCrashFile();

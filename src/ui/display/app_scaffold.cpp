@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 
 namespace qw {
 
@@ -95,7 +96,15 @@ void ScaffoldBackButton::paintBox(QPainter& p, const QRectF& b) {
     const QColor icon = lerpColor(Palette::textSecondary(), Palette::primary(), hover_);
     const QRectF iconRect(b.center() - QPointF(DM::backIconSize / 2.0, DM::backIconSize / 2.0),
                           QSizeF(DM::backIconSize, DM::backIconSize));
-    AppIcons::paint(p, iconRect, QStringLiteral("arrow_back"), icon, layoutDirection());
+    AppIcons::paint(p, iconRect, closes_ ? QStringLiteral("close") : QStringLiteral("arrow_back"), icon,
+                    layoutDirection());
+}
+
+void ScaffoldBackButton::setCloses(bool closes) {
+    if (closes_ == closes) return;
+    closes_ = closes;
+    setAccessibleName(uiText(closes ? QStringLiteral("common.close") : QStringLiteral("common.back")));
+    update();
 }
 
 void ScaffoldBackButton::fadeTo(double hover) {
@@ -205,8 +214,8 @@ void AppScaffold::setBottomBar(QWidget* bar) {
     }
     if (bar) {
         barLayout_->addWidget(bar);
-        // The strip is exactly as high as the bar wants.
-        barStrip_->setFixedHeight(bar->sizeHint().height());
+        // The strip is exactly as high as the bar wants, within the bar's own bounds.
+        barStrip_->setFixedHeight(std::clamp(bar->sizeHint().height(), bar->minimumHeight(), bar->maximumHeight()));
     }
     barStrip_->setVisible(bar != nullptr);
 }
@@ -216,13 +225,7 @@ void AppScaffold::setHeaderOnlyWhenPoppable(bool on) {
     refresh();
 }
 
-void AppScaffold::setNavigator(AppRouter* router) {
-    navigator_ = router;
-    refresh();
-}
-
 AppRouter* AppScaffold::navigator() const {
-    if (navigator_) return navigator_;
     const PagePlace place = pagePlaceOf(const_cast<AppScaffold*>(this));
     if (!place.stack) return nullptr;
     if (auto* router = place.stack->findChild<AppRouter*>(QString(), Qt::FindDirectChildrenOnly)) return router;
@@ -258,6 +261,8 @@ void AppScaffold::refresh() {
     const bool back = scaffoldShowsBack(showBack_, canBack, bool(onBack_));
     back_->setVisible(back);
     backGap_->setVisible(back);
+    QWidget* page = pagePlaceOf(this).page;
+    back_->setCloses(router && page && router->isFullscreenDialog(page));
     title_->setVisible(!title_->text().isEmpty());
 }
 

@@ -19,13 +19,16 @@ class AppText;
 // action counts.
 bool scaffoldShowsBack(bool showBack, std::optional<bool> navigatorCanGoBack, bool hasOnBack);
 
-// The header's back button: a rounded square that fills and turns blue under the pointer.
+// The header's back button: a rounded square that fills and turns blue under the pointer. On a
+// page shown as a full-screen dialog it is a close control (a cross) with the same action.
 class ScaffoldBackButton : public PaintedControl {
     Q_OBJECT
 public:
     explicit ScaffoldBackButton(QWidget* parent = nullptr);
     QSize sizeHint() const override;
     double hoverValue() const { return hover_; }
+    void setCloses(bool closes);
+    bool closes() const { return closes_; }
 
 protected:
     CornerRadii boxRadius() const override;
@@ -37,6 +40,7 @@ protected:
 private:
     void fadeTo(double hover);
     double hover_ = 0;
+    bool closes_ = false;
     QVariantAnimation* fade_;
 };
 
@@ -58,8 +62,6 @@ public:
     void setHeaderOnlyWhenPoppable(bool on);
     // Kept for the page frame; a desktop window has no on-screen keyboard inset.
     void setResizeForKeyboard(bool on) { resizeForKeyboard_ = on; }
-    // The navigator to ask; by default the router whose page stack holds this screen.
-    void setNavigator(AppRouter* router);
 
     QWidget* header() const { return header_; }
     ScaffoldBackButton* backButton() const { return back_; }
@@ -75,6 +77,7 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    // The router whose page stack holds this screen.
     AppRouter* navigator() const;
     // Whether the navigator can go back from this screen; nothing when there is none.
     std::optional<bool> canGoBack() const;
@@ -93,7 +96,6 @@ private:
     QVBoxLayout* barLayout_;
     QWidget* body_;
     QPointer<QWidget> floating_;
-    QPointer<AppRouter> navigator_;
     QMetaObject::Connection navigatorConnection_;
     std::function<void()> onBack_;
     bool showBack_ = true;

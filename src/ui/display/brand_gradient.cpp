@@ -188,8 +188,6 @@ void GradientActionButton::castShadow() {
     if (parentWidget()) shadow_ = new CastShadow(this, raisedCardShadows, fabRadius);
 }
 
-CastShadow* GradientActionButton::shadow() const { return static_cast<CastShadow*>(shadow_.data()); }
-
 bool GradientActionButton::event(QEvent* e) {
     // The shadow lives beside the button, so it moves with it to a new parent.
     if (e->type() == QEvent::ParentChange) castShadow();

@@ -13,7 +13,6 @@ class QVariantAnimation;
 
 namespace qw {
 
-class CastShadow;
 class RunningBorder;
 
 // The soft brand colours behind icons (blue and violet, fainter on light pages).
@@ -79,8 +78,6 @@ class GradientActionButton : public PaintedControl {
 public:
     GradientActionButton(QString icon, std::function<void()> onTap, QWidget* parent = nullptr);
     RunningBorder* border() const { return border_; }
-    // The shadow beside it; none while it has no parent.
-    CastShadow* shadow() const;
     QSize sizeHint() const override;
 
 protected:

@@ -98,11 +98,6 @@ FillBar::FillBar(double fraction, const ColorRole& color, Look look, QWidget* pa
     followTheme(this);
 }
 
-void FillBar::setFraction(double fraction) {
-    fill_ = clampUnit(fraction);
-    update();
-}
-
 QSize FillBar::sizeHint() const { return QSize(look_.height * 10, look_.height); }
 
 void FillBar::paintEvent(QPaintEvent*) {

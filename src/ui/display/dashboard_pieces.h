@@ -57,7 +57,6 @@ public:
     // The share bar's look.
     static Look shareLook();
     FillBar(double fraction, const ColorRole& color, Look look = shareLook(), QWidget* parent = nullptr);
-    void setFraction(double fraction);
     // The part drawn filled (0..1).
     double fill() const { return fill_; }
     QSize sizeHint() const override;

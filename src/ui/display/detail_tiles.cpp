@@ -1,6 +1,5 @@
 #include "ui/display/detail_tiles.h"
 
-#include "core/money.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/date_helpers.h"
@@ -91,21 +90,6 @@ DateFieldTile::DateFieldTile(const QString& label, const Instant& date, std::fun
 
 void DateFieldTile::setDate(const Instant& date) { date_->setText(formatShortDate(date)); }
 
-// ---- totals row ----
-
-TotalsValueRow::TotalsValueRow(const QString& label, const QString& value, const ColorRole& valueColor, QWidget* parent)
-    : QWidget(parent) {
-    setObjectName(QStringLiteral("totalsValueRow"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new AppText(label, AppTextStyles::bodyMedium(), 1), 1);
-    value_ = new AppText(value, AppTextStyles::bodyMediumStrong(), 1);
-    value_->setAlignment(Qt::AlignRight);
-    row->addWidget(value_);
-    const ColorRole* colour = &valueColor;
-    followTheme(this, [this, colour] { value_->setStyle(AppTextStyles::bodyMediumStrong().withColor((*colour)())); });
-}
-
 // ---- reference ----
 
 ReferenceTile::ReferenceTile(const QString& icon, const QString& title, const QString& subtitle,
@@ -119,36 +103,6 @@ ReferenceTile::ReferenceTile(const QString& icon, const QString& title, const QS
     labelAbove(row, new AppText(title, AppTextStyles::hint(), 1),
                new AppText(subtitle, AppTextStyles::bodyMedium().withWeight(600), 1));
     if (chevron_) addChevron(row);
-}
-
-// ---- document line ----
-
-QString InvoiceLineRow::detailLine(double quantity, const QString& unitLabel, double unitPrice, double taxRate,
-                                   const Format& money, const Format& taxRateText) {
-    QStringList parts;
-    const QString amount = formatTrimmedNumber(quantity, 4);
-    parts << (unitLabel.isEmpty() ? amount : amount + QLatin1Char(' ') + unitLabel);
-    parts << money(unitPrice);
-    if (taxRate > 0) parts << taxRateText(taxRate);
-    return parts.join(QStringLiteral("  •  "));
-}
-
-InvoiceLineRow::InvoiceLineRow(const QString& description, double quantity, const QString& unitLabel, double unitPrice,
-                               double taxRate, const Format& money, const Format& taxRateText,
-                               std::function<void()> onTap, QWidget* parent)
-    : DetailTileFrame(std::move(onTap), false, parent) {
-    setObjectName(QStringLiteral("invoiceLineRow"));
-    QHBoxLayout* row = tileRow(this);
-    auto* box = new IconView(QStringLiteral("inventory_2"), TM::lineIcon, Palette::primary);
-    box->setBox(TM::lineBox, accentTint(), Radius::control);
-    row->addWidget(box, 0, Qt::AlignVCenter);
-    detail_ =
-        new AppText(detailLine(quantity, unitLabel, unitPrice, taxRate, money, taxRateText), AppTextStyles::hint(), 1);
-    labelAbove(row, new AppText(description, AppTextStyles::bodyMedium().withWeight(600), 2), detail_);
-    amount_ = new AppText(money(quantity * unitPrice), AppTextStyles::bodyMedium().withWeight(700), 1);
-    row->addWidget(amount_, 0, Qt::AlignVCenter);
-    // The accent is the same blue in both themes.
-    amount_->setStyle(AppTextStyles::bodyMedium().withWeight(700).withColor(Palette::primary()));
 }
 
 // ---- choice ----

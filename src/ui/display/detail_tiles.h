@@ -1,7 +1,6 @@
 #pragma once
-// The small tiles of the document screens: a date field, a totals row, a link to another
-// record, a document line and a choice. They hold no data of their own; the screens give the
-// texts (already formatted where the document's currency decides) and the actions.
+// The small tiles of the document screens: a date field, a link to another record and a
+// choice. They hold no data of their own; the screens give the texts and the actions.
 #include "core/timestamps.h"
 #include "ui/painted_control.h"
 #include "ui/style/palette.h"
@@ -42,18 +41,6 @@ private:
     AppText* date_;
 };
 
-// The label at the start, the value at the end in its colour.
-class TotalsValueRow : public QWidget {
-    Q_OBJECT
-public:
-    TotalsValueRow(const QString& label, const QString& value, const ColorRole& valueColor = Palette::textPrimary,
-                   QWidget* parent = nullptr);
-    AppText* valueText() const { return value_; }
-
-private:
-    AppText* value_;
-};
-
 // A boxed icon, the title above the linked record's one-line subtitle; accented, with a chevron
 // and tappable only with an action.
 class ReferenceTile : public DetailTileFrame {
@@ -65,26 +52,6 @@ public:
 
 private:
     bool chevron_;
-};
-
-// One document line: the description above "quantity unit  •  unit price  •  tax", the
-// amount (quantity × unit price) at the end in the accent colour.
-class InvoiceLineRow : public DetailTileFrame {
-    Q_OBJECT
-public:
-    using Format = std::function<QString(double)>;
-    InvoiceLineRow(const QString& description, double quantity, const QString& unitLabel, double unitPrice,
-                   double taxRate, const Format& money, const Format& taxRateText, std::function<void()> onTap,
-                   QWidget* parent = nullptr);
-    // The line under the description; the tax part only for a rate above 0.
-    static QString detailLine(double quantity, const QString& unitLabel, double unitPrice, double taxRate,
-                              const Format& money, const Format& taxRateText);
-    AppText* detailText() const { return detail_; }
-    AppText* amountText() const { return amount_; }
-
-private:
-    AppText* detail_;
-    AppText* amount_;
 };
 
 // An accent icon, the title and a chevron; a tap runs onTap.

@@ -19,11 +19,6 @@ namespace qw {
 namespace {
 
 constexpr double kTileRadius = 12;
-constexpr int kTilePadding = 14;
-constexpr int kTileIcon = 22;
-constexpr int kTileGap = 10;
-// Room around the tile's box for its shadows (they fall downwards).
-constexpr QMargins kShadowRoom{6, 2, 6, 12};
 constexpr double kCardRadius = 16;
 constexpr int kCardPadding = 20;
 constexpr int kBadgePadding = 8;
@@ -68,52 +63,6 @@ private:
 };
 
 }  // namespace
-
-// ---------------------------------------------------------------- ReportStatTile
-
-ReportStatTile::ReportStatTile(QString icon, QString title, QString subtitle, const ColorRole& tint,
-                               const ColorRole& from, const ColorRole& to, std::function<void()> onTap, QWidget* parent)
-    : PaintedControl(parent),
-      title_(std::move(title)),
-      subtitle_(std::move(subtitle)),
-      tint_(&tint),
-      from_(&from),
-      to_(&to) {
-    setObjectName(QStringLiteral("reportStatTile"));
-    setCursor(Qt::PointingHandCursor);
-    setOnTap(std::move(onTap));
-    setAccessibleName(title_);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(kShadowRoom + QMargins(kTilePadding, kTilePadding, kTilePadding, kTilePadding));
-    row->setSpacing(kTileGap);
-    row->addWidget(new IconView(icon, kTileIcon, Palette::onAccent, this), 0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    auto* titleText = new AppText(title_, AppTextStyles::labelLarge().withColor(Palette::onAccent()), 1, this);
-    auto* subtitleText =
-        new AppText(subtitle_, AppTextStyles::hint().withColor(withAlpha(Palette::onAccent(), 0.75)), 1, this);
-    texts->addWidget(titleText);
-    texts->addWidget(subtitleText);
-    row->addLayout(texts, 1);
-    followTheme(this, [titleText, subtitleText] {
-        titleText->setStyle(AppTextStyles::labelLarge().withColor(Palette::onAccent()));
-        subtitleText->setStyle(AppTextStyles::hint().withColor(withAlpha(Palette::onAccent(), 0.75)));
-    });
-}
-
-CornerRadii ReportStatTile::boxRadius() const { return CornerRadii::all(kTileRadius); }
-
-QColor ReportStatTile::rippleColor() const { return withAlpha(Palette::onAccent(), 0.18); }
-
-void ReportStatTile::paintBox(QPainter& p, const QRectF& whole) {
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = whole.marginsRemoved(QMarginsF(kShadowRoom));
-    paintBoxShadow(p, box, kTileRadius, {Palette::shadow(), QPointF(0, 6), 12, -2});
-    paintBoxShadow(p, box, kTileRadius, {withAlpha((*tint_)(), 0.25), QPointF(0, 8), 20, -4});
-    p.setPen(Qt::NoPen);
-    p.setBrush(across(box, (*from_)(), (*to_)()));
-    p.drawRoundedRect(box, kTileRadius, kTileRadius);
-}
 
 // ---------------------------------------------------------------- ReportSectionCard
 
@@ -170,8 +119,6 @@ InventoryStatTile::InventoryStatTile(QString icon, const ColorRole& color, QStri
         value_->setStyle(AppTextStyles::bodyMediumStrong().withWeight(600).withColor((*color_)()));
     });
 }
-
-void InventoryStatTile::setValue(const QString& value) { value_->setText(value); }
 
 QString InventoryStatTile::label() const { return label_->text(); }
 

@@ -1,7 +1,6 @@
 #pragma once
-// Small tiles other screens compose: the reports screen's export tiles and titled section
-// cards, and the stock item page's figure tiles. Each shows what its caller gives it.
-#include "ui/painted_control.h"
+// Small tiles other screens compose: the reports screen's titled section cards and the stock
+// item page's figure tiles. Each shows what its caller gives it.
 #include "ui/style/palette.h"
 
 #include <QWidget>
@@ -10,30 +9,6 @@
 namespace qw {
 
 class AppText;
-
-// A tappable tile on the caller's gradient (from → to, left to right), rounded 12, with a
-// two-layer shadow (the theme's and the tint's): a white icon and a white title over the
-// subtitle at 75 %.
-class ReportStatTile : public PaintedControl {
-    Q_OBJECT
-public:
-    ReportStatTile(QString icon, QString title, QString subtitle, const ColorRole& tint, const ColorRole& from,
-                   const ColorRole& to, std::function<void()> onTap, QWidget* parent = nullptr);
-    QString title() const { return title_; }
-    QString subtitle() const { return subtitle_; }
-
-protected:
-    CornerRadii boxRadius() const override;
-    void paintBox(QPainter& p, const QRectF& box) override;
-    QColor rippleColor() const override;
-
-private:
-    QString title_;
-    QString subtitle_;
-    const ColorRole* tint_;
-    const ColorRole* from_;
-    const ColorRole* to_;
-};
 
 // A card on the card surface with its border, rounded 16: a header of a gradient badge with a
 // white icon and the title, then the caller's body.
@@ -59,7 +34,6 @@ class InventoryStatTile : public QWidget {
     Q_OBJECT
 public:
     InventoryStatTile(QString icon, const ColorRole& color, QString label, QString value, QWidget* parent = nullptr);
-    void setValue(const QString& value);
     QString label() const;
     QString value() const;
 

@@ -198,11 +198,6 @@ QWidget* SurfaceCard::box() const { return box_; }
 
 double SurfaceCard::liftScale() const { return 1 + (options_.lift.scale - 1) * valueOf(lift_); }
 
-void SurfaceCard::setSelected(bool selected) {
-    options_.selected = selected;
-    refreshLift();
-}
-
 void SurfaceCard::setSwipeProgress(double progress) {
     swipe_ = std::clamp(progress, 0.0, 1.0);
     refreshLift();

@@ -72,7 +72,6 @@ public:
     bool focusHighlighted() const { return focusHighlighted_; }
     bool lifted() const { return hovered_ && !(options_.lift.focusDropsLift && focusHighlighted_); }
     double liftScale() const;
-    void setSelected(bool selected);
     // The reveal progress of an enclosing swipe tile (0 when there is none).
     void setSwipeProgress(double progress);
     double swipeProgress() const { return swipe_; }

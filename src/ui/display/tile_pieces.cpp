@@ -144,13 +144,6 @@ SortHeaderColumn::SortHeaderColumn(QString label, bool selected, bool ascending,
     connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { update(); });
 }
 
-void SortHeaderColumn::setState(bool selected, bool ascending) {
-    selected_ = selected;
-    ascending_ = ascending;
-    updateGeometry();
-    update();
-}
-
 QString SortHeaderColumn::arrowIcon() const {
     if (!selected_) return {};
     return ascending_ ? QStringLiteral("arrow_upward") : QStringLiteral("arrow_downward");

@@ -98,7 +98,6 @@ class SortHeaderColumn : public PaintedControl {
 public:
     SortHeaderColumn(QString label, bool selected, bool ascending, std::function<void()> onTap,
                      QWidget* parent = nullptr);
-    void setState(bool selected, bool ascending);
     // The arrow shown after the label, or none.
     QString arrowIcon() const;
     QSize sizeHint() const override;
@@ -111,7 +110,7 @@ protected:
 private:
     TextStyle labelStyle() const;
     QString label_;
-    bool selected_, ascending_;
+    const bool selected_, ascending_;
 };
 
 // An icon turned about its centre by turns x 180 degrees; pointer hits follow the turned shape.

@@ -399,11 +399,6 @@ double AppDropdown::expansion() const {
                                                                   : closingCurve().valueForProgress(raw);
 }
 
-void AppDropdown::setItems(QList<AppDropdownItem> items) {
-    options_.items = std::move(items);
-    if (open_) rebuildPanel();
-}
-
 void AppDropdown::setSelected(std::optional<QVariant> selected) {
     options_.selected = std::move(selected);
     if (open_) rebuildPanel();

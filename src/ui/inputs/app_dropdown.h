@@ -149,7 +149,6 @@ public:
     explicit AppDropdown(AppDropdownOptions options, QWidget* parent = nullptr);
     ~AppDropdown() override;
 
-    void setItems(QList<AppDropdownItem> items);
     void setSelected(std::optional<QVariant> selected);
     const AppDropdownOptions& options() const { return options_; }
 

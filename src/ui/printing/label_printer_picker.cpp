@@ -19,7 +19,6 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QSettings>
 #include <QVBoxLayout>
 
 namespace qw {
@@ -33,12 +32,6 @@ constexpr int kRowIconBox = 44;
 constexpr int kIconTint = 10;
 
 }  // namespace
-
-std::optional<QString> readLabelPrinterName() {
-    const QVariant v = PrinterService::instance().preferences()->value(QLatin1String(printer_keys::labelName));
-    if (!v.isValid() || v.isNull()) return std::nullopt;
-    return v.toString();
-}
 
 QCoro::Task<void> clearLabelPrinter() {
     auto removing = PrinterService::instance().removePrinter(PrinterRole::etiket);

@@ -17,8 +17,6 @@ class AppText;
 class IconButtonBox;
 class SpinnerView;
 
-// The remembered label printer's name, none when nothing is stored.
-std::optional<QString> readLabelPrinterName();
 // Forgets the label printer (its three preferences).
 QCoro::Task<void> clearLabelPrinter();
 

@@ -25,13 +25,6 @@ namespace {
 
 const QString kTag = QStringLiteral("[PrintPreviewPage]");
 
-SheetOptions printSheetOptions() {
-    SheetOptions options;
-    options.backgroundRole = Palette::surface;
-    options.topRadius = Radius::sheet;
-    return options;
-}
-
 }  // namespace
 
 PrintPreviewPage::PrintPreviewPage(PrinterConfig printer, QByteArray pdf, QString documentName, QWidget* parent)
@@ -120,14 +113,6 @@ void PrintPreviewPage::openSystemDialog() {
     QTimer::singleShot(0, context, [context, pdf] {
         if (context) printPdfWithDialog(pdf, QStringLiteral("Document"), context);
     });
-}
-
-QCoro::Task<void> showPrintPreviewPage(QWidget* context, PrinterConfig printer, QByteArray pdf, QString documentName) {
-    auto showing =
-        showAppBottomSheet([printer, pdf, documentName](
-                               BottomSheet&) -> QWidget* { return new PrintPreviewPage(printer, pdf, documentName); },
-                           context, printSheetOptions());
-    co_await std::move(showing);
 }
 
 void installDocumentPrinting() {

@@ -49,9 +49,6 @@ private:
     SpinnerView* spinner_;
 };
 
-// Opens the sheet for a stored document printer; completes when it has closed.
-QCoro::Task<void> showPrintPreviewPage(QWidget* context, PrinterConfig printer, QByteArray pdf, QString documentName);
-
 // Lends the PDF preview its print-now bar: the stored document printer and this sheet.
 void installDocumentPrinting();
 

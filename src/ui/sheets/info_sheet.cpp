@@ -95,8 +95,6 @@ InfoSheetNeverAgainButton::InfoSheetNeverAgainButton(std::function<void()> onPre
     followThemeAndLanguage(this, [this] { label_->setStyle(labelStyle()); });
 }
 
-QString InfoSheetNeverAgainButton::label() const { return label_->text(); }
-
 TextStyle InfoSheetNeverAgainButton::labelStyle() {
     return AppTextStyles::buttonLabelSmall().withColor(Palette::textSecondary());
 }

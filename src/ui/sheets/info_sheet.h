@@ -46,7 +46,6 @@ class InfoSheetNeverAgainButton : public PaintedControl {
     Q_OBJECT
 public:
     explicit InfoSheetNeverAgainButton(std::function<void()> onPressed, QWidget* parent = nullptr);
-    QString label() const;
     AppText* labelText() const { return label_; }
     QSize sizeHint() const override;
 

@@ -70,8 +70,6 @@ CenteredScrollBody::CenteredScrollBody(QList<QWidget*> children, CenteredScrollB
 
 bool CenteredScrollBody::refreshing() const { return pull_ && pull_->refreshing(); }
 
-double CenteredScrollBody::pull() const { return pull_ ? pull_->pull() : 0; }
-
 // --- SheetBodyLayout ---
 
 namespace {

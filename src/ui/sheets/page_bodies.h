@@ -40,8 +40,6 @@ public:
     CenteredScrollBody(QList<QWidget*> children, CenteredScrollBodyOptions options, QWidget* parent = nullptr);
     QWidget* column() const { return column_; }
     bool refreshing() const;
-    // How far the content is pulled down past the top now.
-    double pull() const;
 
 private:
     CenteredScrollBodyOptions options_;

@@ -27,8 +27,6 @@ void QuickAddFlow::push(QuickAddPage page) {
     show(std::move(page));
 }
 
-void QuickAddFlow::replacePage(QuickAddPage page) { show(std::move(page)); }
-
 void QuickAddFlow::dropAndReplace(QuickAddPage page, int drop) {
     for (int i = 0; i < drop && !stack_.isEmpty(); ++i) stack_.removeLast();
     show(std::move(page));
@@ -55,10 +53,6 @@ QStringList QuickAddFlow::stackTitles() const {
     QStringList out;
     for (const QuickAddPage& p : stack_) out << p.title;
     return out;
-}
-
-double quickAddBarrierOpacity(bool dark) {
-    return dark ? SheetMetrics::barrierOpacityDark : SheetMetrics::barrierOpacityLight;
 }
 
 QCoro::Task<std::optional<QVariant>> showAnimatedBottomSheet(QWidget* context, QuickAddPage first, bool dismissible,

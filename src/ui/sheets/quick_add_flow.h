@@ -41,10 +41,8 @@ public:
     void init(QuickAddPage first);
     // Shows a new page; the current one becomes an earlier page.
     void push(QuickAddPage page);
-    // Shows the page in place of the current one; the earlier pages stay.
-    void replacePage(QuickAddPage page);
     // Drops up to `drop` earlier pages (fewer when there are not as many), then shows the page
-    // in place of the current one.
+    // in place of the current one; with no drop the earlier pages stay.
     void dropAndReplace(QuickAddPage page, int drop = 0);
     // Keeps only the first page under the new one, so going back from it returns to where the
     // flow started.
@@ -79,9 +77,6 @@ private:
     QuickAddPage current_;
     int revision_ = 0;
 };
-
-// The barrier's darkness behind a sheet: stronger in the dark theme.
-double quickAddBarrierOpacity(bool dark);
 
 // Shows the flow's sheet over the context's window: in over 620 ms, out over 420 ms, over a
 // darkened barrier. Without a flow the sheet makes its own from `first`; with one, `first`

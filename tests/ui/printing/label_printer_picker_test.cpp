@@ -152,7 +152,10 @@ TEST_F(LabelPrinterPickerTest, ChangeFlowStoresTheChoiceOrSaysWhyNot) {
     EXPECT_EQ(prefs->value(printer_keys::labelId).toString(), "DY:01");
     EXPECT_EQ(prefs->value(printer_keys::labelName).toString(), "DYMO LT-200B");
     EXPECT_EQ(prefs->value(printer_keys::labelKind).toString(), "dymo");
-    EXPECT_EQ(readLabelPrinterName(), QStringLiteral("DYMO LT-200B"));
+    const std::optional<PrinterConfig> stored =
+        test::await(PrinterService::instance().loadPrinter(PrinterRole::etiket));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name, QStringLiteral("DYMO LT-200B"));
     EXPECT_GT(PrinterRegistry::instance().changeCount(), changes);
 }
 

@@ -59,6 +59,8 @@ QStringList leftoverPdfs() { return QDir(appTempDir()).entryList({QStringLiteral
 
 class PrintPreviewPageTest : public test::UiFixture {
 public:
+    // The sheet, open until it has closed.
+    using Shown = QCoro::Task<std::optional<QVariant>>;
     void SetUp() override {
         UiFixture::SetUp();
         scope = std::make_unique<testing::PrinterPrefsScope>();
@@ -74,9 +76,14 @@ public:
         UiFixture::TearDown();
         scope.reset();
     }
-    PrintPreviewPage* open(QCoro::Task<void>& shown) {
+    PrintPreviewPage* open(Shown& shown) {
         test::AnimClock::flushDeletes();
-        shown = showPrintPreviewPage(window.get(), officeQueue(), pdf, QStringLiteral("INV-0042.pdf"));
+        // As the PDF preview's print bar opens it.
+        shown = showAppBottomSheet(
+            [this](BottomSheet&) -> QWidget* {
+                return new PrintPreviewPage(officeQueue(), pdf, QStringLiteral("INV-0042.pdf"));
+            },
+            window.get());
         clock->advance(400);
         BottomSheet* sheet = topSheet(window.get());
         return sheet ? sheet->findChild<PrintPreviewPage*>() : nullptr;
@@ -147,7 +154,7 @@ TEST_F(PrintPreviewPageTest, PrintNowClosesWithTheAnswerAsAToast) {
     };
     for (const Case& c : {Case{0, "printing.sent"}, Case{1, "printing.unreachable"}}) {
         testing::FakeLp lp(c.exitCode);
-        QCoro::Task<void> shown;
+        Shown shown;
         PrintPreviewPage* sheet = open(shown);
         ASSERT_TRUE(sheet);
         sheet->printNowTile()->tap();
@@ -164,7 +171,7 @@ TEST_F(PrintPreviewPageTest, PrintNowClosesWithTheAnswerAsAToast) {
 
 TEST_F(PrintPreviewPageTest, APrinterThatNeverAnswersShowsTheSpinnerFor45Seconds) {
     SilentLp lp;
-    QCoro::Task<void> shown;
+    Shown shown;
     PrintPreviewPage* sheet = open(shown);
     sheet->printNowTile()->tap();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lp.started(); }, 5000));
@@ -181,7 +188,7 @@ TEST_F(PrintPreviewPageTest, APrinterThatNeverAnswersShowsTheSpinnerFor45Seconds
 
 TEST_F(PrintPreviewPageTest, OtherPrinterDismissedLeavesTheOptions) {
     testing::FakeLp lp;
-    QCoro::Task<void> shown;
+    Shown shown;
     PrintPreviewPage* sheet = open(shown);
     sheet->otherPrinterTile()->tap();
     clock->advance(400);
@@ -197,7 +204,7 @@ TEST_F(PrintPreviewPageTest, OtherPrinterDismissedLeavesTheOptions) {
 
 TEST_F(PrintPreviewPageTest, OtherPrinterSavedIsPrintedOn) {
     testing::FakeLp lp;
-    QCoro::Task<void> shown;
+    Shown shown;
     PrintPreviewPage* sheet = open(shown);
     sheet->otherPrinterTile()->tap();
     clock->advance(400);
@@ -222,7 +229,7 @@ TEST_F(PrintPreviewPageTest, SystemDialogClosesTheSheetFirst) {
         seen << printer.docName();
         return false;  // cancelled: nothing printed, nothing shown
     });
-    QCoro::Task<void> shown;
+    Shown shown;
     PrintPreviewPage* sheet = open(shown);
     sheet->systemDialogTile()->tap();
     EXPECT_FALSE(sheetOpen());

@@ -378,9 +378,15 @@ QCoro::Task<void> InvoiceSettingsScreenState::load() {
     co_return;
 }
 
+QWidget* InvoiceSettingsScreenState::takeTabBar() {
+    layout()->removeWidget(tabBar_);
+    return tabBar_;
+}
+
 void InvoiceSettingsScreenState::buildTabs() {
     auto* column = static_cast<QVBoxLayout*>(layout());
-    if (QLayoutItem* item = column->takeAt(1)) {
+    // The spinner is the last row (the screen may have taken the tab strip above it).
+    if (QLayoutItem* item = column->takeAt(column->count() - 1)) {
         if (QWidget* w = item->widget()) w->deleteLater();
         delete item;
     }
@@ -1699,6 +1705,8 @@ InvoiceSettingsScreen::InvoiceSettingsScreen(int initialTab, std::optional<QStri
     auto* v = new QVBoxLayout(body());
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(state_);
+    // The tab strip stays fixed under the header while a tab scrolls.
+    setBottomBar(state_->takeTabBar());
 }
 
 }  // namespace qw

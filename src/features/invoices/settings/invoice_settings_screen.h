@@ -115,6 +115,8 @@ public:
     // The scrolling page of a tab.
     QScrollArea* tabScroll(int index) const;
     QWidget* tabBar() const { return tabBar_; }
+    // Takes the tab strip out of the state's column, for a frame that places it itself.
+    QWidget* takeTabBar();
     QWidget* tabButton(int index) const;
     QWidget* saveButton(int index) const;
     // The fiscal notice; null while the tour runs.
