@@ -737,6 +737,11 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
             auto open = CreateInvoiceScreen::open(*router, args);
             co_await std::move(open);
         };
+        deps.state.openClient = [router = QPointer<AppRouter>(router)](QString clientId) -> QCoro::Task<void> {
+            if (!router) co_return;
+            auto open = router->push(QStringLiteral("/clients/") + clientId);
+            co_await std::move(open);
+        };
         deps.state.openDocument = [router = QPointer<AppRouter>(router)](QString id, QString) -> QCoro::Task<void> {
             if (!router) co_return;
             auto open = router->push(QStringLiteral("/invoices/") + id);

@@ -86,7 +86,7 @@ void OptionChip::followWeight() {
 
 ChoiceBoxLook OptionChip::chosenLook() const {
     const QColor accent = Palette::primary();
-    return {withAlpha(accent, style_->fill), withAlpha(accent, style_->border), accent, accent};
+    return {withAlpha(accent, style_->fill), withAlpha(accent, style_->border), style_->chosenLabel(), accent};
 }
 
 ChoiceBoxLook OptionChip::restLook() const {

@@ -155,7 +155,7 @@ TEST_F(ClientListPiecesTest, SummaryCountsActiveLinksAndPendingSubmissionsOfList
     ASSERT_TRUE(waitUntil([&] { return card.summary().total == 3 && card.summary().pending == 2; }));
     EXPECT_EQ(card.summary(), (FormLinksSummary{1, 2, 3}));
     EXPECT_EQ(card.activeText(), translate(QStringLiteral("form_link.status_active")) + QStringLiteral(": 1"));
-    EXPECT_EQ(card.badgeText(), QStringLiteral("3 ") + translate(QStringLiteral("common.items")));
+    EXPECT_EQ(card.badgeText(), QStringLiteral("3 items"));
     EXPECT_GT(card.height(), 0);
     card.resize(600, card.height());
     card.show();

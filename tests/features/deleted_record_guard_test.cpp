@@ -45,8 +45,8 @@ public:
         EditFormHooks hooks;
         hooks.busy = [this] { return saving; };
         if (offersRecreate) {
-            hooks.mayRecreate = []() -> QCoro::Task<bool> { co_return true; };
-            hooks.recreate = [this]() -> QCoro::Task<int> {
+            hooks.canRecreateDeletedRecord = []() -> QCoro::Task<bool> { co_return true; };
+            hooks.recreateFromDeleted = [this]() -> QCoro::Task<int> {
                 editMode = false;
                 co_return 0;
             };

@@ -9,6 +9,7 @@
 #include "features/lists/record_list_view.h"
 #include "features/sync/stuck_banner.h"
 #include "settings/settings_service.h"
+#include "support/clock_scope.h"
 #include "support/time_zone_scope.h"
 #include "support/toast_probe.h"
 #include "sync/sync_fixture.h"
@@ -335,6 +336,7 @@ TEST_F(ExpensesScreenTest, ChipsToggleAndRangeNarrowTheRowsAndTheTotalsTogether)
     InvoiceSettings settings = SettingsService::instance().invoiceSettings();
     EXPECT_TRUE(s->listBody()->totals()->texts().contains(enText("expenses.total_expenses") + ": " +
                                                           settings.formatMoney(82.5)));
+    EXPECT_TRUE(s->listBody()->totals()->texts().contains("4 items"));
 
     test::mouseClick(s->chips()->categoryChips()[2]);  // after "All" and food: fuel
     EXPECT_EQ(s->state().value().category, QStringLiteral("expenses.cat_fuel"));
@@ -407,6 +409,7 @@ TEST_F(ExpensesScreenTest, EmptyViewsAndTheHiddenTotals) {
     EXPECT_GT(figures(s, 1).total, 0);
     settle();
     EXPECT_GT(s->listBody()->totals()->sizeHint().height(), 0);
+    EXPECT_TRUE(s->listBody()->totals()->texts().contains("1 item")) << "one expense is counted in the singular";
     auto* tile = s->listBody()->view()->rowWidget("a")->findChild<ExpenseTile*>();
     ASSERT_TRUE(tile);
     QTest::mouseClick(tile->card()->surface(), Qt::LeftButton);
@@ -558,6 +561,7 @@ TEST_F(ExpensesScreenTest, TheBannerCreatesThePaymentOnceAndNamesItsFailures) {
 TEST_F(ExpensesScreenTest, TheExportTakesExactlyTheListedExpensesAfterOneQuestion) {
     addMarch();
     QStringList exported;
+    QString exportedName;
     int questions = 0;
     std::optional<int> askedCount;
     bool answer = true;
@@ -569,7 +573,7 @@ TEST_F(ExpensesScreenTest, TheExportTakesExactlyTheListedExpensesAfterOneQuestio
         co_return answer;
     };
     d.bulkExport = [&](QString baseName, std::vector<Expense> rows, ExportProgress progress) -> QCoro::Task<bool> {
-        EXPECT_TRUE(baseName.startsWith("Quillworth_")) << baseName.toStdString();
+        exportedName = baseName;
         for (const Expense& e : rows) exported << e.id;
         progress(int(rows.size()), int(rows.size()));
         co_return true;
@@ -581,7 +585,13 @@ TEST_F(ExpensesScreenTest, TheExportTakesExactlyTheListedExpensesAfterOneQuestio
     ASSERT_TRUE(s->addButton()) << "the export sits under the add button's long press";
     test::mouseClick(s->chips()->categoryChips()[2]);  // fuel
     EXPECT_EQ(shownIds(s), "d a");
-    await(s->exportZip());
+    const Instant exportedAt = Instant::utc(2027, 3, 1, 9, 30);
+    {
+        test::ClockScope clock(exportedAt);
+        await(s->exportZip());
+    }
+    EXPECT_EQ(exportedName, "Quillworth_Expenses_" + QString::number(exportedAt.millisSinceEpoch()))
+        << "the archive is named by the program's clock";
     EXPECT_EQ(askedCount, 2);
     EXPECT_EQ(exported.join(' '), "d a") << "the list's filter and order";
     EXPECT_EQ(currentToastEntry() ? currentToastEntry()->message() : QString(), enText("expenses.bulk_export_success"));

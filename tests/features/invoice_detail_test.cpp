@@ -61,6 +61,7 @@ protected:
         deps.todos = TodoRepo(repoDeps());
         deps.leave = [this] { left = true; };
         deps.state.go = [this](const QString& location) { went << location; };
+        deps.state.openClient = openClient;
         deps.state.ask = [this](QWidget*, InvoiceQuestion q) -> QCoro::Task<bool> {
             asked << q;
             const bool yes = answers.isEmpty() ? false : answers.takeFirst();
@@ -211,6 +212,7 @@ protected:
     std::unique_ptr<test::AnimClock> clock;
     std::unique_ptr<QWidget> window;
     QStringList went, toasts, choices, emailed;
+    std::function<QCoro::Task<void>(QString)> openClient;
     QList<InvoiceQuestion> asked;
     QList<bool> answers;
     std::optional<QString> method;
@@ -296,6 +298,29 @@ TEST_F(InvoiceDetailTest, ClientMailAndACreditNoteChangeTheMenu) {
     EXPECT_EQ(screen->menuKeys().join(','), "preview,send,refund");
     EXPECT_TRUE(screen->part("invoiceCreditNoteLink"));
     EXPECT_EQ(screen->state().creditNoteId(), creditId);
+    delete screen;
+}
+
+// Coming back from the client's page reads the e-mail again, so an address added there offers "send"
+// even when no table change reached this screen.
+TEST_F(InvoiceDetailTest, ReturningFromTheClientPageReadsTheMailAgain) {
+    insertLocalClient("c1", "Ann Lee");
+    const QString id = document("INV-1", "paid", Json{{"client_id", "c1"}, {"client_name", "Ann Lee"}});
+    QStringList opened;
+    openClient = [&](QString clientId) -> QCoro::Task<void> {
+        opened << clientId;
+        exec("UPDATE clients SET email = 'ann@example.com' WHERE id = 'c1'");
+        co_return;
+    };
+    InvoiceDetailScreen* screen = open(id);
+    EXPECT_FALSE(screen->menuKeys().contains("send"));
+    QWidget* row = screen->part("invoiceClientRow");
+    ASSERT_TRUE(row);
+    test::mouseClick(row);
+    settle();
+    EXPECT_EQ(opened, QStringList{"c1"});
+    EXPECT_TRUE(went.isEmpty());
+    EXPECT_TRUE(test::waitUntil([&] { return screen->menuKeys().contains("send"); }));
     delete screen;
 }
 
@@ -582,8 +607,9 @@ TEST_F(InvoiceDetailTest, TheCardsStandInTwoColumns) {
     }
 }
 
-// Each line shows its quantity (at most four decimals, none when whole) with the unit, the unit
-// price and, only above 0, the tax rate; its amount is quantity x unit price.
+// Each line shows its quantity (at most four decimals, none when whole) with the unit's name in
+// the quantity's plural form, the unit price and, only above 0, the tax rate; its amount is
+// quantity x unit price.
 TEST_F(InvoiceDetailTest, EachLineShowsQuantityUnitPriceTaxAndItsAmount) {
     const struct {
         double quantity;
@@ -593,9 +619,8 @@ TEST_F(InvoiceDetailTest, EachLineShowsQuantityUnitPriceTaxAndItsAmount) {
         const char* quantityPart;
         double amount;
     } cases[] = {
-        {1.5, "hrs", 40, 0, "1.5 ", 60},
-        {2, "pcs", 12.5, 20, "2 ", 25},
-        {0.33333, "", 3, 7, "0.3333", 1},
+        {1.5, "hrs", 40, 0, "1.5 Hours", 60},   {2, "pcs", 12.5, 20, "2 Pieces", 25}, {1, "pcs", 9, 0, "1 Piece", 9},
+        {1, "m2", 30, 0, "1 Square metre", 30}, {0.33333, "", 3, 7, "0.3333", 1},
     };
     Json lines = Json::array();
     int n = 0;
@@ -611,16 +636,15 @@ TEST_F(InvoiceDetailTest, EachLineShowsQuantityUnitPriceTaxAndItsAmount) {
     InvoiceDetailScreen* screen = open(document("INV-L", "draft", Json{{"line_items", lines}}));
     const QList<AppText*> details = screen->part("invoiceLines")->findChildren<AppText*>("invoiceLineDetail");
     const QList<AppText*> totals = screen->part("invoiceLines")->findChildren<AppText*>("invoiceLineTotal");
-    ASSERT_EQ(details.size(), 3);
-    ASSERT_EQ(totals.size(), 3);
+    ASSERT_EQ(details.size(), qsizetype(std::size(cases)));
+    ASSERT_EQ(totals.size(), qsizetype(std::size(cases)));
     const SettingsService& settings = SettingsService::instance();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < int(std::size(cases)); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.quantityPart);
         const QStringList parts = details[i]->text().split(QStringLiteral("  •  "));
         ASSERT_EQ(parts.size(), c.tax > 0 ? 3 : 2) << details[i]->text().toStdString();
-        EXPECT_TRUE(parts[0].startsWith(QString::fromLatin1(c.quantityPart))) << parts[0].toStdString();
-        EXPECT_EQ(parts[0].contains(QLatin1Char(' ')), *c.unit != '\0');
+        EXPECT_EQ(parts[0], QString::fromUtf8(c.quantityPart));
         EXPECT_EQ(parts[1], screen->state().formatAmount(c.price));
         if (c.tax > 0) {
             EXPECT_EQ(parts[2], settings.formatTaxRate(c.tax));

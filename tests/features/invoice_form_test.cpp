@@ -19,6 +19,7 @@
 #include "support/wait_until.h"
 #include "ui/app_colors.h"
 #include "ui/bottom_sheet.h"
+#include "ui/date_choices.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
 #include "ui/display/brand_gradient.h"
@@ -690,6 +691,9 @@ TEST_F(InvoiceFormTest, LineEditorChoicesAndChecks) {
     added->applyChoices({20, 10}, {QStringLiteral("pcs"), QStringLiteral("hrs")});
     EXPECT_DOUBLE_EQ(added->taxRate(), 8);
     EXPECT_EQ(added->taxRateChoices(), (std::vector<double>{0, 8, 10, 20}));
+    // The chosen rate's chip is the filled one, with the heavier label.
+    EXPECT_EQ(added->findChild<OptionChip*>(QStringLiteral("invoiceLineRate_8"))->labelWeight(), 600);
+    EXPECT_EQ(added->findChild<OptionChip*>(QStringLiteral("invoiceLineRate_10"))->labelWeight(), 400);
     EXPECT_EQ(added->offeredUnits(), (QStringList{"service", "pcs", "hrs"}));
     added->descriptionField()->setText(QStringLiteral("Labour"));
     added->quantityField()->setText(QStringLiteral("2,5"));

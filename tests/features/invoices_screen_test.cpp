@@ -314,6 +314,7 @@ TEST_F(InvoicesScreenTest, TheChosenToDayCountsWholeAndTheChipShowsTheRange) {
     InvoicesScreen* s = open({}, d);
     waitLoaded(s);
     EXPECT_EQ(s->dateChip()->label(), enText("invoices.date_filter"));
+    EXPECT_EQ(s->dateChip()->icon(), "calendar_today");
     EXPECT_EQ(s->dateClearButton(), nullptr);
     await(s->pickDateRange());
     settle();

@@ -720,6 +720,7 @@ TEST_F(JobFormTest, ALockedJobsStockLinesDoNotReact) {
                   {"vehicle_info", "Golf"},
                   {"tax_deductible", true},
                   {"tax_rate", 10.0},
+                  {"tax_mode", "gross"},
                   {"price", 4.0},
                   {"used_items", items}});
     AddJobScreenState* form = open(QStringLiteral("j"));
@@ -733,6 +734,15 @@ TEST_F(JobFormTest, ALockedJobsStockLinesDoNotReact) {
     }
     QWidget* chooser = form->stockRows()->findChild<QWidget*>(QStringLiteral("jobTaxRateChooser"));
     ASSERT_TRUE(chooser);
+    // A stored mode the program does not know counts as inclusive, as in the job's own tax: 10 %
+    // held in the line's 4.
+    const InvoiceSettings money = SettingsService::instance().invoiceSettings();
+    for (OptionChip* chip : chooser->findChildren<OptionChip*>()) {
+        if (std::abs(chip->property("rate").toDouble() - 10) < 0.001) {
+            EXPECT_TRUE(chip->label().endsWith(QStringLiteral("(") + money.formatMoney(0.36) + QStringLiteral(")")))
+                << chip->label().toStdString();
+        }
+    }
     for (OptionChip* chip : chooser->findChildren<OptionChip*>()) {
         test::mouseClick(chip);
         settle();
@@ -758,6 +768,9 @@ TEST_F(JobFormTest, LinkTilesAskForAClientFirst) {
     answers[JobPick::vehicle] = mapOf({{"id", "v1"}, {"info", "Golf"}});
     run(form->selectClient());
     EXPECT_EQ(value(JobPick::client), "Ann Smith");
+    const QList<AppText*> clientTexts = form->linkRow(JobPick::client)->findChildren<AppText*>();
+    ASSERT_GE(clientTexts.size(), 2);
+    EXPECT_EQ(clientTexts[1]->style().weight, 700) << "the value line is bold";
     EXPECT_EQ(value(JobPick::vehicle), translate("jobs.select_vehicle"));
     EXPECT_EQ(value(JobPick::property), translate("jobs.select_property"));
     run(form->selectVehicle());

@@ -275,6 +275,7 @@ TEST_F(JobsScreenTest, TheChosenToDayCountsWholeAndTheChipShowsTheRange) {
     s->show();
     settle();
     EXPECT_EQ(s->dateChip()->label(), enText("jobs.date_filter"));
+    EXPECT_EQ(s->dateChip()->icon(), "calendar_today");
     EXPECT_EQ(s->dateClearButton(), nullptr);
     await(s->pickJobsDateRange());
     settle();
@@ -285,6 +286,7 @@ TEST_F(JobsScreenTest, TheChosenToDayCountsWholeAndTheChipShowsTheRange) {
                                           formatShortDate(Instant::local(2026, 5, 5)));
     EXPECT_TRUE(s->dateChip()->selected());
     EXPECT_EQ(s->dateChip()->choiceStyle().fill, 0.10);
+    EXPECT_EQ(s->dateChip()->icon(), "calendar_today") << "the rebuilt chip keeps its icon";
     ASSERT_NE(s->dateClearButton(), nullptr);
 
     // The held range is offered again; the clear button drops both ends.

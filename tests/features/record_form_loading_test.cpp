@@ -53,8 +53,8 @@ public:
     void watchForDeletion(AppRouter* router, TimerSource* timers) {
         EditFormHooks hooks;
         hooks.busy = [this] { return loader->isLoading(); };
-        hooks.mayRecreate = []() -> QCoro::Task<bool> { co_return true; };
-        hooks.recreate = [this]() -> QCoro::Task<int> {
+        hooks.canRecreateDeletedRecord = []() -> QCoro::Task<bool> { co_return true; };
+        hooks.recreateFromDeleted = [this]() -> QCoro::Task<int> {
             editing = false;
             co_return 0;
         };

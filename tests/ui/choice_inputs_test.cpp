@@ -276,6 +276,20 @@ TEST(OptionChipLook, EachStyleTintsAndWeighsTheChosenChip) {
         return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
                std::abs(a.blue() - b.blue()) <= 2;
     };
+    // Along the middle row, inside the side padding: only the label is painted there.
+    const auto labelPainted = [](OptionChip& chip, const QColor& colour) {
+        QImage image(chip.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        chip.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        for (int x = 14; x < image.width() - 14; ++x) {
+            const QColor c = image.pixelColor(x, image.height() / 2);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) <
+                40)
+                return true;
+        }
+        return false;
+    };
     const int plainWeight = OptionChip(QStringLiteral("x"), true, {}).labelWeight();
     const struct {
         const char* name;
@@ -284,12 +298,16 @@ TEST(OptionChipLook, EachStyleTintsAndWeighsTheChosenChip) {
         QColor restFill;
         int chosenWeight;
         int restWeight;
+        QColor chosenLabel;
     } cases[] = {
-        {"as built", nullptr, 0.12, Palette::background(), plainWeight, plainWeight},
-        {"strong name", &ChoiceChipStyles::strongName(), 0.15, Palette::background(), 700, 500},
-        {"quick title", &ChoiceChipStyles::quickTitle(), 0.15, Palette::background(), 600, 500},
-        {"status filter", &ChoiceChipStyles::statusFilter(), 0.15, Palette::surface(), plainWeight, plainWeight},
-        {"date filter", &ChoiceChipStyles::dateFilter(), 0.10, Palette::background(), plainWeight, plainWeight},
+        {"as built", nullptr, 0.12, Palette::background(), plainWeight, plainWeight, Palette::primary()},
+        {"strong name", &ChoiceChipStyles::strongName(), 0.15, Palette::background(), 700, 500, Palette::primary()},
+        {"quick title", &ChoiceChipStyles::quickTitle(), 0.15, Palette::background(), 600, 500, Palette::primary()},
+        {"status filter", &ChoiceChipStyles::statusFilter(), 0.15, Palette::surface(), plainWeight, plainWeight,
+         Palette::primary()},
+        {"date filter", &ChoiceChipStyles::dateFilter(), 0.10, Palette::background(), plainWeight, plainWeight,
+         Palette::primary()},
+        {"filled", &ChoiceChipStyles::filled(), 1, Palette::background(), 600, 400, Palette::onAccent()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,6 +315,7 @@ TEST(OptionChipLook, EachStyleTintsAndWeighsTheChosenChip) {
         if (c.style) chip.setChoiceStyle(*c.style);
         const QColor chosen = fillOf(chip);
         EXPECT_TRUE(near(chosen, overWhite(c.chosenTint))) << chosen.name().toStdString();
+        EXPECT_TRUE(labelPainted(chip, c.chosenLabel)) << "the chosen label's colour";
         EXPECT_EQ(chip.labelWeight(), c.chosenWeight);
         const int chosenWidth = chip.sizeHint().width();
         chip.setSelected(false);

@@ -136,8 +136,8 @@ void ClientFormState::armGuard(QWidget* page) {
     if (!router_) return;
     EditFormHooks hooks;
     hooks.busy = [this] { return loader_->isLoading() || saving_; };
-    hooks.mayRecreate = []() -> QCoro::Task<bool> { co_return true; };
-    hooks.recreate = [this]() -> QCoro::Task<int> {
+    hooks.canRecreateDeletedRecord = []() -> QCoro::Task<bool> { co_return true; };
+    hooks.recreateFromDeleted = [this]() -> QCoro::Task<int> {
         recordForm_->switchToNewRecord();
         co_return 0;
     };

@@ -327,6 +327,10 @@ ClientDetailScreen::ClientDetailScreen(QString clientId, ClientDetailDeps deps, 
     connect(&AppModules::instance(), &AppModules::revisionChanged, this, [this] { rebuildRelated(); });
 
     showPage();
+    startWatchers();
+}
+
+void ClientDetailScreen::startWatchers() {
     detach(loadClient(), this, QStringLiteral("ClientDetail"));
 
     QPointer<ClientDetailScreen> self(this);

@@ -174,6 +174,8 @@ private:
     bool closed_ = false;
 
     DetailRecordGuard* guard_;
+    // The record's watches and first reads, run once when the screen opens.
+    void startWatchers();
     std::unique_ptr<DetailRecordWatch<Client>> watch_;
     ChangeStream jobsChanged_;
     ChangeStream moneyChanged_;

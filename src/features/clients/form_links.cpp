@@ -84,7 +84,7 @@ QString FormLinksSummaryCard::pendingText() const {
 }
 
 QString FormLinksSummaryCard::badgeText() const {
-    return QString::number(summary_.total) + QLatin1Char(' ') + translate(QStringLiteral("common.items"));
+    return translatePlural(QStringLiteral("common.item_count"), summary_.total);
 }
 
 void FormLinksSummaryCard::refresh() {

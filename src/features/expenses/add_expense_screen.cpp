@@ -247,10 +247,10 @@ void ExpenseFormState::armGuard(QWidget* page) {
         hooks.busy = [this] { return loader_->isLoading() || saving_; };
         QPointer<ExpenseFormState> self(this);
         // Only a standalone expense, as the watch last delivered it, may be kept as a new one.
-        hooks.mayRecreate = [self]() -> QCoro::Task<bool> {
+        hooks.canRecreateDeletedRecord = [self]() -> QCoro::Task<bool> {
             co_return self && self->guard_ && self->guard_->recordLoaded();
         };
-        hooks.recreate = [self]() -> QCoro::Task<int> { co_return self ? self->switchToAddMode() : 0; };
+        hooks.recreateFromDeleted = [self]() -> QCoro::Task<int> { co_return self ? self->switchToAddMode() : 0; };
         guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
         guard_->watchEditedRecord<Expense>(
             recordKey(), deps_.repo.watchExpense(*expenseId_), [](const Expense& e) { return recordTitle(e); },

@@ -205,6 +205,10 @@ ExpenseDetailScreen::ExpenseDetailScreen(QString expenseId, ExpenseDetailDeps de
     watch_ = std::make_unique<DetailRecordWatch<Expense>>(guard_, [](const Expense& e) { return recordTitle(e); });
     connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] { rebuildCards(); });
     showPage();
+    startWatchers();
+}
+
+void ExpenseDetailScreen::startWatchers() {
     QPointer<ExpenseDetailScreen> self(this);
     watch_->start(deps_.repo.watchExpense(expenseId_), [self](const std::optional<Expense>& shown) {
         if (!self || self->closed_) return;

@@ -131,6 +131,8 @@ private:
     quint64 watchEvents_ = 0;
 
     DetailRecordGuard* guard_;
+    // The record's watches and first reads, run once when the screen opens.
+    void startWatchers();
     std::unique_ptr<DetailRecordWatch<Expense>> watch_;
     ListStream<HistoryEntry> historyStream_;
 

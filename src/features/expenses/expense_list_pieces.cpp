@@ -392,8 +392,7 @@ void ExpenseTotalsBar::rebuild() {
     if (figures_.purchases > 0)
         rowLayout_->addWidget(chip(translate(QStringLiteral("reports.inventory_purchases")) + QStringLiteral(": ") +
                                    settings.formatMoney(figures_.purchases)));
-    rowLayout_->addWidget(
-        chip(QString::number(figures_.count) + QLatin1Char(' ') + translate(QStringLiteral("common.items"))));
+    rowLayout_->addWidget(chip(translatePlural(QStringLiteral("common.item_count"), figures_.count)));
     const double target = figures_.count > 0 ? 1.0 : 0.0;
     if (target != grow_->endValue().toDouble() || grow_->state() != QAbstractAnimation::Running) {
         if (target != open_) {

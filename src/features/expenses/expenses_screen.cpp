@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/startup_pieces.h"
 #include "core/timer.h"
+#include "core/timestamps.h"
 #include "core/translations.h"
 #include "features/lists/list_actions.h"
 #include "features/lists/list_export.h"
@@ -497,7 +498,7 @@ QCoro::Task<void> ExpensesScreen::exportZip() {
     ListExportTexts texts{QStringLiteral("expenses.bulk_export_title"), QStringLiteral("expenses.bulk_export_confirm"),
                           QStringLiteral("expenses.bulk_export"), QStringLiteral("expenses.bulk_export_exporting"),
                           QStringLiteral("expenses.bulk_export_success")};
-    const QString baseName = expenseExportBaseName(QDateTime::currentMSecsSinceEpoch());
+    const QString baseName = expenseExportBaseName(Clock::now().millisSinceEpoch());
     auto bulk = deps_.bulkExport;
     ListExportRun run = [bulk, baseName, rows = std::move(rows)](ListExportProgress report) mutable {
         return bulk ? bulk(baseName, std::move(rows), report) : bulkExportExpenses(baseName, std::move(rows), report);

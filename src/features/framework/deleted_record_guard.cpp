@@ -380,12 +380,12 @@ void EditFormRecordGuard::scheduleHandler() {
     QPointer<EditFormRecordGuard> self(this);
     afterFrame(this, [self] {
         if (!self) return;
-        QCoro::Task<void> run = self->handleDeletedWhileEditing();
+        QCoro::Task<void> run = self->handleRemoteDeletion();
         detach(std::move(run), self, QStringLiteral("EditFormRecordGuard"));
     });
 }
 
-QCoro::Task<void> EditFormRecordGuard::handleDeletedWhileEditing() {
+QCoro::Task<void> EditFormRecordGuard::handleRemoteDeletion() {
     QPointer<EditFormRecordGuard> self(this);
     if (!form_ || !deletionPending_ || deletionHandled_) co_return;
     if (hooks_.busy && hooks_.busy()) {
@@ -400,8 +400,8 @@ QCoro::Task<void> EditFormRecordGuard::handleDeletedWhileEditing() {
     deletionHandled_ = true;
     if (leaseKey_) DeletedRecordGuard::instance().markOwnDeletion(*leaseKey_);
     bool kept = false;
-    if (hooks_.mayRecreate && hooks_.recreate) {
-        QCoro::Task<bool> before = hooks_.mayRecreate();
+    if (hooks_.canRecreateDeletedRecord && hooks_.recreateFromDeleted) {
+        QCoro::Task<bool> before = hooks_.canRecreateDeletedRecord();
         const bool may = co_await std::move(before);
         if (!self || !form_) co_return;
         if (may) {
@@ -410,11 +410,11 @@ QCoro::Task<void> EditFormRecordGuard::handleDeletedWhileEditing() {
             const std::optional<bool> answer = co_await std::move(asked);
             if (!self || !form_) co_return;
             if (answer.value_or(false)) {
-                QCoro::Task<bool> again = hooks_.mayRecreate();
+                QCoro::Task<bool> again = hooks_.canRecreateDeletedRecord();
                 const bool stillMay = co_await std::move(again);
                 if (!self || !form_) co_return;
                 if (stillMay) {
-                    QCoro::Task<int> recreated = hooks_.recreate();
+                    QCoro::Task<int> recreated = hooks_.recreateFromDeleted();
                     const int filesLost = co_await std::move(recreated);
                     if (!self || !form_) co_return;
                     kept = true;

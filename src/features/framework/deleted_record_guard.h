@@ -205,9 +205,9 @@ struct EditFormHooks {
     // Empty: the form never offers to keep its input (job, invoice and inbound
     // order forms). Else whether it may now (asked before the question and again
     // after the answer "keep").
-    std::function<QCoro::Task<bool>()> mayRecreate;
+    std::function<QCoro::Task<bool>()> canRecreateDeletedRecord;
     // Turns the form into one for a new record; returns how many files could not be copied.
-    std::function<QCoro::Task<int>()> recreate;
+    std::function<QCoro::Task<int>()> recreateFromDeleted;
 };
 
 // The guard of an edit form in edit mode: holds a lease on the record's key
@@ -255,7 +255,7 @@ public:
     // 15 s is no remote deletion. Also records the key as an own deletion.
     void markOwnDelete();
     // Runs the deletion's handling once the form is free.
-    QCoro::Task<void> handleDeletedWhileEditing();
+    QCoro::Task<void> handleRemoteDeletion();
     void showNoticeAndClose();
     // Gives the lease back (at most once).
     void releaseEditorLeaseOf();

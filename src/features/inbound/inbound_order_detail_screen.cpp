@@ -321,6 +321,10 @@ InboundOrderDetailScreen::InboundOrderDetailScreen(QString orderId, InboundDetai
         std::make_unique<DetailRecordWatch<InboundOrder>>(guard_, [](const InboundOrder& o) { return recordTitle(o); });
     connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] { rebuildCards(); });
     showPage();
+    startWatchers();
+}
+
+void InboundOrderDetailScreen::startWatchers() {
     QPointer<InboundOrderDetailScreen> self(this);
     watch_->start(deps_.repo.watchOrder(orderId_), [self](const std::optional<InboundOrder>& shown) {
         if (!self || self->closed_ || !shown) return;

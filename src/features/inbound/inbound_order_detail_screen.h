@@ -174,6 +174,8 @@ private:
     std::optional<std::vector<Expense>> linkedExpenses_;
 
     DetailRecordGuard* guard_;
+    // The record's watches and first reads, run once when the screen opens.
+    void startWatchers();
     std::unique_ptr<DetailRecordWatch<InboundOrder>> watch_;
     ListStream<Expense> expenseStream_;
     ListStream<HistoryEntry> historyStream_;

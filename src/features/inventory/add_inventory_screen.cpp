@@ -155,9 +155,9 @@ void InventoryFormState::armGuard(QWidget* page) {
     if (!router_ || !itemId_) return;
     EditFormHooks hooks;
     hooks.busy = [this] { return busy_; };
-    hooks.mayRecreate = []() -> QCoro::Task<bool> { co_return true; };
+    hooks.canRecreateDeletedRecord = []() -> QCoro::Task<bool> { co_return true; };
     QPointer<InventoryFormState> self(this);
-    hooks.recreate = [self]() -> QCoro::Task<int> { co_return self ? self->switchToNewItem() : 0; };
+    hooks.recreateFromDeleted = [self]() -> QCoro::Task<int> { co_return self ? self->switchToNewItem() : 0; };
     guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks, deps_.timers);
     guard_->watchEditedRecord<InventoryItem>(recordKey(QStringLiteral("inventory"), *itemId_),
                                              deps_.repo.watchItem(*itemId_),

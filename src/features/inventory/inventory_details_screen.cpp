@@ -127,6 +127,10 @@ InventoryDetailsScreen::InventoryDetailsScreen(QString itemId, std::optional<Inv
                                                                 [](const InventoryItem& i) { return recordTitle(i); });
     followThemeAndLanguage(this, [this] { rebuildCards(); });
     showPage();
+    startWatchers();
+}
+
+void InventoryDetailsScreen::startWatchers() {
     QPointer<InventoryDetailsScreen> self(this);
     watch_->start(deps_.repo.watchItem(itemId_), [self](const std::optional<InventoryItem>& shown) {
         if (!self || self->closed_) return;

@@ -98,6 +98,8 @@ private:
     bool closed_ = false;
 
     DetailRecordGuard* guard_;
+    // The record's watches and first reads, run once when the screen opens.
+    void startWatchers();
     std::unique_ptr<DetailRecordWatch<InventoryItem>> watch_;
     std::unique_ptr<StockDialogs> stock_;
     ListStream<HistoryEntry> historyStream_;

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/money.h"
 #include "core/state_error.h"
+#include "core/timestamps.h"
 #include "core/translations.h"
 #include "data/queries/invoices_dao.h"
 #include "features/documents/document_inputs.h"
@@ -819,7 +820,7 @@ InvoiceCollapseOffer CreateInvoiceScreenState::collapseState() const {
 
 void CreateInvoiceScreenState::collapseToService() {
     const QString description = serviceText_.isEmpty() ? tx("invoices.service") : serviceText_;
-    lines_ = collapseInvoiceLines(lines_, description, decimals(), QDateTime::currentMSecsSinceEpoch());
+    lines_ = collapseInvoiceLines(lines_, description, decimals(), Clock::now().millisSinceEpoch());
     collapsedLines_ = lines_;
     refresh();
 }

@@ -123,14 +123,24 @@ bool refundSelectionCoversAllLines(const QMap<QString, qint64>& chosen, const QL
     return true;
 }
 
-QString unitDisplayName(const UnitConfig& unit) {
+namespace {
+// A built-in unit's name; after a quantity, in that quantity's plural form ("1 Piece").
+QString builtInUnitName(const QString& code, std::optional<double> quantity) {
+    const QString key = QStringLiteral("invoices.unit_") + code;
+    return quantity ? translatePlural(key, *quantity) : translate(key);
+}
+
+QString configuredUnitName(const UnitConfig& unit, std::optional<double> quantity) {
     if (!unit.label.isEmpty()) return unit.label;
-    if (isBuiltIn(unit.id)) return translate(QStringLiteral("invoices.unit_") + unit.id);
+    if (isBuiltIn(unit.id)) return builtInUnitName(unit.id, quantity);
     if (!unit.name.isEmpty()) return unit.name;
     return unit.id;
 }
+}  // namespace
 
-QString unitLabel(const QString& code, const std::optional<InvoiceSettings>& settings) {
+QString unitDisplayName(const UnitConfig& unit) { return configuredUnitName(unit, std::nullopt); }
+
+QString unitLabel(const QString& code, const std::optional<InvoiceSettings>& settings, std::optional<double> quantity) {
     if (code.isEmpty()) return {};
     if (code == QLatin1String("service")) return translate(QStringLiteral("invoices.service"));
     if (settings) {
@@ -139,9 +149,9 @@ QString unitLabel(const QString& code, const std::optional<InvoiceSettings>& set
                 ? *settings->unitConfigs
                 : std::vector<UnitConfig>{UnitConfig{"pcs", {}, {}}, UnitConfig{"hrs", {}, {}}};
         for (const UnitConfig& unit : units)
-            if (unit.id == code) return unitDisplayName(unit);
+            if (unit.id == code) return configuredUnitName(unit, quantity);
     }
-    if (isBuiltIn(code)) return translate(QStringLiteral("invoices.unit_") + code);
+    if (isBuiltIn(code)) return builtInUnitName(code, quantity);
     return code;
 }
 

@@ -56,8 +56,10 @@ QMap<QString, qint64> returnableQuantities(const QMap<QString, qint64>& chosen, 
 bool refundSelectionCoversAllLines(const QMap<QString, qint64>& chosen, const QList<InvoiceLineItem>& lines,
                                    const QMap<QString, qint64>& returned);
 
-// A unit code as a line shows it: configured label, built-in name, else the code.
-QString unitLabel(const QString& code, const std::optional<InvoiceSettings>& settings);
+// A unit code as a line shows it: configured label, built-in name, else the code. Given the
+// line's quantity, a built-in name takes that quantity's plural form.
+QString unitLabel(const QString& code, const std::optional<InvoiceSettings>& settings,
+                  std::optional<double> quantity = std::nullopt);
 QString unitDisplayName(const UnitConfig& unit);
 
 // The history texts of a document: a note (translation key, JSON key with arguments, the

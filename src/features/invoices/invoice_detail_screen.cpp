@@ -192,6 +192,11 @@ InvoiceDetailScreen::InvoiceDetailScreen(InvoiceDetailArgs args, InvoiceDetailSc
     watch_ = std::make_unique<DetailRecordWatch<Invoice>>(guard_, [](const Invoice& d) { return recordTitle(d); });
     connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] { rebuildCards(); });
     showPage();
+    startWatchers();
+}
+
+void InvoiceDetailScreen::startWatchers() {
+    QPointer<InvoiceDetailScreen> self(this);
     run(state_.loadInvoice());
     watch_->start(deps_.state.invoices.watchInvoice(args_.id), [self](const std::optional<Invoice>& shown) {
         if (self && !self->closed_ && shown) self->state_.clientChanged();
@@ -565,12 +570,14 @@ QWidget* InvoiceDetailScreen::buildParties() {
         if (recordId.isEmpty()) return {};
         return [this, target = QString::fromLatin1(path) + recordId] { go(target); };
     };
+    std::function<void()> clientLink;
+    if (!d.clientId.value_or(QString()).isEmpty()) clientLink = [this] { run(state_.openClientPage()); };
     // The client on the left, what the work was on at the right.
     QList<QWidget*> parts;
     if (client) {
         auto* card = new DetailSectionCard(tx("common.client"), QStringLiteral("person"),
                                            {padded(valueRow(QStringLiteral("person"), tx("common.name"), d.clientName,
-                                                            link(d.clientId, "/clients/"), "invoiceClientRow"))});
+                                                            clientLink, "invoiceClientRow"))});
         card->setObjectName(QStringLiteral("invoiceClientCard"));
         parts << card;
     }
@@ -616,8 +623,8 @@ QWidget* InvoiceDetailScreen::buildLines() {
         texts->setSpacing(Spacing::xxs);
         texts->addWidget(new AppText(line.description, AppTextStyles::bodyMediumStrong(), IM::descriptionLines, row));
         QStringList parts;
-        QString quantity = formatTrimmedNumber(line.quantity);
-        const QString unit = unitLabel(line.unit, doc);
+        QString quantity = formatTrimmedNumber(line.quantity, 4);
+        const QString unit = unitLabel(line.unit, doc, line.quantity);
         if (!unit.isEmpty()) quantity += QLatin1Char(' ') + unit;
         parts << quantity << state_.formatAmount(line.unitPrice);
         if (line.taxRate > 0) parts << settings.formatTaxRate(line.taxRate);

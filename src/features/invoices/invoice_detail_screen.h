@@ -79,6 +79,8 @@ private:
     bool closed_ = false;
 
     DetailRecordGuard* guard_;
+    // The record's watches and first reads, run once when the screen opens.
+    void startWatchers();
     std::unique_ptr<DetailRecordWatch<Invoice>> watch_;
     std::unique_ptr<TableWatch> tablesWatch_;
     std::unique_ptr<TableWatch> clientsWatch_;

@@ -364,6 +364,20 @@ QCoro::Task<void> InvoiceDetailState::openEdit() {
     co_await std::move(reload);
 }
 
+QCoro::Task<void> InvoiceDetailState::openClientPage() {
+    QPointer<QWidget> screen = screen_;
+    const QString clientId = document_ ? document_->clientId.value_or(QString()) : QString();
+    if (clientId.isEmpty()) co_return;
+    if (!deps_.openClient) {
+        if (deps_.go) deps_.go(QStringLiteral("/clients/") + clientId);
+        co_return;
+    }
+    QCoro::Task<void> opening = deps_.openClient(clientId);
+    co_await std::move(opening);
+    // The e-mail may have changed on the page without a write this screen saw.
+    if (screen) clientChanged();
+}
+
 QCoro::Task<void> InvoiceDetailState::markAsSent() {
     QPointer<QWidget> screen = screen_;
     if (!ensureCanChangeTo(QStringLiteral("sent"))) co_return;

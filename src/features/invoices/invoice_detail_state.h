@@ -58,6 +58,8 @@ struct InvoiceDetailDeps {
     std::function<void(const QString& location)> go;
     // Pushes the edit form for the id and completes when it closes.
     std::function<QCoro::Task<void>(QString id)> edit;
+    // Pushes the client's page and completes when it closes; `go` when unset.
+    std::function<QCoro::Task<void>(QString clientId)> openClient;
     // Pushes another document's page (the credit note) and completes when it closes.
     std::function<QCoro::Task<void>(QString id, QString number)> openDocument;
     // The questions, toasts, method sheet and e-mail step; the sheets and toasts when unset.
@@ -140,6 +142,7 @@ public:
     QCoro::Task<bool> hasCollectedPayments();
     QCoro::Task<void> confirmDelete();
     QCoro::Task<void> openEdit();
+    QCoro::Task<void> openClientPage();
 
     QCoro::Task<void> markPaid();
     QCoro::Task<bool> recordRestBeforePaid(QString method);

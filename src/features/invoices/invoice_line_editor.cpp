@@ -230,6 +230,7 @@ void InvoiceLineEditor::rebuildRates() {
             r == 0 ? tx("invoices.tax_exempt") : settings.formatTaxRate(r), r == taxRate_,
             [this, r] { chooseTaxRate(r); }, ratesHost_);
         chip->setObjectName(QStringLiteral("invoiceLineRate_") + QString::number(r));
+        chip->setChoiceStyle(ChoiceChipStyles::filled());
         chip->setEnabled(!refundMode_);
         ratesHost_->layout()->addWidget(chip);
         rateChips_ << chip;

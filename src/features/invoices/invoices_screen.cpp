@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/timer.h"
+#include "core/timestamps.h"
 #include "core/translations.h"
 #include "features/invoices/invoice_list_card.h"
 #include "features/lists/list_count.h"
@@ -397,7 +398,7 @@ QCoro::Task<void> InvoicesScreen::bulkExport() {
     ListExportTexts texts{QStringLiteral("invoices.bulk_export_title"), QStringLiteral("invoices.bulk_export_confirm"),
                           QStringLiteral("invoices.bulk_export"), QStringLiteral("invoices.bulk_export_exporting"),
                           QStringLiteral("invoices.bulk_export_success")};
-    const QString baseName = invoiceExportBaseName(QDateTime::currentMSecsSinceEpoch());
+    const QString baseName = invoiceExportBaseName(Clock::now().millisSinceEpoch());
     auto bulk = deps_.bulkExport;
     ListExportRun run = [bulk, baseName, rows = std::move(rows)](ListExportProgress report) mutable {
         return bulk ? bulk(baseName, std::move(rows), report) : bulkExportInvoices(baseName, std::move(rows), report);

@@ -303,7 +303,7 @@ QCoro::Task<void> QuickInvoiceSheetState::prepare() {
 
 void QuickInvoiceSheetState::fold() {
     if (!draft_) return;
-    draft_ = collapseDraftToService(*draft_, decimals(), QDateTime::currentMSecsSinceEpoch());
+    draft_ = collapseDraftToService(*draft_, decimals(), Clock::now().millisSinceEpoch());
     collapsed_ = true;
     emit changed();
 }

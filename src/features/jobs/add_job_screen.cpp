@@ -16,6 +16,7 @@
 #include "features/framework/record_form_loading.h"
 #include "features/framework/record_titles.h"
 #include "features/inventory/inventory_repo.h"
+#include "features/invoices/refund_figures.h"
 #include "features/jobs/job_form_blocks.h"
 #include "features/jobs/job_form_save.h"
 #include "features/jobs/job_row.h"
@@ -132,7 +133,7 @@ TappableSurface* pickRow(const QString& icon, const QString& label, AppText** va
     auto* texts = new QWidget(row);
     auto* v = bareColumn(texts, Spacing::xxs);
     v->addWidget(new AppText(label, AppTextStyles::caption(), 1, texts));
-    *value = new AppText(QString(), AppTextStyles::bodyLarge(), 2, texts);
+    *value = new AppText(QString(), AppTextStyles::bodyLarge().withWeight(700), 2, texts);
     v->addWidget(*value);
     h->addWidget(texts, 1);
     if (trailing) h->addWidget(trailing);
@@ -280,8 +281,8 @@ void AddJobScreenState::armGuard(QWidget* page) {
     if (!router_) return;
     EditFormHooks hooks;
     hooks.busy = [this] { return loader_->isLoading() || saving_; };
-    hooks.mayRecreate = []() -> QCoro::Task<bool> { co_return false; };
-    hooks.recreate = []() -> QCoro::Task<int> { co_return 0; };
+    hooks.canRecreateDeletedRecord = []() -> QCoro::Task<bool> { co_return false; };
+    hooks.recreateFromDeleted = []() -> QCoro::Task<int> { co_return 0; };
     guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
     guard_->watchEditedRecord<Job>(recordKey(QStringLiteral("jobs"), *jobId_), deps_.repo.watchJob(*jobId_),
                                    [](const Job& j) { return recordTitle(j); });
@@ -901,8 +902,8 @@ void AddJobScreenState::refreshLinks() {
                          const char* placeholder, bool enabled) {
         const bool set = text && !text->isEmpty();
         value->setText(set ? *text : tx(enabled ? placeholder : "jobs.select_client_first"));
-        value->setStyle(set ? AppTextStyles::bodyLarge()
-                            : AppTextStyles::bodyLarge().withColor(Palette::textSecondary()));
+        const TextStyle bold = AppTextStyles::bodyLarge().withWeight(700);
+        value->setStyle(set ? bold : bold.withColor(Palette::textSecondary()));
         const bool accent = set && enabled;
         tile->setBackground(Palette::background(), accent ? Palette::primary() : Palette::border());
         if (auto* chevron = tile->findChild<IconView*>(QStringLiteral("linkChevron"))) chevron->setVisible(!accent);
@@ -1003,7 +1004,7 @@ QWidget* AddJobScreenState::taxRateChooser(std::optional<double> current, double
     std::vector<double> extra;
     if (current) extra.push_back(*current);
     const std::vector<double> base = pricing_.userTaxRates.empty() ? defaultTaxRates() : pricing_.userTaxRates;
-    const TaxMode mode = pricing_.taxMode == QLatin1String("inclusive") ? TaxMode::inclusive : TaxMode::exclusive;
+    const TaxMode mode = taxModeFromString(pricing_.taxMode);
     for (double rate : mergeTaxRates(base, extra)) {
         const QString label = formatPercentNumber(money, rate) + QStringLiteral(" (") +
                               money.formatMoney(taxPortion(mode, amount, rate)) + QStringLiteral(")");

@@ -188,6 +188,11 @@ JobDetailScreen::JobDetailScreen(QString jobId, JobDetailDeps deps, QWidget* par
     // is tried again here.
     detach(AmountMask::loadKnownSymbols(), this, QStringLiteral("[JobDetail]"));
     showPage();
+    startWatchers();
+}
+
+void JobDetailScreen::startWatchers() {
+    QPointer<JobDetailScreen> self(this);
     detach(state_.loadJob(), this, QStringLiteral("[JobDetail]"));
     watch_->start(deps_.repo.watchJob(jobId_), [self](const std::optional<Job>& shown) {
         if (!self || self->closed_ || !shown) return;

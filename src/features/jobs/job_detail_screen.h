@@ -143,6 +143,8 @@ private:
     bool signatureBusy_ = false;
 
     DetailRecordGuard* guard_;
+    // The record's watches and first reads, run once when the screen opens.
+    void startWatchers();
     std::unique_ptr<DetailRecordWatch<Job>> watch_;
     ListStream<JobPaymentsTableData> paymentsStream_;
     PaymentRepo recoveryPayments_;

@@ -67,6 +67,7 @@ void ListDateChip::showRange(const QString& text, bool active) {
         },
         this);
     chip_->setChoiceStyle(ChoiceChipStyles::dateFilter());
+    chip_->setIcon(QStringLiteral("calendar_today"));
     chip_->setObjectName(namePrefix_ + QStringLiteral("DateChip"));
     row_->addWidget(chip_, 0, Qt::AlignVCenter);
     if (!active) return;

@@ -234,7 +234,7 @@ void PropertyFormState::armGuard(QWidget* page) {
     // A property whose owner went too has nobody to belong to; the owner is looked up before
     // the question and again after the answer.
     QPointer<PropertyFormState> self(this);
-    hooks.mayRecreate = [self]() -> QCoro::Task<bool> {
+    hooks.canRecreateDeletedRecord = [self]() -> QCoro::Task<bool> {
         if (!self) co_return false;
         const ClientRepo owners(self->deps_.repo.deps());
         QCoro::Task<bool> may = canRecreateForLinkedClient(self->clientId_, [owners](QString id) -> QCoro::Task<bool> {
@@ -243,7 +243,7 @@ void PropertyFormState::armGuard(QWidget* page) {
         });
         co_return co_await std::move(may);
     };
-    hooks.recreate = [self]() -> QCoro::Task<int> { co_return self ? self->switchToNewProperty() : 0; };
+    hooks.recreateFromDeleted = [self]() -> QCoro::Task<int> { co_return self ? self->switchToNewProperty() : 0; };
     guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks, deps_.timers);
     guard_->watchEditedRecord<Property>(recordKey(QStringLiteral("properties"), *propertyId_),
                                         deps_.repo.watchProperty(*propertyId_),

@@ -252,6 +252,10 @@ PropertyDetailScreen::PropertyDetailScreen(QString propertyId, PropertyDetailDep
     watch_ = std::make_unique<DetailRecordWatch<Property>>(guard_, [](const Property& p) { return recordTitle(p); });
     followThemeAndLanguage(this, [this] { rebuildCards(); });
     showPage();
+    startWatchers();
+}
+
+void PropertyDetailScreen::startWatchers() {
     QPointer<PropertyDetailScreen> self(this);
     watch_->start(deps_.repo.watchProperty(propertyId_), [self](const std::optional<Property>& shown) {
         if (!self || self->closed_) return;

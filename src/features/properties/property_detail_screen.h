@@ -107,6 +107,8 @@ private:
     bool closed_ = false;
 
     DetailRecordGuard* guard_;
+    // The record's watches and first reads, run once when the screen opens.
+    void startWatchers();
     std::unique_ptr<DetailRecordWatch<Property>> watch_;
     ListStream<Job> jobsStream_;
     ListStream<HistoryEntry> historyStream_;

@@ -777,13 +777,13 @@ QWidget* projectionsPanel(const Json& map) {
                                        new AppText(tx("reports.stock_healthy"), in(value, ReportPalette::green), 1),
                                        ReportPalette::green));
     } else {
-        const QString items = tx("common.items");
-        wrap->addWidget(
-            projectionChip(QStringLiteral("warning"), tx("reports.critical_stock"),
-                           countUp(
-                               double(low), [items](double x) { return wholeNumberText(x) + QLatin1Char(' ') + items; },
-                               in(value, ReportPalette::red)),
-                           ReportPalette::red));
+        // The word follows the figure as it counts up: "1 item", then "2 items".
+        const auto items = [](double x) {
+            return translatePlural(QStringLiteral("common.item_count"), std::round(x),
+                                   {{QStringLiteral("count"), wholeNumberText(x)}});
+        };
+        wrap->addWidget(projectionChip(QStringLiteral("warning"), tx("reports.critical_stock"),
+                                       countUp(double(low), items, in(value, ReportPalette::red)), ReportPalette::red));
     }
     const double ratio = expenseRatio(reportReal(map, "totalExpenses"), reportReal(map, "totalRevenue"));
     const ColorRole& ratioColor = expenseRatioColor(ratio, ReportPalette::cyan);

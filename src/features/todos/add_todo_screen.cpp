@@ -198,9 +198,9 @@ void AddTodoScreen::armGuard() {
     if (!router_ || !args_.todoId) return;
     EditFormHooks hooks;
     hooks.busy = [this] { return loader_->isLoading() || saving_; };
-    hooks.mayRecreate = []() -> QCoro::Task<bool> { co_return true; };
+    hooks.canRecreateDeletedRecord = []() -> QCoro::Task<bool> { co_return true; };
     QPointer<AddTodoScreen> self(this);
-    hooks.recreate = [self]() -> QCoro::Task<int> { co_return self ? self->switchToAddMode() : 0; };
+    hooks.recreateFromDeleted = [self]() -> QCoro::Task<int> { co_return self ? self->switchToAddMode() : 0; };
     guard_ = new EditFormRecordGuard(this, pageRoute(this, router_), hooks);
     guard_->watchEditedRecord<Todo>(recordKey(QStringLiteral("todos"), *args_.todoId),
                                     deps_.repo.watchTodo(*args_.todoId), [](const Todo& t) { return recordTitle(t); });

@@ -141,6 +141,10 @@ TodoDetailScreen::TodoDetailScreen(QString todoId, TodoDetailDeps deps, QWidget*
     watch_ = std::make_unique<DetailRecordWatch<Todo>>(guard_, [](const Todo& t) { return recordTitle(t); });
     connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] { rebuild(); });
     showPage();
+    startWatchers();
+}
+
+void TodoDetailScreen::startWatchers() {
     QPointer<TodoDetailScreen> self(this);
     watch_->start(deps_.repo.watchTodo(todoId_), [self](const std::optional<Todo>& shown) {
         if (!self || self->closed_) return;

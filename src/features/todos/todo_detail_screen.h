@@ -113,6 +113,8 @@ private:
     std::unique_ptr<TableWatch> linkedTableWatch_;
 
     DetailRecordGuard* guard_;
+    // The record's watches and first reads, run once when the screen opens.
+    void startWatchers();
     std::unique_ptr<DetailRecordWatch<Todo>> watch_;
     QStackedLayout* stack_;
     QWidget* spinnerPage_;

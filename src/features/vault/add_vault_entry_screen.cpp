@@ -496,9 +496,9 @@ void VaultFormState::armGuard(QWidget* page) {
     if (!router_) return;
     EditFormHooks hooks;
     hooks.busy = [this] { return loader_->isLoading() || saving_; };
-    hooks.mayRecreate = []() -> QCoro::Task<bool> { co_return true; };
+    hooks.canRecreateDeletedRecord = []() -> QCoro::Task<bool> { co_return true; };
     QPointer<VaultFormState> self(this);
-    hooks.recreate = [self]() -> QCoro::Task<int> { co_return self ? self->switchToAddMode() : 0; };
+    hooks.recreateFromDeleted = [self]() -> QCoro::Task<int> { co_return self ? self->switchToAddMode() : 0; };
     guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
     guard_->watchEditedRecord<VaultEntry>(recordKey(), deps_.repo.watchEntry(*entryId_),
                                           [](const VaultEntry& e) { return recordTitle(e); });

@@ -131,6 +131,10 @@ VaultEntryDetailScreen::VaultEntryDetailScreen(QString entryId, VaultDetailDeps 
     followThemeAndLanguage(this, [this] { rebuildCards(); });
 
     showPage();
+    startWatchers();
+}
+
+void VaultEntryDetailScreen::startWatchers() {
     QPointer<VaultEntryDetailScreen> self(this);
     watch_->start(deps_.repo.watchEntry(entryId_), [self](const std::optional<VaultEntry>& shown) {
         if (!self || self->closed_) return;

@@ -123,6 +123,8 @@ private:
     std::unique_ptr<Timer> pinTimer_;
 
     DetailRecordGuard* guard_;
+    // The record's watches and first reads, run once when the screen opens.
+    void startWatchers();
     std::unique_ptr<DetailRecordWatch<VaultEntry>> watch_;
 
     QStackedLayout* stack_;

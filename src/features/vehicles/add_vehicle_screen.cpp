@@ -246,7 +246,7 @@ void VehicleFormState::armGuard(QWidget* page) {
     hooks.busy = [this] { return loader_->isLoading() || saving_; };
     // Input of a vehicle whose owner went too has nobody to belong to: asked before the
     // question and again after the answer, as the owner may go meanwhile.
-    hooks.mayRecreate = [this]() -> QCoro::Task<bool> {
+    hooks.canRecreateDeletedRecord = [this]() -> QCoro::Task<bool> {
         const ClientRepo clients(deps_.repo.deps());
         QCoro::Task<bool> may = canRecreateForLinkedClient(clientId_, [clients](QString id) -> QCoro::Task<bool> {
             QCoro::Task<std::optional<Client>> found = clients.getClient(std::move(id));
@@ -254,7 +254,7 @@ void VehicleFormState::armGuard(QWidget* page) {
         });
         co_return co_await std::move(may);
     };
-    hooks.recreate = [this]() -> QCoro::Task<int> { return recreate(); };
+    hooks.recreateFromDeleted = [this]() -> QCoro::Task<int> { return recreate(); };
     guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks, deps_.timers);
     guard_->watchEditedRecord<Vehicle>(recordKey(QStringLiteral("vehicles"), *vehicleId_),
                                        deps_.repo.watchVehicle(*vehicleId_),

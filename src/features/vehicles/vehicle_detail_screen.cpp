@@ -199,6 +199,10 @@ VehicleDetailScreen::VehicleDetailScreen(QString vehicleId, VehicleDetailDeps de
     watch_ = std::make_unique<DetailRecordWatch<Vehicle>>(guard_, [](const Vehicle& v) { return recordTitle(v); });
     followThemeAndLanguage(this, [this] { rebuildCards(); });
     showPage();
+    startWatchers();
+}
+
+void VehicleDetailScreen::startWatchers() {
     QPointer<VehicleDetailScreen> self(this);
     watch_->start(deps_.repo.watchVehicle(vehicleId_), [self](const std::optional<Vehicle>& shown) {
         if (!self || self->closed_) return;

@@ -137,6 +137,10 @@ const ChoiceChipStyle& dateFilter() {
     static const ChoiceChipStyle s{0.10};
     return s;
 }
+const ChoiceChipStyle& filled() {
+    static const ChoiceChipStyle s{1, 1, 600, 400, 0, Palette::background, Palette::onAccent};
+    return s;
+}
 }  // namespace ChoiceChipStyles
 
 }  // namespace qw

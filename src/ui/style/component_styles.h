@@ -88,9 +88,9 @@ const BannerStyle& stuck();
 const BannerStyle& update();
 }  // namespace BannerStyles
 
-// A choice chip: chosen, the primary colour at `fill` under a border at `border`; at rest,
-// `restFill` with the neutral border. Label weights chosen and at rest (0: the label style's
-// own); a change of the choice fades over fadeMs (0: at once).
+// A choice chip: chosen, the primary colour at `fill` under a border at `border`, its label in
+// `chosenLabel`; at rest, `restFill` with the neutral border. Label weights chosen and at rest
+// (0: the label style's own); a change of the choice fades over fadeMs (0: at once).
 struct ChoiceChipStyle {
     double fill = 0.12;
     double border = 1;
@@ -98,6 +98,7 @@ struct ChoiceChipStyle {
     int restWeight = 0;
     int fadeMs = 0;
     ColorRole restFill = Palette::background;
+    ColorRole chosenLabel = Palette::primary;
 };
 namespace ChoiceChipStyles {
 const ChoiceChipStyle& plain();         // date picks and most choices
@@ -105,6 +106,7 @@ const ChoiceChipStyle& strongName();    // a name among names (document fonts): 
 const ChoiceChipStyle& quickTitle();    // the job form's quick titles
 const ChoiceChipStyle& statusFilter();  // a list's status filter, on the surface colour
 const ChoiceChipStyle& dateFilter();    // a list's date range chip, lightly tinted while set
+const ChoiceChipStyle& filled();        // a line's tax rate: the chosen chip solid, label on the accent
 }  // namespace ChoiceChipStyles
 
 // A small hint laid over the page next to what it explains (the tapped record number).
