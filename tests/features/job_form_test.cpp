@@ -7,6 +7,8 @@
 #include "features/jobs/job_status_tile.h"
 #include "job_form_fixture.h"
 #include "settings/settings_service.h"
+#include "ui/display/display_kit.h"
+#include "ui/style/palette.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QScrollArea>
@@ -105,6 +107,13 @@ TEST_F(JobFormTest, AMissingPaymentMethodScrollsItsSectionIntoView) {
     EXPECT_EQ(closes, 0);
     EXPECT_TRUE(form->paymentError()->isVisibleTo(form));
     EXPECT_EQ(form->paymentError()->text(), translate("jobs.payment_method_required"));
+    EXPECT_EQ(form->paymentError()->style().color, Palette::danger());
+    // The error line leads with the error icon, in the same red.
+    auto* icon = form->paymentError()->parentWidget()->findChild<IconView*>();
+    ASSERT_TRUE(icon);
+    EXPECT_TRUE(icon->isVisibleTo(form));
+    EXPECT_EQ(icon->icon(), "error_outline");
+    EXPECT_EQ(icon->color()(), Palette::danger());
     const int top = section->mapTo(scroll->widget(), QPoint(0, 0)).y();
     const int expected = top - int(scroll->viewport()->height() * 0.3);
     ASSERT_GT(expected, 0);
