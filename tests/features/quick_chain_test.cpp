@@ -638,7 +638,8 @@ TEST_F(QuickChainTest, TheMenuFollowsTheCardRouteUntilItsPageIsLeft) {
 
 // The add button opens the menu over its window, under the menu's title, until it is closed.
 TEST_F(QuickChainTest, TheAddButtonOpensTheMenuOverItsWindow) {
-    GradientActionButton* button = quickAddMenuButton(window.get(), deps());
+    GradientActionButton* button =
+        quickAddMenuButton(window.get(), [this](QWidget* tapped) { openQuickAddMenuFrom(tapped, deps()); });
     button->show();
     settle();
     EXPECT_EQ(button->accessibleName(), translate("quick_add.menu_title"));

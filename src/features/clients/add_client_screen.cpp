@@ -176,8 +176,6 @@ Json ClientFormState::memorySnapshot() const {
 
 void ClientFormState::captureMemory() { recordForm_->captureFormMemory(); }
 
-const std::optional<Json>& ClientFormState::formBaseline() const { return loader_->baseline(); }
-
 QCoro::Task<void> ClientFormState::loadClient() {
     if (!clientId_) co_return;
     const LifeGuard alive(this);

@@ -78,7 +78,6 @@ public:
 
     bool isEdit() const;
     bool busy() const { return busy_; }
-    const std::optional<Json>& formBaseline() const;
 
     QCoro::Task<void> loadClient();
     QCoro::Task<void> save();

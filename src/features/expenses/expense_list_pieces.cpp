@@ -46,11 +46,6 @@ Instant lastMomentOfDay(const QDate& day) {
     return Instant::local(day.year(), day.month(), day.day(), 23, 59, 59, 999'000);
 }
 
-bool compareUpcomingPayments(const std::optional<Instant>& a, const std::optional<Instant>& b) {
-    if (!a || !b) return a.has_value() && !b.has_value();
-    return a->isBefore(*b);
-}
-
 namespace {
 
 QColor categoryColorOf(const Expense& e) { return expenseCategoryColor(e.category); }

@@ -31,9 +31,6 @@ std::pair<Instant, Instant> monthRangeOf(const Instant& now);
 // 23:59:59.999 of the local day of `day`.
 Instant lastMomentOfDay(const QDate& day);
 
-// Upcoming payments by due date; one without a date after one with.
-bool compareUpcomingPayments(const std::optional<Instant>& a, const std::optional<Instant>& b);
-
 // One expense on the list: the category's icon tile, the title with the paid
 // pill, the vendor line, the amount as a cost, and a panel with the category,
 // the recurring pill and the date.

@@ -198,6 +198,11 @@ Instant nextRecurringDate(const Instant& date, const QString& frequency, std::op
     return Instant::local(first.year(), first.month(), clamped);
 }
 
+bool compareUpcomingPayments(const std::optional<Instant>& a, const std::optional<Instant>& b) {
+    if (!a || !b) return a.has_value() && !b.has_value();
+    return a->isBefore(*b);
+}
+
 QList<RecurringReminder> recurringReminders(const std::vector<Expense>& recurring, const Instant& now,
                                             const std::function<bool(const QString&, const Instant&)>& hasPaymentOn) {
     const QDate today = now.toLocal().date();
@@ -223,7 +228,7 @@ QList<RecurringReminder> recurringReminders(const std::vector<Expense>& recurrin
         }
     }
     std::stable_sort(out.begin(), out.end(), [](const RecurringReminder& a, const RecurringReminder& b) {
-        return a.nextPaymentDate < b.nextPaymentDate;
+        return compareUpcomingPayments(a.nextPaymentDate, b.nextPaymentDate);
     });
     return out;
 }

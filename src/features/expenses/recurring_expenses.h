@@ -62,6 +62,9 @@ struct RecurringReminder {
     Json toJson() const;
 };
 
+// Upcoming payments by due date; one without a date after one with.
+bool compareUpcomingPayments(const std::optional<Instant>& a, const std::optional<Instant>& b);
+
 // The days of a month; month 13 is January of the next year.
 int daysInMonth(int year, int month);
 

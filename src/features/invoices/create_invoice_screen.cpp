@@ -903,7 +903,11 @@ QCoro::Task<void> CreateInvoiceScreenState::pickDate(bool invoiceDate) {
         this, QDateTime(QDate(2000, 1, 1), QTime(0, 0)), current, QDateTime(QDate(2100, 1, 1), QTime(0, 0)));
     const std::optional<QDateTime> picked = co_await std::move(picking);
     if (!alive || !picked) co_return;
-    (invoiceDate ? invoiceDate_ : dueDate_) = *picked;
+    if (!invoiceDate) {
+        setDueDate(*picked);
+        co_return;
+    }
+    invoiceDate_ = *picked;
     refresh();
 }
 

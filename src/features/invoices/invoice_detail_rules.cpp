@@ -129,16 +129,14 @@ QString builtInUnitName(const QString& code, std::optional<double> quantity) {
     const QString key = QStringLiteral("invoices.unit_") + code;
     return quantity ? translatePlural(key, *quantity) : translate(key);
 }
+}  // namespace
 
-QString configuredUnitName(const UnitConfig& unit, std::optional<double> quantity) {
+QString unitDisplayName(const UnitConfig& unit, std::optional<double> quantity) {
     if (!unit.label.isEmpty()) return unit.label;
     if (isBuiltIn(unit.id)) return builtInUnitName(unit.id, quantity);
     if (!unit.name.isEmpty()) return unit.name;
     return unit.id;
 }
-}  // namespace
-
-QString unitDisplayName(const UnitConfig& unit) { return configuredUnitName(unit, std::nullopt); }
 
 QString unitLabel(const QString& code, const std::optional<InvoiceSettings>& settings, std::optional<double> quantity) {
     if (code.isEmpty()) return {};
@@ -149,7 +147,7 @@ QString unitLabel(const QString& code, const std::optional<InvoiceSettings>& set
                 ? *settings->unitConfigs
                 : std::vector<UnitConfig>{UnitConfig{"pcs", {}, {}}, UnitConfig{"hrs", {}, {}}};
         for (const UnitConfig& unit : units)
-            if (unit.id == code) return configuredUnitName(unit, quantity);
+            if (unit.id == code) return unitDisplayName(unit, quantity);
     }
     if (isBuiltIn(code)) return builtInUnitName(code, quantity);
     return code;

@@ -60,7 +60,8 @@ bool refundSelectionCoversAllLines(const QMap<QString, qint64>& chosen, const QL
 // line's quantity, a built-in name takes that quantity's plural form.
 QString unitLabel(const QString& code, const std::optional<InvoiceSettings>& settings,
                   std::optional<double> quantity = std::nullopt);
-QString unitDisplayName(const UnitConfig& unit);
+// The unit's name in the app language; given a quantity, in its plural form.
+QString unitDisplayName(const UnitConfig& unit, std::optional<double> quantity = std::nullopt);
 
 // The history texts of a document: a note (translation key, JSON key with arguments, the
 // fields-updated form, or plain text) and one changed value.

@@ -271,8 +271,6 @@ JobCaps AddJobScreenState::jobCaps() const {
 
 bool AddJobScreenState::isLocked() const { return jobFormLocked(isEditing(), jobCaps()); }
 
-const std::optional<Json>& AddJobScreenState::formBaseline() const { return loader_->baseline(); }
-
 bool AddJobScreenState::moduleOn(const QString& module) const {
     return deps_.moduleOn ? deps_.moduleOn(module) : AppModules::instance().isEnabled(module);
 }

@@ -104,7 +104,6 @@ public:
     bool loaded() const { return !jobId_ || loaded_; }
     bool isLocked() const;
     JobCaps jobCaps() const;
-    const std::optional<Json>& formBaseline() const;
 
     QCoro::Task<void> loadJob();
     QCoro::Task<void> save();

@@ -225,7 +225,6 @@ PropertyFormState::~PropertyFormState() { lifecycle_->release(); }
 
 bool PropertyFormState::isEdit() const { return recordForm_->isEditMode(); }
 bool PropertyFormState::closed() const { return lifecycle_->isClosed(); }
-const std::optional<Json>& PropertyFormState::formBaseline() const { return loader_->baseline(); }
 
 void PropertyFormState::armGuard(QWidget* page) {
     if (!router_) return;

@@ -85,7 +85,6 @@ public:
 
     bool isEdit() const;
     bool busy() const { return busy_; }
-    const std::optional<Json>& formBaseline() const;
     const QString& chosenType() const { return type_; }
     std::optional<QString> clientId() const { return clientId_; }
     std::optional<QString> clientName() const { return clientName_; }

@@ -274,9 +274,4 @@ GradientActionButton* quickAddMenuButton(QWidget* parent, std::function<void(QWi
     return button;
 }
 
-GradientActionButton* quickAddMenuButton(QWidget* parent, QuickChainDeps deps) {
-    return quickAddMenuButton(parent,
-                              [deps = std::move(deps)](QWidget* tapped) { openQuickAddMenuFrom(tapped, deps); });
-}
-
 }  // namespace qw

@@ -79,9 +79,8 @@ QCoro::Task<void> openQuickAddMenu(QWidget* context, QuickChainDeps deps = {}, Q
 // Opens the menu over the tapped control's window, running as long as that window lives.
 void openQuickAddMenuFrom(QWidget* tapped, QuickChainDeps deps = {});
 
-// The add button: the gradient tile with the add icon. A tap opens the menu from the button, or
-// hands the button to `open` when one is given (a shell that opens the menu its own way).
-GradientActionButton* quickAddMenuButton(QWidget* parent, QuickChainDeps deps = {});
+// The add button: the gradient tile with the add icon. A tap hands the button to `open`, which
+// opens the menu from it (openQuickAddMenuFrom, or the shell's own opener).
 GradientActionButton* quickAddMenuButton(QWidget* parent, std::function<void(QWidget* tapped)> open);
 
 }  // namespace qw

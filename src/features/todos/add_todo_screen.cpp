@@ -190,8 +190,6 @@ AddTodoScreen::~AddTodoScreen() { lifecycle_->release(); }
 
 bool AddTodoScreen::isEditing() const { return recordForm_->isEditMode(); }
 
-const std::optional<Json>& AddTodoScreen::baseline() const { return loader_->baseline(); }
-
 Instant AddTodoScreen::now() const { return deps_.now ? deps_.now() : Clock::now(); }
 
 void AddTodoScreen::armGuard() {

@@ -107,7 +107,6 @@ public:
     const std::optional<LinkedRecordSummary>& linkedRecord() const { return linkedRecord_; }
     bool pickerOpen() const { return pickerOpen_; }
     bool titleInvalid() const { return titleInvalid_; }
-    const std::optional<Json>& baseline() const;
 
     FormTextField* titleField() const { return title_; }
     FormTextField* notesField() const { return notes_; }

@@ -507,8 +507,6 @@ void VaultFormState::armGuard(QWidget* page) {
 
 QString VaultFormState::recordKey() const { return vaultRecordKey(entryId_.value_or(QString())); }
 
-const std::optional<Json>& VaultFormState::formBaseline() const { return loader_->baseline(); }
-
 FilePicker& VaultFormState::picker() const { return deps_.picker ? *deps_.picker : FilePicker::instance(); }
 
 qint64 VaultFormState::nowMs() const { return deps_.nowMs ? deps_.nowMs() : QDateTime::currentMSecsSinceEpoch(); }

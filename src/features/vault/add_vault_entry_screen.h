@@ -144,7 +144,6 @@ public:
     bool busy() const { return busy_; }
     const std::optional<QString>& entryId() const { return entryId_; }
     QString recordKey() const;
-    const std::optional<Json>& formBaseline() const;
 
     QCoro::Task<void> loadEntry();
     QCoro::Task<void> save();

@@ -286,8 +286,6 @@ void VehicleFormState::maybeStartTour() {
     });
 }
 
-const std::optional<Json>& VehicleFormState::formBaseline() const { return loader_->baseline(); }
-
 QCoro::Task<void> VehicleFormState::loadVehicle() {
     if (!vehicleId_) co_return;
     const LifeGuard alive(this);

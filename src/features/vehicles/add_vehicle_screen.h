@@ -88,7 +88,6 @@ public:
 
     bool isEdit() const;
     bool busy() const { return busy_; }
-    const std::optional<Json>& formBaseline() const;
     const std::shared_ptr<VehicleFormFields>& lookups() const { return lookups_; }
     const FormAttachments& attachments() const { return files_; }
     std::optional<QString> clientId() const { return clientId_; }

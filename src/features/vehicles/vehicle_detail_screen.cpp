@@ -508,10 +508,6 @@ QCoro::Task<void> VehicleDetailScreen::deleteVehicle() {
     co_await std::move(run);
 }
 
-void openVehicleDetail(AppRouter& router, const QString& vehicleId) {
-    detach(router.push(QStringLiteral("/vehicles/") + vehicleId), &router, QStringLiteral("VehicleDetail"));
-}
-
 QCoro::Task<bool> confirmVehicleDelete(QWidget* context, QString name) {
     return confirmRecordDelete(context, QStringLiteral("vehicles.delete_title"),
                                QStringLiteral("vehicles.delete_confirm"), std::move(name));

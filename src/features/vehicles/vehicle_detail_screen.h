@@ -158,7 +158,4 @@ private:
 // "vehicles.delete_confirm" with the vehicle's make and model; true when confirmed.
 QCoro::Task<bool> confirmVehicleDelete(QWidget* context, QString name);
 
-// Pushes the vehicle's page on the router.
-void openVehicleDetail(AppRouter& router, const QString& vehicleId);
-
 }  // namespace qw

@@ -248,13 +248,6 @@ std::vector<UnitConfig> removeUnit(std::vector<UnitConfig> units, const QString&
     return units;
 }
 
-QString unitDisplayName(const UnitConfig& unit) {
-    if (!unit.label.isEmpty()) return unit.label;
-    if (isBuiltInUnit(unit.id)) return translate(QStringLiteral("invoices.unit_") + unit.id);
-    if (!unit.name.isEmpty()) return unit.name;
-    return unit.id;
-}
-
 QString logoExtension(const QString& fileName) {
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? fileName : fileName.mid(dot + 1);

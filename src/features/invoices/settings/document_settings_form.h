@@ -86,8 +86,6 @@ enum class UnitDeletion { refusedFixed, refusedLast, ask };
 UnitDeletion unitDeletion(const std::vector<UnitConfig>& units, const UnitConfig& unit);
 // Every unit with that id removed.
 std::vector<UnitConfig> removeUnit(std::vector<UnitConfig> units, const QString& id);
-// The unit's name in the app language.
-QString unitDisplayName(const UnitConfig& unit);
 
 // ---- logo ----
 // The text after the file name's last "."; the whole name without one.

@@ -11,6 +11,7 @@
 #include "features/documents/invoice_pdf.h"
 #include "features/forms/form_helpers.h"
 #include "features/invoices/document_numbering.h"
+#include "features/invoices/invoice_detail_rules.h"
 #include "features/invoices/invoice_logo.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/onboarding/tour_runner.h"
