@@ -48,7 +48,7 @@ QCoro::Task<int> PaymentRepo::rewritePaymentMethod(QString userId, std::vector<J
                      {"user_id", userId.toStdString()},
                      {"method", method.toStdString()},
                      {"updated_at", now.toStdString()}};
-        QCoro::Task<void> q = queue(QStringLiteral("UPDATE"), std::move(payload), row.id, userId);
+        QCoro::Task<void> q = enqueue(QStringLiteral("UPDATE"), row.id, std::move(payload), userId);
         co_await std::move(q);
         ++changed;
     }

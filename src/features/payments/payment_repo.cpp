@@ -103,7 +103,7 @@ QCoro::Task<std::vector<JobPaymentsTableData>> PaymentRepo::loadDetachedPaymentC
     co_return rows;
 }
 
-QCoro::Task<void> PaymentRepo::queue(QString operation, Json payload, QString id, QString userId) const {
+QCoro::Task<void> PaymentRepo::enqueue(QString operation, QString id, Json payload, QString userId) const {
     if (enqueue_) {
         QCoro::Task<void> q = enqueue_(std::move(operation), std::move(payload), std::move(id),
                                        QStringLiteral("job_payments"), std::move(userId));
@@ -144,7 +144,7 @@ QCoro::Task<bool> PaymentRepo::settleDetached(QString paymentId, QString status,
                  {"note", note ? Json(note->toStdString()) : Json(nullptr)}};
     if (amount) payload["amount"] = *amount;
     payload["updated_at"] = now.toStdString();
-    QCoro::Task<void> q = queue(QStringLiteral("UPDATE"), std::move(payload), paymentId, *userId);
+    QCoro::Task<void> q = enqueue(QStringLiteral("UPDATE"), paymentId, std::move(payload), *userId);
     co_await std::move(q);
     co_return true;
 }
@@ -180,13 +180,13 @@ QCoro::Task<void> PaymentRepo::repairPayments() const {
                                               "is_synced = 0 WHERE id = ? AND user_id = ?"),
                                {note, now, row.id, *userId});
         co_await std::move(write);
-        QCoro::Task<void> q = queue(QStringLiteral("UPDATE"),
-                                    Json{{"id", row.id.toStdString()},
-                                         {"user_id", userId->toStdString()},
-                                         {"status", "failed"},
-                                         {"note", note.toStdString()},
-                                         {"updated_at", now.toStdString()}},
-                                    row.id, *userId);
+        QCoro::Task<void> q = enqueue(QStringLiteral("UPDATE"), row.id,
+                                      Json{{"id", row.id.toStdString()},
+                                           {"user_id", userId->toStdString()},
+                                           {"status", "failed"},
+                                           {"note", note.toStdString()},
+                                           {"updated_at", now.toStdString()}},
+                                      *userId);
         co_await std::move(q);
     }
     if (!detached.empty())
@@ -271,14 +271,14 @@ QCoro::Task<int> PaymentRepo::clearPaymentRows(QString ownerId, std::vector<JobP
                          {"status", "failed"},
                          {"note", note.toStdString()},
                          {"updated_at", now.toStdString()}};
-            QCoro::Task<void> q = queue(QStringLiteral("UPDATE"), std::move(payload), row.id, *userId);
+            QCoro::Task<void> q = enqueue(QStringLiteral("UPDATE"), row.id, std::move(payload), *userId);
             co_await std::move(q);
         } else {
             QCoro::Task<int> remove = database().execute(
                 QStringLiteral("DELETE FROM job_payments WHERE id = ? AND user_id = ?"), {row.id, *userId});
             co_await std::move(remove);
             Json payload{{"id", row.id.toStdString()}, {"user_id", userId->toStdString()}};
-            QCoro::Task<void> q = queue(QStringLiteral("DELETE"), std::move(payload), row.id, *userId);
+            QCoro::Task<void> q = enqueue(QStringLiteral("DELETE"), row.id, std::move(payload), *userId);
             co_await std::move(q);
         }
         ++handled;
@@ -422,7 +422,7 @@ QCoro::Task<QString> PaymentRepo::recordPayment(QString currency, PaymentMethod 
                  {"note", textOrNull(options.note)},
                  {"created_at", now.toStdString()},
                  {"updated_at", now.toStdString()}};
-    QCoro::Task<void> q = queue(QStringLiteral("INSERT"), std::move(payload), id, *userId);
+    QCoro::Task<void> q = enqueue(QStringLiteral("INSERT"), id, std::move(payload), *userId);
     co_await std::move(q);
     co_return id;
 }
@@ -467,13 +467,7 @@ QCoro::Task<void> PaymentRepo::settlePayment(QString paymentId, PaymentStatus st
                  QStringLiteral(" bu kullanıcının satırı değil"));
         co_return;
     }
-    QCoro::Task<void> q = queue(QStringLiteral("UPDATE"), std::move(payload), paymentId, *userId);
-    co_await std::move(q);
-}
-
-QCoro::Task<void> PaymentRepo::enqueue(QString operation, QString recordId, Json payload) const {
-    QCoro::Task<void> q =
-        queue(std::move(operation), std::move(payload), std::move(recordId), currentUserId().value_or(QString()));
+    QCoro::Task<void> q = enqueue(QStringLiteral("UPDATE"), paymentId, std::move(payload), *userId);
     co_await std::move(q);
 }
 

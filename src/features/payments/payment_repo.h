@@ -105,8 +105,8 @@ public:
     // Moves the user's row to `status` with the given columns. Another user's or
     // a missing row changes nothing and queues nothing.
     QCoro::Task<void> settlePayment(QString paymentId, PaymentStatus status, SettlePaymentOptions options = {}) const;
-    // One operation on job_payments for the signed-in user ("" when none).
-    QCoro::Task<void> enqueue(QString operation, QString recordId, Json payload) const;
+    // One operation on job_payments, queued for the user whose row it is.
+    QCoro::Task<void> enqueue(QString operation, QString recordId, Json payload, QString userId) const;
 
     // ---- the card-reader app ----
 
@@ -175,7 +175,6 @@ public:
     QCoro::Task<int> restoreJobRefundPayments(QString jobId) const;
 
 private:
-    QCoro::Task<void> queue(QString operation, Json payload, QString id, QString userId) const;
     // Rewrites the user's detached row with `status` (and `amount`), its note without the mark,
     // and queues the change; false when the user has no such row.
     QCoro::Task<bool> settleDetached(QString paymentId, QString status, std::optional<double> amount) const;
