@@ -3,6 +3,7 @@
 // the warning when its stock is short), the last created record the continue card offers, and
 // the menu's choices.
 #include "core/async.h"
+#include "core/timestamps.h"
 #include "core/translations.h"
 #include "features/clients/quick_add_client_sheet.h"
 #include "features/forms/quick_record_sheet.h"
@@ -571,6 +572,7 @@ TEST_F(QuickChainTest, TheJobSheetsFullFormComesBackToTheSheet) {
     EXPECT_EQ(full->form()->titleField()->text(), "Spare key");
     EXPECT_EQ(full->form()->links().vehicleId.value_or(""), "v1");
     full->form()->titleField()->setText(QStringLiteral("Spare key and fob"));
+    const QDate day = full->form()->date();
     router->popWithoutValue();
     ASSERT_TRUE(test::waitUntil([&] { return next->has_value(); }));
     ASSERT_TRUE(next->value().has_value());
@@ -578,6 +580,22 @@ TEST_F(QuickChainTest, TheJobSheetsFullFormComesBackToTheSheet) {
     EXPECT_EQ(state->form().titleText, "Spare key and fob");
     EXPECT_EQ(state->form().vehicle->id, "v1");
     EXPECT_EQ(query("SELECT COUNT(*) FROM jobs").at(0, 0).toInteger(), 0);
+
+    // The date set on the full form is stored with the job the sheet saves...
+    state->controller().submit();
+    ASSERT_TRUE(test::waitUntil([&] { return query("SELECT COUNT(*) FROM jobs").at(0, 0).toInteger() == 1; }));
+    const QString stored = query("SELECT scheduled_date FROM jobs").at(0, 0).toText();
+    const std::optional<Instant> when = parseUtcDateTime(stored);
+    ASSERT_TRUE(when) << stored.toStdString();
+    EXPECT_EQ(when->toQDateTime().toLocalTime().date(), day);
+    // ...and reaches the backend with it, as the next sign-in reads it back.
+    const QString queuedJobs = QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE table_name = 'jobs'");
+    ASSERT_TRUE(test::waitUntil([&] { return query(queuedJobs).at(0, 0).toInteger() == 1; }));
+    this->state = ConnectivityState::online;
+    drain();
+    const std::vector<Json> remote = serverRows(QStringLiteral("jobs"));
+    ASSERT_EQ(remote.size(), 1u);
+    EXPECT_EQ(parseUtcDateTime(remote.front().value("scheduled_date", Json())), when);
 }
 
 // The menu's collect choice follows the card terminal: set up in the settings while the menu is
