@@ -23,10 +23,6 @@ TEST(ArrivedPayments, NonPositiveTotalsAreLeftOutAndNaNStays) {
         bool leftOut;
     } cases[] = {{0.0, true}, {-0.0, true}, {-5.0, true}, {0.01, false}, {nan, false}};
     for (const auto& c : cases) EXPECT_EQ(isNonPositiveTotal(QStringLiteral("job"), c.total), c.leftOut) << c.total;
-    const QMap<QString, double> sums =
-        sumPositiveAmountsByKey({{"a", 10.0}, {"a", -10.0}, {"b", 5.0}, {"c", nan}, {"b", 2.5}});
-    EXPECT_EQ(sums.keys(), QStringList({"b", "c"}));
-    EXPECT_DOUBLE_EQ(sums.value("b"), 7.5);
 }
 
 TEST(ArrivedPayments, EachListIsAnnouncedOnce) {

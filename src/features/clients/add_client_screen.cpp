@@ -478,8 +478,8 @@ QCoro::Task<void> ClientFormState::save() {
             }
         }
     } catch (...) {
-        debugLog(QStringLiteral("[AddClient] Save client error: ") + errorText(std::current_exception()));
-        debugLog(QStringLiteral("[AddClient] Stack trace: ClientFormState::save"));
+        debugLog(QStringLiteral("Save client error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Stack trace: ClientFormState::save"));
         if (self) showErrorToast(this, translate("common.error"));
     }
     if (!self) co_return;

@@ -34,8 +34,8 @@ QCoro::Task<bool> deleteClientWithMessages(QPointer<QWidget> screen, ClientRepo 
     } catch (const ClientDeleteBlocked& e) {
         refused = clientDeleteBlockedMessage(e.code(), e.detail());
     } catch (...) {
-        debugLog(QStringLiteral("[ClientDelete] Delete client error: ") + errorText(std::current_exception()));
-        debugLog(QStringLiteral("[ClientDelete] Stack trace: ClientRepo::deleteClient"));
+        debugLog(QStringLiteral("Delete client error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Stack trace: ClientRepo::deleteClient"));
         refused = ClientDeleteMessage{QStringLiteral("common.error"), std::nullopt};
     }
     if (!refused) {

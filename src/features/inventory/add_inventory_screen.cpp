@@ -406,8 +406,8 @@ QCoro::Task<void> InventoryFormState::loadItem() {
         if (!alive || closed()) co_return;
         if (item) fillFromItem(*item);
     } catch (...) {
-        debugLog(QStringLiteral("[AddInventory] Load item error: ") + errorText(std::current_exception()));
-        debugLog(QStringLiteral("[AddInventory] Stack trace: InventoryFormState::loadItem"));
+        debugLog(QStringLiteral("Load item error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Stack trace: InventoryFormState::loadItem"));
         if (alive && !closed()) showErrorToast(this, tx("common.error"));
     }
     if (!alive) co_return;

@@ -1,9 +1,7 @@
 #pragma once
 // The card payments a recovery run confirmed, handed over to the arrived-payment notice.
 #include <QList>
-#include <QMap>
 #include <QString>
-#include <utility>
 
 namespace qw {
 
@@ -16,9 +14,6 @@ struct ArrivedPayment {
 
 // Whether a summed total is left out of a notice: zero or below; NaN is kept.
 bool isNonPositiveTotal(const QString& key, double total);
-
-// The amounts summed per key, the totals isNonPositiveTotal rejects left out.
-QMap<QString, double> sumPositiveAmountsByKey(const QList<std::pair<QString, double>>& amounts);
 
 // The process-wide hand-over: replaced whole by a recovery run, taken by a notice and left
 // empty in the same step, so no list is announced twice.
