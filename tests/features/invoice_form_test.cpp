@@ -17,6 +17,7 @@
 #include "form_column_checks.h"
 #include "invoice_repo_fixture.h"
 #include "support/wait_until.h"
+#include "ui/app_button.h"
 #include "ui/app_colors.h"
 #include "ui/bottom_sheet.h"
 #include "ui/date_choices.h"
@@ -69,7 +70,7 @@ protected:
         InvoiceRepoFixture::TearDown();
     }
 
-    CreateInvoiceScreenState* open(CreateInvoiceArgs args) {
+    CreateInvoiceDeps formDeps() {
         CreateInvoiceDeps deps;
         deps.invoices = *repo;
         deps.jobs = *jobs;
@@ -89,7 +90,10 @@ protected:
             co_return;
         };
         deps.tour = tourDeps;
-        auto* form = new CreateInvoiceScreenState(std::move(args), deps);
+        return deps;
+    }
+    CreateInvoiceScreenState* open(CreateInvoiceArgs args) {
+        auto* form = new CreateInvoiceScreenState(std::move(args), formDeps());
         window->layout()->addWidget(form);
         form->show();
         EXPECT_TRUE(test::waitUntil([&] {
@@ -476,6 +480,34 @@ TEST_F(InvoiceFormTest, AnEditKeepsStoredFiguresCostsAndNotesItsChanges) {
 }
 
 // A stored percent discount reopens as its percent; one no percent gives back reopens fixed.
+// The page's title follows what the form turned out to edit: an id that is not found opens a
+// new document, titled and saved as one.
+TEST_F(InvoiceFormTest, TheTitleFollowsWhatWasLoaded) {
+    const QString stored = create(values(QStringLiteral("INV-0101"), QStringLiteral("sent")));
+    const struct {
+        QString id;
+        const char* title;
+        const char* save;
+    } cases[] = {{stored, "invoices.edit", "common.save"},
+                 {QStringLiteral("gone"), "invoices.create", "invoices.create"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        CreateInvoiceArgs args;
+        args.invoiceId = c.id;
+        auto* page = new CreateInvoiceScreen(args, formDeps());
+        window->layout()->addWidget(page);
+        page->show();
+        ASSERT_TRUE(test::waitUntil([&] {
+            settle();
+            return !page->form()->loading();
+        }));
+        settle();
+        EXPECT_EQ(page->titleText()->text(), translate(QString::fromLatin1(c.title)));
+        EXPECT_EQ(page->form()->saveButton()->label(), translate(QString::fromLatin1(c.save)));
+        delete page;
+    }
+}
+
 TEST_F(InvoiceFormTest, AStoredPercentDiscountReopens) {
     struct Case {
         double discount;

@@ -253,6 +253,7 @@ QCoro::Task<void> CreateInvoiceScreenState::loadForm() {
     loading_ = false;
     buildForm();
     setBusy();
+    emit loaded();
     // Only a new document, once filled, offers its tour (an edit never does).
     if (!stored && !args_.invoiceId) lifecycle_->afterFirstFrame([this] { maybeStartTour(); });
 }
@@ -1294,6 +1295,9 @@ CreateInvoiceScreen::CreateInvoiceScreen(CreateInvoiceArgs args, CreateInvoiceDe
     }
     const bool credit = args.creditNoteOf.has_value();
     form_ = new CreateInvoiceScreenState(std::move(args), std::move(deps), router, this);
+    connect(form_, &CreateInvoiceScreenState::loaded, this, [this] {
+        if (form_->mode() == InvoiceFormMode::create) setTitle(translate(QStringLiteral("invoices.create")));
+    });
     if (!credit) {
         saveAction_ =
             new FormSaveAction([this] { detach(form_->save(), form_, QStringLiteral("CreateInvoiceScreen")); });

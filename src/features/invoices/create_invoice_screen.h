@@ -139,6 +139,8 @@ public:
 
 signals:
     void busyChanged(bool busy);
+    // The form is filled; mode() now says what it edits (an id not found loads as a new one).
+    void loaded();
 
 private:
     struct Figures;
