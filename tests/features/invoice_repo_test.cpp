@@ -474,6 +474,21 @@ TEST_F(InvoiceRepoFixture, ACreditedInvoiceIsNotDeletedUntilItsCreditNoteIs) {
     EXPECT_TRUE(serverRows("job_payments").empty());
 }
 
+// A delete is queued for the next sync round rather than pushed at once; that round sends it.
+TEST_F(InvoiceRepoFixture, ADeleteWaitsForTheNextSyncRound) {
+    const QString id = create(values("INV-0700", "sent"));
+    ASSERT_TRUE(serverRow(QStringLiteral("invoices"), id));
+    await(repo->deleteInvoice(id));
+    synctest::pumpEvents(20);
+    const QString queued = QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE table_name = 'invoices' AND "
+                                          "operation = 'DELETE' AND record_id = ?");
+    EXPECT_EQ(query(queued, {id}).at(0, 0).toInteger(), 1);
+    EXPECT_TRUE(serverRow(QStringLiteral("invoices"), id)) << "pushed before the next round";
+    drain();
+    EXPECT_EQ(query(queued, {id}).at(0, 0).toInteger(), 0);
+    EXPECT_FALSE(serverRow(QStringLiteral("invoices"), id));
+}
+
 TEST_F(InvoiceRepoFixture, ACounterSaleDeleteMovesItsStockBack) {
     state = ConnectivityState::offline;
     struct Case {

@@ -371,8 +371,8 @@ QCoro::Task<void> InvoiceRepo::deleteInvoice(QString id, bool restoreStock) cons
     for (const StockReversal& m : plan.moves) itemIds << m.itemId;
     // The locks are taken before the transaction opens: a holder may need the database.
     QCoro::Task<void> locked = withStockLocks(itemIds, [plan]() { return deleteUnderLocks(plan); });
+    // The DELETE waits for the next sync round, as it was queued.
     co_await std::move(locked);
-    detach(syncEngine().pushPending(), nullptr, QStringLiteral("InvoiceRepo"));
 }
 
 QCoro::Task<bool> InvoiceRepo::markSent(QString id) const {
