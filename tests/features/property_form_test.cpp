@@ -204,6 +204,35 @@ TEST_F(PropertyFormTest, ClosingANewFormFillsTheMemoryAndTheNextFormReadsItBack)
     }
 }
 
+// A remembered count the form cannot read (or 0) leaves as many fields as names were kept; a
+// readable one gives its count of fields, the names first, capped at 999.
+TEST_F(PropertyFormTest, RememberedUnitNamesSurviveTheirCount) {
+    const struct {
+        const char* count;
+        QStringList names;
+        int fields;
+        QStringList shown;  // the first fields' texts
+    } cases[] = {
+        {"abc", {"A", "B", "C"}, 3, {"A", "B", "C"}},
+        {"0", {"A", "B"}, 2, {"A", "B"}},
+        {" 5 ", {"A"}, 5, {"A", ""}},
+        {"1200", {}, 999, {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        QuickFormMemory memory;
+        memory.absorb(Json{{"name", "Harbour"}, {"unit_count", c.count}});
+        Json names = Json::array();
+        for (const QString& n : c.names) names.push_back(n.toStdString());
+        memory.setOrRemoveList(QStringLiteral("units"), names);
+        PropertyFormState* f = openForm(std::nullopt, &memory);
+        synctest::pumpEvents(5);
+        ASSERT_EQ(f->unitFields().size(), c.fields);
+        EXPECT_EQ(texts(f).mid(0, c.shown.size()), c.shown);
+        delete f;
+    }
+}
+
 // The form's strip shows the stored photos and PDFs, then the new ones; a stored photo taken off
 // is no longer listed once the edit is saved, and a new PDF is named after the stored ones.
 TEST_F(PropertyFormTest, TheStripListsStoredThenNewFilesAndARemovedOneLeavesTheRecord) {

@@ -308,7 +308,9 @@ void PropertyFormState::fillFrom(const Property& p) {
     if (!p.units.isEmpty())
         setUnitTexts(p.units, p.unitCount >= 1 ? int(std::min<qint64>(p.unitCount, 999)) : int(p.units.size()));
     lastUnitCountText_ = count.trimmed();
+    writingUnitCount_ = true;
     unitCount_->setText(count);
+    writingUnitCount_ = false;
     if (p.units.isEmpty()) followUnitCount();
     rebuildTypes();
     rebuildOwner();
@@ -328,7 +330,9 @@ void PropertyFormState::prefill() {
     const int count = prefillUnitCount(countText, units);
     if (count > 0) setUnitTexts(units, count);
     lastUnitCountText_ = countText.trimmed();
+    writingUnitCount_ = true;
     unitCount_->setText(countText);
+    writingUnitCount_ = false;
     if (!m->textOf(QStringLiteral("property_type")).isEmpty()) type_ = m->textOf(QStringLiteral("property_type"));
     if (!m->textOf(QStringLiteral("client_id")).isEmpty()) {
         clientId_ = m->textOf(QStringLiteral("client_id"));
@@ -477,7 +481,7 @@ void PropertyFormState::setBusy(bool on) {
 // ---- units ----
 
 void PropertyFormState::followUnitCount() {
-    if (!unitCount_) return;
+    if (!unitCount_ || writingUnitCount_) return;
     const QString text = unitCount_->text().trimmed();
     if (text == lastUnitCountText_ && unitFields_.size() == unitFieldCount(text)) return;
     lastUnitCountText_ = text;

@@ -160,6 +160,8 @@ private:
     QString type_;
     QStringList types_;
     QString lastUnitCountText_;
+    // Set while the form itself writes the count, so the fields it just made stay.
+    bool writingUnitCount_ = false;
     std::optional<QString> clientId_;
     std::optional<QString> clientName_;
     FormAttachments files_;
