@@ -171,6 +171,8 @@ TEST(PaymentFigures, FullyPaidAndStatusWithinHalfAUnit) {
         {"whole units: half a unit short", 0, 99.5, 100, true, "paid"},
         {"whole units: more than half short", 0, 99.4, 100, false, "sent"},
         {"three decimals", 3, 99.999, 100, false, "sent"},
+        {"within half a cent", kD, 99.996, 100, true, "paid"},
+        {"a cent short", kD, 99.99, 100, false, "sent"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -130,16 +130,9 @@ TEST(QuickInvoiceDraftTest, MapByStatusAndWithoutClient) {
         EXPECT_TRUE(m[key].is_null()) << key;
 }
 
-TEST(QuickInvoiceDraftTest, QuantityTextAndStatusFromPayment) {
+TEST(QuickInvoiceDraftTest, QuantityText) {
     const std::pair<double, const char*> quantities[] = {{2, "2"}, {1.5, "1.5"}, {1.26, "1.3"}, {0.04, "0.0"}};
     for (const auto& [q, text] : quantities) EXPECT_EQ(quickInvoiceQuantityText(q), text) << q;
-    struct Case {
-        double collected, total;
-        const char* status;
-    };
-    for (const Case c :
-         {Case{100, 100, "paid"}, Case{99.996, 100, "paid"}, Case{99.99, 100, "sent"}, Case{120, 100, "paid"}})
-        EXPECT_EQ(documentStatusForPayment(2, c.collected, c.total), c.status) << c.collected;
 }
 
 // ---------------------------------------------------------------------------

@@ -216,11 +216,6 @@ Json quickInvoiceToMap(const QuickInvoiceDraft& d, const QString& status, const 
     return m;
 }
 
-QString documentStatusForPayment(int decimals, double collected, double total) {
-    const double half = 0.5 / std::pow(10.0, decimals);
-    return total <= collected + half ? QStringLiteral("paid") : QStringLiteral("sent");
-}
-
 // ---------------------------------------------------------------------------
 
 QuickInvoiceSheetState::QuickInvoiceSheetState(Json job, QuickInvoiceDeps deps, QWidget* context, QObject* parent)
@@ -289,7 +284,7 @@ QCoro::Task<void> QuickInvoiceSheetState::prepare() {
         context.propertyText = co_await std::move(property);
         if (!self) co_return;
         const QuickInvoiceDraft draft = JobInvoiceBuilder::build(client, number, job, context);
-        if (!prepared_ && collected > 0) status_ = documentStatusForPayment(decimals(), collected, draft.total);
+        if (!prepared_ && collected > 0) status_ = statusFromPayment(decimals(), collected, draft.total);
         draft_ = draft;
         unfolded_ = draft;
         collapsed_ = false;

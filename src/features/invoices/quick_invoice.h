@@ -92,8 +92,6 @@ Json blankToNull(const QString& text);
 // The column map the new invoice is stored with.
 Json quickInvoiceToMap(const QuickInvoiceDraft& draft, const QString& status, const QString& currencyCode,
                        const QString& currencySymbol);
-// "paid" when the collected amount covers the total within half a unit, else "sent".
-QString documentStatusForPayment(int decimals, double collected, double total);
 
 struct QuickInvoiceDeps {
     InvoiceRepo invoices = InvoiceRepo::instance();
