@@ -19,7 +19,7 @@ void PrintTo(const PosDayTotals& t, std::ostream* out) {
     *out << t.count << " sales";
     for (const PosCurrencyTotals& c : t.currencies)
         *out << "; " << c.currencyCode.toStdString() << " " << c.total << " (cash " << c.cash << ", card " << c.card
-             << ", transfer " << c.transfer << ")";
+             << ", other " << c.other << ")";
 }
 
 namespace {

@@ -75,7 +75,7 @@ QCoro::Task<int> JobPaymentsDao::deleteConnections(QString userId) {
     return executor().execute(QStringLiteral("DELETE FROM payment_connections WHERE user_id = ?"), {std::move(userId)});
 }
 
-QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::detachedRows(QString userId) {
+QCoro::Task<std::vector<JobPaymentsTableData>> JobPaymentsDao::legacyDetached(QString userId) {
     return selectRecords<JobPaymentsTable>(
         QStringLiteral("SELECT * FROM job_payments WHERE user_id = ? AND status = 'detached'"), {std::move(userId)});
 }

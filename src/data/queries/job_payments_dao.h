@@ -48,7 +48,7 @@ public:
     // The same over all of the user's jobs, in the order the table gives them.
     QCoro::Task<std::vector<JobPaymentsTableData>> detachedFailedPayments(QString userId);
     // The user's payments still in the older "detached" status, deleted or not.
-    QCoro::Task<std::vector<JobPaymentsTableData>> detachedRows(QString userId);
+    QCoro::Task<std::vector<JobPaymentsTableData>> legacyDetached(QString userId);
 
     // ---- payments of a document ----
     // The user's confirmed and pending payments of the document, not deleted, read once.

@@ -785,13 +785,18 @@ QCoro::Task<void> FormLinkRepo::deleteLink(QString linkId) const {
         return [](Transaction& t, QString userId, QString id, QString now) -> QCoro::Task<void> {
             QCoro::Task<int> mark = FormLinksDao(t.database(), &t).softDelete(id, userId, now);
             co_await std::move(mark);
-            QCoro::Task<void> queued = OfflineQueue::enqueueIn(t, QStringLiteral("DELETE"), Json::object(), id,
-                                                               QStringLiteral("form_links"), userId);
+            QCoro::Task<void> queued = enqueueLinkDelete(t, id, Json::object(), userId);
             co_await std::move(queued);
         }(t, userId, id, now);
     });
     co_await std::move(tx);
     detach(syncEngine().pushPending(), nullptr, QStringLiteral("FormLinkRepo"));
+}
+
+QCoro::Task<void> FormLinkRepo::enqueueLinkDelete(Transaction& t, QString id, Json payload, QString userId) {
+    QCoro::Task<void> queued = OfflineQueue::enqueueIn(t, QStringLiteral("DELETE"), std::move(payload), id,
+                                                       QStringLiteral("form_links"), userId);
+    co_await std::move(queued);
 }
 
 QCoro::Task<void> FormLinkRepo::enqueueSubmissionDelete(QString id, Json payload) const {

@@ -30,6 +30,7 @@ class QWidget;
 namespace qw {
 
 class OfflineQueue;
+class Transaction;
 class SyncEngine;
 
 // The alphabet of link codes and their length.
@@ -176,6 +177,8 @@ public:
     // Soft-deletes the link and queues its DELETE; its submissions stay. "Not authenticated"
     // signed out.
     QCoro::Task<void> deleteLink(QString linkId) const;
+    // The link's DELETE, queued inside the transaction that marks it deleted.
+    static QCoro::Task<void> enqueueLinkDelete(Transaction& t, QString id, Json payload, QString userId);
     QCoro::Task<void> enqueueSubmissionDelete(QString id, Json payload) const;
 
     // Submissions whose backend claim this device holds (kept across runs per user), so a

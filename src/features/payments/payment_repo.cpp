@@ -170,7 +170,7 @@ QCoro::Task<void> PaymentRepo::repairPayments() const {
     // outright, so it came from another device's delete, and bringing it back
     // would count money the backend no longer has.
     QCoro::Task<std::vector<JobPaymentsTableData>> readDetached =
-        database().dao<JobPaymentsDao>().detachedRows(*userId);
+        database().dao<JobPaymentsDao>().legacyDetached(*userId);
     const std::vector<JobPaymentsTableData> detached = co_await std::move(readDetached);
     for (const JobPaymentsTableData& row : detached) {
         const QString now = nowUtcIso();

@@ -97,7 +97,7 @@ PosDayTotals sumPosDayTotals(const std::vector<PosDayRow>& rows) {
         PosCurrencyTotals& c = *in;
         c.total += d.total;
         allocatePaymentByMethod(
-            d.method, d.paid.isEmpty() ? nullptr : &d.paid, [&c](double v) { c.transfer += v; },
+            d.method, d.paid.isEmpty() ? nullptr : &d.paid, [&c](double v) { c.other += v; },
             [&c](double v) { c.card += v; }, [&c](double v) { c.cash += v; }, d.total);
     }
     return t;

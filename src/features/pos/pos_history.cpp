@@ -267,7 +267,7 @@ QString PosDaySummary::partsLine() const {
     };
     part("jobs.payment_cash", &PosCurrencyTotals::cash);
     part("jobs.payment_card", &PosCurrencyTotals::card);
-    part("jobs.payment_transfer", &PosCurrencyTotals::transfer);
+    part("jobs.payment_transfer", &PosCurrencyTotals::other);
     return parts.join(QStringLiteral("   ·   "));
 }
 

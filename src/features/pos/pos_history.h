@@ -31,7 +31,7 @@ struct PosCurrencyTotals {
     double total = 0;
     double cash = 0;
     double card = 0;
-    double transfer = 0;
+    double other = 0;  // every other method
     bool operator==(const PosCurrencyTotals&) const = default;
 };
 
@@ -96,7 +96,7 @@ QColor posHistoryTotalColour(const Invoice& document);
 
 // ---------------------------------------------------------------- pieces
 
-// Today at a glance: count, total, and the cash / card / transfer parts; with sales in
+// Today at a glance: count, total, and the cash / card / other parts; with sales in
 // several currencies, each currency's total and each part in every currency it has.
 class PosDaySummary : public QWidget {
     Q_OBJECT
