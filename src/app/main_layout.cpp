@@ -134,7 +134,7 @@ MainLayout::MainLayout(QWidget* screen, const QString& location, LinkNavigator* 
     connect(&AuthController::instance(), &AuthController::stateChanged, this, [this] { refreshUserName(); });
     // Updates are looked for once someone works in the shell, not while the sign-in pages
     // show; the first check comes 45 s after the first shell, and only in an AppImage.
-    AutoUpdateService::instance().start();
+    AutoUpdateService::instance().startSchedule();
 }
 
 void MainLayout::addTopBanner(QWidget* banner) {

@@ -194,7 +194,7 @@ void AutoUpdateService::fail(const QString& logLine) {
     setStatus(AutoUpdateStatus::failed);
 }
 
-void AutoUpdateService::start() {
+void AutoUpdateService::startSchedule() {
     if (scheduled_) return;
     scheduled_ = true;
     first_ = deps_.timers->create();

@@ -57,7 +57,7 @@ public:
     static void setInstance(AutoUpdateService* service);  // tests; nullptr = the default one
 
     // Schedules the first check once per process.
-    void start();
+    void startSchedule();
     bool scheduled() const { return scheduled_; }
     bool hasPeriodicTimer() const { return periodic_ != nullptr; }
 

@@ -420,7 +420,7 @@ TEST_F(PropertyScreensTest, TheUnitPageCountsItsJobsAndTheirRevenue) {
     addJob("j4", "p1", "DONE", "B", 900);
     UnitDetailsDeps deps;
     deps.repo = propertyRepo();
-    auto* page = new UnitDetailsScreen("p1", "A", deps);
+    auto* page = new UnitDetailsSheet("p1", "A", deps);
     layout->addWidget(page);
     page->show();
     ASSERT_TRUE(waitUntil([&] { return !page->state()->loading(); }));

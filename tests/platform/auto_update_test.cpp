@@ -314,8 +314,8 @@ TEST_F(AutoUpdateTest, AvailabilityReasons) {
 TEST_F(AutoUpdateTest, StartChecksAfter45SecondsThenEverySixHours) {
     publish(payload);
     AutoUpdateService svc(deps());
-    svc.start();
-    svc.start();
+    svc.startSchedule();
+    svc.startSchedule();
     timers.advance(std::chrono::seconds(44));
     EXPECT_EQ(fetches, 0);
     timers.advance(std::chrono::seconds(1));
@@ -332,7 +332,7 @@ TEST_F(AutoUpdateTest, StartChecksAfter45SecondsThenEverySixHours) {
 TEST_F(AutoUpdateTest, StartWithoutAppImageOnlyLogs) {
     appImage.clear();
     AutoUpdateService svc(deps());
-    svc.start();
+    svc.startSchedule();
     timers.advance(std::chrono::seconds(45));
     EXPECT_TRUE(logged("[AutoUpdate] unavailable on this platform: no-appimage-env"));
     EXPECT_FALSE(svc.hasPeriodicTimer());

@@ -65,9 +65,6 @@ namespace {
 
 const QString kTag = QStringLiteral("Dashboard load error: ");
 bool g_amountsHidden = false;
-// The dashboard whose tour starter the tour service holds: a dashboard closing after a newer
-// one opened leaves the newer one's starter in place.
-QPointer<QObject> g_tourStarterOwner;
 
 // The tables whose changes reload the dashboard (the sync engine writes them too).
 const QSet<QString>& watchedTables() {
@@ -178,10 +175,11 @@ DashboardScreen::DashboardScreen(Deps deps, QWidget* parent)
     });
     QTimer::singleShot(0, this, [this] { offerTourFlowOnce(); });
     // The tour flow starts the dashboard's tour through this when it reaches the dashboard.
-    TourService::instance().setDashboardStarter([self = QPointer<DashboardScreen>(this)] {
-        if (self && !self->closed_) startDashboardTourIfDue(self->tour_);
-    });
-    g_tourStarterOwner = this;
+    TourService::instance().setDashboardStarter(
+        [self = QPointer<DashboardScreen>(this)] {
+            if (self && !self->closed_) startDashboardTourIfDue(self->tour_);
+        },
+        this);
 }
 
 DashboardScreen::~DashboardScreen() { close(); }
@@ -189,10 +187,7 @@ DashboardScreen::~DashboardScreen() { close(); }
 void DashboardScreen::close() {
     if (closed_) return;
     closed_ = true;
-    if (g_tourStarterOwner == this) {
-        TourService::instance().clearDashboardStarter();
-        g_tourStarterOwner = nullptr;
-    }
+    TourService::instance().withdrawDashboardStarter(this);
     if (reloadTimer_) reloadTimer_->stop();
     if (dockEditing_) qApp->removeEventFilter(this);
 }

@@ -193,11 +193,16 @@ bool TourService::takePendingDashboardFlow() {
     return true;
 }
 
-void TourService::setDashboardStarter(std::function<void()> starter) {
+void TourService::setDashboardStarter(std::function<void()> starter, const QObject* owner) {
     starters_.insert(QStringLiteral("dashboard"), std::move(starter));
+    dashboardStarterOwner_ = owner;
 }
 
-void TourService::clearDashboardStarter() { starters_.remove(QStringLiteral("dashboard")); }
+void TourService::withdrawDashboardStarter(const QObject* owner) {
+    if (owner != dashboardStarterOwner_ || !starters_.contains(QStringLiteral("dashboard"))) return;
+    starters_.remove(QStringLiteral("dashboard"));
+    dashboardStarterOwner_ = nullptr;
+}
 
 void TourService::goToLocation(const QString& location) {
     if (deps_.go) {

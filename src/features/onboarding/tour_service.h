@@ -55,8 +55,10 @@ public:
     std::optional<QString> pendingModule() const { return pendingModule_; }
     bool isPendingFlowDashboard() const;
     bool takePendingDashboardFlow();
-    void setDashboardStarter(std::function<void()> starter);
-    void clearDashboardStarter();
+    // The dashboard screen's tour start, registered by `owner`.
+    void setDashboardStarter(std::function<void()> starter, const QObject* owner = nullptr);
+    // Removes the dashboard's starter only when `owner` registered it: a newer dashboard's stays.
+    void withdrawDashboardStarter(const QObject* owner);
     QCoro::Task<void> startModuleTour(QPointer<QWidget> screen, TourModule module);
     QCoro::Task<void> continueToNextModule(QPointer<QWidget> screen, QString moduleId);
     QCoro::Task<void> endTourThenContinue(QPointer<QWidget> screen, QString tourId, bool completed);
@@ -80,6 +82,7 @@ private:
     Deps deps_;
     std::optional<QString> pendingModule_;
     QMap<QString, std::function<void()>> starters_;
+    const QObject* dashboardStarterOwner_ = nullptr;
     bool ready_ = false;
 };
 

@@ -485,7 +485,7 @@ void PropertyDetailScreen::openUnit(const QString& unit) {
     unitDeps.router = deps_.router;
     unitDeps.go = deps_.go;
     detach(deps_.router->pushRoute(appPageRoute([id = propertyId_, unit, unitDeps](AppRouter&) -> QWidget* {
-        return new UnitDetailsScreen(id, unit, unitDeps);
+        return new UnitDetailsSheet(id, unit, unitDeps);
     })),
            this, QStringLiteral("PropertyDetail"));
 }

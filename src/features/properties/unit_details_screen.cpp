@@ -71,7 +71,7 @@ double unitRevenue(const std::vector<Job>& jobs) {
     return sum;
 }
 
-UnitDetailsScreen::UnitDetailsScreen(QString propertyId, QString unit, UnitDetailsDeps deps, QWidget* parent)
+UnitDetailsSheet::UnitDetailsSheet(QString propertyId, QString unit, UnitDetailsDeps deps, QWidget* parent)
     : AppScaffold(tx("properties.unit_details"), new QWidget, parent),
       propertyId_(std::move(propertyId)),
       unit_(std::move(unit)),
@@ -96,13 +96,13 @@ UnitDetailsScreen::UnitDetailsScreen(QString propertyId, QString unit, UnitDetai
     rebuild();
 }
 
-UnitDetailsScreen::~UnitDetailsScreen() = default;
+UnitDetailsSheet::~UnitDetailsSheet() = default;
 
-void UnitDetailsScreen::go(const QString& location) const {
+void UnitDetailsSheet::go(const QString& location) const {
     if (deps_.go) deps_.go(location);
 }
 
-void UnitDetailsScreen::rebuild() {
+void UnitDetailsSheet::rebuild() {
     if (state_->loading()) {
         stack_->setCurrentWidget(spinnerPage_);
         return;

@@ -33,11 +33,11 @@ struct UnitDetailsDeps {
     std::function<void()> leave;
 };
 
-class UnitDetailsScreen : public AppScaffold {
+class UnitDetailsSheet : public AppScaffold {
     Q_OBJECT
 public:
-    UnitDetailsScreen(QString propertyId, QString unit, UnitDetailsDeps deps, QWidget* parent = nullptr);
-    ~UnitDetailsScreen() override;
+    UnitDetailsSheet(QString propertyId, QString unit, UnitDetailsDeps deps, QWidget* parent = nullptr);
+    ~UnitDetailsSheet() override;
 
     UnitDetailsState* state() const { return state_; }
     AppText* totalJobsText() const { return totalJobs_; }

@@ -246,4 +246,22 @@ TEST_F(TourServiceTest, DashboardStarterRunsOnceAfterTheFlowAsksForIt) {
     EXPECT_EQ(runs, 1);
 }
 
+// Closing an older dashboard leaves the newer one's starter; only its own goes.
+TEST_F(TourServiceTest, ADashboardWithdrawsOnlyItsOwnStarter) {
+    startWith("{}");
+    QObject older, newer;
+    int olderRuns = 0, newerRuns = 0;
+    tours().setDashboardStarter([&] { ++olderRuns; }, &older);
+    tours().setDashboardStarter([&] { ++newerRuns; }, &newer);
+    tours().withdrawDashboardStarter(&older);
+    tours().requestModuleTour("dashboard");
+    ASSERT_TRUE(settings_testing::waitUntil([&] { return newerRuns == 1; }));
+    EXPECT_EQ(olderRuns, 0);
+    tours().withdrawDashboardStarter(&newer);
+    EXPECT_TRUE(tours().takePendingDashboardFlow());
+    tours().requestModuleTour("dashboard");
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(newerRuns, 1) << "withdrawn by its owner";
+}
+
 }  // namespace
