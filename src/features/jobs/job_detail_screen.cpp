@@ -44,6 +44,7 @@
 #include "ui/display/surface_card.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/history/history_tile.h"
+#include "ui/inputs/wrap_layout.h"
 #include "ui/layout_helpers.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/style/component_styles.h"
@@ -453,16 +454,6 @@ void JobDetailScreen::rebuildCards() {
     auto* row = bareRow(columns, JM::columnGap);
     auto* left = new QWidget(columns);
     auto* lv = bareColumn(left, JM::sectionGap);
-    if (!progress_) {
-        progress_ = new JobStatusProgress(job.status, left);
-    } else {
-        progress_->setParent(left);
-        progress_->setStatus(job.status);
-    }
-    if (jobStatusStepIndex(job.status) >= 0) {
-        lv->addWidget(progress_);
-        progress_->show();
-    }
     lv->addWidget(buildHeader());
     // A refunded job's area is empty and no room is kept for it; a status without buttons
     // still has its collect part.
@@ -550,11 +541,14 @@ QWidget* JobDetailScreen::buildHeader() {
     auto* card = new CardFrame(Palette::surface, Palette::border, JM::headerRadius);
     card->setObjectName(QStringLiteral("jobHeader"));
     card->setShadows(subtleCardShadows);
-    auto* outer = new QHBoxLayout(card);
+    auto* column = new QVBoxLayout(card);
     const QMargins room = card->shadowRoom();
-    outer->setContentsMargins(room.left() + Spacing::xl, room.top() + Spacing::xl, room.right() + Spacing::xl,
-                              room.bottom() + Spacing::xl);
+    column->setContentsMargins(room.left() + Spacing::xl, room.top() + Spacing::xl, room.right() + Spacing::xl,
+                               room.bottom() + Spacing::xl);
+    column->setSpacing(JM::stepperGap);
+    auto* outer = new QHBoxLayout;
     outer->setSpacing(Spacing::lg);
+    column->addLayout(outer);
     const QColor dark = jobStatusColor(job.status, true);
     const QColor light = jobStatusColor(job.status, false);
     const ColorRole status{"jobHeaderStatus", dark, light};
@@ -566,13 +560,11 @@ QWidget* JobDetailScreen::buildHeader() {
     auto* title = new AppText(labelOrUnknown(job.title), AppTextStyles::titleLarge(), JM::headerTitleLines, card);
     title->setObjectName(QStringLiteral("jobHeaderTitle"));
     texts->addWidget(title);
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(Spacing::sm);
+    auto* chips = new WrapLayout(Spacing::sm, JM::chipRunGap, nullptr);
     auto* pill = new StatusPill(jobStatusLabel(job.status), status(), {}, card);
     pill->setObjectName(QStringLiteral("jobHeaderStatusChip"));
     chips->addWidget(pill);
     if (job.recordNo) chips->addWidget(new JobNumberPill(job.recordNo, card));
-    chips->addStretch(1);
     texts->addLayout(chips);
     if (!job.description.isEmpty()) {
         auto* description =
@@ -581,6 +573,19 @@ QWidget* JobDetailScreen::buildHeader() {
         texts->addWidget(description);
     }
     outer->addLayout(texts, 1);
+    // One stepper lives across rebuilds, so its fill animates from the last status.
+    if (!progress_) {
+        progress_ = new JobStatusProgress(job.status, card);
+    } else {
+        progress_->setParent(card);
+        progress_->setStatus(job.status);
+    }
+    if (jobStatusStepIndex(job.status) >= 0) {
+        column->addWidget(progress_);
+        progress_->show();
+    } else {
+        progress_->hide();
+    }
     return card;
 }
 

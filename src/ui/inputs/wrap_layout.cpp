@@ -5,7 +5,10 @@
 
 namespace qw {
 
-WrapLayout::WrapLayout(int spacing, QWidget* parent) : QLayout(parent), gap_(spacing) {
+WrapLayout::WrapLayout(int spacing, QWidget* parent) : WrapLayout(spacing, spacing, parent) {}
+
+WrapLayout::WrapLayout(int spacing, int runSpacing, QWidget* parent)
+    : QLayout(parent), gap_(spacing), runGap_(runSpacing) {
     setContentsMargins(0, 0, 0, 0);
 }
 
@@ -47,7 +50,7 @@ int WrapLayout::arrange(const QRect& rect, bool apply) const {
         hint.setWidth(std::min(hint.width(), std::max(1, rect.width())));
         if (x > rect.x() && x + hint.width() > rect.right() + 1) {
             x = rect.x();
-            y += lineHeight + gap_;
+            y += lineHeight + runGap_;
             lineHeight = 0;
         }
         if (apply) item->setGeometry(QRect(QPoint(x, y), hint));

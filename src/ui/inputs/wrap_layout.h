@@ -8,6 +8,8 @@ namespace qw {
 class WrapLayout : public QLayout {
 public:
     explicit WrapLayout(int spacing, QWidget* parent = nullptr);
+    // `spacing` between items of a line, `runSpacing` between lines.
+    WrapLayout(int spacing, int runSpacing, QWidget* parent);
     ~WrapLayout() override;
 
     void addItem(QLayoutItem* item) override;
@@ -25,6 +27,7 @@ private:
     int arrange(const QRect& rect, bool apply) const;
     QList<QLayoutItem*> items_;
     int gap_;
+    int runGap_;
 };
 
 }  // namespace qw

@@ -16,6 +16,9 @@ constexpr int statusIcon = 28;
 constexpr int chipRadius = 20;
 constexpr int headerTitleLines = 4;
 constexpr int descriptionLines = 6;
+// The header card: the chips wrap with this gap between lines; the stepper sits this far below.
+constexpr int chipRunGap = 6;
+constexpr int stepperGap = 18;
 constexpr int linkTilePad = Spacing::mdPlus;
 constexpr int linkIconBox = 40;
 constexpr int itemIconBox = 44;
