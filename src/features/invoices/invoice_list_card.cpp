@@ -18,6 +18,11 @@
 
 namespace qw {
 
+namespace {
+// The dates under the total are small beside their caption text.
+constexpr int kStripIcon = 11;
+}  // namespace
+
 QString invoiceStatusIcon(const QString& status) {
     static const QHash<QString, QString> icons = {
         {QStringLiteral("draft"), QStringLiteral("edit_note")},
@@ -110,7 +115,7 @@ InvoiceListCard::InvoiceListCard(Invoice invoice, const InvoiceSettings& setting
     sr->addWidget(total, 0, Qt::AlignVCenter);
     sr->addStretch(1);
     const TextStyle grey = AppTextStyles::caption().withColor(Palette::textSecondary());
-    sr->addWidget(new IconView(QStringLiteral("calendar_today"), IconSize::xs, Palette::textSecondary, strip), 0,
+    sr->addWidget(new IconView(QStringLiteral("calendar_today"), kStripIcon, Palette::textSecondary, strip), 0,
                   Qt::AlignVCenter);
     auto* date = new AppText(facts_.dateText, grey, 1, strip);
     date->setObjectName(QStringLiteral("invoiceCardDate"));
@@ -118,7 +123,7 @@ InvoiceListCard::InvoiceListCard(Invoice invoice, const InvoiceSettings& setting
     if (!facts_.dueText.isEmpty()) {
         const ColorRole& dueColour = facts_.dueOverdue ? Palette::danger : Palette::textSecondary;
         sr->addSpacing(Spacing::sm);
-        sr->addWidget(new IconView(QStringLiteral("event"), IconSize::xs, dueColour, strip), 0, Qt::AlignVCenter);
+        sr->addWidget(new IconView(QStringLiteral("event"), kStripIcon, dueColour, strip), 0, Qt::AlignVCenter);
         auto* due = new AppText(facts_.dueText, AppTextStyles::caption().withColor(dueColour()), 1, strip);
         due->setObjectName(QStringLiteral("invoiceCardDue"));
         sr->addWidget(due, 0, Qt::AlignVCenter);
