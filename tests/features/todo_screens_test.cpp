@@ -6,6 +6,7 @@
 #include "core/async.h"
 #include "core/timer.h"
 #include "core/translations.h"
+#include "features/lists/list_date_chip.h"
 #include "features/lists/module_lists.h"
 #include "features/lists/record_list_view.h"
 #include "features/todos/add_todo_screen.h"
@@ -108,7 +109,7 @@ TEST(TodoListRules, TheDateChipAndTheSheetBounds) {
     EXPECT_EQ(todoDateChipText(v),
               formatShortDate(Instant::local(2026, 3, 1)) + " - " + formatShortDate(Instant::local(2026, 3, 4)));
     // 365 days of 24 hours from the moment, not a calendar year.
-    const auto [first, last] = todoDateRangeBounds(Instant::local(2028, 2, 28, 23, 30));
+    const auto [first, last] = listDateRangeBounds(Instant::local(2028, 2, 28, 23, 30));
     EXPECT_EQ(first, QDate(2020, 1, 1));
     EXPECT_EQ(last, QDate(2029, 2, 27));
 }

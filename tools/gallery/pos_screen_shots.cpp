@@ -226,7 +226,7 @@ gallery::GalleryShotRegistration historyPieces("pos-history-pieces", [](QWidget*
                              sampleSale("RCP-0108", "receipt", "pending", 24.50, "CARD"), invoice,
                              sampleSale("RCP-0109", "receipt", "paid", -7.20, "CASH"),
                              sampleSale("RCP-0110", "receipt", "cancelled", 12.00, "CARD")})
-        column->addWidget(posHistoryRowWithMarker(d, [] {}));
+        column->addWidget(new PosHistoryRow(d, [] {}));
     column->addStretch(1);
     w->show();
     return w;

@@ -421,11 +421,6 @@ PosHistoryRow::PosHistoryRow(Invoice document, std::function<void()> onTap, QWid
     l->addWidget(surface);
 }
 
-QWidget* posHistoryRowWithMarker(const Invoice& document, std::function<void()> onTap) {
-    return wrapInStuckRecordMarker(QStringLiteral("invoices"), document.id,
-                                   new PosHistoryRow(document, std::move(onTap)));
-}
-
 DocumentHistoryMessage::DocumentHistoryMessage(QString icon, QString message, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setSpacing(Spacing::md);

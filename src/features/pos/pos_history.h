@@ -173,8 +173,6 @@ private:
     AppText* total_;
     QList<PosFilterChip*> chips_;
 };
-// The row inside the marker of a record that cannot sync.
-QWidget* posHistoryRowWithMarker(const Invoice& document, std::function<void()> onTap);
 
 // Centred icon and text instead of the list.
 class DocumentHistoryMessage : public QWidget {

@@ -143,21 +143,6 @@ ListStream<Property> PropertyRepo::watchAllProperties() const {
     return watchUserRows<PropertiesTable>(*this).map(&Property::fromRow);
 }
 
-ListStream<Property> PropertyRepo::propertiesForClient(QString clientId) const {
-    const std::optional<QString> user = currentUserId();
-    if (!user) return ListStream<Property>::just({});
-    std::function<std::vector<PropertiesTableData>(SqlConnection&)> reader =
-        [user = *user, clientId = std::move(clientId)](SqlConnection& c) {
-            return PropertiesTable::query(c,
-                                          QStringLiteral("SELECT * FROM properties WHERE user_id = ? AND client_id = ? "
-                                                         "AND deleted_at IS NULL ORDER BY created_at DESC"),
-                                          {user, clientId});
-        };
-    return liveList<PropertiesTableData>(database(), {QStringLiteral("properties")}, std::move(reader),
-                                         std::chrono::milliseconds(0))
-        .map(&Property::fromRow);
-}
-
 ListStream<Job> PropertyRepo::watchPropertyJobs(QString propertyId) const {
     return watchUserRowsBy<JobsTable>(*this, "property_id", std::move(propertyId)).map(&jobFromRowLight);
 }

@@ -116,8 +116,6 @@ public:
     ListStream<HistoryEntry> watchHistory(QString propertyId) const;
     // Every live property of the signed-in user, live; nobody signed in: one empty list.
     ListStream<Property> watchAllProperties() const;
-    // The client's live properties, newest first, live.
-    ListStream<Property> propertiesForClient(QString clientId) const;
 };
 
 // Job id -> the backend's updated_at (as UTC ISO-8601 text) of the rows a cascade returned;

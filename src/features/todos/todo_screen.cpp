@@ -46,8 +46,6 @@ QString todoDateChipText(const TodoListValues& values) {
     return dateRangeChipText(values.fromDay, values.toDay, QStringLiteral(" - "));
 }
 
-std::pair<QDate, QDate> todoDateRangeBounds(const Instant& now) { return listDateRangeBounds(now); }
-
 // ---------------------------------------------------------------- body
 
 TodoListBody::TodoListBody(bool completed, Deps deps, QWidget* parent)

@@ -46,8 +46,6 @@ const QList<TodoSortChoice>& todoSortChoices();
 // The date chip's text: "jobs.date_filter" without a range, else the two days by
 // formatShortDate joined by " - ", "..." for a missing one.
 QString todoDateChipText(const TodoListValues& values);
-// The bounds the range sheet offers at `now`: 1 January 2020 to now plus 365 days.
-std::pair<QDate, QDate> todoDateRangeBounds(const Instant& now);
 
 // One tab's list: the todos of the list state's query for that tab.
 class TodoListBody : public ModuleListBody<Todo> {

@@ -1416,12 +1416,7 @@ FormTextField* InvoiceSettingsScreenState::field(const QString& key) const {
     return it == fields_.constEnd() ? nullptr : it->data();
 }
 
-QWidget* InvoiceSettingsScreenState::fieldAnchor(const QString& key) const { return fieldAnchors_.value(key).data(); }
-QWidget* InvoiceSettingsScreenState::sectionAnchor(const QString& key) const {
-    return sectionAnchors_.value(key).data();
-}
 QScrollArea* InvoiceSettingsScreenState::tabScroll(int index) const { return pages_.value(index); }
-QWidget* InvoiceSettingsScreenState::tabButton(int index) const { return tabButtons_.value(index); }
 QWidget* InvoiceSettingsScreenState::saveButton(int index) const { return saveButtons_.value(index).data(); }
 
 bool InvoiceSettingsScreenState::receiptsOn() const { return deps_.receiptsEnabled(); }
