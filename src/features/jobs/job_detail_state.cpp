@@ -579,7 +579,7 @@ QCoro::Task<bool> emailDocumentOfferMarkSent(QPointer<QWidget> screen, QString i
     if (!handed || !screen) co_return false;
     QCoro::Task<std::optional<Invoice>> again = invoices.getInvoice(invoiceId);
     const std::optional<Invoice> now = co_await std::move(again);
-    if (!now || !screen || now->status != QLatin1String("draft")) co_return false;
+    if (!now || !screen || now->status.trimmed().toLower() != QLatin1String("draft")) co_return false;
     bool confirmed = false;
     if (deps.confirm) {
         QCoro::Task<bool> asked = deps.confirm(screen, translate(QStringLiteral("invoices.mark_as_sent")),
