@@ -487,7 +487,7 @@ QCoro::Task<void> JobDetailState::closeDetachedNotReceived() {
     try {
         QCoro::Task<void> mark = payments.markDetachedNotReceived(paymentId);
         co_await std::move(mark);
-        forgetDetachedPayment(jobId);
+        forgetDetachedVerdict(jobId);
     } catch (...) {
         failed = true;
         debugLog(kDetailTag + QStringLiteral("ayrık kapatma: ") + errorText(std::current_exception()));
@@ -520,7 +520,7 @@ QCoro::Task<void> JobDetailState::reattachDetachedPayment() {
     try {
         QCoro::Task<void> reattach = payments.reattachDetachedPayment(amount, paymentId);
         co_await std::move(reattach);
-        forgetDetachedPayment(jobId);
+        forgetDetachedVerdict(jobId);
         QCoro::Task<void> complete = completeAfterReattach(repo, jobId, status);
         co_await std::move(complete);
     } catch (...) {
