@@ -216,7 +216,7 @@ QCoro::Task<void> JobRepo::insertStartedIn(Transaction& tx, Json map, std::share
     const Job job = jobFromRow(*row);
     QCoro::Task<void> checked = checkStockIn(tx, job.usedItems);
     co_await std::move(checked);
-    QCoro::Task<void> deducted = deductAndRecordIn(tx, job, moves);
+    QCoro::Task<void> deducted = deductStock(tx, job, moves);
     co_await std::move(deducted);
 }
 
