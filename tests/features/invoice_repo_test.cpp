@@ -269,6 +269,33 @@ TEST_F(InvoiceRepoFixture, JobInvoiceCreditNotesAndDecimals) {
     EXPECT_EQ(log.count("[Belge] snapshot ondalığı okunamadı: "), 1);
 }
 
+TEST_F(InvoiceRepoFixture, TheJobsInvoiceIsTheOneTheLockAndDeleteChecksSee) {
+    // A newer cancelled or draft invoice, whatever its letter case, never
+    // hides the job's sent one.
+    const char* statuses[] = {"cancelled", "Cancelled", "Draft", "DRAFT"};
+    int n = 0;
+    for (const char* status : statuses) {
+        SCOPED_TRACE(status);
+        const std::string job = "job-" + std::to_string(++n);
+        Json sent = values(QString("INV-%1-S").arg(n), "sent");
+        sent["job_id"] = job;
+        sent["invoice_date"] = "2026-01-05T09:00:00.000Z";
+        Json other = values(QString("INV-%1-O").arg(n), status);
+        other["job_id"] = job;
+        other["invoice_date"] = "2026-03-05T09:00:00.000Z";
+        const QString sentId = create(sent);
+        create(other);
+        exec("UPDATE invoices SET status = ? WHERE invoice_no = ?", {QString(status), QString("INV-%1-O").arg(n)});
+        const std::optional<Invoice> shown = await(repo->invoiceForJob(QString::fromStdString(job)));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->id, sentId);
+        const std::optional<InvoicesTableData> checked =
+            await(db->dao<InvoicesDao>().primaryInvoiceForJob(userId, QString::fromStdString(job)));
+        ASSERT_TRUE(checked);
+        EXPECT_EQ(checked->id, shown->id);
+    }
+}
+
 TEST_F(InvoiceRepoFixture, LookUpsLeaveDeletedDocumentsOut) {
     state = ConnectivityState::offline;
     Json v = values("INV-0001", "sent");

@@ -682,7 +682,8 @@ TEST_F(JobDetailTest, AfterAReattachTheJobIsCompletedUnlessDoneOrCancelled) {
     EXPECT_EQ(stock(QStringLiteral("r-item")), 3) << "the two pending jobs took one each";
 }
 
-// The invoice e-mail: a draft asks whether to mark it sent, a sent one only goes out.
+// The invoice e-mail: a draft (in any letter case) asks whether to mark it sent, a sent one
+// only goes out.
 TEST_F(JobDetailTest, EmailingADraftInvoiceAsksToMarkItSentASentOneDoesNot) {
     const ClientEmailTools saved = ClientEmailTools::shared();
     QStringList handed;
@@ -701,8 +702,10 @@ TEST_F(JobDetailTest, EmailingADraftInvoiceAsksToMarkItSentASentOneDoesNot) {
     };
     exec("INSERT INTO clients (id, user_id, name, email) VALUES ('em-c', ?, 'Anna', ' anna@example.com ')", {userId});
     int n = 0;
-    for (const Case& c : std::vector<Case>{
-             {"draft", true, 1, "sent", true}, {"draft", false, 1, "draft", false}, {"sent", true, 0, "sent", false}}) {
+    for (const Case& c : std::vector<Case>{{"draft", true, 1, "sent", true},
+                                           {"draft", false, 1, "draft", false},
+                                           {"Draft", true, 1, "sent", true},
+                                           {"sent", true, 0, "sent", false}}) {
         SCOPED_TRACE(std::string(c.status) + (c.answer ? " yes" : " no"));
         const QString id = QStringLiteral("em-%1").arg(++n);
         job(id, Json{{"status", "DONE"}, {"client_id", "em-c"}, {"client_name", "Anna"}});

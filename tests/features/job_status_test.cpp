@@ -230,8 +230,8 @@ TEST(DetachedPayments, ForgetRemovesOnlyThatJob) {
     row.id = "p1";
     detachedVerdictCache().insert("j1", {row, Json::object()});
     detachedVerdictCache().insert("j2", {row, Json::object()});
-    forgetDetachedPayment("j1");
-    forgetDetachedPayment("unknown");
+    forgetDetachedVerdict("j1");
+    forgetDetachedVerdict("unknown");
     EXPECT_EQ(detachedVerdictCache().keys(), QStringList{"j2"});
     detachedVerdictCache().clear();
 }

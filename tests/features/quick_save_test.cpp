@@ -89,6 +89,26 @@ public:
     int failUpdates = 0;
 };
 
+TEST(QuickAttachments, AFilesTypeFollowsItsNamesExtensionInAnyCase) {
+    const struct {
+        const char* name;
+        const char* type;
+    } cases[] = {
+        {"a.PDF", "application/pdf"},
+        {"scan.pdf", "application/pdf"},
+        {"x.jpeg", "image/jpeg"},
+        {"b.JpG", "image/jpeg"},
+        {"c.png", "image/png"},
+        {"d.txt", "text/plain"},
+        {"noext", "application/octet-stream"},
+        {"trailing.", "application/octet-stream"},
+        {"archive.tar.gz", "application/octet-stream"},
+        {"f.docx", "application/octet-stream"},
+        {"pdf", "application/octet-stream"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(attachmentMimeType(QString::fromUtf8(c.name)), c.type) << c.name;
+}
+
 // What one save's files are named and sent as, by kind: the readable part from the name (the
 // kind word when it gives none), the copy suffix by position, a vehicle's own file types.
 TEST(QuickAttachments, NamesTypesAndColumnsOfOneSave) {

@@ -154,50 +154,6 @@ TEST_F(RecordStreamsTest, SignedOutStreamsFindTheRecordByIdAlone) {
     }
 }
 
-InvoicesTableData invoiceRow(const char* id, const char* status, const char* date) {
-    InvoicesTableData r;
-    r.id = QString::fromLatin1(id);
-    r.status = QString::fromLatin1(status);
-    r.invoiceDate = QString::fromLatin1(date);
-    return r;
-}
-
-TEST(ChooseJobInvoiceTest, RanksCancelledBelowDraftBelowTheRestThenTheLaterDate) {
-    struct Case {
-        const char* name;
-        std::vector<InvoicesTableData> rows;
-        const char* chosen;  // nullptr: none
-    };
-    const std::vector<Case> cases = {
-        {"no rows", {}, nullptr},
-        {"one row", {invoiceRow("a", "cancelled", "2024-01-01")}, "a"},
-        {"draft over cancelled",
-         {invoiceRow("c", "cancelled", "2024-09-01"), invoiceRow("d", "draft", "2024-01-01")},
-         "d"},
-        {"paid over draft", {invoiceRow("d", "draft", "2024-09-01"), invoiceRow("p", "paid", "2024-01-01")}, "p"},
-        {"paid stays over a later draft",
-         {invoiceRow("p", "paid", "2024-01-01"), invoiceRow("d", "draft", "2024-09-01")},
-         "p"},
-        {"two sent: the later date",
-         {invoiceRow("s1", "sent", "2024-02-01"), invoiceRow("s2", "sent", "2024-03-01"),
-          invoiceRow("s0", "sent", "2024-01-15")},
-         "s2"},
-        {"full tie: the first row",
-         {invoiceRow("t1", "sent", "2024-02-01"), invoiceRow("t2", "sent", "2024-02-01")},
-         "t1"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const InvoicesTableData* chosen = chooseJobInvoice(c.rows);
-        if (!c.chosen) {
-            EXPECT_EQ(chosen, nullptr);
-            continue;
-        }
-        ASSERT_NE(chosen, nullptr);
-        EXPECT_EQ(chosen->id, QString::fromLatin1(c.chosen));
-    }
-}
-
 TEST_F(RecordStreamsTest, JobInvoiceIsChosenAmongTheUsersInvoiceDocumentsOfTheJob) {
     const QString me = signIn();
     auto doc = [&](const char* id, const QString& user, const char* type, const char* status, const char* date) {

@@ -321,13 +321,6 @@ QCoro::Task<std::optional<InvoicesTableData>> InvoicesDao::findByNumber(QString 
         {std::move(userId), std::move(number)});
 }
 
-QCoro::Task<std::vector<InvoicesTableData>> InvoicesDao::invoicesOfJob(QString userId, QString jobId) {
-    return selectRecords<InvoicesTable>(
-        QStringLiteral("SELECT * FROM invoices WHERE user_id = ? AND job_id = ? AND document_type = 'invoice' "
-                       "AND deleted_at IS NULL"),
-        {std::move(userId), std::move(jobId)});
-}
-
 QCoro::Task<std::optional<InvoicesTableData>> InvoicesDao::creditNoteFor(QString userId, QString invoiceId) {
     return selectFirstOrNull<InvoicesTable>(
         QStringLiteral("SELECT * FROM invoices WHERE user_id = ? AND credit_note_of = ? AND deleted_at IS NULL"),

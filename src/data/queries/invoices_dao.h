@@ -63,8 +63,8 @@ struct PosDayRow {
     bool operator==(const PosDayRow&) const = default;
 };
 
-// The job's invoice among several: the best status (cancelled lowest, then
-// draft, then any other), on equal status the later invoice_date, on a full
+// The job's invoice among several: the best status in any letter case
+// (cancelled lowest, then draft, then any other), on equal status the later invoice_date, on a full
 // tie the first; none for no rows.
 std::optional<InvoicesTableData> pickPrimaryInvoice(const std::vector<InvoicesTableData>& rows);
 
@@ -131,8 +131,6 @@ public:
 
     // The user's live document with this number, the first in database order.
     QCoro::Task<std::optional<InvoicesTableData>> findByNumber(QString userId, QString number);
-    // The user's live invoices (kind "invoice") of a job, in database order.
-    QCoro::Task<std::vector<InvoicesTableData>> invoicesOfJob(QString userId, QString jobId);
     // The first live document of the user that credits this one.
     QCoro::Task<std::optional<InvoicesTableData>> creditNoteFor(QString userId, QString invoiceId);
     // The user's receipt (live, any status) that was turned into this document.

@@ -23,7 +23,8 @@ QuickAttachmentKind propertyAttachmentKind() {
     return {QStringLiteral("property"), QStringLiteral("property_img"), QStringLiteral("property_pdf"), false};
 }
 
-QString quickFileContentType(const QString& extension) {
+QString attachmentMimeType(const QString& fileName) {
+    const QString extension = fileExtensionOf(fileName);
     if (extension == u"pdf") return QStringLiteral("application/pdf");
     if (extension == u"png") return QStringLiteral("image/png");
     if (extension == u"jpg" || extension == u"jpeg") return QStringLiteral("image/jpeg");
@@ -103,7 +104,7 @@ QCoro::Task<Json> uploadQuickAttachments(QString name, QuickAttachmentKind kind,
             const NamedFile& f = files[i];
             const bool ownType = kind.anyFileType && !f.name.isEmpty();
             const QString extension = ownType ? fileExtensionOf(f.name) : QStringLiteral("pdf");
-            const QString type = ownType ? quickFileContentType(extension) : QStringLiteral("application/pdf");
+            const QString type = ownType ? attachmentMimeType(f.name) : QStringLiteral("application/pdf");
             QCoro::Task<QString> up = upload(quickFileName(kind.filePrefix, stamp, i, slug, extension), f.bytes, type,
                                              QStringLiteral("pdfs"), recordId);
             const QString stored = co_await std::move(up);

@@ -30,8 +30,9 @@ QuickAttachmentKind propertyAttachmentKind();
 // type, column, parent record id) gives the public URL, or the local path while it waits.
 using QuickUploader = std::function<QCoro::Task<QString>(QString, QByteArray, QString, QString, QString)>;
 
-// The content type a quick form's file is sent with, by its lower-case extension.
-QString quickFileContentType(const QString& extension);
+// The content type a quick form's file is sent with, by the lower-cased
+// extension of its name.
+QString attachmentMimeType(const QString& fileName);
 // Whether the memory carries photos or files to store with the record.
 bool hasQuickAttachments(const QuickFormMemory& memory);
 

@@ -162,11 +162,11 @@ QCoro::Task<QSet<QString>> InvoiceRepo::documentedJobIds() const {
 QCoro::Task<std::optional<Invoice>> InvoiceRepo::invoiceForJob(QString jobId) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId) co_return std::nullopt;
-    QCoro::Task<std::vector<InvoicesTableData>> task = database().dao<InvoicesDao>().invoicesOfJob(*userId, jobId);
-    const std::vector<InvoicesTableData> rows = co_await std::move(task);
-    const InvoicesTableData* chosen = chooseJobInvoice(rows);
-    if (!chosen) co_return std::nullopt;
-    co_return fromRow(*chosen);
+    QCoro::Task<std::optional<InvoicesTableData>> task =
+        database().dao<InvoicesDao>().primaryInvoiceForJob(*userId, std::move(jobId));
+    const std::optional<InvoicesTableData> row = co_await std::move(task);
+    if (!row) co_return std::nullopt;
+    co_return fromRow(*row);
 }
 
 QCoro::Task<bool> InvoiceRepo::hasReceiptConvertedInto(QString documentId) const {
@@ -196,20 +196,6 @@ int InvoiceRepo::documentDecimalPlaces(const Invoice& document) const {
     return settings().decimalPlaces();
 }
 
-const InvoicesTableData* chooseJobInvoice(const std::vector<InvoicesTableData>& rows) {
-    auto rank = [](const InvoicesTableData& r) {
-        if (r.status == QLatin1String("cancelled")) return 0;
-        if (r.status == QLatin1String("draft")) return 1;
-        return 2;
-    };
-    const InvoicesTableData* chosen = nullptr;
-    for (const InvoicesTableData& r : rows) {
-        if (!chosen || rank(r) > rank(*chosen) || (rank(r) == rank(*chosen) && r.invoiceDate > chosen->invoiceDate))
-            chosen = &r;
-    }
-    return chosen;
-}
-
 ListStream<Invoice> InvoiceRepo::watchInvoice(QString id) const {
     return watchRecordById<InvoicesTable>(std::move(id), &InvoiceRepo::fromRow);
 }
@@ -225,7 +211,7 @@ ListStream<Invoice> InvoiceRepo::watchJobInvoice(QString jobId) const {
                            "AND deleted_at IS NULL"),
             {userId, jobId});
         std::vector<InvoicesTableData> out;
-        if (const InvoicesTableData* chosen = chooseJobInvoice(rows)) out.push_back(*chosen);
+        if (std::optional<InvoicesTableData> chosen = pickPrimaryInvoice(rows)) out.push_back(std::move(*chosen));
         return out;
     };
     return liveList<InvoicesTableData>(database(), {QStringLiteral("invoices")}, std::move(reader),

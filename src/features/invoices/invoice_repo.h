@@ -34,11 +34,6 @@ struct InvoiceListFilters {
     std::optional<Instant> dateTo;
 };
 
-// The invoice a job shows when it has several: cancelled ranks below draft,
-// draft below any other status; between equal ranks the later invoice_date
-// text wins, and the first row wins a full tie. None for no rows.
-const InvoicesTableData* chooseJobInvoice(const std::vector<InvoicesTableData>& rows);
-
 // What one overdue run uses besides the database and the backend: the wait
 // for this device's push registration (at most 5 s, errors ignored) and the
 // notification that honours the user's preferences.
@@ -85,7 +80,7 @@ public:
 
     // The signed-in user's documents that credit this invoice; empty when nobody is signed in.
     QCoro::Task<std::vector<Invoice>> creditNotesOf(QString invoiceId) const;
-    // The job's invoice as chooseJobInvoice picks it; none when nobody is signed in.
+    // The job's invoice as InvoicesDao::primaryInvoiceForJob picks it; none when nobody is signed in.
     QCoro::Task<std::optional<Invoice>> invoiceForJob(QString jobId) const;
     // The ids of the jobs that one of the signed-in user's live documents (any type) names;
     // empty when nobody is signed in.
@@ -102,7 +97,7 @@ public:
     // no set order, live. Nobody signed in: one empty list.
     ListStream<Invoice> watchAll() const;
     // The job's invoice live (a list of 0 or 1): of the user's invoice
-    // documents of the job, the one chooseJobInvoice picks. Nobody signed in:
+    // documents of the job, the one pickPrimaryInvoice picks. Nobody signed in:
     // one empty list.
     ListStream<Invoice> watchJobInvoice(QString jobId) const;
 

@@ -52,6 +52,7 @@
 #include "ui/photos/photo_compressor.h"
 #include "ui/screen_lifecycle.h"
 #include "ui/sheets/page_bodies.h"
+#include "ui/sheets/small_pieces.h"
 #include "ui/style/component_styles.h"
 #include "ui/style/display_metrics.h"
 #include "ui/style/job_form_style.h"
@@ -84,10 +85,6 @@ JobPagePicker& stockPicker() {
 }
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
-
-QString withOptional(const QString& label) {
-    return label + QStringLiteral(" (") + tx("common.optional") + QStringLiteral(")");
-}
 
 Json jsonOf(const QVariantMap& map) {
     Json out = Json::object();
@@ -550,7 +547,7 @@ void AddJobScreenState::buildForm() {
     }
     {
         FormTextFieldOptions o;
-        o.label = withOptional(tx("jobs.description"));
+        o.label = labelWithOptional(tx("jobs.description"));
         o.hint = tx("jobs.description_hint");
         o.prefixIcon = QStringLiteral("description");
         o.maxLines = 3;
@@ -721,7 +718,7 @@ void AddJobScreenState::buildForm() {
     propertyRow_->setObjectName(QStringLiteral("jobPropertyRow"));
     {
         JobUnitFieldOptions o;
-        o.label = withOptional(tx("jobs.unit"));
+        o.label = labelWithOptional(tx("jobs.unit"));
         o.hint = tx("jobs.unit_search_hint");
         o.units = [this] { return links_.propertyUnits; };
         o.onChanged = [this](const QString& text) { links_.unitText = text; };

@@ -293,7 +293,7 @@ QCoro::Task<void> JobRepo::deleteJob(QString id) const {
 QCoro::Task<void> JobRepo::deleteIn(Transaction& tx, Job job, bool started, QString userId, QString time, Json payload,
                                     std::shared_ptr<StockMoves> moves) const {
     if (started) {
-        QCoro::Task<void> restore = restoreIn(tx, job, QString::fromLatin1(kRestoredFromJobDeletion), moves);
+        QCoro::Task<void> restore = restoreStock(tx, job, QString::fromLatin1(kRestoredFromJobDeletion), moves);
         co_await std::move(restore);
     }
     QCoro::Task<void> removal = softDeleteJobIn(tx, job.id, userId, time, payload);

@@ -487,7 +487,7 @@ QCoro::Task<void> JobDetailState::closeDetachedNotReceived() {
     try {
         QCoro::Task<void> mark = payments.markDetachedNotReceived(paymentId);
         co_await std::move(mark);
-        forgetDetachedPayment(jobId);
+        forgetDetachedVerdict(jobId);
     } catch (...) {
         failed = true;
         debugLog(kDetailTag + QStringLiteral("ayrık kapatma: ") + errorText(std::current_exception()));
@@ -520,7 +520,7 @@ QCoro::Task<void> JobDetailState::reattachDetachedPayment() {
     try {
         QCoro::Task<void> reattach = payments.reattachDetachedPayment(amount, paymentId);
         co_await std::move(reattach);
-        forgetDetachedPayment(jobId);
+        forgetDetachedVerdict(jobId);
         QCoro::Task<void> complete = completeAfterReattach(repo, jobId, status);
         co_await std::move(complete);
     } catch (...) {
@@ -579,7 +579,7 @@ QCoro::Task<bool> emailDocumentOfferMarkSent(QPointer<QWidget> screen, QString i
     if (!handed || !screen) co_return false;
     QCoro::Task<std::optional<Invoice>> again = invoices.getInvoice(invoiceId);
     const std::optional<Invoice> now = co_await std::move(again);
-    if (!now || !screen || now->status != QLatin1String("draft")) co_return false;
+    if (!now || !screen || now->status.trimmed().toLower() != QLatin1String("draft")) co_return false;
     bool confirmed = false;
     if (deps.confirm) {
         QCoro::Task<bool> asked = deps.confirm(screen, translate(QStringLiteral("invoices.mark_as_sent")),

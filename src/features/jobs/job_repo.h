@@ -199,8 +199,8 @@ private:
     QCoro::Task<void> checkStockIn(Transaction& tx, QList<JobUsedItem> items) const;
     QCoro::Task<void> deductIn(Transaction& tx, Job job, std::shared_ptr<StockMoves> moves) const;
     // deductIn, then the taken amounts written to the job row (and queued).
-    QCoro::Task<void> deductAndRecordIn(Transaction& tx, Job job, std::shared_ptr<StockMoves> moves) const;
-    QCoro::Task<void> restoreIn(Transaction& tx, Job job, QString reason, std::shared_ptr<StockMoves> moves) const;
+    QCoro::Task<void> deductStock(Transaction& tx, Job job, std::shared_ptr<StockMoves> moves) const;
+    QCoro::Task<void> restoreStock(Transaction& tx, Job job, QString reason, std::shared_ptr<StockMoves> moves) const;
     QCoro::Task<void> changeStatusIn(Transaction& tx, Job job, QString target, QString opId, Json changes, bool deduct,
                                      bool restore, std::shared_ptr<StockMoves> moves) const;
     QCoro::Task<void> adjustUsedItemsIn(Transaction& tx, JobsTableData stored, Json changes, std::optional<Json> base,

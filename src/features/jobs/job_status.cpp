@@ -145,7 +145,7 @@ QHash<QString, DetachedCardPayment>& detachedVerdictCache() {
     return cache;
 }
 
-void forgetDetachedPayment(const QString& jobId) { detachedVerdictCache().remove(jobId); }
+void forgetDetachedVerdict(const QString& jobId) { detachedVerdictCache().remove(jobId); }
 
 JobProcedureCall changeJobStatusCall(const QString& jobId, const QString& newStatus) {
     JobProcedureCall call{newOpId(), Json::object()};

@@ -96,7 +96,7 @@ struct DetachedCardPayment {
 };
 // The process-wide map job id -> detached card payment; starts empty.
 QHash<QString, DetachedCardPayment>& detachedVerdictCache();
-void forgetDetachedPayment(const QString& jobId);
+void forgetDetachedVerdict(const QString& jobId);
 
 // One remote procedure call with the operation id that also goes with the
 // queued operation when the call cannot be made.

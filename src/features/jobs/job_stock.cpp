@@ -154,7 +154,7 @@ QCoro::Task<void> JobRepo::deductIn(Transaction& tx, Job job, std::shared_ptr<St
     if (!taken.isEmpty()) moves->deducted = jobparts::deductedList(taken);
 }
 
-QCoro::Task<void> JobRepo::deductAndRecordIn(Transaction& tx, Job job, std::shared_ptr<StockMoves> moves) const {
+QCoro::Task<void> JobRepo::deductStock(Transaction& tx, Job job, std::shared_ptr<StockMoves> moves) const {
     const QString id = job.id;
     QCoro::Task<void> deduct = deductIn(tx, std::move(job), moves);
     co_await std::move(deduct);
@@ -165,8 +165,8 @@ QCoro::Task<void> JobRepo::deductAndRecordIn(Transaction& tx, Job job, std::shar
     co_await std::move(write);
 }
 
-QCoro::Task<void> JobRepo::restoreIn(Transaction& tx, Job job, QString reason,
-                                     std::shared_ptr<StockMoves> moves) const {
+QCoro::Task<void> JobRepo::restoreStock(Transaction& tx, Job job, QString reason,
+                                        std::shared_ptr<StockMoves> moves) const {
     const QString userId = userIdOrEmpty();
     QCoro::Task<std::optional<JobsTableData>> read = JobsDao(tx.database(), &tx).findById(userId, job.id);
     const std::optional<JobsTableData> stored = co_await std::move(read);
@@ -355,7 +355,7 @@ QCoro::Task<void> JobRepo::changeStatusIn(Transaction& tx, Job job, QString targ
             QCoro::Task<void> step = deductIn(tx, job, moves);
             co_await std::move(step);
         } else if (restore) {
-            QCoro::Task<void> step = restoreIn(tx, job, QString::fromLatin1(kRestoredFromJobStatusChange), moves);
+            QCoro::Task<void> step = restoreStock(tx, job, QString::fromLatin1(kRestoredFromJobStatusChange), moves);
             co_await std::move(step);
         }
     } catch (...) {
@@ -488,7 +488,7 @@ QCoro::Task<void> JobRepo::adjustUsedItemsIn(Transaction& tx, JobsTableData stor
     if (!now) co_return;
     const Job before = jobFromRow(*now);
     if (!before.deductedAmounts.isEmpty()) {
-        QCoro::Task<void> restore = restoreIn(tx, before, QString::fromLatin1(kRestoredFromJobEdit), moves);
+        QCoro::Task<void> restore = restoreStock(tx, before, QString::fromLatin1(kRestoredFromJobEdit), moves);
         co_await std::move(restore);
     }
     Json edited = changes;

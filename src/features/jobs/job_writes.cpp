@@ -113,7 +113,9 @@ Json JobRepo::newHistoryMap(const QString& jobId, const QString& type, const Job
     m["old_status"] = textOrNull(o.oldStatus);
     m["new_status"] = textOrNull(o.newStatus);
     m["details"] = o.details ? *o.details : Json(nullptr);
-    m["user_name"] = currentUserDisplayNameOf(client()).value_or(QStringLiteral("App User")).toStdString();
+    // A blank display name would leave the entry without an author.
+    const QString name = currentUserDisplayNameOf(client()).value_or(QString());
+    m["user_name"] = (name.trimmed().isEmpty() ? QStringLiteral("App User") : name).toStdString();
     m["user_email"] = currentUserEmailOf(client()).value_or(QString()).toStdString();
     m["created_at"] = nowUtcIso().toStdString();
     return m;
@@ -214,7 +216,7 @@ QCoro::Task<void> JobRepo::insertStartedIn(Transaction& tx, Json map, std::share
     const Job job = jobFromRow(*row);
     QCoro::Task<void> checked = checkStockIn(tx, job.usedItems);
     co_await std::move(checked);
-    QCoro::Task<void> deducted = deductAndRecordIn(tx, job, moves);
+    QCoro::Task<void> deducted = deductStock(tx, job, moves);
     co_await std::move(deducted);
 }
 
