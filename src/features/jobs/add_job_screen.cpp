@@ -782,13 +782,14 @@ void AddJobScreenState::buildForm() {
     saveButton_->setObjectName(QStringLiteral("jobFormSave"));
     saveButton_->setFullWidth(true);
 
+    const auto gap = [](int height) {
+        auto* g = new QWidget;
+        g->setFixedHeight(height);
+        return g;
+    };
     QList<QWidget*> parts{columns};
-    if (editing) {
-        parts << makeCardDivider() << pricing;
-    }
-    auto* gap = new QWidget;
-    gap->setFixedHeight(Spacing::xxxl);
-    parts << gap << saveButton_;
+    if (editing) parts << gap(Spacing::lg) << makeCardDivider() << gap(Spacing::lg) << pricing;
+    parts << gap(Spacing::xxxl) << saveButton_ << gap(Spacing::xxxl);
     CenteredScrollBodyOptions so;
     so.padding = QMargins(M::pad, M::pad, M::pad, M::pad);
     so.maxWidth = M::maxWidth;
