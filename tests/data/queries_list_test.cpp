@@ -691,6 +691,40 @@ TEST_F(QueriesListTest, LiveListReportsAQueryErrorAndEnds) {
     EXPECT_EQ(lists, 0);
 }
 
+// Kept watching: the failed read is reported, the stream stays open and the next change reads again.
+TEST_F(QueriesListTest, LiveListKeptWatchingReportsAFailedReadAndReadsAgainOnTheNextChange) {
+    auto runs = std::make_shared<std::atomic<int>>(0);
+    ListStream<int> stream = liveList<int>(
+        db(), {QStringLiteral("jobs")},
+        [runs](SqlConnection& c) {
+            if (++*runs == 1) c.select(QStringLiteral("SELECT no_such_column FROM jobs"));
+            return std::vector<int>{runs->load()};
+        },
+        std::chrono::milliseconds(400), OnReadError::keepWatching);
+    std::vector<int> lists;
+    int errors = 0;
+    stream.listen([&](const std::vector<int>& rows) { lists.push_back(rows.at(0)); },
+                  [&](std::exception_ptr e) {
+                      ++errors;
+                      EXPECT_THROW(std::rethrow_exception(e), SqliteException);
+                  });
+    ASSERT_TRUE(waitUntil([&] { return errors == 1; }));
+    EXPECT_TRUE(lists.empty());
+    job("a");
+    drainEvents();
+    timers_.advance(400);
+    ASSERT_TRUE(waitUntil([&] { return lists.size() == 1; }));
+    EXPECT_EQ(lists, std::vector<int>{2});
+    EXPECT_EQ(errors, 1);
+
+    stream.cancel();
+    job("b");
+    drainEvents();
+    timers_.advance(1000);
+    drainEvents();
+    EXPECT_EQ(lists.size(), 1u);
+}
+
 TEST_F(QueriesListTest, ChangesDuringARunGiveExactlyOneMoreRun) {
     auto runs = std::make_shared<std::atomic<int>>(0);
     auto release = std::make_shared<std::promise<void>>();

@@ -1,5 +1,5 @@
-// The clients list's figures stream when a recompute fails: the log line, no emission, and
-// the next change still recomputes.
+// The clients list's figures stream when a recompute or a change source's read fails: the log
+// line, no emission, and the next change still recomputes.
 #include "core/log.h"
 #include "features/clients/client_repo.h"
 #include "features_fixture.h"
@@ -33,6 +33,32 @@ TEST_F(ClientStatsWatchTest, AFailedRecomputeLogsEmitsNothingAndWaitsForTheNextC
     timers_.advance(400);
     ASSERT_TRUE(test::waitUntil([&] { return !maps.empty(); }));
     EXPECT_EQ(maps.back().value("c1").jobs, 1);
+    log::setSink({});
+    watch.cancel();
+}
+
+// A change source whose read fails stays subscribed: its next change recomputes the figures.
+TEST_F(ClientStatsWatchTest, AFailedReadOfAChangeSourceIsLoggedAndTheSourceKeepsWatching) {
+    const QString me = signIn();
+    QStringList logged;
+    log::setSink([&](const QString& line) { logged << line; });
+    db().executeBlocking(QStringLiteral("ALTER TABLE invoices RENAME TO invoices_away"));
+    int runs = 0;
+    ClientStatsWatch watch;
+    watch.start(db(), me, [&]() -> QCoro::Task<ClientStatsMap> {
+        ++runs;
+        co_return ClientStatsMap{};
+    });
+    const QString streamError = QStringLiteral("[ClientRepo] watchAllClientStats stream error: ");
+    ASSERT_TRUE(test::waitUntil([&] { return runs == 2 && logged.filter(streamError).size() == 1; }));
+    db().executeBlocking(QStringLiteral("ALTER TABLE invoices_away RENAME TO invoices"));
+
+    // Only the invoices source watches this table.
+    db().notifyTablesUpdated({QStringLiteral("invoices")});
+    test::drainEvents();
+    timers_.advance(400);
+    ASSERT_TRUE(test::waitUntil([&] { return runs == 3; })) << "runs: " << runs;
+    EXPECT_EQ(logged.filter(streamError).size(), 1);
     log::setSink({});
     watch.cancel();
 }

@@ -4,6 +4,7 @@
 // input back once.
 #include "core/async.h"
 #include "core/translations.h"
+#include "features/vehicle_keys/vehicle_key_helper_sheet.h"
 #include "features/vehicles/quick_vehicle_form.h"
 #include "ui/app_button.h"
 #include "ui/app_router.h"
@@ -16,6 +17,7 @@
 #include "ui/ui_test_support.h"
 #include "vehicle_ui_fixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -35,6 +37,17 @@ protected:
         state = ConnectivityState::offline;
     }
     void settle() { VehicleUiTest::settle(60); }
+    // Shows the quick sheet for Ann's new vehicle; it stays open while the test runs.
+    void openSheet() {
+        detach(
+            [](QWidget* w, AppRouter* r, VehicleRepo repo) -> QCoro::Task<void> {
+                QCoro::Task<std::optional<QVariantMap>> sheet =
+                    openQuickVehicleSheet(w, VehicleOwner{"c1", "Ann"}, r, repo);
+                co_await std::move(sheet);
+            }(window.get(), router.get(), repo()),
+            window.get(), QStringLiteral("test"));
+        settle();
+    }
     template <class W> W* shown(const QString& name = {}) {
         for (W* w : window->findChildren<W*>(name))
             if (w->isVisible()) return w;
@@ -85,14 +98,7 @@ QStringList shownChips(SuggestionTextField* field) {
 // Typing a make offers the catalogue's makes as chips under the field; a chip fills the field
 // and goes, and the model then offers that make's models.
 TEST_F(QuickVehicleTest, TheMakeAndModelFieldsOfferTheCatalogueAsYouType) {
-    detach(
-        [](QWidget* w, AppRouter* r, VehicleRepo repo) -> QCoro::Task<void> {
-            QCoro::Task<std::optional<QVariantMap>> sheet =
-                openQuickVehicleSheet(w, VehicleOwner{"c1", "Ann"}, r, repo);
-            co_await std::move(sheet);
-        }(window.get(), router.get(), repo()),
-        window.get(), QStringLiteral("test"));
-    settle();
+    openSheet();
     QuickVehicleForm* quick = shown<QuickVehicleForm>();
     ASSERT_NE(quick, nullptr);
     SuggestionTextField* make = quick->makeField();
@@ -223,6 +229,83 @@ TEST_F(QuickVehicleTest, TheFullFormHandsItsInputBackOnceOnItsPop) {
         EXPECT_FALSE(memory.contains("notes")) << "the close captured a second time";
         EXPECT_EQ(await(std::move(open)), std::nullopt);
     }
+}
+
+// The key helper button needs make, model and year (not the owner): then it lets go of the
+// keyboard and pushes the helper page for what was typed on the root navigator; a blank field
+// shows its error and pushes nothing.
+TEST_F(QuickVehicleTest, TheKeyHelperButtonOpensTheHelperForTheTypedVehicle) {
+    rootNavigatorKey().router = router.get();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const struct {
+        const char* name;
+        QString make, model, year;
+        std::optional<KeyHelperVehicle> opened;
+    } cases[] = {
+        {"all three typed", " Ford ", "Focus ", "2019", KeyHelperVehicle{"Ford", "Focus", 2019}},
+        {"model blank", "Ford", "  ", "2019", std::nullopt},
+        {"year blank", "Ford", "Focus", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuickVehicleFormState s(std::nullopt, repo());
+        auto* form = new QuickVehicleForm(&s, {}, window.get());
+        layout->addWidget(form);
+        form->makeField()->field()->setText(c.make);
+        form->modelField()->field()->setText(c.model);
+        form->yearField()->setText(c.year);
+        form->modelField()->field()->input()->setFocus();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        const QStringList before = router->locations();
+        test::mouseClick(form->keyInfoButton());
+        settle();
+        auto* helper = qobject_cast<VehicleKeyHelperSheet*>(router->currentPage());
+        if (c.opened) {
+            ASSERT_NE(helper, nullptr);
+            EXPECT_EQ(router->locations().size(), before.size() + 1);
+            EXPECT_EQ(helper->vehicle().make, c.opened->make);
+            EXPECT_EQ(helper->vehicle().model, c.opened->model);
+            EXPECT_EQ(helper->vehicle().year, c.opened->year);
+            EXPECT_EQ(QApplication::focusWidget(), nullptr);
+            EXPECT_FALSE(s.clientError()) << "looking keys up asks for no owner";
+            router->popWithoutValue();
+        } else {
+            EXPECT_EQ(helper, nullptr);
+            EXPECT_EQ(router->locations(), before);
+        }
+        EXPECT_EQ(s.modelError().has_value(), c.model.trimmed().isEmpty());
+        EXPECT_EQ(form->modelField()->field()->hasError(), c.model.trimmed().isEmpty());
+        EXPECT_EQ(form->yearField()->hasError(), c.year.isEmpty());
+        delete form;
+        test::AnimClock::flushDeletes();
+    }
+    rootNavigatorKey().router = nullptr;
+}
+
+// Opened from the shown sheet, the helper page is not left under it: the sheet steps aside
+// while the page is open and comes back with what was typed when it is left.
+TEST_F(QuickVehicleTest, TheSheetStepsAsideWhileTheKeyHelperIsOpen) {
+    rootNavigatorKey().router = router.get();
+    openSheet();
+    QuickVehicleForm* quick = shown<QuickVehicleForm>();
+    ASSERT_NE(quick, nullptr);
+    quick->makeField()->field()->setText("Ford");
+    quick->modelField()->field()->setText("Focus");
+    quick->yearField()->setText("2019");
+    test::mouseClick(quick->keyInfoButton());
+    settle();
+    QPointer<VehicleKeyHelperSheet> helper = qobject_cast<VehicleKeyHelperSheet*>(router->currentPage());
+    ASSERT_TRUE(helper);
+    EXPECT_EQ(shown<QuickVehicleForm>(), nullptr);
+    router->popWithoutValue();
+    test::AnimClock::flushDeletes();
+    settle();
+    EXPECT_FALSE(helper);
+    QuickVehicleForm* back = shown<QuickVehicleForm>();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->modelField()->field()->input()->text(), "Focus");
+    rootNavigatorKey().router = nullptr;
 }
 
 }  // namespace

@@ -158,6 +158,14 @@ template <class T, class U, class F> struct MappedSource : ListStream<U>::Source
     F f;
 };
 
+}  // namespace detail
+
+// What a live select does after a read that failed: end (the default), or
+// report it and keep watching, so the next change reads again.
+enum class OnReadError { end, keepWatching };
+
+namespace detail {
+
 // The state of one live select, shared with the runs in flight so that a
 // cancelled stream is never touched by a result arriving late.
 template <class T> struct LiveState : std::enable_shared_from_this<LiveState<T>> {
@@ -167,6 +175,7 @@ template <class T> struct LiveState : std::enable_shared_from_this<LiveState<T>>
     QStringList tables;
     Reader reader;
     std::chrono::milliseconds debounce{400};
+    OnReadError onReadError = OnReadError::end;
     std::unique_ptr<TableWatch> watch;
     typename ListStream<T>::OnList onList;
     typename ListStream<T>::OnError onError;
@@ -224,12 +233,16 @@ template <class T> struct LiveState : std::enable_shared_from_this<LiveState<T>>
         }
         self->running = false;
         if (self->stopped) co_return;
-        if (error) {
+        if (error && self->onReadError == OnReadError::end) {
             self->fail(error);
             co_return;
         }
-        // A copy: the listener may cancel the stream while it runs.
-        if (auto onList = self->onList) onList(*rows);
+        // Copies: the listener may cancel the stream while they run.
+        if (error) {
+            if (auto onError = self->onError) onError(error);
+        } else if (auto onList = self->onList) {
+            onList(*rows);
+        }
         if (self->rerun && !self->stopped) {
             self->rerun = false;
             self->requestRun();
@@ -283,12 +296,14 @@ template <class T> template <class F, class U> ListStream<U> ListStream<T>::map(
 // once the burst has been quiet for `debounce`.
 template <class T>
 ListStream<T> liveList(AppDatabase& db, QStringList tables, std::function<std::vector<T>(SqlConnection&)> reader,
-                       std::chrono::milliseconds debounce = std::chrono::milliseconds(400)) {
+                       std::chrono::milliseconds debounce = std::chrono::milliseconds(400),
+                       OnReadError onReadError = OnReadError::end) {
     auto state = std::make_shared<detail::LiveState<T>>();
     state->db = &db;
     state->tables = std::move(tables);
     state->reader = std::move(reader);
     state->debounce = debounce;
+    state->onReadError = onReadError;
     return ListStream<T>(std::make_shared<detail::LiveSource<T>>(std::move(state)));
 }
 

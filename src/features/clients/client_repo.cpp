@@ -394,7 +394,8 @@ void ClientStatsWatch::startEmpty() {
 void ClientStatsWatch::start(AppDatabase& db, const QString& userId, Compute compute) {
     compute_ = std::move(compute);
     // Bare change events: each select is cheap and runs again after every
-    // write to its table.
+    // write to its table. A failed read is logged and the source keeps
+    // watching, so the figures do not freeze after one bad read.
     const std::pair<const char*, const char*> sources[] = {
         {"jobs", "SELECT COUNT(*) FROM jobs WHERE user_id = ? AND deleted_at IS NULL"},
         {"invoices", "SELECT COUNT(*) FROM invoices WHERE user_id = ? AND deleted_at IS NULL"},
@@ -402,10 +403,12 @@ void ClientStatsWatch::start(AppDatabase& db, const QString& userId, Compute com
     };
     for (const auto& [table, sql] : sources) {
         ListStream<qint64> s = liveList<qint64>(
-            db, {QString::fromLatin1(table)}, [sql = QString::fromLatin1(sql), userId](SqlConnection& c) {
+            db, {QString::fromLatin1(table)},
+            [sql = QString::fromLatin1(sql), userId](SqlConnection& c) {
                 const SqlResult r = c.select(sql, {userId});
                 return std::vector<qint64>{r.isEmpty() ? 0 : r.at(0, 0).toInteger()};
-            });
+            },
+            std::chrono::milliseconds(400), OnReadError::keepWatching);
         std::weak_ptr<Alive> alive = alive_;
         s.listen(
             [this, alive](const std::vector<qint64>&) {

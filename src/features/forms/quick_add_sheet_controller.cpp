@@ -135,6 +135,12 @@ void QuickAddSheetController::allFields() {
     if (!saving_ && allFields_) allFields_();
 }
 
+void QuickAddSheetController::registerKeyInfo(std::function<void()> keyInfo) { keyInfo_ = std::move(keyInfo); }
+
+void QuickAddSheetController::keyInfo() {
+    if (keyInfo_) keyInfo_();
+}
+
 QCoro::Task<std::optional<Json>> QuickAddSheetController::save(Json values, QString name, QuickAttachmentKind kind,
                                                                QuickFormMemory memory, QuickRecordWrites writes) {
     if (saving_) co_return std::nullopt;

@@ -70,6 +70,10 @@ public:
     void registerActions(std::function<void()> submit, std::function<void()> allFields);
     void submit();
     void allFields();
+    // The key-information action of a form that offers one (the vehicle's); it only reads, so
+    // it runs while a save is under way too.
+    void registerKeyInfo(std::function<void()> keyInfo);
+    void keyInfo();
 
     // The saved record (its columns with "id", the files' lists included), once a save ended.
     const std::optional<Json>& savedRecord() const { return saved_; }
@@ -90,6 +94,7 @@ private:
     bool saving_ = false;
     std::function<void()> submit_;
     std::function<void()> allFields_;
+    std::function<void()> keyInfo_;
     std::optional<Json> saved_;
     std::optional<QString> unfinishedId_;
 };

@@ -11,6 +11,7 @@
 #include "features/clients/client_pick_page.h"
 #include "features/forms/quick_add_sheet_controller.h"
 #include "features/forms/quick_record_sheet.h"
+#include "features/vehicle_keys/vehicle_key_helper_sheet.h"
 #include "features/vehicles/vehicle_save.h"
 #include "features/vehicles/vehicle_service.h"
 #include "features/vehicles/vehicle_suggestions.h"
@@ -23,6 +24,7 @@
 #include "ui/display/display_kit.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/suggestion_text_field.h"
+#include "ui/overlay_host.h"
 #include "ui/painted_control.h"
 #include "ui/sheets/quick_add_flow.h"
 #include "ui/sheets/small_pieces.h"
@@ -31,6 +33,7 @@
 #include "ui/style/vehicle_style.h"
 #include "ui/toast.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLineEdit>
@@ -55,6 +58,16 @@ std::optional<QString> requiredError(const QString& text, const char* key) {
     return std::nullopt;
 }
 
+// Pages lie under the overlay layer: the sheet holding `form` hides while `page` is open and
+// comes back when it is left.
+void stepAsideWhileShown(QWidget* form, QWidget* page) {
+    OverlayEntry* sheet = nullptr;
+    for (QWidget* w = form; w && !sheet; w = w->parentWidget()) sheet = qobject_cast<OverlayEntry*>(w);
+    if (!sheet || !page) return;
+    sheet->hide();
+    QObject::connect(page, &QObject::destroyed, sheet, [sheet] { sheet->show(); });
+}
+
 }  // namespace
 
 QuickVehicleFormState::QuickVehicleFormState(std::optional<VehicleOwner> owner, VehicleRepo repo, QObject* parent)
@@ -65,13 +78,25 @@ QuickVehicleFormState::QuickVehicleFormState(std::optional<VehicleOwner> owner, 
 }
 
 bool QuickVehicleFormState::validate() {
+    const bool hasOwner = draft_.owner.has_value();
+    clientError_ = !hasOwner;
+    return validateFields() && hasOwner;
+}
+
+bool QuickVehicleFormState::validateFields() {
     makeError_ = requiredError(draft_.make, QW_TR_KEY("vehicles.make"));
     modelError_ = requiredError(draft_.model, QW_TR_KEY("vehicles.model"));
     yearError_ = requiredError(draft_.year, QW_TR_KEY("vehicles.year"));
-    const bool hasOwner = draft_.owner.has_value();
-    clientError_ = !hasOwner;
     emit changed();
-    return !makeError_ && !modelError_ && !yearError_ && hasOwner;
+    return !makeError_ && !modelError_ && !yearError_;
+}
+
+KeyHelperVehicle QuickVehicleFormState::keyHelperVehicle() const {
+    KeyHelperVehicle v{draft_.make.trimmed(), draft_.model.trimmed(), std::nullopt};
+    bool whole = false;
+    const int year = draft_.year.trimmed().toInt(&whole);
+    if (whole) v.year = year;
+    return v;
 }
 
 Json QuickVehicleFormState::values() const {
@@ -157,6 +182,16 @@ QCoro::Task<std::optional<QVariantMap>> QuickVehicleFormState::create() {
 QuickVehicleForm::QuickVehicleForm(QuickVehicleFormState* state, std::function<void()> pickOwner, QWidget* parent)
     : QWidget(parent), state_(state) {
     setObjectName(QStringLiteral("quickVehicleForm"));
+    state->controller().registerKeyInfo(
+        [s = QPointer<QuickVehicleFormState>(state), form = QPointer<QuickVehicleForm>(this)] {
+            if (!s || !s->validateFields()) return;
+            // No field of the sheet keeps taking keys while the helper page is on top.
+            if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+            AppRouter* root = rootNavigatorKey().router;
+            if (!root) return;
+            openVehicleKeyHelper(*root, s->keyHelperVehicle());
+            stepAsideWhileShown(form, root->currentPage());
+        });
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(VehicleMetrics::fieldGap);
@@ -212,7 +247,20 @@ QuickVehicleForm::QuickVehicleForm(QuickVehicleFormState* state, std::function<v
         },
         this);
     extra_->setObjectName(QStringLiteral("quickVehicleMore"));
-    v->addWidget(extra_, 0, Qt::AlignLeft);
+    keyInfo_ = new AppButton(
+        tx("vehicles.helper_button"),
+        [this] {
+            if (state_) state_->controller().keyInfo();
+        },
+        ButtonVariant::ghost, ButtonSize::medium, this);
+    keyInfo_->setIcon(QStringLiteral("vpn_key"));
+    keyInfo_->setObjectName(QStringLiteral("quickVehicleKeyInfo"));
+    auto* extraRow = new QHBoxLayout;
+    extraRow->setContentsMargins(0, 0, 0, 0);
+    extraRow->addWidget(extra_, 0, Qt::AlignLeft);
+    extraRow->addStretch(1);
+    extraRow->addWidget(keyInfo_);
+    v->addLayout(extraRow);
     auto* extraFields = new QWidget;
     auto* mv = new QVBoxLayout(extraFields);
     mv->setContentsMargins(0, Spacing::xs, 0, 0);

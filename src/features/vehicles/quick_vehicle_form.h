@@ -6,6 +6,7 @@
 #include "core/quick_form_memory.h"
 #include "features/clients/client_repo.h"
 #include "features/forms/quick_add_sheet_controller.h"
+#include "features/vehicle_keys/key_helper_rules.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_repo.h"
 
@@ -22,6 +23,7 @@ namespace qw {
 
 class QuickOwnerRow;
 
+class AppButton;
 class AppRouter;
 class AppText;
 class CollapsibleSection;
@@ -60,6 +62,10 @@ public:
 
     // Make, model and year must be filled and an owner chosen.
     bool validate();
+    // The form's own fields only: make, model and year filled.
+    bool validateFields();
+    // The typed make, model and year as the key helper looks them up.
+    KeyHelperVehicle keyHelperVehicle() const;
     // The new vehicle's columns; blanks take what the memory holds (the full form's VIN, key
     // data, owner...).
     Json values() const;
@@ -88,6 +94,8 @@ private:
 };
 
 // The sheet's form over a state; rebuilt whenever the sheet shows its page again.
+// It installs the key-information action on the state's controller: once make, model and year
+// are filled, the key helper opens for them on the root navigator.
 class QuickVehicleForm : public QWidget {
     Q_OBJECT
 public:
@@ -98,6 +106,7 @@ public:
     FormTextField* plateField() const { return plate_; }
     AppText* ownerText() const;
     QuickFormExtra* moreToggle() const { return extra_; }
+    AppButton* keyInfoButton() const { return keyInfo_; }
     CollapsibleSection* moreFields() const { return more_; }
 
 private:
@@ -109,6 +118,7 @@ private:
     FormTextField* plate_ = nullptr;
     FormTextField* notes_ = nullptr;
     QuickFormExtra* extra_;
+    AppButton* keyInfo_;
     CollapsibleSection* more_;
     QuickOwnerRow* owner_;
 };
