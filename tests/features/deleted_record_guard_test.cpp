@@ -15,6 +15,7 @@
 #include "ui/blurred_dialog.h"
 #include "ui/bottom_sheet.h"
 #include "ui/form_text_field.h"
+#include "ui/haptics.h"
 #include "ui/inputs/phone_number_field.h"
 #include "ui/motion.h"
 #include "ui/sheets/progress_dialog.h"
@@ -261,6 +262,36 @@ TEST_F(DeletedRecordGuardTest, ReducedMotionHoldsTheStillCardFor900Ms) {
     settle();
     EXPECT_TRUE(detail.isNull());
     EXPECT_TRUE(cards().isEmpty());
+}
+
+// The short haptic comes with the drop at 84 % of the run; the still frame of reduced motion
+// has none.
+TEST_F(DeletedRecordGuardTest, TheHapticComesWithTheDropOnly) {
+    int haptics = 0;
+    Haptics::setSink([&haptics](Haptics::Kind kind) {
+        if (kind == Haptics::Kind::light) ++haptics;
+    });
+    struct SinkReset {
+        ~SinkReset() { Haptics::setSink({}); }
+    } reset;
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "normal run");
+        haptics = 0;
+        reducedMotion = reduced;
+        exec("UPDATE todos SET deleted_at = NULL WHERE id = 't1'");
+        QPointer<TestTodoDetail> detail = openDetail();
+        deleteHere();
+        if (!reduced) {
+            playCardTo(0.8);
+            EXPECT_EQ(haptics, 0);
+            EXPECT_FALSE(detail.isNull());
+        }
+        clock->advance(2500);
+        settle();
+        EXPECT_TRUE(detail.isNull());
+        EXPECT_TRUE(cards().isEmpty());
+        EXPECT_EQ(haptics, reduced ? 0 : 1);
+    }
 }
 
 // Within 15 s of its own delete the screen shows no card (its delete action

@@ -138,12 +138,16 @@ GuardedRoute detailPageRoute(QWidget* screen, AppRouter* router, std::function<v
 OverlayNoticeCard* showDeletedNotice(QWidget* context, const QString& title, std::function<void()> afterAction) {
     QWidget* window = context ? context->window() : nullptr;
     if (!window) return nullptr;
+    auto card = std::make_shared<QPointer<OverlayNoticeCard>>();
     auto* overlay = new OverlayNoticeCard(title, window,
-                                          [afterAction = std::move(afterAction)] {
-                                              Haptics::play(Haptics::Kind::light);
+                                          [card, afterAction = std::move(afterAction)] {
+                                              // The still frame of reduced motion never gets to the drop.
+                                              if (*card && (*card)->t() >= OverlayNoticeCard::kReachedAt)
+                                                  Haptics::play(Haptics::Kind::light);
                                               if (afterAction) afterAction();
                                           },
                                           {});
+    *card = overlay;
     QPointer<OverlayNoticeCard> guarded(overlay);
     // The overlay calls its close action from inside its own animation: remove it afterwards.
     QObject::connect(overlay->animation(), &QAbstractAnimation::finished, overlay, [guarded] {
