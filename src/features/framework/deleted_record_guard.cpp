@@ -284,6 +284,7 @@ bool DetailRecordGuard::isWithinOpenGrace() const {
 }
 
 void DetailRecordGuard::onWatchedRecord(const std::optional<QString>& title) {
+    recordPresent_ = title.has_value();
     if (title) {
         recordSeen_ = true;
         lastTitle_ = title;

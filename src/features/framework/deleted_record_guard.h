@@ -141,6 +141,8 @@ public:
 
     const QString& recordKey() const { return key_; }
     bool recordSeen() const { return recordSeen_; }
+    // Whether the last watch event carried the record.
+    bool recordPresent() const { return recordPresent_; }
     bool deletionPending() const { return deletionPending_; }
     bool closing() const { return closing_; }
     std::optional<QString> lastTitle() const { return lastTitle_; }
@@ -155,6 +157,7 @@ private:
     std::function<qint64()> nowMs_;
 
     bool recordSeen_ = false;
+    bool recordPresent_ = false;
     std::optional<qint64> deleteStartedAt_;
     bool deletionPending_ = false;
     bool closing_ = false;
