@@ -106,6 +106,11 @@ void BlurredDialogRoute::open() {
     step();
 }
 
+bool BlurredDialogRoute::closeAsPopup() {
+    finish(std::nullopt);
+    return true;
+}
+
 void BlurredDialogRoute::finish(std::optional<QVariant> result) {
     if (finishing_) return;
     finishing_ = true;

@@ -50,6 +50,7 @@ public:
     double value() const;
     QColor barrier() const { return barrier_; }
     void placeInOverlay(const QRect& windowRect) override;
+    bool closeAsPopup() override;
 
 signals:
     void done();

@@ -231,6 +231,11 @@ void BottomSheet::requestClose() {
 void BottomSheet::close(const QVariant& value) { finish(value, true); }
 void BottomSheet::closeWithoutValue() { finish(QVariant(), false); }
 
+bool BottomSheet::closeAsPopup() {
+    closeWithoutValue();
+    return true;
+}
+
 void BottomSheet::finish(const QVariant& value, bool hasValue) {
     if (closing_) return;
     closing_ = true;

@@ -90,6 +90,7 @@ public:
     double heightLimit() const;
 
     void placeInOverlay(const QRect& windowRect) override;
+    bool closeAsPopup() override;
     void setResultNotifier(SheetResultNotifier* notifier) { notifier_ = notifier; }
 
 signals:

@@ -14,6 +14,9 @@ public:
     using QWidget::QWidget;
     // Called with the window's rectangle whenever it or the insets change.
     virtual void placeInOverlay(const QRect& windowRect) = 0;
+    // Popups (sheets, dialogs, menus) close without an answer and say true when the screen
+    // under them goes; toasts, tours and progress dialogs are no popups and stay.
+    virtual bool closeAsPopup() { return false; }
 };
 
 // The overlay layer of a window: toasts, sheets and dialogs sit above its page content.

@@ -358,6 +358,11 @@ void SignaturePadDialog::save() {
 
 void SignaturePadDialog::dismiss() { finish({}, false); }
 
+bool SignaturePadDialog::closeAsPopup() {
+    dismiss();
+    return true;
+}
+
 void SignaturePadDialog::finish(const QByteArray& png, bool hasValue) {
     if (finished_) return;
     finished_ = true;

@@ -109,6 +109,7 @@ public:
     void dismiss();
 
     void placeInOverlay(const QRect& windowRect) override;
+    bool closeAsPopup() override;
     void setResultNotifier(SheetResultNotifier* notifier) { notifier_ = notifier; }
 
 signals:

@@ -4,6 +4,7 @@
 #include "core/translations.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_titles.h"
+#include "features/jobs/job_unit_field.h"
 #include "features/sync/deleted_elsewhere.h"
 #include "features/todos/todo_repo.h"
 #include "sync/initial_sync.h"
@@ -11,11 +12,22 @@
 #include "sync/sync_fixture.h"
 #include "ui/app_button.h"
 #include "ui/app_router.h"
+#include "ui/blurred_dialog.h"
 #include "ui/bottom_sheet.h"
+#include "ui/form_text_field.h"
+#include "ui/haptics.h"
+#include "ui/inputs/phone_number_field.h"
 #include "ui/motion.h"
+#include "ui/sheets/progress_dialog.h"
 #include "ui/sheets/quick_add_flow.h"
+#include "ui/signature_pad.h"
+#include "ui/toast.h"
+#include "ui/toast_card.h"
 #include "ui/ui_test_support.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -252,6 +264,36 @@ TEST_F(DeletedRecordGuardTest, ReducedMotionHoldsTheStillCardFor900Ms) {
     EXPECT_TRUE(cards().isEmpty());
 }
 
+// The short haptic comes with the drop at 84 % of the run; the still frame of reduced motion
+// has none.
+TEST_F(DeletedRecordGuardTest, TheHapticComesWithTheDropOnly) {
+    int haptics = 0;
+    Haptics::setSink([&haptics](Haptics::Kind kind) {
+        if (kind == Haptics::Kind::light) ++haptics;
+    });
+    struct SinkReset {
+        ~SinkReset() { Haptics::setSink({}); }
+    } reset;
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "normal run");
+        haptics = 0;
+        reducedMotion = reduced;
+        exec("UPDATE todos SET deleted_at = NULL WHERE id = 't1'");
+        QPointer<TestTodoDetail> detail = openDetail();
+        deleteHere();
+        if (!reduced) {
+            playCardTo(0.8);
+            EXPECT_EQ(haptics, 0);
+            EXPECT_FALSE(detail.isNull());
+        }
+        clock->advance(2500);
+        settle();
+        EXPECT_TRUE(detail.isNull());
+        EXPECT_TRUE(cards().isEmpty());
+        EXPECT_EQ(haptics, reduced ? 0 : 1);
+    }
+}
+
 // Within 15 s of its own delete the screen shows no card (its delete action
 // closes it); later, a missing record is a deletion from elsewhere again.
 TEST_F(DeletedRecordGuardTest, OwnDeleteWithinTheGraceShowsNoCard) {
@@ -303,6 +345,106 @@ TEST_F(DeletedRecordGuardTest, PopupsAboveCloseButAPageAboveDelaysTheClose) {
     clock->advance(1500);
     settle();
     EXPECT_TRUE(detail.isNull());
+}
+
+// Whatever pops up over the screen (a dialog, a menu, a suggestion list) goes before the card
+// plays; a toast and a progress dialog are no popups and stay.
+TEST_F(DeletedRecordGuardTest, EveryPopupAboveGoesBeforeTheCard) {
+    ObservableNumber progress(0.5);
+    std::shared_ptr<test::Outcome<std::optional<QByteArray>>> signature;
+    // Opens one overlay over the screen; answers a probe of whether it is still up.
+    using Open = std::function<std::function<bool()>(TestTodoDetail*)>;
+    const auto field = [](TestTodoDetail* d, QWidget* w) {
+        auto* v = new QVBoxLayout(d);
+        v->addWidget(w);
+        v->addStretch();
+        w->show();
+    };
+    const struct {
+        const char* name;
+        Open open;
+        bool popup;
+    } cases[] = {
+        {"signature pad",
+         [&](TestTodoDetail* d) -> std::function<bool()> {
+             signature = test::track(showSignaturePad(d));
+             return [this] { return !host->entriesOf<SignaturePadDialog>().isEmpty(); };
+         },
+         true},
+        {"country code menu",
+         [&](TestTodoDetail* d) -> std::function<bool()> {
+             auto* phone = new PhoneNumberField(PhoneNumberFieldOptions{});
+             field(d, phone);
+             settle();
+             phone->openCountryMenu();
+             return [this] { return !host->entriesOf<CountryCodeMenu>().isEmpty(); };
+         },
+         true},
+        {"unit suggestions of a job form",
+         [&](TestTodoDetail* d) -> std::function<bool()> {
+             JobUnitFieldOptions o;
+             o.units = [] { return QStringList{QStringLiteral("Flat 1"), QStringLiteral("Shop")}; };
+             auto* unit = new JobUnitField(o);
+             field(d, unit);
+             QApplication::setActiveWindow(window.get());
+             settle();
+             unit->field()->input()->setFocus(Qt::MouseFocusReason);
+             settle();
+             return [this] { return !host->entriesOf<JobUnitList>().isEmpty(); };
+         },
+         true},
+        {"blurred dialog",
+         [&](TestTodoDetail* d) -> std::function<bool()> {
+             QPointer<BlurredDialogRoute> route(openBlurredDialog(
+                 d, [](DialogClose) { return new QLabel(QStringLiteral("Pick a client")); }, sparkDialogTransition,
+                 QString(), sparkBarrierColor(false)));
+             clock->advance(400);
+             return [route] { return route && !route->isDone(); };
+         },
+         true},
+        {"toast",
+         [&](TestTodoDetail* d) -> std::function<bool()> {
+             ToastOptions o;
+             o.durationMs = 60000;
+             showToast(d, QStringLiteral("Saved"), ToastType::success, o);
+             return [this] { return !host->entriesOf<ToastCard>().isEmpty(); };
+         },
+         false},
+        {"progress dialog",
+         [&](TestTodoDetail* d) -> std::function<bool()> {
+             showProgressDialog(d, QStringLiteral("Exporting"), &progress);
+             return [this] { return !host->entriesOf<ProgressDialog>().isEmpty(); };
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("UPDATE todos SET deleted_at = NULL WHERE id = 't1'");
+        QPointer<TestTodoDetail> detail = openDetail();
+        ASSERT_TRUE(detail);
+        const std::function<bool()> shown = c.open(detail);
+        settle();
+        ASSERT_TRUE(shown());
+
+        deleteHere();
+        clock->advance(600);
+        settle();
+        ASSERT_EQ(cards().size(), 1u);
+        EXPECT_FALSE(detail.isNull());
+        EXPECT_EQ(shown(), !c.popup);
+        clock->advance(2000);
+        settle();
+        EXPECT_TRUE(detail.isNull());
+        EXPECT_EQ(shown(), !c.popup);
+
+        for (ProgressDialog* p : host->entriesOf<ProgressDialog>()) closeProgressDialog(p);
+        dismissToast();
+        clock->advance(1000);
+        settle();
+    }
+    // The pad answered nothing: its signature is not taken.
+    ASSERT_TRUE(signature && signature->done);
+    EXPECT_FALSE(signature->value.has_value());
 }
 
 // A form of the record asks first; the detail screen below waits for it.

@@ -175,6 +175,25 @@ TEST_F(VehicleScreensTest, TheDetailsShowOnlyWhatTheVehicleHas) {
 }
 
 // The header's corner carries the record number as a number plate, and nothing without one.
+// A watch that cannot read the vehicle ends the loading: the page says the vehicle is not
+// there instead of spinning on.
+TEST_F(VehicleScreensTest, AFailingWatchEndsTheLoading) {
+    addVehicle(QStringLiteral("v1"));
+    exec("ALTER TABLE vehicles RENAME TO vehicles_away");
+    VehicleDetailDeps deps;
+    deps.repo = repo();
+    deps.todos = TodoRepo(repoDeps());
+    auto* s = new VehicleDetailScreen(QStringLiteral("v1"), deps);
+    window->layout()->addWidget(s);
+    s->show();
+    EXPECT_TRUE(waitUntil([&] { return !s->loading(); }));
+    settle();
+    EXPECT_TRUE(s->notFoundText()->isVisible());
+    EXPECT_FALSE(s->vehicle().has_value());
+    delete s;
+    exec("ALTER TABLE vehicles_away RENAME TO vehicles");
+}
+
 TEST_F(VehicleScreensTest, TheHeaderShowsTheRecordNumberAsAPlate) {
     addVehicle("v1", ", record_no", {qint64(5)});
     addVehicle("v2");

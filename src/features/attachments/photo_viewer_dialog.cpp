@@ -271,6 +271,11 @@ void PhotoViewerDialog::showPrevious() {
     if (index_ > 0) showIndex(index_ - 1);
 }
 
+bool PhotoViewerDialog::closeAsPopup() {
+    close();
+    return true;
+}
+
 void PhotoViewerDialog::close() {
     if (closed_) return;
     closed_ = true;

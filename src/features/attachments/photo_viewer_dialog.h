@@ -77,6 +77,7 @@ public:
     static PhotoViewerDialog* open(QWidget* context, Params params);
 
     void placeInOverlay(const QRect& windowRect) override;
+    bool closeAsPopup() override;
 
     // Runs once at a time; the outcome becomes a toast.
     QCoro::Task<void> save();

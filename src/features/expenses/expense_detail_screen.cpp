@@ -213,6 +213,11 @@ void ExpenseDetailScreen::startWatchers() {
     watch_->start(deps_.repo.watchExpense(expenseId_), [self](const std::optional<Expense>& shown) {
         if (!self || self->closed_) return;
         ++self->watchEvents_;
+        // A missing expense leaves the shown one in place until the screen closes.
+        if (!self->watch_->present()) {
+            self->applyShown(self->expense_);
+            return;
+        }
         if (self->applyShown(shown) && shown) self->refreshNextPayment();
     });
     detach(loadExpense(), this, QStringLiteral("ExpenseDetail"));

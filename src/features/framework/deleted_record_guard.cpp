@@ -3,7 +3,6 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "features/attachments/photo_viewer_dialog.h"
 #include "features/sync/deleted_elsewhere.h"
 #include "ui/app_button.h"
 #include "ui/app_router.h"
@@ -11,7 +10,6 @@
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/haptics.h"
-#include "ui/inputs/app_dropdown.h"
 #include "ui/overlay_host.h"
 #include "ui/sheets/quick_add_flow.h"
 #include "ui/style/palette.h"
@@ -69,15 +67,11 @@ void DeletedRecordGuard::releaseEditorLease(const QString& key) {
 bool clearRoutesAbove(QWidget* screen, AppRouter& router) {
     if (!screen || router.currentPage() != screen) return false;
     if (OverlayHost* host = OverlayHost::of(screen)) {
-        for (OverlayEntry* e : host->entries()) {
-            if (auto* sheet = qobject_cast<BottomSheet*>(e)) {
-                if (!sheet->isClosing()) sheet->closeWithoutValue();
-            } else if (auto* menu = qobject_cast<DropdownPopover*>(e)) {
-                menu->close(std::nullopt);
-            } else if (auto* viewer = qobject_cast<PhotoViewerDialog*>(e)) {
-                viewer->close();
-            }
-        }
+        QList<QPointer<OverlayEntry>> entries;
+        for (OverlayEntry* e : host->entries()) entries << e;
+        // Every popup goes; toasts and the like stay.
+        for (const QPointer<OverlayEntry>& e : entries)
+            if (e) e->closeAsPopup();
     }
     // Toolkit popups (context menus) of the window.
     for (int guard = 0; guard < 8; ++guard) {
@@ -144,12 +138,16 @@ GuardedRoute detailPageRoute(QWidget* screen, AppRouter* router, std::function<v
 OverlayNoticeCard* showDeletedNotice(QWidget* context, const QString& title, std::function<void()> afterAction) {
     QWidget* window = context ? context->window() : nullptr;
     if (!window) return nullptr;
+    auto card = std::make_shared<QPointer<OverlayNoticeCard>>();
     auto* overlay = new OverlayNoticeCard(title, window,
-                                          [afterAction = std::move(afterAction)] {
-                                              Haptics::play(Haptics::Kind::light);
+                                          [card, afterAction = std::move(afterAction)] {
+                                              // The still frame of reduced motion never gets to the drop.
+                                              if (*card && (*card)->t() >= OverlayNoticeCard::kReachedAt)
+                                                  Haptics::play(Haptics::Kind::light);
                                               if (afterAction) afterAction();
                                           },
                                           {});
+    *card = overlay;
     QPointer<OverlayNoticeCard> guarded(overlay);
     // The overlay calls its close action from inside its own animation: remove it afterwards.
     QObject::connect(overlay->animation(), &QAbstractAnimation::finished, overlay, [guarded] {
@@ -286,6 +284,7 @@ bool DetailRecordGuard::isWithinOpenGrace() const {
 }
 
 void DetailRecordGuard::onWatchedRecord(const std::optional<QString>& title) {
+    recordPresent_ = title.has_value();
     if (title) {
         recordSeen_ = true;
         lastTitle_ = title;

@@ -141,6 +141,8 @@ public:
 
     const QString& recordKey() const { return key_; }
     bool recordSeen() const { return recordSeen_; }
+    // Whether the last watch event carried the record.
+    bool recordPresent() const { return recordPresent_; }
     bool deletionPending() const { return deletionPending_; }
     bool closing() const { return closing_; }
     std::optional<QString> lastTitle() const { return lastTitle_; }
@@ -155,6 +157,7 @@ private:
     std::function<qint64()> nowMs_;
 
     bool recordSeen_ = false;
+    bool recordPresent_ = false;
     std::optional<qint64> deleteStartedAt_;
     bool deletionPending_ = false;
     bool closing_ = false;
@@ -169,22 +172,26 @@ template <class T> class DetailRecordWatch {
 public:
     using Title = std::function<QString(const T&)>;
     using OnShown = std::function<void(const std::optional<T>&)>;
+    using OnError = typename ListStream<T>::OnError;
 
     DetailRecordWatch(DetailRecordGuard* guard, Title title) : guard_(guard), title_(std::move(title)) {}
     ~DetailRecordWatch() { stream_.cancel(); }
 
-    void start(ListStream<T> stream, OnShown onShown) {
+    // A failing stream ends with onError when given; no event follows it.
+    void start(ListStream<T> stream, OnShown onShown, OnError onError = {}) {
         stream_ = std::move(stream);
         QPointer<DetailRecordGuard> guard(guard_);
-        stream_.listen([this, guard, onShown = std::move(onShown)](const std::vector<T>& rows) {
-            if (!guard) return;
-            std::optional<T> next;
-            if (!rows.empty()) next = rows.front();
-            present_ = next.has_value();
-            guard->onWatchedRecord(next ? std::optional<QString>(title_(*next)) : std::nullopt);
-            shown_ = guard->chooseShownRecord(next, shown_);
-            if (onShown) onShown(shown_);
-        });
+        stream_.listen(
+            [this, guard, onShown = std::move(onShown)](const std::vector<T>& rows) {
+                if (!guard) return;
+                std::optional<T> next;
+                if (!rows.empty()) next = rows.front();
+                present_ = next.has_value();
+                guard->onWatchedRecord(next ? std::optional<QString>(title_(*next)) : std::nullopt);
+                shown_ = guard->chooseShownRecord(next, shown_);
+                if (onShown) onShown(shown_);
+            },
+            std::move(onError));
     }
     const std::optional<T>& shown() const { return shown_; }
     // Whether the last event carried the record.

@@ -113,6 +113,19 @@ void JobUnitList::setHighlighted(int index) {
 
 void JobUnitList::placeInOverlay(const QRect&) { reposition(); }
 
+bool JobUnitList::closeAsPopup() {
+    QPointer<JobUnitList> self(this);
+    emit dismissed();
+    // Nobody took it away: it goes by itself.
+    if (self && !isHidden()) {
+        if (OverlayHost* host = OverlayHost::of(parentWidget()))
+            host->remove(this);
+        else
+            deleteLater();
+    }
+    return true;
+}
+
 void JobUnitList::reposition() {
     QWidget* anchor = anchor_;
     if (!anchor || !parentWidget()) return;
@@ -201,6 +214,10 @@ void JobUnitField::refreshList() {
         if (!host) return;
         // Hung under the input's box, not under its helper line.
         list_ = new JobUnitList(input->parentWidget(), host->window());
+        connect(list_, &JobUnitList::dismissed, this, [this] {
+            heldClosed_ = true;
+            closeList();
+        });
         host->insert(list_);
     }
     highlight_ = std::min(highlight_, int(shown_.size()) - 1);

@@ -48,7 +48,12 @@ public:
     QScrollArea* scroller() const { return scroll_; }
     void setHighlighted(int index);
     void placeInOverlay(const QRect& windowRect) override;
+    bool closeAsPopup() override;
     void reposition();
+
+signals:
+    // Asked to close from outside (its screen went); the field takes it away.
+    void dismissed();
 
 protected:
     void paintEvent(QPaintEvent*) override;

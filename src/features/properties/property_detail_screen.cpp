@@ -260,8 +260,11 @@ void PropertyDetailScreen::startWatchers() {
     watch_->start(deps_.repo.watchProperty(propertyId_), [self](const std::optional<Property>& shown) {
         if (!self || self->closed_) return;
         self->loading_ = false;
-        self->property_ = shown;
-        if (self->banner_ && shown) self->banner_->setRecordName(shown->name);
+        // A missing property leaves the shown one in place until the screen closes.
+        if (self->watch_->present()) {
+            self->property_ = shown;
+            if (self->banner_ && shown) self->banner_->setRecordName(shown->name);
+        }
         self->showPage();
     });
     jobsStream_ = deps_.repo.watchPropertyJobs(propertyId_);

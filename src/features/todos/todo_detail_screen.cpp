@@ -149,6 +149,12 @@ void TodoDetailScreen::startWatchers() {
     watch_->start(deps_.repo.watchTodo(todoId_), [self](const std::optional<Todo>& shown) {
         if (!self || self->closed_) return;
         self->loading_ = false;
+        // A missing todo leaves the shown one in place (also after this screen's own delete,
+        // which closes it), so no not-found page flashes up.
+        if (!self->watch_->present()) {
+            self->showPage();
+            return;
+        }
         self->setTodo(shown);
     });
     detach(load(), this, QStringLiteral("TodoDetail"));

@@ -204,13 +204,22 @@ VehicleDetailScreen::VehicleDetailScreen(QString vehicleId, VehicleDetailDeps de
 
 void VehicleDetailScreen::startWatchers() {
     QPointer<VehicleDetailScreen> self(this);
-    watch_->start(deps_.repo.watchVehicle(vehicleId_), [self](const std::optional<Vehicle>& shown) {
-        if (!self || self->closed_) return;
-        self->loading_ = false;
-        self->vehicle_ = shown;
-        if (self->banner_ && shown) self->banner_->setRecordName(vehicleName(*shown));
-        self->showPage();
-    });
+    watch_->start(
+        deps_.repo.watchVehicle(vehicleId_),
+        [self](const std::optional<Vehicle>& shown) {
+            if (!self || self->closed_) return;
+            self->loading_ = false;
+            self->vehicle_ = shown;
+            if (self->banner_ && shown) self->banner_->setRecordName(vehicleName(*shown));
+            self->showPage();
+        },
+        // A failed watch ends the loading: the page shows what it has instead of spinning on.
+        [self](std::exception_ptr e) {
+            debugLog(QStringLiteral("[VehicleDetail] watch: ") + errorText(e));
+            if (!self || self->closed_) return;
+            self->loading_ = false;
+            self->showPage();
+        });
 }
 
 VehicleDetailScreen::~VehicleDetailScreen() {

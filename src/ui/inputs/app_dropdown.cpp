@@ -328,6 +328,11 @@ void DropdownPopover::moveFocus(int step) {
     }
 }
 
+bool DropdownPopover::closeAsPopup() {
+    close(std::nullopt);
+    return true;
+}
+
 void DropdownPopover::close(std::optional<DropdownSelection> result) {
     if (finished_) return;
     if (!closing_) {

@@ -107,6 +107,7 @@ public:
     static DropdownPopover* open(OverlayHost* host, DropdownPopoverRoute route, Done done);
 
     void placeInOverlay(const QRect& windowRect) override;
+    bool closeAsPopup() override;
     // The opening value t and the route's animation value.
     double openValue() const;
     double routeValue() const;

@@ -168,6 +168,18 @@ void CountryCodeMenu::placeInOverlay(const QRect& windowRect) {
     reposition();
 }
 
+bool CountryCodeMenu::closeAsPopup() {
+    if (options_.onDismiss) {
+        options_.onDismiss();
+    } else if (OverlayHost* host = OverlayHost::of(parentWidget())) {
+        host->remove(this);
+    } else {
+        hide();
+        deleteLater();
+    }
+    return true;
+}
+
 void CountryCodeMenu::reposition() {
     QWidget* anchor = options_.anchor;
     if (!anchor || !parentWidget()) return;

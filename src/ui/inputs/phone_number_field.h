@@ -46,6 +46,7 @@ public:
     // The row's flag, name and dial code; none until the row has scrolled into view.
     QWidget* rowWidget(int row) const;
     void placeInOverlay(const QRect& windowRect) override;
+    bool closeAsPopup() override;
     void reposition();
 
 protected:
