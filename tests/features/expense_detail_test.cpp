@@ -228,7 +228,7 @@ TEST_F(ExpenseDetailTest, ALateOrFailedReadNeverHidesTheShownExpense) {
 }
 
 // A later payment of a monthly series begun on the 31st is next due on the 31st again: the
-// screen reads the series where it reads its expense.
+// screen reads the series where it reads its expense, again when the series grows.
 TEST_F(ExpenseDetailTest, TheNextPaymentFollowsTheSeriesAnchorDay) {
     const auto add = [&](const QString& id, const Instant& at, const QString& parent) {
         exec("INSERT INTO expenses (id, user_id, title, amount, date, created_at, updated_at, is_recurring, "
@@ -241,6 +241,9 @@ TEST_F(ExpenseDetailTest, TheNextPaymentFollowsTheSeriesAnchorDay) {
     ASSERT_TRUE(waitUntil([&] { return s->nextPayment().has_value(); }));
     EXPECT_EQ(*s->nextPayment(), Instant::local(2025, 3, 31));
     EXPECT_NE(s->nextPaymentRow(), nullptr);
+    // Another row of the series moves the date on, though the shown expense stays as it was.
+    add("third", Instant::local(2025, 3, 31, 12), QStringLiteral("head"));
+    EXPECT_TRUE(waitUntil([&] { return s->nextPayment() == std::optional(Instant::local(2025, 4, 30)); }));
 }
 
 TEST_F(ExpenseDetailTest, TheFirstCardsOfBothSidesShareARow) {

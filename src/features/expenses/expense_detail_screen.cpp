@@ -218,7 +218,9 @@ void ExpenseDetailScreen::startWatchers() {
             self->applyShown(self->expense_);
             return;
         }
-        if (self->applyShown(shown) && shown) self->refreshNextPayment();
+        // The next date comes from the whole series, so any change of the table may move it.
+        self->applyShown(shown);
+        if (shown) self->refreshNextPayment();
     });
     detach(loadExpense(), this, QStringLiteral("ExpenseDetail"));
 }
