@@ -498,7 +498,7 @@ TEST_F(QuickInvoiceTest, EmailingTheDraftMarksItSent) {
     EXPECT_TRUE(invoices().value(0, u"sent_date").isNull());
 }
 
-// The refusals leave the job as it was, write nothing and leave the review usable.
+// The refusals leave the job as it was, write nothing and leave the review usable as it was.
 TEST_F(QuickInvoiceTest, RefusalsWriteNothing) {
     exec("INSERT INTO inventory (id, user_id, name, quantity, cost_price, updated_at) VALUES "
          "('i1', ?, 'Cylinder', 1, 1.0, '2026-01-01T00:00:00Z')",
@@ -542,6 +542,9 @@ TEST_F(QuickInvoiceTest, RefusalsWriteNothing) {
         const Json j = c.make();
         const qint64 before = invoices().rowCount();
         QuickInvoiceReview* r = review(j);
+        stateOf(r)->fold();
+        ASSERT_TRUE(stateOf(r)->collapsed());
+        const QuickInvoiceDraft shown = *stateOf(r)->draft();
         create(r);
         EXPECT_EQ(closes, 0);
         EXPECT_EQ(invoices().rowCount(), before);
@@ -551,7 +554,11 @@ TEST_F(QuickInvoiceTest, RefusalsWriteNothing) {
             EXPECT_TRUE(toast().contains(c.toastHas)) << toast().toStdString();
         }
         EXPECT_FALSE(stateOf(r)->saving());
-        EXPECT_TRUE(stateOf(r)->draft().has_value());
+        ASSERT_TRUE(stateOf(r)->draft().has_value());
+        // The review is left as it was: still folded, the same lines and number.
+        EXPECT_TRUE(stateOf(r)->collapsed());
+        EXPECT_EQ(stateOf(r)->draft()->number, shown.number);
+        EXPECT_EQ(stateOf(r)->draft()->lines.size(), shown.lines.size());
         flow->back();
     }
 }

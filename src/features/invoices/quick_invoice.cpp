@@ -471,11 +471,7 @@ QCoro::Task<QuickInvoiceOutcome> QuickInvoiceSheetState::create() {
             });
         const QuickInvoiceOutcome outcome = co_await std::move(locked);
         if (!self) co_return QuickInvoiceOutcome::none;
-        if (outcome == QuickInvoiceOutcome::refused) {
-            // The lines follow the job as it is now.
-            QCoro::Task<void> again = prepare();
-            co_await std::move(again);
-        }
+        // A refusal leaves the review as the user left it: folded lines, chosen status.
         co_return stop(outcome);
     } catch (...) {
         debugLog(QStringLiteral("Quick invoice create error: ") + errorText(std::current_exception()));
