@@ -122,6 +122,7 @@ TEST_F(ClientFormTest, ChecksAndWhereTheFormScrolls) {
         {"9-digit extra phone", "Ann", ok, {"151 1234"}, "", row, {"auth.phone_invalid"}},
         {"e-mail with a trailing blank", "Ann", ok, {}, "ann@example.com ", email, {"clients.invalid_email"}},
         {"e-mail without a dot after the at", "Ann", ok, {}, "ann@example", email, {"clients.invalid_email"}},
+        {"e-mail with a letter outside A-Z", "Ann", ok, {}, "\u00e7a@example.com", email, {"clients.invalid_email"}},
         {"extra with dial code and national zero",
          "Ann",
          ok,

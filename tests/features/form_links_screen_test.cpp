@@ -8,6 +8,7 @@
 #include "devbackend/dev_form_links.h"
 #include "features/clients/form_links.h"
 #include "features/clients/form_links_screen.h"
+#include "settings/settings_service.h"
 #include "sync/sync_engine.h"
 #include "ui/app_button.h"
 #include "ui/display/app_text.h"
@@ -170,6 +171,28 @@ protected:
     QStringList copied_;
     QHash<QString, bool> modules_;
 };
+
+// A card's dates follow a change of the date format made while the page is open.
+TEST_F(FormLinksScreenTest, ACardsDatesFollowTheDateFormat) {
+    link("l1", now_.addSeconds(-7000), now_.addSeconds(86400));
+    FormLinksList list(deps_);
+    ASSERT_TRUE(waitUntil([&] { return !list.pulling() && !list.loading(); }));
+    settle();
+    FormLinkRow* card = list.card("l1");
+    ASSERT_TRUE(card);
+    const auto dates = [&] {
+        QStringList out;
+        for (LinkMetaLine* line : card->findChildren<LinkMetaLine*>()) out << line->text();
+        return out;
+    };
+    const QStringList before = dates();
+    ASSERT_FALSE(before.isEmpty());
+    const QString pattern = SettingsService::instance().dateFormat() == "yyyy-MM-dd" ? "dd.MM.yyyy" : "yyyy-MM-dd";
+    ASSERT_TRUE(await(SettingsService::instance().setDateFormat(pattern)));
+    settle();
+    EXPECT_EQ(list.card("l1"), card);
+    EXPECT_NE(dates(), before);
+}
 
 TEST_F(FormLinksScreenTest, ALinkThatExpiresWhileShownMovesWithinTheClock) {
     link("soon", now_.addSeconds(-7000), now_.addSeconds(20));

@@ -34,8 +34,8 @@ std::optional<QString> clientNameError(const QString& name) {
 
 std::optional<QString> clientEmailError(const QString& email) {
     if (email.isEmpty()) return std::nullopt;
-    static const QRegularExpression pattern(QStringLiteral(R"(^[\w\-\.]+@([\w-]+\.)+[\w-]{2,}$)"),
-                                            QRegularExpression::UseUnicodePropertiesOption);
+    // \w is ASCII here: letters, digits and "_" only.
+    static const QRegularExpression pattern(QStringLiteral(R"(^[\w\-\.]+@([\w-]+\.)+[\w-]{2,}$)"));
     if (pattern.match(email).hasMatch()) return std::nullopt;
     return QStringLiteral(QW_TR_KEY("clients.invalid_email"));
 }

@@ -19,11 +19,13 @@
 #include "ui/bottom_sheet.h"
 #include "ui/box_layouts.h"
 #include "ui/confirm_sheet.h"
+#include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
 #include "ui/display/surface_card.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/history/history_text.h"
+#include "ui/inputs/wrap_layout.h"
 #include "ui/lists/list_sort_menu.h"
 #include "ui/lists/speed_dial_fab.h"
 #include "ui/sheets/page_bodies.h"
@@ -513,10 +515,14 @@ FormLinkRow::FormLinkRow(FormLink link, std::optional<FormSubmission> submission
     setProperty("linkId", link_.id);
     layout_ = bareColumn(this);
     rebuild();
-    followTheme(this, [this] {
+    // Its dates and texts follow the format settings and the language, not only its data.
+    const auto redraw = [this] {
         builtKey_.clear();
         rebuild();
-    });
+    };
+    followTheme(this, redraw);
+    connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, redraw);
+    connect(&Translations::instance(), &Translations::languageChanged, this, redraw);
 }
 
 void FormLinkRow::setData(FormLink link, std::optional<FormSubmission> submission) {
@@ -591,7 +597,7 @@ void FormLinkRow::rebuild() {
     mv->addWidget(titleRow);
     if (submission_ || link_.hasClient()) {
         auto* chips = new QWidget(middle);
-        auto* ch = bareRow(chips, FM::chipGap);
+        auto* ch = new WrapLayout(FM::chipGap, FM::chipGap, chips);
         if (submission_) {
             auto* subPill = submission_->isProcessed ? new StatusPill(tx("form_link.sub_processed"), Palette::success(),
                                                                       QStringLiteral("check"), chips)
@@ -612,7 +618,6 @@ void FormLinkRow::rebuild() {
             chip_ = chip;
             ch->addWidget(chip);
         }
-        ch->addStretch(1);
         mv->addWidget(chips);
     }
     h->addWidget(middle, 1);
