@@ -598,6 +598,29 @@ TEST_F(QuickChainTest, TheJobSheetsFullFormComesBackToTheSheet) {
     EXPECT_EQ(parseUtcDateTime(remote.front().value("scheduled_date", Json())), when);
 }
 
+// What the full form takes off stays off when the sheet comes back: a vehicle cleared there is not
+// stored with the job from the sheet's earlier values.
+TEST_F(QuickChainTest, ALinkTakenOffInTheFullFormStaysOff) {
+    withRouter();
+    start();
+    flow->push(chain->jobFormPage(ClientRef{"c1", "Nora"}, AssetPreset{"v1", "Ford Focus", true}, {}));
+    QuickJobSheetState* state = chain->findChildren<QuickJobSheetState*>().last();
+    state->setTitle(QStringLiteral("Spare key"));
+    state->controller().allFields();
+    const auto next = runHandOff();
+    ASSERT_TRUE(next);
+    AddJobScreen* full = nullptr;
+    ASSERT_TRUE(
+        test::waitUntil([&] { return (full = qobject_cast<AddJobScreen*>(router->currentPage())) != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return full->form()->links().vehicleId.has_value(); }));
+    full->form()->clearVehicle();
+    router->popWithoutValue();
+    ASSERT_TRUE(test::waitUntil([&] { return next->has_value(); }));
+    EXPECT_FALSE(state->form().vehicle);
+    EXPECT_EQ(state->form().client->id, "c1");
+    EXPECT_TRUE(state->form().toJobMap()["vehicle_id"].is_null());
+}
+
 // The menu's collect choice follows the card terminal: set up in the settings while the menu is
 // open, the choice appears.
 TEST_F(QuickChainTest, TheMenuAsksAgainWhenTheCardTerminalChanges) {

@@ -509,6 +509,7 @@ TEST_F(QuickInvoiceTest, RefusalsWriteNothing) {
         QString sheet;  // the sheet shown, or empty
         QString toastHas;
         const char* jobStatus;
+        bool preparedAgain;  // the lines read from the job again, unfolded
     };
     const Case cases[] = {
         {"already invoiced",
@@ -517,14 +518,14 @@ TEST_F(QuickInvoiceTest, RefusalsWriteNothing) {
              document("d-inv", "inv", "invoice", "OLD-1");
              return j;
          },
-         QString(), translate("invoices.job_already_invoiced"), "PENDING"},
+         QString(), translate("invoices.job_already_invoiced"), "PENDING", false},
         {"total below what was paid",
          [&] {
              const Json j = job("paid", Json{{"status", "ACTIVE"}});
              payment("p-paid", "paid", 120);
              return j;
          },
-         translate("payments.invoice_below_paid_title"), QString(), "ACTIVE"},
+         translate("payments.invoice_below_paid_title"), QString(), "ACTIVE", false},
         {"short stock",
          [&] {
              return job("short", Json{{"used_items", Json::array({Json{{"id", "i1"},
@@ -533,7 +534,7 @@ TEST_F(QuickInvoiceTest, RefusalsWriteNothing) {
                                                                        {"cost_per_item", 1.0},
                                                                        {"price", 20.0}}})}});
          },
-         QString(), QStringLiteral("Cylinder (3 > 1)"), "PENDING"},
+         QString(), QStringLiteral("Cylinder (3 > 1)"), "PENDING", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -555,10 +556,13 @@ TEST_F(QuickInvoiceTest, RefusalsWriteNothing) {
         }
         EXPECT_FALSE(stateOf(r)->saving());
         ASSERT_TRUE(stateOf(r)->draft().has_value());
-        // The review is left as it was: still folded, the same lines and number.
-        EXPECT_TRUE(stateOf(r)->collapsed());
+        // Refused before the job was to move, the review is left as it was: still folded, the same
+        // lines and number. Refused by the job's stock, it is prepared again from the job.
+        EXPECT_EQ(stateOf(r)->collapsed(), !c.preparedAgain);
         EXPECT_EQ(stateOf(r)->draft()->number, shown.number);
-        EXPECT_EQ(stateOf(r)->draft()->lines.size(), shown.lines.size());
+        if (!c.preparedAgain) {
+            EXPECT_EQ(stateOf(r)->draft()->lines.size(), shown.lines.size());
+        }
         flow->back();
     }
 }

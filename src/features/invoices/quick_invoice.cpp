@@ -471,7 +471,12 @@ QCoro::Task<QuickInvoiceOutcome> QuickInvoiceSheetState::create() {
             });
         const QuickInvoiceOutcome outcome = co_await std::move(locked);
         if (!self) co_return QuickInvoiceOutcome::none;
-        // A refusal leaves the review as the user left it: folded lines, chosen status.
+        if (outcome == QuickInvoiceOutcome::refused) {
+            // Refused once the job was to move (short stock, a failed move): the lines follow the
+            // job as it is now. The earlier refusals leave the review as it was.
+            QCoro::Task<void> again = prepare();
+            co_await std::move(again);
+        }
         co_return stop(outcome);
     } catch (...) {
         debugLog(QStringLiteral("Quick invoice create error: ") + errorText(std::current_exception()));

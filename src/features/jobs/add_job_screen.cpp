@@ -230,7 +230,12 @@ AddJobScreenState::AddJobScreenState(std::optional<QString> jobId, JobFormDeps d
         });
     };
     steps.capture = [this](QuickFormMemory& memory) {
-        memory.absorb(memorySnapshot());
+        const Json snapshot = memorySnapshot();
+        // A link, unit or file taken off here must not come back from an earlier trip's values.
+        for (const char* key : {"client_id", "client_name", "vehicle_id", "vehicle_info", "property_id",
+                                "property_info", "unit", "new_images_bytes", "new_pdf_bytes"})
+            if (isBlankMemoryValue(snapshot.value(key, Json()))) memory.remove(QString::fromLatin1(key));
+        memory.absorb(snapshot);
         memory.setOrRemoveList(QStringLiteral("used_items"), pricing_.usedItems);
     };
     steps.captureFailureLog = QStringLiteral("Job form memory capture failed: ");

@@ -257,16 +257,22 @@ void QuickJobForm::loadFromMemory() {
     if (memory.isEmpty()) return;
     titleText = memory.textOf(QStringLiteral("title"));
     descriptionText = memory.textOf(QStringLiteral("description"));
+    // The links are the full form's as it left them: one it took off is gone here too.
     const QString clientId = memory.textOf(QStringLiteral("client_id"));
-    if (!clientId.isEmpty()) client = ClientRef{clientId, memory.textOf(QStringLiteral("client_name"))};
+    client = clientId.isEmpty() ? std::nullopt
+                                : std::optional(ClientRef{clientId, memory.textOf(QStringLiteral("client_name"))});
     const QString owner = client ? client->id : QString();
     const QString ownerName = client ? client->name : QString();
     const QString vehicleId = memory.textOf(QStringLiteral("vehicle_id"));
-    if (!vehicleId.isEmpty())
-        vehicle = RecordRef{vehicleId, memory.textOf(QStringLiteral("vehicle_info")), owner, ownerName};
+    vehicle =
+        vehicleId.isEmpty()
+            ? std::nullopt
+            : std::optional(RecordRef{vehicleId, memory.textOf(QStringLiteral("vehicle_info")), owner, ownerName});
     const QString propertyId = memory.textOf(QStringLiteral("property_id"));
-    if (!propertyId.isEmpty())
-        property = RecordRef{propertyId, memory.textOf(QStringLiteral("property_info")), owner, ownerName};
+    property =
+        propertyId.isEmpty()
+            ? std::nullopt
+            : std::optional(RecordRef{propertyId, memory.textOf(QStringLiteral("property_info")), owner, ownerName});
     const QString method = memory.textOf(QStringLiteral("payment_method")).toUpper();
     for (const char* known : kPaymentMethods)
         if (method == QLatin1String(known)) pricing.paymentMethod = method;
