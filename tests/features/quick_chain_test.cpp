@@ -125,6 +125,27 @@ protected:
             chain.get(), QStringLiteral("test"));
         return next;
     }
+    // A quick job sheet for Nora's Ford Focus, titled, handed over to its full form.
+    struct FullFormTrip {
+        QuickJobSheetState* sheet = nullptr;
+        std::shared_ptr<std::optional<std::optional<QuickAddPage>>> next;
+        AddJobScreen* full = nullptr;
+    };
+    FullFormTrip openJobSheetsFullForm() {
+        FullFormTrip trip;
+        withRouter();
+        start();
+        flow->push(chain->jobFormPage(ClientRef{"c1", "Nora"}, AssetPreset{"v1", "Ford Focus", true}, {}));
+        trip.sheet = chain->findChildren<QuickJobSheetState*>().last();
+        trip.sheet->setTitle(QStringLiteral("Spare key"));
+        trip.sheet->controller().allFields();
+        trip.next = runHandOff();
+        EXPECT_TRUE(trip.next);
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return (trip.full = qobject_cast<AddJobScreen*>(router->currentPage())) != nullptr; }));
+        EXPECT_TRUE(trip.full && test::waitUntil([&] { return trip.full->form()->titleField() != nullptr; }));
+        return trip;
+    }
     // Read through the worker's queue while the event loop runs: a blocking read polled while the
     // job's stock transaction is open would wait for the transaction, which waits for this thread.
     QString jobStatus(const QString& id) {
@@ -557,18 +578,11 @@ TEST_F(QuickChainTest, TheJobTitleOffersTheQuickTitlesAsYouType) {
 // "All fields" on the quick job sheet: the sheet gives way to the full form with what it holds;
 // the form left without saving brings the quick sheet back with the form's changes.
 TEST_F(QuickChainTest, TheJobSheetsFullFormComesBackToTheSheet) {
-    withRouter();
-    start();
-    flow->push(chain->jobFormPage(ClientRef{"c1", "Nora"}, AssetPreset{"v1", "Ford Focus", true}, {}));
-    QuickJobSheetState* state = chain->findChildren<QuickJobSheetState*>().last();
-    state->setTitle(QStringLiteral("Spare key"));
-    state->controller().allFields();
-    const auto next = runHandOff();
-    ASSERT_TRUE(next);
-    AddJobScreen* full = nullptr;
-    ASSERT_TRUE(
-        test::waitUntil([&] { return (full = qobject_cast<AddJobScreen*>(router->currentPage())) != nullptr; }));
-    ASSERT_TRUE(test::waitUntil([&] { return full->form()->titleField() != nullptr; }));
+    const FullFormTrip trip = openJobSheetsFullForm();
+    ASSERT_TRUE(trip.full);
+    QuickJobSheetState* state = trip.sheet;
+    AddJobScreen* full = trip.full;
+    const auto next = trip.next;
     EXPECT_EQ(full->form()->titleField()->text(), "Spare key");
     EXPECT_EQ(full->form()->links().vehicleId.value_or(""), "v1");
     full->form()->titleField()->setText(QStringLiteral("Spare key and fob"));
@@ -601,17 +615,11 @@ TEST_F(QuickChainTest, TheJobSheetsFullFormComesBackToTheSheet) {
 // What the full form takes off stays off when the sheet comes back: a vehicle cleared there is not
 // stored with the job from the sheet's earlier values.
 TEST_F(QuickChainTest, ALinkTakenOffInTheFullFormStaysOff) {
-    withRouter();
-    start();
-    flow->push(chain->jobFormPage(ClientRef{"c1", "Nora"}, AssetPreset{"v1", "Ford Focus", true}, {}));
-    QuickJobSheetState* state = chain->findChildren<QuickJobSheetState*>().last();
-    state->setTitle(QStringLiteral("Spare key"));
-    state->controller().allFields();
-    const auto next = runHandOff();
-    ASSERT_TRUE(next);
-    AddJobScreen* full = nullptr;
-    ASSERT_TRUE(
-        test::waitUntil([&] { return (full = qobject_cast<AddJobScreen*>(router->currentPage())) != nullptr; }));
+    const FullFormTrip trip = openJobSheetsFullForm();
+    ASSERT_TRUE(trip.full);
+    QuickJobSheetState* state = trip.sheet;
+    AddJobScreen* full = trip.full;
+    const auto next = trip.next;
     ASSERT_TRUE(test::waitUntil([&] { return full->form()->links().vehicleId.has_value(); }));
     full->form()->clearVehicle();
     router->popWithoutValue();
