@@ -254,6 +254,14 @@ TEST(QuickAddFlowOperations, StackPageRevisionAndSignals) {
     fresh.init(page(QStringLiteral("Again")));
     EXPECT_EQ(fresh.revision(), 0);
     EXPECT_FALSE(fresh.canGoBack());
+    // Shown again after a full form, a sheet keeps its way back; only that once.
+    fresh.push(page(QStringLiteral("Sheet")));
+    fresh.keepPagesOnNextInit();
+    fresh.init(page(QStringLiteral("Sheet")));
+    EXPECT_EQ(fresh.stackTitles(), QStringList{"Again"});
+    EXPECT_EQ(fresh.current().title, "Sheet");
+    fresh.init(page(QStringLiteral("Later")));
+    EXPECT_FALSE(fresh.canGoBack());
 }
 
 TEST(StepSwitcher, NewStepFadesAndResizesSameStepSwapsAtOnce) {

@@ -824,6 +824,7 @@ QCoro::Task<void> runQuickAddSheet(QWidget* context, QuickChainDeps deps,
         std::optional<QuickAddPage> more = co_await std::move(run);
         if (!more || !guard) break;
         page = std::move(*more);
+        if (f) f->keepPagesOnNextInit();
     }
     if (guard) guard->deleteLater();
 }

@@ -10,7 +10,8 @@
 namespace qw {
 
 void QuickAddFlow::init(QuickAddPage first) {
-    stack_.clear();
+    if (!keepPages_) stack_.clear();
+    keepPages_ = false;
     current_ = std::move(first);
     revision_ = 0;
     emit changed();

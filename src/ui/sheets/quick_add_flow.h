@@ -39,6 +39,9 @@ public:
 
     // Starts over with this page: no earlier pages, revision 0.
     void init(QuickAddPage first);
+    // The next init keeps the earlier pages: a sheet shown again after a full form returns to
+    // where it was, with its way back.
+    void keepPagesOnNextInit() { keepPages_ = true; }
     // Shows a new page; the current one becomes an earlier page.
     void push(QuickAddPage page);
     // Drops up to `drop` earlier pages (fewer when there are not as many), then shows the page
@@ -71,6 +74,7 @@ signals:
     void closeRequested(QVariant value, bool hasValue);
 
 private:
+    bool keepPages_ = false;
     QList<QuickAddPage> stack_;
     void show(QuickAddPage page);
 
