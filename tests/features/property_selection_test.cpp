@@ -153,6 +153,7 @@ TEST_F(PropertySelectionTest, TheClientsPropertiesSearchedPickedOrCreated) {
     addProperty("p3", "Yard", "c1");
     PropertySelectionPage* all = open(QString());
     EXPECT_EQ(all->shown().size(), 3u);  // an empty client id lists every property
+    EXPECT_EQ(all->sort(), "recent") << "each opening starts with the newest first";
     router->popWithoutValue();
     pumpEvents();
 

@@ -87,7 +87,7 @@ RecordSelectionPage::Setup setupFor(const PropertySelectionPage::Deps& deps) {
                {QStringLiteral("za"), QStringLiteral("common.sort_name_za")},
                {QStringLiteral("recent"), QStringLiteral("common.sort_recent")},
                {QStringLiteral("type"), QStringLiteral("selection.sort_type")}};
-    s.sort = QStringLiteral("az");
+    s.sort = QStringLiteral("recent");
     s.fabTag = QStringLiteral("fab_property_selection_quick_add");
     s.tag = QStringLiteral("PropertySelection");
     s.clientReadFailedLog = QStringLiteral("Quick property: müşteri okunamadı: ");
