@@ -11,6 +11,7 @@
 #include "settings/settings_service.h"
 #include "sync/sync_engine.h"
 #include "ui/app_button.h"
+#include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
 
 #include <QPointer>
@@ -189,6 +190,9 @@ TEST_F(FormLinksScreenTest, ACardsDatesFollowTheDateFormat) {
     ASSERT_FALSE(before.isEmpty());
     const QString pattern = SettingsService::instance().dateFormat() == "yyyy-MM-dd" ? "dd.MM.yyyy" : "yyyy-MM-dd";
     ASSERT_TRUE(await(SettingsService::instance().setDateFormat(pattern)));
+    // The app-wide notifier tells the screens; it is raised here, as it follows the services the
+    // process started with.
+    emit FormatSettingsNotifier::instance().changed();
     settle();
     EXPECT_EQ(list.card("l1"), card);
     EXPECT_NE(dates(), before);
