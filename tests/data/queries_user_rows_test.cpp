@@ -40,16 +40,6 @@ TEST_F(QueriesUserRowsTest, OneShotReadsGiveOnlyTheUsersLiveRows) {
                                {"deleted_at", deletedAt(del)}});
          },
          [&](AppDatabase& db) { return ids(await(db.dao<JobsDao>().fetchForUser("u1"))); }},
-        {"invoices",
-         [](QueriesUserRowsTest& t, const char* id, const char* user, bool del) {
-             t.insert("invoices", {{"id", id},
-                                   {"user_id", user},
-                                   {"invoice_no", id},
-                                   {"invoice_date", "2025-01-01"},
-                                   {"due_date", "2025-01-01"},
-                                   {"deleted_at", deletedAt(del)}});
-         },
-         [&](AppDatabase& db) { return ids(await(db.dao<InvoicesDao>().fetchForUser("u1"))); }},
         {"job_payments",
          [](QueriesUserRowsTest& t, const char* id, const char* user, bool del) {
              t.insert("job_payments", {{"id", id},

@@ -304,13 +304,14 @@ TEST_F(QuickJobSheetTest, StockLinesStepWithinWhatIsFree) {
     tap("quickJobLinePlus");
     tap("quickJobLinePlus");
     EXPECT_EQ(quantity(), 2);
-    EXPECT_EQ(sheet->totalText()->text(), SettingsService::instance().invoiceSettings().formatMoney(20));
+    EXPECT_EQ(sheet->findChild<QuickJobPaymentMethod*>()->totalText()->text(),
+              SettingsService::instance().invoiceSettings().formatMoney(20));
     EXPECT_TRUE(sheet->stockRows()->findChildren<SelectionChip*>().isEmpty());
     s->form().pricing.userTaxRates = {7, 19};
     s->setApplyTax(true);
     settle();
     EXPECT_EQ(sheet->stockRows()->findChildren<SelectionChip*>().size(), 2);
-    EXPECT_EQ(sheet->costRateChips().size(), 2);
+    EXPECT_EQ(sheet->findChild<QWidget*>("quickJobCostRates")->findChildren<SelectionChip*>().size(), 2);
     tap("quickJobLineRemove");
     EXPECT_TRUE(s->form().pricing.usedItems.empty());
 }
@@ -420,14 +421,14 @@ TEST_F(QuickJobSheetTest, TheFullFormRoundTripThroughTheMemory) {
 TEST_F(QuickJobSheetTest, ACardReaderHidesThePaymentChoice) {
     QuickJobSheetState* s = filled();
     QuickJobSheet* sheet = shown();
-    EXPECT_TRUE(sheet->paymentMethods()->isVisible());
+    EXPECT_TRUE(sheet->findChild<QuickJobPaymentMethod*>()->picker()->isVisible());
     cardOk = true;
     const int before = cardChecks;
     exec("INSERT INTO payment_connections (id, user_id, provider) VALUES ('pc1', ?, 'sumup')", {userId});
     ASSERT_TRUE(test::waitUntil([&] { return s->cardReady(); }));
     settle();
     EXPECT_GT(cardChecks, before);
-    EXPECT_FALSE(sheet->paymentMethods()->isVisible());
+    EXPECT_FALSE(sheet->findChild<QuickJobPaymentMethod*>()->picker()->isVisible());
     const std::optional<Json> job = await(s->create());
     ASSERT_TRUE(job.has_value());
     EXPECT_EQ(jobRow(text(*job, "id")).value(0, u"payment_method").toText(), "CASH");

@@ -468,10 +468,6 @@ QCoro::Task<int> InvoicesDao::softDelete(QString id, QString userId, QString tim
         {time, time, std::move(id), std::move(userId)});
 }
 
-QCoro::Task<std::vector<InvoicesTableData>> InvoicesDao::fetchForUser(QString userId) {
-    return liveRowsOfUser<InvoicesTable>(executor(), std::move(userId));
-}
-
 QCoro::Task<QSet<QString>> InvoicesDao::documentedJobIds(QString userId) {
     // The one column is all the pickers need, however many documents there are.
     return executor().run([userId = std::move(userId)](SqlConnection& c) {

@@ -111,8 +111,6 @@ public:
     // Only the given user's record: what one account left on the device stays out of
     // the next account's reach.
     QCoro::Task<std::optional<InvoicesTableData>> findById(QString userId, QString id);
-    // Every live row of the user, in database order.
-    QCoro::Task<std::vector<InvoicesTableData>> fetchForUser(QString userId);
     // The job ids named by the user's live documents of every type (blank ones left out).
     QCoro::Task<QSet<QString>> documentedJobIds(QString userId);
     // The user's live documents of a client, of every type.

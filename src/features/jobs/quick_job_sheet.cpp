@@ -617,6 +617,7 @@ QuickJobSheet::QuickJobSheet(QuickJobSheetState* state, QWidget* parent) : QWidg
         v->addWidget(manualCost_);
     }
     costRates_ = new CardFrame(tinted(Palette::primary, M::statusTint), Palette::border, Radius::card, this);
+    costRates_->setObjectName(QStringLiteral("quickJobCostRates"));
     costRatesLayout_ = bareColumn(costRates_, 0, QMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm));
     v->addWidget(costRates_);
 
@@ -667,20 +668,6 @@ QuickJobSheet::QuickJobSheet(QuickJobSheetState* state, QWidget* parent) : QWidg
     connect(state, &QuickJobSheetState::changed, this, [this] { refresh(); });
     refresh();
 }
-
-QList<SelectionChip*> QuickJobSheet::costRateChips() const { return costRates_->findChildren<SelectionChip*>(); }
-
-QList<JobPaymentMethodChip*> QuickJobSheet::paymentChips() const { return payment_->picker()->chips(); }
-
-QWidget* QuickJobSheet::paymentMethods() const { return payment_->picker(); }
-
-AppSwitch* QuickJobSheet::taxSwitch() const { return payment_->taxSwitch(); }
-
-BrandGradientText* QuickJobSheet::totalText() const { return payment_->totalText(); }
-
-AppText* QuickJobSheet::taxText() const { return payment_->taxText(); }
-
-QWidget* QuickJobSheet::addStockButton() const { return stockList_ ? stockList_->addButton() : nullptr; }
 
 void QuickJobSheet::refresh() {
     if (!state_) return;

@@ -204,14 +204,7 @@ public:
     QuickFormExtra* moreToggle() const { return extra_; }
     CollapsibleSection* descriptionSection() const { return more_; }
     QWidget* totalsBlock() const { return totals_; }
-    QWidget* paymentMethods() const;
-    AppSwitch* taxSwitch() const;
-    BrandGradientText* totalText() const;
-    AppText* taxText() const;
     QWidget* stockRows() const { return stockRows_; }
-    QWidget* addStockButton() const;
-    QList<SelectionChip*> costRateChips() const;
-    QList<JobPaymentMethodChip*> paymentChips() const;
 
 private:
     void refresh();
