@@ -192,7 +192,7 @@ TEST_F(DashboardScreenTest, HiddenAmountsOutliveTheScreen) {
     auto again = make();
     EXPECT_TRUE(again->amountsHidden());
     again->toggleAmountsHidden();
-    EXPECT_FALSE(DashboardScreen::amountsHiddenNow());
+    EXPECT_FALSE(make()->amountsHidden());
 }
 
 // The revenue card: the share bars fill to their part of the month's revenue, the divider

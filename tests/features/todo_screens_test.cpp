@@ -270,7 +270,8 @@ TEST_F(TodoScreensTest, TheTabsSortAndADayRangeNarrowTheLists) {
     EXPECT_EQ(shownIds(s->openList()), "undated next early late");
     EXPECT_EQ(shownIds(s->completedList()), "doneB doneA");
     s->tabs()->setCurrent(1);
-    EXPECT_EQ(s->currentList(), s->completedList());
+    EXPECT_TRUE(s->completedList()->isVisible());
+    EXPECT_FALSE(s->openList()->isVisible());
 
     s->sortMenu()->choose(QVariant::fromValue(int(TodoSort::nameAz)));
     EXPECT_EQ(shownIds(s->openList()), "early undated next late");

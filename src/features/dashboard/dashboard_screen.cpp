@@ -136,7 +136,6 @@ QVBoxLayout* column(QWidget* w, int margin = 0, int spacing = 0) {
 
 }  // namespace
 
-bool DashboardScreen::amountsHiddenNow() { return g_amountsHidden; }
 void DashboardScreen::setAmountsHiddenNow(bool hidden) { g_amountsHidden = hidden; }
 
 DashboardScreen::DashboardScreen(Deps deps, QWidget* parent)

@@ -77,7 +77,6 @@ public:
     const DashboardTourState& tour() const { return tour_; }
     bool flowOfferChecked() const { return flowOfferChecked_; }
     // The process-wide copy of the eye button's choice (off when the program starts).
-    static bool amountsHiddenNow();
     static void setAmountsHiddenNow(bool hidden);
 
     // The dock: up to four menu entries in a bar at the foot of the page, each opening its

@@ -207,8 +207,6 @@ IconButtonBox* TodoScreen::dateClearButton() const { return date_->clearButton()
 
 TodoListState& TodoScreen::state() const { return deps_.body.state ? *deps_.body.state : TodoListState::instance(); }
 
-TodoListBody* TodoScreen::currentList() const { return tabs_->current() == 1 ? done_ : open_; }
-
 void TodoScreen::buildLists() {
     for (TodoListBody* old : {open_, done_})
         if (old) {

@@ -117,8 +117,6 @@ public:
     CollapsibleSection* tabsSection() const { return tabsSection_; }
     TodoListBody* openList() const { return open_; }
     TodoListBody* completedList() const { return done_; }
-    // The list of the current tab.
-    TodoListBody* currentList() const;
     SpeedDialFab* addButton() const { return fab_; }
     bool tourStarted() const { return tour_.started(); }
     TodoListState& state() const;
