@@ -97,16 +97,19 @@ TEST_F(JobEndToEndTest, AJobOpenedByItsLinkIsStartedFinishedAndLockedForEditing)
         << location().toStdString();
     ASSERT_TRUE(waitUntil([&] { return page() && page()->state().job().has_value(); }, kWaitMs));
     EXPECT_EQ(page()->state().job()->title, "Front door lock");
-    ASSERT_TRUE(page()->statusProgress());
-    EXPECT_EQ(page()->statusProgress()->position(), 0);
+    ASSERT_TRUE(page()->findChild<JobStatusProgress*>());
+    EXPECT_EQ(page()->findChild<JobStatusProgress*>()->position(), 0);
 
     ASSERT_TRUE(moveTo("job-e2e", "ACTIVE"));
     ASSERT_TRUE(waitUntil([&] { return shownChanges() == 1; }, kWaitMs)) << shownChanges();
     ASSERT_TRUE(moveTo("job-e2e", "DONE"));
     ASSERT_TRUE(waitUntil([&] { return shownChanges() == 2; }, kWaitMs)) << shownChanges();
     EXPECT_EQ(storedChanges("job-e2e"), (QStringList{"PENDING>ACTIVE", "ACTIVE>DONE"}));
-    EXPECT_TRUE(
-        waitUntil([&] { return page()->statusProgress() && page()->statusProgress()->position() == 2; }, kWaitMs));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return page()->findChild<JobStatusProgress*>() && page()->findChild<JobStatusProgress*>()->position() == 2;
+        },
+        kWaitMs));
     EXPECT_TRUE(page()->state().job()->completedDate.has_value());
 
     // The finished job's form opens locked, with the notice saying why.

@@ -574,7 +574,7 @@ TEST(JobMoneyRules, ConfirmedPaymentsPerMethod) {
 TEST_F(JobDetailTest, StatusChangesRunOnceAndExplainTheirRefusals) {
     job("s1");
     JobDetailScreen* screen = open(QStringLiteral("s1"));
-    JobStatusProgress* steps = screen->statusProgress();
+    JobStatusProgress* steps = screen->findChild<JobStatusProgress*>();
     ASSERT_TRUE(steps);
     EXPECT_EQ(steps->position(), 0);
     auto first = screen->state().changeStatus(QStringLiteral("ACTIVE"));
@@ -586,7 +586,7 @@ TEST_F(JobDetailTest, StatusChangesRunOnceAndExplainTheirRefusals) {
     EXPECT_EQ(toasts, QStringList{QStringLiteral("ok:") + translate("jobs.status_updated")});
     ASSERT_TRUE(test::waitUntil([&] { return screen->state().job()->status == QLatin1String("ACTIVE"); }));
     settle();
-    EXPECT_EQ(screen->statusProgress(), steps) << "the same steps move on, across the page's rebuilds";
+    EXPECT_EQ(screen->findChild<JobStatusProgress*>(), steps) << "the same steps move on, across the page's rebuilds";
     EXPECT_EQ(steps->position(), 1);
     EXPECT_TRUE(steps->isVisibleTo(screen));
 

@@ -17,6 +17,14 @@
 namespace qw::jobtest {
 namespace {
 
+// The form's tile of a linked record, found as the window shows it.
+TappableSurface* linkRowOf(const AddJobScreenState* form, JobPick kind) {
+    const char* name = kind == JobPick::client    ? "jobClientRow"
+                       : kind == JobPick::vehicle ? "jobVehicleRow"
+                                                  : "jobPropertyRow";
+    return form->findChild<TappableSurface*>(QString::fromLatin1(name));
+}
+
 // A new form starts open and empty, takes a client and a vehicle from their pages and saves
 // the job with its figures, a "created" entry and the new job's map.
 TEST_F(JobFormTest, ANewJobIsPickedPricedAndSaved) {
@@ -427,7 +435,7 @@ TEST_F(JobFormTest, TheMemorysManualCostRateIsTakenOnlyAsAFloatingPointNumber) {
 // Picking a client, then a vehicle, then a property keeps one asset; another client drops it.
 TEST_F(JobFormTest, OneVehicleOrOnePropertyPerJob) {
     AddJobScreenState* form = open();
-    EXPECT_FALSE(form->linkRow(JobPick::vehicle)->isEnabledSurface());
+    EXPECT_FALSE(linkRowOf(form, JobPick::vehicle)->isEnabledSurface());
     run(form->selectVehicle());
     EXPECT_EQ(toast(), translate("jobs.client_required"));
     EXPECT_TRUE(picksAsked.isEmpty());
@@ -438,7 +446,7 @@ TEST_F(JobFormTest, OneVehicleOrOnePropertyPerJob) {
     run(form->selectClient());
     run(form->selectVehicle());
     EXPECT_EQ(form->links().vehicleId, "v1");
-    EXPECT_FALSE(form->linkRow(JobPick::property)->isEnabledSurface());
+    EXPECT_FALSE(linkRowOf(form, JobPick::property)->isEnabledSurface());
     run(form->selectProperty());
     EXPECT_FALSE(form->links().vehicleId);
     EXPECT_EQ(form->links().propertyId, "p1");
@@ -766,7 +774,7 @@ TEST_F(JobFormTest, LinkTilesAskForAClientFirst) {
     AddJobScreenState* form = open();
     const auto value = [&](JobPick kind) {
         QStringList texts;
-        for (AppText* t : form->linkRow(kind)->findChildren<AppText*>()) texts << t->text();
+        for (AppText* t : linkRowOf(form, kind)->findChildren<AppText*>()) texts << t->text();
         return texts.value(1);
     };
     const QString first = translate("jobs.select_client_first");
@@ -777,7 +785,7 @@ TEST_F(JobFormTest, LinkTilesAskForAClientFirst) {
     answers[JobPick::vehicle] = mapOf({{"id", "v1"}, {"info", "Golf"}});
     run(form->selectClient());
     EXPECT_EQ(value(JobPick::client), "Ann Smith");
-    const QList<AppText*> clientTexts = form->linkRow(JobPick::client)->findChildren<AppText*>();
+    const QList<AppText*> clientTexts = linkRowOf(form, JobPick::client)->findChildren<AppText*>();
     ASSERT_GE(clientTexts.size(), 2);
     EXPECT_EQ(clientTexts[1]->style().weight, 700) << "the value line is bold";
     EXPECT_EQ(value(JobPick::vehicle), translate("jobs.select_vehicle"));
@@ -791,7 +799,7 @@ TEST_F(JobFormTest, LinkTilesAskForAClientFirst) {
     job("j", Json{{"status", "DONE"}, {"client_id", "c1"}, {"client_name", "Ann"}, {"price", 4.0}});
     AddJobScreenState* locked = open(QStringLiteral("j"));
     ASSERT_TRUE(locked->isLocked());
-    TappableSurface* client = locked->linkRow(JobPick::client);
+    TappableSurface* client = linkRowOf(locked, JobPick::client);
     QStringList texts;
     for (AppText* t : client->findChildren<AppText*>()) texts << t->text();
     EXPECT_EQ(texts.value(1), "Ann");

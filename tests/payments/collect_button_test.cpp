@@ -319,9 +319,10 @@ TEST_F(CollectButtonTest, AJobsPaymentIsTakenFromTheJobPageOverTheTerminal) {
     auto* page = new JobDetailScreen(QStringLiteral("j1"), deps);
     window->layout()->addWidget(page);
     page->show();
-    ASSERT_TRUE(
-        waitUntil([page] { return page->collectButton() && page->collectButton()->button()->isVisibleTo(page); }));
-    CollectButton* b = page->collectButton();
+    ASSERT_TRUE(waitUntil([page] {
+        return page->findChild<CollectButton*>() && page->findChild<CollectButton*>()->button()->isVisibleTo(page);
+    }));
+    CollectButton* b = page->findChild<CollectButton*>();
     EXPECT_FALSE(b->panel()->isVisibleTo(page)) << "nothing collected yet";
     s.choices.push_back(CollectChoice{80, std::nullopt, std::nullopt});
     QTest::mouseClick(b->button(), Qt::LeftButton, {}, b->button()->rect().center());
@@ -333,7 +334,7 @@ TEST_F(CollectButtonTest, AJobsPaymentIsTakenFromTheJobPageOverTheTerminal) {
     ASSERT_TRUE(waitUntil([this] { return jobStatus("j1") == "DONE"; }));
     // The page follows: the same button now shows the job paid.
     ASSERT_TRUE(waitUntil([page, b] {
-        return page->collectButton() == b && b->panel()->isVisibleTo(page) &&
+        return page->findChild<CollectButton*>() == b && b->panel()->isVisibleTo(page) &&
                b->panelIcon() == collectPanelIcon(CollectPanelTone::paid);
     }));
     EXPECT_EQ(b->statusText()->text(), part("payments.collected_is", 80));

@@ -78,13 +78,13 @@ protected:
     // The page's loads have ended: its cards are not rebuilt under a click.
     static void settled(JobDetailScreen* page) {
         EXPECT_TRUE(waitUntil([page] {
-            CollectButton* b = page->collectButton();
+            CollectButton* b = page->findChild<CollectButton*>();
             return b && b->refreshes() >= 1 && !b->refreshing() && !page->state().loading();
         }));
         synctest::pumpEvents(10);
     }
     void close(JobDetailScreen* page) {
-        if (CollectButton* b = page->collectButton()) {
+        if (CollectButton* b = page->findChild<CollectButton*>()) {
             EXPECT_TRUE(waitUntil([b] { return !b->refreshing(); }));
         }
         synctest::pumpEvents(3);
@@ -113,11 +113,11 @@ TEST_F(DetachedPaymentTest, AFoundPaymentIsAttachedAgainAndItsPendingJobEndsDone
     EXPECT_EQ(shown->notReceivedButton(), nullptr) << "a payment the provider found is not asked about";
 
     ASSERT_TRUE(waitUntil([page] {
-        CollectButton* b = page->collectButton();
+        CollectButton* b = page->findChild<CollectButton*>();
         return b && b->button()->isVisibleTo(page) && b->button()->label() == translate("payments.detached_reattach");
     }));
     settled(page);
-    AppButton* reattach = page->collectButton()->button();
+    AppButton* reattach = page->findChild<CollectButton*>()->button();
     QTest::mouseClick(reattach, Qt::LeftButton, {}, reattach->rect().center());
     QTest::mouseClick(reattach, Qt::LeftButton, {}, reattach->rect().center());
 
@@ -132,7 +132,7 @@ TEST_F(DetachedPaymentTest, AFoundPaymentIsAttachedAgainAndItsPendingJobEndsDone
     EXPECT_FALSE(page->state().detachedBusy());
     ASSERT_TRUE(waitUntil([page] { return notice(page) == nullptr; }));
     ASSERT_TRUE(waitUntil([page] {
-        CollectButton* b = page->collectButton();
+        CollectButton* b = page->findChild<CollectButton*>();
         return b && b->panel()->isVisibleTo(page) && b->panelIcon() == collectPanelIcon(CollectPanelTone::paid);
     }));
     const auto statusChanges = [this] {
@@ -176,7 +176,9 @@ TEST_F(DetachedPaymentTest, ATerminalPaymentNobodyCanConfirmIsClosedAsNotReceive
 
     // Opened again, the page has nothing to offer.
     JobDetailScreen* again = open(QStringLiteral("j2"));
-    ASSERT_TRUE(waitUntil([again] { return again->collectButton() && again->collectButton()->refreshes() >= 1; }));
+    ASSERT_TRUE(waitUntil([again] {
+        return again->findChild<CollectButton*>() && again->findChild<CollectButton*>()->refreshes() >= 1;
+    }));
     synctest::pumpEvents(10);
     EXPECT_EQ(notice(again), nullptr);
     close(again);

@@ -1138,16 +1138,6 @@ void AddJobScreenState::setBusy(bool on) {
     emit busyChanged(on);
 }
 
-TappableSurface* AddJobScreenState::linkRow(JobPick kind) const {
-    switch (kind) {
-    case JobPick::client: return clientRow_;
-    case JobPick::vehicle: return vehicleRow_;
-    case JobPick::property: return propertyRow_;
-    case JobPick::stock: return nullptr;
-    }
-    return nullptr;
-}
-
 // ---- choices ----
 
 std::optional<QString> AddJobScreenState::validateTitle(const QString& text) {

@@ -172,7 +172,6 @@ public:
     AppText* taxAmountText() const { return taxAmountValue_; }
     AppButton* saveButton() const { return saveButton_; }
     AppSwitch* applyTaxSwitch() const { return applyTax_; }
-    TappableSurface* linkRow(JobPick kind) const;
     QWidget* stockRows() const { return stockRows_; }
 
 signals:

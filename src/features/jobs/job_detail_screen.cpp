@@ -336,10 +336,6 @@ void JobDetailScreen::openDocument(const QString& invoiceId) {
         this, QStringLiteral("JobDetail"));
 }
 
-CollectButton* JobDetailScreen::collectButton() const { return collect_.data(); }
-
-JobStatusProgress* JobDetailScreen::statusProgress() const { return progress_.data(); }
-
 QWidget* JobDetailScreen::part(const QString& name) const {
     if (!cards_) return nullptr;
     if (cards_->objectName() == name) return cards_;

@@ -99,10 +99,6 @@ public:
     AppButton* deleteButton() const { return delete_; }
     AppText* notFoundText() const { return notFound_; }
     QWidget* content() const { return cards_; }
-    // The payment block under the status buttons; it outlives the rebuilds of the cards.
-    CollectButton* collectButton() const;
-    // The three steps above the header; they outlive the rebuilds so a status change animates.
-    JobStatusProgress* statusProgress() const;
     AmountHidingCurtain* curtain() const { return curtain_; }
     RecentHistorySection* history() const { return history_; }
     DetailRecordGuard* recordGuard() const { return guard_; }
