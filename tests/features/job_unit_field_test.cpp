@@ -13,6 +13,14 @@ using namespace qw;
 
 namespace {
 
+// The names the open unit list shows; none while it is closed.
+QStringList unitRowNames(JobUnitField* f) {
+    QStringList out;
+    if (f->list())
+        for (JobUnitRow* row : f->list()->rows()) out << row->name();
+    return out;
+}
+
 class JobUnitFieldTest : public test::UiFixture {
 public:
     JobUnitField* make(QStringList names, int width = 360) {
@@ -33,12 +41,7 @@ public:
         f->field()->input()->setFocus(Qt::MouseFocusReason);
         QCoreApplication::processEvents();
     }
-    static QStringList rowNames(JobUnitField* f) {
-        QStringList out;
-        if (f->list())
-            for (JobUnitRow* row : f->list()->rows()) out << row->name();
-        return out;
-    }
+    static QStringList rowNames(JobUnitField* f) { return unitRowNames(f); }
     QStringList units;
     QStringList reported;
 };
@@ -66,7 +69,6 @@ TEST_F(JobUnitFieldTest, TheListHoldsTheMatchingNames) {
         SCOPED_TRACE(c.name);
         f->field()->setText(QString::fromUtf8(c.typed));
         EXPECT_EQ(reported.last(), QString::fromUtf8(c.typed));  // as typed
-        EXPECT_EQ(f->suggestions(), c.shown);
         EXPECT_EQ(rowNames(f), c.shown);
         EXPECT_EQ(f->list() != nullptr, !c.shown.isEmpty());
     }
@@ -134,7 +136,7 @@ TEST_F(JobUnitFieldTest, AClickedRowFillsTheInput) {
     ASSERT_EQ(rowNames(f).size(), 3);
     reported.clear();
     test::mouseClick(f->list()->rows().at(1));
-    EXPECT_EQ(f->text(), QStringLiteral("Flat 2"));
+    EXPECT_EQ(f->field()->text(), QStringLiteral("Flat 2"));
     EXPECT_EQ(reported, QStringList{"Flat 2"});
     EXPECT_FALSE(f->list());
     EXPECT_TRUE(f->field()->input()->hasFocus());
@@ -149,7 +151,7 @@ TEST_F(JobUnitFieldTest, TheKeyboardWorksTheList) {
     focus(f);
     QLineEdit* input = f->field()->input();
     QTest::keyClick(input, Qt::Key_Return);  // nothing marked: nothing taken
-    EXPECT_EQ(f->text(), QString());
+    EXPECT_EQ(f->field()->text(), QString());
     QTest::keyClick(input, Qt::Key_Down);
     QTest::keyClick(input, Qt::Key_Down);
     ASSERT_TRUE(f->list());
@@ -159,7 +161,7 @@ TEST_F(JobUnitFieldTest, TheKeyboardWorksTheList) {
     QTest::keyClick(input, Qt::Key_Up);  // from the first round to the last
     EXPECT_TRUE(f->list()->rows().at(2)->highlighted());
     QTest::keyClick(input, Qt::Key_Enter);
-    EXPECT_EQ(f->text(), QStringLiteral("Shop"));
+    EXPECT_EQ(f->field()->text(), QStringLiteral("Shop"));
     EXPECT_FALSE(f->list());
 
     f->field()->setText(QString());
@@ -186,7 +188,7 @@ TEST_F(JobFormTest, TheUnitListFollowsTheLinkedProperty) {
     ASSERT_TRUE(unit->isVisibleTo(form));
     unit->field()->input()->setFocus(Qt::MouseFocusReason);
     settle();
-    ASSERT_EQ(unit->suggestions(), (QStringList{"A1", "A2", "B1"}));
+    ASSERT_EQ(unitRowNames(unit), (QStringList{"A1", "A2", "B1"}));
     test::mouseClick(unit->list()->rows().at(2));
     EXPECT_EQ(form->links().unitText, QStringLiteral("B1"));
 
@@ -196,7 +198,7 @@ TEST_F(JobFormTest, TheUnitListFollowsTheLinkedProperty) {
     EXPECT_EQ(form->links().unitText, QString());
     unit->field()->input()->setFocus(Qt::MouseFocusReason);
     settle();
-    EXPECT_EQ(unit->suggestions(), (QStringList{"Shop", "Yard"}));
+    EXPECT_EQ(unitRowNames(unit), (QStringList{"Shop", "Yard"}));
 }
 
 }  // namespace

@@ -586,7 +586,7 @@ TEST_F(PlatformWidgetsTest, SavePressedTwiceQuicklySavesOnce) {
 
     QTest::mouseClick(viewer->saveButton(), Qt::LeftButton);
     EXPECT_TRUE(viewer->saving());
-    EXPECT_EQ(viewer->saveGlyph(), "hourglass_empty");
+    EXPECT_EQ(viewer->saveButton()->findChild<FocusGlowIcon*>()->icon(), "hourglass_empty");
     QTest::mouseClick(viewer->saveButton(), Qt::LeftButton);
     EXPECT_EQ(loads, 1);
 
@@ -596,7 +596,7 @@ TEST_F(PlatformWidgetsTest, SavePressedTwiceQuicklySavesOnce) {
     ASSERT_EQ(dialog.asked.size(), 1);
     EXPECT_EQ(dialog.asked[0].proposedName, "scan.jpg");
     EXPECT_FALSE(viewer->saving());
-    EXPECT_EQ(viewer->saveGlyph(), "download");
+    EXPECT_EQ(viewer->saveButton()->findChild<FocusGlowIcon*>()->icon(), "download");
     QFile out(dir.path() + "/out.jpg");
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), pngBytes(Qt::red));

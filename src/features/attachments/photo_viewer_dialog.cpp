@@ -294,8 +294,6 @@ void PhotoViewerDialog::close() {
     });
 }
 
-QString PhotoViewerDialog::saveGlyph() const { return saveGlyph_->icon(); }
-
 void PhotoViewerDialog::setSaving(bool on) {
     if (saving_ == on) return;
     saving_ = on;

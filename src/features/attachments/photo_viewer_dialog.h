@@ -83,8 +83,6 @@ public:
     QCoro::Task<void> save();
     bool saving() const { return saving_; }
     bool closed() const { return closed_; }
-    // The save button's icon: "download", or "hourglass_empty" while saving.
-    QString saveGlyph() const;
     void close();
     void showNext();
     void showPrevious();

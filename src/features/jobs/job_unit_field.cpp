@@ -189,10 +189,6 @@ JobUnitField::JobUnitField(JobUnitFieldOptions options, QWidget* parent)
 
 JobUnitField::~JobUnitField() { closeList(); }
 
-QString JobUnitField::text() const { return field_->text(); }
-
-QStringList JobUnitField::suggestions() const { return list_ ? shown_ : QStringList(); }
-
 void JobUnitField::textEdited(const QString& text) {
     if (picking_) return;
     if (options_.onChanged) options_.onChanged(text);

@@ -79,9 +79,6 @@ public:
     ~JobUnitField() override;
 
     FormTextField* field() const { return field_; }
-    QString text() const;
-    // The names the open list shows; empty while it is closed.
-    QStringList suggestions() const;
     JobUnitList* list() const { return list_; }
     // Puts a name into the input, reports it and closes the list; the focus stays.
     void pick(const QString& name);

@@ -22,6 +22,4 @@ void ArrivedPaymentsToAnnounce::replace(QList<ArrivedPayment> payments) {
 
 QList<ArrivedPayment> ArrivedPaymentsToAnnounce::take() { return std::exchange(arrivedPaymentsToAnnounce(), {}); }
 
-const QList<ArrivedPayment>& ArrivedPaymentsToAnnounce::current() { return arrivedPaymentsToAnnounce(); }
-
 }  // namespace qw

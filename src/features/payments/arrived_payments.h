@@ -22,7 +22,6 @@ public:
     static void replace(QList<ArrivedPayment> payments);
     // The list, with an empty one put in its place.
     static QList<ArrivedPayment> take();
-    static const QList<ArrivedPayment>& current();
 };
 
 }  // namespace qw
