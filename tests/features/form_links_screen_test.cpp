@@ -13,6 +13,7 @@
 #include "ui/app_button.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
+#include "ui/display/tile_pieces.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -214,13 +215,13 @@ TEST_F(FormLinksScreenTest, ALinkThatExpiresWhileShownMovesWithinTheClock) {
     ASSERT_TRUE(card);
     EXPECT_TRUE(card->hasCopyButton());
     EXPECT_FALSE(card->addressStruckOut());
-    EXPECT_EQ(card->statusLabel(), translate("form_link.status_active"));
+    EXPECT_EQ(card->findChild<StatusPill*>("linkStatus")->label()->text(), translate("form_link.status_active"));
 
     EXPECT_EQ(list.clockTimer()->interval(), 30000);
     now_ = now_.addSeconds(30);
     QMetaObject::invokeMethod(list.clockTimer(), "timeout");  // the 30 s tick
     EXPECT_EQ(list.card("soon"), card) << "the card is kept";
-    EXPECT_EQ(card->statusLabel(), translate("form_link.status_expired"));
+    EXPECT_EQ(card->findChild<StatusPill*>("linkStatus")->label()->text(), translate("form_link.status_expired"));
     EXPECT_FALSE(card->hasCopyButton());
     EXPECT_TRUE(card->addressStruckOut());
     EXPECT_TRUE(list.firstGroupIds().isEmpty());
@@ -272,7 +273,8 @@ TEST_F(FormLinksScreenTest, TheClientChipOutlivesARebuildAndFollowsANewClient) {
 
     now_ = now_.addSeconds(30);
     QMetaObject::invokeMethod(list.clockTimer(), "timeout");
-    ASSERT_EQ(card->statusLabel(), translate("form_link.status_expired")) << "the card was made again";
+    ASSERT_EQ(card->findChild<StatusPill*>("linkStatus")->label()->text(), translate("form_link.status_expired"))
+        << "the card was made again";
     drainEvents();
     ASSERT_TRUE(chip) << "the chip was made again";
     EXPECT_EQ(card->linkedClientChip(), chip.data());
@@ -294,7 +296,7 @@ TEST_F(FormLinksScreenTest, TheEmptyPageHasNoSummaryAndCreatesAPropertyLinkWitho
     FormLinksScreen screen(deps_);
     ASSERT_TRUE(waitUntil([&] { return !screen.list()->pulling(); }));
     screen.resize(1100, 800);
-    ASSERT_TRUE(waitUntil([&] { return screen.list()->emptyShown(); }));
+    ASSERT_TRUE(waitUntil([&] { return screen.list()->findChild<QWidget*>("formLinksEmpty") != nullptr; }));
     EXPECT_EQ(screen.summaryCard()->height(), 0);
     EXPECT_TRUE(screen.createButton()->isVisibleTo(&screen));
 

@@ -617,16 +617,14 @@ TEST_F(QuickChainTest, TheJobSheetsFullFormComesBackToTheSheet) {
 TEST_F(QuickChainTest, ALinkTakenOffInTheFullFormStaysOff) {
     const FullFormTrip trip = openJobSheetsFullForm();
     ASSERT_TRUE(trip.full);
-    QuickJobSheetState* state = trip.sheet;
-    AddJobScreen* full = trip.full;
-    const auto next = trip.next;
-    ASSERT_TRUE(test::waitUntil([&] { return full->form()->links().vehicleId.has_value(); }));
-    full->form()->clearVehicle();
+    ASSERT_TRUE(test::waitUntil([&] { return trip.full->form()->links().vehicleId.has_value(); }));
+    trip.full->form()->clearVehicle();
     router->popWithoutValue();
-    ASSERT_TRUE(test::waitUntil([&] { return next->has_value(); }));
-    EXPECT_FALSE(state->form().vehicle);
-    EXPECT_EQ(state->form().client->id, "c1");
-    EXPECT_TRUE(state->form().toJobMap()["vehicle_id"].is_null());
+    ASSERT_TRUE(test::waitUntil([&] { return trip.next->has_value(); }));
+    const QuickJobForm& back = trip.sheet->form();
+    EXPECT_FALSE(back.vehicle);
+    EXPECT_EQ(back.client->id, "c1");
+    EXPECT_TRUE(back.toJobMap()["vehicle_id"].is_null());
 }
 
 // The menu's collect choice follows the card terminal: set up in the settings while the menu is

@@ -531,8 +531,6 @@ void FormLinkRow::setData(FormLink link, std::optional<FormSubmission> submissio
     rebuild();
 }
 
-QString FormLinkRow::statusLabel() const { return translate(formLinkStatus(link_, deps_.now()).labelKey); }
-
 QColor FormLinkRow::accentColor() const {
     if (formLinkIsPending(submission_)) return Palette::warning();
     return formLinkStatus(link_, deps_.now()).color();
@@ -815,8 +813,6 @@ void FormLinksList::setSort(const QString& sort) {
 }
 
 void FormLinksList::refresh() { rebuild(); }
-
-bool FormLinksList::emptyShown() const { return links_ && links_->empty(); }
 
 QList<QStringList> FormLinksList::secondGroupRows() const { return secondRows_; }
 

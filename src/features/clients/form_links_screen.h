@@ -183,7 +183,6 @@ public:
     const std::optional<FormSubmission>& submission() const { return submission_; }
     bool isExpired() const { return link_.isExpired(deps_.now()); }
     bool processing() const { return processing_; }
-    QString statusLabel() const;
     QColor accentColor() const;
     bool hasCopyButton() const { return copy_ != nullptr; }
     bool addressStruckOut() const;
@@ -229,7 +228,6 @@ public:
     void refresh();
 
     bool loading() const { return !links_; }
-    bool emptyShown() const;
     QStringList firstGroupIds() const { return firstIds_; }
     QStringList secondGroupIds() const { return secondIds_; }
     FormLinkRow* card(const QString& linkId) const { return cards_.value(linkId); }
