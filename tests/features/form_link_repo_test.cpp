@@ -69,9 +69,7 @@ protected:
             FeatureRepo::Deps deps;
             deps.client = client.get();
             deps.database = d->db;
-            d->repo = std::make_unique<FormLinkRepo>(deps);
-            d->repo->setSyncEngine(d->engine);
-            d->repo->setOfflineQueue(&d->queue);
+            d->repo = std::make_unique<FormLinkRepo>(deps, d->engine, &d->queue);
             QSettings* prefs = d->prefs.get();
             d->repo->setPreferences([prefs] { return prefs; });
         }

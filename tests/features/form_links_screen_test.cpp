@@ -13,6 +13,7 @@
 #include "ui/app_button.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
+#include "ui/display/surface_card.h"
 #include "ui/display/tile_pieces.h"
 
 #include <QPointer>
@@ -37,6 +38,29 @@ FormSubmission submissionOf(const char* linkId, Instant at, bool processed = fal
     s.submittedAt = at;
     s.isProcessed = processed;
     return s;
+}
+
+// The second group as the grid shows it: the ids of each row of cards, left to right.
+QList<QStringList> shownSecondRows(const FormLinksList& list) {
+    QMap<int, QMap<int, QString>> rows;
+    for (const QString& id : list.secondGroupIds()) {
+        const QPoint at = list.card(id)->mapTo(&list, QPoint());
+        rows[at.y()][at.x()] = id;
+    }
+    QList<QStringList> out;
+    for (const QMap<int, QString>& row : std::as_const(rows)) out << row.values();
+    return out;
+}
+
+bool addressStruckOut(const FormLinkRow* card) {
+    const QWidget* address = card->findChild<QWidget*>(QStringLiteral("linkAddress"));
+    return address && address->font().strikeOut();
+}
+
+// The colour of the card's border, shown in its accent while it is selected.
+QColor borderHue(const FormLinkRow* card) {
+    const auto* surface = card->findChild<SurfaceCard*>(QString(), Qt::FindDirectChildrenOnly);
+    return surface ? QColor(surface->borderColor().rgb()) : QColor();
 }
 
 QStringList idsOf(const std::vector<FormLink>& links) {
@@ -123,8 +147,7 @@ protected:
         engine_.setDatabase(&db());
         engine_.setBackend(client.get());
         engine_.setConnectivity([this] { return online_ ? ConnectivityState::online : ConnectivityState::offline; });
-        repo_ = std::make_unique<FormLinkRepo>(deps());
-        repo_->setSyncEngine(&engine_);
+        repo_ = std::make_unique<FormLinkRepo>(deps(), &engine_);
         prefs_->clear();
         deps_.repo = repo_.get();
         deps_.clock = [this] { return now_; };
@@ -184,7 +207,7 @@ TEST_F(FormLinksScreenTest, ACardsDatesFollowTheDateFormat) {
     ASSERT_TRUE(card);
     const auto dates = [&] {
         QStringList out;
-        for (LinkMetaLine* line : card->findChildren<LinkMetaLine*>()) out << line->text();
+        for (LinkMetaLine* line : card->findChildren<LinkMetaLine*>()) out << line->findChild<AppText*>()->text();
         return out;
     };
     const QStringList before = dates();
@@ -207,14 +230,15 @@ TEST_F(FormLinksScreenTest, ALinkThatExpiresWhileShownMovesWithinTheClock) {
     FormLinksList list(deps_);
     ASSERT_TRUE(waitUntil([&] { return !list.pulling(); })) << "the opening pull ends inside the test";
     list.resize(900, 700);
+    list.show();
     ASSERT_TRUE(waitUntil([&] { return !list.loading(); }));
     settle();
     EXPECT_EQ(list.firstGroupIds(), QStringList{"soon"});
-    EXPECT_EQ(list.secondGroupRows(), (QList<QStringList>{{"a", "b"}, {"c"}})) << "two cards a row, an odd one alone";
+    EXPECT_EQ(shownSecondRows(list), (QList<QStringList>{{"a", "b"}, {"c"}})) << "two cards a row, an odd one alone";
     FormLinkRow* card = list.card("soon");
     ASSERT_TRUE(card);
     EXPECT_TRUE(card->hasCopyButton());
-    EXPECT_FALSE(card->addressStruckOut());
+    EXPECT_FALSE(addressStruckOut(card));
     EXPECT_EQ(card->findChild<StatusPill*>("linkStatus")->label()->text(), translate("form_link.status_active"));
 
     EXPECT_EQ(list.clockTimer()->interval(), 30000);
@@ -223,7 +247,7 @@ TEST_F(FormLinksScreenTest, ALinkThatExpiresWhileShownMovesWithinTheClock) {
     EXPECT_EQ(list.card("soon"), card) << "the card is kept";
     EXPECT_EQ(card->findChild<StatusPill*>("linkStatus")->label()->text(), translate("form_link.status_expired"));
     EXPECT_FALSE(card->hasCopyButton());
-    EXPECT_TRUE(card->addressStruckOut());
+    EXPECT_TRUE(addressStruckOut(card));
     EXPECT_TRUE(list.firstGroupIds().isEmpty());
     EXPECT_EQ(list.secondGroupIds(), (QStringList{"soon", "a", "b", "c"}));
 
@@ -231,7 +255,7 @@ TEST_F(FormLinksScreenTest, ALinkThatExpiresWhileShownMovesWithinTheClock) {
     submission("s1", "soon", now_, Json{{"name", "Nora"}});
     settle();
     ASSERT_TRUE(waitUntil([&] { return list.firstGroupIds() == QStringList{"soon"}; }));
-    EXPECT_EQ(card->accentColor(), Palette::warning());
+    EXPECT_EQ(borderHue(card), QColor(Palette::warning().rgb()));
     ASSERT_TRUE(card->panel());
     EXPECT_TRUE(card->panel()->processButton()) << "an expired link still offers it; processing refuses";
 }
@@ -245,9 +269,14 @@ TEST_F(FormLinksScreenTest, ABoundLinkWithoutANameShowsItsClient) {
     ASSERT_TRUE(waitUntil([&] { return !list.pulling(); })) << "the opening pull ends inside the test";
     ASSERT_TRUE(waitUntil([&] { return list.card("bound") && list.card("bound")->panel(); }));
     FormSubmissionPanel* panel = list.card("bound")->panel();
-    ASSERT_TRUE(waitUntil([&] { return panel->titleText() == "Ada Lock"; }));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto* title = panel->findChild<AppText*>(QStringLiteral("submissionTitle"));
+        return title && title->text() == "Ada Lock";
+    }));
     EXPECT_EQ(panel->subtitleText(), translate("form_link.bound_submission"));
-    const QList<SubmissionDetailGroup*> groups = panel->groups();
+    QList<SubmissionDetailGroup*> groups;
+    for (SubmissionDetailGroup* g : panel->findChildren<SubmissionDetailGroup*>())
+        if (!g->rows().isEmpty()) groups << g;
     ASSERT_EQ(groups.size(), 1) << "only the vehicle: no contact data was sent";
     EXPECT_EQ(groups[0]->rows().size(), 2);
     EXPECT_TRUE(list.card("bound")->linkedClientChip());

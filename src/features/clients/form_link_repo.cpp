@@ -311,7 +311,15 @@ FormSubmission FormSubmission::fromRow(const FormSubmissionsTableData& r) {
 
 FormLinkRepo::FormLinkRepo() = default;
 
-FormLinkRepo::FormLinkRepo(Deps deps) : FeatureRepo(deps), clients_(deps), vehicles_(deps), properties_(deps) {}
+FormLinkRepo::FormLinkRepo(Deps deps, SyncEngine* engine, OfflineQueue* queue)
+    : FeatureRepo(deps), engine_(engine), queue_(queue), clients_(deps), vehicles_(deps), properties_(deps) {
+    clients_.setSyncEngine(engine);
+    vehicles_.setSyncEngine(engine);
+    properties_.setSyncEngine(engine);
+    clients_.setOfflineQueue(queue);
+    vehicles_.setOfflineQueue(queue);
+    properties_.setOfflineQueue(queue);
+}
 
 FormLinkRepo& FormLinkRepo::instance() {
     if (!formLinkRepoSlot()) formLinkRepoSlot() = std::make_unique<FormLinkRepo>();
@@ -319,20 +327,6 @@ FormLinkRepo& FormLinkRepo::instance() {
 }
 
 void FormLinkRepo::resetInstance() { formLinkRepoSlot().reset(); }
-
-void FormLinkRepo::setSyncEngine(SyncEngine* engine) {
-    engine_ = engine;
-    clients_.setSyncEngine(engine);
-    vehicles_.setSyncEngine(engine);
-    properties_.setSyncEngine(engine);
-}
-
-void FormLinkRepo::setOfflineQueue(OfflineQueue* queue) {
-    queue_ = queue;
-    clients_.setOfflineQueue(queue);
-    vehicles_.setOfflineQueue(queue);
-    properties_.setOfflineQueue(queue);
-}
 
 SyncEngine& FormLinkRepo::syncEngine() const { return engine_ ? *engine_ : SyncEngine::instance(); }
 

@@ -114,17 +114,16 @@ QString matchedPhoneOf(const Client& client, const QString& submittedPhone);
 class FormLinkRepo : public FeatureRepo {
 public:
     FormLinkRepo();
-    // The client, vehicle and property repositories share these dependencies.
-    explicit FormLinkRepo(Deps deps);
+    // The client, vehicle and property repositories share these dependencies. The engine
+    // decides by its connectivity what runs and pushes after a removal; the queue takes the
+    // DELETEs; both are handed on to the repositories processing writes through, and are the
+    // process-wide ones when null.
+    explicit FormLinkRepo(Deps deps, SyncEngine* engine = nullptr, OfflineQueue* queue = nullptr);
 
     static FormLinkRepo& instance();
     static void resetInstance();
 
-    // The engine whose connectivity decides what runs and whose push follows a removal, the
-    // queue of the DELETEs and the device's preference store; the process-wide ones when unset.
-    // Engine and queue are handed on to the repositories processing writes through.
-    void setSyncEngine(SyncEngine* engine);
-    void setOfflineQueue(OfflineQueue* queue);
+    // The device's preference store; the process-wide one when unset.
     void setPreferences(std::function<QSettings*()> preferences) { preferences_ = std::move(preferences); }
     SyncEngine& syncEngine() const;
     OfflineQueue& offlineQueue() const;

@@ -88,13 +88,14 @@ private:
 class AddressText : public QWidget {
 public:
     AddressText(QString text, ColorRole color, bool struck, QWidget* parent)
-        : QWidget(parent), text_(std::move(text)), color_(std::move(color)), struck_(struck) {
+        : QWidget(parent), text_(std::move(text)), color_(std::move(color)) {
+        QFont f = AppTextStyles::bodySmall().font();
+        f.setStrikeOut(struck);
+        setFont(f);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
     }
-    QString text() const { return text_; }
-    bool struck() const { return struck_; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return int(std::ceil(lines(width).height())); }
     QSize sizeHint() const override { return {FM::metaSideBySideWidth, heightForWidth(FM::metaSideBySideWidth)}; }
@@ -113,11 +114,6 @@ protected:
     }
 
 private:
-    QFont font() const {
-        QFont f = AppTextStyles::bodySmall().font();
-        f.setStrikeOut(struck_);
-        return f;
-    }
     WrappedText lines(int width) const {
         const TextStyle style = AppTextStyles::bodySmall();
         // An address has no blanks to break at: it wraps anywhere.
@@ -129,7 +125,6 @@ private:
     }
     QString text_;
     ColorRole color_;
-    bool struck_;
 };
 
 // The creation and expiry lines: side by side from 260 wide, else one under the other.
@@ -376,11 +371,8 @@ LinkMetaLine::LinkMetaLine(const QString& icon, const QString& text, std::option
     const ColorRole c = color.value_or(Palette::textSecondary);
     auto* h = bareRow(this, FM::metaGap);
     h->addWidget(new IconView(icon, FM::metaIcon, c, this), 0, Qt::AlignTop);
-    text_ = new AppText(text, AppTextStyles::caption().withColor(c()), 2, this);
-    h->addWidget(text_, 1);
+    h->addWidget(new AppText(text, AppTextStyles::caption().withColor(c()), 2, this), 1);
 }
-
-QString LinkMetaLine::text() const { return text_->text(); }
 
 SubmissionDetailGroup::SubmissionDetailGroup(const QString& icon, const QString& title, QList<SubmissionDetailRow> rows,
                                              QWidget* parent)
@@ -434,15 +426,18 @@ FormSubmissionPanel::FormSubmissionPanel(FormLinkRow* owner, const FormLink& lin
     auto* tv = bareColumn(texts, Spacing::xxs);
     const QString name = elementText(s.clientData, "name");
     if (!name.isEmpty() || !link.hasClient()) {
-        title_ = name.isEmpty() ? QStringLiteral("-") : name;
-        titleBox_ = new AppText(title_, AppTextStyles::bodyMediumStrong(), 2, texts);
+        titleBox_ =
+            new AppText(name.isEmpty() ? QStringLiteral("-") : name, AppTextStyles::bodyMediumStrong(), 2, texts);
+        titleBox_->setObjectName(QStringLiteral("submissionTitle"));
     } else {
         // No name sent to a bound link: the client's name as it is now.
         titleBox_ = new LinkedClientView(
             *link.clientId,
-            [this](const std::optional<Client>& client, bool loaded) -> QWidget* {
-                title_ = loaded && client ? client->name : QStringLiteral("…");
-                return new AppText(title_, AppTextStyles::bodyMediumStrong(), 1);
+            [](const std::optional<Client>& client, bool loaded) -> QWidget* {
+                auto* title = new AppText(loaded && client ? client->name : QStringLiteral("…"),
+                                          AppTextStyles::bodyMediumStrong(), 1);
+                title->setObjectName(QStringLiteral("submissionTitle"));
+                return title;
             },
             texts, clients);
     }
@@ -493,15 +488,6 @@ void FormSubmissionPanel::setExpanded(bool on) {
     content_->setCollapsed(!on);
 }
 
-QString FormSubmissionPanel::titleText() const { return title_; }
-
-QList<SubmissionDetailGroup*> FormSubmissionPanel::groups() const {
-    QList<SubmissionDetailGroup*> out;
-    for (SubmissionDetailGroup* g : findChildren<SubmissionDetailGroup*>())
-        if (!g->rows().isEmpty()) out << g;
-    return out;
-}
-
 void FormSubmissionPanel::setProcessing(bool on) {
     if (auto* b = qobject_cast<AppButton*>(process_)) b->setLoading(on);
 }
@@ -531,13 +517,6 @@ void FormLinkRow::setData(FormLink link, std::optional<FormSubmission> submissio
     rebuild();
 }
 
-QColor FormLinkRow::accentColor() const {
-    if (formLinkIsPending(submission_)) return Palette::warning();
-    return formLinkStatus(link_, deps_.now()).color();
-}
-
-bool FormLinkRow::addressStruckOut() const { return address_ && static_cast<AddressText*>(address_)->struck(); }
-
 void FormLinkRow::rebuild() {
     const Instant now = deps_.now();
     const bool expired = link_.isExpired(now);
@@ -566,7 +545,6 @@ void FormLinkRow::rebuild() {
     delete card_;
     copy_ = nullptr;
     chip_ = nullptr;
-    address_ = nullptr;
     panel_ = nullptr;
 
     const FormLinkStatus status = formLinkStatus(link_, now);
@@ -640,7 +618,6 @@ void FormLinkRow::rebuild() {
     uh->addWidget(new IconView(QStringLiteral("link"), FM::urlIcon, urlColor, urlLine), 0, Qt::AlignTop);
     auto* address = new AddressText(formLinkUrl(link_.code, link_.language), urlColor, !active, urlLine);
     address->setObjectName(QStringLiteral("linkAddress"));
-    address_ = address;
     uh->addWidget(address, 1);
     auto* created = new LinkMetaLine(QStringLiteral("calendar_today"), shortDateTimeText(link_.createdAt));
     auto* expires = new LinkMetaLine(QStringLiteral("timer"), shortDateTimeText(link_.expiresAt),
@@ -814,8 +791,6 @@ void FormLinksList::setSort(const QString& sort) {
 
 void FormLinksList::refresh() { rebuild(); }
 
-QList<QStringList> FormLinksList::secondGroupRows() const { return secondRows_; }
-
 void FormLinksList::rebuild() {
     // Take the cards out of the old content before it goes.
     for (const QPointer<FormLinkRow>& card : std::as_const(cards_))
@@ -824,7 +799,6 @@ void FormLinksList::rebuild() {
     content->setAutoFillBackground(false);
     firstIds_.clear();
     secondIds_.clear();
-    secondRows_.clear();
 
     // A centred column whose texts wrap at its width.
     auto centred = [content](QWidget* inner) {
@@ -900,8 +874,6 @@ void FormLinksList::rebuild() {
                 const int r = int(i / 2), c = int(i % 2);
                 grid->addWidget(cardFor(second[i]), r, c, Qt::AlignTop);
                 secondIds_ << second[i].id;
-                if (c == 0) secondRows_.append(QStringList());
-                secondRows_.last() << second[i].id;
             }
             v->addWidget(gridBox);
         }
@@ -963,8 +935,6 @@ FormLinksScreen::FormLinksScreen(FormLinksDeps deps, QWidget* parent)
 }
 
 FormLinksScreen::~FormLinksScreen() { *alive_ = false; }
-
-QString FormLinksScreen::sort() const { return list_->sort(); }
 
 void FormLinksScreen::setSort(const QString& sort) {
     list_->setSort(sort);

@@ -103,10 +103,6 @@ class LinkMetaLine : public QWidget {
 public:
     LinkMetaLine(const QString& icon, const QString& text, std::optional<ColorRole> color = std::nullopt,
                  QWidget* parent = nullptr);
-    QString text() const;
-
-private:
-    AppText* text_;
 };
 
 struct SubmissionDetailRow {
@@ -151,16 +147,13 @@ public:
                         const ClientRepo& clients, QWidget* parent = nullptr);
     bool expanded() const { return expanded_; }
     void setExpanded(bool on);
-    QString titleText() const;
     QString subtitleText() const { return subtitle_; }
     QWidget* processButton() const { return process_; }
-    QList<SubmissionDetailGroup*> groups() const;
     void setProcessing(bool on);
 
 private:
     FormLinkRow* row_;
     bool expanded_ = false;
-    QString title_;
     QString subtitle_;
     QWidget* titleBox_ = nullptr;
     CollapsibleSection* content_ = nullptr;
@@ -183,9 +176,7 @@ public:
     const std::optional<FormSubmission>& submission() const { return submission_; }
     bool isExpired() const { return link_.isExpired(deps_.now()); }
     bool processing() const { return processing_; }
-    QColor accentColor() const;
     bool hasCopyButton() const { return copy_ != nullptr; }
-    bool addressStruckOut() const;
     FormSubmissionPanel* panel() const { return panel_; }
     LinkedClientChip* linkedClientChip() const { return chip_; }
 
@@ -207,7 +198,6 @@ private:
     QVBoxLayout* layout_;
     QWidget* copy_ = nullptr;
     LinkedClientChip* chip_ = nullptr;
-    QWidget* address_ = nullptr;
     FormSubmissionPanel* panel_ = nullptr;
     QString builtKey_;
 };
@@ -235,8 +225,6 @@ public:
     QScrollArea* scroll() const { return scroll_; }
     // Whether a pull of submissions is under way.
     bool pulling() const { return *pulls_ > 0; }
-    // The rows of the second group as the grid lays them out: ids per row (two at most).
-    QList<QStringList> secondGroupRows() const;
 
 private:
     void rebuild();
@@ -250,7 +238,6 @@ private:
     QHash<QString, QPointer<FormLinkRow>> cards_;
     QStringList firstIds_;
     QStringList secondIds_;
-    QList<QStringList> secondRows_;
     QTimer* clock_;
     QScrollArea* scroll_;
     QWidget* stateView_ = nullptr;
@@ -268,7 +255,6 @@ public:
     ~FormLinksScreen() override;
 
     bool creating() const { return creating_; }
-    QString sort() const;
     FormLinksList* list() const { return list_; }
     FormLinksSummaryCard* summaryCard() const { return summary_; }
     // The floating create button, shown while online.
