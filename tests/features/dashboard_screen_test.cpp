@@ -183,22 +183,22 @@ TEST_F(DashboardScreenTest, AFailedFirstLoadShowsTheErrorAndALaterFailureKeepsTh
 }
 
 TEST_F(DashboardScreenTest, HiddenAmountsOutliveTheScreen) {
-    DashboardScreen::setAmountsHiddenNow(false);
+    bool hidden = false;
     {
         auto screen = make();
-        EXPECT_FALSE(screen->amountsHidden());
+        hidden = screen->amountsHidden();
         screen->toggleAmountsHidden();
+        EXPECT_NE(screen->amountsHidden(), hidden);
     }
     auto again = make();
-    EXPECT_TRUE(again->amountsHidden());
+    EXPECT_NE(again->amountsHidden(), hidden);
     again->toggleAmountsHidden();
-    EXPECT_FALSE(make()->amountsHidden());
+    EXPECT_EQ(make()->amountsHidden(), hidden);
 }
 
 // The revenue card: the share bars fill to their part of the month's revenue, the divider
 // stands 16 under them and 12 over the tiles, and potential revenue adds a full-width tile.
 TEST_F(DashboardScreenTest, TheRevenueCardSplitsTheMonthAndSetsItsTilesApart) {
-    DashboardScreen::setAmountsHiddenNow(false);
     DashboardData d;
     d.monthRevenue = 400;
     d.cashRevenue = 100;
@@ -208,6 +208,7 @@ TEST_F(DashboardScreenTest, TheRevenueCardSplitsTheMonthAndSetsItsTilesApart) {
     d.potentialRevenue = 25;
     figures = d;
     auto screen = make();
+    if (screen->amountsHidden()) screen->toggleAmountsHidden();
     screen->setParent(&window);
     screen->resize(1200, 800);
     window.show();

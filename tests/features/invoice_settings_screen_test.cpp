@@ -9,6 +9,7 @@
 #include "invoice_repo_fixture.h"
 #include "support/wait_until.h"
 #include "sync/file_upload_service.h"
+#include "ui/app_button.h"
 #include "ui/app_switch.h"
 #include "ui/date_choices.h"
 #include "ui/display/app_text.h"
@@ -40,6 +41,18 @@ namespace {
 
 using namespace docsettings;
 using synctest::await;
+
+// The scrolling page of a tab as the screen holds it.
+QScrollArea* tabPage(const QWidget* screen, int tab) {
+    return screen->findChild<QScrollArea*>(QStringLiteral("invoiceSettingsPage%1").arg(tab));
+}
+
+// The number a series' preview card shows.
+QString previewShown(const QWidget* screen, const QString& kind) {
+    const QWidget* card = screen->findChild<QWidget*>(QStringLiteral("preview:") + kind);
+    const AppText* number = card ? card->findChild<AppText*>(QStringLiteral("previewNumber")) : nullptr;
+    return number ? number->text() : QString();
+}
 
 // ---- the form's rules ----
 
@@ -432,8 +445,12 @@ TEST_F(InvoiceSettingsScreenTest, LoadFillsEveryTab) {
     auto* vehicle = screen->findChild<QWidget*>("switch:show_vehicle");
     ASSERT_NE(vehicle, nullptr);
     EXPECT_FALSE(vehicle->findChild<AppSwitch*>()->isOn());
-    EXPECT_EQ(screen->previewText("invoice"), "HL-0001");
-    for (int tab = 0; tab < InvoiceSettingsScreenState::kTabCount; ++tab) EXPECT_NE(screen->saveButton(tab), nullptr);
+    EXPECT_EQ(previewShown(screen, "invoice"), "HL-0001");
+    for (int tab = 0; tab < InvoiceSettingsScreenState::kTabCount; ++tab) {
+        QScrollArea* page = tabPage(screen, tab);
+        ASSERT_NE(page, nullptr) << tab;
+        EXPECT_NE(page->findChild<AppButton*>(tab == 6 ? "invoiceSettingsSave" : "saveButton"), nullptr) << tab;
+    }
 }
 
 // In the full screen the tab strip is the fixed bar under the header: a scrolled tab leaves it
@@ -458,7 +475,7 @@ TEST_F(InvoiceSettingsScreenTest, TheScreenKeepsTheTabStripFixedUnderItsHeader) 
     ASSERT_NE(state->findChild<QWidget*>("invoiceSettingsNotice"), nullptr);
     EXPECT_EQ(state->mapTo(screen->body(), QPoint()).y(), 0) << "the tabs start right under the strip";
 
-    QScrollArea* page = state->tabScroll(0);
+    QScrollArea* page = tabPage(state, 0);
     ASSERT_GT(page->verticalScrollBar()->maximum(), 0);
     const QPoint before = strip->mapTo(screen, QPoint());
     page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
@@ -543,7 +560,7 @@ TEST_F(InvoiceSettingsScreenTest, SuggestionsAreShownNotStoredAndNeverOverwriteA
     InvoiceSettingsScreenState* screen = open(3);
     EXPECT_EQ(screen->text("next_invoice_number"), "58");
     EXPECT_EQ(screen->text("next_credit_note_number"), "5");
-    EXPECT_EQ(screen->previewText("invoice"), "INV-0058");
+    EXPECT_EQ(previewShown(screen, "invoice"), "INV-0058");
     screen->setText("next_invoice_number", "70");
     // Documents of another device arrive.
     invoiceNumbered("INV-0080");
@@ -679,7 +696,7 @@ TEST_F(InvoiceSettingsScreenTest, AnAnchorBringsItsFieldOrSectionIntoView) {
     InvoiceSettingsScreenState* screen = open(6, QStringLiteral("invoices.options#invoices.signature_label"));
     QWidget* field = screen->field("signature_label");
     ASSERT_NE(field, nullptr);
-    QScrollArea* page = screen->tabScroll(6);
+    QScrollArea* page = tabPage(screen, 6);
     ASSERT_NE(page, nullptr);
     EXPECT_GT(page->verticalScrollBar()->maximum(), 0);
     // The field ends a fifth down the page once the scroll has run.
@@ -712,7 +729,7 @@ TEST_F(InvoiceSettingsScreenTest, TheTourAndTheAnchorDoNotWaitForTheNextNumbers)
     };
     tourActive = true;
     InvoiceSettingsScreenState* screen = open(6, QStringLiteral("invoices.options#invoices.signature_label"));
-    QScrollArea* page = screen->tabScroll(6);
+    QScrollArea* page = tabPage(screen, 6);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(test::waitUntil([&] {
         settle();

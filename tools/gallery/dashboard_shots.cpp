@@ -58,7 +58,6 @@ DashboardData busyMonth() {
 
 QWidget* dashboardShot(std::function<QCoro::Task<DashboardData>()> load, bool hidden = false) {
     Motion::setReducedSource([] { return true; });
-    DashboardScreen::setAmountsHiddenNow(hidden);
     QWidget* w = gallery::page(QSize(1280, 1760));
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
@@ -69,9 +68,11 @@ QWidget* dashboardShot(std::function<QCoro::Task<DashboardData>()> load, bool hi
     deps.moduleEnabled = [](const QString& module) { return module != QLatin1String("vault"); };
     deps.watchDatabase = false;
     deps.offerTourFlow = [](QWidget*) {};
-    v->addWidget(new DashboardScreen(deps));
+    auto* screen = new DashboardScreen(deps);
+    // The choice outlives a screen, so each shot sets it as it needs.
+    if (screen->amountsHidden() != hidden) screen->toggleAmountsHidden();
+    v->addWidget(screen);
     w->show();
-    DashboardScreen::setAmountsHiddenNow(false);
     Motion::setReducedSource({});
     return w;
 }

@@ -64,6 +64,7 @@ namespace qw {
 namespace {
 
 const QString kTag = QStringLiteral("Dashboard load error: ");
+// The eye button's choice outlives the screen (off when the program starts).
 bool g_amountsHidden = false;
 
 // The tables whose changes reload the dashboard (the sync engine writes them too).
@@ -135,8 +136,6 @@ QVBoxLayout* column(QWidget* w, int margin = 0, int spacing = 0) {
 }
 
 }  // namespace
-
-void DashboardScreen::setAmountsHiddenNow(bool hidden) { g_amountsHidden = hidden; }
 
 DashboardScreen::DashboardScreen(Deps deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)), amountsHidden_(g_amountsHidden) {

@@ -76,8 +76,6 @@ public:
     int loadsStarted() const { return loadsStarted_; }
     const DashboardTourState& tour() const { return tour_; }
     bool flowOfferChecked() const { return flowOfferChecked_; }
-    // The process-wide copy of the eye button's choice (off when the program starts).
-    static void setAmountsHiddenNow(bool hidden);
 
     // The dock: up to four menu entries in a bar at the foot of the page, each opening its
     // entry's route. Changes are saved for the signed-in user at once.

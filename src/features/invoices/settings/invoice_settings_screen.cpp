@@ -766,6 +766,7 @@ QWidget* InvoiceSettingsScreenState::previewCard(const QString& kind) {
         new AppText(tx("invoices.preview"), AppTextStyles::bodyMedium().withColor(Palette::textSecondary()), 1), 1);
     auto* number =
         new AppText(QString(), AppTextStyles::titleMedium().withWeight(700).withColor(Palette::primary()), 1);
+    number->setObjectName(QStringLiteral("previewNumber"));
     previews_.insert(kind, number);
     h->addWidget(number);
     return card;
@@ -1416,18 +1417,10 @@ FormTextField* InvoiceSettingsScreenState::field(const QString& key) const {
     return it == fields_.constEnd() ? nullptr : it->data();
 }
 
-QScrollArea* InvoiceSettingsScreenState::tabScroll(int index) const { return pages_.value(index); }
-QWidget* InvoiceSettingsScreenState::saveButton(int index) const { return saveButtons_.value(index).data(); }
-
 bool InvoiceSettingsScreenState::receiptsOn() const { return deps_.receiptsEnabled(); }
 
 void InvoiceSettingsScreenState::toast(void (*show)(QWidget*, const QString&), const QString& key) {
     show(this, tx(key));
-}
-
-QString InvoiceSettingsScreenState::previewText(const QString& kind) const {
-    const AppText* t = previews_.value(kind).data();
-    return t ? t->text() : QString();
 }
 
 docsettings::MoneyPreview InvoiceSettingsScreenState::moneyPreview() const {

@@ -110,15 +110,11 @@ public:
     const docsettings::DocumentSettingsForm& form() const { return form_; }
     // The field of a JSON key when its tab is built.
     FormTextField* field(const QString& key) const;
-    // The scrolling page of a tab.
-    QScrollArea* tabScroll(int index) const;
     QWidget* tabBar() const { return tabBar_; }
     // Takes the tab strip out of the state's column, for a frame that places it itself.
     QWidget* takeTabBar();
-    QWidget* saveButton(int index) const;
     // The fiscal notice; null while the tour runs.
     NoticeBanner* notice() const { return gate_ ? gate_->banner() : nullptr; }
-    QString previewText(const QString& kind) const;
     docsettings::MoneyPreview moneyPreview() const;
 
     QCoro::Task<void> saveSettings();
