@@ -244,11 +244,11 @@ TEST_F(PropertyFormTest, TheStripListsStoredThenNewFilesAndARemovedOneLeavesTheR
     state = ConnectivityState::offline;
     PropertyFormState* f = openForm(QStringLiteral("p1"));
     ASSERT_TRUE(waitUntil([&] { return !f->busy() && f->nameField() && f->nameField()->text() == "Harbour"; }));
-    EXPECT_EQ(f->attachmentTiles().size(), 3);
+    EXPECT_EQ(f->attachmentStrip()->tiles().size(), 3);
     f->addPdfs({QByteArray("%PDF-1.4 new")});
     settle();
-    ASSERT_EQ(f->attachmentTiles().size(), 4);
-    EXPECT_TRUE(f->attachmentTiles().last()->findChild<AppText*>() != nullptr);
+    ASSERT_EQ(f->attachmentStrip()->tiles().size(), 4);
+    EXPECT_TRUE(f->attachmentStrip()->tiles().last()->findChild<AppText*>() != nullptr);
     QStringList names;
     for (AppText* t : f->attachmentStrip()->findChildren<AppText*>()) names << t->text();
     EXPECT_TRUE(names.contains("property_pdf_1.pdf")) << names.join(", ").toStdString();
@@ -256,7 +256,7 @@ TEST_F(PropertyFormTest, TheStripListsStoredThenNewFilesAndARemovedOneLeavesTheR
 
     f->removeAttachment(FormAttachmentStrip::Kind::storedPhoto, 0);
     settle();
-    EXPECT_EQ(f->attachmentTiles().size(), 3);
+    EXPECT_EQ(f->attachmentStrip()->tiles().size(), 3);
     await(f->save());
     ASSERT_TRUE(closed);
     const QString images = query("SELECT images FROM properties WHERE id = 'p1'").at(0, 0).toText();

@@ -289,8 +289,8 @@ TEST_F(TodoScreensTest, TheTabsSortAndADayRangeNarrowTheLists) {
     EXPECT_EQ(todoListState.value().fromDay, Instant::local(2026, 3, 1));
     EXPECT_EQ(todoListState.value().toDay, Instant::local(2026, 3, 1));
     EXPECT_EQ(shownIds(s->openList()), "early late");
-    EXPECT_TRUE(s->dateChip()->selected());
-    ASSERT_NE(s->dateClearButton(), nullptr);
+    EXPECT_TRUE(s->findChild<ListDateChip*>(TodoTourKeys::dateFilter)->chip()->selected());
+    ASSERT_NE(s->findChild<ListDateChip*>(TodoTourKeys::dateFilter)->clearButton(), nullptr);
 
     // Cancelled: nothing changes; the held range is what the sheet starts from.
     pickedRange.reset();
@@ -302,8 +302,8 @@ TEST_F(TodoScreensTest, TheTabsSortAndADayRangeNarrowTheLists) {
     s->clearDateRange();
     settle();
     EXPECT_FALSE(todoListState.value().fromDay.has_value());
-    EXPECT_EQ(s->dateClearButton(), nullptr);
-    EXPECT_EQ(s->dateChip()->label(), en("jobs.date_filter"));
+    EXPECT_EQ(s->findChild<ListDateChip*>(TodoTourKeys::dateFilter)->clearButton(), nullptr);
+    EXPECT_EQ(s->findChild<ListDateChip*>(TodoTourKeys::dateFilter)->chip()->label(), en("jobs.date_filter"));
     EXPECT_EQ(shownIds(s->openList()), "early next late undated");
 }
 

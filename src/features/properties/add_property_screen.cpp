@@ -600,8 +600,6 @@ void PropertyFormState::addPdfs(QList<QByteArray> pdfs) {
     rebuildAttachments();
 }
 
-QList<QWidget*> PropertyFormState::attachmentTiles() const { return strip_ ? strip_->tiles() : QList<QWidget*>(); }
-
 void PropertyFormState::rebuildAttachments() {
     if (!strip_) return;
     FormAttachmentStrip::Contents c;

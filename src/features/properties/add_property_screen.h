@@ -116,7 +116,6 @@ public:
     // How many unit fields show now.
     int visibleUnitCount() const;
     QList<QWidget*> typeTiles() const { return typeTiles_; }
-    QList<QWidget*> attachmentTiles() const;
     FormAttachmentStrip* attachmentStrip() const { return strip_; }
     // Drops a photo or PDF from the form (a stored one leaves the record when it is saved).
     void removeAttachment(FormAttachmentStrip::Kind kind, int index);

@@ -201,10 +201,6 @@ void TodoScreen::close() { lifecycle_->release(); }
 
 bool TodoScreen::closed() const { return lifecycle_->isClosed(); }
 
-OptionChip* TodoScreen::dateChip() const { return date_->chip(); }
-
-IconButtonBox* TodoScreen::dateClearButton() const { return date_->clearButton(); }
-
 TodoListState& TodoScreen::state() const { return deps_.body.state ? *deps_.body.state : TodoListState::instance(); }
 
 void TodoScreen::buildLists() {

@@ -111,8 +111,6 @@ public:
 
     SearchInput* searchField() const { return search_; }
     ListSortMenu* sortMenu() const { return sort_; }
-    OptionChip* dateChip() const;
-    IconButtonBox* dateClearButton() const;
     TodoStatusTabs* tabs() const { return tabs_; }
     CollapsibleSection* tabsSection() const { return tabsSection_; }
     TodoListBody* openList() const { return open_; }
