@@ -173,8 +173,6 @@ AutoUpdateService& AutoUpdateService::instance() {
 
 void AutoUpdateService::setInstance(AutoUpdateService* service) { g_autoUpdateOverride = service; }
 
-QString AutoUpdateService::availabilityReason() { return g_reason; }
-
 void AutoUpdateService::setStatus(AutoUpdateStatus s) {
     if (status_ == s) return;
     status_ = s;

@@ -67,9 +67,9 @@ public:
     QCoro::Task<bool> applyIfReady();
     QCoro::Task<std::optional<QString>> readConfig(QString key);
 
-    // Whether $APPIMAGE names an existing file in a writable folder; sets the reason.
+    // Whether $APPIMAGE names an existing file in a writable folder; sets the reason the
+    // first check logs.
     bool isAvailable();
-    static QString availabilityReason();
 
     AutoUpdateStatus status() const { return status_; }
     const std::optional<QString>& stagedPath() const { return stagedPath_; }

@@ -426,9 +426,12 @@ TEST_F(AuthEndToEndTest, SignUpWithACountryPickedInTheMenuStoresTheComposedPhone
     menu->search()->setFocus();
     QTest::keyClicks(menu->search(), "ital");
     ASSERT_TRUE(waitUntil([&] { return menu->list()->count() == 1; }, kWaitMs)) << menu->list()->count();
-    EXPECT_EQ(menu->rowTitle(0), "Italy");
-    shot("sign_up_country_menu");
     QListWidget* list = menu->list();
+    QStringList shownRow;
+    if (QWidget* row = list->itemWidget(list->item(0)))
+        for (AppText* t : row->findChildren<AppText*>()) shownRow << t->text();
+    EXPECT_EQ(shownRow.value(1), "Italy") << shownRow.join(' ').toStdString();
+    shot("sign_up_country_menu");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
     ASSERT_TRUE(waitUntil([&] { return phone->countryMenu() == nullptr; }, kWaitMs));
     EXPECT_EQ(phone->selectedCountry().isoCode, "IT");

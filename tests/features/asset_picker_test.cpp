@@ -153,7 +153,9 @@ TEST_F(AssetPickerTest, AVehicleMadeFromThePickerIsPicked) {
     std::unique_ptr<QWidget> form(flow->current().body());
     auto* vehicleForm = qobject_cast<QuickVehicleForm*>(form.get());
     ASSERT_TRUE(vehicleForm);
-    EXPECT_EQ(vehicleForm->ownerText()->text(), "Nora");
+    auto* owner = vehicleForm->findChild<AppText*>(QStringLiteral("quickVehicleOwnerName"));
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(owner->text(), "Nora");
     vehicleForm->makeField()->field()->setText("Skoda");
     vehicleForm->modelField()->field()->setText("Octavia");
     vehicleForm->yearField()->setText("2019");

@@ -17,6 +17,7 @@
 #include "features/quick_add/quick_chain.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/quick_vehicle_form.h"
+#include "support/titles_going_back.h"
 #include "ui/bottom_sheet.h"
 #include "ui/date_choices.h"
 #include "ui/display/app_text.h"
@@ -187,7 +188,7 @@ TEST_F(QuickChainTest, AfterASavedClientTheModulesDecideTheNextPage) {
         settle();
         EXPECT_EQ(flow->current().title, translate(c.title));
         // The saved form's page is replaced: going back returns to the menu.
-        EXPECT_EQ(flow->stackTitles(), QStringList{"Menu"});
+        EXPECT_EQ(test::titlesGoingBack(*flow), QStringList{"Menu"});
         QWidget* next = shownBody();
         if (!c.vehicles) {
             auto* property = qobject_cast<QuickPropertyForm*>(next);
@@ -196,7 +197,9 @@ TEST_F(QuickChainTest, AfterASavedClientTheModulesDecideTheNextPage) {
         } else if (!c.properties) {
             auto* vehicle = qobject_cast<QuickVehicleForm*>(next);
             ASSERT_TRUE(vehicle);
-            EXPECT_EQ(vehicle->ownerText()->text(), "Nora Quill");
+            auto* owner = vehicle->findChild<AppText*>(QStringLiteral("quickVehicleOwnerName"));
+            ASSERT_TRUE(owner);
+            EXPECT_EQ(owner->text(), "Nora Quill");
         } else {
             EXPECT_EQ(flow->current().subtitle.value_or(""), "Nora Quill");
             EXPECT_EQ(buttonLabels(next), (QStringList{translate("quick_add.vehicle"), translate("quick_add.property"),
@@ -217,7 +220,7 @@ TEST_F(QuickChainTest, AJobSavedWithoutACardRouteOffersTheInvoice) {
     flow->push(chain->assetNowPage(ClientRef{"c1", "Nora"}));
     await(chain->onQuickJobSaved(Json{{"id", "j1"}, {"title", "Door lock"}, {"price", 80.0}, {"status", "ACTIVE"}}));
     EXPECT_EQ(flow->current().title, translate("quick_add.job_next_title"));
-    EXPECT_EQ(flow->stackTitles(), QStringList{"Menu"});
+    EXPECT_EQ(test::titlesGoingBack(*flow), QStringList{"Menu"});
     EXPECT_EQ(buttonLabels(shownBody()), (QStringList{translate("invoices.create"), translate("quick_add.not_now")}));
 
     // With a card route and something to collect, the payment is asked for first.
@@ -503,7 +506,7 @@ TEST_F(QuickChainTest, TheQuickJobSheetOpensInTheFlowAndItsJobGoesOn) {
     state->setTitle(QStringLiteral("Spare key"));
     state->controller().submit();
     ASSERT_TRUE(test::waitUntil([&] { return flow->current().title == translate("quick_add.job_next_title"); }));
-    EXPECT_EQ(flow->stackTitles(), QStringList{"Menu"});
+    EXPECT_EQ(test::titlesGoingBack(*flow), QStringList{"Menu"});
     EXPECT_EQ(query("SELECT COUNT(*) FROM jobs WHERE title = 'Spare key' AND vehicle_id = 'v1'").at(0, 0).toInteger(),
               1);
 

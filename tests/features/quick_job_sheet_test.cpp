@@ -9,6 +9,7 @@
 #include "features/jobs/quick_job_sheet.h"
 #include "job_form_fixture.h"
 #include "settings/settings_service.h"
+#include "support/titles_going_back.h"
 #include "ui/app_button.h"
 #include "ui/date_choices.h"
 #include "ui/display/app_scaffold.h"
@@ -241,14 +242,14 @@ TEST_F(QuickJobSheetTest, RequiredFieldsAreMarkedAndNothingIsStored) {
 // vehicle of another client switches the client.
 TEST_F(QuickJobSheetTest, PickersComeBackToTheSheetWithTheRightLinks) {
     QuickJobSheetState* s = open();
-    const QStringList under = flow->stackTitles();
+    const QStringList under = test::titlesGoingBack(*flow);
     const auto pickThrough = [&](JobPick kind, const std::function<void()>& pick, int deeper = 0) {
         s->openPicker(kind);
         EXPECT_EQ(flow->current().title, QStringLiteral("pick:") + QString::number(int(kind)));
         for (int i = 0; i < deeper; ++i) flow->push(flow->current());
         pick();
         EXPECT_EQ(flow->current().title, translate("jobs.new_job"));
-        EXPECT_EQ(flow->stackTitles(), under);
+        EXPECT_EQ(test::titlesGoingBack(*flow), under);
     };
     // A vehicle can be picked only once a client is.
     s->openPicker(JobPick::vehicle);

@@ -167,7 +167,9 @@ TEST_F(QuickVehicleTest, QuickFormToFullFormAndBack) {
     quick = shown<QuickVehicleForm>();
     ASSERT_NE(quick, nullptr) << "the quick sheet shows again";
     EXPECT_EQ(quick->modelField()->text(), "Focus");
-    EXPECT_EQ(quick->ownerText()->text(), "Ann");
+    auto* owner = quick->findChild<AppText*>(QStringLiteral("quickVehicleOwnerName"));
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(owner->text(), "Ann");
     EXPECT_EQ(quick->plateField()->text(), "AB-1");
     EXPECT_GT(quick->moreFields()->shownHeight(), 0) << "still open on the rebuilt page";
     test::mouseClick(quick->moreToggle());

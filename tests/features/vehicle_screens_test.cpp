@@ -230,8 +230,12 @@ TEST_F(VehicleScreensTest, TheDetailsFitANarrowWindow) {
         }
         auto* columns = s->findChild<VehicleCardColumns*>();
         ASSERT_TRUE(columns);
+        ASSERT_EQ(columns->row()->count(), 2);
         if (width != 420) {
-            EXPECT_EQ(columns->stacked(), width == 170);
+            const QRect vehicle = columns->row()->itemAt(0)->widget()->geometry();
+            const QRect side = columns->row()->itemAt(1)->widget()->geometry();
+            EXPECT_EQ(side.top() > vehicle.bottom(), width == 170) << "the owner and key cards under the vehicle card";
+            EXPECT_EQ(side.left() > vehicle.right(), width == 1300) << "the owner and key cards beside it";
         }
         QList<QRect> cards;
         for (QWidget* card : columns->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {

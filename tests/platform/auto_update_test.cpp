@@ -290,25 +290,39 @@ TEST_F(AutoUpdateTest, StagedFileChangedAfterVerificationIsNotApplied) {
     EXPECT_TRUE(started.isEmpty());
 }
 
+// Without a usable AppImage the first check only logs why; the write test leaves nothing behind.
 TEST_F(AutoUpdateTest, AvailabilityReasons) {
-    AutoUpdateService svc(deps());
-    EXPECT_TRUE(svc.isAvailable());
-    EXPECT_EQ(AutoUpdateService::availabilityReason(), "");
-    EXPECT_FALSE(QFileInfo::exists(appDir.path() + "/.quillworth-write-test")) << "write-test file removed";
-
-    appImage = appDir.path() + "/gone.AppImage";
-    EXPECT_FALSE(svc.isAvailable());
-    EXPECT_EQ(AutoUpdateService::availabilityReason(), "appimage-missing");
-
-    appImage.clear();
-    EXPECT_FALSE(svc.isAvailable());
-    EXPECT_EQ(AutoUpdateService::availabilityReason(), "no-appimage-env");
-
-    // A folder where the write-test file cannot be written.
-    appImage = appDir.path() + "/Quillworth.AppImage";
-    ASSERT_TRUE(QDir(appDir.path()).mkdir(".quillworth-write-test"));
-    EXPECT_FALSE(svc.isAvailable());
-    EXPECT_EQ(AutoUpdateService::availabilityReason(), "appimage-dir-readonly");
+    {
+        AutoUpdateService svc(deps());
+        EXPECT_TRUE(svc.isAvailable());
+        EXPECT_FALSE(QFileInfo::exists(appDir.path() + "/.quillworth-write-test")) << "write-test file removed";
+    }
+    const struct {
+        const char* reason;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"appimage-missing", [&] { appImage = appDir.path() + "/gone.AppImage"; }},
+        {"no-appimage-env", [&] { appImage.clear(); }},
+        // A folder where the write-test file cannot be written.
+        {"appimage-dir-readonly",
+         [&] {
+             appImage = appDir.path() + "/Quillworth.AppImage";
+             ASSERT_TRUE(QDir(appDir.path()).mkdir(".quillworth-write-test"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        c.arrange();
+        AutoUpdateService svc(deps());
+        EXPECT_FALSE(svc.isAvailable());
+        logLines.clear();
+        svc.startSchedule();
+        timers.advance(std::chrono::seconds(45));
+        EXPECT_EQ(logLines.filter("[AutoUpdate] unavailable").join('\n'),
+                  QStringLiteral("[AutoUpdate] unavailable on this platform: ") + c.reason);
+        EXPECT_FALSE(svc.hasPeriodicTimer());
+    }
+    EXPECT_EQ(fetches, 0);
 }
 
 TEST_F(AutoUpdateTest, StartChecksAfter45SecondsThenEverySixHours) {

@@ -35,6 +35,14 @@ QStringList isoCodes(const QList<const PhoneCountry*>& list) {
     return out;
 }
 
+// The name a country row of the menu shows between its flag and dial code; empty while the row
+// is not built.
+QString shownRowName(QListWidget* list, int row) {
+    QWidget* w = list->item(row) ? list->itemWidget(list->item(row)) : nullptr;
+    const QList<AppText*> texts = w ? w->findChildren<AppText*>() : QList<AppText*>();
+    return texts.size() == 3 ? texts[1]->text() : QString();
+}
+
 }  // namespace
 
 TEST(PhoneText, FoldsOnlyTheListedAccents) {
@@ -282,7 +290,7 @@ TEST_F(PhoneFieldTest, CountryMenuOpensClosesAndChooses) {
     ASSERT_NE(menu, nullptr);
     menu->search()->setText(QStringLiteral("germany"));
     ASSERT_EQ(menu->list()->count(), 1);
-    EXPECT_EQ(menu->rowTitle(0), QStringLiteral("Germany"));
+    EXPECT_EQ(shownRowName(menu->list(), 0), QStringLiteral("Germany"));
     emit menu->list()->itemClicked(menu->list()->item(0));
     clock->settle();
     EXPECT_EQ(f->countryMenu(), nullptr);
@@ -311,7 +319,7 @@ TEST_F(PhoneFieldTest, CountryRowsShowFlagNameAndDialCodeAndPickTheCountry) {
     ASSERT_NE(menu, nullptr);
     const auto texts = [menu](int row) {
         QStringList out;
-        if (QWidget* w = menu->rowWidget(row))
+        if (QWidget* w = menu->list()->itemWidget(menu->list()->item(row)))
             for (AppText* t : w->findChildren<AppText*>()) out << t->linesAt(t->width()).join('|');
         return out;
     };
@@ -321,7 +329,8 @@ TEST_F(PhoneFieldTest, CountryRowsShowFlagNameAndDialCodeAndPickTheCountry) {
     EXPECT_EQ(texts(0), (QStringList{country("DE").flag, "Germany", "+49"}));
 
     // The dial code is drawn in the accent colour at the row's end.
-    QWidget* row = menu->rowWidget(0);
+    QWidget* row = menu->list()->itemWidget(menu->list()->item(0));
+    ASSERT_TRUE(row);
     const QImage shot = row->grab().toImage();
     const QColor accent = Palette::primary();
     const auto accentIn = [&shot, &accent](int fromX, int toX) {
@@ -360,7 +369,7 @@ TEST_F(PhoneFieldTest, CountryRowsShowFlagNameAndDialCodeAndPickTheCountry) {
     list->scrollToBottom();
     clock->settle();
     const int last = list->count() - 1;
-    EXPECT_EQ(texts(last).value(1), menu->rowTitle(last));
+    EXPECT_EQ(texts(last).value(1), list->item(last)->text());
 
     // A click on a row reaches the list beneath its texts and picks the country.
     menu->search()->setText(QStringLiteral("ital"));
@@ -382,7 +391,7 @@ TEST_F(PhoneFieldTest, CountryRowsShowFlagNameAndDialCodeAndPickTheCountry) {
     list->setFocus();
     list->setCurrentRow(0);
     QTest::keyClick(list, Qt::Key_Down);
-    const QString second = menu->rowTitle(1);
+    const QString second = shownRowName(list, 1);
     QTest::keyClick(list, Qt::Key_Return);
     clock->settle();
     EXPECT_EQ(f->countryMenu(), nullptr);

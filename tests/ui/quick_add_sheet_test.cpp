@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "support/titles_going_back.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
@@ -167,8 +168,8 @@ TEST_F(QuickAddSheetTest, BackRestoresEarlierPageWithCrossFade) {
     EXPECT_EQ(frame->header()->titleText()->text(), QStringLiteral("First"));
 }
 
-// Each operation from a known stack: the pages left underneath, the page shown, how far the
-// revision moved and how many change signals went out.
+// Each operation from a known stack: the pages left underneath (as going back shows them), the
+// page shown, how far the revision moved and how many change signals went out.
 TEST(QuickAddFlowOperations, StackPageRevisionAndSignals) {
     using Op = std::function<void(QuickAddFlow&)>;
     const auto pageNamed = [](const char* t) { return page(QString::fromLatin1(t)); };
@@ -238,16 +239,18 @@ TEST(QuickAddFlowOperations, StackPageRevisionAndSignals) {
         QuickAddFlow flow(c.under.isEmpty() ? pageNamed("Top") : page(c.under.first()));
         for (qsizetype i = 1; i < c.under.size(); ++i) flow.push(page(c.under[i]));
         if (!c.under.isEmpty()) flow.push(pageNamed("Top"));
-        ASSERT_EQ(flow.stackTitles(), c.under);
+        ASSERT_EQ(test::titlesGoingBack(flow), c.under);
+        ASSERT_EQ(flow.current().title, "Top");
         const int before = flow.revision();
         int notified = 0;
-        QObject::connect(&flow, &QuickAddFlow::changed, [&] { ++notified; });
+        const QMetaObject::Connection counting = QObject::connect(&flow, &QuickAddFlow::changed, [&] { ++notified; });
         c.op(flow);
-        EXPECT_EQ(flow.stackTitles(), c.expectedUnder);
         EXPECT_EQ(flow.current().title, c.expectedCurrent);
         EXPECT_EQ(flow.revision() - before, c.revisionStep);
         EXPECT_EQ(notified, c.notified);
         EXPECT_EQ(flow.canGoBack(), !c.expectedUnder.isEmpty());
+        QObject::disconnect(counting);
+        EXPECT_EQ(test::titlesGoingBack(flow), c.expectedUnder);
     }
     QuickAddFlow fresh(page(QStringLiteral("First")));
     fresh.push(page(QStringLiteral("Second")));
@@ -258,7 +261,7 @@ TEST(QuickAddFlowOperations, StackPageRevisionAndSignals) {
     fresh.push(page(QStringLiteral("Sheet")));
     fresh.keepPagesOnNextInit();
     fresh.init(page(QStringLiteral("Sheet")));
-    EXPECT_EQ(fresh.stackTitles(), QStringList{"Again"});
+    EXPECT_EQ(test::titlesGoingBack(fresh), QStringList{"Again"});
     EXPECT_EQ(fresh.current().title, "Sheet");
     fresh.init(page(QStringLiteral("Later")));
     EXPECT_FALSE(fresh.canGoBack());

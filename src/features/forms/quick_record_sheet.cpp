@@ -24,6 +24,7 @@ QuickOwnerRow::QuickOwnerRow(const QString& objectName, const QString& errorText
     oh->addWidget(new IconView(icon, IconSize::lg, Palette::primary, this));
     auto* texts = new QVBoxLayout();
     text_ = new AppText({}, AppTextStyles::bodyMediumStrong(), 1, this);
+    text_->setObjectName(objectName + QStringLiteral("Name"));  // the shown name is found by the row's name
     texts->addWidget(text_);
     error_ = new AppText(errorText, AppTextStyles::caption().withColor(Palette::danger()), 1, this);
     texts->addWidget(error_);

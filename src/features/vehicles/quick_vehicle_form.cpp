@@ -297,8 +297,6 @@ QuickVehicleForm::QuickVehicleForm(QuickVehicleFormState* state, std::function<v
     refresh();
 }
 
-AppText* QuickVehicleForm::ownerText() const { return owner_->text(); }
-
 void QuickVehicleForm::refresh() {
     if (!state_) return;
     const QuickVehicleDraft& d = state_->draft();

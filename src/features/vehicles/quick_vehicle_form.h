@@ -25,7 +25,6 @@ class QuickOwnerRow;
 
 class AppButton;
 class AppRouter;
-class AppText;
 class CollapsibleSection;
 class FormTextField;
 class QuickAddFlow;
@@ -104,7 +103,6 @@ public:
     SuggestionTextField* modelField() const { return model_; }
     FormTextField* yearField() const { return year_; }
     FormTextField* plateField() const { return plate_; }
-    AppText* ownerText() const;
     QuickFormExtra* moreToggle() const { return extra_; }
     AppButton* keyInfoButton() const { return keyInfo_; }
     CollapsibleSection* moreFields() const { return more_; }

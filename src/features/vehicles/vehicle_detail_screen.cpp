@@ -313,8 +313,6 @@ VehicleCardColumns::VehicleCardColumns(QWidget* parent) : QWidget(parent) {
     row_->setSpacing(VM::columnGap);
 }
 
-bool VehicleCardColumns::stacked() const { return row_->direction() == QBoxLayout::TopToBottom; }
-
 int VehicleCardColumns::sideBySideWidth() const {
     int width = 0;
     for (int i = 0; i < row_->count(); ++i)

@@ -68,7 +68,6 @@ class VehicleCardColumns : public QWidget {
 public:
     explicit VehicleCardColumns(QWidget* parent = nullptr);
     QBoxLayout* row() const { return row_; }
-    bool stacked() const;
     QSize minimumSizeHint() const override;
 
 protected:

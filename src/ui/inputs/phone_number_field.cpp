@@ -156,13 +156,6 @@ void CountryCodeMenu::buildShownRows() {
     }
 }
 
-QWidget* CountryCodeMenu::rowWidget(int row) const {
-    QListWidgetItem* item = list_->item(row);
-    return item ? list_->itemWidget(item) : nullptr;
-}
-
-QString CountryCodeMenu::rowTitle(int row) const { return list_->item(row) ? list_->item(row)->text() : QString(); }
-
 void CountryCodeMenu::placeInOverlay(const QRect& windowRect) {
     setGeometry(QRect(QPoint(0, 0), windowRect.size()));
     reposition();

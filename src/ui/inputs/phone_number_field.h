@@ -41,10 +41,6 @@ public:
     QLineEdit* search() const { return search_; }
     QListWidget* list() const { return list_; }
     QWidget* panel() const { return panel_; }
-    // The row's title for a country in the menu's language.
-    QString rowTitle(int row) const;
-    // The row's flag, name and dial code; none until the row has scrolled into view.
-    QWidget* rowWidget(int row) const;
     void placeInOverlay(const QRect& windowRect) override;
     bool closeAsPopup() override;
     void reposition();

@@ -50,12 +50,6 @@ void QuickAddFlow::goBackTo(int index) {
     show(std::move(page));
 }
 
-QStringList QuickAddFlow::stackTitles() const {
-    QStringList out;
-    for (const QuickAddPage& p : stack_) out << p.title;
-    return out;
-}
-
 QCoro::Task<std::optional<QVariant>> showAnimatedBottomSheet(QWidget* context, QuickAddPage first, bool dismissible,
                                                              QuickAddFlow* flow) {
     SheetOptions options;

@@ -62,8 +62,6 @@ public:
     const QuickAddPage& current() const { return current_; }
     int revision() const { return revision_; }
     int depth() const { return int(stack_.size()); }
-    // The titles of the earlier pages, first one first.
-    QStringList stackTitles() const;
 
     // Asks the sheet showing the flow to close with a value / without one.
     void close(const QVariant& value) { emit closeRequested(value, true); }
