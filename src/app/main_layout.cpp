@@ -143,14 +143,6 @@ void MainLayout::addTopBanner(QWidget* banner) {
     // Offline banner first, then the banners in the order they came, then the screen.
     const int at = column_->indexOf(screen_);
     column_->insertWidget(at < 0 ? column_->count() : at, banner);
-    banners_.append(banner);
-}
-
-QList<QWidget*> MainLayout::topBanners() const {
-    QList<QWidget*> out;
-    for (const QPointer<QWidget>& b : banners_)
-        if (b) out << b.data();
-    return out;
 }
 
 void MainLayout::updateOfflineBanner() {

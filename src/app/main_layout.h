@@ -58,7 +58,6 @@ public:
     // A banner above the screen, below the offline banner and the banners added before it.
     // The layout takes ownership; a banner hides itself when it has nothing to say.
     void addTopBanner(QWidget* banner);
-    QList<QWidget*> topBanners() const;
 
     // `AppSidebarState`: the visible entries, the shown name and the selection.
     void selectItem(int index);
@@ -81,7 +80,6 @@ private:
     QWidget* offline_ = nullptr;
     QLabel* ownOffline_ = nullptr;
     QVBoxLayout* column_ = nullptr;
-    QList<QPointer<QWidget>> banners_;
     QList<MenuItem> visible_;
     QString userName_;
 };

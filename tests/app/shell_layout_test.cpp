@@ -57,7 +57,6 @@ TEST_F(MainLayoutSlots, BannersSitBetweenTheOfflineBannerAndTheScreenInTheOrderG
     EXPECT_EQ(col[1]->objectName(), "stuck");
     EXPECT_EQ(col[2], update);
     EXPECT_EQ(col[3], layout.screen());
-    EXPECT_EQ(layout.topBanners().size(), 2);
     EXPECT_EQ(update->parentWidget(), layout.screen()->parentWidget());
 
     // Each layout gets its own banner; a banner that goes away leaves the order intact.
@@ -70,7 +69,6 @@ TEST_F(MainLayoutSlots, BannersSitBetweenTheOfflineBannerAndTheScreenInTheOrderG
     EXPECT_EQ(after[1], update);
     EXPECT_EQ(after[2]->property("text").toString(), "later");
     EXPECT_EQ(after[3], layout.screen());
-    EXPECT_EQ(layout.topBanners().size(), 2);
 }
 
 // However narrow the window, the frame keeps the sidebar beside the screen; the compact
