@@ -603,10 +603,10 @@ protected:
         stock.reset();
         PosCheckoutTest::TearDown();
     }
-    void openStandard() {
+    void openStandard(std::optional<CardProviderChoice> route = std::nullopt) {
         PosCheckout::Deps d;
         d.cart = cart.get();
-        d.initialRoute = [] { return std::optional<CardProviderChoice>(); };
+        d.initialRoute = [route] { return route; };
         d.watchRoute = [] { return std::unique_ptr<PosRouteWatch>(); };
         d.close = [this] { ++closes; };
         PosRoadDeps roads;
@@ -695,6 +695,25 @@ TEST_F(PosCheckoutRoadTest, ASplitAsksForTheCashOfItsCashPartAndWritesARowPerPar
     EXPECT_EQ(rows.at(1, 0).toText(), "CASH");
     EXPECT_EQ(Json::parse(rows.at(1, 2).toText().toStdString())["tendered"].get<double>(), 20.0);
     EXPECT_EQ(query("SELECT payment_method, status FROM invoices").at(0, 0).toText(), "CARD");
+}
+
+// The provider's payment row carries only the parts the provider does not take: checking the
+// sale later records those by hand and confirms the provider's own row, so its part must not
+// come twice.
+TEST_F(PosCheckoutRoadTest, AProviderPaymentsSplitNoteLeavesOutTheProvidersPart) {
+    openStandard(terminalRoute());
+    const double total = cart->cart().grandTotal();
+    sheet->applySplit({{"CASH", 15, 20.0, false}, {"CARD", total - 15, std::nullopt, true}});
+    await(sheet->confirmSale());
+    const SqlResult rows = query("SELECT method, amount, note FROM job_payments");
+    ASSERT_EQ(rows.rowCount(), 1) << "only the provider's row; the cash part waits for the card";
+    EXPECT_EQ(rows.at(0, 0).toText(), "CARD");
+    EXPECT_DOUBLE_EQ(rows.at(0, 1).toReal(), total - 15);
+    const Json note = Json::parse(rows.at(0, 2).toText().toStdString());
+    ASSERT_EQ(note["split"].size(), 1u);
+    EXPECT_EQ(note["split"][0]["m"].get<std::string>(), "CASH");
+    EXPECT_DOUBLE_EQ(note["split"][0]["a"].get<double>(), 15.0);
+    EXPECT_DOUBLE_EQ(note["split"][0]["t"].get<double>(), 20.0);
 }
 
 TEST_F(PosCheckoutRoadTest, ATransferSaleIsSentWithoutALedgerRow) {

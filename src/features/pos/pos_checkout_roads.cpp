@@ -174,7 +174,7 @@ QCoro::Task<PosRoadEnd> payByRoute(QPointer<PosCheckout> sheet, PosRoadDeps deps
         store->savePendingSaleMarker(pending->id, cart, decimals);
 
         std::optional<QString> note;
-        if (!parts.isEmpty()) note = splitPaymentNote(parts);
+        if (!parts.isEmpty()) note = splitPaymentNote(SplitPayment::nonProviderParts(parts));
         QCoro::Task<PosCardAttempt> paying =
             runPosCardAttempt(collection, attempt, currency, saleSummaryLabel(cart.lines, pending->number), amount,
                               pending->id, note, QPointer<QWidget>(sheet.data()));
