@@ -716,6 +716,59 @@ TEST_F(PosCheckoutRoadTest, AProviderPaymentsSplitNoteLeavesOutTheProvidersPart)
     EXPECT_DOUBLE_EQ(note["split"][0]["t"].get<double>(), 20.0);
 }
 
+// A card sale left open and then paid another way at the counter ends as a new sale by that way
+// would: the money taken is in the ledger, and the status follows the method.
+TEST_F(PosCheckoutRoadTest, AnOpenCardSalePaidAnotherWayIsRecordedAsANewSaleWouldBe) {
+    struct Case {
+        const char* method;
+        const char* status;
+        int rows;
+    };
+    for (const Case& c : {Case{"CASH", "paid", 1}, Case{"CARD", "paid", 1}, Case{"TRANSFER", "sent", 0}}) {
+        SCOPED_TRACE(c.method);
+        exec("DELETE FROM invoices");
+        exec("DELETE FROM job_payments");
+        exec("UPDATE inventory SET quantity = 10 WHERE id = ?", {itemId});
+        if (cart->cart().isEmpty()) {
+            cart->addItem(*stored(itemId));
+            cart->addItem(*stored(itemId));
+        }
+        delete sheet;
+        openStandard();
+        const double total = cart->cart().grandTotal();
+        const QString id = await(invoices->createInvoice(
+            Json{{"invoice_no", "POS-0007"}, {"status", "pending"}, {"document_type", "receipt"}, {"total", total}}));
+        sheet->pendingSale = PosSaleResult{id, QStringLiteral("POS-0007")};
+        sheet->pendingFingerprint = PosCheckoutFingerprint::of(sheet->documentKind(), sheet->customer(), cart->cart());
+        sheet->chooseMethod(QString::fromLatin1(c.method));
+        const int closed = closes;
+        detach(sheet->confirmSale(), sheet, QStringLiteral("test"));
+        if (QLatin1String(c.method) == QLatin1String("CASH")) {
+            ASSERT_TRUE(waitUntil([this] { return cashDialog() != nullptr; }));
+            cashDialog()->keypad()->press(QStringLiteral("5"));
+            cashDialog()->keypad()->press(QStringLiteral("0"));
+            QTest::mouseClick(cashDialog()->confirmButton(), Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitUntil([&] { return closes == closed + 1; }));
+        const SqlResult doc = query("SELECT id, status FROM invoices");
+        ASSERT_EQ(doc.rowCount(), 1) << "the open sale is finished, no second document";
+        EXPECT_EQ(doc.at(0, 1).toText(), c.status);
+        const SqlResult ledger = query("SELECT method, amount, status FROM job_payments WHERE invoice_id = ?", {id});
+        ASSERT_EQ(ledger.rowCount(), c.rows);
+        if (c.rows) {
+            EXPECT_EQ(ledger.at(0, 0).toText(), c.method);
+            EXPECT_DOUBLE_EQ(ledger.at(0, 1).toReal(), total);
+            EXPECT_EQ(ledger.at(0, 2).toText(), "confirmed");
+        }
+        EXPECT_EQ(stored(itemId)->quantity, 8);
+        settle();
+        while (BottomSheet* top = topSheet(window.get())) {
+            top->dismissByUser();
+            settle();
+        }
+    }
+}
+
 TEST_F(PosCheckoutRoadTest, ATransferSaleIsSentWithoutALedgerRow) {
     openStandard();
     sheet->chooseMethod(QStringLiteral("TRANSFER"));

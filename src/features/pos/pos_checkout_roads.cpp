@@ -294,9 +294,16 @@ QCoro::Task<PosRoadEnd> confirmRoad(QPointer<PosCheckout> sheet, PosRoadDeps dep
         const std::optional<PosSaleResult> pending = co_await std::move(reusing);
         if (!sheet) co_return PosRoadEnd::ended;
         if (pending) {
+            // The open card sale is finished as a new sale by this method would be: what the
+            // counter took goes into the ledger, and the status follows the method.
             const QString method =
                 parts.isEmpty() ? sheet->paymentMethod() : dominantSplitMethod(parts, sheet->paymentMethod());
-            QCoro::Task<void> closing = sale.setPaidStatus(true, pending->id, method, cart.lines);
+            const QString status = posStatusForMethod(method);
+            QCoro::Task<void> recording =
+                sale.recordCounterPayments(pending->id, status, method, parts, tendered, total, decimals);
+            co_await std::move(recording);
+            QCoro::Task<void> closing =
+                sale.setPaidStatus(status == QLatin1String("paid"), pending->id, method, cart.lines);
             co_await std::move(closing);
             clearPending(sheet);
             store->clearPendingSaleMarker();

@@ -159,24 +159,9 @@ QCoro::Task<PosSaleResult> PosSale::recordSale(PosSaleRequest request) const {
         // The sale is stored; only its history line is missing.
         debugLog(QStringLiteral("[PosSaleService] geçmiş satırı yazılamadı: ") + errorText(e));
     }
-    if (!paid && status == QLatin1String("sent") && !request.splitParts.isEmpty()) {
-        // A split left open by its transfer part: the cash and card parts were taken at
-        // the counter, so they are in the ledger now; only the transfer is still to come.
-        QList<SplitPart> taken;
-        for (const SplitPart& part : request.splitParts)
-            if (part.method.toUpper() != QLatin1String("TRANSFER")) taken << part;
-        QCoro::Task<void> ledger = recordSplitLedger(s.currencyCode(), rules.decimals, id, taken);
-        co_await std::move(ledger);
-    }
-    if (paid) {
-        if (!request.splitParts.isEmpty()) {
-            QCoro::Task<void> ledger = recordSplitLedger(s.currencyCode(), rules.decimals, id, request.splitParts);
-            co_await std::move(ledger);
-        } else {
-            QCoro::Task<void> ledger = recordLedgerPayment(s.currencyCode(), id, method, request.tendered, total);
-            co_await std::move(ledger);
-        }
-    }
+    QCoro::Task<void> ledger =
+        recordCounterPayments(id, status, method, request.splitParts, request.tendered, total, rules.decimals);
+    co_await std::move(ledger);
     if (request.takeStock) {
         QCoro::Task<void> stock = takeStockOutForLines(id, number, request.lines);
         co_await std::move(stock);
@@ -312,6 +297,25 @@ QCoro::Task<void> PosSale::recordLedgerPayment(QString currency, QString documen
         co_await std::move(noted);
     } catch (...) {
         // The sale stands; the log line is the record.
+    }
+}
+
+QCoro::Task<void> PosSale::recordCounterPayments(QString documentId, QString status, QString method,
+                                                 QList<SplitPart> parts, std::optional<double> tendered, double total,
+                                                 int decimals) const {
+    const QString currency = settings().currencyCode();
+    if (status == QLatin1String("sent") && !parts.isEmpty()) {
+        // A split left open by its transfer part: the cash and card parts were taken at
+        // the counter, so they are in the ledger now; only the transfer is still to come.
+        QList<SplitPart> taken;
+        for (const SplitPart& part : parts)
+            if (part.method.toUpper() != QLatin1String("TRANSFER")) taken << part;
+        QCoro::Task<void> ledger = recordSplitLedger(currency, decimals, documentId, taken);
+        co_await std::move(ledger);
+    } else if (status == QLatin1String("paid")) {
+        QCoro::Task<void> ledger = parts.isEmpty() ? recordLedgerPayment(currency, documentId, method, tendered, total)
+                                                   : recordSplitLedger(currency, decimals, documentId, parts);
+        co_await std::move(ledger);
     }
 }
 

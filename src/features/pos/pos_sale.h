@@ -185,6 +185,11 @@ public:
     // row is the card payment itself), amounts rounded. Never throws.
     QCoro::Task<void> recordSplitLedger(QString currency, int decimals, QString documentId,
                                         QList<SplitPart> parts) const;
+    // What the counter took for a sale of `status`: a paid sale's payment (one row, or a row per
+    // split part not taken by the card provider); a split left "sent" by its transfer part, its
+    // other parts. Nothing otherwise. Never throws.
+    QCoro::Task<void> recordCounterPayments(QString documentId, QString status, QString method, QList<SplitPart> parts,
+                                            std::optional<double> tendered, double total, int decimals) const;
     // One confirmed row without a note when the amount is above 0 and a method is given.
     static QCoro::Task<void> recordConfirmedPayment(std::optional<double> amount, QString currency, QString documentId,
                                                     std::optional<PaymentMethod> method, PaymentRepo repository);
