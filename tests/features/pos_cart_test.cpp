@@ -75,6 +75,15 @@ TEST(PosCartFigures, TotalsAsTheDocumentComputesThem) {
     }
 }
 
+// The line taxes are rounded one by one and their sum once more, so the stored tax is the
+// figure the receipt prints and not 0.1 + 0.2 in binary.
+TEST(PosCartFigures, TheTaxIsARoundedFigure) {
+    PosCart cart;
+    cart.lines = {line("a", 1, 1, 10), line("b", 2, 1, 10)};
+    EXPECT_EQ(cart.tax(kExclusive), 0.3);
+    EXPECT_EQ(cart.grandTotal(kExclusive), 3.3);
+}
+
 TEST(PosCartFigures, LineMapsKeepTheirOrderAndTheOverrideOnlyWhenItDiffers) {
     const InventoryItem free = newFreePosItem(QStringLiteral("Key cut"), 4.5, 20);
     const QList<PosCartLine> lines = {

@@ -742,10 +742,10 @@ TEST_F(PosSaleTest, ASaleIsRecordedWithItsStatusLedgerAndStockByMethod) {
         }
         left -= 2;
         EXPECT_EQ(quantityOf("k"), left);
-        EXPECT_EQ(query("SELECT COUNT(*) FROM invoice_history WHERE invoice_id = ? AND type = 'created'", {result.id})
-                      .at(0, 0)
-                      .toInteger(),
-                  1);
+        const SqlResult created =
+            query("SELECT new_status FROM invoice_history WHERE invoice_id = ? AND type = 'created'", {result.id});
+        ASSERT_EQ(created.rowCount(), 1);
+        EXPECT_EQ(created.at(0, 0).toText(), c.status) << "the history says what the sale began as";
     }
 }
 

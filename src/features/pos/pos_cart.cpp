@@ -85,7 +85,10 @@ double PosCart::discountAmount(const PosMoneyRules& rules) const {
 }
 
 double PosCart::tax(const PosMoneyRules& rules) const {
-    return computeLinesTax(lineAmounts(rules), rules.taxMode, discountAmount(rules), rules.decimals);
+    // The line taxes are rounded one by one; their sum is rounded again so no binary rest of
+    // the addition reaches the document.
+    return roundTo(computeLinesTax(lineAmounts(rules), rules.taxMode, discountAmount(rules), rules.decimals),
+                   rules.decimals);
 }
 
 double PosCart::subtotal(const PosMoneyRules& rules) const {

@@ -153,7 +153,8 @@ QCoro::Task<PosSaleResult> PosSale::recordSale(PosSaleRequest request) const {
     QCoro::Task<QString> creating = invoices().createInvoice(values);
     const QString id = co_await std::move(creating);
     try {
-        QCoro::Task<void> history = invoices().addHistory(id, QStringLiteral("created"));
+        QCoro::Task<void> history =
+            invoices().addHistory(id, QStringLiteral("created"), std::nullopt, std::nullopt, status);
         co_await std::move(history);
     } catch (const std::exception& e) {
         // The sale is stored; only its history line is missing.
