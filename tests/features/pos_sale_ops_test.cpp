@@ -459,6 +459,32 @@ TEST_F(PosSaleOpsTest, TwoPartialRefundsOfAReceiptTheSecondFull) {
     EXPECT_EQ(rows[0].note.value_or(""), "refunded_with_invoice");
 }
 
+// A refund receipt is numbered in the series of the sale it refunds, whatever way the money goes
+// back: the cash series holds the cash sales and their refunds.
+TEST_F(PosSaleOpsTest, ARefundReceiptTakesTheSeriesOfTheSalesMethod) {
+    InvoiceSettings s = SettingsService::instance().invoiceSettings();
+    s.receiptCashSeparateSeries = true;
+    s.cashReceiptPrefix = QStringLiteral("CSH-");
+    s.receiptPrefix = QStringLiteral("RCP-");
+    useSettings(s);
+    item("k", 0);
+    struct Case {
+        const char* saleMethod;
+        const char* refundMethod;
+        const char* prefix;
+    };
+    for (const Case& c : {Case{"CARD", "CASH", "RCP-"}, Case{"CASH", "CARD", "CSH-"}}) {
+        SCOPED_TRACE(c.saleMethod);
+        Json v = values(QStringLiteral("SALE-") + c.saleMethod, "paid", "receipt");
+        v["total"] = 10.0;
+        v["payment_method"] = c.saleMethod;
+        v["line_items"] = linesJson({{"k", 1, 10}});
+        const QString id = create(v);
+        const PosSaleResult refund = await(sale->refundSale(doc(id), {}, c.refundMethod, {{"k", 1}}, {{"k", 1}}));
+        EXPECT_TRUE(refund.number.startsWith(QLatin1String(c.prefix))) << refund.number.toStdString();
+    }
+}
+
 TEST_F(PosSaleOpsTest, ARefundOfWhatIsAlreadyReturnedIsRefused) {
     item("k", 0);
     const QString id = document("RCP-0001", "paid", "receipt", {{"k", 2, 10}, {"m", 1, 5}}, 25);

@@ -401,7 +401,8 @@ QCoro::Task<PosSaleResult> PosSale::refundSale(Invoice document, QString reason,
     for (Invoice& other : co_await std::move(earlierTask))
         if (!isCancelled(other)) earlier.push_back(std::move(other));
     const RefundFigures figures = computeRefundTotals(document, decimals, lines, earlier, full);
-    QCoro::Task<QString> numbering = nextDocumentNumber(QStringLiteral("receipt"), method);
+    // The sale's series, not the refund's way: a cash sale's refund stays with the cash receipts.
+    QCoro::Task<QString> numbering = nextDocumentNumber(QStringLiteral("receipt"), document.paymentMethod);
     const QString number = co_await std::move(numbering);
     const QString refundOf = localizedDocumentText(settings().invoiceLanguage(), QStringLiteral("pos"),
                                                    QStringLiteral("refund_of"), {document.invoiceNo});
