@@ -556,6 +556,14 @@ TEST_F(PosScreenTest, AStoredCartIsKeptWhenTheUserStartsACartWhileItIsRestored) 
     EXPECT_TRUE(prefs->contains(QString::fromLatin1(kPosOpenCartKey)));
     EXPECT_EQ(await(posRestoreOpenCart(*cart, *inventory, [] { return true; })), 0);
     EXPECT_EQ(cart->cart().quantityOf(id), 2);
+
+    // A stored cart with nothing left to sell restores nothing and is gone, not kept for later.
+    cart->clear();
+    cart->saveOpenCart(kept);
+    exec("UPDATE inventory SET quantity = 0 WHERE id = ?", {id});
+    EXPECT_EQ(await(posRestoreOpenCart(*cart, *inventory, [] { return true; })), 1) << "its line is named as dropped";
+    EXPECT_TRUE(cart->cart().isEmpty());
+    EXPECT_FALSE(prefs->contains(QString::fromLatin1(kPosOpenCartKey)));
 }
 
 class PosPendingTodayTest : public InvoiceRepoFixture {};

@@ -71,7 +71,12 @@ QCoro::Task<std::optional<int>> posRestoreOpenCart(PosCartStore& cart, const Inv
     QCoro::Task<RestoredCartLines> rebuilding = restoreParkedLines(stored->lines, inventory);
     const RestoredCartLines restored = co_await std::move(rebuilding);
     // The user's own cart, or a closed screen, wins: the stored cart waits for the next opening.
-    if (!stillShown() || !cart.cart().isEmpty() || restored.lines.isEmpty()) co_return std::nullopt;
+    if (!stillShown() || !cart.cart().isEmpty()) co_return std::nullopt;
+    // Nothing of it can be sold any more: it would only come back at every opening.
+    if (restored.lines.isEmpty()) {
+        cart.removeOpenCart();
+        co_return restored.dropped;
+    }
     cart.restoreCartFromParked(restored.lines, stored->discountType, stored->note, stored->taxOn,
                                stored->discountValue);
     co_return restored.dropped;
@@ -120,7 +125,7 @@ PosSaleActions PosSaleActions::standard(PosSaleActionsDeps deps) {
             return;
         }
         cart.clear();
-        showSuccessToast(context, translate(QStringLiteral("pos.parked")));
+        showSuccessToast(context, translate(QStringLiteral("pos.park_done")));
     };
     a.restoreParkedSale = [cartOf, inventoryOf, parked](QWidget* context, ParkedSale sale) -> QCoro::Task<bool> {
         const QPointer<QWidget> ctx(context);
