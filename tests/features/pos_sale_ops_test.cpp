@@ -1006,5 +1006,36 @@ TEST_F(PosHistoryActionsTest, AReceiptGoesToTheReceiptPrinterAndWithoutOneToTheP
     PrinterService::resetInstance();
 }
 
+// The program's own actions (no navigation given) open the invoice over the history: the sale's
+// own invoice, and for a receipt turned into one the invoice it names.
+TEST_F(PosHistoryActionsTest, TheInvoiceOfASaleOpensOverTheHistory) {
+    QStackedWidget stack;
+    AppRouter router(&stack);
+    router.addRoute("/", [](const RouteMatch&) { return new QWidget(); });
+    router.addRoute("/invoices/:id", [](const RouteMatch&) { return new QWidget(); });
+    router.go("/");
+    rootNavigatorKey().router = &router;
+    const QString invoice = document("INV-0003", "paid", "invoice", {{"k", 1, 30}}, 30);
+    Json converted = values("RCP-0009", "converted", "receipt");
+    converted["internal_notes"] = invoice.toStdString();
+    const QString receipt = create(converted);
+    const QString plain = create(values("RCP-0010", "paid", "receipt"));
+    const PosHistoryActions program;
+    struct Case {
+        QString id;
+        QStringList shown;
+    };
+    for (const Case& c : {Case{invoice, {"/", "/invoices/" + invoice}}, Case{receipt, {"/", "/invoices/" + invoice}},
+                          Case{plain, {"/"}}}) {
+        SCOPED_TRACE(c.id.toStdString());
+        QCoro::Task<void> opening = program.run(screen.get(), QStringLiteral("view_invoice"), doc(c.id));
+        EXPECT_TRUE(test::waitUntil([&] { return router.locations() == c.shown; }, 5000))
+            << router.locations().join(" ").toStdString();
+        if (router.depth() > 1) router.popWithoutValue();
+        await(std::move(opening));
+    }
+    rootNavigatorKey().router = nullptr;
+}
+
 }  // namespace
 }  // namespace qw

@@ -235,7 +235,15 @@ QCoro::Task<void> PosHistoryActions::run(QWidget* context, QString key, Invoice 
     }
     if (key == QLatin1String("view_invoice")) {
         const QString owner = document.paymentOwnerId();
-        if (!owner.isEmpty() && deps_.go) deps_.go(QStringLiteral("/invoices/") + owner);
+        const QString location = QStringLiteral("/invoices/") + owner;
+        if (owner.isEmpty()) co_return;
+        if (deps_.go) {
+            deps_.go(location);
+        } else if (AppRouter* router = rootNavigatorKey().router) {
+            // The invoice page opens over the history, which stays under it.
+            QCoro::Task<std::optional<QVariant>> pushing = router->push(location);
+            co_await std::move(pushing);
+        }
     } else if (key == QLatin1String("details")) {
         QCoro::Task<void> shown =
             deps_.details ? deps_.details(context, document) : showPosSaleDetails(context, document);
