@@ -53,17 +53,17 @@ TEST(PosCatalogue, VisibleProductsKeepTheCategoryAndTheMatchesInNameOrder) {
         product("a", "almond key", "inventory.cat_keys"),
         product("o", "Oil"),
     };
-    EXPECT_EQ(idsOf(posVisibleProducts(products, std::nullopt, nullptr)), QStringList({"a", "e", "o", "z"}));
-    EXPECT_EQ(idsOf(posVisibleProducts(products, QStringLiteral("inventory.cat_keys"), nullptr)),
-              QStringList({"a", "e"}));
-    EXPECT_EQ(idsOf(posVisibleProducts(products, QStringLiteral("inventory.cat_other"), nullptr)), QStringList({"o"}));
+    const PosCatalogueIndex index(products);
+    EXPECT_EQ(idsOf(index.visible(std::nullopt, nullptr)), QStringList({"a", "e", "o", "z"}));
+    EXPECT_EQ(idsOf(index.visible(QStringLiteral("inventory.cat_keys"), nullptr)), QStringList({"a", "e"}));
+    EXPECT_EQ(idsOf(index.visible(QStringLiteral("inventory.cat_other"), nullptr)), QStringList({"o"}));
 
     SeciciArama search([](const QString&) -> QCoro::Task<QSet<QString>> { co_return QSet<QString>{"z", "o"}; }, {});
     search.setQuery(QStringLiteral("zinc"));
     ASSERT_TRUE(search.isActive());
     // Ranked by the search: the padlock's name holds the word, so it leads.
-    EXPECT_EQ(idsOf(posVisibleProducts(products, std::nullopt, &search)), QStringList({"z", "o"}));
-    EXPECT_TRUE(posVisibleProducts(products, QStringLiteral("inventory.cat_keys"), &search).empty());
+    EXPECT_EQ(idsOf(index.visible(std::nullopt, &search)), QStringList({"z", "o"}));
+    EXPECT_TRUE(index.visible(QStringLiteral("inventory.cat_keys"), &search).empty());
 }
 
 TEST(PosCatalogue, GridColumns) {

@@ -33,11 +33,6 @@ QString posCategoryLabel(const QString& category) {
     return category.startsWith(QLatin1String("inventory.")) ? translate(category) : category;
 }
 
-std::vector<InventoryItem> posVisibleProducts(const std::vector<InventoryItem>& products,
-                                              const std::optional<QString>& category, const SeciciArama* search) {
-    return PosCatalogueIndex(products).visible(category, search);
-}
-
 PosCatalogueIndex::PosCatalogueIndex(std::vector<InventoryItem> products) : products_(std::move(products)) {
     std::vector<QString> keys;
     keys.reserve(products_.size());

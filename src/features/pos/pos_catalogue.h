@@ -26,11 +26,6 @@ QStringList posCategoriesOf(const std::vector<InventoryItem>& products);
 // The chip's label: a built-in key translated, a user's own name as stored.
 QString posCategoryLabel(const QString& category);
 
-// The products of the category (all for none) that the search matches, by
-// name in folded order, then ranked by the active search when there is one.
-std::vector<InventoryItem> posVisibleProducts(const std::vector<InventoryItem>& products,
-                                              const std::optional<QString>& category, const SeciciArama* search);
-
 // A product list made ready for many filterings: names folded, sorted and the
 // categories listed once, so a keystroke or a chip only filters.
 class PosCatalogueIndex {
@@ -40,6 +35,8 @@ public:
 
     const std::vector<InventoryItem>& products() const { return products_; }
     const QStringList& categories() const { return categories_; }
+    // The products of the category (all for none) that the search matches, by name in folded
+    // order, then ranked by the active search when there is one.
     std::vector<InventoryItem> visible(const std::optional<QString>& category, const SeciciArama* search) const;
 
 private:

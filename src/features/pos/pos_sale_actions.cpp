@@ -82,8 +82,6 @@ QCoro::Task<std::optional<int>> posRestoreOpenCart(PosCartStore& cart, const Inv
     co_return restored.dropped;
 }
 
-PosSaleActions PosSaleActions::standard() { return standard(PosSaleActionsDeps{}); }
-
 PosSaleActions PosSaleActions::standard(PosSaleActionsDeps deps) {
     auto cartOf = [cart = deps.cart]() -> PosCartStore& { return cart ? *cart : PosCartStore::instance(); };
     auto inventoryOf = [inventory = deps.inventory]() -> InventoryRepo& {

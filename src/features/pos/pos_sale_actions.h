@@ -37,7 +37,6 @@ struct PosSaleActions {
 
     // The program's own: the process-wide cart, stock and parked sales unless given.
     using Deps = struct PosSaleActionsDeps;
-    static PosSaleActions standard();
     static PosSaleActions standard(PosSaleActionsDeps deps);
 };
 

@@ -50,7 +50,7 @@ class PosScreen : public AppScaffold {
     Q_OBJECT
 public:
     struct Deps {
-        PosSaleActions actions;  // PosSaleActions::standard() when its members are unset
+        PosSaleActions actions;  // PosSaleActions::standard({}) when its members are unset
         InventoryRepo* inventory = nullptr;
         PosCartStore* cart = nullptr;
         // The stock items, now and after each change (only those offered at the
