@@ -10,6 +10,7 @@
 #include "ui/display/brand_gradient.h"
 #include "ui/display/display_kit.h"
 #include "ui/marquee_text.h"
+#include "ui/motion.h"
 #include "ui/sheets/dock_drop_target.h"
 #include "ui/style/component_styles.h"
 #include "ui/style/metrics.h"
@@ -31,6 +32,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <utility>
 
 namespace qw {
@@ -133,45 +135,86 @@ SidebarEntry::SidebarEntry(const MenuItem& item, bool selected, std::function<vo
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(SM::entryHeight);
     setAccessibleName(translate(item.labelKey));
+    // One line that scrolls when the translation is too long for the panel.
+    label_ = new MarqueeText(translate(item.labelKey), AppTextStyles::bodyMedium(), this);
+    label_->setObjectName(QStringLiteral("sidebarEntryLabel"));
+    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* row = new QHBoxLayout(this);
+    const int dotRoom = selected ? SM::entryDotSide + SM::entryDotGap : 0;
+    row->setContentsMargins(SM::entryTextLead, 0, SM::entryTextEnd + dotRoom, 0);
+    row->addWidget(label_, 1, Qt::AlignVCenter);
+    hover_ = new QVariantAnimation(this);
+    hover_->setStartValue(0.0);
+    hover_->setEndValue(1.0);
+    hover_->setDuration(SM::entryHoverMs);
+    hover_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(hover_, &QVariantAnimation::valueChanged, this, [this] {
+        restyleLabel();
+        update();
+    });
+    restyleLabel();
+}
+
+void SidebarEntry::setHovered(bool on) {
+    hovered_ = on;
+    hover_->stop();
+    if (on && !Motion::reduced()) {
+        hover_->start();
+    } else {
+        hover_->setCurrentTime(on ? hover_->duration() : 0);
+        restyleLabel();
+        update();
+    }
+}
+
+// The resting and hovered looks, blended by the hover progress.
+namespace {
+QColor entryInk(bool selected, double hover) {
+    if (selected) return Palette::primary();
+    return lerpColor(entryTextSecondary(), entryText(), hover);
+}
+}  // namespace
+
+void SidebarEntry::restyleLabel() {
+    const double t = hovered_ ? hover_->currentValue().toDouble() : 0.0;
+    label_->setStyle(AppTextStyles::bodyMedium().withWeight(selected_ ? 600 : 500).withColor(entryInk(selected_, t)));
 }
 
 void SidebarEntry::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double hover = hovered_ ? hover_->currentValue().toDouble() : 0.0;
     QColor fill = transparentRole()();
     if (selected_)
         fill = withAlpha(Palette::primary(), isDark() ? 0.18 : 0.10);
-    else if (hovered_)
-        fill = withAlpha(entryText(), 0.06);
+    else if (hover > 0)
+        fill = withAlpha(entryText(), 0.06 * hover);
     if (fill.alpha() > 0) {
         QPainterPath path;
         path.addRoundedRect(box, Radius::control, Radius::control);
         p.fillPath(path, fill);
     }
+    if (selected_) {
+        // The selected entry: an accent border and a small accent dot at its end.
+        p.setPen(QPen(withAlpha(Palette::primary(), 0.35), 1));
+        p.drawRoundedRect(box, Radius::control, Radius::control);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Palette::primary());
+        const double d = SM::entryDotSide;
+        p.drawEllipse(QRectF(width() - SM::entryTextEnd - d, (height() - d) / 2.0, d, d));
+        p.setBrush(Qt::NoBrush);
+    }
     if (hasFocus()) {
         p.setPen(QPen(withAlpha(Palette::primary(), 0.6), Layout::focusRingWidth));
         p.drawRoundedRect(box.adjusted(1, 1, -1, -1), Radius::control, Radius::control);
     }
-    const QColor iconColor = selected_ ? Palette::primary() : hovered_ ? entryText() : entryTextSecondary();
     AppIcons::paint(p, QRectF(SM::entryIconInset, (height() - IconSize::lg) / 2.0, IconSize::lg, IconSize::lg),
-                    item_.icon, iconColor);
-    TextStyle style = AppTextStyles::bodyMedium().withWeight(selected_ ? 600 : 500);
-    p.setFont(style.font());
-    p.setPen(selected_ ? (isDark() ? entryText() : Palette::primary()) : hovered_ ? entryText() : entryTextSecondary());
-    const QRect textRect = rect().adjusted(SM::entryTextLead, 0, -SM::entryTextEnd, 0);
-    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-               p.fontMetrics().elidedText(translate(item_.labelKey), Qt::ElideRight, textRect.width()));
+                    item_.icon, entryInk(selected_, hover));
 }
 
-void SidebarEntry::enterEvent(QEnterEvent*) {
-    hovered_ = true;
-    update();
-}
-void SidebarEntry::leaveEvent(QEvent*) {
-    hovered_ = false;
-    update();
-}
+void SidebarEntry::enterEvent(QEnterEvent*) { setHovered(true); }
+void SidebarEntry::leaveEvent(QEvent*) { setHovered(false); }
 void SidebarEntry::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
     pressAt_ = e->position().toPoint();

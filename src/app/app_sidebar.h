@@ -11,6 +11,7 @@
 
 class QLabel;
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace qw {
 
@@ -72,9 +73,14 @@ protected:
     void focusOutEvent(QFocusEvent*) override;
 
 private:
+    void setHovered(bool on);
+    void restyleLabel();
     MenuItem item_;
     bool selected_;
     bool hovered_ = false;
+    MarqueeText* label_;
+    // 0 resting, 1 hovered: eased in while the pointer is over the entry, dropped at once after.
+    QVariantAnimation* hover_;
     std::optional<QPoint> pressAt_;
     bool dragged_ = false;
     std::function<void()> onTap_;

@@ -98,6 +98,7 @@ public:
                          QWidget* parent = nullptr);
     void setText(const QString& text);
     void setStyle(const TextStyle& style);
+    const TextStyle& style() const { return style_; }
     void setGap(double gap) { engine_->setGap(gap); }
     void setSpeed(double speed) { engine_->setSpeed(speed); }
     void setAlignment(Qt::Alignment a) { engine_->setAlignment(a); }

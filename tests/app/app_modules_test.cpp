@@ -1,9 +1,14 @@
 #include "app/app_modules.h"
 #include "app/app_sidebar.h"
 #include "core/json.h"
+#include "ui/marquee_text.h"
+#include "ui/motion.h"
+#include "ui/style/palette.h"
+#include "ui/theme_service.h"
 
 #include <QApplication>
 #include <QDrag>
+#include <QEnterEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
@@ -167,6 +172,36 @@ TEST(SidebarWidget, AnEntryPulledAwayIsDraggedAsItsKeyAndATapStillSelects) {
     send(QEvent::MouseMove, QPointF(41, 20), Qt::LeftButton);
     send(QEvent::MouseButtonRelease, QPointF(41, 20), Qt::NoButton);
     EXPECT_EQ(selected, QList<int>{int(bar.entries().indexOf(entry))});
+}
+
+// The selected entry is drawn in the accent blue in both themes; the others are grey and take
+// the stronger text colour while the pointer is over them.
+TEST(SidebarWidget, TheSelectedEntryIsBlueInBothThemesAndAHoveredOneDarkens) {
+    Motion::setReducedSource([] { return true; });
+    const ThemeMode before = ThemeService::instance().mode();
+    const QList<MenuItem> items = visibleMenuItemsFor(onboarding(true, Json::object()));
+    for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+        ThemeService::instance().setMode(mode);
+        SCOPED_TRACE(ThemeService::instance().isDark() ? "dark" : "light");
+        AppSidebar bar(items, 1, QString(), AppSidebar::Actions{});
+        const auto ink = [](SidebarEntry* e) {
+            const auto* label = e->findChild<MarqueeText*>(QStringLiteral("sidebarEntryLabel"));
+            return label ? label->style().color.value_or(QColor()) : QColor();
+        };
+        SidebarEntry* selected = bar.entries().at(1);
+        SidebarEntry* other = bar.entries().at(0);
+        ASSERT_TRUE(selected->isSelected());
+        EXPECT_EQ(ink(selected), QColor(Palette::primary()));
+        EXPECT_EQ(ink(other), QColor(Palette::onSurfaceSecondary()));
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(other, &enter);
+        EXPECT_EQ(ink(other), QColor(Palette::onSurface()));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(other, &leave);
+        EXPECT_EQ(ink(other), QColor(Palette::onSurfaceSecondary()));
+    }
+    ThemeService::instance().setMode(before);
+    Motion::setReducedSource({});
 }
 
 TEST(SidebarWidget, BadgeLetter) {
