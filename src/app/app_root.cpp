@@ -849,7 +849,13 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
     }
     if (pattern == QLatin1String("/pos/history")) {
         DocumentHistoryScreen::Deps deps;
-        deps.back = [nav] { nav->go(QStringLiteral("/pos")); };
+        // Back returns to the screen that opened the history; opened on its own, it leads to the counter.
+        deps.back = [nav, router = QPointer<AppRouter>(router)] {
+            if (router && router->canPop())
+                router->popWithoutValue();
+            else
+                nav->go(QStringLiteral("/pos"));
+        };
         deps.openSaleActions = openPosSaleActions;
         return new DocumentHistoryScreen(queryValue(match, "q"), deps);
     }

@@ -359,6 +359,28 @@ TEST_F(PosCartStoreTest, EveryChangePublishesANewCartAndKeepsTheRest) {
     EXPECT_EQ(spy.count(), 3);
 }
 
+// A parked sale or a stored cart may carry a note written before the rules or by hand:
+// it comes back as a note typed now would be kept.
+TEST_F(PosCartStoreTest, ARestoredSaleKeepsItsNoteAsTheNoteRulesWould) {
+    const QString words(295, QLatin1Char('a'));
+    struct Case {
+        const char* name;
+        QString note;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"305 characters, blanks before the cut", words + QStringLiteral("     vwxyz"), words},
+        {"blanks only", QStringLiteral("   "), QString()},
+        {"blanks around", QStringLiteral(" ok "), QStringLiteral("ok")},
+        {"none", QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store_->restoreCartFromParked({}, QStringLiteral("fixed"), c.note, true, 0);
+        EXPECT_EQ(store_->cart().note, c.kept);
+    }
+}
+
 }  // namespace
 }  // namespace qw
 

@@ -22,6 +22,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/motion.h"
+#include "ui/style/pos_style.h"
 
 #include <QCoroSignal>
 #include <QKeyEvent>
@@ -474,6 +475,26 @@ TEST_F(PosCheckoutTest, TheChosenTilesLookFadesOverItsTime) {
     EXPECT_DOUBLE_EQ(sheet->methodTile(QStringLiteral("TRANSFER"))->fade()->amount(), 1);
     EXPECT_DOUBLE_EQ(card->fade()->amount(), 0);
     Motion::setReducedSource({});
+}
+
+// Four parts do not fit on one line at the sheet's width: the tile grows to show them.
+TEST_F(PosCheckoutTest, TheSplitTileGrowsToShowItsParts) {
+    fill(100);
+    open();
+    sheet->setMaximumWidth(PosMetrics::checkoutWidth);
+    settle();
+    PosSplitTile* tile = sheet->splitTile();
+    const int empty = tile->height();
+    sheet->applySplit({{"CASH", 25, std::nullopt, false},
+                       {"CARD", 25, std::nullopt, false},
+                       {"TRANSFER", 25, std::nullopt, false},
+                       {"CASH", 25, std::nullopt, false}});
+    settle();
+    EXPECT_GT(tile->height(), empty);
+    EXPECT_EQ(tile->height(), tile->heightForWidth(tile->width()));
+    sheet->applySplit({{"CASH", 50, std::nullopt, false}, {"CARD", 50, std::nullopt, false}});
+    settle();
+    EXPECT_EQ(tile->height(), empty) << "two short parts keep to one line";
 }
 
 TEST_F(PosCheckoutTest, AMethodDropsTheSplitAndASplitWithTheTerminalPartTakesTheRoute) {

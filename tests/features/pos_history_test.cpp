@@ -160,6 +160,20 @@ TEST(PosSaleActionsRules, FilterBarSecondTapClearsAndRowChips) {
         for (const PosRowChip& chip : posHistoryRowChips(c.doc)) kinds.push_back(chip.kind);
         EXPECT_EQ(kinds, c.kinds) << c.name;
     }
+    // The status chip reads as the invoice list does; a status it does not know reads as a draft.
+    const struct {
+        const char* status;
+        const char* key;
+    } labels[] = {
+        {"Pending", "invoices.pending"},
+        {"sent", "invoices.status_sent"},
+        {"weird", "invoices.status_draft"},
+    };
+    for (const auto& c : labels) {
+        const QList<PosRowChip> chips = posHistoryRowChips(document("receipt", c.status, 30));
+        ASSERT_EQ(chips.size(), 1) << c.status;
+        EXPECT_EQ(chips[0].label, translate(QString::fromLatin1(c.key))) << c.status;
+    }
     Invoice named = document("receipt", "paid", 30);
     named.clientName = QStringLiteral("Ada Lane");
     EXPECT_EQ(posHistoryRowTitle(named), "RCP-0007") << "a name without a client id";

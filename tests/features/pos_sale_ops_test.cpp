@@ -968,6 +968,54 @@ TEST_F(PosHistoryActionsTest, CheckingAPendingSaleWhosePaymentIsConfirmedClosesI
     EXPECT_EQ(toasts, QStringList{ok("pos.sale_completed", {"RCP-0003"})});
 }
 
+// Closing the outcome sheet without a choice keeps the sale pending, whatever its rows:
+// a card payment still on its way must find the sale open. The sheet is told the
+// payment may be pending exactly when no row was refused.
+TEST_F(PosHistoryActionsTest, CheckingAPendingSaleLeftUnansweredKeepsItPending) {
+    struct Case {
+        const char* name;
+        std::vector<PaymentStatus> rows;
+        bool pending;
+    };
+    const Case cases[] = {
+        {"a pending card row", {PaymentStatus::pending}, true},
+        {"a refused row, then a pending one", {PaymentStatus::failed, PaymentStatus::pending}, false},
+        {"a refused row only", {PaymentStatus::failed}, false},
+        {"no row", {}, true},
+    };
+    std::vector<OutcomeSheetRequest> requests;
+    QStringList warnings;
+    PaymentFlowUi ui;
+    ui.root = [this] { return screen.get(); };
+    ui.outcomeSheet = [&requests](QWidget*, OutcomeSheetRequest r) -> QCoro::Task<std::optional<PaymentOutcomeResult>> {
+        requests.push_back(r);
+        co_return std::nullopt;
+    };
+    ui.warningToast = [&warnings](QWidget*, QString text) { warnings << text; };
+    PaymentFlowUi::set(ui);
+    item("k", 5);
+    int n = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString number = QStringLiteral("RCP-%1").arg(++n);
+        const QString id = document(number, "pending", "receipt", {{"k", 1, 30}}, 30);
+        RecordPaymentOptions o;
+        o.invoiceId = id;
+        o.provider = QStringLiteral("sumup");
+        for (const PaymentStatus status : c.rows)
+            await(payments->recordPayment("GBP", PaymentMethod::card, status, 30, o));
+        requests.clear();
+        warnings.clear();
+        tap("check_pending", id);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].isPending, c.pending);
+        EXPECT_EQ(statusOf(id), "pending");
+        EXPECT_EQ(warnings, QStringList{translateArgs("pos.pending_still_open", {number})});
+    }
+    PaymentFlowUi::reset();
+    EXPECT_EQ(quantityOf("k"), 5);
+}
+
 // Printing a receipt from the history: the receipt printer gets it, with the
 // drawer pulse when the setting says so; without a receipt printer the PDF
 // preview opens instead.

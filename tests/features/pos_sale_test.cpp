@@ -15,7 +15,10 @@
 #include "features/pos/pos_reconciler.h"
 #include "features/pos/pos_sale.h"
 #include "support/qt_print.h"
+#include "support/wait_until.h"
+#include "ui/app_router.h"
 
+#include <QStackedWidget>
 #include <QWidget>
 
 namespace qw {
@@ -574,7 +577,7 @@ protected:
             questions.push_back(q);
             co_return openHistory;
         };
-        ui.openLocation = [this](QString location) { opened << location; };
+        ui.pushLocation = [this](QString location) { opened << location; };
         PaymentFlowUi::set(ui);
     }
     int run() { return await(PosReconciler::closeSettledSales(*stock, *repo)); }
@@ -621,6 +624,27 @@ TEST_F(PosReconcilerTest, ClosesEachSettledSaleOnceAndListsItOnce) {
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(questions.size(), 1u);
     EXPECT_EQ(quantityOf("k"), 7);
+}
+
+TEST_F(PosReconcilerTest, TheNoticesHistoryOpensOnTopOfTheCurrentPage) {
+    QStackedWidget stack;
+    AppRouter router(&stack);
+    router.addRoute("/x", [](const RouteMatch&) { return new QWidget(); });
+    router.addRoute("/pos/history", [](const RouteMatch&) { return new QWidget(); });
+    router.go("/x");
+    QWidget* page = router.currentPage();
+    rootNavigatorKey().router = &router;
+    PaymentFlowUi ui = PaymentFlowUi::instance();
+    ui.pushLocation = nullptr;  // the program's own
+    PaymentFlowUi::set(ui);
+    const QString id = pendingSale("POS-0001", 10, "free", 1);
+    payment(id, 10, PaymentStatus::confirmed);
+    EXPECT_EQ(run(), 1);
+    EXPECT_TRUE(test::waitUntil([&] { return router.depth() == 2; }));
+    EXPECT_EQ(router.locations(), (QStringList{"/x", "/pos/history"}));
+    router.popWithoutValue();
+    EXPECT_EQ(router.currentPage(), page) << "back returns to the page the user was on";
+    rootNavigatorKey().router = nullptr;
 }
 
 TEST_F(PosReconcilerTest, ClosingTheNoticeLeavesTheUserWhereTheyWere) {

@@ -93,6 +93,11 @@ protected:
         };
         d.showCheckout = [this](QWidget* context) -> QCoro::Task<void> {
             ++checkouts;
+            if (checkoutShows) {
+                QCoro::Task<void> showing = checkoutShows(context);
+                co_await std::move(showing);
+                co_return;
+            }
             if (!checkoutServices) co_return;
             PosCheckout::Deps c;
             c.cart = cart.get();
@@ -141,7 +146,8 @@ protected:
     QWidget* control = nullptr;
     QStringList searches, codes, went;
     int checkouts = 0;
-    std::optional<PosCheckoutServices> checkoutServices;  // the real sheet with these roads
+    std::optional<PosCheckoutServices> checkoutServices;       // the real sheet with these roads
+    std::function<QCoro::Task<void>(QWidget*)> checkoutShows;  // a stand-in checkout
     bool historyOpen = false;
     QObject historyClosed;
 };
@@ -241,6 +247,36 @@ TEST_F(PosScreenTest, TheCheckoutTakesTheFKeysAndACompletedSaleGivesTheSearchThe
     EXPECT_EQ(confirmed, 1);
     ASSERT_TRUE(waitUntil([this] { return !PosScreenState::instance().sheetOpen(); }));
     EXPECT_TRUE(waitUntil([this] { return searchInput()->hasFocus(); }));
+}
+
+TEST_F(PosScreenTest, ADialogClosedDuringTheCheckoutLeavesTheScreensKeysStill) {
+    QObject checkoutClosed;
+    bool noteClosed = false;
+    checkoutShows = [&](QWidget* context) -> QCoro::Task<void> {
+        QCoro::Task<std::optional<QString>> asking = showSaleNoteSheet(context, QString());
+        co_await std::move(asking);
+        noteClosed = true;
+        co_await qCoro(&checkoutClosed, &QObject::objectNameChanged);
+    };
+    open();
+    cart->addItem(items[0]);
+    unfocus();
+    typeKey(Qt::Key_F1, QString());
+    ASSERT_TRUE(waitUntil([this] { return sheet() != nullptr; }));
+    sheet()->dismissByUser();
+    ASSERT_TRUE(waitUntil([&] { return noteClosed; }));
+    EXPECT_TRUE(PosScreenState::instance().sheetOpen()) << "the checkout is still open";
+
+    // A scanner's code typed now belongs to the checkout, not to the sale behind it.
+    unfocus();
+    typeKey(Qt::Key_A, QStringLiteral("a"));
+    typeKey(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(screen->searchField()->text(), "");
+    EXPECT_TRUE(codes.isEmpty());
+    EXPECT_EQ(cart->cart().lines.size(), 1);
+
+    checkoutClosed.setObjectName(QStringLiteral("closed"));
+    EXPECT_TRUE(waitUntil([] { return !PosScreenState::instance().sheetOpen(); }));
 }
 
 TEST_F(PosScreenTest, AScannersCodeAndEnterGoToAddByCodeWithoutASearch) {

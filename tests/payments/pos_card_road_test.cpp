@@ -165,6 +165,28 @@ protected:
         return r;
     }
     static PaymentOutcomeResult retry() { return PaymentOutcomeResult{}; }
+    // The cart of `fill` sold by transfer: a "sent" document with all of it open.
+    PosSaleResult sentSale() {
+        fill();
+        PosSaleRequest request;
+        request.taxOn = false;
+        request.lines = cart->cart().lines;
+        request.method = QStringLiteral("TRANSFER");
+        const PosSale service(deps.repo, invoices.get(), stock.get());
+        const PosSaleResult sold = await(service.completeSale(request));
+        cart->clear();
+        return sold;
+    }
+    // The sales history's collect action on the document, until the terminal is done.
+    void collectFromHistory(const QString& id) {
+        PosHistoryActionsDeps hd;
+        hd.invoices = invoices.get();
+        hd.inventory = stock.get();
+        hd.cart = cart.get();
+        const PosHistoryActions actions(hd);
+        await(actions.run(window.get(), QStringLiteral("collect"), *await(invoices->getInvoice(id))));
+        EXPECT_TRUE(waitUntil([] { return !TerminalState::instance().running(); }));
+    }
     void decline() {
         zvtsim::Script script;
         script.outcome = zvtsim::Outcome::declineAbort;
@@ -447,14 +469,7 @@ TEST_F(PosCardRoadTest, AnUnchangedCartReusesThePendingDocumentAndOtherLinesOfTh
 // written first, the card part goes to the terminal; a decline answered with
 // "try again" is the next attempt of the same payment, and its approval pays the sale.
 TEST_F(PosCardRoadTest, CollectingFromTheHistoryWritesTheCashPartThenRetriesTheCardPart) {
-    fill();
-    PosSaleRequest request;
-    request.taxOn = false;
-    request.lines = cart->cart().lines;
-    request.method = QStringLiteral("TRANSFER");
-    const PosSale service(deps.repo, invoices.get(), stock.get());
-    const PosSaleResult sold = await(service.completeSale(request));
-    cart->clear();
+    const PosSaleResult sold = sentSale();
     ASSERT_EQ(query("SELECT status FROM invoices WHERE id = ?", {sold.id}).at(0, 0).toText(), "sent");
     const qint64 stockAfterSale = quantityOf("cyl");
 
@@ -464,13 +479,7 @@ TEST_F(PosCardRoadTest, CollectingFromTheHistoryWritesTheCashPartThenRetriesTheC
     onProgress = [this] {
         if (progressShown == 2) sim.setScript(zvtsim::Script{});
     };
-    PosHistoryActionsDeps hd;
-    hd.invoices = invoices.get();
-    hd.inventory = stock.get();
-    hd.cart = cart.get();
-    const PosHistoryActions actions(hd);
-    await(actions.run(window.get(), QStringLiteral("collect"), *await(invoices->getInvoice(sold.id))));
-    EXPECT_TRUE(waitUntil([] { return !TerminalState::instance().running(); }));
+    collectFromHistory(sold.id);
 
     ASSERT_EQ(collectRequests.size(), 1u);
     EXPECT_DOUBLE_EQ(collectRequests[0].remaining, 40);
@@ -495,6 +504,23 @@ TEST_F(PosCardRoadTest, CollectingFromTheHistoryWritesTheCashPartThenRetriesTheC
     EXPECT_EQ(query("SELECT status FROM invoices WHERE id = ?", {sold.id}).at(0, 0).toText(), "paid");
     EXPECT_EQ(quantityOf("cyl"), stockAfterSale) << "collecting takes no stock a second time";
     EXPECT_EQ(toast(), translateArgs(QStringLiteral("pos.sale_completed"), {sold.number}));
+}
+
+// The terminal goes silent halfway: nobody knows whether the card was charged, so a sheet
+// closed without a choice leaves the sale open for the check later.
+TEST_F(PosCardRoadTest, CollectingWhenTheCardsFateIsUnknownAndNoAnswerComesLeavesTheSaleOpen) {
+    const PosSaleResult sold = sentSale();
+    zvtsim::Script script;
+    script.outcome = zvtsim::Outcome::drop;
+    sim.setScript(script);
+    collectChoice = CollectChoice{40, std::nullopt, std::nullopt};
+    outcomes = {std::nullopt};
+    collectFromHistory(sold.id);
+
+    ASSERT_EQ(outcomeRequests.size(), 1u);
+    EXPECT_TRUE(outcomeRequests[0].isPending);
+    EXPECT_EQ(query("SELECT status FROM invoices WHERE id = ?", {sold.id}).at(0, 0).toText(), "sent");
+    EXPECT_EQ(toast(), translateArgs(QStringLiteral("pos.pending_still_open"), {sold.number}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "features/payments/payment_flow_ui.h"
 
+#include "core/async.h"
 #include "core/translations.h"
 #include "features/payments/payment_rules.h"
 #include "features/payments/payment_sheets.h"
@@ -39,6 +40,11 @@ PaymentFlowUi withDefaults(PaymentFlowUi ui) {
     if (!ui.openLocation)
         ui.openLocation = [](QString location) {
             if (AppRouter* router = rootNavigatorKey().router) openDeepLink(*router, location);
+        };
+    if (!ui.pushLocation)
+        ui.pushLocation = [](QString location) {
+            if (AppRouter* router = rootNavigatorKey().router)
+                detach(router->push(location), router, QStringLiteral("PaymentFlowUi"));
         };
     if (!ui.createInvoice)
         // The invoice form opens with the job; it takes over the job's client and lines.

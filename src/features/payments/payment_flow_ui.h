@@ -46,6 +46,8 @@ struct PaymentFlowUi {
     std::function<QCoro::Task<void>(QWidget*, QString jobId)> createInvoice;
     // An in-app location opened over the root ("/jobs/<id>", "/jobs").
     std::function<void(QString location)> openLocation;
+    // An in-app location pushed on top of the current page, which back returns to.
+    std::function<void(QString location)> pushLocation;
 
     static PaymentFlowUi& instance();
     // Entries left empty take the program's own screens.

@@ -173,7 +173,7 @@ void PosCartStore::restoreCartFromParked(QList<PosCartLine> lines, const QString
     PosCart next;
     next.lines = std::move(lines);
     next.discountType = discountType == QLatin1String("percent") ? QStringLiteral("percent") : QStringLiteral("fixed");
-    next.note = note;
+    next.note = normalizeSaleNote(note).value_or(QString());
     next.taxOn = taxOn;
     next.discountValue = discountValue > 0 ? discountValue : 0.0;
     publish(std::move(next));

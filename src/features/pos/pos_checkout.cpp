@@ -19,6 +19,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/motion.h"
+#include "ui/paint_util.h"
 #include "ui/style/pos_style.h"
 #include "ui/style/style_sheets.h"
 #include "ui/tappable_surface.h"
@@ -34,6 +35,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <cmath>
 
 namespace qw {
 
@@ -334,12 +336,34 @@ PosEditTile::PosEditTile(QString icon, std::function<void()> onEdit, QWidget* pa
 void PosEditTile::setState(bool editable, std::function<void()> onClear) {
     editable_ = editable;
     onClear_ = std::move(onClear);
+    // The text may now take more or fewer lines.
+    updateGeometry();
     update();
 }
 
 QRectF PosEditTile::clearBox() const { return onClear_ ? trailingIconBox(box()) : QRectF(); }
 
-QSize PosEditTile::sizeHint() const { return {PM::checkoutWidth, PM::noteTileMinHeight}; }
+QRectF PosEditTile::textBox(const QRectF& box) const {
+    const double left = box.left() + Spacing::md + IconSize::lg + Spacing::md;
+    double right = box.right() - Spacing::md;
+    if (onClear_) right -= IconSize::md + Spacing::sm;
+    return QRectF(left, box.top() + Spacing::xs, std::max(0.0, right - left), box.height() - 2 * Spacing::xs);
+}
+
+QFont PosEditTile::textFont() const {
+    return AppTextStyles::bodyMedium().withWeight(filled() ? QFont::DemiBold : QFont::Medium).font();
+}
+
+int PosEditTile::heightForWidth(int width) const {
+    const double textWidth = textBox(QRectF(0, 0, width, PM::noteTileMinHeight)).width();
+    const WrappedText wrapped = wrapText(text(), textFont(), textWidth, maxLines());
+    return std::max(PM::noteTileMinHeight, int(std::ceil(wrapped.height())) + 2 * Spacing::sm);
+}
+
+QSize PosEditTile::sizeHint() const {
+    if (!hasHeightForWidth()) return {PM::checkoutWidth, PM::noteTileMinHeight};
+    return {PM::checkoutWidth, heightForWidth(width() > 0 ? width() : PM::checkoutWidth)};
+}
 
 CornerRadii PosEditTile::boxRadius() const { return CornerRadii::all(Radius::card); }
 
@@ -352,21 +376,17 @@ void PosEditTile::paintBox(QPainter& p, const QRectF& box) {
         posFillRounded(p, box, Radius::card, Palette::raised(), Palette::border());
     const QRectF icon(box.left() + Spacing::md, box.center().y() - IconSize::lg / 2.0, IconSize::lg, IconSize::lg);
     AppIcons::paint(p, icon, icon_, full ? Palette::primary() : Palette::textMuted());
-    double right = box.right() - Spacing::md;
-    if (onClear_) {
-        AppIcons::paint(p, trailingIconBox(box), QStringLiteral("close"), Palette::textMuted());
-        right -= IconSize::md + Spacing::sm;
-    }
-    const QFont font = AppTextStyles::bodyMedium().withWeight(full ? QFont::DemiBold : QFont::Medium).font();
+    if (onClear_) AppIcons::paint(p, trailingIconBox(box), QStringLiteral("close"), Palette::textMuted());
+    const QFont font = textFont();
     p.setFont(font);
     p.setPen(full ? Palette::primary() : Palette::textMuted());
-    const QRectF t(icon.right() + Spacing::md, box.top() + Spacing::xs, right - icon.right() - Spacing::md,
-                   box.height() - 2 * Spacing::xs);
-    if (maxLines() > 1)
-        p.drawText(t, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text());
-    else
-        p.drawText(t, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(font).elidedText(text(), Qt::ElideRight, int(t.width())));
+    const QRectF t = textBox(box);
+    const WrappedText wrapped = wrapText(text(), font, t.width(), maxLines());
+    double y = t.center().y() - wrapped.height() / 2;
+    for (const QString& line : wrapped.lines) {
+        p.drawText(QRectF(t.left(), y, t.width(), wrapped.lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += wrapped.lineHeight;
+    }
 }
 
 void PosEditTile::mouseReleaseEvent(QMouseEvent* event) {

@@ -188,6 +188,8 @@ public:
     bool clearable() const { return bool(onClear_); }
     QRectF clearBox() const;
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return maxLines() > 1; }
+    int heightForWidth(int width) const override;
     virtual QString text() const = 0;
 
 protected:
@@ -199,6 +201,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QRectF textBox(const QRectF& box) const;
+    QFont textFont() const;
+
     QString icon_;
     std::function<void()> onEdit_;
     std::function<void()> onClear_;
@@ -233,6 +238,7 @@ public:
 
 protected:
     bool filled() const override { return hasParts(); }
+    int maxLines() const override { return 4; }
 
 private:
     std::optional<QList<SplitPart>> parts_;

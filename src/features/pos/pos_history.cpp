@@ -3,6 +3,8 @@
 #include "core/money.h"
 #include "core/translations.h"
 #include "features/documents/document_format.h"
+#include "features/invoices/invoice_detail_rules.h"
+#include "features/invoices/invoice_list_card.h"
 #include "features/invoices/invoice_status_color.h"
 #include "features/lists/record_list_view.h"
 #include "features/payments/payment_sheet_parts.h"
@@ -61,20 +63,6 @@ QWidget* spaced(QWidget* inner) {
     l->addWidget(inner);
     return box;
 }
-
-QString statusIcon(const QString& status) {
-    const QString s = lowered(status);
-    if (s == QLatin1String("paid")) return QStringLiteral("check_circle");
-    if (s == QLatin1String("pending")) return QStringLiteral("pending");
-    if (s == QLatin1String("sent")) return QStringLiteral("send");
-    if (s == QLatin1String("overdue")) return QStringLiteral("warning");
-    if (s == QLatin1String("cancelled")) return QStringLiteral("cancel");
-    if (s == QLatin1String("converted")) return QStringLiteral("swap_horiz");
-    if (s == QLatin1String("draft")) return QStringLiteral("edit");
-    return QStringLiteral("receipt");
-}
-
-QString statusLabel(const QString& status) { return translate(QStringLiteral("invoices.status_") + lowered(status)); }
 
 Instant documentInstant(const Invoice& d) { return d.invoiceDate.value_or(d.createdAt); }
 
@@ -193,7 +181,7 @@ QList<PosRowChip> posHistoryRowChips(const Invoice& d) {
         chips << PosRowChip{PosRowChip::Kind::docType, tx("pos.doc_invoice"), PosPalette::methodCard()};
     if (refund) chips << PosRowChip{PosRowChip::Kind::refund, tx("pos.filter_refund"), Palette::warning()};
     if (s != QLatin1String("paid"))
-        chips << PosRowChip{PosRowChip::Kind::status, statusLabel(s), invoiceStatusColor(s)()};
+        chips << PosRowChip{PosRowChip::Kind::status, translate(invoiceStatusLabel(s)), invoiceStatusColor(s)()};
     return chips;
 }
 
@@ -382,8 +370,8 @@ PosHistoryRow::PosHistoryRow(Invoice document, std::function<void()> onTap, QWid
     lead->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")  // the status tint behind its icon
                             .arg(withAlpha(colour, PM::selectFill).name(QColor::HexArgb))
                             .arg(Radius::card));
-    lead->setPixmap(AppIcons::pixmap(document_.total < 0 ? QStringLiteral("undo") : statusIcon(s), IconSize::xl, colour,
-                                     devicePixelRatioF()));
+    lead->setPixmap(AppIcons::pixmap(document_.total < 0 ? QStringLiteral("undo") : invoiceStatusIcon(s), IconSize::xl,
+                                     colour, devicePixelRatioF()));
     row->addWidget(lead);
     auto* middle = new QVBoxLayout;
     middle->setSpacing(Spacing::xxs);

@@ -33,6 +33,7 @@
 #include "ui/print_outcome_toast.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace qw {
 
@@ -759,7 +760,6 @@ QCoro::Task<void> PosHistoryActions::collectByCard(Invoice document, QString cur
         options.terminalUnreachable = isTerminalUnreachable(tried.answer);
         options.errorText = terminalResultText(tried.answer);
         options.errorKey = paymentFailureMessage(provider.get(), tried.answer);
-        options.dropWhenNoAnswer = tried.verdict == PaymentResult::unknown;
         QCoro::Task<PosOutcomeApplied> asking =
             service.askOutcome(fresh.value_or(document), currency, decimals, repository, tried.paymentId, amount,
                                collection, tried.verdict == PaymentResult::unknown, options);
@@ -832,25 +832,23 @@ QCoro::Task<void> PosHistoryActions::checkPendingFlow(QWidget* context, Invoice 
             const std::vector<JobPaymentsTableData> rows = co_await std::move(listing);
             std::optional<JobPaymentsTableData> pendingRow;
             std::optional<JobPaymentsTableData> providerRow;
-            bool failedSeen = false;
             for (const JobPaymentsTableData& row : rows) {
                 if (row.status == QLatin1String("pending")) pendingRow = row;
-                if (row.status == QLatin1String("failed")) failedSeen = true;
                 if (filled(row.provider)) providerRow = row;
             }
+            // A refused card payment is over; with none refused the payment may still be on its way.
+            const bool pending = std::none_of(rows.begin(), rows.end(), isFailedPaymentRow);
             const std::optional<JobPaymentsTableData> reference = pendingRow ? pendingRow : providerRow;
             PosOutcomeOptions options;
             if (reference)
                 if (const std::optional<QList<SplitPart>> parts = parseSplitNote(reference->note))
                     options.splitParts = *parts;
             const double amount = !options.splitParts.isEmpty() ? reference->amount : document.total;
-            // A sale whose card payment was refused stays open for another way of paying;
-            // otherwise no answer gives it up.
-            options.dropWhenNoAnswer = !failedSeen;
+            // No answer leaves the sale pending: its payment may still arrive.
             std::optional<QString> rowId;
             if (pendingRow) rowId = pendingRow->id;
-            QCoro::Task<PosOutcomeApplied> asking = service.askOutcome(
-                document, currency, decimals, repository, rowId, amount, *collection, pendingRow.has_value(), options);
+            QCoro::Task<PosOutcomeApplied> asking = service.askOutcome(document, currency, decimals, repository, rowId,
+                                                                       amount, *collection, pending, options);
             const PosOutcomeApplied outcome = co_await std::move(asking);
             refresh();
             if (outcome == PosOutcomeApplied::retry) {

@@ -144,8 +144,8 @@ QCoro::Task<PosOutcomeApplied> PosSale::applyOutcome(PaymentCollection collectio
     if (!result) {
         if (!cancelWhenNoAnswer) co_return PosOutcomeApplied::stillOpen;
         QCoro::Task<bool> cancelling = cancelPendingSale(documentId);
-        co_await std::move(cancelling);
-        co_return PosOutcomeApplied::dropped;
+        const bool cancelled = co_await std::move(cancelling);
+        co_return cancelled ? PosOutcomeApplied::dropped : PosOutcomeApplied::stillOpen;
     }
     switch (result->action) {
     case PaymentOutcomeAction::retry: co_return PosOutcomeApplied::retry;

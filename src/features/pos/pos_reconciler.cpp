@@ -77,7 +77,7 @@ QCoro::Task<void> showSettledSalesNotice(QStringList numbers) {
     question.showCancel = true;
     QCoro::Task<bool> asking = ui.ask(root, question);
     const bool open = co_await std::move(asking);
-    if (open && ui.root()) ui.openLocation(QStringLiteral("/pos/history"));
+    if (open && ui.root()) ui.pushLocation(QStringLiteral("/pos/history"));
 }
 
 }  // namespace qw

@@ -35,12 +35,20 @@ private:
     bool touchMode_ = false;
 };
 
-// Holds the sheet-open flag while a sheet or dialog of the screen is up.
-struct PosSheetOpenScope {
-    PosSheetOpenScope() { PosScreenState::instance().setSheetOpen(true); }
-    ~PosSheetOpenScope() { PosScreenState::instance().setSheetOpen(false); }
+// Holds the sheet-open flag while a sheet or dialog of the screen is up. A dialog
+// opened from the checkout gives back the flag as it found it, so the screen's keys
+// stay still until the checkout itself closes.
+class PosSheetOpenScope {
+public:
+    PosSheetOpenScope() : was_(PosScreenState::instance().sheetOpen()) {
+        PosScreenState::instance().setSheetOpen(true);
+    }
+    ~PosSheetOpenScope() { PosScreenState::instance().setSheetOpen(was_); }
     PosSheetOpenScope(const PosSheetOpenScope&) = delete;
     PosSheetOpenScope& operator=(const PosSheetOpenScope&) = delete;
+
+private:
+    bool was_;
 };
 
 // Local midnight of the day `now` falls in, as UTC timestamp text.
