@@ -8,6 +8,7 @@
 #include "features/documents/document_pdf_files.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/invoices/document_copy_sheet.h"
+#include "features/invoices/document_rest.h"
 #include "features/invoices/refund_sheets.h"
 #include "features/jobs/job_delete.h"
 #include "features/payments/payment_collection.h"
@@ -681,11 +682,9 @@ QCoro::Task<bool> InvoiceDetailState::recordDocumentRest(QString method) {
     const Invoice document = *document_;
     double rest = 0;
     try {
-        const PaymentRepo paymentRepo = payments();
-        const InvoiceRepo invoices = deps_.invoices;
-        QCoro::Task<double> summing = paymentRepo.confirmedPaidForInvoice(document.id);
-        const double paid = co_await std::move(summing);
-        rest = documentRestFrom(document.total, paid, invoices.documentDecimalPlaces(document));
+        QCoro::Task<double> reading =
+            documentRestAmount(document, payments(), deps_.invoices.documentDecimalPlaces(document));
+        rest = co_await std::move(reading);
     } catch (...) {
         debugLog(kTag + QStringLiteral("belge kalanı okunamadı: ") + errorText(std::current_exception()));
         if (screen) toast(true, QStringLiteral("common.error"));
@@ -699,13 +698,7 @@ QCoro::Task<bool> InvoiceDetailState::recordDocumentRest(QString method) {
                                    tx("common.confirm")});
     if (!co_await std::move(asked) || !screen) co_return false;
     try {
-        RecordPaymentOptions o;
-        o.invoiceId = document.id;
-        o.note = QStringLiteral("invoice_marked_paid");
-        const QString currency =
-            document.currencyCode.isEmpty() ? deps_.invoices.settings().currencyCode() : document.currencyCode;
-        const PaymentRepo paymentRepo = payments();
-        QCoro::Task<QString> recording = paymentRepo.recordPayment(currency, *known, PaymentStatus::confirmed, rest, o);
+        QCoro::Task<void> recording = recordDocumentRestPayment(document, *known, rest, payments());
         co_await std::move(recording);
         if (!screen) co_return false;
         QCoro::Task<void> paying = loadPaymentState();

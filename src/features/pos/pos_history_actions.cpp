@@ -9,6 +9,7 @@
 #include "features/documents/document_pdf_files.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/invoices/document_copy_sheet.h"
+#include "features/invoices/document_rest.h"
 #include "features/invoices/invoice_detail_rules.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
@@ -503,10 +504,9 @@ QCoro::Task<void> PosHistoryActions::markPaidFlow(QWidget* context, Invoice docu
     }
     double rest = 0;
     try {
-        const PaymentRepo paymentRepo = payments();
-        QCoro::Task<double> summing = paymentRepo.confirmedPaidForInvoice(document.id);
-        const double paid = co_await std::move(summing);
-        rest = documentRestFrom(document.total, paid, invoices().documentDecimalPlaces(document));
+        QCoro::Task<double> reading =
+            documentRestAmount(document, payments(), invoices().documentDecimalPlaces(document));
+        rest = co_await std::move(reading);
     } catch (const std::exception& e) {
         debugLog(kTag + QStringLiteral("kalan okunamadı: ") + errorText(e));
         toast(ctx, ToastType::error, tx("pos.action_failed"));
@@ -525,16 +525,10 @@ QCoro::Task<void> PosHistoryActions::markPaidFlow(QWidget* context, Invoice docu
     }
     const PosSale service = sale();
     const PaymentRepo paymentRepo = payments();
-    const QString currency =
-        document.currencyCode.isEmpty() ? invoices().settings().currencyCode() : document.currencyCode;
     QCoro::Task<ClaimedRun> running =
-        runClaimed(document.id, [service, paymentRepo, currency, method, rest, document]() -> QCoro::Task<void> {
+        runClaimed(document.id, [service, paymentRepo, method, rest, document]() -> QCoro::Task<void> {
             if (method) {
-                RecordPaymentOptions o;
-                o.invoiceId = document.id;
-                o.note = QStringLiteral("invoice_marked_paid");
-                QCoro::Task<QString> recording =
-                    paymentRepo.recordPayment(currency, *method, PaymentStatus::confirmed, rest, o);
+                QCoro::Task<void> recording = recordDocumentRestPayment(document, *method, rest, paymentRepo);
                 co_await std::move(recording);
             }
             QCoro::Task<void> marking = service.markPaid(document);
