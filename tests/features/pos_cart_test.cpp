@@ -213,9 +213,8 @@ TEST_F(PosCartStoreTest, AScreenGoingAwayFlushesTheWaitingSaveAndGetsTheCartBack
     EXPECT_FALSE(store_->savePending());
     ASSERT_TRUE(hasStored());
     now_ += 60'000;
-    const std::optional<OpenCartSnapshot> back = store_->takeOpenCart();
+    const std::optional<OpenCartSnapshot> back = store_->readOpenCart();
     ASSERT_TRUE(back.has_value());
-    EXPECT_FALSE(hasStored()) << "read once";
     EXPECT_EQ(back->lines.size(), 1u);
     EXPECT_EQ(back->lines[0]["name"], "Cut key");
     EXPECT_FALSE(back->taxOn);
@@ -225,9 +224,9 @@ TEST_F(PosCartStoreTest, AScreenGoingAwayFlushesTheWaitingSaveAndGetsTheCartBack
     // Older than 12 hours: not offered.
     store_->saveOpenCart(store_->cart());
     now_ += PosCartStore::kOpenCartMaxAgeMs + 1;
-    EXPECT_FALSE(store_->takeOpenCart().has_value());
+    EXPECT_FALSE(store_->readOpenCart().has_value());
     prefs_->setValue(QString::fromLatin1(kPosOpenCartKey), QStringLiteral("{not json"));
-    EXPECT_FALSE(store_->takeOpenCart().has_value());
+    EXPECT_FALSE(store_->readOpenCart().has_value());
 }
 
 TEST_F(PosCartStoreTest, ReadingTheStoredCartKeepsItUntilItCanNeverApply) {

@@ -247,9 +247,6 @@ void PosLineDeleteButton::paintBox(QPainter& p, const QRectF& box) {
 
 // ---------------------------------------------------------------- line row
 
-PosCartLineRow::PosCartLineRow(const PosCartLine& line, PosCartLineActions actions, bool large, QWidget* parent)
-    : PosCartLineRow(line, std::move(actions), large, std::nullopt, parent) {}
-
 PosCartLineRow::PosCartLineRow(const PosCartLine& line, PosCartLineActions actions, bool large,
                                std::optional<qint64> shownQuantity, QWidget* parent)
     : QWidget(parent), line_(line), actions_(std::move(actions)) {

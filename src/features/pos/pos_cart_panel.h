@@ -109,7 +109,6 @@ struct PosCartLineActions {
 class PosCartLineRow : public QWidget {
     Q_OBJECT
 public:
-    PosCartLineRow(const PosCartLine& line, PosCartLineActions actions, bool large, QWidget* parent = nullptr);
     // `shownQuantity`: what the row this one replaces showed; the number rolls on from it.
     PosCartLineRow(const PosCartLine& line, PosCartLineActions actions, bool large, std::optional<qint64> shownQuantity,
                    QWidget* parent);

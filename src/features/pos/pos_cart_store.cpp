@@ -280,12 +280,6 @@ void PosCartStore::removeOpenCart() {
     }
 }
 
-std::optional<OpenCartSnapshot> PosCartStore::takeOpenCart() {
-    std::optional<OpenCartSnapshot> snapshot = readOpenCart();
-    removeOpenCart();
-    return snapshot;
-}
-
 std::optional<OpenCartSnapshot> PosCartStore::readOpenCart() {
     const QString key = QString::fromLatin1(kPosOpenCartKey);
     QSettings* store = nullptr;

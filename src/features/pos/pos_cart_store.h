@@ -110,11 +110,9 @@ public:
     // lines. Failures are logged, never thrown.
     void saveOpenCart(const PosCart& cart);
     void removeOpenCart();
-    // The stored open cart, removed once read; none when absent, unreadable,
-    // not an object, older than 12 hours or without line maps.
-    std::optional<OpenCartSnapshot> takeOpenCart();
-    // The same without removing a cart that could still be applied: only an
-    // unreadable, line-less or too old one is removed.
+    // The stored open cart; none when absent, unreadable, not an object, older
+    // than 12 hours or without line maps. Only such a cart is removed: one that
+    // could still be applied stays until the user acts.
     std::optional<OpenCartSnapshot> readOpenCart();
 
     // ---- the pending-sale marker ----

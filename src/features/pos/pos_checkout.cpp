@@ -84,28 +84,16 @@ QString shortNoteText(const QString& note) {
     return head + QStringLiteral("...");
 }
 
-PosKeyHint::PosKeyHint(QString label, QWidget* parent) : QWidget(parent), label_(std::move(label)) {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
 QSizeF PosKeyHint::hintSize(const QString& label) {
     const QFontMetricsF fm(AppTextStyles::caption().withWeight(QFont::Bold).font());
     return {fm.horizontalAdvance(label) + 2 * PM::keyHintPadH, double(PM::keyHintHeight)};
 }
-
-QSize PosKeyHint::sizeHint() const { return hintSize(label_).toSize(); }
 
 void PosKeyHint::paintHint(QPainter& p, const QRectF& box, const QString& label) {
     posFillRounded(p, box, box.height() / 2, Palette::raised(), Palette::border());
     p.setFont(AppTextStyles::caption().withWeight(QFont::Bold).font());
     p.setPen(Palette::textMuted());
     p.drawText(box, Qt::AlignCenter, label);
-}
-
-void PosKeyHint::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintHint(p, QRectF(rect()), label_);
 }
 
 PosSelectionFade::PosSelectionFade(QWidget* owner) : QObject(owner), owner_(owner), anim_(new QVariantAnimation(this)) {

@@ -50,22 +50,11 @@ struct PosPayOption {
 // (trailing spaces dropped) and "...".
 QString shortNoteText(const QString& note);
 
-// A small pill with a key label ("F1").
-class PosKeyHint : public QWidget {
-    Q_OBJECT
-public:
-    explicit PosKeyHint(QString label, QWidget* parent = nullptr);
-    QString label() const { return label_; }
-    QSize sizeHint() const override;
-    // Paints the pill inside `box` (the tiles draw it in their own paint).
+// A small pill with a key label ("F1"), drawn by the tiles in their own paint.
+struct PosKeyHint {
+    // Paints the pill inside `box`.
     static void paintHint(QPainter& p, const QRectF& box, const QString& label);
     static QSizeF hintSize(const QString& label);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString label_;
 };
 
 // One of the two document options.
