@@ -2,6 +2,7 @@
 // under each dialog's rules, the cash dialog's suggestions, change and
 // confirm, the discount's warning, the free line's errors and the line
 // price's difference and reset.
+#include "features/pos/pos_checkout.h"
 #include "features/pos/pos_dialogs.h"
 #include "inventory_ui_fixture.h"
 #include "ui/app_button.h"
@@ -67,6 +68,26 @@ TEST_F(PosDialogsTest, TheDiscountWarnsAtItsLimitAndReturnsItsType) {
     EXPECT_EQ(empty.discountText(), en("pos.discount_none"));
     empty.submit();
     EXPECT_DOUBLE_EQ(chosen->value, 0) << "OK with nothing typed removes the discount";
+}
+
+// The discount's type chips change their look over 180 ms while shown.
+TEST_F(PosDialogsTest, TheDiscountTypeChipsFadeOverTheirTime) {
+    PosDiscountDialog dialog(80, 0, QStringLiteral("fixed"), [](PosDiscountChoice) {});
+    dialog.show();
+    settle();
+    QList<PosChoiceChip*> chips = dialog.findChildren<PosChoiceChip*>();
+    ASSERT_EQ(chips.size(), 2);
+    PosChoiceChip* fixed = chips[0]->selected() ? chips[0] : chips[1];
+    PosChoiceChip* percent = fixed == chips[0] ? chips[1] : chips[0];
+    ASSERT_DOUBLE_EQ(fixed->fade()->amount(), 1);
+    ASSERT_DOUBLE_EQ(percent->fade()->amount(), 0);
+    dialog.chooseType(QStringLiteral("percent"));
+    clock->advance(90);
+    EXPECT_GT(percent->fade()->amount(), 0);
+    EXPECT_LT(percent->fade()->amount(), 1);
+    clock->advance(100);
+    EXPECT_DOUBLE_EQ(percent->fade()->amount(), 1);
+    EXPECT_DOUBLE_EQ(fixed->fade()->amount(), 0);
 }
 
 TEST_F(PosDialogsTest, AFreeLineNeedsANameAndAPrice) {

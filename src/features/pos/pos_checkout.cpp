@@ -96,8 +96,9 @@ void PosKeyHint::paintHint(QPainter& p, const QRectF& box, const QString& label)
     p.drawText(box, Qt::AlignCenter, label);
 }
 
-PosSelectionFade::PosSelectionFade(QWidget* owner) : QObject(owner), owner_(owner), anim_(new QVariantAnimation(this)) {
-    anim_->setDuration(kFadeMs);
+PosSelectionFade::PosSelectionFade(QWidget* owner, int durationMs)
+    : QObject(owner), owner_(owner), anim_(new QVariantAnimation(this)) {
+    anim_->setDuration(durationMs);
     anim_->setEasingCurve(Motion::easeInOut());
     connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         amount_ = v.toDouble();

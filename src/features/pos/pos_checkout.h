@@ -63,7 +63,7 @@ class PosSelectionFade : public QObject {
     Q_OBJECT
 public:
     static constexpr int kFadeMs = 200;
-    explicit PosSelectionFade(QWidget* owner);
+    explicit PosSelectionFade(QWidget* owner, int durationMs = kFadeMs);
     void setSelected(bool on);
     bool selected() const { return on_; }
     // 0 not chosen, 1 chosen; in between while it fades.

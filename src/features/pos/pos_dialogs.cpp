@@ -7,6 +7,7 @@
 #include "features/pos/pos_cart_store.h"
 #include "features/pos/pos_catalogue.h"
 #include "features/pos/pos_catalogue_widgets.h"
+#include "features/pos/pos_checkout.h"
 #include "features/pos/pos_history_actions.h"
 #include "features/pos/pos_sale_actions.h"
 #include "features/pos/pos_screen_state.h"
@@ -189,15 +190,17 @@ void PosQuickAmountChip::paintBox(QPainter& p, const QRectF& box) {
 }
 
 PosChoiceChip::PosChoiceChip(QString label, bool selected, std::function<void()> onTap, QWidget* parent)
-    : PaintedControl(parent), label_(std::move(label)), selected_(selected) {
+    : PaintedControl(parent), label_(std::move(label)), selected_(selected), fade_(new PosSelectionFade(this, 180)) {
     setOnTap(std::move(onTap));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    fade_->setSelected(selected);
 }
 
 void PosChoiceChip::setSelected(bool on) {
     selected_ = on;
+    fade_->setSelected(on);
     update();
 }
 
@@ -209,13 +212,14 @@ QSize PosChoiceChip::sizeHint() const {
 CornerRadii PosChoiceChip::boxRadius() const { return CornerRadii::all(Radius::card); }
 
 void PosChoiceChip::paintBox(QPainter& p, const QRectF& box) {
-    if (selected_)
-        posFillRounded(p, box, Radius::card, withAlpha(Palette::primary(), PM::selectFill),
-                       withAlpha(Palette::primary(), PM::selectBorder), PM::selectBorderWidth);
-    else
-        posFillRounded(p, box, Radius::card, Palette::raised(), Palette::border());
+    // The chosen look fades in and out over the chip's own time.
+    const double chosen = fade_->amount();
+    posFillRounded(p, box, Radius::card,
+                   lerpColor(Palette::raised(), withAlpha(Palette::primary(), PM::selectFill), chosen),
+                   lerpColor(Palette::border(), withAlpha(Palette::primary(), PM::selectBorder), chosen),
+                   1 + (PM::selectBorderWidth - 1) * chosen);
     p.setFont(AppTextStyles::bodyMediumStrong().withWeight(selected_ ? QFont::Bold : QFont::Medium).font());
-    p.setPen(selected_ ? Palette::primary() : Palette::textPrimary());
+    p.setPen(lerpColor(Palette::textPrimary(), Palette::primary(), chosen));
     p.drawText(box, Qt::AlignCenter, label_);
 }
 

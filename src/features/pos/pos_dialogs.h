@@ -18,6 +18,8 @@
 
 namespace qw {
 
+class PosSelectionFade;
+
 class AppText;
 class AppButton;
 struct PosSaleActions;
@@ -68,6 +70,7 @@ public:
     PosChoiceChip(QString label, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
     bool selected() const { return selected_; }
     void setSelected(bool on);
+    PosSelectionFade* fade() const { return fade_; }
     QSize sizeHint() const override;
 
 protected:
@@ -77,6 +80,7 @@ protected:
 private:
     QString label_;
     bool selected_;
+    PosSelectionFade* fade_;
 };
 
 // A tax rate to choose ("pos.no_tax" for 0).
