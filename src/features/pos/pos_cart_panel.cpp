@@ -67,9 +67,9 @@ private:
 };
 
 // The SKU chip: a QR icon and the code, at most 120 wide.
-class SkuChip : public QWidget {
+class PosSkuChip : public QWidget {
 public:
-    SkuChip(QString sku, QWidget* parent = nullptr) : QWidget(parent), sku_(std::move(sku)) {
+    PosSkuChip(QString sku, QWidget* parent = nullptr) : QWidget(parent), sku_(std::move(sku)) {
         const QFontMetrics fm(AppTextStyles::caption().font());
         setFixedSize(
             std::min(PM::skuMaxWidth, fm.horizontalAdvance(sku_) + IconSize::xs + 3 * Spacing::xs + Spacing::sm),
@@ -291,7 +291,7 @@ PosCartLineRow::PosCartLineRow(const PosCartLine& line, PosCartLineActions actio
     }
     auto* chips = new QHBoxLayout();
     chips->setSpacing(Spacing::xsPlus);
-    if (!line_.item.sku.isEmpty()) chips->addWidget(new SkuChip(line_.item.sku, this));
+    if (!line_.item.sku.isEmpty()) chips->addWidget(new PosSkuChip(line_.item.sku, this));
     tax_ = new PosLineTaxChip(line_.taxRate, large, actions_.onTax, this);
     chips->addWidget(tax_);
     chips->addStretch(1);
