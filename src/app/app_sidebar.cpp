@@ -128,7 +128,7 @@ SidebarHeader::SidebarHeader(QWidget* parent) : QWidget(parent) {
     row->addWidget(name, 1);
 }
 
-SidebarEntry::SidebarEntry(const MenuItem& item, bool selected, std::function<void()> onTap, QWidget* parent)
+SidebarMenuItem::SidebarMenuItem(const MenuItem& item, bool selected, std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), item_(item), selected_(selected), onTap_(std::move(onTap)) {
     setObjectName(QStringLiteral("SidebarMenuItem"));
     setFocusPolicy(Qt::StrongFocus);
@@ -155,7 +155,7 @@ SidebarEntry::SidebarEntry(const MenuItem& item, bool selected, std::function<vo
     restyleLabel();
 }
 
-void SidebarEntry::setHovered(bool on) {
+void SidebarMenuItem::setHovered(bool on) {
     hovered_ = on;
     hover_->stop();
     if (on && !Motion::reduced()) {
@@ -175,12 +175,12 @@ QColor entryInk(bool selected, double hover) {
 }
 }  // namespace
 
-void SidebarEntry::restyleLabel() {
+void SidebarMenuItem::restyleLabel() {
     const double t = hovered_ ? hover_->currentValue().toDouble() : 0.0;
     label_->setStyle(AppTextStyles::bodyMedium().withWeight(selected_ ? 600 : 500).withColor(entryInk(selected_, t)));
 }
 
-void SidebarEntry::paintEvent(QPaintEvent*) {
+void SidebarMenuItem::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -213,14 +213,14 @@ void SidebarEntry::paintEvent(QPaintEvent*) {
                     item_.icon, entryInk(selected_, hover));
 }
 
-void SidebarEntry::enterEvent(QEnterEvent*) { setHovered(true); }
-void SidebarEntry::leaveEvent(QEvent*) { setHovered(false); }
-void SidebarEntry::mousePressEvent(QMouseEvent* e) {
+void SidebarMenuItem::enterEvent(QEnterEvent*) { setHovered(true); }
+void SidebarMenuItem::leaveEvent(QEvent*) { setHovered(false); }
+void SidebarMenuItem::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
     pressAt_ = e->position().toPoint();
     dragged_ = false;
 }
-void SidebarEntry::mouseMoveEvent(QMouseEvent* e) {
+void SidebarMenuItem::mouseMoveEvent(QMouseEvent* e) {
     if (!pressAt_ || !(e->buttons() & Qt::LeftButton)) return QWidget::mouseMoveEvent(e);
     if ((e->position().toPoint() - *pressAt_).manhattanLength() < QApplication::startDragDistance()) return;
     pressAt_.reset();
@@ -233,30 +233,30 @@ void SidebarEntry::mouseMoveEvent(QMouseEvent* e) {
     drag->setHotSpot(QPoint(SheetMetrics::dockFeedbackHold, SheetMetrics::dockFeedbackHold));
     drag->exec(Qt::CopyAction);
 }
-void SidebarEntry::mouseReleaseEvent(QMouseEvent* e) {
+void SidebarMenuItem::mouseReleaseEvent(QMouseEvent* e) {
     pressAt_.reset();
     // A release that ends a drag is no tap.
     if (std::exchange(dragged_, false)) return;
     if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
 }
-void SidebarEntry::keyPressEvent(QKeyEvent* e) {
+void SidebarMenuItem::keyPressEvent(QKeyEvent* e) {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && onTap_) {
         onTap_();
         return;
     }
     QWidget::keyPressEvent(e);
 }
-void SidebarEntry::focusInEvent(QFocusEvent* e) {
+void SidebarMenuItem::focusInEvent(QFocusEvent* e) {
     update();
     QWidget::focusInEvent(e);
 }
-void SidebarEntry::focusOutEvent(QFocusEvent* e) {
+void SidebarMenuItem::focusOutEvent(QFocusEvent* e) {
     update();
     QWidget::focusOutEvent(e);
 }
 
-HeaderIconAction::HeaderIconAction(const QString& icon, const QString& label, std::function<void()> onTap,
-                                   QWidget* parent)
+SidebarFooterButton::SidebarFooterButton(const QString& icon, const QString& label, std::function<void()> onTap,
+                                         QWidget* parent)
     : QWidget(parent), icon_(icon), label_(label), onTap_(std::move(onTap)) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -264,7 +264,7 @@ HeaderIconAction::HeaderIconAction(const QString& icon, const QString& label, st
     setAccessibleName(label);
 }
 
-void HeaderIconAction::paintEvent(QPaintEvent*) {
+void SidebarFooterButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (hovered_ || hasFocus()) {
@@ -280,18 +280,18 @@ void HeaderIconAction::paintEvent(QPaintEvent*) {
                       SM::footerLabelHeight);
     p.drawText(label, Qt::AlignCenter, p.fontMetrics().elidedText(label_, Qt::ElideRight, label.width()));
 }
-void HeaderIconAction::enterEvent(QEnterEvent*) {
+void SidebarFooterButton::enterEvent(QEnterEvent*) {
     hovered_ = true;
     update();
 }
-void HeaderIconAction::leaveEvent(QEvent*) {
+void SidebarFooterButton::leaveEvent(QEvent*) {
     hovered_ = false;
     update();
 }
-void HeaderIconAction::mouseReleaseEvent(QMouseEvent* e) {
+void SidebarFooterButton::mouseReleaseEvent(QMouseEvent* e) {
     if (rect().contains(e->position().toPoint()) && onTap_) onTap_();
 }
-void HeaderIconAction::keyPressEvent(QKeyEvent* e) {
+void SidebarFooterButton::keyPressEvent(QKeyEvent* e) {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && onTap_) {
         onTap_();
         return;
@@ -322,13 +322,13 @@ SidebarFooter::SidebarFooter(const QString& userName, std::function<void()> onSe
     auto* actions = new QHBoxLayout();
     actions->setSpacing(SM::footerActionGap);
     auto* settings =
-        new HeaderIconAction(QStringLiteral("settings_outlined"), translate(QStringLiteral("settings.section_title")),
-                             std::move(onSettings), this);
+        new SidebarFooterButton(QStringLiteral("settings_outlined"),
+                                translate(QStringLiteral("settings.section_title")), std::move(onSettings), this);
     settings->setObjectName(QStringLiteral("sidebarSettings"));
     actions->addWidget(settings, 1);
     if (onSpark) {
-        auto* spark = new HeaderIconAction(QStringLiteral("search"), translate(QStringLiteral("common.spark")),
-                                           std::move(onSpark), this);
+        auto* spark = new SidebarFooterButton(QStringLiteral("search"), translate(QStringLiteral("common.spark")),
+                                              std::move(onSpark), this);
         spark->setObjectName(sparkSidebarKey);
         actions->addWidget(spark, 1);
     }
@@ -342,8 +342,8 @@ void SidebarFooter::setUserName(const QString& name) {
     nameText_->setText(footerUserName(name));
 }
 
-AppSidebar::AppSidebar(QList<MenuItem> items, int selectedIndex, const QString& userName, Actions actions,
-                       QWidget* parent)
+SidebarPanel::SidebarPanel(QList<MenuItem> items, int selectedIndex, const QString& userName, Actions actions,
+                           QWidget* parent)
     : QWidget(parent), items_(std::move(items)), selected_(selectedIndex) {
     setFixedWidth(Layout::sidebarWidth);
     // A soft shadow on the page beside it (towards the end edge).
@@ -378,7 +378,7 @@ AppSidebar::AppSidebar(QList<MenuItem> items, int selectedIndex, const QString& 
     listCol->setSpacing(SM::entryGap);
     for (int i = 0; i < items_.size(); ++i) {
         auto select = actions.select;
-        auto* entry = new SidebarEntry(
+        auto* entry = new SidebarMenuItem(
             items_[i], i == selected_,
             [select, i] {
                 if (select) select(i);
@@ -402,7 +402,7 @@ AppSidebar::AppSidebar(QList<MenuItem> items, int selectedIndex, const QString& 
     col->addWidget(footer_);
 }
 
-void AppSidebar::setStatusWidget(QWidget* widget) {
+void SidebarPanel::setStatusWidget(QWidget* widget) {
     if (status_ == widget) return;
     if (status_) {
         statusColumn_->removeWidget(status_);
@@ -413,12 +413,12 @@ void AppSidebar::setStatusWidget(QWidget* widget) {
     statusSlot_->setVisible(widget != nullptr);
 }
 
-QWidget* AppSidebar::focusTarget() const {
+QWidget* SidebarPanel::focusTarget() const {
     if (selected_ >= 0 && selected_ < entries_.size()) return entries_[selected_];
     return entries_.isEmpty() ? nullptr : entries_.first();
 }
 
-void AppSidebar::paintEvent(QPaintEvent*) {
+void SidebarPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     // The surface, then the 1 px border on the right.
     p.fillRect(rect(), Palette::surface());

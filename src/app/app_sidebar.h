@@ -53,10 +53,10 @@ private:
 
 // One menu entry: icon and label; the selected one is drawn in the brand blue. Pulled past
 // the drag distance it is dragged as its key, which the dashboard's dock takes.
-class SidebarEntry : public QWidget {
+class SidebarMenuItem : public QWidget {
     Q_OBJECT
 public:
-    SidebarEntry(const MenuItem& item, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
+    SidebarMenuItem(const MenuItem& item, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
     const MenuItem& item() const { return item_; }
     bool isSelected() const { return selected_; }
     QSize sizeHint() const override { return {226, 44}; }
@@ -87,10 +87,11 @@ private:
 };
 
 // A small icon-over-label action of the footer.
-class HeaderIconAction : public QWidget {
+class SidebarFooterButton : public QWidget {
     Q_OBJECT
 public:
-    HeaderIconAction(const QString& icon, const QString& label, std::function<void()> onTap, QWidget* parent = nullptr);
+    SidebarFooterButton(const QString& icon, const QString& label, std::function<void()> onTap,
+                        QWidget* parent = nullptr);
     QString label() const { return label_; }
     QSize sizeHint() const override { return {100, 52}; }
 
@@ -123,7 +124,7 @@ private:
     MarqueeText* nameText_;
 };
 
-class AppSidebar : public QWidget {
+class SidebarPanel : public QWidget {
     Q_OBJECT
 public:
     struct Actions {
@@ -132,12 +133,12 @@ public:
         std::function<void()> spark;                    // none: no search button
         std::function<void(QWidget* tapped)> quickAdd;  // none: no quick-add button
     };
-    AppSidebar(QList<MenuItem> items, int selectedIndex, const QString& userName, Actions actions,
-               QWidget* parent = nullptr);
+    SidebarPanel(QList<MenuItem> items, int selectedIndex, const QString& userName, Actions actions,
+                 QWidget* parent = nullptr);
 
     const QList<MenuItem>& items() const { return items_; }
     int selectedIndex() const { return selected_; }
-    QList<SidebarEntry*> entries() const { return entries_; }
+    QList<SidebarMenuItem*> entries() const { return entries_; }
     SidebarFooter* footer() const { return footer_; }
     // The sync status sits between two dividers above the footer; the slot stays
     // empty (no dividers) until a widget is put in. A new widget replaces the old one.
@@ -155,7 +156,7 @@ private:
     QList<MenuItem> items_;
     CastShadow* castShadow_ = nullptr;
     int selected_;
-    QList<SidebarEntry*> entries_;
+    QList<SidebarMenuItem*> entries_;
     SidebarFooter* footer_ = nullptr;
     QWidget* statusSlot_ = nullptr;
     QVBoxLayout* statusColumn_ = nullptr;

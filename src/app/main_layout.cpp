@@ -157,16 +157,16 @@ void MainLayout::rebuildSidebar() {
         sidebar_ = nullptr;
     }
     if (posFullScreen()) return;
-    AppSidebar::Actions actions;
+    SidebarPanel::Actions actions;
     actions.select = [this](int i) { selectItem(i); };
     actions.settings = [this] { openSettings(); };
     actions.spark = sparkOverlayOpener();
     if (const QuickAddOpener& open = quickAddOpenerSlot()) actions.quickAdd = open;
     sidebar_ =
-        new AppSidebar(visible_, menuIndexForRoute(location_, visible_), userName_, actions, row_->parentWidget());
+        new SidebarPanel(visible_, menuIndexForRoute(location_, visible_), userName_, actions, row_->parentWidget());
     if (const LayoutWidgetFactory& make = statusFactory()) sidebar_->setStatusWidget(make(sidebar_));
     row_->insertWidget(0, sidebar_);
-    QPointer<AppSidebar> bar(sidebar_);
+    QPointer<SidebarPanel> bar(sidebar_);
     registerKeyboardZone(sidebar_, KeyboardZoneKind::menu,
                          [bar]() -> QWidget* { return bar ? bar->focusTarget() : nullptr; });
 }

@@ -14,7 +14,7 @@
 
 namespace qw {
 
-class AppSidebar;
+class SidebarPanel;
 class LinkNavigator;
 class ShellLayoutSwitch;
 
@@ -47,7 +47,7 @@ class MainLayout : public QWidget {
 public:
     MainLayout(QWidget* screen, const QString& location, LinkNavigator* navigator, QWidget* parent = nullptr);
 
-    AppSidebar* sidebar() const { return sidebar_; }
+    SidebarPanel* sidebar() const { return sidebar_; }
     QWidget* screen() const { return screen_; }
     QWidget* offlineBanner() const { return offline_; }
     QString location() const { return location_; }
@@ -74,7 +74,7 @@ private:
     LinkNavigator* navigator_;
     QHBoxLayout* row_;
     ShellLayoutSwitch* shell_ = nullptr;
-    QPointer<AppSidebar> sidebar_;
+    QPointer<SidebarPanel> sidebar_;
     QWidget* content_;
     QWidget* screen_;
     QWidget* offline_ = nullptr;

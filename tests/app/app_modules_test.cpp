@@ -127,27 +127,27 @@ TEST(SidebarItems, HighlightFollowsTheLocation) {
 TEST(SidebarWidget, ListsTheVisibleEntriesWithOneSelected) {
     const QList<MenuItem> items = visibleMenuItemsFor(onboarding(true, {{"pos", false}}));
     QList<int> selected;
-    AppSidebar::Actions actions;
+    SidebarPanel::Actions actions;
     actions.select = [&](int i) { selected << i; };
-    AppSidebar bar(items, menuIndexForRoute("/clients/C1", items), QString(), actions);
+    SidebarPanel bar(items, menuIndexForRoute("/clients/C1", items), QString(), actions);
     ASSERT_EQ(bar.entries().size(), items.size());
     int highlighted = 0;
-    for (SidebarEntry* e : bar.entries()) highlighted += e->isSelected() ? 1 : 0;
+    for (SidebarMenuItem* e : bar.entries()) highlighted += e->isSelected() ? 1 : 0;
     EXPECT_EQ(highlighted, 1);
-    EXPECT_EQ(menuItemKeyTail(static_cast<SidebarEntry*>(bar.focusTarget())->item()), "clients");
+    EXPECT_EQ(menuItemKeyTail(static_cast<SidebarMenuItem*>(bar.focusTarget())->item()), "clients");
     EXPECT_EQ(bar.footer()->shownName(), "");
 }
 
 TEST(SidebarWidget, AnEntryPulledAwayIsDraggedAsItsKeyAndATapStillSelects) {
     const QList<MenuItem> items = visibleMenuItemsFor(onboarding(true, Json::object()));
     QList<int> selected;
-    AppSidebar::Actions actions;
+    SidebarPanel::Actions actions;
     actions.select = [&](int i) { selected << i; };
-    AppSidebar bar(items, 0, QString(), actions);
+    SidebarPanel bar(items, 0, QString(), actions);
     bar.resize(250, 900);
     bar.show();
-    SidebarEntry* entry = nullptr;
-    for (SidebarEntry* e : bar.entries())
+    SidebarMenuItem* entry = nullptr;
+    for (SidebarMenuItem* e : bar.entries())
         if (menuItemKeyTail(e->item()) == "job_records") entry = e;
     ASSERT_TRUE(entry);
     const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
@@ -183,13 +183,13 @@ TEST(SidebarWidget, TheSelectedEntryIsBlueInBothThemesAndAHoveredOneDarkens) {
     for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
         ThemeService::instance().setMode(mode);
         SCOPED_TRACE(ThemeService::instance().isDark() ? "dark" : "light");
-        AppSidebar bar(items, 1, QString(), AppSidebar::Actions{});
-        const auto ink = [](SidebarEntry* e) {
+        SidebarPanel bar(items, 1, QString(), SidebarPanel::Actions{});
+        const auto ink = [](SidebarMenuItem* e) {
             const auto* label = e->findChild<MarqueeText*>(QStringLiteral("sidebarEntryLabel"));
             return label ? label->style().color.value_or(QColor()) : QColor();
         };
-        SidebarEntry* selected = bar.entries().at(1);
-        SidebarEntry* other = bar.entries().at(0);
+        SidebarMenuItem* selected = bar.entries().at(1);
+        SidebarMenuItem* other = bar.entries().at(0);
         ASSERT_TRUE(selected->isSelected());
         EXPECT_EQ(ink(selected), QColor(Palette::primary()));
         EXPECT_EQ(ink(other), QColor(Palette::onSurfaceSecondary()));

@@ -157,7 +157,7 @@ TEST_F(MainLayoutSlots, TheSidebarCastsASoftShadowOnThePage) {
         layout.resize(1024, 700);
         layout.show();
         QCoreApplication::processEvents();
-        AppSidebar* bar = layout.sidebar();
+        SidebarPanel* bar = layout.sidebar();
         ASSERT_TRUE(bar && bar->castShadow());
         const int edge = bar->mapTo(&layout, QPoint(bar->width(), 0)).x();
         const int y = 350;
@@ -175,7 +175,7 @@ TEST_F(MainLayoutSlots, TheSidebarCastsASoftShadowOnThePage) {
 
 TEST_F(MainLayoutSlots, WithoutAStatusWidgetTheSlotAndItsDividerStayHidden) {
     QList<MenuItem> items = visibleMenuItems();
-    AppSidebar bar(items, 0, "Ada", {});
+    SidebarPanel bar(items, 0, "Ada", {});
     bar.resize(250, 700);
     bar.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));

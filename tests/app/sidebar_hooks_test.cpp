@@ -46,7 +46,7 @@ protected:
         const Json onboarding{{"setup", {{"done", true}, {"modules", modules}}}};
         return Json{{"user_id", "u1"}, {"full_name", name}, {"onboarding", onboarding.dump()}};
     }
-    static QStringList routes(const AppSidebar& bar) {
+    static QStringList routes(const SidebarPanel& bar) {
         QStringList out;
         for (const MenuItem& item : bar.items()) out << item.route;
         return out;
