@@ -506,6 +506,41 @@ TEST_F(PosCardRoadTest, CollectingFromTheHistoryWritesTheCashPartThenRetriesTheC
     EXPECT_EQ(toast(), translateArgs(QStringLiteral("pos.sale_completed"), {sold.number}));
 }
 
+// A second collect of the same sale while the first is still starting its card payment is
+// refused: it would start a second payment on the terminal for the same money.
+TEST_F(PosCardRoadTest, ASecondCollectWhileTheCardStartsIsRefused) {
+    const PosSaleResult sold = sentSale();
+    collectChoice = CollectChoice{40, std::nullopt, std::nullopt};
+    PosHistoryActionsDeps hd;
+    hd.invoices = invoices.get();
+    hd.inventory = stock.get();
+    hd.cart = cart.get();
+    const PosHistoryActions actions(hd);
+    const Invoice document = *await(invoices->getInvoice(sold.id));
+    std::optional<QCoro::Task<void>> second;
+    PaymentFlowUi ui = PaymentFlowUi::instance();
+    const auto answer = ui.collectSheet;
+    ui.collectSheet = [&](QWidget* w, CollectSheetRequest r) -> QCoro::Task<std::optional<CollectChoice>> {
+        // The next turn of the event loop comes while the card payment is being started.
+        if (collectRequests.empty())
+            QTimer::singleShot(0, window.get(),
+                               [&] { second = actions.run(window.get(), QStringLiteral("collect"), document); });
+        QCoro::Task<std::optional<CollectChoice>> asking = answer(w, r);
+        co_return co_await std::move(asking);
+    };
+    PaymentFlowUi::set(ui);
+    await(actions.run(window.get(), QStringLiteral("collect"), document));
+    EXPECT_TRUE(waitUntil([] { return !TerminalState::instance().running(); }));
+    ASSERT_TRUE(second.has_value()) << "the second collect was tried while the first ran";
+    await(std::move(*second));
+    EXPECT_EQ(collectRequests.size(), 1u) << "only the first collect asked how to pay";
+    EXPECT_EQ(query("SELECT COUNT(*) FROM job_payments WHERE invoice_id = ? AND method = 'CARD'", {sold.id})
+                  .at(0, 0)
+                  .toInteger(),
+              1);
+    EXPECT_EQ(query("SELECT status FROM invoices WHERE id = ?", {sold.id}).at(0, 0).toText(), "paid");
+}
+
 // The terminal goes silent halfway: nobody knows whether the card was charged, so a sheet
 // closed without a choice leaves the sale open for the check later.
 TEST_F(PosCardRoadTest, CollectingWhenTheCardsFateIsUnknownAndNoAnswerComesLeavesTheSaleOpen) {

@@ -51,7 +51,8 @@ void cancelPosCardListening() {
 
 QCoro::Task<PosCardAttempt> runPosCardAttempt(PaymentCollection collection, int attempt, QString currency,
                                               QString title, double amount, QString documentId,
-                                              std::optional<QString> note, QPointer<QWidget> progressOver) {
+                                              std::optional<QString> note, QPointer<QWidget> progressOver,
+                                              std::function<void()> onStarted) {
     PosCardAttempt out;
     const PaymentFlowUi& ui = PaymentFlowUi::instance();
     CardStartResult started;
@@ -62,6 +63,7 @@ QCoro::Task<PosCardAttempt> runPosCardAttempt(PaymentCollection collection, int 
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("[PosCheckout] kart ödemesi başlatılamadı: ") + errorText(e));
     }
+    if (onStarted) onStarted();
     if (!started.launched) {
         if (ui.closeTerminalProgress) ui.closeTerminalProgress();
         co_return out;

@@ -23,10 +23,12 @@ struct PosCardAttempt {
 };
 
 // `progressOver` is where the terminal's progress sheet opens (nothing when it is gone).
-// A start that fails closes the progress sheet and answers launched = false.
+// A start that fails closes the progress sheet and answers launched = false. `onStarted` runs
+// once the provider has answered the start, launched or not, before the wait for the result.
 QCoro::Task<PosCardAttempt> runPosCardAttempt(PaymentCollection collection, int attempt, QString currency,
                                               QString title, double amount, QString documentId,
-                                              std::optional<QString> note, QPointer<QWidget> progressOver);
+                                              std::optional<QString> note, QPointer<QWidget> progressOver,
+                                              std::function<void()> onStarted = {});
 // Sign-out: the answer listener of an attempt still waiting goes, and the attempt ends as abandoned.
 void cancelPosCardListening();
 

@@ -44,14 +44,6 @@ struct ClaimedRun {
     std::exception_ptr failure;
 };
 
-namespace {
-
-const QString kTag = QStringLiteral("[PosHistory] ");
-
-QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
-
-bool filled(const std::optional<QString>& text) { return !text.value_or(QString()).trimmed().isEmpty(); }
-
 // Holds a document's id in the in-flight set for the life of one operation.
 class InFlightClaim {
 public:
@@ -69,6 +61,14 @@ private:
     QString id_;
     bool held_;
 };
+
+namespace {
+
+const QString kTag = QStringLiteral("[PosHistory] ");
+
+QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+
+bool filled(const std::optional<QString>& text) { return !text.value_or(QString()).trimmed().isEmpty(); }
 
 bool busy(const Invoice& document) { return posActionsInFlight().contains(document.id); }
 
@@ -715,7 +715,11 @@ QCoro::Task<void> PosHistoryActions::collectFlow(QWidget* context, Invoice docum
         toast(ctx, ToastType::success, translateArgs(QStringLiteral("pos.sale_completed"), {document.invoiceNo}));
     }
     if (*card) {
-        QCoro::Task<void> paying = collectByCard(document, currency, decimals, (*card)->first, (*card)->second);
+        // Taken again at once, with no turn of the event loop between: a second collect must not
+        // start another card payment while this one is still being started.
+        auto claim = std::make_shared<std::optional<InFlightClaim>>();
+        claim->emplace(document.id);
+        QCoro::Task<void> paying = collectByCard(document, currency, decimals, (*card)->first, (*card)->second, claim);
         co_await std::move(paying);
     }
     QCoro::Task<void> clearing = clearCartIfSettled(document.id);
@@ -723,16 +727,19 @@ QCoro::Task<void> PosHistoryActions::collectFlow(QWidget* context, Invoice docum
 }
 
 QCoro::Task<void> PosHistoryActions::collectByCard(Invoice document, QString currency, int decimals, double amount,
-                                                   std::shared_ptr<PaymentProvider> provider) const {
+                                                   std::shared_ptr<PaymentProvider> provider,
+                                                   std::shared_ptr<std::optional<InFlightClaim>> claim) const {
     const PaymentRepo repository = payments();
     const PosSale service = sale();
     const PaymentCollection collection(provider, repository, JobRepo(invoices().deps()));
     const PaymentFlowUi& ui = PaymentFlowUi::instance();
     for (int attempt = 0;; ++attempt) {
+        // Each start holds the sale until the provider answered it; the result may take long.
+        if (attempt > 0 && !claim->has_value()) claim->emplace(document.id);
         QWidget* root = ui.root ? ui.root() : nullptr;
         QCoro::Task<PosCardAttempt> paying =
             runPosCardAttempt(collection, attempt, currency, saleSummaryLabel({}, document.invoiceNo), amount,
-                              document.id, std::nullopt, QPointer<QWidget>(root));
+                              document.id, std::nullopt, QPointer<QWidget>(root), [claim] { claim->reset(); });
         const PosCardAttempt tried = co_await std::move(paying);
         root = ui.root ? ui.root() : nullptr;
         if (!tried.launched) {

@@ -25,6 +25,7 @@ class PaymentProvider;
 class PaymentRepo;
 class PosSale;
 struct ClaimedRun;
+class InFlightClaim;
 
 // The ids of the documents whose guarded action is running, process-wide.
 QSet<QString>& posActionsInFlight();
@@ -103,8 +104,10 @@ private:
     void refresh() const;
     QCoro::Task<void> clearCartIfSettled(const QString& documentId) const;
     // The card part of a collection, attempt after attempt while the outcome says to retry.
+    // `claim` holds the sale while each attempt starts and is given back once the provider answered.
     QCoro::Task<void> collectByCard(Invoice document, QString currency, int decimals, double amount,
-                                    std::shared_ptr<PaymentProvider> provider) const;
+                                    std::shared_ptr<PaymentProvider> provider,
+                                    std::shared_ptr<std::optional<InFlightClaim>> claim) const;
     // The toast of a claimed run (the failure logged after `logText`); true when it succeeded.
     bool reported(QWidget* context, const ClaimedRun& run, const QString& logText, const char* failureKey,
                   const QString& success) const;
