@@ -24,7 +24,7 @@ TEST_F(DocumentCopySheetTest, EachRowAnswersAndDismissingGivesNone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto out = test::track(askDocumentCopy(window.get()));
+        const auto out = test::track(askArchivedOrCurrentCopy(window.get()));
         clock->advance(400);
         BottomSheet* sheet = topSheet(window.get());
         ASSERT_TRUE(sheet);

@@ -6,7 +6,7 @@
 namespace {
 
 static qw::gallery::GalleryShotRegistration documentCopy("document-copy-sheet", [](QWidget* host) -> QWidget* {
-    qw::detach(qw::askDocumentCopy(host), nullptr, QStringLiteral("[Gallery]"));
+    qw::detach(qw::askArchivedOrCurrentCopy(host), nullptr, QStringLiteral("[Gallery]"));
     return host;
 });
 

@@ -36,7 +36,7 @@ DocumentCopySheet::DocumentCopySheet(QWidget* parent) : QWidget(parent) {
     col->addWidget(current_);
 }
 
-QCoro::Task<std::optional<bool>> askDocumentCopy(QWidget* context) {
+QCoro::Task<std::optional<bool>> askArchivedOrCurrentCopy(QWidget* context) {
     SheetOptions options;
     options.backgroundRole = Palette::surface;
     QCoro::Task<std::optional<QVariant>> asking =

@@ -23,6 +23,6 @@ private:
 };
 
 // true: the archived copy; false: the current one; none when dismissed (print nothing).
-QCoro::Task<std::optional<bool>> askDocumentCopy(QWidget* context);
+QCoro::Task<std::optional<bool>> askArchivedOrCurrentCopy(QWidget* context);
 
 }  // namespace qw

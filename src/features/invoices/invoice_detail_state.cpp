@@ -339,7 +339,7 @@ QCoro::Task<void> InvoiceDetailState::previewPdf() {
         }
         bool archived = false;
         if (paidStateChanges(map)) {
-            QCoro::Task<std::optional<bool>> asked = askDocumentCopy(screen);
+            QCoro::Task<std::optional<bool>> asked = askArchivedOrCurrentCopy(screen);
             const std::optional<bool> copy = co_await std::move(asked);
             if (!copy || !screen) co_return;
             archived = *copy;

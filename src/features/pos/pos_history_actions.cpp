@@ -150,7 +150,7 @@ void PosHistoryActions::refresh() const {
 
 // ---------------------------------------------------------------- loaders
 
-QCoro::Task<std::optional<PosSaleMoney>> PosHistoryActions::loadMoneyState(Invoice document) const {
+QCoro::Task<std::optional<PosSaleMoney>> PosHistoryActions::loadPosMoneyState(Invoice document) const {
     try {
         const PaymentRepo repo = payments();
         QCoro::Task<double> summing = repo.confirmedPaidForInvoice(document.id);
@@ -198,7 +198,7 @@ QCoro::Task<bool> PosHistoryActions::hasLinkedInvoice(Invoice document) const {
 
 QCoro::Task<void> PosHistoryActions::open(QWidget* context, Invoice document) const {
     const QPointer<QWidget> ctx(context);
-    QCoro::Task<std::optional<PosSaleMoney>> money = loadMoneyState(document);
+    QCoro::Task<std::optional<PosSaleMoney>> money = loadPosMoneyState(document);
     const std::optional<PosSaleMoney> state = co_await std::move(money);
     QCoro::Task<PosPaymentRowCheck> checking = paymentRowCheck(document);
     const PosPaymentRowCheck check = co_await std::move(checking);
@@ -225,7 +225,7 @@ QCoro::Task<void> PosHistoryActions::run(QWidget* context, QString key, Invoice 
         {QStringLiteral("clear_payment"), &PosHistoryActions::clearPaymentFlow},
         {QStringLiteral("delete_invoice"), &PosHistoryActions::deleteLiveInvoiceFlow},
         {QStringLiteral("restore"), &PosHistoryActions::restoreSaleFlow},
-        {QStringLiteral("delete"), &PosHistoryActions::deleteDocumentFlow},
+        {QStringLiteral("delete"), &PosHistoryActions::deletePosDocumentFlow},
         {QStringLiteral("drop_pending"), &PosHistoryActions::dropPendingFlow},
         {QStringLiteral("collect"), &PosHistoryActions::collectFlow},
         {QStringLiteral("check_pending"), &PosHistoryActions::checkPendingFlow},
@@ -259,7 +259,7 @@ QCoro::Task<void> PosHistoryActions::run(QWidget* context, QString key, Invoice 
 
 // ---------------------------------------------------------------- flows
 
-QCoro::Task<void> PosHistoryActions::deleteDocumentFlow(QWidget* context, Invoice document) const {
+QCoro::Task<void> PosHistoryActions::deletePosDocumentFlow(QWidget* context, Invoice document) const {
     const QPointer<QWidget> ctx(context);
     if (!document.isVoidOrRefund()) co_return;
     std::optional<Invoice> pair;
@@ -890,7 +890,7 @@ QCoro::Task<void> printPosDocument(QWidget* context, Invoice document, InvoiceRe
         co_await std::move(card);
         bool archived = false;
         if (paidStateChanges(map)) {
-            QCoro::Task<std::optional<bool>> asking = askDocumentCopy(ctx);
+            QCoro::Task<std::optional<bool>> asking = askArchivedOrCurrentCopy(ctx);
             const std::optional<bool> copy = co_await std::move(asking);
             if (!copy || !ctx) co_return;
             archived = *copy;

@@ -73,12 +73,12 @@ public:
     QCoro::Task<void> run(QWidget* context, QString key, Invoice document) const;
 
     // ---- loaders ----
-    QCoro::Task<std::optional<PosSaleMoney>> loadMoneyState(Invoice document) const;
+    QCoro::Task<std::optional<PosSaleMoney>> loadPosMoneyState(Invoice document) const;
     QCoro::Task<PosPaymentRowCheck> paymentRowCheck(Invoice document) const;
     QCoro::Task<bool> hasLinkedInvoice(Invoice document) const;
 
     // ---- flows ----
-    QCoro::Task<void> deleteDocumentFlow(QWidget* context, Invoice document) const;
+    QCoro::Task<void> deletePosDocumentFlow(QWidget* context, Invoice document) const;
     QCoro::Task<void> restoreSaleFlow(QWidget* context, Invoice document) const;
     QCoro::Task<void> deleteLiveInvoiceFlow(QWidget* context, Invoice document) const;
     QCoro::Task<void> clearPaymentFlow(QWidget* context, Invoice document) const;
