@@ -323,10 +323,15 @@ void AppButton::mousePressEvent(QMouseEvent* e) {
 void AppButton::mouseReleaseEvent(QMouseEvent* e) {
     if (!pressed_) return;
     setPressed(false);
-    if (isActive() && hitsDrawnButton(e->position()) && onPressed_) {
-        auto action = onPressed_;
-        action();
-    }
+    if (hitsDrawnButton(e->position())) activate();
+}
+
+bool AppButton::activate() {
+    if (!isActive()) return false;
+    // A copy: the action may replace the button's action or delete the button.
+    auto action = onPressed_;
+    action();
+    return true;
 }
 
 void AppButton::keyPressEvent(QKeyEvent* e) {
@@ -335,8 +340,7 @@ void AppButton::keyPressEvent(QKeyEvent* e) {
         e->accept();
         // Holding the key must not run the action again with every repeat.
         if (e->isAutoRepeat()) return;
-        auto action = onPressed_;
-        action();
+        activate();
         return;
     }
     QWidget::keyPressEvent(e);

@@ -54,6 +54,8 @@ public:
 
     void setLabel(const QString& label);
     void setOnPressed(std::function<void()> onPressed);
+    // Runs the action as a tap would, when the button is active; true when it ran.
+    bool activate();
     void setLoading(bool loading);
     void setIcon(const QString& icon);
     void setVariant(ButtonVariant variant);

@@ -24,8 +24,10 @@
 #include "ui/motion.h"
 #include "ui/style/pos_style.h"
 
+#include <QApplication>
 #include <QCoroSignal>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -674,6 +676,26 @@ TEST_F(PosCheckoutRoadTest, CashHandedOverRecordsThePaidSaleMovesTheStockAndShow
         BottomSheet* top = topSheet(window.get());
         return top && top->findChild<QWidget*>(QStringLiteral("posSaleDoneSheet"));
     }));
+}
+
+// The cash dialog over the sheet takes typed amounts even while a field behind the sheet (the
+// sale screen's search) still holds the focus.
+TEST_F(PosCheckoutRoadTest, TheCashDialogTakesTheKeyboardOverAFieldBehindIt) {
+    auto* behind = new QLineEdit(window.get());
+    layout->addWidget(behind);
+    openStandard();
+    window->show();
+    behind->setFocus();
+    sheet->chooseMethod(QStringLiteral("CASH"));
+    detach(sheet->confirmSale(), sheet, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([this] { return cashDialog() != nullptr; }));
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+    for (Qt::Key k : {Qt::Key_5, Qt::Key_0, Qt::Key_Return}) QTest::keyClick(focus, k);
+    ASSERT_TRUE(waitUntil([this] { return closes == 1; }));
+    EXPECT_TRUE(behind->text().isEmpty());
+    const SqlResult ledger = query("SELECT note FROM job_payments");
+    ASSERT_EQ(ledger.rowCount(), 1);
+    EXPECT_EQ(Json::parse(ledger.at(0, 0).toText().toStdString())["tendered"].get<double>(), 50.0);
 }
 
 TEST_F(PosCheckoutRoadTest, ADismissedCashDialogOrAStockShortageRecordsNothingAndKeepsTheCart) {

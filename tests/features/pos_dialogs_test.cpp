@@ -11,6 +11,7 @@
 
 #include <QCoroSignal>
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace qw::test {
@@ -88,6 +89,39 @@ TEST_F(PosDialogsTest, TheDiscountTypeChipsFadeOverTheirTime) {
     clock->advance(100);
     EXPECT_DOUBLE_EQ(percent->fade()->amount(), 1);
     EXPECT_DOUBLE_EQ(fixed->fade()->amount(), 0);
+}
+
+// A desktop keypad takes the keyboard too: digits, the point, Backspace and Enter; a text field
+// of the dialog keeps its own keys.
+TEST_F(PosDialogsTest, TheKeyboardTypesOnTheKeypad) {
+    const auto type = [](QWidget* at, const QList<int>& keys) {
+        for (int k : keys) QTest::keyClick(at, Qt::Key(k));
+    };
+    std::optional<double> received;
+    PosCashDialog cash(37.40, [&](double v) { received = v; });
+    cash.show();
+    settle();
+    type(&cash, {Qt::Key_3, Qt::Key_9, Qt::Key_Period, Qt::Key_5});
+    EXPECT_EQ(cash.entry().text(), "39.5");
+    type(&cash, {Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace});
+    EXPECT_EQ(cash.entry().text(), "3");
+    type(&cash, {Qt::Key_Enter});
+    EXPECT_FALSE(received) << "3 does not cover 37.40, so Enter confirms nothing";
+    type(&cash, {Qt::Key_8, Qt::Key_Return});
+    EXPECT_EQ(received, 38);
+
+    std::optional<PosFreeLineInput> added;
+    PosFreeLineDialog line({0, 20}, 20, {}, 0, [&](PosFreeLineInput i) { added = i; });
+    line.show();
+    settle();
+    line.nameField()->input()->setFocus();
+    QTest::keyClicks(line.nameField()->input(), QStringLiteral("a4"));
+    EXPECT_EQ(line.nameField()->text().toLower(), "a4") << "the name field keeps its keys";
+    EXPECT_TRUE(line.price().isEmpty());
+    line.nameField()->input()->clearFocus();
+    type(&line, {Qt::Key_1, Qt::Key_2, Qt::Key_Return});
+    ASSERT_TRUE(added);
+    EXPECT_DOUBLE_EQ(added->price, 12);
 }
 
 TEST_F(PosDialogsTest, AFreeLineNeedsANameAndAPrice) {

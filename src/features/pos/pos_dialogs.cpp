@@ -24,12 +24,16 @@
 #include "ui/tappable_surface.h"
 #include "ui/toast.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace qw {
@@ -156,6 +160,40 @@ PosKeypad::PosKeypad(std::function<void(const QString&)> onDigit, std::function<
                         QString(), true, [this] { press(QStringLiteral("back")); }, this),
                     3, 2);
     for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, 1);
+    qApp->installEventFilter(this);
+}
+
+void PosKeypad::setEnterButton(AppButton* button) { enter_ = button; }
+
+bool PosKeypad::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !isVisible()) return false;
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!target || target->window() != window()) return false;
+    // Only the top sheet types, and a text field of that sheet keeps its own keys (one behind the
+    // sheet, such as the sale screen's search, does not take them).
+    BottomSheet* top = topSheet(window());
+    if (top && !top->isAncestorOf(this)) return false;
+    QWidget* focus = QApplication::focusWidget();
+    const bool editing =
+        qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus);
+    if (editing && (!top || top->isAncestorOf(focus))) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return false;
+    const int k = key->key();
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) {
+        press(QString(QChar(u'0' + (k - Qt::Key_0))));
+    } else if (k == Qt::Key_Period || k == Qt::Key_Comma) {
+        if (!onExtra_) return false;
+        onExtra_();
+    } else if (k == Qt::Key_Backspace) {
+        press(QStringLiteral("back"));
+    } else if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+        if (!enter_ || key->isAutoRepeat()) return false;
+        enter_->activate();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void PosKeypad::press(const QString& key) {
@@ -302,6 +340,7 @@ PosCashDialog::PosCashDialog(double due, std::function<void(double)> done, QWidg
     confirm_->setIcon(QStringLiteral("check"));
     confirm_->setFullWidth(true);
     column->addWidget(confirm_);
+    keypad_->setEnterButton(confirm_);
     setEntry(entry_);
 }
 
@@ -354,11 +393,11 @@ PosDiscountDialog::PosDiscountDialog(double base, double value, QString type,
     auto* hostLayout = new QVBoxLayout(keypadHost_);
     hostLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(keypadHost_);
-    auto* ok = new AppButton(
+    ok_ = new AppButton(
         translate(QStringLiteral("common.ok")), [this] { submit(); }, ButtonVariant::primary, ButtonSize::large, this);
-    ok->setIcon(QStringLiteral("check"));
-    ok->setFullWidth(true);
-    column->addWidget(ok);
+    ok_->setIcon(QStringLiteral("check"));
+    ok_->setFullWidth(true);
+    column->addWidget(ok_);
     refresh();
 }
 
@@ -410,6 +449,7 @@ void PosDiscountDialog::refresh() {
         })
                    : std::function<void()>(),
         posDecimalSeparator(), keypadHost_);
+    keypad_->setEnterButton(ok_);
     keypadHost_->layout()->addWidget(keypad_);
 }
 
@@ -475,6 +515,7 @@ PosFreeLineDialog::PosFreeLineDialog(std::vector<double> rates, double rate, QSt
     save->setIcon(editing_ ? QStringLiteral("check") : QStringLiteral("add_shopping_cart"));
     save->setFullWidth(true);
     column->addWidget(save);
+    keypad_->setEnterButton(save);
     rebuildRates();
     refresh();
 }
@@ -562,6 +603,7 @@ PosLinePriceDialog::PosLinePriceDialog(QString name, double listPrice, double cu
     save_->setIcon(QStringLiteral("check"));
     save_->setFullWidth(true);
     column->addWidget(save_);
+    keypad_->setEnterButton(save_);
     refresh();
 }
 

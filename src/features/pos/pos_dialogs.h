@@ -40,11 +40,19 @@ public:
     bool hasExtraKey() const { return bool(onExtra_); }
     // Presses a key by its label ("0".."9", the extra label, "back").
     void press(const QString& key);
+    // Enter on the keyboard taps this button (the dialog's confirm).
+    void setEnterButton(AppButton* button);
+
+protected:
+    // The keyboard types on the keypad too: digits, "." or ",", Backspace and Enter, while the
+    // keypad's sheet is the top one and no text field has the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::function<void(const QString&)> onDigit_;
     std::function<void()> onBackspace_;
     std::function<void()> onExtra_;
+    QPointer<AppButton> enter_;
 };
 
 // A light rounded tile with one label; a tap runs the action.
@@ -165,6 +173,7 @@ private:
     AppText* warning_;
     QWidget* keypadHost_;
     PosKeypad* keypad_ = nullptr;
+    AppButton* ok_ = nullptr;
 };
 
 class PosFreeLineDialog : public QWidget {

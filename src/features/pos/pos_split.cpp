@@ -236,6 +236,7 @@ PosSplitDialog::PosSplitDialog(double total, QList<PosSplitMethod> methods, AskC
                          ButtonSize::medium, editor_);
     add_->setIcon(QStringLiteral("add"));
     add_->setFullWidth(true);
+    keypad_->setEnterButton(add_);
     editor->addWidget(add_);
     column->addWidget(editor_);
 
