@@ -2,11 +2,13 @@
 // status and kind offers, each status move and its refusal, marking paid with and without a
 // rest, the method correction, deleting, the overdue and part-payment boxes; and the rules
 // of returnable quantities and history texts as tables.
+#include "core/money.h"
 #include "core/translations.h"
 #include "data/queries/jobs_dao.h"
 #include "features/invoices/invoice_detail_screen.h"
 #include "features/invoices/refund_sheets.h"
 #include "features/jobs/job_repo.h"
+#include "features/payments/payment_text.h"
 #include "form_column_checks.h"
 #include "invoice_repo_fixture.h"
 #include "settings/settings_service.h"
@@ -680,6 +682,42 @@ TEST_F(InvoiceDetailTest, OpenedToMarkPaidStartsOnceAndShowsItsHistory) {
         return !screen->history()->entries().isEmpty() &&
                screen->history()->entries().front().type == QLatin1String("status_change");
     }));
+    delete screen;
+}
+
+// Each kind is titled from the row's details column; a note beside them changes nothing.
+TEST_F(InvoiceDetailTest, HistoryTitlesReadTheRowsDetails) {
+    const QString id = document("INV-1", "sent");
+    struct Case {
+        const char* type;
+        const char* details;
+        QString title;
+    };
+    const std::vector<Case> cases = {
+        {"payment", R"({"amount":40,"method":"CARD","tip":2})",
+         translateArgs("jobs.history_payment", {formatMoney(40), paymentMethodLabel("CARD")}) + " · " +
+             translateArgs("payments.tip_is", {formatMoney(2)})},
+        {"number_reassigned", R"({"old_no":"INV-0007","new_no":"INV-0009"})",
+         translate("invoices.history_number_reassigned") + ": INV-0007 → INV-0009"},
+        {"invoice_deleted", R"({"old_no":"INV-0003"})", translate("invoices.history_invoice_deleted") + ": INV-0003"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        exec("INSERT INTO invoice_history (id, invoice_id, user_id, type, note, details, created_at) VALUES (?, ?, ?, "
+             "?, 'see details', ?, ?)",
+             {QStringLiteral("h%1").arg(n), id, userId, QString::fromLatin1(c.type), QString::fromLatin1(c.details),
+              QStringLiteral("2026-03-0%1T10:00:00").arg(n + 1)});
+        ++n;
+    }
+    db->notifyTablesUpdated({QStringLiteral("invoice_history")});
+    InvoiceDetailScreen* screen = open(id);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->history()->entries().size() >= int(cases.size()); }));
+    QHash<QString, QString> titles;
+    for (const HistoryEntry& e : screen->history()->entries()) {
+        HistoryEntryTile tile(e, invoiceHistoryStyles(), {}, false);
+        titles.insert(e.type, tile.title());
+    }
+    for (const Case& c : cases) EXPECT_EQ(titles.value(QString::fromLatin1(c.type)), c.title) << c.type;
     delete screen;
 }
 
