@@ -685,39 +685,48 @@ TEST_F(InvoiceDetailTest, OpenedToMarkPaidStartsOnceAndShowsItsHistory) {
     delete screen;
 }
 
-// Each kind is titled from the row's details column; a note beside them changes nothing.
-TEST_F(InvoiceDetailTest, HistoryTitlesReadTheRowsDetails) {
+// Each kind is titled from the row's details column, a note entry from its note.
+TEST_F(InvoiceDetailTest, HistoryTitlesFollowEachKind) {
     const QString id = document("INV-1", "sent");
     struct Case {
         const char* type;
+        const char* note;
         const char* details;
         QString title;
     };
     const std::vector<Case> cases = {
-        {"payment", R"({"amount":40,"method":"CARD","tip":2})",
+        {"payment", "see details", R"({"amount":40,"method":"CARD","tip":2})",
          translateArgs("jobs.history_payment", {formatMoney(40), paymentMethodLabel("CARD")}) + " · " +
              translateArgs("payments.tip_is", {formatMoney(2)})},
-        {"number_reassigned", R"({"old_no":"INV-0007","new_no":"INV-0009"})",
+        {"number_reassigned", "see details", R"({"old_no":"INV-0007","new_no":"INV-0009"})",
          translate("invoices.history_number_reassigned") + ": INV-0007 → INV-0009"},
-        {"invoice_deleted", R"({"old_no":"INV-0003"})", translate("invoices.history_invoice_deleted") + ": INV-0003"},
+        {"invoice_deleted", "see details", R"({"old_no":"INV-0003"})",
+         translate("invoices.history_invoice_deleted") + ": INV-0003"},
+        {"note", " stock_deduct_failed ", nullptr, translate("pos.history_stock_deduct_failed")},
+        {"note", "payment_row_failed", nullptr, translate("pos.history_payment_row_failed")},
+        {"note", " Called the customer ", nullptr, "Called the customer"},
+        {"note", "  ", nullptr, translate("common.notes")},
     };
     int n = 0;
     for (const Case& c : cases) {
         exec("INSERT INTO invoice_history (id, invoice_id, user_id, type, note, details, created_at) VALUES (?, ?, ?, "
-             "?, 'see details', ?, ?)",
-             {QStringLiteral("h%1").arg(n), id, userId, QString::fromLatin1(c.type), QString::fromLatin1(c.details),
-              QStringLiteral("2026-03-0%1T10:00:00").arg(n + 1)});
+             "?, ?, ?, ?)",
+             {QStringLiteral("h%1").arg(n), id, userId, QString::fromLatin1(c.type), QString::fromLatin1(c.note),
+              c.details ? SqlValue(QString::fromLatin1(c.details)) : SqlValue(),
+              QStringLiteral("2026-03-%1T10:00:00").arg(n + 10)});
         ++n;
     }
     db->notifyTablesUpdated({QStringLiteral("invoice_history")});
     InvoiceDetailScreen* screen = open(id);
     ASSERT_TRUE(test::waitUntil([&] { return screen->history()->entries().size() >= int(cases.size()); }));
-    QHash<QString, QString> titles;
+    QStringList titles;
     for (const HistoryEntry& e : screen->history()->entries()) {
         HistoryEntryTile tile(e, invoiceHistoryStyles(), {}, false);
-        titles.insert(e.type, tile.title());
+        titles.prepend(tile.title());  // newest first
     }
-    for (const Case& c : cases) EXPECT_EQ(titles.value(QString::fromLatin1(c.type)), c.title) << c.type;
+    QStringList expected;
+    for (const Case& c : cases) expected << c.title;
+    EXPECT_EQ(titles.mid(titles.size() - expected.size()), expected);
     delete screen;
 }
 
