@@ -501,6 +501,8 @@ TEST_F(InvoiceSettingsScreenTest, EmptyCaptionsShowTheDocumentsOwnWord) {
 TEST_F(InvoiceSettingsScreenTest, SaveRefusesInOrderAndSwitchesTab) {
     invoiceNumbered("INV-0057");
     invoiceNumbered("RCP-0009", "receipt");
+    // Digits of a suffix are not the counter, as numbering reads them.
+    invoiceNumbered("F-0005-2026");
     struct Case {
         std::vector<std::pair<const char*, const char*>> texts;
         bool receiptsOn;
@@ -517,6 +519,14 @@ TEST_F(InvoiceSettingsScreenTest, SaveRefusesInOrderAndSwitchesTab) {
         {{{"next_invoice_number", "58"}, {"next_receipt_number", "9"}}, true, "invoices.next_number_too_low", 3},
         {{{"next_invoice_number", "58"}, {"next_receipt_number", "9"}, {"receipt_prefix", "R/"}},
          false,
+         "invoices.settings_saved",
+         1},
+        {{{"invoice_prefix", "F-"}, {"invoice_suffix", "-2026"}, {"next_invoice_number", "5"}},
+         true,
+         "invoices.next_number_too_low",
+         3},
+        {{{"invoice_prefix", "F-"}, {"invoice_suffix", "-2026"}, {"next_invoice_number", "6"}},
+         true,
          "invoices.settings_saved",
          1},
         {{{"next_invoice_number", "59"}, {"invoice_number_padding", "10"}}, true, "invoices.settings_saved", 1},

@@ -1446,7 +1446,8 @@ void InvoiceSettingsScreenState::updatePreviews() {
 // ---- saving ----
 
 QCoro::Task<std::optional<QString>> InvoiceSettingsScreenState::validateNextNumber(QString kind, QString format,
-                                                                                   qint64 next, QString prefix) {
+                                                                                   qint64 next, QString prefix,
+                                                                                   QString suffix) {
     try {
         const QStringList numbers = co_await deps_.invoices->usedNumbersLocally(kind);
         const QDate today = deps_.today();
@@ -1455,7 +1456,8 @@ QCoro::Task<std::optional<QString>> InvoiceSettingsScreenState::validateNextNumb
             period = prefix + QString::number(today.year()) + u'-';
         else if (format == u"monthly")
             period = prefix + today.toString(QStringLiteral("yyyyMM")) + u'-';
-        if (numbering::highestUsedNumber(numbers, period) >= next) co_return tx("invoices.next_number_too_low");
+        // Counted as the series counts when it numbers: digits of the suffix are not the counter.
+        if (numbering::highestUsedNumber(numbers, period, suffix) >= next) co_return tx("invoices.next_number_too_low");
     } catch (...) {
         debugLog(QStringLiteral("[InvoiceSettings] numbers not read: ") + errorText(std::current_exception()));
     }
@@ -1493,7 +1495,7 @@ QCoro::Task<void> InvoiceSettingsScreenState::saveSettings() {
     const auto format = [this](const QString& kind) { return fromJsonText(value(formatKey(kind))); };
     for (const QString& kind : {QStringLiteral("invoice"), QStringLiteral("credit_note")}) {
         const std::optional<QString> low =
-            co_await validateNextNumber(kind, format(kind), next[kind], text(prefixKey(kind)));
+            co_await validateNextNumber(kind, format(kind), next[kind], text(prefixKey(kind)), text(suffixKey(kind)));
         if (!self) co_return;
         if (low) {
             numberingFailure(*low);
@@ -1502,8 +1504,9 @@ QCoro::Task<void> InvoiceSettingsScreenState::saveSettings() {
     }
     if (receiptsOn()) {
         const qint64 receiptNext = parseWholeNumber(text(nextNumberKey("receipt"))).value_or(1);
-        std::optional<QString> low = co_await validateNextNumber(QStringLiteral("receipt"), format("receipt"),
-                                                                 receiptNext, text(prefixKey("receipt")));
+        std::optional<QString> low =
+            co_await validateNextNumber(QStringLiteral("receipt"), format("receipt"), receiptNext,
+                                        text(prefixKey("receipt")), text(suffixKey("receipt")));
         if (!self) co_return;
         const Json cash = value(QStringLiteral("receipt_cash_separate_series"));
         if (!low && cash.is_boolean() && cash.get<bool>()) {
@@ -1511,7 +1514,7 @@ QCoro::Task<void> InvoiceSettingsScreenState::saveSettings() {
             QString cashPrefix = text(prefixKey("receipt_cash"));
             if (cashPrefix.trimmed().isEmpty()) cashPrefix = QStringLiteral("POS-");
             low = co_await validateNextNumber(QStringLiteral("receipt"), QStringLiteral("sequential"), cashNext,
-                                              cashPrefix);
+                                              cashPrefix, text(suffixKey("receipt_cash")));
             if (!self) co_return;
         }
         if (low) {
