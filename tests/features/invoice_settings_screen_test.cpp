@@ -2,7 +2,9 @@
 // load into every tab, the save's refusals in their order with the tab each switches to, the
 // next-number suggestions that never overwrite a typed number, the hex dialog, the units, the
 // anchors and the tour; and the form's rules on their own (previews, colours, logo storage).
+#include "core/languages.h"
 #include "core/translations.h"
+#include "features/documents/document_inputs.h"
 #include "features/invoices/invoice_logo.h"
 #include "features/invoices/settings/document_settings_form.h"
 #include "features/invoices/settings/invoice_settings_screen.h"
@@ -494,6 +496,33 @@ TEST_F(InvoiceSettingsScreenTest, EmptyCaptionsShowTheDocumentsOwnWord) {
         ASSERT_NE(f->input(), nullptr) << key;
         EXPECT_EQ(f->input()->placeholderText(), QString::fromLatin1(word)) << key;
     }
+}
+
+// Without a document language of its own the tab names and shows the language documents print
+// in: the app's, English when none is set, whatever the system speaks.
+TEST_F(InvoiceSettingsScreenTest, FollowingTheAppMeansTheLanguageDocumentsPrintIn) {
+    setPlatformLocaleOverride(Locale("de", QString("DE")));
+    struct Case {
+        const char* appLanguage;
+        const char* name;
+        const char* printed;
+    };
+    for (const Case& c : {Case{"", "English", "en"}, Case{"de", "Deutsch", "de"}}) {
+        SCOPED_TRACE(c.appLanguage);
+        run(SettingsService::instance().setLanguage(QString::fromLatin1(c.appLanguage)));
+        ASSERT_EQ(SettingsService::instance().invoiceLanguage(), c.printed);
+        InvoiceSettingsScreenState* screen = open(1);
+        auto* value = screen->findChild<AppText*>(QStringLiteral("docLanguageValue"));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->text(), translate("invoices.doc_language_follow_app",
+                                           {{QStringLiteral("language"), QString::fromUtf8(c.name)}}));
+        const DocumentLabelResolver printed(InvoiceSettings(), loadDocumentStrings(c.printed));
+        EXPECT_EQ(screen->field("label_description")->input()->placeholderText(), printed.text("description"));
+        delete screen;
+        settle();
+    }
+    run(SettingsService::instance().setLanguage(QString()));
+    setPlatformLocaleOverride(std::nullopt);
 }
 
 // Each refusal in its order, with the tab it switches to; the receipt series is checked only

@@ -907,10 +907,20 @@ QList<QWidget*> InvoiceSettingsScreenState::labelsTab() {
     return out;
 }
 
+namespace {
+
+// What documents print in without a choice of their own, as printing decides it: the app's
+// language, English when none is set (never the system's).
+QString followedAppLanguage() {
+    const QString app = SettingsService::instance().appLanguage().value_or(QString()).trimmed();
+    return app.isEmpty() ? QStringLiteral("en") : app;
+}
+
+}  // namespace
+
 QWidget* InvoiceSettingsScreenState::languageField() {
     const QString chosen = loaded_.invoiceLanguage.trimmed();
-    QString appLanguage = currentLanguageCode();
-    if (appLanguage.isEmpty()) appLanguage = QStringLiteral("en");
+    const QString appLanguage = followedAppLanguage();
     const QString shown = chosen.isEmpty() ? translate(QStringLiteral("invoices.doc_language_follow_app"),
                                                        {{QStringLiteral("language"), languageDisplayName(appLanguage)}})
                                            : languageDisplayName(chosen);
@@ -936,8 +946,7 @@ QWidget* InvoiceSettingsScreenState::languageField() {
 
 QCoro::Task<void> InvoiceSettingsScreenState::chooseDocumentLanguage() {
     QPointer<InvoiceSettingsScreenState> self(this);
-    QString appLanguage = currentLanguageCode();
-    if (appLanguage.isEmpty()) appLanguage = QStringLiteral("en");
+    const QString appLanguage = followedAppLanguage();
     const QString current = loaded_.invoiceLanguage.trimmed();
     const QString followLabel = translate(QStringLiteral("invoices.doc_language_follow_app"),
                                           {{QStringLiteral("language"), languageDisplayName(appLanguage)}});
