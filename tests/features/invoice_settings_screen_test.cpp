@@ -158,11 +158,22 @@ TEST(DocumentSettingsForm, MoneyPreviewWritesAmountsByTheChosenFormat) {
 }
 
 TEST(DocumentSettingsForm, ColourTextsAndTheHexDialog) {
-    EXPECT_EQ(documentColor("#2563EB"), QColor(0x25, 0x63, 0xEB));
-    EXPECT_EQ(documentColor(" 2563eb "), QColor(0x25, 0x63, 0xEB));
-    EXPECT_EQ(documentColor("#802563EB").alpha(), 0x80);
-    EXPECT_EQ(documentColor("blue"), QColor(0x21, 0x96, 0xF3));
-    EXPECT_EQ(documentColor(""), QColor(0x21, 0x96, 0xF3));
+    const std::pair<const char*, QColor> colours[] = {
+        {"#2563EB", QColor(0x25, 0x63, 0xEB)},
+        {" 2563eb ", QColor(0x25, 0x63, 0xEB)},
+        {"##2563EB", QColor(0x25, 0x63, 0xEB)},  // as the hex dialog stores it
+        {"#25#63EB", QColor(0x25, 0x63, 0xEB)},
+        {"#FF2563EB", QColor(0x25, 0x63, 0xEB)},
+        {"#802563EB", QColor(0x25, 0x63, 0xEB, 0x80)},
+        {"blue", QColor(0x21, 0x96, 0xF3)},
+        {"zz", QColor(0x21, 0x96, 0xF3)},
+        {"", QColor(0x21, 0x96, 0xF3)},
+        {"##", QColor(0x21, 0x96, 0xF3)},
+    };
+    for (const auto& [text, colour] : colours) EXPECT_EQ(documentColor(text), colour) << text;
+    // Whatever the dialog accepts is drawn as the colour typed.
+    for (const char* typed : {"##2563EB", "#2563EB#", "2563EB"})
+        EXPECT_EQ(documentColor(acceptHexColor(typed).value_or(QString())), QColor(0x25, 0x63, 0xEB)) << typed;
     struct Case {
         const char* typed;
         std::optional<QString> stored;
