@@ -621,8 +621,8 @@ TEST_F(InvoiceDetailTest, EachLineShowsQuantityUnitPriceTaxAndItsAmount) {
         const char* quantityPart;
         double amount;
     } cases[] = {
-        {1.5, "hrs", 40, 0, "1.5 Hours", 60},   {2, "pcs", 12.5, 20, "2 Pieces", 25}, {1, "pcs", 9, 0, "1 Piece", 9},
-        {1, "m2", 30, 0, "1 Square metre", 30}, {0.33333, "", 3, 7, "0.3333", 1},
+        {1.5, "hrs", 40, 0, "1.5000 Hours", 60}, {2, "pcs", 12.5, 20, "2 Pieces", 25}, {1, "pcs", 9, 0, "1 Piece", 9},
+        {1, "m2", 30, 0, "1 Square metre", 30},  {0.33333, "", 3, 7, "0.3333", 1},     {2.25, "", 4, 0, "2.2500", 9},
     };
     Json lines = Json::array();
     int n = 0;

@@ -634,7 +634,9 @@ QWidget* InvoiceDetailScreen::buildLines() {
         texts->setSpacing(Spacing::xxs);
         texts->addWidget(new AppText(line.description, AppTextStyles::bodyMediumStrong(), IM::descriptionLines, row));
         QStringList parts;
-        QString quantity = formatTrimmedNumber(line.quantity, 4);
+        // A part quantity always shows its four places, so 1.5 hours reads as measured.
+        const bool whole = line.quantity == std::floor(line.quantity);
+        QString quantity = whole ? QString::number(qint64(line.quantity)) : QString::number(line.quantity, 'f', 4);
         const QString unit = unitLabel(line.unit, doc, line.quantity);
         if (!unit.isEmpty()) quantity += QLatin1Char(' ') + unit;
         parts << quantity << state_.formatAmount(line.unitPrice);
