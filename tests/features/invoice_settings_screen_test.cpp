@@ -507,6 +507,16 @@ TEST_F(InvoiceSettingsScreenTest, EmptyCaptionsShowTheDocumentsOwnWord) {
         ASSERT_NE(f->input(), nullptr) << key;
         EXPECT_EQ(f->input()->placeholderText(), QString::fromLatin1(word)) << key;
     }
+    // The tax caption explains where it prints, between its field and the next one.
+    const QString help = translate("invoices.lbl_tax_percent_help");
+    ASSERT_NE(help, "invoices.lbl_tax_percent_help");
+    AppText* helpText = nullptr;
+    for (AppText* t : screen->findChildren<AppText*>())
+        if (t->text() == help) helpText = t;
+    ASSERT_NE(helpText, nullptr);
+    const auto top = [screen](QWidget* w) { return w->mapTo(screen, QPoint()).y(); };
+    EXPECT_GT(top(helpText), top(screen->field("label_tax_percent")));
+    EXPECT_LT(top(helpText), top(screen->field("label_discount")));
 }
 
 // Without a document language of its own the tab names and shows the language documents print

@@ -826,6 +826,7 @@ QList<QWidget*> InvoiceSettingsScreenState::labelsTab() {
         const char* docKey;
         const char* key;
         const char* section = nullptr;
+        const char* help = nullptr;
     };
     const auto fields = [&](std::initializer_list<Caption> captions) {
         QList<QWidget*> out;
@@ -834,6 +835,7 @@ QList<QWidget*> InvoiceSettingsScreenState::labelsTab() {
             o.docHintKey = QString::fromLatin1(c.docKey);
             if (c.section) o.section = QString::fromLatin1(c.section);
             out << textField(QString::fromLatin1(c.label), QString::fromLatin1(c.key), "local_offer", o);
+            if (c.help) out << helpText(QString::fromLatin1(c.help));
         }
         return out;
     };
@@ -854,7 +856,8 @@ QList<QWidget*> InvoiceSettingsScreenState::labelsTab() {
                            {"invoices.lbl_unit_price", "unit_price", "label_unit_price"},
                            {"invoices.lbl_amount", "amount", "label_amount"},
                            {"common.subtotal", "subtotal", "label_subtotal"},
-                           {"invoices.lbl_tax_percent", "tax_percent", "label_tax_percent"},
+                           {"invoices.lbl_tax_percent", "tax_percent", "label_tax_percent", nullptr,
+                            "invoices.lbl_tax_percent_help"},
                            {"invoices.lbl_discount", "discount", "label_discount"},
                            {"invoices.lbl_total", "total", "label_total"},
                            {"common.notes", "notes", "label_notes"},
