@@ -9,6 +9,7 @@
 #include "backend/backend_errors.h"
 #include "core/translations.h"
 #include "data/user_data_cleanup.h"
+#include "features/documents/local_pdf_cache.h"
 #include "ui/app_button.h"
 #include "ui/form_text_field.h"
 #include "ui/overlay_host.h"
@@ -17,8 +18,11 @@
 #include "ui/ui_test_support.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace qw;
@@ -191,6 +195,29 @@ TEST(AccountCleanupSteps, AFailingStepIsLoggedAndTheNextRuns) {
     EXPECT_TRUE(secondRan);
     EXPECT_TRUE(logs.contains(QString::fromUtf8("[HesapTemizlik] zamanlanmış bildirimler: timer gone")))
         << logs.join("\n").toStdString();
+}
+
+// The clean-up empties this user's copies of printed documents, and never follows a user
+// folder that has become a link to somewhere else.
+TEST(AccountCleanupSteps, TheDocumentCopiesGoButNothingOutsideTheirFolder) {
+    auto putFile = [](const QString& path) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write("%PDF-1") > 0;
+    };
+    const QString folder = LocalPdfCache::instance().directory();
+    ASSERT_TRUE(putFile(folder + "/invoices/d1.pdf"));
+    QCoro::waitFor(runAccountCleanup());
+    EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
+
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    ASSERT_TRUE(putFile(elsewhere.path() + "/keep.pdf"));
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folder));
+    QCoro::waitFor(runAccountCleanup());
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.path() + "/keep.pdf"));
+    QFile::remove(folder);
 }
 
 namespace {

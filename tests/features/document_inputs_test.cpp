@@ -4,6 +4,7 @@
 // the layouts print, with the payment figures of the job or the document.
 #include "core/app_paths.h"
 #include "data/app_database.h"
+#include "features/documents/document_format.h"
 #include "features/documents/document_inputs.h"
 #include "platform/local_attachment_cache.h"
 #include "support/await_task.h"
@@ -183,10 +184,10 @@ protected:
         Clock::setNowForTesting(Instant::local(2026, 3, 14, 9, 0));
     }
     void TearDown() override { Clock::setNowForTesting(std::nullopt); }
-    void pay(const QString& id, const QString& job, double amount, const QString& method) {
-        db->executeBlocking("INSERT INTO job_payments (id, user_id, job_id, amount, currency, method, status) "
-                            "VALUES (?, ?, ?, ?, 'EUR', ?, 'confirmed')",
-                            {id, kUser, job, amount, method});
+    void pay(const QString& id, const QString& job, double amount, const QString& method, double tip = 0) {
+        db->executeBlocking("INSERT INTO job_payments (id, user_id, job_id, amount, currency, method, status, "
+                            "tip_amount) VALUES (?, ?, ?, ?, 'EUR', ?, 'confirmed', ?)",
+                            {id, kUser, job, amount, method, tip});
     }
     static Json document(const char* type, const char* status) {
         Json d = Json::object();
@@ -251,6 +252,18 @@ TEST_F(PageInputsTest, PaymentFiguresByKindAndCopy) {
         EXPECT_EQ(in.title, c.title);
         EXPECT_EQ(in.paymentsStamp.has_value(), c.paid > 0);
     }
+}
+
+// A tip is the payer's gift, not part of the price: the page's paid row and balance leave it out.
+TEST_F(PageInputsTest, APartPaymentWithATipLeavesTheBalanceOfThePrice) {
+    pay("p1", "j1", 105, "card", 5);
+    Json d = document("invoice", "sent");
+    d["total"] = 200;
+    const DocumentPageInputs in = inputs(d);
+    EXPECT_DOUBLE_EQ(in.paidAmount, 100);
+    EXPECT_TRUE(hasOpenBalance(in.settings.decimalPlaces, in.isPaid, in.paidAmount, in.total));
+    EXPECT_DOUBLE_EQ(in.total - in.paidAmount, 100);
+    EXPECT_EQ(in.paymentMethodText, "Card");
 }
 
 TEST_F(PageInputsTest, LogosOnlyFromTheProgramsFolderOrThroughTheAttachmentCache) {

@@ -2,11 +2,13 @@
 // status and kind offers, each status move and its refusal, marking paid with and without a
 // rest, the method correction, deleting, the overdue and part-payment boxes; and the rules
 // of returnable quantities and history texts as tables.
+#include "core/money.h"
 #include "core/translations.h"
 #include "data/queries/jobs_dao.h"
 #include "features/invoices/invoice_detail_screen.h"
 #include "features/invoices/refund_sheets.h"
 #include "features/jobs/job_repo.h"
+#include "features/payments/payment_text.h"
 #include "form_column_checks.h"
 #include "invoice_repo_fixture.h"
 #include "settings/settings_service.h"
@@ -619,8 +621,8 @@ TEST_F(InvoiceDetailTest, EachLineShowsQuantityUnitPriceTaxAndItsAmount) {
         const char* quantityPart;
         double amount;
     } cases[] = {
-        {1.5, "hrs", 40, 0, "1.5 Hours", 60},   {2, "pcs", 12.5, 20, "2 Pieces", 25}, {1, "pcs", 9, 0, "1 Piece", 9},
-        {1, "m2", 30, 0, "1 Square metre", 30}, {0.33333, "", 3, 7, "0.3333", 1},
+        {1.5, "hrs", 40, 0, "1.5000 Hours", 60}, {2, "pcs", 12.5, 20, "2 Pieces", 25}, {1, "pcs", 9, 0, "1 Piece", 9},
+        {1, "m2", 30, 0, "1 Square metre", 30},  {0.33333, "", 3, 7, "0.3333", 1},     {2.25, "", 4, 0, "2.2500", 9},
     };
     Json lines = Json::array();
     int n = 0;
@@ -680,6 +682,51 @@ TEST_F(InvoiceDetailTest, OpenedToMarkPaidStartsOnceAndShowsItsHistory) {
         return !screen->history()->entries().isEmpty() &&
                screen->history()->entries().front().type == QLatin1String("status_change");
     }));
+    delete screen;
+}
+
+// Each kind is titled from the row's details column, a note entry from its note.
+TEST_F(InvoiceDetailTest, HistoryTitlesFollowEachKind) {
+    const QString id = document("INV-1", "sent");
+    struct Case {
+        const char* type;
+        const char* note;
+        const char* details;
+        QString title;
+    };
+    const std::vector<Case> cases = {
+        {"payment", "see details", R"({"amount":40,"method":"CARD","tip":2})",
+         translateArgs("jobs.history_payment", {formatMoney(40), paymentMethodLabel("CARD")}) + " · " +
+             translateArgs("payments.tip_is", {formatMoney(2)})},
+        {"number_reassigned", "see details", R"({"old_no":"INV-0007","new_no":"INV-0009"})",
+         translate("invoices.history_number_reassigned") + ": INV-0007 → INV-0009"},
+        {"invoice_deleted", "see details", R"({"old_no":"INV-0003"})",
+         translate("invoices.history_invoice_deleted") + ": INV-0003"},
+        {"note", " stock_deduct_failed ", nullptr, translate("pos.history_stock_deduct_failed")},
+        {"note", "payment_row_failed", nullptr, translate("pos.history_payment_row_failed")},
+        {"note", " Called the customer ", nullptr, "Called the customer"},
+        {"note", "  ", nullptr, translate("common.notes")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        exec("INSERT INTO invoice_history (id, invoice_id, user_id, type, note, details, created_at) VALUES (?, ?, ?, "
+             "?, ?, ?, ?)",
+             {QStringLiteral("h%1").arg(n), id, userId, QString::fromLatin1(c.type), QString::fromLatin1(c.note),
+              c.details ? SqlValue(QString::fromLatin1(c.details)) : SqlValue(),
+              QStringLiteral("2026-03-%1T10:00:00").arg(n + 10)});
+        ++n;
+    }
+    db->notifyTablesUpdated({QStringLiteral("invoice_history")});
+    InvoiceDetailScreen* screen = open(id);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->history()->entries().size() >= int(cases.size()); }));
+    QStringList titles;
+    for (const HistoryEntry& e : screen->history()->entries()) {
+        HistoryEntryTile tile(e, invoiceHistoryStyles(), {}, false);
+        titles.prepend(tile.title());  // newest first
+    }
+    QStringList expected;
+    for (const Case& c : cases) expected << c.title;
+    EXPECT_EQ(titles.mid(titles.size() - expected.size()), expected);
     delete screen;
 }
 

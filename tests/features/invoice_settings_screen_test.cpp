@@ -2,7 +2,9 @@
 // load into every tab, the save's refusals in their order with the tab each switches to, the
 // next-number suggestions that never overwrite a typed number, the hex dialog, the units, the
 // anchors and the tour; and the form's rules on their own (previews, colours, logo storage).
+#include "core/languages.h"
 #include "core/translations.h"
+#include "features/documents/document_inputs.h"
 #include "features/invoices/invoice_logo.h"
 #include "features/invoices/settings/document_settings_form.h"
 #include "features/invoices/settings/invoice_settings_screen.h"
@@ -156,11 +158,22 @@ TEST(DocumentSettingsForm, MoneyPreviewWritesAmountsByTheChosenFormat) {
 }
 
 TEST(DocumentSettingsForm, ColourTextsAndTheHexDialog) {
-    EXPECT_EQ(documentColor("#2563EB"), QColor(0x25, 0x63, 0xEB));
-    EXPECT_EQ(documentColor(" 2563eb "), QColor(0x25, 0x63, 0xEB));
-    EXPECT_EQ(documentColor("#802563EB").alpha(), 0x80);
-    EXPECT_EQ(documentColor("blue"), QColor(0x21, 0x96, 0xF3));
-    EXPECT_EQ(documentColor(""), QColor(0x21, 0x96, 0xF3));
+    const std::pair<const char*, QColor> colours[] = {
+        {"#2563EB", QColor(0x25, 0x63, 0xEB)},
+        {" 2563eb ", QColor(0x25, 0x63, 0xEB)},
+        {"##2563EB", QColor(0x25, 0x63, 0xEB)},  // as the hex dialog stores it
+        {"#25#63EB", QColor(0x25, 0x63, 0xEB)},
+        {"#FF2563EB", QColor(0x25, 0x63, 0xEB)},
+        {"#802563EB", QColor(0x25, 0x63, 0xEB, 0x80)},
+        {"blue", QColor(0x21, 0x96, 0xF3)},
+        {"zz", QColor(0x21, 0x96, 0xF3)},
+        {"", QColor(0x21, 0x96, 0xF3)},
+        {"##", QColor(0x21, 0x96, 0xF3)},
+    };
+    for (const auto& [text, colour] : colours) EXPECT_EQ(documentColor(text), colour) << text;
+    // Whatever the dialog accepts is drawn as the colour typed.
+    for (const char* typed : {"##2563EB", "#2563EB#", "2563EB"})
+        EXPECT_EQ(documentColor(acceptHexColor(typed).value_or(QString())), QColor(0x25, 0x63, 0xEB)) << typed;
     struct Case {
         const char* typed;
         std::optional<QString> stored;
@@ -494,6 +507,43 @@ TEST_F(InvoiceSettingsScreenTest, EmptyCaptionsShowTheDocumentsOwnWord) {
         ASSERT_NE(f->input(), nullptr) << key;
         EXPECT_EQ(f->input()->placeholderText(), QString::fromLatin1(word)) << key;
     }
+    // The tax caption explains where it prints, between its field and the next one.
+    const QString help = translate("invoices.lbl_tax_percent_help");
+    ASSERT_NE(help, "invoices.lbl_tax_percent_help");
+    AppText* helpText = nullptr;
+    for (AppText* t : screen->findChildren<AppText*>())
+        if (t->text() == help) helpText = t;
+    ASSERT_NE(helpText, nullptr);
+    const auto top = [screen](QWidget* w) { return w->mapTo(screen, QPoint()).y(); };
+    EXPECT_GT(top(helpText), top(screen->field("label_tax_percent")));
+    EXPECT_LT(top(helpText), top(screen->field("label_discount")));
+}
+
+// Without a document language of its own the tab names and shows the language documents print
+// in: the app's, English when none is set, whatever the system speaks.
+TEST_F(InvoiceSettingsScreenTest, FollowingTheAppMeansTheLanguageDocumentsPrintIn) {
+    setPlatformLocaleOverride(Locale("de", QString("DE")));
+    struct Case {
+        const char* appLanguage;
+        const char* name;
+        const char* printed;
+    };
+    for (const Case& c : {Case{"", "English", "en"}, Case{"de", "Deutsch", "de"}}) {
+        SCOPED_TRACE(c.appLanguage);
+        run(SettingsService::instance().setLanguage(QString::fromLatin1(c.appLanguage)));
+        ASSERT_EQ(SettingsService::instance().invoiceLanguage(), c.printed);
+        InvoiceSettingsScreenState* screen = open(1);
+        auto* value = screen->findChild<AppText*>(QStringLiteral("docLanguageValue"));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->text(), translate("invoices.doc_language_follow_app",
+                                           {{QStringLiteral("language"), QString::fromUtf8(c.name)}}));
+        const DocumentLabelResolver printed(InvoiceSettings(), loadDocumentStrings(c.printed));
+        EXPECT_EQ(screen->field("label_description")->input()->placeholderText(), printed.text("description"));
+        delete screen;
+        settle();
+    }
+    run(SettingsService::instance().setLanguage(QString()));
+    setPlatformLocaleOverride(std::nullopt);
 }
 
 // Each refusal in its order, with the tab it switches to; the receipt series is checked only
@@ -501,6 +551,8 @@ TEST_F(InvoiceSettingsScreenTest, EmptyCaptionsShowTheDocumentsOwnWord) {
 TEST_F(InvoiceSettingsScreenTest, SaveRefusesInOrderAndSwitchesTab) {
     invoiceNumbered("INV-0057");
     invoiceNumbered("RCP-0009", "receipt");
+    // Digits of a suffix are not the counter, as numbering reads them.
+    invoiceNumbered("F-0005-2026");
     struct Case {
         std::vector<std::pair<const char*, const char*>> texts;
         bool receiptsOn;
@@ -517,6 +569,14 @@ TEST_F(InvoiceSettingsScreenTest, SaveRefusesInOrderAndSwitchesTab) {
         {{{"next_invoice_number", "58"}, {"next_receipt_number", "9"}}, true, "invoices.next_number_too_low", 3},
         {{{"next_invoice_number", "58"}, {"next_receipt_number", "9"}, {"receipt_prefix", "R/"}},
          false,
+         "invoices.settings_saved",
+         1},
+        {{{"invoice_prefix", "F-"}, {"invoice_suffix", "-2026"}, {"next_invoice_number", "5"}},
+         true,
+         "invoices.next_number_too_low",
+         3},
+        {{{"invoice_prefix", "F-"}, {"invoice_suffix", "-2026"}, {"next_invoice_number", "6"}},
+         true,
          "invoices.settings_saved",
          1},
         {{{"next_invoice_number", "59"}, {"invoice_number_padding", "10"}}, true, "invoices.settings_saved", 1},

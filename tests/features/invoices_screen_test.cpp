@@ -29,24 +29,34 @@ using namespace synctest;
 
 QString enText(const char* key) { return translate(QString::fromLatin1(key)); }
 
-TEST(InvoiceStatusWords, LabelAndIconOfEveryStatus) {
+TEST(InvoiceStatusWords, LabelIconAndColourOfEveryStatus) {
     struct Case {
         const char* status;
         const char* labelKey;
         const char* icon;
+        QRgb light;
+        QRgb dark;
     };
     const Case cases[] = {
-        {"draft", "invoices.status_draft", "edit_note"},       {"SENT", "invoices.status_sent", "send"},
-        {"Paid", "invoices.status_paid", "check_circle"},      {"overdue", "invoices.status_overdue", "warning"},
-        {"cancelled", "invoices.status_cancelled", "cancel"},  {"refunded", "invoices.status_refunded", "undo"},
-        {"pending", "invoices.pending", "hourglass_empty"},    {"converted", "invoices.status_converted", "swap_horiz"},
-        {"archived", "invoices.status_draft", "receipt_long"}, {"", "invoices.status_draft", "receipt_long"},
+        {"draft", "invoices.status_draft", "edit_note", 0x64748B, 0x94A3B8},
+        {"SENT", "invoices.status_sent", "send", 0x06B6D4, 0x06B6D4},
+        {"Paid", "invoices.status_paid", "check_circle", 0x10B981, 0x10B981},
+        {"overdue", "invoices.status_overdue", "warning", 0xEF4444, 0xEF4444},
+        {"cancelled", "invoices.status_cancelled", "cancel", 0x64748B, 0x94A3B8},
+        {"refunded", "invoices.status_refunded", "undo", 0xF59E0B, 0xF59E0B},
+        {"pending", "invoices.pending", "hourglass_empty", 0x06B6D4, 0x06B6D4},
+        {"converted", "invoices.status_converted", "swap_horiz", 0x06B6D4, 0x06B6D4},
+        {"archived", "invoices.status_draft", "receipt_long", 0x64748B, 0x94A3B8},
+        {"", "invoices.status_draft", "receipt_long", 0x64748B, 0x94A3B8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         EXPECT_EQ(invoiceStatusLabel(QString::fromLatin1(c.status)), QString::fromLatin1(c.labelKey));
         EXPECT_NE(enText(c.labelKey), QString::fromLatin1(c.labelKey));
         EXPECT_EQ(invoiceStatusIcon(QString::fromLatin1(c.status)), QString::fromLatin1(c.icon));
+        const ColorRole& colour = invoiceStatusColor(QString::fromLatin1(c.status));
+        EXPECT_EQ(colour.forMode(false).rgb() & 0xFFFFFF, c.light);
+        EXPECT_EQ(colour.forMode(true).rgb() & 0xFFFFFF, c.dark);
     }
 }
 

@@ -159,7 +159,9 @@ protected:
         d["updated_at"] = "2026-03-14T09:00:00.000Z";
         return d;
     }
-    DocumentPaymentFigures figures(const Json& d) { return await(documentPaymentFigures(*db, d)); }
+    DocumentPaymentFigures figures(const Json& d, int decimals = 2) {
+        return await(documentPaymentFigures(*db, d, decimals));
+    }
 
     std::unique_ptr<AppDatabase> db;
 };
@@ -173,12 +175,22 @@ TEST_F(DocumentPaymentsTest, PaidAmountAndMethodsOfTheJobOrTheDocument) {
     pay("p6", "j2", "inv-c", 20, "card");
 
     const DocumentPaymentFigures job = figures(document("inv-a", "j1"));
-    EXPECT_DOUBLE_EQ(job.paid, 95) << "every confirmed payment of the job, tips not counted";
+    EXPECT_DOUBLE_EQ(job.paid, 85) << "every confirmed payment of the job, tips not counted";
     EXPECT_EQ(job.methods, QStringList({"CARD", "CASH"})) << "card took 70 with its tip";
 
     Json own = document("inv-a", "");
     EXPECT_DOUBLE_EQ(figures(own).paid, 30) << "without a job, the document's own payments";
     EXPECT_EQ(figures(document("inv-c", "j2")).methods, QStringList({"CASH", "CARD"})) << "a tie keeps the order";
+
+    // The sum is rounded to the money decimals once.
+    pay("p7", "j3", "inv-d", 10.004, "cash");
+    pay("p8", "j3", "inv-d", 10.104, "card", "confirmed", 0.1);
+    const struct {
+        int decimals;
+        double paid;
+    } rounding[] = {{2, 20.01}, {0, 20}, {3, 20.008}};
+    for (const auto& r : rounding)
+        EXPECT_DOUBLE_EQ(figures(document("inv-d", "j3"), r.decimals).paid, r.paid) << r.decimals;
 
     Json nobody = document("inv-a", "j1");
     nobody.erase("user_id");

@@ -28,6 +28,13 @@ HistoryEntry entry(const QString& type, std::optional<QString> details = std::nu
         type, std::move(details), std::move(name), std::move(email), Instant::local(2024, 3, 5, 14, 7, 9), {}};
 }
 
+// An entry as a history table gives it: a note and the decoded details column.
+HistoryEntry entryWithDetails(const QString& type, std::optional<QString> note, std::optional<Json> details) {
+    HistoryEntry e = entry(type, std::move(note));
+    e.detailsObject = std::move(details);
+    return e;
+}
+
 HistoryEntryStyles styles() {
     HistoryEntryStyles s;
     s.insert(QStringLiteral("payment"), {QStringLiteral("payment"), QColor(0x10B981), [](const Json& d) {
@@ -69,12 +76,15 @@ protected:
 };
 
 TEST_F(HistoryTileTest, LookOfAnEntryFollowsItsStyleOrFallsBack) {
-    HistoryEntryTile* styled = tile(entry("payment", QStringLiteral(R"({"amount":40})")), false);
+    HistoryEntryTile* styled = tile(entryWithDetails("payment", std::nullopt, Json{{"amount", 40}}), false);
     EXPECT_EQ(styled->icon(), "payment");
     EXPECT_EQ(styled->color(), QColor(0x10B981));
     EXPECT_EQ(styled->title(), "Paid 40");
-    // Details that are no JSON object give the style's title no details.
-    EXPECT_EQ(tile(entry("payment", QStringLiteral("cash")), false)->title(), "Paid ?");
+    // The title reads the details column, never the note, even when the note looks like JSON.
+    EXPECT_EQ(
+        tile(entryWithDetails("payment", QStringLiteral(R"({"amount":7})"), Json{{"amount", 40}}), false)->title(),
+        "Paid 40");
+    EXPECT_EQ(tile(entry("payment", QStringLiteral(R"({"amount":7})")), false)->title(), "Paid ?");
 
     HistoryEntryTile* plain = tile(entry("photo_added"), false);
     EXPECT_EQ(plain->icon(), "edit_note");

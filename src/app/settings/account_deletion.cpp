@@ -27,7 +27,6 @@
 
 #include <QCoroSignal>
 #include <QCoroTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTimer>
@@ -198,17 +197,7 @@ QCoro::Task<void> runAccountCleanup() {
          }},
         {QString::fromUtf8("açık bildirimler"),
          []() -> QCoro::Task<void> { co_await LocalHandler::instance().closeAll(); }},
-        {QString::fromUtf8("pdf arşivi"),
-         []() -> QCoro::Task<void> {
-             try {
-                 const QString folder = LocalPdfCache::instance().directory();
-                 if (QDir(folder).exists() && !QDir(folder).removeRecursively())
-                     throw std::runtime_error("the folder could not be removed");
-             } catch (const std::exception& e) {
-                 debugLog(QStringLiteral("[LocalPdfCache] arşiv silinemedi: ") + errorText(e));
-             }
-             co_return;
-         }},
+        {QString::fromUtf8("pdf arşivi"), []() -> QCoro::Task<void> { co_await LocalPdfCache::instance().clear(); }},
         // Caller identification, shortcuts and shared list caches do not exist on this platform.
         {QString::fromUtf8("arayan kimliği"), nothing},
         {QString::fromUtf8("kısayollar"), nothing},

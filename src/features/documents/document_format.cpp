@@ -2,6 +2,7 @@
 
 #include "core/money.h"
 #include "features/documents/document_inputs.h"
+#include "settings/tax_rates.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -23,12 +24,8 @@ QString formatQuantity(const QString& decimalSeparator, double quantity) {
 }
 
 QString formatPercentNumber(const InvoiceSettings& settings, double rate) {
-    static const QRegularExpression trailing(QStringLiteral("\\.?0+$"));
-    QString text = QString::number(rate, 'f', 2);
-    if (text.contains(QLatin1Char('.'))) text.remove(trailing);
-    if (text == u"-0") text = QStringLiteral("0");
-    if (settings.decimalSeparator != u".") text.replace(QLatin1Char('.'), settings.decimalSeparator);
-    return settings.formatPercent(text);
+    // A rate is written as the settings screens write it: "." whatever the money separator.
+    return settings.formatPercent(taxRateNumberText(rate));
 }
 
 std::optional<QString> taxPercentText(const InvoiceSettings& settings, double rate) {

@@ -264,7 +264,9 @@ QCoro::Task<DocumentPageInputs> documentPageInputs(Json document, InvoiceSetting
     DocumentPaymentFigures figures;
     if (readsPayments) {
         try {
-            QCoro::Task<DocumentPaymentFigures> read = documentPaymentFigures(database, document);
+            // Rounded as the payment records round it, so the page and the detail screen agree.
+            QCoro::Task<DocumentPaymentFigures> read =
+                documentPaymentFigures(database, document, settings.decimalPlaces);
             figures = co_await std::move(read);
             in.paymentsStamp = figures.stamp;
         } catch (const std::exception& e) {

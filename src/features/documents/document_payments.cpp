@@ -5,6 +5,7 @@
 #include "data/app_database.h"
 #include "data/queries/job_payments_dao.h"
 #include "features/documents/document_inputs.h"
+#include "features/payments/payment_records.h"
 
 #include <QCryptographicHash>
 #include <algorithm>
@@ -32,15 +33,14 @@ QStringList methodsByConfirmedAmount(const std::vector<JobPaymentsTableData>& ro
     return order;
 }
 
-DocumentPaymentFigures paymentFiguresOf(const std::vector<JobPaymentsTableData>& rows) {
+DocumentPaymentFigures paymentFiguresOf(const std::vector<JobPaymentsTableData>& rows, int decimals) {
     DocumentPaymentFigures figures;
     figures.methods = methodsByConfirmedAmount(rows);
+    // The same figure the detail screen shows: amounts less tips, rounded.
+    figures.paid = summarizePaymentRows(decimals, rows, 0).confirmed;
     std::vector<const JobPaymentsTableData*> confirmed;
-    for (const JobPaymentsTableData& row : rows) {
-        if (!isConfirmed(row)) continue;
-        figures.paid += row.amount;
-        confirmed.push_back(&row);
-    }
+    for (const JobPaymentsTableData& row : rows)
+        if (isConfirmed(row)) confirmed.push_back(&row);
     std::sort(confirmed.begin(), confirmed.end(), [](auto* a, auto* b) { return a->id < b->id; });
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (const JobPaymentsTableData* row : confirmed) {
@@ -58,16 +58,16 @@ DocumentPaymentFigures paymentFiguresOf(const std::vector<JobPaymentsTableData>&
     return figures;
 }
 
-QCoro::Task<DocumentPaymentFigures> documentPaymentFigures(AppDatabase& database, Json document) {
+QCoro::Task<DocumentPaymentFigures> documentPaymentFigures(AppDatabase& database, Json document, int decimals) {
     const QString user = documentTextAt(document, "user_id");
     const QString jobId = documentTextAt(document, "job_id");
     const QString id = documentTextAt(document, "id");
-    if (user.isEmpty() || (jobId.isEmpty() && id.isEmpty())) co_return paymentFiguresOf({});
+    if (user.isEmpty() || (jobId.isEmpty() && id.isEmpty())) co_return paymentFiguresOf({}, decimals);
     JobPaymentsDao& dao = database.dao<JobPaymentsDao>();
     QCoro::Task<std::vector<JobPaymentsTableData>> read =
         jobId.isEmpty() ? dao.paymentsForInvoice(user, id) : dao.paymentsForJob(user, jobId);
     const std::vector<JobPaymentsTableData> rows = co_await std::move(read);
-    co_return paymentFiguresOf(rows);
+    co_return paymentFiguresOf(rows, decimals);
 }
 
 QCoro::Task<std::optional<QString>> documentPaymentsStamp(AppDatabase& database, Json document) {
@@ -75,7 +75,8 @@ QCoro::Task<std::optional<QString>> documentPaymentsStamp(AppDatabase& database,
     // A receipt prints the document's own method and card details, not the rows.
     if (type == QLatin1String("quote") || type == QLatin1String("credit_note") || type == QLatin1String("receipt"))
         co_return std::nullopt;
-    QCoro::Task<DocumentPaymentFigures> read = documentPaymentFigures(database, std::move(document));
+    // The stamp does not depend on how the paid amount is rounded.
+    QCoro::Task<DocumentPaymentFigures> read = documentPaymentFigures(database, std::move(document), 2);
     const DocumentPaymentFigures figures = co_await std::move(read);
     co_return figures.stamp;
 }

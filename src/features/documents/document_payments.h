@@ -20,7 +20,7 @@ class AppDatabase;
 QStringList methodsByConfirmedAmount(const std::vector<JobPaymentsTableData>& rows);
 
 struct DocumentPaymentFigures {
-    double paid = 0;      // confirmed amounts, tips not counted
+    double paid = 0;      // confirmed amounts less their tips, rounded
     QStringList methods;  // methodsByConfirmedAmount
     // Every confirmed row's id, amount, tip, method and card details in one
     // text: equal stamps print equal payment figures.
@@ -29,9 +29,9 @@ struct DocumentPaymentFigures {
 
 // The figures of the rows a document reads: its job's when it has a job
 // (every document of the job together), else its own, of the document's
-// user; nothing without a user or either id.
-DocumentPaymentFigures paymentFiguresOf(const std::vector<JobPaymentsTableData>& rows);
-QCoro::Task<DocumentPaymentFigures> documentPaymentFigures(AppDatabase& database, Json document);
+// user; nothing without a user or either id. The paid amount is rounded to `decimals`.
+DocumentPaymentFigures paymentFiguresOf(const std::vector<JobPaymentsTableData>& rows, int decimals);
+QCoro::Task<DocumentPaymentFigures> documentPaymentFigures(AppDatabase& database, Json document, int decimals);
 // The stamp a cached page of the document must carry; none for quotes, receipts and
 // credit notes, whose pages print no payment rows.
 QCoro::Task<std::optional<QString>> documentPaymentsStamp(AppDatabase& database, Json document);

@@ -100,12 +100,22 @@ QWidget* valueRow(const QString& icon, const QString& label, const QString& valu
 
 QString dateText(const std::optional<Instant>& at) { return at ? formatShortDate(at->toLocal()) : QString(); }
 
-QString historyNote(const QString& note) {
-    const QString trimmed = note.trimmed();
+// The counter sale's failure codes read as sentences; none when the note is something else.
+std::optional<QString> saleFailureNote(const QString& trimmed) {
     if (trimmed == QLatin1String("stock_deduct_failed")) return tx("pos.history_stock_deduct_failed");
     if (trimmed == QLatin1String("stock_restore_failed")) return tx("pos.history_stock_restore_failed");
     if (trimmed == QLatin1String("payment_row_failed")) return tx("pos.history_payment_row_failed");
-    return invoiceHistoryNoteText(note);
+    return std::nullopt;
+}
+
+QString historyNote(const QString& note) {
+    return saleFailureNote(note.trimmed()).value_or(invoiceHistoryNoteText(note));
+}
+
+QString noteEntryTitle(const QString& note) {
+    const QString trimmed = note.trimmed();
+    if (trimmed.isEmpty()) return tx("common.notes");
+    return saleFailureNote(trimmed).value_or(trimmed);
 }
 
 QString detailText(const Json& details, const char* key) {
@@ -132,7 +142,8 @@ const HistoryEntryStyles& invoiceHistoryStyles() {
         s.insert(QStringLiteral("status_change"),
                  {QStringLiteral("swap_horiz"), amber, fixed(QW_TR_KEY("invoices.status_changed"))});
         s.insert(QStringLiteral("payment"), {QStringLiteral("point_of_sale"), green, paymentHistoryText});
-        s.insert(QStringLiteral("note"), {QStringLiteral("sticky_note_2"), amber, fixed(QW_TR_KEY("common.notes"))});
+        s.insert(QStringLiteral("note"),
+                 {QStringLiteral("sticky_note_2"), amber, fixed(QW_TR_KEY("common.notes")), noteEntryTitle});
         s.insert(QStringLiteral("number_reassigned"), {QStringLiteral("tag"), amber, [](const Json& details) {
                                                            const QString oldNo = detailText(details, "old_no");
                                                            const QString newNo = detailText(details, "new_no");
@@ -623,7 +634,9 @@ QWidget* InvoiceDetailScreen::buildLines() {
         texts->setSpacing(Spacing::xxs);
         texts->addWidget(new AppText(line.description, AppTextStyles::bodyMediumStrong(), IM::descriptionLines, row));
         QStringList parts;
-        QString quantity = formatTrimmedNumber(line.quantity, 4);
+        // A part quantity always shows its four places, so 1.5 hours reads as measured.
+        const bool whole = line.quantity == std::floor(line.quantity);
+        QString quantity = whole ? QString::number(qint64(line.quantity)) : QString::number(line.quantity, 'f', 4);
         const QString unit = unitLabel(line.unit, doc, line.quantity);
         if (!unit.isEmpty()) quantity += QLatin1Char(' ') + unit;
         parts << quantity << state_.formatAmount(line.unitPrice);

@@ -51,6 +51,8 @@ struct HistoryEntryStyle {
     QColor color;
     // The entry's title from its details (an object, or null when it has none).
     std::function<QString(const Json& details)> title;
+    // Kinds named by what was written in the note take their title from it instead.
+    std::function<QString(const QString& note)> titleFromNote = {};
 };
 
 using HistoryEntryStyles = QHash<QString, HistoryEntryStyle>;

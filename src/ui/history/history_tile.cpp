@@ -152,11 +152,10 @@ QColor HistoryEntryTile::color() const {
 
 QString HistoryEntryTile::title() const {
     const auto it = styles_.constFind(entry_.type);
+    if (it != styles_.constEnd() && it->titleFromNote) return it->titleFromNote(entry_.details.value_or(QString()));
     if (it == styles_.constEnd() || !it->title) return entry_.type;
-    Json details;
-    if (entry_.details && Json::accept(entry_.details->toStdString()))
-        details = Json::parse(entry_.details->toStdString());
-    return it->title(details.is_object() ? details : Json());
+    // The figures of a kind live in the row's details column; the note is free text.
+    return it->title(entry_.detailsObject.value_or(Json()));
 }
 
 QString HistoryEntryTile::describedDetails() const {

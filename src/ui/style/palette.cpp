@@ -82,7 +82,7 @@ const ColorRole jobCancelled{"jobCancelled", rgb(0xEF4444), rgb(0xEF4444)};
 const ColorRole jobOther{"jobOther", rgb(0x94A3B8), rgb(0x64748B)};
 const ColorRole jobHistoryRestore{"jobHistoryRestore", rgb(0x06B6D4), rgb(0x06B6D4)};
 
-const ColorRole documentDraft{"documentDraft", rgb(0x64748B), rgb(0x64748B)};
+const ColorRole documentDraft{"documentDraft", rgb(0x94A3B8), rgb(0x64748B)};
 const ColorRole documentSent{"documentSent", rgb(0x06B6D4), rgb(0x06B6D4)};
 const ColorRole documentPaid{"documentPaid", rgb(0x10B981), rgb(0x10B981)};
 const ColorRole documentOverdue{"documentOverdue", rgb(0xEF4444), rgb(0xEF4444)};

@@ -211,7 +211,9 @@ MoneyPreview moneyPreview(const InvoiceSettings& base, const DocumentSettingsFor
 }
 
 QColor documentColor(const QString& text) {
-    return parseHexColor(text, HexAlpha::allowed).value_or(DocumentSettingsColors::unreadable());
+    // The hex dialog accepts a value however many "#" it carries; it is drawn as typed.
+    return parseHexColor(QString(text).remove(QLatin1Char('#')), HexAlpha::allowed)
+        .value_or(DocumentSettingsColors::unreadable());
 }
 
 std::optional<QString> acceptHexColor(const QString& typed) {

@@ -826,6 +826,7 @@ QList<QWidget*> InvoiceSettingsScreenState::labelsTab() {
         const char* docKey;
         const char* key;
         const char* section = nullptr;
+        const char* help = nullptr;
     };
     const auto fields = [&](std::initializer_list<Caption> captions) {
         QList<QWidget*> out;
@@ -834,6 +835,7 @@ QList<QWidget*> InvoiceSettingsScreenState::labelsTab() {
             o.docHintKey = QString::fromLatin1(c.docKey);
             if (c.section) o.section = QString::fromLatin1(c.section);
             out << textField(QString::fromLatin1(c.label), QString::fromLatin1(c.key), "local_offer", o);
+            if (c.help) out << helpText(QString::fromLatin1(c.help));
         }
         return out;
     };
@@ -854,7 +856,8 @@ QList<QWidget*> InvoiceSettingsScreenState::labelsTab() {
                            {"invoices.lbl_unit_price", "unit_price", "label_unit_price"},
                            {"invoices.lbl_amount", "amount", "label_amount"},
                            {"common.subtotal", "subtotal", "label_subtotal"},
-                           {"invoices.lbl_tax_percent", "tax_percent", "label_tax_percent"},
+                           {"invoices.lbl_tax_percent", "tax_percent", "label_tax_percent", nullptr,
+                            "invoices.lbl_tax_percent_help"},
                            {"invoices.lbl_discount", "discount", "label_discount"},
                            {"invoices.lbl_total", "total", "label_total"},
                            {"common.notes", "notes", "label_notes"},
@@ -907,10 +910,20 @@ QList<QWidget*> InvoiceSettingsScreenState::labelsTab() {
     return out;
 }
 
+namespace {
+
+// What documents print in without a choice of their own, as printing decides it: the app's
+// language, English when none is set (never the system's).
+QString followedAppLanguage() {
+    const QString app = SettingsService::instance().appLanguage().value_or(QString()).trimmed();
+    return app.isEmpty() ? QStringLiteral("en") : app;
+}
+
+}  // namespace
+
 QWidget* InvoiceSettingsScreenState::languageField() {
     const QString chosen = loaded_.invoiceLanguage.trimmed();
-    QString appLanguage = currentLanguageCode();
-    if (appLanguage.isEmpty()) appLanguage = QStringLiteral("en");
+    const QString appLanguage = followedAppLanguage();
     const QString shown = chosen.isEmpty() ? translate(QStringLiteral("invoices.doc_language_follow_app"),
                                                        {{QStringLiteral("language"), languageDisplayName(appLanguage)}})
                                            : languageDisplayName(chosen);
@@ -936,8 +949,7 @@ QWidget* InvoiceSettingsScreenState::languageField() {
 
 QCoro::Task<void> InvoiceSettingsScreenState::chooseDocumentLanguage() {
     QPointer<InvoiceSettingsScreenState> self(this);
-    QString appLanguage = currentLanguageCode();
-    if (appLanguage.isEmpty()) appLanguage = QStringLiteral("en");
+    const QString appLanguage = followedAppLanguage();
     const QString current = loaded_.invoiceLanguage.trimmed();
     const QString followLabel = translate(QStringLiteral("invoices.doc_language_follow_app"),
                                           {{QStringLiteral("language"), languageDisplayName(appLanguage)}});
@@ -1446,7 +1458,8 @@ void InvoiceSettingsScreenState::updatePreviews() {
 // ---- saving ----
 
 QCoro::Task<std::optional<QString>> InvoiceSettingsScreenState::validateNextNumber(QString kind, QString format,
-                                                                                   qint64 next, QString prefix) {
+                                                                                   qint64 next, QString prefix,
+                                                                                   QString suffix) {
     try {
         const QStringList numbers = co_await deps_.invoices->usedNumbersLocally(kind);
         const QDate today = deps_.today();
@@ -1455,7 +1468,8 @@ QCoro::Task<std::optional<QString>> InvoiceSettingsScreenState::validateNextNumb
             period = prefix + QString::number(today.year()) + u'-';
         else if (format == u"monthly")
             period = prefix + today.toString(QStringLiteral("yyyyMM")) + u'-';
-        if (numbering::highestUsedNumber(numbers, period) >= next) co_return tx("invoices.next_number_too_low");
+        // Counted as the series counts when it numbers: digits of the suffix are not the counter.
+        if (numbering::highestUsedNumber(numbers, period, suffix) >= next) co_return tx("invoices.next_number_too_low");
     } catch (...) {
         debugLog(QStringLiteral("[InvoiceSettings] numbers not read: ") + errorText(std::current_exception()));
     }
@@ -1493,7 +1507,7 @@ QCoro::Task<void> InvoiceSettingsScreenState::saveSettings() {
     const auto format = [this](const QString& kind) { return fromJsonText(value(formatKey(kind))); };
     for (const QString& kind : {QStringLiteral("invoice"), QStringLiteral("credit_note")}) {
         const std::optional<QString> low =
-            co_await validateNextNumber(kind, format(kind), next[kind], text(prefixKey(kind)));
+            co_await validateNextNumber(kind, format(kind), next[kind], text(prefixKey(kind)), text(suffixKey(kind)));
         if (!self) co_return;
         if (low) {
             numberingFailure(*low);
@@ -1502,8 +1516,9 @@ QCoro::Task<void> InvoiceSettingsScreenState::saveSettings() {
     }
     if (receiptsOn()) {
         const qint64 receiptNext = parseWholeNumber(text(nextNumberKey("receipt"))).value_or(1);
-        std::optional<QString> low = co_await validateNextNumber(QStringLiteral("receipt"), format("receipt"),
-                                                                 receiptNext, text(prefixKey("receipt")));
+        std::optional<QString> low =
+            co_await validateNextNumber(QStringLiteral("receipt"), format("receipt"), receiptNext,
+                                        text(prefixKey("receipt")), text(suffixKey("receipt")));
         if (!self) co_return;
         const Json cash = value(QStringLiteral("receipt_cash_separate_series"));
         if (!low && cash.is_boolean() && cash.get<bool>()) {
@@ -1511,7 +1526,7 @@ QCoro::Task<void> InvoiceSettingsScreenState::saveSettings() {
             QString cashPrefix = text(prefixKey("receipt_cash"));
             if (cashPrefix.trimmed().isEmpty()) cashPrefix = QStringLiteral("POS-");
             low = co_await validateNextNumber(QStringLiteral("receipt"), QStringLiteral("sequential"), cashNext,
-                                              cashPrefix);
+                                              cashPrefix, text(suffixKey("receipt_cash")));
             if (!self) co_return;
         }
         if (low) {

@@ -118,7 +118,8 @@ public:
     docsettings::MoneyPreview moneyPreview() const;
 
     QCoro::Task<void> saveSettings();
-    QCoro::Task<std::optional<QString>> validateNextNumber(QString kind, QString format, qint64 next, QString prefix);
+    QCoro::Task<std::optional<QString>> validateNextNumber(QString kind, QString format, qint64 next, QString prefix,
+                                                           QString suffix);
     QCoro::Task<void> refreshNextNumbers();
     QCoro::Task<void> editHexColor(QString key);
     QCoro::Task<void> showLogoSourceSheet();
