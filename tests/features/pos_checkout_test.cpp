@@ -197,6 +197,12 @@ TEST_F(PosCheckoutTest, TheFKeysWalkThroughTheStepsWithAndWithoutTheCounterTermi
         EXPECT_EQ(sheet->methodsRow()->isVisible(), c.methodsShown);
         EXPECT_EQ(confirms, c.confirms);
         EXPECT_EQ(sheet->confirmButton()->label().endsWith("  (F1)"), c.step == 2);
+        if (c.terminal && c.routeKey && c.confirms == 0) {
+            // Turning from the terminal to another way does not leave a card recorded by hand chosen.
+            sheet->chooseExternal();
+            EXPECT_EQ(sheet->paymentMethod(), "CASH");
+            EXPECT_FALSE(sheet->routeKey().has_value());
+        }
         delete sheet;
         sheet = nullptr;
     }

@@ -639,6 +639,8 @@ void PosCheckout::chooseRoute() {
 
 void PosCheckout::chooseExternal() {
     if (busy_) return;
+    // "Card" stood for the terminal: another way starts from cash, not from a card recorded by hand.
+    if (routeKey_) method_ = QStringLiteral("CASH");
     routeKey_.reset();
     methodsShown_ = true;
     keyStep_ = 1;
