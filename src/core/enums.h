@@ -79,8 +79,8 @@ QW_ENUM(PaymentMethod, cash, card, transfer)
 QW_ENUM(PaymentStatus, pending, confirmed, failed, refunded)
 QW_ENUM(AyrikKarar, geriBagla, sonraTekrarSor, birDahaSorma)
 QW_ENUM(SaglayiciTuru, yok, terminal, sumup)
-QW_ENUM(PaymentOutcomeAction, confirmedBySumUp, recordedManually, paymentLinkSent, markReceivedAnyway, createInvoice,
-        retry)
+QW_ENUM(PaymentOutcomeAction, retry, confirmedBySumUp, recordedManually, createInvoice, markReceivedAnyway,
+        paymentLinkSent)
 QW_ENUM(OutcomeRow, retry, disputeExpander, markReceivedAnyway, fixLinkCode)
 QW_ENUM(PosOutcomeApplied, finalized, partial, stillOpen, linkSaved, retry, dropped)
 

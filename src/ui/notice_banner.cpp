@@ -121,6 +121,8 @@ void NoticeBanner::apply() {
     dim_->setOpacity(acknowledged_ ? 1.0 : 0.35);
     dim_->setEnabled(!acknowledged_);
     content_->setAttribute(Qt::WA_TransparentForMouseEvents, !acknowledged_);
+    // Disabled, the covered content is also out of the Tab chain and takes no keys.
+    content_->setEnabled(acknowledged_);
     overlay_->setVisible(!acknowledged_);
     overlay_->raise();
     update();

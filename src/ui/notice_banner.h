@@ -10,7 +10,7 @@ class QGraphicsOpacityEffect;
 namespace qw {
 
 // A notice card over a list that the user acknowledges once. Until then the content is
-// dimmed to 35 % under a scrim and takes no input.
+// dimmed to 35 % under a scrim and takes no input, neither pointer nor keyboard.
 class NoticeBanner : public QWidget {
     Q_OBJECT
 public:

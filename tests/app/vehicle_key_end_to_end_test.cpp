@@ -13,6 +13,7 @@
 #include "support/source_dir.h"
 #include "ui/display/surface_card.h"
 #include "ui/inputs/suggestion_text_field.h"
+#include "ui/notice_banner.h"
 #include "ui/tappable_surface.h"
 
 namespace qw {
@@ -59,6 +60,10 @@ TEST_F(VehicleKeyEndToEndTest, FromTheListsHelperButtonToACorrectionAtTheBackend
     for (KeyRecordCard* c : helper->results()->cards())
         if (c->record().id() == QStringLiteral("tc-2014-remote")) remote = c;
     ASSERT_NE(remote, nullptr) << "the Corolla's remote key is among the results";
+    // The database notice covers the results until it is acknowledged.
+    ASSERT_FALSE(helper->noticeAcknowledged());
+    click(helper->notice()->acknowledgeButton());
+    ASSERT_TRUE(waitUntil([&] { return helper->noticeAcknowledged(); }, kWaitMs));
     click(remote->card()->surface());
 
     auto* detail = waitShown<VehicleKeyDetailScreen>();

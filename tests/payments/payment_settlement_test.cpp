@@ -19,6 +19,16 @@ protected:
         for (auto it = fields.begin(); it != fields.end(); ++it) row[it.key()] = it.value();
         paymentRow(id, row);
     }
+    // The document's "payment" history entries, as their details.
+    std::vector<Json> documentHistoryOf(const QString& invoiceId) {
+        std::vector<Json> out;
+        const SqlResult h =
+            query("SELECT details FROM invoice_history WHERE invoice_id = ? AND type = 'payment' ORDER BY rowid",
+                  {invoiceId});
+        for (int i = 0; i < h.rowCount(); ++i)
+            out.push_back(Json::parse(h.value(i, u"details").toText().toStdString()));
+        return out;
+    }
 };
 
 TEST_F(SettlementTest, PendingRowsResolvedThroughTheProvidersVerify) {
@@ -188,25 +198,63 @@ TEST_F(SettlementTest, HistoryGoesToTheOwnerOfSettledRowsOnly) {
     paymentRow("doc", Json{{"job_id", ""}, {"invoice_id", "inv-1"}, {"tip_amount", 0.0}});
     paymentRow("nowhere", Json{{"job_id", ""}});
     paymentRow("theirs", Json{{"user_id", "someone-else"}});
-    std::vector<std::pair<QString, Json>> documentEntries;
     PaymentCollection c = collection();
-    c.setDocumentHistory([&](QString invoiceId, QString type, Json details) -> QCoro::Task<void> {
-        EXPECT_EQ(type, "payment");
-        documentEntries.emplace_back(invoiceId, details);
-        co_return;
-    });
     for (const char* id : {"pending", "failed", "doc", "nowhere", "theirs", "missing"})
         await(c.writePaymentHistory(id));
     EXPECT_EQ(historyOf("j1", "payment"),
               (std::vector<Json>{Json{{"amount", 10.0}, {"method", "CARD"}, {"failed", true}}}));
-    ASSERT_EQ(documentEntries.size(), 1u);
-    EXPECT_EQ(documentEntries[0].first, "inv-1");
-    EXPECT_EQ(documentEntries[0].second, (Json{{"amount", 10.0}, {"method", "CASH"}}));
+    EXPECT_EQ(documentHistoryOf("inv-1"), (std::vector<Json>{Json{{"amount", 10.0}, {"method", "CASH"}}}));
+    EXPECT_EQ(query("SELECT COUNT(*) FROM invoice_history").at(0, 0).toInteger(), 1);
 
     // Another user's payment never closes the signed-in user's job of the same id.
     exec("UPDATE jobs SET price = 0");
     await(c.closeJobOfPayment("theirs"));
     EXPECT_EQ(jobStatus("j1"), "ACTIVE");
+}
+
+TEST_F(SettlementTest, ADocumentsCardPaymentIsWrittenOnTheDocumentsHistory) {
+    // A counter sale's card attempt: the row belongs to the document, not to a job.
+    struct Case {
+        const char* name;
+        Json seeded;  // the provider's answer for the attempt; null: it does not know it
+        const char* status;
+        Json entry;  // the document's "payment" entry; null: none
+    } cases[] = {
+        {"confirmed", Json{{"status", "SUCCESSFUL"}, {"amount", 25.0}, {"tip_amount", 2.0}, {"currency", "EUR"}},
+         "confirmed", Json{{"amount", 25.0}, {"method", "CARD"}, {"tip", 2.0}}},
+        {"refunded", Json{{"status", "REFUNDED"}, {"transaction_code", "RF-9"}}, "refunded",
+         Json{{"amount", 23.0}, {"method", "CARD"}, {"refunded", true}}},
+        {"pending", nullptr, "pending", nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("d%1").arg(++n);
+        const QString invoice = QStringLiteral("inv-%1").arg(n);
+        const QString ref = QStringLiteral("r-d%1").arg(n);
+        paymentRow(id, Json{{"job_id", ""},
+                            {"invoice_id", invoice.toStdString()},
+                            {"status", "pending"},
+                            {"method", "CARD"},
+                            {"provider", "sumup"},
+                            {"our_ref", ref.toStdString()},
+                            {"amount", 23.0}});
+        if (!c.seeded.is_null()) {
+            Json tx = c.seeded;
+            tx["our_ref"] = ref.toStdString();
+            seedTransaction(tx);
+        }
+        LogCapture log;
+        await(collection().verifyReturn(ref, PaymentReturnMap{{"smp-status", "success"}, {"foreign-tx-id", ref}}, id));
+        EXPECT_EQ(statusOf(id), c.status);
+        EXPECT_EQ(documentHistoryOf(invoice), c.entry.is_null() ? std::vector<Json>{} : std::vector<Json>{c.entry});
+        EXPECT_EQ(log.count("[PaymentCollection] tarihçe yazılamadı"), 0);
+    }
+    // A failed document row gets its entry too.
+    paymentRow("dfail", Json{{"job_id", ""}, {"invoice_id", "inv-f"}, {"status", "failed"}, {"method", "CARD"}});
+    await(collection().writePaymentHistory("dfail"));
+    EXPECT_EQ(documentHistoryOf("inv-f"),
+              (std::vector<Json>{Json{{"amount", 10.0}, {"method", "CARD"}, {"failed", true}}}));
 }
 
 TEST_F(SettlementTest, ALinkCodeKeepsTheRowPendingWithItsReference) {

@@ -409,6 +409,30 @@ TEST_F(TerminalPayment, AFieldBeforeTheCurrencyKeepsReceiptAndCard) {
     EXPECT_EQ(m.value("zvt-card"), "Debit Mastercard");
 }
 
+TEST_F(TerminalPayment, AnApprovalWhoseLastFieldIsCutShortIsStillRecorded) {
+    zvtsim::Script s;
+    s.charged = 1250;
+    s.statusTail = QByteArray::fromHex("3CF0F0F941");  // an additional text of 9 bytes, 1 sent
+    sim.setScript(s);
+    QStringList lines;
+    log::setSink([&](const QString& l) { lines << l; });
+    const PaymentReturnMap m = pay(config(), request(12.50));
+    log::setSink({});
+    EXPECT_EQ(m.value("zvt-kind"), "basarili");
+    EXPECT_EQ(m.value("zvt-amount"), "1250");
+    EXPECT_EQ(m.value("zvt-trace"), "4711");
+    EXPECT_EQ(m.value("zvt-card"), "Debit Mastercard");
+    EXPECT_FALSE(m.contains("zvt-text"));
+    EXPECT_EQ(
+        lines.filter(QString::fromUtf8("[Terminal] bozuk durum bilgisi, okunan alanlar kullanılıyor: BMP 3C ")).size(),
+        1);
+    // Remembered: the payment's check finds it paid, so it is recorded and never charged again.
+    const CardTransactionStatus st = await(TerminalProvider(config()).checkStatus(request().ourRef, std::nullopt));
+    EXPECT_TRUE(st.found && st.successful);
+    EXPECT_EQ(st.amount, 12.5);
+    expectCleanDialogue();
+}
+
 TEST_F(TerminalPayment, TheReceiptComesAsLinesWithoutTheirTlvAndFromTextBlocks) {
     zvtsim::Script s;
     s.printLineTlv = true;

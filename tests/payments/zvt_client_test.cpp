@@ -1,6 +1,7 @@
 // One ZVT session over a real loopback connection: the dialogues of the vector file against a
 // terminal that answers with canned frames, time limits on a manual clock, a peer that goes
 // away or floods.
+#include "core/log.h"
 #include "features/payments/terminal/zvt_client.h"
 #include "features/payments/terminal/zvt_messages.h"
 #include "payments/zvt_sim.h"
@@ -169,40 +170,60 @@ TEST(ZvtSession, AStatusEvery200MsDoesNotHoldTheWaitOpen) {
     }
 }
 
-TEST(ZvtSession, AMalformedStatusInformationIsRefused) {
+TEST(ZvtSession, AStatusInformationCutShortKeepsWhatWasReadUnlessItHasNoResultCode) {
     const QByteArray completion = zvtHex(QStringLiteral("06 0F 00"));
     const struct {
         const char* name;
         QList<QByteArray> frames;
-        const char* failure;  // "" for a sound payment
+        const char* failure;  // "" when the payment ends with a result
+        std::optional<qint64> amount;
+        const char* logged;  // the fault logged, "" for none
     } cases[] = {
-        {"sound", {kApproved, completion}, ""},
+        {"sound", {kApproved, completion}, "", 1250, ""},
         {"sound, a field the table does not know at the end",
          {zvtHex(QStringLiteral("04 0F 0C 27 00 04 00 00 00 00 12 50 99 01 02")), completion},
+         "",
+         1250,
          ""},
-        {"length too short for its fields",
-         {zvtHex(QStringLiteral("04 0F 05 27 00 04 00 00")), completion},
-         "ZvtHata(protokol: bozuk durum bilgisi: BMP 04 mesajın sonunu aşıyor)"},
-        {"length beyond the message swallows the completion",
-         {zvtHex(QStringLiteral("04 0F 08 27 00")), completion, zvtHex(QStringLiteral("80 00 00")), completion},
-         "ZvtHata(protokol: bozuk durum bilgisi: BMP 06 mesajın sonunu aşıyor)"},
-        {"no result code",
-         {zvtHex(QStringLiteral("04 0F 07 04 00 00 00 00 12 50")), completion},
-         "ZvtHata(protokol: bozuk durum bilgisi: sonuç kodu (BMP 27) yok)"},
-        {"result code behind an unknown field",
-         {zvtHex(QStringLiteral("04 0F 03 99 27 00")), completion},
-         "ZvtHata(protokol: bozuk durum bilgisi: sonuç kodu (BMP 27) yok)"},
-        {"result code cut off",
-         {zvtHex(QStringLiteral("04 0F 01 27")), completion},
-         "ZvtHata(protokol: bozuk durum bilgisi: BMP 27 mesajın sonunu aşıyor)"},
         {"card name cut off",
          {zvtHex(QStringLiteral("04 0F 0E 27 00 04 00 00 00 00 12 50 8B F0 35 56 49")), completion},
-         "ZvtHata(protokol: bozuk durum bilgisi: BMP 8B mesajın sonunu aşıyor)"},
+         "",
+         1250,
+         "BMP 8B mesajın sonunu aşıyor"},
+        {"length too short for its fields",
+         {zvtHex(QStringLiteral("04 0F 05 27 00 04 00 00")), completion},
+         "",
+         std::nullopt,
+         "BMP 04 mesajın sonunu aşıyor"},
+        {"length beyond the message swallows the completion",
+         {zvtHex(QStringLiteral("04 0F 08 27 00")), completion, zvtHex(QStringLiteral("80 00 00")), completion},
+         "",
+         std::nullopt,
+         "BMP 06 mesajın sonunu aşıyor"},
         {"TLV entry beyond its container",
          {zvtHex(QStringLiteral("04 0F 08 27 00 06 04 41 05 AA BB")), completion},
-         "ZvtHata(protokol: bozuk durum bilgisi: TLV kaydı mesajın sonunu aşıyor)"},
+         "",
+         std::nullopt,
+         "TLV kaydı mesajın sonunu aşıyor"},
+        {"no result code",
+         {zvtHex(QStringLiteral("04 0F 07 04 00 00 00 00 12 50")), completion},
+         "ZvtHata(protokol: bozuk durum bilgisi: sonuç kodu (BMP 27) yok)",
+         std::nullopt,
+         ""},
+        {"result code behind an unknown field",
+         {zvtHex(QStringLiteral("04 0F 03 99 27 00")), completion},
+         "ZvtHata(protokol: bozuk durum bilgisi: sonuç kodu (BMP 27) yok)",
+         std::nullopt,
+         ""},
+        {"result code cut off",
+         {zvtHex(QStringLiteral("04 0F 01 27")), completion},
+         "ZvtHata(protokol: bozuk durum bilgisi: BMP 27 mesajın sonunu aşıyor)",
+         std::nullopt,
+         ""},
     };
     for (const auto& c : cases) {
+        QStringList lines;
+        log::setSink([&](const QString& l) { lines << l; });
         CannedTerminal terminal(c.frames);
         std::unique_ptr<ZvtClient> session = zvtSessionTo(terminal.port());
         std::optional<ZvtTurSonucu> result;
@@ -212,13 +233,21 @@ TEST(ZvtSession, AMalformedStatusInformationIsRefused) {
         } catch (const AppException& e) {
             failure = e.toString();
         }
+        log::setSink({});
         EXPECT_EQ(failure, QString::fromUtf8(c.failure)) << c.name;
         if (*c.failure) {
             EXPECT_FALSE(result) << c.name << ": " << (result ? result->toString().toStdString() : "");
         } else {
             ASSERT_TRUE(result) << c.name;
             EXPECT_EQ(result->result.kind, ZvtSonucTuru::basarili) << c.name;
-            EXPECT_EQ(result->amount, 1250) << c.name;
+            EXPECT_EQ(result->amount, c.amount) << c.name;
+        }
+        const QStringList faults = lines.filter(QStringLiteral("[Terminal] bozuk durum bilgisi"));
+        if (*c.logged) {
+            ASSERT_EQ(faults.size(), 1) << c.name;
+            EXPECT_TRUE(faults.first().endsWith(QString::fromUtf8(c.logged))) << faults.first().toStdString();
+        } else {
+            EXPECT_EQ(faults, QStringList()) << c.name;
         }
     }
 }

@@ -351,6 +351,7 @@ QByteArray Terminal::statusInformation(int resultCode, bool withCharge) const {
         d += char(0x8B) + simVarLength(name.size(), 2) + name;
     }
     if (!s.additionalText.isEmpty()) d += char(0x3C) + simVarLength(s.additionalText.size(), 3) + s.additionalText;
+    d += s.statusTail;
     return simFrame(0x04, 0x0F, d);
 }
 

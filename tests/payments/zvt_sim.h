@@ -66,6 +66,8 @@ struct Script {
     QList<QByteArray> textBlockLines;
     // Fields put into the status information before the currency (BMP 49), raw.
     QByteArray fieldsBeforeCurrency;
+    // Raw bytes at the end of the status information (a field cut short, say).
+    QByteArray statusTail;
     // Answers to each command: this many "please wait" (84 9C 00) before the acknowledgement.
     int pleaseWaits = 0;
     // An approval waits after "insert card" until release() lets it go on.

@@ -1,7 +1,10 @@
 #include <QCoroTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "support/wait_until.h"
 #include "ui/notice_banner.h"
@@ -131,6 +134,35 @@ TEST_F(NoticeBannerTest, AcknowledgeHidesAtOnceBeforeTheActionCompletes) {
     EXPECT_DOUBLE_EQ(b->contentOpacity(), 1.0);
     // Let the owner's action finish before the banner goes away.
     EXPECT_TRUE(test::waitUntil([&] { return state->done; }, 2000));
+}
+
+TEST_F(NoticeBannerTest, TheKeyboardReachesTheCoveredContentOnlyOnceAcknowledged) {
+    auto* content = new QWidget();
+    auto* edit = new QLineEdit(content);
+    (new QVBoxLayout(content))->addWidget(edit);
+    auto* banner = new NoticeBanner(content, "invoices.fiscal_notice_title", "invoices.fiscal_notice_body",
+                                    "invoices.fiscal_notice_ack", false, {}, "info", window.get());
+    banner->resize(600, 400);
+    banner->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    banner->acknowledgeButton()->setFocus();
+    // Tab through the whole window, typing at each stop: the field is never reached.
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), edit);
+        QTest::keyClicks(QApplication::focusWidget(), "x");
+    }
+    QTest::keyClicks(edit, "y");  // keys sent to the field itself
+    EXPECT_EQ(edit->text(), "");
+    ASSERT_FALSE(banner->acknowledged());
+
+    test::mouseClick(banner->acknowledgeButton());
+    for (int i = 0; i < 8 && QApplication::focusWidget() != edit; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    QTest::keyClicks(edit, "abc");
+    EXPECT_EQ(edit->text(), "abc");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "data/queries/job_payments_dao.h"
+#include "features/invoices/invoice_repo.h"
 #include "features/payments/card_route.h"
 #include "features/payments/payment_inflight.h"
 #include "features/payments/payment_rules.h"
@@ -267,8 +268,12 @@ QCoro::Task<void> PaymentCollection::writePaymentHistory(QString paymentId) {
             QCoro::Task<void> writing = jobs_.addHistory(row->jobId, QStringLiteral("payment"), entry);
             co_await std::move(writing);
         } else if (row->invoiceId && !row->invoiceId->isEmpty()) {
-            if (!documentHistory_) throw std::runtime_error("no document history writer");
-            QCoro::Task<void> writing = documentHistory_(*row->invoiceId, QStringLiteral("payment"), details);
+            // The document's history is written the way the job's is: same client, database and queue.
+            InvoiceRepo invoices(jobs_.deps());
+            invoices.setSyncEngine(&jobs_.syncEngine());
+            invoices.setOfflineQueue(&jobs_.offlineQueue());
+            QCoro::Task<void> writing = invoices.addHistory(*row->invoiceId, QStringLiteral("payment"), std::nullopt,
+                                                            std::nullopt, std::nullopt, details);
             co_await std::move(writing);
         }
     } catch (const std::exception& e) {

@@ -55,15 +55,11 @@ public:
     // Pending rows older than this are not asked about unless old rows are included.
     static constexpr int kPendingCheckDays = 90;
 
-    // Writes a "payment" entry on a document's history.
-    using DocumentHistory = std::function<QCoro::Task<void>(QString invoiceId, QString type, Json details)>;
-
     PaymentCollection(std::shared_ptr<PaymentProvider> provider, PaymentRepo repository, JobRepo jobs);
 
     const std::shared_ptr<PaymentProvider>& provider() const { return provider_; }
     const PaymentRepo& repository() const { return repository_; }
     const JobRepo& jobs() const { return jobs_; }
-    void setDocumentHistory(DocumentHistory history) { documentHistory_ = std::move(history); }
 
     // A card route's result for the attempt `ourRef` of row `paymentId`, checked
     // with the provider: success (confirmed with the provider's figures, job
@@ -159,7 +155,6 @@ private:
     std::shared_ptr<PaymentProvider> provider_;
     PaymentRepo repository_;
     JobRepo jobs_;
-    DocumentHistory documentHistory_;
 };
 
 }  // namespace qw

@@ -118,12 +118,10 @@ bool TerminalConfig::isDefaultFor(TerminalYuzey surface) const {
     return surface == TerminalYuzey::pos ? defaultForPos : defaultForJobs;
 }
 
-QString TerminalConfig::displayName() const {
-    const QString trimmed = name.trimmed();
+QString terminalDisplayName(const TerminalConfig& config) {
+    const QString trimmed = config.name.trimmed();
     return trimmed.isEmpty() ? translate(QStringLiteral("terminal.default_name")) : trimmed;
 }
-
-QString terminalDisplayName(const TerminalConfig& config) { return config.displayName(); }
 
 // ---------------------------------------------------------------- state
 

@@ -59,11 +59,10 @@ struct TerminalConfig {
     bool isUsable() const;
     bool isDefaultFor(TerminalYuzey surface) const;
     int configByte() const { return receiptOnDevice ? kConfigTerminalPrints : kConfigPrintLines; }
-    // The name trimmed, or "terminal.default_name" when it is blank.
-    QString displayName() const;
     bool operator==(const TerminalConfig&) const = default;
 };
 
+// The name trimmed, or "terminal.default_name" when it is blank.
 QString terminalDisplayName(const TerminalConfig& config);
 
 // What a payment attempt ended with, kept for the status look-up afterwards.

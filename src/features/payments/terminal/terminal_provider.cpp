@@ -40,7 +40,7 @@ TerminalProvider::TerminalProvider(TerminalConfig config) : config_(std::move(co
 
 QString TerminalProvider::providerKey() const { return QStringLiteral("terminal_") + memberName(config_.protocol); }
 
-QString TerminalProvider::displayName() const { return config_.displayName(); }
+QString TerminalProvider::displayName() const { return terminalDisplayName(config_); }
 
 QCoro::Task<std::optional<PaymentBlockReason>> TerminalProvider::blockReason(QString currency, double amount) {
     if (!(amount > 0)) co_return PaymentBlockReason::invalidAmount;

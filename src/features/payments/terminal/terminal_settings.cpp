@@ -305,7 +305,8 @@ void TerminalSettingsDialog::refreshNotice() {
     if (!state_.saved) return;
     const TerminalConfig& saved = *state_.saved;
     QWidget* frame = savedDeviceCard(
-        saved.displayName(), QStringLiteral("ZVT · ") + saved.host + QLatin1Char(':') + QString::number(saved.port),
+        terminalDisplayName(saved),
+        QStringLiteral("ZVT · ") + saved.host + QLatin1Char(':') + QString::number(saved.port),
         [this] { detach(remove(), this, QStringLiteral("[TerminalSettings]")); }, &removeButton_);
     removeButton_->setObjectName(QStringLiteral("terminalRemove"));
     frame->setObjectName(QStringLiteral("terminalNoticeBanner"));
@@ -430,7 +431,7 @@ void CardTerminalTile::show(const std::optional<TerminalConfig>& config) {
         subtitle_->setText(terminalText("terminal.none_selected"));
         return;
     }
-    subtitle_->setText(config->displayName() + QStringLiteral(" · ") + config->host + QLatin1Char(':') +
+    subtitle_->setText(terminalDisplayName(*config) + QStringLiteral(" · ") + config->host + QLatin1Char(':') +
                        QString::number(config->port));
 }
 

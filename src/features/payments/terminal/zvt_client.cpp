@@ -345,9 +345,14 @@ QCoro::Task<ZvtTurSonucu> ZvtClient::runTransaction(Progress progress) {
         if (m.classByte == 0x80 || m.classByte == 0x84) continue;
         send(zvtAckApdu());
         if (m.is(0x04, 0x0F)) {
-            // A garbled status could read as an approval: the payment fails instead.
-            if (const std::optional<QString> fault = zvtStatusInformationFault(m.data))
-                throw ZvtHata(ZvtHataTuru::protokol, QStringLiteral("bozuk durum bilgisi: ") + *fault);
+            if (const std::optional<QString> fault = zvtStatusInformationFault(m.data)) {
+                // Without its result code the status cannot tell whether the card was charged.
+                if (!parseBmpFields(m.data).contains(0x27))
+                    throw ZvtHata(ZvtHataTuru::protokol, QStringLiteral("bozuk durum bilgisi: ") + *fault);
+                // The fields before the fault still say how the payment went; refusing them would
+                // leave a charged card unrecorded and open to a second charge.
+                debugLog(QStringLiteral("[Terminal] bozuk durum bilgisi, okunan alanlar kullanılıyor: ") + *fault);
+            }
             last = parseStatusInformation(m.data, charset_);
         } else if (m.is(0x04, 0xFF)) {
             if (progress) progress(zvtIntermediateInfo(zvtIntermediateCode(m)));
