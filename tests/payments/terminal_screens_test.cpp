@@ -167,7 +167,7 @@ TEST_F(TerminalScreens, CancelInTheSheetAbortsThePaymentOnTheTerminal) {
 // ---------------------------------------------------------------- settings
 
 TEST_F(TerminalScreens, ANewInstallShowsNoTerminalAndTheDefaultForm) {
-    CardTerminalTile row;
+    TerminalSettingsRow row;
     ASSERT_TRUE(waitUntil([&] { return !row.subtitle().isEmpty(); }));
     EXPECT_EQ(row.subtitle(), translate("terminal.none_selected"));
     DialogTask holder;
@@ -222,7 +222,7 @@ TEST_F(TerminalScreens, ThePortAndPasswordDecideWhetherTheFormCounts) {
 }
 
 TEST_F(TerminalScreens, SavingClosesWithTheTerminalAndTheRowFollows) {
-    CardTerminalTile row;
+    TerminalSettingsRow row;
     DialogTask holder;
     TerminalSettingsDialog* d = openDialog(holder);
     ASSERT_TRUE(d);
@@ -251,7 +251,7 @@ TEST_F(TerminalScreens, SavingClosesWithTheTerminalAndTheRowFollows) {
 
 TEST_F(TerminalScreens, TappingTheRowOpensTheSettingsSheetAndClosingItChangesNothing) {
     await(saveTerminalConfig(config()));
-    auto* row = new CardTerminalTile(window.get());
+    auto* row = new TerminalSettingsRow(window.get());
     row->resize(360, 80);
     row->setVisible(true);
     ASSERT_TRUE(waitUntil([&] { return row->subtitle().contains("127.0.0.1"); }));
@@ -285,7 +285,7 @@ TEST_F(TerminalScreens, ASavedShortPasswordShowsWithLeadingZeros) {
 
 TEST_F(TerminalScreens, RemovingClosesTheSheetAndTheRowShowsNoTerminal) {
     await(saveTerminalConfig(config()));
-    CardTerminalTile row;
+    TerminalSettingsRow row;
     ASSERT_TRUE(waitUntil([&] { return row.subtitle().contains("127.0.0.1"); }));
     DialogTask holder;
     TerminalSettingsDialog* d = openDialog(holder);

@@ -115,10 +115,10 @@ QCoro::Task<std::optional<TerminalConfig>> showCardTerminalSettingsSheet(QWidget
 
 // One line summing up the saved terminal; a tap opens the dialog. It follows every save and
 // removal.
-class CardTerminalTile : public QWidget {
+class TerminalSettingsRow : public QWidget {
     Q_OBJECT
 public:
-    explicit CardTerminalTile(QWidget* parent = nullptr);
+    explicit TerminalSettingsRow(QWidget* parent = nullptr);
     QString subtitle() const;
     QCoro::Task<void> onTap();
     TappableSurface* surface() const { return surface_; }
