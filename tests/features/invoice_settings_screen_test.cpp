@@ -328,9 +328,10 @@ protected:
         deps.invoices = repo.get();
         deps.receiptsEnabled = [this] { return receipts; };
         deps.today = [] { return QDate(2026, 3, 9); };
-        deps.askText = [this](QWidget*, QString message, QString, QString,
-                              QString text) -> QCoro::Task<std::optional<QString>> {
-            asked << message + QStringLiteral(" | ") + text;
+        deps.askText = [this](QWidget*, QString title, QString message, QString, QString, QString text,
+                              QString note) -> QCoro::Task<std::optional<QString>> {
+            asked << (title.isEmpty() ? QString() : title + QStringLiteral(" / ")) + message + QStringLiteral(" | ") +
+                         text + (note.isEmpty() ? QString() : QStringLiteral(" / ") + note);
             std::optional<QString> copy = answer;
             co_return copy;
         };
@@ -744,6 +745,8 @@ TEST_F(InvoiceSettingsScreenTest, UnitsAreRenamedAndDeletedOnTheTab) {
     EXPECT_EQ(screen->findChild<QWidget*>("unit:kg"), nullptr);
     answer = QStringLiteral("Stk");
     run(screen->editUnitLabel({"pcs", "", ""}));
+    // Titled by the caption, no message, the unit's code in the note under the field.
+    EXPECT_EQ(asked.last(), translate("invoices.unit_label") + " /  |  / ID: pcs");
     run(screen->saveSettings());
     EXPECT_EQ(SettingsService::instance().invoiceSettings().unitConfigs,
               (std::vector<UnitConfig>{{"pcs", "Stk", "Stk"}}));

@@ -271,19 +271,30 @@ InvoiceSettingsScreenState::InvoiceSettingsScreenState(int initialTab, std::opti
     if (!deps_.today) deps_.today = [] { return Clock::now().date(); };
     if (!deps_.tourActive) deps_.tourActive = [] { return isTourActive(kTourId); };
     if (!deps_.askText)
-        deps_.askText = [](QWidget* context, QString message, QString label, QString placeholder,
-                           QString text) -> QCoro::Task<std::optional<QString>> {
+        deps_.askText = [](QWidget* context, QString title, QString message, QString label, QString placeholder,
+                           QString text, QString note) -> QCoro::Task<std::optional<QString>> {
             FormTextFieldOptions o;
             o.label = label;
             o.placeholder = placeholder;
-            auto* field = new FormTextField(o);
+            auto* content = new QWidget;
+            auto* column = new QVBoxLayout(content);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(Spacing::xs);
+            auto* field = new FormTextField(o, content);
             field->setText(text);
+            column->addWidget(field);
+            if (!note.isEmpty()) {
+                auto* small =
+                    new AppText(note, AppTextStyles::caption().withColor(Palette::textSecondary()), 0, content);
+                small->setObjectName(QStringLiteral("askTextNote"));
+                column->addWidget(small);
+            }
             QPointer<FormTextField> guard(field);
             ConfirmOptions options;
-            options.content = field;
+            options.content = content;
             options.confirmLabel = tx("common.save");
             options.showCancel = true;
-            const std::optional<bool> ok = co_await showConfirmSheet(context, message, QString(), options);
+            const std::optional<bool> ok = co_await showConfirmSheet(context, message, title, options);
             if (!ok || !*ok || !guard) co_return std::nullopt;
             co_return guard->text();
         };
@@ -1073,8 +1084,8 @@ QCoro::Task<void> InvoiceSettingsScreenState::editUnitLabel(UnitConfig unit) {
         hint = resolver_ ? resolver_->text(QStringLiteral("unit_") + unit.id) : unit.id;
     else
         hint = unit.name.isEmpty() ? unit.id : unit.name;
-    auto typed =
-        co_await deps_.askText(this, QStringLiteral("ID: ") + unit.id, tx("invoices.unit_label"), hint, unit.label);
+    auto typed = co_await deps_.askText(this, tx("invoices.unit_label"), QString(), tx("invoices.unit_label"), hint,
+                                        unit.label, QStringLiteral("ID: ") + unit.id);
     if (!self || !typed) co_return;
     setUnits(renameUnit(units(), unit.id, *typed));
 }
@@ -1211,8 +1222,8 @@ QWidget* InvoiceSettingsScreenState::colorRow(const QString& labelKey, const QSt
 
 QCoro::Task<void> InvoiceSettingsScreenState::editHexColor(QString key) {
     QPointer<InvoiceSettingsScreenState> self(this);
-    auto typed = co_await deps_.askText(this, tx("invoices.hex_color"), QStringLiteral("Hex"),
-                                        DocumentSettingsColors::hexExample, fromJsonText(value(key)));
+    auto typed = co_await deps_.askText(this, QString(), tx("invoices.hex_color"), QStringLiteral("Hex"),
+                                        DocumentSettingsColors::hexExample, fromJsonText(value(key)), QString());
     if (!self || !typed) co_return;
     const std::optional<QString> accepted = acceptHexColor(*typed);
     if (!accepted) {
@@ -1390,8 +1401,9 @@ QCoro::Task<void> InvoiceSettingsScreenState::pickAndUploadLogo() {
 QCoro::Task<void> InvoiceSettingsScreenState::enterLogoUrl() {
     QPointer<InvoiceSettingsScreenState> self(this);
     const QString current = fromJsonText(value(QStringLiteral("logo_url"))).trimmed();
-    auto typed = co_await deps_.askText(this, tx("invoices.enter_logo_url"), tx("invoices.url"),
-                                        QStringLiteral("https://..."), isStorageLogoUrl(current) ? current : QString());
+    auto typed = co_await deps_.askText(this, QString(), tx("invoices.enter_logo_url"), tx("invoices.url"),
+                                        QStringLiteral("https://..."), isStorageLogoUrl(current) ? current : QString(),
+                                        QString());
     if (!self || !typed) co_return;
     const std::optional<QString> accepted = acceptedLogoAddress(*typed);
     if (!accepted) {

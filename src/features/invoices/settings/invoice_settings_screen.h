@@ -62,10 +62,11 @@ struct InvoiceSettingsDeps {
     std::function<std::optional<QString>()> userId;
     // One image file chosen by the user (name and bytes); the file picker when unset.
     std::function<QCoro::Task<std::optional<std::pair<QString, QByteArray>>>()> pickImage;
-    // A one-field question: message key, field label, placeholder, first text; the text on
-    // confirm, none otherwise. The confirm sheet when unset.
-    std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString message, QString label, QString placeholder,
-                                                      QString text)>
+    // A one-field question: the sheet's title and message, the field's label, placeholder and
+    // first text, and a small grey note under the field (none when empty); the text on confirm,
+    // none otherwise. The confirm sheet when unset.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString title, QString message, QString label,
+                                                      QString placeholder, QString text, QString note)>
         askText;
     // A yes/no question; the confirm sheet when unset.
     std::function<QCoro::Task<bool>(QWidget*, QString title, QString message)> confirm;
