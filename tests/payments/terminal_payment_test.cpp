@@ -13,6 +13,7 @@ using zvtsim::Writes;
 
 class TerminalPayment : public TerminalFixture {
 protected:
+    void silenceAbortsBeforeLoggingOff(Outcome outcome, std::chrono::milliseconds endsAt);
     // Every message the terminal sent was acknowledged, and it saw nothing it would refuse.
     void expectCleanDialogue() {
         EXPECT_TRUE(waitUntil([this] { return sim.awaitingAck() == 0; })) << sim.awaitingAck();
@@ -127,28 +128,49 @@ TEST_F(TerminalPayment, DeclinesEndFailedWithTheirKey) {
     }
 }
 
-TEST_F(TerminalPayment, SilenceInTheTransactionTimesOutAfterRegistration) {
+// A terminal silent for a whole message wait may still be taking the card: it is told to stop
+// before the register logs off, and its answer (or the grace after the abort) ends the attempt.
+void TerminalPayment::silenceAbortsBeforeLoggingOff(Outcome outcome, std::chrono::milliseconds endsAt) {
     ManualTimerSource manual;
     timers = &manual;
     resetState();
     zvtsim::Script s;
-    s.outcome = Outcome::silence;
+    s.outcome = outcome;
     sim.setScript(s);
     TerminalProvider provider(config());
     ASSERT_TRUE(await(provider.start(request())));
     // The authorization has gone out and was acknowledged; now nothing comes.
     ASSERT_TRUE(waitUntil([this] { return !sim.framesOf(0x06, 0x01).isEmpty(); }));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(published.isEmpty());
-    manual.advance(ZvtClient::kTransactionWait);
+    manual.advance(ZvtClient::kTransactionWait - std::chrono::milliseconds(1));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sim.framesOf(0x06, 0xB0).isEmpty()) << "no abort before the wait is over";
+    manual.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitUntil([this] { return !sim.framesOf(0x06, 0xB0).isEmpty(); }));
+    if (endsAt > ZvtClient::kTransactionWait) {
+        EXPECT_TRUE(sim.framesOf(0x06, 0x02).isEmpty()) << "the abort comes before the log-off";
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(published.isEmpty()) << "the grace after the abort is waited for";
+        manual.advance(endsAt - ZvtClient::kTransactionWait);
+    }
     ASSERT_TRUE(waitUntil([this] { return !published.isEmpty(); }));
+    EXPECT_EQ(manual.now(), endsAt);
     EXPECT_EQ(published.back().value("zvt-kind"), "unknown");
     EXPECT_EQ(published.back().value("zvt-detail"), "zamanAsimi");
     EXPECT_EQ(terminalFailureKey(published.back()), "terminal.fail_unknown");
-    // Log-off waits one second for an answer the silent terminal never gives.
+    EXPECT_EQ(sim.framesOf(0x06, 0xB0).size(), 1);
     ASSERT_TRUE(waitUntil([this] { return !sim.framesOf(0x06, 0x02).isEmpty(); }));
+    // Log-off waits one second for an answer a silent terminal may never give.
     manual.advance(ZvtClient::kLogOffWait);
     ASSERT_TRUE(waitUntil([this] { return sim.openConnections() == 0; }));
+}
+
+TEST_F(TerminalPayment, SilenceInTheTransactionAbortsAndTheAnsweredAbortEndsIt) {
+    silenceAbortsBeforeLoggingOff(Outcome::waitForAbort, ZvtClient::kTransactionWait);
+}
+
+TEST_F(TerminalPayment, SilenceInTheTransactionAbortsAndAStillSilentTerminalEndsAfterTheGrace) {
+    silenceAbortsBeforeLoggingOff(Outcome::silence, ZvtClient::kTransactionWait + ZvtClient::kAbortGrace);
 }
 
 TEST_F(TerminalPayment, ATerminalThatKeepsReportingIsAbortedAtTheOverallLimit) {

@@ -329,6 +329,7 @@ QCoro::Task<ZvtTurSonucu> ZvtClient::runTransaction(Progress progress) {
     std::unique_ptr<Timer> abortAt = timers_.create();
     const QPointer<ZvtClient> self(this);
     abortAt->start(kTransactionLimit, [self, abortSent] {
+        if (*abortSent) return;  // already told to stop after a silence
         *abortSent = true;
         if (!self) return;
         debugLog(QStringLiteral("[Terminal] no end after ") + zvtSeconds(kTransactionLimit) +
@@ -338,10 +339,29 @@ QCoro::Task<ZvtTurSonucu> ZvtClient::runTransaction(Progress progress) {
     auto passed = std::make_shared<bool>(false);
     const std::unique_ptr<Timer> overall =
         startOverallLimit(kTransactionLimit + kAbortGrace, passed, zvtSeconds(kTransactionLimit));
+    // The limit a time-out names: the overall one, or the silence that made us abort.
+    QString limit = zvtSeconds(kTransactionLimit);
     for (;;) {
-        if (*passed) throw ZvtHata(ZvtHataTuru::zamanAsimi, zvtSeconds(kTransactionLimit));
-        auto receiving = receive(kTransactionWait);
-        const ZvtApdu m = co_await std::move(receiving);
+        if (*passed) throw ZvtHata(ZvtHataTuru::zamanAsimi, limit);
+        ZvtApdu m;
+        bool silent = false;
+        try {
+            auto receiving = receive(*abortSent ? kAbortGrace : kTransactionWait);
+            m = co_await std::move(receiving);
+        } catch (const ZvtHata& e) {
+            if (e.kind() != ZvtHataTuru::zamanAsimi) throw;
+            if (*abortSent) throw ZvtHata(ZvtHataTuru::zamanAsimi, limit);
+            silent = true;
+        }
+        if (silent) {
+            // The terminal may still be taking the card: it is told to stop before the session
+            // ends, and its answer is waited for as after the overall limit.
+            *abortSent = true;
+            limit = zvtSeconds(kTransactionWait);
+            debugLog(QStringLiteral("[Terminal] no message for ") + limit + QStringLiteral("; aborting"));
+            abort();
+            continue;
+        }
         if (m.classByte == 0x80 || m.classByte == 0x84) continue;
         send(zvtAckApdu());
         if (m.is(0x04, 0x0F)) {
@@ -367,7 +387,7 @@ QCoro::Task<ZvtTurSonucu> ZvtClient::runTransaction(Progress progress) {
             co_return none;
         } else if (m.is(0x06, 0x1E)) {
             // Our abort answered: the payment ended for its time, not by the terminal's choice.
-            if (*abortSent) throw ZvtHata(ZvtHataTuru::zamanAsimi, zvtSeconds(kTransactionLimit));
+            if (*abortSent) throw ZvtHata(ZvtHataTuru::zamanAsimi, limit);
             // An abort by the terminal ends the transaction with a result, not a failure.
             ZvtTurSonucu aborted;
             aborted.result = zvtResultCode(m.data.isEmpty() ? 108 : int(quint8(m.data.at(0))));
