@@ -1,11 +1,14 @@
 // The counter's product side and keypad rules: categories, the visible
 // products, the grid's columns, codes, the typed amounts, suggested cash,
 // the discount's limits, the typed quantity, and parked sales read back.
+#include "core/translations.h"
 #include "features/pos/pos_amount_entry.h"
 #include "features/pos/pos_catalogue.h"
+#include "features/pos/pos_catalogue_widgets.h"
 #include "features/pos/pos_parked_sales.h"
 #include "search/secici_arama.h"
 #include "support/await_task.h"
+#include "ui/style/palette.h"
 
 #include <QFile>
 #include <QSettings>
@@ -64,6 +67,23 @@ TEST(PosCatalogue, VisibleProductsKeepTheCategoryAndTheMatchesInNameOrder) {
     // Ranked by the search: the padlock's name holds the word, so it leads.
     EXPECT_EQ(idsOf(index.visible(std::nullopt, &search)), QStringList({"z", "o"}));
     EXPECT_TRUE(index.visible(QStringLiteral("inventory.cat_keys"), &search).empty());
+}
+
+TEST(PosCatalogue, TheStockBadgeSaysHowMuchIsLeftInItsColour) {
+    const struct {
+        PosStockBadge badge;
+        QColor color;
+        QString text;
+    } cases[] = {
+        {{0, true, false}, Palette::danger(), translate(QStringLiteral("pos.out_of_stock"))},
+        {{3, false, true}, Palette::warning(), translateArgs(QStringLiteral("pos.in_stock"), {QStringLiteral("3")})},
+        {{12, false, false}, Palette::success(), translateArgs(QStringLiteral("pos.in_stock"), {QStringLiteral("12")})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.badge.quantity);
+        EXPECT_EQ(c.badge.color(), c.color);
+        EXPECT_EQ(c.badge.text(), c.text);
+    }
 }
 
 TEST(PosCatalogue, GridColumns) {

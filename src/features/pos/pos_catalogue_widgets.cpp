@@ -52,15 +52,33 @@ PosTileState PosTileState::of(const InventoryItem& item, qint64 inCart) {
     return s;
 }
 
-QColor posStockBadgeColor(bool outOfStock, bool lowStock) {
+QColor PosStockBadge::color() const {
     if (outOfStock) return Palette::danger();
     if (lowStock) return Palette::warning();
     return Palette::success();
 }
 
-QString posStockBadgeText(qint64 quantity, bool outOfStock) {
+QString PosStockBadge::text() const {
     if (outOfStock) return translate(QStringLiteral("pos.out_of_stock"));
     return translateArgs(QStringLiteral("pos.in_stock"), {QString::number(quantity)});
+}
+
+void PosStockBadge::paint(QPainter& p, const QRectF& picture) const {
+    const TextStyle small = AppTextStyles::labelMedium().withWeight(QFont::DemiBold);
+    const QColor c = color();
+    const QString label = text();
+    p.setFont(small.font());
+    const int w = p.fontMetrics().horizontalAdvance(label) + PM::badgeDot + 3 * PM::badgePadH / 2 + PM::badgePadH;
+    const QRectF badge(picture.left() + PM::tileInset, picture.bottom() - PM::tileInset - PM::badgeHeight,
+                       std::min<double>(w, picture.width() - 2 * PM::tileInset), PM::badgeHeight);
+    posFillRounded(p, badge, PM::badgeRadius, withAlpha(Palette::surface(), PM::badgeFill),
+                   withAlpha(c, PM::badgeBorder));
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(
+        QRectF(badge.left() + PM::badgePadH, badge.center().y() - PM::badgeDot / 2.0, PM::badgeDot, PM::badgeDot));
+    paintText(p, badge.adjusted(PM::badgePadH + PM::badgeDot + PM::badgePadH / 2.0, 0, -PM::badgePadH / 2.0, 0), label,
+              small, c);
 }
 
 // ---------------------------------------------------------------- grid
@@ -282,22 +300,7 @@ void PosProductGrid::paintTile(QPainter& p, const QRectF& r, const InventoryItem
         posFillRounded(p, pill, PM::badgeHeight / 2.0, Palette::primary());
         paintText(p, pill, text, small.withWeight(QFont::Bold), PosPalette::onPill(), Qt::AlignCenter);
     }
-    {
-        const QColor c = posStockBadgeColor(s.outOfStock, s.lowStock);
-        const QString text = posStockBadgeText(item.quantity, s.outOfStock);
-        p.setFont(small.font());
-        const int w = p.fontMetrics().horizontalAdvance(text) + PM::badgeDot + 3 * PM::badgePadH / 2 + PM::badgePadH;
-        const QRectF badge(picture.left() + PM::tileInset, picture.bottom() - PM::tileInset - PM::badgeHeight,
-                           std::min<double>(w, picture.width() - 2 * PM::tileInset), PM::badgeHeight);
-        posFillRounded(p, badge, PM::badgeRadius, withAlpha(Palette::surface(), PM::badgeFill),
-                       withAlpha(c, PM::badgeBorder));
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        p.drawEllipse(
-            QRectF(badge.left() + PM::badgePadH, badge.center().y() - PM::badgeDot / 2.0, PM::badgeDot, PM::badgeDot));
-        paintText(p, badge.adjusted(PM::badgePadH + PM::badgeDot + PM::badgePadH / 2.0, 0, -PM::badgePadH / 2.0, 0),
-                  text, small, c);
-    }
+    PosStockBadge{item.quantity, s.outOfStock, s.lowStock}.paint(p, picture);
 
     // The text area: name, then the price and the add icon.
     const QRectF text(r.left() + PM::tileTextPad, r.bottom() - PM::tileTextHeight + Spacing::sm,

@@ -33,9 +33,18 @@ struct PosTileState {
     bool unavailable = false;
     static PosTileState of(const InventoryItem& item, qint64 inCart);
 };
-// Stock badge colour and text: red out of stock, amber low, green otherwise.
-QColor posStockBadgeColor(bool outOfStock, bool lowStock);
-QString posStockBadgeText(qint64 quantity, bool outOfStock);
+// The stock pill in a product tile's bottom left corner: a dot and the stock in its colour, red
+// out of stock, amber low, green otherwise.
+struct PosStockBadge {
+    qint64 quantity = 0;
+    bool outOfStock = false;
+    bool lowStock = false;
+
+    QColor color() const;
+    QString text() const;
+    // Drawn inside the tile's picture area.
+    void paint(QPainter& p, const QRectF& picture) const;
+};
 
 class PosProductGrid : public QAbstractScrollArea {
     Q_OBJECT
