@@ -48,6 +48,16 @@ PosAmountEntry PosAmountEntry::backspace() const {
     return PosAmountEntry(decimals_, text_.left(text_.size() - 1));
 }
 
+const std::vector<double>& roundCashSteps() {
+    static const std::vector<double> steps = [] {
+        std::vector<double> out;
+        for (double power = 1; power <= 1e9; power *= 10)
+            for (double note : {power, 2 * power, 5 * power}) out.push_back(note);
+        return out;
+    }();
+    return steps;
+}
+
 std::vector<double> quickCashAmounts(int decimals, double due) {
     if (!(due > 0)) return {};
     const double x = roundTo(due, decimals);
@@ -55,12 +65,10 @@ std::vector<double> quickCashAmounts(int decimals, double due) {
     const double step = x < 100 ? 5 : x < 1000 ? 50 : x < 10000 ? 500 : 5000;
     const double even = std::ceil(x / step) * step;
     if (even > x) out.push_back(even);
-    for (double power = 1; power <= 1e9 && out.size() < 4; power *= 10) {
-        for (double note : {power, 2 * power, 5 * power}) {
-            if (out.size() >= 4) break;
-            if (note <= x || std::find(out.begin(), out.end(), note) != out.end()) continue;
-            out.push_back(note);
-        }
+    for (double note : roundCashSteps()) {
+        if (out.size() >= 4) break;
+        if (note <= x || std::find(out.begin(), out.end(), note) != out.end()) continue;
+        out.push_back(note);
     }
     return out;
 }

@@ -41,6 +41,8 @@ inline constexpr int kPosAmountIntegerDigits = 9;
 
 // Up to four tendered amounts for a cash sale: the exact amount, the next
 // round step above it, then banknotes above it, rising.
+// The quick-amount steps 1, 2, 5, 10, 20, 50, ... up to 5 x 10^9.
+const std::vector<double>& roundCashSteps();
 std::vector<double> quickCashAmounts(int decimals, double due);
 
 // What is handed back: tendered minus due, rounded, 0 when not above 0.

@@ -165,7 +165,7 @@ void PosCartStore::clear() {
     publish(PosCart{});
     // Publishing started a save of the empty cart; none may follow a clear.
     saveTimer_->stop();
-    removeOpenCart();
+    clearStoredOpenCart();
 }
 
 void PosCartStore::restoreCartFromParked(QList<PosCartLine> lines, const QString& discountType, const QString& note,
@@ -269,7 +269,7 @@ void PosCartStore::saveOpenCart(const PosCart& cart) {
     }
 }
 
-void PosCartStore::removeOpenCart() {
+void PosCartStore::clearStoredOpenCart() {
     try {
         QSettings* store = preferences();
         if (!store) throw std::runtime_error("no preference store");

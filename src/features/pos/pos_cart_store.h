@@ -109,7 +109,7 @@ public:
     // Writes the cart under "pos_open_cart", or removes it for a cart without
     // lines. Failures are logged, never thrown.
     void saveOpenCart(const PosCart& cart);
-    void removeOpenCart();
+    void clearStoredOpenCart();
     // The stored open cart; none when absent, unreadable, not an object, older
     // than 12 hours or without line maps. Only such a cart is removed: one that
     // could still be applied stays until the user acts.

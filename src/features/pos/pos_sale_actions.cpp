@@ -74,7 +74,7 @@ QCoro::Task<std::optional<int>> posRestoreOpenCart(PosCartStore& cart, const Inv
     if (!stillShown() || !cart.cart().isEmpty()) co_return std::nullopt;
     // Nothing of it can be sold any more: it would only come back at every opening.
     if (restored.lines.isEmpty()) {
-        cart.removeOpenCart();
+        cart.clearStoredOpenCart();
         co_return restored.dropped;
     }
     cart.restoreCartFromParked(restored.lines, stored->discountType, stored->note, stored->taxOn,
