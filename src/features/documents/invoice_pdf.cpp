@@ -575,7 +575,8 @@ QCoro::Task<QByteArray> InvoicePdf::buildDocument(Json document, InvoiceSettings
         drawn.glyphs());
     const QString id = documentTextAt(document, "id");
     if (!forExport && !id.isEmpty())
-        writeDocumentCopy(context.cache ? *context.cache : LocalPdfCache::instance(), bytes, id, in.paymentsStamp);
+        writeDocumentCopy(context.cache ? *context.cache : LocalPdfCache::instance(), bytes, id, in.paymentsStamp,
+                          QStringLiteral("[InvoicePdf] cache write failed: "));
     co_return bytes;
 }
 

@@ -181,20 +181,21 @@ QCoro::Task<void> LocalPdfCache::clear() const {
 }
 
 namespace {
-QCoro::Task<void> writeCopy(const LocalPdfCache* cache, QByteArray bytes, QString id, std::optional<QString> stamp) {
+QCoro::Task<void> writeCopy(const LocalPdfCache* cache, QByteArray bytes, QString id, std::optional<QString> stamp,
+                            QString failureLog) {
     try {
         QCoro::Task<QString> written = cache->write(std::move(bytes), id, QStringLiteral("invoices"), std::move(stamp));
         co_await std::move(written);
     } catch (...) {
-        debugLog(QStringLiteral("[InvoicePdf] cache write failed: ") + errorText(std::current_exception()));
+        debugLog(failureLog + errorText(std::current_exception()));
     }
 }
 }  // namespace
 
 void writeDocumentCopy(const LocalPdfCache& cache, QByteArray bytes, QString documentId,
-                       std::optional<QString> paymentsStamp) {
-    detach(writeCopy(&cache, std::move(bytes), std::move(documentId), std::move(paymentsStamp)), nullptr,
-           QStringLiteral("InvoicePdf"));
+                       std::optional<QString> paymentsStamp, QString failureLog) {
+    detach(writeCopy(&cache, std::move(bytes), std::move(documentId), std::move(paymentsStamp), std::move(failureLog)),
+           nullptr, QStringLiteral("InvoicePdf"));
 }
 
 }  // namespace qw

@@ -60,8 +60,9 @@ private:
 };
 
 // Leaves a rendered document's copy in the cache without waiting for it; a
-// failure is logged ("[InvoicePdf] cache write failed: ") and changes nothing.
+// failure is logged after `failureLog` ("[InvoicePdf] cache write failed: " for an A4
+// page, "[InvoicePdf] receipt cache write failed: " for a receipt) and changes nothing.
 void writeDocumentCopy(const LocalPdfCache& cache, QByteArray bytes, QString documentId,
-                       std::optional<QString> paymentsStamp = std::nullopt);
+                       std::optional<QString> paymentsStamp, QString failureLog);
 
 }  // namespace qw

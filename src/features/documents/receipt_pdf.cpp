@@ -351,7 +351,8 @@ QCoro::Task<QByteArray> InvoicePdf::buildReceipt(Json document, InvoiceSettings 
         withoutInformationDictionary(withExactPageSize(std::move(bytes), QSizeF(kRollWidth, height))), drawn.glyphs());
     const QString id = documentTextAt(document, "id");
     if (!forExport && !id.isEmpty())
-        writeDocumentCopy(context.cache ? *context.cache : LocalPdfCache::instance(), bytes, id);
+        writeDocumentCopy(context.cache ? *context.cache : LocalPdfCache::instance(), bytes, id, std::nullopt,
+                          QStringLiteral("[InvoicePdf] receipt cache write failed: "));
     co_return bytes;
 }
 
