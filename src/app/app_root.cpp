@@ -188,7 +188,7 @@ QCoro::Task<void> settleInterruptedPayments(bool resumed) {
 
 }  // namespace
 
-bool settlingPayments() { return g_paymentSettlements > 0; }
+bool settlingPaymentsForTest() { return g_paymentSettlements > 0; }
 
 bool setupPendingFlag() {
     SettingsService& settings = SettingsService::instance();

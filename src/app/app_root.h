@@ -21,8 +21,9 @@ class SessionLifecycle;
 RedirectInputs currentRedirectInputs(const QString& link, const QString& path);
 // The process-wide set-up-pending flag (the device preference "setup_pending").
 bool setupPendingFlag();
-// Whether a settling of interrupted card payments (at start or on a return) is under way.
-bool settlingPayments();
+// Whether a settling of interrupted card payments (at start or on a return) is under way: a test
+// waits for it before tearing the services down.
+bool settlingPaymentsForTest();
 
 class AppRoot : public QMainWindow {
     Q_OBJECT

@@ -115,8 +115,6 @@ NoticeBanner::NoticeBanner(QWidget* content, QString titleKey, QString bodyKey, 
     apply();
 }
 
-double NoticeBanner::contentOpacity() const { return dim_->isEnabled() ? dim_->opacity() : 1.0; }
-
 void NoticeBanner::apply() {
     dim_->setOpacity(acknowledged_ ? 1.0 : 0.35);
     dim_->setEnabled(!acknowledged_);

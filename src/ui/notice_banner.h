@@ -24,7 +24,6 @@ public:
     QWidget* content() const { return content_; }
     QWidget* card() const { return card_; }
     QWidget* acknowledgeButton() const { return button_; }
-    double contentOpacity() const;
 
 protected:
     void resizeEvent(QResizeEvent*) override;

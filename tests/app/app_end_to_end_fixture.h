@@ -97,7 +97,7 @@ protected:
         appRealtimeFeed().stop();
         waitUntil([] { return !InitialSync::instance().isPulling(); }, kWaitMs);
         // A return to the foreground (a window state change) waits a moment before it settles payments.
-        waitUntil([] { return !settlingPayments(); }, kWaitMs);
+        waitUntil([] { return !settlingPaymentsForTest(); }, kWaitMs);
         waitUntil([] { return !SyncEngine::instance().busy(); }, kWaitMs);
         waitUntil([] { return !SettingsService::instance().seeding() && !SettingsService::instance().mirrorRunning(); },
                   kWaitMs);

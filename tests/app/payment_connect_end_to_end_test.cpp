@@ -30,7 +30,7 @@ protected:
         ui.errorToast = [this](QWidget*, QString t) { toasts << "error: " + t; };
         ui.warningToast = [this](QWidget*, QString t) { toasts << "warning: " + t; };
         ui.ask = [](QWidget*, PaymentQuestion) -> QCoro::Task<bool> { co_return true; };
-        PaymentFlowUi::set(ui);
+        PaymentFlowUi::setInstance(ui);
     }
     void TearDown() override {
         PaymentFlowUi::reset();

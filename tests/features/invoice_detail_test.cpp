@@ -175,6 +175,12 @@ protected:
                        r.at(i, 2).toText() + ' ' + r.at(i, 3).toText();
         return out;
     }
+    // A part of the cards the page shows now; the group they replaced waits hidden for its deletion.
+    static QWidget* shownPart(InvoiceDetailScreen* screen, const QString& name) {
+        for (QWidget* cards : screen->findChildren<QWidget*>(QStringLiteral("invoiceDetailCards")))
+            if (!cards->isHidden()) return cards->findChild<QWidget*>(name);
+        return nullptr;
+    }
     static QString textOf(InvoiceDetailScreen* screen, const char* name) {
         auto* text = screen->findChild<AppText*>(QString::fromLatin1(name));
         return text ? text->text() : QStringLiteral("<none>");
@@ -258,7 +264,7 @@ TEST_F(InvoiceDetailTest, EachStatusAndKindOffersItsActions) {
         EXPECT_EQ(screen->menuKeys().join(','), c.menu);
         QStringList area;
         for (const char* name : {"invoiceMarkSent", "invoiceMarkPaid", "invoiceRevertToDraft", "invoiceJobLink"})
-            if (screen->part(QString::fromLatin1(name))) area << QString::fromLatin1(name);
+            if (shownPart(screen, QString::fromLatin1(name))) area << QString::fromLatin1(name);
         EXPECT_EQ(area.join(','), c.area);
         delete screen;
     }
@@ -269,8 +275,8 @@ TEST_F(InvoiceDetailTest, TheLinksAreReferenceTilesThatOpenTheirRecord) {
     job("j1", Json{{"status", "DONE"}, {"price", 120}});
     const QString id = document("INV-1", "paid", Json{{"job_id", "j1"}, {"job_title", "Door"}});
     InvoiceDetailScreen* screen = open(id);
-    ASSERT_TRUE(screen->part("invoiceJobLink"));
-    auto* tile = screen->part("invoiceJobLink")->findChild<ReferenceTile*>();
+    ASSERT_TRUE(shownPart(screen, "invoiceJobLink"));
+    auto* tile = shownPart(screen, "invoiceJobLink")->findChild<ReferenceTile*>();
     ASSERT_TRUE(tile);
     EXPECT_TRUE(tile->hasChevron());
     QStringList texts;
@@ -298,7 +304,7 @@ TEST_F(InvoiceDetailTest, ClientMailAndACreditNoteChangeTheMenu) {
     const QString creditId = create(credit);
     screen = open(id);
     EXPECT_EQ(screen->menuKeys().join(','), "preview,send,refund");
-    EXPECT_TRUE(screen->part("invoiceCreditNoteLink"));
+    EXPECT_TRUE(shownPart(screen, "invoiceCreditNoteLink"));
     EXPECT_EQ(screen->state().creditNoteId(), creditId);
     delete screen;
 }
@@ -316,7 +322,7 @@ TEST_F(InvoiceDetailTest, ReturningFromTheClientPageReadsTheMailAgain) {
     };
     InvoiceDetailScreen* screen = open(id);
     EXPECT_FALSE(screen->menuKeys().contains("send"));
-    QWidget* row = screen->part("invoiceClientRow");
+    QWidget* row = shownPart(screen, "invoiceClientRow");
     ASSERT_TRUE(row);
     test::mouseClick(row);
     settle();
@@ -348,7 +354,7 @@ TEST_F(InvoiceDetailTest, StatusMovesWriteTheirColumnsAndRefusalsWriteNothing) {
     runAction(screen, screen->state().confirmCancel());
     EXPECT_EQ(stored(draft).status, "cancelled");
     EXPECT_EQ(asked.last().title, translate("invoices.cancel_title"));
-    EXPECT_TRUE(screen->part("invoiceRevertToDraft"));
+    EXPECT_TRUE(shownPart(screen, "invoiceRevertToDraft"));
     // Cancelled cannot be marked paid; back to draft clears the sent date.
     runAction(screen, screen->state().markPaid());
     EXPECT_EQ(toasts.takeLast(), "error:" + translate("invoices.invalid_transition"));
@@ -549,11 +555,11 @@ TEST_F(InvoiceDetailTest, SummaryShowsOverdueAndTheOpenBalance) {
         const QString id = document(QStringLiteral("INV-%1").arg(++n), QString::fromLatin1(c.status));
         if (c.paid > 0) payment(QStringLiteral("p%1").arg(n), std::nullopt, id, c.paid, "CASH");
         InvoiceDetailScreen* screen = open(id);
-        QWidget* chip = screen->part("invoiceStatusChip");
+        QWidget* chip = shownPart(screen, "invoiceStatusChip");
         ASSERT_TRUE(chip);
         EXPECT_EQ(chip->property("overdue").toBool(), c.overdue);
-        EXPECT_EQ(bool(screen->part("invoiceOverdueBanner")), c.overdue);
-        EXPECT_EQ(bool(screen->part("invoicePartialBox")), c.partial);
+        EXPECT_EQ(bool(shownPart(screen, "invoiceOverdueBanner")), c.overdue);
+        EXPECT_EQ(bool(shownPart(screen, "invoicePartialBox")), c.partial);
         delete screen;
     }
 }
@@ -567,7 +573,7 @@ TEST_F(InvoiceDetailTest, TheCardsStandInTwoColumns) {
         Json{{"client_id", "c1"}, {"vehicle_id", "v1"}, {"vehicle_info", "Ford Focus"}, {"property_info", "Mill 7"}});
     payment("p1", std::nullopt, made, 20, "CASH");
     InvoiceDetailScreen* screen = open(made);
-    const auto part = [&](const char* name) { return screen->part(QString::fromLatin1(name)); };
+    const auto part = [&](const char* name) { return shownPart(screen, QString::fromLatin1(name)); };
     ASSERT_TRUE(part("invoicePartialBox"));
     test::expectFormColumns(part("invoiceSummaryColumns"), {part("invoiceInfoCard")},
                             {part("invoiceSummary"), part("invoiceMarkPaid")});
@@ -636,8 +642,8 @@ TEST_F(InvoiceDetailTest, EachLineShowsQuantityUnitPriceTaxAndItsAmount) {
                              {"amount", c.quantity * c.price},
                              {"line_total", c.quantity * c.price}});
     InvoiceDetailScreen* screen = open(document("INV-L", "draft", Json{{"line_items", lines}}));
-    const QList<AppText*> details = screen->part("invoiceLines")->findChildren<AppText*>("invoiceLineDetail");
-    const QList<AppText*> totals = screen->part("invoiceLines")->findChildren<AppText*>("invoiceLineTotal");
+    const QList<AppText*> details = shownPart(screen, "invoiceLines")->findChildren<AppText*>("invoiceLineDetail");
+    const QList<AppText*> totals = shownPart(screen, "invoiceLines")->findChildren<AppText*>("invoiceLineTotal");
     ASSERT_EQ(details.size(), qsizetype(std::size(cases)));
     ASSERT_EQ(totals.size(), qsizetype(std::size(cases)));
     const SettingsService& settings = SettingsService::instance();

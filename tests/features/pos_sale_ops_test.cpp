@@ -926,7 +926,7 @@ TEST_F(PosHistoryActionsTest, CollectStopsWhenNothingIsLeftOrNoCardRouteServesTh
         ++sheets;
         co_return std::nullopt;
     };
-    PaymentFlowUi::set(ui);
+    PaymentFlowUi::setInstance(ui);
     tap("collect", paid);
     tap("collect", open);
     PaymentFlowUi::reset();
@@ -992,7 +992,7 @@ TEST_F(PosHistoryActionsTest, CheckingAPendingSaleLeftUnansweredKeepsItPending) 
         co_return std::nullopt;
     };
     ui.warningToast = [&warnings](QWidget*, QString text) { warnings << text; };
-    PaymentFlowUi::set(ui);
+    PaymentFlowUi::setInstance(ui);
     item("k", 5);
     int n = 10;
     for (const Case& c : cases) {

@@ -46,7 +46,7 @@ protected:
             sheets.push_back(r);
             co_return sheetAnswer;
         };
-        PaymentFlowUi::set(ui);
+        PaymentFlowUi::setInstance(ui);
     }
     void TearDown() override {
         PaymentFlowUi::reset();
@@ -578,7 +578,7 @@ protected:
             co_return openHistory;
         };
         ui.pushLocation = [this](QString location) { opened << location; };
-        PaymentFlowUi::set(ui);
+        PaymentFlowUi::setInstance(ui);
     }
     int run() { return await(PosReconciler::closeSettledSales(*stock, *repo)); }
 
@@ -636,7 +636,7 @@ TEST_F(PosReconcilerTest, TheNoticesHistoryOpensOnTopOfTheCurrentPage) {
     rootNavigatorKey().router = &router;
     PaymentFlowUi ui = PaymentFlowUi::instance();
     ui.pushLocation = nullptr;  // the program's own
-    PaymentFlowUi::set(ui);
+    PaymentFlowUi::setInstance(ui);
     const QString id = pendingSale("POS-0001", 10, "free", 1);
     payment(id, 10, PaymentStatus::confirmed);
     EXPECT_EQ(run(), 1);

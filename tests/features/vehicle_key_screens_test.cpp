@@ -25,6 +25,7 @@
 #include "ui/tappable_surface.h"
 #include "ui/ui_test_support.h"
 
+#include "support/shown_opacity.h"
 #include "support/source_dir.h"
 #include <QLabel>
 #include <QLineEdit>
@@ -139,7 +140,7 @@ TEST_F(KeyScreensTest, TheNoticeThenResultsByRegionInAGridOrAList) {
     EXPECT_EQ(page->suggestButton(), nullptr);
     ASSERT_TRUE(waitLoaded(page));
     ASSERT_EQ(page->view(), VehicleKeyHelperSheet::View::results);
-    EXPECT_LT(page->notice()->contentOpacity(), 1.0);
+    EXPECT_LT(test::shownOpacity(page->notice()->content()), 1.0);
 
     await(page->notice()->acknowledge());
     EXPECT_TRUE(page->noticeAcknowledged());

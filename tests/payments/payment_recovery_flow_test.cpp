@@ -97,7 +97,7 @@ protected:
         };
         ui.errorToast = ui.successToast = [](QWidget*, QString) {};
         ui.openLocation = [this](QString location) { opened << location; };
-        PaymentFlowUi::set(ui);
+        PaymentFlowUi::setInstance(ui);
         exec("INSERT INTO payment_connections (id, user_id, provider, status, account_currency) VALUES "
              "('c1', ?, 'sumup', 'connected', 'EUR')",
              {userId});

@@ -60,7 +60,7 @@ protected:
             collectRequests.push_back(r);
             co_return collectChoice;
         };
-        PaymentFlowUi::set(ui);
+        PaymentFlowUi::setInstance(ui);
 
         FeatureRepo::Deps d;
         d.client = client.get();
@@ -528,7 +528,7 @@ TEST_F(PosCardRoadTest, ASecondCollectWhileTheCardStartsIsRefused) {
         QCoro::Task<std::optional<CollectChoice>> asking = answer(w, r);
         co_return co_await std::move(asking);
     };
-    PaymentFlowUi::set(ui);
+    PaymentFlowUi::setInstance(ui);
     await(actions.run(window.get(), QStringLiteral("collect"), document));
     EXPECT_TRUE(waitUntil([] { return !TerminalState::instance().running(); }));
     ASSERT_TRUE(second.has_value()) << "the second collect was tried while the first ran";

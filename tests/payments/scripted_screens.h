@@ -91,7 +91,7 @@ protected:
         window->resize(900, 1000);
         new QVBoxLayout(window.get());
         OverlayHost::setRoot(OverlayHost::install(window.get()));
-        PaymentFlowUi::set(s.ui([this] { return window.get(); }));
+        PaymentFlowUi::setInstance(s.ui([this] { return window.get(); }));
     }
     void TearDown() override {
         jobFlowSubscription().cancel();

@@ -311,7 +311,7 @@ TEST_F(TerminalStorage, CurrencyNumbersFromTheAsset) {
 }
 
 TEST_F(TerminalStorage, WithoutTheAssetEveryCurrencyBlocksTheTerminal) {
-    resetCurrencyNumericCodes(dir.filePath("missing.json"));
+    resetCurrencyNumericCodesForTest(dir.filePath("missing.json"));
     TerminalProvider provider(config());
     EXPECT_EQ(await(provider.blockReason("EUR", 10)), PaymentBlockReason::currencyMismatch);
     EXPECT_FALSE(await(provider.start(request())));
@@ -326,7 +326,7 @@ TEST_F(TerminalStorage, AnAssetThatBreaksKeepsWhatWasReadBefore) {
     f.close();
     QStringList lines;
     log::setSink([&](const QString& l) { lines << l; });
-    resetCurrencyNumericCodes(f.fileName());
+    resetCurrencyNumericCodesForTest(f.fileName());
     EXPECT_EQ(currencyNumericCode("EUR"), 978);
     EXPECT_EQ(currencyNumericCode("CHF"), 756);
     EXPECT_FALSE(currencyNumericCode("USD"));

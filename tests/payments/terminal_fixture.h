@@ -45,7 +45,7 @@ protected:
         Base::SetUp();
         prefs = std::make_unique<QSettings>(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
         resetState();
-        resetCurrencyNumericCodes();
+        resetCurrencyNumericCodesForTest();
         ASSERT_TRUE(sim.listen());
         results = QObject::connect(&PaymentReturnChannel::instance(), &PaymentReturnChannel::resultReceived,
                                    [this](const PaymentReturnMap& m, PaymentReturnSource s) {
@@ -59,7 +59,7 @@ protected:
         EXPECT_TRUE(waitUntil([] { return !TerminalState::instance().running(); }));
         EXPECT_TRUE(waitUntil([this] { return sim.openConnections() == 0; }));
         TerminalState::resetInstance();
-        resetCurrencyNumericCodes();
+        resetCurrencyNumericCodesForTest();
         Base::TearDown();
     }
     void resetState() {

@@ -24,6 +24,12 @@ namespace {
 using zvtsim::Outcome;
 using zvtsim::Phase;
 
+// What the named text of a widget shows.
+QString shownText(const QWidget* root, const char* name) {
+    const auto* text = root->findChild<AppText*>(QString::fromLatin1(name));
+    return text ? text->text() : QStringLiteral("<none>");
+}
+
 // Keeps the dialog's task alive while the test works the dialog.
 struct DialogTask {
     std::optional<QCoro::Task<std::optional<TerminalConfig>>> task;
@@ -168,8 +174,8 @@ TEST_F(TerminalScreens, CancelInTheSheetAbortsThePaymentOnTheTerminal) {
 
 TEST_F(TerminalScreens, ANewInstallShowsNoTerminalAndTheDefaultForm) {
     TerminalSettingsRow row;
-    ASSERT_TRUE(waitUntil([&] { return !row.subtitle().isEmpty(); }));
-    EXPECT_EQ(row.subtitle(), translate("terminal.none_selected"));
+    ASSERT_TRUE(waitUntil([&] { return !shownText(&row, "terminalRowSubtitle").isEmpty(); }));
+    EXPECT_EQ(shownText(&row, "terminalRowSubtitle"), translate("terminal.none_selected"));
     DialogTask holder;
     TerminalSettingsDialog* d = openDialog(holder);
     ASSERT_TRUE(d);
@@ -238,8 +244,8 @@ TEST_F(TerminalScreens, SavingClosesWithTheTerminalAndTheRowFollows) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->password, 0);
     EXPECT_FALSE(saved->defaultForPos || saved->defaultForJobs);
-    ASSERT_TRUE(waitUntil([&] { return row.subtitle().contains("192.168.1.50"); }));
-    EXPECT_EQ(row.subtitle(), translate("terminal.default_name") + " · 192.168.1.50:20007");
+    ASSERT_TRUE(waitUntil([&] { return shownText(&row, "terminalRowSubtitle").contains("192.168.1.50"); }));
+    EXPECT_EQ(shownText(&row, "terminalRowSubtitle"), translate("terminal.default_name") + " · 192.168.1.50:20007");
     // Opened again: the saved terminal with its banner and a password of six digits.
     DialogTask again;
     TerminalSettingsDialog* d2 = openDialog(again);
@@ -254,8 +260,8 @@ TEST_F(TerminalScreens, TappingTheRowOpensTheSettingsSheetAndClosingItChangesNot
     auto* row = new TerminalSettingsRow(window.get());
     row->resize(360, 80);
     row->setVisible(true);
-    ASSERT_TRUE(waitUntil([&] { return row->subtitle().contains("127.0.0.1"); }));
-    const QString before = row->subtitle();
+    ASSERT_TRUE(waitUntil([&] { return shownText(row, "terminalRowSubtitle").contains("127.0.0.1"); }));
+    const QString before = shownText(row, "terminalRowSubtitle");
     auto* surface = row->findChild<TappableSurface*>();
     ASSERT_TRUE(surface);
     mouseClick(surface);
@@ -268,7 +274,7 @@ TEST_F(TerminalScreens, TappingTheRowOpensTheSettingsSheetAndClosingItChangesNot
     sheet->closeWithoutValue();
     clock->advance(400);
     EXPECT_FALSE(topSheet(window.get()));
-    EXPECT_EQ(row->subtitle(), before);
+    EXPECT_EQ(shownText(row, "terminalRowSubtitle"), before);
     EXPECT_TRUE(prefs->contains("terminal_slot"));
 }
 
@@ -286,14 +292,15 @@ TEST_F(TerminalScreens, ASavedShortPasswordShowsWithLeadingZeros) {
 TEST_F(TerminalScreens, RemovingClosesTheSheetAndTheRowShowsNoTerminal) {
     await(saveTerminalConfig(config()));
     TerminalSettingsRow row;
-    ASSERT_TRUE(waitUntil([&] { return row.subtitle().contains("127.0.0.1"); }));
+    ASSERT_TRUE(waitUntil([&] { return shownText(&row, "terminalRowSubtitle").contains("127.0.0.1"); }));
     DialogTask holder;
     TerminalSettingsDialog* d = openDialog(holder);
     ASSERT_TRUE(d && d->removeButton());
     press(d->removeButton());
     clock->advance(400);
     EXPECT_FALSE(await(std::move(*holder.task)));
-    ASSERT_TRUE(waitUntil([&] { return row.subtitle() == translate("terminal.none_selected"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return shownText(&row, "terminalRowSubtitle") == translate("terminal.none_selected"); }));
     EXPECT_FALSE(prefs->contains("terminal_slot"));
 }
 

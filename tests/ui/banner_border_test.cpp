@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "support/shown_opacity.h"
 #include "support/wait_until.h"
 #include "ui/notice_banner.h"
 #include "ui/running_border.h"
@@ -97,7 +98,7 @@ public:
 TEST_F(NoticeBannerTest, AcknowledgedShowsOnlyTheContent) {
     NoticeBanner* b = make(true, {});
     EXPECT_FALSE(b->card()->isVisible());
-    EXPECT_DOUBLE_EQ(b->contentOpacity(), 1.0);
+    EXPECT_DOUBLE_EQ(test::shownOpacity(b->content()), 1.0);
     EXPECT_FALSE(b->content()->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
@@ -106,7 +107,7 @@ TEST_F(NoticeBannerTest, PendingNoticeDimsContentAndBlocksInput) {
     NoticeBanner* b = make(false, {});
     QObject::connect(static_cast<QPushButton*>(b->content()), &QPushButton::clicked, [&] { ++clicks; });
     EXPECT_TRUE(b->card()->isVisible());
-    EXPECT_DOUBLE_EQ(b->contentOpacity(), 0.35);
+    EXPECT_DOUBLE_EQ(test::shownOpacity(b->content()), 0.35);
     EXPECT_TRUE(b->content()->testAttribute(Qt::WA_TransparentForMouseEvents));
     // The card covers the content: what is under the pointer is the notice, not the list.
     const QPoint centre = b->rect().center();
@@ -131,7 +132,7 @@ TEST_F(NoticeBannerTest, AcknowledgeHidesAtOnceBeforeTheActionCompletes) {
     EXPECT_FALSE(state->done);
     EXPECT_TRUE(b->acknowledged());
     EXPECT_FALSE(b->card()->isVisible());
-    EXPECT_DOUBLE_EQ(b->contentOpacity(), 1.0);
+    EXPECT_DOUBLE_EQ(test::shownOpacity(b->content()), 1.0);
     // Let the owner's action finish before the banner goes away.
     EXPECT_TRUE(test::waitUntil([&] { return state->done; }, 2000));
 }

@@ -169,7 +169,7 @@ TEST_F(HistoryTileTest, HoverScalesTheTileAndColoursItsBorder) {
     EXPECT_DOUBLE_EQ(card->liftScale(), 1.0);
     EXPECT_DOUBLE_EQ(card->borderWidth(), 1.0);
     test::hover(card, true);
-    EXPECT_TRUE(t->hovered());
+    EXPECT_TRUE(card->hovered());
     clock->advance(100);
     EXPECT_GT(card->liftScale(), 1.0);
     EXPECT_LT(card->liftScale(), 1.02);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "palette_sheet.h"
 #include "ui/app_colors.h"
 #include "ui/style/component_styles.h"
 #include "ui/style/palette.h"

@@ -1,6 +1,7 @@
 #include "gallery_window.h"
 
 #include "core/money.h"
+#include "palette_sheet.h"
 #include "ui/amount_mask.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"

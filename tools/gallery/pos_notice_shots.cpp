@@ -10,7 +10,7 @@ namespace {
 static qw::gallery::GalleryShotRegistration settledSales("pos-settled-sales", [](QWidget* host) -> QWidget* {
     qw::PaymentFlowUi ui;
     ui.root = [host] { return host; };
-    qw::PaymentFlowUi::set(ui);
+    qw::PaymentFlowUi::setInstance(ui);
     qw::detach(qw::showSettledSalesNotice({QStringLiteral("POS-0041"), QStringLiteral("RCP-2026-0187")}), host,
                QStringLiteral("[Gallery] settled sales"));
     return host;

@@ -245,12 +245,6 @@ void InvoiceDetailScreen::closePage() {
     if (route.isTop()) route.pop();
 }
 
-QWidget* InvoiceDetailScreen::part(const QString& name) const {
-    if (!cards_) return nullptr;
-    if (cards_->objectName() == name) return cards_;
-    return cards_->findChild<QWidget*>(name);
-}
-
 QStringList InvoiceDetailScreen::menuKeys() const {
     if (!state_.document()) return {};
     return invoiceDetailMenu(state_.facts());

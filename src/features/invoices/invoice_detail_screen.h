@@ -50,8 +50,6 @@ public:
     QStringList menuKeys() const;
     // Opens the action menu.
     void openMenu();
-    // A part of the page by its object name (null when absent), e.g. "invoiceStatusChip".
-    QWidget* part(const QString& name) const;
     AppText* notFoundText() const { return notFound_; }
     RecentHistorySection* history() const { return history_; }
     DetailRecordGuard* recordGuard() const { return guard_; }

@@ -73,6 +73,6 @@ PaymentFlowUi& PaymentFlowUi::instance() {
     return ui;
 }
 
-void PaymentFlowUi::set(PaymentFlowUi ui) { instance() = withDefaults(std::move(ui)); }
+void PaymentFlowUi::setInstance(PaymentFlowUi ui) { instance() = withDefaults(std::move(ui)); }
 
 }  // namespace qw

@@ -51,8 +51,8 @@ struct PaymentFlowUi {
 
     static PaymentFlowUi& instance();
     // Entries left empty take the program's own screens.
-    static void set(PaymentFlowUi ui);
-    static void reset() { set({}); }
+    static void setInstance(PaymentFlowUi ui);
+    static void reset() { setInstance({}); }
 };
 
 }  // namespace qw

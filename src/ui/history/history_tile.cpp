@@ -163,8 +163,6 @@ QString HistoryEntryTile::describedDetails() const {
     return details.isEmpty() ? QString() : noteText(details);
 }
 
-bool HistoryEntryTile::hovered() const { return card_->hovered(); }
-
 QWidget* HistoryEntryTile::buildContent() {
     QVBoxLayout* col;
     QWidget* content = column(nullptr, &col);

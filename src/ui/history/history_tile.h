@@ -46,7 +46,6 @@ public:
 
     const HistoryEntry& entry() const { return entry_; }
     bool showsDetails() const { return showDetails_; }
-    bool hovered() const;
     SurfaceCard* card() const { return card_; }
     // The inline details text; none unless the tile shows details and there are some.
     AppText* detailsText() const { return details_; }

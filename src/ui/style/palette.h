@@ -100,21 +100,9 @@ extern const ColorRole documentSent;   // sent, pending and converted
 extern const ColorRole documentPaid;
 extern const ColorRole documentOverdue;
 extern const ColorRole documentRefunded;
-
-// Every role, in the order above (the gallery and the tests walk it).
-const QList<const ColorRole*>& all();
-
-// Text drawn in `text` over `background`, with the contrast it has to reach.
-struct ContrastPair {
-    const ColorRole* text;
-    const ColorRole* background;
-    double minimum;  // 4.5 body text, 3.0 large text and icons
-};
-const QList<ContrastPair>& contrastPairs();
 }  // namespace Palette
 
-// WCAG relative luminance of an opaque colour, and the contrast ratio of two colours.
+// WCAG relative luminance of an opaque colour.
 double relativeLuminance(const QColor& c);
-double contrastRatio(const QColor& a, const QColor& b);
 
 }  // namespace qw

@@ -357,7 +357,7 @@ std::optional<int> currencyNumericCode(const QString& code) {
     return it->second;
 }
 
-void resetCurrencyNumericCodes(std::optional<QString> path) {
+void resetCurrencyNumericCodesForTest(std::optional<QString> path) {
     currencyNumericTable() = CurrencyNumericTable{std::move(path), std::nullopt};
 }
 

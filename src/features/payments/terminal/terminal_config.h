@@ -170,6 +170,6 @@ void cancelActiveTerminalPayment();
 // The ISO 4217 numeric code of an alphabetic code from assets/currencies.json, or none.
 std::optional<int> currencyNumericCode(const QString& code);
 // Loads the table from another file on the next look-up (tests).
-void resetCurrencyNumericCodes(std::optional<QString> path = std::nullopt);
+void resetCurrencyNumericCodesForTest(std::optional<QString> path = std::nullopt);
 
 }  // namespace qw

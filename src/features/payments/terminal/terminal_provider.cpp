@@ -207,7 +207,8 @@ QCoro::Task<CardTransactionStatus> TerminalProvider::checkStatus(QString ourRef,
 QCoro::Task<bool> TerminalProvider::probe() { return probeTerminal(config_); }
 
 std::function<QCoro::Task<bool>()> TerminalProvider::reachabilityCheck() {
-    return [config = config_] { return probeTerminal(config); };
+    // The check may run after the payment's own provider is gone: it keeps a provider of its own.
+    return [provider = std::make_shared<TerminalProvider>(config_)] { return provider->probe(); };
 }
 
 QCoro::Task<std::optional<QString>> testTerminalConnection(TerminalConfig config) {

@@ -419,8 +419,6 @@ TerminalSettingsRow::TerminalSettingsRow(QWidget* parent) : QWidget(parent) {
     detach(reload(), this, QStringLiteral("[TerminalSettingsRow]"));
 }
 
-QString TerminalSettingsRow::subtitle() const { return subtitle_->text(); }
-
 void TerminalSettingsRow::restyle() {
     surface_->setBackground(Palette::background(), Palette::border());
     subtitle_->setStyle(AppTextStyles::caption().withColor(Palette::textSecondary()));

@@ -119,7 +119,6 @@ class TerminalSettingsRow : public QWidget {
     Q_OBJECT
 public:
     explicit TerminalSettingsRow(QWidget* parent = nullptr);
-    QString subtitle() const;
     QCoro::Task<void> onTap();
     TappableSurface* surface() const { return surface_; }
 

@@ -97,12 +97,12 @@ void TerminalConnection::readAvailable() {
     }
 }
 
+bool TerminalConnection::isOpen() const { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
+
 void TerminalConnection::send(const QByteArray& bytes) {
-    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return;
+    if (!isOpen()) return;
     socket_->write(bytes);
 }
-
-bool TerminalConnection::isOpen() const { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
 
 void TerminalConnection::abort() {
     if (!socket_) return;
