@@ -198,7 +198,7 @@ TEST_F(PosCartStoreTest, AClearLeavesNoSavePendingAndRemovesTheStoredCart) {
     timers_.advance(std::chrono::milliseconds(100));
     store_->clear();
     EXPECT_FALSE(hasStored());
-    EXPECT_FALSE(store_->savePending());
+    EXPECT_EQ(timers_.activeCount(PosCartStore::kSaveDelay), 0) << "no save waits";
     timers_.advance(std::chrono::seconds(5));
     EXPECT_FALSE(hasStored());
     EXPECT_TRUE(store_->cart() == PosCart{});
@@ -208,9 +208,9 @@ TEST_F(PosCartStoreTest, AScreenGoingAwayFlushesTheWaitingSaveAndGetsTheCartBack
     store_->addFreeLine(QStringLiteral(" Cut key "), 4.5, 20);
     store_->setDiscount(QStringLiteral("percent"), 10);
     store_->setTaxOn(false);
-    ASSERT_TRUE(store_->savePending());
+    ASSERT_EQ(timers_.activeCount(PosCartStore::kSaveDelay), 1) << "one save waits";
     store_->flushSave();
-    EXPECT_FALSE(store_->savePending());
+    EXPECT_EQ(timers_.activeCount(PosCartStore::kSaveDelay), 0);
     ASSERT_TRUE(hasStored());
     now_ += 60'000;
     const std::optional<OpenCartSnapshot> back = store_->readOpenCart();

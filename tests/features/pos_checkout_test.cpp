@@ -29,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 namespace qw::test {
@@ -63,6 +64,13 @@ public:
     }
     std::optional<QByteArray> data;
 };
+
+// Whether the tile's look is still changing: its fade's animation runs.
+bool fading(const PosPayOptionTile* tile) {
+    const auto* anim = tile->fade()->findChild<QVariantAnimation*>();
+    if (!anim) ADD_FAILURE() << "the tile's fade has no animation";
+    return anim && anim->state() == QAbstractAnimation::Running;
+}
 
 CardProviderChoice terminalRoute() { return CardProviderChoice{std::make_shared<CounterTerminal>(), true}; }
 
@@ -125,6 +133,10 @@ protected:
         layout->addWidget(sheet);
         settle();
         return sheet;
+    }
+    // A payment method's tile, as the sheet shows it.
+    PosPayOptionTile* methodTile(const QString& code) const {
+        return sheet->findChild<PosPayOptionTile*>(QStringLiteral("posMethod_") + code);
     }
     void press(Qt::Key key) {
         QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
@@ -458,18 +470,18 @@ TEST_F(PosCheckoutTest, TheChosenTilesLookFadesOverItsTime) {
     open();
     window->show();
     settle();
-    PosPayOptionTile* cash = sheet->methodTile(QStringLiteral("CASH"));
-    PosPayOptionTile* card = sheet->methodTile(QStringLiteral("CARD"));
+    PosPayOptionTile* cash = methodTile(QStringLiteral("CASH"));
+    PosPayOptionTile* card = methodTile(QStringLiteral("CARD"));
     ASSERT_TRUE(cash && card);
     ASSERT_DOUBLE_EQ(cash->fade()->amount(), 1);
     sheet->chooseMethod(QStringLiteral("CARD"));
     clock->advance(PosSelectionFade::kFadeMs / 2);
-    EXPECT_TRUE(card->fade()->running());
+    EXPECT_TRUE(fading(card));
     EXPECT_GT(card->fade()->amount(), 0);
     EXPECT_LT(card->fade()->amount(), 1);
     EXPECT_LT(cash->fade()->amount(), 1);
     clock->advance(PosSelectionFade::kFadeMs);
-    EXPECT_FALSE(card->fade()->running());
+    EXPECT_FALSE(fading(card));
     EXPECT_DOUBLE_EQ(card->fade()->amount(), 1);
     EXPECT_DOUBLE_EQ(cash->fade()->amount(), 0);
     sheet->chooseKind(QStringLiteral("invoice"));
@@ -479,8 +491,8 @@ TEST_F(PosCheckoutTest, TheChosenTilesLookFadesOverItsTime) {
 
     Motion::setReducedSource([] { return true; });
     sheet->chooseMethod(QStringLiteral("TRANSFER"));
-    EXPECT_FALSE(sheet->methodTile(QStringLiteral("TRANSFER"))->fade()->running());
-    EXPECT_DOUBLE_EQ(sheet->methodTile(QStringLiteral("TRANSFER"))->fade()->amount(), 1);
+    EXPECT_FALSE(fading(methodTile(QStringLiteral("TRANSFER"))));
+    EXPECT_DOUBLE_EQ(methodTile(QStringLiteral("TRANSFER"))->fade()->amount(), 1);
     EXPECT_DOUBLE_EQ(card->fade()->amount(), 0);
     Motion::setReducedSource({});
 }
@@ -568,7 +580,7 @@ TEST_F(PosCheckoutTest, WhileBusyTapsAndKeysDoNothingAndACompletedRoadClosesTheS
     EXPECT_EQ(confirms, 1);
     EXPECT_TRUE(sheet->busy());
     press(Qt::Key_F1);
-    QTest::mouseClick(sheet->methodTile(QStringLiteral("TRANSFER")), Qt::LeftButton);
+    QTest::mouseClick(methodTile(QStringLiteral("TRANSFER")), Qt::LeftButton);
     sheet->chooseKind(QStringLiteral("invoice"));
     QTest::mouseClick(sheet->customerTile(), Qt::LeftButton, {}, QPoint(20, 20));
     settle();

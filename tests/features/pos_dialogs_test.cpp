@@ -7,6 +7,7 @@
 #include "inventory_ui_fixture.h"
 #include "ui/app_button.h"
 #include "ui/bottom_sheet.h"
+#include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 
 #include <QCoroSignal>
@@ -22,6 +23,15 @@ protected:
     void press(PosKeypad* keypad, const QString& keys) {
         for (const QChar k : keys) keypad->press(k == QLatin1Char('<') ? QStringLiteral("back") : QString(k));
     }
+    // The text the dialog shows under `name`; empty while it is hidden.
+    static QString shown(const QWidget& dialog, const char* name) {
+        const auto* text = dialog.findChild<AppText*>(QString::fromLatin1(name));
+        if (!text) {
+            ADD_FAILURE() << "the dialog has no " << name;
+            return {};
+        }
+        return text->isVisibleTo(&dialog) ? text->text() : QString();
+    }
 };
 
 TEST_F(PosDialogsTest, TheCashDialogSuggestsAmountsAndConfirmsOnlyWhatCovers) {
@@ -33,40 +43,44 @@ TEST_F(PosDialogsTest, TheCashDialogSuggestsAmountsAndConfirmsOnlyWhatCovers) {
               QStringList({en("pos.exact_amount"), posFormatMoney(40), posFormatMoney(50), posFormatMoney(100)}));
     EXPECT_TRUE(dialog.keypad()->hasExtraKey());
     press(dialog.keypad(), QStringLiteral("30"));
-    EXPECT_EQ(dialog.statusText(), en("pos.cash_received"));
+    EXPECT_EQ(shown(dialog, "posCashStatus"), en("pos.cash_received"));
     EXPECT_FALSE(dialog.confirmButton()->isActive());
     press(dialog.keypad(), QStringLiteral("<<50"));
-    EXPECT_EQ(dialog.statusText(), en("pos.change_due") + QStringLiteral("  ") + posFormatMoney(12.60));
+    EXPECT_EQ(shown(dialog, "posCashStatus"), en("pos.change_due") + QStringLiteral("  ") + posFormatMoney(12.60));
     ASSERT_TRUE(dialog.confirmButton()->isActive());
     mouseClick(dialog.chips().first());
     EXPECT_EQ(dialog.entry().text(), "37.4");
-    EXPECT_EQ(dialog.statusText(), en("pos.cash_received")) << "the exact amount gives no change";
+    EXPECT_EQ(shown(dialog, "posCashStatus"), en("pos.cash_received")) << "the exact amount gives no change";
     mouseClick(dialog.confirmButton());
     EXPECT_EQ(received, 37.4);
 
     PosCashDialog nothing(0, [](double) {});
     EXPECT_TRUE(nothing.chips().isEmpty());
-    EXPECT_FALSE(nothing.drawerButton()->isVisibleTo(&nothing)) << "no drawer until the printers answer";
+    const auto* drawer = nothing.findChild<AppButton*>(QStringLiteral("posCashDrawer"));
+    ASSERT_TRUE(drawer);
+    EXPECT_EQ(drawer->label(), en("printing.open_drawer"));
+    EXPECT_FALSE(drawer->isVisibleTo(&nothing)) << "no drawer until the printers answer";
 }
 
 TEST_F(PosDialogsTest, TheDiscountWarnsAtItsLimitAndReturnsItsType) {
     std::optional<PosDiscountChoice> chosen;
     PosDiscountDialog dialog(80, 0, QStringLiteral("fixed"), [&](PosDiscountChoice c) { chosen = c; });
     press(dialog.keypad(), QStringLiteral("90"));
-    EXPECT_EQ(dialog.warningText(), translateArgs(QStringLiteral("pos.discount_max"), {posFormatMoney(80)}));
+    EXPECT_EQ(shown(dialog, "posDiscountWarning"),
+              translateArgs(QStringLiteral("pos.discount_max"), {posFormatMoney(80)}));
     press(dialog.keypad(), QStringLiteral("<"));
-    EXPECT_EQ(dialog.warningText(), "");
+    EXPECT_EQ(shown(dialog, "posDiscountWarning"), "");
     dialog.chooseType(QStringLiteral("percent"));
     press(dialog.keypad(), QStringLiteral("125"));
     EXPECT_EQ(dialog.state().entry().text(), "12");
-    EXPECT_EQ(dialog.discountText(), QStringLiteral("\u2212 ") + posFormatMoney(9.60));
+    EXPECT_EQ(shown(dialog, "posDiscountAmount"), QStringLiteral("\u2212 ") + posFormatMoney(9.60));
     dialog.submit();
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->type, "percent");
     EXPECT_DOUBLE_EQ(chosen->value, 12);
 
     PosDiscountDialog empty(80, 0, QStringLiteral("fixed"), [&](PosDiscountChoice c) { chosen = c; });
-    EXPECT_EQ(empty.discountText(), en("pos.discount_none"));
+    EXPECT_EQ(shown(empty, "posDiscountAmount"), en("pos.discount_none"));
     empty.submit();
     EXPECT_DOUBLE_EQ(chosen->value, 0) << "OK with nothing typed removes the discount";
 }
@@ -150,14 +164,14 @@ TEST_F(PosDialogsTest, TheLinePriceShowsItsDifferenceAndGoesBackToTheListPrice) 
     std::optional<double> price;
     PosLinePriceDialog same(QStringLiteral("Blank"), 12, 12, [&](double p) { price = p; });
     EXPECT_FALSE(same.resetButton());
-    EXPECT_EQ(same.differenceText(), translateArgs(QStringLiteral("pos.list_price"), {posFormatMoney(12)}));
+    EXPECT_EQ(shown(same, "posPriceDifference"), translateArgs(QStringLiteral("pos.list_price"), {posFormatMoney(12)}));
     press(same.keypad(), QStringLiteral("<<10"));
-    EXPECT_EQ(same.differenceText(), translateArgs(QStringLiteral("pos.list_price"), {posFormatMoney(12)}) +
-                                         QStringLiteral("  ·  \u2212 ") + posFormatMoney(2));
+    EXPECT_EQ(shown(same, "posPriceDifference"), translateArgs(QStringLiteral("pos.list_price"), {posFormatMoney(12)}) +
+                                                     QStringLiteral("  ·  \u2212 ") + posFormatMoney(2));
     press(same.keypad(), QStringLiteral("<<"));
     EXPECT_FALSE(same.saveButton()->isActive()) << "nothing typed";
     press(same.keypad(), QStringLiteral("15"));
-    EXPECT_TRUE(same.differenceText().endsWith(QStringLiteral("+ ") + posFormatMoney(3)));
+    EXPECT_TRUE(shown(same, "posPriceDifference").endsWith(QStringLiteral("+ ") + posFormatMoney(3)));
 
     PosLinePriceDialog overridden(QStringLiteral("Blank"), 12, 9.5, [&](double p) { price = p; });
     EXPECT_EQ(overridden.entry().text(), "9.5");

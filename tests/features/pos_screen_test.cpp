@@ -16,6 +16,7 @@
 #include "search/secici_arama.h"
 #include "support/wait_until.h"
 #include "ui/app_button.h"
+#include "ui/display/app_text.h"
 #include "ui/lists/search_input.h"
 #include "ui/sheets/small_pieces.h"
 #include "ui/style/pos_style.h"
@@ -45,6 +46,28 @@ InventoryItem counterItem(const QString& id, const QString& name, qint64 quantit
     i.taxRate = 20;
     i.posEnabled = true;
     return i;
+}
+
+// The cart header's actions as shown, in order.
+QStringList headerActions(const PosCartPanel* panel) {
+    QStringList shown;
+    const auto* row = panel->findChild<QWidget*>(QStringLiteral("posHeaderActions"));
+    if (!row) ADD_FAILURE() << "the panel has no header actions";
+    if (row)
+        for (const PosHistoryAction* a : row->findChildren<PosHistoryAction*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!a->isHidden()) shown << a->objectName();
+    return shown;
+}
+
+// The totals block's rows as shown, label and value, top to bottom.
+QList<QPair<QString, QString>> totalsRows(const PosCartPanel* panel) {
+    QList<QPair<QString, QString>> shown;
+    for (const QWidget* row : panel->findChildren<QWidget*>(QStringLiteral("posTotalsRow"))) {
+        const auto* label = row->findChild<AppText*>(QStringLiteral("posTotalsLabel"));
+        const auto* value = row->findChild<AppText*>(QStringLiteral("posTotalsValue"));
+        if (!row->isHidden() && label && value) shown << qMakePair(label->text(), value->text());
+    }
+    return shown;
 }
 
 class PosScreenTest : public InventoryUiTest {
@@ -414,10 +437,8 @@ TEST_F(PosScreenTest, TheCartPanelShowsItsLinesTotalsAndActions) {
     PosCartPanel* panel = screen->cartPanel();
     EXPECT_TRUE(panel->emptyView()->isVisible());
     EXPECT_FALSE(panel->checkoutButton()->isActive());
-    QStringList actions;
-    for (PosHistoryAction* a : panel->headerActions()) actions << a->objectName();
-    EXPECT_EQ(actions, QStringList({"pos.parked_sales"}));
-    ASSERT_EQ(panel->totalsRows().size(), 2) << "no discount and no tax rows";
+    EXPECT_EQ(headerActions(panel), QStringList({"pos.parked_sales"}));
+    ASSERT_EQ(totalsRows(panel).size(), 2) << "no discount and no tax rows";
 
     cart->addItem(items[2]);
     cart->addItem(items[2]);
@@ -433,15 +454,13 @@ TEST_F(PosScreenTest, TheCartPanelShowsItsLinesTotalsAndActions) {
     EXPECT_EQ(panel->rows()[1]->taxChip()->text(), en("pos.no_tax"));
     EXPECT_FALSE(qobject_cast<TappableSurface*>(stock->nameTarget())) << "a stock line's name is not tappable";
     EXPECT_TRUE(qobject_cast<TappableSurface*>(panel->rows()[1]->nameTarget()));
-    actions.clear();
-    for (PosHistoryAction* a : panel->headerActions()) actions << a->objectName();
-    EXPECT_EQ(actions, QStringList({"pos.park", "pos.parked_sales", "pos.clear"}));
+    EXPECT_EQ(headerActions(panel), QStringList({"pos.park", "pos.parked_sales", "pos.clear"}));
     EXPECT_TRUE(panel->checkoutButton()->isActive());
 
     cart->setDiscount(QStringLiteral("fixed"), 10);
     settle();
     bool discountShown = false;
-    for (const auto& [label, value] : panel->totalsRows())
+    for (const auto& [label, value] : totalsRows(panel))
         if (label == en("pos.discount")) discountShown = value == QStringLiteral("\u2212 ") + posFormatMoney(10);
     EXPECT_TRUE(discountShown);
 
@@ -466,8 +485,8 @@ TEST_F(PosScreenTest, AParkedSaleComesBackFromTheSheetAndLeavesTheList) {
     cart->addFreeLine(QStringLiteral("Key cutting"), 6, 0);
     settle();
     PosHistoryAction* park = nullptr;
-    for (PosHistoryAction* a : screen->cartPanel()->headerActions())
-        if (a->objectName() == QLatin1String("pos.park")) park = a;
+    for (PosHistoryAction* a : screen->cartPanel()->findChildren<PosHistoryAction*>(QStringLiteral("pos.park")))
+        if (!a->isHidden()) park = a;
     ASSERT_TRUE(park);
     mouseClick(park);
     settle();

@@ -384,6 +384,7 @@ PosCartPanel::PosCartPanel(Deps deps, QWidget* parent) : QWidget(parent), deps_(
                               AppTextStyles::titleMedium().withWeight(QFont::Bold), Palette::textPrimary(), header),
                          1);
     headerActions_ = new QWidget(header);
+    headerActions_->setObjectName(QStringLiteral("posHeaderActions"));
     auto* actionsRow = new QHBoxLayout(headerActions_);
     actionsRow->setContentsMargins(0, 0, 0, 0);
     actionsRow->setSpacing(Spacing::xsPlus);
@@ -438,8 +439,6 @@ void PosCartPanel::setTouchMode(bool on) {
     touch_ = on;
     rebuild();
 }
-
-QList<PosHistoryAction*> PosCartPanel::headerActions() const { return actions_; }
 
 void PosCartPanel::rebuildHeader() {
     // Later: the tapped action may be the one running now.
@@ -558,13 +557,17 @@ void PosCartPanel::rebuild() {
 
 void PosCartPanel::rebuildTotals() {
     while (QLayoutItem* item = totalsRows_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            // Out of sight at once: the old rows stay children until they are deleted.
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
-    totalsTexts_.clear();
     const PosCart& c = cart().cart();
     auto addRow = [this](const QString& label, const QString& value, bool emphasised, bool muted) {
         auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("posTotalsRow"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         const QColor color = muted ? Palette::textMuted() : Palette::textPrimary();
@@ -572,12 +575,14 @@ void PosCartPanel::rebuildTotals() {
             emphasised ? AppTextStyles::titleMedium().withWeight(QFont::Bold) : AppTextStyles::bodyMediumStrong();
         const TextStyle valueStyle =
             emphasised ? AppTextStyles::titleLarge().withWeight(QFont::ExtraBold) : AppTextStyles::bodyMediumStrong();
-        line->addWidget(text(label, labelStyle, color), 1);
+        auto* l = text(label, labelStyle, color);
+        l->setObjectName(QStringLiteral("posTotalsLabel"));
+        line->addWidget(l, 1);
         auto* v = text(value, valueStyle, color);
+        v->setObjectName(QStringLiteral("posTotalsValue"));
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(v);
         totalsRows_->addWidget(row);
-        totalsTexts_ << qMakePair(label, value);
     };
     addRow(translate(QStringLiteral("pos.subtotal")), posFormatMoney(c.subtotal()), false, true);
     const double discount = c.discountAmount();
@@ -588,8 +593,6 @@ void PosCartPanel::rebuildTotals() {
     if (tax > 0) addRow(translate(QStringLiteral("pos.tax")), posFormatMoney(tax), false, true);
     addRow(translate(QStringLiteral("pos.total")), posFormatMoney(c.grandTotal()), true, false);
 }
-
-QList<QPair<QString, QString>> PosCartPanel::totalsRows() const { return totalsTexts_; }
 
 void PosCartPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);

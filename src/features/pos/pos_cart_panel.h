@@ -165,9 +165,6 @@ public:
     const QList<PosCartLineRow*>& rows() const { return rows_; }
     QWidget* emptyView() const { return empty_; }
     AppButton* checkoutButton() const { return checkout_; }
-    QList<PosHistoryAction*> headerActions() const;
-    // The totals block's rows as label / value texts, in order.
-    QList<QPair<QString, QString>> totalsRows() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -189,7 +186,6 @@ private:
     AppButton* checkout_;
     QList<PosCartLineRow*> rows_;
     QList<PosHistoryAction*> actions_;
-    QList<QPair<QString, QString>> totalsTexts_;
 };
 
 }  // namespace qw

@@ -237,8 +237,6 @@ void PosCartStore::updateFreeLine(const QString& name, const QString& id, double
     replaceLine(at, line);
 }
 
-bool PosCartStore::savePending() const { return saveTimer_->isActive(); }
-
 void PosCartStore::flushSave() {
     if (!saveTimer_->isActive()) return;
     saveTimer_->stop();

@@ -102,8 +102,6 @@ public:
     void updateFreeLine(const QString& name, const QString& id, double price);
 
     // ---- the stored open cart ----
-    // Whether a save waits for its 400 ms.
-    bool savePending() const;
     // Stores the waiting save now (a screen going away). Nothing when none waits.
     void flushSave();
     // Writes the cart under "pos_open_cart", or removes it for a cart without

@@ -139,16 +139,15 @@ void PosProductGrid::repaintItem(const QString& id) {
 }
 
 void PosProductGrid::setCart(const PosCart& cart) {
-    QHash<QString, qint64> next;
-    next.reserve(cart.lines.size());
-    for (const PosCartLine& l : cart.lines)
-        if (!next.contains(l.item.id)) next.insert(l.item.id, l.quantity);
+    // A product in either cart whose quantity differs: added, removed or changed.
     QSet<QString> changed;
-    for (auto it = next.cbegin(); it != next.cend(); ++it)
-        if (quantities_.value(it.key(), 0) != it.value()) changed.insert(it.key());
-    for (auto it = quantities_.cbegin(); it != quantities_.cend(); ++it)
-        if (!next.contains(it.key())) changed.insert(it.key());
-    quantities_ = std::move(next);
+    const auto compare = [&](const PosCart& side) {
+        for (const PosCartLine& l : side.lines)
+            if (cart_.quantityOf(l.item.id) != cart.quantityOf(l.item.id)) changed.insert(l.item.id);
+    };
+    compare(cart_);
+    compare(cart);
+    cart_ = cart;
     const QRect visible = viewport()->rect();
     for (const QString& id : changed) {
         const auto at = indexOf_.constFind(id);
@@ -210,7 +209,7 @@ int PosProductGrid::tileAt(const QPoint& pos) const {
 void PosProductGrid::tapTile(int index) {
     if (index < 0 || index >= int(products_.size())) return;
     const InventoryItem& item = products_[size_t(index)];
-    if (PosTileState::of(item, quantityOf(item.id)).unavailable) return;
+    if (PosTileState::of(item, cart_.quantityOf(item.id)).unavailable) return;
     if (onAdd_) onAdd_(item);
 }
 
@@ -237,7 +236,7 @@ void PosProductGrid::paintEvent(QPaintEvent* e) {
             const QRect r = tileRect(i);
             if (!r.intersects(dirty)) continue;
             const InventoryItem& item = products_[size_t(i)];
-            paintTile(p, r, item, quantityOf(item.id), i == hovered_);
+            paintTile(p, r, item, cart_.quantityOf(item.id), i == hovered_);
         }
     }
 }

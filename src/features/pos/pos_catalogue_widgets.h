@@ -62,7 +62,6 @@ public:
     // In the viewport's coordinates (scrolled).
     QRect tileRect(int index) const;
     int tileAt(const QPoint& viewportPos) const;
-    qint64 quantityOf(const QString& id) const { return quantities_.value(id, 0); }
     // Tiles asked to repaint for a change of the cart, since the last reset.
     int tileRepaints() const { return tileRepaints_; }
     void resetTileRepaints() { tileRepaints_ = 0; }
@@ -94,7 +93,8 @@ private:
     std::function<void(const InventoryItem&)> onOpen_;
     std::vector<InventoryItem> products_;
     QHash<QString, int> indexOf_;
-    QHash<QString, qint64> quantities_;
+    // The cart as last given; a tile shows its product's quantity in it.
+    PosCart cart_;
     bool touch_ = false;
     int hovered_ = -1;
     int pressed_ = -1;

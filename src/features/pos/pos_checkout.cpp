@@ -122,8 +122,6 @@ void PosSelectionFade::setSelected(bool on) {
     anim_->start();
 }
 
-bool PosSelectionFade::running() const { return anim_->state() == QAbstractAnimation::Running; }
-
 PosDocKindOption::PosDocKindOption(QString kind, QWidget* parent)
     : PaintedControl(parent), kind_(std::move(kind)), fade_(new PosSelectionFade(this)) {
     setCursor(Qt::PointingHandCursor);
@@ -524,6 +522,7 @@ PosCheckout::PosCheckout(Deps deps, QWidget* parent) : QWidget(parent), deps_(st
         const QString c = QString::fromLatin1(code);
         auto* tile = new PosPayOptionTile(
             PosPayOption::of(c), [this, c] { chooseMethod(c); }, methodsRow_);
+        tile->setObjectName(QStringLiteral("posMethod_") + c);
         methods_ << tile;
         ml->addWidget(tile, 1);
     }
@@ -793,12 +792,6 @@ bool PosCheckout::eventFilter(QObject* watched, QEvent* event) {
         if (!key->isAutoRepeat() && handleKey(key->key())) return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-PosPayOptionTile* PosCheckout::methodTile(const QString& code) const {
-    for (PosPayOptionTile* t : methods_)
-        if (t->option().code == code) return t;
-    return nullptr;
 }
 
 void PosCheckout::run(const std::function<QCoro::Task<void>(QPointer<PosCheckout>)>& flow) {

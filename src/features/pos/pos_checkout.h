@@ -68,7 +68,6 @@ public:
     bool selected() const { return on_; }
     // 0 not chosen, 1 chosen; in between while it fades.
     double amount() const { return amount_; }
-    bool running() const;
 
 private:
     QWidget* owner_;
@@ -330,7 +329,6 @@ public:
     PosPayOptionTile* providerTile() const { return provider_; }
     PosPayOptionTile* externalTile() const { return external_; }
     QWidget* methodsRow() const { return methodsRow_; }
-    PosPayOptionTile* methodTile(const QString& code) const;
     PosSplitTile* splitTile() const { return splitTile_; }
     AppText* requiredLabel() const { return required_; }
     PosCustomerTile* customerTile() const { return customerTile_; }

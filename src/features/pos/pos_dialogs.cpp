@@ -299,6 +299,7 @@ PosCashDialog::PosCashDialog(double due, std::function<void(double)> done, QWidg
     value_ = label({}, bigFigures(), Palette::textMuted());
     column->addWidget(value_);
     status_ = label({}, AppTextStyles::bodyLarge().withWeight(QFont::Bold), Palette::textMuted());
+    status_->setObjectName(QStringLiteral("posCashStatus"));
     column->addWidget(status_);
     const std::vector<double> amounts = quickCashAmounts(decimals_, due_);
     if (!amounts.empty()) {
@@ -316,6 +317,7 @@ PosCashDialog::PosCashDialog(double due, std::function<void(double)> done, QWidg
     }
     drawer_ = new AppButton(translate(QStringLiteral("printing.open_drawer")), {}, ButtonVariant::outline,
                             ButtonSize::medium, this);
+    drawer_->setObjectName(QStringLiteral("posCashDrawer"));
     drawer_->setIcon(QStringLiteral("eject"));
     drawer_->setVisible(false);
     QPointer<AppButton> drawerButton(drawer_);
@@ -344,11 +346,7 @@ PosCashDialog::PosCashDialog(double due, std::function<void(double)> done, QWidg
     setEntry(entry_);
 }
 
-QWidget* PosCashDialog::drawerButton() const { return drawer_; }
-
 void PosCashDialog::setDrawerAvailable(bool on) { drawer_->setVisible(on); }
-
-QString PosCashDialog::statusText() const { return status_->text(); }
 
 void PosCashDialog::setEntry(PosAmountEntry entry) {
     entry_ = std::move(entry);
@@ -386,8 +384,10 @@ PosDiscountDialog::PosDiscountDialog(double base, double value, QString type,
     value_ = label({}, bigFigures(), Palette::textMuted());
     column->addWidget(value_);
     discount_ = label({}, AppTextStyles::bodyLarge().withWeight(QFont::Bold), Palette::textMuted());
+    discount_->setObjectName(QStringLiteral("posDiscountAmount"));
     column->addWidget(discount_);
     warning_ = label({}, AppTextStyles::bodyMedium(), Palette::warning(), 4);
+    warning_->setObjectName(QStringLiteral("posDiscountWarning"));
     column->addWidget(warning_);
     keypadHost_ = new QWidget(this);
     auto* hostLayout = new QVBoxLayout(keypadHost_);
@@ -408,10 +408,6 @@ void PosDiscountDialog::chooseType(const QString& type) {
 }
 
 void PosDiscountDialog::submit() { done_(PosDiscountChoice{state_.entry().value(), state_.type()}); }
-
-QString PosDiscountDialog::warningText() const { return warning_->isHidden() ? QString() : warning_->text(); }
-
-QString PosDiscountDialog::discountText() const { return discount_->text(); }
 
 void PosDiscountDialog::refresh() {
     const bool percent = state_.type() == QLatin1String("percent");
@@ -573,6 +569,7 @@ PosLinePriceDialog::PosLinePriceDialog(QString name, double listPrice, double cu
     value_ = label({}, bigFigures(), Palette::textMuted());
     column->addWidget(value_);
     difference_ = label({}, AppTextStyles::bodyMedium(), Palette::textMuted(), 4);
+    difference_->setObjectName(QStringLiteral("posPriceDifference"));
     column->addWidget(difference_);
     keypad_ = new PosKeypad(
         [this](const QString& d) {
@@ -606,8 +603,6 @@ PosLinePriceDialog::PosLinePriceDialog(QString name, double listPrice, double cu
     keypad_->setEnterButton(save_);
     refresh();
 }
-
-QString PosLinePriceDialog::differenceText() const { return difference_->text(); }
 
 void PosLinePriceDialog::refresh() {
     const double v = entry_.value();

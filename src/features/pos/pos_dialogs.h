@@ -130,11 +130,9 @@ public:
     const PosAmountEntry& entry() const { return entry_; }
     PosKeypad* keypad() const { return keypad_; }
     AppButton* confirmButton() const { return confirm_; }
-    QString statusText() const;
     QList<PosQuickAmountChip*> chips() const { return chips_; }
     // Shows the drawer button (the printers answered).
     void setDrawerAvailable(bool on);
-    QWidget* drawerButton() const;
 
 private:
     void setEntry(PosAmountEntry entry);
@@ -157,8 +155,6 @@ public:
                       QWidget* parent = nullptr);
     const PosDiscountEntry& state() const { return state_; }
     PosKeypad* keypad() const { return keypad_; }
-    QString warningText() const;
-    QString discountText() const;
     void chooseType(const QString& type);
     void submit();
 
@@ -217,7 +213,6 @@ public:
                        QWidget* parent = nullptr);
     PosKeypad* keypad() const { return keypad_; }
     const PosAmountEntry& entry() const { return entry_; }
-    QString differenceText() const;
     AppButton* resetButton() const { return reset_; }
     AppButton* saveButton() const { return save_; }
 
