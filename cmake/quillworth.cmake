@@ -70,6 +70,8 @@ function(qw_tests name)
   add_executable(test_${name} ${srcs})
   target_include_directories(test_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(test_${name} PRIVATE ${A_DEPS} qw_testmain GTest::gtest GTest::gmock Qt6::Test)
+  # Function names in the stack a crashing test prints.
+  set_target_properties(test_${name} PROPERTIES ENABLE_EXPORTS ON)
   if(QW_TEST_SHARDS GREATER 0)
     # A few processes per program, each running its share of the tests: under the sanitizers
     # starting a test program costs far more than most tests take.
