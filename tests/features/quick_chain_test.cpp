@@ -259,6 +259,14 @@ TEST_F(QuickChainTest, APendingJobIsStartedOnceAndShortStockKeepsItPending) {
     EXPECT_EQ(jobStatus("short"), "PENDING");
     // The prompt stays usable.
     EXPECT_FALSE(buttonLabels(body.get()).isEmpty());
+    // The card asks again when payments change elsewhere; the job is not tried again, so the
+    // warning does not come back with each change.
+    dismissToast();
+    for (int i = 0; i < 2; ++i) {
+        db->notifyTablesUpdated({QStringLiteral("job_payments")});
+        settle(10);
+    }
+    EXPECT_EQ(currentToastEntry(), nullptr) << "the short job was tried again";
 
     int activations = 0;
     QObject::connect(chain.get(), &QuickChain::jobActivated, [&] { ++activations; });

@@ -473,7 +473,7 @@ QCoro::Task<void> QuickChain::activateJob(Json* job) {
         emit self->jobActivated(id);
     } catch (const InsufficientStockException& e) {
         if (self) {
-            // A later prompt may try again once the stock is there.
+            // A later card may try again once the stock is there.
             self->activating_.remove(id);
             if (self->context_)
                 showErrorToast(self->context_,
@@ -483,6 +483,21 @@ QCoro::Task<void> QuickChain::activateJob(Json* job) {
         debugLog(QStringLiteral("[QuickFlow] iş ACTIVE yapılamadı: ") + errorText(std::current_exception()));
         if (self) self->activating_.remove(id);
     }
+}
+
+std::function<QCoro::Task<bool>()> QuickChain::offerQuestion(std::shared_ptr<Json> job) {
+    QPointer<QuickChain> self(this);
+    return [self, job, tried = std::make_shared<bool>(false)]() -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        // The card's refreshes ask the offer again; the job is activated at its first asking only.
+        if (!std::exchange(*tried, true)) {
+            QCoro::Task<void> activate = self->activateJob(job.get());
+            co_await std::move(activate);
+            if (!self) co_return false;
+        }
+        QCoro::Task<bool> offer = self->lookups_.quickChainCanCollect(*job);
+        co_return co_await std::move(offer);
+    };
 }
 
 QCoro::Task<void> QuickChain::continueFromLastRecord(LastCreatedRecord record) {
@@ -652,15 +667,8 @@ QuickAddPage QuickChain::askPaymentNowPage(Json job) {
                                                         }),
                                later});
             },
-            [self, shared]() -> QCoro::Task<bool> {
-                if (!self) co_return false;
-                QCoro::Task<void> activate = self->activateJob(shared.get());
-                co_await std::move(activate);
-                if (!self) co_return false;
-                QCoro::Task<bool> offer = self->lookups_.quickChainCanCollect(*shared);
-                co_return co_await std::move(offer);
-            },
-            false, self ? &self->lookups_.deps().jobs.database() : nullptr);
+            self ? self->offerQuestion(shared) : std::function<QCoro::Task<bool>()>(), false,
+            self ? &self->lookups_.deps().jobs.database() : nullptr);
         return body;
     };
     return page;
@@ -738,15 +746,8 @@ QuickAddPage QuickChain::buildInvoiceFollowUp(Json job, bool asked, bool invoice
                 for (QWidget* p : parts) w->layout()->addWidget(p);
                 return w;
             },
-            [self, shared]() -> QCoro::Task<bool> {
-                if (!self) co_return false;
-                QCoro::Task<void> activate = self->activateJob(shared.get());
-                co_await std::move(activate);
-                if (!self) co_return false;
-                QCoro::Task<bool> offer = self->lookups_.quickChainCanCollect(*shared);
-                co_return co_await std::move(offer);
-            },
-            false, self ? &self->lookups_.deps().jobs.database() : nullptr);
+            self ? self->offerQuestion(shared) : std::function<QCoro::Task<bool>()>(), false,
+            self ? &self->lookups_.deps().jobs.database() : nullptr);
         card->setObjectName(QStringLiteral("quickFollowUpCard"));
         return card;
     };

@@ -141,6 +141,9 @@ public:
     // Starts the job once per chain when it is still PENDING; short stock shows the warning
     // naming the item and leaves it pending.
     QCoro::Task<void> activateJob(Json* job);
+    // A payment card's question whether to offer collecting: activates the job at the first
+    // asking of that card, then only reads whether the job can be collected.
+    std::function<QCoro::Task<bool>()> offerQuestion(std::shared_ptr<Json> job);
 
     // The full form the sheet should run after it closes (taken once).
     void closeThen(HandOff handOff);
