@@ -56,7 +56,7 @@ struct AppDatabaseOptions {
 class AppDatabase : public QObject, public SqlExecutor {
     Q_OBJECT
 public:
-    static constexpr int schemaVersion = 38;
+    static constexpr int schemaVersion = 39;
     static QString fileName() { return QStringLiteral("quillworth_v2.sqlite"); }
     // <application-support dir>/Quillworth, created with its parents when missing.
     // Throws std::runtime_error when the platform reports no such directory or it

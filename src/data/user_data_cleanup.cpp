@@ -36,6 +36,7 @@ const QStringList& userDataTables() {
         // A deleted account leaves nothing of its own on the device: its payments too.
         QStringLiteral("job_payments"),
         QStringLiteral("payment_connections"),
+        QStringLiteral("card_slips"),
     };
     return tables;
 }

@@ -47,10 +47,12 @@ protected:
         run(db->execute(
             "INSERT INTO job_payments (id, user_id, job_id, amount, currency, method) VALUES (?, ?, ?, ?, ?, ?)",
             {"p-" + uid, uid, "j1", 10.0, "EUR", "CASH"}));
+        run(db->execute("INSERT INTO card_slips (user_id, our_ref, lines) VALUES (?, ?, ?)",
+                        {uid, "qw-j1-" + uid, R"(["APPROVED"])"}));
     }
     int localRows(const QString& uid) {
         int n = 0;
-        for (const char* table : {"clients", "todos", "job_payments"}) {
+        for (const char* table : {"clients", "todos", "job_payments", "card_slips"}) {
             const SqlResult r =
                 run(db->select(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE user_id = ?").arg(table), {uid}));
             n += int(r.at(0, 0).toInteger());
@@ -98,7 +100,7 @@ TEST_F(AccountDeletionTest, AWrongPasswordRemovesNothing) {
         EXPECT_EQ(run(runAccountDeletion(password, deps())), AccountDeletionOutcome::wrongPassword);
     }
     EXPECT_TRUE(stored("job-files", "a.pdf"));
-    EXPECT_EQ(localRows(ownerId), 3);
+    EXPECT_EQ(localRows(ownerId), 4);
     EXPECT_EQ(cleanups, 0);
     EXPECT_TRUE(server->userIdForEmail("owner@example.test").has_value());
     EXPECT_TRUE(client->currentUser().has_value());
@@ -134,7 +136,7 @@ TEST_F(AccountDeletionTest, TheWholeRoadLeavesNothingOfTheAccount) {
     EXPECT_FALSE(stored("vehicle-files", "v1.jpg"));
     EXPECT_TRUE(storedAt("vehicle-files", otherId + "/keep.jpg"));
     EXPECT_EQ(localRows(ownerId), 0);
-    EXPECT_EQ(localRows(otherId), 3) << "another user's rows stay";
+    EXPECT_EQ(localRows(otherId), 4) << "another user's rows stay";
     EXPECT_EQ(cleanups, 1);
 
     // The account is gone: its rows on the backend, and a later sign-in.
@@ -157,7 +159,7 @@ TEST_F(AccountDeletionTest, AFailedDeletionOnTheBackendClearsNothingHere) {
     f.times = 1;
     server->injectFault(f);
     EXPECT_EQ(run(runAccountDeletion("secret-pass", deps())), AccountDeletionOutcome::failed);
-    EXPECT_EQ(localRows(ownerId), 3);
+    EXPECT_EQ(localRows(ownerId), 4);
     EXPECT_EQ(cleanups, 0);
     EXPECT_TRUE(server->userIdForEmail("owner@example.test").has_value());
     EXPECT_TRUE(
@@ -170,11 +172,11 @@ TEST_F(AccountDeletionTest, ClearingIsAllOrNothing) {
                     "SELECT RAISE(ABORT, 'refused'); END"));
     run(db->execute("INSERT INTO payment_connections (id, user_id, provider) VALUES (?, ?, ?)", {"pc", ownerId, "x"}));
     EXPECT_ANY_THROW(run(clearUserData(*db, ownerId)));
-    EXPECT_EQ(localRows(ownerId), 3);
+    EXPECT_EQ(localRows(ownerId), 4);
     run(db->execute("DROP TRIGGER refuse"));
     run(clearUserData(*db, ownerId));
     EXPECT_EQ(localRows(ownerId), 0);
-    EXPECT_EQ(localRows(otherId), 3);
+    EXPECT_EQ(localRows(otherId), 4);
 }
 
 TEST(AccountCleanupSteps, AFailingStepIsLoggedAndTheNextRuns) {
@@ -297,7 +299,7 @@ TEST_F(DeletionSheetTest, TheTwoStepsAWrongPasswordAndTheRoadToTheEnd) {
     field = window->findChild<FormTextField*>("deletePassword");
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text(), "wrong-one");
-    EXPECT_EQ(localRows(ownerId), 3);
+    EXPECT_EQ(localRows(ownerId), 4);
 
     field->input()->clear();
     // The password is used without the blanks around it.

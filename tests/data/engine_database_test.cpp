@@ -35,7 +35,7 @@ class EngineDatabaseTest : public EngineTest {};
 TEST_F(EngineDatabaseTest, NewFileGetsFolderAllTablesTheSchemaIndexesAndVersion) {
     const QString nested = dir_.path() + QStringLiteral("/a/b/c");
     AppDatabase fresh(AppDatabaseOptions{nested});
-    EXPECT_EQ(fresh.selectBlocking(QStringLiteral("PRAGMA user_version")).at(0, 0).toInteger(), 38);
+    EXPECT_EQ(fresh.selectBlocking(QStringLiteral("PRAGMA user_version")).at(0, 0).toInteger(), 39);
     EXPECT_TRUE(QFile::exists(nested + QStringLiteral("/quillworth_v2.sqlite")));
 
     const SqlResult tables = fresh.selectBlocking(
@@ -91,7 +91,7 @@ TEST_F(EngineDatabaseTest, ForeignKeysAreOnAfterEveryOpen) {
     }
 }
 
-TEST_F(EngineDatabaseTest, StoredVersionAbove38IsKeptAndTablesAreUsed) {
+TEST_F(EngineDatabaseTest, StoredVersionAbove39IsKeptAndTablesAreUsed) {
     db().executeBlocking(insertQueueRowSql(), {"jobs", "r1"});
     db().runBlocking([](SqlConnection& c) { c.setUserVersion(41); });
     reopen();

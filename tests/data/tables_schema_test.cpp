@@ -1,4 +1,4 @@
-// One table of cases over all 29 local tables: the columns each table is
+// One table of cases over all 30 local tables: the columns each table is
 // created with, what a minimal insert stores, which inserts are refused, the
 // text forms, JSON maps, aliases and the absent / present-null distinction.
 #include "data/app_database.h"
@@ -117,6 +117,8 @@ const std::vector<TableCase>& cases() {
                 {"notification_preferences_cache", opsFor<NotificationPreferencesCacheTable>(), "user_id type",
                  "user_id type", "user_id T, type T, enabled B, updated_at T?, local_updated_at T?, is_synced B",
                  "enabled=1 | is_synced=1"},
+                {"card_slips", opsFor<CardSlipsTable>(), "user_id our_ref", "user_id our_ref",
+                 "user_id T, our_ref T, lines T, created_at T?", "lines='[]'"},
                 {"inventory_history", opsFor<InventoryHistoryTable>(), "id item_id user_id", "id",
                  "id T, item_id T, user_id T, type T, change I, new_quantity I?, unit_cost R?, avg_cost R?, new_cost R?, note T?, user_name T?, user_email T?, linked_inbound_order_id T?, order_number T?, linked_job_id T?, job_title T?, created_at T?, local_updated_at T?, is_synced B",
                  "type='edit' | change=0 | is_synced=1"},
@@ -512,10 +514,10 @@ INSTANTIATE_TEST_SUITE_P(Tables, AllTablesTest, ::testing::ValuesIn(cases()),
                              return std::string(info.param.sqlName);
                          });
 
-TEST(TableRegistry, AllTablesListsTheTwentyNineInFixedOrder) {
+TEST(TableRegistry, AllTablesListsTheThirtyInFixedOrder) {
     QStringList expected;
     for (const TableCase& tc : cases()) expected << QString::fromUtf8(tc.sqlName);
-    ASSERT_EQ(expected.size(), 29);
+    ASSERT_EQ(expected.size(), 30);
     QStringList registered;
     for (const auto& reg : tableRegistry()) registered << reg.spec().sqlName;
     EXPECT_EQ(registered, expected);

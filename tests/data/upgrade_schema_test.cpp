@@ -92,6 +92,7 @@ const std::vector<Addition>& additions() {
         {37, "properties", "record_no"},
         {37, "jobs", "record_no"},
         {38, "clients", "extra_phones"},
+        {39, "card_slips", nullptr},
     };
     return all;
 }
@@ -224,7 +225,7 @@ TEST_P(UpgradeFromVersionTest, ReachesTheNewFileSchemaAndKeepsRows) {
 
     SqlConnection c(dbPath(dir));
     expectSameSchema(schemaOf(c), freshSchema());
-    EXPECT_EQ(c.userVersion(), 38);
+    EXPECT_EQ(c.userVersion(), 39);
     EXPECT_EQ(count(c, QStringLiteral("clients")), 1);
     EXPECT_EQ(count(c, QStringLiteral("invoices")), 2);
     EXPECT_EQ(count(c, QStringLiteral("sync_queue")), 1);
@@ -269,7 +270,7 @@ TEST(UpgradeStepOrder, StepsRunInTheirListedOrder) {
         QTemporaryDir dir;
         buildFixture(dbPath(dir), tc.from);
         SqlConnection c(dbPath(dir));
-        upgradeSchema(c, tc.from, 38);
+        upgradeSchema(c, tc.from, 39);
         const QStringList cols = columnNames(schemaOf(c), QString::fromLatin1(tc.table));
         EXPECT_EQ(cols.mid(cols.size() - tc.lastColumns.size()), tc.lastColumns) << "from " << tc.from;
     }
@@ -279,7 +280,7 @@ TEST(UpgradeStepOrder, TablesMadeWholeByALaterStepKeepTheirDeclaredOrder) {
     QTemporaryDir dir;
     buildFixture(dbPath(dir), 27);
     SqlConnection c(dbPath(dir));
-    upgradeSchema(c, 27, 38);
+    upgradeSchema(c, 27, 39);
     const Schema s = schemaOf(c);
     EXPECT_EQ(columnNames(s, QStringLiteral("job_payments")),
               columnNames(freshSchema(), QStringLiteral("job_payments")));
@@ -293,7 +294,7 @@ TEST(UpgradeStepOrder, AFileOfANewerReleaseRunsNoStep) {
     SqlConnection c(dbPath(dir));
     c.setUserVersion(40);
     const Schema before = schemaOf(c);
-    upgradeSchema(c, 40, 38);
+    upgradeSchema(c, 40, 39);
     EXPECT_EQ(c.userVersion(), 40);
     EXPECT_EQ(byName(schemaOf(c).tables), byName(before.tables));
 }
@@ -303,7 +304,7 @@ TEST(UpgradeCreatedTables, ReadAlikeAndKeepTheirKeys) {
     QTemporaryDir dir;
     buildFixture(dbPath(dir), 10);
     SqlConnection c(dbPath(dir));
-    upgradeSchema(c, 10, 38);
+    upgradeSchema(c, 10, 39);
     c.insert(QStringLiteral("INSERT INTO shop_status_cache (id, user_id) VALUES ('s1', 'u1')"));
     const auto shop = ShopStatusCacheTable::mapAll(c.select(QStringLiteral("SELECT * FROM shop_status_cache"))).at(0);
     EXPECT_EQ(shop.status, QStringLiteral("open"));
@@ -369,7 +370,7 @@ TEST_P(RefusedStepTest, LeavesTheFileAsItWasAndRetriesCleanly) {
         // Opening again fails the same way, not on a column added the first time.
         c.execute(QString::fromLatin1(tc.cure));
     }
-    EXPECT_EQ(openThroughDatabase(dir), 38);
+    EXPECT_EQ(openThroughDatabase(dir), 39);
     SqlConnection c(dbPath(dir));
     expectSameSchema(schemaOf(c), freshSchema());
 }
@@ -413,7 +414,7 @@ TEST(RefusedStep, HalfAppliedStepOfAnOlderReleaseIsTolerated) {
         c.executeScript(QStringLiteral("ALTER TABLE sync_queue ADD COLUMN user_id TEXT NOT NULL DEFAULT ''"));
         c.executeScript(QStringLiteral("ALTER TABLE form_links ADD COLUMN updated_at TEXT"));
     }
-    EXPECT_EQ(openThroughDatabase(dir), 38);
+    EXPECT_EQ(openThroughDatabase(dir), 39);
     SqlConnection c(dbPath(dir));
     expectSameSchema(schemaOf(c), freshSchema());
 }

@@ -105,6 +105,19 @@ TEST_F(InvoicePdfTest, AnOrdinaryRenderingWithAnIdLeavesItsCopyAnExportDoesNot) 
     EXPECT_EQ(files, QStringList({"d1.pdf", "d3.pdf"})) << "the copies written before these two are there too";
 }
 
+// The card terminal's slip belongs to the receipt roll; an A4 page of the same map leaves it out.
+TEST_F(InvoicePdfTest, OnlyTheReceiptPrintsTheCardSlip) {
+    for (const char* type : {"invoice", "receipt"}) {
+        SCOPED_TRACE(type);
+        Json d = invoice("", type);
+        d["card_slip"] = Json::array({"  KUNDENBELEG", "Summe EUR 50,00"});
+        const QString text = pageText(await(InvoicePdf::buildDocument(d, settings, false, context)));
+        EXPECT_TRUE(text.contains("INV-0007")) << text.toStdString();
+        EXPECT_EQ(text.contains("KUNDENBELEG"), std::string(type) == "receipt") << text.toStdString();
+        EXPECT_EQ(text.contains("Summe EUR 50,00"), std::string(type) == "receipt");
+    }
+}
+
 TEST_F(InvoicePdfTest, TheReaderTakesTheCopyOnlyWhileItIsCurrent) {
     pay("p1", 20);
     Json d = invoice("d1");

@@ -1,7 +1,7 @@
 // The receipt roll read back as a PDF: its title, the not-fiscal line, the
 // client rows, the bank section by what is due, the rows in their order, a
 // page 80 mm wide that grows with its lines, no information dictionary, and
-// the cached copy of an ordinary rendering only.
+// the cached copy of an ordinary rendering only; the card terminal's slip at its end, or alone.
 #include "features/documents/invoice_pdf.h"
 #include "features/documents/local_pdf_cache.h"
 #include "features/documents/pdf_fonts.h"
@@ -113,6 +113,8 @@ TEST_F(ReceiptPdfTest, WhatTheRollPrints) {
     frozenPaid["document_snapshot"] = R"({"frozen_at":"paid"})";
     Json unknownMethod = receipt(30);
     unknownMethod["payment_method"] = "voucher";
+    Json slip = card;
+    slip["card_slip"] = Json::array({"  KUNDENBELEG", "", "Terminal-ID 52500123", "Summe EUR 30,00"});
 
     struct Case {
         const char* name;
@@ -152,6 +154,14 @@ TEST_F(ReceiptPdfTest, WhatTheRollPrints) {
         {"the archive copy is paid as frozen", frozenPaid, bank, true, {}, {"IBAN"}},
         {"the current copy of it is due", frozenPaid, bank, false, {"IBAN"}, {}},
         {"a method without a label as stored", unknownMethod, settings, false, {"Payment method", "voucher"}, {}},
+        {"the card slip at the end",
+         slip,
+         settings,
+         false,
+         {"Total", "Payment method", "Card", "KUNDENBELEG", "Terminal-ID 52500123", "Summe EUR 30,00",
+          "Made with Quillworth"},
+         {}},
+        {"no slip without its lines", card, settings, false, {"Card"}, {"KUNDENBELEG"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,6 +197,26 @@ TEST_F(ReceiptPdfTest, TheRollIsEightyMillimetresWideAndAsLongAsItsLines) {
     const ReadBack cut = render(three, settings);
     EXPECT_TRUE(cut.text.contains("Second line"));
     EXPECT_FALSE(cut.text.contains("Third line")) << "a description prints at most two lines";
+}
+
+// A card payment without a receipt of its own prints the terminal's slip alone on the roll:
+// its lines and nothing of a sale.
+TEST_F(ReceiptPdfTest, ACardSlipAloneIsItsLinesOnTheRoll) {
+    const QStringList lines{"  KUNDENBELEG", "Terminal-ID 52500123", "", "Summe EUR 12,50", "   Zahlung erfolgt"};
+    const ReadBack alone = readBack(await(InvoicePdf::buildCardSlip(lines, settings, context)));
+    ASSERT_EQ(alone.pages, 1);
+    EXPECT_NEAR(alone.page.width(), 226.77, 0.5);
+    qsizetype at = 0;
+    for (const QString& line : lines) {
+        if (line.isEmpty()) continue;
+        const qsizetype found = alone.text.indexOf(line.trimmed(), at);
+        EXPECT_GE(found, 0) << line.toStdString() << " in:\n" << alone.text.toStdString();
+        if (found >= 0) at = found + line.trimmed().size();
+    }
+    for (const char* unexpected : {"Hartley Locks", "RECEIPT", "Total", "Made with Quillworth"})
+        EXPECT_FALSE(alone.text.contains(unexpected)) << unexpected;
+    const ReadBack longer = readBack(await(InvoicePdf::buildCardSlip(lines + lines, settings, context)));
+    EXPECT_GT(longer.page.height(), alone.page.height() + 4 * 7) << "each line adds its height";
 }
 
 TEST_F(ReceiptPdfTest, AnOrdinaryRenderingIsCachedAnExportIsNot) {

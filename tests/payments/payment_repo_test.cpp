@@ -205,6 +205,43 @@ TEST_F(PaymentsTest, CardDetailsOfTheFirstConfirmedCardPaymentGoIntoTheDocument)
     EXPECT_EQ(untouched, (Json{{"id", "inv-2"}}));
 }
 
+// The slip that goes on the document is the one of its first confirmed payment that has one,
+// found by the payment's reference among this user's slips.
+TEST_F(PaymentsTest, TheCardSlipOfTheConfirmedPaymentGoesIntoTheDocument) {
+    const auto owned = [](const char* ref, Json more = Json::object()) {
+        Json f{{"invoice_id", "inv-1"}, {"job_id", ""}, {"method", "CARD"}, {"our_ref", ref}};
+        for (auto it = more.begin(); it != more.end(); ++it) f[it.key()] = it.value();
+        return f;
+    };
+    paymentRow("declined", owned("qw-a", {{"status", "failed"}}));
+    paymentRow("noSlip", owned("qw-b"));
+    paymentRow("terminal", owned("qw-c"));
+    paymentRow("later", owned("qw-d"));
+    await(payments->keepCardSlip("qw-a", {"DECLINED"}));
+    await(payments->keepCardSlip("qw-c", {"first try"}));
+    await(payments->keepCardSlip("qw-c", {"  KUNDENBELEG", "", "Summe EUR 10,00"}));
+    await(payments->keepCardSlip("qw-d", {"LATER"}));
+    await(payments->keepCardSlip("qw-e", {}));
+    // Another user's slip under the reference of this user's payment without one.
+    exec("INSERT INTO card_slips (user_id, our_ref, lines) VALUES ('someone-else', 'qw-b', '[\"NOT MINE\"]')");
+
+    Json doc{{"id", "inv-1"}};
+    await(payments->addCardDetails(doc, "inv-1"));
+    EXPECT_EQ(doc, (Json{{"id", "inv-1"}, {"card_slip", {"  KUNDENBELEG", "", "Summe EUR 10,00"}}}));
+    EXPECT_EQ(query("SELECT COUNT(*) FROM card_slips WHERE our_ref = 'qw-e'").at(0, 0).toInteger(), 0)
+        << "no lines, no slip";
+
+    // Nobody signed in: nothing is read or kept.
+    FeatureRepo::Deps nobody;
+    auto signedOut = makeClient();
+    nobody.client = signedOut.get();
+    nobody.database = db.get();
+    const PaymentRepo outside(nobody);
+    EXPECT_EQ(await(outside.cardSlip("qw-c")), QStringList());
+    await(outside.keepCardSlip("qw-f", {"LINE"}));
+    EXPECT_EQ(query("SELECT COUNT(*) FROM card_slips WHERE our_ref = 'qw-f'").at(0, 0).toInteger(), 0);
+}
+
 TEST_F(PaymentsTest, TheCardReaderConnectionIsTheUsersLiveSumUpRow) {
     auto connection = [&](const char* id, const char* user, const char* provider, SqlValue deletedAt) {
         exec("INSERT INTO payment_connections (id, user_id, provider, status, account_currency, deleted_at) VALUES "

@@ -5,13 +5,20 @@
 #include "core/translations.h"
 #include "payments/payments_fixture.h"
 
+#include "core/log.h"
+#include "features/documents/invoice_pdf.h"
 #include "features/payments/payment_flow_ui.h"
 #include "features/payments/payment_inflight.h"
 #include "features/payments/terminal/terminal_progress_sheet.h"
 #include "payments/scripted_screens.h"
 #include "payments/zvt_sim.h"
+#include "platform/printing/escpos_sink.h"
+#include "platform/printing/printer_config.h"
+#include "platform/printing/printer_service.h"
+#include "platform/printing/receipt_raster.h"
 #include "ui/overlay_host.h"
 
+#include <QTest>
 #include <QWidget>
 #include <deque>
 
@@ -115,6 +122,75 @@ TEST_F(PaymentRoadTest, CardWithTheRestInCashEndsPaidDoneAndTheInvoiceMarkedPaid
     EXPECT_EQ(s.questions.back().message,
               translateArgs(QStringLiteral("payments.mark_invoice_paid_confirm"), {"INV-7"}));
     EXPECT_GE(completions, 1);
+}
+
+// A job's terminal payment has no sale receipt: once confirmed, its slip prints alone on the
+// receipt printer, once. Without a printer nobody is told, and the slip stays kept.
+TEST_F(PaymentRoadTest, AConfirmedTerminalPaymentPrintsItsCardSlipAloneOnce) {
+    TerminalConfig c;
+    c.host = QStringLiteral("127.0.0.1");
+    c.port = sim.port();
+    c.receiptOnDevice = false;
+    await(saveTerminalConfig(c));
+    PrinterService::resetInstance();
+    const QStringList slip{"  CARD PAYMENT", "Total EUR 12,50", "   APPROVED"};
+    const std::optional<RasterBitmap> slipAlone = ReceiptRaster::render(
+        await(InvoicePdf::buildCardSlip(slip, SettingsService::instance().invoiceSettings())), 576);
+    ASSERT_TRUE(slipAlone);
+    struct Case {
+        const char* name;
+        const char* jobId;
+        zvtsim::Outcome outcome;
+        bool printerSetUp;
+        int prints;
+        int notPrintedLogs;
+    } cases[] = {
+        {"approved", "ja", zvtsim::Outcome::approve, true, 1, 0},
+        {"declined", "jb", zvtsim::Outcome::declineAbort, true, 0, 0},
+        {"no receipt printer", "jc", zvtsim::Outcome::approve, false, 0, 1},
+    };
+    size_t outcomes = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        testing::EscPosSink printer;
+        printer.script({{QByteArray::fromHex("12")}, {QByteArray::fromHex("12")}});
+        if (k.printerSetUp)
+            prefs->setValue(printer_keys::slotKey(PrinterRole::fis),
+                            PrinterConfig::encode({PrinterTransport::ag, printer.address(), printer.address(),
+                                                   PrinterProfile::defaults(), std::nullopt}));
+        else
+            prefs->remove(printer_keys::slotKey(PrinterRole::fis));
+        zvtsim::Script script;
+        script.outcome = k.outcome;
+        sim.setScript(script);
+        QStringList logged;
+        log::setSink([&](const QString& l) { logged << l; });
+        const QString jobId = QString::fromLatin1(k.jobId);
+        job(jobId, Json{{"status", "ACTIVE"}, {"price", 12.5}});
+        s.choices.push_back(CollectChoice{12.5, std::nullopt, std::nullopt});
+        collect(0, jobId);
+        ASSERT_TRUE(outcomeShown(++outcomes));
+        if (k.prints > 0) {
+            EXPECT_TRUE(waitUntil([&] { return printer.commands("cut").size() >= k.prints; }, 5000));
+        }
+        if (k.notPrintedLogs > 0) {
+            EXPECT_TRUE(waitUntil([&] { return !logged.filter("[PaymentFlow] card slip not printed").isEmpty(); }));
+        }
+        QTest::qWait(300);
+        log::setSink({});
+        EXPECT_EQ(printer.commands("cut").size(), k.prints);
+        EXPECT_EQ(logged.filter("[PaymentFlow] card slip not printed").size(), k.notPrintedLogs);
+        if (k.prints > 0) {
+            EXPECT_EQ(printer.printedImage().height(), slipAlone->rows) << "the slip and nothing else";
+        }
+        const QString ref = query("SELECT our_ref FROM job_payments WHERE job_id = ? AND method = 'CARD'", {jobId})
+                                .value(0, u"our_ref")
+                                .toText();
+        if (k.outcome == zvtsim::Outcome::approve) {
+            EXPECT_EQ(await(payments->cardSlip(ref)), slip) << "kept whether printed or not";
+        }
+    }
+    PrinterService::resetInstance();
 }
 
 TEST_F(PaymentRoadTest, ADeclineThenPaidAnotherWayClosesTheJob) {

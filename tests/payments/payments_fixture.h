@@ -33,6 +33,7 @@ public:
         TerminalState::Deps t;
         t.preferences = [this] { return prefs.get(); };
         t.keyring = std::make_shared<test::MemoryKeyring>();
+        t.keepReceipt = [this](QString ourRef, QStringList lines) { return payments->keepCardSlip(ourRef, lines); };
         TerminalState::resetInstance(t);
         PaymentGate::resetInstance(gateDeps());
 

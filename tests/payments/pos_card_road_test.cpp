@@ -272,6 +272,32 @@ TEST_F(PosCardRoadTest, AnApprovedCardMakesThePendingSalePaidWithItsStockOutOnce
     }
 }
 
+// A counter sale's card slip is kept with its payment and printed with its receipt: the card
+// road prints nothing of its own.
+TEST_F(PosCardRoadTest, TheCardSlipOfASaleGoesWithItsReceiptAndIsNotPrintedAlone) {
+    TerminalConfig c;
+    c.host = QStringLiteral("127.0.0.1");
+    c.port = sim.port();
+    c.defaultForPos = true;
+    c.receiptOnDevice = false;
+    await(saveTerminalConfig(c));
+    testing::EscPosSink printer;
+    printerAt(printer.address());
+    SettingsService::instance().setNoticeFlag(QStringLiteral("pos_skip_receipt_screen"), true);
+    fill();
+    open();
+    confirm();
+    const SqlResult doc = documents();
+    const int last = doc.rowCount() - 1;
+    ASSERT_EQ(doc.value(last, u"status").toText(), "paid");
+    const QString id = doc.value(last, u"id").toText();
+    Json map = (*await(invoices->getInvoice(id))).toMap();
+    await(payments->addCardDetails(map, id));
+    EXPECT_EQ(map.value("card_slip", Json()), (Json{"  CARD PAYMENT", "Total EUR 12,50", "   APPROVED"}));
+    QTest::qWait(300);
+    EXPECT_EQ(printer.connections(), 0) << "the slip waits for the sale's receipt";
+}
+
 TEST_F(PosCardRoadTest, ADeclineAsksTheOutcomeSheetAndItsAnswerEndsTheSale) {
     struct Case {
         const char* name;

@@ -71,6 +71,14 @@ protected:
             askedRoutes << provider;
             co_return routeEnabled;
         };
+        d.keepReceipt = [this](QString ourRef, QStringList lines) -> QCoro::Task<void> {
+            if (keepReceipt) {
+                auto keeping = keepReceipt(ourRef, lines);
+                co_await std::move(keeping);
+            } else {
+                keptReceipts.push_back({ourRef, lines});
+            }
+        };
         TerminalState::resetInstance(d);
     }
     TerminalConfig config(bool receiptOnDevice = true) const {
@@ -106,6 +114,9 @@ protected:
     TimerSource* timers = nullptr;  // real time unless a test sets a manual clock before resetState()
     bool routeEnabled = true;
     QStringList askedRoutes;
+    // Where the sessions' receipt lines go; kept in keptReceipts unless a test sets another.
+    std::function<QCoro::Task<void>(QString, QStringList)> keepReceipt;
+    std::vector<std::pair<QString, QStringList>> keptReceipts;
     zvtsim::Terminal sim;
     QList<PaymentReturnMap> published;
     QList<PaymentReturnSource> sources;

@@ -10,6 +10,7 @@
 #include "ui/overlay_host.h"
 
 #include "core/async.h"
+#include "core/json.h"
 #include "core/log.h"
 
 namespace qw::test {
@@ -155,6 +156,62 @@ TEST_F(TerminalSettlement, AnApprovedTerminalPaymentConfirmsThePendingRowWithThe
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].payload["provider_ref"], "4711");
     EXPECT_EQ(queued[0].payload["status"], "confirmed");
+}
+
+// A terminal that does not print sends its receipt as print lines: they are kept under the
+// attempt's reference for the user, before the result goes out. A terminal that prints sends
+// none, and a slip that cannot be written leaves the payment as it was.
+TEST_F(TerminalSettlement, TheTerminalsReceiptLinesAreKeptUnderTheAttemptsReference) {
+    keepReceipt = [this](QString ourRef, QStringList lines) { return repo->keepCardSlip(ourRef, lines); };
+    resetState();
+    const auto slipRows = [this] {
+        return db().selectBlocking(QStringLiteral("SELECT user_id, our_ref, lines FROM card_slips ORDER BY our_ref"));
+    };
+    struct Case {
+        const char* name;
+        bool receiptOnDevice;
+        bool tableGone;
+        const char* ref;
+        bool kept;
+    } cases[] = {
+        {"the terminal prints", true, false, "qw-job00001-10", false},
+        {"the lines come to the register", false, false, "qw-job00001-11", true},
+        {"the slip cannot be written", false, true, "qw-job00001-12", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.tableGone) db().executeBlocking(QStringLiteral("ALTER TABLE card_slips RENAME TO card_slips_away"));
+        QStringList logged;
+        log::setSink([&](const QString& l) { logged << l; });
+        // The slip is there by the time the result arrives.
+        int slipsAtResult = -1;
+        PaymentReturnSubscription waiting =
+            listenForPaymentReturn(QString::fromLatin1(c.ref), QStringLiteral("terminal_zvt"), [&](PaymentReturnMap) {
+                if (!c.tableGone) slipsAtResult = slipRows().rowCount();
+            });
+        const PaymentReturnMap m = pay(config(c.receiptOnDevice), request(12.5, QString::fromLatin1(c.ref)));
+        log::setSink({});
+        EXPECT_EQ(m.value("zvt-kind"), "basarili");
+        EXPECT_EQ(logged.filter("[PaymentRepo] card slip not kept: " + QString::fromLatin1(c.ref)).size(),
+                  c.tableGone ? 1 : 0);
+        if (c.tableGone) {
+            db().executeBlocking(QStringLiteral("ALTER TABLE card_slips_away RENAME TO card_slips"));
+            continue;
+        }
+        const SqlResult slips = slipRows();
+        EXPECT_EQ(slipsAtResult, slips.rowCount());
+        bool found = false;
+        for (int i = 0; i < slips.rowCount(); ++i) {
+            if (slips.value(i, u"our_ref").toText() != QLatin1String(c.ref)) continue;
+            found = true;
+            EXPECT_EQ(slips.value(i, u"user_id").toText(), me);
+            EXPECT_EQ(Json::parse(slips.value(i, u"lines").toText().toStdString()),
+                      (Json{"  CARD PAYMENT", "Total EUR 12,50", "   APPROVED"}));
+        }
+        EXPECT_EQ(found, c.kept);
+    }
+    EXPECT_EQ(await(repo->cardSlip("qw-job00001-11")),
+              (QStringList{"  CARD PAYMENT", "Total EUR 12,50", "   APPROVED"}));
 }
 
 TEST_F(TerminalSettlement, ADeclinedTerminalPaymentFailsTheRow) {

@@ -1,6 +1,7 @@
 #pragma once
 // Every local table class, in registry order.
 #include "data/sync_tables.h"
+#include "data/tables/card_slips_table.h"
 #include "data/tables/client_history_table.h"
 #include "data/tables/clients_table.h"
 #include "data/tables/expense_history_table.h"

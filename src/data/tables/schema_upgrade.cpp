@@ -151,6 +151,7 @@ std::vector<UpgradeStep> buildSteps() {
         // for job_payments then find their columns there and drop the error.
         step(28, {stops(JobPaymentsTable(nullptr).createStatement()),
                   stops(PaymentConnectionsTable(nullptr).createStatement())}),
+        step(39, {stops(CardSlipsTable(nullptr).createStatement())}),
         step(38, {ignored(QStringLiteral("ALTER TABLE clients ADD COLUMN extra_phones TEXT"))}),
         step(37, eachIgnored(QStringLiteral("ALTER TABLE "),
                              {QStringLiteral("clients"), QStringLiteral("vehicles"), QStringLiteral("properties"),

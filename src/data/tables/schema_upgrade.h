@@ -23,7 +23,7 @@ struct UpgradeStep {
     std::vector<UpgradeStatement> statements;
 };
 
-// Every step, in the order they run (not strictly by number: 28, then 38 down
+// Every step, in the order they run (not strictly by number: 28, then 39 down
 // to 29, then 27 last).
 const std::vector<UpgradeStep>& upgradeSteps();
 

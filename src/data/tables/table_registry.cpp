@@ -25,6 +25,7 @@ const std::vector<TableRegistration>& tableRegistry() {
         QW_REGISTER_TABLE(UserSettingsCacheTable),
         QW_REGISTER_TABLE(ShopStatusCacheTable),
         QW_REGISTER_TABLE(NotificationPreferencesCacheTable),
+        QW_REGISTER_TABLE(CardSlipsTable),
         QW_REGISTER_TABLE(InventoryHistoryTable),
         QW_REGISTER_TABLE(JobHistoryTable),
         QW_REGISTER_TABLE(ClientHistoryTable),

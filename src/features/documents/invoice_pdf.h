@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace qw {
@@ -52,6 +53,10 @@ public:
     // with an id goes to the PDF cache (not awaited; a failure is logged).
     static QCoro::Task<QByteArray> buildReceipt(Json document, InvoiceSettings settings, bool forExport = false,
                                                 InvoicePdfContext context = {});
+    // The card terminal's receipt lines alone on the roll, laid out as a receipt's card slip;
+    // for a card payment that has no receipt of its own. Nothing is cached.
+    static QCoro::Task<QByteArray> buildCardSlip(QStringList lines, InvoiceSettings settings,
+                                                 InvoicePdfContext context = {});
 };
 
 }  // namespace qw

@@ -167,6 +167,7 @@ struct ReceiptValues {
     QString type;
     QString notes;
     QString cardBrand, cardLast4, providerRef;
+    QStringList cardSlip;
     bool inclusive = false;
 };
 
@@ -202,8 +203,22 @@ ReceiptValues receiptValuesOf(const Json& d, const InvoiceSettings& s, bool forE
     v.cardBrand = documentTextAt(d, "card_brand");
     v.cardLast4 = documentTextAt(d, "card_last4");
     v.providerRef = documentTextAt(d, "provider_ref");
+    if (d.contains("card_slip") && d["card_slip"].is_array())
+        for (const Json& line : d["card_slip"])
+            if (line.is_string()) v.cardSlip << QString::fromStdString(line.get<std::string>());
     v.inclusive = documentTextAt(d, "tax_mode") == u"inclusive";
     return v;
+}
+
+// The card terminal's own receipt, as it laid it out: one line each, its blank lines kept.
+void cardSlipSection(RollStack& r, const QStringList& lines) {
+    constexpr double kSlipSize = 7.5;
+    for (const QString& line : lines) {
+        if (line.trimmed().isEmpty())
+            r.gap(kSlipSize * 1.2);
+        else
+            r.text(line, kSlipSize, false, Qt::black, Qt::AlignLeft, 1);
+    }
 }
 
 void receiptPage(RollStack& r, const ReceiptValues& v, const InvoiceSettings& s, const DocumentLabelResolver& labels,
@@ -294,6 +309,10 @@ void receiptPage(RollStack& r, const ReceiptValues& v, const InvoiceSettings& s,
         r.gap(4);
         r.text(s.footerNote, 7, false, kDetail, Qt::AlignHCenter);
     }
+    if (!v.cardSlip.isEmpty()) {
+        r.divider();
+        cardSlipSection(r, v.cardSlip);
+    }
     r.gap(4);
     r.text(labels.text(QStringLiteral("generated_with")), 6, false, kGenerated, Qt::AlignHCenter);
 }
@@ -305,6 +324,35 @@ QPdfWriter* newRoll(QBuffer& buffer, double height) {
                                       QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
     writer->setCreator(QString());
     return writer;
+}
+
+// Lays the stack out twice on writers of the same resolution, so both passes wrap alike:
+// once to measure, once to draw on a page of the measured height.
+QByteArray renderRoll(const PdfFontSet& fonts, const std::function<void(RollStack&)>& content) {
+    double height = 0;
+    {
+        QBuffer scratch;
+        scratch.open(QIODevice::WriteOnly);
+        std::unique_ptr<QPdfWriter> measuring(newRoll(scratch, 1000));
+        RollStack stack(measuring.get(), nullptr, fonts);
+        content(stack);
+        height = std::ceil(stack.height() + InvoicePdf::kRollMargin);
+    }
+    QByteArray bytes;
+    SupplementaryTextLog drawn;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        std::unique_ptr<QPdfWriter> writer(newRoll(buffer, height));
+        QPainter painter(writer.get());
+        painter.setRenderHint(QPainter::Antialiasing);
+        RollStack stack(writer.get(), &painter, fonts);
+        content(stack);
+        painter.end();
+    }
+    return withSupplementaryTextMap(
+        withoutInformationDictionary(withExactPageSize(std::move(bytes), QSizeF(InvoicePdf::kRollWidth, height))),
+        drawn.glyphs());
 }
 
 }  // namespace
@@ -324,35 +372,21 @@ QCoro::Task<QByteArray> InvoicePdf::buildReceipt(Json document, InvoiceSettings 
         logo = co_await std::move(loadingLogo);
     }
     const ReceiptValues values = receiptValuesOf(document, settings, forExport);
-
-    // Measured on a writer of the same resolution, so both passes wrap alike.
-    double height = 0;
-    {
-        QBuffer scratch;
-        scratch.open(QIODevice::WriteOnly);
-        std::unique_ptr<QPdfWriter> measuring(newRoll(scratch, 1000));
-        RollStack stack(measuring.get(), nullptr, fonts);
-        receiptPage(stack, values, settings, labels, logo);
-        height = std::ceil(stack.height() + kRollMargin);
-    }
-    QByteArray bytes;
-    SupplementaryTextLog drawn;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        std::unique_ptr<QPdfWriter> writer(newRoll(buffer, height));
-        QPainter painter(writer.get());
-        painter.setRenderHint(QPainter::Antialiasing);
-        RollStack stack(writer.get(), &painter, fonts);
-        receiptPage(stack, values, settings, labels, logo);
-        painter.end();
-    }
-    bytes = withSupplementaryTextMap(
-        withoutInformationDictionary(withExactPageSize(std::move(bytes), QSizeF(kRollWidth, height))), drawn.glyphs());
+    QByteArray bytes = renderRoll(fonts, [&](RollStack& stack) { receiptPage(stack, values, settings, labels, logo); });
     const QString id = documentTextAt(document, "id");
     if (!forExport && !id.isEmpty())
         writeDocumentCopy(context.cache ? *context.cache : LocalPdfCache::instance(), bytes, id, std::nullopt,
                           QStringLiteral("[InvoicePdf] receipt cache write failed: "));
+    co_return bytes;
+}
+
+QCoro::Task<QByteArray> InvoicePdf::buildCardSlip(QStringList lines, InvoiceSettings settings,
+                                                  InvoicePdfContext context) {
+    const QString language = context.currentLanguage ? *context.currentLanguage : documentLanguage(Json::object());
+    PdfFontService& fontService = context.fonts ? *context.fonts : PdfFontService::instance();
+    QCoro::Task<PdfFontSet> loading = fontService.fontsFor(settings.fontFamily, language);
+    const PdfFontSet fonts = co_await std::move(loading);
+    QByteArray bytes = renderRoll(fonts, [&](RollStack& stack) { cardSlipSection(stack, lines); });
     co_return bytes;
 }
 

@@ -8,6 +8,7 @@
 #include "core/timestamps.h"
 #include "core/translations.h"
 #include "data/queries/invoices_dao.h"
+#include "features/documents/invoice_pdf.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_row.h"
 #include "features/payments/card_route.h"
@@ -18,6 +19,7 @@
 #include "features/payments/payment_rules.h"
 #include "features/payments/sumup_provider.h"
 #include "features/payments/terminal/terminal_texts.h"
+#include "platform/printing/printer_service.h"
 #include "settings/settings_service.h"
 
 #include <QDateTime>
@@ -25,6 +27,22 @@
 namespace qw {
 
 namespace {
+
+// The slip kept for the attempt, alone on the receipt printer. Without a printer that takes it
+// nobody is told: the slip stays kept.
+QCoro::Task<void> printCardSlip(PaymentRepo repository, QString ourRef) {
+    QCoro::Task<QStringList> reading = repository.cardSlip(ourRef);
+    const QStringList lines = co_await std::move(reading);
+    if (lines.isEmpty()) co_return;
+    QCoro::Task<QByteArray> building = InvoicePdf::buildCardSlip(lines, repository.settings().invoiceSettings());
+    const QByteArray pdf = co_await std::move(building);
+    QCoro::Task<std::optional<PrintOutcome>> printing = PrinterService::instance().printReceipt(pdf);
+    const std::optional<PrintOutcome> outcome = co_await std::move(printing);
+    if (!outcome || *outcome == PrintOutcome::ulasilamadi)
+        debugLog(QStringLiteral("[PaymentFlow] card slip not printed (") +
+                 (outcome ? toString(*outcome) : QStringLiteral("no receipt printer")) + QStringLiteral("): ") +
+                 ourRef);
+}
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
@@ -326,6 +344,9 @@ QCoro::Task<void> PaymentCollection::onCardReturn(PaymentReturnMap result, CardS
     QCoro::Task<PaymentResult> verifying = verifyReturn(started.ourRef, result, started.paymentId);
     const PaymentResult verdict = co_await std::move(verifying);
     const bool terminal = isTerminal(provider_.get());
+    // A job's or an invoice's payment has no sale receipt to carry the terminal's slip.
+    if (verdict == PaymentResult::success && terminal)
+        detach(printCardSlip(repository_, started.ourRef), nullptr, QStringLiteral("[PaymentFlow]"));
     OutcomeDetails details;
     details.terminalUnreachable = isTerminalUnreachable(result);
     details.probeAction = terminalProbeAction(provider_.get());

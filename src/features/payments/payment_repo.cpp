@@ -385,9 +385,54 @@ QCoro::Task<void> PaymentRepo::addCardDetails(Json& document, QString invoiceId)
             document["provider_ref"] = textOrNull(row.providerRef);
             break;
         }
+        for (const JobPaymentsTableData& row : rows) {
+            if (row.status.toLower() != QLatin1String("confirmed") || !row.ourRef || row.ourRef->isEmpty()) continue;
+            QCoro::Task<QStringList> reading = cardSlip(*row.ourRef);
+            const QStringList slip = co_await std::move(reading);
+            if (slip.isEmpty()) continue;
+            Json lines = Json::array();
+            for (const QString& line : slip) lines.push_back(line.toStdString());
+            document["card_slip"] = std::move(lines);
+            break;
+        }
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("[PaymentRepo] kart bilgisi okunamadi: ") + errorText(e));
     }
+}
+
+QCoro::Task<void> PaymentRepo::keepCardSlip(QString ourRef, QStringList lines) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId || ourRef.isEmpty() || lines.isEmpty()) co_return;
+    Json stored = Json::array();
+    for (const QString& line : lines) stored.push_back(line.toStdString());
+    try {
+        QCoro::Task<int> write = database().execute(
+            QStringLiteral(
+                "INSERT OR REPLACE INTO card_slips (user_id, our_ref, lines, created_at) VALUES (?, ?, ?, ?)"),
+            {*userId, ourRef, QString::fromStdString(stored.dump()), nowUtcIso()});
+        co_await std::move(write);
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[PaymentRepo] card slip not kept: ") + ourRef + QStringLiteral(": ") + errorText(e));
+    }
+}
+
+QCoro::Task<QStringList> PaymentRepo::cardSlip(QString ourRef) const {
+    const std::optional<QString> userId = currentUserId();
+    QStringList out;
+    if (!userId || ourRef.isEmpty()) co_return out;
+    try {
+        QCoro::Task<SqlResult> read = database().select(
+            QStringLiteral("SELECT lines FROM card_slips WHERE user_id = ? AND our_ref = ?"), {*userId, ourRef});
+        const SqlResult r = co_await std::move(read);
+        if (r.isEmpty()) co_return out;
+        const Json lines = Json::parse(r.value(0, u"lines").toText().toStdString());
+        if (lines.is_array())
+            for (const Json& line : lines)
+                if (line.is_string()) out << QString::fromStdString(line.get<std::string>());
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[PaymentRepo] card slip not read: ") + ourRef + QStringLiteral(": ") + errorText(e));
+    }
+    co_return out;
 }
 
 QCoro::Task<QString> PaymentRepo::recordPayment(QString currency, PaymentMethod method, PaymentStatus status,

@@ -88,8 +88,17 @@ public:
     // any failure (logged), the local rows then left as they are.
     QCoro::Task<bool> disconnect() const;
     // Copies card_last4, card_brand and provider_ref of the document's first
-    // confirmed payment with card digits into `document`. Never throws.
+    // confirmed payment with card digits into `document`, and the card slip of its
+    // first confirmed payment that has one as "card_slip" (a list of lines). Never throws.
     QCoro::Task<void> addCardDetails(Json& document, QString invoiceId) const;
+
+    // ---- card slips: the terminal's receipt lines of an attempt, on this device only ----
+
+    // Keeps the lines under the attempt's reference for the signed-in user (replacing what
+    // was kept). Nothing without a user, a reference or lines; a failed write is logged.
+    QCoro::Task<void> keepCardSlip(QString ourRef, QStringList lines) const;
+    // The lines kept for the attempt; empty when none (or on a failed read, logged).
+    QCoro::Task<QStringList> cardSlip(QString ourRef) const;
     // The user's payments of the job that are not deleted, live and unsorted.
     // Nobody signed in: one empty list.
     ListStream<JobPaymentsTableData> watchJobPayments(QString jobId) const;

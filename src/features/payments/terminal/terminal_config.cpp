@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "features/payments/payment_gate.h"
+#include "features/payments/payment_repo.h"
 #include "features/payments/terminal/zvt_client.h"
 #include "settings/settings_service.h"
 
@@ -157,6 +158,20 @@ QCoro::Task<bool> TerminalState::isRouteEnabled(QString provider) const {
     }
     auto asking = deps_.isRouteEnabled(provider);
     co_return co_await std::move(asking);
+}
+
+QCoro::Task<void> TerminalState::keepReceipt(QString ourRef, QStringList lines) const {
+    try {
+        if (!deps_.keepReceipt) {
+            auto keeping = PaymentRepo::instance().keepCardSlip(ourRef, lines);
+            co_await std::move(keeping);
+        } else {
+            auto keeping = deps_.keepReceipt(ourRef, lines);
+            co_await std::move(keeping);
+        }
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("[Terminal] receipt not kept: ") + errorText(e));
+    }
 }
 
 void TerminalState::setCurrent(std::optional<TerminalConfig> config) {

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -90,6 +91,9 @@ public:
         TimerSource* timers = nullptr;
         // The remote switch of a payment route ("terminal"); PaymentGate's when none.
         std::function<QCoro::Task<bool>(QString provider)> isRouteEnabled;
+        // Where a session's receipt lines are kept, under the attempt's reference; the payment
+        // repository's card slips when none.
+        std::function<QCoro::Task<void>(QString ourRef, QStringList lines)> keepReceipt;
     };
 
     static TerminalState& instance();
@@ -109,6 +113,8 @@ public:
     bool passwordKeptInKeyring() const { return keyringAnswered_; }
     TimerSource& timers() const;
     QCoro::Task<bool> isRouteEnabled(QString provider) const;
+    // Never throws: a failed write is logged, and the payment goes on.
+    QCoro::Task<void> keepReceipt(QString ourRef, QStringList lines) const;
 
     // Reads "terminal_slot" and the keyring's password and makes the result current (none when
     // missing or unreadable). An older slot's password moves into the keyring on the way.

@@ -92,6 +92,7 @@ QCoro::Task<void> TerminalProvider::runPayment(TerminalConfig config, CardReader
     TerminalState& state = TerminalState::instance();
     bool registered = false;
     std::unique_ptr<ZvtClient> session;
+    PaymentReturnMap returned;
     try {
         auto connecting = connect(config);
         std::unique_ptr<TerminalConnection> connection = co_await std::move(connecting);
@@ -113,14 +114,20 @@ QCoro::Task<void> TerminalProvider::runPayment(TerminalConfig config, CardReader
             result = mismatch;
         }
         state.remember(request.ourRef, {result, minor, request.decimals});
-        publishTerminalReturn(terminalResultMap(request, request.decimals, result));
+        returned = terminalResultMap(request, request.decimals, result);
     } catch (const ZvtHata& e) {
         debugLog(QStringLiteral("[Terminal] tur hatası: ") + e.toString());
-        publishTerminalReturn(terminalErrorMap(request, memberName(e.kind()), !registered));
+        returned = terminalErrorMap(request, memberName(e.kind()), !registered);
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("[Terminal] beklenmeyen hata: ") + errorText(e));
-        publishTerminalReturn(terminalErrorMap(request, QStringLiteral("unknown"), !registered));
+        returned = terminalErrorMap(request, QStringLiteral("unknown"), !registered);
     }
+    // Kept before the result goes out, so whoever settles the payment finds its slip.
+    if (session && !session->receiptLines().isEmpty()) {
+        auto keeping = state.keepReceipt(request.ourRef, session->receiptLines());
+        co_await std::move(keeping);
+    }
+    publishTerminalReturn(returned);
     state.setBusy(false);
     state.setActiveSession(nullptr);
     state.setStatus(std::nullopt);
