@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <cstdlib>
 #include <mutex>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -18,17 +19,29 @@ namespace qw {
 
 namespace {
 
+bool g_closedWithTheApplication = false;
+
 std::unique_ptr<AppDatabase>& instanceSlot() {
     static std::unique_ptr<AppDatabase> slot;
     // The process-wide database closes with the application object: at static destruction its
     // worker could still be opening the file with statics (the search index's) already gone.
     static const bool closesWithTheApplication = [] {
         if (!QCoreApplication::instance()) return false;
-        qAddPostRoutine([] { instanceSlot().reset(); });
+        qAddPostRoutine([] {
+            instanceSlot().reset();
+            g_closedWithTheApplication = true;
+        });
         return true;
     }();
     Q_UNUSED(closesWithTheApplication);
     return slot;
+}
+
+// A database opened again after that (a last write from an object the application object
+// deletes after its closing routines) closes first thing at exit, for the same reason.
+void closeAtExitOnce() {
+    static const bool registered = [] { return std::atexit([] { instanceSlot().reset(); }) == 0; }();
+    Q_UNUSED(registered);
 }
 
 // SQLite's temporary files go to the platform's temporary directory; set once
@@ -112,7 +125,10 @@ AppDatabase::~AppDatabase() {
 
 AppDatabase& AppDatabase::instance() {
     auto& slot = instanceSlot();
-    if (!slot) slot = std::make_unique<AppDatabase>();
+    if (!slot) {
+        slot = std::make_unique<AppDatabase>();
+        if (g_closedWithTheApplication || !QCoreApplication::instance()) closeAtExitOnce();
+    }
     return *slot;
 }
 

@@ -52,7 +52,17 @@ TEST_F(InventoryImportEndToEndTest, TheListsImportEntryBringsTheSheetsItemsIntoT
     SpeedDialFab* fab = screen->addButton();
     fab->toggle();
     ASSERT_TRUE(waitUntil([&] { return fab->isOpen() && fab->unfold() == 1.0; }, kWaitMs)) << "the small buttons rest";
-    const QPoint onImport = fab->mapTo(root.get(), fab->miniHome(1).center());
+    // Pressed where the window shows it, once nothing else (a toast, a banner that moves the page)
+    // lies over that point: on a loaded machine those may still be arriving.
+    QPoint onImport;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            onImport = fab->mapTo(root.get(), fab->miniHome(1).center());
+            const QWidget* hit = root->childAt(onImport);
+            return hit && fab->isAncestorOf(hit);
+        },
+        kWaitMs))
+        << "the import button is the one under the pointer";
     QTest::mouseClick(root->windowHandle(), Qt::LeftButton, {}, onImport);
     ASSERT_TRUE(waitUntil([&] { return picker.asked == 1; }, kWaitMs)) << "the import asks for a file";
 
