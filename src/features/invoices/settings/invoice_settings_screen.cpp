@@ -1585,9 +1585,8 @@ PdfPreviewScreen* sampleDocumentPreview(QByteArray pdf, const Json& document) {
 
 InvoiceSettings InvoiceSettingsScreenState::sampleSettings() const {
     const SettingsService& s = SettingsService::instance();
-    docsettings::DocumentSettingsForm typed = form_;
-    typed.loadedNextNumberText.clear();  // the sample numbers what the fields show
-    return settingsFromForm(loaded_, typed, parseWholeNumber(text(nextNumberKey("credit_note"))).value_or(1),
+    // An untouched suggestion keeps the stored next number, as a save would.
+    return settingsFromForm(loaded_, form_, parseWholeNumber(text(nextNumberKey("credit_note"))).value_or(1),
                             parseWholeNumber(text(nextNumberKey("invoice"))).value_or(1), s.currencyCode(),
                             s.currencySymbol());
 }
