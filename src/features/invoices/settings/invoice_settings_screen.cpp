@@ -331,24 +331,24 @@ InvoiceSettingsScreenState::InvoiceSettingsScreenState(int initialTab, std::opti
         if (stack_) stack_->setCurrentIndex(i);
     });
 
-    refresher_ = std::make_unique<NextNumberRefresher>(NextNumberInputs{
-        [this](const QString& series) { return QString::number(numbering::numberSeries(loaded_, series).next); },
-        [repo = deps_.invoices, next = deps_.nextNumber](NumberSeries series) -> QCoro::Task<QString> {
-            std::optional<QString> named;
-            if (series.key == u"receipt_cash") named = series.key;
-            if (next) {
-                QCoro::Task<qint64> reading = next(series.documentType, named);
-                co_return QString::number(co_await std::move(reading));
-            }
-            QCoro::Task<qint64> reading = repo->nextNumber(series.documentType, named);
-            co_return QString::number(co_await std::move(reading));
-        },
-        [this](const QString& series) { return text(nextNumberKey(series)); },
-        [this](const QString& series, const QString& shown) {
-            const QString key = nextNumberKey(series);
-            form_.loadedNextNumberText[key] = shown;
-            setText(key, shown);
-        }});
+    refresher_ = std::make_unique<NextNumberRefresher>(
+        NextNumberInputs{[this](const QString& series) { return QString::number(loaded_.numberSeries(series).next); },
+                         [repo = deps_.invoices, next = deps_.nextNumber](NumberSeries series) -> QCoro::Task<QString> {
+                             std::optional<QString> named;
+                             if (series.key == u"receipt_cash") named = series.key;
+                             if (next) {
+                                 QCoro::Task<qint64> reading = next(series.documentType, named);
+                                 co_return QString::number(co_await std::move(reading));
+                             }
+                             QCoro::Task<qint64> reading = repo->nextNumber(series.documentType, named);
+                             co_return QString::number(co_await std::move(reading));
+                         },
+                         [this](const QString& series) { return text(nextNumberKey(series)); },
+                         [this](const QString& series, const QString& shown) {
+                             const QString key = nextNumberKey(series);
+                             form_.loadedNextNumberText[key] = shown;
+                             setText(key, shown);
+                         }});
 
     try {
         watch_ = deps_.invoices->database().watchTables({QStringLiteral("invoices")}).release();
