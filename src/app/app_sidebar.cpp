@@ -45,6 +45,27 @@ bool isDark() { return ThemeService::instance().isDark(); }
 QColor entryText() { return Palette::onSurface(); }
 QColor entryTextSecondary() { return Palette::onSurfaceSecondary(); }
 
+// 0 resting, 1 hovered, over `ms`.
+QVariantAnimation* hoverFade(QObject* owner, int ms) {
+    auto* fade = new QVariantAnimation(owner);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setDuration(ms);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    return fade;
+}
+// Eases in while the pointer is over the owner; drops at once otherwise. False when the fade
+// jumped to its end, so the owner repaints itself.
+bool playHover(QVariantAnimation* fade, bool on) {
+    fade->stop();
+    if (on && !Motion::reduced()) {
+        fade->start();
+        return true;
+    }
+    fade->setCurrentTime(on ? fade->duration() : 0);
+    return false;
+}
+
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFixedHeight(Layout::hairline);
@@ -143,11 +164,7 @@ SidebarMenuItem::SidebarMenuItem(const MenuItem& item, bool selected, std::funct
     const int dotRoom = selected ? SM::entryDotSide + SM::entryDotGap : 0;
     row->setContentsMargins(SM::entryTextLead, 0, SM::entryTextEnd + dotRoom, 0);
     row->addWidget(label_, 1, Qt::AlignVCenter);
-    hover_ = new QVariantAnimation(this);
-    hover_->setStartValue(0.0);
-    hover_->setEndValue(1.0);
-    hover_->setDuration(SM::entryHoverMs);
-    hover_->setEasingCurve(QEasingCurve::OutCubic);
+    hover_ = hoverFade(this, SM::entryHoverMs);
     connect(hover_, &QVariantAnimation::valueChanged, this, [this] {
         restyleLabel();
         update();
@@ -157,14 +174,9 @@ SidebarMenuItem::SidebarMenuItem(const MenuItem& item, bool selected, std::funct
 
 void SidebarMenuItem::setHovered(bool on) {
     hovered_ = on;
-    hover_->stop();
-    if (on && !Motion::reduced()) {
-        hover_->start();
-    } else {
-        hover_->setCurrentTime(on ? hover_->duration() : 0);
-        restyleLabel();
-        update();
-    }
+    if (playHover(hover_, on)) return;
+    restyleLabel();
+    update();
 }
 
 // The resting and hovered looks, blended by the hover progress.
@@ -257,36 +269,56 @@ void SidebarMenuItem::focusOutEvent(QFocusEvent* e) {
 
 SidebarFooterButton::SidebarFooterButton(const QString& icon, const QString& label, std::function<void()> onTap,
                                          QWidget* parent)
-    : QWidget(parent), icon_(icon), label_(label), onTap_(std::move(onTap)) {
+    : QWidget(parent), label_(label), onTap_(std::move(onTap)) {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(SM::footerActionHeight);
     setAccessibleName(label);
+    icon_ = new IconView(icon, IconSize::lg, Palette::onSurfaceSecondary, this);
+    icon_->setObjectName(QStringLiteral("sidebarFooterIcon"));
+    icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // One line that scrolls when the translation is too long for half the footer.
+    text_ = new MarqueeText(label, AppTextStyles::caption().withColor(entryTextSecondary()), this);
+    text_->setObjectName(QStringLiteral("sidebarFooterLabel"));
+    text_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(SM::footerLabelInset, 0, SM::footerLabelInset, 0);
+    row->setSpacing(SM::footerIconGap);
+    row->addStretch(1);
+    row->addWidget(icon_, 0, Qt::AlignVCenter);
+    row->addWidget(text_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    hover_ = hoverFade(this, SM::footerHoverMs);
+    connect(hover_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+QSize SidebarFooterButton::sizeHint() const { return {100, SM::footerActionHeight}; }
+
+double SidebarFooterButton::hoverProgress() const { return hovered_ ? hover_->currentValue().toDouble() : 0.0; }
+
+void SidebarFooterButton::setHovered(bool on) {
+    hovered_ = on;
+    if (!playHover(hover_, on)) update();
 }
 
 void SidebarFooterButton::paintEvent(QPaintEvent*) {
+    const double alpha = hasFocus() ? 0.16 : 0.08 * hoverProgress();
+    if (alpha <= 0) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (hovered_ || hasFocus()) {
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), SM::footerActionRadius, SM::footerActionRadius);
-        p.fillPath(path, withAlpha(Palette::primary(), hasFocus() ? 0.16 : 0.08));
-    }
-    const QColor c = hovered_ ? entryText() : entryTextSecondary();
-    AppIcons::paint(p, QRectF((width() - IconSize::lg) / 2.0, SM::footerIconTop, IconSize::lg, IconSize::lg), icon_, c);
-    p.setFont(AppTextStyles::caption().font());
-    p.setPen(c);
-    const QRect label(SM::footerLabelInset, SM::footerLabelTop, width() - 2 * SM::footerLabelInset,
-                      SM::footerLabelHeight);
-    p.drawText(label, Qt::AlignCenter, p.fontMetrics().elidedText(label_, Qt::ElideRight, label.width()));
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), SM::footerActionRadius, SM::footerActionRadius);
+    p.fillPath(path, withAlpha(Palette::primary(), alpha));
 }
-void SidebarFooterButton::enterEvent(QEnterEvent*) {
-    hovered_ = true;
+void SidebarFooterButton::enterEvent(QEnterEvent*) { setHovered(true); }
+void SidebarFooterButton::leaveEvent(QEvent*) { setHovered(false); }
+void SidebarFooterButton::focusInEvent(QFocusEvent* e) {
     update();
+    QWidget::focusInEvent(e);
 }
-void SidebarFooterButton::leaveEvent(QEvent*) {
-    hovered_ = false;
+void SidebarFooterButton::focusOutEvent(QFocusEvent* e) {
     update();
+    QWidget::focusOutEvent(e);
 }
 void SidebarFooterButton::mouseReleaseEvent(QMouseEvent* e) {
     if (rect().contains(e->position().toPoint()) && onTap_) onTap_();

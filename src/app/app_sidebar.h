@@ -16,7 +16,7 @@ class QVariantAnimation;
 namespace qw {
 
 class CastShadow;
-
+class IconView;
 class MarqueeText;
 
 // The badge letter: the name's first character in upper case, "U" for no name.
@@ -86,14 +86,16 @@ private:
     std::function<void()> onTap_;
 };
 
-// A small icon-over-label action of the footer.
+// A small action of the footer: its icon and label side by side, centred.
 class SidebarFooterButton : public QWidget {
     Q_OBJECT
 public:
     SidebarFooterButton(const QString& icon, const QString& label, std::function<void()> onTap,
                         QWidget* parent = nullptr);
     QString label() const { return label_; }
-    QSize sizeHint() const override { return {100, 52}; }
+    // 0 resting, 1 hovered: how far the hover background has faded in.
+    double hoverProgress() const;
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -101,11 +103,17 @@ protected:
     void leaveEvent(QEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
 
 private:
-    QString icon_;
+    void setHovered(bool on);
     QString label_;
+    IconView* icon_;
+    MarqueeText* text_;
     bool hovered_ = false;
+    // Eased in while the pointer is over the button, dropped at once after.
+    QVariantAnimation* hover_;
     std::function<void()> onTap_;
 };
 

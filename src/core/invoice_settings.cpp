@@ -359,6 +359,58 @@ bool InvoiceSettings::usesCashReceiptSeries(const QString& documentType, const Q
            paymentMethod.toUpper() == QLatin1String("CASH");
 }
 
+namespace {
+
+QString seriesKindOf(const QString& kind) {
+    if (kind == u"receipt_cash" || kind == u"receipt" || kind == u"credit_note") return kind;
+    return QStringLiteral("invoice");
+}
+
+}  // namespace
+
+QString DocumentNumberSeries::periodPrefix(const QDate& today) const {
+    if (format == u"yearly") return prefix + QString::number(today.year()) + QLatin1Char('-');
+    if (format == u"monthly")
+        return prefix + QString::number(today.year()) +
+               QStringLiteral("%1").arg(today.month(), 2, 10, QLatin1Char('0')) + QLatin1Char('-');
+    return prefix;
+}
+
+DocumentNumberSeries InvoiceSettings::numberSeries(const QString& kind) const {
+    const QString k = seriesKindOf(kind);
+    if (k == u"credit_note")
+        return {creditNotePrefix, creditNoteSuffix, nextCreditNoteNumber, creditNoteNumberPadding,
+                creditNoteNumberFormat};
+    if (k == u"receipt")
+        return {receiptPrefix, receiptSuffix, nextReceiptNumber, receiptNumberPadding, receiptNumberFormat};
+    if (k == u"receipt_cash") {
+        const QString prefix = cashReceiptPrefix.trimmed().isEmpty() ? QStringLiteral("POS-") : cashReceiptPrefix;
+        return {prefix, cashReceiptSuffix, nextCashReceiptNumber, receiptNumberPadding, QStringLiteral("sequential")};
+    }
+    return {invoicePrefix, invoiceSuffix, nextInvoiceNumber, invoiceNumberPadding, invoiceNumberFormat};
+}
+
+QString InvoiceSettings::formatNextNumber(const QString& kind, const QDate& today) const {
+    const DocumentNumberSeries n = numberSeries(kind);
+    const QString counter =
+        QStringLiteral("%1").arg(n.next, int(std::clamp<qint64>(n.padding, 0, 64)), 10, QLatin1Char('0'));
+    return n.periodPrefix(today) + counter + n.suffix;
+}
+
+InvoiceSettings InvoiceSettings::withNextNumber(const QString& kind, qint64 n) const {
+    InvoiceSettings copy = *this;
+    const QString k = seriesKindOf(kind);
+    if (k == u"receipt_cash")
+        copy.nextCashReceiptNumber = n;
+    else if (k == u"receipt")
+        copy.nextReceiptNumber = n;
+    else if (k == u"credit_note")
+        copy.nextCreditNoteNumber = n;
+    else
+        copy.nextInvoiceNumber = n;
+    return copy;
+}
+
 bool InvoiceSettings::operator==(const InvoiceSettings& other) const { return toJson() == other.toJson(); }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/timestamps.h"
 
 #include <QString>
 #include <QStringList>
@@ -207,6 +208,18 @@ QString normalizeHexColor(const Json& value, const QString& fallback = QStringLi
     X(Flag, bool, sendPaymentReminders, "send_payment_reminders", false)                                               \
     X(Int, int64_t, reminderDaysBefore, "reminder_days_before", 3)
 
+// One document number series, read from the settings each time it is needed.
+struct DocumentNumberSeries {
+    QString prefix;
+    QString suffix;
+    qint64 next = 1;
+    qint64 padding = 4;
+    QString format = QStringLiteral("sequential");
+
+    // The part before the counter: the prefix, then YYYY- ("yearly") or YYYYMM- ("monthly").
+    QString periodPrefix(const QDate& today) const;
+};
+
 // The business and document settings record, stored as the "invoice_settings"
 // object of the user's settings row and frozen into each document's snapshot.
 struct InvoiceSettings {
@@ -257,6 +270,14 @@ struct InvoiceSettings {
 
     // A receipt paid in cash takes the separate cash-receipt number series while it is on.
     bool usesCashReceiptSeries(const QString& documentType, const QString& paymentMethod) const;
+
+    // "invoice", "credit_note", "receipt" or "receipt_cash"; other kinds use the invoice series.
+    DocumentNumberSeries numberSeries(const QString& kind) const;
+    // Period prefix + the next number zero-padded + suffix.
+    QString formatNextNumber(const QString& kind = QStringLiteral("invoice"),
+                             const QDate& today = Clock::now().date()) const;
+    // A copy whose next number of that series is n.
+    InvoiceSettings withNextNumber(const QString& kind, qint64 n) const;
 
     // Decimal places by currency code, filled by each successful currency load.
     static std::optional<int> decimalsForCurrency(const QString& code);

@@ -5,6 +5,7 @@
 #include "ui/motion.h"
 #include "ui/style/palette.h"
 #include "ui/theme_service.h"
+#include "ui/ui_test_support.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -201,6 +202,44 @@ TEST(SidebarWidget, TheSelectedEntryIsBlueInBothThemesAndAHoveredOneDarkens) {
         EXPECT_EQ(ink(other), QColor(Palette::onSurfaceSecondary()));
     }
     ThemeService::instance().setMode(before);
+    Motion::setReducedSource({});
+}
+
+// A footer button is one centred row: its icon, then its whole label, at the panel's width. Its
+// hover background fades in over 150 ms and goes at once when the pointer leaves.
+TEST(SidebarWidget, AFooterButtonCentresItsIconBesideItsLabelAndFadesItsHover) {
+    test::AnimClock clock;
+    Motion::setReducedSource([] { return false; });
+    QWidget host;
+    host.resize(250, 300);
+    auto* footer = new SidebarFooter(
+        "Ada", [] {}, [] {}, &host);
+    footer->resize(250, footer->sizeHint().height());
+    host.show();
+    const QList<SidebarFooterButton*> buttons = footer->findChildren<SidebarFooterButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    for (SidebarFooterButton* button : buttons) {
+        SCOPED_TRACE(button->label().toStdString());
+        const QWidget* icon = button->findChild<QWidget*>(QStringLiteral("sidebarFooterIcon"));
+        const auto* label = button->findChild<MarqueeText*>(QStringLiteral("sidebarFooterLabel"));
+        ASSERT_TRUE(icon && label);
+        const QRect i = icon->geometry(), l = label->geometry();
+        EXPECT_LT(i.right(), l.left());
+        EXPECT_NEAR(i.center().y(), l.center().y(), 1);
+        EXPECT_NEAR(i.left(), button->width() - 1 - l.right(), 1) << "centred";
+        EXPECT_GE(l.width(), label->sizeHint().width()) << "the label fits without scrolling";
+    }
+    SidebarFooterButton* button = buttons.first();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(button, &enter);
+    clock.advance(75);
+    EXPECT_GT(button->hoverProgress(), 0.0);
+    EXPECT_LT(button->hoverProgress(), 1.0);
+    clock.advance(100);
+    EXPECT_DOUBLE_EQ(button->hoverProgress(), 1.0);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(button, &leave);
+    EXPECT_DOUBLE_EQ(button->hoverProgress(), 0.0);
     Motion::setReducedSource({});
 }
 

@@ -3,6 +3,7 @@
 // the logo (local files only from the program's own folder), and the values
 // the layouts print, with the payment figures of the job or the document.
 #include "core/app_paths.h"
+#include "core/log.h"
 #include "data/app_database.h"
 #include "features/documents/document_format.h"
 #include "features/documents/document_inputs.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace qw {
@@ -264,6 +266,26 @@ TEST_F(PageInputsTest, APartPaymentWithATipLeavesTheBalanceOfThePrice) {
     EXPECT_TRUE(hasOpenBalance(in.settings.decimalPlaces, in.isPaid, in.paidAmount, in.total));
     EXPECT_DOUBLE_EQ(in.total - in.paidAmount, 100);
     EXPECT_EQ(in.paymentMethodText, "Card");
+}
+
+// Payments that cannot be read print as none, and the log names both figures the read would give.
+TEST_F(PageInputsTest, AFailedPaymentReadLogsTheAmountAndTheMethodsAsUnread) {
+    pay("p1", "j1", 30, "cash");
+    db->executeBlocking("DROP TABLE job_payments");
+    QStringList lines;
+    log::setSink([&lines](const QString& line) { lines << line; });
+    const DocumentPageInputs in = inputs(document("invoice", "sent"));
+    log::setSink({});
+    EXPECT_DOUBLE_EQ(in.paidAmount, 0);
+    EXPECT_EQ(in.paymentMethodText, "Bank transfer") << "the document's own method";
+    EXPECT_FALSE(in.paymentsStamp.has_value());
+    for (const char* prefix : {"[InvoicePdf] tahsilat okunamadı: ", "[InvoicePdf] yöntemler okunamadı: "}) {
+        SCOPED_TRACE(prefix);
+        const QString start = QString::fromUtf8(prefix);
+        EXPECT_EQ(
+            std::count_if(lines.cbegin(), lines.cend(), [&start](const QString& l) { return l.startsWith(start); }), 1)
+            << lines.join('\n').toStdString();
+    }
 }
 
 TEST_F(PageInputsTest, LogosOnlyFromTheProgramsFolderOrThroughTheAttachmentCache) {

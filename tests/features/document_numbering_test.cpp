@@ -96,7 +96,7 @@ TEST(DocumentNumbering, SeriesTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(numbering::formatNextNumber(c.settings, c.kind, c.day), c.expected);
+        EXPECT_EQ(c.settings.formatNextNumber(c.kind, c.day), c.expected);
     }
     EXPECT_EQ(numbering::currentNumberPrefix(yearly, "invoice", std::nullopt, QDate(2027, 1, 1)),
               std::make_pair(QString("INV-2027-"), qint64(1)));

@@ -951,5 +951,26 @@ TEST_F(InvoiceSettingsScreenTest, SamplesRenderTheUnsavedForm) {
     }
 }
 
+// A next number only suggested (58, above the stored 1) does not number the sample; a typed one does.
+TEST_F(InvoiceSettingsScreenTest, ASampleTakesTheStoredNextNumberUnlessOneIsTyped) {
+    invoiceNumbered("INV-0057");
+    InvoiceSettingsScreenState* screen = open(6);
+    ASSERT_EQ(screen->text("next_invoice_number"), "58");
+    struct Case {
+        const char* typed;
+        const char* number;
+    };
+    for (const Case& c : {Case{nullptr, "INV-0001"}, Case{"7", "INV-0007"}}) {
+        SCOPED_TRACE(c.number);
+        if (c.typed) screen->setText("next_invoice_number", c.typed);
+        shownPdfs.clear();
+        run(screen->openSampleDocument("invoice"));
+        ASSERT_EQ(shownPdfs.size(), 1);
+        const QString invoice = pdfText(shownPdfs[0]);
+        EXPECT_TRUE(invoice.contains(c.number)) << invoice.toStdString();
+        EXPECT_FALSE(invoice.contains("INV-0058")) << invoice.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace qw

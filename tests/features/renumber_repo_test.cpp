@@ -79,8 +79,8 @@ TEST(RenumberNumbering, FormatsEachSeries) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind.toStdString());
-        const InvoiceSettings with = numbering::withNextNumber(s, c.kind, c.n);
-        EXPECT_EQ(numbering::formatNextNumber(with, c.kind, day), c.expected);
+        const InvoiceSettings with = s.withNextNumber(c.kind, c.n);
+        EXPECT_EQ(with.formatNextNumber(c.kind, day), c.expected);
         EXPECT_EQ(numbering::currentNumberPrefix(with, c.kind, std::nullopt, day).first, c.prefix);
         EXPECT_EQ(numbering::currentNumberPrefix(with, c.kind, std::nullopt, day).second, c.n);
     }

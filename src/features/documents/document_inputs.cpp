@@ -270,7 +270,10 @@ QCoro::Task<DocumentPageInputs> documentPageInputs(Json document, InvoiceSetting
             figures = co_await std::move(read);
             in.paymentsStamp = figures.stamp;
         } catch (const std::exception& e) {
-            debugLog(QStringLiteral("[InvoicePdf] tahsilat okunamadı: ") + errorText(e));
+            // One read gives both the paid amount and the methods: neither is known now.
+            const QString why = errorText(e);
+            debugLog(QStringLiteral("[InvoicePdf] tahsilat okunamadı: ") + why);
+            debugLog(QStringLiteral("[InvoicePdf] yöntemler okunamadı: ") + why);
             figures = {};
         }
         in.paidAmount = figures.paid;

@@ -7,19 +7,6 @@ namespace qw::numbering {
 
 namespace {
 
-QString seriesKindOf(const QString& kind) {
-    if (kind == u"receipt_cash" || kind == u"receipt" || kind == u"credit_note") return kind;
-    return QStringLiteral("invoice");
-}
-
-QString periodPrefix(const DocumentNumberSeries& n, const QDate& today) {
-    if (n.format == u"yearly") return n.prefix + QString::number(today.year()) + QLatin1Char('-');
-    if (n.format == u"monthly")
-        return n.prefix + QString::number(today.year()) +
-               QStringLiteral("%1").arg(today.month(), 2, 10, QLatin1Char('0')) + QLatin1Char('-');
-    return n.prefix;
-}
-
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 bool skippedAsVoided(QStringView number, QStringView prefix) {
@@ -35,46 +22,10 @@ QStringView counterPart(QStringView number, QStringView prefix, QStringView suff
 
 }  // namespace
 
-DocumentNumberSeries numberSeries(const InvoiceSettings& s, const QString& kind) {
-    const QString k = seriesKindOf(kind);
-    if (k == u"credit_note")
-        return {s.creditNotePrefix, s.creditNoteSuffix, s.nextCreditNoteNumber, s.creditNoteNumberPadding,
-                s.creditNoteNumberFormat};
-    if (k == u"receipt")
-        return {s.receiptPrefix, s.receiptSuffix, s.nextReceiptNumber, s.receiptNumberPadding, s.receiptNumberFormat};
-    if (k == u"receipt_cash") {
-        const QString prefix = s.cashReceiptPrefix.trimmed().isEmpty() ? QStringLiteral("POS-") : s.cashReceiptPrefix;
-        return {prefix, s.cashReceiptSuffix, s.nextCashReceiptNumber, s.receiptNumberPadding,
-                QStringLiteral("sequential")};
-    }
-    return {s.invoicePrefix, s.invoiceSuffix, s.nextInvoiceNumber, s.invoiceNumberPadding, s.invoiceNumberFormat};
-}
-
-QString formatNextNumber(const InvoiceSettings& settings, const QString& kind, const QDate& today) {
-    const DocumentNumberSeries n = numberSeries(settings, kind);
-    const QString counter =
-        QStringLiteral("%1").arg(n.next, int(std::clamp<qint64>(n.padding, 0, 64)), 10, QLatin1Char('0'));
-    return periodPrefix(n, today) + counter + n.suffix;
-}
-
-InvoiceSettings withNextNumber(const InvoiceSettings& settings, const QString& series, qint64 n) {
-    InvoiceSettings copy = settings;
-    const QString k = seriesKindOf(series);
-    if (k == u"receipt_cash")
-        copy.nextCashReceiptNumber = n;
-    else if (k == u"receipt")
-        copy.nextReceiptNumber = n;
-    else if (k == u"credit_note")
-        copy.nextCreditNoteNumber = n;
-    else
-        copy.nextInvoiceNumber = n;
-    return copy;
-}
-
 std::pair<QString, qint64> currentNumberPrefix(const InvoiceSettings& settings, const QString& kind,
                                                const std::optional<QString>& series, const QDate& today) {
-    const DocumentNumberSeries n = numberSeries(settings, series.value_or(kind));
-    return {periodPrefix(n, today), n.next};
+    const DocumentNumberSeries n = settings.numberSeries(series.value_or(kind));
+    return {n.periodPrefix(today), n.next};
 }
 
 std::optional<qint64> numberCounter(QStringView number, QStringView prefix, QStringView suffix) {

@@ -1,7 +1,8 @@
 #pragma once
-// Document numbers: the four series of the document settings, their text
-// form, and the next number after the ones in use. Numbers are computed, not
-// reserved; the configured next number is a floor.
+// Document numbers: the period prefix of a series and the next number after
+// the ones in use. The series and their text form are the settings' own
+// (InvoiceSettings::numberSeries). Numbers are computed, not reserved; the
+// configured next number is a floor.
 #include "core/invoice_settings.h"
 #include "core/timestamps.h"
 
@@ -14,20 +15,6 @@
 
 namespace qw::numbering {
 
-struct DocumentNumberSeries {
-    QString prefix;
-    QString suffix;
-    qint64 next = 1;
-    qint64 padding = 4;
-    QString format = QStringLiteral("sequential");
-};
-
-// "invoice", "credit_note", "receipt" or "receipt_cash"; other kinds use the invoice series.
-DocumentNumberSeries numberSeries(const InvoiceSettings& settings, const QString& kind);
-// prefix + (YYYY- | YYYYMM- | nothing) + zero-padded next number + suffix.
-QString formatNextNumber(const InvoiceSettings& settings, const QString& kind, const QDate& today);
-// A copy whose next number of that series is n.
-InvoiceSettings withNextNumber(const InvoiceSettings& settings, const QString& series, qint64 n);
 // The prefix of the current period and the configured next number of the
 // series named by `series`, else by `kind`.
 std::pair<QString, qint64> currentNumberPrefix(const InvoiceSettings& settings, const QString& kind,

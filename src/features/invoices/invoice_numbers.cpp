@@ -62,7 +62,7 @@ QCoro::Task<qint64> InvoiceRepo::nextNumber(QString kind, std::optional<QString>
     const InvoiceSettings s = settings().invoiceSettings();
     const QDate today = Clock::now().date();
     const auto [prefix, configured] = numbering::currentNumberPrefix(s, kind, series, today);
-    const QString suffix = numbering::numberSeries(s, series.value_or(kind)).suffix;
+    const QString suffix = s.numberSeries(series.value_or(kind)).suffix;
     const std::optional<QString> user = currentUserId();
     if (!user) co_return configured;
     QCoro::Task<qint64> read = highestLocalCounter(*user, kind, prefix, suffix);
@@ -77,8 +77,7 @@ QCoro::Task<QString> InvoiceRepo::allocateNumber(QString kind, std::optional<QSt
         QCoro::Task<qint64> next = nextNumber(kind, series);
         const qint64 n = co_await std::move(next);
         const QString seriesKey = series.value_or(kind);
-        co_return numbering::formatNextNumber(numbering::withNextNumber(s, seriesKey, n), seriesKey,
-                                              Clock::now().date());
+        co_return s.withNextNumber(seriesKey, n).formatNextNumber(seriesKey);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -163,7 +163,7 @@ QCoro::Task<QString> InvoiceRepo::nextFreeNumber(QString kind, std::optional<QSt
     const QDate today = Clock::now().date();
     const auto [prefix, configured] = numbering::currentNumberPrefix(s, kind, series, today);
     const QString seriesKey = series.value_or(kind);
-    const QString suffix = numbering::numberSeries(s, seriesKey).suffix;
+    const QString suffix = s.numberSeries(seriesKey).suffix;
     const std::optional<QString> user = currentUserId();
     qint64 highest = 0;
     if (user) {
@@ -175,7 +175,7 @@ QCoro::Task<QString> InvoiceRepo::nextFreeNumber(QString kind, std::optional<QSt
         highest = std::max(highest, numbering::highestUsedNumber(remote, prefix, suffix));
     }
     const qint64 n = std::max(highest + 1, configured);
-    co_return numbering::formatNextNumber(numbering::withNextNumber(s, seriesKey, n), seriesKey, today);
+    co_return s.withNextNumber(seriesKey, n).formatNextNumber(seriesKey, today);
 }
 
 QCoro::Task<std::optional<RenumberPlan>> InvoiceRepo::buildRenumberPlan(QString invoiceId) const {

@@ -9,7 +9,6 @@
 #include "data/queries/invoices_dao.h"
 #include "features/documents/document_inputs.h"
 #include "features/inventory/inventory_repo.h"
-#include "features/invoices/document_numbering.h"
 #include "features/invoices/invoice_detail_rules.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/invoices/refund_figures.h"
@@ -287,9 +286,8 @@ QCoro::Task<void> PosSale::restoreSale(Invoice document) const {
         if (co_await std::move(asking)) {
             QCoro::Task<std::optional<qint64>> next = invoices().serverNextInvoiceNumber();
             if (const std::optional<qint64> n = co_await std::move(next)) {
-                const QString series = QStringLiteral("invoice");
-                candidate = numbering::formatNextNumber(
-                    numbering::withNextNumber(settings().invoiceSettings(), series, *n), series, Clock::now().date());
+                candidate =
+                    settings().invoiceSettings().withNextNumber(QStringLiteral("invoice"), *n).formatNextNumber();
             }
         }
         changes["document_type"] = "invoice";

@@ -4,7 +4,6 @@
 #include "core/translations.h"
 #include "features/documents/document_inputs.h"
 #include "features/forms/form_helpers.h"
-#include "features/invoices/document_numbering.h"
 #include "platform/printing/receipt_hooks.h"
 #include "ui/hex_color.h"
 #include "ui/style/document_settings_style.h"
@@ -184,7 +183,7 @@ InvoiceSettings settingsFromForm(const InvoiceSettings& loaded, const DocumentSe
 
 QString seriesPreview(const InvoiceSettings& base, const DocumentSettingsForm& form, const QString& kind,
                       const QDate& today) {
-    return numbering::formatNextNumber(typedSettings(base, form), kind, today);
+    return typedSettings(base, form).formatNextNumber(kind, today);
 }
 
 MoneyPreview moneyPreview(const InvoiceSettings& base, const DocumentSettingsForm& form, const QString& currencyCode,
@@ -303,7 +302,7 @@ Json buildSampleDocument(const QString& kind, const InvoiceSettings& settings, c
                            : kind == u"credit_note" ? kind
                                                     : QStringLiteral("invoice");
     Json d = Json::object();
-    d["invoice_no"] = numbering::formatNextNumber(settings, series, Clock::now().date()).toStdString();
+    d["invoice_no"] = settings.formatNextNumber(series).toStdString();
     d["document_type"] = receipt ? "receipt" : series.toStdString();
     d["status"] = "sent";
     d["invoice_date"] = "2026-08-20T14:05:00";

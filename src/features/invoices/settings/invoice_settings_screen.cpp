@@ -331,24 +331,24 @@ InvoiceSettingsScreenState::InvoiceSettingsScreenState(int initialTab, std::opti
         if (stack_) stack_->setCurrentIndex(i);
     });
 
-    refresher_ = std::make_unique<NextNumberRefresher>(NextNumberInputs{
-        [this](const QString& series) { return QString::number(numbering::numberSeries(loaded_, series).next); },
-        [repo = deps_.invoices, next = deps_.nextNumber](NumberSeries series) -> QCoro::Task<QString> {
-            std::optional<QString> named;
-            if (series.key == u"receipt_cash") named = series.key;
-            if (next) {
-                QCoro::Task<qint64> reading = next(series.documentType, named);
-                co_return QString::number(co_await std::move(reading));
-            }
-            QCoro::Task<qint64> reading = repo->nextNumber(series.documentType, named);
-            co_return QString::number(co_await std::move(reading));
-        },
-        [this](const QString& series) { return text(nextNumberKey(series)); },
-        [this](const QString& series, const QString& shown) {
-            const QString key = nextNumberKey(series);
-            form_.loadedNextNumberText[key] = shown;
-            setText(key, shown);
-        }});
+    refresher_ = std::make_unique<NextNumberRefresher>(
+        NextNumberInputs{[this](const QString& series) { return QString::number(loaded_.numberSeries(series).next); },
+                         [repo = deps_.invoices, next = deps_.nextNumber](NumberSeries series) -> QCoro::Task<QString> {
+                             std::optional<QString> named;
+                             if (series.key == u"receipt_cash") named = series.key;
+                             if (next) {
+                                 QCoro::Task<qint64> reading = next(series.documentType, named);
+                                 co_return QString::number(co_await std::move(reading));
+                             }
+                             QCoro::Task<qint64> reading = repo->nextNumber(series.documentType, named);
+                             co_return QString::number(co_await std::move(reading));
+                         },
+                         [this](const QString& series) { return text(nextNumberKey(series)); },
+                         [this](const QString& series, const QString& shown) {
+                             const QString key = nextNumberKey(series);
+                             form_.loadedNextNumberText[key] = shown;
+                             setText(key, shown);
+                         }});
 
     try {
         watch_ = deps_.invoices->database().watchTables({QStringLiteral("invoices")}).release();
@@ -1585,9 +1585,8 @@ PdfPreviewScreen* sampleDocumentPreview(QByteArray pdf, const Json& document) {
 
 InvoiceSettings InvoiceSettingsScreenState::sampleSettings() const {
     const SettingsService& s = SettingsService::instance();
-    docsettings::DocumentSettingsForm typed = form_;
-    typed.loadedNextNumberText.clear();  // the sample numbers what the fields show
-    return settingsFromForm(loaded_, typed, parseWholeNumber(text(nextNumberKey("credit_note"))).value_or(1),
+    // An untouched suggestion keeps the stored next number, as a save would.
+    return settingsFromForm(loaded_, form_, parseWholeNumber(text(nextNumberKey("credit_note"))).value_or(1),
                             parseWholeNumber(text(nextNumberKey("invoice"))).value_or(1), s.currencyCode(),
                             s.currencySymbol());
 }
