@@ -914,6 +914,29 @@ TEST_F(InvoiceDetailTest, AFailedRefundLeavesNothingHalfWritten) {
     }
 }
 
+// The job's payments are settled one by one; when the second cannot be written, the first is
+// taken back with the rest of the refund.
+TEST_F(InvoiceDetailTest, ARefundFailingBetweenTwoPaymentsConfirmsBothAgain) {
+    job("j1", Json{{"status", "DONE"}, {"price", 100.0}});
+    payment("p1", QString("j1"), std::nullopt, 40, "CASH");
+    payment("p2", QString("j1"), std::nullopt, 60, "CASH");
+    exec("CREATE TRIGGER refuse_second BEFORE UPDATE OF status ON job_payments WHEN NEW.status = 'refunded' AND "
+         "EXISTS (SELECT 1 FROM job_payments WHERE job_id = NEW.job_id AND id <> NEW.id AND status = 'refunded') "
+         "BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
+    const QString id = document("INV-1", "paid", Json{{"job_id", "j1"}, {"total", 100.0}});
+    InvoiceDetailScreen* screen = open(id);
+    answers = {true};
+    refundLines = linesOf({{"l1", 2}}, 50);
+    runAction(screen, screen->state().onAction("refund"));
+    EXPECT_EQ(toasts.last(), "error:" + translate("common.error"));
+    EXPECT_EQ(liveCreditNotes(id), 0);
+    EXPECT_EQ(stored(id).status, "paid");
+    EXPECT_DOUBLE_EQ(await(jobs->getJob("j1"))->refundedAmount, 0);
+    EXPECT_EQ(paymentRows("job_id = 'j1'", {}),
+              (QStringList{"40.00 CASH confirmed refund_undone", "60.00 CASH confirmed "}));
+    delete screen;
+}
+
 // Refusals and cancelled sheets write nothing.
 TEST_F(InvoiceDetailTest, RefundRefusalsAndCancelledSheetsWriteNothing) {
     item("s1", 5);

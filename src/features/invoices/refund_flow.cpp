@@ -177,7 +177,7 @@ QCoro::Task<QString> RefundFlow::createRefund(QList<InvoiceLineItem> chosen, std
     const QString creditId = co_await std::move(creating);
 
     bool jobWritten = false;
-    bool paymentsMarked = false;
+    bool paymentsStarted = false;
     bool documentWritten = false;
     std::exception_ptr failure;
     try {
@@ -220,9 +220,10 @@ QCoro::Task<QString> RefundFlow::createRefund(QList<InvoiceLineItem> chosen, std
             if (full) {
                 step("payments");
                 const PaymentRepo paymentRepo = jobRepo.payments();
+                // Rows are settled one by one: a failure part-way leaves some of them refunded.
+                paymentsStarted = true;
                 QCoro::Task<int> marking = paymentRepo.markJobPaymentsRefunded(jobId);
                 co_await std::move(marking);
-                paymentsMarked = true;
             }
         }
         step("history");
@@ -255,7 +256,7 @@ QCoro::Task<QString> RefundFlow::createRefund(QList<InvoiceLineItem> chosen, std
             QCoro::Task<void> back = repo.updateInvoice(document.id, Json{{"status", document.status.toStdString()}});
             co_await std::move(back);
         }
-        if (paymentsMarked) {
+        if (paymentsStarted) {
             const PaymentRepo paymentRepo = jobRepo.payments();
             QCoro::Task<int> back = paymentRepo.restoreJobRefundPayments(jobId);
             co_await std::move(back);
