@@ -145,15 +145,19 @@ protected:
         row["updated_at"] = (*serverRow("jobs", id))["updated_at"];
         await(db->dao<JobsDao>().upsert(JobRepo::rowFromMap(row, true)));
     }
+    // A document's only line, "l1".
+    static Json oneLine(const char* description, double quantity, double price) {
+        return Json::array({Json{{"id", "l1"},
+                                 {"description", description},
+                                 {"quantity", quantity},
+                                 {"unit_price", price},
+                                 {"amount", quantity * price},
+                                 {"line_total", quantity * price}}});
+    }
     QString document(const QString& number, const QString& status, Json extra = Json::object()) {
         Json v = values(number, status);
         v["currency_code"] = "EUR";
-        v["line_items"] = Json::array({Json{{"id", "l1"},
-                                            {"description", "Lock"},
-                                            {"quantity", 2},
-                                            {"unit_price", 60},
-                                            {"amount", 120},
-                                            {"line_total", 120}}});
+        v["line_items"] = oneLine("Lock", 2, 60);
         for (auto it = extra.begin(); it != extra.end(); ++it) v[it.key()] = it.value();
         return create(v);
     }
@@ -211,6 +215,12 @@ protected:
                                 {"line_total", quantity * price},
                                 {"amount", quantity * price}};
         return QVariantMap{{"lines", list}, {"note", ""}};
+    }
+    // The undo confirmed on a credit note's page.
+    void undoFromPage(InvoiceDetailScreen* screen) {
+        answers = {true};
+        runAction(screen, screen->state().onAction("undo_refund"));
+        EXPECT_EQ(toasts.last(), "ok:" + translate("invoices.refund_undone"));
     }
     int liveCreditNotes(const QString& of) {
         return firstCell("SELECT COUNT(*) FROM invoices WHERE credit_note_of = ? AND deleted_at IS NULL", {of}).toInt();
@@ -801,12 +811,7 @@ TEST_F(InvoiceDetailTest, AJobRefundWithStockAndItsUndo) {
                                      {"payment_method", "CARD"},
                                      {"total", 100.0},
                                      {"subtotal", 100.0},
-                                     {"line_items", Json::array({Json{{"id", "l1"},
-                                                                      {"description", "Blank"},
-                                                                      {"quantity", 2},
-                                                                      {"unit_price", 50},
-                                                                      {"amount", 100},
-                                                                      {"line_total", 100}}})}});
+                                     {"line_items", oneLine("Blank", 2, 50)}});
     InvoiceDetailScreen* screen = open(id);
     answers = {true};
     refundLines = linesOf({{"l1", 2}}, 50);
@@ -833,9 +838,7 @@ TEST_F(InvoiceDetailTest, AJobRefundWithStockAndItsUndo) {
     // The undo, from the credit note's page.
     screen = open(creditId);
     EXPECT_EQ(screen->menuKeys().join(','), "preview,undo_refund");
-    answers = {true};
-    runAction(screen, screen->state().onAction("undo_refund"));
-    EXPECT_EQ(toasts.last(), "ok:" + translate("invoices.refund_undone"));
+    undoFromPage(screen);
     const Job back = *await(jobs->getJob("j1"));
     EXPECT_DOUBLE_EQ(back.price, 100);
     EXPECT_DOUBLE_EQ(back.refundedAmount, 0);
@@ -859,6 +862,33 @@ TEST_F(InvoiceDetailTest, AJobRefundWithStockAndItsUndo) {
     EXPECT_EQ((*serverRow("inventory", "s1"))["quantity"].get<qint64>(), 5);
 }
 
+// Undoing the last live credit note takes back all the job has refunded, rounding cent
+// included; a cancelled credit note of the same document does not count as another refund.
+TEST_F(InvoiceDetailTest, UndoingTheLastLiveCreditNoteTakesBackTheWholeRefund) {
+    job("j1", Json{{"status", "DONE"},
+                   {"price", 0.0},
+                   {"refunded_amount", 33.34},
+                   {"refunded_at", "2026-03-20T10:00:00.000000Z"}});
+    const QString id = document("INV-1", "refunded",
+                                Json{{"job_id", "j1"}, {"total", 33.34}, {"line_items", oneLine("Lock", 1, 33.34)}});
+    auto creditNote = [&](const QString& number, const char* status) {
+        Json v = values(number, QString::fromLatin1(status), "credit_note");
+        v["credit_note_of"] = id.toStdString();
+        v["total"] = -33.33;
+        v["line_items"] = oneLine("Lock", -1, 33.33);
+        return create(v);
+    };
+    creditNote("CN-1", "cancelled");
+    InvoiceDetailScreen* screen = open(creditNote("CN-2", "paid"));
+    undoFromPage(screen);
+    const Job back = *await(jobs->getJob("j1"));
+    EXPECT_DOUBLE_EQ(back.price, 33.34);
+    EXPECT_DOUBLE_EQ(back.refundedAmount, 0);
+    EXPECT_FALSE(back.refundedAt);
+    EXPECT_EQ(stored(id).status, "paid");
+    delete screen;
+}
+
 // A refund that fails after its credit note was written takes everything back: a second
 // refund then finds the job, stock, payments and document as they were.
 TEST_F(InvoiceDetailTest, AFailedRefundLeavesNothingHalfWritten) {
@@ -876,15 +906,9 @@ TEST_F(InvoiceDetailTest, AFailedRefundLeavesNothingHalfWritten) {
                                                   {"price", 50.0}}})},
                  {"deducted_amounts", Json::array({Json{{"id", ("s-" + suffix).toStdString()}, {"qty", 2}}})}});
         payment("p-" + suffix, "j-" + suffix, std::nullopt, 100, "CASH");
-        const QString id = document("INV-" + suffix, "paid",
-                                    Json{{"job_id", ("j-" + suffix).toStdString()},
-                                         {"total", 100.0},
-                                         {"line_items", Json::array({Json{{"id", "l1"},
-                                                                          {"description", "Blank"},
-                                                                          {"quantity", 2},
-                                                                          {"unit_price", 50},
-                                                                          {"amount", 100},
-                                                                          {"line_total", 100}}})}});
+        const QString id = document(
+            "INV-" + suffix, "paid",
+            Json{{"job_id", ("j-" + suffix).toStdString()}, {"total", 100.0}, {"line_items", oneLine("Blank", 2, 50)}});
         InvoiceDetailScreen* screen = open(id);
         toasts.clear();
         answers = {true};
@@ -912,6 +936,29 @@ TEST_F(InvoiceDetailTest, AFailedRefundLeavesNothingHalfWritten) {
         EXPECT_EQ(stock("s-" + suffix), 7);
         delete screen;
     }
+}
+
+// The job's payments are settled one by one; when the second cannot be written, the first is
+// taken back with the rest of the refund.
+TEST_F(InvoiceDetailTest, ARefundFailingBetweenTwoPaymentsConfirmsBothAgain) {
+    job("j1", Json{{"status", "DONE"}, {"price", 100.0}});
+    payment("p1", QString("j1"), std::nullopt, 40, "CASH");
+    payment("p2", QString("j1"), std::nullopt, 60, "CASH");
+    exec("CREATE TRIGGER refuse_second BEFORE UPDATE OF status ON job_payments WHEN NEW.status = 'refunded' AND "
+         "EXISTS (SELECT 1 FROM job_payments WHERE job_id = NEW.job_id AND id <> NEW.id AND status = 'refunded') "
+         "BEGIN SELECT RAISE(ABORT, 'disk says no'); END");
+    const QString id = document("INV-1", "paid", Json{{"job_id", "j1"}, {"total", 100.0}});
+    InvoiceDetailScreen* screen = open(id);
+    answers = {true};
+    refundLines = linesOf({{"l1", 2}}, 50);
+    runAction(screen, screen->state().onAction("refund"));
+    EXPECT_EQ(toasts.last(), "error:" + translate("common.error"));
+    EXPECT_EQ(liveCreditNotes(id), 0);
+    EXPECT_EQ(stored(id).status, "paid");
+    EXPECT_DOUBLE_EQ(await(jobs->getJob("j1"))->refundedAmount, 0);
+    EXPECT_EQ(paymentRows("job_id = 'j1'", {}),
+              (QStringList{"40.00 CASH confirmed refund_undone", "60.00 CASH confirmed "}));
+    delete screen;
 }
 
 // Refusals and cancelled sheets write nothing.

@@ -33,6 +33,15 @@ Json usedItemsJson(const QList<JobUsedItem>& items) {
 
 Json textOrNull(const std::optional<QString>& s) { return s ? Json(s->toStdString()) : Json(nullptr); }
 
+// A cancelled credit note no longer counts as a refund.
+QCoro::Task<std::vector<Invoice>> liveCreditNotesOf(const InvoiceRepo& repo, QString documentId) {
+    QCoro::Task<std::vector<Invoice>> reading = repo.creditNotesOf(std::move(documentId));
+    std::vector<Invoice> live;
+    for (Invoice& c : co_await std::move(reading))
+        if (c.status.toLower() != QLatin1String("cancelled")) live.push_back(std::move(c));
+    co_return live;
+}
+
 // What a refund wrote on its job, so that a failure later can put it back.
 struct JobBefore {
     QString id;
@@ -92,10 +101,8 @@ QCoro::Task<QString> RefundFlow::createRefund(QList<InvoiceLineItem> chosen, std
     };
 
     // Everything is worked out before the first write.
-    QCoro::Task<std::vector<Invoice>> earlierRead = repo.creditNotesOf(document.id);
-    std::vector<Invoice> earlier;
-    for (Invoice& c : co_await std::move(earlierRead))
-        if (c.status.toLower() != QLatin1String("cancelled")) earlier.push_back(std::move(c));
+    QCoro::Task<std::vector<Invoice>> earlierRead = liveCreditNotesOf(repo, document.id);
+    const std::vector<Invoice> earlier = co_await std::move(earlierRead);
     const QMap<QString, double> earlierQuantities = sumQuantitiesById(earlier);
     bool full = false;
     std::optional<JobRefundResult> jobResult;
@@ -177,7 +184,7 @@ QCoro::Task<QString> RefundFlow::createRefund(QList<InvoiceLineItem> chosen, std
     const QString creditId = co_await std::move(creating);
 
     bool jobWritten = false;
-    bool paymentsMarked = false;
+    bool paymentsStarted = false;
     bool documentWritten = false;
     std::exception_ptr failure;
     try {
@@ -220,9 +227,10 @@ QCoro::Task<QString> RefundFlow::createRefund(QList<InvoiceLineItem> chosen, std
             if (full) {
                 step("payments");
                 const PaymentRepo paymentRepo = jobRepo.payments();
+                // Rows are settled one by one: a failure part-way leaves some of them refunded.
+                paymentsStarted = true;
                 QCoro::Task<int> marking = paymentRepo.markJobPaymentsRefunded(jobId);
                 co_await std::move(marking);
-                paymentsMarked = true;
             }
         }
         step("history");
@@ -255,7 +263,7 @@ QCoro::Task<QString> RefundFlow::createRefund(QList<InvoiceLineItem> chosen, std
             QCoro::Task<void> back = repo.updateInvoice(document.id, Json{{"status", document.status.toStdString()}});
             co_await std::move(back);
         }
-        if (paymentsMarked) {
+        if (paymentsStarted) {
             const PaymentRepo paymentRepo = jobRepo.payments();
             QCoro::Task<int> back = paymentRepo.restoreJobRefundPayments(jobId);
             co_await std::move(back);
@@ -363,7 +371,7 @@ QCoro::Task<void> RefundFlow::undoRefund(Invoice creditNote) const {
     const QString jobId = source->jobId.value_or(QString());
     const PaymentRepo payments = jobs().payments();
     if (!jobId.isEmpty()) {
-        QCoro::Task<std::vector<Invoice>> notesRead = repo.creditNotesOf(source->id);
+        QCoro::Task<std::vector<Invoice>> notesRead = liveCreditNotesOf(repo, source->id);
         const std::vector<Invoice> live = co_await std::move(notesRead);
         bool last = true;
         for (const Invoice& other : live)
