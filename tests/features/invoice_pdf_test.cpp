@@ -59,6 +59,23 @@ protected:
         return d;
     }
     QString copyOf(const QString& id) const { return cache.pathFor("invoices", id); }
+    // Waits for the copy of this rendering, then marks it (so that a copy taken
+    // from the cache can be told from a rendering) and dates it.
+    void markCopy(const QString& id, const QByteArray& rendered, const QDateTime& writtenAt) {
+        // The copy is renamed into place whole; the payment figures it printed follow it.
+        const QString path = copyOf(id);
+        const QString figures = path.left(path.size() - 4) + ".payments";
+        ASSERT_TRUE(test::waitUntil([&] {
+            QFile written(path);
+            return QFile::exists(figures) && written.open(QIODevice::ReadOnly) && written.readAll() == rendered;
+        }));
+        QFile copy(path);
+        ASSERT_TRUE(copy.open(QIODevice::Append));
+        copy.write("\n%marked");
+        copy.close();
+        ASSERT_TRUE(copy.open(QIODevice::Append));
+        ASSERT_TRUE(copy.setFileTime(writtenAt, QFileDevice::FileModificationTime));
+    }
     void pay(const QString& id, double amount) {
         db->executeBlocking("INSERT INTO job_payments (id, user_id, job_id, invoice_id, amount, currency, method, "
                             "status) VALUES (?, ?, '', 'd1', ?, 'EUR', 'cash', 'confirmed')",
@@ -129,21 +146,7 @@ TEST_F(InvoicePdfTest, TheReaderTakesTheCopyOnlyWhileItIsCurrent) {
     const auto load = [&](bool forExport, const Json& document) {
         return await(loadDocumentPdf(forExport, document, settings, context));
     };
-    const auto settle = [&](const QByteArray& rendered) {
-        // The copy is renamed into place whole; the payment figures it printed follow it.
-        const QString path = copyOf("d1");
-        const QString figures = path.left(path.size() - 4) + ".payments";
-        ASSERT_TRUE(test::waitUntil([&] {
-            QFile written(path);
-            return QFile::exists(figures) && written.open(QIODevice::ReadOnly) && written.readAll() == rendered;
-        }));
-        QFile copy(path);
-        ASSERT_TRUE(copy.open(QIODevice::Append));
-        copy.write("\n%marked");
-        copy.close();
-        ASSERT_TRUE(copy.open(QIODevice::Append));
-        ASSERT_TRUE(copy.setFileTime(edited.addSecs(1800), QFileDevice::FileModificationTime));
-    };
+    const auto settle = [&](const QByteArray& rendered) { markCopy("d1", rendered, edited.addSecs(1800)); };
     const QByteArray first = load(false, d);
     EXPECT_TRUE(pageText(first).contains("Balance due")) << "20 of 50 paid";
     settle(first);
@@ -163,6 +166,22 @@ TEST_F(InvoicePdfTest, TheReaderTakesTheCopyOnlyWhileItIsCurrent) {
     Json noStamp = d;
     noStamp.erase("updated_at");
     EXPECT_FALSE(load(false, noStamp).endsWith("%marked")) << "no updated_at: never from the cache";
+}
+
+TEST_F(InvoicePdfTest, APaymentsReadThatFailsRendersInsteadOfTakingTheCopy) {
+    pay("p1", 20);
+    Json d = invoice("d1");
+    const QDateTime edited(QDate(2026, 3, 10), QTime(10, 0), Qt::UTC);
+    d["updated_at"] = edited.toString(Qt::ISODate).toStdString();
+    const QByteArray first = await(loadDocumentPdf(false, d, settings, context));
+    markCopy("d1", first, edited.addSecs(1800));
+    ASSERT_TRUE(await(loadDocumentPdf(false, d, settings, context)).endsWith("%marked")) << "current: the copy";
+
+    db->executeBlocking("ALTER TABLE job_payments RENAME TO job_payments_away");
+    QByteArray shown;
+    ASSERT_NO_THROW(shown = await(loadDocumentPdf(false, d, settings, context)));
+    EXPECT_TRUE(shown.startsWith("%PDF"));
+    EXPECT_FALSE(shown.endsWith("%marked")) << "freshness unknown: rendered, not the copy";
 }
 
 TEST_F(InvoicePdfTest, SavingOffersTheDocumentUnderItsKindsName) {

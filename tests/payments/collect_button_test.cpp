@@ -201,6 +201,55 @@ TEST_F(CollectButtonTest, PanelAndButtonFollowTheSummaryStatusAndCardRoute) {
     EXPECT_EQ(collectPanelIcon(CollectPanelTone::paid), "check_circle");
 }
 
+// Drawn from given states: the re-attach button also waits while one of the block's own actions
+// runs, and the 12 px under the panel go with the panel.
+TEST_F(CollectButtonTest, TheReattachButtonWaitsForTheBlocksActionsAndThePanelGapGoesWithThePanel) {
+    int reattached = 0;
+    CollectButtonInput in;
+    in.jobId = QStringLiteral("j1");
+    in.amount = 100;
+    in.status = QStringLiteral("ACTIVE");
+    in.reattach = [&] { ++reattached; };
+    CollectButtonDeps still;
+    still.live = false;
+    auto* b = new CollectButton(in, *payments, still, window.get());
+    b->show();
+    struct Case {
+        const char* name;
+        bool panel;
+        bool busy;
+        bool reattachBusy;
+        bool tappable;
+    };
+    const Case cases[] = {
+        {"no panel", false, false, false, true},
+        {"under a panel", true, false, false, true},
+        {"a panel action runs", true, true, false, false},
+        {"the host re-attaches", false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        in.reattachBusy = c.reattachBusy;
+        b->setInput(in);
+        CollectButtonState state;
+        state.canOffer = true;
+        state.busy = c.busy;
+        if (c.panel) state.summary = JobPaymentSummary{100, 60, 0, 2};
+        b->present(state);
+        b->resize(400, b->sizeHint().height());
+        b->layout()->activate();
+        AppButton* button = b->button();
+        const int top = c.panel ? b->panel()->geometry().bottom() + 1 + 12 : 0;
+        EXPECT_EQ(button->y(), top);
+        EXPECT_EQ(b->height(), button->geometry().bottom() + 1 + 12);
+        EXPECT_EQ(button->loading(), !c.tappable);
+        const int before = reattached;
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        EXPECT_EQ(reattached - before, c.tappable ? 1 : 0);
+    }
+    delete b;
+}
+
 TEST_F(CollectButtonTest, TheLinkCheckChipNeedsAProviderToAsk) {
     job("j1", Json{{"status", "ACTIVE"}, {"price", 100.0}});
     paymentRow("p1", Json{{"amount", 30.0}, {"status", "pending"}, {"provider", "sumup"}, {"provider_ref", "LNK"}});

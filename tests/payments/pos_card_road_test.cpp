@@ -183,6 +183,7 @@ protected:
         hd.invoices = invoices.get();
         hd.inventory = stock.get();
         hd.cart = cart.get();
+        hd.refresh = [this] { ++refreshes; };
         const PosHistoryActions actions(hd);
         await(actions.run(window.get(), QStringLiteral("collect"), *await(invoices->getInvoice(id))));
         EXPECT_TRUE(waitUntil([] { return !TerminalState::instance().running(); }));
@@ -209,6 +210,7 @@ protected:
     std::vector<CollectSheetRequest> collectRequests;
     int progressShown = 0;
     int closes = 0;
+    int refreshes = 0;
     std::function<void()> onProgress;
 };
 
@@ -565,6 +567,35 @@ TEST_F(PosCardRoadTest, ASecondCollectWhileTheCardStartsIsRefused) {
                   .toInteger(),
               1);
     EXPECT_EQ(query("SELECT status FROM invoices WHERE id = ?", {sold.id}).at(0, 0).toText(), "paid");
+}
+
+// A write after the card's answer that fails ends the collection with its toast and a fresh
+// list, whether the card was approved or the outcome sheet answered a decline.
+TEST_F(PosCardRoadTest, CollectingFromTheHistoryShowsAWriteThatFailsAfterTheCard) {
+    exec("CREATE TRIGGER refuse_paid BEFORE UPDATE OF status ON invoices WHEN NEW.status = 'paid' "
+         "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+    struct Case {
+        const char* name;
+        bool declined;
+        std::optional<PaymentOutcomeResult> outcome;
+    };
+    const Case cases[] = {
+        {"approved", false, std::nullopt},
+        {"declined, then taken by hand", true, manual(40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PosSaleResult sold = sentSale();
+        sim.setScript(zvtsim::Script{});
+        if (c.declined) decline();
+        collectChoice = CollectChoice{40, std::nullopt, std::nullopt};
+        outcomes = {c.outcome};
+        refreshes = 0;
+        ASSERT_NO_THROW(collectFromHistory(sold.id));
+        EXPECT_EQ(toast(), translate(QStringLiteral("pos.action_failed")));
+        EXPECT_GE(refreshes, 1);
+        EXPECT_EQ(query("SELECT status FROM invoices WHERE id = ?", {sold.id}).at(0, 0).toText(), "sent");
+    }
 }
 
 // The terminal goes silent halfway: nobody knows whether the card was charged, so a sheet

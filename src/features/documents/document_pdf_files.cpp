@@ -66,8 +66,16 @@ QCoro::Task<std::optional<QByteArray>> currentCachedDocumentPdf(Json document, A
     if (id.isEmpty()) co_return std::nullopt;
     const std::optional<Instant> updatedAt = parseLocalDateTime(documentTextAt(document, "updated_at"));
     if (!updatedAt) co_return std::nullopt;
-    QCoro::Task<std::optional<QString>> stamping = documentPaymentsStamp(database, document);
-    const std::optional<QString> stamp = co_await std::move(stamping);
+    std::optional<QString> stamp;
+    try {
+        QCoro::Task<std::optional<QString>> stamping = documentPaymentsStamp(database, document);
+        stamp = co_await std::move(stamping);
+    } catch (const std::exception& e) {
+        // Unknown payments: the copy cannot be trusted, so the caller renders.
+        debugLog(QStringLiteral("[LocalPdfCache] payments read failed for ") + id + QStringLiteral(": ") +
+                 errorText(e));
+        co_return std::nullopt;
+    }
     if (!cache.isCurrent(id, updatedAt, stamp)) co_return std::nullopt;
     QCoro::Task<std::optional<QByteArray>> read = cache.read(id);
     co_return co_await std::move(read);

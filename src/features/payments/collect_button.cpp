@@ -29,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -567,7 +568,8 @@ void CollectButton::redraw() {
     if (!panel_) {
         panel_ = new CollectPanel(this);
         column_->addWidget(panel_);
-        column_->addSpacing(M::panelGap);
+        panelGap_ = new QSpacerItem(0, M::panelGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        column_->addSpacerItem(panelGap_);
         button_ = new AppButton(QString(), {}, ButtonVariant::primary, ButtonSize::medium, this);
         button_->setObjectName(QStringLiteral("collectPaymentButton"));
         button_->setFullWidth(true);
@@ -579,6 +581,9 @@ void CollectButton::redraw() {
     const bool nothing = !showPanel && !state_.canOffer;
     setVisible(!nothing);
     panel->setVisible(showPanel);
+    // The gap under the panel goes with it: no space above a button without a panel.
+    panelGap_->changeSize(0, showPanel ? M::panelGap : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column_->invalidate();
     text_ = panel->text();
     trailing_.clear();
     if (chip_) {
@@ -619,7 +624,8 @@ void CollectButton::redraw() {
             button_->setIcon(QStringLiteral("link"));
             button_->setVariant(ButtonVariant::success);
             button_->setOnPressed(input_.reattach);
-            button_->setLoading(input_.reattachBusy);
+            // Not while one of this block's own actions runs either.
+            button_->setLoading(input_.reattachBusy || busy);
         } else {
             QPointer<CollectButton> self(this);
             button_->setLabel(translate(QStringLiteral("payments.collect_button")));

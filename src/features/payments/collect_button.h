@@ -23,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace qw {
@@ -152,6 +153,7 @@ private:
 
     QVBoxLayout* column_ = nullptr;
     QWidget* panel_ = nullptr;
+    QSpacerItem* panelGap_ = nullptr;  // the 12 px under the panel
     AppText* text_ = nullptr;
     QWidget* chip_ = nullptr;
     AppButton* button_ = nullptr;

@@ -65,6 +65,7 @@ private:
 namespace {
 
 const QString kTag = QStringLiteral("[PosHistory] ");
+const QString kCollectFailed = QStringLiteral("tahsilat akışı: ");
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
@@ -72,18 +73,24 @@ bool filled(const std::optional<QString>& text) { return !text.value_or(QString(
 
 bool busy(const Invoice& document) { return posActionsInFlight().contains(document.id); }
 
+// Runs the step; its failure is kept in `failure` instead of thrown.
+QCoro::Task<void> runCatching(std::function<QCoro::Task<void>()> step, std::exception_ptr& failure) {
+    try {
+        QCoro::Task<void> running = step();
+        co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+}
+
 // Runs the operation with the document's id in the in-flight set, freed also after a failure.
 QCoro::Task<ClaimedRun> runClaimed(QString id, std::function<QCoro::Task<void>()> operation) {
     ClaimedRun out;
     const InFlightClaim claim(id);
     if (!claim.held()) co_return out;
     out.ran = true;
-    try {
-        QCoro::Task<void> running = operation();
-        co_await std::move(running);
-    } catch (...) {
-        out.failure = std::current_exception();
-    }
+    QCoro::Task<void> running = runCatching(std::move(operation), out.failure);
+    co_await std::move(running);
     co_return out;
 }
 
@@ -132,14 +139,17 @@ void PosHistoryActions::toast(QWidget* context, ToastType kind, QString text) co
     showToast(context, text, kind);
 }
 
+bool PosHistoryActions::failed(QWidget* context, const std::exception_ptr& failure, const QString& logText,
+                               const char* failureKey) const {
+    if (!failure) return false;
+    debugLog(kTag + logText + errorText(failure));
+    toast(context, ToastType::error, tx(failureKey));
+    return true;
+}
+
 bool PosHistoryActions::reported(QWidget* context, const ClaimedRun& run, const QString& logText,
                                  const char* failureKey, const QString& success) const {
-    if (!run.ran) return false;
-    if (run.failure) {
-        debugLog(kTag + logText + errorText(run.failure));
-        toast(context, ToastType::error, tx(failureKey));
-        return false;
-    }
+    if (!run.ran || failed(context, run.failure, logText, failureKey)) return false;
     toast(context, ToastType::success, success);
     return true;
 }
@@ -705,11 +715,7 @@ QCoro::Task<void> PosHistoryActions::collectFlow(QWidget* context, Invoice docum
     });
     const ClaimedRun run = co_await std::move(running);
     if (!run.ran) co_return;
-    if (run.failure) {
-        debugLog(kTag + QStringLiteral("tahsilat akışı: ") + errorText(run.failure));
-        toast(ctx, ToastType::error, tx("pos.action_failed"));
-        co_return;
-    }
+    if (failed(ctx, run.failure, kCollectFailed)) co_return;
     if (*done) {
         refresh();
         toast(ctx, ToastType::success, translateArgs(QStringLiteral("pos.sale_completed"), {document.invoiceNo}));
@@ -729,6 +735,19 @@ QCoro::Task<void> PosHistoryActions::collectFlow(QWidget* context, Invoice docum
 QCoro::Task<void> PosHistoryActions::collectByCard(Invoice document, QString currency, int decimals, double amount,
                                                    std::shared_ptr<PaymentProvider> provider,
                                                    std::shared_ptr<std::optional<InFlightClaim>> claim) const {
+    std::exception_ptr failure;
+    QCoro::Task<void> paying = runCatching(
+        [&]() { return cardAttempts(std::move(document), currency, decimals, amount, std::move(provider), claim); },
+        failure);
+    co_await std::move(paying);
+    // The answer may come long after the history closed: the failure shows on the root.
+    const PaymentFlowUi& ui = PaymentFlowUi::instance();
+    if (failed(ui.root ? ui.root() : nullptr, failure, kCollectFailed)) refresh();
+}
+
+QCoro::Task<void> PosHistoryActions::cardAttempts(Invoice document, QString currency, int decimals, double amount,
+                                                  std::shared_ptr<PaymentProvider> provider,
+                                                  std::shared_ptr<std::optional<InFlightClaim>> claim) const {
     const PaymentRepo repository = payments();
     const PosSale service = sale();
     const PaymentCollection collection(provider, repository, JobRepo(invoices().deps()));
@@ -810,11 +829,7 @@ QCoro::Task<void> PosHistoryActions::checkPendingFlow(QWidget* context, Invoice 
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure) {
-            debugLog(kTag + QStringLiteral("bekleyen satış sorulamadı: ") + errorText(failure));
-            toast(ctx, ToastType::error, tx("pos.action_failed"));
-            co_return;
-        }
+        if (failed(ctx, failure, QStringLiteral("bekleyen satış sorulamadı: "))) co_return;
         if (closed > 0) {
             refresh();
             QCoro::Task<void> clearing = clearCartIfSettled(document.id);
@@ -866,11 +881,7 @@ QCoro::Task<void> PosHistoryActions::checkPendingFlow(QWidget* context, Invoice 
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure) {
-            debugLog(kTag + QStringLiteral("bekleyen satış sonucu uygulanamadı: ") + errorText(failure));
-            toast(ctx, ToastType::error, tx("pos.action_failed"));
-            co_return;
-        }
+        if (failed(ctx, failure, QStringLiteral("bekleyen satış sonucu uygulanamadı: "))) co_return;
     }
     if (retry && ctx) {
         QCoro::Task<void> collecting = collectFlow(ctx, document);

@@ -105,10 +105,17 @@ private:
     QCoro::Task<void> clearCartIfSettled(const QString& documentId) const;
     // The card part of a collection, attempt after attempt while the outcome says to retry.
     // `claim` holds the sale while each attempt starts and is given back once the provider answered.
+    // A failure ends the collection with its toast and a fresh list.
     QCoro::Task<void> collectByCard(Invoice document, QString currency, int decimals, double amount,
                                     std::shared_ptr<PaymentProvider> provider,
                                     std::shared_ptr<std::optional<InFlightClaim>> claim) const;
-    // The toast of a claimed run (the failure logged after `logText`); true when it succeeded.
+    QCoro::Task<void> cardAttempts(Invoice document, QString currency, int decimals, double amount,
+                                   std::shared_ptr<PaymentProvider> provider,
+                                   std::shared_ptr<std::optional<InFlightClaim>> claim) const;
+    // A failed step of a flow: logged after `logText` and shown as `failureKey`; true when it failed.
+    bool failed(QWidget* context, const std::exception_ptr& failure, const QString& logText,
+                const char* failureKey = "pos.action_failed") const;
+    // The toast of a claimed run (the failure as `failed` shows it); true when it succeeded.
     bool reported(QWidget* context, const ClaimedRun& run, const QString& logText, const char* failureKey,
                   const QString& success) const;
 
