@@ -626,6 +626,36 @@ TEST_F(PosReconcilerTest, ClosesEachSettledSaleOnceAndListsItOnce) {
     EXPECT_EQ(quantityOf("k"), 7);
 }
 
+TEST_F(PosReconcilerTest, ASplitSaleClosedLateBooksItsCounterPartsOnce) {
+    // CASH 60 (100 handed over) + terminal 40: only the terminal row holds the cash part, in its note.
+    struct Case {
+        const char* name;
+        bool cashRowWritten;  // the card's answer came in time to book the cash part
+    };
+    for (const Case c : {Case{"cash part only in the note", false}, Case{"cash part booked already", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString id = pendingSale(c.cashRowWritten ? "POS-0002" : "POS-0001", 100, "free", 1);
+        if (c.cashRowWritten) await(sale->recordLedgerPayment("GBP", id, "CASH", 100.0, 60));
+        RecordPaymentOptions o;
+        o.invoiceId = id;
+        o.provider = QStringLiteral("terminal_1");
+        o.note = splitPaymentNote({{"CASH", 60, 100.0, false}});
+        await(payments->recordPayment("GBP", PaymentMethod::card, PaymentStatus::confirmed, 40, o));
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(run(), pass == 0 ? 1 : 0);
+            EXPECT_EQ(stored(id).status, "paid");
+            EXPECT_DOUBLE_EQ(await(payments->confirmedPaidForInvoice(id)), 100);
+            QStringList rows;
+            for (const JobPaymentsTableData& r : rowsOf(id))
+                rows << r.method + QLatin1Char(' ') + QString::number(r.amount) + QLatin1Char(' ') + r.status +
+                            QLatin1Char(' ') + r.note.value_or(QString());
+            rows.sort();
+            EXPECT_EQ(rows, (QStringList{R"(CARD 40 confirmed {"split":[{"m":"CASH","a":60.0,"t":100.0}]})",
+                                         R"(CASH 60 confirmed {"tendered":100.0,"change":40.0})"}));
+        }
+    }
+}
+
 TEST_F(PosReconcilerTest, TheNoticesHistoryOpensOnTopOfTheCurrentPage) {
     QStackedWidget stack;
     AppRouter router(&stack);

@@ -101,7 +101,9 @@ public:
 
     // A "pending" document becomes "paid" (with paid_date) when its payments
     // cover it, else "sent"; a status_change entry is written and its stock
-    // goes out. False for a missing document or another status.
+    // goes out. The counter parts of a split sale, written only in its card
+    // payment's note, are booked first unless a counter row exists already.
+    // False for a missing document or another status.
     QCoro::Task<bool> closePendingSale(QString id) const;
 
     // Takes each stock line's rounded quantity, less what `alreadyTaken` says
@@ -237,6 +239,9 @@ public:
 private:
     // completeSale's work, without the turn that sales taking stock wait for.
     QCoro::Task<PosSaleResult> recordSale(PosSaleRequest request) const;
+    // The split note's parts of the newest confirmed card-provider row, as ledger rows,
+    // when no confirmed row of the counter exists yet.
+    QCoro::Task<void> bookCounterPartsOfCardPayment(Invoice document) const;
     InvoiceRepo& invoices() const;
     InventoryRepo& inventory() const;
     InvoiceRepo* invoices_;
