@@ -142,7 +142,7 @@ public:
     // A sent or overdue sale with a total above 0 becomes "paid".
     QCoro::Task<void> markPaid(Invoice document) const;
     // The status after a payment: "paid" when the confirmed payments cover the total within
-    // half a unit of `decimals`, else "sent" (see setPaidStatus).
+    // half a unit of `decimals`, else "sent" or still "overdue" (see setPaidStatus).
     QCoro::Task<void> settleAfterPayment(Invoice document, int decimals, std::optional<QString> methodCode,
                                          PaymentRepo repository) const;
     // Line id -> whole quantity returned by the documents that reference the sale and are
@@ -204,10 +204,11 @@ public:
     // a document still "pending" changes: a sale closed meanwhile keeps its
     // status, stock and payments. True when it was cancelled.
     QCoro::Task<bool> cancelPendingSale(QString documentId) const;
-    // "pending" or "sent" -> "paid" (fully paid) or "sent", with paid_date, the
-    // method when given, and a status_change row; "sent" staying "sent" writes
-    // nothing. Stock goes out only when the document left "pending": from the
-    // cart lines when given, else from the document's lines.
+    // "pending", "sent" or "overdue" -> "paid" (fully paid), else "sent" ("overdue"
+    // stays "overdue"), with paid_date, the method when given, and a status_change
+    // row; a status that stays writes nothing. Stock goes out only when the
+    // document left "pending": from the cart lines when given, else from the
+    // document's lines.
     QCoro::Task<void> setPaidStatus(bool fullyPaid, QString documentId, std::optional<QString> methodCode,
                                     std::optional<QList<PosCartLine>> lines) const;
     // A card sale the provider took: setPaidStatus to "paid" from the cart's
