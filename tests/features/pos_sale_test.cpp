@@ -432,6 +432,40 @@ TEST_F(PosSaleTest, ASentSaleMovesOnToPaidWithoutTakingStockAgain) {
     EXPECT_EQ(quantityOf("k"), 3);
 }
 
+TEST_F(PosSaleTest, APaymentMovesTheSaleByItsStatusAndWhetherItCoversTheTotal) {
+    struct Case {
+        const char* before;
+        bool fullyPaid;
+        const char* after;
+        qint64 stockTaken;
+    };
+    const Case cases[] = {
+        {"pending", true, "paid", 1}, {"pending", false, "sent", 1},       {"sent", true, "paid", 0},
+        {"sent", false, "sent", 0},   {"overdue", true, "paid", 0},        {"overdue", false, "overdue", 0},
+        {"paid", false, "paid", 0},   {"cancelled", true, "cancelled", 0},
+    };
+    item("k", 100);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + (c.fullyPaid ? " paid fully" : " paid in part"));
+        const QString id = pendingSale(QStringLiteral("RCP-%1").arg(++n, 4, 10, QLatin1Char('0')), 100, "k", 1);
+        exec("UPDATE invoices SET status = ? WHERE id = ?", {QString::fromLatin1(c.before), id});
+        const qint64 stockBefore = quantityOf("k");
+        await(sale->setPaidStatus(c.fullyPaid, id, QStringLiteral("CASH"), std::nullopt));
+        const InvoicesTableData after = stored(id);
+        EXPECT_EQ(after.status, c.after);
+        const bool moved = QLatin1String(c.before) != QLatin1String(c.after) || QLatin1String(c.before) == "pending";
+        EXPECT_EQ(after.paidDate.has_value(), moved && c.fullyPaid);
+        EXPECT_EQ(after.paymentMethod.value_or(QString()), moved ? QString("CASH") : QString());
+        const SqlResult h = query(
+            "SELECT old_status, new_status FROM invoice_history WHERE invoice_id = ? AND type = 'status_change'", {id});
+        QStringList changes;
+        for (int i = 0; i < h.rowCount(); ++i) changes << h.at(i, 0).toText() + "->" + h.at(i, 1).toText();
+        EXPECT_EQ(changes, moved ? QStringList{QString::fromLatin1(c.before) + "->" + c.after} : QStringList{});
+        EXPECT_EQ(stockBefore - quantityOf("k"), c.stockTaken);
+    }
+}
+
 TEST_F(PosSaleTest, TheSheetIsAskedOnlyWhileAScreenIsShown) {
     const QString id = pendingSale("RCP-0001", 40);
     const QString row = payment(id, 40, PaymentStatus::pending);
@@ -624,6 +658,36 @@ TEST_F(PosReconcilerTest, ClosesEachSettledSaleOnceAndListsItOnce) {
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(questions.size(), 1u);
     EXPECT_EQ(quantityOf("k"), 7);
+}
+
+TEST_F(PosReconcilerTest, ASplitSaleClosedLateBooksItsCounterPartsOnce) {
+    // CASH 60 (100 handed over) + terminal 40: only the terminal row holds the cash part, in its note.
+    struct Case {
+        const char* name;
+        bool cashRowWritten;  // the card's answer came in time to book the cash part
+    };
+    for (const Case c : {Case{"cash part only in the note", false}, Case{"cash part booked already", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString id = pendingSale(c.cashRowWritten ? "POS-0002" : "POS-0001", 100, "free", 1);
+        if (c.cashRowWritten) await(sale->recordLedgerPayment("GBP", id, "CASH", 100.0, 60));
+        RecordPaymentOptions o;
+        o.invoiceId = id;
+        o.provider = QStringLiteral("terminal_1");
+        o.note = splitPaymentNote({{"CASH", 60, 100.0, false}});
+        await(payments->recordPayment("GBP", PaymentMethod::card, PaymentStatus::confirmed, 40, o));
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(run(), pass == 0 ? 1 : 0);
+            EXPECT_EQ(stored(id).status, "paid");
+            EXPECT_DOUBLE_EQ(await(payments->confirmedPaidForInvoice(id)), 100);
+            QStringList rows;
+            for (const JobPaymentsTableData& r : rowsOf(id))
+                rows << r.method + QLatin1Char(' ') + QString::number(r.amount) + QLatin1Char(' ') + r.status +
+                            QLatin1Char(' ') + r.note.value_or(QString());
+            rows.sort();
+            EXPECT_EQ(rows, (QStringList{R"(CARD 40 confirmed {"split":[{"m":"CASH","a":60.0,"t":100.0}]})",
+                                         R"(CASH 60 confirmed {"tendered":100.0,"change":40.0})"}));
+        }
+    }
 }
 
 TEST_F(PosReconcilerTest, TheNoticesHistoryOpensOnTopOfTheCurrentPage) {

@@ -96,8 +96,10 @@ QCoro::Task<void> PosSale::setPaidStatus(bool fullyPaid, QString documentId, std
         if (!document) co_return;
         const QString status = document->status.toLower();
         const bool wasPending = status == QLatin1String("pending");
-        if (!wasPending && status != QLatin1String("sent")) co_return;
-        const QString next = fullyPaid ? QStringLiteral("paid") : QStringLiteral("sent");
+        const bool overdue = status == QLatin1String("overdue");
+        if (!wasPending && !overdue && status != QLatin1String("sent")) co_return;
+        // A part payment leaves an overdue sale overdue: its due date has still passed.
+        const QString next = fullyPaid ? QStringLiteral("paid") : overdue ? status : QStringLiteral("sent");
         if (wasPending || status != next) {
             Json changes = Json::object();
             changes["status"] = next.toStdString();

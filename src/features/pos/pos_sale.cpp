@@ -182,12 +182,35 @@ QCoro::Task<bool> PosSale::ledgerCoversTotal(Invoice document) const {
     co_return false;
 }
 
+QCoro::Task<void> PosSale::bookCounterPartsOfCardPayment(Invoice document) const {
+    const PaymentRepo payments(deps());
+    QCoro::Task<std::vector<JobPaymentsTableData>> listing = payments.paymentsForInvoice(document.id);
+    const std::vector<JobPaymentsTableData> rows = co_await std::move(listing);
+    std::optional<JobPaymentsTableData> cardRow;
+    for (const JobPaymentsTableData& row : rows) {
+        if (row.status.trimmed().toLower() != QLatin1String("confirmed")) continue;
+        // A counter row means the parts were booked when the card answered (or by hand since).
+        if (row.provider.value_or(QString()).trimmed().isEmpty()) co_return;
+        if (!cardRow || row.createdAt.value_or(QString()) >= cardRow->createdAt.value_or(QString())) cardRow = row;
+    }
+    if (!cardRow) co_return;
+    const std::optional<QList<SplitPart>> parts = parseSplitNote(cardRow->note);
+    if (!parts || parts->isEmpty()) co_return;
+    const QString currency =
+        document.currencyCode.trimmed().isEmpty() ? settings().currencyCode() : document.currencyCode;
+    QCoro::Task<void> ledger =
+        recordSplitLedger(currency, invoices().documentDecimalPlaces(document), document.id, *parts);
+    co_await std::move(ledger);
+}
+
 QCoro::Task<bool> PosSale::closePendingSale(QString id) const {
     // The status is read and moved in one turn, so overlapping runs close a sale once.
     std::function<QCoro::Task<bool>()> closing = [this, id]() -> QCoro::Task<bool> {
         QCoro::Task<std::optional<Invoice>> read = invoices().getInvoice(id);
         const std::optional<Invoice> document = co_await std::move(read);
         if (!document || document->status.toLower() != QLatin1String("pending")) co_return false;
+        QCoro::Task<void> booking = bookCounterPartsOfCardPayment(*document);
+        co_await std::move(booking);
         QCoro::Task<bool> covered = ledgerCoversTotal(*document);
         const bool paid = co_await std::move(covered);
         const QString status = paid ? QStringLiteral("paid") : QStringLiteral("sent");

@@ -101,7 +101,9 @@ public:
 
     // A "pending" document becomes "paid" (with paid_date) when its payments
     // cover it, else "sent"; a status_change entry is written and its stock
-    // goes out. False for a missing document or another status.
+    // goes out. The counter parts of a split sale, written only in its card
+    // payment's note, are booked first unless a counter row exists already.
+    // False for a missing document or another status.
     QCoro::Task<bool> closePendingSale(QString id) const;
 
     // Takes each stock line's rounded quantity, less what `alreadyTaken` says
@@ -140,7 +142,7 @@ public:
     // A sent or overdue sale with a total above 0 becomes "paid".
     QCoro::Task<void> markPaid(Invoice document) const;
     // The status after a payment: "paid" when the confirmed payments cover the total within
-    // half a unit of `decimals`, else "sent" (see setPaidStatus).
+    // half a unit of `decimals`, else "sent" or still "overdue" (see setPaidStatus).
     QCoro::Task<void> settleAfterPayment(Invoice document, int decimals, std::optional<QString> methodCode,
                                          PaymentRepo repository) const;
     // Line id -> whole quantity returned by the documents that reference the sale and are
@@ -202,10 +204,11 @@ public:
     // a document still "pending" changes: a sale closed meanwhile keeps its
     // status, stock and payments. True when it was cancelled.
     QCoro::Task<bool> cancelPendingSale(QString documentId) const;
-    // "pending" or "sent" -> "paid" (fully paid) or "sent", with paid_date, the
-    // method when given, and a status_change row; "sent" staying "sent" writes
-    // nothing. Stock goes out only when the document left "pending": from the
-    // cart lines when given, else from the document's lines.
+    // "pending", "sent" or "overdue" -> "paid" (fully paid), else "sent" ("overdue"
+    // stays "overdue"), with paid_date, the method when given, and a status_change
+    // row; a status that stays writes nothing. Stock goes out only when the
+    // document left "pending": from the cart lines when given, else from the
+    // document's lines.
     QCoro::Task<void> setPaidStatus(bool fullyPaid, QString documentId, std::optional<QString> methodCode,
                                     std::optional<QList<PosCartLine>> lines) const;
     // A card sale the provider took: setPaidStatus to "paid" from the cart's
@@ -237,6 +240,9 @@ public:
 private:
     // completeSale's work, without the turn that sales taking stock wait for.
     QCoro::Task<PosSaleResult> recordSale(PosSaleRequest request) const;
+    // The split note's parts of the newest confirmed card-provider row, as ledger rows,
+    // when no confirmed row of the counter exists yet.
+    QCoro::Task<void> bookCounterPartsOfCardPayment(Invoice document) const;
     InvoiceRepo& invoices() const;
     InventoryRepo& inventory() const;
     InvoiceRepo* invoices_;
