@@ -208,6 +208,15 @@ public:
     // cart lines when given, else from the document's lines.
     QCoro::Task<void> setPaidStatus(bool fullyPaid, QString documentId, std::optional<QString> methodCode,
                                     std::optional<QList<PosCartLine>> lines) const;
+    // The counter's payment of a sale still "pending": its ledger rows (recordCounterPayments)
+    // and its move to "paid" or "sent" as `status` says, its stock out from the cart's lines, in
+    // one turn of the document's lock. False, with nothing written, for a document that is
+    // missing or has left "pending".
+    QCoro::Task<bool> closePendingAtCounter(QString documentId, QString status, QString method, QList<SplitPart> parts,
+                                            std::optional<double> tendered, double total, int decimals,
+                                            QList<PosCartLine> lines) const;
+    // The document as it stands between two moves of its status (read in a turn of its lock).
+    QCoro::Task<std::optional<Invoice>> currentSale(QString documentId) const;
     // A card sale the provider took: setPaidStatus to "paid" from the cart's
     // lines, then the drawer kick when "pos_drawer_after_card" is on (not
     // waited for; its failures only logged).
@@ -237,6 +246,9 @@ public:
 private:
     // completeSale's work, without the turn that sales taking stock wait for.
     QCoro::Task<PosSaleResult> recordSale(PosSaleRequest request) const;
+    // setPaidStatus's work, for a caller that holds the document's lock.
+    QCoro::Task<void> movePaidStatus(bool fullyPaid, QString documentId, std::optional<QString> methodCode,
+                                     std::optional<QList<PosCartLine>> lines) const;
     InvoiceRepo& invoices() const;
     InventoryRepo& inventory() const;
     InvoiceRepo* invoices_;
