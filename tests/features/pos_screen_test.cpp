@@ -302,6 +302,33 @@ TEST_F(PosScreenTest, ADialogClosedDuringTheCheckoutLeavesTheScreensKeysStill) {
     EXPECT_TRUE(waitUntil([] { return !PosScreenState::instance().sheetOpen(); }));
 }
 
+// The checkout lies over the window, so a sign-out or a link can put another page in place of
+// the screen while it is open. When it closes then, the next counter screen takes its keys again.
+TEST_F(PosScreenTest, ACheckoutThatOutlivesItsScreenLeavesTheNextScreensKeysWorking) {
+    QObject checkoutClosed;
+    checkoutShows = [&](QWidget*) -> QCoro::Task<void> {
+        co_await qCoro(&checkoutClosed, &QObject::objectNameChanged);
+    };
+    open();
+    cart->addItem(items[0]);
+    typeKey(Qt::Key_F1, QString());
+    ASSERT_EQ(checkouts, 1);
+    ASSERT_TRUE(PosScreenState::instance().sheetOpen());
+    delete screen;
+    settle();
+    checkoutClosed.setObjectName(QStringLiteral("closed"));
+    settle();
+    EXPECT_FALSE(PosScreenState::instance().sheetOpen());
+
+    checkoutShows = nullptr;
+    open();
+    unfocus();
+    typeKey(Qt::Key_7, QStringLiteral("7"));
+    EXPECT_EQ(screen->searchField()->text(), "7") << "type-to-search";
+    typeKey(Qt::Key_F1, QString());
+    EXPECT_EQ(checkouts, 2) << "F1 opens the checkout";
+}
+
 TEST_F(PosScreenTest, AScannersCodeAndEnterGoToAddByCodeWithoutASearch) {
     open();
     unfocus();
