@@ -4,19 +4,23 @@
 // the customer an invoice needs, and busy making every choice inert.
 #include "backend/session_store.h"
 #include "core/async.h"
+#include "core/keyed_lock.h"
 #include "features/clients/client_repo.h"
 #include "features/clients/client_selection_screen.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/payments/payment_gate.h"
 #include "features/payments/payment_outcome.h"
+#include "features/payments/payment_repo.h"
 #include "features/payments/terminal/terminal_config.h"
 #include "features/pos/pos_cart_store.h"
 #include "features/pos/pos_checkout.h"
 #include "features/pos/pos_dialogs.h"
+#include "features/pos/pos_sale.h"
 #include "features/pos/pos_screen_state.h"
 #include "features/pos/pos_split.h"
 #include "inventory_ui_fixture.h"
+#include "support/toast_probe.h"
 #include "support/wait_until.h"
 #include "ui/app_button.h"
 #include "ui/bottom_sheet.h"
@@ -822,6 +826,130 @@ TEST_F(PosCheckoutRoadTest, AnOpenCardSalePaidAnotherWayIsRecordedAsANewSaleWoul
             EXPECT_EQ(ledger.at(0, 2).toText(), "confirmed");
         }
         EXPECT_EQ(stored(itemId)->quantity, 8);
+        settle();
+        while (BottomSheet* top = topSheet(window.get())) {
+            top->dismissByUser();
+            settle();
+        }
+    }
+}
+
+// A card sale left open whose payment comes in after all: the reconciler closes it (it runs
+// whenever the program comes back to the front) while the checkout stays open. Confirming with
+// cash then takes no second payment, also when that happens while the cash is counted or just as
+// it is handed over; a sale that was given up or is gone is recorded anew. The stock goes out
+// once either way.
+TEST_F(PosCheckoutRoadTest, AnOpenCardSaleClosedMeanwhileTakesNoSecondPayment) {
+    enum class Then { stays, paid, partlyPaid, cancelled, deleted };
+    // Before the confirm, while the cash dialog is open, or in the turn right after the counter
+    // read the sale as still pending.
+    enum class When { before, counting, handOver };
+    struct Case {
+        const char* name;
+        Then then;
+        When when;
+        bool cashAsked;
+        int documents;
+        const char* status;  // the open sale's status at the end, "" when it is gone
+        int cashRows;
+        bool otherCart = false;  // a line was added after the card attempt: that cart stays
+    };
+    const Case cases[] = {
+        {"still pending", Then::stays, When::before, true, 1, "paid", 1},
+        {"paid before the confirm", Then::paid, When::before, false, 1, "paid", 0},
+        {"paid while the cash is counted", Then::paid, When::counting, true, 1, "paid", 0},
+        {"paid as the cash is handed over", Then::paid, When::handOver, true, 1, "paid", 0},
+        {"partly paid before the confirm", Then::partlyPaid, When::before, false, 1, "sent", 0},
+        {"partly paid while the cash is counted", Then::partlyPaid, When::counting, true, 1, "sent", 0},
+        {"given up before the confirm", Then::cancelled, When::before, true, 2, "cancelled", 1},
+        {"given up while the cash is counted", Then::cancelled, When::counting, true, 2, "cancelled", 1},
+        {"deleted before the confirm", Then::deleted, When::before, true, 1, "", 1},
+        {"paid, the cart changed since", Then::paid, When::before, false, 1, "paid", 0, true},
+    };
+    const PosSale service(repoDeps(), invoices.get(), stock.get());
+    const PaymentRepo payments(repoDeps());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM invoices");
+        exec("DELETE FROM job_payments");
+        exec("UPDATE inventory SET quantity = 10 WHERE id = ?", {itemId});
+        cart->clear();
+        cart->addItem(*stored(itemId));
+        cart->addItem(*stored(itemId));
+        delete sheet;
+        openStandard();
+        const double total = cart->cart().grandTotal();
+        PosSaleRequest request;
+        request.taxOn = false;
+        request.lines = cart->cart().lines;
+        request.method = QStringLiteral("CARD");
+        request.status = QStringLiteral("pending");
+        request.takeStock = false;
+        const PosSaleResult open = await(service.completeSale(request));
+        sheet->pendingSale = open;
+        sheet->pendingFingerprint = PosCheckoutFingerprint::of(sheet->documentKind(), sheet->customer(), cart->cart());
+        cart->savePendingSaleMarker(open.id, cart->cart(), 2);
+        if (c.otherCart) cart->addItem(*stored(itemId));
+        const auto paymentComesIn = [&] {
+            RecordPaymentOptions o;
+            o.invoiceId = open.id;
+            o.provider = QStringLiteral("terminal_zvt");
+            await(payments.recordPayment(SettingsService::instance().currencyCode(), PaymentMethod::card,
+                                         PaymentStatus::confirmed, c.then == Then::paid ? total : 15, o));
+        };
+        const auto happen = [&] {
+            if (c.then == Then::paid || c.then == Then::partlyPaid) {
+                paymentComesIn();
+                ASSERT_TRUE(await(service.closePendingSale(open.id)));
+            } else if (c.then == Then::cancelled) {
+                ASSERT_TRUE(await(service.cancelPendingSale(open.id)));
+            } else if (c.then == Then::deleted) {
+                exec("DELETE FROM invoices WHERE id = ?", {open.id});
+            }
+        };
+        if (c.when == When::before) happen();
+        sheet->chooseMethod(QStringLiteral("CASH"));
+        const int closed = closes;
+        detach(sheet->confirmSale(), sheet, QStringLiteral("test"));
+        ASSERT_TRUE(waitUntil([&] { return closes > closed || cashDialog() != nullptr; }));
+        ASSERT_EQ(cashDialog() != nullptr, c.cashAsked);
+        if (c.cashAsked) {
+            if (c.when == When::counting) happen();
+            // The sale's lock is held while the cash goes in, so the counter's read of the sale
+            // queues first and the reconciler's close right behind it.
+            QObject gate;
+            if (c.when == When::handOver) {
+                paymentComesIn();
+                std::function<QCoro::Task<void>()> holding = [&gate]() -> QCoro::Task<void> {
+                    co_await qCoro(&gate, &QObject::objectNameChanged);
+                };
+                detach(KeyedLock::instance().run<void>(posSaleLockKey(open.id), holding), &gate,
+                       QStringLiteral("test"));
+            }
+            cashDialog()->keypad()->press(QStringLiteral("5"));
+            cashDialog()->keypad()->press(QStringLiteral("0"));
+            QTest::mouseClick(cashDialog()->confirmButton(), Qt::LeftButton);
+            if (c.when == When::handOver) {
+                ASSERT_TRUE(waitUntil([this] { return cashDialog() == nullptr; }));
+                QTest::qWait(100);
+                detach(service.closePendingSale(open.id), &gate, QStringLiteral("test"));
+                gate.setObjectName(QStringLiteral("go"));
+            }
+            ASSERT_TRUE(waitUntil([&] { return closes == closed + 1; }));
+        }
+        ASSERT_TRUE(waitUntil([&] { return closes == closed + 1; }));
+        EXPECT_EQ(query("SELECT COUNT(*) FROM invoices").at(0, 0).toInteger(), c.documents);
+        const SqlResult status = query("SELECT status FROM invoices WHERE id = ?", {open.id});
+        EXPECT_EQ(status.rowCount() ? status.at(0, 0).toText() : QString(), QLatin1String(c.status));
+        EXPECT_EQ(query("SELECT COUNT(*) FROM job_payments WHERE method = 'CASH'").at(0, 0).toInteger(), c.cashRows);
+        EXPECT_EQ(stored(itemId)->quantity, 8) << "the stock goes out once";
+        EXPECT_EQ(cart->cart().itemCount(), c.otherCart ? 3 : 0);
+        EXPECT_FALSE(prefs->contains(QString::fromLatin1(kPosPendingSaleKey)));
+        if (c.then == Then::partlyPaid) {
+            EXPECT_EQ(shownToast(), translateArgs(QStringLiteral("pos.partially_paid"), {posFormatMoney(total - 15)}));
+        } else if (c.then == Then::paid) {
+            EXPECT_EQ(shownToast(), translateArgs(QStringLiteral("pos.sale_completed"), {open.number}));
+        }
         settle();
         while (BottomSheet* top = topSheet(window.get())) {
             top->dismissByUser();

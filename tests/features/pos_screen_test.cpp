@@ -147,6 +147,18 @@ protected:
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
         QApplication::sendEvent(target, &release);
     }
+    // F1 from no field opens the checkout (the flag up while it is), then three F1s walk
+    // its steps: receipt, cash, confirm.
+    void checkoutByKeys() {
+        unfocus();
+        typeKey(Qt::Key_F1, QString());
+        ASSERT_TRUE(waitUntil([this] { return window->findChild<PosCheckout*>() != nullptr; }));
+        EXPECT_TRUE(PosScreenState::instance().sheetOpen());
+        for (int i = 0; i < 3; ++i) {
+            typeKey(Qt::Key_F1, QString());
+            settle(2);
+        }
+    }
     // No text field focused: a plain control reached with Tab holds the focus (a click
     // elsewhere would give it back to the search).
     void unfocus() {
@@ -258,14 +270,7 @@ TEST_F(PosScreenTest, TheCheckoutTakesTheFKeysAndACompletedSaleGivesTheSearchThe
     checkoutServices = services;
     open();
     cart->addItem(items[0]);
-    unfocus();
-    typeKey(Qt::Key_F1, QString());
-    ASSERT_TRUE(waitUntil([this] { return window->findChild<PosCheckout*>() != nullptr; }));
-    EXPECT_TRUE(PosScreenState::instance().sheetOpen());
-    for (int i = 0; i < 3; ++i) {
-        typeKey(Qt::Key_F1, QString());
-        settle(2);
-    }
+    checkoutByKeys();
     EXPECT_EQ(checkouts, 1) << "the keys went to the sheet, not to the screen";
     EXPECT_EQ(confirmed, 1);
     ASSERT_TRUE(waitUntil([this] { return !PosScreenState::instance().sheetOpen(); }));
@@ -300,6 +305,68 @@ TEST_F(PosScreenTest, ADialogClosedDuringTheCheckoutLeavesTheScreensKeysStill) {
 
     checkoutClosed.setObjectName(QStringLiteral("closed"));
     EXPECT_TRUE(waitUntil([] { return !PosScreenState::instance().sheetOpen(); }));
+}
+
+// The checkout lies over the window, so a sign-out or a link can put another page in place of
+// the screen while it is open. When it closes then, the next counter screen takes its keys again.
+TEST_F(PosScreenTest, ACheckoutThatOutlivesItsScreenLeavesTheNextScreensKeysWorking) {
+    QObject checkoutClosed;
+    checkoutShows = [&](QWidget*) -> QCoro::Task<void> {
+        co_await qCoro(&checkoutClosed, &QObject::objectNameChanged);
+    };
+    open();
+    cart->addItem(items[0]);
+    typeKey(Qt::Key_F1, QString());
+    ASSERT_EQ(checkouts, 1);
+    ASSERT_TRUE(PosScreenState::instance().sheetOpen());
+    delete screen;
+    settle();
+    checkoutClosed.setObjectName(QStringLiteral("closed"));
+    settle();
+    EXPECT_FALSE(PosScreenState::instance().sheetOpen());
+
+    checkoutShows = nullptr;
+    open();
+    unfocus();
+    typeKey(Qt::Key_7, QStringLiteral("7"));
+    EXPECT_EQ(screen->searchField()->text(), "7") << "type-to-search";
+    typeKey(Qt::Key_F1, QString());
+    EXPECT_EQ(checkouts, 2) << "F1 opens the checkout";
+}
+
+// The sale-done sheet opens while the checkout is still closing, as the roads open it. Keys and
+// a scanner's code while it is up stay out of the search and the next cart; once it is gone the
+// screen takes them again.
+TEST_F(PosScreenTest, TheSaleDoneSheetKeepsKeysAndScansFromTheSearchBehindIt) {
+    PosCheckoutServices services;
+    services.confirm = [](QPointer<PosCheckout> sheet) -> QCoro::Task<PosRoadEnd> {
+        QWidget* window = sheet->window();
+        sheet->closeSheet();
+        detach(showSaleDoneSheet(window, QStringLiteral("d1"), QStringLiteral("RCP-0001"), 25, 5.0), window,
+               QStringLiteral("test"));
+        co_return PosRoadEnd::completed;
+    };
+    checkoutServices = services;
+    open();
+    cart->addItem(items[0]);
+    checkoutByKeys();
+    ASSERT_TRUE(
+        waitUntil([this] { return window->findChild<QWidget*>(QStringLiteral("posSaleDoneSheet")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([this] { return searchInput()->hasFocus(); })) << "the checkout's run is over";
+    settle(4);
+    EXPECT_TRUE(PosScreenState::instance().sheetOpen());
+
+    unfocus();
+    typeKey(Qt::Key_A, QStringLiteral("a"));
+    typeKey(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(screen->searchField()->text(), "");
+    EXPECT_TRUE(codes.isEmpty());
+
+    sheet()->dismissByUser();
+    ASSERT_TRUE(waitUntil([] { return !PosScreenState::instance().sheetOpen(); }));
+    unfocus();
+    typeKey(Qt::Key_7, QStringLiteral("7"));
+    EXPECT_EQ(screen->searchField()->text(), "7");
 }
 
 TEST_F(PosScreenTest, AScannersCodeAndEnterGoToAddByCodeWithoutASearch) {

@@ -14,6 +14,7 @@
 #include "features/pos/pos_cart_store.h"
 #include "features/pos/pos_checkout.h"
 #include "features/pos/pos_history_actions.h"
+#include "features/pos/pos_reconciler.h"
 #include "features/pos/pos_sale.h"
 #include "payments/payments_fixture.h"
 #include "platform/printing/escpos_sink.h"
@@ -491,6 +492,73 @@ TEST_F(PosCardRoadTest, AnUnchangedCartReusesThePendingDocumentAndOtherLinesOfTh
     EXPECT_NE(doc.value(1, u"invoice_no").toText(), firstNumber);
     EXPECT_EQ(quantityOf("cyl"), 10);
     EXPECT_EQ(quantityOf("key"), 8);
+}
+
+// A decline left unanswered keeps the pending sale on the sheet; its payment may still come in,
+// and the reconciler (run whenever the program comes back to the front) closes the sale while the
+// checkout stays open. Confirming again then sends no second charge to the terminal; a sale that
+// was given up or is gone is charged and recorded anew.
+TEST_F(PosCardRoadTest, APendingSaleClosedWhileTheCheckoutStaysOpenIsNotChargedAgain) {
+    enum class Then { paid, partlyPaid, cancelled, deleted };
+    struct Case {
+        const char* name;
+        Then then;
+        int charges;  // authorizations the terminal saw in all
+        int documents;
+        const char* status;  // the first sale's status at the end, "" when it is gone
+    };
+    const Case cases[] = {
+        {"paid", Then::paid, 1, 1, "paid"},
+        {"partly paid", Then::partlyPaid, 1, 1, "sent"},
+        {"given up", Then::cancelled, 2, 2, "cancelled"},
+        {"deleted", Then::deleted, 2, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM invoices");
+        exec("DELETE FROM job_payments");
+        exec("UPDATE inventory SET quantity = 10");
+        const qsizetype before = sim.framesOf(0x06, 0x01).size();
+        decline();
+        fill();
+        open();
+        outcomes = {std::nullopt};
+        confirm();
+        ASSERT_TRUE(sheet->pendingSale);
+        const PosSaleResult first = *sheet->pendingSale;
+        ASSERT_EQ(sim.framesOf(0x06, 0x01).size(), before + 1);
+
+        if (c.then == Then::paid || c.then == Then::partlyPaid) {
+            exec("UPDATE job_payments SET status = 'confirmed', amount = ? WHERE invoice_id = ?",
+                 {c.then == Then::paid ? 40.0 : 15.0, first.id});
+            ASSERT_EQ(await(PosReconciler::closeSettledSales(*stock, *invoices, false)), 1);
+        } else if (c.then == Then::cancelled) {
+            ASSERT_TRUE(await(PosSale(deps.repo, invoices.get(), stock.get()).cancelPendingSale(first.id)));
+        } else {
+            exec("DELETE FROM invoices WHERE id = ?", {first.id});
+        }
+
+        sim.setScript(zvtsim::Script{});
+        outcomes.clear();
+        confirm();
+        EXPECT_EQ(sim.framesOf(0x06, 0x01).size(), before + c.charges);
+        EXPECT_EQ(documents().rowCount(), c.documents);
+        const SqlResult status = query("SELECT status FROM invoices WHERE id = ?", {first.id});
+        EXPECT_EQ(status.rowCount() ? status.at(0, 0).toText() : QString(), QLatin1String(c.status));
+        EXPECT_EQ(quantityOf("cyl"), 8) << "the stock goes out once";
+        EXPECT_TRUE(cart->cart().isEmpty());
+        EXPECT_FALSE(markerStored());
+        EXPECT_FALSE(sheet->pendingSale);
+        EXPECT_EQ(outcomeRequests.size(), 1u) << "no outcome sheet for the second confirm";
+        outcomeRequests.clear();
+        if (c.then == Then::paid) {
+            EXPECT_EQ(toast(), translateArgs(QStringLiteral("pos.sale_completed"), {first.number}));
+        }
+        while (BottomSheet* top = topSheet(window.get())) {
+            top->dismissByUser();
+            QTest::qWait(50);
+        }
+    }
 }
 
 // The rest of a sale collected from the history: the part taken by hand is

@@ -60,36 +60,66 @@ PosSaleRequest requestOf(const PosCheckout& sheet, const PosCart& cart) {
     return r;
 }
 
-// The pending sale of an earlier card attempt when it still matches the cart;
-// otherwise it is cancelled and forgotten.
 InvoiceRepo& invoicesOf(const PosRoadDeps& deps) { return deps.invoices ? *deps.invoices : InvoiceRepo::instance(); }
 
 PosSale saleOf(const PosRoadDeps& deps) { return PosSale(deps.repo, deps.invoices, deps.inventory); }
 
-QCoro::Task<std::optional<PosSaleResult>> reusePendingSale(QPointer<PosCheckout> sheet, PosRoadDeps deps, PosCart cart,
-                                                           PosCartStore* store) {
-    const PosSale sale = saleOf(deps);
-    if (!sheet || !sheet->pendingSale) co_return std::nullopt;
+// What the pending sale of an earlier card attempt is by the time of a confirmation.
+struct PendingState {
+    std::optional<PosSaleResult> open;  // still pending: the confirmation may finish it
+    std::optional<Invoice> settled;     // closed meanwhile (its card payment came in): nothing more to take
+    std::optional<Invoice> document;    // the open sale's document as read
+    bool sameCart = false;              // it was made from the cart now in the sheet
+};
+
+// The sheet's pending sale as stored now, read under its lock: the reconciler closes a sale whose
+// card payment was confirmed whenever the program comes back to the front, also while the
+// checkout stays open. One that has left "pending" is forgotten with its marker; a cancelled or
+// missing one comes back as nothing, so a new document is recorded.
+QCoro::Task<PendingState> pendingSaleState(QPointer<PosCheckout> sheet, PosRoadDeps deps, PosCart cart,
+                                           PosCartStore* store) {
+    PendingState state;
+    if (!sheet || !sheet->pendingSale) co_return state;
     const PosSaleResult pending = *sheet->pendingSale;
-    const PosCheckoutFingerprint now = PosCheckoutFingerprint::of(sheet->documentKind(), sheet->customer(), cart);
-    if (!PosCheckoutFingerprint::matches(sheet->pendingFingerprint, now)) {
+    state.sameCart = PosCheckoutFingerprint::matches(
+        sheet->pendingFingerprint, PosCheckoutFingerprint::of(sheet->documentKind(), sheet->customer(), cart));
+    const PosSale sale = saleOf(deps);
+    QCoro::Task<std::optional<Invoice>> reading = sale.currentSale(pending.id);
+    std::optional<Invoice> document = co_await std::move(reading);
+    const QString status = document ? document->status.toLower() : QString();
+    if (status == QLatin1String("pending")) {
+        state.open = pending;
+        state.document = std::move(document);
+        co_return state;
+    }
+    store->clearPendingSaleMarker();
+    clearPending(sheet);
+    if (document && status != QLatin1String("cancelled")) state.settled = std::move(document);
+    co_return state;
+}
+
+// The pending sale of an earlier card attempt when it is still pending and matches the cart; one
+// made from another cart is cancelled and forgotten.
+QCoro::Task<PendingState> reusePendingSale(QPointer<PosCheckout> sheet, PosRoadDeps deps, PosCart cart,
+                                           PosCartStore* store) {
+    QCoro::Task<PendingState> reading = pendingSaleState(sheet, deps, cart, store);
+    PendingState state = co_await std::move(reading);
+    if (!state.open) co_return state;
+    const PosSaleResult pending = *state.open;
+    if (!state.sameCart) {
+        const PosSale sale = saleOf(deps);
         QCoro::Task<bool> cancelling = sale.cancelPendingSale(pending.id);
         co_await std::move(cancelling);
         store->clearPendingSaleMarker();
         clearPending(sheet);
-        co_return std::nullopt;
+        co_return PendingState{};
     }
-    InvoiceRepo& invoices = invoicesOf(deps);
-    QCoro::Task<std::optional<Invoice>> reading = invoices.getInvoice(pending.id);
-    const std::optional<Invoice> document = co_await std::move(reading);
-    if (document && document->status == QLatin1String("pending")) {
-        const QString note = normalizeSaleNote(cart.note).value_or(QString());
-        if (document->notes != note) {
-            QCoro::Task<void> updating = invoices.updateInvoice(pending.id, Json{{"notes", note.toStdString()}});
-            co_await std::move(updating);
-        }
+    const QString note = normalizeSaleNote(cart.note).value_or(QString());
+    if (state.document->notes != note) {
+        QCoro::Task<void> updating = invoicesOf(deps).updateInvoice(pending.id, Json{{"notes", note.toStdString()}});
+        co_await std::move(updating);
     }
-    co_return pending;
+    co_return state;
 }
 
 void showSaleDoneLater(QPointer<QWidget> where, const PosRoadDeps& deps, PosSaleResult result, double total,
@@ -123,6 +153,28 @@ void reportFailure(QWidget* host, const std::exception& e) {
     if (host) showErrorToast(host, tx("pos.sale_failed"));
 }
 
+// A pending sale that was closed while the checkout stayed open: the customer has paid, so no
+// other payment is taken. The cart it was made from is done; a changed cart stays for the user.
+QCoro::Task<PosRoadEnd> finishSettledSale(QPointer<PosCheckout> sheet, PosRoadDeps deps, PosCartStore* store,
+                                          PendingState state) {
+    const Invoice& document = *state.settled;
+    if (state.sameCart) store->clear();
+    const QString status = document.status.toLower();
+    if (status == QLatin1String("sent") || status == QLatin1String("overdue")) {
+        QCoro::Task<double> remaining =
+            PosSale::remainingToPay(posMoneyDecimals(), document.id, PaymentRepo(deps.repo), document.total);
+        const double open = co_await std::move(remaining);
+        if (QWidget* host = hostOf(sheet))
+            showWarningToast(host, translateArgs(QStringLiteral("pos.partially_paid"), {posFormatMoney(open)}));
+        co_return PosRoadEnd::completed;
+    }
+    const QPointer<QWidget> window(sheet ? sheet->window() : nullptr);
+    if (sheet) sheet->announceSaleCompleted(document.invoiceNo);
+    if (state.sameCart)
+        showSaleDoneLater(window, deps, PosSaleResult{document.id, document.invoiceNo}, document.total, std::nullopt);
+    co_return PosRoadEnd::completed;
+}
+
 QCoro::Task<PosRoadEnd> payByRoute(QPointer<PosCheckout> sheet, PosRoadDeps deps, PosCart cart) {
     const PosSale sale = saleOf(deps);
     // The cart outlives the sheet: a result that arrives after it closed still empties it.
@@ -153,8 +205,13 @@ QCoro::Task<PosRoadEnd> payByRoute(QPointer<PosCheckout> sheet, PosRoadDeps deps
         if (!sheet) co_return PosRoadEnd::ended;
         std::optional<PosSaleResult> pending;
         try {
-            QCoro::Task<std::optional<PosSaleResult>> reusing = reusePendingSale(sheet, deps, cart, store);
-            pending = co_await std::move(reusing);
+            QCoro::Task<PendingState> reusing = reusePendingSale(sheet, deps, cart, store);
+            PendingState earlier = co_await std::move(reusing);
+            if (earlier.settled) {
+                QCoro::Task<PosRoadEnd> finishing = finishSettledSale(sheet, deps, store, std::move(earlier));
+                co_return co_await std::move(finishing);
+            }
+            pending = earlier.open;
             if (!pending) {
                 if (!sheet) co_return PosRoadEnd::ended;
                 PosSaleRequest request = requestOf(*sheet, cart);
@@ -271,6 +328,16 @@ QCoro::Task<PosRoadEnd> confirmRoad(QPointer<PosCheckout> sheet, PosRoadDeps dep
         QCoro::Task<PosRoadEnd> paying = payByRoute(sheet, deps, cart);
         co_return co_await std::move(paying);
     }
+    if (sheet->pendingSale) {
+        // Asked before the cash: a sale already paid by card takes no money at the counter.
+        QCoro::Task<PendingState> reading = pendingSaleState(sheet, deps, cart, store);
+        PendingState earlier = co_await std::move(reading);
+        if (earlier.settled) {
+            QCoro::Task<PosRoadEnd> finishing = finishSettledSale(sheet, deps, store, std::move(earlier));
+            co_return co_await std::move(finishing);
+        }
+        if (!sheet) co_return PosRoadEnd::ended;
+    }
     const int decimals = posMoneyDecimals();
     const double total = roundTo(cart.grandTotal(), decimals);
     QList<SplitPart> parts = sheet->splitParts().value_or(QList<SplitPart>());
@@ -290,25 +357,35 @@ QCoro::Task<PosRoadEnd> confirmRoad(QPointer<PosCheckout> sheet, PosRoadDeps dep
     const PosSale sale = saleOf(deps);
     PosSaleResult result;
     try {
-        QCoro::Task<std::optional<PosSaleResult>> reusing = reusePendingSale(sheet, deps, cart, store);
-        const std::optional<PosSaleResult> pending = co_await std::move(reusing);
+        QCoro::Task<PendingState> reusing = reusePendingSale(sheet, deps, cart, store);
+        PendingState earlier = co_await std::move(reusing);
         if (!sheet) co_return PosRoadEnd::ended;
-        if (pending) {
+        bool closed = false;
+        if (earlier.open) {
             // The open card sale is finished as a new sale by this method would be: what the
             // counter took goes into the ledger, and the status follows the method.
             const QString method =
                 parts.isEmpty() ? sheet->paymentMethod() : dominantSplitMethod(parts, sheet->paymentMethod());
             const QString status = posStatusForMethod(method);
-            QCoro::Task<void> recording =
-                sale.recordCounterPayments(pending->id, status, method, parts, tendered, total, decimals);
-            co_await std::move(recording);
-            QCoro::Task<void> closing =
-                sale.setPaidStatus(status == QLatin1String("paid"), pending->id, method, cart.lines);
-            co_await std::move(closing);
-            clearPending(sheet);
-            store->clearPendingSaleMarker();
-            result = *pending;
-        } else {
+            QCoro::Task<bool> closing = sale.closePendingAtCounter(earlier.open->id, status, method, parts, tendered,
+                                                                   total, decimals, cart.lines);
+            closed = co_await std::move(closing);
+            if (closed) {
+                clearPending(sheet);
+                store->clearPendingSaleMarker();
+                result = *earlier.open;
+            } else {
+                // It left "pending" while the cash was counted.
+                QCoro::Task<PendingState> rereading = pendingSaleState(sheet, deps, cart, store);
+                earlier = co_await std::move(rereading);
+            }
+        }
+        if (earlier.settled) {
+            QCoro::Task<PosRoadEnd> finishing = finishSettledSale(sheet, deps, store, std::move(earlier));
+            co_return co_await std::move(finishing);
+        }
+        if (!closed) {
+            if (!sheet) co_return PosRoadEnd::ended;
             PosSaleRequest request = requestOf(*sheet, cart);
             request.splitParts = parts;
             request.tendered = tendered;

@@ -826,6 +826,8 @@ QCoro::Task<void> showLineTaxSheet(QWidget* context, PosCartLine line, std::vect
 
 QCoro::Task<void> showSaleDoneSheet(QWidget* context, QString documentId, QString documentNumber, double total,
                                     std::optional<double> change, PosSaleDonePrint printing) {
+    // Keys and scans while it is up are not the next sale's.
+    const PosSheetOpenScope flag;
     if (!printing.read) printing.read = [](QString id) { return InvoiceRepo::instance().getInvoice(std::move(id)); };
     if (!printing.print) printing.print = [](QWidget* on, Invoice doc) { return printPosDocument(on, std::move(doc)); };
     auto builder = [=](BottomSheet& sheet) -> QWidget* {

@@ -87,41 +87,74 @@ QCoro::Task<bool> PosSale::cancelPendingSale(QString documentId) const {
     co_return co_await std::move(turn);
 }
 
+QCoro::Task<std::optional<Invoice>> PosSale::currentSale(QString documentId) const {
+    std::function<QCoro::Task<std::optional<Invoice>>()> reading = [this, documentId] {
+        return invoices().getInvoice(documentId);
+    };
+    QCoro::Task<std::optional<Invoice>> turn =
+        KeyedLock::instance().run<std::optional<Invoice>>(posSaleLockKey(documentId), std::move(reading));
+    co_return co_await std::move(turn);
+}
+
 QCoro::Task<void> PosSale::setPaidStatus(bool fullyPaid, QString documentId, std::optional<QString> methodCode,
                                          std::optional<QList<PosCartLine>> lines) const {
-    std::function<QCoro::Task<void>()> moving = [this, fullyPaid, documentId, methodCode,
-                                                 lines]() -> QCoro::Task<void> {
-        QCoro::Task<std::optional<Invoice>> reading = invoices().getInvoice(documentId);
-        const std::optional<Invoice> document = co_await std::move(reading);
-        if (!document) co_return;
-        const QString status = document->status.toLower();
-        const bool wasPending = status == QLatin1String("pending");
-        const bool overdue = status == QLatin1String("overdue");
-        if (!wasPending && !overdue && status != QLatin1String("sent")) co_return;
-        // A part payment leaves an overdue sale overdue: its due date has still passed.
-        const QString next = fullyPaid ? QStringLiteral("paid") : overdue ? status : QStringLiteral("sent");
-        if (wasPending || status != next) {
-            Json changes = Json::object();
-            changes["status"] = next.toStdString();
-            if (fullyPaid) changes["paid_date"] = nowUtcIso().toStdString();
-            if (methodCode && !methodCode->isEmpty()) changes["payment_method"] = methodCode->toStdString();
-            QCoro::Task<void> update = invoices().updateInvoice(documentId, changes);
-            co_await std::move(update);
-            QCoro::Task<void> history =
-                invoices().addHistory(documentId, QStringLiteral("status_change"), std::nullopt, status, next);
-            co_await std::move(history);
-        }
-        if (!wasPending) co_return;
-        if (lines) {
-            QCoro::Task<void> stock = takeStockOutForLines(documentId, document->invoiceNo, *lines);
-            co_await std::move(stock);
-        } else {
-            QCoro::Task<void> stock = takeStockOut(*document);
-            co_await std::move(stock);
-        }
+    std::function<QCoro::Task<void>()> moving = [this, fullyPaid, documentId, methodCode, lines] {
+        return movePaidStatus(fullyPaid, documentId, methodCode, lines);
     };
     QCoro::Task<void> turn = KeyedLock::instance().run<void>(posSaleLockKey(documentId), std::move(moving));
     co_await std::move(turn);
+}
+
+QCoro::Task<bool> PosSale::closePendingAtCounter(QString documentId, QString status, QString method,
+                                                 QList<SplitPart> parts, std::optional<double> tendered, double total,
+                                                 int decimals, QList<PosCartLine> lines) const {
+    // One turn from the status check to the move: a reconciler or a drop that gets there first
+    // leaves nothing for the counter to write, so the sale is never paid twice.
+    std::function<QCoro::Task<bool>()> closing = [=, this]() -> QCoro::Task<bool> {
+        QCoro::Task<std::optional<Invoice>> reading = invoices().getInvoice(documentId);
+        const std::optional<Invoice> document = co_await std::move(reading);
+        if (!document || document->status.toLower() != QLatin1String("pending")) co_return false;
+        QCoro::Task<void> recording =
+            recordCounterPayments(documentId, status, method, parts, tendered, total, decimals);
+        co_await std::move(recording);
+        QCoro::Task<void> moving = movePaidStatus(status == QLatin1String("paid"), documentId, method, lines);
+        co_await std::move(moving);
+        co_return true;
+    };
+    QCoro::Task<bool> turn = KeyedLock::instance().run<bool>(posSaleLockKey(documentId), std::move(closing));
+    co_return co_await std::move(turn);
+}
+
+QCoro::Task<void> PosSale::movePaidStatus(bool fullyPaid, QString documentId, std::optional<QString> methodCode,
+                                          std::optional<QList<PosCartLine>> lines) const {
+    QCoro::Task<std::optional<Invoice>> reading = invoices().getInvoice(documentId);
+    const std::optional<Invoice> document = co_await std::move(reading);
+    if (!document) co_return;
+    const QString status = document->status.toLower();
+    const bool wasPending = status == QLatin1String("pending");
+    const bool overdue = status == QLatin1String("overdue");
+    if (!wasPending && !overdue && status != QLatin1String("sent")) co_return;
+    // A part payment leaves an overdue sale overdue: its due date has still passed.
+    const QString next = fullyPaid ? QStringLiteral("paid") : overdue ? status : QStringLiteral("sent");
+    if (wasPending || status != next) {
+        Json changes = Json::object();
+        changes["status"] = next.toStdString();
+        if (fullyPaid) changes["paid_date"] = nowUtcIso().toStdString();
+        if (methodCode && !methodCode->isEmpty()) changes["payment_method"] = methodCode->toStdString();
+        QCoro::Task<void> update = invoices().updateInvoice(documentId, changes);
+        co_await std::move(update);
+        QCoro::Task<void> history =
+            invoices().addHistory(documentId, QStringLiteral("status_change"), std::nullopt, status, next);
+        co_await std::move(history);
+    }
+    if (!wasPending) co_return;
+    if (lines) {
+        QCoro::Task<void> stock = takeStockOutForLines(documentId, document->invoiceNo, *lines);
+        co_await std::move(stock);
+    } else {
+        QCoro::Task<void> stock = takeStockOut(*document);
+        co_await std::move(stock);
+    }
 }
 
 QCoro::Task<PosOutcomeApplied> PosSale::finishAfterPayment(int decimals, QString documentId,

@@ -211,6 +211,15 @@ public:
     // document's lines.
     QCoro::Task<void> setPaidStatus(bool fullyPaid, QString documentId, std::optional<QString> methodCode,
                                     std::optional<QList<PosCartLine>> lines) const;
+    // The counter's payment of a sale still "pending": its ledger rows (recordCounterPayments)
+    // and its move to "paid" or "sent" as `status` says, its stock out from the cart's lines, in
+    // one turn of the document's lock. False, with nothing written, for a document that is
+    // missing or has left "pending".
+    QCoro::Task<bool> closePendingAtCounter(QString documentId, QString status, QString method, QList<SplitPart> parts,
+                                            std::optional<double> tendered, double total, int decimals,
+                                            QList<PosCartLine> lines) const;
+    // The document as it stands between two moves of its status (read in a turn of its lock).
+    QCoro::Task<std::optional<Invoice>> currentSale(QString documentId) const;
     // A card sale the provider took: setPaidStatus to "paid" from the cart's
     // lines, then the drawer kick when "pos_drawer_after_card" is on (not
     // waited for; its failures only logged).
@@ -243,6 +252,9 @@ private:
     // The split note's parts of the newest confirmed card-provider row, as ledger rows,
     // when no confirmed row of the counter exists yet.
     QCoro::Task<void> bookCounterPartsOfCardPayment(Invoice document) const;
+    // setPaidStatus's work, for a caller that holds the document's lock.
+    QCoro::Task<void> movePaidStatus(bool fullyPaid, QString documentId, std::optional<QString> methodCode,
+                                     std::optional<QList<PosCartLine>> lines) const;
     InvoiceRepo& invoices() const;
     InventoryRepo& inventory() const;
     InvoiceRepo* invoices_;

@@ -403,16 +403,18 @@ void PosScreen::submitSearch(const QString& text) {
 }
 
 void PosScreen::openCheckout() {
-    PosScreenState& state = PosScreenState::instance();
-    if (cart().cart().isEmpty() || state.sheetOpen()) return;
-    state.setSheetOpen(true);
+    if (cart().cart().isEmpty() || PosScreenState::instance().sheetOpen()) return;
     auto run = [](QPointer<PosScreen> self, std::function<QCoro::Task<void>(QWidget*)> show) -> QCoro::Task<void> {
-        if (show) {
-            QCoro::Task<void> showing = show(self);
-            co_await std::move(showing);
+        {
+            // The checkout lies over the window and can outlive this screen (a sign-out or a
+            // link goes elsewhere under it); the flag goes back when it closes, whatever happened.
+            const PosSheetOpenScope open;
+            if (show) {
+                QCoro::Task<void> showing = show(self);
+                co_await std::move(showing);
+            }
         }
         if (!self || self->closed()) co_return;
-        PosScreenState::instance().setSheetOpen(false);
         self->focusSearch();
     };
     detach(run(QPointer<PosScreen>(this), deps_.showCheckout), this, QStringLiteral("PosScreen"));

@@ -13,7 +13,20 @@ PosScreenState& PosScreenState::instance() {
     return state;
 }
 
-void PosScreenState::setSheetOpen(bool open) { sheetOpen_ = open; }
+void PosScreenState::setSheetOpen(bool open) {
+    sheetOpen_ = open;
+    sheetHolds_ = 0;
+}
+
+void PosScreenState::holdSheetOpen() {
+    ++sheetHolds_;
+    sheetOpen_ = true;
+}
+
+void PosScreenState::releaseSheetOpen() {
+    if (sheetHolds_ > 0) --sheetHolds_;
+    sheetOpen_ = sheetHolds_ > 0;
+}
 
 void PosScreenState::setTouchMode(bool on) {
     if (touchMode_ == on) return;

@@ -23,7 +23,11 @@ public:
     static PosScreenState& instance();
 
     bool sheetOpen() const { return sheetOpen_; }
+    // Sets the flag outright and forgets the holders below (a fresh start).
     void setSheetOpen(bool open);
+    // The sheets and dialogs that are up (PosSheetOpenScope): the flag is on while any is.
+    void holdSheetOpen();
+    void releaseSheetOpen();
     bool touchMode() const { return touchMode_; }
     void setTouchMode(bool on);
 
@@ -32,23 +36,20 @@ signals:
 
 private:
     bool sheetOpen_ = false;
+    int sheetHolds_ = 0;
     bool touchMode_ = false;
 };
 
-// Holds the sheet-open flag while a sheet or dialog of the screen is up. A dialog
-// opened from the checkout gives back the flag as it found it, so the screen's keys
-// stay still until the checkout itself closes.
+// Holds the sheet-open flag while a sheet or dialog of the screen is up. The flag stays
+// on until the last holder goes, in whatever order they go: a dialog opened from the
+// checkout leaves the screen's keys still until the checkout closes, and the sale-done
+// sheet, opened while the checkout is still closing, holds them after it.
 class PosSheetOpenScope {
 public:
-    PosSheetOpenScope() : was_(PosScreenState::instance().sheetOpen()) {
-        PosScreenState::instance().setSheetOpen(true);
-    }
-    ~PosSheetOpenScope() { PosScreenState::instance().setSheetOpen(was_); }
+    PosSheetOpenScope() { PosScreenState::instance().holdSheetOpen(); }
+    ~PosSheetOpenScope() { PosScreenState::instance().releaseSheetOpen(); }
     PosSheetOpenScope(const PosSheetOpenScope&) = delete;
     PosSheetOpenScope& operator=(const PosSheetOpenScope&) = delete;
-
-private:
-    bool was_;
 };
 
 // Local midnight of the day `now` falls in, as UTC timestamp text.
