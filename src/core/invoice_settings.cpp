@@ -245,15 +245,6 @@ QString normalizeHexColor(const Json& value, const QString& fallback) {
     return fallback;
 }
 
-const std::vector<const char*>& InvoiceSettings::jsonKeys() {
-    static const std::vector<const char*> keys = {
-#define QW_KEY_OF(rule, type, member, key, def) key,
-        QW_INVOICE_SETTINGS_FIELDS(QW_KEY_OF)
-#undef QW_KEY_OF
-    };
-    return keys;
-}
-
 InvoiceSettings InvoiceSettings::fromJson(const Json& json) {
     DecodeContext ctx;
     InvoiceSettings s = decode(json, ctx);
@@ -410,8 +401,6 @@ InvoiceSettings InvoiceSettings::withNextNumber(const QString& kind, qint64 n) c
         copy.nextInvoiceNumber = n;
     return copy;
 }
-
-bool InvoiceSettings::operator==(const InvoiceSettings& other) const { return toJson() == other.toJson(); }
 
 namespace {
 

@@ -236,8 +236,6 @@ struct InvoiceSettings {
     QStringList decodeErrors;
 
     static constexpr int kFieldCount = 135;
-    // The JSON keys in the order toJson() writes them.
-    static const std::vector<const char*>& jsonKeys();
 
     // Every field by its rule; a field that cannot be decoded takes its default,
     // is named in decodeErrors and logged. Anything but a JSON object gives the
@@ -283,9 +281,6 @@ struct InvoiceSettings {
     static std::optional<int> decimalsForCurrency(const QString& code);
     static void setCurrencyDecimals(const QString& code, int decimals);
     static void clearCurrencyDecimalsForTesting();
-
-    // Same stored record: equal JSON forms (unknown keys and their order included).
-    bool operator==(const InvoiceSettings& other) const;
 };
 
 // Where the free formatMoney() gets the current settings from. The settings

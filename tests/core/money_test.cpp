@@ -1,4 +1,5 @@
 #include "core/money.h"
+#include "support/invoice_settings_equality.h"
 
 #include <gtest/gtest.h>
 

@@ -68,10 +68,12 @@ TEST_F(EngineDatabaseTest, NewFileGetsFolderAllTablesTheSchemaIndexesAndVersion)
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex%'"));
     QStringList indexNames;
     for (int i = 0; i < indexes.rowCount(); ++i) indexNames << indexes.at(i, 0).toText();
-    // Only the schema's own unique indexes, the same ones an upgraded file has.
-    EXPECT_EQ(indexNames.size(), schemaIndexStatements().size());
+    // Only the schema's own indexes (the unique ones, then the lookup ones), the same ones an
+    // upgraded file has.
+    const QStringList statements = uniqueIndexStatements() + lookupIndexStatements();
+    EXPECT_EQ(indexNames.size(), statements.size());
     for (const QString& name : indexNames)
-        EXPECT_TRUE(schemaIndexStatements().join(QLatin1Char('\n')).contains(name)) << name.toStdString();
+        EXPECT_TRUE(statements.join(QLatin1Char('\n')).contains(name)) << name.toStdString();
 }
 
 TEST_F(EngineDatabaseTest, ForeignKeysAreOnAfterEveryOpen) {

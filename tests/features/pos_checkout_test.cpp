@@ -92,7 +92,7 @@ class PosCheckoutTest : public InventoryUiTest {
 protected:
     void SetUp() override {
         InventoryUiTest::SetUp();
-        PosScreenState::instance().setSheetOpen(false);
+        PosScreenState::instance().resetSheetOpenForTest();
         PosCartStore::Deps cd;
         cd.timers = &timers;
         cd.preferences = [this] { return prefs.get(); };

@@ -75,7 +75,7 @@ protected:
     void SetUp() override {
         InventoryUiTest::SetUp();
         PosScreenState::instance().setTouchMode(false);
-        PosScreenState::instance().setSheetOpen(false);
+        PosScreenState::instance().resetSheetOpenForTest();
         PosCartStore::Deps cd;
         cd.timers = &timers;
         cd.preferences = [this] { return prefs.get(); };
@@ -88,7 +88,7 @@ protected:
     void TearDown() override {
         screen = nullptr;
         PosScreenState::instance().setTouchMode(false);
-        PosScreenState::instance().setSheetOpen(false);
+        PosScreenState::instance().resetSheetOpenForTest();
         InventoryUiTest::TearDown();
         PosPendingToday::resetInstance();
     }
@@ -255,7 +255,7 @@ TEST_F(PosScreenTest, F1OpensTheCheckoutOnlyWithLinesAndOnlyOnce) {
     typeKey(Qt::Key_F1, QString());
     EXPECT_EQ(checkouts, 1);
     EXPECT_FALSE(PosScreenState::instance().sheetOpen()) << "cleared when the sheet closed";
-    PosScreenState::instance().setSheetOpen(true);
+    const PosSheetOpenScope sheet;
     typeKey(Qt::Key_F1, QString());
     EXPECT_EQ(checkouts, 1) << "a sheet is open: the key is left to it";
 }
@@ -546,7 +546,9 @@ TEST_F(PosScreenTest, TheCartPanelShowsItsLinesTotalsAndActions) {
 TEST_F(PosScreenTest, AParkedSaleComesBackFromTheSheetAndLeavesTheList) {
     const QString id = addItem({{"name", "Euro cylinder"}, {"quantity", 4}, {"pos_enabled", true}});
     open();
-    EXPECT_FALSE(screen->parkedButton()->isVisibleTo(screen)) << "no parked sales yet";
+    QWidget* parkedButton = screen->findChild<QWidget*>(QStringLiteral("posParkedButton"));
+    ASSERT_TRUE(parkedButton);
+    EXPECT_FALSE(parkedButton->isVisibleTo(screen)) << "no parked sales yet";
     cart->addItem(*stored(id));
     cart->addItem(*stored(id));
     cart->addFreeLine(QStringLiteral("Key cutting"), 6, 0);
@@ -561,9 +563,9 @@ TEST_F(PosScreenTest, AParkedSaleComesBackFromTheSheetAndLeavesTheList) {
     const ParkedSalesStore store([this] { return prefs.get(); });
     ASSERT_EQ(store.load().size(), 1u);
     EXPECT_EQ(store.load()[0].note, "Euro cylinder +1");
-    EXPECT_TRUE(screen->parkedButton()->isVisibleTo(screen));
+    EXPECT_TRUE(parkedButton->isVisibleTo(screen));
 
-    mouseClick(screen->parkedButton());
+    mouseClick(parkedButton);
     clock->advance(400);
     settle();
     ASSERT_TRUE(sheet());
@@ -577,7 +579,7 @@ TEST_F(PosScreenTest, AParkedSaleComesBackFromTheSheetAndLeavesTheList) {
     clock->advance(400);
     settle();
     EXPECT_FALSE(sheet());
-    EXPECT_FALSE(screen->parkedButton()->isVisibleTo(screen));
+    EXPECT_FALSE(parkedButton->isVisibleTo(screen));
 }
 
 TEST_F(PosScreenTest, AParkedSaleAboveTheStockComesBackCutToItWithTheWarning) {

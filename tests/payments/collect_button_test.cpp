@@ -210,10 +210,6 @@ TEST_F(CollectButtonTest, TheReattachButtonWaitsForTheBlocksActionsAndThePanelGa
     in.amount = 100;
     in.status = QStringLiteral("ACTIVE");
     in.reattach = [&] { ++reattached; };
-    CollectButtonDeps still;
-    still.live = false;
-    auto* b = new CollectButton(in, *payments, still, window.get());
-    b->show();
     struct Case {
         const char* name;
         bool panel;
@@ -230,12 +226,13 @@ TEST_F(CollectButtonTest, TheReattachButtonWaitsForTheBlocksActionsAndThePanelGa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         in.reattachBusy = c.reattachBusy;
-        b->setInput(in);
-        CollectButtonState state;
-        state.canOffer = true;
-        state.busy = c.busy;
-        if (c.panel) state.summary = JobPaymentSummary{100, 60, 0, 2};
-        b->present(state);
+        CollectButtonDeps still;
+        still.still = CollectButtonState{};
+        still.still->canOffer = true;
+        still.still->busy = c.busy;
+        if (c.panel) still.still->summary = JobPaymentSummary{100, 60, 0, 2};
+        auto b = std::make_unique<CollectButton>(in, *payments, still, window.get());
+        b->show();
         b->resize(400, b->sizeHint().height());
         b->layout()->activate();
         AppButton* button = b->button();
@@ -247,7 +244,6 @@ TEST_F(CollectButtonTest, TheReattachButtonWaitsForTheBlocksActionsAndThePanelGa
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         EXPECT_EQ(reattached - before, c.tappable ? 1 : 0);
     }
-    delete b;
 }
 
 TEST_F(CollectButtonTest, TheLinkCheckChipNeedsAProviderToAsk) {

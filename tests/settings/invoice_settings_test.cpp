@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/invoice_settings_equality.h"
 #include "support/literals.h"
 #include <string>
 #include <vector>
@@ -66,7 +67,12 @@ TEST(InvoiceSettingsRecord, EmptyAndAbsentObjectsGiveTheDefaults) {
 
 TEST(InvoiceSettingsRecord, ToJsonWritesEveryKeyInTableOrder) {
     const Json out = InvoiceSettings{}.toJson();
-    const auto& keys = InvoiceSettings::jsonKeys();
+    // The keys in the order of the field table.
+    const std::vector<const char*> keys = {
+#define QW_KEY_OF(rule, type, member, key, def) key,
+        QW_INVOICE_SETTINGS_FIELDS(QW_KEY_OF)
+#undef QW_KEY_OF
+    };
     ASSERT_EQ(keys.size(), size_t(InvoiceSettings::kFieldCount));
     size_t i = 0;
     for (const auto& [key, value] : out.items()) EXPECT_EQ(key, keys[i++]);

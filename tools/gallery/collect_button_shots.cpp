@@ -55,9 +55,8 @@ static gallery::GalleryShotRegistration panels(QStringLiteral("collect-button-st
         in.jobFields = Json{{"refunded_amount", s.refunded}};
         if (s.reattach) in.reattach = [] {};
         CollectButton::Deps deps;
-        deps.live = false;
+        deps.still = s.state;
         auto* b = new CollectButton(in, PaymentRepo(), deps, w);
-        b->present(s.state);
         v->addWidget(b);
     }
     v->addStretch(1);

@@ -1,5 +1,5 @@
 #pragma once
-// Stock items. The per-user SKU index comes from schemaIndexStatements()
+// Stock items. The per-user SKU index comes from uniqueIndexStatements()
 // (data/tables/schema_upgrade.h).
 #include "data/schema.h"
 

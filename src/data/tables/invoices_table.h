@@ -1,6 +1,6 @@
 #pragma once
 // Every business document (invoice, quote, credit note, receipt). The per-user
-// number index comes from schemaIndexStatements() (data/tables/schema_upgrade.h).
+// number index comes from uniqueIndexStatements() (data/tables/schema_upgrade.h).
 #include "data/schema.h"
 
 #define QW_INVOICES_COLUMNS(X)                                                                                         \

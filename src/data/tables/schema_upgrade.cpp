@@ -328,11 +328,6 @@ const QStringList& uniqueIndexStatements() {
     return statements;
 }
 
-const QStringList& schemaIndexStatements() {
-    static const QStringList statements = uniqueIndexStatements() + lookupIndexStatements();
-    return statements;
-}
-
 void createLookupIndexes(SqlConnection& c) {
     for (const QString& statement : lookupIndexStatements()) {
         try {

@@ -36,8 +36,6 @@ const QStringList& uniqueIndexStatements();
 // file, new or upgraded, gets them when it opens (createLookupIndexes).
 const QStringList& lookupIndexStatements();
 
-// Every index an open file has: the unique ones, then the lookup ones.
-const QStringList& schemaIndexStatements();
 // Creates the lookup indexes a file lacks; a failure is logged, not thrown.
 void createLookupIndexes(SqlConnection& connection);
 // The search indexes of jobs, vehicles and stock items (search/search_index.h), created and

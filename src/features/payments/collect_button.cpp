@@ -180,15 +180,11 @@ CollectButton::CollectButton(CollectButtonInput input, PaymentRepo repository, D
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
+    if (deps_.still) state_ = *deps_.still;
     redraw();
-    if (!deps_.live) return;
+    if (deps_.still) return;
     subscribe();
     detach(refresh(), this, kTag);
-}
-
-void CollectButton::present(CollectButtonState state) {
-    state_ = std::move(state);
-    redraw();
 }
 
 CollectButton::~CollectButton() {
@@ -216,7 +212,7 @@ void CollectButton::setInput(CollectButtonInput input) {
     const bool same = input.amount == input_.amount && input.status == input_.status;
     const bool otherJob = input.jobId != input_.jobId;
     input_ = std::move(input);
-    if (!deps_.live) {
+    if (deps_.still) {
         redraw();
         return;
     }

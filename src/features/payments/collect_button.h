@@ -80,8 +80,9 @@ struct CollectButtonState {
 struct CollectButtonDeps {
     // The payment unlock of the job (unlockJobPayments with the job kept when unset).
     std::function<QCoro::Task<bool>(QPointer<QWidget> context, QString jobId)> unlock;
-    // False for a still picture (the gallery): nothing is read or watched; present() draws.
-    bool live = true;
+    // A still picture (the gallery, layout tests): nothing is read or watched, and the button
+    // draws this state as a refresh would have left it.
+    std::optional<CollectButtonState> still;
 };
 
 class CollectButton : public QWidget {
@@ -100,8 +101,6 @@ public:
     const PaymentRepo& repository() const { return repository_; }
     // Ends once a refresh has run and been drawn.
     QCoro::Task<void> refresh();
-    // Draws the given state as a refresh would have left it (still pictures).
-    void present(CollectButtonState state);
     // The number of refreshes drawn so far (tests wait on it).
     int refreshes() const { return refreshes_; }
     bool refreshing() const { return running_ > 0; }

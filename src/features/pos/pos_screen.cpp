@@ -292,8 +292,6 @@ void PosScreen::setProducts(std::vector<InventoryItem> products) {
     }
 }
 
-QWidget* PosScreen::parkedButton() const { return parked_; }
-
 void PosScreen::refreshParkedButton() { parked_->setVisible(!ParkedSalesStore(deps_.preferences).load().empty()); }
 
 void PosScreen::openParkedSales() {

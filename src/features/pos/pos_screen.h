@@ -73,8 +73,6 @@ public:
     PosCartPanel* cartPanel() const { return panel_; }
     PosHistoryButton* historyButton() const { return history_; }
     PosFocusToggle* touchToggle() const { return toggle_; }
-    // Shown only while parked sales exist.
-    QWidget* parkedButton() const;
     const QList<PosCategoryChip*>& categoryChips() const { return chips_; }
     QWidget* categoryStrip() const { return strip_; }
     QWidget* emptyView() const { return empty_; }

@@ -13,8 +13,8 @@ PosScreenState& PosScreenState::instance() {
     return state;
 }
 
-void PosScreenState::setSheetOpen(bool open) {
-    sheetOpen_ = open;
+void PosScreenState::resetSheetOpenForTest() {
+    sheetOpen_ = false;
     sheetHolds_ = 0;
 }
 

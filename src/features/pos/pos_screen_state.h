@@ -23,8 +23,8 @@ public:
     static PosScreenState& instance();
 
     bool sheetOpen() const { return sheetOpen_; }
-    // Sets the flag outright and forgets the holders below (a fresh start).
-    void setSheetOpen(bool open);
+    // The flag off and its holders forgotten: a test's fresh start.
+    void resetSheetOpenForTest();
     // The sheets and dialogs that are up (PosSheetOpenScope): the flag is on while any is.
     void holdSheetOpen();
     void releaseSheetOpen();
