@@ -762,6 +762,52 @@ TEST_F(PosCheckoutRoadTest, ASplitAsksForTheCashOfItsCashPartAndWritesARowPerPar
     EXPECT_EQ(query("SELECT payment_method, status FROM invoices").at(0, 0).toText(), "CARD");
 }
 
+// F1, F2 and F3 in the split sheet choose cash, card and transfer recorded by hand, also when the
+// terminal's card is listed first, and do not reach the checkout below it.
+TEST_F(PosCheckoutRoadTest, TheSplitSheetsFKeysChooseTheWaysRecordedByHand) {
+    struct Case {
+        const char* name;
+        bool terminal;
+        Qt::Key key;
+        const char* method;
+    };
+    const Case cases[] = {
+        {"card, no terminal", false, Qt::Key_F2, "CARD"},
+        {"card beside the terminal's card", true, Qt::Key_F2, "CARD"},
+        {"cash beside the terminal's card", true, Qt::Key_F1, "CASH"},
+        {"transfer beside the terminal's card", true, Qt::Key_F3, "TRANSFER"},
+    };
+    window->show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openStandard(c.terminal ? std::optional(terminalRoute()) : std::nullopt);
+        const int step = sheet->keyStep();
+        const QString kind = sheet->documentKind();
+        QTest::mouseClick(sheet->splitTile(), Qt::LeftButton);
+        PosSplitDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            BottomSheet* top = topSheet(window.get());
+            dialog = top ? top->findChild<PosSplitDialog*>() : nullptr;
+            return dialog != nullptr;
+        }));
+        const QList<PosSplitMethod> methods = dialog->state().methods();
+        ASSERT_EQ(methods.size(), c.terminal ? 4 : 3);
+        EXPECT_EQ(methods[0].provider, c.terminal);
+        press(c.key);
+        const int selected = dialog->state().selected();
+        ASSERT_GE(selected, 0);
+        EXPECT_EQ(methods[selected].code, c.method);
+        EXPECT_FALSE(methods[selected].provider);
+        EXPECT_TRUE(dialog->options()[selected]->selected());
+        EXPECT_EQ(sheet->keyStep(), step);
+        EXPECT_EQ(sheet->documentKind(), kind);
+        topSheet(window.get())->dismissByUser();
+        ASSERT_TRUE(waitUntil([this] { return topSheet(window.get()) == nullptr; }));
+        delete sheet;
+        sheet = nullptr;
+    }
+}
+
 // The provider's payment row carries only the parts the provider does not take: checking the
 // sale later records those by hand and confirms the provider's own row, so its part must not
 // come twice.

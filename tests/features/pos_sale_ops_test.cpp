@@ -510,6 +510,35 @@ TEST_F(PosSaleOpsTest, AnInvoiceIsRefundedWithANumberedCreditNote) {
     EXPECT_EQ(quantityOf("k"), 2);
 }
 
+// A sale is refunded in full once every line is back, whatever the money says, and its status
+// and its payment rows turn together: a line of no price still out keeps both as they were.
+TEST_F(PosSaleOpsTest, ALineOfNoPriceStillOutKeepsTheSaleAndItsPaymentsAsTheyWere) {
+    item("k", 0);
+    item("m", 0);
+    for (const char* kind : {"receipt", "invoice"}) {
+        SCOPED_TRACE(kind);
+        const QString id = document(QStringLiteral("SALE-") + kind, "paid", kind, {{"k", 1, 10}, {"m", 1, 0}}, 10);
+        RecordPaymentOptions o;
+        o.invoiceId = id;
+        await(payments->recordPayment("GBP", PaymentMethod::cash, PaymentStatus::confirmed, 10, o));
+        auto paymentStatus = [&] {
+            const std::vector<JobPaymentsTableData> rows =
+                await(db->dao<JobPaymentsDao>().paymentsForInvoice(userId, id));
+            return rows.size() == 1 ? rows[0].status : QStringLiteral("%1 rows").arg(rows.size());
+        };
+
+        const PosSaleResult first = await(sale->refundSale(doc(id), {}, "CASH", {{"k", 1}}, {}));
+        EXPECT_EQ(statusOf(id), "paid");
+        EXPECT_EQ(paymentStatus(), "confirmed");
+        EXPECT_EQ(historyOf(id).constLast(), "updated > " + first.number);
+
+        const PosSaleResult second = await(sale->refundSale(doc(id), {}, "CASH", {{"m", 1}}, {}));
+        EXPECT_EQ(statusOf(id), "refunded");
+        EXPECT_EQ(paymentStatus(), "refunded");
+        EXPECT_EQ(historyOf(id).constLast(), "status_change paid>refunded " + second.number);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Stock follows the standing documents
 

@@ -140,8 +140,12 @@ public:
     // Figures and checks first, then the credit note, the job with its stock and payments,
     // the history rows and the document's status; a failure after the credit note was
     // written takes back what this refund wrote and deletes the credit note. The number.
+    // `fullGiven` is the caller's word on whether this refund completes the document, so that the
+    // status goes with the payments the caller settles; without it the job's rest, or the
+    // money refunded, decides.
     QCoro::Task<QString> createRefund(QList<InvoiceLineItem> chosen, std::optional<QString> note, Invoice document,
-                                      std::optional<QString> method, QMap<QString, qint64> restock) const;
+                                      std::optional<QString> method, QMap<QString, qint64> restock,
+                                      std::optional<bool> fullGiven = std::nullopt) const;
     // Gives back what the credit note refunded (job figures, stock, payments, the document's
     // paid status) and deletes it.
     QCoro::Task<void> undoRefund(Invoice creditNote) const;

@@ -89,7 +89,7 @@ QList<JobUsedItem> usedItemsAfterUndo(const QList<JobUsedItem>& usedItems, const
 
 QCoro::Task<QString> RefundFlow::createRefund(QList<InvoiceLineItem> chosen, std::optional<QString> note,
                                               Invoice document, std::optional<QString> method,
-                                              QMap<QString, qint64> restock) const {
+                                              QMap<QString, qint64> restock, std::optional<bool> fullGiven) const {
     const InvoiceRepo& repo = invoices();
     const JobRepo& jobRepo = jobs();
     const SettingsService& settings = repo.settings();
@@ -120,7 +120,9 @@ QCoro::Task<QString> RefundFlow::createRefund(QList<InvoiceLineItem> chosen, std
                                                               storedJob->price, storedJob->taxAmount, tax);
         jobResult = computeJobRefund(decimals, storedJob->price, storedJob->refundedAmount, storedJob->refundedTax,
                                      storedJob->taxAmount, finals.amount, finals.tax);
-        full = !(jobResult->remainingPrice > 0);
+        full = fullGiven.value_or(!(jobResult->remainingPrice > 0));
+    } else if (fullGiven) {
+        full = *fullGiven;
     } else {
         const bool covers = refundCoversAllLines(document.lineItems, chosen, earlierQuantities);
         const double refundTotal = std::abs(computeRefundTotals(document, docDecimals, chosen, earlier, covers).total);

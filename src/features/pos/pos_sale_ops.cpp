@@ -376,7 +376,8 @@ QCoro::Task<PosSaleResult> PosSale::refundSale(Invoice document, QString reason,
         const RefundFlow flow(&invoices());
         const std::optional<QString> note =
             reason.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(reason.trimmed());
-        QCoro::Task<QString> crediting = flow.createRefund(lines, note, document, method, back);
+        // Full by lines, as for a receipt: the invoice turns "refunded" only with its payments.
+        QCoro::Task<QString> crediting = flow.createRefund(lines, note, document, method, back, full);
         const QString number = co_await std::move(crediting);
         if (full) {
             QCoro::Task<void> marking = markPayments(document.id);

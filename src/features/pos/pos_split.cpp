@@ -15,6 +15,8 @@
 #include "ui/inputs/wrap_layout.h"
 #include "ui/style/pos_style.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -245,6 +247,30 @@ PosSplitDialog::PosSplitDialog(double total, QList<PosSplitMethod> methods, AskC
     ok_->setFullWidth(true);
     column->addWidget(ok_);
     rebuild();
+    qApp->installEventFilter(this);
+}
+
+bool PosSplitDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !editor_->isVisible()) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const int k = key->key();
+    if ((k != Qt::Key_F1 && k != Qt::Key_F2 && k != Qt::Key_F3) || key->isAutoRepeat() ||
+        key->modifiers() != Qt::NoModifier)
+        return false;
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!target || target->window() != window()) return false;
+    // The cash dialog above this sheet, or a sheet behind it, keeps its own keys.
+    if (BottomSheet* top = topSheet(window()); top && !top->isAncestorOf(this)) return false;
+    const QString code = k == Qt::Key_F1   ? QStringLiteral("CASH")
+                         : k == Qt::Key_F2 ? QStringLiteral("CARD")
+                                           : QStringLiteral("TRANSFER");
+    const QList<PosSplitMethod>& methods = state_.methods();
+    for (int i = 0; i < methods.size(); ++i)
+        if (!methods[i].provider && methods[i].code == code) {
+            choose(i);
+            return true;
+        }
+    return false;
 }
 
 QString PosSplitDialog::statusText() const {

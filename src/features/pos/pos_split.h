@@ -124,6 +124,11 @@ public:
     void removePart(int index);
     void choose(int index);
 
+protected:
+    // F1, F2 and F3 choose cash, card and transfer recorded by hand (not the provider's card)
+    // while the parts are being built and this sheet is the top one.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuild();
     PosSplitState state_;
