@@ -230,11 +230,17 @@ PosScreen::PosScreen(Deps deps, QWidget* parent)
     pending.refreshDay();
     history_->setPending(pending.value());
 
-    search_->onFocusChange([this](bool focused) { keepSearchFocus(focused); });
+    // The field loses its focus while the screen is destroyed: by then the screen has closed, and
+    // the call must not reach it.
+    auto open = std::make_shared<bool>(true);
+    search_->onFocusChange([this, open](bool focused) {
+        if (*open) keepSearchFocus(focused);
+    });
     // Key presses of the whole application reach the screen while it is open.
     qApp->installEventFilter(this);
 
-    lifecycle_->onRelease([this] {
+    lifecycle_->onRelease([this, open] {
+        *open = false;
         qApp->removeEventFilter(this);
         searchTimer_->stop();
         searchController_->close();
