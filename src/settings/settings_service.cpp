@@ -265,12 +265,24 @@ void SettingsService::applyTheme(const Json& row) {
 }
 
 void SettingsService::onCacheRow(const std::optional<Json>& row) {
-    if (!row || writing_) return;
+    if (!row || writing_ > 0 || !deps_.cache) return;
+    // The row a watch hands over can be older than the cache: the echo of a write that
+    // failed and was put back arrives after the put-back. So the row is read again, behind
+    // every write queued so far.
+    if (const auto uid = userId(); uid && !uid->isEmpty())
+        detach(applyCurrentCacheRow(*uid), this, QStringLiteral("SettingsService"));
+}
+
+QCoro::Task<void> SettingsService::applyCurrentCacheRow(QString uid) {
+    const LifeGuard alive(this);
+    const auto cache = deps_.cache;
+    const auto row = co_await cache->rowForUser(uid);
+    if (!alive || !row || writing_ > 0 || userId() != uid) co_return;
     Json map = settingsMapOfRow(*row);
     {
         // The echo of a write this service made itself changes nothing, so it tells nobody.
         std::lock_guard lock(invoiceMutex_);
-        if (settings_ && *settings_ == map) return;
+        if (settings_ && *settings_ == map) co_return;
     }
     setRow(map, false);
     applyTheme(map);
@@ -845,7 +857,7 @@ QCoro::Task<void> SettingsService::mergeOnboarding(Json patch) {
     if (!alive) co_return;
     const auto uid = userId();
     if (uid && !uid->isEmpty() && repo_ && online()) {
-        writing_ = true;
+        ++writing_;
         std::exception_ptr failure;
         bool done = false;
         try {
@@ -863,7 +875,7 @@ QCoro::Task<void> SettingsService::mergeOnboarding(Json patch) {
             failure = std::current_exception();
         }
         if (!alive) co_return;
-        writing_ = false;
+        --writing_;
         if (done) co_return;
         if (failure)
             debugLog(QStringLiteral("[SettingsService] ⚠️ mergeOnboarding fallback (plain write): %1")
@@ -1087,7 +1099,7 @@ QCoro::Task<void> SettingsService::writeKeys(KeyWrite write) {
     // The service can be replaced (sign-out, reset) while a write waits: nothing of it is
     // touched after that.
     const LifeGuard alive(this);
-    writing_ = true;
+    ++writing_;
     if (!settings_) setRow(Json::object(), false);
     std::vector<std::pair<std::string, std::optional<Json>>> previous;
     QStringList written;
@@ -1172,7 +1184,7 @@ QCoro::Task<void> SettingsService::writeKeys(KeyWrite write) {
     }
     if (!alive && failure) std::rethrow_exception(failure);
     if (!failure) {
-        writing_ = false;
+        --writing_;
         co_return;
     }
     logFailure(QStringLiteral("❌ Error updating %1: ").arg(write.what), errorText(failure));
@@ -1192,7 +1204,7 @@ QCoro::Task<void> SettingsService::writeKeys(KeyWrite write) {
         debugLog(QStringLiteral("[SettingsService] ❌ Error restoring the settings cache after a failed update: %1")
                      .arg(QString::fromUtf8(e.what())));
     }
-    if (alive) writing_ = false;
+    if (alive) --writing_;
     std::rethrow_exception(failure);
 }
 

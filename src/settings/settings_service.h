@@ -305,6 +305,7 @@ private:
     QCoro::Task<void> writeKeys(KeyWrite write);
     void applyTheme(const Json& row);
     void onCacheRow(const std::optional<Json>& row);
+    QCoro::Task<void> applyCurrentCacheRow(QString uid);
     // Writes the in-memory row keeping the cache row's sync state, so a
     // partial update from the backend does not mark unsent changes as sent.
     QCoro::Task<void> saveToCacheKeepingSyncState();
@@ -321,7 +322,8 @@ private:
     bool initialised_ = false;
     std::shared_ptr<UserSettingsApi> repo_;
     std::unique_ptr<SettingsCacheStore::Watch> watch_;
-    bool writing_ = false;
+    // Writes in flight: the cache's echoes of them are not news.
+    int writing_ = 0;
     TurnQueue onboardingTurns_;
     std::optional<Json> settings_;
     bool seeding_ = false;

@@ -6,6 +6,7 @@
 #include "platform/auto_update_service.h"
 #include "settings/settings_cache_store.h"
 #include "settings/settings_service.h"
+#include "support/wait_until.h"
 
 #include <QLabel>
 #include <QScopeGuard>
@@ -14,16 +15,21 @@
 namespace qw {
 namespace {
 
-// A settings cache that hands the test's rows to the service's watch.
+// A settings cache that holds the test's row and tells the service's watch of it.
 class PushedRows : public SettingsCacheStore {
 public:
-    QCoro::Task<std::optional<SettingsCacheRow>> rowForUser(QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<SettingsCacheRow>> rowForUser(QString) override { co_return last; }
     QCoro::Task<void> upsert(SettingsCacheRow) override { co_return; }
     std::unique_ptr<Watch> watchRowForUser(QString, RowHandler onRow, ErrorHandler) override {
-        push = std::move(onRow);
+        watch = std::move(onRow);
         return std::make_unique<Watch>();
     }
-    RowHandler push;
+    void push(const SettingsCacheRow& row) {
+        last = row;
+        watch(row);
+    }
+    RowHandler watch;
+    std::optional<SettingsCacheRow> last;
 };
 
 class SidebarHooksTest : public ::testing::Test {
@@ -35,7 +41,7 @@ protected:
         d.userId = [] { return std::optional<QString>(QStringLiteral("u1")); };
         SettingsService::instance().configure(d);
         SettingsService::instance().startWatch();
-        ASSERT_TRUE(rows->push);
+        ASSERT_TRUE(rows->watch);
     }
     void TearDown() override { SettingsService::resetInstance(); }
 
@@ -59,15 +65,14 @@ TEST_F(SidebarHooksTest, NameAndMenuFollowTheSettings) {
     rows->push(row("Ann Carter", {}));
     MainLayout layout(new QLabel("screen"), "/jobs", nullptr);
     ASSERT_NE(layout.sidebar(), nullptr);
-    EXPECT_EQ(layout.sidebar()->footer()->shownName(), "Ann Carter");
+    EXPECT_TRUE(test::waitUntil([&] { return layout.sidebar()->footer()->shownName() == "Ann Carter"; }));
     EXPECT_TRUE(routes(*layout.sidebar()).contains("/vault"));
 
     rows->push(row("Ann Carter-Reid", {}));
-    EXPECT_EQ(layout.sidebar()->footer()->shownName(), "Ann Carter-Reid");
+    EXPECT_TRUE(test::waitUntil([&] { return layout.sidebar()->footer()->shownName() == "Ann Carter-Reid"; }));
 
     rows->push(row("Ann Carter-Reid", {"vault"}));
-    ASSERT_NE(layout.sidebar(), nullptr);
-    EXPECT_FALSE(routes(*layout.sidebar()).contains("/vault"));
+    ASSERT_TRUE(test::waitUntil([&] { return !routes(*layout.sidebar()).contains("/vault"); }));
     EXPECT_TRUE(routes(*layout.sidebar()).contains("/jobs"));
 }
 
