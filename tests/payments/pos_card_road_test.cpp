@@ -637,6 +637,56 @@ TEST_F(PosCardRoadTest, ASecondCollectWhileTheCardStartsIsRefused) {
     EXPECT_EQ(query("SELECT status FROM invoices WHERE id = ?", {sold.id}).at(0, 0).toText(), "paid");
 }
 
+// "Try again" on the outcome sheet of a collection from the history starts the next card
+// attempt only while no other action holds the sale: a check or drop started meanwhile from
+// the history keeps it, and a second payment for the same money would race that action.
+TEST_F(PosCardRoadTest, ARetryFromTheHistoryStartsNoPaymentWhileAnotherActionHoldsTheSale) {
+    struct Case {
+        const char* name;
+        bool otherActionRuns;
+        qsizetype charges;   // authorizations the terminal saw
+        const char* status;  // the sale's status at the end
+    };
+    const Case cases[] = {
+        {"nothing else runs", false, 2, "paid"},
+        {"another action holds the sale", true, 1, "sent"},
+    };
+    PaymentFlowUi ui = PaymentFlowUi::instance();
+    const auto answer = ui.outcomeSheet;
+    QString heldBy;
+    ui.outcomeSheet = [&](QWidget* w, OutcomeSheetRequest r) -> QCoro::Task<std::optional<PaymentOutcomeResult>> {
+        if (!heldBy.isEmpty()) posActionsInFlight().insert(heldBy);
+        QCoro::Task<std::optional<PaymentOutcomeResult>> asking = answer(w, r);
+        co_return co_await std::move(asking);
+    };
+    PaymentFlowUi::setInstance(ui);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PosSaleResult sold = sentSale();
+        const qsizetype before = sim.framesOf(0x06, 0x01).size();
+        decline();
+        collectChoice = CollectChoice{40, std::nullopt, std::nullopt};
+        outcomes = {retry()};
+        progressShown = 0;
+        onProgress = [this] {
+            if (progressShown == 2) sim.setScript(zvtsim::Script{});
+        };
+        heldBy = c.otherActionRuns ? sold.id : QString();
+        collectFromHistory(sold.id);
+
+        EXPECT_EQ(sim.framesOf(0x06, 0x01).size(), before + c.charges);
+        EXPECT_EQ(query("SELECT status FROM invoices WHERE id = ?", {sold.id}).at(0, 0).toText(),
+                  QLatin1String(c.status));
+        EXPECT_EQ(query("SELECT COUNT(*) FROM job_payments WHERE invoice_id = ? AND status = 'pending'", {sold.id})
+                      .at(0, 0)
+                      .toInteger(),
+                  0);
+        EXPECT_EQ(posActionsInFlight().contains(sold.id), c.otherActionRuns)
+            << "the other action's hold on the sale is left to it";
+        posActionsInFlight().remove(sold.id);
+    }
+}
+
 // A write after the card's answer that fails ends the collection with its toast and a fresh
 // list, whether the card was approved or the outcome sheet answered a decline.
 TEST_F(PosCardRoadTest, CollectingFromTheHistoryShowsAWriteThatFailsAfterTheCard) {

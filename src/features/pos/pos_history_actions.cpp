@@ -754,7 +754,12 @@ QCoro::Task<void> PosHistoryActions::cardAttempts(Invoice document, QString curr
     const PaymentFlowUi& ui = PaymentFlowUi::instance();
     for (int attempt = 0;; ++attempt) {
         // Each start holds the sale until the provider answered it; the result may take long.
-        if (attempt > 0 && !claim->has_value()) claim->emplace(document.id);
+        if (!claim->has_value()) claim->emplace(document.id);
+        // Another action took the sale while the outcome sheet was open: no second payment.
+        if (!(*claim)->held()) {
+            claim->reset();
+            co_return;
+        }
         QWidget* root = ui.root ? ui.root() : nullptr;
         QCoro::Task<PosCardAttempt> paying =
             runPosCardAttempt(collection, attempt, currency, saleSummaryLabel({}, document.invoiceNo), amount,

@@ -104,7 +104,8 @@ private:
     void refresh() const;
     QCoro::Task<void> clearCartIfSettled(const QString& documentId) const;
     // The card part of a collection, attempt after attempt while the outcome says to retry.
-    // `claim` holds the sale while each attempt starts and is given back once the provider answered.
+    // `claim` holds the sale while each attempt starts and is given back once the provider answered;
+    // while another action holds the sale, no attempt starts.
     // A failure ends the collection with its toast and a fresh list.
     QCoro::Task<void> collectByCard(Invoice document, QString currency, int decimals, double amount,
                                     std::shared_ptr<PaymentProvider> provider,
