@@ -136,6 +136,15 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return closes > before || !sheet->busy(); }, 20000));
         EXPECT_TRUE(waitUntil([] { return !TerminalState::instance().running(); }));
     }
+    // A card declined and the outcome sheet left unanswered: the checkout keeps its pending sale.
+    void leavePendingSale() {
+        decline();
+        fill();
+        open();
+        outcomes = {std::nullopt};
+        confirm();
+        ASSERT_TRUE(sheet->pendingSale);
+    }
     void printerAt(const QString& address) {
         prefs->setValue(
             printer_keys::slotKey(PrinterRole::fis),
@@ -494,6 +503,42 @@ TEST_F(PosCardRoadTest, AnUnchangedCartReusesThePendingDocumentAndOtherLinesOfTh
     EXPECT_EQ(quantityOf("key"), 8);
 }
 
+// Confirming the same cart again takes over its pending sale and brings the sale's note up to
+// the cart's: a stored note that differs only by spaces around it is left as it is, and a cart
+// without a note leaves the sale with none (not an empty text).
+TEST_F(PosCardRoadTest, AReusedPendingSaleTakesTheCartsNoteAndAnEmptyOneAsNone) {
+    ASSERT_NO_FATAL_FAILURE(leavePendingSale());
+    const QString id = sheet->pendingSale->id;
+    struct Case {
+        const char* name;
+        SqlValue stored;  // the sale's notes before the confirm (null: none)
+        const char* cart;
+        SqlValue expected;  // the sale's notes after it
+    };
+    const Case cases[] = {
+        {"same note with spaces around it", " door code 12 ", "door code 12", " door code 12 "},
+        {"another note", "old", "  new one ", "new one"},
+        {"note taken away", "old", "", nullptr},
+        {"only spaces", "old", "   ", nullptr},
+        {"none before and none now", nullptr, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("UPDATE invoices SET notes = ? WHERE id = ?", {c.stored, id});
+        cart->setNote(QString::fromUtf8(c.cart));
+        decline();
+        outcomes = {std::nullopt};
+        confirm();
+        ASSERT_TRUE(sheet->pendingSale);
+        EXPECT_EQ(sheet->pendingSale->id, id) << "the same pending sale is reused";
+        const SqlResult doc = query("SELECT notes FROM invoices WHERE id = ?", {id});
+        ASSERT_EQ(doc.rowCount(), 1);
+        EXPECT_EQ(doc.at(0, 0), c.expected)
+            << doc.at(0, 0).debugText().toStdString() << " instead of " << c.expected.debugText().toStdString();
+    }
+    EXPECT_EQ(documents().rowCount(), 1);
+}
+
 // A decline left unanswered keeps the pending sale on the sheet; its payment may still come in,
 // and the reconciler (run whenever the program comes back to the front) closes the sale while the
 // checkout stays open. Confirming again then sends no second charge to the terminal; a sale that
@@ -519,12 +564,7 @@ TEST_F(PosCardRoadTest, APendingSaleClosedWhileTheCheckoutStaysOpenIsNotChargedA
         exec("DELETE FROM job_payments");
         exec("UPDATE inventory SET quantity = 10");
         const qsizetype before = sim.framesOf(0x06, 0x01).size();
-        decline();
-        fill();
-        open();
-        outcomes = {std::nullopt};
-        confirm();
-        ASSERT_TRUE(sheet->pendingSale);
+        ASSERT_NO_FATAL_FAILURE(leavePendingSale());
         const PosSaleResult first = *sheet->pendingSale;
         ASSERT_EQ(sim.framesOf(0x06, 0x01).size(), before + 1);
 

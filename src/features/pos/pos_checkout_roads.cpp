@@ -114,9 +114,11 @@ QCoro::Task<PendingState> reusePendingSale(QPointer<PosCheckout> sheet, PosRoadD
         clearPending(sheet);
         co_return PendingState{};
     }
-    const QString note = normalizeSaleNote(cart.note).value_or(QString());
-    if (state.document->notes != note) {
-        QCoro::Task<void> updating = invoicesOf(deps).updateInvoice(pending.id, Json{{"notes", note.toStdString()}});
+    // Stored notes are compared trimmed, as the sale writes them; no note is stored as none.
+    const std::optional<QString> note = normalizeSaleNote(cart.note);
+    if (state.document->notes.trimmed() != note.value_or(QString())) {
+        const Json value = note ? Json(note->toStdString()) : Json(nullptr);
+        QCoro::Task<void> updating = invoicesOf(deps).updateInvoice(pending.id, Json{{"notes", value}});
         co_await std::move(updating);
     }
     co_return state;
