@@ -106,21 +106,16 @@ QCoro::Task<PendingState> reusePendingSale(QPointer<PosCheckout> sheet, PosRoadD
     PendingState state = co_await std::move(reading);
     if (!state.open) co_return state;
     const PosSaleResult pending = *state.open;
+    const PosSale sale = saleOf(deps);
     if (!state.sameCart) {
-        const PosSale sale = saleOf(deps);
         QCoro::Task<bool> cancelling = sale.cancelPendingSale(pending.id);
         co_await std::move(cancelling);
         store->clearPendingSaleMarker();
         clearPending(sheet);
         co_return PendingState{};
     }
-    // Stored notes are compared trimmed, as the sale writes them; no note is stored as none.
-    const std::optional<QString> note = normalizeSaleNote(cart.note);
-    if (state.document->notes.trimmed() != note.value_or(QString())) {
-        const Json value = note ? Json(note->toStdString()) : Json(nullptr);
-        QCoro::Task<void> updating = invoicesOf(deps).updateInvoice(pending.id, Json{{"notes", value}});
-        co_await std::move(updating);
-    }
+    QCoro::Task<void> updating = sale.updatePendingNote(*state.document, cart.note);
+    co_await std::move(updating);
     co_return state;
 }
 

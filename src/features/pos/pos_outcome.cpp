@@ -96,6 +96,16 @@ QCoro::Task<std::optional<Invoice>> PosSale::currentSale(QString documentId) con
     co_return co_await std::move(turn);
 }
 
+QCoro::Task<void> PosSale::updatePendingNote(Invoice document, QString note) const {
+    if (document.status.toLower() != QLatin1String("pending")) co_return;
+    // Compared trimmed, as a sale stores its note; no note is stored as none.
+    const std::optional<QString> normalized = normalizeSaleNote(note);
+    if (document.notes.trimmed() == normalized.value_or(QString())) co_return;
+    const Json value = normalized ? Json(normalized->toStdString()) : Json(nullptr);
+    QCoro::Task<void> updating = invoices().updateInvoice(document.id, Json{{"notes", value}});
+    co_await std::move(updating);
+}
+
 QCoro::Task<void> PosSale::setPaidStatus(bool fullyPaid, QString documentId, std::optional<QString> methodCode,
                                          std::optional<QList<PosCartLine>> lines) const {
     std::function<QCoro::Task<void>()> moving = [this, fullyPaid, documentId, methodCode, lines] {

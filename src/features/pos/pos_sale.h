@@ -220,6 +220,10 @@ public:
                                             QList<PosCartLine> lines) const;
     // The document as it stands between two moves of its status (read in a turn of its lock).
     QCoro::Task<std::optional<Invoice>> currentSale(QString documentId) const;
+    // A pending sale's notes set to the cart's note, normalised (none when empty), unless the
+    // stored notes trimmed are that already. `document` as read by currentSale; another status
+    // writes nothing.
+    QCoro::Task<void> updatePendingNote(Invoice document, QString note) const;
     // A card sale the provider took: setPaidStatus to "paid" from the cart's
     // lines, then the drawer kick when "pos_drawer_after_card" is on (not
     // waited for; its failures only logged).
