@@ -314,28 +314,43 @@ TEST_F(PageInputsTest, LogosOnlyFromTheProgramsFolderOrThroughTheAttachmentCache
         co_return HttpGetResult{404, {}};
     });
     LocalAttachmentCache::setInstance(&cache);
+    // A logo that is absent is no fault; one that is refused or undecodable is logged.
     struct Case {
         std::optional<QString> location;
         bool loads;
+        bool logged;
     };
     const Case cases[] = {
-        {inside, true},
-        {outside, false},
-        {appDataPath("uploads/link.png"), false},
-        {appDataPath("uploads/../../../logo.png"), false},
-        {appDataPath("uploads/missing.png"), false},
-        {appDataPath("uploads/broken.png"), false},
-        {QStringLiteral("https://cdn.test/logo.png"), true},
-        {QStringLiteral("https://cdn.test/gone.png"), false},
-        {QStringLiteral(""), false},
-        {std::nullopt, false},
+        {inside, true, false},
+        {outside, false, true},
+        {appDataPath("uploads/link.png"), false, true},
+        {appDataPath("uploads/../../../logo.png"), false, false},
+        {appDataPath("uploads/missing.png"), false, false},
+        {appDataPath("uploads/broken.png"), false, true},
+        {QStringLiteral("https://cdn.test/logo.png"), true, false},
+        {QStringLiteral("https://cdn.test/gone.png"), false, false},
+        {QStringLiteral(""), false, false},
+        {std::nullopt, false, false},
     };
+    const QString logPrefix = QStringLiteral("Logo loading error: ");
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.location.value_or("<none>").toStdString());
+        QStringList lines;
+        log::setSink([&lines](const QString& line) { lines << line; });
         const std::optional<QImage> logo = await(loadDocumentLogo(c.location));
-        EXPECT_EQ(logo.has_value(), c.loads) << c.location.value_or("<none>").toStdString();
+        log::setSink({});
+        EXPECT_EQ(logo.has_value(), c.loads);
         if (logo) {
             EXPECT_EQ(logo->pixel(1, 1), QColor(Qt::red).rgb());
         }
+        // The line is the prefix itself, not a tagged copy, followed by the reason.
+        const auto mentions = std::count_if(lines.cbegin(), lines.cend(),
+                                            [&logPrefix](const QString& l) { return l.contains(logPrefix); });
+        const auto exact = std::count_if(lines.cbegin(), lines.cend(), [&logPrefix](const QString& l) {
+            return l.startsWith(logPrefix) && l.size() > logPrefix.size();
+        });
+        EXPECT_EQ(mentions, c.logged ? 1 : 0) << lines.join('\n').toStdString();
+        EXPECT_EQ(exact, mentions) << lines.join('\n').toStdString();
     }
     LocalAttachmentCache::setInstance(nullptr);
 }

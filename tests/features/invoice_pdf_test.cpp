@@ -208,6 +208,58 @@ TEST_F(InvoicePdfTest, SavingOffersTheDocumentUnderItsKindsName) {
     EXPECT_TRUE(test::waitUntil([&] { return QFile::exists(copyOf("q1")); })) << "saving caches the rendering";
 }
 
+// The signature field lies below its title by the title's gap and its own: the line to sign on
+// is drawn at the foot of a 30 pt area that starts 16 pt under the title row.
+TEST_F(InvoicePdfTest, TheSignatureLineLiesBelowItsTitleByBothGaps) {
+    settings.showSignatureLine = true;
+    settings.primaryColor = "#FF0000";
+    settings.secondaryColor = "#0000FF";
+    const QByteArray pdf = await(InvoicePdf::buildDocument(invoice(""), settings, false, context));
+    QBuffer buffer;
+    buffer.setData(pdf);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    QPdfDocument doc;
+    doc.load(&buffer);
+    ASSERT_EQ(doc.pageCount(), 1);
+    constexpr int kScale = 4;  // pixels per point
+    const QImage page = doc.render(0, (doc.pagePointSize(0) * kScale).toSize()).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(page.isNull());
+    const auto isRed = [&page](int x, int y) {
+        const QColor c = page.pixelColor(x, y);
+        return c.red() > 200 && c.green() < 90 && c.blue() < 90;
+    };
+    const auto isBlue = [&page](int x, int y) {
+        const QColor c = page.pixelColor(x, y);
+        return c.blue() > 200 && c.red() < 90 && c.green() < 90;
+    };
+    // The line to sign on: the only long run in the secondary colour.
+    int lineTop = -1, lineLeft = -1;
+    for (int y = 0; y < page.height() && lineTop < 0; ++y) {
+        int run = 0;
+        for (int x = 0; x < page.width(); ++x) {
+            run = isBlue(x, y) ? run + 1 : 0;
+            if (run == 150 * kScale) {
+                lineTop = y;
+                lineLeft = x - run + 1;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(lineTop, 0) << "no signature line drawn";
+    // The title row's accent bar stands at the left of the same box, above the line.
+    const int barColumn = lineLeft + kScale;
+    int barBottom = -1;
+    for (int y = lineTop - 1; y >= 0 && y > lineTop - 80 * kScale; --y) {
+        if (isRed(barColumn, y)) {
+            barBottom = y + 1;
+            break;
+        }
+    }
+    ASSERT_GE(barBottom, 0) << "no title bar above the signature line";
+    // 6 pt after the title row, 10 pt before the area, the area's 30 pt less its 1 pt line.
+    EXPECT_NEAR(double(lineTop - barBottom) / kScale, 6 + 10 + 29, 0.75);
+}
+
 TEST(ClosingColumns, BlocksMoveFromTheEndOfOneColumnToTheOther) {
     struct Case {
         const char* name;

@@ -240,7 +240,7 @@ QCoro::Task<std::optional<QImage>> loadDocumentLogo(std::optional<QString> locat
     } catch (const std::exception& e) {
         error = errorText(e);
     }
-    debugLog(QStringLiteral("[InvoicePdf] Logo loading error: ") + error);
+    debugLog(QStringLiteral("Logo loading error: ") + error);
     co_return std::nullopt;
 }
 

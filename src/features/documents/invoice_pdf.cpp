@@ -421,8 +421,9 @@ Ptr A4Page::signatureBox() const {
     BoxStyle line;
     line.height = 30;
     line.border = pdf::Border{in_.secondary, 1, false, false, false, true};
+    // In place of a body text, after the title's own gap like every titled box.
     const Ptr body =
-        pdf::column({pdf::gap(4), pdf::box(nullptr, line), pdf::gap(3),
+        pdf::column({pdf::gap(10), pdf::box(nullptr, line), pdf::gap(3),
                      text(L(s_.signatureLabel, "signature_line"), 7, false, in_.secondary, Qt::AlignRight)},
                     Align::Stretch);
     // Stretched, so the line to sign on spans the box.
