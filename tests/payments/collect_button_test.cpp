@@ -39,18 +39,7 @@ protected:
              {id, userId, QStringLiteral("INV-") + id, jobId, QString::fromLatin1(status)});
     }
     CollectButton* mount(const QString& jobId) {
-        const Job j = *await(repo->getJob(jobId));
-        CollectButtonInput in;
-        in.jobId = j.id;
-        in.jobFields = j.toMap();
-        in.amount = j.price;
-        in.status = j.status;
-        in.jobs = *repo;
-        in.onChanged = [this] { ++changes; };
-        auto* b = new CollectButton(in, *payments, {}, window.get());
-        window->layout()->addWidget(b);
-        EXPECT_TRUE(waitUntil([b] { return b->refreshes() >= 1; }));
-        return b;
+        return collectButton(jobId, [this] { ++changes; });
     }
     // Waits for the next refresh after `action` was started.
     void refreshedAfter(CollectButton* b, int before) {

@@ -1,6 +1,7 @@
 // A job's payment from the collect button to the money recorded, over the stand-in and the
 // loopback card terminal: the sheets are answered by a script, everything else is the real
 // road (job repository, payment rows, terminal session, verification, invoice).
+#include "core/async.h"
 #include "core/json.h"
 #include "core/translations.h"
 #include "payments/payments_fixture.h"
@@ -189,6 +190,75 @@ TEST_F(PaymentRoadTest, AConfirmedTerminalPaymentPrintsItsCardSlipAloneOnce) {
         if (k.outcome == zvtsim::Outcome::approve) {
             EXPECT_EQ(await(payments->cardSlip(ref)), slip) << "kept whether printed or not";
         }
+    }
+    PrinterService::resetInstance();
+}
+
+// A terminal payment whose result came too late for its road stays pending until a pending
+// check finds the terminal's record of it: a job's slip then prints alone, once even when two
+// checks confirm it together; a counter sale's slip waits for the sale's receipt.
+TEST_F(PaymentRoadTest, ATerminalPaymentConfirmedLaterPrintsItsCardSlipAloneOnce) {
+    useTerminal();
+    PrinterService::resetInstance();
+    const QStringList slip{"  CARD PAYMENT", "Total EUR 12,50", "   APPROVED"};
+    const std::optional<RasterBitmap> slipAlone = ReceiptRaster::render(
+        await(InvoicePdf::buildCardSlip(slip, SettingsService::instance().invoiceSettings())), 576);
+    ASSERT_TRUE(slipAlone);
+    enum class Road { collect, jobPage, twoPages };
+    struct Case {
+        const char* name;
+        const char* jobId;
+        bool counterSale;
+        Road road;
+        int prints;
+    } cases[] = {
+        {"the collect road's pending check", "la", false, Road::collect, 1},
+        {"the job page's pending check", "lb", false, Road::jobPage, 1},
+        {"two pages checking at once", "lc", false, Road::twoPages, 1},
+        {"a counter sale's payment", "ld", true, Road::jobPage, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        testing::EscPosSink printer;
+        printer.script({{QByteArray::fromHex("12")}, {QByteArray::fromHex("12")}, {QByteArray::fromHex("12")}});
+        prefs->setValue(printer_keys::slotKey(PrinterRole::fis),
+                        PrinterConfig::encode({PrinterTransport::ag, printer.address(), printer.address(),
+                                               PrinterProfile::defaults(), std::nullopt}));
+        const QString jobId = QString::fromLatin1(k.jobId);
+        const QString ref = QStringLiteral("qw-late-") + jobId;
+        const QString paymentId = QStringLiteral("p-") + jobId;
+        job(jobId, Json{{"status", "ACTIVE"}, {"price", 12.5}});
+        paymentRow(paymentId, Json{{"job_id", k.counterSale ? "" : k.jobId},
+                                   {"invoice_id", k.counterSale ? Json("doc-" + std::string(k.jobId)) : Json()},
+                                   {"status", "pending"},
+                                   {"method", "CARD"},
+                                   {"provider", "terminal_zvt"},
+                                   {"our_ref", ref.toStdString()},
+                                   {"amount", 12.5}});
+        await(payments->keepCardSlip(ref, slip));
+        RememberedTerminalResult approved;
+        approved.result.result.kind = ZvtSonucTuru::basarili;
+        approved.result.amount = 1250;
+        approved.result.traceNumber = 91;
+        approved.requestedMinor = 1250;
+        TerminalState::instance().remember(ref, approved);
+        std::vector<CollectButton*> pages;
+        if (k.road != Road::collect) pages.push_back(collectButton(jobId));
+        if (k.road == Road::twoPages) pages.push_back(collectButton(jobId));
+        if (k.road == Road::collect)
+            detach(PaymentCollection::collectForJob(screen, jobMap(jobId), *repo, PaymentOrigin::job, *payments),
+                   nullptr, QStringLiteral("[test]"));
+        for (CollectButton* page : pages) detach(page->checkLink(), nullptr, QStringLiteral("[test]"));
+        ASSERT_TRUE(waitUntil([&] { return statusOf(paymentId) == "confirmed"; }));
+        if (k.prints > 0) {
+            EXPECT_TRUE(waitUntil([&] { return printer.commands("cut").size() >= k.prints; }, 5000));
+        }
+        QTest::qWait(300);
+        EXPECT_EQ(printer.commands("cut").size(), k.prints);
+        if (k.prints > 0) {
+            EXPECT_EQ(printer.printedImage().height(), slipAlone->rows) << "the slip and nothing else";
+        }
+        for (CollectButton* page : pages) drop(page);
     }
     PrinterService::resetInstance();
 }

@@ -2,6 +2,7 @@
 // The payment road's screens answered by a script: every toast, question and sheet is written
 // down in order, the collect and outcome sheets take their answers from queues, and the
 // terminal's progress sheet is the real one.
+#include "features/payments/collect_button.h"
 #include "features/payments/payment_collection.h"
 #include "features/payments/payment_flow_ui.h"
 #include "features/payments/payment_outcome.h"
@@ -109,6 +110,21 @@ protected:
         c.host = QStringLiteral("127.0.0.1");
         c.port = sim.port();
         await(saveTerminalConfig(c));
+    }
+    // The job's payment block in the window, once it has drawn its first refresh.
+    CollectButton* collectButton(const QString& jobId, std::function<void()> onChanged = {}) {
+        const Job j = *await(repo->getJob(jobId));
+        CollectButtonInput in;
+        in.jobId = j.id;
+        in.jobFields = j.toMap();
+        in.amount = j.price;
+        in.status = j.status;
+        in.jobs = *repo;
+        in.onChanged = std::move(onChanged);
+        auto* b = new CollectButton(in, *payments, {}, window.get());
+        window->layout()->addWidget(b);
+        EXPECT_TRUE(waitUntil([b] { return b->refreshes() >= 1; }));
+        return b;
     }
     // Deleted once no refresh of its own is on the way (the gate it asks is the test's).
     template <class W> void drop(W* w) {

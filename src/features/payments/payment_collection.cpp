@@ -1,5 +1,6 @@
 #include "features/payments/payment_collection.h"
 
+#include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "data/queries/job_payments_dao.h"
@@ -107,6 +108,10 @@ QCoro::Task<PendingResolution> PaymentCollection::resolvePendingPayments(bool in
             co_await std::move(history);
             QCoro::Task<void> closing = closeJobIfPaid(row.jobId);
             co_await std::move(closing);
+            // A job's terminal payment confirmed late still gets its slip; a counter sale's
+            // slip goes with the sale's receipt.
+            if (isTerminalProviderKey(ownKey) && !row.jobId.isEmpty())
+                detach(printCardSlip(repository_, ourRef), nullptr, QStringLiteral("[PaymentCollection]"));
             out.arrived.append(ArrivedPayment{row.jobId, row.id, status.amount.value_or(row.amount)});
             ++out.resolved;
             break;

@@ -118,6 +118,10 @@ public:
                                                         std::optional<QString> jobId = std::nullopt,
                                                         std::optional<QString> invoiceId = std::nullopt,
                                                         std::optional<QString> note = std::nullopt);
+    // The slip the terminal sent for the attempt, alone on the receipt printer, at most once
+    // per attempt in a run: a job's payment has no sale receipt to carry it. Without a
+    // printer that takes it one line is logged and the slip stays kept.
+    static QCoro::Task<void> printCardSlip(PaymentRepo repository, QString ourRef);
     // The job road's card result: the progress sheet closes, the result is verified and
     // its outcome shown over the root.
     QCoro::Task<void> onCardReturn(PaymentReturnMap result, CardStartResult started, double attemptAmount,

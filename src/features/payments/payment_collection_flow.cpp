@@ -23,26 +23,11 @@
 #include "settings/settings_service.h"
 
 #include <QDateTime>
+#include <QSet>
 
 namespace qw {
 
 namespace {
-
-// The slip kept for the attempt, alone on the receipt printer. Without a printer that takes it
-// nobody is told: the slip stays kept.
-QCoro::Task<void> printCardSlip(PaymentRepo repository, QString ourRef) {
-    QCoro::Task<QStringList> reading = repository.cardSlip(ourRef);
-    const QStringList lines = co_await std::move(reading);
-    if (lines.isEmpty()) co_return;
-    QCoro::Task<QByteArray> building = InvoicePdf::buildCardSlip(lines, repository.settings().invoiceSettings());
-    const QByteArray pdf = co_await std::move(building);
-    QCoro::Task<std::optional<PrintOutcome>> printing = PrinterService::instance().printReceipt(pdf);
-    const std::optional<PrintOutcome> outcome = co_await std::move(printing);
-    if (!outcome || *outcome == PrintOutcome::ulasilamadi)
-        debugLog(QStringLiteral("[PaymentFlow] card slip not printed (") +
-                 (outcome ? toString(*outcome) : QStringLiteral("no receipt printer")) + QStringLiteral("): ") +
-                 ourRef);
-}
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
@@ -116,6 +101,26 @@ QCoro::Task<bool> resolvePendingFirst(PaymentCollection collection, QPointer<QWi
 }
 
 }  // namespace
+
+QCoro::Task<void> PaymentCollection::printCardSlip(PaymentRepo repository, QString ourRef) {
+    // Two roads may confirm the same attempt (its card result and a pending check meeting):
+    // the first to ask prints.
+    static QSet<QString> printed;
+    QCoro::Task<QStringList> reading = repository.cardSlip(ourRef);
+    const QStringList lines = co_await std::move(reading);
+    if (lines.isEmpty()) co_return;
+    const QString key = repository.currentUserId().value_or(QString()) + QLatin1Char('/') + ourRef;
+    if (printed.contains(key)) co_return;
+    printed.insert(key);
+    QCoro::Task<QByteArray> building = InvoicePdf::buildCardSlip(lines, repository.settings().invoiceSettings());
+    const QByteArray pdf = co_await std::move(building);
+    QCoro::Task<std::optional<PrintOutcome>> printing = PrinterService::instance().printReceipt(pdf);
+    const std::optional<PrintOutcome> outcome = co_await std::move(printing);
+    if (!outcome || *outcome == PrintOutcome::ulasilamadi)
+        debugLog(QStringLiteral("[PaymentFlow] card slip not printed (") +
+                 (outcome ? toString(*outcome) : QStringLiteral("no receipt printer")) + QStringLiteral("): ") +
+                 ourRef);
+}
 
 PaymentReturnSubscription& jobFlowSubscription() {
     static PaymentReturnSubscription subscription;

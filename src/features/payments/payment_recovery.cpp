@@ -68,12 +68,6 @@ void PaymentRecovery::reset() {
     ArrivedPaymentsToAnnounce::take();
 }
 
-const std::optional<InflightPayment>& PaymentRecovery::inflightOutcome() { return state().inflight; }
-
-void PaymentRecovery::setInflightOutcome(std::optional<InflightPayment> marker) {
-    state().inflight = std::move(marker);
-}
-
 QCoro::Task<void> PaymentRecovery::onResume(JobRepo jobs) {
     try {
         QCoro::Task<void> pause = pauseOn(timers(), kResumeWait);

@@ -43,9 +43,6 @@ public:
     static QCoro::Task<void> sweep(JobRepo jobs);
     static QCoro::Task<void> showInflightOutcome(JobRepo jobs);
     static QCoro::Task<void> announceArrivedPayments(JobRepo jobs);
-
-    static const std::optional<InflightPayment>& inflightOutcome();
-    static void setInflightOutcome(std::optional<InflightPayment> marker);
 };
 
 }  // namespace qw
