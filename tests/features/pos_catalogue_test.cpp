@@ -317,6 +317,29 @@ TEST(ParkedSalesStore, NewestFirstTwentyKeptAndAnUnreadableListIsEmpty) {
     EXPECT_TRUE(store.load().empty());
     // The unreadable text stays until the next write replaces it.
     EXPECT_EQ(prefs.value(ParkedSalesStore::kKey).toString(), "[{\"tax_on\":3}]");
+    prefs.setValue(ParkedSalesStore::kKey, QStringLiteral("{\"id\":\"1\"}"));
+    EXPECT_TRUE(store.load().empty()) << "not a list";
+}
+
+// One unreadable entry is left out alone, so parking another sale keeps the rest.
+TEST(ParkedSalesStore, AnUnreadableEntryIsSkippedAndTheOthersSurviveTheNextPark) {
+    QTemporaryDir dir;
+    QSettings prefs(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+    const ParkedSalesStore store([&prefs] { return &prefs; });
+    prefs.setValue(ParkedSalesStore::kKey,
+                   QStringLiteral(R"([{"id":"a","lines":[{"id":"x","qty":1}]},{"id":"b","tax_on":"yes"},)"
+                                  R"("text",{"id":"c","lines":[{"id":"y","qty":2}]}])"));
+    std::vector<ParkedSale> loaded = store.load();
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[0].id, "a");
+    EXPECT_EQ(loaded[1].id, "c");
+    ParkedSale next;
+    next.id = QStringLiteral("d");
+    next.lines.push_back(Json{{"id", "z"}, {"qty", 1}});
+    ASSERT_TRUE(store.add(next));
+    QStringList ids;
+    for (const ParkedSale& s : store.load()) ids << s.id;
+    EXPECT_EQ(ids, QStringList({"d", "a", "c"}));
 }
 
 // A parked sale is only worth keeping with its lines, and a park that did not

@@ -131,8 +131,16 @@ std::vector<ParkedSale> ParkedSalesStore::load() const {
     try {
         const Json list = Json::parse(text.toStdString());
         if (!list.is_array()) throw std::invalid_argument("parked sales are not a list");
+        // One entry that cannot be read is left out on its own: dropping the whole list
+        // would let the next park overwrite every other parked sale.
         std::vector<ParkedSale> sales;
-        for (const Json& entry : list) sales.push_back(ParkedSale::fromJson(entry));
+        for (const Json& entry : list) {
+            try {
+                sales.push_back(ParkedSale::fromJson(entry));
+            } catch (const std::exception& e) {
+                debugLog(QStringLiteral("[PosParked] okunamadı: ") + errorText(e));
+            }
+        }
         return sales;
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("[PosParked] okunamadı: ") + errorText(e));
