@@ -296,6 +296,12 @@ TEST_F(TerminalScreens, RemovingClosesTheSheetAndTheRowShowsNoTerminal) {
     DialogTask holder;
     TerminalSettingsDialog* d = openDialog(holder);
     ASSERT_TRUE(d && d->removeButton());
+    // The remove is a red text button on the green card: red label, no fill, no frame.
+    clock->advance(400);
+    const ButtonColors look = d->removeButton()->targetColors();
+    EXPECT_EQ(look.background.alpha(), 0);
+    EXPECT_FALSE(look.border.has_value());
+    EXPECT_EQ(look.content, QColor("#EF4444"));
     press(d->removeButton());
     clock->advance(400);
     EXPECT_FALSE(await(std::move(*holder.task)));
