@@ -83,6 +83,14 @@ TEST_F(TerminalScreens, TheProgressSheetOpensOnceAndFollowsTheStatus) {
     EXPECT_EQ(openSheets(), 1);
     TerminalProgressSheet* sheet = openTerminalProgress();
     ASSERT_TRUE(sheet);
+    // The title keeps to one line, even where two would be needed to show it whole.
+    const auto* title = sheet->findChild<AppText*>(QStringLiteral("printingSheetTitle"));
+    ASSERT_TRUE(title);
+    const QString text = translate("terminal.title");
+    ASSERT_EQ(title->text(), text);
+    const int narrow = QFontMetrics(title->style().font()).horizontalAdvance(text) / 2;
+    EXPECT_EQ(title->linesAt(narrow), QStringList{text});
+    EXPECT_EQ(title->linesAt(title->width()), QStringList{text});
     struct Step {
         std::optional<ZvtAraDurum> status;
         const char* key;
