@@ -382,7 +382,9 @@ SidebarPanel::SidebarPanel(QList<MenuItem> items, int selectedIndex, const QStri
     if (parent)
         castShadow_ = new CastShadow(this, [this] {
             const int towards = layoutDirection() == Qt::RightToLeft ? -1 : 1;
-            return QList<BoxShadow>{{Palette::shadow(), QPointF(towards * ShellMetrics::sidebarShadowOffset, 0),
+            QColor tint = Palette::shadow();
+            tint.setAlphaF(ShellMetrics::sidebarShadowOpacity);
+            return QList<BoxShadow>{{tint, QPointF(towards * ShellMetrics::sidebarShadowOffset, 0),
                                      double(ShellMetrics::sidebarShadowBlur), 0}};
         });
     auto* col = new QVBoxLayout(this);

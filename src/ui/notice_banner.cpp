@@ -43,7 +43,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setBrush(Palette::surface());
-        p.setPen(QPen(withAlpha(Palette::warning(), 0.45), 1));
+        p.setPen(QPen(Palette::warning(), 1));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::card, Radius::card);
     }
 };

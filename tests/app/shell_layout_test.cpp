@@ -146,8 +146,9 @@ TEST_F(MainLayoutSlots, TheSidebarStatusIsMadeAgainWhenTheSidebarIsRebuilt) {
     EXPECT_NE(layout.sidebar()->statusWidget(), first.data());
 }
 
-// The sidebar lies over the page with a soft shadow: a few pixels of the page next to it are
-// darker, further in nothing changes.
+// The sidebar lies over the page with a light shadow, black at 5 % in both themes: a few pixels
+// of the light page next to it are darker, but nowhere darker than that black laid over the page;
+// further in nothing changes. On the near-black dark page such a shadow barely shows.
 TEST_F(MainLayoutSlots, TheSidebarCastsASoftShadowOnThePage) {
     PosScreenState::instance().setTouchMode(false);
     for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
@@ -168,8 +169,14 @@ TEST_F(MainLayoutSlots, TheSidebarCastsASoftShadowOnThePage) {
         const auto [nearWith, farWith] = pixels();
         bar->castShadow()->hide();
         const auto [nearWithout, farWithout] = pixels();
-        EXPECT_LT(nearWith.lightness(), nearWithout.lightness());
+        if (mode == ThemeMode::light) {
+            EXPECT_LT(nearWith.lightness(), nearWithout.lightness());
+        }
         EXPECT_EQ(farWith, farWithout);
+        const auto darkestAllowed = [](int channel) { return int(channel * 0.95) - 1; };
+        EXPECT_GE(nearWith.red(), darkestAllowed(nearWithout.red()));
+        EXPECT_GE(nearWith.green(), darkestAllowed(nearWithout.green()));
+        EXPECT_GE(nearWith.blue(), darkestAllowed(nearWithout.blue()));
     }
 }
 

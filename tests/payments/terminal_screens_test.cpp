@@ -83,6 +83,14 @@ TEST_F(TerminalScreens, TheProgressSheetOpensOnceAndFollowsTheStatus) {
     EXPECT_EQ(openSheets(), 1);
     TerminalProgressSheet* sheet = openTerminalProgress();
     ASSERT_TRUE(sheet);
+    // The title keeps to one line, even where two would be needed to show it whole.
+    const auto* title = sheet->findChild<AppText*>(QStringLiteral("printingSheetTitle"));
+    ASSERT_TRUE(title);
+    const QString text = translate("terminal.title");
+    ASSERT_EQ(title->text(), text);
+    const int narrow = QFontMetrics(title->style().font()).horizontalAdvance(text) / 2;
+    EXPECT_EQ(title->linesAt(narrow), QStringList{text});
+    EXPECT_EQ(title->linesAt(title->width()), QStringList{text});
     struct Step {
         std::optional<ZvtAraDurum> status;
         const char* key;
@@ -296,6 +304,12 @@ TEST_F(TerminalScreens, RemovingClosesTheSheetAndTheRowShowsNoTerminal) {
     DialogTask holder;
     TerminalSettingsDialog* d = openDialog(holder);
     ASSERT_TRUE(d && d->removeButton());
+    // The remove is a red text button on the green card: red label, no fill, no frame.
+    clock->advance(400);
+    const ButtonColors look = d->removeButton()->targetColors();
+    EXPECT_EQ(look.background.alpha(), 0);
+    EXPECT_FALSE(look.border.has_value());
+    EXPECT_EQ(look.content, QColor("#EF4444"));
     press(d->removeButton());
     clock->advance(400);
     EXPECT_FALSE(await(std::move(*holder.task)));

@@ -115,6 +115,25 @@ TEST_F(NoticeBannerTest, PendingNoticeDimsContentAndBlocksInput) {
     EXPECT_NE(hit, b->content());
 }
 
+// The card's frame is the full amber of the warning, not a tint of it, in both themes.
+TEST_F(NoticeBannerTest, TheCardIsFramedInAmber) {
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        SCOPED_TRACE(int(mode));
+        ThemeService::instance().setMode(mode);
+        NoticeBanner* b = make(false, {});
+        const QImage shot = b->card()->grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        const QColor amber("#F59E0B");
+        for (const QPoint at : {QPoint(shot.width() / 2, 0), QPoint(0, shot.height() / 2)}) {
+            const QColor edge = shot.pixelColor(at);
+            EXPECT_NEAR(edge.red(), amber.red(), 3) << at.x() << "," << at.y();
+            EXPECT_NEAR(edge.green(), amber.green(), 3) << at.x() << "," << at.y();
+            EXPECT_NEAR(edge.blue(), amber.blue(), 3) << at.x() << "," << at.y();
+        }
+        delete b;
+    }
+}
+
 TEST_F(NoticeBannerTest, AcknowledgeHidesAtOnceBeforeTheActionCompletes) {
     struct State {
         bool started = false;

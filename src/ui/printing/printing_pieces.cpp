@@ -43,13 +43,13 @@ void clearLayoutLater(QLayout* layout) {
     }
 }
 
-QWidget* printingSheetTop(const QString& title, QWidget* parent) {
+QWidget* printingSheetTop(const QString& title, QWidget* parent, int titleLines) {
     auto* top = new QWidget(parent);
     auto* col = new QVBoxLayout(top);
     col->setContentsMargins(0, 0, 0, Spacing::md);
     col->setSpacing(Spacing::sm);
     col->addWidget(makeSheetDragHandle(top), 0, Qt::AlignHCenter);
-    auto* text = new AppText(title, AppTextStyles::titleMedium().withWeight(700), 2, top);
+    auto* text = new AppText(title, AppTextStyles::titleMedium().withWeight(700), titleLines, top);
     text->setObjectName(QStringLiteral("printingSheetTitle"));
     col->addWidget(text);
     followTheme(text, [text] { text->setStyle(AppTextStyles::titleMedium().withWeight(700)); });

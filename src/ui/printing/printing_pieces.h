@@ -15,8 +15,9 @@ class AppText;
 class IconView;
 class TappableSurface;
 
-// The drag handle, then the title in bold.
-QWidget* printingSheetTop(const QString& title, QWidget* parent);
+// The drag handle, then the title in bold, wrapping to at most `titleLines` lines (one line
+// scrolls when too long).
+QWidget* printingSheetTop(const QString& title, QWidget* parent, int titleLines = 2);
 
 // A one-pixel line in the border colour.
 QWidget* printingDivider(QWidget* parent);

@@ -51,6 +51,14 @@ const ButtonStyle& danger() {
     static const ButtonStyle s = filled(Palette::danger, Palette::dangerPressed);
     return s;
 }
+const ButtonStyle& dangerText() {
+    static const ButtonStyle s = [] {
+        ButtonStyle t{transparentRole(), tinted(Palette::danger, 0.08), std::nullopt, Palette::danger, Palette::danger};
+        t.inactiveBackground = transparentRole();
+        return t;
+    }();
+    return s;
+}
 const ButtonStyle& success() {
     static const ButtonStyle s = filled(Palette::success, Palette::successPressed);
     return s;

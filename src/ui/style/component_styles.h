@@ -35,6 +35,8 @@ const ButtonStyle& outline();  // secondary and outline look the same
 const ButtonStyle& menuOutline();
 const ButtonStyle& ghost();
 const ButtonStyle& danger();
+// Red text on no fill: a destructive action that stays quiet beside the content.
+const ButtonStyle& dangerText();
 const ButtonStyle& success();
 }  // namespace ButtonStyles
 

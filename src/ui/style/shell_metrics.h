@@ -33,6 +33,8 @@ constexpr int userBadgeSide = 42;
 constexpr int userBadgeGap = Spacing::smPlus;
 constexpr int sidebarShadowOffset = Spacing::xxs;  // towards the page
 constexpr int sidebarShadowBlur = Spacing::md;
+// The shadow colour's opacity for the sidebar, the same in both themes: only a light edge.
+constexpr double sidebarShadowOpacity = 0.05;
 // The sync status under the menu, indented so its icon lines up with the menu's icons.
 constexpr int statusIndent = 11;
 

@@ -86,7 +86,8 @@ TerminalProgressSheet::TerminalProgressSheet(QWidget* parent) : QWidget(parent) 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(Layout::sheetSidePadding, 0, Layout::sheetSidePadding, Spacing::xxl);
     col->setSpacing(Spacing::md);
-    col->addWidget(printingSheetTop(translate(QStringLiteral("terminal.title")), this));
+    // One line, so the emblem and the status below keep their place whatever the language.
+    col->addWidget(printingSheetTop(translate(QStringLiteral("terminal.title")), this, 1));
     emblem_ = new TerminalStatusEmblem(this);
     col->addWidget(emblem_, 0, Qt::AlignHCenter);
     status_ = new AppText(QString(), AppTextStyles::titleMedium().withWeight(600), TerminalMetrics::statusLines, this);

@@ -15,6 +15,7 @@
 #include "ui/form_text_field.h"
 #include "ui/lists/app_scroll_area.h"
 #include "ui/printing/printing_pieces.h"
+#include "ui/style/component_styles.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/style/terminal_metrics.h"
@@ -309,6 +310,7 @@ void TerminalSettingsDialog::refreshNotice() {
         QStringLiteral("ZVT · ") + saved.host + QLatin1Char(':') + QString::number(saved.port),
         [this] { detach(remove(), this, QStringLiteral("[TerminalSettings]")); }, &removeButton_);
     removeButton_->setObjectName(QStringLiteral("terminalRemove"));
+    removeButton_->setButtonStyle(ButtonStyles::dangerText());
     frame->setObjectName(QStringLiteral("terminalNoticeBanner"));
     notice_ = frame;
     noticeHolder_->addWidget(frame);
