@@ -32,7 +32,6 @@
 #include <QCoroSignal>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QTest>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
@@ -503,19 +502,6 @@ TEST_F(PosCheckoutTest, TheChosenTilesLookFadesOverItsTime) {
 }
 
 // Four parts do not fit on one line at the sheet's width: the tile grows to show them.
-// Below its handle the sheet's scrolling column runs to the sheet's sides.
-TEST_F(PosCheckoutTest, TheColumnRunsToTheSheetsSides) {
-    fill(100);
-    open();
-    auto* scroll = sheet->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
-    auto* card = sheet->findChild<QWidget*>(QStringLiteral("posAmountCard"));
-    ASSERT_TRUE(scroll && card);
-    ASSERT_GT(sheet->width(), 0);
-    EXPECT_EQ(scroll->geometry().left(), 0);
-    EXPECT_EQ(scroll->geometry().right(), sheet->width() - 1);
-    EXPECT_EQ(card->mapTo(sheet, QPoint(0, 0)).x(), 0);
-}
-
 TEST_F(PosCheckoutTest, TheSplitTileGrowsToShowItsParts) {
     fill(100);
     open();

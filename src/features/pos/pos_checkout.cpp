@@ -416,7 +416,8 @@ QString PosSplitTile::text() const {
 PosCheckout::PosCheckout(Deps deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("posCheckout"));
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(posSheetPadding(this));
+    const QMargins pad = posSheetPadding(this);
+    outer->setContentsMargins(PM::sheetPad, pad.top(), PM::sheetPad, pad.bottom());
     outer->setSpacing(Spacing::md);
     outer->addWidget(makeSheetDragHandle(this), 0, Qt::AlignHCenter);
     auto* scroll = new QScrollArea(this);
