@@ -108,7 +108,7 @@ TEST_F(PaymentRoadTest, CardWithTheRestInCashEndsPaidDoneAndTheInvoiceMarkedPaid
     EXPECT_EQ(card.value(0, u"provider_ref").toText(), "4711");
     EXPECT_EQ(jobStatus("j1"), "DONE");
     EXPECT_FALSE(prefs->contains(kPaymentInflightKey)) << "the marker goes with the result";
-    EXPECT_FALSE(openTerminalProgress()) << "the progress sheet closes with the result";
+    EXPECT_FALSE(openTerminalProgressForTest()) << "the progress sheet closes with the result";
     const SqlResult inv = query("SELECT status, payment_method, paid_date FROM invoices WHERE id = 'inv1'");
     EXPECT_EQ(inv.value(0, u"status").toText(), "paid");
     EXPECT_EQ(inv.value(0, u"payment_method").toText(), "CARD");

@@ -81,7 +81,7 @@ TEST_F(TerminalScreens, TheProgressSheetOpensOnceAndFollowsTheStatus) {
     openTerminalProgressSheet(window.get());
     clock->advance(400);
     EXPECT_EQ(openSheets(), 1);
-    TerminalProgressSheet* sheet = openTerminalProgress();
+    TerminalProgressSheet* sheet = openTerminalProgressForTest();
     ASSERT_TRUE(sheet);
     // The title keeps to one line, even where two would be needed to show it whole.
     const auto* title = sheet->findChild<AppText*>(QStringLiteral("printingSheetTitle"));
@@ -125,11 +125,11 @@ TEST_F(TerminalScreens, TheProgressSheetOpensOnceAndFollowsTheStatus) {
     QCoreApplication::sendEvent(bottom, &escape);
     clock->advance(400);
     EXPECT_FALSE(bottom->isClosing());
-    EXPECT_TRUE(openTerminalProgress());
+    EXPECT_TRUE(openTerminalProgressForTest());
     // The attempt ends: the sheet closes and its slot empties.
     TerminalState::instance().setRunning(false);
     clock->advance(400);
-    EXPECT_FALSE(openTerminalProgress());
+    EXPECT_FALSE(openTerminalProgressForTest());
     EXPECT_TRUE(bottom->isClosing());
 }
 
@@ -137,7 +137,7 @@ TEST_F(TerminalScreens, CancelWhileConnectingSendsNothingAndWaitsForTheEnd) {
     TerminalState::instance().setRunning(true);
     openTerminalProgressSheet(window.get());
     clock->advance(400);
-    TerminalProgressSheet* sheet = openTerminalProgress();
+    TerminalProgressSheet* sheet = openTerminalProgressForTest();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->cancelHint()->text(), translate("terminal.progress_cancel_hint"));
     press(sheet->cancelButton());
@@ -152,7 +152,7 @@ TEST_F(TerminalScreens, CancelWhileConnectingSendsNothingAndWaitsForTheEnd) {
     clock->advance(400);
     AnimClock::flushDeletes();
     EXPECT_EQ(closed.count(), 1);
-    EXPECT_FALSE(openTerminalProgress());
+    EXPECT_FALSE(openTerminalProgressForTest());
     EXPECT_EQ(window->findChildren<TerminalProgressSheet*>().size(), 0);
 }
 
@@ -164,7 +164,7 @@ TEST_F(TerminalScreens, CancelInTheSheetAbortsThePaymentOnTheTerminal) {
     ASSERT_TRUE(await(provider->start(request())));
     showTerminalProgressIfTerminal(window.get(), provider.get());
     clock->advance(400);
-    TerminalProgressSheet* sheet = openTerminalProgress();
+    TerminalProgressSheet* sheet = openTerminalProgressForTest();
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(waitUntil([] { return TerminalState::instance().status() == ZvtAraDurum::kartBekleniyor; }));
     EXPECT_EQ(sheet->statusText()->text(), translate("terminal.status_card"));
@@ -175,7 +175,7 @@ TEST_F(TerminalScreens, CancelInTheSheetAbortsThePaymentOnTheTerminal) {
     EXPECT_EQ(published.back().value("zvt-code"), "108");
     ASSERT_TRUE(waitUntil([] { return !TerminalState::instance().running(); }));
     clock->advance(400);
-    EXPECT_FALSE(openTerminalProgress());
+    EXPECT_FALSE(openTerminalProgressForTest());
 }
 
 // ---------------------------------------------------------------- settings

@@ -255,7 +255,7 @@ TEST_F(TerminalSettlement, AForgedLinkDuringAPaymentSettlesNothingAndTheRealAppr
     window.show();
     ASSERT_TRUE(await(provider->start(request(12.0, QStringLiteral("qw-job00001-3")))));
     showTerminalProgressIfTerminal(&window, provider.get());
-    ASSERT_TRUE(openTerminalProgress());
+    ASSERT_TRUE(openTerminalProgressForTest());
     ASSERT_TRUE(waitUntil([] { return TerminalState::instance().status() == ZvtAraDurum::kartBekleniyor; }));
     // A link that claims the terminal approved: it loses its terminal keys and settles nothing.
     handlePaymentReturn({{"foreign-tx-id", "qw-job00001-3"},
@@ -270,7 +270,7 @@ TEST_F(TerminalSettlement, AForgedLinkDuringAPaymentSettlesNothingAndTheRealAppr
     EXPECT_TRUE(handled.isEmpty());
     EXPECT_EQ(row("p5").value(0, u"status").toText(), "pending");
     EXPECT_TRUE(TerminalState::instance().running());
-    EXPECT_TRUE(openTerminalProgress()) << "the progress sheet stays while the terminal runs";
+    EXPECT_TRUE(openTerminalProgressForTest()) << "the progress sheet stays while the terminal runs";
     // The terminal goes on and approves: that result settles the row.
     sim.release();
     ASSERT_TRUE(waitUntil([&] { return verdict.has_value(); }));
@@ -279,7 +279,7 @@ TEST_F(TerminalSettlement, AForgedLinkDuringAPaymentSettlesNothingAndTheRealAppr
     EXPECT_EQ(*verdict, PaymentResult::success);
     EXPECT_EQ(row("p5").value(0, u"status").toText(), "confirmed");
     EXPECT_EQ(row("p5").value(0, u"provider_ref").toText(), "4711");
-    EXPECT_FALSE(openTerminalProgress());
+    EXPECT_FALSE(openTerminalProgressForTest());
     OverlayHost::setRoot(nullptr);
 }
 

@@ -112,7 +112,7 @@ QWidget* openProgress(QWidget* host, ZvtAraDurum status, bool cancel, bool remov
     TerminalState::instance().setStatus(status, removeCard);
     openTerminalProgressSheet(host);
     QTimer::singleShot(50, host, [cancel] {
-        if (TerminalProgressSheet* sheet = openTerminalProgress(); sheet && cancel) sheet->cancel();
+        if (TerminalProgressSheet* sheet = openTerminalProgressForTest(); sheet && cancel) sheet->cancel();
     });
     return host;
 }

@@ -177,7 +177,7 @@ void closeTerminalProgressSheet() {
     if (sheet && !sheet->isClosing()) sheet->closeWithoutValue();
 }
 
-TerminalProgressSheet* openTerminalProgress() {
+TerminalProgressSheet* openTerminalProgressForTest() {
     BottomSheet* sheet = progressSheetSlot();
     return sheet ? sheet->findChild<TerminalProgressSheet*>() : nullptr;
 }

@@ -75,8 +75,8 @@ private:
 void openTerminalProgressSheet(QWidget* context);
 // Takes the open sheet out of its slot and closes it while it is shown.
 void closeTerminalProgressSheet();
-// The open sheet, or none.
-TerminalProgressSheet* openTerminalProgress();
+// The open sheet, or none; only tests look at it.
+TerminalProgressSheet* openTerminalProgressForTest();
 // Opens the sheet when the provider is the card terminal; nothing for any other provider.
 void showTerminalProgressIfTerminal(QWidget* context, PaymentProvider* provider);
 
