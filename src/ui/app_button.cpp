@@ -9,6 +9,7 @@
 #include "ui/style/component_styles.h"
 #include "ui/theme_service.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,6 +17,11 @@
 #include <limits>
 
 namespace qw {
+
+namespace {
+constexpr double kLeadGap = 8;   // icon beside the label
+constexpr double kStackGap = 4;  // icon above the label
+}  // namespace
 
 ButtonSizeSpec appButtonSizeSpec(ButtonSize size) {
     switch (size) {
@@ -189,8 +195,19 @@ void AppButton::setButtonStyle(const ButtonStyle& style) {
 }
 void AppButton::setFullWidth(bool on) {
     fullWidth_ = on;
-    setSizePolicy(on ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setSizePolicy(on ? QSizePolicy::Expanding : QSizePolicy::Maximum,
+                  fillHeight_ ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     updateGeometry();
+}
+void AppButton::setFillHeight(bool on) {
+    if (on == fillHeight_) return;
+    fillHeight_ = on;
+    // The width policy stays as its owner set it.
+    QSizePolicy policy = sizePolicy();
+    policy.setVerticalPolicy(on ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    setSizePolicy(policy);
+    resizeEvent(nullptr);
+    update();
 }
 
 double AppButton::pressScale() const { return pressed_ ? press_->currentValue().toDouble() : 1.0; }
@@ -212,7 +229,7 @@ void AppButton::setPressed(bool on) {
 QSize AppButton::sizeHint() const {
     const ButtonSizeSpec spec = appButtonSizeSpec(size_);
     double w = 2 * spec.paddingH + label_engine_->naturalWidth();
-    if (loading_ || !icon_.isEmpty()) w += spec.iconSize + 8;
+    if (loading_ || !icon_.isEmpty()) w += spec.iconSize + kLeadGap;
     return QSize(int(std::ceil(w)), spec.height);
 }
 
@@ -222,24 +239,61 @@ QSize AppButton::minimumSizeHint() const {
 }
 
 QRectF AppButton::contentBox() const {
+    if (fillHeight_) return QRectF(rect());
     const ButtonSizeSpec spec = appButtonSizeSpec(size_);
     const double h = spec.height;
     return QRectF(0, (height() - h) / 2.0, width(), h);
 }
 
-void AppButton::resizeEvent(QResizeEvent*) {
+AppButton::LeadPlace AppButton::leadPlace() const {
+    if (!loading_ && icon_.isEmpty()) return LeadPlace::none;
+    if (!fillHeight_) return LeadPlace::beside;
+    // A short filled box has no room for a row of its own for the icon.
+    return height() >= stackedMinHeight ? LeadPlace::above : LeadPlace::none;
+}
+
+double AppButton::labelRoom() const {
     const ButtonSizeSpec spec = appButtonSizeSpec(size_);
     double avail = width() - 2 * spec.paddingH;
-    if (loading_ || !icon_.isEmpty()) avail -= spec.iconSize + 8;
+    if (leadPlace() == LeadPlace::beside) avail -= spec.iconSize + kLeadGap;
+    return std::max(0.0, avail);
+}
+
+AppButton::ContentRects AppButton::contentRects() const {
+    const ButtonSizeSpec spec = appButtonSizeSpec(size_);
+    const QRectF box = contentBox();
+    const double icon = spec.iconSize;
+    const double labelW = std::min(label_engine_->naturalWidth(), labelRoom());
+    const double cx = box.center().x();
+    ContentRects r;
+    switch (leadPlace()) {
+    case LeadPlace::beside: {
+        const double x = cx - (icon + kLeadGap + labelW) / 2;
+        r.icon = QRectF(x, box.center().y() - icon / 2, icon, icon);
+        r.label = QRectF(x + icon + kLeadGap, box.top(), labelW, box.height());
+        break;
+    }
+    case LeadPlace::above: {
+        const double lineH = QFontMetricsF(spec.label.font()).height();
+        const double top = box.center().y() - (icon + kStackGap + lineH) / 2;
+        r.icon = QRectF(cx - icon / 2, top, icon, icon);
+        r.label = QRectF(cx - labelW / 2, top + icon + kStackGap, labelW, lineH);
+        break;
+    }
+    case LeadPlace::none: r.label = QRectF(cx - labelW / 2, box.top(), labelW, box.height()); break;
+    }
+    return r;
+}
+
+void AppButton::resizeEvent(QResizeEvent*) {
     label_engine_->setDirection(layoutDirection());
-    label_engine_->layout(std::max(0.0, avail));
+    label_engine_->layout(labelRoom());
 }
 
 void AppButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const ButtonSizeSpec spec = appButtonSizeSpec(size_);
     QRectF box = contentBox();
 
     // Shrink a little while the focus ring shows, then by the press scale.
@@ -266,15 +320,9 @@ void AppButton::paintEvent(QPaintEvent*) {
     p.setBrush(bg);
     p.drawRoundedRect(shape, radius, radius);
 
-    // Content row, centred.
-    const bool lead = loading_ || !icon_.isEmpty();
-    const double leadW = lead ? spec.iconSize + 8 : 0;
-    const double availLabel = std::max(0.0, box.width() - 2 * spec.paddingH - leadW);
-    const double labelW = std::min(label_engine_->naturalWidth(), availLabel);
-    const double rowW = leadW + labelW;
-    double x = box.center().x() - rowW / 2;
-    if (lead) {
-        const QRectF iconRect(x, box.center().y() - spec.iconSize / 2.0, spec.iconSize, spec.iconSize);
+    const ContentRects content = contentRects();
+    if (!content.icon.isEmpty()) {
+        const QRectF& iconRect = content.icon;
         if (loading_) {
             p.save();
             p.setPen(QPen(fg, 2, Qt::SolidLine, Qt::RoundCap));
@@ -285,9 +333,8 @@ void AppButton::paintEvent(QPaintEvent*) {
         } else {
             AppIcons::paint(p, iconRect, icon_, fg, layoutDirection());
         }
-        x += leadW;
     }
-    label_engine_->paint(p, QRectF(x, box.top(), labelW, box.height()), fg);
+    label_engine_->paint(p, content.label, fg);
 
     if (scale != 1.0) p.resetTransform();
     ring_->paint(p, box, CornerRadii::all(style_->radius));

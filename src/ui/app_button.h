@@ -62,6 +62,16 @@ public:
     // A style beside the variants' own (it must outlive the button).
     void setButtonStyle(const ButtonStyle& style);
     void setFullWidth(bool on);
+    // Lets the box take the whole height it is given: from stackedMinHeight up the icon stands
+    // above the label, lower down the label stands alone.
+    void setFillHeight(bool on);
+    static constexpr int stackedMinHeight = 64;
+    // Where the icon (empty when none is drawn) and the label are drawn, before any press scale.
+    struct ContentRects {
+        QRectF icon;
+        QRectF label;
+    };
+    ContentRects contentRects() const;
 
     QString label() const { return label_; }
     bool isActive() const { return onPressed_ && !loading_; }
@@ -98,6 +108,9 @@ private:
     void stateChanged();
     void setPressed(bool on);
     QRectF contentBox() const;
+    enum class LeadPlace { beside, above, none };
+    LeadPlace leadPlace() const;
+    double labelRoom() const;
 
     QString label_;
     std::function<void()> onPressed_;
@@ -107,6 +120,7 @@ private:
     QString icon_;
     bool loading_ = false;
     bool fullWidth_ = false;
+    bool fillHeight_ = false;
     bool hovered_ = false;
     bool pressed_ = false;
 

@@ -625,6 +625,76 @@ TEST_F(InvoiceDetailTest, TheCardsStandInTwoColumns) {
     }
 }
 
+// The buttons' area reaches down to the information card's bottom once that lies more than 4 px
+// below the area's own height: the buttons fill it side by side in equal shares, with the icon
+// above the label from 64 px up and the label alone lower down. With less room they stay
+// ordinary buttons, the icon beside the label; the stretch follows the room as it changes.
+TEST_F(InvoiceDetailTest, TheActionButtonsStretchDownToTheInformationCard) {
+    struct Look {
+        int room;  // px between the area's own bottom and the information card's bottom
+        bool stretched;
+        const char* content;
+    };
+    const std::vector<Look> looks = {
+        {40, true, "icon above"},  {21, true, "label alone"}, {5, true, "label alone"},    {22, true, "icon above"},
+        {4, false, "icon beside"}, {0, false, "icon beside"}, {-30, false, "icon beside"}, {60, true, "icon above"},
+    };
+    const auto content = [](const AppButton* b) {
+        const AppButton::ContentRects r = b->contentRects();
+        if (r.icon.isEmpty()) return "label alone";
+        if (r.icon.bottom() <= r.label.top() && std::abs(r.icon.center().x() - r.label.center().x()) < 1)
+            return "icon above";
+        if (r.icon.right() <= r.label.left() && std::abs(r.icon.center().y() - r.label.center().y()) < 1)
+            return "icon beside";
+        return "?";
+    };
+    const int own = appButtonSizeSpec(ButtonSize::medium).height;
+    const std::vector<std::pair<const char*, QStringList>> documents = {
+        {"draft", {"invoiceMarkSent", "invoiceMarkPaid"}},
+        {"cancelled", {"invoiceRevertToDraft"}},
+    };
+    int n = 0;
+    for (const auto& [status, names] : documents) {
+        SCOPED_TRACE(status);
+        InvoiceDetailScreen* screen = open(document(QStringLiteral("INV-%1").arg(++n), status));
+        QWidget* info = shownPart(screen, "invoiceInfoCard");
+        QWidget* area = shownPart(screen, "invoiceActionArea");
+        ASSERT_TRUE(info && area);
+        QList<AppButton*> buttons;
+        for (const QString& name : names) buttons << qobject_cast<AppButton*>(shownPart(screen, name));
+        ASSERT_FALSE(buttons.contains(nullptr));
+        QWidget* top = screen->window();
+        const auto topOf = [top](QWidget* w) { return w->mapTo(top, QPoint()).y(); };
+        for (const Look& look : looks) {
+            SCOPED_TRACE(look.room);
+            info->setFixedHeight(topOf(area) + own + look.room - topOf(info));
+            settle();
+            const int height = own + (look.stretched ? look.room : 0);
+            EXPECT_EQ(area->height(), height);
+            if (look.stretched) {
+                EXPECT_EQ(topOf(area) + area->height(), topOf(info) + info->height());
+            }
+            EXPECT_EQ(buttons.front()->x(), 0);
+            EXPECT_EQ(buttons.back()->geometry().right(), area->width() - 1);
+            for (int i = 0; i < buttons.size(); ++i) {
+                SCOPED_TRACE(names[i].toStdString());
+                EXPECT_EQ(buttons[i]->height(), height);
+                EXPECT_NEAR(buttons[i]->width(), buttons.front()->width(), 1);
+                if (i > 0) {
+                    EXPECT_GT(buttons[i]->x(), buttons[i - 1]->geometry().right());
+                }
+                EXPECT_STREQ(content(buttons[i]), look.content);
+            }
+        }
+        // Narrower than the labels ask for, the shares stay equal.
+        window->resize(780, 1000);
+        settle();
+        for (AppButton* b : buttons) EXPECT_NEAR(b->width(), buttons.front()->width(), 1);
+        window->resize(1300, 1000);
+        delete screen;
+    }
+}
+
 // Each line shows its quantity (at most four decimals, none when whole) with the unit's name in
 // the quantity's plural form, the unit price and, only above 0, the tax rate; its amount is
 // quantity x unit price.
@@ -1127,6 +1197,27 @@ TEST(InvoiceDetailRules, ReturnableQuantitiesSpendEachIdOverItsLines) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(returnableQuantities(c.chosen, c.lines, c.returned), c.result);
         EXPECT_EQ(refundSelectionCoversAllLines(c.chosen, c.lines, c.returned), c.covers);
+    }
+}
+
+// The action area takes the room beside it only past 4 px, and keeps its height through drift
+// of a pixel or less.
+TEST(InvoiceDetailRules, TheActionAreaTakesOnlyRealRoom) {
+    struct Case {
+        double gap, natural;
+        std::optional<double> current, height;
+    };
+    const std::vector<Case> cases = {
+        {46, 42, std::nullopt, std::nullopt},
+        {46.5, 42, std::nullopt, 46.5},
+        {100, 0, std::nullopt, std::nullopt},
+        {100, 42, 99, 99},
+        {100, 42, 98.9, 100},
+        {30, 42, 80, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gap);
+        EXPECT_EQ(stretchedActionHeight(c.gap, c.natural, c.current), c.height);
     }
 }
 

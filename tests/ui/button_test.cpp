@@ -190,6 +190,41 @@ TEST_F(AppButtonTest, WidthOfContentWhenNotFullWidth) {
     EXPECT_EQ(plain.sizeHint().height(), 42);
 }
 
+// A button that fills its height shows its icon above the label from 64 px up and the label
+// alone lower down; an ordinary one keeps the icon beside the label whatever its height.
+TEST_F(AppButtonTest, AFilledButtonStacksItsIconOnlyWhenTallEnough) {
+    AppButton b(
+        "Pay", [] {}, ButtonVariant::primary, ButtonSize::medium, window.get());
+    b.setIcon("payments");
+    b.show();
+    const struct {
+        bool fill;
+        int height;
+        const char* content;
+    } cases[] = {
+        {false, 90, "beside"}, {true, 90, "above"}, {true, 64, "above"},
+        {true, 63, "alone"},   {true, 42, "alone"}, {false, 42, "beside"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        b.setFillHeight(c.fill);
+        b.resize(200, c.height);
+        const AppButton::ContentRects r = b.contentRects();
+        const char* content = r.icon.isEmpty()                   ? "alone"
+                              : r.icon.bottom() <= r.label.top() ? "above"
+                              : r.icon.right() <= r.label.left() ? "beside"
+                                                                 : "?";
+        EXPECT_STREQ(content, c.content);
+        // Stacked or alone, what is drawn stands in the middle of the box.
+        if (c.fill) {
+            EXPECT_NEAR(r.label.center().x(), 100, 0.5);
+            if (!r.icon.isEmpty()) {
+                EXPECT_NEAR(r.icon.center().x(), 100, 0.5);
+            }
+        }
+    }
+}
+
 TEST_F(AppButtonTest, LongLabelScrollsInsteadOfCutting) {
     AppButton b(
         "A very long label that will not fit in a narrow button at all", [] {}, ButtonVariant::primary,

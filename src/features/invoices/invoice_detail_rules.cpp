@@ -66,6 +66,13 @@ InvoiceActionArea invoiceActionArea(const InvoiceDetailFacts& f) {
     return InvoiceActionArea::none;
 }
 
+std::optional<double> stretchedActionHeight(double gap, double naturalHeight, std::optional<double> current) {
+    if (naturalHeight <= 0 || gap <= naturalHeight + 4) return std::nullopt;
+    // Sub-pixel drift between frames would otherwise relayout the page each time.
+    if (current && std::abs(*current - gap) <= 1) return current;
+    return gap;
+}
+
 bool showsOverdue(const Invoice& document, const Instant& now) {
     const QString s = lower(document.status);
     if (s == QLatin1String("paid") || s == QLatin1String("cancelled") || s == QLatin1String("refunded")) return false;

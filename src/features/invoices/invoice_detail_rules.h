@@ -35,6 +35,10 @@ QStringList invoiceDetailMenu(const InvoiceDetailFacts& facts);
 
 enum class InvoiceActionArea { markSentAndPaid, markPaid, jobLink, counterSaleLink, revertToDraft, none };
 InvoiceActionArea invoiceActionArea(const InvoiceDetailFacts& facts);
+// The height of the action buttons' area after a measure of the room beside it: `gap` (from
+// the area's top down to the information card's bottom) when it exceeds the area's own height
+// by more than 4 px, else none; a new height within 1 px of `current` keeps `current`.
+std::optional<double> stretchedActionHeight(double gap, double naturalHeight, std::optional<double> current);
 
 // Overdue on the page: due before `now` and not paid, cancelled or refunded (a refunded
 // document is settled by its credit notes).

@@ -356,7 +356,9 @@ void InvoiceDetailScreen::rebuildCards() {
     group->setObjectName(QStringLiteral("invoiceDetailCards"));
     auto* v = bareColumn(group, IM::sectionGap);
 
-    QList<QWidget*> top{buildInfoCard(), new ColumnBreak, buildSummary()};
+    infoCard_ = buildInfoCard();
+    QWidget* summary = buildSummary();
+    QList<QWidget*> top{infoCard_, new ColumnBreak, summary};
     if (QWidget* area = buildActionArea()) top << new FixedSpacer(IM::sectionGap) << area;
     auto* columns = new TwoColumnFormLayout(true, top, IM::columnGap, false, group);
     columns->setObjectName(QStringLiteral("invoiceSummaryColumns"));
@@ -373,6 +375,50 @@ void InvoiceDetailScreen::rebuildCards() {
         v->addWidget(buildTextCard(QStringLiteral("common.notes"), QStringLiteral("note"), d.notes, "invoiceNotes"));
     cards_ = group;
     cardsLayout_->addWidget(group);
+    // The last stretch holds until the new cards are measured, so a reload does not jump.
+    applyActionStretch();
+    for (QWidget* watched : {infoCard_.data(), summary, actionButtons_.data()})
+        if (watched) watched->installEventFilter(this);
+    queueActionMeasure();
+}
+
+bool InvoiceDetailScreen::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show) queueActionMeasure();
+    return AppScaffold::eventFilter(watched, event);
+}
+
+void InvoiceDetailScreen::queueActionMeasure() {
+    if (actionMeasureQueued_ || !actionButtons_) return;
+    actionMeasureQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        actionMeasureQueued_ = false;
+        measureActionArea();
+    });
+}
+
+void InvoiceDetailScreen::measureActionArea() {
+    if (closed_ || !infoCard_ || !actionButtons_ || !actionButtons_->isVisible()) return;
+    QWidget* top = window();
+    const int infoBottom = infoCard_->mapTo(top, QPoint(0, infoCard_->height())).y();
+    const int areaTop = actionButtons_->mapTo(top, QPoint(0, 0)).y();
+    // The layout's own height, whatever height the area is held at now.
+    const double natural = actionButtons_->sizeHint().height();
+    const std::optional<double> next = stretchedActionHeight(infoBottom - areaTop, natural, actionAreaHeight_);
+    if (next == actionAreaHeight_) return;
+    actionAreaHeight_ = next;
+    applyActionStretch();
+}
+
+void InvoiceDetailScreen::applyActionStretch() {
+    if (!actionButtons_) return;
+    if (actionAreaHeight_) {
+        actionButtons_->setFixedHeight(int(std::lround(*actionAreaHeight_)));
+    } else {
+        actionButtons_->setMinimumHeight(0);
+        actionButtons_->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+    for (AppButton* b : actionButtons_->findChildren<AppButton*>()) b->setFillHeight(bool(actionAreaHeight_));
 }
 
 QWidget* InvoiceDetailScreen::buildInfoCard() {
@@ -493,28 +539,38 @@ QWidget* InvoiceDetailScreen::buildActionArea() {
         b->setObjectName(QString::fromLatin1(name));
         return b;
     };
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("invoiceActionArea"));
+    auto* h = bareRow(row, IM::rowGap);
     switch (area) {
     case InvoiceActionArea::markSentAndPaid:
-    case InvoiceActionArea::markPaid: {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("invoiceActionArea"));
-        auto* h = bareRow(row, IM::rowGap);
-        if (area == InvoiceActionArea::markSentAndPaid)
-            h->addWidget(button(QW_TR_KEY("invoices.mark_as_sent"), "send", ButtonVariant::outline, "invoiceMarkSent",
-                                [](InvoiceDetailState& s) { return s.markAsSent(); }),
-                         1);
+        h->addWidget(button(QW_TR_KEY("invoices.mark_as_sent"), "send", ButtonVariant::outline, "invoiceMarkSent",
+                            [](InvoiceDetailState& s) { return s.markAsSent(); }),
+                     1);
+        [[fallthrough]];
+    case InvoiceActionArea::markPaid:
         h->addWidget(button(QW_TR_KEY("invoices.mark_paid"), "payments", ButtonVariant::primary, "invoiceMarkPaid",
                             [](InvoiceDetailState& s) { return s.markPaid(); }),
                      1);
-        return row;
-    }
-    case InvoiceActionArea::jobLink: return buildJobLink();
-    case InvoiceActionArea::counterSaleLink: return buildPosLink();
+        break;
     case InvoiceActionArea::revertToDraft:
-        return button(QW_TR_KEY("invoices.revert_to_draft"), "undo", ButtonVariant::outline, "invoiceRevertToDraft",
-                      [](InvoiceDetailState& s) { return s.confirmRevertToDraft(); });
+        h->addWidget(button(QW_TR_KEY("invoices.revert_to_draft"), "undo", ButtonVariant::outline,
+                            "invoiceRevertToDraft", [](InvoiceDetailState& s) { return s.confirmRevertToDraft(); }),
+                     1);
+        break;
+    case InvoiceActionArea::jobLink:
+    case InvoiceActionArea::counterSaleLink:
     case InvoiceActionArea::none: break;
     }
+    if (h->count() > 0) {
+        actionButtons_ = row;
+        return row;
+    }
+    delete row;
+    actionButtons_ = nullptr;
+    actionAreaHeight_.reset();
+    if (area == InvoiceActionArea::jobLink) return buildJobLink();
+    if (area == InvoiceActionArea::counterSaleLink) return buildPosLink();
     return nullptr;
 }
 

@@ -54,6 +54,9 @@ public:
     RecentHistorySection* history() const { return history_; }
     DetailRecordGuard* recordGuard() const { return guard_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showPage();
     void buildContent();
@@ -61,6 +64,10 @@ private:
     QWidget* buildInfoCard();
     QWidget* buildSummary();
     QWidget* buildActionArea();
+    // The buttons' area reaches down to the information card's bottom when there is room.
+    void queueActionMeasure();
+    void measureActionArea();
+    void applyActionStretch();
     QWidget* buildJobLink();
     QWidget* buildPosLink();
     QWidget* buildCreditNoteLink();
@@ -94,6 +101,10 @@ private:
     AppButton* menuButton_ = nullptr;
     RecentHistorySection* history_ = nullptr;
     LinkedTasksBanner* banner_ = nullptr;
+    QPointer<QWidget> infoCard_;
+    QPointer<QWidget> actionButtons_;  // the buttons' area, the part of the action area that stretches
+    std::optional<double> actionAreaHeight_;
+    bool actionMeasureQueued_ = false;
 };
 
 // The entry kinds of a document's history.
