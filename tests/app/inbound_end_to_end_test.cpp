@@ -252,8 +252,10 @@ TEST_F(InboundEndToEndTest, TheFormsStockPageOffersWhatHasRunOutAndEachPickAddsA
     EXPECT_EQ(form->form().lines()[1]->inventoryId.value_or(QString()), "itm-0");
     EXPECT_EQ(form->form().lines()[1]->quantity, 1);
 
-    // Leaving the page without a pick asks nothing and adds nothing.
-    ASSERT_TRUE(waitUntil([&] { return shown<SelectStockPage>() == nullptr; }, kWaitMs));
+    // Leaving the page without a pick asks nothing and adds nothing. The quantity sheet just
+    // answered may still be closing: it is gone first, so a sheet seen below is a new one.
+    ASSERT_TRUE(
+        waitUntil([&] { return shown<SelectStockPage>() == nullptr && shownSheetAnswer() == nullptr; }, kWaitMs));
     click(form->stockButton());
     auto* page = waitShown<SelectStockPage>();
     ASSERT_NE(page, nullptr);
