@@ -397,6 +397,27 @@ TEST_F(InventoryFormTest, AnEmptyCostIsAskedAbout) {
     EXPECT_EQ(query("SELECT cost_price FROM inventory").at(0, 0).toReal(), 0);
 }
 
+// The question's sheet lives in the window, not in the form: the form may go while it is open
+// (its item deleted elsewhere, the route left). An answer given afterwards writes nothing.
+TEST_F(InventoryFormTest, AnEmptyCostAnsweredAfterTheFormWentSavesNothing) {
+    const QString id = addItem({{"cost_price", 4.5}});
+    QPointer<InventoryFormState> form = openForm(id);
+    type(form->nameField(), "Renamed cylinder");
+    type(form->costField(), "");
+    auto saving = test::track(form->save());
+    settle(20);
+    ASSERT_TRUE(sheet());
+    delete form.data();
+    settle();
+    ASSERT_TRUE(sheet()) << "the question stays after its form went";
+    confirmSheet();
+    ASSERT_TRUE(waitUntil([&] { return saving->done; }));
+    settle();
+    EXPECT_EQ(stored(id)->name, "Euro cylinder");
+    EXPECT_EQ(stored(id)->costPrice, 4.5);
+    EXPECT_EQ(historyCount(id, "edit"), 0);
+}
+
 // An item deleted on another device while its form is open: keeping the input turns the form
 // into one for a new item. Its photo comes back from the local copy (or is counted lost, and
 // the form then holds no photo and no stored address), and the save adds a new item.

@@ -668,12 +668,14 @@ QCoro::Task<void> InventoryFormState::save() {
     }
     saving_ = true;
     InventorySaveHooks hooks;
-    hooks.confirmEmptyCost = [this]() -> QCoro::Task<bool> {
-        if (closed()) co_return false;
-        setBusy(false);
-        auto asking = askEmptyCost();
+    hooks.confirmEmptyCost = [self = QPointer<InventoryFormState>(this)]() -> QCoro::Task<bool> {
+        if (!self || self->closed()) co_return false;
+        self->setBusy(false);
+        auto asking = self->askEmptyCost();
         const bool zero = co_await std::move(asking);
-        setBusy(true);
+        // The sheet outlives the form: an answer given after it went saves nothing.
+        if (!self || self->closed()) co_return false;
+        self->setBusy(true);
         co_return zero;
     };
     setBusy(true);
