@@ -90,7 +90,10 @@ protected:
         d.body.repo = repo();
         d.body.state = state.get();
         d.body.provider = &provider;
-        d.body.openItem = [this](const QString& id) { opened << id; };
+        d.body.openItem = [this](const InventoryItem& item) {
+            opened << item.id;
+            handed.push_back(item);
+        };
         d.body.confirmDelete = [this](QWidget*, DeleteConfirmation c) -> QCoro::Task<bool> {
             asked << c.messageKey + ": " + c.argument;
             co_return true;
@@ -155,6 +158,7 @@ protected:
     std::unique_ptr<QObject> openPage = std::make_unique<QObject>();
     int closings = 0;
     QStringList opened;
+    std::vector<InventoryItem> handed;
     QStringList asked;
     QStringList went;
     QStringList events;
@@ -328,6 +332,18 @@ TEST_F(InventoryScreenTest, GridAndListRowsOpenTheItem) {
     EXPECT_TRUE(row->findChild<InventoryListTile*>());
     EXPECT_FALSE(row->findChild<InventoryGridCard*>());
     EXPECT_EQ(heroTag(row), stockPhotoHeroTag(id));
+    auto* surface = row->findChild<SurfaceCard*>(QStringLiteral("stok-foto-") + id);
+    ASSERT_TRUE(surface);
+    QTest::mouseClick(surface->surface(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(opened, QStringList({id, id}));
+    // Both hand over the item as loaded: the details page shows it without waiting.
+    ASSERT_EQ(handed.size(), 2u);
+    for (const InventoryItem& item : handed) {
+        EXPECT_EQ(item.id, id);
+        EXPECT_EQ(item.name, "Euro cylinder");
+        EXPECT_EQ(item.imageUrl, "https://cdn.test/c.jpg");
+    }
 }
 
 TEST_F(InventoryScreenTest, AnItemFromAnotherDeviceFlashesOnceWhenRealtimeBringsIt) {

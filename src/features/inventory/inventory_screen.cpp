@@ -281,8 +281,8 @@ void InventoryListBody::makeView() {
             const QString id = item.id;
             SurfaceCard* card = InventoryListRow::build(
                 item, grid_,
-                [self, id] {
-                    if (self && self->deps_.openItem) self->deps_.openItem(id);
+                [self, item] {
+                    if (self && self->deps_.openItem) self->deps_.openItem(item);
                 },
                 [self, item] {
                     if (self) detach(self->requestDelete(item), self, QStringLiteral("InventoryList"));
