@@ -6,6 +6,7 @@
 #include "support/qt_print.h"
 #include "ui/display/app_text.h"
 #include "ui/display/surface_card.h"
+#include "ui/theme_service.h"
 #include "ui/ui_test_support.h"
 
 namespace qw {
@@ -93,6 +94,43 @@ TEST(InventoryCards, CounterSwitch) {
     test::mouseClick(toggle.options()[0]);
     test::mouseClick(toggle.options()[1]);
     EXPECT_EQ(changes, (QList<bool>{true, false})) << "the chosen option reports its value again";
+}
+
+// The unselected counter option is lighter in the dark theme; the unselected view button is
+// the other way round.
+TEST(InventoryCards, UnselectedGreysFollowTheTheme) {
+    const QColor slate400(0x94A3B8), slate500(0x64748B);
+    const auto count = [](QWidget& w, const QColor& c) {
+        const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) n += shot.pixelColor(x, y).rgb() == c.rgb();
+        return n;
+    };
+    const struct {
+        ThemeMode mode;
+        QColor option, view;
+    } cases[] = {
+        {ThemeMode::dark, slate400, slate500},
+        {ThemeMode::light, slate500, slate400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(themeModeText(c.mode).toStdString());
+        ThemeService::instance().setMode(c.mode);
+        InventoryPosToggle toggle(false, [](bool) {});
+        toggle.resize(400, 80);
+        ASSERT_FALSE(toggle.options()[0]->property("selected").toBool());
+        QWidget& option = *toggle.options()[0];
+        option.resize(190, 70);
+        ViewModeButton view(QStringLiteral("grid_view"), false, [] {});
+        view.resize(view.sizeHint());
+        const QColor otherOption = c.option == slate400 ? slate500 : slate400;
+        EXPECT_GT(count(option, c.option), 0);
+        EXPECT_EQ(count(option, otherOption), 0);
+        EXPECT_GT(count(view, c.view), 0);
+        EXPECT_EQ(count(view, c.option), 0);
+    }
+    ThemeService::resetInstance();
 }
 
 }  // namespace

@@ -314,7 +314,7 @@ protected:
         p.setBrush(selected_ ? withAlpha(color_(), IM::posSelectedFill) : Palette::surface());
         p.drawRoundedRect(box.adjusted(border / 2, border / 2, -border / 2, -border / 2), Radius::control,
                           Radius::control);
-        const QColor ink = selected_ ? color_() : Palette::textMuted();
+        const QColor ink = selected_ ? color_() : Palette::textSecondary();
         const QRectF icon(box.center().x() - IconSize::lg / 2.0, box.top() + Spacing::sm, IconSize::lg, IconSize::lg);
         AppIcons::paint(p, icon, icon_, ink);
         QFont f = font();
@@ -367,8 +367,7 @@ QSize ViewModeButton::sizeHint() const {
 CornerRadii ViewModeButton::boxRadius() const { return CornerRadii::all(Radius::card); }
 
 void ViewModeButton::paintBox(QPainter& p, const QRectF& box) {
-    const bool dark = ThemeService::instance().isDark();
-    const QColor ink = selected_ ? Palette::primary() : (dark ? Palette::textMuted.light : Palette::textMuted.dark);
+    const QColor ink = selected_ ? Palette::primary() : Palette::textMuted();
     const QRectF icon(box.center().x() - IconSize::lg / 2.0, box.center().y() - IconSize::lg / 2.0, IconSize::lg,
                       IconSize::lg);
     AppIcons::paint(p, icon, icon_, ink);
