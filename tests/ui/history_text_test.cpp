@@ -121,10 +121,17 @@ TEST_F(HistoryTextTest, StockRenderer) {
         {R"({"key":"inventory.fields_only","fields":"inventory.field_price, purchase_basis"})",
          "Stock inventory.field_price, purchase_basis"},
         {R"({"key":"inventory.args","args":[5]})", "5 pcs"},
-        // JSON that cannot be read is shown trimmed; one without a text key follows the plain rules.
+        // Details without a line that is not blank: the summary line alone.
+        {R"({"key":"inventory.history_fields_updated","namedArgs":{"fields":"inventory.field_price",)"
+         R"("details":"  \\n \n"}})",
+         "Stock changed: Price"},
+        // JSON that cannot be read, a key that is not a text or a named argument that is not a
+        // text: shown trimmed, its embedded keys as stored. One without a key follows the plain rules.
         {"  {\"key\": broken inventory.field_price  ", "{\"key\": broken inventory.field_price"},
         {R"({"key":"inventory.restocked","namedArgs":{"name":2},"x":"inventory.field_price"})",
-         R"({"key":"inventory.restocked","namedArgs":{"name":2},"x":"Price"})"},
+         R"({"key":"inventory.restocked","namedArgs":{"name":2},"x":"inventory.field_price"})"},
+        {R"( {"key":5,"x":"inventory.cat_keys"} )", R"({"key":5,"x":"inventory.cat_keys"})"},
+        {R"({"note":"inventory.cat_keys","tag":"key"})", R"({"note":"Keys","tag":"key"})"},
         // Plain notes: a bare key is translated, other text has its field and category keys translated.
         {" inventory.plain_note ", "Plain stock note"},
         {"Moved to inventory.cat_keys, inventory.field_price set", "Moved to Keys, Price set"},

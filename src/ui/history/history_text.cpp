@@ -296,8 +296,10 @@ QString inventoryHistoryNoteText(const std::optional<QString>& note) {
     if (!note) return {};
     const QString text = note->trimmed();
     if (text.startsWith(QLatin1Char('{')) && text.contains(QLatin1String("\"key\""))) {
-        if (!Json::accept(text.toStdString())) return text;
-        if (const std::optional<StructuredNote> s = readNote(text); s && s->key) {
+        // A note that does not read, or whose key or named arguments are not texts, is shown as stored.
+        const std::optional<StructuredNote> s = readNote(text);
+        if (!s) return text;
+        if (s->key) {
             const QString& key = *s->key;
             if (s->namedArgs) {
                 QMap<QString, QString> map = *s->namedArgs;
@@ -310,6 +312,7 @@ QString inventoryHistoryNoteText(const std::optional<QString>& note) {
                         if (line.trimmed().isEmpty()) continue;
                         lines << inventoryChangeLine(line);
                     }
+                    if (lines.isEmpty()) return translate(key, {{QStringLiteral("fields"), fields}});
                     return fieldsSentence(key, fields, lines.join(QLatin1Char('\n')));
                 }
                 return translate(key, map);
