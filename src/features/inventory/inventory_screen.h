@@ -130,7 +130,6 @@ public:
 private:
     void refresh();
     LiveCount* counts_[3];
-    bool arrived_[3] = {false, false, false};
     bool shownOnce_ = false;
     CollapsibleSection* section_;
     AppText* total_;
