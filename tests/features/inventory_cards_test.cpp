@@ -2,12 +2,16 @@
 // category label, locations or "-"), the photo decode size, the counter switch and the cut-out
 // backdrop order.
 #include "core/translations.h"
+#include "features/attachments/attachment_tile.h"
 #include "features/inventory/inventory_item_cards.h"
 #include "support/qt_print.h"
 #include "ui/display/app_text.h"
 #include "ui/display/surface_card.h"
 #include "ui/theme_service.h"
 #include "ui/ui_test_support.h"
+
+#include <QTemporaryDir>
+#include <QTest>
 
 namespace qw {
 namespace {
@@ -81,6 +85,37 @@ TEST(InventoryCards, PhotoDecodeSize) {
         {0, 50, 1, std::nullopt},     {100, -1, 1, std::nullopt},   {INFINITY, 10, 1, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(inventoryPhotoCacheSize(c.w, c.h, c.ratio), c.size) << c.w << "x" << c.h;
+}
+
+// A large photo is decoded no larger than the row or the card shows it.
+TEST(InventoryCards, PhotosAreDecodedAtTheirBoxSize) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("big.png"));
+    QImage big(1200, 1200, QImage::Format_RGB32);
+    big.fill(Qt::darkCyan);
+    ASSERT_TRUE(big.save(path, "PNG"));
+    InventoryItem it = item(6, 5);
+    it.imageUrl = path;
+    const auto decoded = [](QWidget& entry) {
+        auto* tile = entry.findChild<AttachmentTile*>();
+        EXPECT_TRUE(tile);
+        if (!tile) return QSize();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tile->view() == AttachmentTile::View::image; }, 5000));
+        return tile->image().size();
+    };
+
+    InventoryListTile row(it, Qt::red);
+    row.resize(400, 72);
+    row.show();
+    EXPECT_EQ(decoded(row), QSize(64, 64));
+
+    // The card's photo box is 150 high: 192 at most, whatever its width.
+    InventoryGridCard card(it, Qt::red);
+    card.resize(230, 330);
+    card.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(decoded(card), QSize(192, 192));
 }
 
 TEST(InventoryCards, CounterSwitch) {
