@@ -799,9 +799,10 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
                                                  [nav](const QString& location) { nav->push(location); });
             co_await std::move(open);
         };
-        deps.addInventoryScreen = [router = QPointer<AppRouter>(router)]() -> QWidget* {
+        deps.addInventoryScreen = [nav, router = QPointer<AppRouter>(router)]() -> QWidget* {
             InventoryFormDeps formDeps;
             formDeps.offerCutout = offerBackgroundCutout;
+            formDeps.go = [nav](const QString& location) { nav->push(location); };
             return new AddInventoryScreen(std::nullopt, std::nullopt, formDeps, router);
         };
         deps.exportItems = [](QWidget* screen, InventoryListFilter filter) {
