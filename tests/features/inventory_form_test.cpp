@@ -362,6 +362,19 @@ TEST_F(InventoryFormTest, ChecksLinesAndTheDuplicateBlock) {
 }
 
 // Touching the cost field explains what the cost means: the product-cost info sheet, page 1 of 6.
+// The chips are the user's own list: an emptied list offers no rate, an item keeps its own.
+TEST_F(InventoryFormTest, AnEmptiedTaxRateListOffersOnlyTheItemsOwnRate) {
+    await(SettingsService::instance().updateSetting(QStringLiteral("tax_rates"), Json::array()));
+    InventoryFormState* form = openForm();
+    EXPECT_TRUE(form->taxChips().isEmpty());
+    EXPECT_EQ(form->salesTaxRate(), std::nullopt);
+    delete form;
+    form = openForm(addItem({{"tax_rate", 7.0}}));
+    ASSERT_EQ(form->taxChips().size(), 1);
+    EXPECT_EQ(form->taxChips()[0]->property("rate").toDouble(), 7.0);
+    delete form;
+}
+
 TEST_F(InventoryFormTest, TappingTheCostExplainsIt) {
     ASSERT_FALSE(SettingsService::instance().infoSheetsSilenced());
     InventoryFormState* form = openForm();

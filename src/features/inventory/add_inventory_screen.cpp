@@ -466,7 +466,7 @@ void InventoryFormState::rebuildTaxChips() {
     taxChips_.clear();
     std::vector<double> extra;
     if (salesTaxRate_) extra.push_back(*salesTaxRate_);
-    const std::vector<double> rates = mergeTaxRates(taxRates_.empty() ? defaultTaxRates() : taxRates_, extra);
+    const std::vector<double> rates = mergeTaxRates(taxRates_.value_or(defaultTaxRates()), extra);
     taxHost_->setVisible(!rates.empty());
     if (rates.empty()) return;
     taxHost_->layout()->addWidget(
