@@ -409,6 +409,13 @@ QCoro::Task<void> openFormLinksPage(QPointer<AppRouter> router) {
     co_await std::move(shown);
 }
 
+// The item a list row opens, handed to the details route it pushes (it is built at once), so the
+// page shows it before the first database answer.
+std::optional<InventoryItem>& handedInventoryItem() {
+    static std::optional<InventoryItem> item;
+    return item;
+}
+
 // The screen a shell route shows inside the layout; routes whose screens are not built yet
 // show the "page not found" screen.
 QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavigator* nav, AppRouter* router,
@@ -781,16 +788,21 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
     if (pattern == QLatin1String("/inventory")) {
         InventoryScreen::Deps deps;
         deps.go = [nav](const QString& location) { nav->go(location); };
-        deps.body.openItem = [nav](const QString& id) { nav->push(QStringLiteral("/inventory/") + id); };
+        deps.body.openItem = [nav](const InventoryItem& item) {
+            handedInventoryItem() = item;
+            nav->push(QStringLiteral("/inventory/") + item.id);
+            handedInventoryItem().reset();
+        };
         deps.openAddForm = [nav, router = QPointer<AppRouter>(router)]() -> QCoro::Task<void> {
             if (!router) co_return;
             auto open = AddInventoryScreen::open(*router, std::nullopt, std::nullopt,
                                                  [nav](const QString& location) { nav->push(location); });
             co_await std::move(open);
         };
-        deps.addInventoryScreen = [router = QPointer<AppRouter>(router)]() -> QWidget* {
+        deps.addInventoryScreen = [nav, router = QPointer<AppRouter>(router)]() -> QWidget* {
             InventoryFormDeps formDeps;
             formDeps.offerCutout = offerBackgroundCutout;
+            formDeps.go = [nav](const QString& location) { nav->push(location); };
             return new AddInventoryScreen(std::nullopt, std::nullopt, formDeps, router);
         };
         deps.exportItems = [](QWidget* screen, InventoryListFilter filter) {
@@ -813,7 +825,10 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
                 AddInventoryScreen::open(*router, id, item, [nav](const QString& location) { nav->push(location); });
             co_await std::move(open);
         };
-        return new InventoryDetailsScreen(match.params.value(QStringLiteral("id")), std::nullopt, deps);
+        const QString id = match.params.value(QStringLiteral("id"));
+        std::optional<InventoryItem> given;
+        if (handedInventoryItem() && handedInventoryItem()->id == id) given = std::exchange(handedInventoryItem(), {});
+        return new InventoryDetailsScreen(id, std::move(given), deps);
     }
     if (pattern == QLatin1String("/vehicles/:id")) {
         VehicleDetailDeps deps;

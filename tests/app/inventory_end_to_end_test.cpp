@@ -14,6 +14,7 @@
 #include "platform/printing/label_printer_ble.h"
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
+#include "ui/display/surface_card.h"
 #include "ui/inputs/purchase_basis_editor.h"
 #include "ui/photos/cutout_offer.h"
 #include "ui/tappable_surface.h"
@@ -144,6 +145,33 @@ protected:
     testing::FakeDevice printer;
     testing::FakeBleScanner adapter;
 };
+
+// A row of the list opens the item's page with the row's item: the page shows it at once, before
+// its own read of the database answers, and not a spinner first.
+TEST_F(InventoryEndToEndTest, AListRowOpensItsPageWithTheItemAlreadyShown) {
+    finishSetupAndDeclineTours();
+    const QString id = await(InventoryRepo::instance().insertItem(
+        Json{{"name", "Brass padlock"}, {"search_name", "brass padlock"}, {"quantity", 4}, {"critical_quantity", 1}}));
+    root->navigator()->go("/inventory");
+    SurfaceCard* card = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (card = shown<SurfaceCard>(QStringLiteral("stok-foto-") + id)) != nullptr; }, kWaitMs));
+    InventoryDetailsScreen* detail = nullptr;
+    bool shownBeforeLoaded = false;
+    QTest::mouseClick(card->surface(), Qt::LeftButton, {}, card->surface()->rect().center());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (detail) return true;
+            detail = root->findChild<InventoryDetailsScreen*>();
+            shownBeforeLoaded = detail && !detail->loaded() && detail->item();
+            return detail != nullptr;
+        },
+        kWaitMs));
+    EXPECT_TRUE(shownBeforeLoaded);
+    EXPECT_EQ(detail->itemId(), id);
+    ASSERT_TRUE(detail->item());
+    EXPECT_EQ(detail->item()->name, "Brass padlock");
+}
 
 TEST_F(InventoryEndToEndTest, AddStockEditReplaceThePhotoPrintALabelAndDelete) {
     finishSetupAndDeclineTours();

@@ -2,11 +2,16 @@
 // category label, locations or "-"), the photo decode size, the counter switch and the cut-out
 // backdrop order.
 #include "core/translations.h"
+#include "features/attachments/attachment_tile.h"
 #include "features/inventory/inventory_item_cards.h"
 #include "support/qt_print.h"
 #include "ui/display/app_text.h"
 #include "ui/display/surface_card.h"
+#include "ui/theme_service.h"
 #include "ui/ui_test_support.h"
+
+#include <QTemporaryDir>
+#include <QTest>
 
 namespace qw {
 namespace {
@@ -82,6 +87,37 @@ TEST(InventoryCards, PhotoDecodeSize) {
     for (const auto& c : cases) EXPECT_EQ(inventoryPhotoCacheSize(c.w, c.h, c.ratio), c.size) << c.w << "x" << c.h;
 }
 
+// A large photo is decoded no larger than the row or the card shows it.
+TEST(InventoryCards, PhotosAreDecodedAtTheirBoxSize) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("big.png"));
+    QImage big(1200, 1200, QImage::Format_RGB32);
+    big.fill(Qt::darkCyan);
+    ASSERT_TRUE(big.save(path, "PNG"));
+    InventoryItem it = item(6, 5);
+    it.imageUrl = path;
+    const auto decoded = [](QWidget& entry) {
+        auto* tile = entry.findChild<AttachmentTile*>();
+        EXPECT_TRUE(tile);
+        if (!tile) return QSize();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tile->view() == AttachmentTile::View::image; }, 5000));
+        return tile->image().size();
+    };
+
+    InventoryListTile row(it, Qt::red);
+    row.resize(400, 72);
+    row.show();
+    EXPECT_EQ(decoded(row), QSize(64, 64));
+
+    // The card's photo box is 150 high: 192 at most, whatever its width.
+    InventoryGridCard card(it, Qt::red);
+    card.resize(230, 330);
+    card.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(decoded(card), QSize(192, 192));
+}
+
 TEST(InventoryCards, CounterSwitch) {
     QList<bool> changes;
     InventoryPosToggle toggle(false, [&](bool v) { changes << v; });
@@ -93,6 +129,43 @@ TEST(InventoryCards, CounterSwitch) {
     test::mouseClick(toggle.options()[0]);
     test::mouseClick(toggle.options()[1]);
     EXPECT_EQ(changes, (QList<bool>{true, false})) << "the chosen option reports its value again";
+}
+
+// The unselected counter option is lighter in the dark theme; the unselected view button is
+// the other way round.
+TEST(InventoryCards, UnselectedGreysFollowTheTheme) {
+    const QColor slate400(0x94A3B8), slate500(0x64748B);
+    const auto count = [](QWidget& w, const QColor& c) {
+        const QImage shot = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) n += shot.pixelColor(x, y).rgb() == c.rgb();
+        return n;
+    };
+    const struct {
+        ThemeMode mode;
+        QColor option, view;
+    } cases[] = {
+        {ThemeMode::dark, slate400, slate500},
+        {ThemeMode::light, slate500, slate400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(themeModeText(c.mode).toStdString());
+        ThemeService::instance().setMode(c.mode);
+        InventoryPosToggle toggle(false, [](bool) {});
+        toggle.resize(400, 80);
+        ASSERT_FALSE(toggle.options()[0]->property("selected").toBool());
+        QWidget& option = *toggle.options()[0];
+        option.resize(190, 70);
+        ViewModeButton view(QStringLiteral("grid_view"), false, [] {});
+        view.resize(view.sizeHint());
+        const QColor otherOption = c.option == slate400 ? slate500 : slate400;
+        EXPECT_GT(count(option, c.option), 0);
+        EXPECT_EQ(count(option, otherOption), 0);
+        EXPECT_GT(count(view, c.view), 0);
+        EXPECT_EQ(count(view, c.option), 0);
+    }
+    ThemeService::resetInstance();
 }
 
 }  // namespace

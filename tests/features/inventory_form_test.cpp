@@ -362,6 +362,19 @@ TEST_F(InventoryFormTest, ChecksLinesAndTheDuplicateBlock) {
 }
 
 // Touching the cost field explains what the cost means: the product-cost info sheet, page 1 of 6.
+// The chips are the user's own list: an emptied list offers no rate, an item keeps its own.
+TEST_F(InventoryFormTest, AnEmptiedTaxRateListOffersOnlyTheItemsOwnRate) {
+    await(SettingsService::instance().updateSetting(QStringLiteral("tax_rates"), Json::array()));
+    InventoryFormState* form = openForm();
+    EXPECT_TRUE(form->taxChips().isEmpty());
+    EXPECT_EQ(form->salesTaxRate(), std::nullopt);
+    delete form;
+    form = openForm(addItem({{"tax_rate", 7.0}}));
+    ASSERT_EQ(form->taxChips().size(), 1);
+    EXPECT_EQ(form->taxChips()[0]->property("rate").toDouble(), 7.0);
+    delete form;
+}
+
 TEST_F(InventoryFormTest, TappingTheCostExplainsIt) {
     ASSERT_FALSE(SettingsService::instance().infoSheetsSilenced());
     InventoryFormState* form = openForm();
@@ -395,6 +408,27 @@ TEST_F(InventoryFormTest, AnEmptyCostIsAskedAbout) {
     ASSERT_TRUE(waitUntil([&] { return second->done; }));
     ASSERT_TRUE(waitUntil([&] { return closed == 1; }, 3000));
     EXPECT_EQ(query("SELECT cost_price FROM inventory").at(0, 0).toReal(), 0);
+}
+
+// The question's sheet lives in the window, not in the form: the form may go while it is open
+// (its item deleted elsewhere, the route left). An answer given afterwards writes nothing.
+TEST_F(InventoryFormTest, AnEmptyCostAnsweredAfterTheFormWentSavesNothing) {
+    const QString id = addItem({{"cost_price", 4.5}});
+    QPointer<InventoryFormState> form = openForm(id);
+    type(form->nameField(), "Renamed cylinder");
+    type(form->costField(), "");
+    auto saving = test::track(form->save());
+    settle(20);
+    ASSERT_TRUE(sheet());
+    delete form.data();
+    settle();
+    ASSERT_TRUE(sheet()) << "the question stays after its form went";
+    confirmSheet();
+    ASSERT_TRUE(waitUntil([&] { return saving->done; }));
+    settle();
+    EXPECT_EQ(stored(id)->name, "Euro cylinder");
+    EXPECT_EQ(stored(id)->costPrice, 4.5);
+    EXPECT_EQ(historyCount(id, "edit"), 0);
 }
 
 // An item deleted on another device while its form is open: keeping the input turns the form

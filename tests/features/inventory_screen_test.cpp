@@ -90,7 +90,10 @@ protected:
         d.body.repo = repo();
         d.body.state = state.get();
         d.body.provider = &provider;
-        d.body.openItem = [this](const QString& id) { opened << id; };
+        d.body.openItem = [this](const InventoryItem& item) {
+            opened << item.id;
+            handed.push_back(item);
+        };
         d.body.confirmDelete = [this](QWidget*, DeleteConfirmation c) -> QCoro::Task<bool> {
             asked << c.messageKey + ": " + c.argument;
             co_return true;
@@ -155,6 +158,7 @@ protected:
     std::unique_ptr<QObject> openPage = std::make_unique<QObject>();
     int closings = 0;
     QStringList opened;
+    std::vector<InventoryItem> handed;
     QStringList asked;
     QStringList went;
     QStringList events;
@@ -301,6 +305,38 @@ TEST_F(InventoryScreenTest, EmptyNoResultsAndTheSummaryThatAppearsWithTheFirstIt
     EXPECT_FALSE(summary->cardShown());
 }
 
+// The card appears once all three counts answered, also when the low or the out count is 0
+// (the usual stock); only the counts above 0 are named.
+TEST_F(InventoryScreenTest, TheSummaryShowsWhenNothingIsLowOrOut) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, int>> items;  // quantity, critical quantity
+        bool low, out;
+    } cases[] = {
+        {"nothing low, nothing out", {{10, 5}, {8, 5}}, false, false},
+        {"one out, none low", {{10, 5}, {0, 5}}, false, true},
+        {"one low, none out", {{10, 5}, {3, 5}}, true, false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("UPDATE inventory SET deleted_at = '2026-01-01T00:00:00Z' WHERE deleted_at IS NULL");
+        for (const auto& [quantity, critical] : c.items)
+            addItem({{"name", QStringLiteral("Blank %1").arg(++round).toStdString()},
+                     {"quantity", quantity},
+                     {"critical_quantity", critical}});
+        std::unique_ptr<InventoryScreen> s(open());
+        waitLoaded(s.get());
+        InventorySummaryHeader* summary = s->listBody()->summary();
+        ASSERT_TRUE(waitUntil([&] { return summary->cardShown(); }));
+        settle();
+        EXPECT_TRUE(summary->shownOnce());
+        EXPECT_EQ(summary->totalText()->text(), en("inventory.items_total") + ": 2");
+        EXPECT_EQ(summary->lowText()->isVisibleTo(summary), c.low);
+        EXPECT_EQ(summary->outText()->isVisibleTo(summary), c.out);
+    }
+}
+
 TEST_F(InventoryScreenTest, GridAndListRowsOpenTheItem) {
     const QString id = addItem({{"name", "Euro cylinder"}, {"image_url", "https://cdn.test/c.jpg"}});
     InventoryScreen* s = open();
@@ -328,6 +364,18 @@ TEST_F(InventoryScreenTest, GridAndListRowsOpenTheItem) {
     EXPECT_TRUE(row->findChild<InventoryListTile*>());
     EXPECT_FALSE(row->findChild<InventoryGridCard*>());
     EXPECT_EQ(heroTag(row), stockPhotoHeroTag(id));
+    auto* surface = row->findChild<SurfaceCard*>(QStringLiteral("stok-foto-") + id);
+    ASSERT_TRUE(surface);
+    QTest::mouseClick(surface->surface(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(opened, QStringList({id, id}));
+    // Both hand over the item as loaded: the details page shows it without waiting.
+    ASSERT_EQ(handed.size(), 2u);
+    for (const InventoryItem& item : handed) {
+        EXPECT_EQ(item.id, id);
+        EXPECT_EQ(item.name, "Euro cylinder");
+        EXPECT_EQ(item.imageUrl, "https://cdn.test/c.jpg");
+    }
 }
 
 TEST_F(InventoryScreenTest, AnItemFromAnotherDeviceFlashesOnceWhenRealtimeBringsIt) {

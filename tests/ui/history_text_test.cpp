@@ -24,7 +24,7 @@ protected:
         f.write(R"({
             "common": {"yes": "YES", "no": "NO"},
             "settings": {"purchase_basis_title": "Basis", "purchase_basis_net": "NET", "purchase_basis_gross": "GROSS"},
-            "jobs": {"tax_rate": "Tax", "field_title": "Title"},
+            "jobs": {"tax_rate": "Tax", "field_title": "Title", "history_fields_updated": "Job changed {fields} {name}"},
             "vehicles": {"history_fields_updated": "Changed {fields} {name}", "field_plate": "Plate",
                          "field_color": "Colour", "greet": "Hi {name}, {fields}", "args": "{} of {}",
                          "fields_only": "Only {fields}", "bare": "Bare", "plain": "Plain key"},
@@ -71,12 +71,12 @@ TEST_F(HistoryTextTest, GeneralRenderer) {
         {R"({"key":"vehicles.greet","namedArgs":{"name":"Ada","fields":"x"}})", "Hi Ada, x"},
         // With details only the converted fields go in; a stored backslash-n is a line break,
         // field keys are translated and timestamps read as short dates.
-        {R"({"key":"vehicles.history_fields_updated","namedArgs":{"name":"Ada","fields":"vehicles.field_plate, size",)"
-         R"("details":"vehicles.field_plate: AB 1 → AB 2\\nvehicles.field_color: 2024-03-05T10:00:00.000 → red"}})",
-         "Changed Plate, size {name}\nPlate: AB 1 → AB 2\nColour: 05/03/24 → red"},
+        {R"({"key":"jobs.history_fields_updated","namedArgs":{"name":"Ada","fields":"vehicles.field_plate, size",)"
+         R"("details":"vehicles.field_plate: AB 1 → AB 2\\njobs.field_title: 2024-03-05T10:00:00.000 → red"}})",
+         "Job changed Plate, size {name}\nPlate: AB 1 → AB 2\nTitle: 05/03/24 → red"},
         // A real line break works the same; an unreadable date stays.
-        {"{\"key\":\"vehicles.history_fields_updated\",\"namedArgs\":{\"details\":\"a\\nwhen 2024-13-45T99:00:00\"}}",
-         "Changed  {name}\na\nwhen 2024-13-45T99:00:00"},
+        {"{\"key\":\"jobs.history_fields_updated\",\"namedArgs\":{\"details\":\"a\\nwhen 2024-13-45T99:00:00\"}}",
+         "Job changed  {name}\na\nwhen 2024-13-45T99:00:00"},
         {R"({"key":"vehicles.fields_only","fields":"vehicles.field_plate, size"})", "Only Plate, size"},
         {R"({"key":"vehicles.args","args":["3",4]})", "3 of 4"},
         {R"({"key":"vehicles.bare"})", "Bare"},
@@ -94,6 +94,28 @@ TEST_F(HistoryTextTest, GeneralRenderer) {
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(describeHistoryText(QString::fromUtf8(c.note)), c.expected) << c.note;
+}
+
+// A vehicle edit's fields are listed at "," with or without a space; empty parts are left out
+// and only vehicle field keys are translated, in the list and in the details.
+TEST_F(HistoryTextTest, VehicleEditNotes) {
+    const QString details =
+        R"(,"details":"vehicles.field_plate: AB 1 → AB 2\\njobs.field_title 2024-03-05T10:00:00"}})";
+    const struct {
+        QString fields;
+        QString expected;
+    } cases[] = {
+        {"vehicles.field_plate, vehicles.field_color", "Changed Plate, Colour {name}"},
+        {"vehicles.field_plate,vehicles.field_color", "Changed Plate, Colour {name}"},
+        {" vehicles.field_plate ,, vehicles.field_color,", "Changed Plate, Colour {name}"},
+        {"vehicles.field_plate,jobs.field_title,size", "Changed Plate, jobs.field_title, size {name}"},
+    };
+    for (const auto& c : cases) {
+        const QString note =
+            R"({"key":"vehicles.history_fields_updated","namedArgs":{"fields":")" + c.fields + "\"" + details;
+        EXPECT_EQ(describeHistoryText(note), c.expected + "\nPlate: AB 1 → AB 2\njobs.field_title 2024-03-05T10:00:00")
+            << note.toStdString();
+    }
 }
 
 TEST_F(HistoryTextTest, StockRenderer) {
@@ -121,10 +143,17 @@ TEST_F(HistoryTextTest, StockRenderer) {
         {R"({"key":"inventory.fields_only","fields":"inventory.field_price, purchase_basis"})",
          "Stock inventory.field_price, purchase_basis"},
         {R"({"key":"inventory.args","args":[5]})", "5 pcs"},
-        // JSON that cannot be read is shown trimmed; one without a text key follows the plain rules.
+        // Details without a line that is not blank: the summary line alone.
+        {R"({"key":"inventory.history_fields_updated","namedArgs":{"fields":"inventory.field_price",)"
+         R"("details":"  \\n \n"}})",
+         "Stock changed: Price"},
+        // JSON that cannot be read, a key that is not a text or a named argument that is not a
+        // text: shown trimmed, its embedded keys as stored. One without a key follows the plain rules.
         {"  {\"key\": broken inventory.field_price  ", "{\"key\": broken inventory.field_price"},
         {R"({"key":"inventory.restocked","namedArgs":{"name":2},"x":"inventory.field_price"})",
-         R"({"key":"inventory.restocked","namedArgs":{"name":2},"x":"Price"})"},
+         R"({"key":"inventory.restocked","namedArgs":{"name":2},"x":"inventory.field_price"})"},
+        {R"( {"key":5,"x":"inventory.cat_keys"} )", R"({"key":5,"x":"inventory.cat_keys"})"},
+        {R"({"note":"inventory.cat_keys","tag":"key"})", R"({"note":"Keys","tag":"key"})"},
         // Plain notes: a bare key is translated, other text has its field and category keys translated.
         {" inventory.plain_note ", "Plain stock note"},
         {"Moved to inventory.cat_keys, inventory.field_price set", "Moved to Keys, Price set"},

@@ -466,7 +466,7 @@ void InventoryFormState::rebuildTaxChips() {
     taxChips_.clear();
     std::vector<double> extra;
     if (salesTaxRate_) extra.push_back(*salesTaxRate_);
-    const std::vector<double> rates = mergeTaxRates(taxRates_.empty() ? defaultTaxRates() : taxRates_, extra);
+    const std::vector<double> rates = mergeTaxRates(taxRates_.value_or(defaultTaxRates()), extra);
     taxHost_->setVisible(!rates.empty());
     if (rates.empty()) return;
     taxHost_->layout()->addWidget(
@@ -668,12 +668,14 @@ QCoro::Task<void> InventoryFormState::save() {
     }
     saving_ = true;
     InventorySaveHooks hooks;
-    hooks.confirmEmptyCost = [this]() -> QCoro::Task<bool> {
-        if (closed()) co_return false;
-        setBusy(false);
-        auto asking = askEmptyCost();
+    hooks.confirmEmptyCost = [self = QPointer<InventoryFormState>(this)]() -> QCoro::Task<bool> {
+        if (!self || self->closed()) co_return false;
+        self->setBusy(false);
+        auto asking = self->askEmptyCost();
         const bool zero = co_await std::move(asking);
-        setBusy(true);
+        // The sheet outlives the form: an answer given after it went saves nothing.
+        if (!self || self->closed()) co_return false;
+        self->setBusy(true);
         co_return zero;
     };
     setBusy(true);

@@ -176,7 +176,7 @@ private:
     std::optional<Json> baseMap_;
     std::optional<qint64> loadedQuantity_;
     LoadedCost loaded_;
-    std::vector<double> taxRates_;
+    std::optional<std::vector<double>> taxRates_;  // none until the feed answers
     std::unique_ptr<SettingFeed> taxFeed_;
 
     ScreenLifecycle* lifecycle_;

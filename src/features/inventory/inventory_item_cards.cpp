@@ -35,26 +35,50 @@ ColorRole fixedRole(const QColor& c) { return ColorRole{"inventoryCard", c, c}; 
 
 QString money(double v) { return SettingsService::instance().invoiceSettings().formatMoney(v); }
 
-// The photo or, without one, the category icon on a faint tint of its colour.
-QWidget* photoOrPlaceholder(const InventoryItem& it, int iconSize, double iconAlpha, QWidget* parent) {
+// Decodes a photo no larger than its box shows it, again when the box is resized.
+class PhotoDecodeSize : public QObject {
+public:
+    PhotoDecodeSize(AttachmentTile* tile, QSize box) : QObject(tile), tile_(tile) {
+        apply(box);
+        tile->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) apply(tile_->size());
+        return false;
+    }
+
+private:
+    void apply(QSize box) {
+        if (const std::optional<QSize> size =
+                inventoryPhotoCacheSize(box.width(), box.height(), tile_->devicePixelRatioF()))
+            tile_->setCacheSize(size);
+    }
+    AttachmentTile* tile_;
+};
+
+// The photo or, without one, the category icon on a faint tint of its colour. `box` is the
+// size the photo is first laid out at.
+QWidget* photoOrPlaceholder(const InventoryItem& it, QSize box, int iconSize, double iconAlpha, QWidget* parent) {
     const QColor color = inventoryCategoryColor(it.category);
-    auto* box = new CardFrame(fixedRole(withAlpha(color, IM::placeholderFill)), fixedRole(Qt::transparent),
-                              Radius::card, parent);
+    auto* frame = new CardFrame(fixedRole(withAlpha(color, IM::placeholderFill)), fixedRole(Qt::transparent),
+                                Radius::card, parent);
     auto* placeholder =
         new IconView(inventoryCategoryIcon(it.category), iconSize, fixedRole(withAlpha(color, iconAlpha)));
     const QString url = it.imageUrl.value_or(QString());
     if (url.isEmpty()) {
-        bareColumn(box)->addWidget(placeholder, 0, Qt::AlignCenter);
-        return box;
+        bareColumn(frame)->addWidget(placeholder, 0, Qt::AlignCenter);
+        return frame;
     }
-    auto* clip = box->addClippedBody();
-    auto* tile = new AttachmentTile(url);
+    auto* clip = frame->addClippedBody();
+    auto* tile = new AttachmentTile;
+    new PhotoDecodeSize(tile, box);
+    tile->setSource(url);
     tile->setFit(AttachmentFit::contain);
     tile->setFallback(placeholder);
     // The same photo on the details page and the form: it flies between them.
     bareColumn(clip)->addWidget(
         new HeroThumbnail(stockPhotoHeroTag(it.id), CornerRadii::all(Radius::card), tile, clip));
-    return box;
+    return frame;
 }
 
 }  // namespace
@@ -150,7 +174,8 @@ QColor inventoryStockColor(const InventoryItem& item) {
 InventoryGridCard::InventoryGridCard(const InventoryItem& it, QColor stockColor, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("inventoryGridCard"));
     auto* v = bareColumn(this);
-    auto* photo = photoOrPlaceholder(it, IM::cardPlaceholderIcon, IM::cardPlaceholderAlpha, this);
+    auto* photo = photoOrPlaceholder(it, QSize(IM::gridTileWidth, IM::gridPhotoHeight), IM::cardPlaceholderIcon,
+                                     IM::cardPlaceholderAlpha, this);
     photo->setFixedHeight(IM::gridPhotoHeight);
     auto* label =
         new DotLabel(inventoryCategoryLabel(it.category, it.subcategory), inventoryCategoryColor(it.category), photo);
@@ -184,7 +209,8 @@ InventoryListTile::InventoryListTile(const InventoryItem& it, QColor stockColor,
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm);
     h->setSpacing(Spacing::md);
-    auto* photo = photoOrPlaceholder(it, IM::rowPlaceholderIcon, IM::rowPlaceholderAlpha, this);
+    auto* photo = photoOrPlaceholder(it, QSize(IM::rowPhoto, IM::rowPhoto), IM::rowPlaceholderIcon,
+                                     IM::rowPlaceholderAlpha, this);
     photo->setFixedSize(IM::rowPhoto, IM::rowPhoto);
     h->addWidget(photo);
     auto* texts = new QWidget(this);
@@ -314,7 +340,7 @@ protected:
         p.setBrush(selected_ ? withAlpha(color_(), IM::posSelectedFill) : Palette::surface());
         p.drawRoundedRect(box.adjusted(border / 2, border / 2, -border / 2, -border / 2), Radius::control,
                           Radius::control);
-        const QColor ink = selected_ ? color_() : Palette::textMuted();
+        const QColor ink = selected_ ? color_() : Palette::textSecondary();
         const QRectF icon(box.center().x() - IconSize::lg / 2.0, box.top() + Spacing::sm, IconSize::lg, IconSize::lg);
         AppIcons::paint(p, icon, icon_, ink);
         QFont f = font();
@@ -367,8 +393,7 @@ QSize ViewModeButton::sizeHint() const {
 CornerRadii ViewModeButton::boxRadius() const { return CornerRadii::all(Radius::card); }
 
 void ViewModeButton::paintBox(QPainter& p, const QRectF& box) {
-    const bool dark = ThemeService::instance().isDark();
-    const QColor ink = selected_ ? Palette::primary() : (dark ? Palette::textMuted.light : Palette::textMuted.dark);
+    const QColor ink = selected_ ? Palette::primary() : Palette::textMuted();
     const QRectF icon(box.center().x() - IconSize::lg / 2.0, box.center().y() - IconSize::lg / 2.0, IconSize::lg,
                       IconSize::lg);
     AppIcons::paint(p, icon, icon_, ink);

@@ -223,10 +223,8 @@ InventorySummaryHeader::InventorySummaryHeader(QWidget* parent) : QWidget(parent
     column->addWidget(section_);
     for (LiveCount*& c : counts_) {
         c = new LiveCount(this);
-        connect(c, &LiveCount::countChanged, this, [this, c] {
-            arrived_[std::find(std::begin(counts_), std::end(counts_), c) - std::begin(counts_)] = true;
-            refresh();
-        });
+        // A count that stays 0 has still arrived.
+        connect(c, &LiveCount::countArrived, this, [this] { refresh(); });
     }
 }
 
@@ -243,7 +241,8 @@ qint64 InventorySummaryHeader::outOfStock() const { return counts_[2]->count(); 
 bool InventorySummaryHeader::cardShown() const { return !section_->collapsed(); }
 
 void InventorySummaryHeader::refresh() {
-    if (!shownOnce_ && arrived_[0] && arrived_[1] && arrived_[2] && total() > 0) shownOnce_ = true;
+    if (!shownOnce_ && counts_[0]->hasValue() && counts_[1]->hasValue() && counts_[2]->hasValue() && total() > 0)
+        shownOnce_ = true;
     total_->setText(translate(QStringLiteral("inventory.items_total")) + QStringLiteral(": ") +
                     QString::number(total()));
     low_->setText(translateArgs(QStringLiteral("inventory.low_stock_count"), {QString::number(lowStock())}));
@@ -281,8 +280,8 @@ void InventoryListBody::makeView() {
             const QString id = item.id;
             SurfaceCard* card = InventoryListRow::build(
                 item, grid_,
-                [self, id] {
-                    if (self && self->deps_.openItem) self->deps_.openItem(id);
+                [self, item] {
+                    if (self && self->deps_.openItem) self->deps_.openItem(item);
                 },
                 [self, item] {
                     if (self) detach(self->requestDelete(item), self, QStringLiteral("InventoryList"));

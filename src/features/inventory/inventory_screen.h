@@ -130,7 +130,6 @@ public:
 private:
     void refresh();
     LiveCount* counts_[3];
-    bool arrived_[3] = {false, false, false};
     bool shownOnce_ = false;
     CollapsibleSection* section_;
     AppText* total_;
@@ -147,7 +146,8 @@ public:
         InventoryRepo repo = InventoryRepo::instance();
         InventoryListState* state = nullptr;  // the process-wide one when unset
         ListProvider<InventoryListFilter, InventoryItem>* provider = nullptr;
-        std::function<void(const QString& itemId)> openItem;
+        // Gets the row's item as loaded, so the details page can show it at once.
+        std::function<void(const InventoryItem& item)> openItem;
         // The shared delete sheet when unset.
         std::function<QCoro::Task<bool>(QWidget* context, DeleteConfirmation confirmation)> confirmDelete;
         StuckRecordsProvider* stuck = nullptr;

@@ -19,9 +19,11 @@ void LiveCount::follow(ListStream<qint64> stream) {
     // A failure keeps the last count on screen.
     stream_.listen([this](const std::vector<qint64>& counts) {
         const qint64 n = counts.empty() ? 0 : counts.front();
-        if (n == count_) return;
+        hasValue_ = true;
+        const bool changed = n != count_;
         count_ = n;
-        emit countChanged(n);
+        if (changed) emit countChanged(n);
+        emit countArrived(n);
     });
 }
 

@@ -21,13 +21,18 @@ public:
     // Follows `stream` instead of the one before; each list holds the one current count.
     void follow(ListStream<qint64> stream);
     qint64 count() const { return count_; }
+    // True once a stream answered, even when the answer was the starting 0.
+    bool hasValue() const { return hasValue_; }
 
 signals:
     void countChanged(qint64 count);
+    // Every answer, changed or not.
+    void countArrived(qint64 count);
 
 private:
     ListStream<qint64> stream_;
     qint64 count_ = 0;
+    bool hasValue_ = false;
 };
 
 // A card with an icon and "<label>: N". Size changes animate from the top.

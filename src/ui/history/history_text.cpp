@@ -102,6 +102,19 @@ QString fieldsSentence(const QString& key, const QString& fields, const QString&
     return translate(key, {{QStringLiteral("fields"), fields}}) + QLatin1Char('\n') + details;
 }
 
+// Vehicle edits list their fields at "," (with or without a space) and name only vehicle field
+// keys in their details.
+QString vehicleFieldsSentence(const QString& key, QMap<QString, QString> map) {
+    const QString fields =
+        joinedFields(map.take(QStringLiteral("fields")), QStringLiteral(","), true, [](const QString& part) {
+            return part.startsWith(QLatin1String("vehicles.field_")) ? translate(part) : part;
+        });
+    static const QRegularExpression fieldKey(QStringLiteral(R"(vehicles\.field_[a-z_]+)"));
+    const QString details =
+        replaceMatches(withLineBreaks(map.take(QStringLiteral("details"))), fieldKey, translateMatch);
+    return fieldsSentence(key, fields, details);
+}
+
 QString inboundFieldLabel(const QString& part) {
     return part.startsWith(QLatin1String("inbound.field_")) ? translate(part) : part;
 }
@@ -163,6 +176,7 @@ QString describeHistoryText(const QString& note) {
             if (s->namedArgs) {
                 QMap<QString, QString> map = *s->namedArgs;
                 if (!map.contains(QStringLiteral("details"))) return translate(key, map);
+                if (key == QLatin1String("vehicles.history_fields_updated")) return vehicleFieldsSentence(key, map);
                 static const QRegularExpression fieldKey(QStringLiteral(R"(\w+\.field_[a-z_]+)"));
                 const QString fields =
                     joinedFields(map.take(QStringLiteral("fields")), QStringLiteral(", "), false, translateFieldLabel);
@@ -296,8 +310,10 @@ QString inventoryHistoryNoteText(const std::optional<QString>& note) {
     if (!note) return {};
     const QString text = note->trimmed();
     if (text.startsWith(QLatin1Char('{')) && text.contains(QLatin1String("\"key\""))) {
-        if (!Json::accept(text.toStdString())) return text;
-        if (const std::optional<StructuredNote> s = readNote(text); s && s->key) {
+        // A note that does not read, or whose key or named arguments are not texts, is shown as stored.
+        const std::optional<StructuredNote> s = readNote(text);
+        if (!s) return text;
+        if (s->key) {
             const QString& key = *s->key;
             if (s->namedArgs) {
                 QMap<QString, QString> map = *s->namedArgs;
@@ -310,6 +326,7 @@ QString inventoryHistoryNoteText(const std::optional<QString>& note) {
                         if (line.trimmed().isEmpty()) continue;
                         lines << inventoryChangeLine(line);
                     }
+                    if (lines.isEmpty()) return translate(key, {{QStringLiteral("fields"), fields}});
                     return fieldsSentence(key, fields, lines.join(QLatin1Char('\n')));
                 }
                 return translate(key, map);
