@@ -8,6 +8,7 @@
 #include "features/sync/deleted_elsewhere.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_detail_screen.h"
+#include "features/vehicles/vehicle_service.h"
 #include "form_column_checks.h"
 #include "platform/file_picker.h"
 #include "support/toast_probe.h"
@@ -345,6 +346,60 @@ TEST_F(VehicleScreensTest, TheFormChecksItsFieldsAndTheOwnerBeforeSaving) {
     EXPECT_EQ(saved.licensePlate, "AB 12 CD");
     EXPECT_EQ(saved.color, en("colors.red"));
     EXPECT_EQ(saved.clientName, "Ann");
+}
+
+// A search answers only the fields its reply gives; whatever is typed while the
+// request runs stays in the others.
+TEST_F(VehicleScreensTest, ASearchKeepsWhatIsTypedWhileItRuns) {
+    VehicleService& service = VehicleService::instance();
+    service.loadLocalData();
+    QObject gate;
+    QByteArray body;
+    service.setHttpGetter([&](QString, std::chrono::milliseconds) -> QCoro::Task<HttpGetResult> {
+        co_await qCoro(&gate, &QObject::objectNameChanged);
+        co_return HttpGetResult{200, body};
+    });
+    const struct {
+        const char* name;
+        bool vin;
+        QByteArray reply;
+        QString make, model;
+    } cases[] = {
+        {"VIN without a year", true, R"({"Results":[{"Make":"BMW","Model":"BMW X5","ModelYear":null}]})", "BMW", "X5"},
+        {"plate without date or colour", false, R"([{"merk":"VOLKSWAGEN","handelsbenaming":"VOLKSWAGEN GOLF"}])",
+         service.canonicalMake("VOLKSWAGEN"), "GOLF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VehicleFormState* f = openForm();
+        f->lookups()->isOnline = [] { return true; };
+        body = c.reply;
+        f->yearField()->setText("1999");
+        f->colourField()->setText("Red");
+        QCoro::Task<void> run = [&]() -> QCoro::Task<void> {
+            if (c.vin) {
+                f->vinField()->setText("WBAFR7C57CC811956");
+                return f->decodeVin();
+            }
+            f->plateField()->setText("12-AB-34");
+            return f->lookupPlate();
+        }();
+        settle();
+        f->yearField()->setText("2013");
+        f->colourField()->setText("Blue");
+        gate.setObjectName(gate.objectName() + "x");
+        await(std::move(run));
+        settle();
+        EXPECT_FALSE(f->lookups()->vinDecodeBusy || f->lookups()->plateLookupBusy);
+        EXPECT_EQ(f->makeField()->text(), c.make);
+        EXPECT_EQ(f->modelField()->text(), c.model);
+        EXPECT_EQ(f->yearField()->text(), "2013");
+        EXPECT_EQ(f->colourField()->text(), "Blue");
+        f->deleteLater();
+        settle();
+    }
+    service.setHttpGetter({});
+    VehicleService::resetInstance();
 }
 
 // A picker that hands back what the test gave it.

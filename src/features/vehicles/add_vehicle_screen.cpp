@@ -776,11 +776,13 @@ void VehicleFormState::toLookups() {
 }
 
 void VehicleFormState::fromLookups() {
-    const VehicleFormFields& f = *lookups_;
-    if (make_->text() != f.make) make_->field()->setText(f.make);
-    if (model_->text() != f.model) model_->field()->setText(f.model);
-    if (year_->text() != f.year) year_->setText(f.year);
-    if (colour_->text() != f.color) colour_->setText(f.color);
+    VehicleFormFields& f = *lookups_;
+    using F = VehicleFormFields;
+    if ((f.filled & F::makeFilled) && make_->text() != f.make) make_->field()->setText(f.make);
+    if ((f.filled & F::modelFilled) && model_->text() != f.model) model_->field()->setText(f.model);
+    if ((f.filled & F::yearFilled) && year_->text() != f.year) year_->setText(f.year);
+    if ((f.filled & F::colorFilled) && colour_->text() != f.color) colour_->setText(f.color);
+    f.filled = 0;
     if (f.newMainPhoto && files_.pickedMainImage != f.newMainPhoto) {
         files_.pickedMainImage = f.newMainPhoto;
         rebuildMainPhoto();
