@@ -6,6 +6,7 @@
 #include "features/framework/deleted_record_guard.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/sync/deleted_elsewhere.h"
+#include "features/vehicle_keys/key_suggestion_sheets.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_detail_screen.h"
 #include "features/vehicles/vehicle_service.h"
@@ -400,6 +401,41 @@ TEST_F(VehicleScreensTest, ASearchKeepsWhatIsTypedWhileItRuns) {
     }
     service.setHttpGetter({});
     VehicleService::resetInstance();
+}
+
+// The vehicle section's suggest button reports a vehicle with what is typed, trimmed.
+TEST_F(VehicleScreensTest, TheSuggestButtonOpensTheNewVehicleSheetWithTheTypedVehicle) {
+    const struct {
+        QString make, model, year;
+        QString sentMake, sentModel;
+        bool canSend;
+    } cases[] = {
+        {" Lada ", "  Niva ", "1977", "Lada", "Niva", true},
+        {"Lada", "   ", "", "Lada", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.make.toStdString() + "/" + c.model.toStdString());
+        VehicleFormState* f = openForm();
+        f->makeField()->field()->setText(c.make);
+        f->modelField()->field()->setText(c.model);
+        f->yearField()->setText(c.year);
+        ASSERT_TRUE(f->suggestButton());
+        test::mouseClick(f->suggestButton());
+        SuggestVehicleSheet* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            BottomSheet* top = topSheet(window.get());
+            sheet = top && !top->isClosing() ? top->findChild<SuggestVehicleSheet*>() : nullptr;
+            return sheet != nullptr;
+        }));
+        EXPECT_EQ(sheet->makeField()->text(), c.sentMake);
+        EXPECT_EQ(sheet->modelField()->text(), c.sentModel);
+        EXPECT_EQ(sheet->yearField()->text(), c.year);
+        EXPECT_EQ(sheet->canSend(), c.canSend);
+        topSheet(window.get())->closeWithoutValue();
+        settle(40);
+        f->deleteLater();
+        settle();
+    }
 }
 
 // A picker that hands back what the test gave it.
