@@ -81,6 +81,9 @@ protected:
         deps.go = [this](const QString& location) { went << location; };
         deps.leave = [this] { ++left; };
         deps.confirmDelete = [](QWidget*, QString) -> QCoro::Task<bool> { co_return true; };
+        deps.openKeyHelper = [this](const Vehicle& v) {
+            helpedWith << v.make + "|" + v.model + "|" + (v.year ? QString::number(*v.year) : QString());
+        };
         auto* screen = new VehicleDetailScreen(id, deps);
         window->layout()->addWidget(screen);
         screen->show();
@@ -111,6 +114,8 @@ protected:
 
     test::RecordedTour formTour{true};
     QStringList went;
+    // The vehicles the key helper was opened for, as "make|model|year".
+    QStringList helpedWith;
     int left = 0;
     bool closed = false;
     std::optional<QVariantMap> closedWith;
@@ -176,6 +181,24 @@ TEST_F(VehicleScreensTest, TheDetailsShowOnlyWhatTheVehicleHas) {
     }
 }
 
+// The key helper card's button opens the helper for the vehicle shown, as it is now.
+TEST_F(VehicleScreensTest, TheKeyHelperCardOpensTheHelperForTheShownVehicle) {
+    addVehicle("v1", ", year", {qint64(2014)});
+    VehicleDetailScreen* s = openDetail("v1");
+    ASSERT_TRUE(s->keyHelperButton());
+    EXPECT_EQ(s->keyHelperButton()->label(), en("vehicles.helper_open"));
+    test::mouseClick(s->keyHelperButton());
+    EXPECT_EQ(helpedWith, QStringList{"Ford|Focus|2014"});
+
+    exec("UPDATE vehicles SET model = 'Fiesta', year = NULL WHERE id = 'v1'");
+    ASSERT_TRUE(waitUntil([&] { return s->vehicle() && s->vehicle()->model == "Fiesta"; }));
+    settle();
+    ASSERT_TRUE(s->keyHelperButton());
+    test::mouseClick(s->keyHelperButton());
+    EXPECT_EQ(helpedWith, (QStringList{"Ford|Focus|2014", "Ford|Fiesta|"}));
+    delete s;
+}
+
 // The header's corner carries the record number as a number plate, and nothing without one.
 // A watch that cannot read the vehicle ends the loading: the page says the vehicle is not
 // there instead of spinning on.
@@ -211,9 +234,9 @@ TEST_F(VehicleScreensTest, TheHeaderShowsTheRecordNumberAsAPlate) {
     delete bare;
 }
 
-// The details page is never wider than its window: at 1300 px the vehicle card and the owner and
-// key cards stand side by side; at 420 px and at the 170 px a 420 px window leaves beside the
-// sidebar, they stay whole, one under the other where two do not fit.
+// The details page is never wider than its window: at 1300 px the key helper and owner cards and
+// the vehicle card stand side by side; at 420 px and at the 170 px a 420 px window leaves beside
+// the sidebar, they stay whole, one under the other where two do not fit.
 TEST_F(VehicleScreensTest, TheDetailsFitANarrowWindow) {
     addVehicle("v1", ", client_name, vin, license_plate, record_no",
                {QStringLiteral("Ann"), QStringLiteral("WBAFR7C57CC811956"), QStringLiteral("ab-1"), qint64(3)});
@@ -234,10 +257,10 @@ TEST_F(VehicleScreensTest, TheDetailsFitANarrowWindow) {
         ASSERT_TRUE(columns);
         ASSERT_EQ(columns->row()->count(), 2);
         if (width != 420) {
-            const QRect vehicle = columns->row()->itemAt(0)->widget()->geometry();
-            const QRect side = columns->row()->itemAt(1)->widget()->geometry();
-            EXPECT_EQ(side.top() > vehicle.bottom(), width == 170) << "the owner and key cards under the vehicle card";
-            EXPECT_EQ(side.left() > vehicle.right(), width == 1300) << "the owner and key cards beside it";
+            const QRect side = columns->row()->itemAt(0)->widget()->geometry();
+            const QRect vehicle = columns->row()->itemAt(1)->widget()->geometry();
+            EXPECT_EQ(vehicle.top() > side.bottom(), width == 170) << "the vehicle card under the helper and owner";
+            EXPECT_EQ(vehicle.left() > side.right(), width == 1300) << "the vehicle card beside them";
         }
         QList<QRect> cards;
         for (QWidget* card : columns->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {

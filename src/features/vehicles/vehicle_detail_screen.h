@@ -61,7 +61,7 @@ struct VehicleDetailDeps {
     std::function<QCoro::Task<bool>(QWidget* screen, QString name)> confirmDelete;
 };
 
-// The vehicle card and the owner and key cards: side by side while both fit, else one under
+// The key helper and owner cards and the vehicle card: side by side while both fit, else one under
 // the other, so the page never gets wider than a narrow window.
 class VehicleCardColumns : public QWidget {
     Q_OBJECT
@@ -116,6 +116,7 @@ private:
     void rebuildCards();
     QWidget* buildVehicleCard();
     QWidget* buildOwnerCard();
+    QWidget* buildKeyHelperCard();
     QWidget* buildKeyCard();
     void go(const QString& location) const;
     void closePage();
