@@ -12,6 +12,7 @@
 #include "features/vehicles/vehicle_service.h"
 #include "form_column_checks.h"
 #include "platform/file_picker.h"
+#include "support/mouse_drag.h"
 #include "support/toast_probe.h"
 #include "tour_step_checks.h"
 #include "ui/app_button.h"
@@ -34,6 +35,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -196,6 +198,20 @@ TEST_F(VehicleScreensTest, TheKeyHelperCardOpensTheHelperForTheShownVehicle) {
     ASSERT_TRUE(s->keyHelperButton());
     test::mouseClick(s->keyHelperButton());
     EXPECT_EQ(helpedWith, (QStringList{"Ford|Focus|2014", "Ford|Fiesta|"}));
+    delete s;
+}
+
+// The notes can be selected with the mouse, to copy a code out of them.
+TEST_F(VehicleScreensTest, TheNotesCanBeSelected) {
+    addVehicle("v1", ", notes", {QStringLiteral("Key blank HU66, cut 4711")});
+    VehicleDetailScreen* s = openDetail("v1");
+    QLabel* notes = s->notesText();
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(notes->text(), "Key blank HU66, cut 4711");
+    ASSERT_TRUE(notes->isVisible());
+    const int middle = notes->height() / 2;
+    test::mouseDrag(notes, QPointF(1, middle), QPointF(notes->width() - 1, middle));
+    EXPECT_EQ(notes->selectedText(), "Key blank HU66, cut 4711");
     delete s;
 }
 

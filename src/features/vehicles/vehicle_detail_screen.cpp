@@ -41,6 +41,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -342,6 +343,7 @@ void VehicleDetailScreen::rebuildCards() {
     }
     ownerCard_ = ownerRow_ = infoCard_ = vinRow_ = plate_ = attachments_ = nullptr;
     keyHelper_ = nullptr;
+    notes_ = nullptr;
     keyValues_.clear();
     const Vehicle& ve = *vehicle_;
     auto* group = new QWidget(cardsLayout_->parentWidget());
@@ -379,7 +381,9 @@ void VehicleDetailScreen::rebuildCards() {
         auto* notes = new QWidget;
         auto* nl = new QVBoxLayout(notes);
         nl->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
-        nl->addWidget(new AppText(ve.notes, AppTextStyles::bodyMedium(), 0, notes));
+        // Notes often hold codes and part numbers the user copies out.
+        notes_ = selectableText(ve.notes, AppTextStyles::bodyMedium());
+        nl->addWidget(notes_);
         v->addWidget(new DetailSectionCard(tx("common.notes"), QStringLiteral("note"), {notes}, group));
     }
     if (!ve.images.isEmpty() || !ve.pdfs.isEmpty()) {

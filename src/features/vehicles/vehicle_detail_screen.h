@@ -16,6 +16,7 @@
 #include <optional>
 
 class QBoxLayout;
+class QLabel;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -102,6 +103,7 @@ public:
     QWidget* ownerCard() const { return ownerCard_; }
     QWidget* ownerRow() const { return ownerRow_; }
     QWidget* infoCard() const { return infoCard_; }
+    QLabel* notesText() const { return notes_; }
     QWidget* vinRow() const { return vinRow_; }
     QList<AppText*> keyValues() const { return keyValues_; }
     QWidget* plateBadge() const { return plate_; }
@@ -146,6 +148,7 @@ private:
     QWidget* ownerCard_ = nullptr;
     QWidget* ownerRow_ = nullptr;
     QWidget* infoCard_ = nullptr;
+    QLabel* notes_ = nullptr;
     QWidget* vinRow_ = nullptr;
     QList<AppText*> keyValues_;
     QWidget* plate_ = nullptr;
