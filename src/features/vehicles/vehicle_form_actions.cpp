@@ -112,6 +112,7 @@ QCoro::Task<void> decodeVin(std::shared_ptr<VehicleFormFields> form) {
         }
     } catch (...) {
         debugLog(QStringLiteral("[VehicleForm] VIN decode error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[VehicleForm] Stack trace: decodeVin"));
         if (!f.closed) say(f, ToastType::error, QStringLiteral(QW_TR_KEY("common.error")));
     }
     if (f.closed) co_return;
@@ -166,6 +167,7 @@ QCoro::Task<void> lookupPlate(std::shared_ptr<VehicleFormFields> form) {
         }
     } catch (...) {
         debugLog(QStringLiteral("[VehicleForm] Plate search error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[VehicleForm] Stack trace: lookupPlate"));
         if (!f.closed) say(f, ToastType::error, QStringLiteral(QW_TR_KEY("common.error")));
     }
     if (f.closed) co_return;
