@@ -365,6 +365,8 @@ TEST(KeyRecordReading, ValuesThatVaryByRecord) {
          "2016–2020",
          "",
          QStringLiteral("clockwise")},
+        {R"({"year_from": "2016", "year_to": 2020})", {"worldwide"}, "", "", std::nullopt},
+        {R"({"year_from": 2016, "year_to": true})", {"worldwide"}, "2016", "", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -374,7 +376,9 @@ TEST(KeyRecordReading, ValuesThatVaryByRecord) {
         EXPECT_EQ(chipLineOf(r), c.chip);
         EXPECT_EQ(turnDirectionOf(r), c.turn);
     }
-    EXPECT_THROW(yearRangeText(VehicleKeyRecord(parse(R"({"year_from": "2016"})"))), MalformedKeyRecord);
+    // Read as a number (the lookup's year filter), a year written as text is a malformed record.
+    const Json textYear = parse(R"({"year_from": "2016"})");
+    EXPECT_THROW(wholeNumberOf(memberOf(textYear, "year_from")), MalformedKeyRecord);
 }
 
 TEST(KeyRecordReading, TokensTypesAndLabels) {

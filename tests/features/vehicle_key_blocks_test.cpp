@@ -2,8 +2,10 @@
 // tools, option statuses, the vehicle type icon.
 #include "core/translations.h"
 #include "features/vehicle_keys/key_detail_blocks.h"
+#include "features/vehicle_keys/key_detail_tabs.h"
 #include "features/vehicle_keys/key_pieces.h"
 #include "features/vehicle_keys/vehicle_cards.h"
+#include "features/vehicle_keys/vehicle_key_detail_screen.h"
 #include "features/vehicle_keys/vehicle_key_info.h"
 #include "support/qt_print.h"
 #include "ui/display/app_text.h"
@@ -58,6 +60,39 @@ TEST_F(KeyBlocksTest, FieldRowsStripeBreakAtThreeSixtyAndShowWhatIsThere) {
     EXPECT_FALSE(row.sideBySide());
     row.resize(360, 100);
     EXPECT_TRUE(row.sideBySide());
+}
+
+// A number the base sent as text or as a yes/no is shown as not given; the rest of the record
+// still shows.
+TEST_F(KeyBlocksTest, ANumberOfAnotherKindShowsAsNotGiven) {
+    const struct {
+        const char* json;
+        const char* vehicleLine;
+        bool slotsMissing;
+    } cases[] = {
+        {R"({"make": "Seat", "model": "Leon", "year_from": "2015", "programming": {"key_slots": 4}})", "Seat · Leon",
+         false},
+        {R"({"make": "Seat", "model": "Leon", "year_from": 2015, "year_to": true, "programming": {"key_slots": "4"}})",
+         "Seat · Leon · 2015", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const VehicleKeyRecord record(parse(c.json));
+        std::unique_ptr<QWidget> summary;
+        std::unique_ptr<QWidget> programming;
+        ASSERT_NO_THROW(summary.reset(makeKeySummaryPanel(record, 240)));
+        ASSERT_NO_THROW(programming.reset(makeKeyProgrammingTab(record)));
+        EXPECT_TRUE(textsIn(summary.get()).contains(QString::fromUtf8(c.vehicleLine)));
+        KeyFieldRow* slotRow = nullptr;
+        for (auto* row : programming->findChildren<KeyFieldRow*>())
+            if (row->path() == "programming.key_slots") slotRow = row;
+        ASSERT_TRUE(slotRow);
+        EXPECT_EQ(slotRow->valueMissing(), c.slotsMissing);
+        if (!c.slotsMissing) {
+            ASSERT_TRUE(slotRow->valueText());
+            EXPECT_EQ(slotRow->valueText()->text(), "4");
+        }
+    }
 }
 
 TEST_F(KeyBlocksTest, TextListsNumberWhatRemainsAndPlaceholdersAreAskedFor) {

@@ -10,6 +10,9 @@
 #include "ui/ui_test_support.h"
 #include "vehicle_ui_fixture.h"
 
+#include <QLineEdit>
+#include <QTest>
+
 namespace qw {
 namespace {
 
@@ -23,7 +26,7 @@ protected:
     }
 };
 
-TEST_F(VehicleKeyHelperFormTest, EveryFieldIsRequiredAndOnlyAWholeYearIsKept) {
+TEST_F(VehicleKeyHelperFormTest, EveryFieldIsRequiredAndTheYearTakesDigitsOnly) {
     const QString make = translate("vehicles.make"), model = translate("vehicles.model"),
                   year = translate("vehicles.year");
     const struct {
@@ -35,8 +38,9 @@ TEST_F(VehicleKeyHelperFormTest, EveryFieldIsRequiredAndOnlyAWholeYearIsKept) {
         {"all empty: each shows its label", "", "", "", make, model, year, std::nullopt},
         {"blank model", "Ford", "   ", "2015", std::nullopt, model, std::nullopt, std::nullopt},
         {"filled", " Ford ", " Focus ", "2015", std::nullopt, std::nullopt, std::nullopt, 2015},
-        {"letters in the year pass without a year", "Ford", "Focus", "20x5", std::nullopt, std::nullopt, std::nullopt,
-         std::nullopt},
+        {"letters typed into the year are dropped", "Ford", "Focus", "20x1a5", std::nullopt, std::nullopt, std::nullopt,
+         2015},
+        {"a year of letters only stays empty", "Ford", "Focus", "abc", std::nullopt, std::nullopt, year, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -44,7 +48,7 @@ TEST_F(VehicleKeyHelperFormTest, EveryFieldIsRequiredAndOnlyAWholeYearIsKept) {
         form.show();
         form.make()->field()->setText(QString::fromUtf8(c.make));
         form.model()->field()->setText(QString::fromUtf8(c.model));
-        form.year()->setText(QString::fromUtf8(c.year));
+        QTest::keyClicks(form.year()->input(), QString::fromUtf8(c.year));
         const std::optional<KeyHelperVehicle> v = form.submit();
         settle();  // the error lines follow after the frame
         EXPECT_EQ(form.make()->field()->errorMessage(), c.makeError);

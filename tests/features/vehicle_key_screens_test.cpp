@@ -35,6 +35,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace qw::test {
@@ -380,6 +381,37 @@ TEST_F(KeyScreensTest, ASignedOutOrOfflineSendShowsTheErrorAndKeepsTheInput) {
               (translate("vehicles.make") + ": Volkswagen\n" + translate("vehicles.model") + ": Golf\n" +
                translate("vehicles.year") + ": 2015\n" + translate("vehicle_key.variant_name") + ": Flip key")
                   .toStdString());
+}
+
+// The year of a new vehicle and a whole-number correction are sent as written, letters and all.
+TEST_F(KeyScreensTest, TheSuggestionFormsSendTheirNumberFieldsAsWritten) {
+    signIn();
+    auto* vehicle = new SuggestVehicleSheet(QStringLiteral("Lada"), QStringLiteral("Niva"), QString(), window.get());
+    vehicle->show();
+    QTest::keyClicks(vehicle->yearField()->input(), QStringLiteral(" 19a0 "));
+    EXPECT_EQ(vehicle->yearField()->text(), QStringLiteral(" 19a0 "));
+    await(vehicle->send());
+    ASSERT_TRUE(vehicle->submitted());
+    const auto rows = storedSuggestions();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["suggested_value"],
+              (translate("vehicles.make") + ": Lada  \u00B7  " + translate("vehicles.model") + ": Niva  \u00B7  " +
+               translate("vehicles.year") + ": 19a0")
+                  .toStdString());
+
+    const VehicleKeyRecord record(Json{{"id", "niva-1"}, {"make", "Lada"}, {"model", "Niva"}});
+    auto* keySlots =
+        new SuggestCorrectionSheet(record, KeyFieldCatalogue::specFor(QStringLiteral("programming.key_slots")),
+                                   std::nullopt, std::nullopt, window.get());
+    keySlots->show();
+    QTest::keyClicks(keySlots->valueField()->input(), QStringLiteral("4 or 5"));
+    EXPECT_TRUE(keySlots->canSend());
+    await(keySlots->send());
+    ASSERT_TRUE(keySlots->submitted());
+    const auto after = storedSuggestions();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1]["field_path"], "programming.key_slots");
+    EXPECT_EQ(after[1]["suggested_value"], "4 or 5");
 }
 
 TEST_F(KeyScreensTest, TheDetailPageIsWideFromNineHundredWithAPanelOfAShare) {

@@ -262,6 +262,7 @@ TEST_F(VehicleRegistryTest, ABusySearchAndAClosedForm) {
     EXPECT_EQ(toasts, before);
     EXPECT_EQ(registry.requests().size(), 2);
     EXPECT_TRUE(logged("VIN decode error: "));
+    EXPECT_TRUE(logged("Stack trace: decodeVin"));
 }
 
 }  // namespace

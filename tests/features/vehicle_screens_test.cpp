@@ -6,10 +6,13 @@
 #include "features/framework/deleted_record_guard.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/sync/deleted_elsewhere.h"
+#include "features/vehicle_keys/key_suggestion_sheets.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_detail_screen.h"
+#include "features/vehicles/vehicle_service.h"
 #include "form_column_checks.h"
 #include "platform/file_picker.h"
+#include "support/mouse_drag.h"
 #include "support/toast_probe.h"
 #include "tour_step_checks.h"
 #include "ui/app_button.h"
@@ -32,6 +35,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -79,6 +83,9 @@ protected:
         deps.go = [this](const QString& location) { went << location; };
         deps.leave = [this] { ++left; };
         deps.confirmDelete = [](QWidget*, QString) -> QCoro::Task<bool> { co_return true; };
+        deps.openKeyHelper = [this](const Vehicle& v) {
+            helpedWith << v.make + "|" + v.model + "|" + (v.year ? QString::number(*v.year) : QString());
+        };
         auto* screen = new VehicleDetailScreen(id, deps);
         window->layout()->addWidget(screen);
         screen->show();
@@ -109,6 +116,8 @@ protected:
 
     test::RecordedTour formTour{true};
     QStringList went;
+    // The vehicles the key helper was opened for, as "make|model|year".
+    QStringList helpedWith;
     int left = 0;
     bool closed = false;
     std::optional<QVariantMap> closedWith;
@@ -174,6 +183,38 @@ TEST_F(VehicleScreensTest, TheDetailsShowOnlyWhatTheVehicleHas) {
     }
 }
 
+// The key helper card's button opens the helper for the vehicle shown, as it is now.
+TEST_F(VehicleScreensTest, TheKeyHelperCardOpensTheHelperForTheShownVehicle) {
+    addVehicle("v1", ", year", {qint64(2014)});
+    VehicleDetailScreen* s = openDetail("v1");
+    ASSERT_TRUE(s->keyHelperButton());
+    EXPECT_EQ(s->keyHelperButton()->label(), en("vehicles.helper_open"));
+    test::mouseClick(s->keyHelperButton());
+    EXPECT_EQ(helpedWith, QStringList{"Ford|Focus|2014"});
+
+    exec("UPDATE vehicles SET model = 'Fiesta', year = NULL WHERE id = 'v1'");
+    ASSERT_TRUE(waitUntil([&] { return s->vehicle() && s->vehicle()->model == "Fiesta"; }));
+    settle();
+    ASSERT_TRUE(s->keyHelperButton());
+    test::mouseClick(s->keyHelperButton());
+    EXPECT_EQ(helpedWith, (QStringList{"Ford|Focus|2014", "Ford|Fiesta|"}));
+    delete s;
+}
+
+// The notes can be selected with the mouse, to copy a code out of them.
+TEST_F(VehicleScreensTest, TheNotesCanBeSelected) {
+    addVehicle("v1", ", notes", {QStringLiteral("Key blank HU66, cut 4711")});
+    VehicleDetailScreen* s = openDetail("v1");
+    QLabel* notes = s->notesText();
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(notes->text(), "Key blank HU66, cut 4711");
+    ASSERT_TRUE(notes->isVisible());
+    const int middle = notes->height() / 2;
+    test::mouseDrag(notes, QPointF(1, middle), QPointF(notes->width() - 1, middle));
+    EXPECT_EQ(notes->selectedText(), "Key blank HU66, cut 4711");
+    delete s;
+}
+
 // The header's corner carries the record number as a number plate, and nothing without one.
 // A watch that cannot read the vehicle ends the loading: the page says the vehicle is not
 // there instead of spinning on.
@@ -209,9 +250,9 @@ TEST_F(VehicleScreensTest, TheHeaderShowsTheRecordNumberAsAPlate) {
     delete bare;
 }
 
-// The details page is never wider than its window: at 1300 px the vehicle card and the owner and
-// key cards stand side by side; at 420 px and at the 170 px a 420 px window leaves beside the
-// sidebar, they stay whole, one under the other where two do not fit.
+// The details page is never wider than its window: at 1300 px the key helper and owner cards and
+// the vehicle card stand side by side; at 420 px and at the 170 px a 420 px window leaves beside
+// the sidebar, they stay whole, one under the other where two do not fit.
 TEST_F(VehicleScreensTest, TheDetailsFitANarrowWindow) {
     addVehicle("v1", ", client_name, vin, license_plate, record_no",
                {QStringLiteral("Ann"), QStringLiteral("WBAFR7C57CC811956"), QStringLiteral("ab-1"), qint64(3)});
@@ -232,10 +273,10 @@ TEST_F(VehicleScreensTest, TheDetailsFitANarrowWindow) {
         ASSERT_TRUE(columns);
         ASSERT_EQ(columns->row()->count(), 2);
         if (width != 420) {
-            const QRect vehicle = columns->row()->itemAt(0)->widget()->geometry();
-            const QRect side = columns->row()->itemAt(1)->widget()->geometry();
-            EXPECT_EQ(side.top() > vehicle.bottom(), width == 170) << "the owner and key cards under the vehicle card";
-            EXPECT_EQ(side.left() > vehicle.right(), width == 1300) << "the owner and key cards beside it";
+            const QRect side = columns->row()->itemAt(0)->widget()->geometry();
+            const QRect vehicle = columns->row()->itemAt(1)->widget()->geometry();
+            EXPECT_EQ(vehicle.top() > side.bottom(), width == 170) << "the vehicle card under the helper and owner";
+            EXPECT_EQ(vehicle.left() > side.right(), width == 1300) << "the vehicle card beside them";
         }
         QList<QRect> cards;
         for (QWidget* card : columns->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -345,6 +386,95 @@ TEST_F(VehicleScreensTest, TheFormChecksItsFieldsAndTheOwnerBeforeSaving) {
     EXPECT_EQ(saved.licensePlate, "AB 12 CD");
     EXPECT_EQ(saved.color, en("colors.red"));
     EXPECT_EQ(saved.clientName, "Ann");
+}
+
+// A search answers only the fields its reply gives; whatever is typed while the
+// request runs stays in the others.
+TEST_F(VehicleScreensTest, ASearchKeepsWhatIsTypedWhileItRuns) {
+    VehicleService& service = VehicleService::instance();
+    service.loadLocalData();
+    QObject gate;
+    QByteArray body;
+    service.setHttpGetter([&](QString, std::chrono::milliseconds) -> QCoro::Task<HttpGetResult> {
+        co_await qCoro(&gate, &QObject::objectNameChanged);
+        co_return HttpGetResult{200, body};
+    });
+    const struct {
+        const char* name;
+        bool vin;
+        QByteArray reply;
+        QString make, model;
+    } cases[] = {
+        {"VIN without a year", true, R"({"Results":[{"Make":"BMW","Model":"BMW X5","ModelYear":null}]})", "BMW", "X5"},
+        {"plate without date or colour", false, R"([{"merk":"VOLKSWAGEN","handelsbenaming":"VOLKSWAGEN GOLF"}])",
+         service.canonicalMake("VOLKSWAGEN"), "GOLF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VehicleFormState* f = openForm();
+        f->lookups()->isOnline = [] { return true; };
+        body = c.reply;
+        f->yearField()->setText("1999");
+        f->colourField()->setText("Red");
+        QCoro::Task<void> run = [&]() -> QCoro::Task<void> {
+            if (c.vin) {
+                f->vinField()->setText("WBAFR7C57CC811956");
+                return f->decodeVin();
+            }
+            f->plateField()->setText("12-AB-34");
+            return f->lookupPlate();
+        }();
+        settle();
+        f->yearField()->setText("2013");
+        f->colourField()->setText("Blue");
+        gate.setObjectName(gate.objectName() + "x");
+        await(std::move(run));
+        settle();
+        EXPECT_FALSE(f->lookups()->vinDecodeBusy || f->lookups()->plateLookupBusy);
+        EXPECT_EQ(f->makeField()->text(), c.make);
+        EXPECT_EQ(f->modelField()->text(), c.model);
+        EXPECT_EQ(f->yearField()->text(), "2013");
+        EXPECT_EQ(f->colourField()->text(), "Blue");
+        f->deleteLater();
+        settle();
+    }
+    service.setHttpGetter({});
+    VehicleService::resetInstance();
+}
+
+// The vehicle section's suggest button reports a vehicle with what is typed, trimmed.
+TEST_F(VehicleScreensTest, TheSuggestButtonOpensTheNewVehicleSheetWithTheTypedVehicle) {
+    const struct {
+        QString make, model, year;
+        QString sentMake, sentModel;
+        bool canSend;
+    } cases[] = {
+        {" Lada ", "  Niva ", "1977", "Lada", "Niva", true},
+        {"Lada", "   ", "", "Lada", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.make.toStdString() + "/" + c.model.toStdString());
+        VehicleFormState* f = openForm();
+        f->makeField()->field()->setText(c.make);
+        f->modelField()->field()->setText(c.model);
+        f->yearField()->setText(c.year);
+        ASSERT_TRUE(f->suggestButton());
+        test::mouseClick(f->suggestButton());
+        SuggestVehicleSheet* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            BottomSheet* top = topSheet(window.get());
+            sheet = top && !top->isClosing() ? top->findChild<SuggestVehicleSheet*>() : nullptr;
+            return sheet != nullptr;
+        }));
+        EXPECT_EQ(sheet->makeField()->text(), c.sentMake);
+        EXPECT_EQ(sheet->modelField()->text(), c.sentModel);
+        EXPECT_EQ(sheet->yearField()->text(), c.year);
+        EXPECT_EQ(sheet->canSend(), c.canSend);
+        topSheet(window.get())->closeWithoutValue();
+        settle(40);
+        f->deleteLater();
+        settle();
+    }
 }
 
 // A picker that hands back what the test gave it.

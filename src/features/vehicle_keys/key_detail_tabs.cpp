@@ -183,7 +183,7 @@ QWidget* makeKeyProgrammingTab(const VehicleKeyRecord& r, QWidget* parent) {
         integratedText = keyValueLabel(QStringLiteral("tri"),
                                        integrated->get<bool>() ? QStringLiteral("yes") : QStringLiteral("no"));
     std::optional<QString> slotCount;
-    if (const auto n = wholeNumberOf(at(r, "programming.key_slots"))) slotCount = QString::number(*n);
+    if (const auto n = shownWholeNumberOf(at(r, "programming.key_slots"))) slotCount = QString::number(*n);
     const QString chip = chipLineOf(r);
     tab.section("tune", "vehicle_key.section_overview",
                 keyFieldTable({

@@ -60,6 +60,14 @@ FormTextField* textField(const QString& hint, std::function<void(const QString&)
     return new FormTextField(o);
 }
 
+// A number field that takes any text ("4 or 5", "2015/16"): the reviewers read what is written;
+// an on-screen keyboard still opens on its digits.
+FormTextField* freeNumberField(const QString& hint, std::function<void(const QString&)> changed) {
+    FormTextField* field = textField(hint, std::move(changed));
+    if (QLineEdit* edit = field->input()) edit->setInputMethodHints(Qt::ImhPreferNumbers);
+    return field;
+}
+
 SheetOptions suggestionSheetOptions(const ColorRole& background) {
     SheetOptions o;
     o.topRadius = KM::sheetTopRadius;
@@ -259,7 +267,7 @@ SuggestVehicleSheet::SuggestVehicleSheet(QString make, QString model, QString ye
     auto changed = [this](const QString&) { refreshActions(); };
     make_ = textField(tx("vehicles.make"), changed, 1, FieldKeyboard::text, FieldCapitalisation::words);
     model_ = textField(tx("vehicles.model"), changed, 1, FieldKeyboard::text, FieldCapitalisation::words);
-    year_ = textField(tx("vehicles.year"), changed, 1, FieldKeyboard::number);
+    year_ = freeNumberField(tx("vehicles.year"), changed);
     note_ = textField(tx("vehicle_key.suggest_note_hint"), changed, 3, FieldKeyboard::multiline);
     make_->setText(make);
     model_->setText(model);
@@ -421,7 +429,7 @@ SuggestCorrectionSheet::SuggestCorrectionSheet(VehicleKeyRecord record, KeyField
         input = value_;
         break;
     case In::number:
-        value_ = textField(tx("vehicle_key.review_value_hint"), changed, 1, FieldKeyboard::number);
+        value_ = freeNumberField(tx("vehicle_key.review_value_hint"), changed);
         input = value_;
         break;
     case In::text:

@@ -75,6 +75,11 @@ std::optional<qint64> wholeNumberOf(const Json* value) {
     throw MalformedKeyRecord("a whole number was expected");
 }
 
+std::optional<qint64> shownWholeNumberOf(const Json* value) {
+    if (!value || !value->is_number()) return std::nullopt;
+    return wholeNumberOf(value);
+}
+
 bool isKeyTextToken(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral("^[a-z]{2}_[0-9a-f]{10}$"));
     return text.size() == 13 && pattern.match(text).hasMatch();
@@ -153,8 +158,10 @@ std::vector<KeyFrequency> frequenciesOf(const VehicleKeyRecord& r) {
 
 std::optional<QString> cloneableOf(const VehicleKeyRecord& r) { return trimmedTextOf(r.section("key"), "cloneable"); }
 QStringList imagesOf(const VehicleKeyRecord& r) { return textListOf(r.json(), "images"); }
-std::optional<qint64> yearFromOf(const VehicleKeyRecord& r) { return wholeNumberOf(memberOf(r.json(), "year_from")); }
-std::optional<qint64> yearToOf(const VehicleKeyRecord& r) { return wholeNumberOf(memberOf(r.json(), "year_to")); }
+std::optional<qint64> yearFromOf(const VehicleKeyRecord& r) {
+    return shownWholeNumberOf(memberOf(r.json(), "year_from"));
+}
+std::optional<qint64> yearToOf(const VehicleKeyRecord& r) { return shownWholeNumberOf(memberOf(r.json(), "year_to")); }
 
 QString yearRangeText(const VehicleKeyRecord& r) {
     const auto from = yearFromOf(r);

@@ -44,6 +44,9 @@ QStringList textListOf(const Json& parent, const char* name);
 // A number cut to its whole part; none when absent or null. Any other kind
 // makes the record malformed (MalformedKeyRecord).
 std::optional<qint64> wholeNumberOf(const Json* value);
+// The same for showing: a value of another kind ("2015" as text) shows as not given, so one
+// odd field does not take the rest of the record off the screen.
+std::optional<qint64> shownWholeNumberOf(const Json* value);
 const Json* memberOf(const Json& parent, const char* name);
 
 class MalformedKeyRecord : public std::runtime_error {
@@ -81,6 +84,7 @@ QStringList batteriesOf(const VehicleKeyRecord& r);
 std::vector<KeyFrequency> frequenciesOf(const VehicleKeyRecord& r);
 std::optional<QString> cloneableOf(const VehicleKeyRecord& r);
 QStringList imagesOf(const VehicleKeyRecord& r);
+// The years as shown: a year that is not a number counts as none.
 std::optional<qint64> yearFromOf(const VehicleKeyRecord& r);
 std::optional<qint64> yearToOf(const VehicleKeyRecord& r);
 // "2015", "2015–2019" (en dash), or empty without a first year.

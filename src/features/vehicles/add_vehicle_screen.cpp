@@ -14,6 +14,7 @@
 #include "features/framework/record_form.h"
 #include "features/framework/record_titles.h"
 #include "features/onboarding/tour_runner.h"
+#include "features/vehicle_keys/key_suggestion_sheets.h"
 #include "features/vehicles/vehicle_service.h"
 #include "features/vehicles/vehicle_suggestions.h"
 #include "features/vehicles/vin_rules.h"
@@ -450,8 +451,19 @@ void VehicleFormState::buildForm() {
     auto* popularCaption = new AppText(tx("vehicles.popular_makes"), AppTextStyles::labelMedium(), 1);
     auto* identification = new DetailSection(tx("vehicles.identification"), QStringLiteral("badge"),
                                              {stack({plate_, vin_}, VM::fieldGap)});
-    auto* info = new DetailSection(tx("vehicles.vehicle_info"), QStringLiteral("directions_car"),
-                                   {stack({popularCaption, chipsHost_, make_, model_, year_}, VM::fieldGap)});
+    // A vehicle the key base lacks is reported from here, with what is typed so far.
+    suggestButton_ = new AppButton(
+        tx("vehicles.suggest"),
+        [this] {
+            detach(showSuggestVehicleSheet(this, make_->text().trimmed(), model_->text().trimmed(),
+                                           year_->text().trimmed()),
+                   this, QStringLiteral("VehicleForm"));
+        },
+        ButtonVariant::ghost, ButtonSize::small);
+    suggestButton_->setIcon(QStringLiteral("lightbulb_outline"));
+    auto* info =
+        new DetailSection(tx("vehicles.vehicle_info"), QStringLiteral("directions_car"),
+                          {stack({popularCaption, chipsHost_, make_, model_, year_}, VM::fieldGap)}, suggestButton_);
     info->setObjectName(VehicleFormTourKeys::info);
     auto* keys =
         new DetailSection(tx("vehicles.key_immo"), QStringLiteral("vpn_key"), {stack({key_, pin_}, VM::fieldGap)});
@@ -776,11 +788,13 @@ void VehicleFormState::toLookups() {
 }
 
 void VehicleFormState::fromLookups() {
-    const VehicleFormFields& f = *lookups_;
-    if (make_->text() != f.make) make_->field()->setText(f.make);
-    if (model_->text() != f.model) model_->field()->setText(f.model);
-    if (year_->text() != f.year) year_->setText(f.year);
-    if (colour_->text() != f.color) colour_->setText(f.color);
+    VehicleFormFields& f = *lookups_;
+    using F = VehicleFormFields;
+    if ((f.filled & F::makeFilled) && make_->text() != f.make) make_->field()->setText(f.make);
+    if ((f.filled & F::modelFilled) && model_->text() != f.model) model_->field()->setText(f.model);
+    if ((f.filled & F::yearFilled) && year_->text() != f.year) year_->setText(f.year);
+    if ((f.filled & F::colorFilled) && colour_->text() != f.color) colour_->setText(f.color);
+    f.filled = 0;
     if (f.newMainPhoto && files_.pickedMainImage != f.newMainPhoto) {
         files_.pickedMainImage = f.newMainPhoto;
         rebuildMainPhoto();

@@ -136,6 +136,7 @@ public:
     FormTextField* pinField() const { return pin_; }
     AppText* ownerText() const { return ownerText_; }
     AppButton* saveButton() const { return saveButton_; }
+    AppButton* suggestButton() const { return suggestButton_; }
     QList<QWidget*> colourCircles() const { return circles_; }
     QList<QWidget*> makeChips() const { return makeChips_; }
     QList<QWidget*> attachmentTiles() const { return tiles_; }
@@ -199,6 +200,7 @@ private:
     FormTextField* colour_ = nullptr;
     FormTextField* notes_ = nullptr;
     AppButton* saveButton_ = nullptr;
+    AppButton* suggestButton_ = nullptr;
     QVBoxLayout* ownerBox_ = nullptr;
     AppText* ownerText_ = nullptr;
     QWidget* coloursHost_ = nullptr;

@@ -41,6 +41,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -54,6 +55,10 @@ namespace VP = VehiclePalette;
 namespace {
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+
+// The key helper card's sparkle tile.
+constexpr int kHelperTile = 100;
+constexpr int kHelperIcon = 48;
 
 QString vehicleName(const Vehicle& v) { return (v.make + QLatin1Char(' ') + v.model).trimmed(); }
 
@@ -246,16 +251,7 @@ void VehicleDetailScreen::showPage() {
             tx("common.edit"), [this] { detach(openEdit(), this, QStringLiteral("VehicleDetail")); },
             ButtonVariant::outline, ButtonSize::medium);
         edit_->setIcon(QStringLiteral("edit"));
-        QList<QWidget*> actions;
-        if (deps_.openKeyHelper) {
-            keyHelper_ = new AppButton(
-                tx("vehicles.helper_button"), [this] { openKeyHelper(); }, ButtonVariant::outline, ButtonSize::medium);
-            keyHelper_->setIcon(QStringLiteral("vpn_key"));
-            keyHelper_->setObjectName(QStringLiteral("vehicleKeyHelperButton"));
-            actions << keyHelper_;
-        }
-        actions << edit_;
-        setActions(actions);
+        setActions({edit_});
     }
     rebuildCards();
     stack_->setCurrentWidget(contentPage_);
@@ -346,20 +342,26 @@ void VehicleDetailScreen::rebuildCards() {
         cards_->deleteLater();
     }
     ownerCard_ = ownerRow_ = infoCard_ = vinRow_ = plate_ = attachments_ = nullptr;
+    keyHelper_ = nullptr;
+    notes_ = nullptr;
     keyValues_.clear();
     const Vehicle& ve = *vehicle_;
     auto* group = new QWidget(cardsLayout_->parentWidget());
     auto* v = bareColumn(group, VM::cardGap);
 
     auto* columns = new VehicleCardColumns(group);
+    const bool owner = !ve.clientName.value_or(QString()).isEmpty();
+    if (deps_.openKeyHelper || owner) {
+        auto* side = new QWidget(columns);
+        auto* sv = bareColumn(side, VM::cardGap);
+        if (deps_.openKeyHelper) sv->addWidget(buildKeyHelperCard());
+        if (owner) sv->addWidget(buildOwnerCard());
+        sv->addStretch(1);
+        columns->row()->addWidget(side, 1);
+    }
     columns->row()->addWidget(buildVehicleCard(), 1, Qt::AlignTop);
-    auto* side = new QWidget(columns);
-    auto* sv = bareColumn(side, VM::cardGap);
-    if (!ve.clientName.value_or(QString()).isEmpty()) sv->addWidget(buildOwnerCard());
-    sv->addWidget(buildKeyCard());
-    sv->addStretch(1);
-    columns->row()->addWidget(side, 1);
     v->addWidget(columns);
+    v->addWidget(buildKeyCard());
 
     if (!ve.vin.isEmpty() || !ve.color.isEmpty()) {
         QList<QWidget*> rows;
@@ -379,7 +381,9 @@ void VehicleDetailScreen::rebuildCards() {
         auto* notes = new QWidget;
         auto* nl = new QVBoxLayout(notes);
         nl->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
-        nl->addWidget(new AppText(ve.notes, AppTextStyles::bodyMedium(), 0, notes));
+        // Notes often hold codes and part numbers the user copies out.
+        notes_ = selectableText(ve.notes, AppTextStyles::bodyMedium());
+        nl->addWidget(notes_);
         v->addWidget(new DetailSectionCard(tx("common.notes"), QStringLiteral("note"), {notes}, group));
     }
     if (!ve.images.isEmpty() || !ve.pdfs.isEmpty()) {
@@ -444,6 +448,36 @@ QWidget* VehicleDetailScreen::buildOwnerCard() {
     ownerCard_ = new DetailSectionCard(tx("common.owner"), QStringLiteral("person"), {row});
     ownerCard_->setObjectName(QStringLiteral("vehicleOwnerCard"));
     return ownerCard_;
+}
+
+QWidget* VehicleDetailScreen::buildKeyHelperCard() {
+    auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
+    card->setObjectName(QStringLiteral("vehicleKeyHelperCard"));
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
+    v->setSpacing(0);
+    auto* tile = new CardFrame(
+        ColorRole{"vehicleHelperTile", withAlpha(VP::accent.dark, 0.12), withAlpha(VP::accent.light, 0.12)},
+        ColorRole{"vehicleHelperTileBorder", Qt::transparent, Qt::transparent}, VM::photoRadius, card);
+    tile->setFixedSize(kHelperTile, kHelperTile);
+    bareColumn(tile)->addWidget(new IconView(QStringLiteral("auto_awesome"), kHelperIcon, VP::accent, tile), 0,
+                                Qt::AlignCenter);
+    v->addWidget(tile, 0, Qt::AlignHCenter);
+    v->addSpacing(Spacing::lg);
+    auto* title = new AppText(tx("vehicles.helper_title"), AppTextStyles::titleMedium(), 0, card);
+    title->setAlignment(Qt::AlignHCenter);
+    v->addWidget(title);
+    v->addSpacing(Spacing::xs);
+    auto* subtitle = new AppText(tx("vehicles.helper_subtitle"), AppTextStyles::bodyMediumSecondary(), 0, card);
+    subtitle->setAlignment(Qt::AlignHCenter);
+    v->addWidget(subtitle);
+    v->addSpacing(Spacing::lg);
+    keyHelper_ = new AppButton(
+        tx("vehicles.helper_open"), [this] { openKeyHelper(); }, ButtonVariant::primary, ButtonSize::medium, card);
+    keyHelper_->setIcon(QStringLiteral("search"));
+    keyHelper_->setFullWidth(true);
+    v->addWidget(keyHelper_);
+    return card;
 }
 
 QWidget* VehicleDetailScreen::buildKeyCard() {

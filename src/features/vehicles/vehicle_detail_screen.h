@@ -16,6 +16,7 @@
 #include <optional>
 
 class QBoxLayout;
+class QLabel;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -61,7 +62,7 @@ struct VehicleDetailDeps {
     std::function<QCoro::Task<bool>(QWidget* screen, QString name)> confirmDelete;
 };
 
-// The vehicle card and the owner and key cards: side by side while both fit, else one under
+// The key helper and owner cards and the vehicle card: side by side while both fit, else one under
 // the other, so the page never gets wider than a narrow window.
 class VehicleCardColumns : public QWidget {
     Q_OBJECT
@@ -102,6 +103,7 @@ public:
     QWidget* ownerCard() const { return ownerCard_; }
     QWidget* ownerRow() const { return ownerRow_; }
     QWidget* infoCard() const { return infoCard_; }
+    QLabel* notesText() const { return notes_; }
     QWidget* vinRow() const { return vinRow_; }
     QList<AppText*> keyValues() const { return keyValues_; }
     QWidget* plateBadge() const { return plate_; }
@@ -116,6 +118,7 @@ private:
     void rebuildCards();
     QWidget* buildVehicleCard();
     QWidget* buildOwnerCard();
+    QWidget* buildKeyHelperCard();
     QWidget* buildKeyCard();
     void go(const QString& location) const;
     void closePage();
@@ -145,6 +148,7 @@ private:
     QWidget* ownerCard_ = nullptr;
     QWidget* ownerRow_ = nullptr;
     QWidget* infoCard_ = nullptr;
+    QLabel* notes_ = nullptr;
     QWidget* vinRow_ = nullptr;
     QList<AppText*> keyValues_;
     QWidget* plate_ = nullptr;

@@ -35,6 +35,11 @@ std::optional<QString> jsonText(const Json& map, const char* key) {
                                 : QString::fromStdString(map[key].dump());
 }
 
+void fill(VehicleFormFields& f, QString VehicleFormFields::*field, VehicleFormFields::Filled bit, QString value) {
+    f.*field = std::move(value);
+    f.filled |= bit;
+}
+
 int lettersAndDigits(const QString& plate) { return int(VehicleService::rdwPlate(plate).size()); }
 
 }  // namespace
@@ -51,11 +56,11 @@ QCoro::Task<void> decodeVin(std::shared_ptr<VehicleFormFields> form) {
     VehicleService& service = serviceOf(f);
     bool filled = false;
     if (const std::optional<QString> maker = vinMaker(vin)) {
-        f.make = service.canonicalMake(*maker);
+        fill(f, &VehicleFormFields::make, VehicleFormFields::makeFilled, service.canonicalMake(*maker));
         filled = true;
     }
     if (const std::optional<int> year = vinModelYear(vin)) {
-        f.year = QString::number(*year);
+        fill(f, &VehicleFormFields::year, VehicleFormFields::yearFilled, QString::number(*year));
         filled = true;
     }
     if (filled) redraw(f);
@@ -81,7 +86,7 @@ QCoro::Task<void> decodeVin(std::shared_ptr<VehicleFormFields> form) {
                 bool success = false;
                 const QString year = jsonText(*reply, "ModelYear").value_or(QString()).trimmed();
                 if (!year.isEmpty()) {
-                    f.year = year;
+                    fill(f, &VehicleFormFields::year, VehicleFormFields::yearFilled, year);
                     filled = true;
                 }
                 const std::optional<QString> make = jsonText(*reply, "Make");
@@ -90,11 +95,11 @@ QCoro::Task<void> decodeVin(std::shared_ptr<VehicleFormFields> form) {
                     const auto [canonical, rest] =
                         service.canonicalMakeModel(make.value_or(QString()), model.value_or(QString()));
                     if (!canonical.isEmpty()) {
-                        f.make = canonical;
+                        fill(f, &VehicleFormFields::make, VehicleFormFields::makeFilled, canonical);
                         filled = true;
                     }
                     if (!rest.isEmpty()) {
-                        f.model = rest;
+                        fill(f, &VehicleFormFields::model, VehicleFormFields::modelFilled, rest);
                         success = true;
                     }
                 }
@@ -107,6 +112,7 @@ QCoro::Task<void> decodeVin(std::shared_ptr<VehicleFormFields> form) {
         }
     } catch (...) {
         debugLog(QStringLiteral("[VehicleForm] VIN decode error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[VehicleForm] Stack trace: decodeVin"));
         if (!f.closed) say(f, ToastType::error, QStringLiteral(QW_TR_KEY("common.error")));
     }
     if (f.closed) co_return;
@@ -140,25 +146,28 @@ QCoro::Task<void> lookupPlate(std::shared_ptr<VehicleFormFields> form) {
                 say(f, ToastType::error, QStringLiteral(QW_TR_KEY("vehicles.plate_not_found")));
             } else {
                 const std::optional<QString> admitted = jsonText(*row, "datum_eerste_toelating");
-                if (admitted && admitted->size() >= 4) f.year = admitted->left(4);
+                if (admitted && admitted->size() >= 4)
+                    fill(f, &VehicleFormFields::year, VehicleFormFields::yearFilled, admitted->left(4));
                 const std::optional<QString> merk = jsonText(*row, "merk");
                 const std::optional<QString> name = jsonText(*row, "handelsbenaming");
                 if (merk || name) {
                     const auto [make, model] =
                         service.canonicalMakeModel(merk.value_or(QString()), name.value_or(QString()));
                     if (!make.isEmpty()) {
-                        f.make = make;
-                        f.model.clear();
+                        fill(f, &VehicleFormFields::make, VehicleFormFields::makeFilled, make);
+                        fill(f, &VehicleFormFields::model, VehicleFormFields::modelFilled, QString());
                     }
-                    if (!model.isEmpty()) f.model = model;
+                    if (!model.isEmpty()) fill(f, &VehicleFormFields::model, VehicleFormFields::modelFilled, model);
                 }
-                if (const std::optional<QString> colour = jsonText(*row, "eerste_kleur")) f.color = *colour;
+                if (const std::optional<QString> colour = jsonText(*row, "eerste_kleur"))
+                    fill(f, &VehicleFormFields::color, VehicleFormFields::colorFilled, *colour);
                 redraw(f);
                 say(f, ToastType::success, QStringLiteral(QW_TR_KEY("vehicles.plate_found")));
             }
         }
     } catch (...) {
         debugLog(QStringLiteral("[VehicleForm] Plate search error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("[VehicleForm] Stack trace: lookupPlate"));
         if (!f.closed) say(f, ToastType::error, QStringLiteral(QW_TR_KEY("common.error")));
     }
     if (f.closed) co_return;

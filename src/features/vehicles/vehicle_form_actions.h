@@ -25,6 +25,10 @@ struct VehicleFormFields {
     QString model;
     QString year;
     QString color;
+    // The fields above an action has filled since the form last took them; the
+    // form copies only these, so what is typed while a request runs stays.
+    enum Filled : unsigned { makeFilled = 1, modelFilled = 2, yearFilled = 4, colorFilled = 8 };
+    unsigned filled = 0;
     bool vinDecodeBusy = false;
     bool plateLookupBusy = false;
     // A save is running: the photo pick waits for it.

@@ -56,6 +56,7 @@ VehicleKeyHelperForm::VehicleKeyHelperForm(QWidget* parent) : QWidget(parent) {
     {
         FormTextFieldOptions o;
         o.label = tx("vehicles.year");
+        o.keyboard = FieldKeyboard::number;
         o.validator = requiredAs(o.label);
         year_ = new FormTextField(o, this);
         v->addWidget(year_);
