@@ -18,11 +18,13 @@
 #include "ui/form_text_field.h"
 #include "ui/inputs/phone_number_field.h"
 #include "ui/lists/search_input.h"
+#include "ui/sheets/quick_add_flow.h"
 #include "ui/ui_test_support.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QTest>
 
 namespace qw::test {
 namespace {
@@ -300,6 +302,49 @@ TEST_F(ClientPickerTest, TheQuickAddListSearchesPhonesVehiclesAndFollowsTheTable
         return shownIds() == QStringList{"c3"};
     })) << shownIds().join(',').toStdString();
     ASSERT_EQ(list.rows().size(), 1);
+}
+
+// The picker's last row makes a client in the quick sheet on the same flow; the saved client is
+// handed on like a listed one, and the host returns to its own page from under both pages.
+TEST_F(ClientPickerTest, AClientMadeFromThePickerIsPickedAndTheFlowReturnsToTheForm) {
+    QuickAddPage form;
+    form.title = QStringLiteral("Form");
+    QuickAddFlow flow(form);
+    std::vector<ClientRef> picked;
+    const int formPage = flow.depth();
+    QuickAddPage pick;
+    pick.title = translate("selection.select_client");
+    pick.body = [&] {
+        return clientPickerBody(
+            &flow,
+            [&](const ClientRef& c) {
+                picked.push_back(c);
+                flow.goBackTo(formPage);
+            },
+            *clients_);
+    };
+    flow.push(pick);
+    std::unique_ptr<QWidget> picker(flow.current().body());
+    auto* list = qobject_cast<ClientPickList*>(picker.get());
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitUntil([&] { return list->newRow() != nullptr; }));
+    QTest::mouseClick(list->newRow(), Qt::LeftButton);
+    ASSERT_EQ(flow.current().title, translate("clients.new_client"));
+
+    std::unique_ptr<QWidget> sheet(flow.current().body());
+    auto* quick = qobject_cast<ClientQuickForm*>(sheet.get());
+    ASSERT_TRUE(quick);
+    quick->nameField()->setText(" Ada Byron ");
+    typePhone(*quick, "+49 30 1234567");
+    await(quick->save());
+
+    ASSERT_EQ(picked.size(), 1u);
+    const SqlResult row = db().selectBlocking("SELECT id, name FROM clients");
+    ASSERT_EQ(row.rowCount(), 1);
+    EXPECT_EQ(picked[0].id, row.at(0, 0).toText());
+    EXPECT_EQ(picked[0].name, "Ada Byron");
+    EXPECT_EQ(flow.current().title, "Form");
+    EXPECT_EQ(flow.depth(), 0);
 }
 
 TEST_F(ClientPickerTest, AnAccountWithoutClientsSaysSoWhateverTheSearch) {

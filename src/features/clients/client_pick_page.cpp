@@ -4,14 +4,19 @@
 #include "core/translations.h"
 #include "data/queries/select_statement.h"
 #include "data/table_watch.h"
+#include "features/clients/add_client_screen.h"
 #include "features/clients/client_selection_screen.h"
+#include "features/clients/quick_add_client_sheet.h"
+#include "features/quick_add/quick_add_controls.h"
 #include "search/secici_arama.h"
+#include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
 #include "ui/lists/search_input.h"
 #include "ui/painted_control.h"
 #include "ui/sheets/page_bodies.h"
+#include "ui/sheets/quick_add_flow.h"
 #include "ui/style/display_metrics.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
@@ -41,11 +46,28 @@ protected:
     }
 };
 
+ClientRef clientRefOfSaved(const QVariantMap& saved) {
+    const QVariant name = saved.value(QStringLiteral("name"));
+    return ClientRef{saved.value(QStringLiteral("id")).toString(), name.isNull() ? QString() : name.toString()};
+}
+
+// The full client form opened from the picker's quick sheet: a client saved there is picked
+// too, instead of closing the host's flow with a client's map.
+QCoro::Task<std::optional<QVariantMap>> openFullClientFormAndPick(QuickFormMemory* memory,
+                                                                  std::function<void(const ClientRef&)> onPick) {
+    AppRouter* router = rootNavigatorKey().router;
+    if (!router) co_return std::nullopt;
+    QCoro::Task<std::optional<QVariantMap>> open = AddClientScreen::open(*router, std::nullopt, memory);
+    const std::optional<QVariantMap> saved = co_await std::move(open);
+    if (saved && onPick) onPick(clientRefOfSaved(*saved));
+    co_return saved;
+}
+
 }  // namespace
 
 ClientPickList::ClientPickList(std::function<void(const Client&)> onPick, ClientRepo repo, QWidget* parent,
-                               std::optional<PickerSearchScope> scope)
-    : QWidget(parent), onPick_(std::move(onPick)), repo_(std::move(repo)) {
+                               std::optional<PickerSearchScope> scope, std::function<void()> onNew)
+    : QWidget(parent), onPick_(std::move(onPick)), onNew_(std::move(onNew)), repo_(std::move(repo)) {
     setObjectName(QStringLiteral("clientPickList"));
     PickerSearchScope searchScope = scope.value_or(PickerSearchScope::shared());
     if (!scope) searchScope.clients = nullptr;  // the list's own repository
@@ -139,9 +161,39 @@ void ClientPickList::rebuild() {
         rows_ << row;
         v->addWidget(row);
     }
+    if (onNew_) {
+        auto* add = new QuickAddLaterButton(
+            QStringLiteral("add"), translate(QStringLiteral("clients.new_client")),
+            [this] {
+                if (onNew_) onNew_();
+            },
+            true, content);
+        add->setObjectName(QStringLiteral("clientPickNew"));
+        newRow_ = add;
+        v->addWidget(add);
+    }
     v->addStretch(1);
     content_ = content;
     list_->addWidget(content);
+}
+
+QWidget* clientPickerBody(QuickAddFlow* flow, std::function<void(const ClientRef&)> onPick, ClientRepo repo) {
+    QPointer<QuickAddFlow> f(flow);
+    const auto pickListed = [onPick](const Client& c) {
+        if (onPick) onPick(ClientRef{c.id, c.name});
+    };
+    return new ClientPickList(pickListed, repo, nullptr, std::nullopt, [f, onPick, repo] {
+        if (!f) return;
+        auto state = std::make_shared<ClientQuickAddState>();
+        state->deps.repo = repo;
+        state->deps.openFullForm = [onPick](QuickFormMemory* memory) {
+            return openFullClientFormAndPick(memory, onPick);
+        };
+        state->onSaved = [onPick](const QVariantMap& saved) {
+            if (onPick) onPick(clientRefOfSaved(saved));
+        };
+        f->push(quickAddClientSheet(state));
+    });
 }
 
 }  // namespace qw

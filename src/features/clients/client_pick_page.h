@@ -1,10 +1,11 @@
 #pragma once
 // A plain list that picks one of the user's clients: a search field over the clients (their
 // own fields, phone numbers in any notation, and the vehicles and properties they own), each
-// row a tap that hands the client to its owner.
+// row a tap that hands the client to its owner, and a row under them that makes a new one.
 #include "data/queries/list_stream.h"
 #include "features/clients/client_cross_search.h"
 #include "features/clients/client_repo.h"
+#include "features/forms/quick_record_refs.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,6 +16,7 @@ class QVBoxLayout;
 
 namespace qw {
 
+class QuickAddFlow;
 class SearchInput;
 class SeciciArama;
 
@@ -23,19 +25,23 @@ class ClientPickList : public QWidget {
     Q_OBJECT
 public:
     // `scope` is where the search looks besides `repo`'s clients (the shared repositories when unset).
+    // With `onNew` the list ends with a "new client" row that runs it.
     ClientPickList(std::function<void(const Client&)> onPick, ClientRepo repo = ClientRepo::instance(),
-                   QWidget* parent = nullptr, std::optional<PickerSearchScope> scope = std::nullopt);
+                   QWidget* parent = nullptr, std::optional<PickerSearchScope> scope = std::nullopt,
+                   std::function<void()> onNew = {});
     ~ClientPickList() override;
 
     // The clients listed now: by name, or with a search the matching ones, best first.
     const std::vector<Client>& clients() const { return shown_; }
     QList<QWidget*> rows() const { return rows_; }
+    QWidget* newRow() const { return newRow_; }
     SearchInput* searchField() const { return search_; }
     void search(const QString& text);
 
 private:
     void rebuild();
     std::function<void(const Client&)> onPick_;
+    std::function<void()> onNew_;
     ClientRepo repo_;
     ListStream<Client> stream_;
     std::vector<Client> all_;
@@ -47,6 +53,13 @@ private:
     QVBoxLayout* list_;
     QPointer<QWidget> content_;
     QList<QWidget*> rows_;
+    QPointer<QWidget> newRow_;
 };
+
+// The client picker as a page body of a quick-add flow: its "new client" row pushes the quick
+// client sheet onto `flow`, and the client saved there is picked like a listed one. The host
+// takes the flow back to its own page when it is handed a client.
+QWidget* clientPickerBody(QuickAddFlow* flow, std::function<void(const ClientRef&)> onPick,
+                          ClientRepo repo = ClientRepo::instance());
 
 }  // namespace qw
