@@ -15,6 +15,7 @@
 #include "features/vehicles/vehicle_repo.h"
 #include "sync/sync_engine.h"
 #include "ui/app_router.h"
+#include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/phone_number_field.h"
 #include "ui/lists/search_input.h"
@@ -64,6 +65,29 @@ TEST(ClientPickerOrder, NamesInCodeUnitOrderAndTheLastChangeFirst) {
     // No query: every client, in the sort's order.
     const SeciciArama noSearch([](const QString&) -> QCoro::Task<QSet<QString>> { co_return QSet<QString>{}; }, [] {});
     for (const auto& c : cases) EXPECT_EQ(idsOf(clientsForPicker(clients, c.sort, noSearch)), c.order) << c.sort;
+}
+
+TEST(ClientPickerLine, ThePhonesDecideAndTheCompanyStandsInForNone) {
+    const struct {
+        QStringList phones;
+        const char* company;
+        const char* line;
+    } cases[] = {
+        {{}, "Acme", "Acme"},
+        {{}, "", ""},
+        {{"  "}, "Acme", "Acme"},  // an empty number is no number
+        {{"0171 1"}, "Acme", "0171 1"},
+        {{"0171 1", "0171 2"}, "", "0171 1  +1"},
+        {{"0171 1", "0171 2", "0171 3"}, "Acme", "0171 1  +2"},
+    };
+    for (const auto& c : cases) {
+        Client client;
+        client.name = QStringLiteral("Ann");
+        client.company = QString::fromUtf8(c.company);
+        if (!c.phones.isEmpty()) client.phone = c.phones.first();
+        for (qsizetype i = 1; i < c.phones.size(); ++i) client.extraPhones << ExtraPhone{c.phones[i], QString()};
+        EXPECT_EQ(clientPickerSecondLine(client), QString::fromUtf8(c.line)) << c.phones.join(',').toStdString();
+    }
 }
 
 TEST(SparkTargets, OnlyACreateTargetOpensARegisteredForm) {
@@ -327,7 +351,13 @@ TEST_F(ClientPickerTest, AClientMadeFromThePickerIsPickedAndTheFlowReturnsToTheF
     std::unique_ptr<QWidget> picker(flow.current().body());
     auto* list = qobject_cast<ClientPickList*>(picker.get());
     ASSERT_TRUE(list);
-    ASSERT_TRUE(waitUntil([&] { return list->newRow() != nullptr; }));
+    // No clients yet: the list says so, and the new-client row is there all the same.
+    EXPECT_TRUE(waitUntil([&] {
+        for (const AppText* t : list->findChildren<AppText*>())
+            if (t->isVisibleTo(list) && t->text() == translate("clients.no_clients_found")) return true;
+        return false;
+    }));
+    ASSERT_TRUE(list->newRow());
     QTest::mouseClick(list->newRow(), Qt::LeftButton);
     ASSERT_EQ(flow.current().title, translate("clients.new_client"));
 
@@ -345,6 +375,43 @@ TEST_F(ClientPickerTest, AClientMadeFromThePickerIsPickedAndTheFlowReturnsToTheF
     EXPECT_EQ(picked[0].name, "Ada Byron");
     EXPECT_EQ(flow.current().title, "Form");
     EXPECT_EQ(flow.depth(), 0);
+}
+
+// Without a search the six clients changed last, newest first (a client never changed counts
+// from its creation); a search lists every match, however many.
+TEST_F(ClientPickerTest, TheQuickAddListShowsTheSixChangedLastUntilASearch) {
+    const struct {
+        const char* id;
+        const char* created;
+        const char* updated;  // nullptr: never changed
+    } rows[] = {
+        {"c1", "2026-01-01T10:00:00Z", "2026-05-08T10:00:00Z"}, {"c2", "2026-05-07T10:00:00Z", nullptr},
+        {"c3", "2026-01-03T10:00:00Z", "2026-05-02T10:00:00Z"}, {"c4", "2026-05-06T10:00:00Z", nullptr},
+        {"c5", "2026-01-05T10:00:00Z", "2026-05-05T10:00:00Z"}, {"c6", "2026-05-01T10:00:00Z", nullptr},
+        {"c7", "2026-01-07T10:00:00Z", "2026-05-04T10:00:00Z"}, {"c8", "2026-05-03T10:00:00Z", nullptr},
+    };
+    for (const auto& r : rows) {
+        const QString id = QString::fromLatin1(r.id);
+        insert("clients", {{"id", id},
+                           {"user_id", me_},
+                           {"name", QStringLiteral("Smith ") + id},
+                           {"created_at", QString::fromLatin1(r.created)},
+                           {"updated_at", r.updated ? SqlValue(QString::fromLatin1(r.updated)) : SqlValue()}});
+    }
+    drainEvents();
+    ClientPickList list([](const Client&) {}, *clients_, nullptr, pickerDeps().scope);
+    const QStringList newest = {"c1", "c2", "c4", "c5", "c7", "c8"};
+    EXPECT_TRUE(waitUntil([&] {
+        settle();
+        return idsOf(list.clients()) == newest;
+    })) << idsOf(list.clients()).join(',').toStdString();
+    EXPECT_EQ(list.rows().size(), 6);
+
+    list.search(QStringLiteral("Smith"));
+    EXPECT_TRUE(waitUntil([&] {
+        settle();
+        return list.clients().size() == 8u;
+    })) << idsOf(list.clients()).join(',').toStdString();
 }
 
 TEST_F(ClientPickerTest, AnAccountWithoutClientsSaysSoWhateverTheSearch) {

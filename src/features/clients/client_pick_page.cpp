@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace qw {
 
@@ -65,6 +66,13 @@ QCoro::Task<std::optional<QVariantMap>> openFullClientFormAndPick(QuickFormMemor
 
 }  // namespace
 
+QString clientPickerSecondLine(const Client& client) {
+    const QStringList phones = client.allPhones();
+    if (phones.isEmpty()) return client.company;
+    if (phones.size() == 1) return phones.first();
+    return phones.first() + QStringLiteral("  +") + QString::number(phones.size() - 1);
+}
+
 ClientPickList::ClientPickList(std::function<void(const Client&)> onPick, ClientRepo repo, QWidget* parent,
                                std::optional<PickerSearchScope> scope, std::function<void()> onNew)
     : QWidget(parent), onPick_(std::move(onPick)), onNew_(std::move(onNew)), repo_(std::move(repo)) {
@@ -93,12 +101,15 @@ ClientPickList::ClientPickList(std::function<void(const Client&)> onPick, Client
     CenteredScrollBodyOptions so;
     so.padding = QMargins(0, 0, 0, Spacing::lg);
     column->addWidget(new CenteredScrollBody({listHost}, so, this), 1);
-    stream_ = repo_.watchClients(kAllRowsLimit, std::nullopt, ClientSort::nameAz);
+    stream_ = repo_.watchClientsWithStats();
     QPointer<ClientPickList> self(this);
     stream_.listen(
         [self](const std::vector<Client>& clients) {
             if (!self) return;
             self->all_ = clients;
+            std::stable_sort(self->all_.begin(), self->all_.end(), [](const Client& a, const Client& b) {
+                return b.updatedAt.value_or(b.createdAt) < a.updatedAt.value_or(a.createdAt);
+            });
             self->loading_ = false;
             self->rebuild();
         },
@@ -128,7 +139,10 @@ void ClientPickList::rebuild() {
     shown_.clear();
     for (const Client& c : all_)
         if (searchController_->matches(c.id)) shown_.push_back(c);
-    shown_ = searchController_->rankItems(shown_, &clientPickerSearchRecord);
+    if (searchController_->isActive())
+        shown_ = searchController_->rankItems(shown_, &clientPickerSearchRecord);
+    else if (shown_.size() > size_t(kClientPickerFirst))
+        shown_.resize(kClientPickerFirst);
     auto* content = new QWidget;
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
@@ -136,9 +150,8 @@ void ClientPickList::rebuild() {
     if (loading_) {
         v->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke, content), 0, Qt::AlignCenter);
     } else if (shown_.empty()) {
-        auto* none = new AppText(
-            translate(all_.empty() ? QStringLiteral("selection.no_clients") : QStringLiteral("common.no_results")),
-            AppTextStyles::bodyMediumSecondary(), 0, content);
+        auto* none = new AppText(translate(QStringLiteral("clients.no_clients_found")),
+                                 AppTextStyles::bodyMediumSecondary(), 0, content);
         none->setAlignment(Qt::AlignCenter);
         v->addWidget(none);
     }
@@ -154,10 +167,11 @@ void ClientPickList::rebuild() {
         h->setSpacing(Spacing::md);
         h->addWidget(new IconView(QStringLiteral("person"), IconSize::lg, Palette::primary, row));
         auto* texts = new QVBoxLayout();
-        texts->addWidget(new AppText(c.name, AppTextStyles::bodyMediumStrong(), 1, row));
-        const QStringList phones = c.allPhones();
-        if (!phones.isEmpty()) texts->addWidget(new AppText(phones.first(), AppTextStyles::caption(), 1, row));
+        texts->addWidget(new AppText(c.name, AppTextStyles::bodyMediumStrong(), 2, row));
+        const QString second = clientPickerSecondLine(c);
+        if (!second.isEmpty()) texts->addWidget(new AppText(second, AppTextStyles::caption(), 2, row));
         h->addLayout(texts, 1);
+        h->addWidget(new IconView(QStringLiteral("chevron_right"), IconSize::lg, Palette::textMuted, row));
         rows_ << row;
         v->addWidget(row);
     }

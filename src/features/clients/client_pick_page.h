@@ -20,7 +20,15 @@ class QuickAddFlow;
 class SearchInput;
 class SeciciArama;
 
-// The search field over the user's clients by name, each row a tap that picks it.
+// How many clients the picker lists until the user searches.
+inline constexpr int kClientPickerFirst = 6;
+
+// The line under a listed client's name, by how many phone numbers it has: none, the company
+// (nothing when that is empty too); one, that number; more, the first and how many others.
+QString clientPickerSecondLine(const Client& client);
+
+// The search field over the user's clients, the most recently changed first, each row a tap that
+// picks it.
 class ClientPickList : public QWidget {
     Q_OBJECT
 public:
@@ -31,7 +39,8 @@ public:
                    std::function<void()> onNew = {});
     ~ClientPickList() override;
 
-    // The clients listed now: by name, or with a search the matching ones, best first.
+    // The clients listed now: the six changed last, or with a search all the matching ones, best
+    // first.
     const std::vector<Client>& clients() const { return shown_; }
     QList<QWidget*> rows() const { return rows_; }
     QWidget* newRow() const { return newRow_; }
