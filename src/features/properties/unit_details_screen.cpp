@@ -2,8 +2,8 @@
 
 #include "core/translations.h"
 #include "features/framework/deleted_record_guard.h"
-#include "features/framework/record_jobs_section.h"
 #include "features/framework/unit_details_state.h"
+#include "features/jobs/job_row_card.h"
 #include "settings/settings_service.h"
 #include "ui/app_text_styles.h"
 #include "ui/box_layouts.h"
@@ -177,8 +177,10 @@ void UnitDetailsSheet::rebuild() {
     QList<QWidget*> jobRows;
     for (const Job& job : jobs) {
         const QString jobId = job.id;
-        QWidget* row = jobRowWidget(
-            job, jobId.isEmpty() ? std::function<void()>() : [this, jobId] { go(QStringLiteral("/jobs/") + jobId); });
+        // Every job here is of this unit: the unit badge would only repeat the page's title.
+        QWidget* row = new JobListCard(
+            job, jobId.isEmpty() ? std::function<void()>() : [this, jobId] { go(QStringLiteral("/jobs/") + jobId); },
+            false);
         row->setObjectName(QStringLiteral("unitJobRow"));
         rows_ << row;
         jobRows << row;
