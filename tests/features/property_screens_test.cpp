@@ -28,6 +28,7 @@
 #include "ui/toast_card.h"
 #include "vehicle_ui_fixture.h"
 
+#include <QLabel>
 #include <QTest>
 
 namespace qw {
@@ -322,6 +323,7 @@ TEST_F(PropertyScreensTest, TypeChipsFilterTheListAndTheCountAndDeleteIsRefusedF
 TEST_F(PropertyScreensTest, TheDetailsPageShowsUnitsOwnerAndNotFound) {
     addProperty("p1", "Harbour", "properties.type_office", R"(["A","B"])", 2);
     addProperty("p0", "Shed", "Boathouse");
+    exec("UPDATE properties SET notes = 'Gate code 4711' WHERE id = 'p1'");
     PropertyDetailDeps deps;
     deps.repo = propertyRepo();
     auto* page = new PropertyDetailScreen("p1", deps);
@@ -333,6 +335,12 @@ TEST_F(PropertyScreensTest, TheDetailsPageShowsUnitsOwnerAndNotFound) {
     EXPECT_EQ(page->unitsLabel()->text(), translateArgs("properties.units_label", {"2"}));
     EXPECT_TRUE(page->ownerCard());
     EXPECT_TRUE(page->editButton());
+    // The notes can be selected and copied.
+    bool notesSelectable = false;
+    for (const QLabel* label : page->findChildren<QLabel*>())
+        if (label->text() == u"Gate code 4711")
+            notesSelectable = label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
+    EXPECT_TRUE(notesSelectable);
 
     auto* none = new PropertyDetailScreen("p0", deps);
     layout->addWidget(none);

@@ -44,6 +44,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -378,8 +379,8 @@ void PropertyDetailScreen::rebuildCards() {
         auto* notes = new QWidget;
         auto* nl = new QVBoxLayout(notes);
         nl->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
-        auto* text = new AppText(p.notes, AppTextStyles::bodyMedium(), 0, notes);
-        nl->addWidget(text);
+        // Notes often hold codes and numbers worth copying.
+        nl->addWidget(selectableText(p.notes, AppTextStyles::bodyMedium()));
         v->addWidget(new DetailSectionCard(tx("common.notes"), QStringLiteral("note"), {notes}, group));
     }
     if (!p.images.isEmpty() || !p.pdfs.isEmpty()) v->addWidget(new AttachmentSection(p.images, p.pdfs, p.name, group));
