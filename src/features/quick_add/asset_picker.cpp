@@ -19,6 +19,7 @@
 #include "ui/display/display_kit.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/lists/search_input.h"
+#include "ui/style/display_metrics.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/style/sheet_metrics.h"
@@ -60,7 +61,8 @@ std::vector<RecordRef> vehicleAssetOptions(std::vector<Vehicle> vehicles) {
     for (const Vehicle& v : vehicles)
         out.push_back({v.id,
                        vehicleLabel(v.make, v.model, v.licensePlate, v.year ? QString::number(*v.year) : QString()),
-                       v.clientId.value_or(QString()), v.clientName.value_or(QString())});
+                       {},
+                       {}});
     return out;
 }
 
@@ -68,9 +70,7 @@ std::vector<RecordRef> propertyAssetOptions(std::vector<Property> properties) {
     newestChangeFirst(properties);
     std::vector<RecordRef> out;
     out.reserve(properties.size());
-    for (const Property& p : properties)
-        out.push_back({p.id, propertyChainLabel(p.name, p.address), p.clientId.value_or(QString()),
-                       p.clientName.value_or(QString())});
+    for (const Property& p : properties) out.push_back({p.id, propertyChainLabel(p.name, p.address), {}, {}});
     return out;
 }
 
@@ -166,7 +166,6 @@ std::vector<RecordRef> AssetPickerState::shown() const {
     return search_->rankItems(matched, [](const RecordRef& r) {
         RelevanceDescriptor d;
         d.title = r.label;
-        d.subtitle = r.clientName;
         return d;
     });
 }
@@ -220,8 +219,10 @@ void AssetPicker::rebuild() {
     clearRows();
     if (!state_) return;
     searchField()->setVisible(state_->searchOffered());
+    // Until the first load ends the progress indicator is all there is.
+    new_->setVisible(state_->options().has_value());
     if (!state_->options()) {
-        rows()->addWidget(new AppText(tx("common.loading"), AppTextStyles::mutedBodyStyle(), 1));
+        rows()->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke), 0, Qt::AlignCenter);
         return;
     }
     const std::vector<RecordRef> shown = state_->shown();

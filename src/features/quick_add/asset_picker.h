@@ -33,7 +33,7 @@ inline constexpr int kAssetPickerFirst = 6;
 
 // A client's vehicles or properties as options: newest change first (the creation time where a
 // record was never changed). Vehicles are labelled by make, model, plate and year; properties by
-// name and address.
+// name and address. They carry no client: the picker's client is the one already chosen.
 std::vector<RecordRef> vehicleAssetOptions(std::vector<Vehicle> vehicles);
 std::vector<RecordRef> propertyAssetOptions(std::vector<Property> properties);
 // The option a record saved from the picker's quick form becomes.
