@@ -207,10 +207,10 @@ protected:
               QString::fromLatin1(unit), price, nowUtcIso(), nowUtcIso()});
     }
     // The unit's page, shown once both its reads arrived.
-    UnitDetailsSheet* openUnit(const char* propertyId, const char* unit) {
+    UnitDetailsScreen* openUnit(const char* propertyId, const char* unit) {
         UnitDetailsDeps deps;
         deps.repo = propertyRepo();
-        auto* page = new UnitDetailsSheet(QString::fromLatin1(propertyId), QString::fromLatin1(unit), deps);
+        auto* page = new UnitDetailsScreen(QString::fromLatin1(propertyId), QString::fromLatin1(unit), deps);
         layout->addWidget(page);
         page->show();
         EXPECT_TRUE(waitUntil([&] { return !page->state()->loading(); }));
@@ -440,7 +440,7 @@ TEST_F(PropertyScreensTest, TheUnitPageCountsItsJobsAndTheirRevenue) {
     addJob("j2", "p1", "PENDING", "A", 50);
     addJob("j3", "p1", "CANCEL", "A", 70);
     addJob("j4", "p1", "DONE", "B", 900);
-    UnitDetailsSheet* page = openUnit("p1", "A");
+    UnitDetailsScreen* page = openUnit("p1", "A");
     ASSERT_FALSE(page->state()->loading());
     EXPECT_EQ(page->totalJobsText()->text(), "3");
     EXPECT_EQ(page->totalRevenueText()->text(), SettingsService::instance().invoiceSettings().formatMoney(150));
@@ -463,7 +463,7 @@ TEST_F(PropertyScreensTest, TheUnitPagesJobRowShowsItsCreationDayAndStatusBadge)
     exec("INSERT INTO jobs (id, user_id, title, scheduled_date, property_id, status, unit, price, updated_at, "
          "created_at) VALUES ('j1', ?, 'Rekey', '2026-04-02', 'p1', 'DONE', 'A', 0, ?, '2026-03-01T12:00:00Z')",
          {userId, nowUtcIso()});
-    UnitDetailsSheet* page = openUnit("p1", "A");
+    UnitDetailsScreen* page = openUnit("p1", "A");
     ASSERT_FALSE(page->state()->loading());
     ASSERT_EQ(page->jobRows().size(), 1);
     QWidget* row = page->jobRows().first();

@@ -268,7 +268,7 @@ void PropertyDetailScreen::startWatchers() {
         }
         self->showPage();
     });
-    jobsStream_ = deps_.repo.watchPropertyJobs(propertyId_);
+    jobsStream_ = deps_.repo.watchJobs(propertyId_);
     jobsStream_.listen(
         [self](const std::vector<Job>& jobs) {
             if (!self || self->closed_) return;
@@ -320,7 +320,7 @@ void PropertyDetailScreen::buildContent() {
     v->addWidget(cardsHost);
     v->addSpacing(PM::sectionGap);
     jobsSection_ = new PropertyJobHistorySection(
-        deps_.repo.watchPropertyJobs(propertyId_), [this](const QString& jobId) { openJob(jobId); }, column);
+        deps_.repo.watchJobs(propertyId_), [this](const QString& jobId) { openJob(jobId); }, column);
     v->addWidget(jobsSection_);
     v->addSpacing(PM::cardGap);
 
@@ -489,7 +489,7 @@ void PropertyDetailScreen::openUnit(const QString& unit) {
     unitDeps.router = deps_.router;
     unitDeps.go = deps_.go;
     detach(deps_.router->pushRoute(appPageRoute([id = propertyId_, unit, unitDeps](AppRouter&) -> QWidget* {
-        return new UnitDetailsSheet(id, unit, unitDeps);
+        return new UnitDetailsScreen(id, unit, unitDeps);
     })),
            this, QStringLiteral("PropertyDetail"));
 }

@@ -71,7 +71,7 @@ double unitRevenue(const std::vector<Job>& jobs) {
     return sum;
 }
 
-UnitDetailsSheet::UnitDetailsSheet(QString propertyId, QString unit, UnitDetailsDeps deps, QWidget* parent)
+UnitDetailsScreen::UnitDetailsScreen(QString propertyId, QString unit, UnitDetailsDeps deps, QWidget* parent)
     : AppScaffold(tx("properties.unit_details"), new QWidget, parent),
       propertyId_(std::move(propertyId)),
       unit_(std::move(unit)),
@@ -92,17 +92,17 @@ UnitDetailsSheet::UnitDetailsSheet(QString propertyId, QString unit, UnitDetails
     state_ = new UnitDetailsState(this, propertyId_, unit_, detailPageRoute(this, deps_.router, deps_.leave));
     connect(state_, &UnitDetailsState::changed, this, [this] { rebuild(); });
     followThemeAndLanguage(this, [this] { rebuild(); });
-    state_->start(deps_.repo.watchProperty(propertyId_), deps_.repo.watchPropertyJobs(propertyId_));
+    state_->start(deps_.repo.watchProperty(propertyId_), deps_.repo.watchJobs(propertyId_));
     rebuild();
 }
 
-UnitDetailsSheet::~UnitDetailsSheet() = default;
+UnitDetailsScreen::~UnitDetailsScreen() = default;
 
-void UnitDetailsSheet::go(const QString& location) const {
+void UnitDetailsScreen::go(const QString& location) const {
     if (deps_.go) deps_.go(location);
 }
 
-void UnitDetailsSheet::rebuild() {
+void UnitDetailsScreen::rebuild() {
     if (state_->loading()) {
         stack_->setCurrentWidget(spinnerPage_);
         return;
