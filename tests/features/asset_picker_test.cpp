@@ -48,7 +48,7 @@ protected:
     }
     QStringList tileLabels() {
         QStringList out;
-        for (AssetOptionTile* t : picker->tiles()) out << t->accessibleName();
+        for (AssetPickerTile* t : picker->tiles()) out << t->accessibleName();
         return out;
     }
 

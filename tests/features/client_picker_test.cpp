@@ -297,7 +297,7 @@ TEST_F(ClientPickerTest, TheQuickAddListSearchesPhonesVehiclesAndFollowsTheTable
                         {"license_plate", "HB-Q 77"},
                         {"client_id", "c2"}});
     drainEvents();
-    ClientPickList list([](const Client&) {}, *clients_, nullptr, pickerDeps().scope);
+    ClientPicker list([](const Client&) {}, *clients_, nullptr, pickerDeps().scope);
     const auto shownIds = [&list] { return idsOf(list.clients()); };
     ASSERT_TRUE(waitUntil([&] {
         settle();
@@ -349,7 +349,7 @@ TEST_F(ClientPickerTest, AClientMadeFromThePickerIsPickedAndTheFlowReturnsToTheF
     };
     flow.push(pick);
     std::unique_ptr<QWidget> picker(flow.current().body());
-    auto* list = qobject_cast<ClientPickList*>(picker.get());
+    auto* list = qobject_cast<ClientPicker*>(picker.get());
     ASSERT_TRUE(list);
     // No clients yet: the list says so, and the new-client row is there all the same.
     EXPECT_TRUE(waitUntil([&] {
@@ -399,7 +399,7 @@ TEST_F(ClientPickerTest, TheQuickAddListShowsTheSixChangedLastUntilASearch) {
                            {"updated_at", r.updated ? SqlValue(QString::fromLatin1(r.updated)) : SqlValue()}});
     }
     drainEvents();
-    ClientPickList list([](const Client&) {}, *clients_, nullptr, pickerDeps().scope);
+    ClientPicker list([](const Client&) {}, *clients_, nullptr, pickerDeps().scope);
     const QStringList newest = {"c1", "c2", "c4", "c5", "c7", "c8"};
     EXPECT_TRUE(waitUntil([&] {
         settle();

@@ -73,8 +73,8 @@ QString clientPickerSecondLine(const Client& client) {
     return phones.first() + QStringLiteral("  +") + QString::number(phones.size() - 1);
 }
 
-ClientPickList::ClientPickList(std::function<void(const Client&)> onPick, ClientRepo repo, QWidget* parent,
-                               std::optional<PickerSearchScope> scope, std::function<void()> onNew)
+ClientPicker::ClientPicker(std::function<void(const Client&)> onPick, ClientRepo repo, QWidget* parent,
+                           std::optional<PickerSearchScope> scope, std::function<void()> onNew)
     : QWidget(parent), onPick_(std::move(onPick)), onNew_(std::move(onNew)), repo_(std::move(repo)) {
     setObjectName(QStringLiteral("clientPickList"));
     PickerSearchScope searchScope = scope.value_or(PickerSearchScope::shared());
@@ -102,7 +102,7 @@ ClientPickList::ClientPickList(std::function<void(const Client&)> onPick, Client
     so.padding = QMargins(0, 0, 0, Spacing::lg);
     column->addWidget(new CenteredScrollBody({listHost}, so, this), 1);
     stream_ = repo_.watchClientsWithStats();
-    QPointer<ClientPickList> self(this);
+    QPointer<ClientPicker> self(this);
     stream_.listen(
         [self](const std::vector<Client>& clients) {
             if (!self) return;
@@ -121,15 +121,15 @@ ClientPickList::ClientPickList(std::function<void(const Client&)> onPick, Client
     rebuild();
 }
 
-ClientPickList::~ClientPickList() {
+ClientPicker::~ClientPicker() {
     closed_ = true;
     stream_.cancel();
     searchController_->close();
 }
 
-void ClientPickList::search(const QString& text) { searchController_->setQuery(text); }
+void ClientPicker::search(const QString& text) { searchController_->setQuery(text); }
 
-void ClientPickList::rebuild() {
+void ClientPicker::rebuild() {
     if (content_) {
         list_->removeWidget(content_);
         content_->hide();
@@ -196,7 +196,7 @@ QWidget* clientPickerBody(QuickAddFlow* flow, std::function<void(const ClientRef
     const auto pickListed = [onPick](const Client& c) {
         if (onPick) onPick(ClientRef{c.id, c.name});
     };
-    return new ClientPickList(pickListed, repo, nullptr, std::nullopt, [f, onPick, repo] {
+    return new ClientPicker(pickListed, repo, nullptr, std::nullopt, [f, onPick, repo] {
         if (!f) return;
         auto state = std::make_shared<ClientQuickAddState>();
         state->deps.repo = repo;

@@ -29,15 +29,15 @@ QString clientPickerSecondLine(const Client& client);
 
 // The search field over the user's clients, the most recently changed first, each row a tap that
 // picks it.
-class ClientPickList : public QWidget {
+class ClientPicker : public QWidget {
     Q_OBJECT
 public:
     // `scope` is where the search looks besides `repo`'s clients (the shared repositories when unset).
     // With `onNew` the list ends with a "new client" row that runs it.
-    ClientPickList(std::function<void(const Client&)> onPick, ClientRepo repo = ClientRepo::instance(),
-                   QWidget* parent = nullptr, std::optional<PickerSearchScope> scope = std::nullopt,
-                   std::function<void()> onNew = {});
-    ~ClientPickList() override;
+    ClientPicker(std::function<void(const Client&)> onPick, ClientRepo repo = ClientRepo::instance(),
+                 QWidget* parent = nullptr, std::optional<PickerSearchScope> scope = std::nullopt,
+                 std::function<void()> onNew = {});
+    ~ClientPicker() override;
 
     // The clients listed now: the six changed last, or with a search all the matching ones, best
     // first.

@@ -172,7 +172,7 @@ std::vector<RecordRef> AssetPickerState::shown() const {
 
 // ---------------------------------------------------------------------------
 
-AssetOptionTile::AssetOptionTile(const QString& icon, const QString& label, std::function<void()> onTap,
+AssetPickerTile::AssetPickerTile(const QString& icon, const QString& label, std::function<void()> onTap,
                                  QWidget* parent)
     : PaintedControl(parent) {
     setObjectName(QStringLiteral("assetOptionTile"));
@@ -187,9 +187,9 @@ AssetOptionTile::AssetOptionTile(const QString& icon, const QString& label, std:
     h->addWidget(new IconView(QStringLiteral("chevron_right"), IconSize::lg, Palette::textMuted, this));
 }
 
-CornerRadii AssetOptionTile::boxRadius() const { return CornerRadii::all(SM::tileRadius); }
+CornerRadii AssetPickerTile::boxRadius() const { return CornerRadii::all(SM::tileRadius); }
 
-void AssetOptionTile::paintBox(QPainter& p, const QRectF& box) {
+void AssetPickerTile::paintBox(QPainter& p, const QRectF& box) {
     p.setPen(QPen(Palette::border(), 1));
     p.setBrush(underMouse() ? QBrush(Palette::raised()) : QBrush(Qt::NoBrush));
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), SM::tileRadius, SM::tileRadius);
@@ -234,7 +234,7 @@ void AssetPicker::rebuild() {
                                       AppTextStyles::mutedBodyStyle(), 0));
     QPointer<AssetPicker> self(this);
     for (const RecordRef& r : shown)
-        rows()->addWidget(new AssetOptionTile(kindIcon(state_->kind()), r.label, [self, r] {
+        rows()->addWidget(new AssetPickerTile(kindIcon(state_->kind()), r.label, [self, r] {
             if (self && self->onPick_) self->onPick_(r);
         }));
     updateGeometry();

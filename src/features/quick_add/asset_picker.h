@@ -83,10 +83,10 @@ private:
 };
 
 // One option: the kind's icon, the label and a chevron.
-class AssetOptionTile : public PaintedControl {
+class AssetPickerTile : public PaintedControl {
     Q_OBJECT
 public:
-    AssetOptionTile(const QString& icon, const QString& label, std::function<void()> onTap, QWidget* parent = nullptr);
+    AssetPickerTile(const QString& icon, const QString& label, std::function<void()> onTap, QWidget* parent = nullptr);
 
 protected:
     CornerRadii boxRadius() const override;
@@ -99,7 +99,7 @@ public:
     // `onNew` runs the "new" button under the list.
     AssetPicker(AssetPickerState* state, std::function<void(RecordRef)> onPick, std::function<void()> onNew,
                 QWidget* parent = nullptr);
-    QList<AssetOptionTile*> tiles() const { return rowsOf<AssetOptionTile>(); }
+    QList<AssetPickerTile*> tiles() const { return rowsOf<AssetPickerTile>(); }
     QWidget* newButton() const { return new_; }
 
 private:
