@@ -5,6 +5,7 @@
 #include "features/quick_add/asset_picker.h"
 #include "features/vehicles/quick_vehicle_form.h"
 #include "ui/display/app_text.h"
+#include "ui/display/display_kit.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/suggestion_text_field.h"
 #include "ui/lists/search_input.h"
@@ -47,7 +48,7 @@ protected:
     }
     QStringList tileLabels() {
         QStringList out;
-        for (AssetOptionTile* t : picker->tiles()) out << t->accessibleName();
+        for (AssetPickerTile* t : picker->tiles()) out << t->accessibleName();
         return out;
     }
 
@@ -128,6 +129,36 @@ TEST_F(AssetPickerTest, OnlyTheLatestLoadIsAppliedAndFailuresStopTheProgress) {
     state = std::make_unique<AssetPickerState>(AssetKind::property, ClientRef{"c1", "Nora"}, d);
     ASSERT_TRUE(test::waitUntil([&] { return state->options().has_value(); }));
     EXPECT_TRUE(state->options()->empty());
+}
+
+// Until the first load ends only a progress indicator shows; a vehicle picked from the list is
+// handed on without client fields (the picker's client is the one chosen already).
+TEST_F(AssetPickerTest, OnlyProgressUntilLoadedAndAListedPickCarriesNoClient) {
+    addVehicles(1, "c1");
+    bool release = false;
+    AssetPickerState::Deps d = deps();
+    const VehicleRepo vehicles = repo();
+    d.load = [&release, vehicles](AssetKind, QString clientId) -> QCoro::Task<std::vector<RecordRef>> {
+        while (!release) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        QCoro::Task<std::vector<Vehicle>> read = vehicles.vehiclesOfClient(clientId);
+        co_return vehicleAssetOptions(co_await std::move(read));
+    };
+    state = std::make_unique<AssetPickerState>(AssetKind::vehicle, ClientRef{"c1", "Nora"}, d);
+    std::optional<RecordRef> picked;
+    show([&](RecordRef r) { picked = r; });
+    EXPECT_TRUE(picker->findChild<SpinnerView*>());
+    EXPECT_FALSE(picker->newButton()->isVisible());
+    EXPECT_FALSE(picker->searchField()->isVisible());
+
+    release = true;
+    ASSERT_TRUE(test::waitUntil([&] { return picker->tiles().size() == 1; }));
+    settle();
+    EXPECT_TRUE(picker->newButton()->isVisible());
+    test::mouseClick(picker->tiles().first());
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->id, "v0");
+    EXPECT_EQ(picked->clientId, "");
+    EXPECT_EQ(picked->clientName, "");
 }
 
 // "New vehicle" pushes the quick vehicle form with the client; what it saves is picked at once,

@@ -15,14 +15,17 @@
 #include "features/vehicles/vehicle_repo.h"
 #include "sync/sync_engine.h"
 #include "ui/app_router.h"
+#include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/phone_number_field.h"
 #include "ui/lists/search_input.h"
+#include "ui/sheets/quick_add_flow.h"
 #include "ui/ui_test_support.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QTest>
 
 namespace qw::test {
 namespace {
@@ -62,6 +65,29 @@ TEST(ClientPickerOrder, NamesInCodeUnitOrderAndTheLastChangeFirst) {
     // No query: every client, in the sort's order.
     const SeciciArama noSearch([](const QString&) -> QCoro::Task<QSet<QString>> { co_return QSet<QString>{}; }, [] {});
     for (const auto& c : cases) EXPECT_EQ(idsOf(clientsForPicker(clients, c.sort, noSearch)), c.order) << c.sort;
+}
+
+TEST(ClientPickerLine, ThePhonesDecideAndTheCompanyStandsInForNone) {
+    const struct {
+        QStringList phones;
+        const char* company;
+        const char* line;
+    } cases[] = {
+        {{}, "Acme", "Acme"},
+        {{}, "", ""},
+        {{"  "}, "Acme", "Acme"},  // an empty number is no number
+        {{"0171 1"}, "Acme", "0171 1"},
+        {{"0171 1", "0171 2"}, "", "0171 1  +1"},
+        {{"0171 1", "0171 2", "0171 3"}, "Acme", "0171 1  +2"},
+    };
+    for (const auto& c : cases) {
+        Client client;
+        client.name = QStringLiteral("Ann");
+        client.company = QString::fromUtf8(c.company);
+        if (!c.phones.isEmpty()) client.phone = c.phones.first();
+        for (qsizetype i = 1; i < c.phones.size(); ++i) client.extraPhones << ExtraPhone{c.phones[i], QString()};
+        EXPECT_EQ(clientPickerSecondLine(client), QString::fromUtf8(c.line)) << c.phones.join(',').toStdString();
+    }
 }
 
 TEST(SparkTargets, OnlyACreateTargetOpensARegisteredForm) {
@@ -271,7 +297,7 @@ TEST_F(ClientPickerTest, TheQuickAddListSearchesPhonesVehiclesAndFollowsTheTable
                         {"license_plate", "HB-Q 77"},
                         {"client_id", "c2"}});
     drainEvents();
-    ClientPickList list([](const Client&) {}, *clients_, nullptr, pickerDeps().scope);
+    ClientPicker list([](const Client&) {}, *clients_, nullptr, pickerDeps().scope);
     const auto shownIds = [&list] { return idsOf(list.clients()); };
     ASSERT_TRUE(waitUntil([&] {
         settle();
@@ -300,6 +326,92 @@ TEST_F(ClientPickerTest, TheQuickAddListSearchesPhonesVehiclesAndFollowsTheTable
         return shownIds() == QStringList{"c3"};
     })) << shownIds().join(',').toStdString();
     ASSERT_EQ(list.rows().size(), 1);
+}
+
+// The picker's last row makes a client in the quick sheet on the same flow; the saved client is
+// handed on like a listed one, and the host returns to its own page from under both pages.
+TEST_F(ClientPickerTest, AClientMadeFromThePickerIsPickedAndTheFlowReturnsToTheForm) {
+    QuickAddPage form;
+    form.title = QStringLiteral("Form");
+    QuickAddFlow flow(form);
+    std::vector<ClientRef> picked;
+    const int formPage = flow.depth();
+    QuickAddPage pick;
+    pick.title = translate("selection.select_client");
+    pick.body = [&] {
+        return clientPickerBody(
+            &flow,
+            [&](const ClientRef& c) {
+                picked.push_back(c);
+                flow.goBackTo(formPage);
+            },
+            *clients_);
+    };
+    flow.push(pick);
+    std::unique_ptr<QWidget> picker(flow.current().body());
+    auto* list = qobject_cast<ClientPicker*>(picker.get());
+    ASSERT_TRUE(list);
+    // No clients yet: the list says so, and the new-client row is there all the same.
+    EXPECT_TRUE(waitUntil([&] {
+        for (const AppText* t : list->findChildren<AppText*>())
+            if (t->isVisibleTo(list) && t->text() == translate("clients.no_clients_found")) return true;
+        return false;
+    }));
+    ASSERT_TRUE(list->newRow());
+    QTest::mouseClick(list->newRow(), Qt::LeftButton);
+    ASSERT_EQ(flow.current().title, translate("clients.new_client"));
+
+    std::unique_ptr<QWidget> sheet(flow.current().body());
+    auto* quick = qobject_cast<ClientQuickForm*>(sheet.get());
+    ASSERT_TRUE(quick);
+    quick->nameField()->setText(" Ada Byron ");
+    typePhone(*quick, "+49 30 1234567");
+    await(quick->save());
+
+    ASSERT_EQ(picked.size(), 1u);
+    const SqlResult row = db().selectBlocking("SELECT id, name FROM clients");
+    ASSERT_EQ(row.rowCount(), 1);
+    EXPECT_EQ(picked[0].id, row.at(0, 0).toText());
+    EXPECT_EQ(picked[0].name, "Ada Byron");
+    EXPECT_EQ(flow.current().title, "Form");
+    EXPECT_EQ(flow.depth(), 0);
+}
+
+// Without a search the six clients changed last, newest first (a client never changed counts
+// from its creation); a search lists every match, however many.
+TEST_F(ClientPickerTest, TheQuickAddListShowsTheSixChangedLastUntilASearch) {
+    const struct {
+        const char* id;
+        const char* created;
+        const char* updated;  // nullptr: never changed
+    } rows[] = {
+        {"c1", "2026-01-01T10:00:00Z", "2026-05-08T10:00:00Z"}, {"c2", "2026-05-07T10:00:00Z", nullptr},
+        {"c3", "2026-01-03T10:00:00Z", "2026-05-02T10:00:00Z"}, {"c4", "2026-05-06T10:00:00Z", nullptr},
+        {"c5", "2026-01-05T10:00:00Z", "2026-05-05T10:00:00Z"}, {"c6", "2026-05-01T10:00:00Z", nullptr},
+        {"c7", "2026-01-07T10:00:00Z", "2026-05-04T10:00:00Z"}, {"c8", "2026-05-03T10:00:00Z", nullptr},
+    };
+    for (const auto& r : rows) {
+        const QString id = QString::fromLatin1(r.id);
+        insert("clients", {{"id", id},
+                           {"user_id", me_},
+                           {"name", QStringLiteral("Smith ") + id},
+                           {"created_at", QString::fromLatin1(r.created)},
+                           {"updated_at", r.updated ? SqlValue(QString::fromLatin1(r.updated)) : SqlValue()}});
+    }
+    drainEvents();
+    ClientPicker list([](const Client&) {}, *clients_, nullptr, pickerDeps().scope);
+    const QStringList newest = {"c1", "c2", "c4", "c5", "c7", "c8"};
+    EXPECT_TRUE(waitUntil([&] {
+        settle();
+        return idsOf(list.clients()) == newest;
+    })) << idsOf(list.clients()).join(',').toStdString();
+    EXPECT_EQ(list.rows().size(), 6);
+
+    list.search(QStringLiteral("Smith"));
+    EXPECT_TRUE(waitUntil([&] {
+        settle();
+        return list.clients().size() == 8u;
+    })) << idsOf(list.clients()).join(',').toStdString();
 }
 
 TEST_F(ClientPickerTest, AnAccountWithoutClientsSaysSoWhateverTheSearch) {

@@ -382,18 +382,25 @@ TEST_F(PropertyRepoTest, AnUpdateThatTouchesNoJobs) {
     struct Case {
         const char* name;
         const char* changes;
+        // The stored name and address when not the fixture's.
+        const char* storedName = nullptr;
+        const char* storedAddress = nullptr;
     };
     const Case cases[] = {
         {"only files", R"({"images": ["https://x/a.jpg"], "pdfs": []})"},
         {"units swapped", R"({"units": ["B", "A"]})"},
         {"a unit added", R"({"units": ["A", "B", "C"]})"},
         {"the same name and address", R"({"name": "Harbour View", "address": "1 Quay"})"},
+        {"only files, spaces around the stored name", R"({"images": ["https://x/a.jpg"]})", " Harbour View ", nullptr},
+        {"only units, spaces around the stored address", R"({"units": ["A", "B", "C"]})", nullptr, "1 Quay  "},
     };
     state = ConnectivityState::offline;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clearAll();
         localProperty("p1");
+        if (c.storedName) exec("UPDATE properties SET name = ?", {QString::fromLatin1(c.storedName)});
+        if (c.storedAddress) exec("UPDATE properties SET address = ?", {QString::fromLatin1(c.storedAddress)});
         localJob("j1", "DONE", "B");
         Json changes = Json::parse(c.changes);
         await(repo->updateProperty("p1", changes));

@@ -4,6 +4,7 @@
 #include "core/translations.h"
 #include "data/queries/properties_dao.h"
 #include "features/framework/unit_details_state.h"
+#include "features/jobs/job_status.h"
 #include "features/lists/list_count.h"
 #include "features/lists/record_list_view.h"
 #include "features/properties/properties_screen.h"
@@ -12,9 +13,11 @@
 #include "features/properties/unit_details_screen.h"
 #include "settings/settings_service.h"
 #include "ui/date_choices.h"
+#include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
 #include "ui/display/detail_cards.h"
 #include "ui/display/record_number.h"
+#include "ui/display/tile_pieces.h"
 #include "ui/history/history_text.h"
 #include "ui/lists/list_status_views.h"
 #include "ui/lists/speed_dial_fab.h"
@@ -25,6 +28,7 @@
 #include "ui/toast_card.h"
 #include "vehicle_ui_fixture.h"
 
+#include <QLabel>
 #include <QTest>
 
 namespace qw {
@@ -202,6 +206,17 @@ protected:
              {QString::fromLatin1(id), userId, QString::fromLatin1(propertyId), QString::fromLatin1(status),
               QString::fromLatin1(unit), price, nowUtcIso(), nowUtcIso()});
     }
+    // The unit's page, shown once both its reads arrived.
+    UnitDetailsScreen* openUnit(const char* propertyId, const char* unit) {
+        UnitDetailsDeps deps;
+        deps.repo = propertyRepo();
+        auto* page = new UnitDetailsScreen(QString::fromLatin1(propertyId), QString::fromLatin1(unit), deps);
+        layout->addWidget(page);
+        page->show();
+        EXPECT_TRUE(waitUntil([&] { return !page->state()->loading(); }));
+        settle();
+        return page;
+    }
     PropertiesScreen* openList() {
         PropertiesScreen::Deps d;
         d.body.repo = propertyRepo();
@@ -308,6 +323,7 @@ TEST_F(PropertyScreensTest, TypeChipsFilterTheListAndTheCountAndDeleteIsRefusedF
 TEST_F(PropertyScreensTest, TheDetailsPageShowsUnitsOwnerAndNotFound) {
     addProperty("p1", "Harbour", "properties.type_office", R"(["A","B"])", 2);
     addProperty("p0", "Shed", "Boathouse");
+    exec("UPDATE properties SET notes = 'Gate code 4711' WHERE id = 'p1'");
     PropertyDetailDeps deps;
     deps.repo = propertyRepo();
     auto* page = new PropertyDetailScreen("p1", deps);
@@ -319,6 +335,12 @@ TEST_F(PropertyScreensTest, TheDetailsPageShowsUnitsOwnerAndNotFound) {
     EXPECT_EQ(page->unitsLabel()->text(), translateArgs("properties.units_label", {"2"}));
     EXPECT_TRUE(page->ownerCard());
     EXPECT_TRUE(page->editButton());
+    // The notes can be selected and copied.
+    bool notesSelectable = false;
+    for (const QLabel* label : page->findChildren<QLabel*>())
+        if (label->text() == u"Gate code 4711")
+            notesSelectable = label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
+    EXPECT_TRUE(notesSelectable);
 
     auto* none = new PropertyDetailScreen("p0", deps);
     layout->addWidget(none);
@@ -418,13 +440,8 @@ TEST_F(PropertyScreensTest, TheUnitPageCountsItsJobsAndTheirRevenue) {
     addJob("j2", "p1", "PENDING", "A", 50);
     addJob("j3", "p1", "CANCEL", "A", 70);
     addJob("j4", "p1", "DONE", "B", 900);
-    UnitDetailsDeps deps;
-    deps.repo = propertyRepo();
-    auto* page = new UnitDetailsSheet("p1", "A", deps);
-    layout->addWidget(page);
-    page->show();
-    ASSERT_TRUE(waitUntil([&] { return !page->state()->loading(); }));
-    settle();
+    UnitDetailsScreen* page = openUnit("p1", "A");
+    ASSERT_FALSE(page->state()->loading());
     EXPECT_EQ(page->totalJobsText()->text(), "3");
     EXPECT_EQ(page->totalRevenueText()->text(), SettingsService::instance().invoiceSettings().formatMoney(150));
     // Each figure is written in its card's colour: jobs in blue, revenue in green.
@@ -437,6 +454,25 @@ TEST_F(PropertyScreensTest, TheUnitPageCountsItsJobsAndTheirRevenue) {
     EXPECT_NEAR(cards[0]->width(), cards[1]->width(), 1);
     EXPECT_EQ(page->jobRows().size(), 3);
     EXPECT_TRUE(page->linksCard());
+}
+
+// A unit's job row tells when the job was created, not when it is planned, carries the status as
+// a badge, and leaves out the unit every row of the page shares.
+TEST_F(PropertyScreensTest, TheUnitPagesJobRowShowsItsCreationDayAndStatusBadge) {
+    addProperty("p1", "Harbour", "properties.type_office", R"(["A"])", 1);
+    exec("INSERT INTO jobs (id, user_id, title, scheduled_date, property_id, status, unit, price, updated_at, "
+         "created_at) VALUES ('j1', ?, 'Rekey', '2026-04-02', 'p1', 'DONE', 'A', 0, ?, '2026-03-01T12:00:00Z')",
+         {userId, nowUtcIso()});
+    UnitDetailsScreen* page = openUnit("p1", "A");
+    ASSERT_FALSE(page->state()->loading());
+    ASSERT_EQ(page->jobRows().size(), 1);
+    QWidget* row = page->jobRows().first();
+    QStringList texts;
+    for (const AppText* t : row->findChildren<AppText*>()) texts << t->text();
+    EXPECT_TRUE(texts.contains(formatShortDate(Instant::utc(2026, 3, 1, 12)))) << texts.join('|').toStdString();
+    QStringList badges;
+    for (const StatusPill* pill : row->findChildren<StatusPill*>()) badges << pill->label()->text();
+    EXPECT_EQ(badges, QStringList{jobStatusLabel(QStringLiteral("DONE"))});
 }
 
 }  // namespace

@@ -10,10 +10,13 @@
 #include "ui/app_router.h"
 #include "ui/display/app_text.h"
 #include "ui/display/surface_card.h"
+#include "ui/form_text_field.h"
+#include "ui/sheets/small_pieces.h"
 #include "ui/style/property_style.h"
 #include "ui/ui_test_support.h"
 #include "vehicle_ui_fixture.h"
 
+#include <QLabel>
 #include <QTest>
 
 namespace qw {
@@ -220,6 +223,25 @@ TEST_F(PropertySelectionTest, TheQuickSheetRequiresStreetAndOwnerAndCreatesOnce)
     ASSERT_EQ(saved.images.size(), 1);
     // The queued upload belongs to the new property from the start.
     EXPECT_EQ(query("SELECT parent_id FROM file_upload_queue").at(0, 0).toText(), saved.id);
+}
+
+// Every field of the quick sheet is named above its box, so a filled field still says what it is.
+TEST_F(PropertySelectionTest, TheQuickSheetsFieldsKeepTheirNamesWhenFilled) {
+    QuickPropertyFormState s(std::nullopt, propertyRepo());
+    s.draft().address = "2 Quay";
+    s.draft().city = "Bremen";
+    s.draft().zipCode = "28195";
+    s.draft().name = "Harbour";
+    s.draft().notes = "Gate code";
+    QuickPropertyForm form(&s, [] {});
+    QStringList labels;
+    for (const FormTextField* field : form.findChildren<FormTextField*>()) {
+        EXPECT_FALSE(field->text().isEmpty());
+        labels << (field->labelWidget() ? field->labelWidget()->text() : QStringLiteral("-"));
+    }
+    EXPECT_EQ(labels,
+              (QStringList{translate("common.address"), translate("properties.city"), translate("properties.zip_code"),
+                           labelWithOptional(translate("properties.name")), translate("common.notes")}));
 }
 
 }  // namespace

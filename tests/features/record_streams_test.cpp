@@ -213,7 +213,7 @@ TEST_F(RecordStreamsTest, PropertyJobsAreLightAndAlwaysTaxExclusive) {
                     {"title", "Elsewhere"},
                     {"property_id", "p2"},
                     {"scheduled_date", "2024-05-01T10:00:00.000Z"}});
-    const std::vector<Job> jobs = await(firstList(PropertyRepo(deps()).watchPropertyJobs(QStringLiteral("p1"))));
+    const std::vector<Job> jobs = await(firstList(PropertyRepo(deps()).watchJobs(QStringLiteral("p1"))));
     ASSERT_EQ(jobs.size(), 1u);
     const Job& j = jobs[0];
     EXPECT_EQ(j.id, "j1");
@@ -227,7 +227,7 @@ TEST_F(RecordStreamsTest, PropertyJobsAreLightAndAlwaysTaxExclusive) {
     EXPECT_DOUBLE_EQ(j.refundedAmount, 0.0);
 
     await(client->signOut());
-    EXPECT_TRUE(await(firstList(PropertyRepo(deps()).watchPropertyJobs(QStringLiteral("p1")))).empty());
+    EXPECT_TRUE(await(firstList(PropertyRepo(deps()).watchJobs(QStringLiteral("p1")))).empty());
 }
 
 // The client screen's triggers: its jobs changing, and its documents or any

@@ -1,6 +1,7 @@
 // The stock picker over the real job repository: what pending jobs hold back from an item, the
 // items it offers and in what order, and the quantities read again when a job changes while it
 // is open.
+#include "features/attachments/attachment_tile.h"
 #include "features/quick_add/stock_picker.h"
 #include "job_repo_fixture.h"
 #include "search/secici_arama.h"
@@ -83,6 +84,22 @@ TEST_F(StockPickerTest, TheSearchFindsCodesAndFollowsTheStock) {
     EXPECT_EQ(found, (QStringList{"b", "c"}));
     state.setQuery(QString());
     EXPECT_EQ(state.offered().size(), 3u) << "no search: every free item";
+}
+
+// An item with a photo shows it in the picker's row; one without keeps the stock tile.
+TEST_F(StockPickerTest, ARowShowsTheItemsPhotoWhereItHasOne) {
+    item("plain", 3);
+    item("pictured", 3);
+    exec("UPDATE inventory SET image_url = 'https://files.example/cyl.jpg' WHERE id = 'pictured'");
+    StockPickerState state({}, deps());
+    ASSERT_TRUE(test::waitUntil([&] { return state.loaded() && state.offered().size() == 2; }));
+    StockPicker picker(&state, [](UsedItemLine) {});
+    QMap<QString, QString> photos;
+    for (const StockPickerTile* tile : picker.tiles())
+        photos.insert(tile->accessibleName(), tile->photo() ? tile->photo()->source() : QStringLiteral("none"));
+    const QMap<QString, QString> expected = {{"Item pictured", "https://files.example/cyl.jpg"},
+                                             {"Item plain", "none"}};
+    EXPECT_EQ(photos, expected);
 }
 
 TEST(StockOffer, ChosenSearchedAndTheFirstEight) {

@@ -88,7 +88,7 @@ TEST_F(UnitDetailsTest, AFailingJobsWatchIsLoggedAndLoadingEndsWithTheProperty) 
 TEST_F(UnitDetailsTest, DeletedPropertyWaitsForTheOpenFormThenClosesThePageWithTheUnitName) {
     ASSERT_TRUE(page);
     auto* state = makeState();
-    state->start(PropertyRepo(deps()).watchProperty("p1"), PropertyRepo(deps()).watchPropertyJobs("p1"));
+    state->start(PropertyRepo(deps()).watchProperty("p1"), PropertyRepo(deps()).watchJobs("p1"));
     ASSERT_TRUE(waitUntil([&] { return !state->loading(); }));
     EXPECT_EQ(state->jobs().size(), 1u);
 

@@ -125,7 +125,7 @@ static gallery::GalleryShotRegistration unit(QStringLiteral("property-unit-detai
     v->setContentsMargins(0, 0, 0, 0);
     UnitDetailsDeps deps;
     deps.repo = sampleRepo();
-    v->addWidget(new UnitDetailsSheet(QStringLiteral("p1"), QStringLiteral("Flat A"), deps, w));
+    v->addWidget(new UnitDetailsScreen(QStringLiteral("p1"), QStringLiteral("Flat A"), deps, w));
     w->show();
     gallery::settleFor(800);
     return w;

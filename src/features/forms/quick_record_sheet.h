@@ -81,10 +81,12 @@ QuickAddPage quickRecordPage(QuickAddFlow* flow, State* state, QWidget* context,
             QuickAddPage pick;
             pick.icon = QStringLiteral("people");
             pick.title = translate(QStringLiteral("selection.select_client"));
-            pick.body = [f, s]() -> QWidget* {
-                return new ClientPickList([f, s](const Client& c) {
+            // The form's page, however many pages the picker put over it (a new client's sheet).
+            const int formPage = f->depth();
+            pick.body = [f, s, formPage]() -> QWidget* {
+                return clientPickerBody(f, [f, s, formPage](const ClientRef& c) {
                     if (s) s->setOwner(Owner{c.id, c.name});
-                    if (f) f->back();
+                    if (f) f->goBackTo(formPage);
                 });
             };
             f->push(pick);

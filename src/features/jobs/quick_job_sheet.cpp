@@ -526,10 +526,12 @@ QuickAddPage quickJobPickerPage(QuickAddFlow* flow, QWidget* context, JobPick ki
         page.title = tx("selection.select_client");
         const ClientRepo clients = repos.clients;
         const auto onPick = picks.client;
-        page.body = [clients, onPick]() -> QWidget* {
-            return new ClientPickList(
-                [onPick](const Client& c) {
-                    if (onPick) onPick(ClientRef{c.id, c.name});
+        QPointer<QuickAddFlow> f(flow);
+        page.body = [f, clients, onPick]() -> QWidget* {
+            return clientPickerBody(
+                f,
+                [onPick](const ClientRef& c) {
+                    if (onPick) onPick(c);
                 },
                 clients);
         };

@@ -44,6 +44,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -267,7 +268,7 @@ void PropertyDetailScreen::startWatchers() {
         }
         self->showPage();
     });
-    jobsStream_ = deps_.repo.watchPropertyJobs(propertyId_);
+    jobsStream_ = deps_.repo.watchJobs(propertyId_);
     jobsStream_.listen(
         [self](const std::vector<Job>& jobs) {
             if (!self || self->closed_) return;
@@ -319,7 +320,7 @@ void PropertyDetailScreen::buildContent() {
     v->addWidget(cardsHost);
     v->addSpacing(PM::sectionGap);
     jobsSection_ = new PropertyJobHistorySection(
-        deps_.repo.watchPropertyJobs(propertyId_), [this](const QString& jobId) { openJob(jobId); }, column);
+        deps_.repo.watchJobs(propertyId_), [this](const QString& jobId) { openJob(jobId); }, column);
     v->addWidget(jobsSection_);
     v->addSpacing(PM::cardGap);
 
@@ -378,8 +379,8 @@ void PropertyDetailScreen::rebuildCards() {
         auto* notes = new QWidget;
         auto* nl = new QVBoxLayout(notes);
         nl->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
-        auto* text = new AppText(p.notes, AppTextStyles::bodyMedium(), 0, notes);
-        nl->addWidget(text);
+        // Notes often hold codes and numbers worth copying.
+        nl->addWidget(selectableText(p.notes, AppTextStyles::bodyMedium()));
         v->addWidget(new DetailSectionCard(tx("common.notes"), QStringLiteral("note"), {notes}, group));
     }
     if (!p.images.isEmpty() || !p.pdfs.isEmpty()) v->addWidget(new AttachmentSection(p.images, p.pdfs, p.name, group));
@@ -488,7 +489,7 @@ void PropertyDetailScreen::openUnit(const QString& unit) {
     unitDeps.router = deps_.router;
     unitDeps.go = deps_.go;
     detach(deps_.router->pushRoute(appPageRoute([id = propertyId_, unit, unitDeps](AppRouter&) -> QWidget* {
-        return new UnitDetailsSheet(id, unit, unitDeps);
+        return new UnitDetailsScreen(id, unit, unitDeps);
     })),
            this, QStringLiteral("PropertyDetail"));
 }

@@ -143,7 +143,7 @@ ListStream<Property> PropertyRepo::watchAllProperties() const {
     return watchUserRows<PropertiesTable>(*this).map(&Property::fromRow);
 }
 
-ListStream<Job> PropertyRepo::watchPropertyJobs(QString propertyId) const {
+ListStream<Job> PropertyRepo::watchJobs(QString propertyId) const {
     return watchUserRowsBy<JobsTable>(*this, "property_id", std::move(propertyId)).map(&jobFromRowLight);
 }
 

@@ -111,7 +111,7 @@ public:
     ListStream<Property> watchProperty(QString id) const;
     // The signed-in user's jobs of the property that are not deleted, as light
     // jobs, live. Nobody signed in: one empty list.
-    ListStream<Job> watchPropertyJobs(QString propertyId) const;
+    ListStream<Job> watchJobs(QString propertyId) const;
     // The property's history entries written under the signed-in user, newest first, live.
     ListStream<HistoryEntry> watchHistory(QString propertyId) const;
     // Every live property of the signed-in user, live; nobody signed in: one empty list.

@@ -111,10 +111,13 @@ QCoro::Task<bool> PropertyRepo::updateProperty(QString id, Json& changes, std::o
         }
     }
 
-    // The new values are trimmed, the stored ones are not: a stored name with spaces around it
-    // counts as changed whenever the change names it.
-    const QString newName = changedText(changes, "name").value_or(stored->name).trimmed();
-    const QString newAddress = changedText(changes, "address").value_or(stored->address).trimmed();
+    // A value the change carries is trimmed, a stored one is kept as it is: a stored name with
+    // spaces around it counts as changed whenever the change names it, and a change naming
+    // neither (photos only) leaves the jobs alone.
+    const std::optional<QString> changedName = changedText(changes, "name");
+    const std::optional<QString> changedAddress = changedText(changes, "address");
+    const QString newName = changedName ? changedName->trimmed() : stored->name;
+    const QString newAddress = changedAddress ? changedAddress->trimmed() : stored->address;
     std::optional<QString> info;
     if (newName != stored->name || newAddress != stored->address) {
         info = propertyInfoText(newName, newAddress);

@@ -151,10 +151,11 @@ QuickPropertyForm::QuickPropertyForm(QuickPropertyFormState* state, std::functio
     owner_ = new QuickOwnerRow(QStringLiteral("quickPropertyOwner"), tx("common.required"), std::move(pickOwner), this);
     v->addWidget(owner_);
 
-    const auto field = [this](const QString& hint, const QString& icon, int lines, FieldCapitalisation caps,
+    const auto field = [this](const QString& label, const QString& icon, int lines, FieldCapitalisation caps,
                               QString QuickPropertyDraft::*slot, QWidget* parentWidget) {
         FormTextFieldOptions o;
-        o.hint = hint;
+        // A label, not a hint: the field keeps its name once something is typed.
+        o.label = label;
         o.prefixIcon = icon;
         o.maxLines = lines;
         o.capitalisation = caps;
@@ -186,8 +187,8 @@ QuickPropertyForm::QuickPropertyForm(QuickPropertyFormState* state, std::functio
     auto* mv = new QVBoxLayout(extraFields);
     mv->setContentsMargins(0, Spacing::xs, 0, 0);
     mv->setSpacing(PropertyMetrics::fieldGap);
-    name_ = field(tx("properties.name") + QStringLiteral(" (") + tx("common.optional") + QLatin1Char(')'),
-                  QStringLiteral("business"), 1, FieldCapitalisation::words, &QuickPropertyDraft::name, extraFields);
+    name_ = field(labelWithOptional(tx("properties.name")), QStringLiteral("business"), 1, FieldCapitalisation::words,
+                  &QuickPropertyDraft::name, extraFields);
     mv->addWidget(name_);
     notes_ = field(tx("common.notes"), QStringLiteral("note"), 3, FieldCapitalisation::sentences,
                    &QuickPropertyDraft::notes, extraFields);

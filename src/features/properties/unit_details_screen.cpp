@@ -2,8 +2,8 @@
 
 #include "core/translations.h"
 #include "features/framework/deleted_record_guard.h"
-#include "features/framework/record_jobs_section.h"
 #include "features/framework/unit_details_state.h"
+#include "features/jobs/job_row_card.h"
 #include "settings/settings_service.h"
 #include "ui/app_text_styles.h"
 #include "ui/box_layouts.h"
@@ -71,7 +71,7 @@ double unitRevenue(const std::vector<Job>& jobs) {
     return sum;
 }
 
-UnitDetailsSheet::UnitDetailsSheet(QString propertyId, QString unit, UnitDetailsDeps deps, QWidget* parent)
+UnitDetailsScreen::UnitDetailsScreen(QString propertyId, QString unit, UnitDetailsDeps deps, QWidget* parent)
     : AppScaffold(tx("properties.unit_details"), new QWidget, parent),
       propertyId_(std::move(propertyId)),
       unit_(std::move(unit)),
@@ -92,17 +92,17 @@ UnitDetailsSheet::UnitDetailsSheet(QString propertyId, QString unit, UnitDetails
     state_ = new UnitDetailsState(this, propertyId_, unit_, detailPageRoute(this, deps_.router, deps_.leave));
     connect(state_, &UnitDetailsState::changed, this, [this] { rebuild(); });
     followThemeAndLanguage(this, [this] { rebuild(); });
-    state_->start(deps_.repo.watchProperty(propertyId_), deps_.repo.watchPropertyJobs(propertyId_));
+    state_->start(deps_.repo.watchProperty(propertyId_), deps_.repo.watchJobs(propertyId_));
     rebuild();
 }
 
-UnitDetailsSheet::~UnitDetailsSheet() = default;
+UnitDetailsScreen::~UnitDetailsScreen() = default;
 
-void UnitDetailsSheet::go(const QString& location) const {
+void UnitDetailsScreen::go(const QString& location) const {
     if (deps_.go) deps_.go(location);
 }
 
-void UnitDetailsSheet::rebuild() {
+void UnitDetailsScreen::rebuild() {
     if (state_->loading()) {
         stack_->setCurrentWidget(spinnerPage_);
         return;
@@ -177,8 +177,10 @@ void UnitDetailsSheet::rebuild() {
     QList<QWidget*> jobRows;
     for (const Job& job : jobs) {
         const QString jobId = job.id;
-        QWidget* row = jobRowWidget(
-            job, jobId.isEmpty() ? std::function<void()>() : [this, jobId] { go(QStringLiteral("/jobs/") + jobId); });
+        // Every job here is of this unit: the unit badge would only repeat the page's title.
+        QWidget* row = new JobListCard(
+            job, jobId.isEmpty() ? std::function<void()>() : [this, jobId] { go(QStringLiteral("/jobs/") + jobId); },
+            false);
         row->setObjectName(QStringLiteral("unitJobRow"));
         rows_ << row;
         jobRows << row;

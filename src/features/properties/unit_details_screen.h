@@ -33,11 +33,11 @@ struct UnitDetailsDeps {
     std::function<void()> leave;
 };
 
-class UnitDetailsSheet : public AppScaffold {
+class UnitDetailsScreen : public AppScaffold {
     Q_OBJECT
 public:
-    UnitDetailsSheet(QString propertyId, QString unit, UnitDetailsDeps deps, QWidget* parent = nullptr);
-    ~UnitDetailsSheet() override;
+    UnitDetailsScreen(QString propertyId, QString unit, UnitDetailsDeps deps, QWidget* parent = nullptr);
+    ~UnitDetailsScreen() override;
 
     UnitDetailsState* state() const { return state_; }
     AppText* totalJobsText() const { return totalJobs_; }

@@ -19,6 +19,7 @@
 #include "ui/display/display_kit.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/lists/search_input.h"
+#include "ui/style/display_metrics.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/style/sheet_metrics.h"
@@ -60,7 +61,8 @@ std::vector<RecordRef> vehicleAssetOptions(std::vector<Vehicle> vehicles) {
     for (const Vehicle& v : vehicles)
         out.push_back({v.id,
                        vehicleLabel(v.make, v.model, v.licensePlate, v.year ? QString::number(*v.year) : QString()),
-                       v.clientId.value_or(QString()), v.clientName.value_or(QString())});
+                       {},
+                       {}});
     return out;
 }
 
@@ -68,9 +70,7 @@ std::vector<RecordRef> propertyAssetOptions(std::vector<Property> properties) {
     newestChangeFirst(properties);
     std::vector<RecordRef> out;
     out.reserve(properties.size());
-    for (const Property& p : properties)
-        out.push_back({p.id, propertyChainLabel(p.name, p.address), p.clientId.value_or(QString()),
-                       p.clientName.value_or(QString())});
+    for (const Property& p : properties) out.push_back({p.id, propertyChainLabel(p.name, p.address), {}, {}});
     return out;
 }
 
@@ -166,14 +166,13 @@ std::vector<RecordRef> AssetPickerState::shown() const {
     return search_->rankItems(matched, [](const RecordRef& r) {
         RelevanceDescriptor d;
         d.title = r.label;
-        d.subtitle = r.clientName;
         return d;
     });
 }
 
 // ---------------------------------------------------------------------------
 
-AssetOptionTile::AssetOptionTile(const QString& icon, const QString& label, std::function<void()> onTap,
+AssetPickerTile::AssetPickerTile(const QString& icon, const QString& label, std::function<void()> onTap,
                                  QWidget* parent)
     : PaintedControl(parent) {
     setObjectName(QStringLiteral("assetOptionTile"));
@@ -188,9 +187,9 @@ AssetOptionTile::AssetOptionTile(const QString& icon, const QString& label, std:
     h->addWidget(new IconView(QStringLiteral("chevron_right"), IconSize::lg, Palette::textMuted, this));
 }
 
-CornerRadii AssetOptionTile::boxRadius() const { return CornerRadii::all(SM::tileRadius); }
+CornerRadii AssetPickerTile::boxRadius() const { return CornerRadii::all(SM::tileRadius); }
 
-void AssetOptionTile::paintBox(QPainter& p, const QRectF& box) {
+void AssetPickerTile::paintBox(QPainter& p, const QRectF& box) {
     p.setPen(QPen(Palette::border(), 1));
     p.setBrush(underMouse() ? QBrush(Palette::raised()) : QBrush(Qt::NoBrush));
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), SM::tileRadius, SM::tileRadius);
@@ -220,8 +219,10 @@ void AssetPicker::rebuild() {
     clearRows();
     if (!state_) return;
     searchField()->setVisible(state_->searchOffered());
+    // Until the first load ends the progress indicator is all there is.
+    new_->setVisible(state_->options().has_value());
     if (!state_->options()) {
-        rows()->addWidget(new AppText(tx("common.loading"), AppTextStyles::mutedBodyStyle(), 1));
+        rows()->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke), 0, Qt::AlignCenter);
         return;
     }
     const std::vector<RecordRef> shown = state_->shown();
@@ -233,7 +234,7 @@ void AssetPicker::rebuild() {
                                       AppTextStyles::mutedBodyStyle(), 0));
     QPointer<AssetPicker> self(this);
     for (const RecordRef& r : shown)
-        rows()->addWidget(new AssetOptionTile(kindIcon(state_->kind()), r.label, [self, r] {
+        rows()->addWidget(new AssetPickerTile(kindIcon(state_->kind()), r.label, [self, r] {
             if (self && self->onPick_) self->onPick_(r);
         }));
     updateGeometry();

@@ -33,7 +33,7 @@ inline constexpr int kAssetPickerFirst = 6;
 
 // A client's vehicles or properties as options: newest change first (the creation time where a
 // record was never changed). Vehicles are labelled by make, model, plate and year; properties by
-// name and address.
+// name and address. They carry no client: the picker's client is the one already chosen.
 std::vector<RecordRef> vehicleAssetOptions(std::vector<Vehicle> vehicles);
 std::vector<RecordRef> propertyAssetOptions(std::vector<Property> properties);
 // The option a record saved from the picker's quick form becomes.
@@ -83,10 +83,10 @@ private:
 };
 
 // One option: the kind's icon, the label and a chevron.
-class AssetOptionTile : public PaintedControl {
+class AssetPickerTile : public PaintedControl {
     Q_OBJECT
 public:
-    AssetOptionTile(const QString& icon, const QString& label, std::function<void()> onTap, QWidget* parent = nullptr);
+    AssetPickerTile(const QString& icon, const QString& label, std::function<void()> onTap, QWidget* parent = nullptr);
 
 protected:
     CornerRadii boxRadius() const override;
@@ -99,7 +99,7 @@ public:
     // `onNew` runs the "new" button under the list.
     AssetPicker(AssetPickerState* state, std::function<void(RecordRef)> onPick, std::function<void()> onNew,
                 QWidget* parent = nullptr);
-    QList<AssetOptionTile*> tiles() const { return rowsOf<AssetOptionTile>(); }
+    QList<AssetPickerTile*> tiles() const { return rowsOf<AssetPickerTile>(); }
     QWidget* newButton() const { return new_; }
 
 private:

@@ -5,6 +5,7 @@
 #include "core/money.h"
 #include "core/translations.h"
 #include "data/table_watch.h"
+#include "features/attachments/attachment_tile.h"
 #include "search/secici_arama.h"
 #include "ui/app_text_styles.h"
 #include "ui/display/app_text.h"
@@ -172,6 +173,19 @@ StockPickerTile::StockPickerTile(const InventoryItem& item, qint64 available, st
     line_ = new AppText(text, style, 1, this);
     texts->addWidget(line_);
     h->addLayout(texts, 1);
+    const QString url = item.imageUrl.value_or(QString());
+    if (!url.isEmpty()) {
+        photo_ = new AttachmentTile(url, this);
+        photo_->setFit(AttachmentFit::cover);
+        photo_->setBoxSize(SM::stockThumbSide, SM::stockThumbSide);
+        // A photo that cannot be shown leaves the stock tile painted under it.
+        photo_->setFallback(new QWidget);
+    }
+}
+
+void StockPickerTile::resizeEvent(QResizeEvent* event) {
+    PaintedControl::resizeEvent(event);
+    if (photo_) photo_->move(Spacing::md, (height() - SM::stockThumbSide) / 2);
 }
 
 CornerRadii StockPickerTile::boxRadius() const { return CornerRadii::all(SM::tileRadius); }
@@ -180,7 +194,7 @@ void StockPickerTile::paintBox(QPainter& p, const QRectF& box) {
     p.setPen(QPen(Palette::border(), 1));
     p.setBrush(underMouse() ? QBrush(Palette::raised()) : QBrush(Qt::NoBrush));
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), SM::tileRadius, SM::tileRadius);
-    // The stock tile stands where the item's photo goes.
+    // The stock tile, under the item's photo when it has one.
     const double side = SM::stockThumbSide;
     const QRectF thumb(box.left() + Spacing::md, box.center().y() - side / 2, side, side);
     paintGlowTile(p, thumb, SM::tileIconBoxRadius);

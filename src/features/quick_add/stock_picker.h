@@ -25,6 +25,7 @@ class QVBoxLayout;
 
 namespace qw {
 
+class AttachmentTile;
 class AppText;
 class SearchInput;
 class SeciciArama;
@@ -97,13 +98,17 @@ public:
     StockPickerTile(const InventoryItem& item, qint64 available, std::function<void()> onTap,
                     QWidget* parent = nullptr);
     AppText* quantityLine() const { return line_; }
+    // The item's photo over the stock tile; null for an item without one.
+    AttachmentTile* photo() const { return photo_; }
 
 protected:
     CornerRadii boxRadius() const override;
     void paintBox(QPainter& p, const QRectF& box) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     AppText* line_;
+    AttachmentTile* photo_ = nullptr;
 };
 
 // The picker's body: a search field and the offered items, or "inventory.no_items_found".
