@@ -933,6 +933,55 @@ TEST_F(InboundFormTest, AnOrderStoredAsDeliveredOpensLockedButItsStatusAndSaveSt
     EXPECT_EQ(await(inbound().getOrder(id))->status, "in_transit");
 }
 
+// Stored lines are read by the form's own rules, so opening an order and saving it unchanged
+// keeps what older lines carry: a missing quantity is 1, camel-case keys count.
+TEST_F(InboundFormTest, AnEditedOrderKeepsItsStoredLinesWhenSavedUnchanged) {
+    struct Case {
+        const char* items;
+        qint64 quantity;
+        double unitCost;
+        const char* inventoryId;  // "" for none
+        const char* imageUrl;     // "" for none
+        qint64 savedCritical;
+    };
+    const Case cases[] = {
+        {R"([{"name":"Blank key"}])", 1, 0, "", "", 5},
+        {R"([{"name":"Blank key","quantity":2,"unitCost":4.5,"inventoryId":"s9","imageUrl":"u/p.jpg"}])", 2, 4.5, "s9",
+         "u/p.jpg", 5},
+        {R"([{"name":"Blank key","quantity":3,"unit_cost":2.25,"unitCost":9,"inventory_id":"s8","image_url":"a.jpg",)"
+         R"("critical_quantity":7}])",
+         3, 2.25, "s8", "a.jpg", 7},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString id = QStringLiteral("o%1").arg(++n);
+        exec("INSERT INTO inbound_orders (id, user_id, order_number, status, items, created_at, updated_at) "
+             "VALUES (?, ?, 'PO-7', 'pending', ?, ?, ?)",
+             {id, userId, QString::fromUtf8(c.items), nowUtcIso(), nowUtcIso()});
+        events.clear();
+        InboundOrderFormScreen* f = openForm(id);
+        ASSERT_EQ(f->form().lines().size(), 1u) << c.items;
+        const InboundItemDraft& shown = *f->form().lines()[0];
+        EXPECT_EQ(shown.quantity, c.quantity) << c.items;
+        EXPECT_DOUBLE_EQ(shown.unitCost, c.unitCost) << c.items;
+        EXPECT_EQ(shown.inventoryId.value_or(QString()), c.inventoryId) << c.items;
+
+        test::mouseClick(f->saveButton());
+        ASSERT_TRUE(waitUntil([&] { return events.contains("form closed"); })) << c.items;
+        const Json saved = Json::parse(firstCell("SELECT items FROM inbound_orders WHERE id = ?", {id}).toStdString());
+        ASSERT_EQ(saved.size(), 1u) << c.items;
+        EXPECT_EQ(saved[0]["quantity"], c.quantity) << c.items;
+        EXPECT_DOUBLE_EQ(saved[0]["unit_cost"].get<double>(), c.unitCost) << c.items;
+        EXPECT_EQ(saved[0]["inventory_id"].is_null() ? "" : saved[0]["inventory_id"].get<std::string>(), c.inventoryId)
+            << c.items;
+        EXPECT_EQ(saved[0]["image_url"].is_null() ? "" : saved[0]["image_url"].get<std::string>(), c.imageUrl)
+            << c.items;
+        EXPECT_EQ(saved[0]["critical_quantity"], c.savedCritical) << c.items;
+        delete f;
+        settle();
+    }
+}
+
 // An order deleted on another device while its form is open with typed changes: the notice
 // names it, nothing offers to keep it, a save tapped meanwhile writes nothing, and the form
 // closes and gives its hold on the order back.
