@@ -411,5 +411,25 @@ TEST_F(ExpenseDetailTest, AnExpenseFromAnInboundOrderShowsAndOpensTheOrder) {
     EXPECT_FALSE(open("e2")->linkedOrderCard()) << "only an expense booked from an order has the card";
 }
 
+// The card follows its order: nothing while the order is not here, the trimmed supplier once
+// it comes, and nothing again once it is deleted.
+TEST_F(ExpenseDetailTest, TheLinkedOrderCardShowsOnlyWhileItsOrderIsThere) {
+    addExpense("e1", ", linked_inbound_order_id", {QStringLiteral("o9")});
+    ExpenseDetailScreen* s = open("e1");
+    LinkedInboundOrderCard* card = s->linkedOrderCard();
+    ASSERT_TRUE(card);
+    settle();
+    EXPECT_FALSE(card->isVisible()) << "no order yet";
+
+    exec("INSERT INTO inbound_orders (id, user_id, order_number, supplier_name, created_at, updated_at) VALUES "
+         "('o9', ?, 'PO-1', '  Acme ', '2025-03-01T08:00:00.000Z', '2025-03-01T08:00:00.000Z')",
+         {userId});
+    ASSERT_TRUE(waitUntil([&] { return card->isVisible(); }));
+    EXPECT_EQ(card->orderText()->text(), "PO-1 · Acme");
+
+    exec("UPDATE inbound_orders SET deleted_at = '2025-03-02T08:00:00.000Z' WHERE id = 'o9'");
+    EXPECT_TRUE(waitUntil([&] { return !card->isVisible(); })) << "a deleted order leaves no card to tap";
+}
+
 }  // namespace
 }  // namespace qw
