@@ -804,7 +804,10 @@ protected:
             asked << title;
             co_return answer;
         };
-        d.wait = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+        d.wait = [this](std::chrono::milliseconds) -> QCoro::Task<void> {
+            // Held until the gate's name changes, while a test looks at the running save.
+            if (QPointer<QObject> gate = saveGate.get()) co_await qCoro(gate.data(), &QObject::objectNameChanged);
+        };
         d.defaultBasis = [] { return QStringLiteral("net"); };
         d.decimalPlaces = [] { return 2; };
         d.tour.isTourActive = [this](const QString& id) { return formTourActive && id == "inbound_add"; };
@@ -823,6 +826,7 @@ protected:
         return screen;
     }
     std::optional<InboundItemDraft> nextManual;
+    std::unique_ptr<QObject> saveGate;
     bool formTourActive = false;
     QList<QList<TourStep>> formTours;
     std::function<void()> closeByTour;
@@ -931,6 +935,54 @@ TEST_F(InboundFormTest, AnOrderStoredAsDeliveredOpensLockedButItsStatusAndSaveSt
     EXPECT_EQ(asked, QStringList({enText("inbound.update_status")}));
     EXPECT_EQ(stockOf("s1"), 0);
     EXPECT_EQ(await(inbound().getOrder(id))->status, "in_transit");
+}
+
+// While an edit is written its form gives way to the progress ring, so nothing typed meanwhile
+// is lost; a new order keeps its form, and a failed edit brings the form back as it was.
+TEST_F(InboundFormTest, AnEditBeingSavedShowsTheProgressRingInsteadOfTheForm) {
+    const QString id = orderWithLine(2);
+    saveGate = std::make_unique<QObject>();
+    InboundOrderFormScreen* edit = openForm(id);
+    EXPECT_FALSE(edit->showingProgress());
+    edit->supplierField()->setText("Keys Ltd");
+    test::mouseClick(edit->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return toast() == enText("inbound.update_success"); }));
+    EXPECT_TRUE(edit->busy());
+    EXPECT_TRUE(edit->showingProgress());
+    saveGate->setObjectName("go");
+    ASSERT_TRUE(waitUntil([&] { return events.contains("form closed"); }));
+    delete edit;
+    settle();
+
+    events.clear();
+    saveGate = std::make_unique<QObject>();
+    InboundOrderFormScreen* fresh = openForm();
+    nextManual = draft(1, std::nullopt, "net");
+    test::mouseClick(fresh->manualButton());
+    ASSERT_TRUE(waitUntil([&] { return fresh->form().lines().size() == 1; }));
+    test::mouseClick(fresh->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return toast() == enText("inbound.add_success"); }));
+    EXPECT_TRUE(fresh->busy());
+    EXPECT_FALSE(fresh->showingProgress()) << "a new order keeps its form";
+    saveGate->setObjectName("go");
+    ASSERT_TRUE(waitUntil([&] { return events.contains("form closed"); }));
+    delete fresh;
+    settle();
+
+    events.clear();
+    saveGate.reset();
+    for (const char* write : {"INSERT", "UPDATE"})
+        exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON inbound_orders BEGIN SELECT RAISE(ABORT, "
+                            "'refused by the test'); END")
+                 .arg(QString::fromLatin1(write)));
+    InboundOrderFormScreen* failing = openForm(id);
+    failing->supplierField()->setText("Typed");
+    test::mouseClick(failing->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return toast() == enText("common.error"); }));
+    EXPECT_FALSE(failing->busy());
+    EXPECT_FALSE(failing->showingProgress());
+    EXPECT_EQ(failing->supplierField()->text(), "Typed");
+    EXPECT_FALSE(events.contains("form closed"));
 }
 
 // Stored lines are read by the form's own rules, so opening an order and saving it unchanged
