@@ -52,6 +52,10 @@ TEST(ExpenseHistoryNote, NotesReadAsTheUserExpects) {
              "\n" + en("expenses.field_vendor") + ": BP" + arrow + "Shell\n" + en("expenses.field_category") + ": " +
              en("expenses.cat_food") + arrow + en("expenses.cat_fuel") + "\nno colon here " +
              en("expenses.field_title")},
+        {"a line that starts with its colon stays as written",
+         QStringLiteral(R"({"key":"expenses.history_fields_updated","namedArgs":{"fields":"","details":)"
+                        R"(": true \u2192 false"}})"),
+         translate("expenses.history_fields_updated", {{"fields", ""}}) + "\n: true" + arrow + "false"},
         {"another key", R"({"key":"expenses.history_created"})", en("expenses.history_created")},
         {"a dotted key", "expenses.history_marked_paid", en("expenses.history_marked_paid")},
         {"free text", "Paid in cash", "Paid in cash"},
