@@ -20,6 +20,8 @@
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -413,6 +415,23 @@ TEST_F(ExpenseDetailTest, AnExpenseFromAnInboundOrderShowsAndOpensTheOrder) {
     test::mouseClick(surface);
     EXPECT_EQ(went, QStringList{"/inbound/o1"});
     EXPECT_FALSE(open("e2")->linkedOrderCard()) << "only an expense booked from an order has the card";
+}
+
+// The description is read as typed (never as markup) and can be selected with the mouse.
+TEST_F(ExpenseDetailTest, TheDescriptionCanBeSelectedToCopy) {
+    addExpense("e1", ", description", {QStringLiteral("Ref <b>A-17</b>, Dock 3")});
+    ExpenseDetailScreen* s = open("e1");
+    auto* text = s->findChild<QLabel*>(QStringLiteral("expenseDescription"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), "Ref <b>A-17</b>, Dock 3");
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    const int y = text->height() / 2;
+    test::mousePress(text, QPointF(1, y));
+    QMouseEvent move(QEvent::MouseMove, QPointF(text->width() - 1, y), text->mapToGlobal(QPointF(text->width() - 1, y)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(text, &move);
+    test::mouseRelease(text, QPointF(text->width() - 1, y));
+    EXPECT_FALSE(text->selectedText().isEmpty());
 }
 
 // The card follows its order: nothing while the order is not here, the trimmed supplier once

@@ -39,6 +39,7 @@
 
 #include <QFile>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -400,7 +401,9 @@ void ExpenseDetailScreen::rebuildCards() {
     const Expense& e = *expense_;
     QList<QWidget*> left{headerCard(), detailsCard()};
     if (!e.description.trimmed().isEmpty()) {
-        auto* text = new AppText(e.description, AppTextStyles::bodyMediumSecondary(), 0);
+        // Selectable, so a reference or an address in it can be copied.
+        QLabel* text = selectableText(e.description, AppTextStyles::bodyMediumSecondary());
+        text->setObjectName(QStringLiteral("expenseDescription"));
         auto* inner = new CardFrame(Palette::raised, Palette::border, Radius::card);
         auto* il = new QVBoxLayout(inner);
         il->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);
