@@ -148,6 +148,20 @@ TEST_F(ExpensePdfTest, WhatTheReportShowsForWhatTheExpenseHas) {
     }
 }
 
+// The header names the category; an own name for "other" is left to its row in the table.
+TEST_F(ExpensePdfTest, TheHeaderShowsTheCategoryAndTheTableTheOwnName) {
+    ExpensePdfInputs in = inputs(fuel());
+    in.expense.category = "expenses.cat_other";
+    in.expense.customCategory = "Parking";
+    const QString text = popplerRead("pdftotext", ExpensePdf::layout(in));
+    const qsizetype table = text.indexOf(en("common_actions.details"));
+    ASSERT_GT(table, 0);
+    const QString header = text.left(table);
+    EXPECT_TRUE(header.contains(en("expenses.cat_other"))) << header.toStdString();
+    EXPECT_FALSE(header.contains("Parking")) << header.toStdString();
+    EXPECT_TRUE(text.mid(table).contains("Parking"));
+}
+
 TEST_F(ExpensePdfTest, PhotosAndAttachedPagesFlowOverPagesEachWithItsHeaderAndNumber) {
     ExpensePdfInputs in = inputs(fuel());
     in.photos = {jpeg(400, 300), "not an image", jpeg(300, 400), jpeg(50, 50)};

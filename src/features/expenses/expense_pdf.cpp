@@ -218,8 +218,9 @@ private:
         double rightHeight = text(in_.settings.formatMoney(e.amount), font(Size::amount, true), P::onBand(),
                                   left() + half, half, innerTop, Qt::AlignRight, draw);
         if (!e.category.isEmpty())
-            rightHeight += text(expenseCategoryLabel(e.category, e.customCategory), font(Size::category), P::onBand(),
-                                left() + half, half, innerTop + rightHeight, Qt::AlignRight, draw);
+            // The category itself: a custom name has its own row in the details table.
+            rightHeight += text(translate(e.category), font(Size::category), P::onBand(), left() + half, half,
+                                innerTop + rightHeight, Qt::AlignRight, draw);
         const double titleTop = innerTop + std::max(leftHeight, rightHeight) + Gap::bandTitle;
         const double titleHeight =
             text(e.title, font(Size::title, true), P::onBand(), left(), width(), titleTop, Qt::AlignLeft, draw);
