@@ -20,6 +20,8 @@
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -52,6 +54,10 @@ TEST(ExpenseHistoryNote, NotesReadAsTheUserExpects) {
              "\n" + en("expenses.field_vendor") + ": BP" + arrow + "Shell\n" + en("expenses.field_category") + ": " +
              en("expenses.cat_food") + arrow + en("expenses.cat_fuel") + "\nno colon here " +
              en("expenses.field_title")},
+        {"a line that starts with its colon stays as written",
+         QStringLiteral(R"({"key":"expenses.history_fields_updated","namedArgs":{"fields":"","details":)"
+                        R"(": true \u2192 false"}})"),
+         translate("expenses.history_fields_updated", {{"fields", ""}}) + "\n: true" + arrow + "false"},
         {"another key", R"({"key":"expenses.history_created"})", en("expenses.history_created")},
         {"a dotted key", "expenses.history_marked_paid", en("expenses.history_marked_paid")},
         {"free text", "Paid in cash", "Paid in cash"},
@@ -409,6 +415,43 @@ TEST_F(ExpenseDetailTest, AnExpenseFromAnInboundOrderShowsAndOpensTheOrder) {
     test::mouseClick(surface);
     EXPECT_EQ(went, QStringList{"/inbound/o1"});
     EXPECT_FALSE(open("e2")->linkedOrderCard()) << "only an expense booked from an order has the card";
+}
+
+// The description is read as typed (never as markup) and can be selected with the mouse.
+TEST_F(ExpenseDetailTest, TheDescriptionCanBeSelectedToCopy) {
+    addExpense("e1", ", description", {QStringLiteral("Ref <b>A-17</b>, Dock 3")});
+    ExpenseDetailScreen* s = open("e1");
+    auto* text = s->findChild<QLabel*>(QStringLiteral("expenseDescription"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), "Ref <b>A-17</b>, Dock 3");
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    const int y = text->height() / 2;
+    test::mousePress(text, QPointF(1, y));
+    QMouseEvent move(QEvent::MouseMove, QPointF(text->width() - 1, y), text->mapToGlobal(QPointF(text->width() - 1, y)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(text, &move);
+    test::mouseRelease(text, QPointF(text->width() - 1, y));
+    EXPECT_FALSE(text->selectedText().isEmpty());
+}
+
+// The card follows its order: nothing while the order is not here, the trimmed supplier once
+// it comes, and nothing again once it is deleted.
+TEST_F(ExpenseDetailTest, TheLinkedOrderCardShowsOnlyWhileItsOrderIsThere) {
+    addExpense("e1", ", linked_inbound_order_id", {QStringLiteral("o9")});
+    ExpenseDetailScreen* s = open("e1");
+    LinkedInboundOrderCard* card = s->linkedOrderCard();
+    ASSERT_TRUE(card);
+    settle();
+    EXPECT_FALSE(card->isVisible()) << "no order yet";
+
+    exec("INSERT INTO inbound_orders (id, user_id, order_number, supplier_name, created_at, updated_at) VALUES "
+         "('o9', ?, 'PO-1', '  Acme ', '2025-03-01T08:00:00.000Z', '2025-03-01T08:00:00.000Z')",
+         {userId});
+    ASSERT_TRUE(waitUntil([&] { return card->isVisible(); }));
+    EXPECT_EQ(card->orderText()->text(), "PO-1 · Acme");
+
+    exec("UPDATE inbound_orders SET deleted_at = '2025-03-02T08:00:00.000Z' WHERE id = 'o9'");
+    EXPECT_TRUE(waitUntil([&] { return !card->isVisible(); })) << "a deleted order leaves no card to tap";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // spreadsheet splits them, what is left out).
 #include "core/app_paths.h"
 #include "core/export_text.h"
+#include "core/log.h"
 #include "core/translations.h"
 #include "core/zip_archive.h"
 #include "features/documents/pdf_fonts.h"
@@ -25,6 +26,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace qw {
@@ -148,6 +150,20 @@ TEST_F(ExpensePdfTest, WhatTheReportShowsForWhatTheExpenseHas) {
     }
 }
 
+// The header names the category; an own name for "other" is left to its row in the table.
+TEST_F(ExpensePdfTest, TheHeaderShowsTheCategoryAndTheTableTheOwnName) {
+    ExpensePdfInputs in = inputs(fuel());
+    in.expense.category = "expenses.cat_other";
+    in.expense.customCategory = "Parking";
+    const QString text = popplerRead("pdftotext", ExpensePdf::layout(in));
+    const qsizetype table = text.indexOf(en("common_actions.details"));
+    ASSERT_GT(table, 0);
+    const QString header = text.left(table);
+    EXPECT_TRUE(header.contains(en("expenses.cat_other"))) << header.toStdString();
+    EXPECT_FALSE(header.contains("Parking")) << header.toStdString();
+    EXPECT_TRUE(text.mid(table).contains("Parking"));
+}
+
 TEST_F(ExpensePdfTest, PhotosAndAttachedPagesFlowOverPagesEachWithItsHeaderAndNumber) {
     ExpensePdfInputs in = inputs(fuel());
     in.photos = {jpeg(400, 300), "not an image", jpeg(300, 400), jpeg(50, 50)};
@@ -167,6 +183,39 @@ TEST_F(ExpensePdfTest, PhotosAndAttachedPagesFlowOverPagesEachWithItsHeaderAndNu
     EXPECT_TRUE(popplerRead("pdftotext", pdf).contains(en("expenses.attached_pdfs") + " (1)"));
     EXPECT_FALSE(popplerRead("pdftotext", pdf).contains("PDF 1")) << "pages were drawn, so no lines";
     EXPECT_TRUE(popplerRead("pdfinfo", pdf).contains(en("expenses.expense_details") + ": Diesel van"));
+}
+
+// An attached file that downloads but is no PDF is named in the log and listed as a line;
+// a real one adds its pages and no line.
+TEST_F(ExpensePdfTest, AnAttachedFileThatIsNoPdfIsLoggedAndListed) {
+    QTemporaryDir cacheDir;
+    LocalAttachmentCache cache(cacheDir.path());
+    struct Case {
+        const char* name;
+        QByteArray body;
+        bool logged;
+    };
+    const Case cases[] = {{"not a PDF", "<html>gone</html>", true}, {"a PDF", test::samplePdf(1), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Expense e = fuel();
+        e.id.clear();  // no cached copy
+        e.pdfUrls = {"https://cdn.test/r.pdf"};
+        ExpensePdfContext context;
+        context.sources.cache = &cache;
+        context.sources.get = [&](QString, std::chrono::milliseconds) -> QCoro::Task<HttpGetResult> {
+            co_return HttpGetResult{200, c.body};
+        };
+        context.now = [] { return Instant::local(2025, 3, 10, 14, 45); };
+        log::clearRing();
+        const QByteArray pdf = await(ExpensePdf::build(e, context));
+        const QString prefix = QStringLiteral("[ExpensePdf] attached PDF raster failed for https://cdn.test/r.pdf: ");
+        const QStringList lines = log::recentLines();
+        EXPECT_EQ(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(prefix); }),
+                  c.logged)
+            << lines.join('\n').toStdString();
+        EXPECT_EQ(popplerRead("pdftotext", pdf).contains("PDF 1"), c.logged);
+    }
 }
 
 // ---- attachments ----

@@ -33,6 +33,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -693,6 +694,37 @@ TEST_F(ExpenseFormTest, AScanOrAnOrderFillsTheNewForm) {
     fillNew(empty, "INB-250301-001", "10");
     await(empty->save());
     EXPECT_EQ(cell("SELECT linked_inbound_order_id FROM expenses"), "order-7");
+}
+
+// The form pushed on the router with nothing of its own to open an order with opens the
+// order's details page above itself.
+TEST_F(ExpenseFormTest, TheLinkedOrderCardOpensTheOrderAboveTheForm) {
+    withRouter();
+    router->addRoute(QStringLiteral("/inbound/:id"), [](const RouteMatch&) { return new QLabel("order page"); });
+    ExpenseFormArgs args;
+    InboundExpensePrefill order;
+    order.orderId = "order-7";
+    order.title = "INB-250301-001";
+    order.amount = 12;
+    args.inbound = order;
+    auto opened = test::track(router->pushRoute(appPageRoute([&](AppRouter& r) -> QWidget* {
+        ExpenseFormDeps deps;
+        deps.repo = expenses();
+        deps.now = [this] { return today; };
+        deps.tour.isTourActive = [](const QString&) { return false; };
+        return new AddExpenseScreen(args, deps, &r);
+    })));
+    settle();
+    auto* screen = qobject_cast<AddExpenseScreen*>(router->currentPage());
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->form()->linkedOrderCard() && !screen->form()->busy(); }));
+    settle();
+    ASSERT_TRUE(screen->form()->linkedOrderCard()->isVisible());
+    test::mouseClick(screen->form()->linkedOrderCard());
+    settle();
+    EXPECT_EQ(router->locations().last(), "/inbound/order-7");
+    EXPECT_EQ(router->depth(), 3) << "above the form, which stays";
+    EXPECT_FALSE(opened->done);
 }
 
 TEST_F(ExpenseFormTest, TheAddTourRunsOnceOverANewFormAndItsEndClosesTheForm) {

@@ -229,6 +229,24 @@ TEST_F(InboundRepoTest, OverdueAndSearchFiltersCountTheSameRowsTheListShows) {
     EXPECT_TRUE(await(firstList(repo->watchOrder("c"))).empty());
 }
 
+// The banner counts before the list has read anything: the counts bring the search index up
+// to date themselves, also after a row changes.
+TEST_F(InboundRepoTest, SearchCountsAreRightWithoutAListReadBeforeThem) {
+    exec("INSERT INTO inbound_orders (id, user_id, order_number, supplier_name, status, expected_date, items, "
+         "created_at) VALUES ('a', ?, 'PO-1', 'ACME', 'pending', '2020-01-01T00:00:00.000Z', '[]', "
+         "'2026-01-01T00:00:00Z')",
+         {userId});
+    const auto counts = [&](const char* search) {
+        const InboundOrderFilter filter{QString::fromLatin1(search), std::nullopt, false};
+        return std::make_pair(await(firstList(repo->watchInboundOrderCount(filter))).at(0),
+                              await(firstList(repo->watchInboundOverdueCount(filter))).at(0));
+    };
+    EXPECT_EQ(counts("acme"), std::make_pair(qint64(1), qint64(1)));
+    exec("UPDATE inbound_orders SET supplier_name = 'Zenith' WHERE id = 'a'");
+    EXPECT_EQ(counts("acme"), std::make_pair(qint64(0), qint64(0)));
+    EXPECT_EQ(counts("zenith"), std::make_pair(qint64(1), qint64(1)));
+}
+
 TEST_F(InboundRepoTest, WritesStayUnsentUntilTheBackendHasThem) {
     // Online: on the backend, marked sent.
     const QString online = order(Json::array({line("Key", "K1", 2, 3.0)}));

@@ -804,7 +804,10 @@ protected:
             asked << title;
             co_return answer;
         };
-        d.wait = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+        d.wait = [this](std::chrono::milliseconds) -> QCoro::Task<void> {
+            // Held until the gate's name changes, while a test looks at the running save.
+            if (QPointer<QObject> gate = saveGate.get()) co_await qCoro(gate.data(), &QObject::objectNameChanged);
+        };
         d.defaultBasis = [] { return QStringLiteral("net"); };
         d.decimalPlaces = [] { return 2; };
         d.tour.isTourActive = [this](const QString& id) { return formTourActive && id == "inbound_add"; };
@@ -823,6 +826,7 @@ protected:
         return screen;
     }
     std::optional<InboundItemDraft> nextManual;
+    std::unique_ptr<QObject> saveGate;
     bool formTourActive = false;
     QList<QList<TourStep>> formTours;
     std::function<void()> closeByTour;
@@ -931,6 +935,103 @@ TEST_F(InboundFormTest, AnOrderStoredAsDeliveredOpensLockedButItsStatusAndSaveSt
     EXPECT_EQ(asked, QStringList({enText("inbound.update_status")}));
     EXPECT_EQ(stockOf("s1"), 0);
     EXPECT_EQ(await(inbound().getOrder(id))->status, "in_transit");
+}
+
+// While an edit is written its form gives way to the progress ring, so nothing typed meanwhile
+// is lost; a new order keeps its form, and a failed edit brings the form back as it was.
+TEST_F(InboundFormTest, AnEditBeingSavedShowsTheProgressRingInsteadOfTheForm) {
+    const QString id = orderWithLine(2);
+    saveGate = std::make_unique<QObject>();
+    InboundOrderFormScreen* edit = openForm(id);
+    EXPECT_FALSE(edit->showingProgress());
+    edit->supplierField()->setText("Keys Ltd");
+    test::mouseClick(edit->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return toast() == enText("inbound.update_success"); }));
+    EXPECT_TRUE(edit->busy());
+    EXPECT_TRUE(edit->showingProgress());
+    saveGate->setObjectName("go");
+    ASSERT_TRUE(waitUntil([&] { return events.contains("form closed"); }));
+    delete edit;
+    settle();
+
+    events.clear();
+    saveGate = std::make_unique<QObject>();
+    InboundOrderFormScreen* fresh = openForm();
+    nextManual = draft(1, std::nullopt, "net");
+    test::mouseClick(fresh->manualButton());
+    ASSERT_TRUE(waitUntil([&] { return fresh->form().lines().size() == 1; }));
+    test::mouseClick(fresh->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return toast() == enText("inbound.add_success"); }));
+    EXPECT_TRUE(fresh->busy());
+    EXPECT_FALSE(fresh->showingProgress()) << "a new order keeps its form";
+    saveGate->setObjectName("go");
+    ASSERT_TRUE(waitUntil([&] { return events.contains("form closed"); }));
+    delete fresh;
+    settle();
+
+    events.clear();
+    saveGate.reset();
+    for (const char* write : {"INSERT", "UPDATE"})
+        exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON inbound_orders BEGIN SELECT RAISE(ABORT, "
+                            "'refused by the test'); END")
+                 .arg(QString::fromLatin1(write)));
+    InboundOrderFormScreen* failing = openForm(id);
+    failing->supplierField()->setText("Typed");
+    test::mouseClick(failing->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return toast() == enText("common.error"); }));
+    EXPECT_FALSE(failing->busy());
+    EXPECT_FALSE(failing->showingProgress());
+    EXPECT_EQ(failing->supplierField()->text(), "Typed");
+    EXPECT_FALSE(events.contains("form closed"));
+}
+
+// Stored lines are read by the form's own rules, so opening an order and saving it unchanged
+// keeps what older lines carry: a missing quantity is 1, camel-case keys count.
+TEST_F(InboundFormTest, AnEditedOrderKeepsItsStoredLinesWhenSavedUnchanged) {
+    struct Case {
+        const char* items;
+        qint64 quantity;
+        double unitCost;
+        const char* inventoryId;  // "" for none
+        const char* imageUrl;     // "" for none
+        qint64 savedCritical;
+    };
+    const Case cases[] = {
+        {R"([{"name":"Blank key"}])", 1, 0, "", "", 5},
+        {R"([{"name":"Blank key","quantity":2,"unitCost":4.5,"inventoryId":"s9","imageUrl":"u/p.jpg"}])", 2, 4.5, "s9",
+         "u/p.jpg", 5},
+        {R"([{"name":"Blank key","quantity":3,"unit_cost":2.25,"unitCost":9,"inventory_id":"s8","image_url":"a.jpg",)"
+         R"("critical_quantity":7}])",
+         3, 2.25, "s8", "a.jpg", 7},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString id = QStringLiteral("o%1").arg(++n);
+        exec("INSERT INTO inbound_orders (id, user_id, order_number, status, items, created_at, updated_at) "
+             "VALUES (?, ?, 'PO-7', 'pending', ?, ?, ?)",
+             {id, userId, QString::fromUtf8(c.items), nowUtcIso(), nowUtcIso()});
+        events.clear();
+        InboundOrderFormScreen* f = openForm(id);
+        ASSERT_EQ(f->form().lines().size(), 1u) << c.items;
+        const InboundItemDraft& shown = *f->form().lines()[0];
+        EXPECT_EQ(shown.quantity, c.quantity) << c.items;
+        EXPECT_DOUBLE_EQ(shown.unitCost, c.unitCost) << c.items;
+        EXPECT_EQ(shown.inventoryId.value_or(QString()), c.inventoryId) << c.items;
+
+        test::mouseClick(f->saveButton());
+        ASSERT_TRUE(waitUntil([&] { return events.contains("form closed"); })) << c.items;
+        const Json saved = Json::parse(firstCell("SELECT items FROM inbound_orders WHERE id = ?", {id}).toStdString());
+        ASSERT_EQ(saved.size(), 1u) << c.items;
+        EXPECT_EQ(saved[0]["quantity"], c.quantity) << c.items;
+        EXPECT_DOUBLE_EQ(saved[0]["unit_cost"].get<double>(), c.unitCost) << c.items;
+        EXPECT_EQ(saved[0]["inventory_id"].is_null() ? "" : saved[0]["inventory_id"].get<std::string>(), c.inventoryId)
+            << c.items;
+        EXPECT_EQ(saved[0]["image_url"].is_null() ? "" : saved[0]["image_url"].get<std::string>(), c.imageUrl)
+            << c.items;
+        EXPECT_EQ(saved[0]["critical_quantity"], c.savedCritical) << c.items;
+        delete f;
+        settle();
+    }
 }
 
 // An order deleted on another device while its form is open with typed changes: the notice

@@ -94,6 +94,13 @@ TEST(ScreenTourTest, StepListHasIntroAndSnakeCaseTextKeys) {
     EXPECT_EQ(steps.at(1).side, TourSide::Bottom);
     EXPECT_EQ(tourTextName("dateFilter"), "date_filter");
     EXPECT_EQ(tourTextName("date_filter"), "date_filter");
+    // A step whose texts go by another name keeps its key; the others keep theirs.
+    QList<TourStep> named = buildTourSteps("inbound", {{"view_toggle", "t_view"}, {"add", "t_add"}});
+    nameTourStepTexts(named, "inbound", "view_toggle", "view");
+    EXPECT_EQ(named.at(1).key, "view_toggle");
+    EXPECT_EQ(named.at(1).titleKey, "onboarding.inbound.view_title");
+    EXPECT_EQ(named.at(1).bodyKey, "onboarding.inbound.view_body");
+    EXPECT_EQ(named.at(2).titleKey, "onboarding.inbound.add_title");
 }
 
 TEST(ScreenTourTest, RunKeepsLaidOutStepsAndResumes) {

@@ -1,4 +1,5 @@
 #include "data/queries/inbound_orders_dao.h"
+#include "data/queries/live_count.h"
 #include "data/queries/user_rows.h"
 
 #include "search/search_predicates.h"
@@ -105,28 +106,23 @@ QCoro::Task<int> InboundOrdersDao::softDelete(QString id, QString userId, QStrin
 }
 
 namespace {
-ListStream<qint64> liveCount(AppDatabase& db, const InboundListQuery& q) {
+// The list's conditions counted; a search folds the index first, as the list does.
+ListStream<qint64> countOf(AppDatabase& db, const InboundListQuery& q) {
     SelectStatement s;
     s.table = QStringLiteral("inbound_orders");
-    s.columns = QStringLiteral("COUNT(*)");
     InboundOrdersDao::applyListFilters(s, q);
-    return liveList<qint64>(db, {QStringLiteral("inbound_orders")},
-                            [sql = s.sql(), params = s.params()](SqlConnection& c) {
-                                const SqlResult r = c.select(sql, params);
-                                if (r.isEmpty() || r.at(0, 0).isNull()) return std::vector<qint64>{0};
-                                return std::vector<qint64>{r.at(0, 0).toInteger()};
-                            });
+    return liveCount(db, std::move(s), q.searchText ? &InboundOrdersDao::searchIndex() : nullptr);
 }
 }  // namespace
 
 ListStream<qint64> InboundOrdersDao::countOrders(const InboundListQuery& query) {
-    return liveCount(attachedDatabase(), query);
+    return countOf(attachedDatabase(), query);
 }
 
 ListStream<qint64> InboundOrdersDao::countOverdue(const InboundListQuery& query) {
     InboundListQuery q = query;
     q.overdueOnly = true;
-    return liveCount(attachedDatabase(), q);
+    return countOf(attachedDatabase(), q);
 }
 
 QCoro::Task<void> InboundOrderHistoryDao::upsert(InboundOrderHistoryTableCompanion row) {

@@ -1095,6 +1095,12 @@ AddExpenseScreen::AddExpenseScreen(ExpenseFormArgs args, ExpenseFormDeps deps, A
             if (r && self && r->currentPage() == self) r->popWithoutValue();
         };
     }
+    if (!deps.openInboundOrder && router) {
+        QPointer<AppRouter> r(router);
+        deps.openInboundOrder = [r](QString orderId) {
+            if (r) detach(r->push(QStringLiteral("/inbound/") + orderId), r.data(), QStringLiteral("[add_expense]"));
+        };
+    }
     form_ = new ExpenseFormState(std::move(args), std::move(deps), router, this);
     saveAction_ = new FormSaveAction([this] { detach(form_->save(), form_, QStringLiteral("[add_expense]")); });
     saveAction_->setToolTip(tx("common.save"));

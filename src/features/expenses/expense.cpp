@@ -224,7 +224,8 @@ QString translateFieldKeys(QString line) {
 QString changeLine(const QString& line) {
     const qsizetype colon = line.indexOf(QLatin1Char(':'));
     const qsizetype arrow = line.indexOf(QStringLiteral("\u2192"));
-    if (colon < 0 || arrow < 0 || colon > arrow) return translateFieldKeys(line);
+    // A line that starts with its colon names no field: shown as written.
+    if (colon <= 0 || arrow < 0 || colon > arrow) return translateFieldKeys(line);
     const QString label = line.left(colon).trimmed();
     const QString before = line.mid(colon + 1, arrow - colon - 1).trimmed();
     const QString after = line.mid(arrow + 1).trimmed();

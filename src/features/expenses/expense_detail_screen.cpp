@@ -39,6 +39,7 @@
 
 #include <QFile>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -162,7 +163,7 @@ LinkedInboundOrderCard::LinkedInboundOrderCard(QString orderId, InboundRepo repo
     auto* texts = new QWidget(row);
     auto* v = bareColumn(texts, Spacing::xxs);
     v->addWidget(new AppText(tx("expenses.linked_inbound_order"), AppTextStyles::caption(), 1, texts));
-    order_ = new AppText(QString(), AppTextStyles::bodyLarge(), 2, texts);
+    order_ = new AppText(QString(), AppTextStyles::bodyLarge().withWeight(600), 2, texts);
     v->addWidget(order_);
     h->addWidget(texts, 1);
     h->addWidget(new IconView(QStringLiteral("chevron_right"), IconSize::lg, Palette::textSecondary, row));
@@ -176,13 +177,17 @@ LinkedInboundOrderCard::LinkedInboundOrderCard(QString orderId, InboundRepo repo
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(surface);
+    // Nothing until the order is read; an order deleted or not here (yet) shows nothing either.
+    hide();
     QPointer<LinkedInboundOrderCard> self(this);
     stream_ = repo.watchOrder(orderId);
     stream_.listen([self](const std::vector<InboundOrder>& orders) {
-        if (!self || orders.empty()) return;
+        if (!self) return;
+        self->setVisible(!orders.empty());
+        if (orders.empty()) return;
         const InboundOrder& o = orders.front();
         QStringList parts{o.orderNumber};
-        if (!o.supplierName.trimmed().isEmpty()) parts << o.supplierName;
+        if (const QString supplier = o.supplierName.trimmed(); !supplier.isEmpty()) parts << supplier;
         self->order_->setText(parts.join(QStringLiteral(" · ")));
     });
 }
@@ -396,7 +401,9 @@ void ExpenseDetailScreen::rebuildCards() {
     const Expense& e = *expense_;
     QList<QWidget*> left{headerCard(), detailsCard()};
     if (!e.description.trimmed().isEmpty()) {
-        auto* text = new AppText(e.description, AppTextStyles::bodyMediumSecondary(), 0);
+        // Selectable, so a reference or an address in it can be copied.
+        QLabel* text = selectableText(e.description, AppTextStyles::bodyMediumSecondary());
+        text->setObjectName(QStringLiteral("expenseDescription"));
         auto* inner = new CardFrame(Palette::raised, Palette::border, Radius::card);
         auto* il = new QVBoxLayout(inner);
         il->setContentsMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md);

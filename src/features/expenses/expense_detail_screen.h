@@ -31,7 +31,8 @@ class RecentHistorySection;
 template <class T> class DetailRecordWatch;
 
 // The inbound order an expense was booked from: "expenses.linked_inbound_order" over the
-// order's number and supplier (followed live), opening the order on a tap.
+// order's number and supplier (followed live, shown only while the order is there), opening
+// the order on a tap.
 class LinkedInboundOrderCard : public QWidget {
     Q_OBJECT
 public:

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLinearGradient>
+#include <QMetaEnum>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -218,8 +219,9 @@ private:
         double rightHeight = text(in_.settings.formatMoney(e.amount), font(Size::amount, true), P::onBand(),
                                   left() + half, half, innerTop, Qt::AlignRight, draw);
         if (!e.category.isEmpty())
-            rightHeight += text(expenseCategoryLabel(e.category, e.customCategory), font(Size::category), P::onBand(),
-                                left() + half, half, innerTop + rightHeight, Qt::AlignRight, draw);
+            // The category itself: a custom name has its own row in the details table.
+            rightHeight += text(translate(e.category), font(Size::category), P::onBand(), left() + half, half,
+                                innerTop + rightHeight, Qt::AlignRight, draw);
         const double titleTop = innerTop + std::max(leftHeight, rightHeight) + Gap::bandTitle;
         const double titleHeight =
             text(e.title, font(Size::title, true), P::onBand(), left(), width(), titleTop, Qt::AlignLeft, draw);
@@ -349,6 +351,19 @@ bool readableImage(const QByteArray& bytes) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     return reader.canRead() && reader.size().isValid();
+}
+
+// Why these bytes give no document to draw pages from; nothing when they load.
+std::optional<QString> pdfLoadFailure(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument doc;
+    doc.load(&buffer);
+    if (doc.status() == QPdfDocument::Status::Ready) return std::nullopt;
+    return QStringLiteral("not a readable PDF (") +
+           QString::fromLatin1(QMetaEnum::fromType<QPdfDocument::Error>().valueToKey(int(doc.error()))) +
+           QLatin1Char(')');
 }
 
 // Draws each page of the attached PDFs, rendered one at a time; gives how many were drawn.
@@ -488,7 +503,10 @@ QCoro::Task<QByteArray> ExpensePdf::build(Expense expense, ExpensePdfContext con
         try {
             QCoro::Task<QByteArray> read = downloadExportAttachment(address, context.sources);
             QByteArray bytes = co_await std::move(read);
-            if (!bytes.isEmpty()) in.pdfFiles << bytes;
+            if (bytes.isEmpty()) continue;
+            if (const std::optional<QString> failure = pdfLoadFailure(bytes))
+                throw std::runtime_error(failure->toStdString());
+            in.pdfFiles << bytes;
         } catch (...) {
             debugLog(QStringLiteral("[ExpensePdf] attached PDF raster failed for ") + address + QStringLiteral(": ") +
                      errorText(std::current_exception()));

@@ -49,6 +49,15 @@ QList<TourStep> buildTourSteps(const QString& tourId, const QList<TourStepRow>& 
     return steps;
 }
 
+void nameTourStepTexts(QList<TourStep>& steps, const QString& tourId, const QString& stepKey, const QString& name) {
+    const QString prefix = QStringLiteral("onboarding.") + tourId + QLatin1Char('.') + name;
+    for (TourStep& s : steps)
+        if (s.key == stepKey) {
+            s.titleKey = prefix + QStringLiteral("_title");
+            s.bodyKey = prefix + QStringLiteral("_body");
+        }
+}
+
 namespace {
 
 void guarded(const QString& tourId, const std::function<void()>& action) {

@@ -42,6 +42,8 @@ QString tourTextName(const QString& stepKey);
 TourStep tourIntroStep(const QString& tourId);
 // The intro step followed by the rows, with the "onboarding.<tour>.<name>_title/_body" keys.
 QList<TourStep> buildTourSteps(const QString& tourId, const QList<TourStepRow>& rows);
+// For a step whose texts are not named after its key: "onboarding.<tour>.<name>_title/_body".
+void nameTourStepTexts(QList<TourStep>& steps, const QString& tourId, const QString& stepKey, const QString& name);
 
 struct TourEndActions {
     std::function<void()> onFinish;

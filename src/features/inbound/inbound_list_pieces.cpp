@@ -229,7 +229,7 @@ void InboundOrdersTotalsBanner::paintEvent(QPaintEvent*) {
     // Anchored at the top: the card is cut from below while it grows or shrinks.
     p.setClipRect(rect());
     p.setPen(QPen(Palette::border(), 1));
-    p.setBrush(Palette::background());
+    p.setBrush(InboundPalette::bannerFill());
     const QRectF card(0.5, IM::bannerTop + 0.5, width() - 1.0, full - IM::bannerTop - 1.0);
     p.drawRoundedRect(card, IM::bannerRadius, IM::bannerRadius);
     p.drawPixmap(

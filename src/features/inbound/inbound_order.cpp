@@ -154,7 +154,27 @@ InboundOrder InboundOrder::fromRow(const InboundOrdersTableData& r) {
     }
     o.createdAt = storedTimeOrNow(r.createdAt);
     o.updatedAt = storedTime(r.updatedAt);
+    o.itemsText = r.items;
     return o;
+}
+
+std::vector<InboundItemDraft> InboundOrder::formLines() const {
+    Json maps = Json::array();
+    if (itemsText.isEmpty()) {
+        for (const InboundOrderItem& line : items) maps.push_back(line.toMap());
+    } else {
+        maps = Json::parse(itemsText.toStdString(), nullptr, false);
+        if (!maps.is_array()) return {};
+    }
+    std::vector<InboundItemDraft> lines;
+    for (const Json& map : maps) {
+        try {
+            lines.push_back(InboundItemDraft::fromItem(map));
+        } catch (const std::invalid_argument&) {
+            // Left out rather than shown wrong.
+        }
+    }
+    return lines;
 }
 
 Json InboundOrder::toMap() const {

@@ -76,12 +76,18 @@ struct InboundOrder {
     std::vector<InboundOrderItem> items;
     Instant createdAt;
     std::optional<Instant> updatedAt;
+    // The stored `items` text as read: the form reads its lines from it by its own rules.
+    QString itemsText;
 
     // Items from the JSON list: unreadable JSON, a non-list or any bad line
     // gives no items. Null texts read as "", a null total cost as 0.
     static InboundOrder fromRow(const InboundOrdersTableData& row);
     // The backend row map: times as UTC text, the lines as a JSON list.
     Json toMap() const;
+    // The lines as the form edits them, read from the stored maps (a missing quantity is 1,
+    // camel-case keys count); a line the form cannot read is left out. An order not read from
+    // a row gives its lines' maps.
+    std::vector<InboundItemDraft> formLines() const;
 };
 
 }  // namespace qw

@@ -44,13 +44,8 @@ void InboundOrderForm::load(const InboundOrder& order) {
     expectedDate = order.expectedDate;
     lines_.clear();
     basisMemory_.clear();
-    for (const InboundOrderItem& item : order.items) {
-        try {
-            lines_.push_back(std::make_shared<const InboundItemDraft>(InboundItemDraft::fromItem(item.toMap())));
-        } catch (const std::invalid_argument&) {
-            // A line the form cannot read is left out rather than shown wrong.
-        }
-    }
+    for (InboundItemDraft& line : order.formLines())
+        lines_.push_back(std::make_shared<const InboundItemDraft>(std::move(line)));
     baseCopy = order.toMap();
 }
 

@@ -327,6 +327,8 @@ int InboundOrderFormScreen::decimalPlaces() const {
 
 QDateTime InboundOrderFormScreen::now() const { return deps_.now ? deps_.now() : Clock::now().toQDateTime(); }
 
+bool InboundOrderFormScreen::showingProgress() const { return stack_->currentWidget() == spinner_; }
+
 QScrollArea* InboundOrderFormScreen::scrollArea() const { return qobject_cast<QScrollArea*>(content_); }
 
 QCoro::Task<void> InboundOrderFormScreen::load() {
@@ -914,8 +916,11 @@ QCoro::Task<void> InboundOrderFormScreen::save() {
     saveAction_->setSaving(true);
     saveButton_->setLoading(true);
     QCoro::Task<void> run = state_.save();
+    // An edit is not changed while it is written: the body waits behind the progress ring.
+    if (state_.busy && form_.editing) stack_->setCurrentWidget(spinner_);
     co_await std::move(run);
     if (!self || closed_) co_return;
+    stack_->setCurrentWidget(content_);
     saveAction_->setSaving(state_.busy);
     saveButton_->setLoading(state_.busy);
     if (!state_.busy && state_.orderNumberInvalid) {

@@ -162,14 +162,17 @@ QCoro::Task<void> InboundOrdersListBody::requestDelete(InboundOrder order) {
 QList<TourStep> inboundTourSteps() {
     namespace K = InboundTourKeys;
     // The tour's "tracking" step has no control of this screen to point at; it is passed over.
-    return buildTourSteps(QStringLiteral("inbound"),
-                          {
-                              {QStringLiteral("search"), K::search, TourShape::RoundedRect},
-                              {QStringLiteral("status"), K::status, TourShape::RoundedRect},
-                              {QStringLiteral("overdue"), K::overdue, TourShape::RoundedRect},
-                              {QStringLiteral("view_toggle"), K::viewToggle, TourShape::RoundedRect},
-                              {QStringLiteral("add"), K::add, TourShape::Circle, TourSide::Top},
-                          });
+    QList<TourStep> steps = buildTourSteps(QStringLiteral("inbound"),
+                                           {
+                                               {QStringLiteral("search"), K::search, TourShape::RoundedRect},
+                                               {QStringLiteral("status"), K::status, TourShape::RoundedRect},
+                                               {QStringLiteral("overdue"), K::overdue, TourShape::RoundedRect},
+                                               {QStringLiteral("view_toggle"), K::viewToggle, TourShape::RoundedRect},
+                                               {QStringLiteral("add"), K::add, TourShape::Circle, TourSide::Top},
+                                           });
+    // The view switch's texts are named after the view, not the control.
+    nameTourStepTexts(steps, QStringLiteral("inbound"), QStringLiteral("view_toggle"), QStringLiteral("view"));
+    return steps;
 }
 
 // ---------------------------------------------------------------- screen

@@ -71,7 +71,7 @@ StockItemTile::StockItemTile(InventoryItem item, std::function<void()> onTap, bo
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(IM::stockTileGap);
+    row->setSpacing(0);
 
     const QString url = item_.imageUrl.value_or(QString());
     const ColorRole boxFill{"stockTileBox", withAlpha(colour, IM::pillFillAlpha), withAlpha(colour, IM::pillFillAlpha)};
@@ -89,6 +89,7 @@ StockItemTile::StockItemTile(InventoryItem item, std::function<void()> onTap, bo
         bl->addWidget(photo);
     }
     row->addWidget(box, 0, Qt::AlignVCenter);
+    row->addSpacing(IM::stockTileGap);
 
     auto* middle = new QWidget(content);
     auto* mv = new QVBoxLayout(middle);
@@ -111,6 +112,7 @@ StockItemTile::StockItemTile(InventoryItem item, std::function<void()> onTap, bo
                                      quantityColor(), Radius::sm,
                                      QMargins(Spacing::smPlus, Spacing::xsPlus, Spacing::smPlus, Spacing::xsPlus));
     quantity->setObjectName(QStringLiteral("stockItemQuantity"));
+    row->addSpacing(Spacing::sm);
     row->addWidget(quantity, 0, Qt::AlignVCenter);
 
     SurfaceCard::Options o;

@@ -8,6 +8,7 @@ const ColorRole cancelled{"inboundCancelled", QColor::fromRgb(0xEF4444), QColor:
 const ColorRole otherStatus{"inboundOtherStatus", QColor::fromRgb(0x94A3B8), QColor::fromRgb(0x64748B)};
 const ColorRole tileInTransit{"inboundTileInTransit", QColor::fromRgb(0x2563EB), QColor::fromRgb(0x2563EB)};
 const ColorRole currentStock{"inboundCurrentStock", QColor::fromRgb(0x2563EB), QColor::fromRgb(0x2563EB)};
+const ColorRole bannerFill{"inboundBannerFill", QColor::fromRgb(0x1F2937), QColor::fromRgb(0xF8FAFC)};
 const ColorRole tileTotal{"inboundTileTotal", QColor::fromRgb(0xE2E8F0), QColor::fromRgb(0x334155)};
 const ColorRole formPending{"inboundFormPending", QColor::fromRgb(0xFF9800), QColor::fromRgb(0xFF9800)};
 const ColorRole formInTransit{"inboundFormInTransit", QColor::fromRgb(0x2196F3), QColor::fromRgb(0x2196F3)};
