@@ -469,7 +469,9 @@ TEST_F(PropertyScreensTest, TheUnitPagesJobRowShowsItsCreationDayAndStatusBadge)
     QWidget* row = page->jobRows().first();
     QStringList texts;
     for (const AppText* t : row->findChildren<AppText*>()) texts << t->text();
-    EXPECT_TRUE(texts.contains(formatShortDate(Instant::utc(2026, 3, 1, 12)))) << texts.join('|').toStdString();
+    // The day is the creation's day where the shop is, as every job tile gives it.
+    EXPECT_TRUE(texts.contains(formatShortDate(Instant::utc(2026, 3, 1, 12).toLocal())))
+        << texts.join('|').toStdString();
     QStringList badges;
     for (const StatusPill* pill : row->findChildren<StatusPill*>()) badges << pill->label()->text();
     EXPECT_EQ(badges, QStringList{jobStatusLabel(QStringLiteral("DONE"))});

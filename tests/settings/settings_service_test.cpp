@@ -397,7 +397,8 @@ TEST_F(SettingsServiceTest, FailedWriteRestoresMemoryAndTheCacheRow) {
     server->injectFault(f);
     EXPECT_THROW(run(service().updateSetting("wake_word_enabled", true)), std::exception);
     server->clearFaults();
-    ASSERT_TRUE(service().rawSetting("wake_word_enabled").has_value());
+    // Through the put-back cache row, which the service reads again once its watch tells it.
+    ASSERT_TRUE(waitUntil([&] { return service().rawSetting("wake_word_enabled").has_value(); }));
 }
 
 TEST_F(SettingsServiceTest, DecimalPlacesChangeKeepsTheBusinessProfileAroundAnUnreadableField) {
