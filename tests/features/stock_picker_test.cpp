@@ -6,6 +6,8 @@
 #include "job_repo_fixture.h"
 #include "search/secici_arama.h"
 #include "ui/display/app_text.h"
+#include "ui/display/display_kit.h"
+#include "ui/lists/search_input.h"
 
 namespace qw::jobtest {
 namespace {
@@ -54,7 +56,6 @@ TEST_F(StockPickerTest, WhatPendingJobsHoldBackIsNotOffered) {
     const UsedItemLine line = state.lineFor(state.offered().front());
     EXPECT_EQ(line.availableQuantity, 1);
     EXPECT_EQ(line.quantity, 1);
-    EXPECT_EQ(usedItemLineMap(line).value("currentQty").toLongLong(), 1);
 
     // Starting a pending job while the picker is open frees nothing it took, but what it held
     // back is read again: p2's three units are now out of stock, not reserved.
@@ -100,6 +101,22 @@ TEST_F(StockPickerTest, ARowShowsTheItemsPhotoWhereItHasOne) {
     const QMap<QString, QString> expected = {{"Item pictured", "https://files.example/cyl.jpg"},
                                              {"Item plain", "none"}};
     EXPECT_EQ(photos, expected);
+}
+
+// Until the stock is read the body is a progress indicator alone, without the search field.
+TEST_F(StockPickerTest, OnlyProgressUntilTheStockIsRead) {
+    item("a", 3);
+    StockPickerState state({}, deps());
+    ASSERT_FALSE(state.loaded());
+    StockPicker picker(&state, [](UsedItemLine) {});
+    EXPECT_TRUE(picker.findChild<SpinnerView*>());
+    EXPECT_TRUE(picker.searchField()->isHidden());
+    EXPECT_FALSE(picker.findChild<AppText*>());
+
+    ASSERT_TRUE(test::waitUntil([&] { return picker.tiles().size() == 1; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(picker.findChild<SpinnerView*>());
+    EXPECT_FALSE(picker.searchField()->isHidden());
 }
 
 TEST(StockOffer, ChosenSearchedAndTheFirstEight) {

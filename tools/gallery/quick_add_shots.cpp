@@ -112,16 +112,13 @@ static gallery::GalleryShotRegistration followUp(QStringLiteral("quick-add-follo
 });
 
 static gallery::GalleryShotRegistration stock(QStringLiteral("quick-add-stock-picker"), [](QWidget* host) -> QWidget* {
-    StockPickerState::Deps deps;
-    deps.inventory = InventoryRepo(withRecords().deps());
-    deps.jobs = JobRepo(withRecords().deps());
-    deps.database = withRecords().deps().database;
-    detach(
-        [](QWidget* host, StockPickerState::Deps deps) -> QCoro::Task<void> {
-            QCoro::Task<std::optional<QVariantMap>> shown = showStockPicker(host, {}, std::move(deps));
-            co_await std::move(shown);
-        }(host, std::move(deps)),
-        host, QStringLiteral("gallery"));
+    openSheet(host, chainDeps(withRecords(), false), [](QuickChain* c) {
+        StockPickerState::Deps deps;
+        deps.inventory = InventoryRepo(withRecords().deps());
+        deps.jobs = JobRepo(withRecords().deps());
+        deps.database = withRecords().deps().database;
+        return stockPickerPage(new StockPickerState({}, std::move(deps), c), [](UsedItemLine) {});
+    });
     gallery::settleFor(900);
     return host;
 });

@@ -12,6 +12,7 @@
 #include "ui/display/brand_gradient.h"
 #include "ui/display/display_kit.h"
 #include "ui/lists/search_input.h"
+#include "ui/style/display_metrics.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/style/sheet_metrics.h"
@@ -24,19 +25,6 @@
 namespace qw {
 
 namespace SM = SheetMetrics;
-
-QVariantMap usedItemLineMap(const UsedItemLine& line) {
-    QVariantMap m;
-    m[QStringLiteral("id")] = line.itemId;
-    m[QStringLiteral("name")] = line.name;
-    m[QStringLiteral("costPrice")] = line.costPrice;
-    m[QStringLiteral("sellingPrice")] = line.price;
-    if (line.price2) m[QStringLiteral("price2")] = *line.price2;
-    m[QStringLiteral("currentQty")] = line.availableQuantity;
-    if (line.taxRate) m[QStringLiteral("taxRate")] = *line.taxRate;
-    m[QStringLiteral("quantity")] = line.quantity;
-    return m;
-}
 
 QSet<QString> usedItemIds(const Json& usedItems) {
     QSet<QString> ids;
@@ -221,8 +209,10 @@ void StockPicker::setQuery(const QString& text) {
 void StockPicker::rebuild() {
     clearRows();
     if (!state_) return;
+    // Until the first stock list arrives the progress indicator is the whole body.
+    searchField()->setVisible(state_->loaded());
     if (!state_->loaded()) {
-        rows()->addWidget(new AppText(translate(QStringLiteral("common.loading")), AppTextStyles::mutedBodyStyle(), 1));
+        rows()->addWidget(new SpinnerView(IconSize::hero, DisplayMetrics::spinnerStroke), 0, Qt::AlignCenter);
         return;
     }
     const std::vector<InventoryItem> items = state_->offered();
@@ -243,24 +233,9 @@ QuickAddPage stockPickerPage(StockPickerState* state, std::function<void(UsedIte
     QPointer<StockPickerState> s(state);
     QuickAddPage page;
     page.icon = QStringLiteral("inventory_2");
-    page.title = translate(QStringLiteral("quick_add.pick_stock"));
+    page.title = translate(QStringLiteral("inventory.select_stock"));
     page.body = [s, onPick]() -> QWidget* { return new StockPicker(s, onPick); };
     return page;
-}
-
-QCoro::Task<std::optional<QVariantMap>> showStockPicker(QWidget* context, QSet<QString> chosen,
-                                                        StockPickerState::Deps deps) {
-    auto* flow = new QuickAddFlow;
-    QPointer<QuickAddFlow> f(flow);
-    auto* state = new StockPickerState(std::move(chosen), std::move(deps), flow);
-    QuickAddPage page = stockPickerPage(state, [f](UsedItemLine line) {
-        if (f) f->close(QVariant(usedItemLineMap(line)));
-    });
-    QCoro::Task<std::optional<QVariant>> shown = showAnimatedBottomSheet(context, page, true, flow);
-    const std::optional<QVariant> value = co_await std::move(shown);
-    if (f) f->deleteLater();
-    if (!value || value->typeId() != QMetaType::QVariantMap) co_return std::nullopt;
-    co_return value->toMap();
 }
 
 }  // namespace qw

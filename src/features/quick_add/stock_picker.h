@@ -1,5 +1,5 @@
 #pragma once
-// The stock picker of the quick-add flow and the job forms: the user's stock items that can
+// The stock picker page of the quick-add flow: the user's stock items that can
 // still go into a job, each with what is left of it once the pending jobs have taken theirs.
 // The reserved quantities are read again whenever a job changes, so a job started elsewhere
 // while the picker is open frees its items.
@@ -16,7 +16,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
-#include <QVariantMap>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -41,9 +40,6 @@ struct UsedItemLine {
     std::optional<double> taxRate;
     qint64 quantity = 1;
 };
-// The job form's map of a pick ("id", "name", "costPrice", "sellingPrice", "price2",
-// "currentQty", "taxRate").
-QVariantMap usedItemLineMap(const UsedItemLine& line);
 
 // The stock item ids a job's used-item list already holds (lines without one left out).
 QSet<QString> usedItemIds(const Json& usedItems);
@@ -111,7 +107,8 @@ private:
     AttachmentTile* photo_ = nullptr;
 };
 
-// The picker's body: a search field and the offered items, or "inventory.no_items_found".
+// The picker's body: a progress indicator until the stock is read, then a search field and the
+// offered items, or "inventory.no_items_found".
 class StockPicker : public QuickPickerList {
     Q_OBJECT
 public:
@@ -127,8 +124,5 @@ private:
 
 // The picker as a page of a flow.
 QuickAddPage stockPickerPage(StockPickerState* state, std::function<void(UsedItemLine)> onPick);
-// The picker in a sheet of its own: the picked line's map, or none when it is left.
-QCoro::Task<std::optional<QVariantMap>> showStockPicker(QWidget* context, QSet<QString> chosen = {},
-                                                        StockPickerState::Deps deps = {});
 
 }  // namespace qw
