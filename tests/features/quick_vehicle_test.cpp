@@ -48,6 +48,16 @@ protected:
             window.get(), QStringLiteral("test"));
         settle();
     }
+    // The sheet with a Ford Focus of 2019 typed in; null when it did not show.
+    QuickVehicleForm* openFilledSheet() {
+        openSheet();
+        QuickVehicleForm* quick = shown<QuickVehicleForm>();
+        if (!quick) return nullptr;
+        quick->makeField()->field()->setText("Ford");
+        quick->modelField()->field()->setText("Focus");
+        quick->yearField()->setText("2019");
+        return quick;
+    }
     template <class W> W* shown(const QString& name = {}) {
         for (W* w : window->findChildren<W*>(name))
             if (w->isVisible()) return w;
@@ -85,6 +95,22 @@ TEST_F(QuickVehicleTest, RequiresItsFieldsAndCreatesOnce) {
     EXPECT_EQ(v.vin, "WF0AXXGCDA1234567");
     EXPECT_EQ(v.images.size(), 1);
     EXPECT_EQ(v.clientName, "Ann");
+}
+
+// A vehicle the database refuses is logged under the sheet's create error and nothing is saved;
+// the sheet stays open for another try.
+TEST_F(QuickVehicleTest, ARefusedCreateIsLoggedAndTheSheetStays) {
+    QuickVehicleForm* quick = openFilledSheet();
+    ASSERT_NE(quick, nullptr);
+    exec("CREATE TRIGGER refuse_vehicles BEFORE INSERT ON vehicles BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    LogCapture log;
+    test::mouseClick(shown<AppButton>("quickVehicleCreate"));
+    ASSERT_TRUE(waitUntil([&] { return log.count("create error") > 0; }));
+    const QStringList lines = log.matching("create error");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().startsWith("Quick vehicle create error: ")) << lines.first().toStdString();
+    EXPECT_EQ(query("SELECT COUNT(*) FROM vehicles").at(0, 0).toInteger(), 0);
+    EXPECT_NE(shown<QuickVehicleForm>(), nullptr);
 }
 
 // The chips a suggestion field shows under itself, in order.
@@ -289,12 +315,8 @@ TEST_F(QuickVehicleTest, TheKeyHelperButtonOpensTheHelperForTheTypedVehicle) {
 // while the page is open and comes back with what was typed when it is left.
 TEST_F(QuickVehicleTest, TheSheetStepsAsideWhileTheKeyHelperIsOpen) {
     rootNavigatorKey().router = router.get();
-    openSheet();
-    QuickVehicleForm* quick = shown<QuickVehicleForm>();
+    QuickVehicleForm* quick = openFilledSheet();
     ASSERT_NE(quick, nullptr);
-    quick->makeField()->field()->setText("Ford");
-    quick->modelField()->field()->setText("Focus");
-    quick->yearField()->setText("2019");
     test::mouseClick(quick->keyInfoButton());
     settle();
     QPointer<VehicleKeyHelperSheet> helper = qobject_cast<VehicleKeyHelperSheet*>(router->currentPage());

@@ -314,7 +314,7 @@ QuickSheetLook vehicleSheetLook() {
     look.icon = QStringLiteral("directions_car");
     look.title = tx("vehicles.new_vehicle");
     look.objectPrefix = QStringLiteral("quickVehicle");
-    look.createErrorLog = QStringLiteral("[QuickVehicle] Quick vehicle create error: ");
+    look.createErrorLog = QStringLiteral("Quick vehicle create error: ");
     look.tag = QStringLiteral("QuickVehicle");
     return look;
 }
