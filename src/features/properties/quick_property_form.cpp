@@ -169,10 +169,10 @@ QuickPropertyForm::QuickPropertyForm(QuickPropertyFormState* state, std::functio
     address_ = field(tx("common.address"), QStringLiteral("location_on"), 2, FieldCapitalisation::sentences,
                      &QuickPropertyDraft::address, this);
     v->addWidget(address_);
-    city_ = field(tx("properties.city"), QStringLiteral("business"), 1, FieldCapitalisation::words,
+    city_ = field(tx("properties.city"), QStringLiteral("location_city"), 1, FieldCapitalisation::words,
                   &QuickPropertyDraft::city, this);
     v->addWidget(city_);
-    zip_ = field(tx("properties.zip_code"), QStringLiteral("email"), 1, FieldCapitalisation::none,
+    zip_ = field(tx("properties.zip_code"), QStringLiteral("markunread_mailbox"), 1, FieldCapitalisation::none,
                  &QuickPropertyDraft::zipCode, this);
     v->addWidget(zip_);
     extra_ = new QuickFormExtra(
