@@ -193,7 +193,9 @@ TEST_F(QuickChainTest, AfterASavedClientTheModulesDecideTheNextPage) {
         if (!c.vehicles) {
             auto* property = qobject_cast<QuickPropertyForm*>(next);
             ASSERT_TRUE(property);
-            EXPECT_EQ(property->ownerText()->text(), "Nora Quill");
+            auto* owner = property->findChild<AppText*>(QStringLiteral("quickPropertyOwnerName"));
+            ASSERT_TRUE(owner);
+            EXPECT_EQ(owner->text(), "Nora Quill");
         } else if (!c.properties) {
             auto* vehicle = qobject_cast<QuickVehicleForm*>(next);
             ASSERT_TRUE(vehicle);

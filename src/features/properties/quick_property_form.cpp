@@ -199,8 +199,6 @@ QuickPropertyForm::QuickPropertyForm(QuickPropertyFormState* state, std::functio
     refresh();
 }
 
-AppText* QuickPropertyForm::ownerText() const { return owner_->text(); }
-
 void QuickPropertyForm::refresh() {
     if (!state_) return;
     const QuickPropertyDraft& d = state_->draft();

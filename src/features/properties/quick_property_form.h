@@ -23,7 +23,6 @@ namespace qw {
 class QuickOwnerRow;
 
 class AppRouter;
-class AppText;
 class CollapsibleSection;
 class FormTextField;
 class QuickAddFlow;
@@ -90,7 +89,6 @@ public:
     FormTextField* cityField() const { return city_; }
     FormTextField* zipField() const { return zip_; }
     FormTextField* nameField() const { return name_; }
-    AppText* ownerText() const;
     QuickFormExtra* moreToggle() const { return extra_; }
     CollapsibleSection* moreFields() const { return more_; }
 
