@@ -234,29 +234,32 @@ TEST_F(PropertyFormTest, RememberedUnitNamesSurviveTheirCount) {
 }
 
 // The form's strip shows the stored photos and PDFs, then the new ones; a stored photo taken off
-// is no longer listed once the edit is saved, and a new PDF is named after the stored ones.
+// is no longer listed once the edit is saved, and a new PDF's tile is named after the stored
+// ones while its preview counts the new PDFs alone.
 TEST_F(PropertyFormTest, TheStripListsStoredThenNewFilesAndARemovedOneLeavesTheRecord) {
     exec("INSERT INTO properties (id, user_id, name, address, property_type, client_id, client_name, images, pdfs, "
          "updated_at) VALUES ('p1', ?, 'Harbour', '1 Quay', 'properties.type_office', 'c1', 'Ann', "
          "'[\"https://x/a.jpg\",\"https://x/b.jpg\"]', "
-         "'[\"https://x/plan.pdf\"]', 's0')",
+         "'[\"https://x/plan.pdf\",\"https://x/lease.pdf\"]', 's0')",
          {userId});
     state = ConnectivityState::offline;
     PropertyFormState* f = openForm(QStringLiteral("p1"));
     ASSERT_TRUE(waitUntil([&] { return !f->busy() && f->nameField() && f->nameField()->text() == "Harbour"; }));
-    EXPECT_EQ(f->attachmentStrip()->tiles().size(), 3);
+    EXPECT_EQ(f->attachmentStrip()->tiles().size(), 4);
     f->addPdfs({QByteArray("%PDF-1.4 new")});
     settle();
-    ASSERT_EQ(f->attachmentStrip()->tiles().size(), 4);
+    ASSERT_EQ(f->attachmentStrip()->tiles().size(), 5);
     EXPECT_TRUE(f->attachmentStrip()->tiles().last()->findChild<AppText*>() != nullptr);
     QStringList names;
     for (AppText* t : f->attachmentStrip()->findChildren<AppText*>()) names << t->text();
     EXPECT_TRUE(names.contains("property_pdf_1.pdf")) << names.join(", ").toStdString();
     EXPECT_TRUE(names.contains("property_pdf_2.pdf")) << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains("property_pdf_3.pdf")) << names.join(", ").toStdString();
+    EXPECT_EQ(f->attachmentStrip()->previewName(0).toStdString(), "property_pdf_1.pdf");
 
     f->removeAttachment(FormAttachmentStrip::Kind::storedPhoto, 0);
     settle();
-    EXPECT_EQ(f->attachmentStrip()->tiles().size(), 3);
+    EXPECT_EQ(f->attachmentStrip()->tiles().size(), 4);
     await(f->save());
     ASSERT_TRUE(closed);
     const QString images = query("SELECT images FROM properties WHERE id = 'p1'").at(0, 0).toText();

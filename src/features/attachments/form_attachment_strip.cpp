@@ -61,6 +61,11 @@ void FormAttachmentStrip::setAddEnabled(bool enabled) {
     bar_->fileButton()->setEnabled(enabled && bool(options_.onAddFile));
 }
 
+QString FormAttachmentStrip::previewName(int index) const {
+    if (options_.previewName) return options_.previewName(index);
+    return options_.fileName ? options_.fileName(Kind::newFile, index, {}) : QStringLiteral("file.pdf");
+}
+
 void FormAttachmentStrip::open(Kind kind, int index) {
     if (kind == Kind::storedFile) {
         if (options_.onOpenStoredFile && index < contents_.fileUrls.size())
@@ -73,9 +78,8 @@ void FormAttachmentStrip::open(Kind kind, int index) {
     }
     if (kind == Kind::newFile) {
         if (index < contents_.newFiles.size())
-            detach(openPdfPreview(contents_.newFiles[index],
-                                  options_.fileName ? options_.fileName(kind, index, {}) : QStringLiteral("file.pdf")),
-                   this, QStringLiteral("FormAttachmentStrip"));
+            detach(openPdfPreview(contents_.newFiles[index], previewName(index)), this,
+                   QStringLiteral("FormAttachmentStrip"));
         return;
     }
     PhotoViewerDialog::Params p;

@@ -37,6 +37,8 @@ public:
         std::function<void()> onAddImage, onAddFile;
         // The name on a file tile; "file_<n>.pdf" when unset.
         std::function<QString(Kind kind, int index, const QString& url)> fileName;
+        // The name a new file's preview opens under; the tile's name when unset.
+        std::function<QString(int index)> previewName;
         // Opening a stored file (new photos, stored photos and new PDFs open in the viewers).
         std::function<void(int index, const QString& url)> onOpenStoredFile;
         std::function<void(Kind kind, int index)> onRemove;
@@ -50,6 +52,9 @@ public:
     // record holds can still be taken off.
     void setAddEnabled(bool enabled);
     bool addEnabled() const { return addEnabled_; }
+
+    // The name the preview of the new file at `index` opens under.
+    QString previewName(int index) const;
 
     AttachmentPickerBar* pickerBar() const { return bar_; }
     // The tiles in strip order.

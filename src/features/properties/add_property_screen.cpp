@@ -415,6 +415,8 @@ void PropertyFormState::buildForm() {
         const int before = kind == FormAttachmentStrip::Kind::newFile ? int(files_.fileUrls.size()) : 0;
         return QStringLiteral("property_pdf_%1.pdf").arg(before + index + 1);
     };
+    // The tile names a new PDF after the stored ones; its preview counts the new ones alone.
+    ao.previewName = [](int index) { return QStringLiteral("property_pdf_%1.pdf").arg(index + 1); };
     ao.onOpenStoredFile = [this](int index, const QString& url) {
         detach(
             [](QPointer<PropertyFormState> form, QString u, QString n) -> QCoro::Task<void> {
