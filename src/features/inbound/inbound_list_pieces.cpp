@@ -78,7 +78,7 @@ InboundOrderTile::InboundOrderTile(InboundOrder order, const InvoiceSettings& se
     auto* stripBox = hbox(nullptr, Spacing::sm, &strip);
     strip->addWidget(new IconView(QStringLiteral("inventory_2"), IconSize::sm, Palette::textSecondary, stripBox), 0,
                      Qt::AlignVCenter);
-    items_ = new AppText(itemsText(), AppTextStyles::caption(), 1, stripBox);
+    items_ = new AppText(itemsText(), AppTextStyles::caption(), 2, stripBox);
     strip->addWidget(items_, 1);
     total_ = new AppText(settings.formatMoney(order_.totalCost), tileTotalStyle(), 1, stripBox);
     total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
