@@ -111,16 +111,10 @@ QString InboundOrderTile::supplierText() const {
     return order_.supplierName.isEmpty() ? translate(QStringLiteral("common.unknown_supplier")) : order_.supplierName;
 }
 
-QString InboundOrderTile::statusText() const { return translate(inboundTileStatus(order_.status).labelKey); }
-
-QColor InboundOrderTile::statusColor() const { return (*inboundTileStatus(order_.status).color)(); }
-
 QString InboundOrderTile::itemsText() const {
     return translate(QStringLiteral("inbound.field_total_items")) + QStringLiteral(": ") +
            QString::number(order_.totalItems);
 }
-
-QString InboundOrderTile::totalText() const { return total_->text(); }
 
 // ---------------------------------------------------------------- banner
 
@@ -201,8 +195,6 @@ int InboundOrdersTotalsBanner::naturalHeight() const {
     const int text = std::max(totalLabel_->sizeHint().height(), overdueLabel_->sizeHint().height());
     return IM::bannerTop + std::max(text, IM::bannerIcon) + 2 * IM::bannerPadV;
 }
-
-int InboundOrdersTotalsBanner::targetHeight() const { return showing() ? naturalHeight() : 0; }
 
 QSize InboundOrdersTotalsBanner::sizeHint() const { return {0, int(naturalHeight() * progress_ + 0.5)}; }
 
