@@ -523,6 +523,8 @@ void TimeDial::paintEvent(QPaintEvent*) {
     const bool dark = ThemeService::instance().isDark();
     const QColor blue = Palette::primary.forMode(dark);
     const QColor text = Palette::textPrimary.forMode(dark);
+    // Values not chosen stand back in the muted text colour.
+    const QColor unselected = Palette::textSecondary.forMode(dark);
     const QColor boxOff = Palette::raised.forMode(dark);
 
     // Digits.
@@ -532,7 +534,7 @@ void TimeDial::paintEvent(QPaintEvent*) {
         p.setPen(Qt::NoPen);
         p.setBrush(on ? withAlpha(blue, M::selectedFill) : boxOff);
         p.drawRoundedRect(r, M::digitBoxRadius, M::digitBoxRadius);
-        p.setPen(on ? blue : text);
+        p.setPen(on ? blue : unselected);
         p.drawText(r, Qt::AlignCenter, s);
     };
     box(hourBox(), hourText(), stage_ == Stage::hour);
@@ -597,7 +599,7 @@ void TimeDial::paintEvent(QPaintEvent*) {
         }
         const QPointF at = posAt(deg, outerR);
         const bool selected = std::abs(std::fmod(selAngle - deg + 360, 360)) < 0.5 && selR == outerR;
-        p.setPen(selected ? Palette::onAccent() : text);
+        p.setPen(selected ? Palette::onAccent() : unselected);
         const double half = M::outerNumberBox / 2.0;
         p.drawText(QRectF(at - QPointF(half, half), QSizeF(M::outerNumberBox, M::outerNumberBox)), Qt::AlignCenter,
                    label);
@@ -605,7 +607,7 @@ void TimeDial::paintEvent(QPaintEvent*) {
             const int innerValue = i == 0 ? 0 : i + 12;
             const QPointF ai = posAt(deg, innerR);
             const bool sel = std::abs(std::fmod(selAngle - deg + 360, 360)) < 0.5 && selR == innerR;
-            p.setPen(sel ? Palette::onAccent() : AppColors::textSecondary());
+            p.setPen(sel ? Palette::onAccent() : unselected);
             p.setFont(AppTextStyles::bodySmall().font());
             const double innerHalf = M::innerNumberBox / 2.0;
             p.drawText(QRectF(ai - QPointF(innerHalf, innerHalf), QSizeF(M::innerNumberBox, M::innerNumberBox)),

@@ -295,6 +295,31 @@ TEST_F(InboundRepoTest, WritesStayUnsentUntilTheBackendHasThem) {
     EXPECT_FALSE(serverRow("inbound_orders", online).has_value());
 }
 
+// A save still running when the session ends: the change is written and waits in the queue
+// under the order's owner, whose next sign-in sends it.
+TEST_F(InboundRepoTest, AnUpdateWithNobodySignedInWaitsForTheOwner) {
+    const QString id = order(Json::array({line("Key", "K1", 2, 3.0)}));
+    const std::unique_ptr<BackendClient> signedOut = makeClient();
+    FeatureRepo::Deps deps = depsFor(db.get());
+    deps.client = signedOut.get();
+    InboundRepo anonymous(deps);
+    anonymous.setSyncEngine(&engine());
+
+    await(anonymous.updateOrder(id, Json{{"supplier_name", "Acme"}}));
+    EXPECT_EQ(stored(id).supplierName, "Acme");
+    EXPECT_EQ(firstCell("SELECT is_synced FROM inbound_orders WHERE id = ?", {id}), "0");
+    const std::vector<SyncQueueTableData> ops = queue();
+    ASSERT_EQ(ops.size(), size_t(1));
+    EXPECT_EQ(ops[0].operation, "UPDATE");
+    EXPECT_EQ(ops[0].userId, userId);
+    EXPECT_NE(serverText(*serverRow("inbound_orders", id), "supplier_name"), "Acme");
+
+    drain();
+    EXPECT_EQ(serverText(*serverRow("inbound_orders", id), "supplier_name"), "Acme");
+    await(anonymous.updateOrder("missing", Json{{"notes", "x"}}));
+    EXPECT_TRUE(queue().empty());
+}
+
 TEST_F(InboundRepoTest, AMixedOrderIsBookedAlikeOnBothDevices) {
     stockItem("known", "Known blank", "KN-1", 5, 2.0);
     stockItem("named", "Remote fob", "OTHER-SKU", 1, 8.0);

@@ -26,7 +26,9 @@
 #include "ui/date_helpers.h"
 #include "ui/date_picker.h"
 #include "ui/display/app_text.h"
+#include "ui/display/display_kit.h"
 #include "ui/display/surface_card.h"
+#include "ui/display/tile_pieces.h"
 #include "ui/form_text_field.h"
 #include "ui/history/history_tile.h"
 #include "ui/inputs/purchase_basis_editor.h"
@@ -413,6 +415,8 @@ TEST_F(InboundScreensTest, TheBannerCountsMatchesAndOverdueOrdersAndKeepsItsNumb
     ASSERT_TRUE(waitUntil([&] { return banner->showing() && banner->total() == 3; }));
     EXPECT_EQ(banner->totalText(), enText("inbound.orders_total") + ": 3");
     EXPECT_EQ(banner->overdueText(), enText("inbound.overdue_one"));
+    clock->advance(InboundMetrics::bannerMs);
+    EXPECT_GT(banner->height(), 0);
 
     addOrder("o4", "PO-4", "pending", past);
     addOrder("o5", "PO-5", "", past);
@@ -425,7 +429,8 @@ TEST_F(InboundScreensTest, TheBannerCountsMatchesAndOverdueOrdersAndKeepsItsNumb
     EXPECT_TRUE(shownIds(s).isEmpty());
     ASSERT_TRUE(waitUntil([&] { return banner->total() == 0; }));
     EXPECT_FALSE(banner->showing());
-    EXPECT_EQ(banner->targetHeight(), 0);
+    clock->advance(InboundMetrics::bannerMs);
+    EXPECT_EQ(banner->height(), 0);
     state->update([](InboundListValues& v) { v.statusKey = QStringLiteral("inbound.all_statuses"); });
     ASSERT_TRUE(waitUntil([&] { return banner->showing() && banner->total() == 5; }));
 
@@ -478,7 +483,10 @@ TEST_F(InboundScreensTest, TilesTheToggleAndTheEmptyStates) {
     ASSERT_TRUE(tile);
     EXPECT_EQ(tile->titleText(), "#" + enText("common.not_available"));
     EXPECT_EQ(tile->supplierText(), enText("common.unknown_supplier"));
-    EXPECT_EQ(tile->statusColor(), QColor(0x2563EB));
+    const StatusPill* pill = tile->findChild<StatusPill*>();
+    ASSERT_TRUE(pill);
+    EXPECT_EQ(pill->label()->text(), enText("inbound.status_in_transit"));
+    EXPECT_EQ(pill->label()->style().colorOr(QColor()), QColor(0x2563EB));
     EXPECT_EQ(tile->itemsText(), enText("inbound.field_total_items") + ": 3");
 
     QTest::mouseClick(tile->findChild<SurfaceCard*>()->surface(), Qt::LeftButton);
@@ -825,6 +833,11 @@ protected:
         settle();
         return screen;
     }
+    // The body shows the progress ring, and the form has given way to it.
+    static bool showingProgress(InboundOrderFormScreen* f) {
+        const SpinnerView* ring = f->findChild<SpinnerView*>();
+        return ring && ring->isVisibleTo(f) && !f->scrollArea()->isVisibleTo(f);
+    }
     std::optional<InboundItemDraft> nextManual;
     std::unique_ptr<QObject> saveGate;
     bool formTourActive = false;
@@ -943,12 +956,12 @@ TEST_F(InboundFormTest, AnEditBeingSavedShowsTheProgressRingInsteadOfTheForm) {
     const QString id = orderWithLine(2);
     saveGate = std::make_unique<QObject>();
     InboundOrderFormScreen* edit = openForm(id);
-    EXPECT_FALSE(edit->showingProgress());
+    EXPECT_FALSE(showingProgress(edit));
     edit->supplierField()->setText("Keys Ltd");
     test::mouseClick(edit->saveButton());
     ASSERT_TRUE(waitUntil([&] { return toast() == enText("inbound.update_success"); }));
     EXPECT_TRUE(edit->busy());
-    EXPECT_TRUE(edit->showingProgress());
+    EXPECT_TRUE(showingProgress(edit));
     saveGate->setObjectName("go");
     ASSERT_TRUE(waitUntil([&] { return events.contains("form closed"); }));
     delete edit;
@@ -963,7 +976,7 @@ TEST_F(InboundFormTest, AnEditBeingSavedShowsTheProgressRingInsteadOfTheForm) {
     test::mouseClick(fresh->saveButton());
     ASSERT_TRUE(waitUntil([&] { return toast() == enText("inbound.add_success"); }));
     EXPECT_TRUE(fresh->busy());
-    EXPECT_FALSE(fresh->showingProgress()) << "a new order keeps its form";
+    EXPECT_FALSE(showingProgress(fresh)) << "a new order keeps its form";
     saveGate->setObjectName("go");
     ASSERT_TRUE(waitUntil([&] { return events.contains("form closed"); }));
     delete fresh;
@@ -980,7 +993,7 @@ TEST_F(InboundFormTest, AnEditBeingSavedShowsTheProgressRingInsteadOfTheForm) {
     test::mouseClick(failing->saveButton());
     ASSERT_TRUE(waitUntil([&] { return toast() == enText("common.error"); }));
     EXPECT_FALSE(failing->busy());
-    EXPECT_FALSE(failing->showingProgress());
+    EXPECT_FALSE(showingProgress(failing));
     EXPECT_EQ(failing->supplierField()->text(), "Typed");
     EXPECT_FALSE(events.contains("form closed"));
 }

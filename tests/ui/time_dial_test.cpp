@@ -1,6 +1,9 @@
 #include <QMouseEvent>
 
 #include "ui/date_picker.h"
+#include "ui/style/date_picker_metrics.h"
+#include "ui/style/palette.h"
+#include "ui/theme_service.h"
 #include "ui_test_support.h"
 
 namespace qw {
@@ -56,6 +59,53 @@ TEST(TimeDialHeader, FollowsTheHandThroughADragEvenOffTheFace) {
         send(&dial, QEvent::MouseMove, onDial(dial, 90, 0.85), Qt::LeftButton);
         EXPECT_EQ(dial.minuteText(), QString::fromLatin1(c.minuteAfter));
         send(&dial, QEvent::MouseButtonRelease, onDial(dial, 90, 0.85), Qt::NoButton);
+    }
+}
+
+// The pixel of an area that stands out most from the colour behind it: where the text is inked
+// fully, its colour.
+QColor inkIn(const QImage& shot, const QRect& area, const QColor& behind) {
+    QColor ink = behind;
+    int most = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            const int d = std::abs(c.red() - behind.red()) + std::abs(c.green() - behind.green()) +
+                          std::abs(c.blue() - behind.blue());
+            if (d > most) {
+                most = d;
+                ink = c;
+            }
+        }
+    return ink;
+}
+
+class TimeDialLook : public test::UiFixture {};
+
+// Values not chosen, on the face and in the header, are drawn in the muted text colour of the theme.
+TEST_F(TimeDialLook, UnchosenValuesAreMuted) {
+    const struct {
+        ThemeMode mode;
+        QColor muted;
+    } cases[] = {{ThemeMode::light, QColor("#64748B")}, {ThemeMode::dark, QColor("#94A3B8")}};
+    namespace M = DatePickerMetrics;
+    for (const auto& c : cases) {
+        ThemeService::instance().setMode(c.mode);
+        const bool dark = c.mode == ThemeMode::dark;
+        SCOPED_TRACE(dark ? "dark" : "light");
+        TimeDial dial(QTime(10, 0), false);
+        dial.resize(dial.sizeHint());
+        const QImage shot = dial.grab().toImage();
+        // "12" at the top of the face, and the minute box while the hour is being chosen.
+        const QPointF top = dial.dialCenter() - QPointF(0, dial.dialRadius() - M::numberInset);
+        const QRect twelve = QRectF(top - QPointF(12, 10), QSizeF(24, 20)).toRect();
+        const QRect minutes(dial.width() / 2 + M::digitGap / 2, M::dialTop, M::digitBoxWidth, M::digitBoxHeight);
+        for (const QRect& area : {twelve, minutes.adjusted(8, 8, -8, -8)}) {
+            const QColor ink = inkIn(shot, area, Palette::raised.forMode(dark));
+            EXPECT_NEAR(ink.red(), c.muted.red(), 6) << ink.name().toStdString();
+            EXPECT_NEAR(ink.green(), c.muted.green(), 6) << ink.name().toStdString();
+            EXPECT_NEAR(ink.blue(), c.muted.blue(), 6) << ink.name().toStdString();
+        }
     }
 }
 

@@ -94,6 +94,11 @@ QCoro::Task<std::optional<InboundOrdersTableData>> InboundOrdersDao::getById(QSt
         {std::move(id), std::move(userId)});
 }
 
+QCoro::Task<std::optional<InboundOrdersTableData>> InboundOrdersDao::getLiveById(QString id) {
+    return selectFirstOrNull<InboundOrdersTable>(
+        QStringLiteral("SELECT * FROM inbound_orders WHERE id = ? AND deleted_at IS NULL"), {std::move(id)});
+}
+
 QCoro::Task<void> InboundOrdersDao::upsert(InboundOrdersTableCompanion row) {
     QCoro::Task<qint64> task = insertRow<InboundOrdersTable>(row, InsertMode::InsertOrReplace);
     co_await std::move(task);

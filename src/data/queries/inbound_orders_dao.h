@@ -41,6 +41,8 @@ public:
     ListStream<InboundOrdersTableData> watchForUser(QString userId);
     // The user's order unless it is deleted.
     QCoro::Task<std::optional<InboundOrdersTableData>> getById(QString userId, QString id);
+    // The order unless it is deleted, whoever owns it.
+    QCoro::Task<std::optional<InboundOrdersTableData>> getLiveById(QString id);
     // INSERT OR REPLACE of a whole row.
     QCoro::Task<void> upsert(InboundOrdersTableCompanion row);
     // Marks the user's order deleted at `time`, not synced.

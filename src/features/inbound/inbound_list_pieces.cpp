@@ -78,7 +78,7 @@ InboundOrderTile::InboundOrderTile(InboundOrder order, const InvoiceSettings& se
     auto* stripBox = hbox(nullptr, Spacing::sm, &strip);
     strip->addWidget(new IconView(QStringLiteral("inventory_2"), IconSize::sm, Palette::textSecondary, stripBox), 0,
                      Qt::AlignVCenter);
-    items_ = new AppText(itemsText(), AppTextStyles::caption(), 1, stripBox);
+    items_ = new AppText(itemsText(), AppTextStyles::caption(), 2, stripBox);
     strip->addWidget(items_, 1);
     total_ = new AppText(settings.formatMoney(order_.totalCost), tileTotalStyle(), 1, stripBox);
     total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -111,16 +111,10 @@ QString InboundOrderTile::supplierText() const {
     return order_.supplierName.isEmpty() ? translate(QStringLiteral("common.unknown_supplier")) : order_.supplierName;
 }
 
-QString InboundOrderTile::statusText() const { return translate(inboundTileStatus(order_.status).labelKey); }
-
-QColor InboundOrderTile::statusColor() const { return (*inboundTileStatus(order_.status).color)(); }
-
 QString InboundOrderTile::itemsText() const {
     return translate(QStringLiteral("inbound.field_total_items")) + QStringLiteral(": ") +
            QString::number(order_.totalItems);
 }
-
-QString InboundOrderTile::totalText() const { return total_->text(); }
 
 // ---------------------------------------------------------------- banner
 
@@ -201,8 +195,6 @@ int InboundOrdersTotalsBanner::naturalHeight() const {
     const int text = std::max(totalLabel_->sizeHint().height(), overdueLabel_->sizeHint().height());
     return IM::bannerTop + std::max(text, IM::bannerIcon) + 2 * IM::bannerPadV;
 }
-
-int InboundOrdersTotalsBanner::targetHeight() const { return showing() ? naturalHeight() : 0; }
 
 QSize InboundOrdersTotalsBanner::sizeHint() const { return {0, int(naturalHeight() * progress_ + 0.5)}; }
 

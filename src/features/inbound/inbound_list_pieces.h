@@ -29,10 +29,7 @@ public:
     const InboundOrder& order() const { return order_; }
     QString titleText() const;
     QString supplierText() const;
-    QString statusText() const;
-    QColor statusColor() const;
     QString itemsText() const;
-    QString totalText() const;
 
 private:
     InboundOrder order_;
@@ -64,8 +61,6 @@ public:
     qint64 overdue() const { return overdue_; }
     QString totalText() const;
     QString overdueText() const;
-    // The height it is animating to.
-    int targetHeight() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -327,8 +327,6 @@ int InboundOrderFormScreen::decimalPlaces() const {
 
 QDateTime InboundOrderFormScreen::now() const { return deps_.now ? deps_.now() : Clock::now().toQDateTime(); }
 
-bool InboundOrderFormScreen::showingProgress() const { return stack_->currentWidget() == spinner_; }
-
 QScrollArea* InboundOrderFormScreen::scrollArea() const { return qobject_cast<QScrollArea*>(content_); }
 
 QCoro::Task<void> InboundOrderFormScreen::load() {

@@ -116,8 +116,6 @@ public:
     InboundOrderForm& form() { return form_; }
     bool ready() const { return ready_; }
     bool busy() const { return state_.busy; }
-    // The body is the progress ring rather than the form.
-    bool showingProgress() const;
     QCoro::Task<void> save();
     QCoro::Task<void> pickExpectedDate();
     QCoro::Task<void> addManualLine();

@@ -402,7 +402,10 @@ QCoro::Task<void> InboundRepo::updateOrder(QString id, Json changes, bool kick, 
     if (!changes.is_object()) changes = Json::object();
     changes["updated_at"] = nowUtcIso().toStdString();
     InboundOrdersDao& dao = database().dao<InboundOrdersDao>();
-    QCoro::Task<std::optional<InboundOrdersTableData>> read = dao.getById(userIdOrEmpty(), id);
+    // A save still running when the session ends finds the order by its id alone: the change
+    // is kept and waits in the queue for its owner's next sign-in.
+    const std::optional<QString> user = currentUserId();
+    QCoro::Task<std::optional<InboundOrdersTableData>> read = user ? dao.getById(*user, id) : dao.getLiveById(id);
     const std::optional<InboundOrdersTableData> stored = co_await std::move(read);
     if (!stored) co_return;
 
@@ -413,7 +416,7 @@ QCoro::Task<void> InboundRepo::updateOrder(QString id, Json changes, bool kick, 
     QCoro::Task<void> local = dao.upsert(InboundOrdersTableCompanion::fromRowWithChanges(*stored, changes, false));
     co_await std::move(local);
 
-    if (isOnline()) {
+    if (user && isOnline()) {
         try {
             QCoro::Task<Json> remote =
                 supabaseCall<Json>(backendcall::update(client(), kOrders, changes, QStringLiteral("id"), id));
@@ -432,7 +435,8 @@ QCoro::Task<void> InboundRepo::updateOrder(QString id, Json changes, bool kick, 
             debugLog(kTag + QStringLiteral("Remote update failed, enqueuing: ") + errorText(std::current_exception()));
         }
     }
-    QCoro::Task<void> queued = enqueue(QStringLiteral("UPDATE"), id, attachConflictBaseline(changes, base), kick);
+    QCoro::Task<void> queued = offlineQueue().enqueue(QStringLiteral("UPDATE"), attachConflictBaseline(changes, base),
+                                                      id, kOrders, stored->userId, kick && user.has_value());
     co_await std::move(queued);
 }
 

@@ -106,6 +106,8 @@ public:
     // Writes `changes` over the user's order (a missing or deleted one: nothing
     // happens). The row stays unsent until the backend answers with it; a
     // failure or no row back queues the update (waking the push when `kick`).
+    // Nobody signed in: the order is written and queued for its owner, without
+    // waking the push.
     // Unless `skipExpectedTime`, the update names the stamp it is based on:
     // the form's (`formBaseline`, the order as the form loaded it) or the stored one.
     QCoro::Task<void> updateOrder(QString id, Json changes, bool kick = true, bool skipExpectedTime = false,

@@ -89,8 +89,8 @@ extern const ColorRole formPending;
 extern const ColorRole formInTransit;
 extern const ColorRole formDelivered;
 extern const ColorRole formCancelled;
-extern const ColorRole lockFill;
-extern const ColorRole bannerFill;   // the list's totals banner     // the locked order's amber banner
+extern const ColorRole lockFill;     // the locked order's amber banner
+extern const ColorRole bannerFill;   // the list's totals banner
 extern const ColorRole stepperFill;  // the line steppers' primary tint
 extern const ColorRole deleteFill;   // a line's delete button
 }  // namespace qw::InboundPalette
