@@ -304,15 +304,14 @@ void InventoryFormState::buildForm() {
 
     saleLocation_ =
         stockFormField(labelWithOptional(tx("inventory.sale_location")), tx("inventory.sale_location_hint"));
-    posToggleHost_ = new QWidget;
-    bareColumn(posToggleHost_);
+    posToggle_ = new InventoryPosToggle(posEnabled_, [this](bool value) { setPosEnabled(value); });
     auto* pos = new QWidget;
     auto* pv = bareColumn(pos);
     pv->addWidget(saleLocation_);
     pv->addSpacing(Spacing::lg);
     pv->addWidget(new AppText(tx("inventory.include_in_pos"), AppTextStyles::bodyMediumSecondary(), 1, pos));
     pv->addSpacing(Spacing::sm);
-    pv->addWidget(posToggleHost_);
+    pv->addWidget(posToggle_);
     posCard_ = stockFormSectionCard({pos}, QStringLiteral("point_of_sale"), tx("inventory.pos_section"));
     posCard_->setObjectName(InventoryFormTourKeys::pos);
 
@@ -497,9 +496,7 @@ void InventoryFormState::chooseSalesTax(double rate) {
 
 void InventoryFormState::setPosEnabled(bool on) {
     posEnabled_ = on;
-    if (!posToggleHost_) return;
-    clearLayoutLater(posToggleHost_->layout());
-    posToggleHost_->layout()->addWidget(new InventoryPosToggle(on, [this](bool value) { setPosEnabled(value); }));
+    if (posToggle_) posToggle_->setValue(on);
     refreshPosCard();
 }
 

@@ -30,6 +30,7 @@ class AppText;
 class EditFormRecordGuard;
 class FormSaveAction;
 class FormTextField;
+class InventoryPosToggle;
 class TimerSource;
 class PurchaseBasisEditor;
 class RecordForm;
@@ -200,7 +201,7 @@ private:
     AppText* stockLine_ = nullptr;
     AppText* marginLine_ = nullptr;
     QWidget* posCard_ = nullptr;
-    QWidget* posToggleHost_ = nullptr;
+    InventoryPosToggle* posToggle_ = nullptr;
     QWidget* photoHost_ = nullptr;
     QWidget* photoBox_ = nullptr;
     QWidget* categoryHost_ = nullptr;

@@ -79,6 +79,7 @@ constexpr double edgeLightAlpha = 0.10;
 // The counter switch's chosen option.
 constexpr double posSelectedBorder = 1.5;
 constexpr double posSelectedFill = 0.12;
+constexpr int posOptionMs = 200;
 
 // The stock list screen.
 constexpr int listHeaderPadH = Spacing::xl;
