@@ -16,10 +16,13 @@
 #include "ui/app_button.h"
 #include "ui/app_router.h"
 #include "ui/display/app_text.h"
+#include "ui/display/detail_cards.h"
 #include "ui/form_text_field.h"
 #include "ui/photos/cutout_offer.h"
 #include "ui/photos/photo_compressor.h"
 #include "ui/sheets/info_sheet.h"
+#include "ui/style/palette.h"
+#include "ui/theme_service.h"
 
 #include <QFile>
 #include <QLabel>
@@ -373,6 +376,38 @@ TEST_F(InventoryFormTest, AnEmptiedTaxRateListOffersOnlyTheItemsOwnRate) {
     ASSERT_EQ(form->taxChips().size(), 1);
     EXPECT_EQ(form->taxChips()[0]->property("rate").toDouble(), 7.0);
     delete form;
+}
+
+// A change of the formatting settings or of the theme shows at once, with nothing typed: the
+// margin under the new tax mode, the card titles and captions in the new theme's colours.
+TEST_F(InventoryFormTest, TheFormFollowsTheSettingsAndTheTheme) {
+    await(SettingsService::instance().updateSetting(QStringLiteral("tax_mode"), "exclusive"));
+    InventoryFormState* form = openForm();
+    if (form->salesTaxRate() != std::optional<double>(20)) form->chooseSalesTax(20);
+    type(form->costField(), "60");
+    type(form->priceField(), "100");
+    const auto margin = [](double amount, const char* percent) {
+        return en("inventory.margin_label") + "+" + SettingsService::instance().invoiceSettings().formatMoney(amount) +
+               " (" + SettingsService::instance().formatPercent(percent) + ")";
+    };
+    EXPECT_EQ(form->marginLine()->text(), margin(40, "40"));
+    await(SettingsService::instance().updateSetting(QStringLiteral("tax_mode"), "inclusive"));
+    settle();
+    EXPECT_EQ(form->marginLine()->text(), margin(100 / 1.2 - 60, "28"));
+
+    ThemeService& theme = ThemeService::instance();
+    const QColor oldPrimary = Palette::textPrimary();
+    theme.setMode(theme.isDark() ? ThemeMode::light : ThemeMode::dark);
+    settle();
+    ASSERT_NE(Palette::textPrimary(), oldPrimary);
+    const QList<DetailSection*> sections = form->findChildren<DetailSection*>();
+    ASSERT_FALSE(sections.isEmpty());
+    for (const DetailSection* section : sections)
+        EXPECT_EQ(section->titleText()->style().color.value_or(QColor()), Palette::textPrimary())
+            << section->titleText()->text().toStdString();
+    const auto* caption = form->findChild<AppText*>(QStringLiteral("inventoryPosCaption"));
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->style().color.value_or(QColor()), Palette::textSecondary());
 }
 
 TEST_F(InventoryFormTest, TappingTheCostExplainsIt) {

@@ -43,6 +43,7 @@
 #include "ui/style/inventory_palette.h"
 #include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
+#include "ui/theme_service.h"
 #include "ui/toast.h"
 
 #include <QHBoxLayout>
@@ -134,7 +135,20 @@ InventoryFormState::InventoryFormState(std::optional<QString> itemId, std::optio
     steps.prefill = [this] { prefillNew(); };
     steps.subscribe = [this] {
         refreshStructure();
-        connect(&SettingsService::instance(), &SettingsService::changed, this, [this] { refreshStructure(); });
+        // The amounts, percents and tax rates shown follow the formatting settings, every colour
+        // picked while building follows the theme.
+        connect(&SettingsService::instance(), &SettingsService::changed, this, [this] {
+            refreshStructure();
+            rebuildTaxChips();
+            refreshBasis();
+        });
+        connect(&ThemeService::instance(), &ThemeService::changed, this, [this] {
+            refreshStockLine();
+            refreshMargin();
+            rebuildCategories();
+            rebuildTaxChips();
+            refreshPhoto();
+        });
         taxFeed_ = SettingsService::instance().watchTaxRates([this](const std::vector<double>& rates) {
             taxRates_ = rates;
             rebuildTaxChips();
@@ -273,7 +287,9 @@ void InventoryFormState::buildForm() {
     tierBlock_ = new QWidget;
     auto* tb = bareColumn(tierBlock_, Spacing::xs);
     tb->addWidget(tier_);
-    tb->addWidget(new AppText(tx("inventory.tier_price_desc"), AppTextStyles::caption(), 0, tierBlock_));
+    auto* tierCaption = new AppText(tx("inventory.tier_price_desc"), AppTextStyles::caption(), 0, tierBlock_);
+    followTheme(tierCaption, [tierCaption] { tierCaption->setStyle(AppTextStyles::caption()); });
+    tb->addWidget(tierCaption);
     basis_ = new PurchaseBasisEditor(
         {purchaseBasis_, purchaseTaxRate_, 0},
         [this](const QString& basis) {
@@ -309,7 +325,10 @@ void InventoryFormState::buildForm() {
     auto* pv = bareColumn(pos);
     pv->addWidget(saleLocation_);
     pv->addSpacing(Spacing::lg);
-    pv->addWidget(new AppText(tx("inventory.include_in_pos"), AppTextStyles::bodyMediumSecondary(), 1, pos));
+    auto* posCaption = new AppText(tx("inventory.include_in_pos"), AppTextStyles::bodyMediumSecondary(), 1, pos);
+    posCaption->setObjectName(QStringLiteral("inventoryPosCaption"));
+    followTheme(posCaption, [posCaption] { posCaption->setStyle(AppTextStyles::bodyMediumSecondary()); });
+    pv->addWidget(posCaption);
     pv->addSpacing(Spacing::sm);
     pv->addWidget(posToggle_);
     posCard_ = stockFormSectionCard({pos}, QStringLiteral("point_of_sale"), tx("inventory.pos_section"));

@@ -14,6 +14,7 @@
 #include "ui/attachment_picking.h"
 #include "ui/box_layouts.h"
 #include "ui/display/app_text.h"
+#include "ui/display/detail_cards.h"
 #include "ui/display/display_kit.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/form_text_field.h"
@@ -54,25 +55,7 @@ QColor stockFormCategoryColor(const QString& category) {
 }
 
 QWidget* stockFormSectionCard(const QList<QWidget*>& children, const QString& icon, const QString& title) {
-    auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
-    card->setShadow(true);
-    const QMargins room = card->shadowRoom();
-    auto* v = bareColumn(card, 0,
-                         QMargins(IM::cardPadding + room.left(), IM::cardPadding + room.top(),
-                                  IM::cardPadding + room.right(), IM::cardPadding + room.bottom()));
-    auto* header = new QHBoxLayout;
-    header->setSpacing(Spacing::md);
-    auto* box = new IconView(icon, IM::sectionIcon, Palette::primary, card);
-    box->setBox(IM::sectionIconBox, tinted(Palette::primary, IM::chipFill), Radius::control);
-    header->addWidget(box);
-    header->addWidget(new AppText(title, AppTextStyles::titleMedium(), 1, card), 1);
-    v->addLayout(header);
-    v->addSpacing(Spacing::xl);
-    for (QWidget* c : children) {
-        c->setParent(card);
-        v->addWidget(c);
-    }
-    return card;
+    return new DetailSection(title, icon, children);
 }
 
 QWidget* stockFormColumns(const QList<QWidget*>& left, const QList<QWidget*>& right, QWidget* parent) {

@@ -9,7 +9,6 @@ constexpr int columnGap = Spacing::lg;
 constexpr int cardGap = Spacing::lg;
 constexpr int boxGap = Spacing::md;
 constexpr int sectionGap = Spacing::xxxl;
-constexpr int cardPadding = Spacing::xl;
 
 // Tints of a colour behind and around its content.
 constexpr double chipFill = 0.10;
@@ -44,8 +43,6 @@ constexpr int historyNoteLines = 6;
 // Item form.
 constexpr int fieldGap = Spacing::md;
 constexpr int chipGap = Spacing::sm;
-constexpr int sectionIconBox = 36;
-constexpr int sectionIcon = 20;
 constexpr int notesLines = 4;
 constexpr int duplicateSheetWidth = 480;
 constexpr int scrollToErrorMs = 350;
