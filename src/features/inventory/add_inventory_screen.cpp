@@ -71,12 +71,6 @@ FieldValidator translated(std::optional<QString> (*check)(const QString&)) {
     };
 }
 
-// A line on a tint of its colour: the stock status and the margin.
-AppText* tintLine(QWidget* host) {
-    auto* text = new AppText(QString(), AppTextStyles::bodySmall(), 0, host);
-    return text;
-}
-
 }  // namespace
 
 QList<TourStepRow> inventoryAddTourRows() {
@@ -254,7 +248,7 @@ void InventoryFormState::buildForm() {
     auto* qtyBox = new QWidget;
     auto* qb = bareColumn(qtyBox, IM::fieldGap);
     qb->addWidget(qtyRow);
-    stockLine_ = tintLine(qtyBox);
+    stockLine_ = new StockFormStatusLine(qtyBox);
     stockLine_->setObjectName(QStringLiteral("inventoryStockLine"));
     qb->addWidget(stockLine_);
     QWidget* qtyCard = stockFormSectionCard({qtyBox}, QStringLiteral("inventory_2"), tx("common.quantity"));
@@ -303,7 +297,7 @@ void InventoryFormState::buildForm() {
     taxHost_ = new QWidget;
     taxHost_->setObjectName(InventoryFormTourKeys::taxRate);
     bareColumn(taxHost_, Spacing::sm);
-    marginLine_ = tintLine(nullptr);
+    marginLine_ = new StockFormStatusLine;
     marginLine_->setObjectName(QStringLiteral("inventoryMarginLine"));
     auto* pricing = new QWidget;
     auto* pl = bareColumn(pricing, IM::fieldGap);
@@ -411,7 +405,7 @@ void InventoryFormState::fillFromItem(const InventoryItem& it) {
     refreshBasis();
     rebuildTaxChips();
     setPosEnabled(posEnabled_);
-    stack_->setCurrentWidget(scroll_);
+    refreshBody();
 }
 
 QCoro::Task<void> InventoryFormState::loadItem() {
@@ -437,7 +431,13 @@ void InventoryFormState::setBusy(bool on) {
     if (busy_ == on) return;
     busy_ = on;
     if (saveButton_) saveButton_->setLoading(on);
+    refreshBody();
     emit busyChanged(on);
+}
+
+void InventoryFormState::refreshBody() {
+    // An edit being loaded or saved shows only the progress ring; a new item keeps its form.
+    if (scroll_) stack_->setCurrentIndex(isEdit() && (busy_ || leaving_) ? 0 : stack_->indexOf(scroll_));
 }
 
 // ---- choices ----
@@ -538,8 +538,7 @@ void InventoryFormState::refreshStockLine() {
     if (!stockLine_) return;
     const FormStockLine line = formStockLine(quantity_->text(), critical_->text());
     const StockStatusLook look = stockStatusLook(line.status);
-    stockLine_->setText(translate(look.labelKey) + line.suffix);
-    stockLine_->setStyle(AppTextStyles::bodySmall().withWeight(600).withColor((*look.color)()));
+    stockLine_->setLine(look.icon, translate(look.labelKey) + line.suffix, (*look.color)(), 600);
     stockLine_->setProperty("status", int(line.status));
 }
 
@@ -555,18 +554,17 @@ void InventoryFormState::refreshMargin() {
     const FormMarginLine line = formMarginLine(cost_->text(), netCost(), price_->text(), salesTaxRate_, inclusive);
     marginLine_->setVisible(line.kind != FormMarginLine::hidden);
     if (line.kind == FormMarginLine::noCost) {
-        marginLine_->setText(tx("inventory.margin_no_cost"));
-        marginLine_->setStyle(AppTextStyles::bodySmall().withColor(Palette::warning()));
+        marginLine_->setLine(QStringLiteral("info"), tx("inventory.margin_no_cost"), Palette::warning(), 400);
         return;
     }
     if (line.kind != FormMarginLine::margin) return;
     const InvoiceSettings doc = SettingsService::instance().invoiceSettings();
     const double m = line.value.amount;
     const QString amount = m >= 0 ? QStringLiteral("+") + doc.formatMoney(m) : doc.formatMoney(m);
-    marginLine_->setText(tx("inventory.margin_label") + amount + QStringLiteral(" (") +
-                         wholePercentText(line.value.percent) + ')');
-    marginLine_->setStyle(
-        AppTextStyles::bodySmall().withWeight(700).withColor(m >= 0 ? Palette::success() : Palette::danger()));
+    marginLine_->setLine(m >= 0 ? QStringLiteral("trending_up") : QStringLiteral("trending_down"),
+                         tx("inventory.margin_label") + amount + QStringLiteral(" (") +
+                             wholePercentText(line.value.percent) + ')',
+                         m >= 0 ? Palette::success() : Palette::danger(), 700);
 }
 
 // ---- photo ----
@@ -598,6 +596,8 @@ void InventoryFormState::refreshPhoto() {
             detach(pickPhoto(), this, kTag);
     };
     box.onRemove = [this] { removePhoto(); };
+    box.fromSide = photoSide_;
+    photoSide_ = has ? IM::photoLarge : IM::photoSmall;
     photoHost_->layout()->addWidget(buildStockPhotoBox(box, &photoBox_));
 }
 
@@ -700,6 +700,8 @@ QCoro::Task<void> InventoryFormState::save() {
     const InventorySaveResult result = co_await std::move(saving);
     if (!alive) co_return;
     saving_ = false;
+    // A saved edit keeps the progress ring until the form goes.
+    leaving_ = result.outcome == InventorySaveResult::saved;
     setBusy(false);
     if (closed()) co_return;
     switch (result.outcome) {

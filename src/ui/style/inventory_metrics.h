@@ -44,6 +44,8 @@ constexpr int historyNoteLines = 6;
 constexpr int fieldGap = Spacing::md;
 constexpr int chipGap = Spacing::sm;
 constexpr int notesLines = 4;
+// The stock and margin lines sit on a tint of their colour.
+constexpr double statusLineTint = 0.10;
 constexpr int duplicateSheetWidth = 480;
 constexpr int scrollToErrorMs = 350;
 constexpr double scrollAlignment = 0.15;
