@@ -57,29 +57,56 @@ private:
     AttachmentTile* tile_;
 };
 
+// The photo's box: its fill within its corners, and, once it holds a photo, the photo cut to them.
+class PhotoArea : public QWidget {
+public:
+    PhotoArea(QColor fill, CornerRadii radii, QWidget* parent) : QWidget(parent), fill_(fill), radii_(radii) {}
+    void clipContent() {
+        clip_ = new RoundedClipEffect(0, {}, this);
+        clip_->setShape(shape());
+        setGraphicsEffect(clip_);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        if (clip_) clip_->setShape(shape());
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(shape(), fill_);
+    }
+
+private:
+    QPainterPath shape() const { return roundedRectPath(QRectF(rect()), radii_); }
+    QColor fill_;
+    CornerRadii radii_;
+    RoundedClipEffect* clip_ = nullptr;
+};
+
 // The photo or, without one, the category icon on a faint tint of its colour. `box` is the
 // size the photo is first laid out at.
-QWidget* photoOrPlaceholder(const InventoryItem& it, QSize box, int iconSize, double iconAlpha, QWidget* parent) {
+QWidget* photoOrPlaceholder(const InventoryItem& it, QSize box, int iconSize, double iconAlpha, CornerRadii radii,
+                            QWidget* parent) {
     const QColor color = inventoryCategoryColor(it.category);
-    auto* frame = new CardFrame(fixedRole(withAlpha(color, IM::placeholderFill)), fixedRole(Qt::transparent),
-                                Radius::card, parent);
+    auto* area = new PhotoArea(withAlpha(color, IM::placeholderFill), radii, parent);
     auto* placeholder =
         new IconView(inventoryCategoryIcon(it.category), iconSize, fixedRole(withAlpha(color, iconAlpha)));
     const QString url = it.imageUrl.value_or(QString());
     if (url.isEmpty()) {
-        bareColumn(frame)->addWidget(placeholder, 0, Qt::AlignCenter);
-        return frame;
+        bareColumn(area)->addWidget(placeholder, 0, Qt::AlignCenter);
+        return area;
     }
-    auto* clip = frame->addClippedBody();
+    area->clipContent();
     auto* tile = new AttachmentTile;
     new PhotoDecodeSize(tile, box);
     tile->setSource(url);
     tile->setFit(AttachmentFit::contain);
     tile->setFallback(placeholder);
     // The same photo on the details page and the form: it flies between them.
-    bareColumn(clip)->addWidget(
-        new HeroThumbnail(stockPhotoHeroTag(it.id), CornerRadii::all(Radius::card), tile, clip));
-    return frame;
+    bareColumn(area)->addWidget(new HeroThumbnail(stockPhotoHeroTag(it.id), radii, tile, area));
+    return area;
 }
 
 }  // namespace
@@ -175,19 +202,27 @@ QColor inventoryStockColor(const InventoryItem& item) {
 InventoryGridCard::InventoryGridCard(const InventoryItem& it, QColor stockColor, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("inventoryGridCard"));
     auto* v = bareColumn(this);
+    const QSizeF top(IM::gridPhotoRadius, IM::gridPhotoRadius);
     auto* photo = photoOrPlaceholder(it, QSize(IM::gridTileWidth, IM::gridPhotoHeight), IM::cardPlaceholderIcon,
-                                     IM::cardPlaceholderAlpha, this);
+                                     IM::cardPlaceholderAlpha, CornerRadii{top, top, {}, {}}, this);
     photo->setFixedHeight(IM::gridPhotoHeight);
-    auto* label =
-        new DotLabel(inventoryCategoryLabel(it.category, it.subcategory), inventoryCategoryColor(it.category), photo);
-    label->move(Spacing::md, Spacing::md);
-    label->adjustSize();
+    // The category over the photo, on a backdrop that keeps it readable on any picture.
+    auto* badge =
+        new CardFrame(tinted(Palette::surface, IM::gridLabelBackdrop), transparentRole(), IM::gridLabelRadius, photo);
+    badge->setObjectName(QStringLiteral("inventoryGridCategory"));
+    auto* bl = new QHBoxLayout(badge);
+    bl->setContentsMargins(Spacing::sm, Spacing::xs, Spacing::sm, Spacing::xs);
+    bl->addWidget(
+        new DotLabel(inventoryCategoryLabel(it.category, it.subcategory), inventoryCategoryColor(it.category), badge));
+    badge->move(Spacing::md, Spacing::md);
+    badge->adjustSize();
     v->addWidget(photo);
     auto* info = new QWidget(this);
     auto* iv = bareColumn(info, Spacing::sm, QMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md));
     iv->addWidget(new AppText(it.name, AppTextStyles::bodyMedium().withWeight(700), 2, info));
     auto* priceRow = new QHBoxLayout;
     TextStyle priceStyle = AppTextStyles::titleLarge().withWeight(600);
+    priceStyle.size = IM::gridPriceSize;
     priceRow->addWidget(new AppText(money(it.price), priceStyle, 1, info), 1);
     if (!it.location.isEmpty())
         priceRow->addWidget(inventoryMetaChip(it.location, QStringLiteral("location_on"), IM::metaChipMax, info));
@@ -211,7 +246,7 @@ InventoryListTile::InventoryListTile(const InventoryItem& it, QColor stockColor,
     h->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm);
     h->setSpacing(Spacing::md);
     auto* photo = photoOrPlaceholder(it, QSize(IM::rowPhoto, IM::rowPhoto), IM::rowPlaceholderIcon,
-                                     IM::rowPlaceholderAlpha, this);
+                                     IM::rowPlaceholderAlpha, CornerRadii::all(Radius::card), this);
     photo->setFixedSize(IM::rowPhoto, IM::rowPhoto);
     h->addWidget(photo);
     auto* texts = new QWidget(this);
