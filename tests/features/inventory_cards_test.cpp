@@ -7,6 +7,7 @@
 #include "support/qt_print.h"
 #include "ui/display/app_text.h"
 #include "ui/display/surface_card.h"
+#include "ui/tappable_surface.h"
 #include "ui/theme_service.h"
 #include "ui/ui_test_support.h"
 
@@ -116,6 +117,70 @@ TEST(InventoryCards, PhotosAreDecodedAtTheirBoxSize) {
     card.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(decoded(card), QSize(192, 192));
+}
+
+// The edge line follows the enclosing card's highlight: gone while the pointer is over the
+// card, back while the card is pressed and when the pointer leaves; with no card around it the
+// pointer alone changes nothing.
+class InventoryCardMotionTest : public test::UiFixture {};
+
+TEST_F(InventoryCardMotionTest, TheEdgeLineFollowsTheCardsHighlight) {
+    int taps = 0;
+    SurfaceCard* entry = InventoryListRow::build(item(6, 5), false, [&] { ++taps; });
+    entry->setParent(window.get());
+    entry->setGeometry(20, 20, 700, 100);
+    entry->show();
+    clock->settle();
+    auto* line = entry->findChild<CardEdgeLine*>();
+    ASSERT_TRUE(line);
+    const auto after = [&](int ms) {
+        clock->advance(ms);
+        return line->opacityForTest();
+    };
+    EXPECT_DOUBLE_EQ(line->opacityForTest(), 1);
+    test::hover(entry, true);
+    EXPECT_DOUBLE_EQ(after(200), 0) << "pointer over the card";
+    const QPointF middle = QRectF(entry->surface()->rect()).center();
+    test::mousePress(entry->surface(), middle);
+    EXPECT_DOUBLE_EQ(after(200), 1) << "pressed";
+    test::mouseRelease(entry->surface(), middle);
+    EXPECT_EQ(taps, 1);
+    EXPECT_DOUBLE_EQ(after(200), 0) << "released, still over the card";
+    // The ease-out curve (0, 0, 0.58, 1) stands at 0.68 at half time.
+    test::hover(entry, false);
+    EXPECT_NEAR(after(80), 0.68, 0.05);
+    EXPECT_DOUBLE_EQ(after(120), 1) << "pointer gone";
+
+    InventoryListTile bare(item(6, 5), Qt::red);
+    bare.setParent(window.get());
+    bare.setGeometry(20, 200, 700, 80);
+    bare.show();
+    clock->settle();
+    auto* lone = bare.findChild<CardEdgeLine*>();
+    ASSERT_TRUE(lone);
+    test::hover(&bare, true);
+    clock->advance(200);
+    EXPECT_DOUBLE_EQ(lone->opacityForTest(), 1) << "no card: no highlight";
+}
+
+// The owner's new value turns the same two options over 200 ms.
+TEST_F(InventoryCardMotionTest, TheCounterSwitchTurnsToANewValue) {
+    auto* toggle = new InventoryPosToggle(
+        false, [](bool) {}, window.get());
+    toggle->setGeometry(20, 20, 400, 80);
+    toggle->show();
+    clock->settle();
+    const QList<InventoryPosToggleOption*> before = toggle->options();
+    toggle->setValue(true);
+    EXPECT_EQ(toggle->options(), before);
+    EXPECT_TRUE(before[0]->selected());
+    EXPECT_FALSE(before[1]->selected());
+    clock->advance(100);
+    EXPECT_GT(before[0]->selection(), 0.2);
+    EXPECT_LT(before[0]->selection(), 0.8);
+    clock->advance(120);
+    EXPECT_DOUBLE_EQ(before[0]->selection(), 1);
+    EXPECT_DOUBLE_EQ(before[1]->selection(), 0);
 }
 
 TEST(InventoryCards, CounterSwitch) {

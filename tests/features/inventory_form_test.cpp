@@ -6,6 +6,7 @@
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form_loading.h"
 #include "features/inventory/add_inventory_screen.h"
+#include "features/inventory/stock_form_pieces.h"
 #include "features/sync/deleted_elsewhere.h"
 #include "inventory_ui_fixture.h"
 #include "platform/file_picker.h"
@@ -16,14 +17,18 @@
 #include "ui/app_button.h"
 #include "ui/app_router.h"
 #include "ui/display/app_text.h"
+#include "ui/display/detail_cards.h"
 #include "ui/form_text_field.h"
 #include "ui/photos/cutout_offer.h"
 #include "ui/photos/photo_compressor.h"
 #include "ui/sheets/info_sheet.h"
+#include "ui/style/palette.h"
+#include "ui/theme_service.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 
@@ -304,19 +309,26 @@ TEST_F(InventoryFormTest, ChecksLinesAndTheDuplicateBlock) {
         const char* quantity;
         const char* critical;
         QString stock;
+        const char* icon;
     } lines[] = {
-        {"0", "5", en("inventory.out_of_stock")},
-        {"3", "5", en("inventory.low_stock") + " (3 / 5)"},
-        {"6", "5", en("inventory.in_stock")},
+        {"0", "5", en("inventory.out_of_stock"), "error"},
+        {"3", "5", en("inventory.low_stock") + " (3 / 5)", "warning"},
+        {"6", "5", en("inventory.in_stock"), "check_circle"},
     };
     for (const auto& l : lines) {
         type(form->quantityField(), l.quantity);
         type(form->criticalField(), l.critical);
         EXPECT_EQ(form->stockLine()->text(), l.stock) << l.quantity;
+        EXPECT_EQ(form->stockLine()->icon(), l.icon) << l.quantity;
     }
     type(form->costField(), "");
     type(form->priceField(), "10");
     EXPECT_EQ(form->marginLine()->text(), en("inventory.margin_no_cost"));
+    EXPECT_EQ(form->marginLine()->icon(), "info");
+    type(form->costField(), "5");
+    type(form->priceField(), "0");
+    EXPECT_EQ(form->marginLine()->icon(), "trending_down") << "a loss";
+    EXPECT_EQ(form->marginLine()->color(), Palette::danger());
     form->chooseSalesTax(20);
     type(form->costField(), "60");
     type(form->priceField(), "100");
@@ -324,6 +336,8 @@ TEST_F(InventoryFormTest, ChecksLinesAndTheDuplicateBlock) {
               en("inventory.margin_label") + "+" +
                   SettingsService::instance().invoiceSettings().formatMoney(100 / 1.2 - 60) + " (" +
                   SettingsService::instance().formatPercent("28") + ")");
+    EXPECT_EQ(form->marginLine()->icon(), "trending_up");
+    EXPECT_EQ(form->marginLine()->color(), Palette::success());
     form->chooseSalesTax(20);
     EXPECT_EQ(form->salesTaxRate(), std::nullopt) << "tapping the chosen rate clears it";
 
@@ -373,6 +387,94 @@ TEST_F(InventoryFormTest, AnEmptiedTaxRateListOffersOnlyTheItemsOwnRate) {
     ASSERT_EQ(form->taxChips().size(), 1);
     EXPECT_EQ(form->taxChips()[0]->property("rate").toDouble(), 7.0);
     delete form;
+}
+
+// A change of the formatting settings or of the theme shows at once, with nothing typed: the
+// margin under the new tax mode, the card titles and captions in the new theme's colours.
+TEST_F(InventoryFormTest, TheFormFollowsTheSettingsAndTheTheme) {
+    await(SettingsService::instance().updateSetting(QStringLiteral("tax_mode"), "exclusive"));
+    InventoryFormState* form = openForm();
+    if (form->salesTaxRate() != std::optional<double>(20)) form->chooseSalesTax(20);
+    type(form->costField(), "60");
+    type(form->priceField(), "100");
+    const auto margin = [](double amount, const char* percent) {
+        return en("inventory.margin_label") + "+" + SettingsService::instance().invoiceSettings().formatMoney(amount) +
+               " (" + SettingsService::instance().formatPercent(percent) + ")";
+    };
+    EXPECT_EQ(form->marginLine()->text(), margin(40, "40"));
+    await(SettingsService::instance().updateSetting(QStringLiteral("tax_mode"), "inclusive"));
+    settle();
+    EXPECT_EQ(form->marginLine()->text(), margin(100 / 1.2 - 60, "28"));
+
+    ThemeService& theme = ThemeService::instance();
+    const QColor oldPrimary = Palette::textPrimary();
+    theme.setMode(theme.isDark() ? ThemeMode::light : ThemeMode::dark);
+    settle();
+    ASSERT_NE(Palette::textPrimary(), oldPrimary);
+    const QList<DetailSection*> sections = form->findChildren<DetailSection*>();
+    ASSERT_FALSE(sections.isEmpty());
+    for (const DetailSection* section : sections)
+        EXPECT_EQ(section->titleText()->style().color.value_or(QColor()), Palette::textPrimary())
+            << section->titleText()->text().toStdString();
+    const auto* caption = form->findChild<AppText*>(QStringLiteral("inventoryPosCaption"));
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->style().color.value_or(QColor()), Palette::textSecondary());
+}
+
+// Saving an edit shows only the progress ring, which stays until the form goes; a save that
+// fails brings the form back with what was typed. A new item keeps its form while it is saved.
+TEST_F(InventoryFormTest, AnEditBeingSavedShowsOnlyTheProgressRing) {
+    const QString id = addItem({{"cost_price", 4.0}});
+    exec(QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON inventory BEGIN SELECT RAISE(ABORT, "
+                        "'refused by the test'); END"));
+    InventoryFormState* form = openForm(id);
+    const auto formShown = [&] { return form->scroll()->isVisibleTo(form); };
+    EXPECT_TRUE(formShown());
+    type(form->nameField(), "Renamed cylinder");
+    auto failing = test::track(form->save());
+    EXPECT_TRUE(form->busy());
+    EXPECT_FALSE(formShown()) << "only the progress ring while the edit is saved";
+    ASSERT_TRUE(waitUntil([&] { return failing->done; }));
+    settle();
+    EXPECT_EQ(shownToast(), en("common.error"));
+    EXPECT_TRUE(formShown());
+    EXPECT_EQ(form->nameField()->text(), "Renamed cylinder");
+    EXPECT_EQ(stored(id)->name, "Euro cylinder");
+
+    exec(QStringLiteral("DROP TRIGGER refuse_update"));
+    auto saving = test::track(form->save());
+    EXPECT_FALSE(formShown());
+    ASSERT_TRUE(waitUntil([&] { return saving->done; }));
+    EXPECT_EQ(shownToast(), en("inventory.update_success"));
+    EXPECT_FALSE(formShown()) << "saved: the ring stays until the form goes";
+    ASSERT_TRUE(waitUntil([&] { return closed == 1; }, 3000));
+    EXPECT_EQ(stored(id)->name, "Renamed cylinder");
+    delete form;
+
+    InventoryFormState* fresh = openForm();
+    type(fresh->nameField(), "Padlock 50");
+    type(fresh->quantityField(), "2");
+    type(fresh->costField(), "3");
+    auto adding = test::track(fresh->save());
+    EXPECT_TRUE(fresh->busy());
+    EXPECT_TRUE(fresh->scroll()->isVisibleTo(fresh)) << "a new item keeps its form";
+    ASSERT_TRUE(waitUntil([&] { return adding->done; }));
+}
+
+// The photo box grows from 80 to 160 when a photo comes and shrinks back when it goes, over
+// 300 ms.
+TEST_F(InventoryFormTest, ThePhotoBoxResizesOver300Ms) {
+    InventoryFormState* form = openForm();
+    EXPECT_EQ(form->photoBox()->width(), 80);
+    form->setPickedPhoto(png('a'));
+    clock->advance(150);
+    EXPECT_GT(form->photoBox()->width(), 90);
+    EXPECT_LT(form->photoBox()->width(), 150);
+    clock->advance(170);
+    EXPECT_EQ(form->photoBox()->width(), 160);
+    form->removePhoto();
+    clock->advance(320);
+    EXPECT_EQ(form->photoBox()->width(), 80);
 }
 
 TEST_F(InventoryFormTest, TappingTheCostExplainsIt) {

@@ -412,9 +412,11 @@ TEST_F(SurfaceCardTest, HoverLiftsWithTheAccentBorderAndLeavingReverses) {
 }
 
 // The lift runs 160 ms on an ease-out curve (well past half way at half time); a press leaves
-// the lifted card as it is, and the tap runs on release.
+// the lifted card as it is, and the tap runs on release. The highlight is off while pressed.
 TEST_F(SurfaceCardTest, TheLiftEasesOutAndAPressLeavesItLifted) {
     SurfaceCard* card = make();
+    QList<bool> highlights;
+    QObject::connect(card, &SurfaceCard::highlightChanged, card, [&](bool on) { highlights << on; });
     test::hover(card, true);
     clock->advance(80);
     const double halfway = (card->liftScale() - 1) / 0.015;
@@ -428,10 +430,14 @@ TEST_F(SurfaceCardTest, TheLiftEasesOutAndAPressLeavesItLifted) {
     clock->advance(200);
     EXPECT_NEAR(card->liftScale(), 1.015, 1e-9);
     EXPECT_DOUBLE_EQ(card->borderWidth(), 1.5);
+    EXPECT_FALSE(card->highlighted());
     test::mouseRelease(card->surface(), centre);
     clock->advance(200);
     EXPECT_NEAR(card->liftScale(), 1.015, 1e-9);
     EXPECT_EQ(taps, 1);
+    EXPECT_TRUE(card->highlighted());
+    test::hover(card, false);
+    EXPECT_EQ(highlights, (QList<bool>{true, false, true, false}));
 }
 
 // Content that reaches the card's edge is cut at the inner edge of the rounded border, and

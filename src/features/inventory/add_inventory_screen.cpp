@@ -43,6 +43,7 @@
 #include "ui/style/inventory_palette.h"
 #include "ui/style/palette.h"
 #include "ui/tappable_surface.h"
+#include "ui/theme_service.h"
 #include "ui/toast.h"
 
 #include <QHBoxLayout>
@@ -68,12 +69,6 @@ FieldValidator translated(std::optional<QString> (*check)(const QString&)) {
         if (auto e = check(t)) return translate(*e);
         return std::nullopt;
     };
-}
-
-// A line on a tint of its colour: the stock status and the margin.
-AppText* tintLine(QWidget* host) {
-    auto* text = new AppText(QString(), AppTextStyles::bodySmall(), 0, host);
-    return text;
 }
 
 }  // namespace
@@ -134,7 +129,20 @@ InventoryFormState::InventoryFormState(std::optional<QString> itemId, std::optio
     steps.prefill = [this] { prefillNew(); };
     steps.subscribe = [this] {
         refreshStructure();
-        connect(&SettingsService::instance(), &SettingsService::changed, this, [this] { refreshStructure(); });
+        // The amounts, percents and tax rates shown follow the formatting settings, every colour
+        // picked while building follows the theme.
+        connect(&SettingsService::instance(), &SettingsService::changed, this, [this] {
+            refreshStructure();
+            rebuildTaxChips();
+            refreshBasis();
+        });
+        connect(&ThemeService::instance(), &ThemeService::changed, this, [this] {
+            refreshStockLine();
+            refreshMargin();
+            rebuildCategories();
+            rebuildTaxChips();
+            refreshPhoto();
+        });
         taxFeed_ = SettingsService::instance().watchTaxRates([this](const std::vector<double>& rates) {
             taxRates_ = rates;
             rebuildTaxChips();
@@ -240,7 +248,7 @@ void InventoryFormState::buildForm() {
     auto* qtyBox = new QWidget;
     auto* qb = bareColumn(qtyBox, IM::fieldGap);
     qb->addWidget(qtyRow);
-    stockLine_ = tintLine(qtyBox);
+    stockLine_ = new StockFormStatusLine(qtyBox);
     stockLine_->setObjectName(QStringLiteral("inventoryStockLine"));
     qb->addWidget(stockLine_);
     QWidget* qtyCard = stockFormSectionCard({qtyBox}, QStringLiteral("inventory_2"), tx("common.quantity"));
@@ -273,7 +281,9 @@ void InventoryFormState::buildForm() {
     tierBlock_ = new QWidget;
     auto* tb = bareColumn(tierBlock_, Spacing::xs);
     tb->addWidget(tier_);
-    tb->addWidget(new AppText(tx("inventory.tier_price_desc"), AppTextStyles::caption(), 0, tierBlock_));
+    auto* tierCaption = new AppText(tx("inventory.tier_price_desc"), AppTextStyles::caption(), 0, tierBlock_);
+    followTheme(tierCaption, [tierCaption] { tierCaption->setStyle(AppTextStyles::caption()); });
+    tb->addWidget(tierCaption);
     basis_ = new PurchaseBasisEditor(
         {purchaseBasis_, purchaseTaxRate_, 0},
         [this](const QString& basis) {
@@ -287,7 +297,7 @@ void InventoryFormState::buildForm() {
     taxHost_ = new QWidget;
     taxHost_->setObjectName(InventoryFormTourKeys::taxRate);
     bareColumn(taxHost_, Spacing::sm);
-    marginLine_ = tintLine(nullptr);
+    marginLine_ = new StockFormStatusLine;
     marginLine_->setObjectName(QStringLiteral("inventoryMarginLine"));
     auto* pricing = new QWidget;
     auto* pl = bareColumn(pricing, IM::fieldGap);
@@ -304,15 +314,17 @@ void InventoryFormState::buildForm() {
 
     saleLocation_ =
         stockFormField(labelWithOptional(tx("inventory.sale_location")), tx("inventory.sale_location_hint"));
-    posToggleHost_ = new QWidget;
-    bareColumn(posToggleHost_);
+    posToggle_ = new InventoryPosToggle(posEnabled_, [this](bool value) { setPosEnabled(value); });
     auto* pos = new QWidget;
     auto* pv = bareColumn(pos);
     pv->addWidget(saleLocation_);
     pv->addSpacing(Spacing::lg);
-    pv->addWidget(new AppText(tx("inventory.include_in_pos"), AppTextStyles::bodyMediumSecondary(), 1, pos));
+    auto* posCaption = new AppText(tx("inventory.include_in_pos"), AppTextStyles::bodyMediumSecondary(), 1, pos);
+    posCaption->setObjectName(QStringLiteral("inventoryPosCaption"));
+    followTheme(posCaption, [posCaption] { posCaption->setStyle(AppTextStyles::bodyMediumSecondary()); });
+    pv->addWidget(posCaption);
     pv->addSpacing(Spacing::sm);
-    pv->addWidget(posToggleHost_);
+    pv->addWidget(posToggle_);
     posCard_ = stockFormSectionCard({pos}, QStringLiteral("point_of_sale"), tx("inventory.pos_section"));
     posCard_->setObjectName(InventoryFormTourKeys::pos);
 
@@ -393,7 +405,7 @@ void InventoryFormState::fillFromItem(const InventoryItem& it) {
     refreshBasis();
     rebuildTaxChips();
     setPosEnabled(posEnabled_);
-    stack_->setCurrentWidget(scroll_);
+    refreshBody();
 }
 
 QCoro::Task<void> InventoryFormState::loadItem() {
@@ -419,7 +431,13 @@ void InventoryFormState::setBusy(bool on) {
     if (busy_ == on) return;
     busy_ = on;
     if (saveButton_) saveButton_->setLoading(on);
+    refreshBody();
     emit busyChanged(on);
+}
+
+void InventoryFormState::refreshBody() {
+    // An edit being loaded or saved shows only the progress ring; a new item keeps its form.
+    if (scroll_) stack_->setCurrentIndex(isEdit() && (busy_ || leaving_) ? 0 : stack_->indexOf(scroll_));
 }
 
 // ---- choices ----
@@ -497,9 +515,7 @@ void InventoryFormState::chooseSalesTax(double rate) {
 
 void InventoryFormState::setPosEnabled(bool on) {
     posEnabled_ = on;
-    if (!posToggleHost_) return;
-    clearLayoutLater(posToggleHost_->layout());
-    posToggleHost_->layout()->addWidget(new InventoryPosToggle(on, [this](bool value) { setPosEnabled(value); }));
+    if (posToggle_) posToggle_->setValue(on);
     refreshPosCard();
 }
 
@@ -522,8 +538,7 @@ void InventoryFormState::refreshStockLine() {
     if (!stockLine_) return;
     const FormStockLine line = formStockLine(quantity_->text(), critical_->text());
     const StockStatusLook look = stockStatusLook(line.status);
-    stockLine_->setText(translate(look.labelKey) + line.suffix);
-    stockLine_->setStyle(AppTextStyles::bodySmall().withWeight(600).withColor((*look.color)()));
+    stockLine_->setLine(look.icon, translate(look.labelKey) + line.suffix, (*look.color)(), 600);
     stockLine_->setProperty("status", int(line.status));
 }
 
@@ -539,18 +554,17 @@ void InventoryFormState::refreshMargin() {
     const FormMarginLine line = formMarginLine(cost_->text(), netCost(), price_->text(), salesTaxRate_, inclusive);
     marginLine_->setVisible(line.kind != FormMarginLine::hidden);
     if (line.kind == FormMarginLine::noCost) {
-        marginLine_->setText(tx("inventory.margin_no_cost"));
-        marginLine_->setStyle(AppTextStyles::bodySmall().withColor(Palette::warning()));
+        marginLine_->setLine(QStringLiteral("info"), tx("inventory.margin_no_cost"), Palette::warning(), 400);
         return;
     }
     if (line.kind != FormMarginLine::margin) return;
     const InvoiceSettings doc = SettingsService::instance().invoiceSettings();
     const double m = line.value.amount;
     const QString amount = m >= 0 ? QStringLiteral("+") + doc.formatMoney(m) : doc.formatMoney(m);
-    marginLine_->setText(tx("inventory.margin_label") + amount + QStringLiteral(" (") +
-                         wholePercentText(line.value.percent) + ')');
-    marginLine_->setStyle(
-        AppTextStyles::bodySmall().withWeight(700).withColor(m >= 0 ? Palette::success() : Palette::danger()));
+    marginLine_->setLine(m >= 0 ? QStringLiteral("trending_up") : QStringLiteral("trending_down"),
+                         tx("inventory.margin_label") + amount + QStringLiteral(" (") +
+                             wholePercentText(line.value.percent) + ')',
+                         m >= 0 ? Palette::success() : Palette::danger(), 700);
 }
 
 // ---- photo ----
@@ -582,6 +596,8 @@ void InventoryFormState::refreshPhoto() {
             detach(pickPhoto(), this, kTag);
     };
     box.onRemove = [this] { removePhoto(); };
+    box.fromSide = photoSide_;
+    photoSide_ = has ? IM::photoLarge : IM::photoSmall;
     photoHost_->layout()->addWidget(buildStockPhotoBox(box, &photoBox_));
 }
 
@@ -684,6 +700,8 @@ QCoro::Task<void> InventoryFormState::save() {
     const InventorySaveResult result = co_await std::move(saving);
     if (!alive) co_return;
     saving_ = false;
+    // A saved edit keeps the progress ring until the form goes.
+    leaving_ = result.outcome == InventorySaveResult::saved;
     setBusy(false);
     if (closed()) co_return;
     switch (result.outcome) {

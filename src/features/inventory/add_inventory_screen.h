@@ -30,11 +30,13 @@ class AppText;
 class EditFormRecordGuard;
 class FormSaveAction;
 class FormTextField;
+class InventoryPosToggle;
 class TimerSource;
 class PurchaseBasisEditor;
 class RecordForm;
 class ScreenLifecycle;
 class SettingFeed;
+class StockFormStatusLine;
 class WrapLayout;
 
 struct InventoryFormDeps {
@@ -112,8 +114,8 @@ public:
     FormTextField* locationField() const { return location_; }
     FormTextField* saleLocationField() const { return saleLocation_; }
     FormTextField* notesField() const { return notes_; }
-    AppText* stockLine() const { return stockLine_; }
-    AppText* marginLine() const { return marginLine_; }
+    StockFormStatusLine* stockLine() const { return stockLine_; }
+    StockFormStatusLine* marginLine() const { return marginLine_; }
     QWidget* posCard() const { return posCard_; }
     QWidget* photoBox() const { return photoBox_; }
     QList<QWidget*> categoryChips() const { return categoryChips_; }
@@ -133,6 +135,7 @@ private:
     void fillFromItem(const InventoryItem& item);
     void prefillNew();
     void setBusy(bool on);
+    void refreshBody();
     bool validate();
     void refreshStructure();
     void rebuildCategories();
@@ -159,6 +162,7 @@ private:
     QPointer<AppRouter> router_;
     bool busy_ = false;
     bool saving_ = false;
+    bool leaving_ = false;  // saved, closing
     bool built_ = false;
     bool nameInvalid_ = false;
     bool quantityInvalid_ = false;
@@ -197,12 +201,13 @@ private:
     FormTextField* saleLocation_ = nullptr;
     FormTextField* notes_ = nullptr;
     PurchaseBasisEditor* basis_ = nullptr;
-    AppText* stockLine_ = nullptr;
-    AppText* marginLine_ = nullptr;
+    StockFormStatusLine* stockLine_ = nullptr;
+    StockFormStatusLine* marginLine_ = nullptr;
     QWidget* posCard_ = nullptr;
-    QWidget* posToggleHost_ = nullptr;
+    InventoryPosToggle* posToggle_ = nullptr;
     QWidget* photoHost_ = nullptr;
     QWidget* photoBox_ = nullptr;
+    std::optional<int> photoSide_;  // of the last build
     QWidget* categoryHost_ = nullptr;
     QList<QWidget*> categoryChips_;
     QList<QWidget*> subcategoryChips_;

@@ -13,6 +13,7 @@
 #include "ui/display/display_kit.h"
 #include "ui/display/surface_card.h"
 #include "ui/display/tile_pieces.h"
+#include "ui/motion.h"
 #include "ui/style/component_styles.h"
 #include "ui/style/inventory_metrics.h"
 #include "ui/theme_service.h"
@@ -56,29 +57,56 @@ private:
     AttachmentTile* tile_;
 };
 
+// The photo's box: its fill within its corners, and, once it holds a photo, the photo cut to them.
+class PhotoArea : public QWidget {
+public:
+    PhotoArea(QColor fill, CornerRadii radii, QWidget* parent) : QWidget(parent), fill_(fill), radii_(radii) {}
+    void clipContent() {
+        clip_ = new RoundedClipEffect(0, {}, this);
+        clip_->setShape(shape());
+        setGraphicsEffect(clip_);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        if (clip_) clip_->setShape(shape());
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(shape(), fill_);
+    }
+
+private:
+    QPainterPath shape() const { return roundedRectPath(QRectF(rect()), radii_); }
+    QColor fill_;
+    CornerRadii radii_;
+    RoundedClipEffect* clip_ = nullptr;
+};
+
 // The photo or, without one, the category icon on a faint tint of its colour. `box` is the
 // size the photo is first laid out at.
-QWidget* photoOrPlaceholder(const InventoryItem& it, QSize box, int iconSize, double iconAlpha, QWidget* parent) {
+QWidget* photoOrPlaceholder(const InventoryItem& it, QSize box, int iconSize, double iconAlpha, CornerRadii radii,
+                            QWidget* parent) {
     const QColor color = inventoryCategoryColor(it.category);
-    auto* frame = new CardFrame(fixedRole(withAlpha(color, IM::placeholderFill)), fixedRole(Qt::transparent),
-                                Radius::card, parent);
+    auto* area = new PhotoArea(withAlpha(color, IM::placeholderFill), radii, parent);
     auto* placeholder =
         new IconView(inventoryCategoryIcon(it.category), iconSize, fixedRole(withAlpha(color, iconAlpha)));
     const QString url = it.imageUrl.value_or(QString());
     if (url.isEmpty()) {
-        bareColumn(frame)->addWidget(placeholder, 0, Qt::AlignCenter);
-        return frame;
+        bareColumn(area)->addWidget(placeholder, 0, Qt::AlignCenter);
+        return area;
     }
-    auto* clip = frame->addClippedBody();
+    area->clipContent();
     auto* tile = new AttachmentTile;
     new PhotoDecodeSize(tile, box);
     tile->setSource(url);
     tile->setFit(AttachmentFit::contain);
     tile->setFallback(placeholder);
     // The same photo on the details page and the form: it flies between them.
-    bareColumn(clip)->addWidget(
-        new HeroThumbnail(stockPhotoHeroTag(it.id), CornerRadii::all(Radius::card), tile, clip));
-    return frame;
+    bareColumn(area)->addWidget(new HeroThumbnail(stockPhotoHeroTag(it.id), radii, tile, area));
+    return area;
 }
 
 }  // namespace
@@ -174,19 +202,27 @@ QColor inventoryStockColor(const InventoryItem& item) {
 InventoryGridCard::InventoryGridCard(const InventoryItem& it, QColor stockColor, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("inventoryGridCard"));
     auto* v = bareColumn(this);
+    const QSizeF top(IM::gridPhotoRadius, IM::gridPhotoRadius);
     auto* photo = photoOrPlaceholder(it, QSize(IM::gridTileWidth, IM::gridPhotoHeight), IM::cardPlaceholderIcon,
-                                     IM::cardPlaceholderAlpha, this);
+                                     IM::cardPlaceholderAlpha, CornerRadii{top, top, {}, {}}, this);
     photo->setFixedHeight(IM::gridPhotoHeight);
-    auto* label =
-        new DotLabel(inventoryCategoryLabel(it.category, it.subcategory), inventoryCategoryColor(it.category), photo);
-    label->move(Spacing::md, Spacing::md);
-    label->adjustSize();
+    // The category over the photo, on a backdrop that keeps it readable on any picture.
+    auto* badge =
+        new CardFrame(tinted(Palette::surface, IM::gridLabelBackdrop), transparentRole(), IM::gridLabelRadius, photo);
+    badge->setObjectName(QStringLiteral("inventoryGridCategory"));
+    auto* bl = new QHBoxLayout(badge);
+    bl->setContentsMargins(Spacing::sm, Spacing::xs, Spacing::sm, Spacing::xs);
+    bl->addWidget(
+        new DotLabel(inventoryCategoryLabel(it.category, it.subcategory), inventoryCategoryColor(it.category), badge));
+    badge->move(Spacing::md, Spacing::md);
+    badge->adjustSize();
     v->addWidget(photo);
     auto* info = new QWidget(this);
     auto* iv = bareColumn(info, Spacing::sm, QMargins(Spacing::md, Spacing::md, Spacing::md, Spacing::md));
     iv->addWidget(new AppText(it.name, AppTextStyles::bodyMedium().withWeight(700), 2, info));
     auto* priceRow = new QHBoxLayout;
     TextStyle priceStyle = AppTextStyles::titleLarge().withWeight(600);
+    priceStyle.size = IM::gridPriceSize;
     priceRow->addWidget(new AppText(money(it.price), priceStyle, 1, info), 1);
     if (!it.location.isEmpty())
         priceRow->addWidget(inventoryMetaChip(it.location, QStringLiteral("location_on"), IM::metaChipMax, info));
@@ -210,7 +246,7 @@ InventoryListTile::InventoryListTile(const InventoryItem& it, QColor stockColor,
     h->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm);
     h->setSpacing(Spacing::md);
     auto* photo = photoOrPlaceholder(it, QSize(IM::rowPhoto, IM::rowPhoto), IM::rowPlaceholderIcon,
-                                     IM::rowPlaceholderAlpha, this);
+                                     IM::rowPlaceholderAlpha, CornerRadii::all(Radius::card), this);
     photo->setFixedSize(IM::rowPhoto, IM::rowPhoto);
     h->addWidget(photo);
     auto* texts = new QWidget(this);
@@ -268,38 +304,51 @@ SurfaceCard* InventoryListRow::build(const InventoryItem& item, bool grid, std::
 
 // ---- edge line ----
 
-CardEdgeLine::CardEdgeLine(QWidget* card) : QWidget(card), card_(card) {
+CardEdgeLine::CardEdgeLine(QWidget* host) : QWidget(host), host_(host) {
     setObjectName(QStringLiteral("cardEdgeLine"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     fade_ = new QVariantAnimation(this);
     fade_->setDuration(IM::edgeFadeMs);
-    fade_->setEasingCurve(QEasingCurve::OutCubic);
+    fade_->setEasingCurve(Motion::cubic(0, 0, 0.58, 1));
     connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         opacity_ = v.toDouble();
         update();
     });
-    card->installEventFilter(this);
+    host->installEventFilter(this);
     place();
+    bindCard();
 }
 
 void CardEdgeLine::place() {
-    setGeometry(0, 0, IM::edgeWidth, card_->height());
+    setGeometry(0, 0, IM::edgeWidth, host_->height());
     raise();
 }
 
-void CardEdgeLine::fadeTo(double opacity) {
+void CardEdgeLine::bindCard() {
+    SurfaceCard* card = CardLiftScope::cardOf(this);
+    if (card == card_) return;
+    if (card_) disconnect(card_, nullptr, this, nullptr);
+    card_ = card;
+    if (card) connect(card, &SurfaceCard::highlightChanged, this, [this] { follow(); });
+    follow();
+}
+
+void CardEdgeLine::follow() {
+    const double target = card_ && card_->highlighted() ? 0 : 1;
+    if (target == target_) return;
+    target_ = target;
     fade_->stop();
     fade_->setStartValue(opacity_);
-    fade_->setEndValue(opacity);
+    fade_->setEndValue(target);
     fade_->start();
 }
 
 bool CardEdgeLine::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == card_) {
+    if (watched == host_) {
         switch (event->type()) {
         case QEvent::Resize: place(); break;
-        case QEvent::Enter: fadeTo(0); break;
-        case QEvent::Leave: fadeTo(1); break;
+        case QEvent::ParentChange:
+        case QEvent::Show: bindCard(); break;
         default: break;
         }
     }
@@ -316,48 +365,61 @@ void CardEdgeLine::paintEvent(QPaintEvent*) {
 
 // ---- counter switch ----
 
-namespace {
+InventoryPosToggleOption::InventoryPosToggleOption(QString label, QString icon, const ColorRole& color, bool selected,
+                                                   std::function<void()> onTap, QWidget* parent)
+    : PaintedControl(parent), label_(std::move(label)), icon_(std::move(icon)), color_(color), selected_(selected) {
+    setObjectName(QStringLiteral("inventoryPosOption"));
+    setProperty("selected", selected);
+    setOnTap(std::move(onTap));
+    setMinimumHeight(ControlHeight::large + Spacing::md);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    turn_ = new QVariantAnimation(this);
+    turn_->setDuration(IM::posOptionMs);
+    turn_->setStartValue(selected ? 1.0 : 0.0);
+    turn_->setEndValue(selected ? 1.0 : 0.0);
+    connect(turn_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+}
 
-class PosOption : public PaintedControl {
-public:
-    PosOption(QString label, QString icon, const ColorRole& color, bool selected, std::function<void()> onTap,
-              QWidget* parent)
-        : PaintedControl(parent), label_(std::move(label)), icon_(std::move(icon)), color_(color), selected_(selected) {
-        setObjectName(QStringLiteral("inventoryPosOption"));
-        setProperty("selected", selected);
-        setOnTap(std::move(onTap));
-        setMinimumHeight(ControlHeight::large + Spacing::md);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setCursor(Qt::PointingHandCursor);
-    }
+void InventoryPosToggleOption::setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    setProperty("selected", selected);
+    const double from = selection();
+    turn_->stop();
+    turn_->setStartValue(from);
+    turn_->setEndValue(selected ? 1.0 : 0.0);
+    if (Motion::reduced() || !isVisible())
+        turn_->setCurrentTime(turn_->duration());
+    else
+        turn_->start();
+    update();
+}
 
-protected:
-    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::control); }
-    void paintBox(QPainter& p, const QRectF& box) override {
-        p.setRenderHint(QPainter::Antialiasing);
-        const double border = selected_ ? IM::posSelectedBorder : 1;
-        p.setPen(QPen(selected_ ? color_() : Palette::border(), border));
-        p.setBrush(selected_ ? withAlpha(color_(), IM::posSelectedFill) : Palette::surface());
-        p.drawRoundedRect(box.adjusted(border / 2, border / 2, -border / 2, -border / 2), Radius::control,
-                          Radius::control);
-        const QColor ink = selected_ ? color_() : Palette::textSecondary();
-        const QRectF icon(box.center().x() - IconSize::lg / 2.0, box.top() + Spacing::sm, IconSize::lg, IconSize::lg);
-        AppIcons::paint(p, icon, icon_, ink);
-        QFont f = font();
-        f.setWeight(selected_ ? QFont::DemiBold : QFont::Normal);
-        p.setFont(f);
-        p.setPen(ink);
-        p.drawText(box.adjusted(0, Spacing::sm + IconSize::lg, 0, -Spacing::xs), Qt::AlignCenter, label_);
-    }
+double InventoryPosToggleOption::selection() const {
+    return turn_->state() == QAbstractAnimation::Running ? turn_->currentValue().toDouble()
+                                                         : turn_->endValue().toDouble();
+}
 
-private:
-    QString label_;
-    QString icon_;
-    ColorRole color_;
-    bool selected_;
-};
+CornerRadii InventoryPosToggleOption::boxRadius() const { return CornerRadii::all(Radius::control); }
 
-}  // namespace
+void InventoryPosToggleOption::paintBox(QPainter& p, const QRectF& box) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const double t = selection();
+    const QColor color = color_();
+    const double border = 1 + (IM::posSelectedBorder - 1) * t;
+    p.setPen(QPen(lerpColor(Palette::border(), color, t), border));
+    p.setBrush(lerpColor(Palette::surface(), withAlpha(color, IM::posSelectedFill), t));
+    p.drawRoundedRect(box.adjusted(border / 2, border / 2, -border / 2, -border / 2), Radius::control, Radius::control);
+    const QColor ink = lerpColor(Palette::textSecondary(), color, t);
+    const QRectF icon(box.center().x() - IconSize::lg / 2.0, box.top() + Spacing::sm, IconSize::lg, IconSize::lg);
+    AppIcons::paint(p, icon, icon_, ink);
+    QFont f = font();
+    f.setWeight(selected_ ? QFont::DemiBold : QFont::Normal);
+    p.setFont(f);
+    p.setPen(ink);
+    p.drawText(box.adjusted(0, Spacing::sm + IconSize::lg, 0, -Spacing::xs), Qt::AlignCenter, label_);
+}
 
 InventoryPosToggle::InventoryPosToggle(bool value, std::function<void(bool)> onChange, QWidget* parent)
     : QWidget(parent) {
@@ -367,15 +429,20 @@ InventoryPosToggle::InventoryPosToggle(bool value, std::function<void(bool)> onC
     auto* h = new QHBoxLayout(frame);
     h->setContentsMargins(Spacing::xs, Spacing::xs, Spacing::xs, Spacing::xs);
     h->setSpacing(Spacing::xs);
-    auto* on = new PosOption(
+    auto* on = new InventoryPosToggleOption(
         translate(QStringLiteral("inventory.pos_on")), QStringLiteral("check_circle"), Palette::success, value,
         [onChange] { onChange(true); }, frame);
-    auto* off = new PosOption(
+    auto* off = new InventoryPosToggleOption(
         translate(QStringLiteral("inventory.pos_off")), QStringLiteral("cancel"), Palette::danger, !value,
         [onChange] { onChange(false); }, frame);
     h->addWidget(on, 1);
     h->addWidget(off, 1);
     options_ = {on, off};
+}
+
+void InventoryPosToggle::setValue(bool value) {
+    options_[0]->setSelected(value);
+    options_[1]->setSelected(!value);
 }
 
 // ---- view mode ----

@@ -7,6 +7,7 @@
 #include "ui/painted_control.h"
 #include "ui/style/palette.h"
 
+#include <QPointer>
 #include <QSize>
 #include <QWidget>
 #include <functional>
@@ -96,11 +97,13 @@ SurfaceCard* build(const InventoryItem& item, bool grid, std::function<void()> o
                    std::function<void()> onAction = {});
 }
 
-// A strip along the card's left edge that fades while the pointer is over the enclosing card.
+// A strip along the left edge of `host` that fades out while the enclosing card is highlighted
+// (the pointer over it, not pressed); without an enclosing card it stays.
 class CardEdgeLine : public QWidget {
     Q_OBJECT
 public:
-    explicit CardEdgeLine(QWidget* card);
+    explicit CardEdgeLine(QWidget* host);
+    double opacityForTest() const { return opacity_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -108,21 +111,52 @@ protected:
 
 private:
     void place();
-    void fadeTo(double opacity);
-    QWidget* card_;
+    // The card is found once the host sits in one, which is usually after the line is made.
+    void bindCard();
+    void follow();
+    QWidget* host_;
+    QPointer<SurfaceCard> card_;
     double opacity_ = 1;
+    double target_ = 1;
     class QVariantAnimation* fade_;
 };
 
-// Two options side by side: shown at the counter (green) or not (red).
+// One option of the counter switch: the icon above the label, in its colour on a 12 % tint
+// with a 1.5 px border while selected, grey on a neutral box otherwise; a change of selection
+// cross-fades the box.
+class InventoryPosToggleOption : public PaintedControl {
+    Q_OBJECT
+public:
+    InventoryPosToggleOption(QString label, QString icon, const ColorRole& color, bool selected,
+                             std::function<void()> onTap, QWidget* parent = nullptr);
+    bool selected() const { return selected_; }
+    void setSelected(bool selected);
+    // How far the box has turned to its selected look (0 unselected, 1 selected).
+    double selection() const;
+
+protected:
+    CornerRadii boxRadius() const override;
+    void paintBox(QPainter& p, const QRectF& box) override;
+
+private:
+    QString label_;
+    QString icon_;
+    ColorRole color_;
+    bool selected_;
+    class QVariantAnimation* turn_;
+};
+
+// Two options side by side: shown at the counter (green) or not (red). The owner keeps the
+// value and hands a change back through setValue.
 class InventoryPosToggle : public QWidget {
     Q_OBJECT
 public:
     InventoryPosToggle(bool value, std::function<void(bool)> onChange, QWidget* parent = nullptr);
-    QList<QWidget*> options() const { return options_; }
+    void setValue(bool value);
+    QList<InventoryPosToggleOption*> options() const { return options_; }
 
 private:
-    QList<QWidget*> options_;
+    QList<InventoryPosToggleOption*> options_;
 };
 
 // A grid or list icon, blue when chosen.

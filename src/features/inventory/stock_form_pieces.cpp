@@ -14,11 +14,13 @@
 #include "ui/attachment_picking.h"
 #include "ui/box_layouts.h"
 #include "ui/display/app_text.h"
+#include "ui/display/detail_cards.h"
 #include "ui/display/display_kit.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/purchase_basis_editor.h"
 #include "ui/inputs/wrap_layout.h"
+#include "ui/motion.h"
 #include "ui/photos/photo_compressor.h"
 #include "ui/printing/printing_pieces.h"
 #include "ui/sheets/small_pieces.h"
@@ -35,6 +37,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpressionValidator>
+#include <QVariantAnimation>
 
 namespace qw {
 
@@ -54,25 +57,7 @@ QColor stockFormCategoryColor(const QString& category) {
 }
 
 QWidget* stockFormSectionCard(const QList<QWidget*>& children, const QString& icon, const QString& title) {
-    auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
-    card->setShadow(true);
-    const QMargins room = card->shadowRoom();
-    auto* v = bareColumn(card, 0,
-                         QMargins(IM::cardPadding + room.left(), IM::cardPadding + room.top(),
-                                  IM::cardPadding + room.right(), IM::cardPadding + room.bottom()));
-    auto* header = new QHBoxLayout;
-    header->setSpacing(Spacing::md);
-    auto* box = new IconView(icon, IM::sectionIcon, Palette::primary, card);
-    box->setBox(IM::sectionIconBox, tinted(Palette::primary, IM::chipFill), Radius::control);
-    header->addWidget(box);
-    header->addWidget(new AppText(title, AppTextStyles::titleMedium(), 1, card), 1);
-    v->addLayout(header);
-    v->addSpacing(Spacing::xl);
-    for (QWidget* c : children) {
-        c->setParent(card);
-        v->addWidget(c);
-    }
-    return card;
+    return new DetailSection(title, icon, children);
 }
 
 QWidget* stockFormColumns(const QList<QWidget*>& left, const QList<QWidget*>& right, QWidget* parent) {
@@ -135,6 +120,39 @@ PurchaseBasisEditor* entryBasisEditor(FormTextField* cost, QString basis, std::o
     entry->editor = editor;
     if (cost) QObject::connect(cost, &FormTextField::textChanged, editor, [refresh](const QString&) { refresh(); });
     return editor;
+}
+
+// ---- live lines ----
+
+StockFormStatusLine::StockFormStatusLine(QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm);
+    row->setSpacing(Spacing::sm);
+    icon_ = new IconView(QString(), IconSize::md, fixedRole(Qt::transparent), this);
+    row->addWidget(icon_, 0, Qt::AlignVCenter);
+    text_ = new AppText(QString(), AppTextStyles::bodySmall(), 0, this);
+    row->addWidget(text_, 1);
+}
+
+void StockFormStatusLine::setLine(const QString& icon, const QString& text, const QColor& color, int weight) {
+    color_ = color;
+    icon_->setIcon(icon);
+    icon_->setColor(fixedRole(color));
+    text_->setText(text);
+    text_->setStyle(AppTextStyles::bodySmall().withWeight(weight).withColor(color));
+    update();
+}
+
+QString StockFormStatusLine::text() const { return text_->text(); }
+
+QString StockFormStatusLine::icon() const { return icon_->icon(); }
+
+void StockFormStatusLine::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(color_, IM::statusLineTint));
+    p.drawRoundedRect(QRectF(rect()), Radius::control, Radius::control);
 }
 
 // ---- category chips ----
@@ -220,11 +238,9 @@ QWidget* buildStockPhotoBox(const StockPhotoBox& box, QWidget** frameOut) {
     const bool has = box.bytes.has_value() || !box.url.isEmpty();
     const int side = has ? IM::photoLarge : IM::photoSmall;
     auto* holder = new QWidget;
-    holder->setFixedSize(side + IM::photoRemoveSide / 2, side + IM::photoRemoveSide / 2);
     auto* frame = new CardFrame(fixedRole(withAlpha(box.color, IM::photoFill)), fixedRole(Qt::transparent),
                                 IM::photoRadius, holder);
     frame->setObjectName(box.frameName);
-    frame->setGeometry(0, IM::photoRemoveSide / 2, side, side);
     auto* shadow = new QGraphicsDropShadowEffect(frame);
     shadow->setBlurRadius(IM::photoShadowBlur);
     shadow->setOffset(0, IM::photoShadowOffset);
@@ -247,14 +263,34 @@ QWidget* buildStockPhotoBox(const StockPhotoBox& box, QWidget** frameOut) {
                                      Qt::AlignCenter);
     }
     auto* tap = new TappableSurface(new QWidget, box.onTap, {}, IM::photoRadius, holder);
-    tap->setGeometry(frame->geometry());
+    QWidget* remove = nullptr;
     if (has) {
-        auto* remove = new IconButtonBox(QStringLiteral("close"), IconSize::sm, Palette::onAccent, Palette::danger,
+        auto* button = new IconButtonBox(QStringLiteral("close"), IconSize::sm, Palette::onAccent, Palette::danger,
                                          IM::photoRemoveSide / 2.0, (IM::photoRemoveSide - IconSize::sm) / 2,
                                          box.onRemove, holder);
-        remove->setObjectName(box.removeName);
-        remove->setFixedSize(IM::photoRemoveSide, IM::photoRemoveSide);
-        remove->move(side - IM::photoRemoveSide / 2, 0);
+        button->setObjectName(box.removeName);
+        button->setFixedSize(IM::photoRemoveSide, IM::photoRemoveSide);
+        remove = button;
+    }
+    // The holder leaves room for the remove button's overhang above and to the end.
+    const auto place = [holder, frame, tap, remove](int s) {
+        holder->setFixedSize(s + IM::photoRemoveSide / 2, s + IM::photoRemoveSide / 2);
+        frame->setGeometry(0, IM::photoRemoveSide / 2, s, s);
+        tap->setGeometry(frame->geometry());
+        if (remove) remove->move(s - IM::photoRemoveSide / 2, 0);
+    };
+    if (box.fromSide && *box.fromSide != side && !Motion::reduced()) {
+        auto* resize = new QVariantAnimation(holder);
+        resize->setDuration(IM::photoResizeMs);
+        resize->setEasingCurve(Motion::easeInOut());
+        resize->setStartValue(*box.fromSide);
+        resize->setEndValue(side);
+        QObject::connect(resize, &QVariantAnimation::valueChanged, holder,
+                         [place](const QVariant& v) { place(v.toInt()); });
+        place(*box.fromSide);
+        resize->start(QAbstractAnimation::DeleteWhenStopped);
+    } else {
+        place(side);
     }
     if (frameOut) *frameOut = frame;
     return holder;

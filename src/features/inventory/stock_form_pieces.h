@@ -17,12 +17,15 @@
 
 namespace qw {
 
+class AppText;
+class IconView;
 class PurchaseBasisEditor;
 
 // The forms' accent for a category: the built-in colour, else the forms' own blue.
 QColor stockFormCategoryColor(const QString& category);
 
-// A titled card of form fields: a tinted icon box, the title, then the children.
+// A titled card of form fields (the forms' DetailSection): a tinted icon box, the title, then
+// the children.
 QWidget* stockFormSectionCard(const QList<QWidget*>& children, const QString& icon, const QString& title);
 
 // The form's cards in two columns 20 apart, each card column top-aligned.
@@ -39,6 +42,26 @@ void stockAmountsOnly(FormTextField* field);
 // the typed cost; a change of basis or rate goes to `onChange` and leaves the typed text alone.
 PurchaseBasisEditor* entryBasisEditor(FormTextField* cost, QString basis, std::optional<double> rate,
                                       std::function<void(const QString& basis, std::optional<double> rate)> onChange);
+
+// A live line of a stock form (the stock status, the margin): its icon and text in one colour
+// on a 10 % tint of it.
+class StockFormStatusLine : public QWidget {
+    Q_OBJECT
+public:
+    explicit StockFormStatusLine(QWidget* parent = nullptr);
+    void setLine(const QString& icon, const QString& text, const QColor& color, int weight);
+    QString text() const;
+    QString icon() const;
+    QColor color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    IconView* icon_;
+    AppText* text_;
+    QColor color_;
+};
 
 // A chip of a category: tinted in its colour with a 2 px border when chosen.
 class StockCategoryChip : public PaintedControl {
@@ -83,6 +106,8 @@ struct StockPhotoBox {
     QString removeName;
     std::function<void()> onTap;
     std::function<void()> onRemove;
+    // The side the box had before this build: it grows or shrinks from there when that differs.
+    std::optional<int> fromSide;
 };
 // The holder to lay out; *frame (when given) the photo's frame.
 QWidget* buildStockPhotoBox(const StockPhotoBox& box, QWidget** frame = nullptr);

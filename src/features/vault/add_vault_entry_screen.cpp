@@ -70,8 +70,6 @@ namespace {
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
-QString withOptional(const QString& label) { return label + QLatin1Char(' ') + optionalMark(); }
-
 const ColorRole kNoFill{"vaultNoFill", Qt::transparent, Qt::transparent};
 
 // An upload that gave an empty answer: the save stops and says the files were not sent.
@@ -585,7 +583,7 @@ void VaultFormState::buildForm() {
     }
     {
         FormTextFieldOptions o;
-        o.label = withOptional(tx("vault.url"));
+        o.label = labelWithOptional(tx("vault.url"));
         o.hint = tx("vault.url_hint");
         o.keyboard = FieldKeyboard::url;
         o.prefixIcon = QStringLiteral("link");
@@ -597,7 +595,7 @@ void VaultFormState::buildForm() {
     // Credentials: a card of its own, folded away at first.
     {
         FormTextFieldOptions o;
-        o.label = withOptional(tx("vault.username"));
+        o.label = labelWithOptional(tx("vault.username"));
         o.hint = tx("vault.username_hint");
         o.prefixIcon = QStringLiteral("person_outline");
         username_ = new FormTextField(o);
@@ -624,11 +622,11 @@ void VaultFormState::buildForm() {
         *eye = button;
         return field;
     };
-    password_ = secretField(withOptional(tx("common.password")), tx("vault.password_hint"), FieldKeyboard::text,
+    password_ = secretField(labelWithOptional(tx("common.password")), tx("vault.password_hint"), FieldKeyboard::text,
                             &passwordShown_, &passwordEye_);
     password_->setObjectName(QStringLiteral("vaultPasswordField"));
-    pin_ =
-        secretField(withOptional(tx("vault.pin")), tx("vault.pin_hint"), FieldKeyboard::number, &pinShown_, &pinEye_);
+    pin_ = secretField(labelWithOptional(tx("vault.pin")), tx("vault.pin_hint"), FieldKeyboard::number, &pinShown_,
+                       &pinEye_);
     pin_->setObjectName(QStringLiteral("vaultPinField"));
 
     auto* credentials = new CardFrame(Palette::surface, Palette::border, VM::cardRadius);

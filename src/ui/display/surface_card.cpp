@@ -178,6 +178,8 @@ SurfaceCard::SurfaceCard(QWidget* child, Options options, QWidget* parent)
         update();
         refreshLift();
     });
+    surface_->setPressCallbacks([this] { setPressed(true); }, [this] { setPressed(false); },
+                                [this] { setPressed(false); });
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(DisplayMetrics::liftRoom, DisplayMetrics::liftRoom, DisplayMetrics::liftRoom,
                             DisplayMetrics::liftRoom);
@@ -232,6 +234,19 @@ void SurfaceCard::refreshLift() {
         lastLifted_ = now;
         emit liftedChanged(now);
     }
+    refreshHighlight();
+}
+
+void SurfaceCard::setPressed(bool pressed) {
+    // A press leaves the lift as it is; only the highlight changes.
+    pressed_ = pressed;
+    refreshHighlight();
+}
+
+void SurfaceCard::refreshHighlight() {
+    if (highlighted() == lastHighlighted_) return;
+    lastHighlighted_ = highlighted();
+    emit highlightChanged(lastHighlighted_);
 }
 
 void SurfaceCard::enterEvent(QEnterEvent* e) {

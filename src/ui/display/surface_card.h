@@ -71,6 +71,9 @@ public:
     bool hovered() const { return hovered_; }
     bool focusHighlighted() const { return focusHighlighted_; }
     bool lifted() const { return hovered_ && !(options_.lift.focusDropsLift && focusHighlighted_); }
+    // The pointer is over the card and the card is not pressed: what the content's own hover
+    // marks (an edge line) follow.
+    bool highlighted() const { return hovered_ && !pressed_; }
     double liftScale() const;
     // The reveal progress of an enclosing swipe tile (0 when there is none).
     void setSwipeProgress(double progress);
@@ -85,6 +88,7 @@ public:
 
 signals:
     void liftedChanged(bool lifted);
+    void highlightChanged(bool highlighted);
 
 protected:
     void enterEvent(QEnterEvent*) override;
@@ -95,6 +99,8 @@ private:
     class LiftEffect;
     class ContentClip;
     void refreshLift();
+    void setPressed(bool pressed);
+    void refreshHighlight();
     QWidget* child_;
     Options options_;
     TappableSurface* surface_;
@@ -106,6 +112,8 @@ private:
     bool hovered_ = false;
     bool focusHighlighted_ = false;
     bool lastLifted_ = false;
+    bool pressed_ = false;
+    bool lastHighlighted_ = false;
     double swipe_ = 0;
 };
 

@@ -9,7 +9,6 @@ constexpr int columnGap = Spacing::lg;
 constexpr int cardGap = Spacing::lg;
 constexpr int boxGap = Spacing::md;
 constexpr int sectionGap = Spacing::xxxl;
-constexpr int cardPadding = Spacing::xl;
 
 // Tints of a colour behind and around its content.
 constexpr double chipFill = 0.10;
@@ -44,9 +43,9 @@ constexpr int historyNoteLines = 6;
 // Item form.
 constexpr int fieldGap = Spacing::md;
 constexpr int chipGap = Spacing::sm;
-constexpr int sectionIconBox = 36;
-constexpr int sectionIcon = 20;
 constexpr int notesLines = 4;
+// The stock and margin lines sit on a tint of their colour.
+constexpr double statusLineTint = 0.10;
 constexpr int duplicateSheetWidth = 480;
 constexpr int scrollToErrorMs = 350;
 constexpr double scrollAlignment = 0.15;
@@ -59,6 +58,10 @@ constexpr double cardPlaceholderAlpha = 0.40;
 constexpr int rowPlaceholderIcon = 24;
 constexpr double rowPlaceholderAlpha = 0.45;
 constexpr int gridPhotoHeight = 150;
+constexpr int gridPhotoRadius = 15;  // top corners, inside the card's 16
+constexpr double gridLabelBackdrop = 0.82;
+constexpr int gridLabelRadius = 20;
+constexpr double gridPriceSize = 22;
 constexpr int rowPhoto = 48;
 constexpr int barHeight = 4;
 constexpr int barMarkerHeight = 8;
@@ -79,6 +82,7 @@ constexpr double edgeLightAlpha = 0.10;
 // The counter switch's chosen option.
 constexpr double posSelectedBorder = 1.5;
 constexpr double posSelectedFill = 0.12;
+constexpr int posOptionMs = 200;
 
 // The stock list screen.
 constexpr int listHeaderPadH = Spacing::xl;
