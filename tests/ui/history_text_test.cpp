@@ -136,6 +136,9 @@ TEST_F(HistoryTextTest, StockRenderer) {
         {R"({"key":"inventory.history_fields_updated","namedArgs":{"details":)"
          R"("inventory.field_price was inventory.cat_keys\\nx → inventory.field_price: 1\\n: true → false"}})",
          "Stock changed: \nPrice was Keys\nx → Price: 1\n: true → false"},
+        // The first arrow decides: one before the colon keeps the line whole, also with another after it.
+        {R"({"key":"inventory.history_fields_updated","namedArgs":{"details":"x → inventory.field_price: true → false"}})",
+         "Stock changed: \nx → Price: true → false"},
         // Another key, or no details: every named argument as it stands.
         {R"({"key":"inventory.restocked","namedArgs":{"name":"inventory.field_price"}})",
          "Restocked inventory.field_price"},

@@ -126,11 +126,11 @@ QString inventoryFieldKey(const QString& field) {
     return field;
 }
 
-// "field: old → new" with the colon after the first character and the arrow after the colon.
+// "field: old → new": the first colon after the first character and before the first arrow.
 QString inventoryChangeLine(const QString& line) {
     const qsizetype colon = line.indexOf(QLatin1Char(':'));
-    const qsizetype arrow = colon > 0 ? line.indexOf(kArrow, colon + 1) : -1;
-    if (colon <= 0 || arrow < 0) return translateInventoryCategoryKeys(translateInventoryFieldKeys(line));
+    const qsizetype arrow = line.indexOf(kArrow);
+    if (colon <= 0 || arrow < colon) return translateInventoryCategoryKeys(translateInventoryFieldKeys(line));
     const QString field = line.left(colon).trimmed();
     const QString oldValue = line.mid(colon + 1, arrow - colon - 1);
     const QString newValue = line.mid(arrow + kArrow.size());
