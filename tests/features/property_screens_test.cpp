@@ -155,7 +155,7 @@ TEST(PropertyDetailPieces, HistoryNotesAndEntryTitles) {
                          enText("properties.type_office") + " → Boathouse"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(propertyHistoryNoteText(c.note), c.shown) << c.note.value_or("<none>").toStdString();
+        EXPECT_EQ(formatPropertyHistoryNote(c.note), c.shown) << c.note.value_or("<none>").toStdString();
 
     const HistoryEntryStyles styles = propertyHistoryStyles();
     EXPECT_EQ(styles.value("photo_added").title(Json{{"count", 3}}),

@@ -246,7 +246,7 @@ QString inboundHistoryNoteText(const std::optional<QString>& note) {
 
 // ---- properties ----
 
-QString propertyHistoryNoteText(const std::optional<QString>& note) {
+QString formatPropertyHistoryNote(const std::optional<QString>& note) {
     if (!note) return {};
     const QString text = note->trimmed();
     if (text.startsWith(QLatin1Char('{')) && text.contains(QLatin1String("\"key\""))) {
