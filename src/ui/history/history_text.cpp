@@ -207,11 +207,12 @@ QString describeHistoryText(const QString& note) {
 
 QString inboundHistoryDetailsText(const QString& details) {
     static const QRegularExpression fieldKey(QStringLiteral(R"(inbound\.field_[a-z_]+)"));
-    static const QRegularExpression status(QStringLiteral(R"(\b(delivered|pending|in_transit|cancelled)\b)"));
     QString out = replaceMatches(details, fieldKey, translateMatch);
     out = replaceMatches(out, isoTimestamp(), shortDateOfMatch);
-    return replaceMatches(out, status,
-                          [](const QString& word) { return translate(QStringLiteral("inbound.status_") + word); });
+    // Wherever the words stand, also inside longer words, one word after the other.
+    for (const char* word : {"delivered", "pending", "in_transit", "cancelled"})
+        out.replace(QLatin1String(word), translate(QStringLiteral("inbound.status_") + QLatin1String(word)));
+    return out;
 }
 
 QString inboundHistoryNoteText(const std::optional<QString>& note) {

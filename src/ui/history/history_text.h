@@ -30,8 +30,8 @@ QString describeHistoryText(const QString& note);
 
 // ---- inbound orders ----
 
-// Change lines of an inbound order: field keys translated, timestamps as short dates and the
-// status words as their labels.
+// Change lines of an inbound order: field keys translated, timestamps as short dates and every
+// occurrence of a status word as its label.
 QString inboundHistoryDetailsText(const QString& details);
 QString inboundHistoryNoteText(const std::optional<QString>& note);
 
