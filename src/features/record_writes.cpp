@@ -15,6 +15,11 @@ OfflineQueue& WriteRoad::offlineQueue() const { return queue_ ? *queue_ : Offlin
 
 bool WriteRoad::isOnline() const { return syncEngine().connectivity() == ConnectivityState::online; }
 
+QString historyUserName(const BackendClient* client) {
+    const QString name = currentUserDisplayNameOf(client).value_or(QString());
+    return name.trimmed().isEmpty() ? QStringLiteral("App User") : name;
+}
+
 Json historyEntryMap(const BackendClient* client, const char* parentKey, const QString& parentId, const QString& userId,
                      const QString& type, const std::optional<QString>& note, const Json& details) {
     Json entry = Json::object();
@@ -24,7 +29,7 @@ Json historyEntryMap(const BackendClient* client, const char* parentKey, const Q
     entry["type"] = type.toStdString();
     entry["note"] = note ? Json(note->toStdString()) : Json();
     entry["details"] = details;
-    entry["user_name"] = currentUserDisplayNameOf(client).value_or(QStringLiteral("App User")).toStdString();
+    entry["user_name"] = historyUserName(client).toStdString();
     entry["user_email"] = currentUserEmailOf(client).value_or(QString()).toStdString();
     entry["created_at"] = nowUtcIso().toStdString();
     return entry;

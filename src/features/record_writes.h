@@ -28,8 +28,12 @@ private:
     OfflineQueue* queue_ = nullptr;
 };
 
+// The author a history entry names: the signed-in user's display name, "App User" when there is
+// none or it is blank.
+QString historyUserName(const BackendClient* client);
+
 // A history entry: id (new), the parent's key and id, user_id, type, note, details,
-// user_name ("App User" without a display name), user_email ("" without one), created_at.
+// user_name (historyUserName), user_email ("" without one), created_at.
 Json historyEntryMap(const BackendClient* client, const char* parentKey, const QString& parentId, const QString& userId,
                      const QString& type, const std::optional<QString>& note, const Json& details);
 

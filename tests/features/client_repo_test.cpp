@@ -485,6 +485,18 @@ TEST_F(ClientRepoTest, HistoryEntries) {
     }
 }
 
+// A display name that is missing, empty or blank would leave the entry without an author.
+TEST_F(ClientRepoTest, AHistoryEntryWithoutAUsableDisplayNameIsByAppUser) {
+    serverInsert("clients", Json{{"id", "c1"}, {"user_id", userId.toStdString()}, {"name", "Ann"}});
+    forEachDisplayName([&](const QString& author) {
+        exec("DELETE FROM client_history");
+        await(repo->addHistory("c1", "updated", std::nullopt, Json()));
+        const SqlResult local = query("SELECT user_name FROM client_history");
+        ASSERT_EQ(local.rowCount(), 1);
+        EXPECT_EQ(local.value(0, u"user_name").toText(), author);
+    });
+}
+
 TEST_F(ClientRepoTest, OneClientsFigures) {
     localClient("c1", "Ann");
     localJob("j1", "c1", "Ann");

@@ -204,6 +204,28 @@ TEST(InboundStatusRules, HistoryNotesReadInTheUsersWords) {
     EXPECT_TRUE(inboundHistoryDetailRows(std::nullopt).isEmpty());
 }
 
+// An order's history card cuts its note after six lines and names the author alone, with a
+// person icon; the free text's status words read as their labels.
+TEST(InboundStatusRules, HistoryCardCapsItsNoteAndNamesTheAuthor) {
+    HistoryEntry e;
+    e.type = QStringLiteral("updated");
+    e.details = QStringLiteral("undelivered\n2\n3\n4\n5\n6\n7");
+    e.userName = QString();
+    e.userEmail = QStringLiteral("first.second_third@example.test");
+    InboundHistoryEntryCard card(e, true);
+    auto* tile = card.findChild<HistoryEntryTile*>();
+    ASSERT_NE(tile, nullptr);
+    ASSERT_NE(tile->detailsText(), nullptr);
+    EXPECT_EQ(tile->detailsText()->maxLines(), 6);
+    EXPECT_TRUE(tile->detailsText()->text().startsWith("un" + enText("inbound.status_delivered")))
+        << tile->detailsText()->text().toStdString();
+    ASSERT_NE(tile->personLine(), nullptr);
+    auto* name = tile->findChild<QWidget*>(QStringLiteral("historyPerson"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->accessibleName(), "First Second Third");
+    EXPECT_EQ(tile->findChild<QWidget*>(QStringLiteral("historyActor")), nullptr);
+}
+
 InboundItemDraft draft(double cost, std::optional<double> rate, const char* basis, qint64 quantity = 1) {
     InboundItemDraft d;
     d.name = QStringLiteral("Key blank");

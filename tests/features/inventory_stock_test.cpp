@@ -520,6 +520,22 @@ TEST_F(InventoryStockTest, HistoryEntriesGoUpOrWaitInTheQueue) {
     }
 }
 
+// Stock movements and other stock entries name "App User" when the display name is missing,
+// empty or blank.
+TEST_F(InventoryStockTest, AHistoryEntryWithoutAUsableDisplayNameIsByAppUser) {
+    state = ConnectivityState::offline;
+    item("i", 3, 4.0);
+    forEachDisplayName([&](const QString& author) {
+        exec("DELETE FROM inventory_history");
+        await(repo->restock("i", 1, 4.0, QStringLiteral("delivery")));
+        await(repo->addHistory("i", Json{{"type", "edit"}}));
+        const SqlResult history = historyRows("i");
+        ASSERT_EQ(history.rowCount(), 2);
+        EXPECT_EQ(history.value(0, u"type").toText(), "add");
+        for (int row = 0; row < 2; ++row) EXPECT_EQ(history.value(row, u"user_name").toText(), author) << row;
+    });
+}
+
 // Quantities given as real numbers keep their whole part (towards zero), on the
 // row stored before sending and on the one stored after the backend took it.
 TEST_F(InventoryStockTest, HistoryQuantitiesKeepTheirWholePart) {

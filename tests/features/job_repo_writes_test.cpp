@@ -376,28 +376,13 @@ TEST_F(JobWritesTest, HistoryEntriesGoUpOrWaitInTheQueue) {
 
 TEST_F(JobWritesTest, AHistoryEntryWithoutAUsableDisplayNameIsByAppUser) {
     job("j");
-    struct Case {
-        const char* name;
-        Json metadata;
-        const char* userName;
-    };
-    const Case cases[] = {
-        {"empty", Json{{"display_name", ""}}, "App User"},
-        {"blank", Json{{"display_name", "  "}}, "App User"},
-        {"absent", Json::object(), "App User"},
-        {"given", Json{{"display_name", "Ann"}}, "Ann"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    forEachDisplayName([&](const QString& author) {
         exec("DELETE FROM job_history");
-        AuthSession session = *client->currentSession();
-        session.user.userMetadata = c.metadata;
-        client->setSession(session, AuthEvent::userUpdated);
         await(repo->addHistory("j", "updated", JobHistoryOptions{}));
         const SqlResult rows = history("j");
         ASSERT_EQ(rows.rowCount(), 1);
-        EXPECT_EQ(rows.value(0, u"user_name").toText(), c.userName);
-    }
+        EXPECT_EQ(rows.value(0, u"user_name").toText(), author);
+    });
 }
 
 TEST_F(JobWritesTest, AHistoryRowReadsBackAsATimelineEntry) {

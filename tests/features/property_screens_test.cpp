@@ -141,13 +141,21 @@ TEST(PropertyDetailPieces, HistoryNotesAndEntryTitles) {
         {QStringLiteral("properties.history_created"), enText("properties.history_created")},
         {QStringLiteral("{not json, \"key\""), "{not json, \"key\""},
         {QStringLiteral(R"({"key": "properties.history_created"})"), enText("properties.history_created")},
+        // A key or named argument that is not a text is used as its text; a null key shows the note.
+        {QStringLiteral(R"({"key":"attachments.photo_added","namedArgs":{"count":3}})"),
+         translate("attachments.photo_added", {{"count", "3"}})},
+        {QStringLiteral(R"({"key":5})"), "5"},
+        {QStringLiteral(R"( {"key":null,"namedArgs":{"count":3}} )"), R"({"key":null,"namedArgs":{"count":3}})"},
+        {QStringLiteral(R"({"key":"properties.history_fields_updated","namedArgs":{"fields":"properties.field_name",)"
+                        R"("details":7}})"),
+         translate("properties.history_fields_updated", {{"fields", enText("properties.field_name")}}) + "\n7"},
         {fieldsNote, translate("properties.history_fields_updated",
                                {{"fields", enText("properties.field_name") + ", " + enText("properties.field_type")}}) +
                          "\n" + enText("properties.field_name") + ": A → B\n" + enText("properties.field_type") + ": " +
                          enText("properties.type_office") + " → Boathouse"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(propertyHistoryNoteText(c.note), c.shown) << c.note.value_or("<none>").toStdString();
+        EXPECT_EQ(formatPropertyHistoryNote(c.note), c.shown) << c.note.value_or("<none>").toStdString();
 
     const HistoryEntryStyles styles = propertyHistoryStyles();
     EXPECT_EQ(styles.value("photo_added").title(Json{{"count", 3}}),

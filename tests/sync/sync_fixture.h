@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <exception>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -267,6 +268,29 @@ public:
     void setClock(const Instant& at) { Clock::setNowForTesting(at); }
     void advance(std::chrono::seconds by) {
         Clock::advanceForTesting(std::chrono::duration_cast<std::chrono::microseconds>(by));
+    }
+
+    // For a display name that is missing, empty, blank and given in turn, put on the signed-in
+    // session: `check` with the author a history entry written now must name.
+    void forEachDisplayName(const std::function<void(const QString& author)>& check) {
+        struct Case {
+            const char* name;
+            Json metadata;
+            const char* author;
+        };
+        const Case cases[] = {
+            {"absent", Json::object(), "App User"},
+            {"empty", Json{{"display_name", ""}}, "App User"},
+            {"blank", Json{{"display_name", "  "}}, "App User"},
+            {"given", Json{{"display_name", "Ann"}}, "Ann"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            AuthSession session = *client->currentSession();
+            session.user.userMetadata = c.metadata;
+            client->setSession(session, AuthEvent::userUpdated);
+            check(QString::fromLatin1(c.author));
+        }
     }
 
     QTemporaryDir dir;

@@ -136,6 +136,9 @@ TEST_F(HistoryTextTest, StockRenderer) {
         {R"({"key":"inventory.history_fields_updated","namedArgs":{"details":)"
          R"("inventory.field_price was inventory.cat_keys\\nx → inventory.field_price: 1\\n: true → false"}})",
          "Stock changed: \nPrice was Keys\nx → Price: 1\n: true → false"},
+        // The first arrow decides: one before the colon keeps the line whole, also with another after it.
+        {R"({"key":"inventory.history_fields_updated","namedArgs":{"details":"x → inventory.field_price: true → false"}})",
+         "Stock changed: \nx → Price: true → false"},
         // Another key, or no details: every named argument as it stands.
         {R"({"key":"inventory.restocked","namedArgs":{"name":"inventory.field_price"}})",
          "Restocked inventory.field_price"},
@@ -211,7 +214,7 @@ TEST_F(HistoryTextTest, InboundRenderer) {
          R"("details":"inbound.field_status: pending → in_transit\\ninbound.field_expected_date: 2024-03-05T10:00:00 → )"
          R"(2024-03-07T09:30:00.123\\ninbound.field_notes: delivered, undelivered → cancelled","extra":"e"}} )",
          "Order changed: Status, Expected, x\nStatus: Waiting → On the way\nExpected: 05/03/24 → 07/03/24\n"
-         "Notes: Arrived, undelivered → Called off"},
+         "Notes: Arrived, unArrived → Called off"},
         // Another key keeps every named argument untouched.
         {R"({"key":"inbound.other","namedArgs":{"fields":"inbound.field_status","details":"pending"}})",
          "Other inbound.field_status pending"},
@@ -228,6 +231,20 @@ TEST_F(HistoryTextTest, InboundRenderer) {
         {R"({"key":"inbound.other","namedArgs":{"fields":3}})", R"({"key":"inbound.other","namedArgs":{"fields":3}})"},
     };
     for (const Case& c : cases) EXPECT_EQ(inboundHistoryNoteText(QString::fromUtf8(c.note)), c.expected) << c.note;
+}
+
+// Status words become their labels wherever they stand, also inside longer words; other case
+// stays. Field keys and timestamps go first.
+TEST_F(HistoryTextTest, InboundStatusWordsEverywhere) {
+    const Case cases[] = {
+        {"pending → delivered", "Waiting → Arrived"},
+        {"undelivered", "unArrived"},
+        {"in_transit_pending,cancelledpending", "On the way_Waiting,Called offWaiting"},
+        {"delivered2024-03-05T10:00:00", "Arrived05/03/24"},
+        {"inbound.field_status: Pending", "Status: Pending"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(inboundHistoryDetailsText(QString::fromUtf8(c.note)), c.expected) << c.note;
 }
 
 TEST_F(HistoryTextTest, TimestampPatterns) {

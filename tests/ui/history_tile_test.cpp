@@ -48,8 +48,9 @@ HistoryEntryStyles styles() {
 
 class HistoryTileTest : public test::UiFixture {
 protected:
-    HistoryEntryTile* tile(const HistoryEntry& e, bool showDetails, HistoryDescribe describe = {}) {
-        auto* t = new HistoryEntryTile(e, styles(), std::move(describe), showDetails, window.get());
+    HistoryEntryTile* tile(const HistoryEntry& e, bool showDetails, HistoryDescribe describe = {},
+                           HistoryTileLook look = {}) {
+        auto* t = new HistoryEntryTile(e, styles(), std::move(describe), showDetails, look, window.get());
         t->setGeometry(20, 20, 500, t->sizeHint().height());
         t->show();
         clock->settle();
@@ -111,6 +112,45 @@ TEST_F(HistoryTileTest, ActorLineJoinsNameAndEmail) {
         EXPECT_EQ(HistoryEntryTile::actorLineOf(e), c.line) << c.name.value_or("-").toStdString();
         HistoryEntryTile* t = tile(e, false);
         EXPECT_EQ(actorsIn(t), c.line ? QStringList{*c.line} : QStringList{});
+    }
+}
+
+// A screen may cap the note and name the author alone, with a person icon, below it; by default
+// the note is whole and "name - e-mail" stands under the time.
+TEST_F(HistoryTileTest, ALookCapsTheNoteAndNamesTheAuthorBelowIt) {
+    const HistoryEntry e = entry("x", QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8"), std::nullopt,
+                                 QStringLiteral("ada.love_lace@example.test"));
+    HistoryEntryTile* plain = tile(e, true);
+    EXPECT_EQ(plain->detailsText()->maxLines(), 0);
+    EXPECT_EQ(actorsIn(plain), QStringList{"Ada Love Lace - ada.love_lace@example.test"});
+    EXPECT_EQ(plain->personLine(), nullptr);
+
+    HistoryEntryTile* capped = tile(e, true, {}, HistoryTileLook::cappedNoteWithPerson());
+    EXPECT_EQ(capped->detailsText()->maxLines(), 6);
+    EXPECT_LT(capped->detailsText()->heightForWidth(400), plain->detailsText()->heightForWidth(400));
+    EXPECT_TRUE(actorsIn(capped).isEmpty());
+    QWidget* person = capped->personLine();
+    ASSERT_NE(person, nullptr);
+    ASSERT_NE(person->findChild<IconView*>(), nullptr);
+    EXPECT_EQ(person->findChild<IconView*>()->icon(), "person");
+    EXPECT_GT(person->mapTo(capped, QPoint()).y(), capped->detailsText()->mapTo(capped, QPoint()).y());
+
+    const struct {
+        std::optional<QString> name, email;
+        QString shown;  // empty: no person line
+    } cases[] = {
+        {QStringLiteral("Tomás"), QStringLiteral("t@example.test"), QStringLiteral("Tomás")},
+        {QStringLiteral(""), QStringLiteral("first.second_third@example.test"), QStringLiteral("First Second Third")},
+        {QStringLiteral(""), std::nullopt, QString()},
+        {std::nullopt, std::nullopt, QString()},
+    };
+    for (const auto& c : cases) {
+        const HistoryEntry who = entry("x", std::nullopt, c.name, c.email);
+        EXPECT_EQ(historyUserDisplayName(who), c.shown) << c.name.value_or("-").toStdString();
+        HistoryEntryTile* t = tile(who, false, {}, HistoryTileLook::cappedNoteWithPerson());
+        auto* line = t->findChild<QWidget*>(QStringLiteral("historyPerson"));
+        EXPECT_EQ(line ? line->accessibleName() : QString(), c.shown);
+        EXPECT_EQ(t->personLine() != nullptr, !c.shown.isEmpty());
     }
 }
 

@@ -251,7 +251,8 @@ InboundHistoryEntryCard::InboundHistoryEntryCard(HistoryEntry entry, bool expand
     const QStringList rows = inboundHistoryDetailRows(entry.detailsObject);
     const ColorRole& colour = *inboundHistoryLook(entry.type).color;
     v->addWidget(new HistoryEntryTile(
-        entry, inboundHistoryStyles(), [](const QString& note) { return inboundHistoryNote(note); }, expanded, this));
+        entry, inboundHistoryStyles(), [](const QString& note) { return inboundHistoryNote(note); }, expanded,
+        HistoryTileLook::cappedNoteWithPerson(), this));
     if (rows.isEmpty()) return;
     const ColorRole fill{"inboundHistoryTint", withAlpha(colour.dark, IM::historyBoxFill),
                          withAlpha(colour.light, IM::historyBoxFill)};

@@ -16,6 +16,7 @@
 #include "data/queries/inbound_orders_dao.h"
 #include "data/queries/inventory_dao.h"
 #include "data/tables/search_name.h"
+#include "features/record_writes.h"
 #include "features/remote_insert.h"
 #include "features/sync/apply_conflict_changes.h"
 #include "features/user_row_streams.h"
@@ -453,7 +454,7 @@ Json InboundRepo::historyMap(const QString& orderId, const QString& type, const 
     entry["old_status"] = text(oldStatus);
     entry["new_status"] = text(newStatus);
     entry["details"] = details && details->is_object() ? *details : Json();
-    entry["user_name"] = currentUserDisplayNameOf(client()).value_or(QStringLiteral("App User")).toStdString();
+    entry["user_name"] = historyUserName(client()).toStdString();
     entry["user_email"] = currentUserEmailOf(client()).value_or(QString()).toStdString();
     entry["created_at"] = nowUtcIso().toStdString();
     return entry;

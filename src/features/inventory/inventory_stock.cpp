@@ -10,6 +10,7 @@
 #include "core/timestamps.h"
 #include "data/queries/inventory_dao.h"
 #include "features/inventory/inventory_repo.h"
+#include "features/record_writes.h"
 #include "features/remote_insert.h"
 #include "settings/settings_service.h"
 #include "sync/offline_queue.h"
@@ -121,7 +122,7 @@ Json InventoryRepo::newHistoryMap(QString entryId, QString itemId, QString type,
     m["id"] = entryId.toStdString();
     m["item_id"] = itemId.toStdString();
     m["user_id"] = currentUserId().value_or(QString()).toStdString();
-    m["user_name"] = currentUserDisplayNameOf(client()).value_or(QStringLiteral("App User")).toStdString();
+    m["user_name"] = historyUserName(client()).toStdString();
     m["user_email"] = currentUserEmailOf(client()).value_or(QString()).toStdString();
     m["type"] = type.toStdString();
     m["created_at"] = nowUtcIso().toStdString();
@@ -233,7 +234,7 @@ QCoro::Task<void> InventoryRepo::addHistory(QString itemId, Json fields) const {
     entry["id"] = entryId.toStdString();
     entry["item_id"] = itemId.toStdString();
     entry["user_id"] = user->toStdString();
-    entry["user_name"] = currentUserDisplayNameOf(client()).value_or(QStringLiteral("App User")).toStdString();
+    entry["user_name"] = historyUserName(client()).toStdString();
     entry["user_email"] = currentUserEmailOf(client()).value_or(QString()).toStdString();
     entry["created_at"] = nowUtcIso().toStdString();
 

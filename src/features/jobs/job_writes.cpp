@@ -10,6 +10,7 @@
 #include "features/inventory/inventory_repo.h"
 #include "features/jobs/job_repo_parts.h"
 #include "features/jobs/job_row.h"
+#include "features/record_writes.h"
 #include "features/remote_insert.h"
 #include "features/sync/apply_conflict_changes.h"
 #include "sync/backend_calls.h"
@@ -113,9 +114,7 @@ Json JobRepo::newHistoryMap(const QString& jobId, const QString& type, const Job
     m["old_status"] = textOrNull(o.oldStatus);
     m["new_status"] = textOrNull(o.newStatus);
     m["details"] = o.details ? *o.details : Json(nullptr);
-    // A blank display name would leave the entry without an author.
-    const QString name = currentUserDisplayNameOf(client()).value_or(QString());
-    m["user_name"] = (name.trimmed().isEmpty() ? QStringLiteral("App User") : name).toStdString();
+    m["user_name"] = historyUserName(client()).toStdString();
     m["user_email"] = currentUserEmailOf(client()).value_or(QString()).toStdString();
     m["created_at"] = nowUtcIso().toStdString();
     return m;

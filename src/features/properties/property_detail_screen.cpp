@@ -328,7 +328,7 @@ void PropertyDetailScreen::buildContent() {
     ho.titleKey = QStringLiteral("properties.history");
     ho.emptyKey = QStringLiteral("properties.no_history");
     ho.sheetTitleKey = QStringLiteral("properties.full_history");
-    ho.describe = [](const QString& note) { return propertyHistoryNoteText(note); };
+    ho.describe = [](const QString& note) { return formatPropertyHistoryNote(note); };
     ho.styles = propertyHistoryStyles();
     history_ = new RecentHistorySection(ho, column);
     v->addWidget(history_);

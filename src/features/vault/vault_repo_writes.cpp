@@ -13,6 +13,7 @@
 #include "data/queries/vault_dao.h"
 #include "data/tables/change_map_values.h"
 #include "data/tables/history_details.h"
+#include "features/record_writes.h"
 #include "features/remote_insert.h"
 #include "features/sync/apply_conflict_changes.h"
 #include "features/vault/vault_repo.h"
@@ -326,7 +327,7 @@ QCoro::Task<void> VaultRepo::addHistory(QString entryId, QString type, std::opti
     entry["type"] = (type.isEmpty() ? QStringLiteral("updated") : type).toStdString();
     entry["note"] = note ? Json(note->toStdString()) : Json();
     entry["details"] = details;
-    entry["user_name"] = currentUserDisplayNameOf(client()).value_or(QStringLiteral("App User")).toStdString();
+    entry["user_name"] = historyUserName(client()).toStdString();
     entry["user_email"] = currentUserEmailOf(client()).value_or(QString()).toStdString();
     entry["created_at"] = nowUtcIso().toStdString();
 

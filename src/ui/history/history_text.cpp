@@ -19,7 +19,7 @@ namespace {
 const QString kArrow = QStringLiteral("\u2192");
 
 // A stored note's structure, read without throwing: none when the text is no JSON object or
-// an argument is not of the kind the renderers accept.
+// (with texts only) the key or a named argument is not a text.
 struct StructuredNote {
     std::optional<QString> key;  // none: the object has no "key"
     std::optional<QMap<QString, QString>> namedArgs;
@@ -32,20 +32,26 @@ QString textOf(const Json& value) {
     return QString::fromStdString(value.dump());
 }
 
-std::optional<StructuredNote> readNote(const QString& note) {
+// What a note's key and named arguments may hold: texts only, or any value read as its text
+// (a null key then counts as none).
+enum class NoteValues { textsOnly, anyAsText };
+
+std::optional<StructuredNote> readNote(const QString& note, NoteValues values = NoteValues::textsOnly) {
     const std::string bytes = note.toStdString();
     if (!Json::accept(bytes)) return std::nullopt;
     const Json json = Json::parse(bytes);
     if (!json.is_object()) return std::nullopt;
+    const bool textsOnly = values == NoteValues::textsOnly;
     StructuredNote out;
     if (json.contains("key")) {
-        if (!json["key"].is_string()) return std::nullopt;
-        out.key = textOf(json["key"]);
+        const Json& key = json["key"];
+        if (textsOnly && !key.is_string()) return std::nullopt;
+        if (!key.is_null()) out.key = textOf(key);
     }
     if (json.contains("namedArgs") && json["namedArgs"].is_object()) {
         QMap<QString, QString> map;
         for (const auto& [name, value] : json["namedArgs"].items()) {
-            if (!value.is_string()) return std::nullopt;
+            if (textsOnly && !value.is_string()) return std::nullopt;
             map.insert(QString::fromStdString(name), textOf(value));
         }
         out.namedArgs = std::move(map);
@@ -126,11 +132,11 @@ QString inventoryFieldKey(const QString& field) {
     return field;
 }
 
-// "field: old → new" with the colon after the first character and the arrow after the colon.
+// "field: old → new": the first colon after the first character and before the first arrow.
 QString inventoryChangeLine(const QString& line) {
     const qsizetype colon = line.indexOf(QLatin1Char(':'));
-    const qsizetype arrow = colon > 0 ? line.indexOf(kArrow, colon + 1) : -1;
-    if (colon <= 0 || arrow < 0) return translateInventoryCategoryKeys(translateInventoryFieldKeys(line));
+    const qsizetype arrow = line.indexOf(kArrow);
+    if (colon <= 0 || arrow < colon) return translateInventoryCategoryKeys(translateInventoryFieldKeys(line));
     const QString field = line.left(colon).trimmed();
     const QString oldValue = line.mid(colon + 1, arrow - colon - 1);
     const QString newValue = line.mid(arrow + kArrow.size());
@@ -201,11 +207,12 @@ QString describeHistoryText(const QString& note) {
 
 QString inboundHistoryDetailsText(const QString& details) {
     static const QRegularExpression fieldKey(QStringLiteral(R"(inbound\.field_[a-z_]+)"));
-    static const QRegularExpression status(QStringLiteral(R"(\b(delivered|pending|in_transit|cancelled)\b)"));
     QString out = replaceMatches(details, fieldKey, translateMatch);
     out = replaceMatches(out, isoTimestamp(), shortDateOfMatch);
-    return replaceMatches(out, status,
-                          [](const QString& word) { return translate(QStringLiteral("inbound.status_") + word); });
+    // Wherever the words stand, also inside longer words, one word after the other.
+    for (const char* word : {"delivered", "pending", "in_transit", "cancelled"})
+        out.replace(QLatin1String(word), translate(QStringLiteral("inbound.status_") + QLatin1String(word)));
+    return out;
 }
 
 QString inboundHistoryNoteText(const std::optional<QString>& note) {
@@ -240,11 +247,11 @@ QString inboundHistoryNoteText(const std::optional<QString>& note) {
 
 // ---- properties ----
 
-QString propertyHistoryNoteText(const std::optional<QString>& note) {
+QString formatPropertyHistoryNote(const std::optional<QString>& note) {
     if (!note) return {};
     const QString text = note->trimmed();
     if (text.startsWith(QLatin1Char('{')) && text.contains(QLatin1String("\"key\""))) {
-        const std::optional<StructuredNote> s = readNote(text);
+        const std::optional<StructuredNote> s = readNote(text, NoteValues::anyAsText);
         if (!s || !s->key) return text;
         const QString& key = *s->key;
         if (!s->namedArgs) return translate(key);

@@ -30,8 +30,8 @@ QString describeHistoryText(const QString& note);
 
 // ---- inbound orders ----
 
-// Change lines of an inbound order: field keys translated, timestamps as short dates and the
-// status words as their labels.
+// Change lines of an inbound order: field keys translated, timestamps as short dates and every
+// occurrence of a status word as its label.
 QString inboundHistoryDetailsText(const QString& details);
 QString inboundHistoryNoteText(const std::optional<QString>& note);
 
@@ -40,7 +40,7 @@ QString inboundHistoryNoteText(const std::optional<QString>& note);
 // A property note: a field-change note names its translated fields, then its change lines
 // with the field and type keys translated; another structured note is translated with its
 // arguments; a key is translated; free text stays.
-QString propertyHistoryNoteText(const std::optional<QString>& note);
+QString formatPropertyHistoryNote(const std::optional<QString>& note);
 
 // ---- stock ----
 

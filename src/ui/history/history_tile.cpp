@@ -100,13 +100,26 @@ QScrollArea* sheetScroll(QWidget* content, QWidget* parent) {
 
 // --- HistoryEntryTile ---
 
+QString historyUserDisplayName(const HistoryEntry& e) {
+    const QString name = e.userName.value_or(QString());
+    return name.isEmpty() && e.userEmail ? displayNameFromEmail(*e.userEmail) : name;
+}
+
+HistoryTileLook HistoryTileLook::cappedNoteWithPerson() { return {HM::cappedNoteLines, true}; }
+
 HistoryEntryTile::HistoryEntryTile(HistoryEntry entry, HistoryEntryStyles styles, HistoryDescribe describe,
                                    bool showDetails, QWidget* parent)
+    : HistoryEntryTile(std::move(entry), std::move(styles), std::move(describe), showDetails, HistoryTileLook{},
+                       parent) {}
+
+HistoryEntryTile::HistoryEntryTile(HistoryEntry entry, HistoryEntryStyles styles, HistoryDescribe describe,
+                                   bool showDetails, HistoryTileLook look, QWidget* parent)
     : QWidget(parent),
       entry_(std::move(entry)),
       styles_(std::move(styles)),
       describe_(std::move(describe)),
-      showDetails_(showDetails) {
+      showDetails_(showDetails),
+      look_(look) {
     SurfaceCard::Options o;
     o.accentColor = color();
     o.padding = HM::tilePadding;
@@ -177,7 +190,7 @@ QWidget* HistoryEntryTile::buildContent() {
     texts->addWidget(new AppText(title(), AppTextStyles::bodySmall().withWeight(600), 0, textCol));
     texts->addSpacing(HM::titleGap);
     texts->addWidget(new AppText(compactHistoryTimestamp(entry_.createdAt), AppTextStyles::caption(), 0, textCol));
-    if (const auto actor = actorLine()) {
+    if (const auto actor = actorLine(); actor && !look_.personLine) {
         auto* line = new ElidedLine(*actor, AppTextStyles::hint(), Palette::textSecondary, textCol);
         line->setObjectName(QStringLiteral("historyActor"));
         texts->addWidget(line);
@@ -191,9 +204,22 @@ QWidget* HistoryEntryTile::buildContent() {
         auto* box = new CardFrame(Palette::background, Palette::background, HM::detailsRadius, content);
         auto* inner = new QVBoxLayout(box);
         inner->setContentsMargins(HM::detailsPad, HM::detailsPad, HM::detailsPad, HM::detailsPad);
-        details_ = new AppText(described, AppTextStyles::bodySmall(), 0, box);
+        details_ = new AppText(described, AppTextStyles::bodySmall(), look_.noteMaxLines, box);
         inner->addWidget(details_);
         col->addWidget(box);
+    }
+    const QString author = historyUserDisplayName(entry_);
+    if (look_.personLine && !author.isEmpty()) {
+        col->addSpacing(HM::personGap);
+        person_ = new QWidget(content);
+        auto* line = new QHBoxLayout(person_);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(HM::personIconGap);
+        line->addWidget(new IconView(QStringLiteral("person"), HM::personIcon, Palette::textSecondary, person_));
+        auto* name = new ElidedLine(author, AppTextStyles::hint(), Palette::textSecondary, person_);
+        name->setObjectName(QStringLiteral("historyPerson"));
+        line->addWidget(name, 1);
+        col->addWidget(person_);
     }
     return content;
 }
@@ -204,8 +230,7 @@ void HistoryEntryTile::openDetailsSheet() {
     const QString titleText = title();
     const QString details = describedDetails();
     const QString stamp = compactHistoryTimestamp(entry_.createdAt);
-    QString actor = entry_.userName.value_or(QString());
-    if (actor.isEmpty() && entry_.userEmail) actor = displayNameFromEmail(*entry_.userEmail);
+    const QString actor = historyUserDisplayName(entry_);
 
     auto builder = [=](BottomSheet&) -> QWidget* {
         auto* body = new DraggableSheetBody({HM::detailsOpen, HM::detailsMin, HM::detailsMax});

@@ -22,11 +22,27 @@ class SurfaceCard;
 // are shown (true in the full list).
 using HistoryItemBuilder = std::function<QWidget*(const HistoryEntry& entry, bool showDetails)>;
 
+// The author of an entry: its user name when not empty or when there is no e-mail, else a name
+// made from the e-mail.
+QString historyUserDisplayName(const HistoryEntry& entry);
+
+// What a screen may change in the tile. By default the note is shown whole and "name - e-mail"
+// stands under the time.
+struct HistoryTileLook {
+    int noteMaxLines = 0;     // 0: as many lines as the note needs
+    bool personLine = false;  // the author alone with a person icon, below the note, in place of that line
+
+    // The note cut with an ellipsis after six lines, and the person line.
+    static HistoryTileLook cappedNoteWithPerson();
+};
+
 class HistoryEntryTile : public QWidget {
     Q_OBJECT
 public:
     HistoryEntryTile(HistoryEntry entry, HistoryEntryStyles styles, HistoryDescribe describe, bool showDetails,
                      QWidget* parent = nullptr);
+    HistoryEntryTile(HistoryEntry entry, HistoryEntryStyles styles, HistoryDescribe describe, bool showDetails,
+                     HistoryTileLook look, QWidget* parent = nullptr);
 
     // A note as shown: the screen's own formatter when it gave one, else the general renderer.
     QString noteText(const QString& note) const;
@@ -49,6 +65,8 @@ public:
     SurfaceCard* card() const { return card_; }
     // The inline details text; none unless the tile shows details and there are some.
     AppText* detailsText() const { return details_; }
+    // The author's line of the person look; none otherwise or when the entry names nobody.
+    QWidget* personLine() const { return person_; }
 
 signals:
     void detailsSheetOpened(BottomSheet* sheet);
@@ -60,8 +78,10 @@ private:
     HistoryEntryStyles styles_;
     HistoryDescribe describe_;
     bool showDetails_;
+    HistoryTileLook look_;
     SurfaceCard* card_ = nullptr;
     AppText* details_ = nullptr;
+    QWidget* person_ = nullptr;
 };
 
 // The full history in a sheet body: title, divider and one row per entry with its details.

@@ -19,6 +19,11 @@ constexpr int titleGap = Spacing::xxs;
 constexpr int detailsGap = Spacing::smPlus;
 constexpr int detailsPad = Spacing::smPlus;
 constexpr int detailsRadius = Radius::sm;
+// A note its screen caps, and the author's line with a person icon, where a screen asks for them.
+constexpr int cappedNoteLines = 6;
+constexpr int personGap = Spacing::sm;
+constexpr int personIcon = IconSize::sm;
+constexpr int personIconGap = Spacing::xs;
 
 // Sheets of one entry and of the whole history.
 constexpr int sheetRadius = Spacing::xl;  // top corners
