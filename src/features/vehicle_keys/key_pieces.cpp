@@ -160,7 +160,7 @@ public:
         setFixedSize(KM::galleryArrow, KM::galleryArrow);
         auto* l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
-        auto* button = new IconButtonBox(icon, IconSize::xl, KP::onPhoto, KP::photoButton, KM::galleryArrow / 2.0,
+        auto* button = new IconButtonBox(icon, IconSize::xl, KP::onPhoto, KP::galleryArrowFill, KM::galleryArrow / 2.0,
                                          Spacing::xsPlus, std::move(onTap), this);
         l->addWidget(button);
         hide();
