@@ -10,6 +10,7 @@
 #include "ui/display/surface_card.h"
 #include "ui/inputs/wrap_layout.h"
 #include "ui/lists/app_scroll_area.h"
+#include "ui/style/component_styles.h"
 #include "ui/style/vehicle_key_style.h"
 #include "ui/tappable_surface.h"
 
@@ -36,7 +37,11 @@ QVBoxLayout* centredColumn(QWidget* w) {
 }
 
 QWidget* outlinedRetry(const QString& label, std::function<void()> action, QWidget* parent) {
+    // Blue label and icon on a faint blue border, quieter than the shared outline.
+    static const ButtonStyle style{transparentRole(), tinted(KP::accent, 0.08), tinted(KP::accent, 0.3), KP::accent,
+                                   KP::accent};
     auto* b = new AppButton(label, std::move(action), ButtonVariant::outline, ButtonSize::medium, parent);
+    b->setButtonStyle(style);
     b->setIcon(QStringLiteral("refresh"));
     return b;
 }
