@@ -118,6 +118,11 @@ protected:
         });
         return sheet;
     }
+    // The title the sheet's header shows.
+    static QString shownTitle(QWidget* sheet) {
+        auto* title = sheet->findChild<AppText*>(QStringLiteral("suggestSheetTitle"));
+        return title ? title->text() : QString();
+    }
     std::vector<Json> storedSuggestions() {
         return server->store().select("vehicle_key_suggestions", dev::Caller{"service_role", {}});
     }
@@ -250,7 +255,7 @@ TEST_F(KeyScreensTest, ALongPressOnAValueSendsItsCorrectionToTheStandIn) {
 
     SuggestCorrectionSheet* sheet = correctAt(location);
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->titleText(), translate("vehicle_key.field.programming_obd_location"));
+    EXPECT_EQ(shownTitle(sheet), translate("vehicle_key.field.programming_obd_location"));
     EXPECT_FALSE(sheet->model().currentIsEmpty());
     EXPECT_EQ(sheet->model().currentValueText(), QStringLiteral("Under the dashboard, left of the steering column"));
     EXPECT_FALSE(sheet->canSend());
@@ -278,7 +283,7 @@ TEST_F(KeyScreensTest, ALongPressOnAValueSendsItsCorrectionToTheStandIn) {
         if (texts(s).contains(QStringLiteral("Autel IM608"))) tool = s;
     SuggestCorrectionSheet* toolSheet = correctAt(tool);
     ASSERT_TRUE(toolSheet);
-    EXPECT_EQ(toolSheet->titleText(), QStringLiteral("Autel IM608"));
+    EXPECT_EQ(shownTitle(toolSheet), QStringLiteral("Autel IM608"));
     toolSheet->valueField()->setText(QStringLiteral("Autel IM508"));
     await(toolSheet->send());
     const auto after = storedSuggestions();

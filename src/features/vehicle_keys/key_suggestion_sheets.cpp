@@ -392,7 +392,6 @@ SuggestCorrectionSheet::SuggestCorrectionSheet(VehicleKeyRecord record, KeyField
     : SuggestSheetBase(QStringLiteral("edit_note"), KeyCorrectionForm(record, spec, current, keyId).title(), parent),
       form_(std::move(record), std::move(spec), std::move(current), std::move(keyId)) {
     setObjectName(QStringLiteral("suggestCorrectionSheet"));
-    title_ = form_.title();
     const QString line = form_.recordLine();
     if (!line.isEmpty()) top()->addWidget(new AppText(line, AppTextStyles::caption().withColor(KP::untested()), 2));
     using In = KeyCorrectionForm::Input;
@@ -462,8 +461,6 @@ SuggestCorrectionSheet::SuggestCorrectionSheet(VehicleKeyRecord record, KeyField
     form()->addWidget(labelled(tx("vehicle_key.suggest_new_value"), input));
     addActionRow();
 }
-
-QString SuggestCorrectionSheet::titleText() const { return title_; }
 
 void SuggestCorrectionSheet::rebuildChips() {
     if (!chipRow_) return;

@@ -134,14 +134,12 @@ public:
     FormTextField* valueField() const { return value_; }
     FormTextField* manualField() const { return manual_; }
     QWidget* currentBox() const { return currentBox_; }
-    QString titleText() const;
     bool canSend() const override { return !sending_ && form_.canSend(); }
     QCoro::Task<void> send() override;
 
 private:
     void rebuildChips();
     KeyCorrectionForm form_;
-    QString title_;
     FormTextField* value_ = nullptr;
     FormTextField* manual_ = nullptr;
     QWidget* chipRow_ = nullptr;
