@@ -46,6 +46,7 @@ constexpr int galleryDotCurrent = 18;
 constexpr int galleryDotMargin = 3;
 constexpr int galleryArrow = 36;
 constexpr int galleryArrowInset = 10;
+constexpr int galleryArrowFadeMs = 100;
 constexpr int galleryMs = 150;
 constexpr int regionTagsOnPanel = 6;
 constexpr int tabIndicator = 3;
