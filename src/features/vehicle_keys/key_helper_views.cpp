@@ -46,17 +46,19 @@ QWidget* outlinedRetry(const QString& label, std::function<void()> action, QWidg
     return b;
 }
 
-QWidget* statusView(const QString& icon, int iconSize, const QString& text, QWidget* below, QWidget* parent) {
+// The icon, textGap below it the text, belowGap below that the optional piece under it.
+QWidget* statusView(const QString& icon, int iconSize, const QString& text, QWidget* below, int textGap, int belowGap,
+                    QWidget* parent) {
     auto* w = new QWidget(parent);
     auto* v = centredColumn(w);
     v->addWidget(new IconView(icon, iconSize, Palette::textMuted, w), 0, Qt::AlignHCenter);
-    v->addSpacing(Spacing::md);
+    v->addSpacing(textGap);
     auto* t = new AppText(text, AppTextStyles::bodyMediumSecondary(), 0, w);
     t->setObjectName(QStringLiteral("keyHelperStatusText"));
     t->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     v->addWidget(t);
     if (below) {
-        v->addSpacing(Spacing::md);
+        v->addSpacing(belowGap);
         below->setParent(w);
         v->addWidget(below, 0, Qt::AlignHCenter);
     }
@@ -96,8 +98,9 @@ QWidget* makeKeyHelperLoading(QWidget* parent) {
 }
 
 QWidget* makeKeyHelperOffline(std::function<void()> retry, QWidget* parent) {
-    QWidget* w = statusView(QStringLiteral("cloud_off"), KM::statusIcon, tx("vehicles.helper_offline"),
-                            outlinedRetry(tx("common.retry"), std::move(retry), nullptr), parent);
+    QWidget* w =
+        statusView(QStringLiteral("cloud_off"), KM::statusIcon, tx("vehicles.helper_offline"),
+                   outlinedRetry(tx("common.retry"), std::move(retry), nullptr), Spacing::md, Spacing::md, parent);
     w->setObjectName(QStringLiteral("keyHelperOffline"));
     return w;
 }
@@ -106,15 +109,16 @@ QWidget* makeKeyHelperNoMatch(const KeyHelperVehicle& vehicle, QWidget* parent) 
     auto* line = new AppText(keyHelperVehicleLine(vehicle), AppTextStyles::bodyMediumStrong(), 0);
     line->setObjectName(QStringLiteral("keyHelperVehicleLine"));
     line->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    QWidget* w =
-        statusView(QStringLiteral("search_off"), KM::noMatchIcon, tx("vehicles.helper_no_match"), line, parent);
+    QWidget* w = statusView(QStringLiteral("search_off"), KM::noMatchIcon, tx("vehicles.helper_no_match"), line,
+                            Spacing::lg, Spacing::sm, parent);
     w->setObjectName(QStringLiteral("keyHelperNoMatch"));
     return w;
 }
 
 QWidget* makeKeyHelperFilterEmpty(std::function<void()> clear, QWidget* parent) {
     QWidget* w = statusView(QStringLiteral("filter_alt_off"), KM::statusIcon, tx("vehicles.helper_filter_empty"),
-                            outlinedRetry(tx("vehicles.helper_filter_clear"), std::move(clear), nullptr), parent);
+                            outlinedRetry(tx("vehicles.helper_filter_clear"), std::move(clear), nullptr), Spacing::md,
+                            Spacing::md, parent);
     w->setObjectName(QStringLiteral("keyHelperFilterEmpty"));
     return w;
 }
