@@ -419,6 +419,34 @@ TEST_F(KeyScreensTest, TheSuggestionFormsSendTheirNumberFieldsAsWritten) {
     EXPECT_EQ(after[1]["suggested_value"], "4 or 5");
 }
 
+// The sent form fades into the thanks, and the sheet shrinks to the thanks' height.
+TEST_F(KeyScreensTest, ASentSuggestionSheetTurnsIntoTheShorterThanks) {
+    signIn();
+    detach(showSuggestVehicleSheet(window.get(), QStringLiteral("Lada"), QStringLiteral("Niva"), QString()),
+           window.get(), QStringLiteral("test"));
+    SuggestVehicleSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        BottomSheet* top = topSheet(window.get());
+        sheet = top ? top->findChild<SuggestVehicleSheet*>() : nullptr;
+        return sheet != nullptr;
+    }));
+    clock->advance(600);
+    const int formHeight = sheet->height();
+    await(sheet->send());
+    ASSERT_TRUE(sheet->submitted());
+    clock->advance(100);
+    EXPECT_TRUE(sheet->makeField()) << "the form is still fading out";
+    clock->advance(300);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(sheet->makeField(), nullptr);
+    EXPECT_FALSE(sheet->canSend());
+    ASSERT_TRUE(sheet->thanksView());
+    EXPECT_TRUE(sheet->thanksView()->isVisible());
+    EXPECT_LT(sheet->height(), formHeight);
+    EXPECT_EQ(sheet->height(), sheet->heightForWidth(sheet->width()));
+    EXPECT_EQ(storedSuggestions().size(), 1u);
+}
+
 TEST_F(KeyScreensTest, TheDetailPageIsWideFromNineHundredWithAPanelOfAShare) {
     EXPECT_FALSE(VehicleKeyDetailScreen::wideFor(899));
     EXPECT_TRUE(VehicleKeyDetailScreen::wideFor(900));
