@@ -118,6 +118,11 @@ protected:
         });
         return sheet;
     }
+    // The title the sheet's header shows.
+    static QString shownTitle(QWidget* sheet) {
+        auto* title = sheet->findChild<AppText*>(QStringLiteral("suggestSheetTitle"));
+        return title ? title->text() : QString();
+    }
     std::vector<Json> storedSuggestions() {
         return server->store().select("vehicle_key_suggestions", dev::Caller{"service_role", {}});
     }
@@ -250,7 +255,7 @@ TEST_F(KeyScreensTest, ALongPressOnAValueSendsItsCorrectionToTheStandIn) {
 
     SuggestCorrectionSheet* sheet = correctAt(location);
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->titleText(), translate("vehicle_key.field.programming_obd_location"));
+    EXPECT_EQ(shownTitle(sheet), translate("vehicle_key.field.programming_obd_location"));
     EXPECT_FALSE(sheet->model().currentIsEmpty());
     EXPECT_EQ(sheet->model().currentValueText(), QStringLiteral("Under the dashboard, left of the steering column"));
     EXPECT_FALSE(sheet->canSend());
@@ -278,7 +283,7 @@ TEST_F(KeyScreensTest, ALongPressOnAValueSendsItsCorrectionToTheStandIn) {
         if (texts(s).contains(QStringLiteral("Autel IM608"))) tool = s;
     SuggestCorrectionSheet* toolSheet = correctAt(tool);
     ASSERT_TRUE(toolSheet);
-    EXPECT_EQ(toolSheet->titleText(), QStringLiteral("Autel IM608"));
+    EXPECT_EQ(shownTitle(toolSheet), QStringLiteral("Autel IM608"));
     toolSheet->valueField()->setText(QStringLiteral("Autel IM508"));
     await(toolSheet->send());
     const auto after = storedSuggestions();
@@ -412,6 +417,34 @@ TEST_F(KeyScreensTest, TheSuggestionFormsSendTheirNumberFieldsAsWritten) {
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after[1]["field_path"], "programming.key_slots");
     EXPECT_EQ(after[1]["suggested_value"], "4 or 5");
+}
+
+// The sent form fades into the thanks, and the sheet shrinks to the thanks' height.
+TEST_F(KeyScreensTest, ASentSuggestionSheetTurnsIntoTheShorterThanks) {
+    signIn();
+    detach(showSuggestVehicleSheet(window.get(), QStringLiteral("Lada"), QStringLiteral("Niva"), QString()),
+           window.get(), QStringLiteral("test"));
+    SuggestVehicleSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        BottomSheet* top = topSheet(window.get());
+        sheet = top ? top->findChild<SuggestVehicleSheet*>() : nullptr;
+        return sheet != nullptr;
+    }));
+    clock->advance(600);
+    const int formHeight = sheet->height();
+    await(sheet->send());
+    ASSERT_TRUE(sheet->submitted());
+    clock->advance(100);
+    EXPECT_TRUE(sheet->makeField()) << "the form is still fading out";
+    clock->advance(300);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(sheet->makeField(), nullptr);
+    EXPECT_FALSE(sheet->canSend());
+    ASSERT_TRUE(sheet->thanksView());
+    EXPECT_TRUE(sheet->thanksView()->isVisible());
+    EXPECT_LT(sheet->height(), formHeight);
+    EXPECT_EQ(sheet->height(), sheet->heightForWidth(sheet->width()));
+    EXPECT_EQ(storedSuggestions().size(), 1u);
 }
 
 TEST_F(KeyScreensTest, TheDetailPageIsWideFromNineHundredWithAPanelOfAShare) {

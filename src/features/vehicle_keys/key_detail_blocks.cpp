@@ -222,7 +222,7 @@ QWidget* keyMethodChips(const std::vector<ProgrammingMethod>& methods, QWidget* 
     if (methods.empty()) return nullptr;
     auto* w = new QWidget(parent);
     w->setObjectName(QStringLiteral("keyMethodChips"));
-    auto* wrap = new WrapLayout(Spacing::xsPlus, w);
+    auto* wrap = new WrapLayout(Spacing::xsPlus, Spacing::xs, w);
     for (ProgrammingMethod m : methods) {
         const bool obd = m == ProgrammingMethod::obd;
         KeyPillStyle s{obd ? KP::accent : KP::amber};

@@ -10,6 +10,7 @@
 #include "ui/display/surface_card.h"
 #include "ui/inputs/wrap_layout.h"
 #include "ui/lists/app_scroll_area.h"
+#include "ui/style/component_styles.h"
 #include "ui/style/vehicle_key_style.h"
 #include "ui/tappable_surface.h"
 
@@ -36,22 +37,28 @@ QVBoxLayout* centredColumn(QWidget* w) {
 }
 
 QWidget* outlinedRetry(const QString& label, std::function<void()> action, QWidget* parent) {
+    // Blue label and icon on a faint blue border, quieter than the shared outline.
+    static const ButtonStyle style{transparentRole(), tinted(KP::accent, 0.08), tinted(KP::accent, 0.3), KP::accent,
+                                   KP::accent};
     auto* b = new AppButton(label, std::move(action), ButtonVariant::outline, ButtonSize::medium, parent);
+    b->setButtonStyle(style);
     b->setIcon(QStringLiteral("refresh"));
     return b;
 }
 
-QWidget* statusView(const QString& icon, int iconSize, const QString& text, QWidget* below, QWidget* parent) {
+// The icon, textGap below it the text, belowGap below that the optional piece under it.
+QWidget* statusView(const QString& icon, int iconSize, const QString& text, QWidget* below, int textGap, int belowGap,
+                    QWidget* parent) {
     auto* w = new QWidget(parent);
     auto* v = centredColumn(w);
     v->addWidget(new IconView(icon, iconSize, Palette::textMuted, w), 0, Qt::AlignHCenter);
-    v->addSpacing(Spacing::md);
+    v->addSpacing(textGap);
     auto* t = new AppText(text, AppTextStyles::bodyMediumSecondary(), 0, w);
     t->setObjectName(QStringLiteral("keyHelperStatusText"));
     t->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     v->addWidget(t);
     if (below) {
-        v->addSpacing(Spacing::md);
+        v->addSpacing(belowGap);
         below->setParent(w);
         v->addWidget(below, 0, Qt::AlignHCenter);
     }
@@ -91,8 +98,9 @@ QWidget* makeKeyHelperLoading(QWidget* parent) {
 }
 
 QWidget* makeKeyHelperOffline(std::function<void()> retry, QWidget* parent) {
-    QWidget* w = statusView(QStringLiteral("cloud_off"), KM::statusIcon, tx("vehicles.helper_offline"),
-                            outlinedRetry(tx("common.retry"), std::move(retry), nullptr), parent);
+    QWidget* w =
+        statusView(QStringLiteral("cloud_off"), KM::statusIcon, tx("vehicles.helper_offline"),
+                   outlinedRetry(tx("common.retry"), std::move(retry), nullptr), Spacing::md, Spacing::md, parent);
     w->setObjectName(QStringLiteral("keyHelperOffline"));
     return w;
 }
@@ -101,15 +109,16 @@ QWidget* makeKeyHelperNoMatch(const KeyHelperVehicle& vehicle, QWidget* parent) 
     auto* line = new AppText(keyHelperVehicleLine(vehicle), AppTextStyles::bodyMediumStrong(), 0);
     line->setObjectName(QStringLiteral("keyHelperVehicleLine"));
     line->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    QWidget* w =
-        statusView(QStringLiteral("search_off"), KM::noMatchIcon, tx("vehicles.helper_no_match"), line, parent);
+    QWidget* w = statusView(QStringLiteral("search_off"), KM::noMatchIcon, tx("vehicles.helper_no_match"), line,
+                            Spacing::lg, Spacing::sm, parent);
     w->setObjectName(QStringLiteral("keyHelperNoMatch"));
     return w;
 }
 
 QWidget* makeKeyHelperFilterEmpty(std::function<void()> clear, QWidget* parent) {
     QWidget* w = statusView(QStringLiteral("filter_alt_off"), KM::statusIcon, tx("vehicles.helper_filter_empty"),
-                            outlinedRetry(tx("vehicles.helper_filter_clear"), std::move(clear), nullptr), parent);
+                            outlinedRetry(tx("vehicles.helper_filter_clear"), std::move(clear), nullptr), Spacing::md,
+                            Spacing::md, parent);
     w->setObjectName(QStringLiteral("keyHelperFilterEmpty"));
     return w;
 }

@@ -12,6 +12,7 @@
 #include "ui/tappable_surface.h"
 
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -153,28 +154,53 @@ KeyImageThumbnail::KeyImageThumbnail(std::optional<QString> path, std::optional<
 // ---- gallery ----
 
 namespace {
-// A round dark button with a white icon; hidden, it takes no taps.
+// A round dark button with a white icon that fades in and out; hidden, it takes no taps.
 class GalleryArrowButton : public QWidget {
 public:
     GalleryArrowButton(const QString& icon, std::function<void()> onTap, QWidget* parent) : QWidget(parent) {
         setFixedSize(KM::galleryArrow, KM::galleryArrow);
         auto* l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
-        auto* button = new IconButtonBox(icon, IconSize::xl, KP::onPhoto, KP::photoButton, KM::galleryArrow / 2.0,
+        auto* button = new IconButtonBox(icon, IconSize::xl, KP::onPhoto, KP::galleryArrowFill, KM::galleryArrow / 2.0,
                                          Spacing::xsPlus, std::move(onTap), this);
         l->addWidget(button);
+        fade_ = new QGraphicsOpacityEffect(this);
+        fade_->setOpacity(0);
+        setGraphicsEffect(fade_);
+        anim_ = new QVariantAnimation(this);
+        anim_->setDuration(KM::galleryArrowFadeMs);
+        connect(anim_, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& v) { fade_->setOpacity(v.toDouble()); });
+        connect(anim_, &QVariantAnimation::finished, this, [this] {
+            if (!shown_) hide();
+        });
         hide();
     }
     void setShown(bool on) {
         if (on == shown_) return;
         shown_ = on;
-        setVisible(on);  // hidden arrows take no taps
-        raise();
+        // While it fades out it already lets taps through to the page below.
+        setAttribute(Qt::WA_TransparentForMouseEvents, !on);
+        if (on) {
+            show();
+            raise();
+        }
+        anim_->stop();
+        if (Motion::reduced()) {
+            fade_->setOpacity(on ? 1 : 0);
+            setVisible(on);
+            return;
+        }
+        anim_->setStartValue(fade_->opacity());
+        anim_->setEndValue(on ? 1.0 : 0.0);
+        anim_->start();
     }
     bool shown() const { return shown_; }
 
 private:
     bool shown_ = false;
+    QGraphicsOpacityEffect* fade_;
+    QVariantAnimation* anim_;
 };
 
 class PageDot : public QWidget {

@@ -12,7 +12,7 @@
 #include "ui/display/display_kit.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/wrap_layout.h"
-#include "ui/lists/app_scroll_area.h"
+#include "ui/sheets/sheet_frame.h"
 #include "ui/style/vehicle_key_style.h"
 #include "ui/tappable_surface.h"
 
@@ -34,12 +34,12 @@ QWidget* fieldLabel(const QString& text) {
     return new AppText(text, AppTextStyles::labelMediumSpaced().withColor(Palette::textSecondary()), 1);
 }
 
-// A labelled control, 4 between label and control.
-QWidget* labelled(const QString& label, QWidget* control) {
+// A labelled control, gap between label and control.
+QWidget* labelled(const QString& label, QWidget* control, int gap = Spacing::xs) {
     auto* w = new QWidget;
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(Spacing::xs);
+    v->setSpacing(gap);
     v->addWidget(fieldLabel(label));
     control->setParent(w);
     v->addWidget(control);
@@ -149,19 +149,24 @@ void SuggestChoiceChip::tap() {
 
 // ---- shared sheet part ----
 
-SuggestSheetBase::SuggestSheetBase(const QString& icon, const QString& title, QWidget* parent) : QWidget(parent) {
+SuggestSheetBase::SuggestSheetBase(const QString& icon, const QString& title, int bodyGap, QWidget* parent)
+    : QWidget(parent) {
     // The content scrolls: a sheet higher than the window keeps its wrapping chip rows whole.
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     auto* content = new QWidget;
-    outer_ = new QVBoxLayout(content);
-    outer_->setContentsMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::lg);
-    outer_->setSpacing(0);
-    root->addWidget(new AppScrollArea(content, Qt::Vertical, this));
+    auto* outer = new QVBoxLayout(content);
+    outer->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
+    outer->setSpacing(0);
+    scroll_ = new FitScrollArea(this);
+    scroll_->setWidget(content);
+    // The scroll view keeps its content's height to itself; the sheet must hear of it.
+    content->installEventFilter(this);
+    root->addWidget(scroll_);
     auto* handle = new CardFrame(KP::handle, KP::handle, KM::handleHeight / 2.0, content);
     handle->setFixedSize(KM::handleWidth, KM::handleHeight);
-    outer_->addWidget(handle, 0, Qt::AlignHCenter);
-    outer_->addSpacing(Spacing::md);
+    outer->addWidget(handle, 0, Qt::AlignHCenter);
+    outer->addSpacing(Spacing::md);
     auto* head = new QWidget(content);
     auto* h = new QHBoxLayout(head);
     h->setContentsMargins(0, 0, 0, 0);
@@ -170,23 +175,45 @@ SuggestSheetBase::SuggestSheetBase(const QString& icon, const QString& title, QW
     auto* t = new AppText(title, AppTextStyles::titleMedium().withWeight(700), 2, head);
     t->setObjectName(QStringLiteral("suggestSheetTitle"));
     h->addWidget(t, 1);
-    outer_->addWidget(head);
+    outer->addWidget(head);
     auto* topPart = new QWidget(content);
     topLayout_ = new QVBoxLayout(topPart);
     topLayout_->setContentsMargins(0, 0, 0, 0);
-    topLayout_->setSpacing(Spacing::sm);
-    outer_->addWidget(topPart);
-    outer_->addSpacing(Spacing::lg);
-    formPart_ = new QWidget(content);
-    formLayout_ = new QVBoxLayout(formPart_);
+    topLayout_->setSpacing(0);
+    outer->addWidget(topPart);
+    outer->addSpacing(bodyGap);
+    auto* formPart = new QWidget;
+    formLayout_ = new QVBoxLayout(formPart);
     formLayout_->setContentsMargins(0, 0, 0, 0);
     formLayout_->setSpacing(Spacing::md);
-    outer_->addWidget(formPart_);
+    body_ = new StepSwitcher(content);
+    body_->setChild(0, formPart);
+    outer->addWidget(body_);
+}
+
+int SuggestSheetBase::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
+
+QSize SuggestSheetBase::sizeHint() const {
+    const int w = width() > 0 ? width() : layout()->sizeHint().width();
+    return QSize(w, heightForWidth(w));
+}
+
+bool SuggestSheetBase::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && watched == scroll_->widget()) {
+        scroll_->updateGeometry();
+        updateGeometry();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SuggestSheetBase::addUnderHeader(QWidget* piece, int gap) {
+    topLayout_->addSpacing(gap);
+    topLayout_->addWidget(piece);
 }
 
 void SuggestSheetBase::addActionRow() {
     formLayout_->addSpacing(Spacing::xs);
-    auto* row = new QWidget(formPart_);
+    auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(Spacing::md);
@@ -218,8 +245,7 @@ void SuggestSheetBase::setSending(bool on) {
 
 void SuggestSheetBase::showThanks() {
     submitted_ = true;
-    formPart_->hide();
-    thanks_ = new QWidget(formPart_->parentWidget());
+    thanks_ = new QWidget;
     thanks_->setObjectName(QStringLiteral("suggestThanksView"));
     auto* v = new QVBoxLayout(thanks_);
     v->setContentsMargins(0, 0, 0, 0);
@@ -236,7 +262,7 @@ void SuggestSheetBase::showThanks() {
     ok->setObjectName(QStringLiteral("suggestThanksOk"));
     ok->setFullWidth(true);
     v->addWidget(ok);
-    outer_->addWidget(thanks_);
+    body_->setChild(1, thanks_);
 }
 
 QCoro::Task<void> SuggestSheetBase::sendNewEntry(QString action, QString marker, QString summary, QString note) {
@@ -260,10 +286,11 @@ void SuggestSheetBase::close() {
 // ---- new vehicle ----
 
 SuggestVehicleSheet::SuggestVehicleSheet(QString make, QString model, QString year, QWidget* parent)
-    : SuggestSheetBase(QStringLiteral("directions_car"), tx("vehicles.suggest_vehicle"), parent) {
+    : SuggestSheetBase(QStringLiteral("directions_car"), tx("vehicles.suggest_vehicle"), Spacing::lg, parent) {
     setObjectName(QStringLiteral("suggestVehicleSheet"));
-    top()->addWidget(new AppText(tx("vehicles.suggest_vehicle_desc"),
-                                 AppTextStyles::bodySmall().withColor(Palette::textSecondary()), 3));
+    addUnderHeader(new AppText(tx("vehicles.suggest_vehicle_desc"),
+                               AppTextStyles::bodySmall().withColor(Palette::textSecondary()), 3),
+                   Spacing::sm);
     auto changed = [this](const QString&) { refreshActions(); };
     make_ = textField(tx("vehicles.make"), changed, 1, FieldKeyboard::text, FieldCapitalisation::words);
     model_ = textField(tx("vehicles.model"), changed, 1, FieldKeyboard::text, FieldCapitalisation::words);
@@ -280,6 +307,7 @@ SuggestVehicleSheet::SuggestVehicleSheet(QString make, QString model, QString ye
 }
 
 bool SuggestVehicleSheet::canSend() const {
+    if (submitted_) return false;
     return !make_->text().trimmed().isEmpty() && !model_->text().trimmed().isEmpty();
 }
 
@@ -294,7 +322,7 @@ QCoro::Task<void> SuggestVehicleSheet::send() {
 // ---- new variant ----
 
 SuggestVariantSheet::SuggestVariantSheet(QString make, QString model, QString year, QWidget* parent)
-    : SuggestSheetBase(QStringLiteral("key"), tx("vehicle_key.suggest_variant"), parent),
+    : SuggestSheetBase(QStringLiteral("key"), tx("vehicle_key.suggest_variant"), Spacing::lg, parent),
       make_(std::move(make)),
       model_(std::move(model)),
       year_(std::move(year)) {
@@ -308,7 +336,7 @@ SuggestVariantSheet::SuggestVariantSheet(QString make, QString model, QString ye
     auto* line = new AppText(parts.join(QStringLiteral(" · ")), AppTextStyles::bodyMedium().withWeight(600), 1, box);
     line->setObjectName(QStringLiteral("suggestVehicleBox"));
     bl->addWidget(line);
-    top()->addWidget(box);
+    addUnderHeader(box, Spacing::sm);
     auto changed = [this](const QString&) { refreshActions(); };
     name_ = textField(tx("vehicle_key.variant_name_hint"), changed);
     // Example texts shown as they stand in every language.
@@ -374,6 +402,7 @@ VariantSummaryInput SuggestVariantSheet::input() const {
 }
 
 bool SuggestVariantSheet::canSend() const {
+    if (submitted_) return false;
     return !name_->text().trimmed().isEmpty() || keyType_.has_value() || !chip_->text().trimmed().isEmpty();
 }
 
@@ -389,12 +418,13 @@ QCoro::Task<void> SuggestVariantSheet::send() {
 SuggestCorrectionSheet::SuggestCorrectionSheet(VehicleKeyRecord record, KeyFieldSpec spec,
                                                std::optional<QString> current, std::optional<QString> keyId,
                                                QWidget* parent)
-    : SuggestSheetBase(QStringLiteral("edit_note"), KeyCorrectionForm(record, spec, current, keyId).title(), parent),
+    : SuggestSheetBase(QStringLiteral("edit_note"), KeyCorrectionForm(record, spec, current, keyId).title(),
+                       Spacing::md, parent),
       form_(std::move(record), std::move(spec), std::move(current), std::move(keyId)) {
     setObjectName(QStringLiteral("suggestCorrectionSheet"));
-    title_ = form_.title();
     const QString line = form_.recordLine();
-    if (!line.isEmpty()) top()->addWidget(new AppText(line, AppTextStyles::caption().withColor(KP::untested()), 2));
+    if (!line.isEmpty())
+        addUnderHeader(new AppText(line, AppTextStyles::caption().withColor(KP::untested()), 2), Spacing::xs);
     using In = KeyCorrectionForm::Input;
     if (form_.input() != In::link) {
         QWidget* box;
@@ -415,7 +445,8 @@ SuggestCorrectionSheet::SuggestCorrectionSheet(VehicleKeyRecord record, KeyField
         }
         currentBox_ = box;
         box->setObjectName(QStringLiteral("suggestCurrentBox"));
-        form()->addWidget(labelled(tx("vehicle_key.suggest_current_value"), box));
+        form()->addWidget(labelled(tx("vehicle_key.suggest_current_value"), box, Spacing::sm));
+        form()->addSpacing(Spacing::xs);  // 16 above the new value
     }
     auto changed = [this](const QString& text) {
         form_.setValueText(text);
@@ -459,11 +490,10 @@ SuggestCorrectionSheet::SuggestCorrectionSheet(VehicleKeyRecord record, KeyField
         break;
     }
     }
-    form()->addWidget(labelled(tx("vehicle_key.suggest_new_value"), input));
+    form()->addWidget(labelled(tx("vehicle_key.suggest_new_value"), input, Spacing::sm));
     addActionRow();
+    form()->addSpacing(Spacing::sm);
 }
-
-QString SuggestCorrectionSheet::titleText() const { return title_; }
 
 void SuggestCorrectionSheet::rebuildChips() {
     if (!chipRow_) return;

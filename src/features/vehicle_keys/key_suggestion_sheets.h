@@ -5,6 +5,8 @@
 // sending fails.
 #include "features/vehicle_keys/key_correction_form.h"
 #include "features/vehicle_keys/vehicle_key_suggestion.h"
+#include "ui/app_button.h"
+#include "ui/form_text_field.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -16,8 +18,8 @@ class QVBoxLayout;
 
 namespace qw {
 
-class AppButton;
-class FormTextField;
+class FitScrollArea;
+class StepSwitcher;
 
 // Sends a new vehicle or new variant suggestion; on failure shows the error dialog while the
 // form is still open. True when the row was stored.
@@ -43,6 +45,7 @@ private:
 };
 
 // The part every suggestion sheet shares: handle, header, body or thanks, the action row.
+// The body cross-fades into the thanks, and is released once it has faded out.
 class SuggestSheetBase : public QWidget {
     Q_OBJECT
 public:
@@ -54,11 +57,18 @@ public:
     virtual bool canSend() const = 0;
     // Runs the send button's action (nothing while it is disabled).
     virtual QCoro::Task<void> send() = 0;
+    // As high as the content, so the sheet follows the switch to the thanks.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
 
 protected:
-    SuggestSheetBase(const QString& icon, const QString& title, QWidget* parent);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // bodyGap: the space above the body.
+    SuggestSheetBase(const QString& icon, const QString& title, int bodyGap, QWidget* parent);
     QVBoxLayout* form() const { return formLayout_; }
-    QVBoxLayout* top() const { return topLayout_; }
+    // A piece between the header and the body, gap below the header.
+    void addUnderHeader(QWidget* piece, int gap);
     void addActionRow();
     void refreshActions();
     void setSending(bool on);
@@ -69,14 +79,14 @@ protected:
 
     bool sending_ = false;
     bool submitted_ = false;
-    QWidget* formPart_ = nullptr;
 
 private:
     QVBoxLayout* topLayout_;
     QVBoxLayout* formLayout_;
-    QVBoxLayout* outer_;
-    AppButton* send_ = nullptr;
-    AppButton* cancel_ = nullptr;
+    FitScrollArea* scroll_;
+    StepSwitcher* body_;
+    QPointer<AppButton> send_;
+    QPointer<AppButton> cancel_;
     QWidget* thanks_ = nullptr;
 };
 
@@ -92,7 +102,7 @@ public:
     QCoro::Task<void> send() override;
 
 private:
-    FormTextField *make_, *model_, *year_, *note_;
+    QPointer<FormTextField> make_, model_, year_, note_;
 };
 
 class SuggestVariantSheet : public SuggestSheetBase {
@@ -104,8 +114,8 @@ public:
     FormTextField* frequencyField() const { return freq_; }
     FormTextField* batteryField() const { return battery_; }
     FormTextField* noteField() const { return note_; }
-    QList<SuggestChoiceChip*> keyTypeChips() const { return typeChips_; }
-    QList<SuggestChoiceChip*> regionChips() const { return regionChips_; }
+    QList<SuggestChoiceChip*> keyTypeChips() const { return typeRow_ ? typeChips_ : QList<SuggestChoiceChip*>(); }
+    QList<SuggestChoiceChip*> regionChips() const { return regionRow_ ? regionChips_ : QList<SuggestChoiceChip*>(); }
     const std::optional<QString>& keyType() const { return keyType_; }
     const QStringList& regions() const { return regions_; }
     VariantSummaryInput input() const;
@@ -115,11 +125,11 @@ public:
 private:
     void rebuildChips();
     QString make_, model_, year_;
-    FormTextField *name_, *chip_, *freq_, *battery_, *note_;
+    QPointer<FormTextField> name_, chip_, freq_, battery_, note_;
     std::optional<QString> keyType_;
     QStringList regions_;
-    QWidget* typeRow_;
-    QWidget* regionRow_;
+    QPointer<QWidget> typeRow_;
+    QPointer<QWidget> regionRow_;
     QList<SuggestChoiceChip*> typeChips_;
     QList<SuggestChoiceChip*> regionChips_;
 };
@@ -130,22 +140,20 @@ public:
     SuggestCorrectionSheet(VehicleKeyRecord record, KeyFieldSpec spec, std::optional<QString> current,
                            std::optional<QString> keyId, QWidget* parent = nullptr);
     const KeyCorrectionForm& model() const { return form_; }
-    QList<SuggestChoiceChip*> chips() const { return chips_; }
+    QList<SuggestChoiceChip*> chips() const { return chipRow_ ? chips_ : QList<SuggestChoiceChip*>(); }
     FormTextField* valueField() const { return value_; }
     FormTextField* manualField() const { return manual_; }
     QWidget* currentBox() const { return currentBox_; }
-    QString titleText() const;
-    bool canSend() const override { return !sending_ && form_.canSend(); }
+    bool canSend() const override { return !sending_ && !submitted_ && form_.canSend(); }
     QCoro::Task<void> send() override;
 
 private:
     void rebuildChips();
     KeyCorrectionForm form_;
-    QString title_;
-    FormTextField* value_ = nullptr;
-    FormTextField* manual_ = nullptr;
-    QWidget* chipRow_ = nullptr;
-    QWidget* currentBox_ = nullptr;
+    QPointer<FormTextField> value_;
+    QPointer<FormTextField> manual_;
+    QPointer<QWidget> chipRow_;
+    QPointer<QWidget> currentBox_;
     QList<SuggestChoiceChip*> chips_;
 };
 

@@ -79,9 +79,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
         button_->adjustSize();
-        // Over the first page's card, which is 94 % of the width, centred, less its margin.
-        const int cardInset = int(width() * (1 - KM::galleryPageShare) / 2) + Spacing::xs;
-        button_->move(width() - cardInset - button_->width() - Spacing::sm, Spacing::sm);
+        button_->move(width() - button_->width() - Spacing::sm, Spacing::sm);
         button_->raise();
     }
 

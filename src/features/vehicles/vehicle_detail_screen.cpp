@@ -288,7 +288,7 @@ void VehicleDetailScreen::buildContent() {
     historyStream_ = deps_.repo.watchHistory(vehicleId_);
     followHistoryStream(history_, historyStream_, QStringLiteral("[VehicleDetail] history: "));
 
-    v->addSpacing(VM::cardGap);
+    v->addSpacing(Spacing::md);
     delete_ = new AppButton(
         tx("vehicles.delete_vehicle"), [this] { detach(confirmDelete(), this, QStringLiteral("VehicleDetail")); },
         ButtonVariant::outline, ButtonSize::medium, column);

@@ -13,5 +13,6 @@ const ColorRole chipText{"keyChipText", QColor::fromRgb(0xE2E8F0), QColor::fromR
 const ColorRole handle{"keyHandle", QColor::fromRgb(0x1F2937), QColor::fromRgb(0xE2E8F0)};
 const ColorRole sheet{"keySheet", QColor::fromRgb(0x111827), QColor::fromRgb(0xFFFFFF)};
 const ColorRole photoButton{"keyPhotoButton", QColor::fromRgba(0x8C000000), QColor::fromRgba(0x8C000000)};
+const ColorRole galleryArrowFill{"keyGalleryArrow", QColor::fromRgba(0x73000000), QColor::fromRgba(0x73000000)};
 const ColorRole onPhoto{"keyOnPhoto", QColor::fromRgb(0xFFFFFF), QColor::fromRgb(0xFFFFFF)};
 }  // namespace qw::VehicleKeyPalette

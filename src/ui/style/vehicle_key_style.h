@@ -46,6 +46,7 @@ constexpr int galleryDotCurrent = 18;
 constexpr int galleryDotMargin = 3;
 constexpr int galleryArrow = 36;
 constexpr int galleryArrowInset = 10;
+constexpr int galleryArrowFadeMs = 100;
 constexpr int galleryMs = 150;
 constexpr int regionTagsOnPanel = 6;
 constexpr int tabIndicator = 3;
@@ -84,17 +85,18 @@ constexpr double listCardTitleSpeed = 30;  // px per second
 }  // namespace qw::VehicleKeyMetrics
 
 namespace qw::VehicleKeyPalette {
-extern const ColorRole accent;       // blue: chips, markers, OBD, tool icons
-extern const ColorRole amber;        // EEPROM, recommended, warnings
-extern const ColorRole warnTint;     // decode scope chips, the fill box, decoding tips
-extern const ColorRole violet;       // key sections and key option icons
-extern const ColorRole passed;       // option status: passed, direct program
-extern const ColorRole failed;       // option status: failed
-extern const ColorRole untested;     // option status without a colour of its own
-extern const ColorRole band;         // the header bar and the narrow summary band
-extern const ColorRole chipText;     // unselected choice chips, the current value
-extern const ColorRole handle;       // the suggestion sheets' handle
-extern const ColorRole sheet;        // the correction sheet's background
-extern const ColorRole photoButton;  // the suggest-photo pill and gallery arrows
-extern const ColorRole onPhoto;      // their icon and label
+extern const ColorRole accent;            // blue: chips, markers, OBD, tool icons
+extern const ColorRole amber;             // EEPROM, recommended, warnings
+extern const ColorRole warnTint;          // decode scope chips, the fill box, decoding tips
+extern const ColorRole violet;            // key sections and key option icons
+extern const ColorRole passed;            // option status: passed, direct program
+extern const ColorRole failed;            // option status: failed
+extern const ColorRole untested;          // option status without a colour of its own
+extern const ColorRole band;              // the header bar and the narrow summary band
+extern const ColorRole chipText;          // unselected choice chips, the current value
+extern const ColorRole handle;            // the suggestion sheets' handle
+extern const ColorRole sheet;             // the correction sheet's background
+extern const ColorRole photoButton;       // the suggest-photo pill
+extern const ColorRole galleryArrowFill;  // the gallery's page arrows, lighter than the pill
+extern const ColorRole onPhoto;           // their icon and label
 }  // namespace qw::VehicleKeyPalette
