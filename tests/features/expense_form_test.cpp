@@ -235,7 +235,19 @@ TEST(ExpenseFormRules, TheChangeNoteOfAnEdit) {
 
 // ---- the form over the stand-in ----
 
-using FakePicker = test::FakeFilePicker;
+// A picker whose dialog can break.
+class FakePicker : public test::FakeFilePicker {
+public:
+    bool fails = false;
+    QCoro::Task<QList<PickedFile>> pickImages(bool, std::optional<int>) override {
+        if (fails) throw std::runtime_error("no dialog");
+        co_return images;
+    }
+    QCoro::Task<QList<PickedFile>> pickFiles(bool) override {
+        if (fails) throw std::runtime_error("no dialog");
+        co_return files;
+    }
+};
 
 QByteArray jpeg(QRgb color) {
     QImage image(8, 8, QImage::Format_RGB32);
@@ -588,6 +600,44 @@ TEST_F(ExpenseFormTest, AFailedSaveTakesBackOnlyTheFilesNoSavedExpenseNames) {
         for (const QString& url : urls) await(expenses().deleteStorageFile(url));
         delete form;
     }
+}
+
+// What a broken picker and a clean-up the storage refuses leave in the log.
+TEST_F(ExpenseFormTest, TheFormsFailuresAreLoggedInItsOwnWords) {
+    const auto startingWith = [](const synctest::LogCapture& log, const QString& prefix) {
+        QStringList out;
+        for (const QString& l : log.lines)
+            if (l.startsWith(prefix)) out << l.mid(prefix.size());
+        return out;
+    };
+    ExpenseFormState* form = openForm();
+    picker.fails = true;
+    {
+        synctest::LogCapture log;
+        await(form->pickImages());
+        await(form->pickPdfs());
+        EXPECT_EQ(startingWith(log, "Image picker error: ").size(), 1) << log.lines.join('\n').toStdString();
+        EXPECT_EQ(startingWith(log, "PDF pick error: ").size(), 1) << log.lines.join('\n').toStdString();
+    }
+    picker.fails = false;
+    failInsertsInto("expenses");
+    fillNew(form, "Tools", "45");
+    pickTwoPhotosAndAPdf(form);
+    dev::Fault refused;
+    refused.method = "DELETE";
+    refused.pathContains = "/storage/v1/object/expense-files";
+    refused.status = 500;
+    refused.times = -1;
+    server->injectFault(refused);
+    synctest::LogCapture log;
+    await(form->save());
+    QStringList named = startingWith(log, "Rollback cleanup failed for ");
+    for (QString& url : named) url = objectOf(url);
+    named.sort();
+    QStringList uploaded = uploadNames("Tools");
+    uploaded.sort();
+    EXPECT_EQ(named, uploaded) << "each upload it could not take back";
+    EXPECT_EQ(log.count("storage delete error"), 0);
 }
 
 TEST_F(ExpenseFormTest, ADismissedPaymentQuestionLeavesNoUploadsBehind) {

@@ -779,7 +779,7 @@ QCoro::Task<void> ExpenseFormState::pickPdfs() {
         }
         showSuccessToast(this, tx("vault.pdfs_added"));
     } catch (...) {
-        debugLog(QStringLiteral("[add_expense] PDF pick error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("PDF pick error: ") + errorText(std::current_exception()));
         if (self) showErrorToast(self, refusedFileMessage(std::current_exception()).value_or(tx("common.error")));
     }
 }
@@ -824,7 +824,7 @@ QCoro::Task<void> ExpenseFormState::takeBack(QStringList uploads, bool keepNamed
             QCoro::Task<void> discard = repo.discardUpload(address);
             co_await std::move(discard);
         } catch (...) {
-            debugLog(QStringLiteral("[add_expense] Rollback cleanup failed for ") + address);
+            debugLog(QStringLiteral("Rollback cleanup failed for ") + address);
         }
     }
 }
