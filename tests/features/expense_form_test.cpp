@@ -22,6 +22,7 @@
 #include "support/qt_print.h"
 #include "support/time_zone_scope.h"
 #include "support/toast_probe.h"
+#include "ui/app_switch.h"
 #include "ui/date_choices.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
@@ -374,7 +375,7 @@ TEST_F(ExpenseFormTest, CategoriesAndSwitchesFollowEachOther) {
     form->selectCategory("expenses.cat_inventory");
     EXPECT_TRUE(form->excludeFromReports());
     EXPECT_TRUE(form->inventoryCard()->isVisible());
-    EXPECT_TRUE(form->inventoryCard()->isOn());
+    EXPECT_TRUE(form->inventoryCard()->findChild<AppSwitch*>()->isOn());
     EXPECT_EQ(sheets, QList<InfoSheetKind>{InfoSheetKind::expenseSwitches}) << "explained when it turns on";
     form->selectCategory("expenses.cat_inventory");
     EXPECT_EQ(sheets.size(), 1) << "not again while it is on";
@@ -386,7 +387,7 @@ TEST_F(ExpenseFormTest, CategoriesAndSwitchesFollowEachOther) {
     EXPECT_TRUE(form->customCategoryField()->isVisible());
 
     EXPECT_FALSE(form->percentField()->isVisible());
-    form->taxCard()->tap();
+    test::mouseClick(form->taxCard()->findChild<TappableSurface*>());
     EXPECT_TRUE(form->taxDeductible());
     EXPECT_EQ(sheets.size(), 2);
     EXPECT_TRUE(form->percentField()->isVisible());
@@ -398,7 +399,7 @@ TEST_F(ExpenseFormTest, CategoriesAndSwitchesFollowEachOther) {
     EXPECT_FALSE(form->rateChips()[2]->selected());
     EXPECT_EQ(form->previewAmount()->text(), en("expenses.deductible_amount") + ": " + money(20));
 
-    form->recurringCard()->tap();
+    test::mouseClick(form->recurringCard()->findChild<TappableSurface*>());
     ASSERT_EQ(form->frequencyChips().size(), 5);
     EXPECT_TRUE(form->frequencyChips()[2]->selected()) << "monthly first";
     form->selectFrequency("quarterly");
@@ -729,7 +730,8 @@ TEST_F(ExpenseFormTest, AScanOrAnOrderFillsTheNewForm) {
     form->percentField()->setText("20");
     EXPECT_EQ(form->deductibleAmount(), includedTaxAmount(2, 59.5, 20));
     EXPECT_EQ(form->attachments().newPhotos.size(), 1);
-    EXPECT_EQ(form->newPdfs(), QList<QByteArray>{kPdf});
+    ASSERT_EQ(form->attachments().newFiles.size(), 1);
+    EXPECT_EQ(form->attachments().newFiles[0].bytes, kPdf);
 
     ExpenseFormArgs orderArgs;
     InboundExpensePrefill order;
