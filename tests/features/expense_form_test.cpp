@@ -22,6 +22,7 @@
 #include "support/qt_print.h"
 #include "support/time_zone_scope.h"
 #include "support/toast_probe.h"
+#include "ui/app_switch.h"
 #include "ui/date_choices.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
@@ -235,7 +236,19 @@ TEST(ExpenseFormRules, TheChangeNoteOfAnEdit) {
 
 // ---- the form over the stand-in ----
 
-using FakePicker = test::FakeFilePicker;
+// A picker whose dialog can break.
+class FakePicker : public test::FakeFilePicker {
+public:
+    bool fails = false;
+    QCoro::Task<QList<PickedFile>> pickImages(bool, std::optional<int>) override {
+        if (fails) throw std::runtime_error("no dialog");
+        co_return images;
+    }
+    QCoro::Task<QList<PickedFile>> pickFiles(bool) override {
+        if (fails) throw std::runtime_error("no dialog");
+        co_return files;
+    }
+};
 
 QByteArray jpeg(QRgb color) {
     QImage image(8, 8, QImage::Format_RGB32);
@@ -362,7 +375,7 @@ TEST_F(ExpenseFormTest, CategoriesAndSwitchesFollowEachOther) {
     form->selectCategory("expenses.cat_inventory");
     EXPECT_TRUE(form->excludeFromReports());
     EXPECT_TRUE(form->inventoryCard()->isVisible());
-    EXPECT_TRUE(form->inventoryCard()->isOn());
+    EXPECT_TRUE(form->inventoryCard()->findChild<AppSwitch*>()->isOn());
     EXPECT_EQ(sheets, QList<InfoSheetKind>{InfoSheetKind::expenseSwitches}) << "explained when it turns on";
     form->selectCategory("expenses.cat_inventory");
     EXPECT_EQ(sheets.size(), 1) << "not again while it is on";
@@ -374,7 +387,7 @@ TEST_F(ExpenseFormTest, CategoriesAndSwitchesFollowEachOther) {
     EXPECT_TRUE(form->customCategoryField()->isVisible());
 
     EXPECT_FALSE(form->percentField()->isVisible());
-    form->taxCard()->tap();
+    test::mouseClick(form->taxCard()->findChild<TappableSurface*>());
     EXPECT_TRUE(form->taxDeductible());
     EXPECT_EQ(sheets.size(), 2);
     EXPECT_TRUE(form->percentField()->isVisible());
@@ -386,7 +399,7 @@ TEST_F(ExpenseFormTest, CategoriesAndSwitchesFollowEachOther) {
     EXPECT_FALSE(form->rateChips()[2]->selected());
     EXPECT_EQ(form->previewAmount()->text(), en("expenses.deductible_amount") + ": " + money(20));
 
-    form->recurringCard()->tap();
+    test::mouseClick(form->recurringCard()->findChild<TappableSurface*>());
     ASSERT_EQ(form->frequencyChips().size(), 5);
     EXPECT_TRUE(form->frequencyChips()[2]->selected()) << "monthly first";
     form->selectFrequency("quarterly");
@@ -590,6 +603,44 @@ TEST_F(ExpenseFormTest, AFailedSaveTakesBackOnlyTheFilesNoSavedExpenseNames) {
     }
 }
 
+// What a broken picker and a clean-up the storage refuses leave in the log.
+TEST_F(ExpenseFormTest, TheFormsFailuresAreLoggedInItsOwnWords) {
+    const auto startingWith = [](const synctest::LogCapture& log, const QString& prefix) {
+        QStringList out;
+        for (const QString& l : log.lines)
+            if (l.startsWith(prefix)) out << l.mid(prefix.size());
+        return out;
+    };
+    ExpenseFormState* form = openForm();
+    picker.fails = true;
+    {
+        synctest::LogCapture log;
+        await(form->pickImages());
+        await(form->pickPdfs());
+        EXPECT_EQ(startingWith(log, "Image picker error: ").size(), 1) << log.lines.join('\n').toStdString();
+        EXPECT_EQ(startingWith(log, "PDF pick error: ").size(), 1) << log.lines.join('\n').toStdString();
+    }
+    picker.fails = false;
+    failInsertsInto("expenses");
+    fillNew(form, "Tools", "45");
+    pickTwoPhotosAndAPdf(form);
+    dev::Fault refused;
+    refused.method = "DELETE";
+    refused.pathContains = "/storage/v1/object/expense-files";
+    refused.status = 500;
+    refused.times = -1;
+    server->injectFault(refused);
+    synctest::LogCapture log;
+    await(form->save());
+    QStringList named = startingWith(log, "Rollback cleanup failed for ");
+    for (QString& url : named) url = objectOf(url);
+    named.sort();
+    QStringList uploaded = uploadNames("Tools");
+    uploaded.sort();
+    EXPECT_EQ(named, uploaded) << "each upload it could not take back";
+    EXPECT_EQ(log.count("storage delete error"), 0);
+}
+
 TEST_F(ExpenseFormTest, ADismissedPaymentQuestionLeavesNoUploadsBehind) {
     struct Case {
         const char* name;
@@ -679,7 +730,8 @@ TEST_F(ExpenseFormTest, AScanOrAnOrderFillsTheNewForm) {
     form->percentField()->setText("20");
     EXPECT_EQ(form->deductibleAmount(), includedTaxAmount(2, 59.5, 20));
     EXPECT_EQ(form->attachments().newPhotos.size(), 1);
-    EXPECT_EQ(form->newPdfs(), QList<QByteArray>{kPdf});
+    ASSERT_EQ(form->attachments().newFiles.size(), 1);
+    EXPECT_EQ(form->attachments().newFiles[0].bytes, kPdf);
 
     ExpenseFormArgs orderArgs;
     InboundExpensePrefill order;

@@ -265,6 +265,33 @@ TEST_F(ExpenseRepoTest, AFileAnotherExpenseNamesStaysWhileTheOthersGoAfterThePus
     EXPECT_FALSE(expenseStorageObject("/home/u/.local/share/Quillworth/a.jpg").has_value());
 }
 
+// A refused storage delete never fails the caller of deleteStorageFile; taking back an upload
+// throws instead, so the form can name the address it could not clean up.
+TEST_F(ExpenseRepoTest, ARefusedStorageDeleteIsLoggedOrHandedBack) {
+    const QString path = userId + "/kept.jpg";
+    await(client->upload("expense-files", path, "bytes"));
+    const QString url = client->publicUrl("expense-files", path);
+    refuseAll("DELETE", "/storage/v1/object/expense-files");
+    synctest::LogCapture log;
+    EXPECT_NO_THROW(await(repo->deleteStorageFile(url)));
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_TRUE(log.lines[0].startsWith("ExpenseRepo storage delete error: ")) << log.lines[0].toStdString();
+    EXPECT_ANY_THROW(await(repo->discardUpload(url)));
+    EXPECT_TRUE(objectExists("expense-files", path));
+}
+
+// A reminder computation that fails gives one empty list and says why.
+TEST_F(ExpenseRepoTest, FailingRemindersGiveAnEmptyListAndALogLine) {
+    localExpense("root", "is_recurring, recurring_frequency", {true, QStringLiteral("monthly")});
+    RecurringExpenseService::Deps deps;
+    deps.repo = repo.get();
+    deps.now = []() -> Instant { throw std::runtime_error("no clock"); };
+    const RecurringExpenseService service(deps);
+    synctest::LogCapture log;
+    EXPECT_TRUE(await(firstList(service.watchRecurringReminders())).empty());
+    EXPECT_EQ(log.lines, QStringList{QString::fromUtf8("❌ watchRecurringReminders error: no clock")});
+}
+
 TEST_F(ExpenseRepoTest, TheNextPaymentOfASeriesAndItsRefusals) {
     test::TimeZoneScope zone("Europe/Berlin");
     localExpense("root", "is_recurring, recurring_frequency, is_tax_deductible, tax_deductible_percentage, vendor",

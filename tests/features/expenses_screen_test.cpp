@@ -280,7 +280,7 @@ protected:
         exec("INSERT INTO expenses (id, user_id, title, amount, category, date, is_paid, exclude_from_reports, "
              "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
              {id, userId, title, amount, category,
-              Instant::fromQDateTime(QDateTime::fromString(date, Qt::ISODate))->toUtc().toString(),
+              toUtcIso(*Instant::fromQDateTime(QDateTime::fromString(date, Qt::ISODate))),
               paid ? SqlValue(*paid) : SqlValue(), stock, date});
         db->notifyTablesUpdated({QStringLiteral("expenses")});
     }
@@ -377,6 +377,65 @@ TEST_F(ExpensesScreenTest, ChipsToggleAndRangeNarrowTheRowsAndTheTotalsTogether)
     await(s->pickDateRange());
     EXPECT_FALSE(rangeOffered);
     EXPECT_FALSE(clearOffered);  // nothing to clear without a range
+}
+
+// The rows and the totals end at 23:59:59 of the end day, its fractions left out; the export
+// keeps the whole last second.
+TEST_F(ExpensesScreenTest, TheEndDaysLastSecondCountsOnlyInTheExport) {
+    struct Row {
+        const char* time;
+        bool listed;
+    };
+    const Row rows[] = {
+        {"23:59:58.999", true}, {"23:59:59.000", true}, {"23:59:59.500", false}, {"23:59:59.999", false}};
+    struct End {
+        const char* name;
+        std::optional<DateRange> picked;
+        const char* day;
+    };
+    const End ends[] = {
+        {"the month the screen opens on", std::nullopt, "2025-03-31"},
+        {"a range picked from the 1st to the 10th", DateRange{QDate(2025, 3, 1), QDate(2025, 3, 10)}, "2025-03-10"}};
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.name);
+        exec("DELETE FROM expenses");
+        QStringList listed, all;
+        double total = 0;
+        for (int i = 0; i < int(std::size(rows)); ++i) {
+            const QString id = QStringLiteral("r%1").arg(i);
+            addExpense(id.toLatin1().constData(), "Fuel", double(1 << i), "expenses.cat_fuel",
+                       (QStringLiteral("%1T%2").arg(end.day, rows[i].time)).toLatin1().constData(), true);
+            all << id;
+            if (!rows[i].listed) continue;
+            listed << id;
+            total += double(1 << i);
+        }
+        QStringList exported;
+        ExpensesScreen::Deps d = deps();
+        d.confirmExport = [](QWidget*, int) -> QCoro::Task<bool> { co_return true; };
+        d.bulkExport = [&](QString, std::vector<Expense> found, ExportProgress) -> QCoro::Task<bool> {
+            for (const Expense& e : found) exported << e.id;
+            co_return true;
+        };
+        auto* s = new ExpensesScreen(std::nullopt, std::nullopt, d);
+        window->layout()->addWidget(s);
+        s->show();
+        settle();
+        if (end.picked) {
+            pickedRange = end.picked;
+            await(s->pickDateRange());
+        }
+        QStringList shown = shownIds(s).split(' ', Qt::SkipEmptyParts);
+        shown.sort();
+        EXPECT_EQ(shown, listed);
+        const ExpenseTotalsBar::Figures f = figures(s, listed.size());
+        EXPECT_DOUBLE_EQ(f.total, total);
+        await(s->exportZip());
+        exported.sort();
+        EXPECT_EQ(exported, all);
+        delete s;
+        settle();
+    }
 }
 
 TEST_F(ExpensesScreenTest, EmptyViewsAndTheHiddenTotals) {

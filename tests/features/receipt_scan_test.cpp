@@ -3,7 +3,9 @@
 // the scan flow tells apart, the health probe and scans taking turns, and two accounts
 // hearing each other's scans on the shared channel.
 #include "core/errors.h"
+#include "core/languages.h"
 #include "features/expenses/receipt_scan_service.h"
+#include "settings/settings_service.h"
 #include "support/qt_print.h"
 #include "sync/sync_fixture.h"
 
@@ -135,6 +137,38 @@ TEST_F(ReceiptScanTest, TheRequestCarriesThePromptAndTheImagesInOrder) {
     EXPECT_TRUE(prompt.contains("expenses.cat_other → anything that does not clearly fit above"));
     EXPECT_FALSE(prompt.contains("cat_inventory"));
     EXPECT_EQ(prompt.count(QRegularExpression("expenses\\.cat_[a-z]+ →")), 14);
+}
+
+// The title and notes are asked in the app's language, in English while none is set, whatever
+// the desktop speaks.
+TEST_F(ReceiptScanTest, ThePromptSpeaksTheAppLanguageOrEnglish) {
+    setPlatformLocaleOverride(Locale("de", QString("DE")));
+    struct Case {
+        const char* appLanguage;
+        const char* name;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"", "English", "en"},
+        {"fr", "French", "fr"},
+        {" pt_br ", "Brazilian Portuguese (pt-BR)", "pt-BR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.appLanguage);
+        await(SettingsService::instance().setLanguage(QString::fromLatin1(c.appLanguage)));
+        standIn().clear();
+        standIn().queueAnswer(R"({"title":"Diesel","amount":80})");
+        auto s = service();
+        s->languageCode = nullptr;
+        synctest::LogCapture log;
+        await(s->scanReceiptImages({QByteArray("img")}));
+        ASSERT_EQ(standIn().requests().size(), 1u);
+        const QString prompt = QString::fromStdString(standIn().requests()[0]["prompt"].get<std::string>());
+        EXPECT_TRUE(prompt.contains(QStringLiteral("write it in %1 only").arg(QString::fromUtf8(c.name))));
+        EXPECT_EQ(log.count(QStringLiteral("images, lang=%1)").arg(QString::fromLatin1(c.code))), 1);
+    }
+    await(SettingsService::instance().setLanguage(QString()));
+    setPlatformLocaleOverride(std::nullopt);
 }
 
 TEST_F(ReceiptScanTest, HalfATaxAsksOnceMoreForTheTaxAlone) {

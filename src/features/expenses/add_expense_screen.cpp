@@ -66,8 +66,6 @@ namespace {
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
-QString withOptional(const QString& label) { return label + QLatin1Char(' ') + optionalMark(); }
-
 // An upload that gave an empty answer: the save stops and says the files were not sent.
 class StuckFileError : public AppException {
 public:
@@ -179,10 +177,6 @@ ExpenseOptionCard::ExpenseOptionCard(const QString& icon, const QString& title, 
 }
 
 void ExpenseOptionCard::setOn(bool on) { switch_->setOn(on); }
-bool ExpenseOptionCard::isOn() const { return switch_->isOn(); }
-void ExpenseOptionCard::tap() {
-    if (onTap_) onTap_();
-}
 
 // ---- ExpenseFormState ----
 
@@ -268,12 +262,6 @@ FilePicker& ExpenseFormState::picker() const { return deps_.picker ? *deps_.pick
 qint64 ExpenseFormState::nowMs() const { return deps_.nowMs ? deps_.nowMs() : QDateTime::currentMSecsSinceEpoch(); }
 
 Instant ExpenseFormState::now() const { return deps_.now ? deps_.now() : Clock::now(); }
-
-QList<QByteArray> ExpenseFormState::newPdfs() const {
-    QList<QByteArray> out;
-    for (const NamedFile& f : attachments_.newFiles) out << f.bytes;
-    return out;
-}
 
 bool ExpenseFormState::dateEditable() const { return !(isEdit_ && loaded_ && loaded_->isRecurring); }
 
@@ -483,7 +471,7 @@ void ExpenseFormState::buildForm() {
     grid_->setCategories(expenseCategoryKeys(), category_);
     {
         FormTextFieldOptions o;
-        o.label = withOptional(tx("common.category"));
+        o.label = labelWithOptional(tx("common.category"));
         o.hint = tx("expenses.custom_category_hint");
         custom_ = new FormTextField(o);
         custom_->setObjectName(QStringLiteral("expenseCustomCategoryField"));
@@ -779,7 +767,7 @@ QCoro::Task<void> ExpenseFormState::pickPdfs() {
         }
         showSuccessToast(this, tx("vault.pdfs_added"));
     } catch (...) {
-        debugLog(QStringLiteral("[add_expense] PDF pick error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("PDF pick error: ") + errorText(std::current_exception()));
         if (self) showErrorToast(self, refusedFileMessage(std::current_exception()).value_or(tx("common.error")));
     }
 }
@@ -824,7 +812,7 @@ QCoro::Task<void> ExpenseFormState::takeBack(QStringList uploads, bool keepNamed
             QCoro::Task<void> discard = repo.discardUpload(address);
             co_await std::move(discard);
         } catch (...) {
-            debugLog(QStringLiteral("[add_expense] Rollback cleanup failed for ") + address);
+            debugLog(QStringLiteral("Rollback cleanup failed for ") + address);
         }
     }
 }

@@ -79,8 +79,6 @@ public:
     ExpenseOptionCard(const QString& icon, const QString& title, const QString& caption, std::function<void()> onTap,
                       QWidget* parent = nullptr);
     void setOn(bool on);
-    bool isOn() const;
-    void tap();
 
 private:
     std::function<void()> onTap_;
@@ -129,7 +127,6 @@ public:
     bool excludeFromReports() const { return excludeFromReports_; }
     const std::optional<QString>& linkedOrderId() const { return linkedOrderId_; }
     const FormAttachments& attachments() const { return attachments_; }
-    QList<QByteArray> newPdfs() const;
     bool dateEditable() const;
     double deductibleAmount() const;
     const std::optional<Expense>& baseline() const { return baseline_; }

@@ -50,7 +50,11 @@ namespace {
 
 QColor categoryColorOf(const Expense& e) { return expenseCategoryColor(e.category); }
 
-TextStyle titleStyle() { return AppTextStyles::bodyMediumStrong().withWeight(EM::tileTitleWeight); }
+TextStyle titleStyle() {
+    TextStyle s = AppTextStyles::bodyMediumStrong().withWeight(EM::tileTitleWeight);
+    s.lineHeight = EM::tileTitleLineHeight;
+    return s;
+}
 
 TextStyle amountStyle() {
     return AppTextStyles::bodyMediumStrong().withWeight(EM::tileAmountWeight).withColor(Palette::danger());
@@ -100,7 +104,7 @@ ExpenseTile::ExpenseTile(Expense expense, const InvoiceSettings& settings, std::
                         0, Qt::AlignVCenter);
     texts->addWidget(titleBox);
     if (!expense_.vendor.trimmed().isEmpty()) {
-        vendor_ = new IconTextLine(QStringLiteral("business"), expense_.vendor, topBox);
+        vendor_ = new IconTextLine(QStringLiteral("storefront"), expense_.vendor, topBox);
         texts->addWidget(vendor_);
     }
     texts->addStretch(1);
@@ -117,7 +121,7 @@ ExpenseTile::ExpenseTile(Expense expense, const InvoiceSettings& settings, std::
     if (expense_.isRecurring) {
         pills_ << translate(QStringLiteral("expenses.recurring"));
         strip->addWidget(
-            new StatusPill(pills_.last(), ExpensePalette::fromRecurring(), QStringLiteral("autorenew"), stripBox));
+            new StatusPill(pills_.last(), ExpensePalette::fromRecurring(), QStringLiteral("repeat"), stripBox));
     }
     strip->addStretch(1);
     strip->addWidget(

@@ -124,7 +124,8 @@ public:
     // A queued upload of an expense not yet stored takes the new id. Never throws.
     QCoro::Task<void> fixUploadQueueParentId(QString localPath, QString expenseId) const;
     // Takes back an upload no expense names: the stored object of a URL, or a
-    // queued upload without a parent (its queue row and local copy). Never throws.
+    // queued upload without a parent (its queue row and local copy). Throws only
+    // when a stored object could not be removed, so the caller can say which.
     QCoro::Task<void> discardUpload(QString address) const;
     // Whether the backend holds the expense as stored here (its row is marked sent).
     QCoro::Task<bool> isExpenseSent(QString id) const;
@@ -133,6 +134,7 @@ public:
 
 private:
     bool isOnline() const;
+    QCoro::Task<void> removeStoredObject(QString url) const;
     SyncEngine* syncEngine_ = nullptr;
     OfflineQueue* queue_ = nullptr;
 };

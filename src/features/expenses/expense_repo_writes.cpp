@@ -275,16 +275,19 @@ QCoro::Task<QString> ExpenseRepo::uploadExpenseFile(QString fileName, QByteArray
     co_return co_await std::move(stored);
 }
 
+QCoro::Task<void> ExpenseRepo::removeStoredObject(QString url) const {
+    const std::optional<QString> object = expenseStorageObject(url);
+    if (!object) co_return;
+    QCoro::Task<Json> removed = supabaseCall<Json>(backendcall::removeObjects(client(), kBucket, QStringList{*object}));
+    co_await std::move(removed);
+}
+
 QCoro::Task<void> ExpenseRepo::deleteStorageFile(QString url) const {
     try {
-        const std::optional<QString> object = expenseStorageObject(url);
-        if (!object) co_return;
-        QCoro::Task<Json> removed =
-            supabaseCall<Json>(backendcall::removeObjects(client(), kBucket, QStringList{*object}));
+        QCoro::Task<void> removed = removeStoredObject(std::move(url));
         co_await std::move(removed);
     } catch (...) {
-        debugLog(kExpenseTag + QStringLiteral("ExpenseRepo storage delete error: ") +
-                 errorText(std::current_exception()));
+        debugLog(QStringLiteral("ExpenseRepo storage delete error: ") + errorText(std::current_exception()));
     }
 }
 
@@ -296,7 +299,7 @@ QCoro::Task<void> ExpenseRepo::fixUploadQueueParentId(QString localPath, QString
 
 QCoro::Task<void> ExpenseRepo::discardUpload(QString address) const {
     if (address.startsWith(QLatin1String("http"))) {
-        QCoro::Task<void> removed = deleteStorageFile(address);
+        QCoro::Task<void> removed = removeStoredObject(address);
         co_await std::move(removed);
         co_return;
     }

@@ -96,6 +96,15 @@ ExpenseListFilter initialExpenseFilter(const std::optional<QString>& q, const In
     return f;
 }
 
+ExpenseListFilter expenseListFilterOf(const ExpenseListFilter& state) {
+    ExpenseListFilter f = state;
+    if (f.end) {
+        const QDate day = f.end->toLocal().date();
+        f.end = Instant::local(day.year(), day.month(), day.day(), 23, 59, 59);
+    }
+    return f;
+}
+
 lists::ExpenseListQuery expenseListQueryOf(const ExpenseListFilter& f) {
     return {f.searchText, f.category, f.unpaidOnly, f.start, f.end, f.sort};
 }
@@ -160,7 +169,7 @@ ExpensesListBody::ExpensesListBody(ExpensesListState* state, Deps deps, QWidget*
 }
 
 void ExpensesListBody::followFilter() {
-    const ExpenseListFilter next = state_->value();
+    const ExpenseListFilter next = expenseListFilterOf(state_->value());
     if (followed_ && next == filter_) return;
     followed_ = true;
     filter_ = next;

@@ -63,6 +63,10 @@ const QList<ExpenseSortChoice>& expenseSortChoices();
 // The screen's opening filter: a "q" that is not blank searches every date;
 // otherwise the month of `now`.
 ExpenseListFilter initialExpenseFilter(const std::optional<QString>& q, const Instant& now);
+// What the rows and the totals are narrowed by: the screen's filter with its end at
+// 23:59:59 of the end's local day, the last second's fractions left out (the export
+// reads the screen's filter as it stands).
+ExpenseListFilter expenseListFilterOf(const ExpenseListFilter& state);
 
 namespace lists {
 struct ExpenseListQuery;

@@ -5,6 +5,7 @@
 #include "backend/backend_client.h"
 #include "backend/realtime_client.h"
 #include "core/errors.h"
+#include "core/languages.h"
 #include "core/log.h"
 #include "core/timestamps.h"
 #include "settings/settings_service.h"
@@ -45,6 +46,13 @@ std::optional<double> numberOf(const Json& o, const char* key) {
     if (!o.contains(key) || o[key].is_null()) return std::nullopt;
     if (!o[key].is_number()) throw failure(QStringLiteral("%1 is not a number").arg(QString::fromLatin1(key)));
     return o[key].get<double>();
+}
+
+// The app's language, English when none is set: the scan answers in what the user
+// chose, never in what the desktop happens to speak.
+QString appLanguageOrEnglish() {
+    const QString app = toSupportedLanguageCode(SettingsService::instance().appLanguage().value_or(QString()));
+    return app.isEmpty() ? QStringLiteral("en") : app;
 }
 
 }  // namespace
@@ -359,7 +367,7 @@ QCoro::Task<ReceiptScanResult> ReceiptScanService::scanReceiptImages(QList<QByte
     QElapsedTimer clock;
     clock.start();
     try {
-        const QString code = languageCode ? languageCode() : currentLanguageCode();
+        const QString code = languageCode ? languageCode() : appLanguageOrEnglish();
         const QString currency = currencySymbol ? currencySymbol() : SettingsService::instance().currencySymbol();
         const Json encoded = imagesJson(images);
         debugLog(QStringLiteral("[AI] image prep: %1ms (%2 images, lang=%3)")

@@ -94,7 +94,8 @@ public:
     // The tax-only retry: {"pct", "amt"}, or none on any failure. Never throws.
     QCoro::Task<std::optional<std::pair<double, double>>> retryReceiptTax(QList<QByteArray> images);
 
-    // The language code and currency symbol a prompt uses; the settings' when unset (tests).
+    // The language code and currency symbol a prompt uses; when unset (tests set them), the app
+    // language ("en" while none is set) and the settings' currency.
     std::function<QString()> languageCode;
     std::function<QString()> currencySymbol;
 

@@ -76,8 +76,7 @@ struct ReminderSource : ListStream<RecurringReminder>::Source {
                     return paid.contains(recurringPaymentDayKey(series, day));
                 });
             } catch (...) {
-                debugLog(QString::fromUtf8("[RecurringExpense] ❌ watchRecurringReminders error: ") +
-                         errorText(std::current_exception()));
+                debugLog(QString::fromUtf8("❌ watchRecurringReminders error: ") + errorText(std::current_exception()));
                 reminders.clear();
             }
             if (s->stopped) break;

@@ -6,6 +6,7 @@
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
 #include "ui/display/app_text.h"
+#include "ui/display/brand_gradient.h"
 #include "ui/display/display_kit.h"
 #include "ui/display/surface_card.h"
 #include "ui/style/inbound_style.h"
@@ -121,9 +122,13 @@ StockItemTile::StockItemTile(InventoryItem item, std::function<void()> onTap, bo
     o.padding = IM::stockTilePad;
     o.cornerRadius = IM::stockTileRadius;
     o.expandChild = true;
+    // The pointer shows on the border and the shadow; the card stays in place.
+    o.lift.scale = 1.0;
+    o.lift.liftMs = IM::stockTileHoverMs;
+    o.lift.boxMs = IM::stockTileHoverMs;
+    o.lift.liftedShadows = raisedCardShadows;
     if (dimmed_) {
         // An item without stock shows no hover highlight.
-        o.lift.scale = 1.0;
         o.lift.accentAlpha = 0.0;
         o.lift.liftedShadows = subtleCardShadows;
     }

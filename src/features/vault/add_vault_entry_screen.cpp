@@ -430,7 +430,7 @@ QCoro::Task<void> pickStripPhotos(QWidget* form, FilePicker* picker, int maxWidt
         if (holdsNewPhotos()) showSuccessToast(self, tx("vault.images_added"));
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        debugLog(QStringLiteral("[add_vault] Image picker error: ") + errorText(error));
+        debugLog(QStringLiteral("Image picker error: ") + errorText(error));
         if (self) showPickError(self, error);
     }
 }

@@ -3,12 +3,14 @@
 
 // The expenses screens' sizes and durations (the general scale is in metrics.h).
 namespace qw::ExpenseMetrics {
-// A tile, 16 round (its padding and gaps are the module list rows').
+// A tile, 16 round. Its padding and gaps are the module list rows': 14 and a 10 by 8
+// panel would need 122 px, over the list grid's 120-px tile.
 constexpr int tileRadius = Radius::panel;
 constexpr int tileTopGap = Spacing::md;  // icon tile, texts, amount
 constexpr int tilePanelPadH = Spacing::smPlus;
 constexpr int tileDateIcon = 11;
 constexpr int tileTitleWeight = 700;
+constexpr double tileTitleLineHeight = 1.2;
 constexpr int tileAmountWeight = 800;
 constexpr int marqueeGap = 40;
 constexpr int marqueeSpeed = 30;

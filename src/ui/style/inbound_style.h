@@ -67,6 +67,7 @@ constexpr int stockTileBox = 52;
 constexpr int stockTileRadius = 14;
 constexpr int stockTilePad = 14;
 constexpr int stockTileGap = 14;
+constexpr int stockTileHoverMs = 200;  // border and shadow under the pointer
 constexpr int stockChipRadius = 4;
 constexpr double stockChipAlpha = 0.10;
 constexpr int maxLineQuantity = 1000000;
