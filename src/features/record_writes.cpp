@@ -15,9 +15,9 @@ OfflineQueue& WriteRoad::offlineQueue() const { return queue_ ? *queue_ : Offlin
 
 bool WriteRoad::isOnline() const { return syncEngine().connectivity() == ConnectivityState::online; }
 
-QString historyUserName(const BackendClient* client) {
+QString historyUserName(const BackendClient* client, const QString& fallback) {
     const QString name = currentUserDisplayNameOf(client).value_or(QString());
-    return name.trimmed().isEmpty() ? QStringLiteral("App User") : name;
+    return name.trimmed().isEmpty() ? fallback : name;
 }
 
 Json historyEntryMap(const BackendClient* client, const char* parentKey, const QString& parentId, const QString& userId,

@@ -28,9 +28,9 @@ private:
     OfflineQueue* queue_ = nullptr;
 };
 
-// The author a history entry names: the signed-in user's display name, "App User" when there is
-// none or it is blank.
-QString historyUserName(const BackendClient* client);
+// The author a history entry names: the signed-in user's display name, `fallback` ("App User")
+// when there is none or it is blank.
+QString historyUserName(const BackendClient* client, const QString& fallback = QStringLiteral("App User"));
 
 // A history entry: id (new), the parent's key and id, user_id, type, note, details,
 // user_name (historyUserName), user_email ("" without one), created_at.

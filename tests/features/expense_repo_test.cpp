@@ -125,6 +125,20 @@ TEST_F(ExpenseRepoTest, InsertOnlineOfflineAndAgainstARefusingBackend) {
     EXPECT_EQ(serverRows("expenses").size(), 1u);
 }
 
+// A display name that is missing, empty or blank would leave the entry without an author.
+TEST_F(ExpenseRepoTest, AHistoryEntryWithoutAUsableDisplayNameIsByTheTranslatedAppUser) {
+    repo = std::make_unique<ExpenseRepo>(depsFor(client.get(), db.get(), [](const QString& key) {
+        return key == QStringLiteral("common.app_user") ? QStringLiteral("App User") : key;
+    }));
+    repo->setSyncEngine(&engine());
+    localExpense("e1");
+    forEachDisplayName([&](const QString& author) {
+        exec("DELETE FROM expense_history");
+        await(repo->addHistory(Json::object(), "e1", "updated", std::nullopt));
+        EXPECT_EQ(text("SELECT user_name FROM expense_history"), author);
+    });
+}
+
 TEST_F(ExpenseRepoTest, AnUpdateIsSentOnlyWhenTheBackendAnswersWithTheRow) {
     struct Case {
         const char* name;

@@ -7,6 +7,7 @@
 #include "core/timestamps.h"
 #include "core/translations.h"
 #include "features/expenses/expense_repo.h"
+#include "features/record_writes.h"
 #include "features/remote_insert.h"
 #include "features/sync/apply_conflict_changes.h"
 #include "sync/backend_calls.h"
@@ -248,8 +249,7 @@ QCoro::Task<void> ExpenseRepo::addHistory(Json details, QString expenseId, QStri
     entry["type"] = type.toStdString();
     entry["note"] = note ? Json(note->toStdString()) : Json();
     entry["details"] = details.is_object() ? details : Json();
-    entry["user_name"] =
-        currentUserDisplayNameOf(client()).value_or(tr(QStringLiteral("common.app_user"))).toStdString();
+    entry["user_name"] = historyUserName(client(), tr(QStringLiteral("common.app_user"))).toStdString();
     entry["user_email"] = currentUserEmailOf(client()).value_or(QString()).toStdString();
     entry["created_at"] = nowUtcIso().toStdString();
 
