@@ -21,7 +21,7 @@ double netFromGross(const QString& basis, int decimalPlaces, std::optional<doubl
     return roundTo(amount / (1 + r / 100), decimalPlaces);
 }
 
-double grossFromNet(double amount, int decimalPlaces, std::optional<double> rate) {
+double grossFromNet(int decimalPlaces, std::optional<double> rate, double amount) {
     const double r = rate.value_or(0);
     if (!(amount > 0) || !(r > 0)) return amount;
     return roundTo(amount * (1 + r / 100), decimalPlaces);

@@ -15,7 +15,7 @@ std::vector<double> mergeTaxRates(const std::vector<double>& base, const std::ve
 double netFromGross(const QString& basis, int decimalPlaces, std::optional<double> rate, double amount);
 // The way back: amount x (1 + rate / 100) rounded to the decimal places when the amount and the
 // rate are positive; otherwise the amount as it is.
-double grossFromNet(double amount, int decimalPlaces, std::optional<double> rate);
+double grossFromNet(int decimalPlaces, std::optional<double> rate, double amount);
 // The net part of a price that includes tax: price / (1 + rate / 100), not
 // rounded, when prices include tax and the rate and the price are above 0;
 // otherwise the price as it is.

@@ -29,21 +29,27 @@ TEST(TaxRates, NetFromGross) {
 }
 
 TEST(TaxRates, GrossFromNet) {
+    // Same argument order as netFromGross: places, rate, amount.
     const struct {
         const char* name;
-        double amount;
         int places;
         std::optional<double> rate;
+        double amount;
         double gross;
     } cases[] = {
-        {"10 at 20 %", 10, 2, 20, 12},    {"rounded to the places", 9.99, 2, 19, 11.89},
-        {"no decimals", 9.99, 0, 19, 12}, {"no rate", 10, 2, std::nullopt, 10},
-        {"rate 0", 10, 2, 0, 10},         {"negative rate", 10, 2, -5, 10},
-        {"zero amount", 0, 2, 20, 0},     {"negative amount", -10, 2, 20, -10},
+        {"10 at 20 %", 2, 20, 10, 12},
+        {"10 at 19 %", 2, 19, 10, 11.9},
+        {"rounded to the places", 2, 19, 9.99, 11.89},
+        {"no decimals", 0, 19, 9.99, 12},
+        {"no rate", 2, std::nullopt, 10, 10},
+        {"rate 0", 2, 0, 10, 10},
+        {"negative rate", 2, -5, 10, 10},
+        {"zero amount", 2, 20, 0, 0},
+        {"negative amount", 2, 20, -10, -10},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(grossFromNet(c.amount, c.places, c.rate), c.gross) << c.name;
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(grossFromNet(c.places, c.rate, c.amount), c.gross) << c.name;
     // Back and forth on the gross basis gives the net again.
-    EXPECT_DOUBLE_EQ(netFromGross(QStringLiteral("gross"), 2, 20, grossFromNet(84.03, 2, 20)), 84.03);
+    EXPECT_DOUBLE_EQ(netFromGross(QStringLiteral("gross"), 2, 20, grossFromNet(2, 20, 84.03)), 84.03);
 }
 
 TEST(TaxRates, NetFromInclusive) {
