@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/invoice_settings.h"
 #include "core/money.h"
 
 namespace qw {
@@ -39,6 +40,10 @@ QString taxRateNumberText(double rate) {
     if (s.endsWith(QLatin1Char('.'))) s.chop(1);
     if (s == QLatin1String("-0")) s = QStringLiteral("0");
     return s;
+}
+
+QString formatPercentNumber(const InvoiceSettings& settings, double rate) {
+    return settings.formatPercent(taxRateNumberText(rate));
 }
 
 }  // namespace qw

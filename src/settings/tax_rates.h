@@ -1,10 +1,12 @@
 #pragma once
-// The tax-rate list helpers shared by the stock forms.
+// Tax rates: the lists the forms offer, net and gross amounts, and a rate as text.
 #include <QString>
 #include <optional>
 #include <vector>
 
 namespace qw {
+
+struct InvoiceSettings;
 
 // The built-in list: 0, 5, 10 and 20.
 std::vector<double> defaultTaxRates();
@@ -22,5 +24,8 @@ double grossFromNet(int decimalPlaces, std::optional<double> rate, double amount
 double netFromInclusive(bool pricesIncludeTax, std::optional<double> rate, double price);
 // The rate as a number with at most three decimals and no trailing zeros.
 QString taxRateNumberText(double rate);
+// The rate as the settings print percentages: taxRateNumberText ("." whatever the money
+// separator), the percent sign where the settings put it.
+QString formatPercentNumber(const InvoiceSettings& settings, double rate);
 
 }  // namespace qw
