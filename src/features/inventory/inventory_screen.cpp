@@ -295,7 +295,7 @@ void InventoryListBody::makeView() {
     view_->setGridPadding(QMargins(IM::gridPadLeft, IM::gridPadTop, IM::gridPadRight, IM::gridPadBottom));
     view_->setListPadding(QMargins(IM::listPadLeft, IM::listPadTop, IM::listPadRight, IM::listPadBottom));
     view_->setRowGap(IM::listRowGap);
-    view_->setLoadMoreExtent(RecordListMetrics::defaultLoadMoreExtent);
+    view_->setLoadMoreViewports(IM::loadMoreViewports);
     if (deps_.stuck) view_->setStuckRecordsProvider(deps_.stuck);
     view_->setCreatedAtOf([](const InventoryItem& item) { return std::optional<Instant>(item.createdAt); });
     view_->setSameContent([](const InventoryItem& a, const InventoryItem& b) { return a.toMap() == b.toMap(); });
