@@ -117,12 +117,10 @@ std::vector<InventoryCategory> inventoryStructureOf(const std::optional<Json>& r
     const Json* tree = &defaultUserSettings()["inventory_structure"];
     const Json* order = &defaultUserSettings()["inventory_structure_order"];
     if (row && row->is_object()) {
-        if (const auto it = row->find("inventory_structure"); it != row->end() && it->is_object()) {
-            tree = &*it;
-            // Without a stored order the built-in order places the built-in categories it names.
-            const auto o = row->find("inventory_structure_order");
-            if (o != row->end() && o->is_array()) order = &*o;
-        }
+        // Each is read on its own: without a stored order the built-in order places the built-in
+        // categories a stored tree names; a stored order also orders the built-in tree.
+        if (const auto it = row->find("inventory_structure"); it != row->end() && it->is_object()) tree = &*it;
+        if (const auto o = row->find("inventory_structure_order"); o != row->end() && o->is_array()) order = &*o;
     }
     const auto categoryOf = [&](const std::string& name) {
         InventoryCategory c{QString::fromStdString(name), {}};

@@ -562,7 +562,9 @@ QString SettingsService::formatPercent(const QString& number) const {
     return invoiceSettingsShared()->formatPercent(number);
 }
 
-QString SettingsService::formatTaxRate(double rate) const { return formatPercent(taxRateNumberText(rate)); }
+QString SettingsService::formatTaxRate(double rate) const {
+    return formatPercentNumber(*invoiceSettingsShared(), rate);
+}
 
 QString SettingsService::defaultPhoneCountryCode() const {
     // A stored empty code stays empty: the phone fields then start on the first country of their list.

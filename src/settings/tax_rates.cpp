@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/invoice_settings.h"
 #include "core/money.h"
 
 namespace qw {
@@ -21,7 +22,7 @@ double netFromGross(const QString& basis, int decimalPlaces, std::optional<doubl
     return roundTo(amount / (1 + r / 100), decimalPlaces);
 }
 
-double grossFromNet(double amount, int decimalPlaces, std::optional<double> rate) {
+double grossFromNet(int decimalPlaces, std::optional<double> rate, double amount) {
     const double r = rate.value_or(0);
     if (!(amount > 0) || !(r > 0)) return amount;
     return roundTo(amount * (1 + r / 100), decimalPlaces);
@@ -39,6 +40,10 @@ QString taxRateNumberText(double rate) {
     if (s.endsWith(QLatin1Char('.'))) s.chop(1);
     if (s == QLatin1String("-0")) s = QStringLiteral("0");
     return s;
+}
+
+QString formatPercentNumber(const InvoiceSettings& settings, double rate) {
+    return settings.formatPercent(taxRateNumberText(rate));
 }
 
 }  // namespace qw

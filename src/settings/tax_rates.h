@@ -1,10 +1,12 @@
 #pragma once
-// The tax-rate list helpers shared by the stock forms.
+// Tax rates: the lists the forms offer, net and gross amounts, and a rate as text.
 #include <QString>
 #include <optional>
 #include <vector>
 
 namespace qw {
+
+struct InvoiceSettings;
 
 // The built-in list: 0, 5, 10 and 20.
 std::vector<double> defaultTaxRates();
@@ -15,12 +17,15 @@ std::vector<double> mergeTaxRates(const std::vector<double>& base, const std::ve
 double netFromGross(const QString& basis, int decimalPlaces, std::optional<double> rate, double amount);
 // The way back: amount x (1 + rate / 100) rounded to the decimal places when the amount and the
 // rate are positive; otherwise the amount as it is.
-double grossFromNet(double amount, int decimalPlaces, std::optional<double> rate);
+double grossFromNet(int decimalPlaces, std::optional<double> rate, double amount);
 // The net part of a price that includes tax: price / (1 + rate / 100), not
 // rounded, when prices include tax and the rate and the price are above 0;
 // otherwise the price as it is.
 double netFromInclusive(bool pricesIncludeTax, std::optional<double> rate, double price);
 // The rate as a number with at most three decimals and no trailing zeros.
 QString taxRateNumberText(double rate);
+// The rate as the settings print percentages: taxRateNumberText ("." whatever the money
+// separator), the percent sign where the settings put it.
+QString formatPercentNumber(const InvoiceSettings& settings, double rate);
 
 }  // namespace qw

@@ -27,24 +27,6 @@ TEST(DocumentFormat, QuantitiesAndPercentages) {
           Case{".", 0.0001, "0"}, Case{".", -0.0001, "0"}, Case{",", 1.2346, "1,235"}, Case{".", 10.100, "10.1"}})
         EXPECT_EQ(formatQuantity(c.separator, c.quantity), c.text) << c.quantity;
 
-    // Rates keep up to three decimals and "." as the point, whatever the money separator.
-    struct PercentCase {
-        double rate;
-        const char* separator;
-        const char* position;
-        QString text;
-    };
-    for (const PercentCase& c :
-         {PercentCase{12.3456, ",", "after", "12.346%"}, PercentCase{7.5, ",", "after_space", "7.5 %"},
-          PercentCase{7.125, ",", "after", "7.125%"}, PercentCase{20, ".", "before", "%20"},
-          PercentCase{19, ",", "after_space", "19 %"}, PercentCase{0, ",", "after", "0%"},
-          PercentCase{-0.0001, ".", "after", "0%"}}) {
-        InvoiceSettings p;
-        p.decimalSeparator = c.separator;
-        p.percentPosition = c.position;
-        EXPECT_EQ(formatPercentNumber(p, c.rate), c.text) << c.rate;
-    }
-
     InvoiceSettings s;
     s.decimalSeparator = ",";
     s.percentPosition = "after_space";

@@ -15,6 +15,7 @@
 #include "ui/display/tile_pieces.h"
 #include "ui/form_text_field.h"
 #include "ui/history/history_tile.h"
+#include "ui/motion.h"
 
 #include <QLineEdit>
 
@@ -160,6 +161,36 @@ TEST_F(InventoryDetailsTest, ThePageShowsWhatTheItemHas) {
 
 // The cost and the price are figure tiles: each shows its label over its value and sits on a
 // faint fill of its own colour (red for the cost, green for the price).
+// A photo added grows the box from 80 to 160 over 300 ms, a photo removed shrinks it back; with
+// reduced motion the box takes its new size at once.
+TEST_F(InventoryDetailsTest, ThePhotoBoxGrowsAndShrinksWithThePhoto) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "animated");
+        Motion::setReducedSource([reduced] { return reduced; });
+        const QString id = addItem();
+        std::unique_ptr<InventoryDetailsScreen> s(open(id));
+        ASSERT_EQ(s->photoBox()->width(), 80);
+        for (const auto& [url, side] : {std::pair{"https://cdn.test/p.jpg", 160}, std::pair{"", 80}}) {
+            Json changes = {{"image_url", url}};
+            await(repo().updateItem(id, changes));
+            ASSERT_TRUE(waitUntil(
+                [&] { return bool(s->photoBox()->findChild<QWidget*>("inventoryPhotoTap")) == (side == 160); }));
+            clock->advance(100);
+            const int partway = s->photoBox()->width();
+            if (reduced) {
+                EXPECT_EQ(partway, side);
+            } else {
+                EXPECT_GT(partway, 80);
+                EXPECT_LT(partway, 160);
+            }
+            clock->advance(300);
+            EXPECT_EQ(s->photoBox()->width(), side) << url;
+            EXPECT_EQ(s->photoBox()->height(), side) << url;
+        }
+    }
+    Motion::setReducedSource({});
+}
+
 TEST_F(InventoryDetailsTest, CostAndPriceShowAsFigureTilesInTheirColours) {
     InventoryDetailsScreen* s = open(addItem({{"quantity", 3}, {"price", 120.0}, {"cost_price", 80.0}}));
     const struct {

@@ -8,6 +8,7 @@
 #include "core/zip_archive.h"
 #include "features/import_export/csv_text.h"
 #include "features/import_export/inventory_import.h"
+#include "features/import_export/text_workbook.h"
 #include "platform/file_export.h"
 #include "platform/file_picker.h"
 #include "support/openpyxl_dump.h"
@@ -82,6 +83,19 @@ TEST(InventoryReaderHelpers, HeadersOfCsvAndWorkbook) {
                                   {{"name", ""}, {"quantity", ""}, {"selling_price", ""}, {"notes", "only a note"}}}));
     EXPECT_TRUE(io.readCsvRows("name,name\nleft,\n").isEmpty());  // the empty right-hand cell wins
     EXPECT_EQ(io.readCsvRows("name,name\nleft,right\n"), (QList<RowMap>{{{"name", "right"}}}));
+}
+
+TEST(InventoryReaderHelpers, AWorkbookRowCountsOnlyItsOwnCells) {
+    resetHeaderAliasesForTesting();
+    await(ensureHeaderAliasesLoaded());
+    InventoryImport io{InventoryImport::Deps{}};
+    TextWorkbook book;
+    const int sheet = book.addSheet("Stock");
+    book.writeHeaderRow(sheet, {"Name", "SKU", "Product name"});
+    book.writeDataRow(sheet, 1, {"Brass", "K1"});  // ends before the second name column
+    book.writeDataRow(sheet, 2, {"Left", "K2", "Right"});
+    EXPECT_EQ(io.readXlsxRows(book.encode()),
+              (QList<RowMap>{{{"name", "Brass"}, {"sku", "K1"}}, {{"name", "Right"}, {"sku", "K2"}}}));
 }
 
 class InventoryImportTest : public FeaturesTest {

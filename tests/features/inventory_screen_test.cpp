@@ -10,6 +10,7 @@
 #include "features/lists/record_list_view.h"
 #include "inventory_ui_fixture.h"
 #include "sync/realtime_feed.h"
+#include "ui/display/app_scaffold.h"
 #include "ui/display/app_text.h"
 #include "ui/display/surface_card.h"
 #include "ui/display/tile_pieces.h"
@@ -145,6 +146,11 @@ protected:
         settle();
     }
     QStringList shownIds(InventoryScreen* s) { return s->listBody()->view()->shownIds(); }
+    // The summary's card folds away in its section while it is hidden.
+    static CollapsibleSection* summarySection(InventorySummaryHeader* summary) {
+        return summary->findChild<CollapsibleSection*>();
+    }
+    static bool cardShown(InventorySummaryHeader* summary) { return !summarySection(summary)->collapsed(); }
     void type(InventoryScreen* s, const QString& text) { s->searchField()->input()->setText(text); }
     void closePage() { openPage->setObjectName(QString::number(++closings)); }
 
@@ -191,7 +197,7 @@ TEST_F(InventoryScreenTest, ThreeQuickLettersRunOneQueryAndClearingRunsAtOnce) {
     s->searchField()->clearButton()->clear();
     EXPECT_EQ(state->value().searchText, "");
     EXPECT_EQ(state->value().searchInput, "");
-    EXPECT_EQ(timers.activeCount(), 0);
+    EXPECT_EQ(timers.activeCount(std::chrono::milliseconds(300)), 0) << "the pending search is dropped";
     waitLoaded(s);
     EXPECT_EQ(shownIds(s).size(), 2);
 }
@@ -274,7 +280,7 @@ TEST_F(InventoryScreenTest, EmptyNoResultsAndTheSummaryThatAppearsWithTheFirstIt
     InventorySummaryHeader* summary = s->listBody()->summary();
     settle();
     EXPECT_FALSE(summary->shownOnce());
-    EXPECT_FALSE(summary->cardShown());
+    EXPECT_FALSE(cardShown(summary));
 
     addItem({{"name", "Euro cylinder"}, {"quantity", 10}});
     addItem({{"name", "Low blank"}, {"quantity", 2}, {"critical_quantity", 5}});
@@ -282,7 +288,7 @@ TEST_F(InventoryScreenTest, EmptyNoResultsAndTheSummaryThatAppearsWithTheFirstIt
     ASSERT_TRUE(waitUntil([&] { return summary->total() == 3 && summary->outOfStock() == 1; }));
     settle();
     EXPECT_TRUE(summary->shownOnce());
-    EXPECT_TRUE(summary->cardShown());
+    EXPECT_TRUE(cardShown(summary));
     EXPECT_EQ(summary->totalText()->text(), en("inventory.items_total") + ": 3");
     EXPECT_EQ(summary->lowText()->text(), translateArgs("inventory.low_stock_count", {"1"}));
     EXPECT_EQ(summary->outText()->text(), translateArgs("inventory.out_of_stock_count", {"1"}));
@@ -302,7 +308,39 @@ TEST_F(InventoryScreenTest, EmptyNoResultsAndTheSummaryThatAppearsWithTheFirstIt
     EXPECT_EQ(none->spec().titleKey, "common.no_results");
     ASSERT_TRUE(waitUntil([&] { return summary->total() == 0; }));
     settle();
-    EXPECT_FALSE(summary->cardShown());
+    EXPECT_FALSE(cardShown(summary));
+}
+
+TEST_F(InventoryScreenTest, TheSummarySlidesInOnceAndThenResizesAtOnce) {
+    addItem({{"name", "Abus padlock"}});
+    InventoryScreen* s = open();
+    InventorySummaryHeader* summary = s->listBody()->summary();
+    ASSERT_TRUE(waitUntil([&] { return cardShown(summary); }));
+    CollapsibleSection* section = summarySection(summary);
+    clock->advance(300);
+    const int partway = section->shownHeight();
+    clock->advance(500);
+    const int full = section->shownHeight();
+    EXPECT_GT(partway, 0);
+    EXPECT_LT(partway, full) << "still sliding after 300 ms";
+
+    timers.advance(std::chrono::milliseconds(800));
+    type(s, "nothing like it");
+    timers.advance(std::chrono::milliseconds(300));
+    ASSERT_TRUE(waitUntil([&] { return summary->total() == 0; }));
+    EXPECT_EQ(section->shownHeight(), 0) << "hidden with no frame";
+    s->searchField()->clearButton()->clear();
+    ASSERT_TRUE(waitUntil([&] { return summary->total() == 1; }));
+    EXPECT_EQ(section->shownHeight(), full) << "back with no frame";
+}
+
+TEST_F(InventoryScreenTest, TheSortButtonReadsSortByWhateverTheSort) {
+    InventoryScreen* s = open();
+    for (const InventorySort sort : {InventorySort::nameAz, InventorySort::priceHighLow, InventorySort::mostUsed}) {
+        s->sortMenu()->choose(QVariant::fromValue(int(sort)));
+        EXPECT_EQ(s->sortMenu()->label(), en("common.sort_by")) << memberName(sort).toStdString();
+    }
+    EXPECT_EQ(state->value().sort, InventorySort::mostUsed);
 }
 
 // The card appears once all three counts answered, also when the low or the out count is 0
@@ -328,7 +366,7 @@ TEST_F(InventoryScreenTest, TheSummaryShowsWhenNothingIsLowOrOut) {
         std::unique_ptr<InventoryScreen> s(open());
         waitLoaded(s.get());
         InventorySummaryHeader* summary = s->listBody()->summary();
-        ASSERT_TRUE(waitUntil([&] { return summary->cardShown(); }));
+        ASSERT_TRUE(waitUntil([&] { return cardShown(summary); }));
         settle();
         EXPECT_TRUE(summary->shownOnce());
         EXPECT_EQ(summary->totalText()->text(), en("inventory.items_total") + ": 2");

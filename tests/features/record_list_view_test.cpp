@@ -211,6 +211,34 @@ TEST_F(RecordListViewTest, StatusViewsFollowThePage) {
     EXPECT_GE(view->loadingMoreCell()->y(), view->rowWidget("b")->geometry().bottom());
 }
 
+TEST_F(RecordListViewTest, MoreRowsAreAskedForWithinThreeViewportHeightsOfTheEnd) {
+    view->resize(400, 500);
+    view->setLoadMoreViewports(3);
+    int asked = 0;
+    QObject::connect(view, &RecordListViewBase::nearEnd, view, [&asked] { ++asked; });
+    QStringList many;
+    for (int i = 0; i < 60; ++i) many << QString("r%1").arg(i);
+    view->setPage(pageOf(many));
+    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+    // Every row built once, so the range no longer moves with measured heights.
+    for (int i = 0; i < 60; i += 5) {
+        view->scrollToIndex(i);
+        clock->advance(16);
+    }
+    drainEvents();
+    ASSERT_EQ(view->scrollArea()->viewport()->height(), 500);
+    ASSERT_GT(bar->maximum(), 1600);
+    for (const auto& [fromEnd, asks] : {std::pair{1600, false}, std::pair{1400, true}}) {
+        bar->setValue(0);
+        drainEvents();
+        asked = 0;
+        bar->setValue(bar->maximum() - fromEnd);
+        drainEvents();
+        ASSERT_EQ(bar->maximum() - bar->value(), fromEnd);
+        EXPECT_EQ(asked > 0, asks) << fromEnd << " px from the end";
+    }
+}
+
 TEST_F(RecordListViewTest, AGridPlacesTilesInColumnsAndBuildsOnlyThoseInView) {
     window->resize(1000, 600);
     view->resize(1000, 600);

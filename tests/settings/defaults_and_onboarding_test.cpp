@@ -99,6 +99,13 @@ TEST(SettingsDefaults, InventoryStructureFollowsTheStoredOrder) {
     EXPECT_EQ(builtIn[0].name, QStringLiteral("inventory.cat_keys"));
     EXPECT_EQ(builtIn[1].name, QStringLiteral("inventory.cat_locks"));
     EXPECT_EQ(builtIn[2].name, QStringLiteral("Own"));
+    // An order stored without a tree orders the built-in tree.
+    const auto reordered =
+        inventoryStructureOf(j(R"({"inventory_structure_order":["inventory.cat_tools","inventory.cat_keys"]})"));
+    ASSERT_EQ(reordered.size(), 6u);
+    EXPECT_EQ(reordered[0].name, QStringLiteral("inventory.cat_tools"));
+    EXPECT_EQ(reordered[1].name, QStringLiteral("inventory.cat_keys"));
+    EXPECT_EQ(reordered[2].name, QStringLiteral("inventory.cat_locks"));
 }
 
 TEST(Onboarding, ReadingAndMerging) {

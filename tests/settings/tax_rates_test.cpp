@@ -2,6 +2,8 @@
 
 #include "settings/tax_rates.h"
 
+#include "core/invoice_settings.h"
+
 using namespace qw;
 
 TEST(TaxRates, NetFromGross) {
@@ -29,21 +31,27 @@ TEST(TaxRates, NetFromGross) {
 }
 
 TEST(TaxRates, GrossFromNet) {
+    // Same argument order as netFromGross: places, rate, amount.
     const struct {
         const char* name;
-        double amount;
         int places;
         std::optional<double> rate;
+        double amount;
         double gross;
     } cases[] = {
-        {"10 at 20 %", 10, 2, 20, 12},    {"rounded to the places", 9.99, 2, 19, 11.89},
-        {"no decimals", 9.99, 0, 19, 12}, {"no rate", 10, 2, std::nullopt, 10},
-        {"rate 0", 10, 2, 0, 10},         {"negative rate", 10, 2, -5, 10},
-        {"zero amount", 0, 2, 20, 0},     {"negative amount", -10, 2, 20, -10},
+        {"10 at 20 %", 2, 20, 10, 12},
+        {"10 at 19 %", 2, 19, 10, 11.9},
+        {"rounded to the places", 2, 19, 9.99, 11.89},
+        {"no decimals", 0, 19, 9.99, 12},
+        {"no rate", 2, std::nullopt, 10, 10},
+        {"rate 0", 2, 0, 10, 10},
+        {"negative rate", 2, -5, 10, 10},
+        {"zero amount", 2, 20, 0, 0},
+        {"negative amount", 2, 20, -10, -10},
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(grossFromNet(c.amount, c.places, c.rate), c.gross) << c.name;
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(grossFromNet(c.places, c.rate, c.amount), c.gross) << c.name;
     // Back and forth on the gross basis gives the net again.
-    EXPECT_DOUBLE_EQ(netFromGross(QStringLiteral("gross"), 2, 20, grossFromNet(84.03, 2, 20)), 84.03);
+    EXPECT_DOUBLE_EQ(netFromGross(QStringLiteral("gross"), 2, 20, grossFromNet(2, 20, 84.03)), 84.03);
 }
 
 TEST(TaxRates, NetFromInclusive) {
@@ -75,4 +83,24 @@ TEST(TaxRates, NumberTextKeepsAtMostThreeDecimals) {
     } cases[] = {{20, "20"}, {7.5, "7.5"}, {7.125, "7.125"}, {7.12549, "7.125"},
                  {0, "0"},   {0.1, "0.1"}, {19.6, "19.6"}};
     for (const auto& c : cases) EXPECT_EQ(taxRateNumberText(c.rate), QString::fromLatin1(c.text)) << c.rate;
+}
+
+TEST(TaxRates, PercentNumberFollowsThePercentPosition) {
+    // Rates keep up to three decimals and "." as the point, whatever the money separator.
+    struct PercentCase {
+        double rate;
+        const char* separator;
+        const char* position;
+        QString text;
+    };
+    for (const PercentCase& c :
+         {PercentCase{12.3456, ",", "after", "12.346%"}, PercentCase{7.5, ",", "after_space", "7.5 %"},
+          PercentCase{7.125, ",", "after", "7.125%"}, PercentCase{20, ".", "before", "%20"},
+          PercentCase{19, ",", "after_space", "19 %"}, PercentCase{0, ",", "after", "0%"},
+          PercentCase{-0.0001, ".", "after", "0%"}}) {
+        InvoiceSettings p;
+        p.decimalSeparator = c.separator;
+        p.percentPosition = c.position;
+        EXPECT_EQ(formatPercentNumber(p, c.rate), c.text) << c.rate;
+    }
 }

@@ -23,11 +23,6 @@ QString formatQuantity(const QString& decimalSeparator, double quantity) {
     return text;
 }
 
-QString formatPercentNumber(const InvoiceSettings& settings, double rate) {
-    // A rate is written as the settings screens write it: "." whatever the money separator.
-    return settings.formatPercent(taxRateNumberText(rate));
-}
-
 std::optional<QString> taxPercentText(const InvoiceSettings& settings, double rate) {
     if (rate < 0 || (rate == 0 && !settings.showZeroTaxRate)) return std::nullopt;
     return formatPercentNumber(settings, rate);

@@ -20,9 +20,6 @@ using TaxByRate = std::vector<std::pair<double, double>>;  // rate -> amount, in
 // Whole quantities without decimals; others with up to three, trailing zeros
 // dropped, "-0" as "0", "." as the separator.
 QString formatQuantity(const QString& decimalSeparator, double quantity);
-// A rate as the settings print percentages: up to two decimals, the decimal
-// separator, the percent sign where the settings put it.
-QString formatPercentNumber(const InvoiceSettings& settings, double rate);
 // Nothing for a negative rate, or a zero rate while zero rates are hidden.
 std::optional<QString> taxPercentText(const InvoiceSettings& settings, double rate);
 // A rounding difference between the stored tax and the sum per rate (at most

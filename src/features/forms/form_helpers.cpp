@@ -50,7 +50,7 @@ std::optional<QString> categoryForNewItem(const std::vector<InventoryCategory>& 
 
 double shownPurchaseCost(const QString& basis, int decimalPlaces, std::optional<double> rate, double netCost) {
     if (basis != QLatin1String("gross")) return netCost;
-    return grossFromNet(netCost, decimalPlaces, rate);
+    return grossFromNet(decimalPlaces, rate, netCost);
 }
 
 QString formatQuantityForSeparator(double value, const QString& decimalSeparator) {

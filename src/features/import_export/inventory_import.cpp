@@ -208,8 +208,8 @@ QList<RowMap> InventoryImport::readXlsxRows(const QByteArray& bytes) {
     if (sheet.rows.isEmpty()) return {};
     QStringList header;
     for (const QString& cell : sheet.rows.first()) header << cell.trimmed();
-    // Columns beyond the header have no key: the header's own length is the width.
-    return rowMapsUnderHeader(mapHeaderColumns(header), sheet.rows, 1, true);
+    // Rows stay ragged: a column past a row's last cell does not overwrite a shared key with "".
+    return rowMapsUnderHeader(mapHeaderColumns(header), sheet.rows, 1, false);
 }
 
 QList<RowMap> InventoryImport::readCsvRows(const QByteArray& bytes) {

@@ -15,7 +15,7 @@ InboundItemDraft alignLineToBasis(const InboundItemDraft& line, const QString& t
     InboundItemDraft out = line;
     out.unitCost = target == QLatin1String("net")
                        ? netFromGross(QStringLiteral("gross"), decimalPlaces, line.purchaseTaxRate, line.unitCost)
-                       : grossFromNet(line.unitCost, decimalPlaces, line.purchaseTaxRate);
+                       : grossFromNet(decimalPlaces, line.purchaseTaxRate, line.unitCost);
     out.purchaseBasis = target;
     return out;
 }

@@ -144,7 +144,7 @@ InboundStockDefaults inboundStockDefaults(const std::optional<InventoryItem>& it
     d.basis = item && !item->purchaseBasis.isEmpty() ? item->purchaseBasis : defaultBasis;
     d.rate = item && item->purchaseTaxRate ? *item->purchaseTaxRate : firstValueOrZero(taxRates);
     // Stock costs are net.
-    d.cost = d.basis == QLatin1String("gross") ? grossFromNet(pickedCost, decimalPlaces, d.rate) : pickedCost;
+    d.cost = d.basis == QLatin1String("gross") ? grossFromNet(decimalPlaces, d.rate, pickedCost) : pickedCost;
     return d;
 }
 

@@ -29,6 +29,7 @@
 #include "ui/display/stat_tiles.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/history/history_tile.h"
+#include "ui/motion.h"
 #include "ui/painted_control.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/style/component_styles.h"
@@ -45,6 +46,7 @@
 #include <QLabel>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace qw {
 
@@ -226,7 +228,7 @@ void InventoryDetailsScreen::rebuildCards() {
         cards_->deleteLater();
     }
     costCard_ = priceCard_ = nullptr;
-    photo_ = skuRow_ = saleRow_ = notesCard_ = minus_ = plus_ = nullptr;
+    photo_ = photoTap_ = skuRow_ = saleRow_ = notesCard_ = minus_ = plus_ = nullptr;
     status_ = quantity_ = taxText_ = marginText_ = category_ = nullptr;
     const InventoryItem& it = *item_;
     auto* group = new QWidget(cardsLayout_->parentWidget());
@@ -323,15 +325,21 @@ QWidget* InventoryDetailsScreen::buildHeaderCard(const InventoryItem& it) {
     const QString url = it.imageUrl.value_or(QString());
     const bool has = !url.isEmpty();
     const int side = has ? IM::photoLarge : IM::photoSmall;
+    // A rebuild while the box is resizing takes over where it stands; the resize goes on.
+    const bool resizing = photoResize_ && photoResize_->state() == QAbstractAnimation::Running;
+    const int from = resizing ? photoResize_->currentValue().toInt() : photoSide_.value_or(side);
+    const bool resize = photoSide_ && *photoSide_ != side;
+    photoSide_ = side;
     auto* frame =
         new CardFrame(fixedRole(withAlpha(catColor, IM::photoFill)), fixedRole(Qt::transparent), IM::photoRadius, card);
     frame->setObjectName(QStringLiteral("inventoryPhoto"));
-    frame->setFixedSize(side, side);
+    frame->setFixedSize(from, from);
     auto* shadow = new QGraphicsDropShadowEffect(frame);
     shadow->setBlurRadius(IM::photoShadowBlur);
     shadow->setOffset(0, IM::photoShadowOffset);
     shadow->setColor(withAlpha(catColor, IM::photoShadow));
     frame->setGraphicsEffect(shadow);
+    QWidget* tap = nullptr;
     if (has) {
         auto* clip = frame->addClippedBody();
         auto* tile = new AttachmentTile(url);
@@ -340,16 +348,18 @@ QWidget* InventoryDetailsScreen::buildHeaderCard(const InventoryItem& it) {
         tile->setFallback(new IconView(catIcon, IM::photoIcon, fixedRole(catColor)));
         bareColumn(clip)->addWidget(
             new HeroThumbnail(stockPhotoHeroTag(it.id), CornerRadii::all(IM::photoRadius), tile, clip));
-        auto* tap = new TappableSurface(
+        tap = new TappableSurface(
             new QWidget, [this] { openPhoto(); }, {}, IM::photoRadius, frame);
         tap->setObjectName(QStringLiteral("inventoryPhotoTap"));
-        tap->setGeometry(0, 0, side, side);
+        tap->setGeometry(0, 0, from, from);
         tap->raise();
     } else {
         bareColumn(frame)->addWidget(new IconView(catIcon, IM::photoIcon, fixedRole(catColor), frame), 0,
                                      Qt::AlignCenter);
     }
     photo_ = frame;
+    photoTap_ = tap;
+    if (resize) resizePhoto(from, side);
     v->addWidget(frame, 0, Qt::AlignHCenter);
     v->addSpacing(Spacing::lg);
     auto* name = new AppText(it.name, AppTextStyles::headlineSmall(), 0, card);
@@ -473,6 +483,30 @@ QCoro::Task<void> InventoryDetailsScreen::printLabel() {
 
 void InventoryDetailsScreen::copySku() {
     if (item_) copyWithNotice(this, item_->sku, tx("common.sku"));
+}
+
+void InventoryDetailsScreen::resizePhoto(int from, int to) {
+    if (photoResize_) photoResize_->stop();
+    if (Motion::reduced()) {
+        setPhotoSide(to);
+        return;
+    }
+    if (!photoResize_) {
+        photoResize_ = new QVariantAnimation(this);
+        photoResize_->setDuration(IM::photoResizeMs);
+        photoResize_->setEasingCurve(Motion::easeOutCubic());
+        connect(photoResize_, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& v) { setPhotoSide(v.toInt()); });
+    }
+    photoResize_->setStartValue(from);
+    photoResize_->setEndValue(to);
+    photoResize_->start();
+}
+
+void InventoryDetailsScreen::setPhotoSide(int side) {
+    if (!photo_) return;
+    photo_->setFixedSize(side, side);
+    if (photoTap_) photoTap_->setGeometry(0, 0, side, side);
 }
 
 void InventoryDetailsScreen::openPhoto() {

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QStackedLayout;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace qw {
@@ -90,6 +91,9 @@ private:
     QWidget* buildStockCard(const InventoryItem& item);
     QWidget* buildDetailsCard(const InventoryItem& item);
     void closePage();
+    // The photo box from one side to the other over 300 ms (at once under reduced motion).
+    void resizePhoto(int from, int to);
+    void setPhotoSide(int side);
 
     QString itemId_;
     InventoryDetailsDeps deps_;
@@ -119,6 +123,10 @@ private:
     AppText* taxText_ = nullptr;
     AppText* marginText_ = nullptr;
     QWidget* photo_ = nullptr;
+    QWidget* photoTap_ = nullptr;
+    // The side the photo box has or is heading for: a photo added or removed resizes it from there.
+    std::optional<int> photoSide_;
+    QVariantAnimation* photoResize_ = nullptr;
     QWidget* skuRow_ = nullptr;
     QWidget* saleRow_ = nullptr;
     QWidget* notesCard_ = nullptr;

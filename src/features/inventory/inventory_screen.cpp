@@ -190,7 +190,8 @@ void InventoryHeader::arrange() {
         top_->addWidget(controls_, 0, Qt::AlignVCenter);
 }
 
-InventorySummaryHeader::InventorySummaryHeader(QWidget* parent) : QWidget(parent) {
+InventorySummaryHeader::InventorySummaryHeader(TimerSource* timers, QWidget* parent)
+    : QWidget(parent), timers_(timers ? *timers : TimerSource::real()) {
     setObjectName(QStringLiteral("inventorySummary"));
     auto* card = new CardFrame(Palette::surface, Palette::border, IM::summaryRadius);
     auto* row = new QHBoxLayout(card);
@@ -218,6 +219,7 @@ InventorySummaryHeader::InventorySummaryHeader(QWidget* parent) : QWidget(parent
     boxLayout->setContentsMargins(IM::summaryMargin, IM::summaryMargin / 2, IM::summaryMargin, 0);
     boxLayout->addWidget(card);
     section_ = new CollapsibleSection(box, true, this);
+    section_->setDuration(IM::summarySlideMs);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(section_);
@@ -238,11 +240,14 @@ void InventorySummaryHeader::follow(const InventoryRepo& repo, const InventoryLi
 qint64 InventorySummaryHeader::total() const { return counts_[0]->count(); }
 qint64 InventorySummaryHeader::lowStock() const { return counts_[1]->count(); }
 qint64 InventorySummaryHeader::outOfStock() const { return counts_[2]->count(); }
-bool InventorySummaryHeader::cardShown() const { return !section_->collapsed(); }
 
 void InventorySummaryHeader::refresh() {
-    if (!shownOnce_ && counts_[0]->hasValue() && counts_[1]->hasValue() && counts_[2]->hasValue() && total() > 0)
+    if (!shownOnce_ && counts_[0]->hasValue() && counts_[1]->hasValue() && counts_[2]->hasValue() && total() > 0) {
         shownOnce_ = true;
+        // The first appearance slides in; once it has, the counts' changes resize the card at once.
+        settle_ = timers_.create();
+        settle_->start(std::chrono::milliseconds(IM::summarySettleMs), [this] { section_->setDuration(0); });
+    }
     total_->setText(translate(QStringLiteral("inventory.items_total")) + QStringLiteral(": ") +
                     QString::number(total()));
     low_->setText(translateArgs(QStringLiteral("inventory.low_stock_count"), {QString::number(lowStock())}));
@@ -259,7 +264,7 @@ InventoryListBody::InventoryListBody(Deps deps, QWidget* parent) : QWidget(paren
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
-    summary_ = new InventorySummaryHeader(this);
+    summary_ = new InventorySummaryHeader(deps_.timers, this);
     column_->addWidget(summary_);
     connect(&state(), &ListStateBase::changed, this, [this] { follow(); });
     follow();
@@ -295,7 +300,7 @@ void InventoryListBody::makeView() {
     view_->setGridPadding(QMargins(IM::gridPadLeft, IM::gridPadTop, IM::gridPadRight, IM::gridPadBottom));
     view_->setListPadding(QMargins(IM::listPadLeft, IM::listPadTop, IM::listPadRight, IM::listPadBottom));
     view_->setRowGap(IM::listRowGap);
-    view_->setLoadMoreExtent(RecordListMetrics::defaultLoadMoreExtent);
+    view_->setLoadMoreViewports(IM::loadMoreViewports);
     if (deps_.stuck) view_->setStuckRecordsProvider(deps_.stuck);
     view_->setCreatedAtOf([](const InventoryItem& item) { return std::optional<Instant>(item.createdAt); });
     view_->setSameContent([](const InventoryItem& a, const InventoryItem& b) { return a.toMap() == b.toMap(); });
@@ -475,6 +480,7 @@ InventoryScreen::InventoryScreen(std::optional<QString> action, std::optional<QS
         },
         header);
     sort_->setObjectName(InventoryListTourKeys::sort);
+    sort_->setFaceKey(QStringLiteral("common.sort_by"));
     sort_->setFixedWidth(IM::sortMenuWidth);
     header->addControl(sort_);
 

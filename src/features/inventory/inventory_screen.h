@@ -5,6 +5,7 @@
 // chaining into the add-item tour. The choices live outside the screen, so leaving and coming
 // back finds them as they were.
 #include "core/enums.h"
+#include "core/timer.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/lists/list_actions.h"
 #include "features/lists/list_state.h"
@@ -40,7 +41,6 @@ class SearchInput;
 class SettingFeed;
 class SpeedDialFab;
 class StuckRecordsProvider;
-class TimerSource;
 class ViewModeButton;
 class WrapLayout;
 
@@ -112,17 +112,17 @@ QCoro::Task<bool> deleteInventoryItemFromList(QPointer<QWidget> list, RecordOper
                                               std::function<void(bool held)> hold, TimerSource* timers = nullptr);
 
 // The card over the list: the filter's total, low-stock and out-of-stock counts. Hidden until
-// the three counts have come and the total is above 0; it slides in once.
+// the three counts have come and the total is above 0; it slides in once, and a while after
+// that its later changes of size happen at once.
 class InventorySummaryHeader : public QWidget {
     Q_OBJECT
 public:
-    explicit InventorySummaryHeader(QWidget* parent = nullptr);
+    explicit InventorySummaryHeader(TimerSource* timers, QWidget* parent = nullptr);
     void follow(const InventoryRepo& repo, const InventoryListFilter& filter);
     qint64 total() const;
     qint64 lowStock() const;
     qint64 outOfStock() const;
     bool shownOnce() const { return shownOnce_; }
-    bool cardShown() const;
     AppText* totalText() const { return total_; }
     AppText* lowText() const { return low_; }
     AppText* outText() const { return out_; }
@@ -131,6 +131,8 @@ private:
     void refresh();
     LiveCount* counts_[3];
     bool shownOnce_ = false;
+    TimerSource& timers_;
+    std::unique_ptr<Timer> settle_;
     CollapsibleSection* section_;
     AppText* total_;
     AppText* low_;

@@ -123,15 +123,15 @@ QCoro::Task<void> StockDialogs::open(int direction) {
         co_return;
     }
     if (direction > 0) {
-        auto showing = showAdd(*item);
+        auto showing = showStockAddDialog(*item);
         co_await std::move(showing);
     } else {
-        auto showing = showRemove(item->quantity);
+        auto showing = showStockRemoveDialog(item->quantity);
         co_await std::move(showing);
     }
 }
 
-QCoro::Task<void> StockDialogs::showAdd(InventoryItem item) {
+QCoro::Task<void> StockDialogs::showStockAddDialog(InventoryItem item) {
     const QPointer<QWidget> screen = screen_;
     if (!screen) co_return;
     auto entry = std::make_shared<AddStockEntry>();
@@ -190,11 +190,11 @@ QCoro::Task<void> StockDialogs::showAdd(InventoryItem item) {
     auto asking = showConfirmSheet(screen, QString(), tx("common_actions.add_stock"), options);
     const std::optional<bool> answer = co_await std::move(asking);
     if (answer != true || !screen) co_return;
-    auto confirming = confirmAdd(item, *entry);
+    auto confirming = confirmAddStock(item, *entry);
     co_await std::move(confirming);
 }
 
-QCoro::Task<void> StockDialogs::confirmAdd(InventoryItem item, AddStockEntry entry) {
+QCoro::Task<void> StockDialogs::confirmAddStock(InventoryItem item, AddStockEntry entry) {
     const QPointer<QWidget> screen = screen_;
     const std::optional<qint64> n = positiveWhole(entry.quantityText);
     if (!n) {
@@ -219,7 +219,7 @@ QCoro::Task<void> StockDialogs::confirmAdd(InventoryItem item, AddStockEntry ent
     }
 }
 
-QCoro::Task<void> StockDialogs::showRemove(qint64 currentQuantity) {
+QCoro::Task<void> StockDialogs::showStockRemoveDialog(qint64 currentQuantity) {
     const QPointer<QWidget> screen = screen_;
     if (!screen) co_return;
     auto text = std::make_shared<QString>();
@@ -246,11 +246,11 @@ QCoro::Task<void> StockDialogs::showRemove(qint64 currentQuantity) {
     auto asking = showConfirmSheet(screen, QString(), tx("common_actions.remove_stock"), options);
     const std::optional<bool> answer = co_await std::move(asking);
     if (answer != true || !screen) co_return;
-    auto confirming = confirmRemove(currentQuantity, *text);
+    auto confirming = confirmRemoveStock(currentQuantity, *text);
     co_await std::move(confirming);
 }
 
-QCoro::Task<void> StockDialogs::confirmRemove(qint64 currentQuantity, QString quantityText) {
+QCoro::Task<void> StockDialogs::confirmRemoveStock(qint64 currentQuantity, QString quantityText) {
     const QPointer<QWidget> screen = screen_;
     const std::optional<qint64> n = positiveWhole(quantityText);
     if (!n) {

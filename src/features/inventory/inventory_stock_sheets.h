@@ -30,10 +30,10 @@ public:
     QCoro::Task<void> open(int direction);
     bool running() const { return running_; }
 
-    QCoro::Task<void> showAdd(InventoryItem item);
-    QCoro::Task<void> showRemove(qint64 currentQuantity);
-    QCoro::Task<void> confirmAdd(InventoryItem item, AddStockEntry entry);
-    QCoro::Task<void> confirmRemove(qint64 currentQuantity, QString quantityText);
+    QCoro::Task<void> showStockAddDialog(InventoryItem item);
+    QCoro::Task<void> showStockRemoveDialog(qint64 currentQuantity);
+    QCoro::Task<void> confirmAddStock(InventoryItem item, AddStockEntry entry);
+    QCoro::Task<void> confirmRemoveStock(qint64 currentQuantity, QString quantityText);
 
     // The cost the add sheet starts with: the stored net cost, gross on a gross basis.
     static QString prefilledCost(const InventoryItem& item);

@@ -29,6 +29,7 @@
 #include "features/payments/payment_sheet_parts.h"
 #include "features/payments/payment_text.h"
 #include "settings/settings_service.h"
+#include "settings/tax_rates.h"
 #include "ui/amount_mask.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <cmath>
 
 namespace qw {
 
@@ -270,7 +271,11 @@ std::function<void()> RecordListViewBase::removalReport(const QString& id) {
 }
 
 bool RecordListViewBase::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) relayout();
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
+        relayout();
+        // A taller window may now reach the end, or come within the extent that grows with it.
+        scheduleNearEndCheck();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -291,7 +296,9 @@ void RecordListViewBase::scheduleNearEndCheck() {
         nearEndQueued_ = false;
         if (mode_ != Mode::rows) return;
         const QScrollBar* bar = scroll_->verticalScrollBar();
-        if (bar->maximum() - bar->value() <= loadMoreExtent_) emit nearEnd();
+        const int extent = loadMoreViewports_ ? int(std::lround(*loadMoreViewports_ * scroll_->viewport()->height()))
+                                              : loadMoreExtent_;
+        if (bar->maximum() - bar->value() <= extent) emit nearEnd();
     });
 }
 

@@ -62,7 +62,13 @@ public:
     void setListPadding(QMargins padding);
     void setGridPadding(QMargins padding);
     void setRowGap(int gap);
-    void setLoadMoreExtent(int extent) { loadMoreExtent_ = extent; }
+    // The next page is asked for within `extent` px of the end of the scroll range ...
+    void setLoadMoreExtent(int extent) {
+        loadMoreExtent_ = extent;
+        loadMoreViewports_.reset();
+    }
+    // ... or within this many viewport heights of it, as tall as the viewport is at the time.
+    void setLoadMoreViewports(double viewports) { loadMoreViewports_ = viewports; }
     // The screen's views; the builders get the parent to build into.
     void setEmptyBuilder(std::function<QWidget*(QWidget*)> builder) { emptyBuilder_ = std::move(builder); }
     void setErrorBuilder(std::function<QWidget*(std::exception_ptr, std::function<void()>, QWidget*)> builder) {
@@ -159,6 +165,7 @@ private:
     QMargins gridPadding_;
     int rowGap_ = RecordListMetrics::defaultRowGap;
     int loadMoreExtent_ = RecordListMetrics::defaultLoadMoreExtent;
+    std::optional<double> loadMoreViewports_;
     std::function<QWidget*(QWidget*)> emptyBuilder_;
     std::function<QWidget*(std::exception_ptr, std::function<void()>, QWidget*)> errorBuilder_;
     std::function<void()> onRetry_;

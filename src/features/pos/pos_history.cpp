@@ -13,6 +13,7 @@
 #include "features/pos/pos_catalogue_widgets.h"
 #include "features/pos/pos_dialogs.h"
 #include "settings/settings_service.h"
+#include "settings/tax_rates.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/bottom_sheet.h"

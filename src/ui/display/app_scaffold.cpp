@@ -373,13 +373,17 @@ void CollapsibleSection::setCollapsed(bool collapsed) {
     animateTo(targetHeight());
     const double to = collapsed ? 0.0 : 1.0;
     openingAnim_->stop();
-    if (Motion::reduced()) {
+    if (Motion::reduced() || openingAnim_->duration() == 0) {
         setOpening(to);
         return;
     }
     openingAnim_->setStartValue(opening_);
     openingAnim_->setEndValue(to);
     openingAnim_->start();
+}
+
+void CollapsibleSection::setDuration(int ms) {
+    for (QVariantAnimation* a : {anim_, openingAnim_}) a->setDuration(ms);
 }
 
 void CollapsibleSection::setOpening(double opening) {
@@ -391,7 +395,7 @@ void CollapsibleSection::setOpening(double opening) {
 void CollapsibleSection::animateTo(int height) {
     anim_->stop();
     if (height == shown_) return;
-    if (Motion::reduced()) {
+    if (Motion::reduced() || anim_->duration() == 0) {
         setShown(height);
         return;
     }

@@ -129,6 +129,8 @@ public:
     CollapsibleSection(QWidget* child, bool collapsed = false, QWidget* parent = nullptr);
     void setCollapsed(bool collapsed);
     bool collapsed() const { return collapsed_; }
+    // How long a fold or a size change of the child takes; 0: at once.
+    void setDuration(int ms);
     // The height shown right now (animated).
     int shownHeight() const { return shown_; }
     // How far it has opened, 0 folded .. 1 open, on the same curve and clock as the height,

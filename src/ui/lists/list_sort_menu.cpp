@@ -70,7 +70,14 @@ ListSortMenu* ListSortMenu::inListHeader(QList<ListSortEntry> entries, QVariant 
     return menu;
 }
 
+void ListSortMenu::setFaceKey(const QString& key) {
+    faceKey_ = key;
+    *shownLabel_ = label();
+    dropdown_->update();
+}
+
 QString ListSortMenu::label() const {
+    if (!faceKey_.isEmpty()) return uiText(faceKey_);
     for (const ListSortEntry& e : entries_)
         if (e.value == current_) return uiText(e.labelKey);
     return {};

@@ -1,6 +1,6 @@
 #pragma once
-// The sort menu of a record list screen: a sort icon and the current order's label; a tap
-// opens the orders over the window with the current one marked.
+// The sort menu of a record list screen: a sort icon and the current order's label (or a fixed
+// text); a tap opens the orders over the window with the current one marked.
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -39,6 +39,8 @@ public:
     // Marks an order chosen elsewhere; the label follows.
     void setCurrent(const QVariant& value);
     QVariant current() const { return current_; }
+    // The button shows this translation key's text whatever the order, not the order's label.
+    void setFaceKey(const QString& key);
     // The label the button shows now.
     QString label() const;
     AppDropdown* dropdown() const { return dropdown_; }
@@ -50,6 +52,7 @@ public:
 private:
     QList<ListSortEntry> entries_;
     QVariant current_;
+    QString faceKey_;
     std::function<void(const QVariant&)> onChosen_;
     std::shared_ptr<QString> shownLabel_;
     AppDropdown* dropdown_;

@@ -98,6 +98,8 @@ constexpr int gridMaxColumns = 6;
 constexpr int gridPadLeft = 24, gridPadTop = 10, gridPadRight = 24, gridPadBottom = 40;
 constexpr int listPadLeft = 24, listPadTop = 0, listPadRight = 24, listPadBottom = 80;
 constexpr int listRowGap = 12;
+// The next rows are asked for this many window heights before the end.
+constexpr double loadMoreViewports = 3;
 // Tile height: the base at text scale 1, growing with larger text, never below the floor.
 constexpr int tileBaseHeight = 170 + 132;
 constexpr int tileGrowthPerScale = 112;
