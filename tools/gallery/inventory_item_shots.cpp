@@ -74,14 +74,14 @@ gallery::GalleryShotRegistration carForm(QStringLiteral("inventory-form-automoti
 
 gallery::GalleryShotRegistration addSheet(QStringLiteral("inventory-stock-add-sheet"), [](QWidget* host) -> QWidget* {
     auto* dialogs = new StockDialogs(host, InventoryRepo::instance(), QStringLiteral("gallery-item"));
-    detach(dialogs->showAdd(sampleItem()), host, QStringLiteral("gallery"));
+    detach(dialogs->showStockAddDialog(sampleItem()), host, QStringLiteral("gallery"));
     return host;
 });
 
 gallery::GalleryShotRegistration
 removeSheet(QStringLiteral("inventory-stock-remove-sheet"), [](QWidget* host) -> QWidget* {
     auto* dialogs = new StockDialogs(host, InventoryRepo::instance(), QStringLiteral("gallery-item"));
-    detach(dialogs->showRemove(12), host, QStringLiteral("gallery"));
+    detach(dialogs->showStockRemoveDialog(12), host, QStringLiteral("gallery"));
     return host;
 });
 
