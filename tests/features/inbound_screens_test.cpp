@@ -205,16 +205,28 @@ TEST(InboundStatusRules, HistoryNotesReadInTheUsersWords) {
 }
 
 // An order's history card cuts its note after six lines and names the author alone, with a
-// person icon; the free text's status words read as their labels.
+// person icon; the free text's status words read as their labels. Inside the one card the note
+// comes first, then the figures box, then the author.
 TEST(InboundStatusRules, HistoryCardCapsItsNoteAndNamesTheAuthor) {
     HistoryEntry e;
     e.type = QStringLiteral("updated");
     e.details = QStringLiteral("undelivered\n2\n3\n4\n5\n6\n7");
+    e.detailsObject = Json{{"orderNumber", "PO-7"}, {"itemCount", 2}};
     e.userName = QString();
     e.userEmail = QStringLiteral("first.second_third@example.test");
     InboundHistoryEntryCard card(e, true);
+    card.resize(500, card.sizeHint().height());
+    card.show();
+    QCoreApplication::processEvents();
     auto* tile = card.findChild<HistoryEntryTile*>();
     ASSERT_NE(tile, nullptr);
+    ASSERT_NE(card.detailsBox(), nullptr);
+    EXPECT_TRUE(tile->card()->isAncestorOf(card.detailsBox()));
+    ASSERT_NE(tile->detailsText(), nullptr);
+    ASSERT_NE(tile->personLine(), nullptr);
+    const auto top = [&card](QWidget* w) { return w->mapTo(&card, QPoint()).y(); };
+    EXPECT_LT(top(tile->detailsText()), top(card.detailsBox()));
+    EXPECT_LT(top(card.detailsBox()), top(tile->personLine()));
     ASSERT_NE(tile->detailsText(), nullptr);
     EXPECT_EQ(tile->detailsText()->maxLines(), 6);
     EXPECT_TRUE(tile->detailsText()->text().startsWith("un" + enText("inbound.status_delivered")))
