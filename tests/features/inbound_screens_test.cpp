@@ -185,6 +185,27 @@ TEST(InboundStatusRules, HistoryNotesReadInTheUsersWords) {
     // Something shaped like a time that is none stays as it is.
     EXPECT_TRUE(inboundHistoryNote("ref 2026-13-45T99:99:99").contains("2026-13-45T99:99:99"));
     EXPECT_EQ(inboundHistoryNote("inbound.history_received"), enText("inbound.history_received"));
+    // Only free text has its field keys and status words replaced; a note read as a key shows its
+    // translation as written, and an edit's change lines are converted once.
+    const QString locked = enText("inbound.delivered_order_locked");
+    ASSERT_TRUE(locked.contains("delivered")) << locked.toStdString();
+    const QString status = enText("inbound.field_status"), pending = enText("inbound.status_pending"),
+                  delivered = enText("inbound.status_delivered"), cancelled = enText("inbound.status_cancelled");
+    const struct {
+        const char* note;
+        QString shown;
+    } notes[] = {
+        {"inbound.delivered_order_locked", locked},
+        {R"({"key":"inbound.delivered_order_locked"})", locked},
+        {R"({"key":"inbound.history_fields_updated","namedArgs":{"fields":"inbound.field_status",)"
+         R"("details":"inbound.field_status: pending \u2192 delivered"}})",
+         translate("inbound.history_fields_updated", {{"fields", status}}) + "\n" + status + ": " + pending +
+             " \u2192 " + delivered},
+        {"  on hold, was pending ", "on hold, was " + pending},
+        {"set inbound.field_status to cancelled", "set " + status + " to " + cancelled},
+    };
+    for (const auto& n : notes)
+        EXPECT_EQ(inboundHistoryNote(QString::fromUtf8(n.note)).toStdString(), n.shown.toStdString()) << n.note;
     EXPECT_EQ(inboundHistoryLook("reverse_receive").title, enText("inbound.history_reversed"));
     EXPECT_EQ(inboundHistoryLook("mystery").title, "mystery");
 

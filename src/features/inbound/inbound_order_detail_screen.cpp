@@ -275,8 +275,14 @@ InboundHistoryEntryCard::InboundHistoryEntryCard(HistoryEntry entry, bool expand
 }
 
 QString inboundHistoryNote(const QString& note) {
-    const QString text = inboundHistoryNoteText(note.trimmed());
-    return inboundHistoryDetailsText(text);
+    const QString text = note.trimmed();
+    const QString rendered = inboundHistoryNoteText(text);
+    // Only free text has its field keys, dates and status words replaced: a key's translation
+    // stays as written, and the change lines of an edit were converted already. Free text is
+    // what comes back unchanged and names no key.
+    const bool keyed =
+        rendered != text || text.startsWith(QLatin1String("inbound.")) || text.startsWith(QLatin1String("inventory."));
+    return keyed ? rendered : inboundHistoryDetailsText(text);
 }
 
 // ---------------------------------------------------------------- steps
