@@ -185,6 +185,27 @@ TEST(InboundStatusRules, HistoryNotesReadInTheUsersWords) {
     // Something shaped like a time that is none stays as it is.
     EXPECT_TRUE(inboundHistoryNote("ref 2026-13-45T99:99:99").contains("2026-13-45T99:99:99"));
     EXPECT_EQ(inboundHistoryNote("inbound.history_received"), enText("inbound.history_received"));
+    // Only free text has its field keys and status words replaced; a note read as a key shows its
+    // translation as written, and an edit's change lines are converted once.
+    const QString locked = enText("inbound.delivered_order_locked");
+    ASSERT_TRUE(locked.contains("delivered")) << locked.toStdString();
+    const QString status = enText("inbound.field_status"), pending = enText("inbound.status_pending"),
+                  delivered = enText("inbound.status_delivered"), cancelled = enText("inbound.status_cancelled");
+    const struct {
+        const char* note;
+        QString shown;
+    } notes[] = {
+        {"inbound.delivered_order_locked", locked},
+        {R"({"key":"inbound.delivered_order_locked"})", locked},
+        {R"({"key":"inbound.history_fields_updated","namedArgs":{"fields":"inbound.field_status",)"
+         R"("details":"inbound.field_status: pending \u2192 delivered"}})",
+         translate("inbound.history_fields_updated", {{"fields", status}}) + "\n" + status + ": " + pending +
+             " \u2192 " + delivered},
+        {"  on hold, was pending ", "on hold, was " + pending},
+        {"set inbound.field_status to cancelled", "set " + status + " to " + cancelled},
+    };
+    for (const auto& n : notes)
+        EXPECT_EQ(inboundHistoryNote(QString::fromUtf8(n.note)).toStdString(), n.shown.toStdString()) << n.note;
     EXPECT_EQ(inboundHistoryLook("reverse_receive").title, enText("inbound.history_reversed"));
     EXPECT_EQ(inboundHistoryLook("mystery").title, "mystery");
 
@@ -205,16 +226,28 @@ TEST(InboundStatusRules, HistoryNotesReadInTheUsersWords) {
 }
 
 // An order's history card cuts its note after six lines and names the author alone, with a
-// person icon; the free text's status words read as their labels.
+// person icon; the free text's status words read as their labels. Inside the one card the note
+// comes first, then the figures box, then the author.
 TEST(InboundStatusRules, HistoryCardCapsItsNoteAndNamesTheAuthor) {
     HistoryEntry e;
     e.type = QStringLiteral("updated");
     e.details = QStringLiteral("undelivered\n2\n3\n4\n5\n6\n7");
+    e.detailsObject = Json{{"orderNumber", "PO-7"}, {"itemCount", 2}};
     e.userName = QString();
     e.userEmail = QStringLiteral("first.second_third@example.test");
     InboundHistoryEntryCard card(e, true);
+    card.resize(500, card.sizeHint().height());
+    card.show();
+    QCoreApplication::processEvents();
     auto* tile = card.findChild<HistoryEntryTile*>();
     ASSERT_NE(tile, nullptr);
+    ASSERT_NE(card.detailsBox(), nullptr);
+    EXPECT_TRUE(tile->card()->isAncestorOf(card.detailsBox()));
+    ASSERT_NE(tile->detailsText(), nullptr);
+    ASSERT_NE(tile->personLine(), nullptr);
+    const auto top = [&card](QWidget* w) { return w->mapTo(&card, QPoint()).y(); };
+    EXPECT_LT(top(tile->detailsText()), top(card.detailsBox()));
+    EXPECT_LT(top(card.detailsBox()), top(tile->personLine()));
     ASSERT_NE(tile->detailsText(), nullptr);
     EXPECT_EQ(tile->detailsText()->maxLines(), 6);
     EXPECT_TRUE(tile->detailsText()->text().startsWith("un" + enText("inbound.status_delivered")))

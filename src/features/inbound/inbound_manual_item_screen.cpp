@@ -19,6 +19,7 @@
 #include "ui/column_layouts.h"
 #include "ui/confirm_sheet.h"
 #include "ui/display/app_text.h"
+#include "ui/display/detail_cards.h"
 #include "ui/display/display_kit.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/purchase_basis_editor.h"
@@ -108,7 +109,7 @@ ManualInboundItemScreen::ManualInboundItemScreen(ManualItemDeps deps, AppRouter*
     // Left: category, basic information, quantity and cost.
     categoryHost_ = new QWidget;
     bareColumn(categoryHost_, Spacing::md);
-    QWidget* categoryCard = stockFormSectionCard({categoryHost_}, QStringLiteral("sell"), tx("common.category"));
+    QWidget* categoryCard = new DetailSection(tx("common.category"), QStringLiteral("sell"), {categoryHost_});
 
     name_ = stockFormField(tx("inbound.item_name"), tx("inbound.item_name_hint"), FieldKeyboard::text,
                            [this](const QString& t) -> std::optional<QString> {
@@ -123,7 +124,7 @@ ManualInboundItemScreen::ManualInboundItemScreen(ManualItemDeps deps, AppRouter*
     auto* bl = bareColumn(basics, IM::fieldGap);
     bl->addWidget(name_);
     bl->addWidget(sku_);
-    QWidget* basicCard = stockFormSectionCard({basics}, QStringLiteral("inventory_2"), tx("inventory.basic_info"));
+    QWidget* basicCard = new DetailSection(tx("inventory.basic_info"), QStringLiteral("inventory_2"), {basics});
 
     quantity_ = stockFormField(tx("common.quantity"), QStringLiteral("1"), FieldKeyboard::number,
                                [this](const QString& t) -> std::optional<QString> {
@@ -186,15 +187,15 @@ ManualInboundItemScreen::ManualInboundItemScreen(ManualItemDeps deps, AppRouter*
     qb->addWidget(basisEditor_);
     qb->addWidget(price_);
     qb->addWidget(critical_);
-    QWidget* qtyCard = stockFormSectionCard({qtyBox}, QStringLiteral("payments"), tx("inbound.quantity_cost"));
+    QWidget* qtyCard = new DetailSection(tx("inbound.quantity_cost"), QStringLiteral("payments"), {qtyBox});
 
     // Right: location and notes.
     location_ = stockFormField(labelWithOptional(tx("inventory.storage_location")), tx("inventory.location_hint"));
     location_->setObjectName(QStringLiteral("manualItemLocation"));
-    QWidget* locationCard = stockFormSectionCard({location_}, QStringLiteral("warehouse"), tx("common.location"));
+    QWidget* locationCard = new DetailSection(tx("common.location"), QStringLiteral("warehouse"), {location_});
     notes_ = stockFormField(optionalMark(), tx("inbound.item_notes_hint"), FieldKeyboard::multiline, {}, 4);
     notes_->setObjectName(QStringLiteral("manualItemNotes"));
-    QWidget* notesCard = stockFormSectionCard({notes_}, QStringLiteral("note"), tx("common.notes"));
+    QWidget* notesCard = new DetailSection(tx("common.notes"), QStringLiteral("note"), {notes_});
 
     v->addWidget(
         new TwoColumnFormLayout(true,

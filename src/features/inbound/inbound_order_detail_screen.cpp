@@ -247,31 +247,42 @@ QStringList inboundHistoryDetailRows(const std::optional<Json>& details) {
 
 InboundHistoryEntryCard::InboundHistoryEntryCard(HistoryEntry entry, bool expanded, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("inboundHistoryEntry"));
-    auto* v = vcolumn(this, Spacing::xs);
+    auto* v = vcolumn(this, 0);
     const QStringList rows = inboundHistoryDetailRows(entry.detailsObject);
-    const ColorRole& colour = *inboundHistoryLook(entry.type).color;
+    HistoryTileLook look = HistoryTileLook::cappedNoteWithPerson();
+    // The figures sit inside the card, between the note and the author.
+    if (!rows.isEmpty()) {
+        look.belowNote = [this, rows, role = inboundHistoryLook(entry.type).color](QWidget* host) -> QWidget* {
+            const ColorRole& colour = *role;
+            const ColorRole fill{"inboundHistoryTint", withAlpha(colour.dark, IM::historyBoxFill),
+                                 withAlpha(colour.light, IM::historyBoxFill)};
+            const ColorRole border{"inboundHistoryTintBorder", withAlpha(colour.dark, IM::historyBoxBorder),
+                                   withAlpha(colour.light, IM::historyBoxBorder)};
+            auto* box = new CardFrame(fill, border, Radius::control, host);
+            box->setObjectName(QStringLiteral("inboundHistoryDetails"));
+            auto* bl = new QVBoxLayout(box);
+            bl->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm);
+            bl->setSpacing(Spacing::xxs);
+            for (const QString& row : rows)
+                bl->addWidget(new AppText(row, AppTextStyles::caption().withWeight(600).withColor(colour()), 1, box));
+            box_ = box;
+            return box;
+        };
+    }
     v->addWidget(new HistoryEntryTile(
         entry, inboundHistoryStyles(), [](const QString& note) { return inboundHistoryNote(note); }, expanded,
-        HistoryTileLook::cappedNoteWithPerson(), this));
-    if (rows.isEmpty()) return;
-    const ColorRole fill{"inboundHistoryTint", withAlpha(colour.dark, IM::historyBoxFill),
-                         withAlpha(colour.light, IM::historyBoxFill)};
-    const ColorRole border{"inboundHistoryTintBorder", withAlpha(colour.dark, IM::historyBoxBorder),
-                           withAlpha(colour.light, IM::historyBoxBorder)};
-    auto* box = new CardFrame(fill, border, Radius::control, this);
-    box->setObjectName(QStringLiteral("inboundHistoryDetails"));
-    auto* bl = new QVBoxLayout(box);
-    bl->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm);
-    bl->setSpacing(Spacing::xxs);
-    for (const QString& row : rows)
-        bl->addWidget(new AppText(row, AppTextStyles::caption().withWeight(600).withColor(colour()), 1, box));
-    box_ = box;
-    v->addWidget(box);
+        std::move(look), this));
 }
 
 QString inboundHistoryNote(const QString& note) {
-    const QString text = inboundHistoryNoteText(note.trimmed());
-    return inboundHistoryDetailsText(text);
+    const QString text = note.trimmed();
+    const QString rendered = inboundHistoryNoteText(text);
+    // Only free text has its field keys, dates and status words replaced: a key's translation
+    // stays as written, and the change lines of an edit were converted already. Free text is
+    // what comes back unchanged and names no key.
+    const bool keyed =
+        rendered != text || text.startsWith(QLatin1String("inbound.")) || text.startsWith(QLatin1String("inventory."));
+    return keyed ? rendered : inboundHistoryDetailsText(text);
 }
 
 // ---------------------------------------------------------------- steps

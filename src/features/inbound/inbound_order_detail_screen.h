@@ -60,8 +60,9 @@ HistoryEntryStyles inboundHistoryStyles();
 // "inbound.total_qty" with their values, for the keys present and not null.
 QStringList inboundHistoryDetailRows(const std::optional<Json>& details);
 
-// One history line of an order: the shared history tile and, when its details name them, a box
-// tinted in the entry's colour with the order number, the number of lines and the quantity.
+// One history line of an order: the shared history tile holding, when its details name them, a
+// box tinted in the entry's colour with the order number, the number of lines and the quantity,
+// between the note and the author.
 class InboundHistoryEntryCard : public QWidget {
     Q_OBJECT
 public:

@@ -26,6 +26,7 @@
 #include "ui/box_layouts.h"
 #include "ui/confirm_sheet.h"
 #include "ui/display/app_text.h"
+#include "ui/display/detail_cards.h"
 #include "ui/display/display_kit.h"
 #include "ui/form_text_field.h"
 #include "ui/inputs/purchase_basis_editor.h"
@@ -212,7 +213,7 @@ void InventoryFormState::buildForm() {
     // Left column: category, basic information, quantity.
     categoryHost_ = new QWidget;
     bareColumn(categoryHost_, Spacing::md);
-    QWidget* categoryCard = stockFormSectionCard({categoryHost_}, QStringLiteral("sell"), tx("common.category"));
+    QWidget* categoryCard = new DetailSection(tx("common.category"), QStringLiteral("sell"), {categoryHost_});
     categoryCard->setObjectName(InventoryFormTourKeys::category);
 
     name_ = stockFormField(tx("common.name"), tx("inventory.name_hint"), FieldKeyboard::text, [this](const QString& t) {
@@ -227,7 +228,7 @@ void InventoryFormState::buildForm() {
     auto* bl = bareColumn(basics, IM::fieldGap);
     bl->addWidget(name_);
     bl->addWidget(sku_);
-    QWidget* basicCard = stockFormSectionCard({basics}, QStringLiteral("inventory_2"), tx("inventory.basic_info"));
+    QWidget* basicCard = new DetailSection(tx("inventory.basic_info"), QStringLiteral("inventory_2"), {basics});
 
     quantity_ = stockFormField(tx("inventory.current_qty"), QStringLiteral("0"), FieldKeyboard::number,
                                [this](const QString& t) {
@@ -251,7 +252,7 @@ void InventoryFormState::buildForm() {
     stockLine_ = new StockFormStatusLine(qtyBox);
     stockLine_->setObjectName(QStringLiteral("inventoryStockLine"));
     qb->addWidget(stockLine_);
-    QWidget* qtyCard = stockFormSectionCard({qtyBox}, QStringLiteral("inventory_2"), tx("common.quantity"));
+    QWidget* qtyCard = new DetailSection(tx("common.quantity"), QStringLiteral("inventory_2"), {qtyBox});
 
     // Right column: pricing, location, counter, notes.
     {
@@ -306,11 +307,11 @@ void InventoryFormState::buildForm() {
     pl->addWidget(basis_);
     pl->addWidget(taxHost_);
     pl->addWidget(marginLine_);
-    QWidget* pricingCard = stockFormSectionCard({pricing}, QStringLiteral("payments"), tx("inventory.pricing"));
+    QWidget* pricingCard = new DetailSection(tx("inventory.pricing"), QStringLiteral("payments"), {pricing});
 
     location_ = stockFormField(labelWithOptional(tx("inventory.storage_location")), tx("inventory.location_hint"));
     location_->setObjectName(InventoryFormTourKeys::location);
-    QWidget* locationCard = stockFormSectionCard({location_}, QStringLiteral("warehouse"), tx("common.location"));
+    QWidget* locationCard = new DetailSection(tx("common.location"), QStringLiteral("warehouse"), {location_});
 
     saleLocation_ =
         stockFormField(labelWithOptional(tx("inventory.sale_location")), tx("inventory.sale_location_hint"));
@@ -325,12 +326,12 @@ void InventoryFormState::buildForm() {
     pv->addWidget(posCaption);
     pv->addSpacing(Spacing::sm);
     pv->addWidget(posToggle_);
-    posCard_ = stockFormSectionCard({pos}, QStringLiteral("point_of_sale"), tx("inventory.pos_section"));
+    posCard_ = new DetailSection(tx("inventory.pos_section"), QStringLiteral("point_of_sale"), {pos});
     posCard_->setObjectName(InventoryFormTourKeys::pos);
 
     notes_ = stockFormField(optionalMark(), tx("inventory.notes_hint"), FieldKeyboard::multiline, {}, IM::notesLines);
     notes_->setObjectName(InventoryFormTourKeys::notes);
-    QWidget* notesCard = stockFormSectionCard({notes_}, QStringLiteral("note"), tx("common.notes"));
+    QWidget* notesCard = new DetailSection(tx("common.notes"), QStringLiteral("note"), {notes_});
 
     QWidget* columns =
         stockFormColumns({categoryCard, basicCard, qtyCard}, {pricingCard, locationCard, posCard_, notesCard}, column);

@@ -14,7 +14,6 @@
 #include "ui/attachment_picking.h"
 #include "ui/box_layouts.h"
 #include "ui/display/app_text.h"
-#include "ui/display/detail_cards.h"
 #include "ui/display/display_kit.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/form_text_field.h"
@@ -54,10 +53,6 @@ ColorRole fixedRole(const QColor& c) { return ColorRole{"inventoryFormColour", c
 QColor stockFormCategoryColor(const QString& category) {
     if (const auto look = inventoryCategoryLook(category)) return (*look->color)();
     return InventoryPalette::customCategoryAccent();
-}
-
-QWidget* stockFormSectionCard(const QList<QWidget*>& children, const QString& icon, const QString& title) {
-    return new DetailSection(title, icon, children);
 }
 
 QWidget* stockFormColumns(const QList<QWidget*>& left, const QList<QWidget*>& right, QWidget* parent) {

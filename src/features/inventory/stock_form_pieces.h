@@ -24,10 +24,6 @@ class PurchaseBasisEditor;
 // The forms' accent for a category: the built-in colour, else the forms' own blue.
 QColor stockFormCategoryColor(const QString& category);
 
-// A titled card of form fields (the forms' DetailSection): a tinted icon box, the title, then
-// the children.
-QWidget* stockFormSectionCard(const QList<QWidget*>& children, const QString& icon, const QString& title);
-
 // The form's cards in two columns 20 apart, each card column top-aligned.
 QWidget* stockFormColumns(const QList<QWidget*>& left, const QList<QWidget*>& right, QWidget* parent);
 

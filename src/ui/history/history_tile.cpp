@@ -105,7 +105,7 @@ QString historyUserDisplayName(const HistoryEntry& e) {
     return name.isEmpty() && e.userEmail ? displayNameFromEmail(*e.userEmail) : name;
 }
 
-HistoryTileLook HistoryTileLook::cappedNoteWithPerson() { return {HM::cappedNoteLines, true}; }
+HistoryTileLook HistoryTileLook::cappedNoteWithPerson() { return {HM::cappedNoteLines, true, {}}; }
 
 HistoryEntryTile::HistoryEntryTile(HistoryEntry entry, HistoryEntryStyles styles, HistoryDescribe describe,
                                    bool showDetails, QWidget* parent)
@@ -207,6 +207,10 @@ QWidget* HistoryEntryTile::buildContent() {
         details_ = new AppText(described, AppTextStyles::bodySmall(), look_.noteMaxLines, box);
         inner->addWidget(details_);
         col->addWidget(box);
+    }
+    if (QWidget* block = look_.belowNote ? look_.belowNote(content) : nullptr) {
+        col->addSpacing(HM::detailsGap);
+        col->addWidget(block);
     }
     const QString author = historyUserDisplayName(entry_);
     if (look_.personLine && !author.isEmpty()) {

@@ -31,6 +31,9 @@ QString historyUserDisplayName(const HistoryEntry& entry);
 struct HistoryTileLook {
     int noteMaxLines = 0;     // 0: as many lines as the note needs
     bool personLine = false;  // the author alone with a person icon, below the note, in place of that line
+    // A block of the screen's own inside the card, below the note and above the person line;
+    // none when it gives no builder or the builder returns none.
+    std::function<QWidget*(QWidget* parent)> belowNote;
 
     // The note cut with an ellipsis after six lines, and the person line.
     static HistoryTileLook cappedNoteWithPerson();
