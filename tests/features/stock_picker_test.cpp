@@ -5,6 +5,7 @@
 #include "features/quick_add/stock_picker.h"
 #include "job_repo_fixture.h"
 #include "search/secici_arama.h"
+#include "settings/settings_service.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
 #include "ui/lists/search_input.h"
@@ -117,6 +118,30 @@ TEST_F(StockPickerTest, OnlyProgressUntilTheStockIsRead) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(picker.findChild<SpinnerView*>());
     EXPECT_FALSE(picker.searchField()->isHidden());
+}
+
+// A change of the money format while the picker is open shows at once in its rows.
+TEST_F(StockPickerTest, TheRowsFollowTheMoneyFormat) {
+    item("a", 3);
+    exec("UPDATE inventory SET price = 12.5 WHERE id = 'a'");
+    // As the started service does: money texts read the service's settings.
+    setInvoiceSettingsProvider([] { return SettingsService::instance().invoiceSettingsShared(); });
+    await(SettingsService::instance().updateSetting(QStringLiteral("currency_symbol"), Json("$")));
+    StockPickerState state({}, deps());
+    ASSERT_TRUE(test::waitUntil([&] { return state.loaded(); }));
+    StockPicker picker(&state, [](UsedItemLine) {});
+    const auto priceLine = [&] {
+        QStringList lines;
+        for (const AppText* t : picker.findChildren<AppText*>())
+            if (t->text().contains(QStringLiteral("12"))) lines << t->text();
+        return lines.join('|');
+    };
+    ASSERT_TRUE(priceLine().contains(QStringLiteral("$"))) << priceLine().toStdString();
+    await(SettingsService::instance().updateSetting(QStringLiteral("currency_symbol"), Json("£")));
+    EXPECT_TRUE(test::waitUntil([&] { return priceLine().contains(QStringLiteral("£")); }))
+        << priceLine().toStdString();
+    await(SettingsService::instance().updateSetting(QStringLiteral("currency_symbol"), Json("$")));
+    setInvoiceSettingsProvider({});
 }
 
 TEST(StockOffer, ChosenSearchedAndTheFirstEight) {

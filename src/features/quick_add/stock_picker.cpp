@@ -7,6 +7,7 @@
 #include "data/table_watch.h"
 #include "features/attachments/attachment_tile.h"
 #include "search/secici_arama.h"
+#include "settings/settings_service.h"
 #include "ui/app_text_styles.h"
 #include "ui/display/app_text.h"
 #include "ui/display/brand_gradient.h"
@@ -199,6 +200,8 @@ StockPicker::StockPicker(StockPickerState* state, std::function<void(UsedItemLin
         state->setQuery(QString());
         connect(state, &StockPickerState::changed, this, [this] { rebuild(); });
     }
+    // The rows show prices in the money format of the settings.
+    connect(&SettingsService::instance(), &SettingsService::changed, this, [this] { rebuild(); });
     rebuild();
 }
 
