@@ -113,6 +113,25 @@ TEST_F(QuickVehicleTest, ARefusedCreateIsLoggedAndTheSheetStays) {
     EXPECT_NE(shown<QuickVehicleForm>(), nullptr);
 }
 
+// While the sheet saves, its create button shows it is busy and neither button takes a tap.
+TEST_F(QuickVehicleTest, TheButtonsFollowTheSave) {
+    QuickVehicleFormState s(VehicleOwner{"c1", "Ann"}, repo());
+    const QuickAddPage page = quickVehicleSheetPage(nullptr, window.get(), &s, {}, [](QuickVehicleFormState*) {});
+    std::unique_ptr<QWidget> create(page.primary());
+    std::unique_ptr<QWidget> full(page.secondary());
+    auto* createButton = qobject_cast<AppButton*>(create.get());
+    auto* fullButton = qobject_cast<AppButton*>(full.get());
+    ASSERT_TRUE(createButton && fullButton);
+    for (const bool saving : {true, false}) {
+        SCOPED_TRACE(saving);
+        s.controller().setSaving(saving);
+        EXPECT_EQ(createButton->loading(), saving);
+        EXPECT_EQ(createButton->isEnabled(), !saving);
+        EXPECT_FALSE(fullButton->loading());
+        EXPECT_EQ(fullButton->isEnabled(), !saving);
+    }
+}
+
 // The chips a suggestion field shows under itself, in order.
 QStringList shownChips(SuggestionTextField* field) {
     QStringList out;

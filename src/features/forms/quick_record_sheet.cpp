@@ -51,11 +51,21 @@ void QuickOwnerRow::paintBox(QPainter& p, const QRectF& box) {
 namespace detail {
 
 QWidget* quickSheetButton(const QString& label, const QString& icon, const QString& objectName, bool primary,
-                          std::function<void()> onTap) {
+                          std::function<void()> onTap, QuickAddSheetController* saving) {
     auto* button = new AppButton(label, std::move(onTap), primary ? ButtonVariant::primary : ButtonVariant::ghost,
                                  ButtonSize::medium);
     button->setIcon(icon);
     button->setObjectName(objectName);
+    if (saving) {
+        const QPointer<QuickAddSheetController> c(saving);
+        const auto follow = [button, c, primary] {
+            if (!c) return;
+            button->setEnabled(!c->saving());
+            if (primary) button->setLoading(c->saving());
+        };
+        QObject::connect(saving, &QuickAddSheetController::changed, button, follow);
+        follow();
+    }
     return button;
 }
 

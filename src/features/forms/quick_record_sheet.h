@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "features/clients/client_pick_page.h"
+#include "features/forms/quick_add_sheet_controller.h"
 #include "ui/app_button.h"
 #include "ui/app_router.h"
 #include "ui/painted_control.h"
@@ -59,8 +60,9 @@ namespace detail {
 // Marks a full-form request of the sheet apart from any result.
 inline const QString kQuickFullForm = QStringLiteral("__full_form__");
 
+// With `saving` given, the button is off while that sheet saves, and the primary one shows it is busy.
 QWidget* quickSheetButton(const QString& label, const QString& icon, const QString& objectName, bool primary,
-                          std::function<void()> onTap);
+                          std::function<void()> onTap, QuickAddSheetController* saving = nullptr);
 
 // The form's page in a flow: the form, its owner picked on a page over it, the create button
 // (the saved map goes to `onSaved`, or closes the flow with it when there is none) and the
@@ -93,35 +95,40 @@ QuickAddPage quickRecordPage(QuickAddFlow* flow, State* state, QWidget* context,
         });
     };
     page.primary = [f, s, ctx, look, onSaved]() -> QWidget* {
-        return quickSheetButton(translate(QStringLiteral("quick_add.create")), QStringLiteral("check"),
-                                look.objectPrefix + QStringLiteral("Create"), true, [f, s, ctx, look, onSaved] {
-                                    if (!s || s->saving()) return;
-                                    detach(
-                                        [](QPointer<QuickAddFlow> f, QPointer<State> s, QPointer<QWidget> ctx,
-                                           QString errorLog,
-                                           std::function<void(QVariantMap)> onSaved) -> QCoro::Task<void> {
-                                            try {
-                                                QCoro::Task<std::optional<QVariantMap>> made = s->create();
-                                                const std::optional<QVariantMap> result = co_await std::move(made);
-                                                if (!result || !f) co_return;
-                                                if (onSaved)
-                                                    onSaved(*result);
-                                                else
-                                                    f->close(QVariant(*result));
-                                            } catch (...) {
-                                                debugLog(errorLog + errorText(std::current_exception()));
-                                                if (ctx) showErrorToast(ctx, translate(QStringLiteral("common.error")));
-                                            }
-                                        }(f, s, ctx, look.createErrorLog, onSaved),
-                                        nullptr, look.tag);
-                                });
+        return quickSheetButton(
+            translate(QStringLiteral("quick_add.create")), QStringLiteral("check"),
+            look.objectPrefix + QStringLiteral("Create"), true,
+            [f, s, ctx, look, onSaved] {
+                if (!s || s->saving()) return;
+                detach(
+                    [](QPointer<QuickAddFlow> f, QPointer<State> s, QPointer<QWidget> ctx, QString errorLog,
+                       std::function<void(QVariantMap)> onSaved) -> QCoro::Task<void> {
+                        try {
+                            QCoro::Task<std::optional<QVariantMap>> made = s->create();
+                            const std::optional<QVariantMap> result = co_await std::move(made);
+                            if (!result || !f) co_return;
+                            if (onSaved)
+                                onSaved(*result);
+                            else
+                                f->close(QVariant(*result));
+                        } catch (...) {
+                            debugLog(errorLog + errorText(std::current_exception()));
+                            if (ctx) showErrorToast(ctx, translate(QStringLiteral("common.error")));
+                        }
+                    }(f, s, ctx, look.createErrorLog, onSaved),
+                    nullptr, look.tag);
+            },
+            s ? &s->controller() : nullptr);
     };
     page.secondary = [s, look, onAllFields]() -> QWidget* {
-        return quickSheetButton(translate(QStringLiteral("quick_add.all_fields")), QStringLiteral("open_in_new"),
-                                look.objectPrefix + QStringLiteral("FullForm"), false, [s, onAllFields] {
-                                    if (!s || s->saving() || !onAllFields) return;
-                                    onAllFields();
-                                });
+        return quickSheetButton(
+            translate(QStringLiteral("quick_add.all_fields")), QStringLiteral("open_in_new"),
+            look.objectPrefix + QStringLiteral("FullForm"), false,
+            [s, onAllFields] {
+                if (!s || s->saving() || !onAllFields) return;
+                onAllFields();
+            },
+            s ? &s->controller() : nullptr);
     };
     return page;
 }

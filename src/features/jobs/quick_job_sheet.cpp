@@ -774,24 +774,16 @@ QuickAddPage quickJobSheetPage(QuickJobSheetState* state, std::function<void(Jso
     page.body = [s]() -> QWidget* { return s ? new QuickJobSheet(s) : new QWidget; };
     const auto button = [s](const QString& label, const QString& icon, const QString& name, bool primary,
                             bool submits) -> QWidget* {
-        QWidget* w = detail::quickSheetButton(label, icon, name, primary, [s, submits] {
-            if (!s) return;
-            if (submits)
-                s->controller().submit();
-            else
-                s->controller().allFields();
-        });
-        auto* b = qobject_cast<AppButton*>(w);
-        if (s && b) {
-            const auto follow = [b, s, submits] {
+        return detail::quickSheetButton(
+            label, icon, name, primary,
+            [s, submits] {
                 if (!s) return;
-                b->setEnabled(!s->saving());
-                if (submits) b->setLoading(s->saving());
-            };
-            QObject::connect(&s->controller(), &QuickAddSheetController::changed, b, follow);
-            follow();
-        }
-        return w;
+                if (submits)
+                    s->controller().submit();
+                else
+                    s->controller().allFields();
+            },
+            s ? &s->controller() : nullptr);
     };
     page.primary = [button]() {
         return button(tx("quick_add.create"), QStringLiteral("check"), QStringLiteral("quickJobCreate"), true, true);
