@@ -90,8 +90,12 @@ public:
     // Applies `changes` based on `formBaseline` (the expense as the edit form
     // loaded it) when given. The row stays unsent until the backend answers
     // with it; a refusal, a failure or no row back queues the update. Not
-    // stored, deleted or not the user's: nothing happens.
-    QCoro::Task<void> updateExpense(QString id, Json changes, std::optional<Expense> formBaseline = std::nullopt) const;
+    // stored, deleted or not the user's: nothing happens. `droppedFiles` (stored
+    // files the edit removed) go from storage once the backend holds the change:
+    // at once when it answers with the row, else with the queued update when the
+    // backend takes that.
+    QCoro::Task<void> updateExpense(QString id, Json changes, std::optional<Expense> formBaseline = std::nullopt,
+                                    QStringList droppedFiles = {}) const;
     // Stops the series of a series' first expense, then soft-deletes the row
     // and queues its DELETE (the attachments no other expense names, and the
     // history) in one transaction, and starts the push. Nobody signed in:
@@ -126,8 +130,6 @@ public:
     // Takes back an upload no expense names: the stored object of a URL, or a
     // queued upload without a parent (its queue row and local copy). Never throws.
     QCoro::Task<void> discardUpload(QString address) const;
-    // Whether the backend holds the expense as stored here (its row is marked sent).
-    QCoro::Task<bool> isExpenseSent(QString id) const;
 
     static HistoryEntry historyEntryFromRow(const ExpenseHistoryTableData& row);
 
