@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "core/timestamps.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qw {
@@ -27,6 +28,23 @@ QString encode(const Json& j) { return QString::fromStdString(j.dump()); }
 bool touchesTrackedFields(const Json& payload, const std::optional<QString>& tableName) {
     if (!tableName || !trackedFieldsCheck()) return true;
     return trackedFieldsCheck()(*tableName, payload);
+}
+
+// The texts of both lists, each once, in order; anything else in them is left out.
+Json joinedTexts(const Json& first, const Json& second) {
+    Json out = Json::array();
+    for (const Json* list : {&first, &second}) {
+        if (!list->is_array()) continue;
+        for (const Json& v : *list)
+            if (v.is_string() && !v.get<std::string>().empty() && std::find(out.begin(), out.end(), v) == out.end())
+                out.push_back(v);
+    }
+    return out;
+}
+
+Json memberOr(const Json& obj, const char* key) {
+    const auto it = obj.find(key);
+    return it == obj.end() ? Json() : *it;
 }
 
 QString selectAllFrom(const char* table) { return QString::fromLatin1("SELECT * FROM %1").arg(QLatin1String(table)); }
@@ -397,6 +415,8 @@ QString SyncDao::mergeUpdatePayloads(const QString& pending, const QString& inco
 
         Json merged = o;
         for (auto it = n.begin(); it != n.end(); ++it) merged[it.key()] = it.value();
+        if (o.contains(kDroppedFilesKey) || n.contains(kDroppedFilesKey))
+            merged[kDroppedFilesKey] = joinedTexts(memberOr(o, kDroppedFilesKey), memberOr(n, kDroppedFilesKey));
 
         static const std::string kBase = "__taban";
         const bool oldBase = o.contains(kBase) && o[kBase].is_object();
@@ -442,20 +462,36 @@ QCoro::Task<qint64> SyncDao::insertCoalesced(SyncQueueTableCompanion entry) {
     const QString recordId = entry.recordId.value();
     const QString operation = entry.operation.value();
     const QSet<qint64> inFlight = *inFlight_;  // snapshot: the set lives on this thread
-    const ColumnMap cols = entry.toColumns();
+    const ColumnMap entryCols = entry.toColumns();
 
     // Look-up and write run as one job, so nothing slips in between them.
     auto task = executor().run([=](SqlConnection& c) -> qint64 {
+        ColumnMap cols = entryCols;
         return c.inSavepoint([&]() -> qint64 {
             if (operation == QLatin1String("DELETE")) {
                 const SqlResult inserts =
                     c.select(QString::fromLatin1(
                                  "SELECT id FROM sync_queue WHERE table_name = ? AND record_id = ? AND operation = ?"),
                              {table, recordId, QString::fromLatin1("INSERT")});
-                if (!inserts.isEmpty())
+                if (!inserts.isEmpty()) {
+                    // The files the dropped edits would have removed go with the record.
+                    const SqlResult edits = c.select(
+                        QString::fromLatin1("SELECT payload FROM sync_queue WHERE table_name = ? AND record_id = ? "
+                                            "AND operation IN (?, ?) ORDER BY id"),
+                        {table, recordId, QString::fromLatin1("INSERT"), QString::fromLatin1("UPDATE")});
+                    Json dropped = Json::array();
+                    for (int i = 0; i < edits.rowCount(); ++i)
+                        if (const std::optional<Json> edit = decodeObject(edits.at(i, 0).toText()))
+                            dropped = joinedTexts(dropped, memberOr(*edit, kDroppedFilesKey));
+                    std::optional<Json> removal = decodeObject(cols.value(u"payload").toText());
+                    if (removal && !dropped.empty()) {
+                        (*removal)["storage_urls"] = joinedTexts(memberOr(*removal, "storage_urls"), dropped);
+                        cols.insert(QStringLiteral("payload"), encode(*removal));
+                    }
                     c.execute(QString::fromLatin1("DELETE FROM sync_queue WHERE table_name = ? AND record_id = ? AND "
                                                   "operation IN (?, ?)"),
                               {table, recordId, QString::fromLatin1("INSERT"), QString::fromLatin1("UPDATE")});
+                }
             } else if (operation == QLatin1String("UPDATE")) {
                 const SqlResult pending =
                     c.select(QString::fromLatin1("SELECT id, payload, op_id FROM sync_queue WHERE table_name = ? AND "

@@ -12,6 +12,11 @@
 
 namespace qw {
 
+// A queued UPDATE's list of stored file URLs the edit dropped. Never sent as a column: the push
+// removes them from storage once the backend has returned the updated row, and keeps them
+// while the update is refused or fails, because the backend's row still names them then.
+inline constexpr const char* kDroppedFilesKey = "__dropped_files";
+
 // Where a walk of the change queue stands: after this priority and id.
 struct SyncQueuePosition {
     qint64 priority = std::numeric_limits<qint64>::min();
@@ -121,7 +126,7 @@ public:
     // Stores a queued change, merging it into a waiting row where the queue's
     // rules allow; returns the id of the row that now holds the operation.
     QCoro::Task<qint64> insertCoalesced(SyncQueueTableCompanion entry);
-    // Merges a later UPDATE payload into a waiting one (JSON texts).
+    // Merges a later UPDATE payload into a waiting one (JSON texts); their dropped files are joined.
     static QString mergeUpdatePayloads(const QString& pending, const QString& incoming,
                                        const std::optional<QString>& tableName = std::nullopt);
     // Re-links queued UPDATEs of a record whose expected_updated_at is the

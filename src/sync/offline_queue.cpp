@@ -54,6 +54,14 @@ void logEnqueued(const QString& operation, const QString& tableName, const QStri
 
 }  // namespace
 
+Json withDroppedFiles(Json payload, const QStringList& urls) {
+    Json list = Json::array();
+    for (const QString& url : urls)
+        if (!url.isEmpty()) list.push_back(url.toStdString());
+    if (!list.empty()) payload[kDroppedFilesKey] = std::move(list);
+    return payload;
+}
+
 QCoro::Task<void> OfflineQueue::enqueue(QString operation, Json payload, QString recordId, QString tableName,
                                         QString userId, bool pushNow, std::optional<QString> opId) {
     const QString id = opId ? *opId : QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -6,9 +6,15 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace qw {
+
+// An UPDATE payload that also lists stored files the edit dropped (kDroppedFilesKey): the push
+// removes them once the backend holds the update. Empty entries are left out; with none, the
+// payload as it is.
+Json withDroppedFiles(Json payload, const QStringList& urls);
 
 class AppDatabase;
 class Transaction;

@@ -200,12 +200,13 @@ QCoro::Task<void> SyncEngine::applyOp(SyncQueueTableData row) {
         if (payload["__taban"].is_object()) base = payload["__taban"];
         payload.erase("__taban");
     }
-    for (const char* k : {"is_synced", "local_updated_at"}) payload.erase(k);
+    Json dropped = jsonOr(payload, kDroppedFilesKey);
+    for (const char* k : {"is_synced", "local_updated_at", kDroppedFilesKey}) payload.erase(k);
 
     if (op == QLatin1String("INSERT"))
-        co_await applyInsert(row, std::move(payload));
+        co_await applyInsert(row, std::move(payload), std::move(dropped));
     else if (op == QLatin1String("UPDATE"))
-        co_await applyUpdate(row, std::move(payload), std::move(base));
+        co_await applyUpdate(row, std::move(payload), std::move(base), std::move(dropped));
     else if (op == QLatin1String("DELETE"))
         co_await applyDelete(row, std::move(payload));
     else if (op == QLatin1String("DELETE_HISTORY"))
@@ -239,7 +240,7 @@ QCoro::Task<std::optional<Json>> SyncEngine::payloadFromLocalRow(QString table, 
     co_return payload;
 }
 
-QCoro::Task<void> SyncEngine::applyInsert(const SyncQueueTableData& row, Json payload) {
+QCoro::Task<void> SyncEngine::applyInsert(const SyncQueueTableData& row, Json payload, Json dropped) {
     Json rows;
     std::optional<RestError> refused;
     try {
@@ -265,9 +266,10 @@ QCoro::Task<void> SyncEngine::applyInsert(const SyncQueueTableData& row, Json pa
         co_return;
     }
     if (!rows.is_array() || rows.empty()) {
-        co_await applyReplayedInsert(row, std::move(payload));
+        co_await applyReplayedInsert(row, std::move(payload), std::move(dropped));
         co_return;
     }
+    co_await removeStorageUrls(std::move(dropped));
     co_await backendTook(row.id);
     co_await finishInsert(row, payload, std::move(rows));
 }
@@ -307,7 +309,7 @@ QCoro::Task<void> SyncEngine::finishInsert(const SyncQueueTableData& row, const 
     }
 }
 
-QCoro::Task<void> SyncEngine::applyReplayedInsert(const SyncQueueTableData& row, Json payload) {
+QCoro::Task<void> SyncEngine::applyReplayedInsert(const SyncQueueTableData& row, Json payload, Json dropped) {
     // The backend holds the record: this create was sent before and its answer, or its removal
     // from the queue, was lost. Its values are the oldest the record had.
     const QString& table = row.tableName_;
@@ -324,6 +326,7 @@ QCoro::Task<void> SyncEngine::applyReplayedInsert(const SyncQueueTableData& row,
     if (isNumberedTable(table)) compared.erase("record_no");  // the backend numbers the record itself
     if (editAlreadyOnServer(compared, asTyped(table, server))) {
         // Untouched since it landed: done as if its answer had come.
+        co_await removeStorageUrls(std::move(dropped));
         co_await finishInsert(row, payload, found);
         co_return;
     }
@@ -342,7 +345,7 @@ QCoro::Task<void> SyncEngine::applyReplayedInsert(const SyncQueueTableData& row,
         co_await writeBackRecordNo(table, id, found);
 }
 
-QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json payload, Json base) {
+QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json payload, Json base, Json dropped) {
     const QString& table = row.tableName_;
     const QString& id = row.recordId;
     Json rows;
@@ -369,12 +372,15 @@ QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json pa
         debugLog(kApplyTag + QStringLiteral("STALE_UPDATE rejected by server: ") + table + QLatin1Char('/') + id +
                  QStringLiteral(" — pulling remote"));
         co_await commitAcceptedBeforeDirectWrite();
-        co_await handleStaleUpdate(table, id, std::move(payload), std::move(base));
+        co_await handleStaleUpdate(table, id, std::move(payload), std::move(base), std::move(dropped));
         co_return;
     }
     if (!rows.is_array() || rows.empty()) {
-        // Back into the queue: sealed again like every queued vault payload.
-        const Json kept = table == QLatin1String("vault") ? sealQueuedVaultSecrets(payload) : payload;
+        // Back into the queue: sealed again like every queued vault payload; its dropped files
+        // go once the insert lands.
+        Json waiting = payload;
+        if (dropped.is_array() && !dropped.empty()) waiting[kDroppedFilesKey] = dropped;
+        const Json kept = table == QLatin1String("vault") ? sealQueuedVaultSecrets(waiting) : waiting;
         const QString text = QString::fromStdString(kept.dump());
         co_await commitAcceptedBeforeDirectWrite();
         const bool folded = co_await database().dao<SyncDao>().foldUpdateIntoPendingInsert(table, id, text);
@@ -387,6 +393,8 @@ QCoro::Task<void> SyncEngine::applyUpdate(const SyncQueueTableData& row, Json pa
         }
         co_return;
     }
+    // The backend's row no longer names the dropped files: now they may go.
+    co_await removeStorageUrls(std::move(dropped));
     co_await backendTook(row.id);
     const std::optional<QString> serverUpdatedAt = firstRowUpdatedAt(rows);
     co_await markSynced(table, id, serverUpdatedAt);
@@ -426,7 +434,8 @@ QCoro::Task<void> SyncEngine::keepEditOfDeletedRecord(QString table, QString rec
     co_await std::move(keeping);
 }
 
-QCoro::Task<void> SyncEngine::handleStaleUpdate(QString table, QString recordId, Json payload, Json base) {
+QCoro::Task<void> SyncEngine::handleStaleUpdate(QString table, QString recordId, Json payload, Json base,
+                                                Json dropped) {
     // Read first: when the re-fetch finds the record gone, the edit is told as one of a deleted record.
     std::optional<Json> edited;
     if (hooks_.keepEditOfDeletedRecord) {
@@ -443,7 +452,10 @@ QCoro::Task<void> SyncEngine::handleStaleUpdate(QString table, QString recordId,
     // Conditional temporaries inside co_await expressions miscompile with GCC 12.
     Json serverRow;
     if (server) serverRow = asTyped(table, *server);
-    if (server && editAlreadyOnServer(payload, serverRow)) co_return;
+    if (server && editAlreadyOnServer(payload, serverRow)) {
+        co_await removeStorageUrls(std::move(dropped));
+        co_return;
+    }
     StaleConflictOutcome outcome = StaleConflictOutcome::noConflictSpec;
     if (hooks_.recordStaleConflict)
         outcome = co_await hooks_.recordStaleConflict(table, recordId, payload, serverRow, base);
@@ -503,11 +515,7 @@ QCoro::Task<void> SyncEngine::applyDelete(const SyncQueueTableData& row, Json pa
 
     // Files go only once the backend took the delete: a delete that keeps
     // failing and is rolled back still has its attachments.
-    const Json urls = jsonOr(payload, "storage_urls");
-    if (urls.is_array())
-        for (const Json& u : urls)
-            if (u.is_string() && !u.get<std::string>().empty())
-                co_await removeStorageUrl(QString::fromStdString(u.get<std::string>()));
+    co_await removeStorageUrls(jsonOr(payload, "storage_urls"));
     const Json paths = jsonOr(payload, "storage_paths");
     if (paths.is_array())
         for (const Json& p : paths) {
@@ -1031,6 +1039,13 @@ QCoro::Task<void> SyncEngine::removeStorageUrl(QString url) {
     }
     if (bucket.isEmpty()) co_return;
     co_await removeStorageObject(bucket, path);
+}
+
+QCoro::Task<void> SyncEngine::removeStorageUrls(Json urls) {
+    if (!urls.is_array()) co_return;
+    for (const Json& u : urls)
+        if (u.is_string() && !u.get<std::string>().empty())
+            co_await removeStorageUrl(QString::fromStdString(u.get<std::string>()));
 }
 
 QCoro::Task<void> SyncEngine::removeStorageObject(QString bucket, QString path) {

@@ -210,7 +210,8 @@ public:
     // The server row replaces the local one; none (and the local row goes)
     // when the server has none. Fails when the server cannot be read.
     QCoro::Task<std::optional<Json>> pullOverwriteLocal(QString table, QString recordId);
-    QCoro::Task<void> handleStaleUpdate(QString table, QString recordId, Json payload, Json base);
+    // `dropped`: the update's dropped files, removed when the backend turns out to hold the edit.
+    QCoro::Task<void> handleStaleUpdate(QString table, QString recordId, Json payload, Json base, Json dropped);
     // The backend's row of a synced table by id (nothing is written locally), a vault
     // row's secrets opened (vaultSecretsAsTyped); none for another table or when the
     // row is gone. Errors propagate.
@@ -224,6 +225,8 @@ public:
 
     // ---- storage cleanup (never throw) ----
     QCoro::Task<void> removeStorageUrl(QString url);
+    // removeStorageUrl of every non-empty text of a JSON list, one after the other.
+    QCoro::Task<void> removeStorageUrls(Json urls);
     // Refused (with a log line, nothing sent) unless storageDeleteRefusal allows it.
     QCoro::Task<void> removeStorageObject(QString bucket, QString path);
 
@@ -295,15 +298,16 @@ private:
     // user (once) and goes the way of the delete. False without the hook: nothing done.
     QCoro::Task<bool> settleEditOfDeletedRecord(QString table, QString recordId);
     QCoro::Task<void> keepEditOfDeletedRecord(QString table, QString recordId, Json edited);
-    QCoro::Task<void> applyInsert(const SyncQueueTableData& row, Json payload);
+    // `dropped`: files an update folded into this insert dropped (kDroppedFilesKey).
+    QCoro::Task<void> applyInsert(const SyncQueueTableData& row, Json payload, Json dropped);
     // A history INSERT refused for want of its record (23503): dropped with its local row,
     // unless the record's own INSERT still waits here (false: it stays queued).
     QCoro::Task<bool> dropHistoryOfMissingRecord(const SyncQueueTableData& row, const Json& payload);
     // The local write-backs of an insert the backend took, from the stored rows.
     QCoro::Task<void> finishInsert(const SyncQueueTableData& row, const Json& payload, Json rows);
     // An insert of a record the backend already holds.
-    QCoro::Task<void> applyReplayedInsert(const SyncQueueTableData& row, Json payload);
-    QCoro::Task<void> applyUpdate(const SyncQueueTableData& row, Json payload, Json base);
+    QCoro::Task<void> applyReplayedInsert(const SyncQueueTableData& row, Json payload, Json dropped);
+    QCoro::Task<void> applyUpdate(const SyncQueueTableData& row, Json payload, Json base, Json dropped);
     QCoro::Task<void> applyDelete(const SyncQueueTableData& row, Json payload);
     QCoro::Task<void> applyDeleteHistory(const SyncQueueTableData& row, Json payload);
     QCoro::Task<void> applyStockDelta(const SyncQueueTableData& row, Json payload, bool removal);

@@ -3,6 +3,7 @@
 #include "core/json.h"
 
 #include "core/timestamps.h"
+#include "data/sync_dao.h"
 #include "sync/synced_tables.h"
 
 namespace qw {
@@ -97,7 +98,7 @@ bool isDuplicateInvoiceNumberError(const std::optional<QString>& errorText) {
 }
 
 bool isNeverSentKey(const std::string& key) {
-    return key == "is_synced" || key == "local_updated_at" || key == "__taban";
+    return key == "is_synced" || key == "local_updated_at" || key == "__taban" || key == kDroppedFilesKey;
 }
 
 }  // namespace qw

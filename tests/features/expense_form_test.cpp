@@ -691,6 +691,7 @@ TEST_F(ExpenseFormTest, ADroppedFileGoesOnlyWhenTheBackendHasTheEditAndNoOtherEx
 
     state = ConnectivityState::online;
     drain();
+    EXPECT_FALSE(stored(keep)) << "the push removes it with the update";
     ExpenseFormState* form = openForm(ExpenseFormArgs{a, {}, {}, {}, {}});
     form->removeAttachment({VaultAttachmentStrip::Item::Kind::storedPhoto, 1});
     form->removeAttachment({VaultAttachmentStrip::Item::Kind::storedPhoto, 0});

@@ -247,8 +247,9 @@ TEST_F(PropertySaveTest, APhotoSwapWritesNoPhotoHistoryAndRemovesTheDroppedFile)
 }
 
 // The dropped files of an edit that is only queued stay in storage: the backend's row still
-// names them and the queued update may yet be refused.
-TEST_F(PropertySaveTest, DroppedFilesStayWhileTheUpdateIsOnlyQueued) {
+// names them and the queued update may yet be refused. Once the push has it in, each goes once.
+TEST_F(PropertySaveTest, DroppedFilesStayWhileTheUpdateIsOnlyQueuedAndGoOnceItIsIn) {
+    setClock(*parseUtcDateTime(QStringLiteral("2026-03-02T09:00:00.000000Z")));
     const QString id = addedOnline();
     const Property loaded = *await(repo->getProperty(id));
     struct Case {
@@ -285,6 +286,20 @@ TEST_F(PropertySaveTest, DroppedFilesStayWhileTheUpdateIsOnlyQueued) {
     }
     // The second edit starts from the first one's local row, which has no files left.
     EXPECT_EQ(types(id), (QStringList{"created", "updated", "photo_removed 2", "pdf_removed 1", "updated"}));
+
+    QStringList removed;
+    server->setRequestObserver([&removed](const QString& method, const QString& path) {
+        if (method == QLatin1String("DELETE") && path.contains(QLatin1String("/storage/v1/object/"))) removed << path;
+    });
+    state = ConnectivityState::online;
+    advance(std::chrono::seconds(10));  // past the back-off of the refused attempt
+    drain();
+    server->setRequestObserver({});
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ(removed.size(), loaded.images.size() + loaded.pdfs.size()) << removed.join(' ').toStdString();
+    for (const QString& url : loaded.images + loaded.pdfs)
+        EXPECT_FALSE(objectExists(kBucket, objectOf(Json(url.toStdString())))) << url.toStdString();
+    EXPECT_EQ((*serverRow("properties", id))["images"], Json::array());
 }
 
 }  // namespace

@@ -132,6 +132,22 @@ protected:
         return id;
     }
     QString sealed(const char* plain) { return *EncryptService::instance().encrypt(QString::fromLatin1(plain)); }
+    // The entry `map` with two stored photos, inserted; the photos' object paths and URLs.
+    struct PhotoEntry {
+        QString id;
+        QStringList paths;
+        QStringList urls;
+    };
+    PhotoEntry withTwoPhotos(Json map) {
+        const VaultRepo r = repo();
+        PhotoEntry e;
+        e.paths = {userId + "/vault_img_1_0__a.jpg", userId + "/vault_img_1_1__b.jpg"};
+        for (const QString& p : e.paths) e.urls << *await(r.uploadFile(p, smallJpeg(), "image_urls", std::nullopt));
+        map["image_urls"] = Json::array({e.urls[0].toStdString(), e.urls[1].toStdString()});
+        map["pdf_urls"] = "[]";
+        e.id = await(r.insertEntry(map));
+        return e;
+    }
 
     // ---- the page ----
     VaultEntryDetailScreen* openPage(const QString& id) {
@@ -308,18 +324,8 @@ TEST_F(VaultScreensTest, PickLimitsAndWrongKinds) {
 }
 
 TEST_F(VaultScreensTest, AnEditWritesItsHistoryAndRemovesTheDroppedPhoto) {
-    const QString base = client->publicUrl(VaultRepo::kBucket, userId + "/");
-    const VaultRepo r = repo();
-    const QStringList paths = {userId + "/vault_img_1_0__a.jpg", userId + "/vault_img_1_1__b.jpg"};
-    QStringList urls;
-    for (const QString& p : paths) urls << *await(r.uploadFile(p, smallJpeg(), "image_urls", std::nullopt));
-    Json map{{"title", "Alarm"},
-             {"category", "vault.cat_tool_info"},
-             {"pin", "1111"},
-             {"password", "pw"},
-             {"image_urls", Json::array({urls[0].toStdString(), urls[1].toStdString()})},
-             {"pdf_urls", "[]"}};
-    const QString id = await(r.insertEntry(map));
+    const auto [id, paths, urls] = withTwoPhotos(
+        Json{{"title", "Alarm"}, {"category", "vault.cat_tool_info"}, {"pin", "1111"}, {"password", "pw"}});
 
     VaultFormState* form = openForm(id);
     EXPECT_TRUE(form->isEdit());
@@ -344,6 +350,24 @@ TEST_F(VaultScreensTest, AnEditWritesItsHistoryAndRemovesTheDroppedPhoto) {
     EXPECT_EQ(photos[0], urls[0]);
     EXPECT_TRUE(photos[1].contains("vault_img_1700000000000_0__Alarm-1.jpg")) << "a copy suffix after the kept one";
     EXPECT_ANY_THROW(await(client->download(VaultRepo::kBucket, paths[1]))) << "the dropped photo is removed";
+    EXPECT_NO_THROW(await(client->download(VaultRepo::kBucket, paths[0])));
+}
+
+// Saved offline, the edit only waits in the queue: the photo it dropped stays in storage until
+// the push has the update in.
+TEST_F(VaultScreensTest, AnOfflineEditRemovesTheDroppedPhotoOnlyWithThePush) {
+    const auto [id, paths, urls] = withTwoPhotos(Json{{"title", "Alarm"}, {"category", "vault.cat_tool_info"}});
+    VaultFormState* form = openForm(id);
+    state = ConnectivityState::offline;
+    form->removeAttachment({VaultAttachmentStrip::Item::Kind::storedPhoto, 1});
+    await(form->save());
+    EXPECT_EQ(closed, 1);
+    EXPECT_NO_THROW(await(client->download(VaultRepo::kBucket, paths[1]))) << "kept while the update waits";
+
+    state = ConnectivityState::online;
+    drain();
+    EXPECT_TRUE(queue().empty());
+    EXPECT_ANY_THROW(await(client->download(VaultRepo::kBucket, paths[1]))) << "removed with the push";
     EXPECT_NO_THROW(await(client->download(VaultRepo::kBucket, paths[0])));
 }
 

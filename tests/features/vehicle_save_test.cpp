@@ -162,6 +162,16 @@ protected:
     QString objectOf(const std::string& url) {
         return ownedStorageObjectPath(QString::fromStdString(url), kBucket, userId).value_or("<not an object>");
     }
+    // Ford Focus added online with two photos, as an edit form loads it.
+    Vehicle addedWithTwoPhotos() {
+        const QByteArray jpeg = QByteArray("\xFF\xD8\xFF", 3) + QByteArray(16, 'j');
+        VehicleSaveRequest add;
+        add.input = fordFocus();
+        add.newPhotos = {jpeg + "a1", jpeg + "a2"};
+        add.stampMs = 1;
+        const QString id = await(saveVehicle(*repo, add))->value("id").toString();
+        return *await(repo->getVehicle(id));
+    }
     std::unique_ptr<VehicleRepo> repo;
 };
 
@@ -220,12 +230,8 @@ TEST_F(VehicleSaveTest, AnOfflineAddReachesTheBackendAndAnEditRemovesFilesFromSt
 // removal compares with what A's form loaded, so B's photo stays in storage and in the row.
 TEST_F(VehicleSaveTest, APhotoAddedOnAnotherDeviceWhileTheFormIsOpenStays) {
     const QByteArray jpeg = QByteArray("\xFF\xD8\xFF", 3) + QByteArray(16, 'j');
-    VehicleSaveRequest add;
-    add.input = fordFocus();
-    add.newPhotos = {jpeg + "a1", jpeg + "a2"};
-    add.stampMs = 1;
-    const QString id = await(saveVehicle(*repo, add))->value("id").toString();
-    const Vehicle opened = *await(repo->getVehicle(id));  // A's form loads it
+    const Vehicle opened = addedWithTwoPhotos();  // A's form loads it
+    const QString id = opened.id;
     ASSERT_EQ(opened.images.size(), 2);
 
     // B: another session of the same user stores a photo and writes it into the row.
@@ -262,6 +268,31 @@ TEST_F(VehicleSaveTest, APhotoAddedOnAnotherDeviceWhileTheFormIsOpenStays) {
     const Json server = *serverRow("vehicles", id);
     EXPECT_EQ(server["images"], Json::array({opened.images[0].toStdString(), bUrl.toStdString()}));
     EXPECT_EQ((*await(repo->getVehicle(id))).images, (QStringList{opened.images[0], bUrl}));
+}
+
+// An edit saved offline leaves the photo it dropped in storage while the update waits (the
+// backend's row still names it, and the update may yet be refused); the push removes it.
+TEST_F(VehicleSaveTest, AnOfflineEditRemovesTheDroppedPhotoOnlyWithThePush) {
+    const Vehicle loaded = addedWithTwoPhotos();
+    const QString id = loaded.id;
+    ASSERT_EQ(loaded.images.size(), 2);
+
+    state = ConnectivityState::offline;
+    VehicleSaveRequest edit;
+    edit.input = fordFocus();
+    edit.vehicleId = id;
+    edit.baseline = loaded.toJson();
+    edit.storedPhotos = {loaded.images[0]};
+    edit.stampMs = 2;
+    await(saveVehicle(*repo, edit));
+    EXPECT_TRUE(objectExists(kBucket, objectOf(loaded.images[1].toStdString()))) << "removed while only queued";
+
+    state = ConnectivityState::online;
+    drain();
+    EXPECT_TRUE(queue().empty());
+    EXPECT_FALSE(objectExists(kBucket, objectOf(loaded.images[1].toStdString())));
+    EXPECT_TRUE(objectExists(kBucket, objectOf(loaded.images[0].toStdString())));
+    EXPECT_EQ((*serverRow("vehicles", id))["images"], Json::array({loaded.images[0].toStdString()}));
 }
 
 TEST_F(VehicleSaveTest, AnEditWithoutChangesStillWritesAnUpdatedEntryWithoutNote) {

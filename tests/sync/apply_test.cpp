@@ -519,7 +519,8 @@ TEST_F(StaleTest, StaleCounterKeepsTheLatestTwenty) {
         co_return StaleConflictOutcome::kept;
     };
     for (int i = 0; i < 21; ++i)
-        await(engine().handleStaleUpdate("clients", "c1", Json{{"name", QString("e%1").arg(i).toStdString()}}, Json()));
+        await(engine().handleStaleUpdate("clients", "c1", Json{{"name", QString("e%1").arg(i).toStdString()}}, Json(),
+                                         Json()));
     EXPECT_EQ(engine().staleOverwrites().size(), 20u);
     engine().clearStaleOverwrites();
     EXPECT_TRUE(engine().staleOverwrites().empty());

@@ -271,6 +271,7 @@ void DevBackend::accept(const QHttpServerRequest& request, QTcpSocket* socket) {
     req->responder = std::make_unique<QHttpServerResponder>(DevHttpFront::makeResponder(request, socket));
     req->socket = socket;
     ++requestCount_;
+    if (observer_) observer_(req->method, req->path);
 
     for (int i = 0; i < faults_.size(); ++i) {
         Fault& f = faults_[i];

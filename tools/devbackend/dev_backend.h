@@ -106,6 +106,9 @@ public:
     void injectFault(const Fault& fault);
     void clearFaults();
     int requestCount() const { return requestCount_; }
+    // Told the method and path of every request as it comes in (none: nobody is told).
+    using RequestObserver = std::function<void(const QString& method, const QString& path)>;
+    void setRequestObserver(RequestObserver observer) { observer_ = std::move(observer); }
     int refreshCount() const { return refreshCount_; }
     void setAccessTokenLifetime(int secs) { opt_.accessTokenLifetimeSecs = secs; }
     void setRequireEmailConfirmation(bool on) { opt_.requireEmailConfirmation = on; }
@@ -167,6 +170,7 @@ private:
     QList<std::shared_ptr<PendingRequest>> hung_;
     QHash<QString, QString> lastCodes_;
     int requestCount_ = 0;
+    RequestObserver observer_;
     int refreshCount_ = 0;
 };
 

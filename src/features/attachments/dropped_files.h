@@ -10,9 +10,12 @@ namespace qw {
 
 using DroppedFileAction = std::function<QCoro::Task<void>(QString entry)>;
 
-// Runs `action` on every non-empty entry of `earlier` that `kept` does not
-// hold, in order and awaiting each (an entry listed twice is acted on twice).
-// A failing action is ignored and the loop goes on.
+// Every non-empty entry of `earlier` that `kept` does not hold, in order (an
+// entry listed twice is given twice).
+QStringList droppedUrls(const QStringList& kept, const QStringList& earlier);
+
+// Runs `action` on every entry of droppedUrls(kept, earlier), in order and
+// awaiting each. A failing action is ignored and the loop goes on.
 QCoro::Task<void> forEachDroppedUrl(DroppedFileAction action, QStringList kept, QStringList earlier);
 
 }  // namespace qw

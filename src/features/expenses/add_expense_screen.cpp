@@ -912,27 +912,18 @@ QCoro::Task<void> ExpenseFormState::save() {
         if (edit) {
             QCoro::Task<std::optional<Expense>> readBefore = repo.getExpense(*id);
             const std::optional<Expense> before = co_await std::move(readBefore);
-            QCoro::Task<void> update = repo.updateExpense(*id, map, baseline);
-            co_await std::move(update);
+            // A dropped file goes only when no other expense still names it, and only once the
+            // backend has the edit: the repository removes it then (a queued update carries it).
+            QStringList dropped;
             if (before) {
-                // A dropped file goes only once the backend has the edit, and only when no
-                // other expense still names it.
-                QCoro::Task<bool> sentCheck = repo.isExpenseSent(*id);
-                const bool sent = co_await std::move(sentCheck);
-                if (sent) {
-                    const QString expenseId = *id;
-                    QCoro::Task<void> removed = forEachDroppedUrl(
-                        [repo, expenseId, userId](QString url) -> QCoro::Task<void> {
-                            QCoro::Task<bool> check = repo.isFileSharedWithOtherExpense(url, expenseId, userId);
-                            const bool shared = co_await std::move(check);
-                            if (shared) co_return;
-                            QCoro::Task<void> remove = repo.deleteStorageFile(url);
-                            co_await std::move(remove);
-                        },
-                        photos + pdfs, before->imageUrls + before->pdfUrls);
-                    co_await std::move(removed);
+                for (const QString& url : droppedUrls(photos + pdfs, before->imageUrls + before->pdfUrls)) {
+                    QCoro::Task<bool> check = repo.isFileSharedWithOtherExpense(url, *id, userId);
+                    const bool shared = co_await std::move(check);
+                    if (!shared) dropped << url;
                 }
             }
+            QCoro::Task<void> update = repo.updateExpense(*id, map, baseline, dropped);
+            co_await std::move(update);
             const std::optional<QString> note = before ? expenseUpdateNote(before->toJson(), map) : std::nullopt;
             Json details = Json::object();
             details["title"] = map["title"];

@@ -90,8 +90,12 @@ public:
     // Applies `changes` based on `formBaseline` (the expense as the edit form
     // loaded it) when given. The row stays unsent until the backend answers
     // with it; a refusal, a failure or no row back queues the update. Not
-    // stored, deleted or not the user's: nothing happens.
-    QCoro::Task<void> updateExpense(QString id, Json changes, std::optional<Expense> formBaseline = std::nullopt) const;
+    // stored, deleted or not the user's: nothing happens. `droppedFiles` (stored
+    // files the edit removed) go from storage once the backend holds the change:
+    // at once when it answers with the row, else with the queued update when the
+    // backend takes that.
+    QCoro::Task<void> updateExpense(QString id, Json changes, std::optional<Expense> formBaseline = std::nullopt,
+                                    QStringList droppedFiles = {}) const;
     // Stops the series of a series' first expense, then soft-deletes the row
     // and queues its DELETE (the attachments no other expense names, and the
     // history) in one transaction, and starts the push. Nobody signed in:
@@ -127,8 +131,6 @@ public:
     // queued upload without a parent (its queue row and local copy). Throws only
     // when a stored object could not be removed, so the caller can say which.
     QCoro::Task<void> discardUpload(QString address) const;
-    // Whether the backend holds the expense as stored here (its row is marked sent).
-    QCoro::Task<bool> isExpenseSent(QString id) const;
 
     static HistoryEntry historyEntryFromRow(const ExpenseHistoryTableData& row);
 

@@ -99,7 +99,8 @@ QCoro::Task<QString> ExpenseRepo::insertExpense(Json map) const {
     co_return id;
 }
 
-QCoro::Task<void> ExpenseRepo::updateExpense(QString id, Json changes, std::optional<Expense> formBaseline) const {
+QCoro::Task<void> ExpenseRepo::updateExpense(QString id, Json changes, std::optional<Expense> formBaseline,
+                                             QStringList droppedFiles) const {
     const std::optional<QString> signedIn = currentUserId();
     if (!signedIn) co_return;
     if (!changes.is_object()) changes = Json::object();
@@ -140,13 +141,18 @@ QCoro::Task<void> ExpenseRepo::updateExpense(QString id, Json changes, std::opti
                 adopted["updated_at"] = stamp->toStdString();
             QCoro::Task<void> synced = dao.upsert(ExpensesTableCompanion::fromRowWithChanges(*stored, adopted, true));
             co_await std::move(synced);
+            for (const QString& url : droppedFiles) {
+                QCoro::Task<void> removed = deleteStorageFile(url);
+                co_await std::move(removed);
+            }
             co_return;
         } catch (...) {
             debugLog(kExpenseTag + QStringLiteral("Remote update failed, enqueuing: ") +
                      errorText(std::current_exception()));
         }
     }
-    QCoro::Task<void> queued = enqueue(QStringLiteral("UPDATE"), id, attachConflictBaseline(changes, base));
+    QCoro::Task<void> queued =
+        enqueue(QStringLiteral("UPDATE"), id, withDroppedFiles(attachConflictBaseline(changes, base), droppedFiles));
     co_await std::move(queued);
 }
 
@@ -311,14 +317,6 @@ QCoro::Task<void> ExpenseRepo::discardUpload(QString address) const {
     } catch (...) {
         debugLog(kExpenseTag + QStringLiteral("queued upload not discarded: ") + errorText(std::current_exception()));
     }
-}
-
-QCoro::Task<bool> ExpenseRepo::isExpenseSent(QString id) const {
-    const std::optional<QString> user = currentUserId();
-    if (!user) co_return false;
-    QCoro::Task<std::optional<ExpensesTableData>> read = database().dao<ExpensesDao>().getById(*user, id);
-    const std::optional<ExpensesTableData> row = co_await std::move(read);
-    co_return row && row->isSynced;
 }
 
 }  // namespace qw

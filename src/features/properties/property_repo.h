@@ -53,8 +53,11 @@ public:
     // locally at once, then on the backend, else through queued job updates. Jobs that had
     // nothing else to send take the backend's stamps back. Gives true when the backend took the
     // change now, false when it was queued (offline, refused, or the backend had no such row).
-    // No stored row: nothing happens (false).
-    QCoro::Task<bool> updateProperty(QString id, Json& changes, std::optional<Json> formRow = std::nullopt) const;
+    // No stored row: nothing happens (false). `droppedFiles` (stored files the edit removed) go
+    // from storage once the backend holds the change: at once when it took it now, else with
+    // the queued update when the backend takes that.
+    QCoro::Task<bool> updateProperty(QString id, Json& changes, std::optional<Json> formRow = std::nullopt,
+                                     QStringList droppedFiles = {}) const;
     QCoro::Task<void> enqueue(QString operation, QString id, Json payload, bool wake = true) const;
     // One queued jobs UPDATE {property_info, updated_at} per live job of the property; nothing
     // when nobody is signed in. A failure is logged.

@@ -81,7 +81,8 @@ void jobStampsFromRows(const Json& rows, QMap<QString, QString>& stamps) {
     }
 }
 
-QCoro::Task<bool> PropertyRepo::updateProperty(QString id, Json& changes, std::optional<Json> formRow) const {
+QCoro::Task<bool> PropertyRepo::updateProperty(QString id, Json& changes, std::optional<Json> formRow,
+                                               QStringList droppedFiles) const {
     if (!changes.is_object()) changes = Json::object();
     const QString stamp = nowUtcIso();
     changes["updated_at"] = stamp.toStdString();
@@ -179,13 +180,18 @@ QCoro::Task<bool> PropertyRepo::updateProperty(QString id, Json& changes, std::o
             }
             QCoro::Task<void> writeBack = writeBackJobStamps(stamps, syncedBefore, stamp);
             co_await std::move(writeBack);
+            for (const QString& url : droppedFiles) {
+                QCoro::Task<void> removed = deleteStorageFile(url);
+                co_await std::move(removed);
+            }
             co_return true;
         } catch (...) {
             debugLog(kTag + QStringLiteral("Remote update failed, enqueuing: ") + errorText(std::current_exception()));
         }
     }
 
-    QCoro::Task<void> queued = enqueue(QStringLiteral("UPDATE"), id, attachConflictBaseline(changes, base));
+    QCoro::Task<void> queued =
+        enqueue(QStringLiteral("UPDATE"), id, withDroppedFiles(attachConflictBaseline(changes, base), droppedFiles));
     co_await std::move(queued);
     if (info) {
         QCoro::Task<void> cascade = enqueueJobsCascade(id, *info, stamp);

@@ -192,24 +192,16 @@ QCoro::Task<std::optional<QVariantMap>> saveProperty(PropertyRepo repo, Property
         const QString id = *r.propertyId;
         QCoro::Task<std::optional<Property>> readBefore = repo.getProperty(id);
         const std::optional<Property> before = co_await std::move(readBefore);
-        QCoro::Task<bool> update = repo.updateProperty(id, changes, r.baseline);
-        const bool sent = co_await std::move(update);
-
-        // A queued update still names the dropped files on the backend (and may yet be
-        // refused), so they stay until it is the backend's: an orphan costs space, a removed
-        // file the kept row names is lost. Only what the user removed since the form loaded
-        // goes; a file another device added meanwhile was never in this form.
-        if (sent) {
-            QStringList earlier;
-            if (r.baseline)
-                earlier = jsonTextList(*r.baseline, "images") + jsonTextList(*r.baseline, "pdfs");
-            else if (before)
-                earlier = before->images + before->pdfs;
-            const PropertyRepo storage = repo;  // lambdas take copies, never the coroutine's parameters
-            DroppedFileAction remove = [storage](QString url) { return storage.deleteStorageFile(std::move(url)); };
-            QCoro::Task<void> cleanUp = forEachDroppedUrl(remove, photos + pdfs, earlier);
-            co_await std::move(cleanUp);
-        }
+        // Only what the user removed since the form loaded goes; a file another device added
+        // meanwhile was never in this form. The repository removes them once the backend holds
+        // the update (a queued one carries them), so a refused update keeps the files its row names.
+        QStringList earlier;
+        if (r.baseline)
+            earlier = jsonTextList(*r.baseline, "images") + jsonTextList(*r.baseline, "pdfs");
+        else if (before)
+            earlier = before->images + before->pdfs;
+        QCoro::Task<bool> update = repo.updateProperty(id, changes, r.baseline, droppedUrls(photos + pdfs, earlier));
+        co_await std::move(update);
 
         std::optional<QString> note;
         if (before) note = propertyUpdateNote(before->toJson(), written);

@@ -907,13 +907,13 @@ QCoro::Task<void> VaultFormState::save() {
         if (edit) {
             QCoro::Task<std::optional<VaultEntry>> readBefore = repo.getEntry(*id);
             const std::optional<VaultEntry> before = co_await std::move(readBefore);
-            QCoro::Task<void> update = repo.updateEntry(*id, fields, baseline);
+            // The repository removes the dropped files once the backend holds the edit (a queued
+            // update carries them), so a refused edit keeps the files its row names.
+            QStringList dropped;
+            if (before) dropped = droppedUrls(photos + files, before->imageUrls + before->pdfUrls);
+            QCoro::Task<void> update = repo.updateEntry(*id, fields, baseline, dropped);
             co_await std::move(update);
             if (before) {
-                QCoro::Task<void> removed =
-                    forEachDroppedUrl([repo](QString url) { return repo.deleteStorageFile(std::move(url)); },
-                                      photos + files, before->imageUrls + before->pdfUrls);
-                co_await std::move(removed);
                 const QList<VaultHistoryStep> steps =
                     vaultEditHistory(before->toJson(), fields, before->imageUrls, before->pdfUrls, photos, files);
                 for (const VaultHistoryStep& step : steps) {

@@ -94,8 +94,11 @@ public:
     // `formBaseline` is the cloud row map the edit form loaded. `changes`
     // gains "updated_at" and "expected_updated_at" and may lose keys that only
     // the stored row changed since the form loaded. A missing or deleted entry:
-    // nothing happens.
-    QCoro::Task<void> updateEntry(QString id, Json& changes, std::optional<Json> formBaseline = std::nullopt) const;
+    // nothing happens. `droppedFiles` (stored files the edit removed) go from
+    // storage once the backend holds the change: at once when it answers with
+    // the row, else with the queued update when the backend takes that.
+    QCoro::Task<void> updateEntry(QString id, Json& changes, std::optional<Json> formBaseline = std::nullopt,
+                                  QStringList droppedFiles = {}) const;
     QCoro::Task<void> toggleFavorite(QString id, bool current) const;
     // Soft-deletes the entry and queues its DELETE (files and history with it)
     // in one transaction, then starts the push. Nobody signed in: "Not authenticated".

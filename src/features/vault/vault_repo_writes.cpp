@@ -221,7 +221,8 @@ QCoro::Task<QString> VaultRepo::insertEntry(Json& fields) const {
     co_return id;
 }
 
-QCoro::Task<void> VaultRepo::updateEntry(QString id, Json& changes, std::optional<Json> formBaseline) const {
+QCoro::Task<void> VaultRepo::updateEntry(QString id, Json& changes, std::optional<Json> formBaseline,
+                                         QStringList droppedFiles) const {
     const std::optional<QString> signedIn = currentUserId();
     if (!signedIn) throw std::runtime_error("Not authenticated");
     if (!changes.is_object()) changes = Json::object();
@@ -263,6 +264,10 @@ QCoro::Task<void> VaultRepo::updateEntry(QString id, Json& changes, std::optiona
                 adopted["updated_at"] = serverStamp->toStdString();
                 QCoro::Task<void> synced = dao.upsert(rowWithChanges(*stored, adopted, true));
                 co_await std::move(synced);
+                for (const QString& url : droppedFiles) {
+                    QCoro::Task<void> removed = deleteStorageFile(url);
+                    co_await std::move(removed);
+                }
                 co_return;
             }
             // No row there: its INSERT still waits in the queue, or another device deleted
@@ -273,7 +278,8 @@ QCoro::Task<void> VaultRepo::updateEntry(QString id, Json& changes, std::optiona
                      errorTextWithoutDetails(std::current_exception()));
         }
     }
-    QCoro::Task<void> queued = enqueue(QStringLiteral("UPDATE"), id, attachConflictBaseline(changes, base));
+    QCoro::Task<void> queued =
+        enqueue(QStringLiteral("UPDATE"), id, withDroppedFiles(attachConflictBaseline(changes, base), droppedFiles));
     co_await std::move(queued);
 }
 

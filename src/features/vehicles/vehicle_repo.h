@@ -59,7 +59,11 @@ public:
     // names the make or model stamps the new label into the vehicle's jobs,
     // locally and on the backend (else queued with the vehicle's update). A
     // vehicle that is not stored, deleted or not the user's: nothing happens.
-    QCoro::Task<void> updateVehicle(QString id, Json changes, std::optional<Json> formRow = std::nullopt) const;
+    // `droppedFiles` (stored files the edit removed) go from storage once the
+    // backend holds the change: at once when it took it now, else with the
+    // queued update when the backend takes that.
+    QCoro::Task<void> updateVehicle(QString id, Json changes, std::optional<Json> formRow = std::nullopt,
+                                    QStringList droppedFiles = {}) const;
     // Soft-deletes the vehicle and queues its DELETE (with its stored files
     // and history) in one transaction, then starts the push; its label goes
     // into the remaining jobs, queued for the backend too. An active or

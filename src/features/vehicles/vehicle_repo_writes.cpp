@@ -171,7 +171,8 @@ QCoro::Task<void> VehicleRepo::addHistory(QString type, QString vehicleId, std::
     co_await std::move(queued);
 }
 
-QCoro::Task<void> VehicleRepo::updateVehicle(QString id, Json changes, std::optional<Json> formRow) const {
+QCoro::Task<void> VehicleRepo::updateVehicle(QString id, Json changes, std::optional<Json> formRow,
+                                             QStringList droppedFiles) const {
     // Only the signed-in user's row is read, so nobody signed in finds none.
     const std::optional<QString> signedIn = currentUserId();
     if (!signedIn) co_return;
@@ -221,6 +222,10 @@ QCoro::Task<void> VehicleRepo::updateVehicle(QString id, Json changes, std::opti
             QCoro::Task<void> synced =
                 db.dao<VehiclesDao>().upsert(VehiclesTableCompanion::fromRowWithChanges(*stored, adopted, true));
             co_await std::move(synced);
+            for (const QString& url : droppedFiles) {
+                QCoro::Task<void> removed = deleteStorageFile(url);
+                co_await std::move(removed);
+            }
             if (label) {
                 QCoro::Task<Json> jobs = supabaseCall<Json>(backendcall::update(client(), QStringLiteral("jobs"),
                                                                                 jobsInfoPayload(*label, stamp),
@@ -248,7 +253,8 @@ QCoro::Task<void> VehicleRepo::updateVehicle(QString id, Json changes, std::opti
     // accepted its row stays synced; the jobs' label, not confirmed, goes up
     // after it either way.
     if (!vehicleAccepted) {
-        QCoro::Task<void> queued = enqueue(QStringLiteral("UPDATE"), id, attachConflictBaseline(changes, base));
+        QCoro::Task<void> queued = enqueue(QStringLiteral("UPDATE"), id,
+                                           withDroppedFiles(attachConflictBaseline(changes, base), droppedFiles));
         co_await std::move(queued);
     }
     if (label) {

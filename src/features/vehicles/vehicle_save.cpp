@@ -169,12 +169,11 @@ QCoro::Task<std::optional<QVariantMap>> saveVehicle(VehicleRepo repo, VehicleSav
         const QString id = *r.vehicleId;
         QCoro::Task<std::optional<Vehicle>> readBefore = repo.getVehicle(id);
         const std::optional<Vehicle> before = co_await std::move(readBefore);
-        QCoro::Task<void> update = repo.updateVehicle(id, changes, r.baseline);
-        co_await std::move(update);
-
         // Only what the user removed since the form loaded goes from storage: a
         // file another device added meanwhile is in the stored row but was never
-        // in this form, and stays.
+        // in this form, and stays. The repository removes them once the backend
+        // holds the update (a queued one carries them), so a refused update keeps
+        // the files its row names.
         QStringList earlier;
         if (r.baseline)
             earlier = nonEmpty(textListAt(*r.baseline, "images") + textListAt(*r.baseline, "pdfs"),
@@ -182,10 +181,8 @@ QCoro::Task<std::optional<QVariantMap>> saveVehicle(VehicleRepo repo, VehicleSav
         else if (before)
             earlier = nonEmpty(before->images + before->pdfs, before->imageUrl);
         const QStringList kept = nonEmpty(photos + files, mainUrl);
-        const VehicleRepo storage = repo;  // lambdas take copies, never the coroutine's parameters
-        DroppedFileAction remove = [storage](QString url) { return storage.deleteStorageFile(std::move(url)); };
-        QCoro::Task<void> cleanUp = forEachDroppedUrl(remove, kept, earlier);
-        co_await std::move(cleanUp);
+        QCoro::Task<void> update = repo.updateVehicle(id, changes, r.baseline, droppedUrls(kept, earlier));
+        co_await std::move(update);
 
         std::optional<QString> note;
         if (before) note = vehicleUpdateNote(before->toJson(), written);
