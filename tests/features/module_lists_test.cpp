@@ -70,8 +70,8 @@ TEST(ModuleListQueries, TheDerivedQueries) {
 
     EXPECT_FALSE(propertyListQueryOf(PropertiesListValues{}).propertyType.has_value());
     EXPECT_EQ(propertyListQueryOf(PropertiesListValues{"", "Office", PropertySort::recent}).propertyType, "Office");
-    EXPECT_FALSE(vehicleListQueryOf(VehiclesListValues{"", QString(), VehicleSort::recent}).make.has_value());
-    EXPECT_EQ(vehicleListQueryOf(VehiclesListValues{"", QStringLiteral("Ford"), VehicleSort::recent}).make, "Ford");
+    EXPECT_FALSE(vehicleListFilter(VehiclesListValues{"", QString(), VehicleSort::recent}).make.has_value());
+    EXPECT_EQ(vehicleListFilter(VehiclesListValues{"", QStringLiteral("Ford"), VehicleSort::recent}).make, "Ford");
     const lists::TodoListQuery t =
         todoListQueryOf(true, TodoListValues{"", std::nullopt, localAt(2025, 1, 31), TodoSort::recent});
     EXPECT_TRUE(t.completed);
@@ -145,7 +145,7 @@ TEST(ModuleListTables, EmptyViewsInTheirOrder) {
     EXPECT_EQ(propertiesEmptyView(typed).iconSize, 64);
     EXPECT_TRUE(propertiesEmptyView(typed).titleMuted);
     EXPECT_EQ(propertiesEmptyView({}).titleStyle, S::TitleStyle::headlineSmall);
-    EXPECT_EQ(vehiclesEmptyView(lists::VehicleListQuery{"vw", std::nullopt, VehicleSort::recent}).titleStyle,
+    EXPECT_EQ(vehiclesEmptyView(lists::VehicleListFilter{"vw", std::nullopt, VehicleSort::recent}).titleStyle,
               S::TitleStyle::titleLarge);
 }
 

@@ -63,7 +63,7 @@ TEST(VehicleListPieces, ChipsAndFilters) {
         {{"ab", QStringLiteral("Ford"), VehicleSort::nameZa}, QStringLiteral("ab"), QStringLiteral("Ford")},
     };
     for (const Case& c : cases) {
-        const lists::VehicleListQuery q = vehicleListQueryOf(c.values);
+        const lists::VehicleListFilter q = vehicleListFilter(c.values);
         EXPECT_EQ(searchTextOf(q.searchText), c.search);
         EXPECT_EQ(q.make, c.make);
         EXPECT_EQ(q.sort, c.values.sort);
@@ -161,8 +161,8 @@ protected:
     void closePage() { openPage->setObjectName(QString::number(++closings)); }
 
     std::unique_ptr<VehiclesListState> state;
-    ListProvider<lists::VehicleListQuery, Vehicle> provider{
-        [this](const lists::VehicleListQuery& q) { return vehiclesListController(q, repo()); }};
+    ListProvider<lists::VehicleListFilter, Vehicle> provider{
+        [this](const lists::VehicleListFilter& q) { return vehiclesListController(q, repo()); }};
     ManualTimerSource timers;
     std::unique_ptr<QObject> openPage = std::make_unique<QObject>();
     int closings = 0;

@@ -43,7 +43,7 @@ static gallery::GalleryShotRegistration emptyViews(QStringLiteral("module-list-e
     jobsActive.status = QStringLiteral("ACTIVE");
     lists::PropertyListQuery propertiesTyped;
     propertiesTyped.propertyType = QStringLiteral("office");
-    lists::VehicleListQuery vehiclesMake;
+    lists::VehicleListFilter vehiclesMake;
     vehiclesMake.make = QStringLiteral("Audi");
 
     const QList<QPair<ListEmptySpec, QString>> views = {

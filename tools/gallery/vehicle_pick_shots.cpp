@@ -183,8 +183,8 @@ static gallery::GalleryShotRegistration list(QStringLiteral("vehicles-list"), []
     QWidget* w = gallery::page(QSize(1240, 760));
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
-    static ListProvider<lists::VehicleListQuery, Vehicle> provider(
-        [](const lists::VehicleListQuery& q) { return vehiclesListController(q, sampleRepo()); });
+    static ListProvider<lists::VehicleListFilter, Vehicle> provider(
+        [](const lists::VehicleListFilter& q) { return vehiclesListController(q, sampleRepo()); });
     VehiclesScreen::Deps deps;
     deps.body.repo = sampleRepo();
     deps.body.provider = &provider;

@@ -69,7 +69,7 @@ lists::PropertyListQuery propertyListQueryOf(const PropertiesListValues& s) {
     return q;
 }
 
-lists::VehicleListQuery vehicleListQueryOf(const VehiclesListValues& s) {
+lists::VehicleListFilter vehicleListFilter(const VehiclesListValues& s) {
     return {s.searchText, listNoneWhenEmpty(s.make), s.sort};
 }
 
@@ -192,7 +192,7 @@ std::unique_ptr<PagedListController<Todo>> todosListController(const lists::Todo
     });
 }
 
-std::unique_ptr<PagedListController<Vehicle>> vehiclesListController(const lists::VehicleListQuery& q,
+std::unique_ptr<PagedListController<Vehicle>> vehiclesListController(const lists::VehicleListFilter& q,
                                                                      const VehicleRepo& repo) {
     return listControllerOf<Vehicle>(q.searchText, &vehicleSearchFields, [q, repo](qint64 limit) {
         return repo.watchVehicles(limit, searchTextOf(q.searchText), q.sort, q.make);
@@ -235,9 +235,9 @@ ListProvider<lists::TodoListQuery, Todo>& todosListProvider() {
     return provider;
 }
 
-ListProvider<lists::VehicleListQuery, Vehicle>& vehiclesListProvider() {
-    static ListProvider<lists::VehicleListQuery, Vehicle> provider(
-        [](const lists::VehicleListQuery& q) { return vehiclesListController(q, VehicleRepo::instance()); });
+ListProvider<lists::VehicleListFilter, Vehicle>& vehiclesListProvider() {
+    static ListProvider<lists::VehicleListFilter, Vehicle> provider(
+        [](const lists::VehicleListFilter& q) { return vehiclesListController(q, VehicleRepo::instance()); });
     return provider;
 }
 
@@ -388,7 +388,7 @@ ListEmptySpec todosEmptyView(bool completed) {
     return emptyCircle("pending_actions", "todo.no_active", "todo.add_task_hint");
 }
 
-ListEmptySpec vehiclesEmptyView(const lists::VehicleListQuery& q) {
+ListEmptySpec vehiclesEmptyView(const lists::VehicleListFilter& q) {
     if (listSearching(q.searchText) || q.make)
         return ListEmptySpec::noResults(QStringLiteral("common.no_results"), Style::titleLarge);
     return emptyCircle("directions_car", "vehicles.empty_title", "vehicles.empty_subtitle");

@@ -106,11 +106,11 @@ struct TodoListQuery {
     bool operator==(const TodoListQuery&) const = default;
 };
 
-struct VehicleListQuery {
+struct VehicleListFilter {
     QString searchText;
     std::optional<QString> make;
     VehicleSort sort = VehicleSort::recent;
-    bool operator==(const VehicleListQuery&) const = default;
+    bool operator==(const VehicleListFilter&) const = default;
 };
 
 }  // namespace lists
@@ -154,7 +154,7 @@ struct VehiclesListValues {
 };
 using VehiclesListState = ListState<VehiclesListValues>;
 // An empty make is none.
-lists::VehicleListQuery vehicleListQueryOf(const VehiclesListValues& state);
+lists::VehicleListFilter vehicleListFilter(const VehiclesListValues& state);
 
 // The todo list's filters, shared by its two tabs.
 struct TodoListValues {
@@ -226,7 +226,7 @@ std::unique_ptr<PagedListController<Job>> jobsListController(const lists::JobLis
 std::unique_ptr<PagedListController<Property>> propertiesListController(const lists::PropertyListQuery& q,
                                                                         const PropertyRepo& repo);
 std::unique_ptr<PagedListController<Todo>> todosListController(const lists::TodoListQuery& q, const TodoRepo& repo);
-std::unique_ptr<PagedListController<Vehicle>> vehiclesListController(const lists::VehicleListQuery& q,
+std::unique_ptr<PagedListController<Vehicle>> vehiclesListController(const lists::VehicleListFilter& q,
                                                                      const VehicleRepo& repo);
 
 // The process-wide providers over the process-wide repositories.
@@ -236,7 +236,7 @@ ListProvider<lists::InvoiceListQuery, Invoice>& invoicesListProvider();
 ListProvider<lists::JobListQuery, Job>& jobsListProvider();
 ListProvider<lists::PropertyListQuery, Property>& propertiesListProvider();
 ListProvider<lists::TodoListQuery, Todo>& todosListProvider();
-ListProvider<lists::VehicleListQuery, Vehicle>& vehiclesListProvider();
+ListProvider<lists::VehicleListFilter, Vehicle>& vehiclesListProvider();
 
 // ---- how each body lays out its record list view ----
 
@@ -286,7 +286,7 @@ ListEmptySpec jobsEmptyView(const lists::JobListQuery& q);
 ListEmptySpec propertiesEmptyView(const lists::PropertyListQuery& q);
 // Never a no-results view, also with a search.
 ListEmptySpec todosEmptyView(bool completed);
-ListEmptySpec vehiclesEmptyView(const lists::VehicleListQuery& q);
+ListEmptySpec vehiclesEmptyView(const lists::VehicleListFilter& q);
 ListEmptySpec refundedJobsEmptyView();
 
 // ---- row actions ----

@@ -143,6 +143,10 @@ void QuickVehicleFormState::restoreFromMemory() {
     emit changed();
 }
 
+QCoro::Task<std::optional<QVariantMap>> QuickVehicleFormState::fullFormRoute(AppRouter& nav) {
+    return AddVehicleScreen::open(nav, std::nullopt, draft_.owner, &memory_, repo_);
+}
+
 void QuickVehicleFormState::toggleMoreFields() {
     draft_.moreFields = !draft_.moreFields;
     emit changed();
@@ -341,9 +345,8 @@ QCoro::Task<std::optional<QVariantMap>> openQuickVehicleSheet(QWidget* context, 
                                                               AppRouter* router, VehicleRepo repo) {
     auto* state = new QuickVehicleFormState(std::move(owner), repo);
     return runQuickRecordSheet<QuickVehicleForm, VehicleOwner>(
-        context, state, router, vehicleSheetLook(), [repo](AppRouter& nav, QuickVehicleFormState& s) {
-            return AddVehicleScreen::open(nav, std::nullopt, s.draft().owner, &s.memory(), repo);
-        });
+        context, state, router, vehicleSheetLook(),
+        [](AppRouter& nav, QuickVehicleFormState& s) { return s.fullFormRoute(nav); });
 }
 
 }  // namespace qw

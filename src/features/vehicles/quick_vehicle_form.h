@@ -70,6 +70,9 @@ public:
     Json values() const;
     void captureMemory();
     void restoreFromMemory();
+    // The full vehicle form on `nav` over the form memory, for the chosen owner; completes
+    // with the vehicle added there, or none.
+    QCoro::Task<std::optional<QVariantMap>> fullFormRoute(AppRouter& nav);
     void toggleMoreFields();
     void setOwner(std::optional<VehicleOwner> owner);
     // Creates the vehicle once (a second call gives the same map): its values with "id";

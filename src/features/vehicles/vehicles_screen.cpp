@@ -108,7 +108,7 @@ VehiclesListState& VehiclesListBody::state() const {
 }
 
 void VehiclesListBody::followQuery() {
-    const lists::VehicleListQuery next = vehicleListQueryOf(state().value());
+    const lists::VehicleListFilter next = vehicleListFilter(state().value());
     if (followed_ && next == query_) return;
     followed_ = true;
     query_ = next;
@@ -198,9 +198,8 @@ VehiclesScreen::VehiclesScreen(std::optional<QString> action, std::optional<QStr
 
     if (!deps_.askKeyHelperVehicle) deps_.askKeyHelperVehicle = askKeyHelperVehicle;
     if (deps_.openKeyHelper) {
-        auto* helper = new GradientActionButton(QStringLiteral("auto_awesome"), [this] {
-            detach(openKeyHelperFromSheet(), this, QStringLiteral("VehiclesScreen"));
-        });
+        auto* helper = new GradientActionButton(
+            QStringLiteral("auto_awesome"), [this] { detach(openHelper(), this, QStringLiteral("VehiclesScreen")); });
         helper->setObjectName(VehiclesTourKeys::helper);
         helper->setAccessibleName(translate(QStringLiteral("vehicles.helper_button")));
         helper_ = helper;
@@ -264,7 +263,7 @@ void VehiclesScreen::setMakes(const QStringList& makes) {
 void VehiclesScreen::rebuildChips() {
     for (OptionChip* c : chips_) c->deleteLater();
     chips_.clear();
-    const std::optional<QString> chosen = vehicleListQueryOf(state().value()).make;
+    const std::optional<QString> chosen = vehicleListFilter(state().value()).make;
     auto* line = static_cast<QHBoxLayout*>(chipsHost_->layout());
     int at = 0;
     for (const VehicleMakeChip& entry : vehicleMakeChips(makes_)) {
@@ -302,7 +301,7 @@ void VehiclesScreen::startTour() {
                                   deps_.addVehicleScreen, kVehicleAddTour));
 }
 
-QCoro::Task<void> VehiclesScreen::openKeyHelperFromSheet() {
+QCoro::Task<void> VehiclesScreen::openHelper() {
     QPointer<VehiclesScreen> self(this);
     QCoro::Task<std::optional<KeyHelperVehicle>> asked = deps_.askKeyHelperVehicle(this);
     const std::optional<KeyHelperVehicle> vehicle = co_await std::move(asked);

@@ -60,7 +60,7 @@ public:
         VehicleRepo repo = VehicleRepo::instance();
         VehiclesListState* state = nullptr;  // the process-wide one when unset
         // The process-wide one when unset.
-        ListProvider<lists::VehicleListQuery, Vehicle>* provider = nullptr;
+        ListProvider<lists::VehicleListFilter, Vehicle>* provider = nullptr;
         // Nothing when unset.
         std::function<void(const QString& vehicleId)> openDetail;
         // The shared delete sheet when unset.
@@ -71,7 +71,7 @@ public:
     explicit VehiclesListBody(Deps deps, QWidget* parent = nullptr);
     ~VehiclesListBody() override;
 
-    lists::VehicleListQuery query() const { return query_; }
+    lists::VehicleListFilter query() const { return query_; }
     ListCountCard* countCard() const { return countCard_; }
     LiveCount* count() const { return count_; }
     // The long press: asks, then deletes through the list's delete action.
@@ -82,7 +82,7 @@ private:
     VehiclesListState& state() const;
 
     Deps deps_;
-    lists::VehicleListQuery query_;
+    lists::VehicleListFilter query_;
     bool followed_ = false;
     LiveCount* count_;
     ListCountCard* countCard_;
@@ -153,7 +153,8 @@ private:
     void followFocus(bool focused);
     void afterFirstFrame();
     void startTour();
-    QCoro::Task<void> openKeyHelperFromSheet();
+    // The key-helper button: the sheet asks for a vehicle, then the helper opens for it.
+    QCoro::Task<void> openHelper();
     VehiclesListState& state() const;
     bool closed() const;
 
