@@ -793,7 +793,7 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
             nav->push(QStringLiteral("/inventory/") + item.id);
             handedInventoryItem().reset();
         };
-        deps.openAddForm = [nav, router = QPointer<AppRouter>(router)]() -> QCoro::Task<void> {
+        deps.openAddInventoryItemForm = [nav, router = QPointer<AppRouter>(router)]() -> QCoro::Task<void> {
             if (!router) co_return;
             auto open = AddInventoryScreen::open(*router, std::nullopt, std::nullopt,
                                                  [nav](const QString& location) { nav->push(location); });

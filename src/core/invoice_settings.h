@@ -260,6 +260,9 @@ struct InvoiceSettings {
     QString formatNumber(double value) const;
     // Places the percent sign around an already formatted number.
     QString formatPercent(const QString& number) const;
+    // A rate as these settings print percentages: taxRateNumberText ("." whatever the money
+    // separator), the percent sign where the settings put it (defined in money.cpp).
+    QString formatPercentNumber(double rate) const;
 
     // The same settings in another currency: unchanged when code or symbol is
     // blank or the code equals the current one (ignoring case); otherwise the

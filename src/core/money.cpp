@@ -236,6 +236,8 @@ QString InvoiceSettings::formatNumber(double value) const {
     return out;
 }
 
+QString InvoiceSettings::formatPercentNumber(double rate) const { return formatPercent(taxRateNumberText(rate)); }
+
 QString formatMoney(double amount) { return currentInvoiceSettings()->formatMoney(amount); }
 
 int currentDecimalPlaces() { return currentInvoiceSettings()->decimalPlaces; }
@@ -310,6 +312,14 @@ QString formatTrimmedNumber(double value, int decimals) {
         if (text.endsWith(QLatin1Char('.'))) text.chop(1);
     }
     return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+QString taxRateNumberText(double rate) {
+    QString s = QString::number(rate, 'f', 3);
+    while (s.endsWith(QLatin1Char('0'))) s.chop(1);
+    if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    if (s == QLatin1String("-0")) s = QStringLiteral("0");
+    return s;
 }
 
 }  // namespace qw

@@ -22,6 +22,8 @@ double roundTo(double value, int places);
 // A number with at most `decimals` decimals (rounded), trailing zeros dropped, none when
 // whole: 4 gives 1.5, 2, 0.3333; 1 gives 2.3 for 2.25.
 QString formatTrimmedNumber(double value, int decimals);
+// A rate as a number with at most three decimals and no trailing zeros.
+QString taxRateNumberText(double rate);
 
 // Half of the smallest unit at the given decimal places (0.005 at 2): two
 // amounts that differ by no more than this count as equal.

@@ -1,5 +1,4 @@
 #include "settings/settings_service.h"
-#include "settings/tax_rates.h"
 
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
@@ -562,9 +561,7 @@ QString SettingsService::formatPercent(const QString& number) const {
     return invoiceSettingsShared()->formatPercent(number);
 }
 
-QString SettingsService::formatTaxRate(double rate) const {
-    return formatPercentNumber(*invoiceSettingsShared(), rate);
-}
+QString SettingsService::formatTaxRate(double rate) const { return invoiceSettingsShared()->formatPercentNumber(rate); }
 
 QString SettingsService::defaultPhoneCountryCode() const {
     // A stored empty code stays empty: the phone fields then start on the first country of their list.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/invoice_settings.h"
 #include "core/money.h"
 
 namespace qw {
@@ -32,18 +31,6 @@ double netFromInclusive(bool pricesIncludeTax, std::optional<double> rate, doubl
     const double r = rate.value_or(0);
     if (!pricesIncludeTax || !(r > 0) || !(price > 0)) return price;
     return price / (1 + r / 100);
-}
-
-QString taxRateNumberText(double rate) {
-    QString s = QString::number(rate, 'f', 3);
-    while (s.endsWith(QLatin1Char('0'))) s.chop(1);
-    if (s.endsWith(QLatin1Char('.'))) s.chop(1);
-    if (s == QLatin1String("-0")) s = QStringLiteral("0");
-    return s;
-}
-
-QString formatPercentNumber(const InvoiceSettings& settings, double rate) {
-    return settings.formatPercent(taxRateNumberText(rate));
 }
 
 }  // namespace qw

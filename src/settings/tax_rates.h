@@ -1,12 +1,10 @@
 #pragma once
-// Tax rates: the lists the forms offer, net and gross amounts, and a rate as text.
+// Tax rates: the lists the forms offer, and net and gross amounts.
 #include <QString>
 #include <optional>
 #include <vector>
 
 namespace qw {
-
-struct InvoiceSettings;
 
 // The built-in list: 0, 5, 10 and 20.
 std::vector<double> defaultTaxRates();
@@ -22,10 +20,5 @@ double grossFromNet(int decimalPlaces, std::optional<double> rate, double amount
 // rounded, when prices include tax and the rate and the price are above 0;
 // otherwise the price as it is.
 double netFromInclusive(bool pricesIncludeTax, std::optional<double> rate, double price);
-// The rate as a number with at most three decimals and no trailing zeros.
-QString taxRateNumberText(double rate);
-// The rate as the settings print percentages: taxRateNumberText ("." whatever the money
-// separator), the percent sign where the settings put it.
-QString formatPercentNumber(const InvoiceSettings& settings, double rate);
 
 }  // namespace qw

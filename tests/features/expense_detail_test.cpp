@@ -300,7 +300,7 @@ TEST_F(ExpenseDetailTest, StoppingFromALaterPaymentStopsTheWholeSeries) {
                {true, QStringLiteral("monthly"), QStringLiteral("root")});
     addExpense("alone", ", is_recurring, recurring_frequency", {true, QStringLiteral("weekly")});
     ExpenseDetailScreen* s = open("third");
-    await(s->stopSeries());
+    await(s->stopRecurring());
     EXPECT_EQ(shownToast(), en("expenses.stop_recurring_success"));
     EXPECT_EQ(cell("SELECT group_concat(id || '=' || is_recurring, ' ') FROM (SELECT * FROM expenses ORDER BY id)"),
               "alone=1 root=0 second=0 third=0");

@@ -552,7 +552,7 @@ TEST_F(ExpenseFormTest, CreateEditPayStopAndDeleteOverTheStandIn) {
     // Paid, the series stopped, deleted, from the details page.
     ExpenseDetailScreen* page = openDetails(id);
     await(page->setPaid(true));
-    await(page->stopSeries());
+    await(page->stopRecurring());
     const SqlResult server = query("SELECT is_paid, is_recurring FROM expenses WHERE id = ?", {id});
     EXPECT_EQ(server.at(0, 0).toText() + server.at(0, 1).toText(), "10");
     EXPECT_EQ(serverRow("expenses", id)->at("is_paid"), true);

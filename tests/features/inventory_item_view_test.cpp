@@ -139,13 +139,13 @@ TEST(InventoryItemView, TheFormsChecksAndThePhotoLimit) {
         const char* text;
         std::optional<QString> error;
     } cases[] = {
-        {&validateItemName, "  ", "inventory.name_required"},
-        {&validateItemName, " Cylinder ", std::nullopt},
-        {&validateItemQuantity, "", "inventory.qty_required"},
-        {&validateItemQuantity, "-1", "inventory.invalid_qty"},
-        {&validateItemQuantity, "1.5", "inventory.invalid_qty"},
-        {&validateItemQuantity, "0", std::nullopt},
-        {&validateItemQuantity, " 12 ", std::nullopt},
+        {&validateName, "  ", "inventory.name_required"},
+        {&validateName, " Cylinder ", std::nullopt},
+        {&validateQuantity, "", "inventory.qty_required"},
+        {&validateQuantity, "-1", "inventory.invalid_qty"},
+        {&validateQuantity, "1.5", "inventory.invalid_qty"},
+        {&validateQuantity, "0", std::nullopt},
+        {&validateQuantity, " 12 ", std::nullopt},
         {&validateCriticalQuantity, "", std::nullopt},
         {&validateCriticalQuantity, "abc", "inventory.invalid_qty"},
         {&validateCriticalQuantity, "-1", "inventory.critical_qty_negative"},

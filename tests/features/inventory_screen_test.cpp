@@ -101,7 +101,7 @@ protected:
         };
         d.body.timers = &timers;
         d.go = [this](const QString& location) { went << location; };
-        d.openAddForm = [this]() -> QCoro::Task<void> {
+        d.openAddInventoryItemForm = [this]() -> QCoro::Task<void> {
             events << "form opened";
             QObject* page = openPage.get();
             co_await qCoro(page, &QObject::objectNameChanged);

@@ -57,10 +57,10 @@ TEST(ReceiptScanRules, TheReplyObjectAndItsTypes) {
         SCOPED_TRACE(c.name);
         const Json j = Json::parse(c.json);
         if (c.throws) {
-            EXPECT_ANY_THROW(receiptScanResultFromJson(j));
+            EXPECT_ANY_THROW(ReceiptScanResult::fromJson(j));
             continue;
         }
-        const ReceiptScanResult r = receiptScanResultFromJson(j);
+        const ReceiptScanResult r = ReceiptScanResult::fromJson(j);
         EXPECT_EQ(r.timeOfDay, c.time);
         EXPECT_EQ(r.date, c.date);
     }

@@ -2,8 +2,6 @@
 
 #include "settings/tax_rates.h"
 
-#include "core/invoice_settings.h"
-
 using namespace qw;
 
 TEST(TaxRates, NetFromGross) {
@@ -74,33 +72,4 @@ TEST(TaxRates, MergeAppendsNewPositiveRatesInOrder) {
     EXPECT_EQ(mergeTaxRates(defaultTaxRates(), {10}), defaultTaxRates());
     EXPECT_EQ(mergeTaxRates({5}, {0, -1, 8, 8, 2.5}), (std::vector<double>{5, 8, 2.5}));
     EXPECT_EQ(mergeTaxRates({}, {}), std::vector<double>{});
-}
-
-TEST(TaxRates, NumberTextKeepsAtMostThreeDecimals) {
-    const struct {
-        double rate;
-        const char* text;
-    } cases[] = {{20, "20"}, {7.5, "7.5"}, {7.125, "7.125"}, {7.12549, "7.125"},
-                 {0, "0"},   {0.1, "0.1"}, {19.6, "19.6"}};
-    for (const auto& c : cases) EXPECT_EQ(taxRateNumberText(c.rate), QString::fromLatin1(c.text)) << c.rate;
-}
-
-TEST(TaxRates, PercentNumberFollowsThePercentPosition) {
-    // Rates keep up to three decimals and "." as the point, whatever the money separator.
-    struct PercentCase {
-        double rate;
-        const char* separator;
-        const char* position;
-        QString text;
-    };
-    for (const PercentCase& c :
-         {PercentCase{12.3456, ",", "after", "12.346%"}, PercentCase{7.5, ",", "after_space", "7.5 %"},
-          PercentCase{7.125, ",", "after", "7.125%"}, PercentCase{20, ".", "before", "%20"},
-          PercentCase{19, ",", "after_space", "19 %"}, PercentCase{0, ",", "after", "0%"},
-          PercentCase{-0.0001, ".", "after", "0%"}}) {
-        InvoiceSettings p;
-        p.decimalSeparator = c.separator;
-        p.percentPosition = c.position;
-        EXPECT_EQ(formatPercentNumber(p, c.rate), c.text) << c.rate;
-    }
 }

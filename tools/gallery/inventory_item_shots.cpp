@@ -130,7 +130,7 @@ gallery::GalleryShotRegistration entrySheet(QStringLiteral("inventory-history-de
                                             [](QWidget* host) -> QWidget* {
                                                 auto* tile = new InventoryHistoryTile(entries()[2], false, {}, host);
                                                 tile->hide();
-                                                tile->openDetails();
+                                                tile->showDetails();
                                                 return host;
                                             });
 

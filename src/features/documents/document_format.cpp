@@ -2,7 +2,6 @@
 
 #include "core/money.h"
 #include "features/documents/document_inputs.h"
-#include "settings/tax_rates.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -25,7 +24,7 @@ QString formatQuantity(const QString& decimalSeparator, double quantity) {
 
 std::optional<QString> taxPercentText(const InvoiceSettings& settings, double rate) {
     if (rate < 0 || (rate == 0 && !settings.showZeroTaxRate)) return std::nullopt;
-    return formatPercentNumber(settings, rate);
+    return settings.formatPercentNumber(rate);
 }
 
 TaxByRate reconcileTaxByRate(const TaxByRate& taxByRate, int decimals, int lineCount, double storedTax) {
@@ -50,7 +49,7 @@ std::vector<std::pair<double, QString>> taxRows(const DocumentLabelResolver& lab
     std::vector<std::pair<double, QString>> rows;
     const TaxByRate reconciled = reconcileTaxByRate(taxByRate, settings.decimalPlaces, lineCount, storedTax);
     for (const auto& [rate, amount] : reconciled)
-        rows.emplace_back(amount, tax + QStringLiteral(" (") + formatPercentNumber(settings, rate) + QLatin1Char(')'));
+        rows.emplace_back(amount, tax + QStringLiteral(" (") + settings.formatPercentNumber(rate) + QLatin1Char(')'));
     if (rows.empty() && storedTax > 0) rows.emplace_back(storedTax, tax);
     return rows;
 }

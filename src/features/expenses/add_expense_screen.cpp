@@ -101,13 +101,13 @@ QString storedPercentText(double value) {
 
 QString pdfName(int position) { return QStringLiteral("expense_pdf_%1.pdf").arg(position); }
 
-CategoryTileLook expenseTileLook() {
-    return {[](const QString& key) {
-                const QString label = translate(key);
-                return label.isEmpty() ? key : label;
-            },
-            &expenseCategoryIcon, &expenseCategoryColor};
+// A key's translation, or the key itself when the lookup gives nothing.
+QString translateOrSelf(const QString& key) {
+    const QString label = translate(key);
+    return label.isEmpty() ? key : label;
 }
+
+CategoryTileLook expenseTileLook() { return {&translateOrSelf, &expenseCategoryIcon, &expenseCategoryColor}; }
 
 // A tappable row of the date section: icon, label over value, and a chevron while it can be changed.
 TappableSurface* pickRow(const QString& icon, const QString& label, AppText** value, QWidget** chevron,

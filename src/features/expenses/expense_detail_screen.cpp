@@ -107,6 +107,17 @@ QCoro::Task<bool> askStop(QWidget* context) {
     co_return (co_await std::move(sheet)) == true;
 }
 
+// The report where the user chooses; a cancelled dialog writes nothing.
+void saveExpensePdfAs(const QByteArray& bytes, const Expense& shown) {
+    const std::optional<QString> path =
+        FileSaveDialog::instance().chooseSavePath(tx("expenses.expense_details") + QStringLiteral(": ") + shown.title,
+                                                  expensePdfFileName(shown), QStringLiteral("pdf"));
+    if (!path) return;
+    QFile out(*path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+        throw std::runtime_error("the report could not be written");
+}
+
 }  // namespace
 
 HistoryEntryStyles expenseHistoryStyles() {
@@ -265,10 +276,14 @@ bool ExpenseDetailScreen::applyShown(const std::optional<Expense>& shown) {
     if (changed || !contentPage_) showPage();
     if (shown && deps_.editOnOpen && deps_.edit) {
         deps_.editOnOpen = false;
-        auto open = deps_.edit;
-        detach(open(expenseId_), this, QStringLiteral("ExpenseDetail"));
+        openEdit();
     }
     return changed;
+}
+
+void ExpenseDetailScreen::openEdit() {
+    auto open = deps_.edit;
+    detach(open(expenseId_), this, QStringLiteral("ExpenseDetail"));
 }
 
 ExpenseDetailScreen::~ExpenseDetailScreen() {
@@ -332,12 +347,7 @@ void ExpenseDetailScreen::showPage() {
         QList<QWidget*> actions{share_, print_};
         if (deps_.edit) {
             edit_ = new AppButton(
-                tx("common.edit"),
-                [this] {
-                    auto open = deps_.edit;
-                    detach(open(expenseId_), this, QStringLiteral("ExpenseDetail"));
-                },
-                ButtonVariant::outline, ButtonSize::medium);
+                tx("common.edit"), [this] { openEdit(); }, ButtonVariant::outline, ButtonSize::medium);
             edit_->setIcon(QStringLiteral("edit"));
             actions << edit_;
         }
@@ -539,8 +549,9 @@ QWidget* ExpenseDetailScreen::recurringCard() {
     v->addWidget(statusRow(QStringLiteral("stop_circle"), Palette::danger(), tx("expenses.stop_recurring_title"),
                            tx("expenses.stop_recurring_desc"), inner));
     stop_ = new AppButton(
-        tx("expenses.stop_recurring_button"), [this] { detach(stopSeries(), this, QStringLiteral("ExpenseDetail")); },
-        ButtonVariant::outline, ButtonSize::medium, inner);
+        tx("expenses.stop_recurring_button"),
+        [this] { detach(stopRecurring(), this, QStringLiteral("ExpenseDetail")); }, ButtonVariant::outline,
+        ButtonSize::medium, inner);
     stop_->setIcon(QStringLiteral("stop_circle"));
     stop_->setFullWidth(true);
     v->addWidget(stop_);
@@ -566,7 +577,7 @@ QCoro::Task<void> ExpenseDetailScreen::setPaid(bool paid) {
     }
 }
 
-QCoro::Task<void> ExpenseDetailScreen::stopSeries() {
+QCoro::Task<void> ExpenseDetailScreen::stopRecurring() {
     if (!expense_) co_return;
     QPointer<ExpenseDetailScreen> self(this);
     bool confirmed = false;
@@ -640,13 +651,7 @@ QCoro::Task<void> ExpenseDetailScreen::onPdfAction(QString action) {
             co_await std::move(preview);
             co_return;
         }
-        const std::optional<QString> path = FileSaveDialog::instance().chooseSavePath(
-            tx("expenses.expense_details") + QStringLiteral(": ") + shown.title, expensePdfFileName(shown),
-            QStringLiteral("pdf"));
-        if (!path) co_return;
-        QFile out(*path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
-            throw std::runtime_error("the report could not be written");
+        saveExpensePdfAs(bytes, shown);
     } catch (...) {
         debugLog(QStringLiteral("[ExpenseDetail] pdf ") + action + QStringLiteral(" error: ") +
                  errorText(std::current_exception()));

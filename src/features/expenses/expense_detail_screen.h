@@ -84,7 +84,7 @@ public:
     const std::optional<Instant>& nextPayment() const { return nextPayment_; }
 
     QCoro::Task<void> setPaid(bool paid);
-    QCoro::Task<void> stopSeries();
+    QCoro::Task<void> stopRecurring();
     QCoro::Task<void> confirmDelete();
     // "share" saves the report where the user chooses; "print" opens its preview.
     QCoro::Task<void> onPdfAction(QString action);
@@ -116,6 +116,8 @@ private:
     void buildContent();
     void rebuildCards();
     void refreshNextPayment();
+    // The edit form for the shown expense.
+    void openEdit();
     QWidget* headerCard();
     QWidget* detailsCard();
     QWidget* paymentCard();

@@ -34,6 +34,11 @@ struct ReceiptScanResult {
     double taxAmount = 0;
     double taxPercentage = 0;
     QString notes;
+
+    // The scan reply object (read with the scan service). Texts must be text or null, numbers
+    // numbers or null, the flag a boolean or null: any other type throws. An unreadable date
+    // gives none; "HH:mm" gives the time (parts that are no number as 0), a text without ":" none.
+    static ReceiptScanResult fromJson(const Json& object);
 };
 
 // What an inbound order hands to a new expense.

@@ -47,7 +47,8 @@ bool insideFolder(const QString& path, const QString& folder) {
     return !file.isEmpty() && !root.isEmpty() && file.startsWith(root + QLatin1Char('/'));
 }
 
-QByteArray readCapped(const QString& path, const QString& kind) {
+// A file on this machine, refused above the export limit.
+QByteArray readLocalAttachment(const QString& path, const QString& kind) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) throw failure(QStringLiteral("Cannot read ") + path);
     if (f.size() > ExpenseExportLimits::maxAttachmentBytes)
@@ -62,10 +63,11 @@ QCoro::Task<QByteArray> downloadExportAttachment(QString address, AttachmentSour
     if (address.startsWith(QLatin1String("file://")) || address.startsWith(QLatin1Char('/'))) {
         const QString path = address.startsWith(QLatin1String("file://")) ? QUrl(address).toLocalFile() : address;
         if (!insideFolder(path, own)) throw failure(QStringLiteral("Not a file of this program: ") + address);
-        co_return readCapped(path, sources.kind);
+        co_return readLocalAttachment(path, sources.kind);
     }
     LocalAttachmentCache& cache = sources.cache ? *sources.cache : LocalAttachmentCache::instance();
-    if (const std::optional<QString> local = cache.localFileFor(address)) co_return readCapped(*local, sources.kind);
+    if (const std::optional<QString> local = cache.localFileFor(address))
+        co_return readLocalAttachment(*local, sources.kind);
     HttpGetResult answer;
     try {
         // Never more of it in memory than may be used.
@@ -296,7 +298,7 @@ void detailsTable(ReportFlow& flow, const QList<TableRow>& rows) {
     }
 }
 
-void taxBox(ReportFlow& flow, const ExpensePdfInputs& in) {
+void taxAdvantageBox(ReportFlow& flow, const ExpensePdfInputs& in) {
     QPainter& p = flow.painter();
     const double half = flow.width() / 2;
     const QFont label = flow.font(Size::taxLabel), value = flow.font(Size::taxValue, true);
@@ -425,7 +427,7 @@ QByteArray ExpensePdf::layout(const ExpensePdfInputs& in) {
 
     if (e.isTaxDeductible) {
         section(tx("expenses.tax_advantage"), 50);
-        taxBox(flow, in);
+        taxAdvantageBox(flow, in);
         flow.gap(Gap::afterSection);
     }
     if (!e.description.isEmpty()) {

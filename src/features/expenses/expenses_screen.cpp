@@ -261,7 +261,7 @@ ExpensesScreen::ExpensesScreen(std::optional<QString> action, std::optional<QStr
     sort_->setFixedWidth(LM::listSortMenuWidth);
     top->addWidget(sort_, 0, Qt::AlignVCenter);
     if (deps_.openScanned) {
-        scan_ = new ReceiptScanPill([this] { detach(startScan(), this, QStringLiteral("ExpensesScreen")); },
+        scan_ = new ReceiptScanPill([this] { detach(startReceiptScan(), this, QStringLiteral("ExpensesScreen")); },
                                     EM::dateButtonSide, header);
         scan_->setObjectName(ExpenseTourKeys::aiScan);
         top->addWidget(scan_, 0, Qt::AlignVCenter);
@@ -289,7 +289,7 @@ ExpensesScreen::ExpensesScreen(std::optional<QString> action, std::optional<QStr
     column->addWidget(header);
 
     banner_ = new RecurringPaymentBanner(
-        [this](const RecurringReminder& r) { detach(createPayment(r), this, QStringLiteral("ExpensesScreen")); });
+        [this](const RecurringReminder& r) { detach(confirmNextPayment(r), this, QStringLiteral("ExpensesScreen")); });
     auto* bannerBox = new QWidget;
     auto* bl = new QVBoxLayout(bannerBox);
     bl->setContentsMargins(LM::listHeaderPadH, Spacing::sm, LM::listHeaderPadH, 0);
@@ -302,7 +302,7 @@ ExpensesScreen::ExpensesScreen(std::optional<QString> action, std::optional<QStr
 
     if (deps_.openAddForm) {
         SpeedDialFab::Options fab;
-        fab.mainAction = [this] { detach(runPageOpener(deps_.openAddForm), this, QStringLiteral("ExpensesScreen")); };
+        fab.mainAction = [this] { detach(openCreate(), this, QStringLiteral("ExpensesScreen")); };
         fab.mainLongPress = [this] { detach(exportZip(), this, QStringLiteral("ExpensesScreen")); };
         fab.mainButtonKey = ExpenseTourKeys::add;
         fab.tagPrefix = QStringLiteral("fab_expenses");
@@ -373,33 +373,40 @@ void ExpensesScreen::afterFirstFrame() {
     reminderStream_.listen([this](const std::vector<RecurringReminder>& items) {
         if (closed()) return;
         reminders_ = QList<RecurringReminder>(items.begin(), items.end());
-        banner_->setReminders(reminders_, creating_);
+        banner_->setReminders(reminders_, nextPaymentBusy_);
     });
     if (action_ == QLatin1String("create") && deps_.openAddForm) {
         detach(onCreateAction(), this, QStringLiteral("ExpensesScreen"));
         return;
     }
-    startTour();
+    startTourOnce();
 }
 
 QCoro::Task<void> ExpensesScreen::onCreateAction() {
     const LifeGuard alive(this);
-    QCoro::Task<void> page = runPageOpener(deps_.openAddForm);
+    QCoro::Task<void> page = openCreate();
     co_await std::move(page);
     if (!alive) co_return;
-    startTour();
+    startTourOnce();
 }
 
-void ExpensesScreen::startTour() {
+QCoro::Task<void> ExpensesScreen::openCreate() { return runPageOpener(deps_.openAddForm); }
+
+void ExpensesScreen::startTourOnce() {
     // Considered once per opening.
     if (closed() || tourStarted_) return;
     tourStarted_ = true;
-    startListScreenTour(this, listScreenTour(
-                                  deps_, QStringLiteral("expenses"), [] { return expensesTourSteps(); },
-                                  deps_.addExpenseScreen, kExpensesAddTour));
+    const QString tourId = QStringLiteral("expenses");
+    if (deps_.isTourActive ? deps_.isTourActive(tourId) : isTourActive(tourId)) runExpensesTour();
 }
 
-QCoro::Task<void> ExpensesScreen::startScan() {
+void ExpensesScreen::runExpensesTour() {
+    runListScreenTour(this, listScreenTour(
+                                deps_, QStringLiteral("expenses"), [] { return expensesTourSteps(); },
+                                deps_.addExpenseScreen, kExpensesAddTour));
+}
+
+QCoro::Task<void> ExpensesScreen::startReceiptScan() {
     auto open = deps_.openScanned;
     QPointer<ExpensesScreen> self(this);
     ReceiptScanCallback handOver = [self, open](ReceiptScanHandOver scanned) {
@@ -410,7 +417,7 @@ QCoro::Task<void> ExpensesScreen::startScan() {
         args.scanPdf = scanned.pdf;
         detach(open(std::move(args)), self, QStringLiteral("ExpensesScreen"));
     };
-    QCoro::Task<void> scanning = startReceiptScan(this, std::move(handOver), deps_.scan);
+    QCoro::Task<void> scanning = qw::startReceiptScan(this, std::move(handOver), deps_.scan);
     co_await std::move(scanning);
 }
 
@@ -442,10 +449,10 @@ QCoro::Task<void> ExpensesScreen::pickDateRange() {
     });
 }
 
-QCoro::Task<void> ExpensesScreen::createPayment(RecurringReminder reminder) {
+QCoro::Task<void> ExpensesScreen::confirmNextPayment(RecurringReminder reminder) {
     const LifeGuard alive(this);
     const QString id = reminder.expense.id;
-    if (creating_.contains(id)) co_return;
+    if (nextPaymentBusy_.contains(id)) co_return;
     std::optional<bool> paid;
     const QString dueText = formatShortDate(reminder.nextPaymentDate);
     if (deps_.askPaid) {
@@ -456,9 +463,9 @@ QCoro::Task<void> ExpensesScreen::createPayment(RecurringReminder reminder) {
         paid = co_await std::move(ask);
     }
     if (!alive || closed() || !paid) co_return;
-    if (creating_.contains(id)) co_return;
-    creating_.insert(id);
-    banner_->setReminders(reminders_, creating_);
+    if (nextPaymentBusy_.contains(id)) co_return;
+    nextPaymentBusy_.insert(id);
+    banner_->setReminders(reminders_, nextPaymentBusy_);
     QString failure;
     try {
         if (deps_.createPayment) {
@@ -474,8 +481,8 @@ QCoro::Task<void> ExpensesScreen::createPayment(RecurringReminder reminder) {
         if (failure.isEmpty()) failure = QStringLiteral("?");
     }
     if (!alive) co_return;
-    creating_.remove(id);
-    if (!closed()) banner_->setReminders(reminders_, creating_);
+    nextPaymentBusy_.remove(id);
+    if (!closed()) banner_->setReminders(reminders_, nextPaymentBusy_);
     if (failure.isEmpty()) {
         showSuccessToast(this, translate(QStringLiteral("expenses.next_payment_created")));
     } else if (failure.contains(QLatin1String("not recurring"))) {

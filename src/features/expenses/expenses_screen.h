@@ -164,17 +164,18 @@ public:
     SpeedDialFab* addButton() const { return fab_; }
     CollapsibleSection* chipsSection() const { return chipsSection_; }
     CollapsibleSection* bannerSection() const { return bannerSection_; }
-    const QSet<QString>& creating() const { return creating_; }
+    // Expense ids whose next payment is being made.
+    const QSet<QString>& nextPaymentBusy() const { return nextPaymentBusy_; }
     // Releases the screen: pending timers and late answers do nothing.
     void close();
 
     // The banner's create action for one reminder.
-    QCoro::Task<void> createPayment(RecurringReminder reminder);
+    QCoro::Task<void> confirmNextPayment(RecurringReminder reminder);
     QCoro::Task<void> pickDateRange();
     // Every expense the list shows now, into one ZIP (the add button's long press).
     QCoro::Task<void> exportZip();
     // The scan button: the receipt scan, then the form filled from it.
-    QCoro::Task<void> startScan();
+    QCoro::Task<void> startReceiptScan();
     // "action=create": the form as a page, awaited; the tour is tried once it closes.
     QCoro::Task<void> onCreateAction();
 
@@ -185,7 +186,10 @@ private:
     void setSearchFocused(bool focused);
     void afterFirstFrame();
     void refreshControls();
-    void startTour();
+    // The add button: the new-expense form as a page, awaited.
+    QCoro::Task<void> openCreate();
+    void startTourOnce();
+    void runExpensesTour();
     Instant now() const;
     bool closed() const;
 
@@ -208,7 +212,7 @@ private:
     std::unique_ptr<Timer> searchTimer_;
     ListStream<RecurringReminder> reminderStream_;
     QList<RecurringReminder> reminders_;
-    QSet<QString> creating_;
+    QSet<QString> nextPaymentBusy_;
 };
 
 }  // namespace qw

@@ -179,7 +179,7 @@ std::optional<QString> extractJsonObject(const QString& text) {
     return std::nullopt;
 }
 
-ReceiptScanResult receiptScanResultFromJson(const Json& o) {
+ReceiptScanResult ReceiptScanResult::fromJson(const Json& o) {
     ReceiptScanResult r;
     r.title = textOf(o, "title").value_or(QString());
     r.amount = numberOf(o, "amount").value_or(0);
@@ -407,7 +407,7 @@ QCoro::Task<ReceiptScanResult> ReceiptScanService::scanReceiptImages(QList<QByte
         }
         const Json parsed = Json::parse(object->toStdString());
         if (!parsed.is_object()) throw failure(QStringLiteral("AI returned no valid JSON"));
-        ReceiptScanResult result = receiptScanResultFromJson(parsed);
+        ReceiptScanResult result = ReceiptScanResult::fromJson(parsed);
         const double pct = result.taxPercentage, amt = result.taxAmount;
         if (result.amount > 0 && ((pct > 0 && amt == 0) || (amt > 0 && pct == 0))) {
             debugLog(QStringLiteral("[AI] tax incomplete (pct=%1 amt=%2) — retrying tax-only").arg(pct).arg(amt));

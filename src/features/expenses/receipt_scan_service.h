@@ -37,12 +37,6 @@ const QString& receiptTaxPrompt();
 // the first "{" through the last "}"; none when there is neither.
 std::optional<QString> extractJsonObject(const QString& text);
 
-// The reply object as a result. Texts must be text or null, numbers numbers or
-// null, the flag a boolean or null: any other type throws. An unreadable date
-// gives none; "HH:mm" gives the time (parts that are no number as 0), a text
-// without ":" none.
-ReceiptScanResult receiptScanResultFromJson(const Json& object);
-
 struct ReceiptScanTimeouts {
     std::chrono::milliseconds health{8000};
     std::chrono::milliseconds scan{45000};

@@ -217,7 +217,7 @@ void InventoryFormState::buildForm() {
     categoryCard->setObjectName(InventoryFormTourKeys::category);
 
     name_ = stockFormField(tx("common.name"), tx("inventory.name_hint"), FieldKeyboard::text, [this](const QString& t) {
-        const std::optional<QString> e = validateItemName(t);
+        const std::optional<QString> e = validateName(t);
         if (e) nameInvalid_ = true;
         return e ? std::optional<QString>(translate(*e)) : std::nullopt;
     });
@@ -232,7 +232,7 @@ void InventoryFormState::buildForm() {
 
     quantity_ = stockFormField(tx("inventory.current_qty"), QStringLiteral("0"), FieldKeyboard::number,
                                [this](const QString& t) {
-                                   const std::optional<QString> e = validateItemQuantity(t);
+                                   const std::optional<QString> e = validateQuantity(t);
                                    if (e) quantityInvalid_ = true;
                                    return e ? std::optional<QString>(translate(*e)) : std::nullopt;
                                });
@@ -586,7 +586,7 @@ void InventoryFormState::refreshPhoto() {
         inventoryCategoryLook(category_) ? inventoryCategoryLook(category_)->icon : QStringLiteral("inventory_2");
     box.bytes = pickedPhoto_;
     if (!pickedPhoto_) box.url = imageUrl_.value_or(QString());
-    if (hasPhoto() && isEdit() && (!pickedPhoto_ || savedWithNewPhoto_)) box.heroTag = stockPhotoHeroTag(*itemId_);
+    if (hasPhoto()) box.heroTag = photoHeroTag();
     box.frameName = QStringLiteral("inventoryFormPhoto");
     box.removeName = QStringLiteral("inventoryFormPhotoRemove");
     const bool has = hasPhoto();
@@ -600,6 +600,11 @@ void InventoryFormState::refreshPhoto() {
     box.fromSide = photoSide_;
     photoSide_ = has ? IM::photoLarge : IM::photoSmall;
     photoHost_->layout()->addWidget(buildStockPhotoBox(box, &photoBox_));
+}
+
+QString InventoryFormState::photoHeroTag() const {
+    // A new pick is not the stored photo until it has been saved.
+    return isEdit() && (!pickedPhoto_ || savedWithNewPhoto_) ? stockPhotoHeroTag(*itemId_) : QString();
 }
 
 void InventoryFormState::viewPhoto() {

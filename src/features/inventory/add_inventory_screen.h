@@ -143,6 +143,8 @@ private:
     void refreshStockLine();
     void refreshMargin();
     void refreshPhoto();
+    // The shared photo's tag for an edited item; empty when none.
+    QString photoHeroTag() const;
     void refreshPosCard();
     void refreshTierPrice();
     void refreshBasis();

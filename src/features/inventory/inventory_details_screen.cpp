@@ -207,8 +207,8 @@ void InventoryDetailsScreen::buildContent() {
 
     v->addSpacing(IM::sectionGap);
     delete_ = new AppButton(
-        tx("inventory.delete_item"), [this] { detach(confirmDelete(), this, kTag); }, ButtonVariant::outline,
-        ButtonSize::medium, column);
+        tx("inventory.delete_item"), [this] { detach(confirmDeleteInventoryItem(), this, kTag); },
+        ButtonVariant::outline, ButtonSize::medium, column);
     delete_->setIcon(QStringLiteral("delete"));
     delete_->setFullWidth(true);
     v->addWidget(delete_);
@@ -519,7 +519,7 @@ void InventoryDetailsScreen::closePage() {
     if (route.isTop()) route.pop();
 }
 
-QCoro::Task<void> InventoryDetailsScreen::confirmDelete() {
+QCoro::Task<void> InventoryDetailsScreen::confirmDeleteInventoryItem() {
     QPointer<InventoryDetailsScreen> self(this);
     ConfirmOptions options;
     options.confirmLabel = tx("common.delete");

@@ -57,7 +57,7 @@ public:
     QCoro::Task<void> openStockDialog(int direction);
     QCoro::Task<void> openEdit();
     QCoro::Task<void> printLabel();
-    QCoro::Task<void> confirmDelete();
+    QCoro::Task<void> confirmDeleteInventoryItem();
     void copySku();
     void openPhoto();
     StockDialogs& stockDialogs() const { return *stock_; }

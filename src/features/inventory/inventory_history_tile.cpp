@@ -144,7 +144,7 @@ InventoryHistoryTile::InventoryHistoryTile(HistoryEntry entry, bool full, OpenRo
     o.lift.restShadows = cardShadows;
     o.lift.liftedShadows = subtleCardShadows;
     o.lift.focusDropsLift = false;
-    o.onTap = [this] { openDetails(); };
+    o.onTap = [this] { showDetails(); };
     card_ = new SurfaceCard(buildContent(), o, this);
     bareColumn(this)->addWidget(card_);
 }
@@ -218,7 +218,7 @@ QWidget* InventoryHistoryTile::buildContent() {
     return content;
 }
 
-void InventoryHistoryTile::openDetails() {
+void InventoryHistoryTile::showDetails() {
     const HistoryEntry e = entry_;
     auto builder = [e](BottomSheet&) -> QWidget* {
         const InventoryEntryLook look = lookOf(e.type);

@@ -49,7 +49,7 @@ public:
     static QString userLabel(const HistoryEntry& entry);
     static QString noteText(const std::optional<QString>& note);
 
-    void openDetails();
+    void showDetails();
 
     const HistoryEntry& entry() const { return entry_; }
     SurfaceCard* card() const { return card_; }

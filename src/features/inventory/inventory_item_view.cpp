@@ -91,12 +91,12 @@ bool costInputsChanged(const QString& costText, const QString& basis, std::optio
     return costText != loaded.costText || basis != loaded.basis || taxRate != loaded.taxRate;
 }
 
-std::optional<QString> validateItemName(const QString& text) {
+std::optional<QString> validateName(const QString& text) {
     if (text.trimmed().isEmpty()) return QStringLiteral("inventory.name_required");
     return std::nullopt;
 }
 
-std::optional<QString> validateItemQuantity(const QString& text) {
+std::optional<QString> validateQuantity(const QString& text) {
     if (text.trimmed().isEmpty()) return QStringLiteral("inventory.qty_required");
     const std::optional<qint64> v = wholeNumberOf(text);
     if (!v || *v < 0) return QStringLiteral("inventory.invalid_qty");

@@ -84,8 +84,8 @@ bool costInputsChanged(const QString& costText, const QString& basis, std::optio
 
 // ---- the form's checks (translation keys of the errors) ----
 
-std::optional<QString> validateItemName(const QString& text);
-std::optional<QString> validateItemQuantity(const QString& text);
+std::optional<QString> validateName(const QString& text);
+std::optional<QString> validateQuantity(const QString& text);
 std::optional<QString> validateCriticalQuantity(const QString& text);
 
 // A picked photo is accepted up to and including 60 MiB.

@@ -496,7 +496,9 @@ InventoryScreen::InventoryScreen(std::optional<QString> action, std::optional<QS
     column->addWidget(list_, 1);
 
     SpeedDialFab::Options fab;
-    fab.mainAction = [this] { detach(runPageOpener(deps_.openAddForm), this, QStringLiteral("InventoryScreen")); };
+    fab.mainAction = [this] {
+        detach(runPageOpener(deps_.openAddInventoryItemForm), this, QStringLiteral("InventoryScreen"));
+    };
     if (deps_.exportItems)
         fab.actions << SpeedDialAction{QStringLiteral("upload"),
                                        [this] {
@@ -516,7 +518,7 @@ InventoryScreen::InventoryScreen(std::optional<QString> action, std::optional<QS
 
     // The field starts with what was typed before; the route's query follows after the first frame.
     searchText_->show(state().value().searchInput);
-    auto onTree = [this](const std::vector<InventoryCategory>& tree) { setTree(tree); };
+    auto onTree = [this](const std::vector<InventoryCategory>& tree) { setCategoryTree(tree); };
     if (deps_.watchStructure) {
         structureFeed_ = deps_.watchStructure(onTree);
     } else {
@@ -551,9 +553,9 @@ void InventoryScreen::followState() {
     if (!gridButton_ || gridButton_->selected() != v.gridMode) rebuildViewToggle();
 }
 
-void InventoryScreen::setTree(const std::vector<InventoryCategory>& tree) {
+void InventoryScreen::setCategoryTree(const std::vector<InventoryCategory>& tree) {
     if (closed()) return;
-    tree_ = tree;
+    categoryTree_ = tree;
     rebuildCategoryMenu();
 }
 
@@ -564,7 +566,7 @@ void InventoryScreen::chooseCategory(const QString& key) {
 void InventoryScreen::rebuildCategoryMenu() {
     const QString chosen = state().value().category;
     categoryShown_ = chosen;
-    categoryKeys_ = inventoryCategoryMenuKeys(tree_, chosen, deps_.moduleOn);
+    categoryKeys_ = inventoryCategoryMenuKeys(categoryTree_, chosen, deps_.moduleOn);
     AppDropdownOptions o;
     for (const QString& key : categoryKeys_) o.items << AppDropdownItem{key, inventoryCategoryLabel(key)};
     o.selected = chosen;
@@ -611,8 +613,8 @@ void InventoryScreen::afterFirstFrame() {
         });
     }
     runListStartAction(
-        this, action_.value_or(QString()), [this] { return runPageOpener(deps_.openAddForm); }, [this] { startTour(); },
-        QStringLiteral("InventoryScreen"));
+        this, action_.value_or(QString()), [this] { return runPageOpener(deps_.openAddInventoryItemForm); },
+        [this] { startTour(); }, QStringLiteral("InventoryScreen"));
 }
 
 void InventoryScreen::startTour() {

@@ -216,7 +216,7 @@ public:
         InventoryListBody::Deps body;
         std::function<void(const QString& location)> go;
         // The new-item form as a page; completes when it closes.
-        std::function<QCoro::Task<void>()> openAddForm;
+        std::function<QCoro::Task<void>()> openAddInventoryItemForm;
         // A new-item form for the add tour that follows the list tour.
         std::function<QWidget*()> addInventoryScreen;
         // The spreadsheet entries of the add button; without them it offers none.
@@ -251,7 +251,7 @@ public:
     void close();
 
 private:
-    void setTree(const std::vector<InventoryCategory>& tree);
+    void setCategoryTree(const std::vector<InventoryCategory>& tree);
     void rebuildCategoryMenu();
     void rebuildViewToggle();
     void followState();
@@ -265,7 +265,7 @@ private:
     Deps deps_;
     ScreenLifecycle* lifecycle_;
     bool tourStarted_ = false;
-    std::vector<InventoryCategory> tree_;
+    std::vector<InventoryCategory> categoryTree_;
     QStringList categoryKeys_;
     InventoryHeader* header_;
     SearchInput* search_;

@@ -1007,7 +1007,7 @@ QWidget* AddJobScreenState::taxRateChooser(std::optional<double> current, double
     const std::vector<double> base = pricing_.userTaxRates.empty() ? defaultTaxRates() : pricing_.userTaxRates;
     const TaxMode mode = taxModeFromString(pricing_.taxMode);
     for (double rate : mergeTaxRates(base, extra)) {
-        const QString label = formatPercentNumber(money, rate) + QStringLiteral(" (") +
+        const QString label = money.formatPercentNumber(rate) + QStringLiteral(" (") +
                               money.formatMoney(taxPortion(mode, amount, rate)) + QStringLiteral(")");
         const bool selected = current && std::abs(*current - rate) < 0.0001;
         auto* chip = new OptionChip(label, selected, [choose, rate] { choose(rate); });

@@ -29,7 +29,6 @@
 #include "features/payments/payment_sheet_parts.h"
 #include "features/payments/payment_text.h"
 #include "settings/settings_service.h"
-#include "settings/tax_rates.h"
 #include "ui/amount_mask.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
@@ -724,7 +723,7 @@ QWidget* JobDetailScreen::buildUsedProducts() {
         h->addWidget(new AppText(tx("jobs.no_products_used"), AppTextStyles::bodyMediumSecondary(), 0, empty), 1);
         v->addWidget(empty);
     }
-    const auto rateText = [&doc](double r) { return formatPercentNumber(doc, r); };
+    const auto rateText = [&doc](double r) { return doc.formatPercentNumber(r); };
     for (const JobUsedItem& item : job.usedItems) {
         const QString itemId = item.id;
         auto* row = new HoverTapRow(itemId.isEmpty() ? std::function<void()>()

@@ -13,7 +13,6 @@
 #include "features/pos/pos_catalogue_widgets.h"
 #include "features/pos/pos_dialogs.h"
 #include "settings/settings_service.h"
-#include "settings/tax_rates.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/bottom_sheet.h"
@@ -584,7 +583,7 @@ PosSaleDetails::PosSaleDetails(const Invoice& d, QWidget* parent) : QWidget(pare
     if (d.taxAmount != 0) {
         QString label = tx("invoices.tax");
         if (const std::optional<double> rate = posCommonTaxRate(d))
-            label += QStringLiteral(" (") + formatPercentNumber(settings, *rate) + QLatin1Char(')');
+            label += QStringLiteral(" (") + settings.formatPercentNumber(*rate) + QLatin1Char(')');
         add(label, d.taxAmount, Palette::textMuted());
     }
     totals << spaced(divider());

@@ -181,7 +181,7 @@ PropertiesScreen::PropertiesScreen(std::optional<QString> action, std::optional<
     column->addWidget(list_, 1);
 
     SpeedDialFab::Options fab;
-    fab.mainAction = [this] { detach(runPageOpener(deps_.openAddForm), this, QStringLiteral("PropertiesScreen")); };
+    fab.mainAction = [this] { detach(openAddPropertyForm(), this, QStringLiteral("PropertiesScreen")); };
     fab.mainLongPress = [this] {
         const QString scope = QStringLiteral("property");
         detach(deps_.createFormLink ? deps_.createFormLink(this, scope) : createFormLinkFor(this, scope), this,
@@ -260,9 +260,11 @@ void PropertiesScreen::afterFirstFrame() {
         state().update([&](PropertiesListValues& s) { s.searchText = *initialSearch_; });
     }
     runListStartAction(
-        this, action_.value_or(QString()), [this] { return runPageOpener(deps_.openAddForm); }, [this] { startTour(); },
+        this, action_.value_or(QString()), [this] { return openAddPropertyForm(); }, [this] { startTour(); },
         QStringLiteral("PropertiesScreen"));
 }
+
+QCoro::Task<void> PropertiesScreen::openAddPropertyForm() { return runPageOpener(deps_.openAddForm); }
 
 void PropertiesScreen::startTour() {
     // Considered once per opening.

@@ -129,6 +129,8 @@ private:
     void rebuildChips();
     void followFocus(bool focused);
     void afterFirstFrame();
+    // The add button: the new-property form as a page, awaited.
+    QCoro::Task<void> openAddPropertyForm();
     void startTour();
     PropertiesListState& state() const;
     bool closed() const;

@@ -95,9 +95,9 @@ private:
 ColorRole fixedRole(const char* name, const QColor& c) { return ColorRole{name, c, c}; }
 
 // The units sheet's body: one card per unit name with its jobs, rebuilt when the jobs change.
-class UnitsSheetBody : public QWidget {
+class PropertyUnitsSheet : public QWidget {
 public:
-    UnitsSheetBody(PropertyDetailScreen* screen, BottomSheet& sheet, QStringList units)
+    PropertyUnitsSheet(PropertyDetailScreen* screen, BottomSheet& sheet, QStringList units)
         : screen_(screen), sheet_(&sheet), units_(std::move(units)) {
         setObjectName(QStringLiteral("propertyUnitsSheet"));
         list_ = bareColumn(this, Spacing::sm);
@@ -520,7 +520,7 @@ void PropertyDetailScreen::openUnitsSheet() {
         head->addWidget(texts, 1);
         v->addLayout(head);
         if (self) {
-            auto* list = new UnitsSheetBody(self, sheet, units);
+            auto* list = new PropertyUnitsSheet(self, sheet, units);
             auto* scroll = new CenteredScrollBody({list}, CenteredScrollBodyOptions{}, content);
             v->addWidget(scroll, 1);
         }

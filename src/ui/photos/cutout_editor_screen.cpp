@@ -199,6 +199,18 @@ void paintBackdropSwatch(QPainter& p, const QRectF& r, Zemin backdrop, double ra
     p.restore();
 }
 
+// A backdrop as a round swatch filling the circle; a hairline ring keeps the white and black
+// swatches visible on either theme.
+struct BackdropSwatch {
+    Zemin backdrop;
+    void paint(QPainter& p, const QRectF& circle) const {
+        paintBackdropSwatch(p, circle, backdrop, circle.width() / 2);
+        p.setPen(QPen(Palette::swatchRing.forMode(isDark()), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+};
+
 // The zoom badge: a fit icon and the zoom in percent; a click fits the photo again.
 class ZoomBadge : public PaintedControl {
 public:
@@ -1258,13 +1270,7 @@ QWidget* CutoutEditorScreen::buildBody() {
     if (!wide) {
         ps.backdropButton = new RoundButton(
             [this](QPainter& p, const QRectF& box) {
-                // The round swatch of the current backdrop.
-                const QRectF swatch = box.adjusted(Spacing::md, Spacing::md, -Spacing::md, -Spacing::md);
-                paintBackdropSwatch(p, swatch, backdrop_, swatch.width() / 2);
-                // A hairline ring keeps the white and black swatches visible on either theme.
-                p.setPen(QPen(Palette::swatchRing.forMode(isDark()), 1));
-                p.setBrush(Qt::NoBrush);
-                p.drawEllipse(swatch.adjusted(0.5, 0.5, -0.5, -0.5));
+                BackdropSwatch{backdrop_}.paint(p, box.adjusted(Spacing::md, Spacing::md, -Spacing::md, -Spacing::md));
             },
             area);
         ps.backdropButton->setObjectName(QStringLiteral("cutoutBackdrop"));
