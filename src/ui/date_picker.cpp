@@ -194,7 +194,7 @@ QString toQtTimePattern(const QString& pattern) {
     return out;
 }
 
-void setTimeFormatSource(std::function<QString()> source) { timeFormatSource() = std::move(source); }
+void setTimeFormatSourceForTest(std::function<QString()> source) { timeFormatSource() = std::move(source); }
 
 QString userTimeFormat() {
     QString f = timeFormatSource() ? timeFormatSource()() : SettingsService::instance().timeFormat();
@@ -291,8 +291,6 @@ DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions op
         this, [this] { emit cancelled(); }, [this] { emit confirmed(model_.result()); }));
     refresh();
 }
-
-QString DatePickerContent::headerValue() const { return headerValue_->text(); }
 
 void DatePickerContent::pickDate(const QDate& date) {
     if (!date.isValid() || date < model_.firstDate() || date > model_.lastDate()) return;

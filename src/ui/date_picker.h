@@ -50,8 +50,8 @@ private:
     bool picked_ = false;
 };
 
-// The user's time format ("HH:mm" when unset): the settings' unless a source is installed.
-void setTimeFormatSource(std::function<QString()> source);
+// The user's time format ("HH:mm" when unset): the settings' unless a test installs a source.
+void setTimeFormatSourceForTest(std::function<QString()> source);
 QString userTimeFormat();
 // Whether the time dial shows 24 hours: exactly when the user's pattern holds "HH"; any other
 // pattern gets the AM/PM selector, whatever the language.
@@ -73,7 +73,6 @@ public:
     DatePickerModel& model() { return model_; }
     QCalendarWidget* calendar() const { return calendar_; }
     QListWidget* yearList() const { return years_; }
-    QString headerValue() const;
     QuickDatePicks* quickPicks() const { return quickPicks_; }
     TimeOfDayOption* timeRow() const { return timeRow_; }
     void pickDate(const QDate& date);

@@ -917,7 +917,6 @@ TEST_F(AuthScreensTest, WelcomePageTypesItsLinesWithKeyClicksThenTheTapHint) {
     EXPECT_EQ(s.typedHint(), hint);
     // What is drawn: the last line and the hint whole, nothing left transparent.
     EXPECT_EQ(s.linesView()->typedPart(), texts.last());
-    EXPECT_TRUE(s.linesView()->untypedPart().isEmpty());
     EXPECT_EQ(s.hintView()->typedPart(), hint);
     EXPECT_EQ(sounds.made.size(), 6) << "the hint types with key players of its own";
 

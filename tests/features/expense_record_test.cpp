@@ -407,7 +407,6 @@ TEST(ExpenseRecurring, RemindersStopAYearBackAndSortAcrossSeries) {
     EXPECT_EQ(got.last().expense.id, "y");
     EXPECT_EQ(got.last().daysUntilPayment, 5);
     for (qsizetype i = 1; i < got.size(); ++i) EXPECT_LE(got[i - 1].nextPaymentDate, got[i].nextPaymentDate);
-    EXPECT_EQ(got.first().toJson()["daysUntilPayment"], got.first().daysUntilPayment);
 
     // A series 400 days behind reports its first missed payment and stops.
     Expense old = weekly;

@@ -10,6 +10,7 @@
 #include "features/sync/stuck_banner.h"
 #include "settings/settings_service.h"
 #include "support/clock_scope.h"
+#include "support/shown_texts.h"
 #include "support/time_zone_scope.h"
 #include "support/toast_probe.h"
 #include "sync/sync_fixture.h"
@@ -334,9 +335,9 @@ TEST_F(ExpensesScreenTest, ChipsToggleAndRangeNarrowTheRowsAndTheTotalsTogether)
     EXPECT_DOUBLE_EQ(f.total, 82.5);
     EXPECT_DOUBLE_EQ(f.purchases, 100);
     InvoiceSettings settings = SettingsService::instance().invoiceSettings();
-    EXPECT_TRUE(s->listBody()->totals()->texts().contains(enText("expenses.total_expenses") + ": " +
-                                                          settings.formatMoney(82.5)));
-    EXPECT_TRUE(s->listBody()->totals()->texts().contains("4 items"));
+    const QStringList totals = test::shownTexts(s->listBody()->totals());
+    EXPECT_TRUE(totals.contains(enText("expenses.total_expenses") + ": " + settings.formatMoney(82.5)));
+    EXPECT_TRUE(totals.contains("4 items"));
 
     test::mouseClick(s->chips()->categoryChips()[2]);  // after "All" and food: fuel
     EXPECT_EQ(s->state().value().category, QStringLiteral("expenses.cat_fuel"));
@@ -445,7 +446,7 @@ TEST_F(ExpensesScreenTest, EmptyViewsAndTheHiddenTotals) {
     auto* empty = qobject_cast<ListEmptyView*>(s->listBody()->view()->statusView());
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->spec().titleKey, "expenses.no_results_period");
-    EXPECT_TRUE(s->listBody()->totals()->texts().isEmpty());
+    EXPECT_TRUE(test::shownTexts(s->listBody()->totals()).isEmpty());
     EXPECT_EQ(s->listBody()->totals()->sizeHint().height(), 0);
 
     test::mouseClick(s->chips()->unpaidChip());
@@ -468,7 +469,8 @@ TEST_F(ExpensesScreenTest, EmptyViewsAndTheHiddenTotals) {
     EXPECT_GT(figures(s, 1).total, 0);
     settle();
     EXPECT_GT(s->listBody()->totals()->sizeHint().height(), 0);
-    EXPECT_TRUE(s->listBody()->totals()->texts().contains("1 item")) << "one expense is counted in the singular";
+    EXPECT_TRUE(test::shownTexts(s->listBody()->totals()).contains("1 item"))
+        << "one expense is counted in the singular";
     auto* tile = s->listBody()->view()->rowWidget("a")->findChild<ExpenseTile*>();
     ASSERT_TRUE(tile);
     QTest::mouseClick(tile->card()->surface(), Qt::LeftButton);
@@ -553,7 +555,7 @@ TEST_F(ExpensesScreenTest, TheBannerShowsTheFirstUpcomingPayment) {
         if (c.visible) {
             ASSERT_TRUE(b->createButton()) << c.name;
             EXPECT_EQ(b->createButton()->label(), c.button) << c.name;
-            const QStringList texts = b->texts();
+            const QStringList texts = test::shownTexts(b);
             EXPECT_TRUE(texts.contains("Rent")) << c.name;
             EXPECT_EQ(texts.contains(translatePlural("expenses.days_left", 3)), c.badge) << c.name;
             EXPECT_EQ(texts.contains(c.more.value_or("-")), c.more.has_value()) << c.name;
@@ -598,19 +600,19 @@ TEST_F(ExpensesScreenTest, TheBannerCreatesThePaymentOnceAndNamesItsFailures) {
         ExpensesScreen* s = open();
         // A tap while the payment is being made makes no second one; the button shows it busy.
         holdCreate = true;
-        auto first = s->createPayment(reminders.front());
+        auto first = s->confirmNextPayment(reminders.front());
         settle();
         if (c.answer) {
-            EXPECT_TRUE(s->creating().contains("r1")) << c.name;
+            EXPECT_TRUE(s->nextPaymentBusy().contains("r1")) << c.name;
             EXPECT_TRUE(s->banner()->createButton()->loading()) << c.name;
         }
-        await(s->createPayment(reminders.front()));
+        await(s->confirmNextPayment(reminders.front()));
         release();
         await(std::move(first));
         holdCreate = false;
         EXPECT_EQ(asked.value(0), "Rent " + due) << c.name;
         EXPECT_EQ(created, c.created) << c.name;
-        EXPECT_TRUE(s->creating().isEmpty()) << c.name;
+        EXPECT_TRUE(s->nextPaymentBusy().isEmpty()) << c.name;
         EXPECT_FALSE(s->banner()->createButton()->loading()) << c.name;
         EXPECT_EQ(shownToast(), c.toast) << c.name;
         delete s;

@@ -421,6 +421,23 @@ TEST_F(InboundRepoTest, AReversalUndoesTheReceipt) {
     EXPECT_EQ(serverStock(), stockOf(*db));
 }
 
+// Sales left the item worth less than the reversed lines: its cost comes from the lines of the
+// other received orders of the same item, not from this order's own or from an unreceived one.
+TEST_F(InboundRepoTest, AReversalBelowTheItemsValueTakesTheOtherReceiptsCost) {
+    stockItem("held", "Held blank", "HB-1", 6, 1.0);
+    const QString reversed = order(Json::array({line("Held blank", "HB-1", 4, 6.0)}), "PO-7");
+    const QString other = order(Json::array({line("Held blank", "HB-1", 2, 8.0)}), "PO-8");
+    order(Json::array({line("Held blank", "HB-1", 5, 99.0)}), "PO-9");
+    await(repo->receiveOrder(reversed));
+    await(repo->receiveOrder(other));
+    await(repo->inventory().deductStock(12, "held", 6));
+    EXPECT_EQ(stockOf(*db), QStringList{"Held blank:6:3.83"});
+
+    // v = 3.83 x 6 - 6.00 x 4 is below 0.
+    await(repo->reverseReceipt(reversed));
+    EXPECT_EQ(stockOf(*db), QStringList{"Held blank:2:8.00"});
+}
+
 TEST(InboundCostTest, CostAfterReversal) {
     struct Case {
         qint64 q;

@@ -18,6 +18,7 @@
 #include "ui/app_router.h"
 #include "ui/display/app_text.h"
 #include "ui/display/detail_cards.h"
+#include "ui/display/display_kit.h"
 #include "ui/form_text_field.h"
 #include "ui/photos/cutout_offer.h"
 #include "ui/photos/photo_compressor.h"
@@ -53,6 +54,10 @@ public:
 };
 
 QByteArray png(char fill) { return QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(32, fill); }
+
+// What a live line of the form shows: its text and its icon.
+QString lineText(const QWidget* line) { return line->findChild<AppText*>()->text(); }
+QString lineIcon(const QWidget* line) { return line->findChild<IconView*>()->icon(); }
 
 class InventoryFormTest : public test::InventoryUiTest {
 protected:
@@ -318,25 +323,25 @@ TEST_F(InventoryFormTest, ChecksLinesAndTheDuplicateBlock) {
     for (const auto& l : lines) {
         type(form->quantityField(), l.quantity);
         type(form->criticalField(), l.critical);
-        EXPECT_EQ(form->stockLine()->text(), l.stock) << l.quantity;
-        EXPECT_EQ(form->stockLine()->icon(), l.icon) << l.quantity;
+        EXPECT_EQ(lineText(form->stockLine()), l.stock) << l.quantity;
+        EXPECT_EQ(lineIcon(form->stockLine()), l.icon) << l.quantity;
     }
     type(form->costField(), "");
     type(form->priceField(), "10");
-    EXPECT_EQ(form->marginLine()->text(), en("inventory.margin_no_cost"));
-    EXPECT_EQ(form->marginLine()->icon(), "info");
+    EXPECT_EQ(lineText(form->marginLine()), en("inventory.margin_no_cost"));
+    EXPECT_EQ(lineIcon(form->marginLine()), "info");
     type(form->costField(), "5");
     type(form->priceField(), "0");
-    EXPECT_EQ(form->marginLine()->icon(), "trending_down") << "a loss";
+    EXPECT_EQ(lineIcon(form->marginLine()), "trending_down") << "a loss";
     EXPECT_EQ(form->marginLine()->color(), Palette::danger());
     form->chooseSalesTax(20);
     type(form->costField(), "60");
     type(form->priceField(), "100");
-    EXPECT_EQ(form->marginLine()->text(),
+    EXPECT_EQ(lineText(form->marginLine()),
               en("inventory.margin_label") + "+" +
                   SettingsService::instance().invoiceSettings().formatMoney(100 / 1.2 - 60) + " (" +
                   SettingsService::instance().formatPercent("28") + ")");
-    EXPECT_EQ(form->marginLine()->icon(), "trending_up");
+    EXPECT_EQ(lineIcon(form->marginLine()), "trending_up");
     EXPECT_EQ(form->marginLine()->color(), Palette::success());
     form->chooseSalesTax(20);
     EXPECT_EQ(form->salesTaxRate(), std::nullopt) << "tapping the chosen rate clears it";
@@ -401,10 +406,10 @@ TEST_F(InventoryFormTest, TheFormFollowsTheSettingsAndTheTheme) {
         return en("inventory.margin_label") + "+" + SettingsService::instance().invoiceSettings().formatMoney(amount) +
                " (" + SettingsService::instance().formatPercent(percent) + ")";
     };
-    EXPECT_EQ(form->marginLine()->text(), margin(40, "40"));
+    EXPECT_EQ(lineText(form->marginLine()), margin(40, "40"));
     await(SettingsService::instance().updateSetting(QStringLiteral("tax_mode"), "inclusive"));
     settle();
-    EXPECT_EQ(form->marginLine()->text(), margin(100 / 1.2 - 60, "28"));
+    EXPECT_EQ(lineText(form->marginLine()), margin(100 / 1.2 - 60, "28"));
 
     ThemeService& theme = ThemeService::instance();
     const QColor oldPrimary = Palette::textPrimary();

@@ -32,6 +32,8 @@ public:
     explicit Tile(const QString& text) : QLabel(text) {}
     QSize sizeHint() const override { return {200, 60}; }
 };
+// Where one tile starts below the one before it.
+constexpr int kPitch = 60 + RecordListMetrics::defaultRowGap;
 
 std::vector<Item> items(const QStringList& ids) {
     std::vector<Item> out;
@@ -143,9 +145,6 @@ TEST_F(RecordListViewTest, ASlidingRowShrinksAndTheRowsBelowMoveUp) {
     clock->advance(250);
     AnimClock::flushDeletes();
     EXPECT_FALSE(view->rowWidget("b"));
-    EXPECT_EQ(view->indexOfKey("satir:c"), 1);
-    EXPECT_EQ(view->indexOfKey("satir:b"), std::nullopt);
-    EXPECT_EQ(view->indexOfKey("c"), std::nullopt) << "only row keys map";
 }
 
 TEST_F(RecordListViewTest, ARowThatComesBackStopsSliding) {
@@ -221,8 +220,8 @@ TEST_F(RecordListViewTest, MoreRowsAreAskedForWithinThreeViewportHeightsOfTheEnd
     view->setPage(pageOf(many));
     QScrollBar* bar = view->scrollArea()->verticalScrollBar();
     // Every row built once, so the range no longer moves with measured heights.
-    for (int i = 0; i < 60; i += 5) {
-        view->scrollToIndex(i);
+    for (int y = 0; y <= bar->maximum(); y += 250) {
+        bar->setValue(y);
         clock->advance(16);
     }
     drainEvents();
@@ -259,7 +258,7 @@ TEST_F(RecordListViewTest, AGridPlacesTilesInColumnsAndBuildsOnlyThoseInView) {
     EXPECT_FALSE(view->rowWidget("g40")) << "tiles far below are not built";
     EXPECT_LT(view->builtRowCount(), 20);
     // The loading-more tile takes the cell after the last record.
-    view->scrollToIndex(40);
+    view->scrollArea()->verticalScrollBar()->setValue(20 * 116);
     clock->advance(16);
     ASSERT_TRUE(view->rowWidget("g40"));
     ASSERT_TRUE(view->loadingMoreCell());
@@ -295,7 +294,7 @@ TEST_F(RecordListViewTest, BuiltRowsMoveWithTheRowsAddedOrRemovedAboveThem) {
         for (int i = 0; i < 60; ++i) ids << QString("r%1").arg(i, 2, 10, QLatin1Char('0'));
         view->setPage(pageOf(ids));
         clock->advance(16);
-        view->scrollToIndex(20);
+        view->scrollArea()->verticalScrollBar()->setValue(20 * kPitch);
         clock->advance(16);
         c.edit(ids);
         // Unique ids: an inserted run gets numbered apart.
@@ -304,17 +303,16 @@ TEST_F(RecordListViewTest, BuiltRowsMoveWithTheRowsAddedOrRemovedAboveThem) {
         view->setPage(pageOf(ids));
         clock->advance(16);
 
-        const int pitch = 60 + RecordListMetrics::defaultRowGap;
         int built = 0;
         for (int i = 0; i < view->shownIds().size(); ++i) {
             QWidget* row = view->rowWidget(view->shownIds()[i]);
             if (!row) continue;
             ++built;
-            EXPECT_EQ(row->y(), i * pitch) << view->shownIds()[i].toStdString();
+            EXPECT_EQ(row->y(), i * kPitch) << view->shownIds()[i].toStdString();
         }
         EXPECT_GT(built, 5);
         const int top = view->scrollArea()->verticalScrollBar()->value();
-        EXPECT_TRUE(view->rowWidget(view->shownIds()[top / pitch])) << "the row at the top of the view is built";
+        EXPECT_TRUE(view->rowWidget(view->shownIds()[top / kPitch])) << "the row at the top of the view is built";
     }
 }
 
@@ -344,7 +342,7 @@ TEST_F(RecordListViewTest, ARowBuiltAfterAnUpdateShowsItsNewContent) {
     rows.erase(rows.begin() + 2);
     notes->setPage(page(rows));
     clock->advance(16);
-    notes->scrollToIndex(48);
+    notes->scrollArea()->verticalScrollBar()->setValue(48 * kPitch);
     clock->advance(16);
     QWidget* row = notes->rowWidget("n50");
     ASSERT_TRUE(row);
@@ -489,11 +487,12 @@ TEST_F(LiveTodoListTest, ATodoCreatedHereIsHighlightedOnce) {
     EXPECT_TRUE(row->highlighted());
     EXPECT_FALSE(qobject_cast<RecordListRow*>(view->rowWidget("t40"))->highlighted()) << "older than the list";
 
-    view->scrollToIndex(30);
+    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
     clock->advance(16);
     AnimClock::flushDeletes();
     ASSERT_FALSE(view->rowWidget("new1")) << "scrolled away: not built";
-    view->scrollToIndex(0);
+    bar->setValue(0);
     clock->advance(16);
     row = qobject_cast<RecordListRow*>(view->rowWidget("new1"));
     ASSERT_TRUE(row);

@@ -132,6 +132,16 @@ protected:
         for (auto* l : root->findChildren<QLabel*>()) out << l->text();
         return out;
     }
+    // The texts of the pills in one line of a card (its spec chips or its region tags).
+    static QStringList pillTexts(QWidget* card, const char* line) {
+        QStringList out;
+        if (auto* w = card->findChild<QWidget*>(QString::fromLatin1(line)))
+            for (auto* t : w->findChildren<AppText*>(QStringLiteral("keyPillText"))) out << t->text();
+        return out;
+    }
+    static QString chipLabel(RegionFilterChip* chip) {
+        return chip->findChild<AppText*>(QStringLiteral("keyPillText"))->text();
+    }
 
     QTemporaryDir prefsDir_;
     std::unique_ptr<QSettings> prefs_;
@@ -154,7 +164,7 @@ TEST_F(KeyScreensTest, TheNoticeThenResultsByRegionInAGridOrAList) {
     ASSERT_NE(page->suggestButton(), nullptr);
 
     QStringList chips;
-    for (auto* c : page->regionBar()->chips()) chips << c->label();
+    for (auto* c : page->regionBar()->chips()) chips << chipLabel(c);
     const auto region = [](const char* code) {
         return keyValueLabel(QStringLiteral("region"), QString::fromLatin1(code));
     };
@@ -170,14 +180,15 @@ TEST_F(KeyScreensTest, TheNoticeThenResultsByRegionInAGridOrAList) {
     EXPECT_TRUE(waitUntil([&] { return page->results() && page->results()->columns() == 3; }));
     const auto cards = page->results()->cards();
     ASSERT_EQ(cards.size(), 3);
-    EXPECT_EQ(cards[1]->specTexts(), (QStringList{"8A", "315 MHz (ASK), 433.92 MHz", "CR2032"}));
-    EXPECT_EQ(cards[1]->regionTexts(), (QStringList{region("usa"), region("canada"), region("mea"), "+2"}));
-    EXPECT_TRUE(cards[2]->specTexts().contains("4D-67"));
+    EXPECT_EQ(pillTexts(cards[1], "keySpecChips"), (QStringList{"8A", "315 MHz (ASK), 433.92 MHz", "CR2032"}));
+    EXPECT_EQ(pillTexts(cards[1], "keyRegionTags"),
+              (QStringList{region("usa"), region("canada"), region("mea"), "+2"}));
+    EXPECT_TRUE(pillTexts(cards[2], "keySpecChips").contains("4D-67"));
 
     // A region narrows the cards; a second tap keeps it; "all" clears it.
     auto chipFor = [&](const QString& label) -> RegionFilterChip* {
         for (auto* c : page->regionBar()->chips())
-            if (c->label() == label) return c;
+            if (chipLabel(c) == label) return c;
         return nullptr;
     };
     auto tapChip = [&](const QString& label) {
@@ -220,7 +231,7 @@ TEST_F(KeyScreensTest, OfflineRetryNoMatchAndOneRegionWithoutABar) {
     ASSERT_EQ(page->records().size(), 1u);
     // eu, zz, ab: the unknown codes after eu in character order.
     QStringList chips;
-    for (auto* c : page->regionBar()->chips()) chips << c->label();
+    for (auto* c : page->regionBar()->chips()) chips << chipLabel(c);
     EXPECT_EQ(chips.mid(1), (QStringList{keyValueLabel("region", QStringLiteral("eu")), "ab", "zz"}));
     page->selectRegion(QStringLiteral("uk"));
     EXPECT_EQ(page->view(), VehicleKeyHelperSheet::View::filterEmpty);

@@ -94,7 +94,7 @@ TEST_F(DateChoicesTest, RangeEndsReportWhichEndIsTapped) {
 }
 
 TEST_F(DateChoicesTest, TimeRowShowsTheUserFormatAndTaps) {
-    setTimeFormatSource([] { return QStringLiteral("HH:mm"); });
+    setTimeFormatSourceForTest([] { return QStringLiteral("HH:mm"); });
     int taps = 0;
     TimeOfDayOption row(
         QTime(9, 5), [&] { ++taps; }, window.get());
@@ -104,7 +104,7 @@ TEST_F(DateChoicesTest, TimeRowShowsTheUserFormatAndTaps) {
     row.resize(360, row.heightForWidth(360));
     test::mouseClick(&row);
     EXPECT_EQ(taps, 1);
-    setTimeFormatSource({});
+    setTimeFormatSourceForTest({});
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST(DatePickerModel, PicksKeepHourAndMinuteDropSeconds) {
 
 class TimeFormatTest : public ::testing::Test {
 protected:
-    void TearDown() override { setTimeFormatSource({}); }
+    void TearDown() override { setTimeFormatSourceForTest({}); }
 };
 
 TEST_F(TimeFormatTest, UserPatternDecidesDialAndText) {
@@ -69,7 +69,7 @@ TEST_F(TimeFormatTest, UserPatternDecidesDialAndText) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern.toStdString());
-        setTimeFormatSource([p = c.pattern] { return p; });
+        setTimeFormatSourceForTest([p = c.pattern] { return p; });
         EXPECT_EQ(timeFormatIs24h(userTimeFormat()), c.is24);
         EXPECT_EQ(formatTime(at(2024, 1, 1, 14, 5)), c.text);
     }
@@ -104,6 +104,8 @@ public:
         return s ? s->findChild<DatePickerContent*>() : nullptr;
     }
     AppButton* button(QWidget* in, const char* name) { return in ? in->findChild<AppButton*>(name) : nullptr; }
+    // The value the sheet's header shows.
+    static QString headerValue(QWidget* c) { return c->findChild<QLabel*>(QStringLiteral("sheetHeaderValue"))->text(); }
 };
 
 TEST_F(DatePickerSheetTest, ConfirmWithoutPickingReturnsClampedInitialExactly) {
@@ -112,7 +114,7 @@ TEST_F(DatePickerSheetTest, ConfirmWithoutPickingReturnsClampedInitialExactly) {
     clock->advance(300);
     DatePickerContent* c = content();
     ASSERT_TRUE(c);
-    EXPECT_EQ(c->headerValue(), formatShortDateForPicker(first.date()));
+    EXPECT_EQ(headerValue(c), formatShortDateForPicker(first.date()));
     EXPECT_EQ(c->calendar()->minimumDate(), QDate(2024, 2, 1));
     EXPECT_EQ(c->calendar()->maximumDate(), QDate(2024, 12, 1));
     test::mouseClick(button(c, "confirmButton"));
@@ -129,7 +131,7 @@ TEST_F(DatePickerSheetTest, CalendarPickRebuildsSelectionAndHeader) {
     DatePickerContent* c = content();
     ASSERT_TRUE(c);
     c->calendar()->setSelectedDate(QDate(2024, 6, 5));
-    EXPECT_EQ(c->headerValue(), datePickerHeaderValue(at(2024, 6, 5, 14, 30), true));
+    EXPECT_EQ(headerValue(c), datePickerHeaderValue(at(2024, 6, 5, 14, 30), true));
     EXPECT_NE(c->timeRow(), nullptr);
     test::mouseClick(button(c, "confirmButton"));
     clock->advance(16);
@@ -233,7 +235,7 @@ TEST_F(DatePickerSheetTest, TwelveHourFormatShowsDayPeriodSelector) {
     };
     for (const Case& c : {Case{"h:mm a", false}, Case{"HH:mm", true}}) {
         SCOPED_TRACE(c.pattern.toStdString());
-        setTimeFormatSource([p = c.pattern] { return p; });
+        setTimeFormatSourceForTest([p = c.pattern] { return p; });
         auto out = test::track(showTimeOfDaySheet(window.get(), QTime(16, 20)));
         clock->advance(300);
         BottomSheet* sheet = topSheet(window.get());
@@ -246,7 +248,7 @@ TEST_F(DatePickerSheetTest, TwelveHourFormatShowsDayPeriodSelector) {
         ASSERT_TRUE(out->done);
         EXPECT_FALSE(out->value.has_value());
     }
-    setTimeFormatSource({});
+    setTimeFormatSourceForTest({});
 }
 
 TEST(TimeDial, DialPositionsSelectHoursAndMinutes) {

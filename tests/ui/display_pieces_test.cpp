@@ -27,7 +27,6 @@ public:
     struct PageSettings {
         bool showBack = true;
         bool withOnBack = false;
-        bool headerOnlyWhenPoppable = false;
     };
     void SetUp() override {
         UiFixture::SetUp();
@@ -38,7 +37,6 @@ public:
             router->addRoute(QString::fromLatin1(path), [this](const RouteMatch& m) {
                 auto* s = new AppScaffold(m.path, new QLabel(QStringLiteral("body")));
                 s->setShowBack(settings.showBack);
-                s->setHeaderOnlyWhenPoppable(settings.headerOnlyWhenPoppable);
                 if (settings.withOnBack) s->setOnBack([this] { ++ownBacks; });
                 return s;
             });
@@ -51,20 +49,18 @@ public:
     int ownBacks = 0;
 };
 
-TEST_F(ScaffoldTest, BackButtonAndHeaderFollowThePagePlaceAndOwnBackAction) {
+TEST_F(ScaffoldTest, BackButtonFollowsThePagePlaceAndOwnBackAction) {
     struct Case {
         const char* name;
         PageSettings page;
         bool pushed;
-        bool back, header;
+        bool back;
     };
     const Case cases[] = {
-        {"first page", {}, false, false, true},
-        {"pushed page", {}, true, true, true},
-        {"first page with its own back", {true, true, false}, false, true, true},
-        {"pushed, back not wanted", {false, false, false}, true, false, true},
-        {"header only when poppable, first", {true, false, true}, false, false, false},
-        {"header only when poppable, pushed", {true, false, true}, true, true, true},
+        {"first page", {}, false, false},
+        {"pushed page", {}, true, true},
+        {"first page with its own back", {true, true}, false, true},
+        {"pushed, back not wanted", {false, false}, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,7 +70,7 @@ TEST_F(ScaffoldTest, BackButtonAndHeaderFollowThePagePlaceAndOwnBackAction) {
         clock->settle();
         ASSERT_NE(top(), nullptr);
         EXPECT_EQ(top()->backButton()->isVisibleTo(top()), c.back);
-        EXPECT_EQ(top()->header()->isVisibleTo(top()), c.header);
+        EXPECT_TRUE(top()->header()->isVisibleTo(top()));
     }
 }
 

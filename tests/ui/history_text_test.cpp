@@ -264,9 +264,9 @@ TEST_F(HistoryTextTest, TimestampPatterns) {
     EXPECT_EQ(compactHistoryTimestamp(Instant::local(2024, 3, 5, 14, 7, 9)), "05/03/24 14:07:09");
     EXPECT_EQ(formatShortDate(Instant::local(2031, 12, 1, 23, 59)), "01/12/31");
     // A twelve-hour pattern: seconds after the minutes and the day period in capitals.
-    setTimeFormatSource([] { return QStringLiteral("h:mm a"); });
+    setTimeFormatSourceForTest([] { return QStringLiteral("h:mm a"); });
     EXPECT_EQ(compactHistoryTimestamp(Instant::local(2024, 3, 5, 14, 7, 9)), "05/03/24 2:07:09 PM");
-    setTimeFormatSource({});
+    setTimeFormatSourceForTest({});
     // A UTC instant shows its UTC day; a time found in a history text shows its local day.
     const Instant utc = Instant::utc(2024, 3, 5, 23, 30);
     EXPECT_EQ(formatShortDate(utc), "05/03/24");

@@ -395,20 +395,21 @@ public:
 
 TEST_F(SurfaceCardTest, HoverLiftsWithTheAccentBorderAndLeavingReverses) {
     SurfaceCard* card = make();
-    EXPECT_FALSE(CardLiftScope::lifted(inner));
+    ASSERT_EQ(CardLiftScope::cardOf(inner), card);
+    EXPECT_FALSE(card->lifted());
     test::hover(card, true);
     clock->advance(200);
     EXPECT_NEAR(card->liftScale(), 1.015, 1e-9);
     EXPECT_DOUBLE_EQ(card->borderWidth(), 1.5);
     EXPECT_EQ(card->borderColor(), withAlpha(Palette::danger(), 0.5));
-    EXPECT_TRUE(CardLiftScope::lifted(inner));
+    EXPECT_TRUE(card->lifted());
     test::hover(card, false);
     clock->advance(200);
     EXPECT_DOUBLE_EQ(card->liftScale(), 1.0);
     EXPECT_DOUBLE_EQ(card->borderWidth(), 1.0);
-    EXPECT_FALSE(CardLiftScope::lifted(inner));
+    EXPECT_FALSE(card->lifted());
     QLabel outside("no card");
-    EXPECT_FALSE(CardLiftScope::lifted(&outside));
+    EXPECT_EQ(CardLiftScope::cardOf(&outside), nullptr);
 }
 
 // The lift runs 160 ms on an ease-out curve (well past half way at half time); a press leaves
@@ -510,13 +511,12 @@ TEST_F(TilePiecesTest, TypewriterKeepsTheLineSizeWhileTyping) {
     EXPECT_EQ(view.sizeHint().height(), 0);
     view.setProgress(2, 3);
     EXPECT_EQ(view.typedPart(), "You");
-    EXPECT_EQ(view.untypedPart(), "r keys, jobs and invoices in one place");
     const int typing = view.sizeHint().height();
     view.setProgress(2, std::nullopt);
     EXPECT_EQ(view.typedPart(), "Your keys, jobs and invoices in one place");
     EXPECT_EQ(view.sizeHint().height(), typing);
     view.setProgress(2, 999);
-    EXPECT_TRUE(view.untypedPart().isEmpty());
+    EXPECT_EQ(view.typedPart(), "Your keys, jobs and invoices in one place");
 
     EXPECT_DOUBLE_EQ(view.lineStyle(0).size, AppTextStyles::headlineMedium().size);
     EXPECT_DOUBLE_EQ(view.lineStyle(1).size, AppTextStyles::bodyLarge().size);
@@ -650,7 +650,6 @@ TEST_F(TilePiecesTest, TypewriterViewFollowsItsLoop) {
     EXPECT_TRUE(view.typedPart().isEmpty());
     QCoro::waitFor(t.run());
     EXPECT_EQ(view.typedPart(), "d");
-    EXPECT_EQ(view.untypedPart(), "e");
     EXPECT_DOUBLE_EQ(view.lineStyle(0).size, AppTextStyles::headlineMedium().size);
 }
 

@@ -31,9 +31,9 @@ acrossMonths(QStringLiteral("date-range-sheet-across-months"), [](QWidget* host)
 
 gallery::GalleryShotRegistration twelveHours(QStringLiteral("time-sheet-12-hour"), [](QWidget* host) -> QWidget* {
     // The dial is chosen when the sheet opens; the format goes back to the settings' after.
-    setTimeFormatSource([] { return QStringLiteral("h:mm a"); });
+    setTimeFormatSourceForTest([] { return QStringLiteral("h:mm a"); });
     detach(showTimeOfDaySheet(host, QTime(14, 5)), host, QStringLiteral("Gallery"));
-    setTimeFormatSource({});
+    setTimeFormatSourceForTest({});
     return host;
 });
 

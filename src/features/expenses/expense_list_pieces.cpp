@@ -344,25 +344,13 @@ void ExpenseTotalsBar::setFilter(const ExpenseListFilter& filter) {
     follow(total_, repo_.watchTotal(filter), [](Figures& f, double v) { f.total = v; });
 }
 
-QStringList ExpenseTotalsBar::texts() const {
-    QStringList out;
-    if (figures_.count <= 0) return out;
-    for (AppText* t : texts_) out << t->text();
-    return out;
-}
-
 void ExpenseTotalsBar::rebuild() {
     while (QLayoutItem* item = rowLayout_->takeAt(0)) {
         if (QWidget* w = item->widget()) w->deleteLater();
         delete item;
     }
-    texts_.clear();
     const InvoiceSettings settings = settings_ ? settings_() : SettingsService::instance().invoiceSettings();
-    auto text = [&](const QString& s, const TextStyle& style) {
-        auto* t = new AppText(s, style, 1, row_);
-        texts_ << t;
-        return t;
-    };
+    auto text = [&](const QString& s, const TextStyle& style) { return new AppText(s, style, 1, row_); };
     auto chip = [&](const QString& s) {
         auto* frame = new CardFrame(Palette::raised, Palette::border, Radius::control, row_);
         auto* l = new QHBoxLayout(frame);
@@ -433,17 +421,10 @@ void RecurringPaymentBanner::setReminders(QList<RecurringReminder> reminders, co
     rebuild();
 }
 
-QStringList RecurringPaymentBanner::texts() const {
-    QStringList out;
-    for (AppText* t : texts_) out << t->text();
-    return out;
-}
-
 void RecurringPaymentBanner::rebuild() {
     if (content_) content_->deleteLater();
     content_ = nullptr;
     create_ = nullptr;
-    texts_.clear();
     setVisible(!reminders_.isEmpty());
     if (reminders_.isEmpty()) return;
     const RecurringReminder& first = reminders_.first();
@@ -461,9 +442,7 @@ void RecurringPaymentBanner::rebuild() {
     auto* column = new QVBoxLayout();
     column->setSpacing(Spacing::xxs);
     auto text = [&](const QString& s, const TextStyle& style, int lines = 1) {
-        auto* t = new AppText(s, style, lines, frame);
-        texts_ << t;
-        return t;
+        return new AppText(s, style, lines, frame);
     };
     column->addWidget(text(translate(QStringLiteral("expenses.payment_reminder")),
                            AppTextStyles::caption().withWeight(700).withColor(Palette::primary())));

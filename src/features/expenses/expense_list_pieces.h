@@ -143,8 +143,6 @@ public:
                               QWidget* parent = nullptr);
     void setFilter(const ExpenseListFilter& filter);
     const Figures& figures() const { return figures_; }
-    // The texts shown, in their order; empty while the bar is hidden.
-    QStringList texts() const;
     // 0 hidden ... 1 fully open.
     double openness() const { return open_; }
     QSize sizeHint() const override;
@@ -163,7 +161,6 @@ private:
     Figures figures_;
     QWidget* row_;
     QHBoxLayout* rowLayout_;
-    QList<AppText*> texts_;
     double open_ = 0;
     QVariantAnimation* grow_;
 };
@@ -178,8 +175,6 @@ public:
     void setReminders(QList<RecurringReminder> reminders, const QSet<QString>& busy);
     const QList<RecurringReminder>& reminders() const { return reminders_; }
     AppButton* createButton() const { return create_; }
-    // The texts shown, in their order.
-    QStringList texts() const;
 
 private:
     void rebuild();
@@ -188,7 +183,6 @@ private:
     QSet<QString> busy_;
     QWidget* content_ = nullptr;
     AppButton* create_ = nullptr;
-    QList<AppText*> texts_;
 };
 
 }  // namespace qw

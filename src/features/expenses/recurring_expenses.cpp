@@ -93,13 +93,6 @@ struct ReminderSource : ListStream<RecurringReminder>::Source {
 
 }  // namespace
 
-Json RecurringReminder::toJson() const {
-    Json m = expense.toJson();
-    m["nextPaymentDate"] = toUtcIso(nextPaymentDate).toStdString();
-    m["daysUntilPayment"] = daysUntilPayment;
-    return m;
-}
-
 QString recurringPaymentDayKey(const QString& seriesId, const Instant& day) {
     return seriesId + QLatin1Char('|') + day.toLocal().date().toString(Qt::ISODate);
 }
@@ -242,8 +235,6 @@ RecurringExpenseService& RecurringExpenseService::instance() {
 void RecurringExpenseService::resetInstance() { serviceSlot().reset(); }
 
 ExpenseRepo& RecurringExpenseService::repo() const { return deps_.repo ? *deps_.repo : ExpenseRepo::instance(); }
-
-Instant RecurringExpenseService::now() const { return deps_.now ? deps_.now() : Clock::now(); }
 
 QCoro::Task<QString> RecurringExpenseService::createNextPayment(QString expenseId, bool paid,
                                                                 std::optional<Instant> dueDate) const {

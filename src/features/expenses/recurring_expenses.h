@@ -3,7 +3,6 @@
 // payments, the reminders of payments due or missed, the next payment of a
 // series and its creation. Nothing is created on its own: the user confirms
 // each payment.
-#include "core/json.h"
 #include "core/timestamps.h"
 #include "data/queries/list_stream.h"
 #include "features/expenses/expense.h"
@@ -58,8 +57,6 @@ struct RecurringReminder {
     Expense expense;  // the series' latest payment
     Instant nextPaymentDate;
     qint64 daysUntilPayment = 0;  // negative when overdue
-    // The expense's backend map with "nextPaymentDate" and "daysUntilPayment".
-    Json toJson() const;
 };
 
 // Upcoming payments by due date; one without a date after one with.
@@ -127,7 +124,6 @@ public:
 
 private:
     ExpenseRepo& repo() const;
-    Instant now() const;
     Deps deps_;
 };
 

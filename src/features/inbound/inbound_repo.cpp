@@ -294,10 +294,12 @@ ListStream<InboundOrder> InboundRepo::watchOrders() const {
     return database().dao<InboundOrdersDao>().watchForUser(*user).map(&InboundOrder::fromRow);
 }
 
-QCoro::Task<std::vector<InboundOrder>> InboundRepo::fetchOrders() const {
+QCoro::Task<std::vector<InboundOrder>> InboundRepo::fetchOrders(Transaction* tx) const {
     const std::optional<QString> user = currentUserId();
     if (!user) co_return {};
-    QCoro::Task<std::vector<InboundOrdersTableData>> read = database().dao<InboundOrdersDao>().fetchForUser(*user);
+    QCoro::Task<std::vector<InboundOrdersTableData>> read =
+        tx ? InboundOrdersDao(tx->database(), tx).fetchForUser(*user)
+           : database().dao<InboundOrdersDao>().fetchForUser(*user);
     const std::vector<InboundOrdersTableData> rows = co_await std::move(read);
     std::vector<InboundOrder> orders;
     orders.reserve(rows.size());
@@ -649,11 +651,9 @@ QCoro::Task<void> InboundRepo::reverseIn(Transaction& tx, InboundOrder order) co
     const InventoryRepo stock = inventory();
     // The other received orders' lines are the cost fallback; read inside the
     // transaction, since the database serves nothing else meanwhile.
-    QCoro::Task<std::vector<InboundOrdersTableData>> others = InboundOrdersDao(tx.database(), &tx).fetchForUser(userId);
-    const std::vector<InboundOrdersTableData> rows = co_await std::move(others);
-    std::vector<InboundOrder> received;
-    for (const InboundOrdersTableData& r : rows)
-        if (r.id != order.id && r.receivedToInventory) received.push_back(InboundOrder::fromRow(r));
+    QCoro::Task<std::vector<InboundOrder>> others = fetchOrders(&tx);
+    std::vector<InboundOrder> received = co_await std::move(others);
+    std::erase_if(received, [&order](const InboundOrder& o) { return o.id == order.id || !o.receivedToInventory; });
 
     std::vector<Json> maps;
     for (const InboundOrderItem& line : order.items) maps.push_back(line.toMap());

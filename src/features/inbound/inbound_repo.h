@@ -85,7 +85,8 @@ public:
     ListStream<InboundOrder> watchOrder(QString id) const;
     // Every live order of the user, newest change first; nobody signed in: one empty list.
     ListStream<InboundOrder> watchOrders() const;
-    QCoro::Task<std::vector<InboundOrder>> fetchOrders() const;
+    // The same orders read once, inside `tx` when given; nobody signed in: none.
+    QCoro::Task<std::vector<InboundOrder>> fetchOrders(Transaction* tx = nullptr) const;
     // The signed-in user's orders that are not deleted, most recently changed
     // first, live. Overdue: expected before the moment the list is made and
     // neither delivered nor cancelled. Nobody signed in: one empty list, no query.

@@ -138,10 +138,6 @@ void StockFormStatusLine::setLine(const QString& icon, const QString& text, cons
     update();
 }
 
-QString StockFormStatusLine::text() const { return text_->text(); }
-
-QString StockFormStatusLine::icon() const { return icon_->icon(); }
-
 void StockFormStatusLine::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

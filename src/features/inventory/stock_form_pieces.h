@@ -46,8 +46,6 @@ class StockFormStatusLine : public QWidget {
 public:
     explicit StockFormStatusLine(QWidget* parent = nullptr);
     void setLine(const QString& icon, const QString& text, const QColor& color, int weight);
-    QString text() const;
-    QString icon() const;
     QColor color() const { return color_; }
 
 protected:

@@ -68,11 +68,6 @@ RecordListViewBase::RecordListViewBase(QString moduleKey, QWidget* parent)
     });
 }
 
-RecordListViewBase::~RecordListViewBase() {
-    // Timers of sliding rows die with the view; none of them fires afterwards.
-    for (QVariantAnimation* t : std::as_const(removalTimers_)) t->stop();
-}
-
 void RecordListViewBase::setGrid(bool grid, RecordGridSettings settings) {
     grid_ = grid;
     gridSettings_ = settings;
@@ -94,28 +89,6 @@ void RecordListViewBase::setRowGap(int gap) {
     rowGap_ = gap;
     invalidateOffsetsFrom(0);
     scheduleRelayout();
-}
-
-std::optional<int> RecordListViewBase::indexOfKey(const QString& key) const {
-    static const QString prefix = recordRowKey(QString());
-    if (!key.startsWith(prefix)) return std::nullopt;
-    // Asked now and then; a map kept up to date would cost every update a pass.
-    const qsizetype at = ids_.indexOf(key.mid(prefix.size()));
-    if (at < 0) return std::nullopt;
-    return int(at);
-}
-
-void RecordListViewBase::scrollToIndex(int index) {
-    if (index < 0 || index >= ids_.size()) return;
-    int y = 0;
-    if (grid_) {
-        const int cols = gridColumns(scroll_->viewport()->width(), gridPadding_, gridSettings_);
-        y = gridPadding_.top() + (index / cols) * (gridSettings_.tileHeight + M::gridGap);
-    } else if (size_t(index) < offsets_.size()) {
-        y = offsets_[size_t(index)];
-    }
-    scroll_->verticalScrollBar()->setValue(y);
-    relayout();
 }
 
 void RecordListViewBase::showStatus(Mode mode, QWidget* view) {

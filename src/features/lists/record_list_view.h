@@ -56,7 +56,6 @@ public:
     enum class Mode { none, spinner, error, empty, rows };
 
     RecordListViewBase(QString moduleKey, QWidget* parent = nullptr);
-    ~RecordListViewBase() override;
 
     void setGrid(bool grid, RecordGridSettings settings = {});
     void setListPadding(QMargins padding);
@@ -88,8 +87,6 @@ public:
     // The built row under the key "satir:" + id, or null while it is not built.
     QWidget* rowWidget(const QString& id) const { return live_.value(id); }
     int builtRowCount() const { return int(live_.size()); }
-    // The position of the row with this key ("satir:" + id), or none.
-    std::optional<int> indexOfKey(const QString& key) const;
     bool isRemoving(const QString& id) const { return removing_.contains(id); }
     // Shows a row as leaving while its record is still listed (a delete in progress); released,
     // it comes back. A held record that then leaves the data goes at once, already hidden.
@@ -103,8 +100,6 @@ public:
                 std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0);
     }
     QWidget* loadingMoreCell() const { return loadingMore_; }
-    // Scrolls so that the row at `index` is at the top (as far as the range allows).
-    void scrollToIndex(int index);
     // Builds the rows on screen anew, for texts that follow settings read while building.
     void redrawRows();
 

@@ -150,7 +150,6 @@ RegionFilterChip::RegionFilterChip(QString label, bool selected, std::function<v
     s.padV = Spacing::xsPlus;
     s.textStyle = AppTextStyles::labelMedium().withWeight(600);
     QWidget* pill = keyPill({}, label, s);
-    text_ = pill->findChild<AppText*>(QStringLiteral("keyPillText"));
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     auto* surface = new TappableSurface(pill, std::move(onTap), {}, Radius::sm, this);
@@ -158,8 +157,6 @@ RegionFilterChip::RegionFilterChip(QString label, bool selected, std::function<v
     l->addWidget(surface);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
-
-QString RegionFilterChip::label() const { return text_ ? text_->text() : QString(); }
 
 RegionFilterBar::RegionFilterBar(const QStringList& regions, const std::optional<QString>& selected,
                                  std::function<void(std::optional<QString>)> onSelect, QWidget* parent)
@@ -264,20 +261,6 @@ KeyRecordCard::KeyRecordCard(VehicleKeyRecord record, std::function<void()> onTa
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(card_);
     if (grid) setFixedHeight(KM::cardHeight);
-}
-
-QStringList KeyRecordCard::specTexts() const {
-    QStringList out;
-    if (auto* line = findChild<QWidget*>(QStringLiteral("keySpecChips")))
-        for (auto* t : line->findChildren<AppText*>(QStringLiteral("keyPillText"))) out << t->text();
-    return out;
-}
-
-QStringList KeyRecordCard::regionTexts() const {
-    QStringList out;
-    if (auto* line = findChild<QWidget*>(QStringLiteral("keyRegionTags")))
-        for (auto* t : line->findChildren<AppText*>(QStringLiteral("keyPillText"))) out << t->text();
-    return out;
 }
 
 // ---- result list ----

@@ -13,7 +13,6 @@
 namespace qw {
 
 class AppButton;
-class AppText;
 class SurfaceCard;
 
 QWidget* makeKeyHelperLoading(QWidget* parent = nullptr);
@@ -28,11 +27,9 @@ class RegionFilterChip : public QWidget {
 public:
     RegionFilterChip(QString label, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
     bool selected() const { return selected_; }
-    QString label() const;
 
 private:
     bool selected_;
-    AppText* text_;
 };
 
 // "All" and one chip per region; nothing (no room taken) under two regions.
@@ -57,9 +54,6 @@ public:
     KeyRecordCard(VehicleKeyRecord record, std::function<void()> onTap, bool grid, QWidget* parent = nullptr);
     const VehicleKeyRecord& record() const { return record_; }
     SurfaceCard* card() const { return card_; }
-    // The texts of the spec chips and of the region tags, as shown.
-    QStringList specTexts() const;
-    QStringList regionTexts() const;
 
 private:
     VehicleKeyRecord record_;

@@ -195,7 +195,6 @@ public:
         anim_->setEndValue(on ? 1.0 : 0.0);
         anim_->start();
     }
-    bool shown() const { return shown_; }
 
 private:
     bool shown_ = false;
@@ -328,9 +327,6 @@ KeyImageGallery::KeyImageGallery(const VehicleKeyRecord& record, int height, QWi
     }
     refresh();
 }
-
-bool KeyImageGallery::leftArrowVisible() const { return left_ && static_cast<GalleryArrowButton*>(left_)->shown(); }
-bool KeyImageGallery::rightArrowVisible() const { return right_ && static_cast<GalleryArrowButton*>(right_)->shown(); }
 
 void KeyImageGallery::goBy(int step) { goTo(current_ + step); }
 

@@ -87,9 +87,6 @@ public:
     int pageCount() const { return int(paths_.size()); }
     int currentPage() const { return current_; }
     bool hovered() const { return hovered_; }
-    // Arrow visibility as drawn (false for one photo or none).
-    bool leftArrowVisible() const;
-    bool rightArrowVisible() const;
     // One page back (-1), forward (+1), or to a dot's page; clamped to the pages.
     void goBy(int step);
     void goTo(int page);

@@ -220,11 +220,6 @@ void AppScaffold::setBottomBar(QWidget* bar) {
     barStrip_->setVisible(bar != nullptr);
 }
 
-void AppScaffold::setHeaderOnlyWhenPoppable(bool on) {
-    headerOnlyWhenPoppable_ = on;
-    refresh();
-}
-
 AppRouter* AppScaffold::navigator() const {
     const PagePlace place = pagePlaceOf(const_cast<AppScaffold*>(this));
     if (!place.stack) return nullptr;
@@ -257,7 +252,6 @@ void AppScaffold::refresh() {
         navigatorConnection_ = connect(router, &AppRouter::stackChanged, this, [this] { refresh(); });
     }
     const std::optional<bool> canBack = canGoBack();
-    header_->setVisible(!headerOnlyWhenPoppable_ || canBack.value_or(false));
     const bool back = scaffoldShowsBack(showBack_, canBack, bool(onBack_));
     back_->setVisible(back);
     backGap_->setVisible(back);

@@ -59,7 +59,6 @@ public:
     // Replaces closing the current page.
     void setOnBack(std::function<void()> onBack);
     void setBottomBar(QWidget* bar);
-    void setHeaderOnlyWhenPoppable(bool on);
     // Kept for the page frame; a desktop window has no on-screen keyboard inset.
     void setResizeForKeyboard(bool on) { resizeForKeyboard_ = on; }
 
@@ -100,7 +99,6 @@ private:
     std::function<void()> onBack_;
     bool showBack_ = true;
     bool compactTitle_ = false;
-    bool headerOnlyWhenPoppable_ = false;
     bool resizeForKeyboard_ = true;
 };
 

@@ -81,11 +81,6 @@ SurfaceCard* CardLiftScope::cardOf(const QWidget* widget) {
     return nullptr;
 }
 
-bool CardLiftScope::lifted(const QWidget* widget) {
-    const SurfaceCard* card = cardOf(widget);
-    return card && card->lifted();
-}
-
 // The card's box: fill and border with the outer corners, the padded content inside.
 class SurfaceCard::Box : public QWidget {
 public:
@@ -195,8 +190,6 @@ SurfaceCard::SurfaceCard(QWidget* child, Options options, QWidget* parent)
     animateTo(accent_, options_.selected ? 1 : 0, 0);
     setAttribute(Qt::WA_Hover);
 }
-
-QWidget* SurfaceCard::box() const { return box_; }
 
 double SurfaceCard::liftScale() const { return 1 + (options_.lift.scale - 1) * valueOf(lift_); }
 
@@ -336,12 +329,6 @@ QString TypewriterView::typedPart() const {
     return typed_ ? t.left(std::clamp(*typed_, 0, int(t.size()))) : t;
 }
 
-QString TypewriterView::untypedPart() const {
-    if (visible_ == 0) return {};
-    const QString& t = lines_[visible_ - 1].text;
-    return t.mid(typedPart().size());
-}
-
 namespace {
 // Lays a centred, wrapped line out for a width; returns its height.
 double layOut(QTextLayout& layout, const TextStyle& style, double width) {
@@ -389,7 +376,7 @@ std::optional<QPointF> TypewriterView::insertionPoint() const {
     const Laid laid = layoutLines(w);
     QTextLayout layout(lines_[last].text);
     layOut(layout, lineStyle(last), w);
-    const int n = std::clamp(*typed_, 0, int(lines_[last].text.size()));
+    const int n = int(typedPart().size());
     const QTextLine line = layout.lineForTextPosition(n);
     if (!line.isValid()) return std::nullopt;
     const double top = height() - laid.height + laid.tops[last];
@@ -434,9 +421,7 @@ void TypewriterView::paintEvent(QPaintEvent*) {
         const TextStyle style = lineStyle(i);
         const QColor color = style.colorOr(Palette::textPrimary());
         QTextLayout layout(lines_[i].text);
-        const bool last = i == visible_ - 1;
-        int n = int(lines_[i].text.size());
-        if (last && typed_) n = std::clamp(*typed_, 0, n);
+        const int n = i == visible_ - 1 ? int(typedPart().size()) : int(lines_[i].text.size());
         QTextCharFormat typed, rest;
         typed.setForeground(color);
         rest.setForeground(transparentRole()());

@@ -30,9 +30,7 @@ QList<BoxShadow> pressedCardShadows();
 
 class SurfaceCard;
 
-// Whether the card around a widget is lifted; false where there is no card.
 namespace CardLiftScope {
-bool lifted(const QWidget* widget);
 // The card whose lift applies to the widget, or none.
 SurfaceCard* cardOf(const QWidget* widget);
 }  // namespace CardLiftScope
@@ -84,7 +82,6 @@ public:
     QColor borderColor() const;
     double borderWidth() const;
     TappableSurface* surface() const { return surface_; }
-    QWidget* box() const;
 
 signals:
     void liftedChanged(bool lifted);
@@ -137,9 +134,9 @@ public:
 
     // The style a line is drawn in.
     TextStyle lineStyle(int index) const;
-    // The last visible line as three runs: typed, (caret), untyped.
+    // What is typed so far of the last visible line (the whole line once it is done); the
+    // caret follows it and the rest is laid out transparent.
     QString typedPart() const;
-    QString untypedPart() const;
     double cursorOpacity() const { return blink_->currentValue().toDouble(); }
     BadgeGlyph* caret() const { return caret_; }
     // Where the typed part of the line being typed ends, at the height of that line's centre;
