@@ -61,7 +61,9 @@ TEST(ExpenseHistoryNote, NotesReadAsTheUserExpects) {
         {"another key", R"({"key":"expenses.history_created"})", en("expenses.history_created")},
         {"a dotted key", "expenses.history_marked_paid", en("expenses.history_marked_paid")},
         {"free text", "Paid in cash", "Paid in cash"},
-        {"unreadable JSON stays", R"({"key": oops)", R"({"key": oops)"},
+        {"unreadable JSON stays, trimmed", R"(  {"key": oops )", R"({"key": oops)"},
+        {"a key after blanks is still read", R"(  {"key":"expenses.history_created"})", en("expenses.history_created")},
+        {"free text loses its blanks", "  Paid in cash \n", "Paid in cash"},
     };
     for (const Case& c : cases) EXPECT_EQ(formatExpenseHistoryNote(c.note), c.shown) << c.name;
 }

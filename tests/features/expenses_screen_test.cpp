@@ -617,6 +617,26 @@ TEST_F(ExpensesScreenTest, TheBannerCreatesThePaymentOnceAndNamesItsFailures) {
         EXPECT_EQ(shownToast(), c.toast) << c.name;
         delete s;
     }
+
+    // Closed while the payment is made: it is still made, but nothing is said.
+    for (const QString& failure : {QString(), QStringLiteral("Network down")}) {
+        created.clear();
+        if (ToastCard* t = currentToastEntry()) t->dismiss();
+        settle();
+        paidAnswer = true;
+        createFailure = failure;
+        ExpensesScreen* s = open();
+        holdCreate = true;
+        auto pending = s->confirmNextPayment(reminders.front());
+        settle();
+        s->close();
+        release();
+        await(std::move(pending));
+        holdCreate = false;
+        EXPECT_EQ(created, QStringList{"r1 paid " + due}) << failure.toStdString();
+        EXPECT_EQ(shownToast(), std::nullopt) << failure.toStdString();
+        delete s;
+    }
 }
 
 TEST_F(ExpensesScreenTest, TheExportTakesExactlyTheListedExpensesAfterOneQuestion) {

@@ -66,12 +66,6 @@ namespace {
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
-// An upload that gave an empty answer: the save stops and says the files were not sent.
-class StuckFileError : public AppException {
-public:
-    StuckFileError() : AppException(std::string("an attachment could not be stored")) {}
-};
-
 // The chips on as many lines as they need.
 QWidget* chipRow(QList<OptionChip*> chips) {
     auto* row = new QWidget;
@@ -891,7 +885,7 @@ QCoro::Task<void> ExpenseFormState::save() {
             QCoro::Task<QString> upload = repo.uploadExpenseFile(
                 name, picked.newPhotos[i], QStringLiteral("image/jpeg"), QStringLiteral("image_urls"), id);
             const QString url = co_await std::move(upload);
-            if (url.isEmpty()) throw StuckFileError();
+            if (url.isEmpty()) throw DosyaYuklenemediException();
             photos << url;
             uploaded << url;
         }
@@ -901,7 +895,7 @@ QCoro::Task<void> ExpenseFormState::save() {
             QCoro::Task<QString> upload = repo.uploadExpenseFile(
                 name, picked.newFiles[i].bytes, QStringLiteral("application/pdf"), QStringLiteral("pdf_urls"), id);
             const QString url = co_await std::move(upload);
-            if (url.isEmpty()) throw StuckFileError();
+            if (url.isEmpty()) throw DosyaYuklenemediException();
             pdfs << url;
             uploaded << url;
         }
@@ -1002,7 +996,7 @@ QCoro::Task<void> ExpenseFormState::save() {
         bool stuck = false;
         try {
             std::rethrow_exception(failure);
-        } catch (const StuckFileError&) {
+        } catch (const DosyaYuklenemediException&) {
             stuck = true;
         } catch (...) {}
         if (self) showErrorToast(self, tx(stuck ? "sync.stuck_file_title" : "common.error"));

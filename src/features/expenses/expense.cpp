@@ -235,7 +235,8 @@ QString changeLine(const QString& line) {
 
 }  // namespace
 
-QString formatExpenseHistoryNote(const QString& note) {
+QString formatExpenseHistoryNote(const QString& raw) {
+    const QString note = raw.trimmed();
     if (note.isEmpty()) return {};
     if (note.startsWith(QLatin1Char('{')) && note.contains(QLatin1String("\"key\""))) {
         const Json parsed = Json::parse(note.toStdString(), nullptr, false);

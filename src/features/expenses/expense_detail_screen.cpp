@@ -109,6 +109,7 @@ QCoro::Task<bool> askStop(QWidget* context) {
 
 // The report where the user chooses; a cancelled dialog writes nothing.
 void saveExpensePdfAs(const QByteArray& bytes, const Expense& shown) {
+    if (bytes.isEmpty()) return;
     const std::optional<QString> path =
         FileSaveDialog::instance().chooseSavePath(tx("expenses.expense_details") + QStringLiteral(": ") + shown.title,
                                                   expensePdfFileName(shown), QStringLiteral("pdf"));
@@ -376,7 +377,7 @@ void ExpenseDetailScreen::buildContent() {
     ho.titleKey = QStringLiteral("expenses.history");
     ho.emptyKey = QStringLiteral("expenses.no_history");
     ho.sheetTitleKey = QStringLiteral("expenses.full_history");
-    ho.describe = [](const QString& note) { return formatExpenseHistoryNote(note.trimmed()); };
+    ho.describe = [](const QString& note) { return formatExpenseHistoryNote(note); };
     ho.styles = expenseHistoryStyles();
     history_ = new RecentHistorySection(ho, column);
     v->addWidget(history_);
@@ -636,22 +637,35 @@ QCoro::Task<void> ExpenseDetailScreen::confirmDelete() {
     }
 }
 
+QCoro::Task<QByteArray> ExpenseDetailScreen::buildPdf(const Expense& shown) const {
+    return deps_.buildPdf ? deps_.buildPdf(shown) : ExpensePdf::build(shown);
+}
+
+QCoro::Task<void> ExpenseDetailScreen::shareExpensePdf(Expense shown) {
+    QPointer<ExpenseDetailScreen> self(this);
+    QCoro::Task<QByteArray> building = buildPdf(shown);
+    const QByteArray bytes = co_await std::move(building);
+    if (!self || closed_) co_return;
+    saveExpensePdfAs(bytes, shown);
+}
+
 QCoro::Task<void> ExpenseDetailScreen::onPdfAction(QString action) {
     if (!expense_) co_return;
     QPointer<ExpenseDetailScreen> self(this);
     const Expense shown = *expense_;
     showInfoToast(this, tx("common.generating_pdf"));
     try {
-        QCoro::Task<QByteArray> building = deps_.buildPdf ? deps_.buildPdf(shown) : ExpensePdf::build(shown);
-        const QByteArray bytes = co_await std::move(building);
-        if (!self || closed_ || bytes.isEmpty()) co_return;
-        if (action == QLatin1String("print")) {
-            QCoro::Task<void> preview = deps_.previewPdf ? deps_.previewPdf(bytes, expensePdfFileName(shown))
-                                                         : openPdfPreview(bytes, expensePdfFileName(shown));
-            co_await std::move(preview);
+        if (action != QLatin1String("print")) {
+            QCoro::Task<void> share = shareExpensePdf(shown);
+            co_await std::move(share);
             co_return;
         }
-        saveExpensePdfAs(bytes, shown);
+        QCoro::Task<QByteArray> building = buildPdf(shown);
+        const QByteArray bytes = co_await std::move(building);
+        if (!self || closed_ || bytes.isEmpty()) co_return;
+        QCoro::Task<void> preview = deps_.previewPdf ? deps_.previewPdf(bytes, expensePdfFileName(shown))
+                                                     : openPdfPreview(bytes, expensePdfFileName(shown));
+        co_await std::move(preview);
     } catch (...) {
         debugLog(QStringLiteral("[ExpenseDetail] pdf ") + action + QStringLiteral(" error: ") +
                  errorText(std::current_exception()));

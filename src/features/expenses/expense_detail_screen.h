@@ -88,6 +88,9 @@ public:
     QCoro::Task<void> confirmDelete();
     // "share" saves the report where the user chooses; "print" opens its preview.
     QCoro::Task<void> onPdfAction(QString action);
+    // Builds the PDF and offers to save it.
+    QCoro::Task<void> shareExpensePdf(Expense shown);
+    QCoro::Task<QByteArray> buildPdf(const Expense& shown) const;
 
     AppText* notFoundText() const { return notFound_; }
     AppText* amountText() const { return amount_; }

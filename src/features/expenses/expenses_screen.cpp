@@ -482,7 +482,8 @@ QCoro::Task<void> ExpensesScreen::confirmNextPayment(RecurringReminder reminder)
     }
     if (!alive) co_return;
     nextPaymentBusy_.remove(id);
-    if (!closed()) banner_->setReminders(reminders_, nextPaymentBusy_);
+    if (closed()) co_return;
+    banner_->setReminders(reminders_, nextPaymentBusy_);
     if (failure.isEmpty()) {
         showSuccessToast(this, translate(QStringLiteral("expenses.next_payment_created")));
     } else if (failure.contains(QLatin1String("not recurring"))) {
