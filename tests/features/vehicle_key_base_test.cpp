@@ -472,7 +472,10 @@ TEST_F(KeyBaseTest, SuggestionRowsAsTheStandInStoredThem) {
     };
     const Case cases[] = {
         {"new vehicle without year, blank note",
-         [] { return newVehicleSuggestion(" Lada ", "Niva ", " ", "   "); },
+         [] {
+             return newEntrySuggestion("new_vehicle", kNewVehicleMarker, newVehicleSummary(" Lada ", "Niva ", " "),
+                                       std::nullopt);
+         },
          {{"record_id", "__new_vehicle__"},
           {"field_path", "__new_vehicle__"},
           {"action", "new_vehicle"},
@@ -483,7 +486,7 @@ TEST_F(KeyBaseTest, SuggestionRowsAsTheStandInStoredThem) {
         {"new variant with only a key type",
          [] {
              VariantSummaryInput in{"Toyota", "Corolla", "2016", "  ", QStringLiteral("smart_key"), " ", "", "", {}};
-             return newVariantSuggestion(in, " two remotes ");
+             return newEntrySuggestion("new_variant", kNewVariantMarker, newVariantSummary(in), "two remotes");
          },
          {{"record_id", "__new_variant__"},
           {"field_path", "__new_variant__"},
@@ -605,7 +608,8 @@ TEST_F(KeyBaseTest, SuggestionRowsAsTheStandInStoredThem) {
 }
 
 TEST_F(KeyBaseTest, ASuggestionFailsSignedOutOrOfflineAndStoresNothing) {
-    const auto suggestion = newVehicleSuggestion("Lada", "Niva", "1990", "");
+    const auto suggestion =
+        newEntrySuggestion("new_vehicle", kNewVehicleMarker, newVehicleSummary("Lada", "Niva", "1990"), std::nullopt);
     try {
         await(VehicleKeySuggestionService::instance().submit(suggestion, "en"));
         ADD_FAILURE() << "sent while signed out";

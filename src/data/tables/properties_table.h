@@ -28,3 +28,9 @@
     X(deletedAt, "deleted_at", Text, Nullable, QW_NONE, QW_NONE)                                                       \
     X(recordNo, "record_no", Integer, Nullable, QW_NONE, QW_NONE)
 QW_DECLARE_TABLE(Properties, "properties", QW_PROPERTIES_COLUMNS, WithRowid, "id")
+
+namespace qw {
+// A list column's change value as stored: null "[]", a list encoded, a text taken as JSON
+// already, anything else "[]".
+QString jsonListText(const Json& value);
+}  // namespace qw

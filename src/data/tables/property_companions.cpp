@@ -44,12 +44,16 @@ Value<qint64> wholeOrNull(const Json& map, const char* key) {
 // A list column: a list encoded, a text taken as JSON already, anything else "[]".
 QString listColumn(const Json& map, const char* key) {
     const Json* v = fieldAt(map, key);
-    if (v && v->is_array()) return QString::fromStdString(v->dump());
-    if (v && v->is_string()) return QString::fromStdString(v->get<std::string>());
-    return QStringLiteral("[]");
+    return v ? jsonListText(*v) : QStringLiteral("[]");
 }
 
 }  // namespace
+
+QString jsonListText(const Json& value) {
+    if (value.is_array()) return QString::fromStdString(value.dump());
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+    return QStringLiteral("[]");
+}
 
 PropertiesTableCompanion PropertiesTableCompanion::fromMap(const Json& map, bool synced) {
     PropertiesTableCompanion c;

@@ -68,12 +68,6 @@ QString propertyInfoText(const QString& name, const QString& address) {
     return n.isEmpty() ? a : n;
 }
 
-QString jsonListText(const Json& value) {
-    if (value.is_array()) return QString::fromStdString(value.dump());
-    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-    return QStringLiteral("[]");
-}
-
 QStringList parseUnitNames(const Json& value) {
     Json list = value;
     if (value.is_string()) {

@@ -47,9 +47,6 @@ struct Property {
 // What jobs keep of their property: the trimmed name and address joined by " - ", either
 // alone when the other is empty.
 QString propertyInfoText(const QString& name, const QString& address);
-// A list column's change value as stored: null "[]", a list encoded, a text taken as JSON
-// already, anything else "[]".
-QString jsonListText(const Json& value);
 // Unit names from a change value or a stored column: a list's elements as texts, a text
 // decoded as a JSON list; anything else or unreadable JSON gives none.
 QStringList parseUnitNames(const Json& value);

@@ -161,15 +161,4 @@ VehicleKeySuggestion KeyCorrectionForm::suggestion() const {
     return s;
 }
 
-VehicleKeySuggestion newVehicleSuggestion(const QString& make, const QString& model, const QString& year,
-                                          const QString& note) {
-    return newEntrySuggestion(QStringLiteral("new_vehicle"), kNewVehicleMarker, newVehicleSummary(make, model, year),
-                              trimmedOrNone(note));
-}
-
-VehicleKeySuggestion newVariantSuggestion(const VariantSummaryInput& input, const QString& note) {
-    return newEntrySuggestion(QStringLiteral("new_variant"), kNewVariantMarker, newVariantSummary(input),
-                              trimmedOrNone(note));
-}
-
 }  // namespace qw

@@ -57,9 +57,4 @@ private:
     QString value_;
 };
 
-// The new vehicle and new variant forms: the suggestion each sends.
-VehicleKeySuggestion newVehicleSuggestion(const QString& make, const QString& model, const QString& year,
-                                          const QString& note);
-VehicleKeySuggestion newVariantSuggestion(const VariantSummaryInput& input, const QString& note);
-
 }  // namespace qw

@@ -108,8 +108,6 @@ KeyFieldSpec KeyFieldCatalogue::specFor(const QString& path) {
     return KeyFieldSpec{path, KeyFieldKind::text, std::nullopt};
 }
 
-bool KeyFieldCatalogue::contains(const QString& path) { return catalogueMap().contains(path); }
-
 QStringList KeyOptionGroups::tokensOf(const QString& group) {
     static const QHash<QString, QStringList> groups = {
         {"key_type",

@@ -40,7 +40,6 @@ class KeyFieldCatalogue {
 public:
     // The entry of a path; a path not in the catalogue is plain text without a group.
     static KeyFieldSpec specFor(const QString& path);
-    static bool contains(const QString& path);
     static const QList<KeyFieldSpec>& entries();
 };
 
