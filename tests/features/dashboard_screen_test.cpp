@@ -187,12 +187,12 @@ TEST_F(DashboardScreenTest, HiddenAmountsOutliveTheScreen) {
     {
         auto screen = make();
         hidden = screen->amountsHidden();
-        screen->toggleAmountsHidden();
+        screen->toggleHiddenFigures();
         EXPECT_NE(screen->amountsHidden(), hidden);
     }
     auto again = make();
     EXPECT_NE(again->amountsHidden(), hidden);
-    again->toggleAmountsHidden();
+    again->toggleHiddenFigures();
     EXPECT_EQ(make()->amountsHidden(), hidden);
 }
 
@@ -208,7 +208,7 @@ TEST_F(DashboardScreenTest, TheRevenueCardSplitsTheMonthAndSetsItsTilesApart) {
     d.potentialRevenue = 25;
     figures = d;
     auto screen = make();
-    if (screen->amountsHidden()) screen->toggleAmountsHidden();
+    if (screen->amountsHidden()) screen->toggleHiddenFigures();
     screen->setParent(&window);
     screen->resize(1200, 800);
     window.show();

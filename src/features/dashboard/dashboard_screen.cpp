@@ -245,7 +245,7 @@ void DashboardScreen::onTablesChanged(const QSet<QString>& tables) {
     });
 }
 
-void DashboardScreen::toggleAmountsHidden() {
+void DashboardScreen::toggleHiddenFigures() {
     amountsHidden_ = !amountsHidden_;
     g_amountsHidden = amountsHidden_;
     rebuild();
@@ -585,7 +585,7 @@ QWidget* DashboardScreen::buildHeader() {
     texts->addWidget(new AppText(longDate(today), AppTextStyles::bodyMediumSecondary(), 1));
     h->addWidget(texts->parentWidget(), 1);
     auto* eye = new HoverIconButton(amountsHidden_ ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
-                                    [this] { toggleAmountsHidden(); });
+                                    [this] { toggleHiddenFigures(); });
     eye->setObjectName(QStringLiteral("dashboardEye"));
     eye->setAccessibleName(tx(QStringLiteral("dashboard.hide_amounts")));
     auto* refresh =

@@ -65,7 +65,7 @@ public:
     QCoro::Task<void> loadData();
     // Tables written: reload 500 ms after the last change of a table the dashboard reads.
     void onTablesChanged(const QSet<QString>& tables);
-    void toggleAmountsHidden();
+    void toggleHiddenFigures();
     // Marks the screen closed: pending and late results are dropped.
     void close();
 

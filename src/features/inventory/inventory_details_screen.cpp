@@ -537,7 +537,7 @@ QCoro::Task<void> InventoryDetailsScreen::confirmDeleteInventoryItem() {
         showSuccessToast(self, tx("inventory.delete_success"));
         self->closePage();
     } catch (...) {
-        debugLog(QStringLiteral("[InventoryDetails] Delete item error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Delete item error: ") + errorText(std::current_exception()));
         if (self && !self->closed_) showErrorToast(self, tx("common.error"));
     }
 }

@@ -16,8 +16,6 @@ namespace qw {
 
 namespace {
 
-const QString kTag = QStringLiteral("[AddInventory] ");
-
 Json optionalNumber(std::optional<double> v) { return v ? Json(*v) : Json(nullptr); }
 
 Json historyEntry(const char* type, qint64 change, qint64 newQuantity) {
@@ -193,8 +191,8 @@ QCoro::Task<InventorySaveResult> saveInventoryItem(InventoryRepo repo, Inventory
         result.outcome = InventorySaveResult::saved;
     } catch (...) {
         const QString error = errorText(std::current_exception());
-        debugLog(kTag + QStringLiteral("Save Error: ") + error);
-        debugLog(kTag + QStringLiteral("Stack trace: saveInventoryItem"));
+        debugLog(QStringLiteral("Save Error: ") + error);
+        debugLog(QStringLiteral("Stack trace: saveInventoryItem"));
         result.outcome = InventorySaveResult::failed;
     }
     co_return result;

@@ -214,7 +214,7 @@ QCoro::Task<void> StockDialogs::confirmAddStock(InventoryItem item, AddStockEntr
             showSuccessToast(screen, translateArgs(QStringLiteral("inventory.quantity_increased"),
                                                    {QString::number(*n), QString::number(item.quantity + *n)}));
     } catch (...) {
-        debugLog(kTag + QStringLiteral(" Add stock error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Add stock error: ") + errorText(std::current_exception()));
         if (screen) showErrorToast(screen, tx("common.error"));
     }
 }
@@ -270,7 +270,7 @@ QCoro::Task<void> StockDialogs::confirmRemoveStock(qint64 currentQuantity, QStri
     } catch (const InsufficientStockException&) {
         if (screen) showErrorToast(screen, tx("inventory.insufficient_stock"));
     } catch (...) {
-        debugLog(kTag + QStringLiteral(" Remove stock error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Remove stock error: ") + errorText(std::current_exception()));
         if (screen) showErrorToast(screen, tx("common.error"));
     }
 }

@@ -210,7 +210,7 @@ QCoro::Task<std::optional<QString>> InventoryRepo::uploadImage(QString path, QBy
         const QString url = co_await std::move(stored);
         co_return url;
     } catch (...) {
-        debugLog(kTag + QStringLiteral("Image upload error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Image upload error: ") + errorText(std::current_exception()));
     }
     co_return std::nullopt;
 }
@@ -229,7 +229,7 @@ QCoro::Task<void> InventoryRepo::deleteImage(QString url) const {
             supabaseCall<Json>(backendcall::removeObjects(client(), kImageBucket, QStringList{*object}));
         co_await std::move(removed);
     } catch (...) {
-        debugLog(kTag + QStringLiteral("Image delete error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Image delete error: ") + errorText(std::current_exception()));
     }
 }
 

@@ -530,7 +530,7 @@ QCoro::Task<void> VehicleDetailScreen::deleteVehicle() {
     const QString id = vehicleId_;
     DetailDelete how;
     how.successKey = QStringLiteral("vehicles.delete_success");
-    how.logText = QStringLiteral("[VehicleDetail] Delete vehicle error: ");
+    how.logText = QStringLiteral("Delete vehicle error: ");
     how.where = QStringLiteral("VehicleDetailScreen::deleteVehicle");
     how.refusal = [](const std::exception_ptr& error) -> std::optional<QString> {
         try {
