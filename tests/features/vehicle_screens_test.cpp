@@ -36,6 +36,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -386,6 +387,25 @@ TEST_F(VehicleScreensTest, TheFormChecksItsFieldsAndTheOwnerBeforeSaving) {
     EXPECT_EQ(saved.licensePlate, "AB 12 CD");
     EXPECT_EQ(saved.color, en("colors.red"));
     EXPECT_EQ(saved.clientName, "Ann");
+}
+
+// A press outside the make or the model field empties that field's suggestions; one on the
+// field itself keeps them.
+TEST_F(VehicleScreensTest, APressOutsideAFieldEmptiesItsSuggestions) {
+    VehicleService::instance().loadLocalData();
+    VehicleFormState* f = openForm();
+    f->makeField()->field()->setText("for");
+    ASSERT_TRUE(f->makeField()->suggestions().contains("Ford"));
+    test::mousePress(f->makeField()->field()->input(), QPointF(4, 4));
+    EXPECT_TRUE(f->makeField()->suggestions().contains("Ford")) << "a press on the field itself";
+    test::mousePress(f->yearField()->input(), QPointF(4, 4));
+    EXPECT_TRUE(f->makeField()->suggestions().isEmpty());
+
+    f->makeField()->pick("Ford");
+    ASSERT_FALSE(f->modelField()->suggestions().isEmpty()) << "the make's models";
+    test::mousePress(f->makeField()->field()->input(), QPointF(4, 4));
+    EXPECT_TRUE(f->modelField()->suggestions().isEmpty());
+    VehicleService::resetInstance();
 }
 
 // A search answers only the fields its reply gives; whatever is typed while the

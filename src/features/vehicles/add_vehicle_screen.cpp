@@ -405,6 +405,7 @@ void VehicleFormState::buildForm() {
         o.suggest = [](const QString& typed) { return rankedMakeSuggestions(typed); };
         o.onChanged = [this](const QString&) { rebuildMakeChips(); };
         o.onPicked = [this](const QString& make) { chooseMake(make); };
+        o.clearOnOutsidePress = true;
         make_ = new SuggestionTextField(o);
     }
     {
@@ -414,6 +415,7 @@ void VehicleFormState::buildForm() {
         o.capitalisation = FieldCapitalisation::words;
         o.validator = [](const QString& t) { return vehicleModelValidator(t); };
         o.suggest = [this](const QString& typed) { return rankedModelSuggestions(make_->text(), typed); };
+        o.clearOnOutsidePress = true;
         model_ = new SuggestionTextField(o);
     }
     {
