@@ -23,6 +23,7 @@
 #include "ui/form_text_field.h"
 #include "ui/history/history_tile.h"
 #include "ui/inputs/suggestion_text_field.h"
+#include "ui/motion.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/sheets/small_pieces.h"
 #include "ui/style/palette.h"
@@ -302,6 +303,67 @@ TEST_F(VehicleScreensTest, TheMainPhotoFillsItsFrame) {
     EXPECT_GE(photos.first()->width(), VehicleMetrics::photoLarge - 4);
     EXPECT_GE(photos.first()->height(), VehicleMetrics::photoLarge - 4);
     delete s;
+}
+
+// The main photo's square on the details and on the form grows from 80 to 160 over 300 ms when
+// a photo comes and shrinks back when it goes; under reduced motion it takes its side at once.
+TEST_F(VehicleScreensTest, TheMainPhotoSquareResizesWithThePhoto) {
+    addVehicle("v1");
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "animated");
+        Motion::setReducedSource([reduced] { return reduced; });
+        VehicleDetailScreen* details = openDetail("v1");
+        VehicleFormState* form = openForm();
+        const struct {
+            const char* name;
+            std::function<QWidget*()> box;
+            std::function<void(bool photo)> set;
+        } screens[] = {
+            {"details", [&] { return details->photoBox(); },
+             [&](bool photo) {
+                 exec("UPDATE vehicles SET image_url = ? WHERE id = 'v1'",
+                      {photo ? SqlValue(QStringLiteral("/nowhere/photo.jpg")) : SqlValue()});
+                 ASSERT_TRUE(waitUntil([&] { return details->vehicle()->imageUrl.has_value() == photo; }));
+             }},
+            {"form", [&] { return form->photoBox(); },
+             [&](bool photo) {
+                 if (!photo) return form->clearMainPhoto();
+                 form->lookups()->newMainPhoto = QByteArray("jpeg");
+                 form->lookups()->changed();
+             }},
+        };
+        for (const auto& screen : screens) {
+            SCOPED_TRACE(screen.name);
+            ASSERT_EQ(screen.box()->width(), 80);
+            for (const int side : {160, 80}) {
+                screen.set(side == 160);
+                clock->advance(150);
+                const int partway = screen.box()->width();
+                if (reduced) {
+                    EXPECT_EQ(partway, side);
+                } else {
+                    EXPECT_GT(partway, 90);
+                    EXPECT_LT(partway, 150);
+                }
+                clock->advance(200);
+                EXPECT_EQ(screen.box()->width(), side);
+                EXPECT_EQ(screen.box()->height(), side);
+            }
+        }
+        delete form;
+        delete details;
+    }
+    Motion::setReducedSource({});
+}
+
+// An edited vehicle's stored photo shows at its full size once loaded; the square does not
+// grow from the empty form's size.
+TEST_F(VehicleScreensTest, AnEditedVehiclesPhotoShowsAtItsSizeAtOnce) {
+    addVehicle("v1", ", image_url", {QStringLiteral("/nowhere/photo.jpg")});
+    VehicleFormState* form = openForm("v1");
+    ASSERT_TRUE(waitUntil([&] { return !form->busy() && form->makeField()->text() == "Ford"; }));
+    EXPECT_EQ(form->photoBox()->width(), 160);
+    delete form;
 }
 
 TEST_F(VehicleScreensTest, DeleteIsRefusedWhileAnActiveJobUsesTheVehicle) {

@@ -15,6 +15,7 @@
 #include "features/framework/record_titles.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/vehicle_keys/key_suggestion_sheets.h"
+#include "features/vehicles/photo_side_tween.h"
 #include "features/vehicles/vehicle_service.h"
 #include "features/vehicles/vehicle_suggestions.h"
 #include "features/vehicles/vin_rules.h"
@@ -674,11 +675,10 @@ void VehicleFormState::rebuildMainPhoto() {
     const int side = has ? VM::photoLarge : VM::photoSmall;
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("vehicleMainPhoto"));
-    holder->setFixedSize(side + VM::photoRemoveSide / 2, side + VM::photoRemoveSide / 2);
     auto* frame =
         new CardFrame(tint(VP::accent, 0.15, "vehiclePhotoFill"),
                       ColorRole{"vehiclePhotoBorder", Qt::transparent, Qt::transparent}, VM::photoRadius, holder);
-    frame->setGeometry(0, VM::photoRemoveSide / 2, side, side);
+    frame->setObjectName(QStringLiteral("vehiclePhotoFrame"));
     auto* shadow = new QGraphicsDropShadowEffect(frame);
     shadow->setBlurRadius(VM::photoShadowBlur);
     shadow->setOffset(0, VM::photoShadowOffset);
@@ -714,12 +714,22 @@ void VehicleFormState::rebuildMainPhoto() {
             detach(pickMainPhoto(), this, QStringLiteral("VehicleForm"));
         },
         false, holder);
-    tap->setGeometry(frame->geometry());
-    if (has) {
-        auto* remove = new AttachmentRemoveDisc(
+    QWidget* remove = nullptr;
+    if (has)
+        remove = new AttachmentRemoveDisc(
             VM::photoRemoveSide, VM::photoRemoveIcon, [this] { clearMainPhoto(); }, holder);
-        remove->move(side - VM::photoRemoveSide / 2, 0);
-    }
+    photoFrame_ = frame;
+    // The holder leaves room for the remove button's overhang above and to the end. Before the
+    // header shows (opening, an edit loading) the square takes its side at once.
+    photoSide_.follow(
+        holder, side,
+        [holder, frame, tap, remove](int s) {
+            holder->setFixedSize(s + VM::photoRemoveSide / 2, s + VM::photoRemoveSide / 2);
+            frame->setGeometry(0, VM::photoRemoveSide / 2, s, s);
+            tap->setGeometry(frame->geometry());
+            if (remove) remove->move(s - VM::photoRemoveSide / 2, 0);
+        },
+        photoHost_->isVisible());
     box->addWidget(holder, 0, Qt::AlignHCenter);
 }
 

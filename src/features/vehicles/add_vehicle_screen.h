@@ -7,10 +7,12 @@
 #include "features/framework/record_form_loading.h"
 #include "features/framework/screen_tour.h"
 #include "features/onboarding/tour_runner.h"
+#include "features/vehicles/photo_side_tween.h"
 #include "features/vehicles/vehicle_form_actions.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "features/vehicles/vehicle_save.h"
 #include "ui/display/app_scaffold.h"
+#include "ui/motion.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -140,6 +142,8 @@ public:
     QList<QWidget*> colourCircles() const { return circles_; }
     QList<QWidget*> makeChips() const { return makeChips_; }
     QList<QWidget*> attachmentTiles() const { return tiles_; }
+    // The main photo's rounded square.
+    QWidget* photoBox() const { return photoFrame_; }
     QScrollArea* scroll() const { return scroll_; }
     EditFormRecordGuard* recordGuard() const { return guard_; }
 
@@ -210,6 +214,8 @@ private:
     QWidget* stripHost_ = nullptr;
     QList<QWidget*> tiles_;
     QWidget* photoHost_ = nullptr;
+    QWidget* photoFrame_ = nullptr;
+    PhotoSideTween photoSide_{Motion::easeInOut()};
 };
 
 // The form's page: the title, the photo and save actions in the header and the form.
