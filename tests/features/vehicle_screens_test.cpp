@@ -16,6 +16,7 @@
 #include "support/toast_probe.h"
 #include "tour_step_checks.h"
 #include "ui/app_button.h"
+#include "ui/app_icons.h"
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/display/detail_cards.h"
@@ -468,6 +469,19 @@ TEST_F(VehicleScreensTest, APressOutsideAFieldEmptiesItsSuggestions) {
     test::mousePress(f->makeField()->field()->input(), QPointF(4, 4));
     EXPECT_TRUE(f->modelField()->suggestions().isEmpty());
     VehicleService::resetInstance();
+}
+
+// Every icon the form's fields name is in the icon set.
+TEST_F(VehicleScreensTest, EveryFieldIconCanBeDrawn) {
+    VehicleFormState* f = openForm();
+    const QList<FormTextField*> fields = f->findChildren<FormTextField*>();
+    ASSERT_GE(fields.size(), 9);
+    for (FormTextField* field : fields) {
+        const QString icon = field->options().prefixIcon;
+        if (!icon.isEmpty()) {
+            EXPECT_TRUE(AppIcons::has(icon)) << icon.toStdString();
+        }
+    }
 }
 
 // A search answers only the fields its reply gives; whatever is typed while the

@@ -400,7 +400,7 @@ void VehicleFormState::buildForm() {
     {
         SuggestionTextFieldOptions o;
         o.label = tx("vehicles.make");
-        o.icon = QStringLiteral("sell");
+        o.icon = QStringLiteral("branding_watermark");
         o.capitalisation = FieldCapitalisation::words;
         o.validator = [](const QString& t) { return vehicleMakeValidator(t); };
         o.suggest = [](const QString& typed) { return rankedMakeSuggestions(typed); };
