@@ -464,9 +464,10 @@ void VehicleFormState::buildForm() {
         },
         ButtonVariant::ghost, ButtonSize::small);
     suggestButton_->setIcon(QStringLiteral("lightbulb_outline"));
-    auto* info =
-        new DetailSection(tx("vehicles.vehicle_info"), QStringLiteral("directions_car"),
-                          {stack({popularCaption, chipsHost_, make_, model_, year_}, VM::fieldGap)}, suggestButton_);
+    auto* info = new DetailSection(
+        tx("vehicles.vehicle_info"), QStringLiteral("directions_car"),
+        {stack({stack({popularCaption, chipsHost_}, VM::captionGap), make_, model_, year_}, VM::fieldGap)},
+        suggestButton_);
     info->setObjectName(VehicleFormTourKeys::info);
     auto* keys =
         new DetailSection(tx("vehicles.key_immo"), QStringLiteral("vpn_key"), {stack({key_, pin_}, VM::fieldGap)});

@@ -30,6 +30,7 @@ constexpr int colourGap = Spacing::md;
 constexpr int colourSelectedBorder = 3;
 constexpr int colourCheck = IconSize::md;
 constexpr int chipGap = Spacing::sm;
+constexpr int captionGap = Spacing::sm;  // the popular makes caption over its chips
 constexpr int ownerAvatar = 44;
 constexpr int tileSide = 80;
 constexpr int tileGap = Spacing::md;
