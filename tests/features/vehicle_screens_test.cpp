@@ -471,6 +471,31 @@ TEST_F(VehicleScreensTest, APressOutsideAFieldEmptiesItsSuggestions) {
     VehicleService::resetInstance();
 }
 
+// The circle whose name the colour field holds is marked, ring and shadow; a typed colour of
+// no preset marks none.
+TEST_F(VehicleScreensTest, TheColourCircleOfTheTypedNameIsMarked) {
+    VehicleFormState* f = openForm();
+    const struct {
+        QString typed;
+        int marked;  // -1: none
+    } cases[] = {
+        {en("colors.red"), 3},
+        {en("colors.red") + "dish", -1},
+        {en("colors.navy"), 7},
+        {"", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        f->colourField()->setText(c.typed);
+        const QList<QWidget*> circles = f->colourCircles();
+        ASSERT_EQ(circles.size(), 16);
+        for (int i = 0; i < int(circles.size()); ++i) {
+            EXPECT_EQ(circles[i]->property("selected").toBool(), i == c.marked) << i;
+            EXPECT_EQ(circles[i]->graphicsEffect() != nullptr, i == c.marked) << i;
+        }
+    }
+}
+
 // Every icon the form's fields name is in the icon set.
 TEST_F(VehicleScreensTest, EveryFieldIconCanBeDrawn) {
     VehicleFormState* f = openForm();

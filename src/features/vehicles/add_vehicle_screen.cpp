@@ -112,7 +112,7 @@ QWidget* stack(const QList<QWidget*>& children, int spacing) {
     return w;
 }
 
-// A round control: the paint colour, and when chosen a primary ring and a check.
+// A round control: the paint colour, and when chosen a primary ring, a shadow and a check.
 class ColourCircle : public PaintedControl {
 public:
     ColourCircle(QColor colour, bool selected, std::function<void()> onTap, QWidget* parent)
@@ -120,6 +120,13 @@ public:
         setFixedSize(VM::colourCircle, VM::colourCircle);
         setOnTap(std::move(onTap));
         setProperty("selected", selected_);
+        if (!selected_) return;
+        // An effect draws past the circle's own box, where the row's gap leaves room.
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(VM::colourShadowBlur);
+        shadow->setOffset(0, VM::colourShadowOffset);
+        shadow->setColor(withAlpha(Palette::primary(), VM::colourShadowAlpha));
+        setGraphicsEffect(shadow);
     }
 
 protected:
