@@ -97,7 +97,7 @@ protected:
         return screen;
     }
     VehicleFormState* openForm(std::optional<QString> id = std::nullopt,
-                               std::optional<VehicleOwner> owner = std::nullopt) {
+                               std::optional<ClientRef> owner = std::nullopt) {
         VehicleFormDeps deps;
         deps.repo = repo();
         deps.close = [this](std::optional<QVariantMap> result) {

@@ -182,7 +182,7 @@ OwnerPicker vehicleOwnerPicker() { return ownerPickerSlot(); }
 
 // ---------------------------------------------------------------------------
 
-VehicleFormState::VehicleFormState(std::optional<QString> vehicleId, std::optional<VehicleOwner> owner,
+VehicleFormState::VehicleFormState(std::optional<QString> vehicleId, std::optional<ClientRef> owner,
                                    VehicleFormDeps deps, AppRouter* router, QWidget* parent)
     : QWidget(parent),
       vehicleId_(std::move(vehicleId)),
@@ -1062,7 +1062,7 @@ void VehicleFormState::closeWith(std::optional<QVariantMap> result) {
 
 // ---------------------------------------------------------------------------
 
-AddVehicleScreen::AddVehicleScreen(std::optional<QString> vehicleId, std::optional<VehicleOwner> owner,
+AddVehicleScreen::AddVehicleScreen(std::optional<QString> vehicleId, std::optional<ClientRef> owner,
                                    VehicleFormDeps deps, AppRouter* router, QWidget* parent)
     : AppScaffold(tx(vehicleId ? "vehicles.edit_vehicle" : "vehicles.add_vehicle"), nullptr, parent) {
     setObjectName(QStringLiteral("addVehicleScreen"));
@@ -1084,8 +1084,8 @@ AddVehicleScreen::AddVehicleScreen(std::optional<QString> vehicleId, std::option
 AddVehicleScreen::~AddVehicleScreen() = default;
 
 QCoro::Task<std::optional<QVariantMap>> AddVehicleScreen::open(AppRouter& router, std::optional<QString> vehicleId,
-                                                               std::optional<VehicleOwner> owner,
-                                                               QuickFormMemory* memory, VehicleRepo repo) {
+                                                               std::optional<ClientRef> owner, QuickFormMemory* memory,
+                                                               VehicleRepo repo) {
     QCoro::Task<std::optional<QVariant>> pushed =
         router.pushRoute(appPageRoute([vehicleId, owner, memory, repo](AppRouter& r) -> QWidget* {
             VehicleFormDeps deps;

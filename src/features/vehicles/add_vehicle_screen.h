@@ -4,6 +4,7 @@
 // files. It checks the fields, stores new files, saves through the vehicle repository with its
 // history and closes with the new vehicle's map (none after an edit or without saving).
 #include "core/quick_form_memory.h"
+#include "features/forms/quick_record_refs.h"
 #include "features/framework/record_form_loading.h"
 #include "features/framework/screen_tour.h"
 #include "features/onboarding/tour_runner.h"
@@ -75,16 +76,10 @@ inline const QString kVehicleAddTour = QStringLiteral("vehicles_add");
 // The add tour's steps after its intro, in order.
 QList<TourStepRow> vehicleAddTourRows();
 
-// The owner of the form before the user picks one.
-struct VehicleOwner {
-    QString id;
-    QString name;
-};
-
 class VehicleFormState : public QWidget {
     Q_OBJECT
 public:
-    VehicleFormState(std::optional<QString> vehicleId, std::optional<VehicleOwner> owner, VehicleFormDeps deps,
+    VehicleFormState(std::optional<QString> vehicleId, std::optional<ClientRef> owner, VehicleFormDeps deps,
                      AppRouter* router = nullptr, QWidget* parent = nullptr);
     ~VehicleFormState() override;
 
@@ -222,7 +217,7 @@ private:
 class AddVehicleScreen : public AppScaffold {
     Q_OBJECT
 public:
-    AddVehicleScreen(std::optional<QString> vehicleId, std::optional<VehicleOwner> owner, VehicleFormDeps deps,
+    AddVehicleScreen(std::optional<QString> vehicleId, std::optional<ClientRef> owner, VehicleFormDeps deps,
                      AppRouter* router = nullptr, QWidget* parent = nullptr);
     ~AddVehicleScreen() override;
     VehicleFormState* form() const { return form_; }
@@ -231,7 +226,7 @@ public:
 
     // Pushes the form on the router; completes with the new vehicle's map, or none.
     static QCoro::Task<std::optional<QVariantMap>> open(AppRouter& router, std::optional<QString> vehicleId,
-                                                        std::optional<VehicleOwner> owner = std::nullopt,
+                                                        std::optional<ClientRef> owner = std::nullopt,
                                                         QuickFormMemory* memory = nullptr,
                                                         VehicleRepo repo = VehicleRepo::instance());
 
