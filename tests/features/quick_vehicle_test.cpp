@@ -42,7 +42,7 @@ protected:
         detach(
             [](QWidget* w, AppRouter* r, VehicleRepo repo) -> QCoro::Task<void> {
                 QCoro::Task<std::optional<QVariantMap>> sheet =
-                    openQuickVehicleSheet(w, VehicleOwner{"c1", "Ann"}, r, repo);
+                    openQuickVehicleSheet(w, ClientRef{"c1", "Ann"}, r, repo);
                 co_await std::move(sheet);
             }(window.get(), router.get(), repo()),
             window.get(), QStringLiteral("test"));
@@ -77,7 +77,7 @@ TEST_F(QuickVehicleTest, RequiresItsFieldsAndCreatesOnce) {
     s.draft().model = "Focus";
     s.draft().year = "2019";
     s.draft().plate = " ab-1 ";
-    s.setOwner(VehicleOwner{"c1", "Ann"});
+    s.setOwner(ClientRef{"c1", "Ann"});
     // The full form left a VIN and a photo in the shared memory.
     s.memory().absorb(Json{{"vin", "WF0AXXGCDA1234567"},
                            {"new_images_bytes", QuickFormMemory::bytesListValue({QByteArray("\xFF\xD8\xFFp", 4)})}});
@@ -115,7 +115,7 @@ TEST_F(QuickVehicleTest, ARefusedCreateIsLoggedAndTheSheetStays) {
 
 // While the sheet saves, its create button shows it is busy and neither button takes a tap.
 TEST_F(QuickVehicleTest, TheButtonsFollowTheSave) {
-    QuickVehicleFormState s(VehicleOwner{"c1", "Ann"}, repo());
+    QuickVehicleFormState s(ClientRef{"c1", "Ann"}, repo());
     const QuickAddPage page = quickVehicleSheetPage(nullptr, window.get(), &s, {}, [](QuickVehicleFormState*) {});
     std::unique_ptr<QWidget> create(page.primary());
     std::unique_ptr<QWidget> full(page.secondary());
@@ -180,8 +180,7 @@ TEST_F(QuickVehicleTest, QuickFormToFullFormAndBack) {
     detach(
         [](QWidget* w, AppRouter* r, VehicleRepo repo,
            std::shared_ptr<std::optional<std::optional<QVariantMap>>> out) -> QCoro::Task<void> {
-            QCoro::Task<std::optional<QVariantMap>> sheet =
-                openQuickVehicleSheet(w, VehicleOwner{"c1", "Ann"}, r, repo);
+            QCoro::Task<std::optional<QVariantMap>> sheet = openQuickVehicleSheet(w, ClientRef{"c1", "Ann"}, r, repo);
             *out = co_await std::move(sheet);
         }(window.get(), router.get(), repo(), result),
         window.get(), QStringLiteral("test"));

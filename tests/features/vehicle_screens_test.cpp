@@ -16,6 +16,7 @@
 #include "support/toast_probe.h"
 #include "tour_step_checks.h"
 #include "ui/app_button.h"
+#include "ui/app_icons.h"
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/display/detail_cards.h"
@@ -23,6 +24,7 @@
 #include "ui/form_text_field.h"
 #include "ui/history/history_tile.h"
 #include "ui/inputs/suggestion_text_field.h"
+#include "ui/motion.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/sheets/small_pieces.h"
 #include "ui/style/palette.h"
@@ -36,6 +38,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -94,7 +97,7 @@ protected:
         return screen;
     }
     VehicleFormState* openForm(std::optional<QString> id = std::nullopt,
-                               std::optional<VehicleOwner> owner = std::nullopt) {
+                               std::optional<ClientRef> owner = std::nullopt) {
         VehicleFormDeps deps;
         deps.repo = repo();
         deps.close = [this](std::optional<QVariantMap> result) {
@@ -303,6 +306,67 @@ TEST_F(VehicleScreensTest, TheMainPhotoFillsItsFrame) {
     delete s;
 }
 
+// The main photo's square on the details and on the form grows from 80 to 160 over 300 ms when
+// a photo comes and shrinks back when it goes; under reduced motion it takes its side at once.
+TEST_F(VehicleScreensTest, TheMainPhotoSquareResizesWithThePhoto) {
+    addVehicle("v1");
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "animated");
+        Motion::setReducedSource([reduced] { return reduced; });
+        VehicleDetailScreen* details = openDetail("v1");
+        VehicleFormState* form = openForm();
+        const struct {
+            const char* name;
+            std::function<QWidget*()> box;
+            std::function<void(bool photo)> set;
+        } screens[] = {
+            {"details", [&] { return details->photoBox(); },
+             [&](bool photo) {
+                 exec("UPDATE vehicles SET image_url = ? WHERE id = 'v1'",
+                      {photo ? SqlValue(QStringLiteral("/nowhere/photo.jpg")) : SqlValue()});
+                 ASSERT_TRUE(waitUntil([&] { return details->vehicle()->imageUrl.has_value() == photo; }));
+             }},
+            {"form", [&] { return form->photoBox(); },
+             [&](bool photo) {
+                 if (!photo) return form->clearMainPhoto();
+                 form->lookups()->newMainPhoto = QByteArray("jpeg");
+                 form->lookups()->changed();
+             }},
+        };
+        for (const auto& screen : screens) {
+            SCOPED_TRACE(screen.name);
+            ASSERT_EQ(screen.box()->width(), 80);
+            for (const int side : {160, 80}) {
+                screen.set(side == 160);
+                clock->advance(150);
+                const int partway = screen.box()->width();
+                if (reduced) {
+                    EXPECT_EQ(partway, side);
+                } else {
+                    EXPECT_GT(partway, 90);
+                    EXPECT_LT(partway, 150);
+                }
+                clock->advance(200);
+                EXPECT_EQ(screen.box()->width(), side);
+                EXPECT_EQ(screen.box()->height(), side);
+            }
+        }
+        delete form;
+        delete details;
+    }
+    Motion::setReducedSource({});
+}
+
+// An edited vehicle's stored photo shows at its full size once loaded; the square does not
+// grow from the empty form's size.
+TEST_F(VehicleScreensTest, AnEditedVehiclesPhotoShowsAtItsSizeAtOnce) {
+    addVehicle("v1", ", image_url", {QStringLiteral("/nowhere/photo.jpg")});
+    VehicleFormState* form = openForm("v1");
+    ASSERT_TRUE(waitUntil([&] { return !form->busy() && form->makeField()->text() == "Ford"; }));
+    EXPECT_EQ(form->photoBox()->width(), 160);
+    delete form;
+}
+
 TEST_F(VehicleScreensTest, DeleteIsRefusedWhileAnActiveJobUsesTheVehicle) {
     addVehicle("v1");
     exec("INSERT INTO jobs (id, user_id, title, scheduled_date, status, vehicle_id) VALUES "
@@ -386,6 +450,63 @@ TEST_F(VehicleScreensTest, TheFormChecksItsFieldsAndTheOwnerBeforeSaving) {
     EXPECT_EQ(saved.licensePlate, "AB 12 CD");
     EXPECT_EQ(saved.color, en("colors.red"));
     EXPECT_EQ(saved.clientName, "Ann");
+}
+
+// A press outside the make or the model field empties that field's suggestions; one on the
+// field itself keeps them.
+TEST_F(VehicleScreensTest, APressOutsideAFieldEmptiesItsSuggestions) {
+    VehicleService::instance().loadLocalData();
+    VehicleFormState* f = openForm();
+    f->makeField()->field()->setText("for");
+    ASSERT_TRUE(f->makeField()->suggestions().contains("Ford"));
+    test::mousePress(f->makeField()->field()->input(), QPointF(4, 4));
+    EXPECT_TRUE(f->makeField()->suggestions().contains("Ford")) << "a press on the field itself";
+    test::mousePress(f->yearField()->input(), QPointF(4, 4));
+    EXPECT_TRUE(f->makeField()->suggestions().isEmpty());
+
+    f->makeField()->pick("Ford");
+    ASSERT_FALSE(f->modelField()->suggestions().isEmpty()) << "the make's models";
+    test::mousePress(f->makeField()->field()->input(), QPointF(4, 4));
+    EXPECT_TRUE(f->modelField()->suggestions().isEmpty());
+    VehicleService::resetInstance();
+}
+
+// The circle whose name the colour field holds is marked, ring and shadow; a typed colour of
+// no preset marks none.
+TEST_F(VehicleScreensTest, TheColourCircleOfTheTypedNameIsMarked) {
+    VehicleFormState* f = openForm();
+    const struct {
+        QString typed;
+        int marked;  // -1: none
+    } cases[] = {
+        {en("colors.red"), 3},
+        {en("colors.red") + "dish", -1},
+        {en("colors.navy"), 7},
+        {"", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        f->colourField()->setText(c.typed);
+        const QList<QWidget*> circles = f->colourCircles();
+        ASSERT_EQ(circles.size(), 16);
+        for (int i = 0; i < int(circles.size()); ++i) {
+            EXPECT_EQ(circles[i]->property("selected").toBool(), i == c.marked) << i;
+            EXPECT_EQ(circles[i]->graphicsEffect() != nullptr, i == c.marked) << i;
+        }
+    }
+}
+
+// Every icon the form's fields name is in the icon set.
+TEST_F(VehicleScreensTest, EveryFieldIconCanBeDrawn) {
+    VehicleFormState* f = openForm();
+    const QList<FormTextField*> fields = f->findChildren<FormTextField*>();
+    ASSERT_GE(fields.size(), 9);
+    for (FormTextField* field : fields) {
+        const QString icon = field->options().prefixIcon;
+        if (!icon.isEmpty()) {
+            EXPECT_TRUE(AppIcons::has(icon)) << icon.toStdString();
+        }
+    }
 }
 
 // A search answers only the fields its reply gives; whatever is typed while the

@@ -20,9 +20,10 @@ namespace {
 
 class SuggestionFieldTest : public test::UiFixture {
 public:
-    SuggestionTextField* make(QStringList known) {
+    SuggestionTextField* make(QStringList known, bool clearOnOutsidePress = false) {
         SuggestionTextFieldOptions o;
         o.label = QStringLiteral("Make");
+        o.clearOnOutsidePress = clearOnOutsidePress;
         o.suggest = [known](const QString& t) {
             QStringList out;
             for (const QString& k : known)
@@ -83,6 +84,44 @@ TEST_F(SuggestionFieldTest, PickingFillsReportsAndCloses) {
     EXPECT_EQ(reported, QStringList{"Bentley"});  // once
     EXPECT_TRUE(f->suggestions().isEmpty());
     EXPECT_FALSE(f->field()->input()->hasFocus());
+}
+
+// With the option, a press outside the field and its chips empties them, one on the field, its
+// chips or over them stays; without it the chips wait for a pick or the next keystroke.
+TEST_F(SuggestionFieldTest, APressOutsideEmptiesTheChipsWhenAsked) {
+    auto* other = new QWidget(window.get());
+    other->setGeometry(0, 500, 400, 40);
+    other->show();
+    enum Where { onInput, onChip, besideField, overField, onSibling };
+    const struct {
+        const char* name;
+        bool option;
+        Where where;
+        bool emptied;
+    } cases[] = {
+        {"on the input", true, onInput, false},
+        {"on a chip", true, onChip, false},
+        {"passed on to the window over the field", true, overField, false},
+        {"on the window beside the field", true, besideField, true},
+        {"on another widget", true, onSibling, true},
+        {"on another widget without the option", false, onSibling, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SuggestionTextField* f = make({"Bentley", "BMW"}, c.option);
+        f->field()->setText(QStringLiteral("B"));
+        ASSERT_EQ(f->suggestions().size(), 2);
+        switch (c.where) {
+        case onInput: test::mousePress(f->field()->input(), QPointF(5, 5)); break;
+        case onChip: test::mousePress(f->chips().first(), QPointF(2, 2)); break;
+        case overField: test::mousePress(window.get(), QPointF(f->field()->geometry().center())); break;
+        case besideField: test::mousePress(window.get(), QPointF(600, 100)); break;
+        case onSibling: test::mousePress(other, QPointF(5, 5)); break;
+        }
+        EXPECT_EQ(f->suggestions().isEmpty(), c.emptied);
+        EXPECT_EQ(f->chips().isEmpty(), c.emptied);
+        delete f;
+    }
 }
 
 namespace {

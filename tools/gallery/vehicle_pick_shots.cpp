@@ -86,9 +86,9 @@ selectionEmpty(QStringLiteral("vehicle-selection-none"), [](QWidget*) -> QWidget
     return w;
 });
 
-void openQuickSheet(QWidget* host, std::optional<VehicleOwner> owner) {
+void openQuickSheet(QWidget* host, std::optional<ClientRef> owner) {
     detach(
-        [](QWidget* host, std::optional<VehicleOwner> owner) -> QCoro::Task<void> {
+        [](QWidget* host, std::optional<ClientRef> owner) -> QCoro::Task<void> {
             QCoro::Task<std::optional<QVariantMap>> shown =
                 openQuickVehicleSheet(host, std::move(owner), nullptr, sampleRepo());
             co_await std::move(shown);
@@ -111,7 +111,7 @@ void press(QWidget* host, const QString& name) {
 }
 
 static gallery::GalleryShotRegistration quick(QStringLiteral("vehicle-quick-sheet"), [](QWidget* host) -> QWidget* {
-    openQuickSheet(host, VehicleOwner{QStringLiteral("c1"), QStringLiteral("Anna Becker")});
+    openQuickSheet(host, ClientRef{QStringLiteral("c1"), QStringLiteral("Anna Becker")});
     return host;
 });
 
@@ -126,7 +126,7 @@ static gallery::GalleryShotRegistration quickErrors(QStringLiteral("vehicle-quic
 
 static gallery::GalleryShotRegistration
 quickMore(QStringLiteral("vehicle-quick-sheet-more"), [](QWidget* host) -> QWidget* {
-    openQuickSheet(host, VehicleOwner{QStringLiteral("c2"), QString::fromUtf8("Çağrı Öztürk")});
+    openQuickSheet(host, ClientRef{QStringLiteral("c2"), QString::fromUtf8("Çağrı Öztürk")});
     gallery::settleFor(600);
     press(host, QStringLiteral("quickVehicleMore"));
     gallery::settleFor(300);

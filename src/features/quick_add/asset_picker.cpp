@@ -258,7 +258,7 @@ QuickAddPage assetPickerPage(QuickAddFlow* flow, QWidget* context, AssetKind kin
             if (!f) return;
             // The quick form of the kind over the picker; what it saves is the pick.
             if (kind == AssetKind::vehicle)
-                f->push(quickAddVehicleSheet(f, ctx, VehicleOwner{client.id, client.name}, picked, {}, deps.vehicles));
+                f->push(quickAddVehicleSheet(f, ctx, client, picked, {}, deps.vehicles));
             else
                 f->push(
                     quickAddPropertySheet(f, ctx, PropertyOwner{client.id, client.name}, picked, {}, deps.properties));

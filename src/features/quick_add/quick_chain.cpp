@@ -373,7 +373,7 @@ ChainRecordKind<QuickVehicleFormState> chainVehicleKind() {
             [](QuickChain* c, const QVariantMap& saved, std::optional<ClientRef> client) {
                 c->onQuickVehicleSaved(saved, std::move(client));
             },
-            [](AppRouter& r, std::optional<VehicleOwner> o, QuickFormMemory* m, const QuickChainDeps& d) {
+            [](AppRouter& r, std::optional<ClientRef> o, QuickFormMemory* m, const QuickChainDeps& d) {
                 return AddVehicleScreen::open(r, std::nullopt, o, m, d.vehicles);
             }};
 }
@@ -391,9 +391,7 @@ ChainRecordKind<QuickPropertyFormState> chainPropertyKind() {
 }  // namespace
 
 QuickAddPage QuickChain::vehicleFormPage(std::optional<ClientRef> client) {
-    std::optional<VehicleOwner> owner;
-    if (client) owner = VehicleOwner{client->id, client->name};
-    auto* state = new QuickVehicleFormState(owner, lookups_.deps().vehicles, flow_);
+    auto* state = new QuickVehicleFormState(client, lookups_.deps().vehicles, flow_);
     return chainRecordPage<QuickVehicleFormState>(this, state, client, chainVehicleKind());
 }
 

@@ -15,6 +15,7 @@
 #include "features/framework/record_titles.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/vehicle_keys/key_suggestion_sheets.h"
+#include "features/vehicles/photo_side_tween.h"
 #include "features/vehicles/vehicle_service.h"
 #include "features/vehicles/vehicle_suggestions.h"
 #include "features/vehicles/vin_rules.h"
@@ -111,7 +112,7 @@ QWidget* stack(const QList<QWidget*>& children, int spacing) {
     return w;
 }
 
-// A round control: the paint colour, and when chosen a primary ring and a check.
+// A round control: the paint colour, and when chosen a primary ring, a shadow and a check.
 class ColourCircle : public PaintedControl {
 public:
     ColourCircle(QColor colour, bool selected, std::function<void()> onTap, QWidget* parent)
@@ -119,6 +120,13 @@ public:
         setFixedSize(VM::colourCircle, VM::colourCircle);
         setOnTap(std::move(onTap));
         setProperty("selected", selected_);
+        if (!selected_) return;
+        // An effect draws past the circle's own box, where the row's gap leaves room.
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(VM::colourShadowBlur);
+        shadow->setOffset(0, VM::colourShadowOffset);
+        shadow->setColor(withAlpha(Palette::primary(), VM::colourShadowAlpha));
+        setGraphicsEffect(shadow);
     }
 
 protected:
@@ -174,7 +182,7 @@ OwnerPicker vehicleOwnerPicker() { return ownerPickerSlot(); }
 
 // ---------------------------------------------------------------------------
 
-VehicleFormState::VehicleFormState(std::optional<QString> vehicleId, std::optional<VehicleOwner> owner,
+VehicleFormState::VehicleFormState(std::optional<QString> vehicleId, std::optional<ClientRef> owner,
                                    VehicleFormDeps deps, AppRouter* router, QWidget* parent)
     : QWidget(parent),
       vehicleId_(std::move(vehicleId)),
@@ -399,12 +407,13 @@ void VehicleFormState::buildForm() {
     {
         SuggestionTextFieldOptions o;
         o.label = tx("vehicles.make");
-        o.icon = QStringLiteral("sell");
+        o.icon = QStringLiteral("branding_watermark");
         o.capitalisation = FieldCapitalisation::words;
         o.validator = [](const QString& t) { return vehicleMakeValidator(t); };
         o.suggest = [](const QString& typed) { return rankedMakeSuggestions(typed); };
         o.onChanged = [this](const QString&) { rebuildMakeChips(); };
         o.onPicked = [this](const QString& make) { chooseMake(make); };
+        o.clearOnOutsidePress = true;
         make_ = new SuggestionTextField(o);
     }
     {
@@ -414,6 +423,7 @@ void VehicleFormState::buildForm() {
         o.capitalisation = FieldCapitalisation::words;
         o.validator = [](const QString& t) { return vehicleModelValidator(t); };
         o.suggest = [this](const QString& typed) { return rankedModelSuggestions(make_->text(), typed); };
+        o.clearOnOutsidePress = true;
         model_ = new SuggestionTextField(o);
     }
     {
@@ -461,9 +471,10 @@ void VehicleFormState::buildForm() {
         },
         ButtonVariant::ghost, ButtonSize::small);
     suggestButton_->setIcon(QStringLiteral("lightbulb_outline"));
-    auto* info =
-        new DetailSection(tx("vehicles.vehicle_info"), QStringLiteral("directions_car"),
-                          {stack({popularCaption, chipsHost_, make_, model_, year_}, VM::fieldGap)}, suggestButton_);
+    auto* info = new DetailSection(
+        tx("vehicles.vehicle_info"), QStringLiteral("directions_car"),
+        {stack({stack({popularCaption, chipsHost_}, VM::captionGap), make_, model_, year_}, VM::fieldGap)},
+        suggestButton_);
     info->setObjectName(VehicleFormTourKeys::info);
     auto* keys =
         new DetailSection(tx("vehicles.key_immo"), QStringLiteral("vpn_key"), {stack({key_, pin_}, VM::fieldGap)});
@@ -672,11 +683,10 @@ void VehicleFormState::rebuildMainPhoto() {
     const int side = has ? VM::photoLarge : VM::photoSmall;
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("vehicleMainPhoto"));
-    holder->setFixedSize(side + VM::photoRemoveSide / 2, side + VM::photoRemoveSide / 2);
     auto* frame =
         new CardFrame(tint(VP::accent, 0.15, "vehiclePhotoFill"),
                       ColorRole{"vehiclePhotoBorder", Qt::transparent, Qt::transparent}, VM::photoRadius, holder);
-    frame->setGeometry(0, VM::photoRemoveSide / 2, side, side);
+    frame->setObjectName(QStringLiteral("vehiclePhotoFrame"));
     auto* shadow = new QGraphicsDropShadowEffect(frame);
     shadow->setBlurRadius(VM::photoShadowBlur);
     shadow->setOffset(0, VM::photoShadowOffset);
@@ -712,12 +722,22 @@ void VehicleFormState::rebuildMainPhoto() {
             detach(pickMainPhoto(), this, QStringLiteral("VehicleForm"));
         },
         false, holder);
-    tap->setGeometry(frame->geometry());
-    if (has) {
-        auto* remove = new AttachmentRemoveDisc(
+    QWidget* remove = nullptr;
+    if (has)
+        remove = new AttachmentRemoveDisc(
             VM::photoRemoveSide, VM::photoRemoveIcon, [this] { clearMainPhoto(); }, holder);
-        remove->move(side - VM::photoRemoveSide / 2, 0);
-    }
+    photoFrame_ = frame;
+    // The holder leaves room for the remove button's overhang above and to the end. Before the
+    // header shows (opening, an edit loading) the square takes its side at once.
+    photoSide_.follow(
+        holder, side,
+        [holder, frame, tap, remove](int s) {
+            holder->setFixedSize(s + VM::photoRemoveSide / 2, s + VM::photoRemoveSide / 2);
+            frame->setGeometry(0, VM::photoRemoveSide / 2, s, s);
+            tap->setGeometry(frame->geometry());
+            if (remove) remove->move(s - VM::photoRemoveSide / 2, 0);
+        },
+        photoHost_->isVisible());
     box->addWidget(holder, 0, Qt::AlignHCenter);
 }
 
@@ -1042,7 +1062,7 @@ void VehicleFormState::closeWith(std::optional<QVariantMap> result) {
 
 // ---------------------------------------------------------------------------
 
-AddVehicleScreen::AddVehicleScreen(std::optional<QString> vehicleId, std::optional<VehicleOwner> owner,
+AddVehicleScreen::AddVehicleScreen(std::optional<QString> vehicleId, std::optional<ClientRef> owner,
                                    VehicleFormDeps deps, AppRouter* router, QWidget* parent)
     : AppScaffold(tx(vehicleId ? "vehicles.edit_vehicle" : "vehicles.add_vehicle"), nullptr, parent) {
     setObjectName(QStringLiteral("addVehicleScreen"));
@@ -1064,8 +1084,8 @@ AddVehicleScreen::AddVehicleScreen(std::optional<QString> vehicleId, std::option
 AddVehicleScreen::~AddVehicleScreen() = default;
 
 QCoro::Task<std::optional<QVariantMap>> AddVehicleScreen::open(AppRouter& router, std::optional<QString> vehicleId,
-                                                               std::optional<VehicleOwner> owner,
-                                                               QuickFormMemory* memory, VehicleRepo repo) {
+                                                               std::optional<ClientRef> owner, QuickFormMemory* memory,
+                                                               VehicleRepo repo) {
     QCoro::Task<std::optional<QVariant>> pushed =
         router.pushRoute(appPageRoute([vehicleId, owner, memory, repo](AppRouter& r) -> QWidget* {
             VehicleFormDeps deps;

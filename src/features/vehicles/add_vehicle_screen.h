@@ -4,13 +4,16 @@
 // files. It checks the fields, stores new files, saves through the vehicle repository with its
 // history and closes with the new vehicle's map (none after an edit or without saving).
 #include "core/quick_form_memory.h"
+#include "features/forms/quick_record_refs.h"
 #include "features/framework/record_form_loading.h"
 #include "features/framework/screen_tour.h"
 #include "features/onboarding/tour_runner.h"
+#include "features/vehicles/photo_side_tween.h"
 #include "features/vehicles/vehicle_form_actions.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "features/vehicles/vehicle_save.h"
 #include "ui/display/app_scaffold.h"
+#include "ui/motion.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -73,16 +76,10 @@ inline const QString kVehicleAddTour = QStringLiteral("vehicles_add");
 // The add tour's steps after its intro, in order.
 QList<TourStepRow> vehicleAddTourRows();
 
-// The owner of the form before the user picks one.
-struct VehicleOwner {
-    QString id;
-    QString name;
-};
-
 class VehicleFormState : public QWidget {
     Q_OBJECT
 public:
-    VehicleFormState(std::optional<QString> vehicleId, std::optional<VehicleOwner> owner, VehicleFormDeps deps,
+    VehicleFormState(std::optional<QString> vehicleId, std::optional<ClientRef> owner, VehicleFormDeps deps,
                      AppRouter* router = nullptr, QWidget* parent = nullptr);
     ~VehicleFormState() override;
 
@@ -140,6 +137,8 @@ public:
     QList<QWidget*> colourCircles() const { return circles_; }
     QList<QWidget*> makeChips() const { return makeChips_; }
     QList<QWidget*> attachmentTiles() const { return tiles_; }
+    // The main photo's rounded square.
+    QWidget* photoBox() const { return photoFrame_; }
     QScrollArea* scroll() const { return scroll_; }
     EditFormRecordGuard* recordGuard() const { return guard_; }
 
@@ -210,13 +209,15 @@ private:
     QWidget* stripHost_ = nullptr;
     QList<QWidget*> tiles_;
     QWidget* photoHost_ = nullptr;
+    QWidget* photoFrame_ = nullptr;
+    PhotoSideTween photoSide_{Motion::easeInOut()};
 };
 
 // The form's page: the title, the photo and save actions in the header and the form.
 class AddVehicleScreen : public AppScaffold {
     Q_OBJECT
 public:
-    AddVehicleScreen(std::optional<QString> vehicleId, std::optional<VehicleOwner> owner, VehicleFormDeps deps,
+    AddVehicleScreen(std::optional<QString> vehicleId, std::optional<ClientRef> owner, VehicleFormDeps deps,
                      AppRouter* router = nullptr, QWidget* parent = nullptr);
     ~AddVehicleScreen() override;
     VehicleFormState* form() const { return form_; }
@@ -225,7 +226,7 @@ public:
 
     // Pushes the form on the router; completes with the new vehicle's map, or none.
     static QCoro::Task<std::optional<QVariantMap>> open(AppRouter& router, std::optional<QString> vehicleId,
-                                                        std::optional<VehicleOwner> owner = std::nullopt,
+                                                        std::optional<ClientRef> owner = std::nullopt,
                                                         QuickFormMemory* memory = nullptr,
                                                         VehicleRepo repo = VehicleRepo::instance());
 

@@ -70,7 +70,7 @@ void stepAsideWhileShown(QWidget* form, QWidget* page) {
 
 }  // namespace
 
-QuickVehicleFormState::QuickVehicleFormState(std::optional<VehicleOwner> owner, VehicleRepo repo, QObject* parent)
+QuickVehicleFormState::QuickVehicleFormState(std::optional<ClientRef> owner, VehicleRepo repo, QObject* parent)
     : QObject(parent), repo_(std::move(repo)) {
     draft_.owner = std::move(owner);
     connect(&controller_, &QuickAddSheetController::changed, this, &QuickVehicleFormState::changed);
@@ -139,7 +139,7 @@ void QuickVehicleFormState::restoreFromMemory() {
     draft_.color = memory_.textOf(QStringLiteral("color"));
     draft_.notes = memory_.textOf(QStringLiteral("notes"));
     const QString clientId = memory_.textOf(QStringLiteral("client_id"));
-    if (!clientId.isEmpty()) draft_.owner = VehicleOwner{clientId, memory_.textOf(QStringLiteral("client_name"))};
+    if (!clientId.isEmpty()) draft_.owner = ClientRef{clientId, memory_.textOf(QStringLiteral("client_name"))};
     emit changed();
 }
 
@@ -152,7 +152,7 @@ void QuickVehicleFormState::toggleMoreFields() {
     emit changed();
 }
 
-void QuickVehicleFormState::setOwner(std::optional<VehicleOwner> owner) {
+void QuickVehicleFormState::setOwner(std::optional<ClientRef> owner) {
     draft_.owner = std::move(owner);
     if (draft_.owner) clientError_ = false;
     emit changed();
@@ -328,23 +328,23 @@ QuickAddPage quickVehicleSheetPage(QuickAddFlow* flow, QWidget* context, QuickVe
                                    std::function<void(QVariantMap)> onSaved,
                                    std::function<void(QuickVehicleFormState*)> onAllFields) {
     QPointer<QuickVehicleFormState> s(state);
-    return detail::quickRecordPage<QuickVehicleFormState, QuickVehicleForm, VehicleOwner>(
+    return detail::quickRecordPage<QuickVehicleFormState, QuickVehicleForm, ClientRef>(
         flow, state, context, vehicleSheetLook(), std::move(onSaved), [s, onAllFields] {
             if (s && onAllFields) onAllFields(s);
         });
 }
 
-QuickAddPage quickAddVehicleSheet(QuickAddFlow* flow, QWidget* context, std::optional<VehicleOwner> owner,
+QuickAddPage quickAddVehicleSheet(QuickAddFlow* flow, QWidget* context, std::optional<ClientRef> owner,
                                   std::function<void(QVariantMap)> onSaved,
                                   std::function<void(QuickVehicleFormState*)> onAllFields, VehicleRepo repo) {
     auto* state = new QuickVehicleFormState(std::move(owner), std::move(repo), flow);
     return quickVehicleSheetPage(flow, context, state, std::move(onSaved), std::move(onAllFields));
 }
 
-QCoro::Task<std::optional<QVariantMap>> openQuickVehicleSheet(QWidget* context, std::optional<VehicleOwner> owner,
+QCoro::Task<std::optional<QVariantMap>> openQuickVehicleSheet(QWidget* context, std::optional<ClientRef> owner,
                                                               AppRouter* router, VehicleRepo repo) {
     auto* state = new QuickVehicleFormState(std::move(owner), repo);
-    return runQuickRecordSheet<QuickVehicleForm, VehicleOwner>(
+    return runQuickRecordSheet<QuickVehicleForm, ClientRef>(
         context, state, router, vehicleSheetLook(),
         [](AppRouter& nav, QuickVehicleFormState& s) { return s.fullFormRoute(nav); });
 }

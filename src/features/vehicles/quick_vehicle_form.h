@@ -33,7 +33,7 @@ class SuggestionTextField;
 
 // What the quick sheet keeps while it is open.
 struct QuickVehicleDraft {
-    std::optional<VehicleOwner> owner;
+    std::optional<ClientRef> owner;
     QString plate;
     QString make;
     QString model;
@@ -46,7 +46,7 @@ struct QuickVehicleDraft {
 class QuickVehicleFormState : public QObject {
     Q_OBJECT
 public:
-    QuickVehicleFormState(std::optional<VehicleOwner> owner, VehicleRepo repo = VehicleRepo::instance(),
+    QuickVehicleFormState(std::optional<ClientRef> owner, VehicleRepo repo = VehicleRepo::instance(),
                           QObject* parent = nullptr);
 
     QuickVehicleDraft& draft() { return draft_; }
@@ -74,7 +74,7 @@ public:
     // with the vehicle added there, or none.
     QCoro::Task<std::optional<QVariantMap>> fullFormRoute(AppRouter& nav);
     void toggleMoreFields();
-    void setOwner(std::optional<VehicleOwner> owner);
+    void setOwner(std::optional<ClientRef> owner);
     // Creates the vehicle once (a second call gives the same map): its values with "id";
     // photos and files the full form left in the memory are stored with it. None when the
     // form is not valid; failures reach the caller, and a vehicle stored before the failure is
@@ -131,14 +131,14 @@ private:
 QuickAddPage quickVehicleSheetPage(QuickAddFlow* flow, QWidget* context, QuickVehicleFormState* state,
                                    std::function<void(QVariantMap)> onSaved,
                                    std::function<void(QuickVehicleFormState*)> onAllFields);
-QuickAddPage quickAddVehicleSheet(QuickAddFlow* flow, QWidget* context, std::optional<VehicleOwner> owner,
+QuickAddPage quickAddVehicleSheet(QuickAddFlow* flow, QWidget* context, std::optional<ClientRef> owner,
                                   std::function<void(QVariantMap)> onSaved,
                                   std::function<void(QuickVehicleFormState*)> onAllFields,
                                   VehicleRepo repo = VehicleRepo::instance());
 
 // Shows the quick sheet (and, when asked from it, the full form in between) and gives the
 // created vehicle's map with "id", or none when it is dismissed.
-QCoro::Task<std::optional<QVariantMap>> openQuickVehicleSheet(QWidget* context, std::optional<VehicleOwner> owner,
+QCoro::Task<std::optional<QVariantMap>> openQuickVehicleSheet(QWidget* context, std::optional<ClientRef> owner,
                                                               AppRouter* router,
                                                               VehicleRepo repo = VehicleRepo::instance());
 

@@ -15,6 +15,7 @@
 #include "features/jobs/job_row.h"
 #include "features/jobs/job_status.h"
 #include "features/vehicles/add_vehicle_screen.h"
+#include "features/vehicles/photo_side_tween.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
@@ -62,44 +63,49 @@ constexpr int kHelperIcon = 48;
 
 QString vehicleName(const Vehicle& v) { return (v.make + QLatin1Char(' ') + v.model).trimmed(); }
 
-// The main photo: large with the photo on a tinted square, small with a car icon without one.
-QWidget* photoTile(const Vehicle& v, QWidget* screen, QWidget* parent) {
+// The main photo: large with the photo on a tinted square, small with a car icon without one;
+// a change of size resizes it from where the last build stood.
+QWidget* photoTile(const Vehicle& v, QWidget* screen, QWidget* parent, PhotoSideTween& tween) {
     const QString url = v.imageUrl.value_or(QString());
     const bool has = !url.isEmpty();
     const int side = has ? VM::photoLarge : VM::photoSmall;
     auto* frame = new CardFrame(
         ColorRole{"vehiclePhotoFill", withAlpha(VP::accent.dark, 0.15), withAlpha(VP::accent.light, 0.15)},
         ColorRole{"vehiclePhotoBorder", Qt::transparent, Qt::transparent}, VM::photoRadius, parent);
-    frame->setFixedSize(side, side);
+    frame->setObjectName(QStringLiteral("vehiclePhoto"));
     auto* shadow = new QGraphicsDropShadowEffect(frame);
     shadow->setBlurRadius(VM::photoShadowBlur);
     shadow->setOffset(0, VM::photoShadowOffset);
     shadow->setColor(withAlpha(VP::accent(), 0.2));
     frame->setGraphicsEffect(shadow);
+    QWidget* tap = nullptr;
     if (!has) {
         bareColumn(frame)->addWidget(new IconView(QStringLiteral("directions_car"), VM::photoIcon, VP::accent, frame),
                                      0, Qt::AlignCenter);
-        return frame;
+    } else {
+        // The clipped body brings the frame's one layout.
+        auto* body = frame->addClippedBody();
+        auto* bl = bareColumn(body);
+        auto* tile = new AttachmentTile(url, body);
+        tile->setFit(AttachmentFit::contain);
+        tile->setFallback(new IconView(QStringLiteral("directions_car"), VM::photoIcon, VP::accent));
+        bl->addWidget(tile);
+        tap = new HoverTapRow(
+            [screen = QPointer<QWidget>(screen), url] {
+                if (!screen) return;
+                PhotoViewerDialog::Params params;
+                params.sources = {url};
+                params.fileName = QStringLiteral("vehicle_photo");
+                PhotoViewerDialog::open(screen, params);
+            },
+            frame);
+        tap->setObjectName(QStringLiteral("vehiclePhotoTap"));
+        tap->raise();
     }
-    // The clipped body brings the frame's one layout.
-    auto* body = frame->addClippedBody();
-    auto* bl = bareColumn(body);
-    auto* tile = new AttachmentTile(url, body);
-    tile->setFit(AttachmentFit::contain);
-    tile->setFallback(new IconView(QStringLiteral("directions_car"), VM::photoIcon, VP::accent));
-    bl->addWidget(tile);
-    auto* tap = new HoverTapRow(
-        [screen = QPointer<QWidget>(screen), url] {
-            if (!screen) return;
-            PhotoViewerDialog::Params params;
-            params.sources = {url};
-            params.fileName = QStringLiteral("vehicle_photo");
-            PhotoViewerDialog::open(screen, params);
-        },
-        frame);
-    tap->setObjectName(QStringLiteral("vehiclePhotoTap"));
-    tap->setGeometry(0, 0, side, side);
-    tap->raise();
+    tween.follow(frame, side, [frame, tap](int s) {
+        frame->setFixedSize(s, s);
+        if (tap) tap->setGeometry(0, 0, s, s);
+    });
     return frame;
 }
 
@@ -341,7 +347,7 @@ void VehicleDetailScreen::rebuildCards() {
         cards_->hide();
         cards_->deleteLater();
     }
-    ownerCard_ = ownerRow_ = infoCard_ = vinRow_ = plate_ = attachments_ = nullptr;
+    ownerCard_ = ownerRow_ = infoCard_ = vinRow_ = plate_ = attachments_ = photo_ = nullptr;
     keyHelper_ = nullptr;
     notes_ = nullptr;
     keyValues_.clear();
@@ -402,7 +408,8 @@ QWidget* VehicleDetailScreen::buildVehicleCard() {
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(Spacing::xxl, Spacing::xxl, Spacing::xxl, Spacing::xxl);
     v->setSpacing(0);
-    v->addWidget(photoTile(ve, this, card), 0, Qt::AlignHCenter);
+    photo_ = photoTile(ve, this, card, photoSide_);
+    v->addWidget(photo_, 0, Qt::AlignHCenter);
     v->addSpacing(Spacing::lg);
     auto* name = new AppText(vehicleName(ve), AppTextStyles::headlineSmall(), 0, card);
     name->setAlignment(Qt::AlignHCenter);

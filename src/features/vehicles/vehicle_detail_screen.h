@@ -5,6 +5,7 @@
 #include "data/queries/list_stream.h"
 #include "features/jobs/job_history_section.h"
 #include "features/todos/todo_repo.h"
+#include "features/vehicles/photo_side_tween.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "ui/display/app_scaffold.h"
 
@@ -107,6 +108,7 @@ public:
     QWidget* vinRow() const { return vinRow_; }
     QList<AppText*> keyValues() const { return keyValues_; }
     QWidget* plateBadge() const { return plate_; }
+    QWidget* photoBox() const { return photo_; }
     QWidget* attachments() const { return attachments_; }
     VehicleJobsSection* jobsSection() const { return jobs_; }
     RecentHistorySection* history() const { return history_; }
@@ -152,6 +154,8 @@ private:
     QWidget* vinRow_ = nullptr;
     QList<AppText*> keyValues_;
     QWidget* plate_ = nullptr;
+    QWidget* photo_ = nullptr;
+    PhotoSideTween photoSide_{QEasingCurve(QEasingCurve::Linear)};
     QWidget* attachments_ = nullptr;
     VehicleJobsSection* jobs_ = nullptr;
     RecentHistorySection* history_ = nullptr;

@@ -133,10 +133,10 @@ QCoro::Task<void> VehicleSelectionSheet::createVehicle() {
         QCoro::Task<std::optional<QVariantMap>> create = deps_.create(clientId_);
         made = co_await std::move(create);
     } else if (deps_.router) {
-        std::optional<VehicleOwner> owner;
+        std::optional<ClientRef> owner;
         QCoro::Task<std::optional<Client>> read = presetClient();
         const std::optional<Client> c = co_await std::move(read);
-        if (c) owner = VehicleOwner{c->id, c->name};
+        if (c) owner = ClientRef{c->id, c->name};
         if (!self) co_return;
         QCoro::Task<std::optional<QVariantMap>> open = openQuickVehicleSheet(this, owner, deps_.router, deps_.repo);
         made = co_await std::move(open);

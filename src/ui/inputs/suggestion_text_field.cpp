@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include "ui/date_choices.h"
@@ -29,6 +30,19 @@ SuggestionTextField::SuggestionTextField(SuggestionTextFieldOptions options, QWi
     chipBox_->setContentsMargins(0, InputMetrics::suggestionGap, 0, 0);
     col->addWidget(chipBox_);
     chipBox_->hide();
+    if (options_.clearOnOutsidePress) qApp->installEventFilter(this);
+}
+
+bool SuggestionTextField::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && !suggestions_.isEmpty() && watched->isWidgetType()) {
+        auto* target = static_cast<QWidget*>(watched);
+        // A press this column ignored travels on to its ancestors: still inside when it is over it.
+        const QPointF at = mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition());
+        const bool inside =
+            target == this || isAncestorOf(target) || (target->isAncestorOf(this) && QRectF(rect()).contains(at));
+        if (!inside) showSuggestions({});
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString SuggestionTextField::text() const { return field_->text(); }

@@ -20,6 +20,8 @@ struct SuggestionTextFieldOptions {
     std::function<void(const QString&)> onChanged;  // every change, typed or picked
     std::function<void(const QString&)> onPicked;   // after a suggestion was picked
     FieldCapitalisation capitalisation = FieldCapitalisation::none;
+    // A press anywhere outside the field and its chips empties the chips.
+    bool clearOnOutsidePress = false;
 };
 
 class SuggestionTextField : public QWidget {
@@ -36,6 +38,9 @@ public:
     void pick(const QString& suggestion);
     // Shows the suggestions for a text, an empty one included (every entry the list gives).
     void suggestFor(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onTextChanged(const QString& text);

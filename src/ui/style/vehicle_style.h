@@ -29,7 +29,12 @@ constexpr int colourCircle = 36;
 constexpr int colourGap = Spacing::md;
 constexpr int colourSelectedBorder = 3;
 constexpr int colourCheck = IconSize::md;
+// Under a chosen colour circle: the primary colour at 35 %.
+constexpr int colourShadowBlur = 8;
+constexpr int colourShadowOffset = 2;
+constexpr double colourShadowAlpha = 0.35;
 constexpr int chipGap = Spacing::sm;
+constexpr int captionGap = Spacing::sm;  // the popular makes caption over its chips
 constexpr int ownerAvatar = 44;
 constexpr int tileSide = 80;
 constexpr int tileGap = Spacing::md;
