@@ -260,8 +260,7 @@ QuickAddPage assetPickerPage(QuickAddFlow* flow, QWidget* context, AssetKind kin
             if (kind == AssetKind::vehicle)
                 f->push(quickAddVehicleSheet(f, ctx, VehicleOwner{client.id, client.name}, picked, {}, deps.vehicles));
             else
-                f->push(
-                    quickAddPropertySheet(f, ctx, PropertyOwner{client.id, client.name}, picked, {}, deps.properties));
+                f->push(quickAddPropertySheet(f, ctx, client, picked, {}, deps.properties));
         });
     };
     return page;

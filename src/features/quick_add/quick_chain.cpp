@@ -383,7 +383,7 @@ ChainRecordKind<QuickPropertyFormState> chainPropertyKind() {
             [](QuickChain* c, const QVariantMap& saved, std::optional<ClientRef> client) {
                 c->onQuickPropertySaved(saved, std::move(client));
             },
-            [](AppRouter& r, std::optional<PropertyOwner> o, QuickFormMemory* m, const QuickChainDeps& d) {
+            [](AppRouter& r, std::optional<ClientRef> o, QuickFormMemory* m, const QuickChainDeps& d) {
                 return AddPropertyScreen::open(r, std::nullopt, o, m, d.properties);
             }};
 }
@@ -398,9 +398,7 @@ QuickAddPage QuickChain::vehicleFormPage(std::optional<ClientRef> client) {
 }
 
 QuickAddPage QuickChain::propertyFormPage(std::optional<ClientRef> client) {
-    std::optional<PropertyOwner> owner;
-    if (client) owner = PropertyOwner{client->id, client->name};
-    auto* state = new QuickPropertyFormState(owner, lookups_.deps().properties, flow_);
+    auto* state = new QuickPropertyFormState(client, lookups_.deps().properties, flow_);
     return chainRecordPage<QuickPropertyFormState>(this, state, client, chainPropertyKind());
 }
 
