@@ -572,12 +572,12 @@ QuickJobSheet::QuickJobSheet(QuickJobSheetState* state, QWidget* parent) : QWidg
         };
     };
 
-    client_ =
-        new QuickOwnerRow(QStringLiteral("quickJobClient"), tx("jobs.client_required"), opener(JobPick::client), this);
-    vehicle_ = new QuickOwnerRow(QStringLiteral("quickJobVehicle"), tx("jobs.asset_required"), opener(JobPick::vehicle),
-                                 this, QStringLiteral("directions_car"));
-    property_ = new QuickOwnerRow(QStringLiteral("quickJobProperty"), tx("jobs.asset_required"),
-                                  opener(JobPick::property), this, QStringLiteral("business"));
+    client_ = new ClientPickerField(QStringLiteral("quickJobClient"), tx("jobs.client_required"),
+                                    opener(JobPick::client), this);
+    vehicle_ = new ClientPickerField(QStringLiteral("quickJobVehicle"), tx("jobs.asset_required"),
+                                     opener(JobPick::vehicle), this, QStringLiteral("directions_car"));
+    property_ = new ClientPickerField(QStringLiteral("quickJobProperty"), tx("jobs.asset_required"),
+                                      opener(JobPick::property), this, QStringLiteral("business"));
     v->addWidget(client_);
     v->addWidget(vehicle_);
     v->addWidget(property_);

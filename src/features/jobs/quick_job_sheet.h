@@ -36,7 +36,7 @@ class CollapsibleSection;
 class FormTextField;
 class OptionChip;
 class QuickFormExtra;
-class QuickOwnerRow;
+class ClientPickerField;
 class SettingFeed;
 class SuggestionTextField;
 class BrandGradientText;
@@ -195,9 +195,9 @@ class QuickJobSheet : public QWidget {
 public:
     explicit QuickJobSheet(QuickJobSheetState* state, QWidget* parent = nullptr);
 
-    QuickOwnerRow* clientField() const { return client_; }
-    QuickOwnerRow* vehicleField() const { return vehicle_; }
-    QuickOwnerRow* propertyField() const { return property_; }
+    ClientPickerField* clientField() const { return client_; }
+    ClientPickerField* vehicleField() const { return vehicle_; }
+    ClientPickerField* propertyField() const { return property_; }
     SuggestionTextField* titleField() const { return title_; }
     FormTextField* manualCostField() const { return manualCost_; }
     FormTextField* descriptionField() const { return description_; }
@@ -212,9 +212,9 @@ private:
     void refreshRates();
 
     QPointer<QuickJobSheetState> state_;
-    QuickOwnerRow* client_;
-    QuickOwnerRow* vehicle_;
-    QuickOwnerRow* property_;
+    ClientPickerField* client_;
+    ClientPickerField* vehicle_;
+    ClientPickerField* property_;
     SuggestionTextField* title_;
     FormTextField* manualCost_;
     QWidget* costRates_;

@@ -148,7 +148,8 @@ QuickPropertyForm::QuickPropertyForm(QuickPropertyFormState* state, std::functio
     v->setSpacing(PropertyMetrics::fieldGap);
     QuickPropertyDraft& d = state->draft();
 
-    owner_ = new QuickOwnerRow(QStringLiteral("quickPropertyOwner"), tx("common.required"), std::move(pickOwner), this);
+    owner_ =
+        new ClientPickerField(QStringLiteral("quickPropertyOwner"), tx("common.required"), std::move(pickOwner), this);
     v->addWidget(owner_);
 
     const auto field = [this](const QString& label, const QString& icon, int lines, FieldCapitalisation caps,

@@ -20,7 +20,7 @@
 
 namespace qw {
 
-class QuickOwnerRow;
+class ClientPickerField;
 
 class AppRouter;
 class CollapsibleSection;
@@ -102,7 +102,7 @@ private:
     FormTextField* notes_ = nullptr;
     QuickFormExtra* extra_;
     CollapsibleSection* more_;
-    QuickOwnerRow* owner_;
+    ClientPickerField* owner_;
 };
 
 // The quick form as a page of a flow (the quick-add chain); its state lives with the flow.
