@@ -504,7 +504,7 @@ QWidget* ExpenseDetailScreen::detailsCard() {
     }
     rows << dates;
     if (!e.vendor.trimmed().isEmpty())
-        rows << new DetailInfoRow(QStringLiteral("business"), tx("common_actions.vendor"), e.vendor);
+        rows << new DetailInfoRow(QStringLiteral("storefront"), tx("common_actions.vendor"), e.vendor);
     linkedOrder_ = nullptr;
     if (e.linkedInboundOrderId && !e.linkedInboundOrderId->isEmpty()) {
         linkedOrder_ = new LinkedInboundOrderCard(*e.linkedInboundOrderId, deps_.inbound, [this](QString orderId) {
