@@ -518,7 +518,7 @@ QCoro::Task<std::optional<Json>> QuickJobSheetState::create() {
 // The picker pages
 
 QuickAddPage quickJobPickerPage(QuickAddFlow* flow, QWidget* context, JobPick kind, const QuickJobForm& form,
-                                const QuickJobPicks& picks, QuickJobPickerRepos repos) {
+                                const QuickJobPicks& picks, QuickJobPickerRepos repos, AssetFullForms fullForms) {
     QuickAddPage page;
     switch (kind) {
     case JobPick::client: {
@@ -542,6 +542,7 @@ QuickAddPage quickJobPickerPage(QuickAddFlow* flow, QWidget* context, JobPick ki
         AssetPickerState::Deps deps;
         deps.vehicles = repos.vehicles;
         deps.properties = repos.properties;
+        deps.fullForms = std::move(fullForms);
         return assetPickerPage(flow, context, kind == JobPick::vehicle ? AssetKind::vehicle : AssetKind::property,
                                form.client.value_or(ClientRef()), picks.asset, deps);
     }

@@ -13,6 +13,7 @@
 #include "features/jobs/job_pricing.h"
 #include "features/jobs/job_repo.h"
 #include "features/properties/property_repo.h"
+#include "features/quick_add/asset_picker.h"
 #include "features/quick_add/stock_picker.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "ui/sheets/quick_add_flow.h"
@@ -102,8 +103,10 @@ struct QuickJobPickerRepos {
 };
 // The default picker pages: the client list, the client's vehicles or properties (with their
 // quick forms) and the stock picker without the lines already listed.
+// `fullForms` opens the full forms of the asset picker's quick forms.
 QuickAddPage quickJobPickerPage(QuickAddFlow* flow, QWidget* context, JobPick kind, const QuickJobForm& form,
-                                const QuickJobPicks& picks, QuickJobPickerRepos repos = {});
+                                const QuickJobPicks& picks, QuickJobPickerRepos repos = {},
+                                AssetFullForms fullForms = {});
 
 struct QuickJobSheetDeps {
     JobRepo repo = JobRepo::instance();
