@@ -11,8 +11,10 @@
 #include "settings/settings_service.h"
 #include "support/toast_probe.h"
 #include "ui/app_button.h"
+#include "ui/bottom_sheet.h"
 #include "ui/column_layouts.h"
 #include "ui/display/app_text.h"
+#include "ui/layout_helpers.h"
 #include "ui/tappable_surface.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
@@ -89,7 +91,8 @@ protected:
                  marks + QStringLiteral(")"),
              params);
     }
-    ExpenseDetailScreen* open(const QString& id) {
+    // `more` sets what a test needs beyond the fixture's dependencies.
+    ExpenseDetailScreen* open(const QString& id, const std::function<void(ExpenseDetailDeps&)>& more = {}) {
         ExpenseDetailDeps deps;
         deps.repo = expenses();
         deps.todos = TodoRepo(repoDeps());
@@ -99,6 +102,7 @@ protected:
         deps.confirmDelete = [](QWidget*, QString) -> QCoro::Task<bool> { co_return true; };
         deps.confirmStop = [](QWidget*) -> QCoro::Task<bool> { co_return true; };
         deps.getExpense = read;
+        if (more) more(deps);
         auto* screen = new ExpenseDetailScreen(id, deps);
         window->layout()->addWidget(screen);
         screen->show();
@@ -361,7 +365,7 @@ TEST_F(ExpenseDetailTest, TheReportIsSavedOrPreviewedUnlessThePageClosedMeanwhil
     s->show();
     ASSERT_TRUE(waitUntil([&] { return !s->loading(); }));
     settle();
-    ASSERT_TRUE(s->shareAction() && s->printAction());
+    ASSERT_TRUE(s->pdfMenuButton());
     await(s->onPdfAction("print"));
     const QString fileName = en("menu.expenses").replace(' ', '_') + "_Rent.pdf";
     EXPECT_EQ(previewed, QStringList{"%PDF Rent|" + fileName});
@@ -378,6 +382,40 @@ TEST_F(ExpenseDetailTest, TheReportIsSavedOrPreviewedUnlessThePageClosedMeanwhil
     settle();
     EXPECT_EQ(previewed.size(), 1) << "a closed page opens nothing";
     FileSaveDialog::setInstance(nullptr);
+}
+
+// The bar holds the edit button, then the PDF menu; the menu offers sharing, then printing, and
+// the chosen item runs on the shown expense.
+TEST_F(ExpenseDetailTest, ThePdfMenuFollowsTheEditButton) {
+    addExpense("e1");
+    QStringList previewed;
+    ExpenseDetailScreen* s = open("e1", [&](ExpenseDetailDeps& deps) {
+        deps.edit = [](QString) -> QCoro::Task<void> { co_return; };
+        deps.buildPdf = [](Expense e) -> QCoro::Task<QByteArray> { co_return ("%PDF " + e.title).toUtf8(); };
+        deps.previewPdf = [&](QByteArray bytes, QString) -> QCoro::Task<void> {
+            previewed << QString::fromUtf8(bytes);
+            co_return;
+        };
+    });
+    ASSERT_TRUE(s->editButton() && s->pdfMenuButton());
+    EXPECT_LT(s->editButton()->mapTo(window.get(), QPoint()).x(),
+              s->pdfMenuButton()->mapTo(window.get(), QPoint()).x());
+
+    QStringList shown;
+    for (const ActionSheetItem& item : s->pdfMenuItems()) shown << item.icon + "|" + item.label;
+    EXPECT_EQ(shown, (QStringList{"share|" + en("common.share_pdf"), "print|Print"}));
+
+    test::mouseClick(s->pdfMenuButton());
+    clock->advance(300);
+    BottomSheet* sheet = topSheet(window.get());
+    ASSERT_TRUE(sheet);
+    const QList<TappableSurface*> rows = sheet->findChildren<TappableSurface*>("actionRow");
+    ASSERT_EQ(rows.size(), 2);
+    test::mouseClick(rows[1]);
+    clock->advance(300);
+    ASSERT_TRUE(waitUntil([&] { return !previewed.isEmpty(); }));
+    EXPECT_EQ(previewed, QStringList{"%PDF Rent"});
+    delete s;
 }
 
 TEST_F(ExpenseDetailTest, TheEditLinkOpensTheFormOnceTheExpenseHasLoaded) {

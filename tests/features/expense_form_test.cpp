@@ -407,6 +407,33 @@ TEST_F(ExpenseFormTest, CategoriesAndSwitchesFollowEachOther) {
     EXPECT_TRUE(form->dateEditable()) << "a new recurring expense picks its start";
 }
 
+// A chip is marked only while the typed percentage is its rate: the empty field of a switch just
+// turned on marks none, not the 0 % chip.
+TEST_F(ExpenseFormTest, ARateChipIsMarkedOnlyForTheTypedRate) {
+    ExpenseFormState* form = openForm();
+    const auto marked = [form] {
+        QList<int> out;
+        for (int i = 0; i < form->rateChips().size(); ++i)
+            if (form->rateChips()[i]->selected()) out << i;
+        return out;
+    };
+    test::mouseClick(form->taxCard()->findChild<TappableSurface*>());
+    ASSERT_EQ(form->rateChips().size(), 4) << "the default rates 0, 5, 10, 20";
+    EXPECT_EQ(marked(), QList<int>{}) << "nothing typed yet";
+    struct Case {
+        const char* typed;
+        QList<int> marked;
+    };
+    const Case cases[] = {
+        {"0", {0}}, {"5", {1}}, {"10.0004", {2}}, {"10.01", {}}, {"20", {3}}, {"7", {}}, {"", {}}, {"abc", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        form->percentField()->setText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(marked(), c.marked);
+    }
+}
+
 TEST_F(ExpenseFormTest, TheSectionsStandInTwoColumns) {
     ExpenseFormState* form = openForm();
     test::expectFormColumns(form, {form->categoryGrid(), form->titleField(), form->dateRow()},

@@ -43,7 +43,7 @@ protected:
         return r;
     }
     PropertyFormState* openForm(std::optional<QString> id = std::nullopt, QuickFormMemory* memory = nullptr,
-                                std::optional<PropertyOwner> owner = std::nullopt) {
+                                std::optional<ClientRef> owner = std::nullopt) {
         PropertyFormDeps deps;
         deps.repo = propertyRepo();
         deps.memory = memory;
@@ -172,7 +172,7 @@ TEST_F(PropertyFormTest, AnEditLoadsItsPropertyAndNamesOnlyTheNotesInItsNote) {
 TEST_F(PropertyFormTest, ClosingANewFormFillsTheMemoryAndTheNextFormReadsItBack) {
     QuickFormMemory memory;
     {
-        PropertyFormState* f = openForm(std::nullopt, &memory, PropertyOwner{"c1", "Ann"});
+        PropertyFormState* f = openForm(std::nullopt, &memory, ClientRef{"c1", "Ann"});
         f->nameField()->setText("Harbour");
         f->unitCountField()->setText("2");
         f->unitFields()[0]->setText("A");
@@ -186,10 +186,10 @@ TEST_F(PropertyFormTest, ClosingANewFormFillsTheMemoryAndTheNextFormReadsItBack)
     // The client is the opener's: another client's page, or none from the list.
     const struct {
         const char* name;
-        std::optional<PropertyOwner> owner;
+        std::optional<ClientRef> owner;
         std::optional<QString> client;
     } openers[] = {
-        {"another client's page", PropertyOwner{"c2", "Bea"}, QStringLiteral("Bea")},
+        {"another client's page", ClientRef{"c2", "Bea"}, QStringLiteral("Bea")},
         {"the list", std::nullopt, std::nullopt},
     };
     for (const auto& o : openers) {

@@ -201,7 +201,7 @@ TEST_F(PropertySelectionTest, TheQuickSheetRequiresStreetAndOwnerAndCreatesOnce)
     EXPECT_FALSE(await(s.create()).has_value());
 
     s.draft().address = " 2 Quay ";
-    s.setOwner(PropertyOwner{"c1", "Ann"});
+    s.setOwner(ClientRef{"c1", "Ann"});
     EXPECT_FALSE(s.clientError());
     // The full form left a type, units and a photo in the shared memory.
     s.memory().absorb(Json{{"property_type", "properties.type_office"},

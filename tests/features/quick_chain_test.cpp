@@ -10,8 +10,10 @@
 #include "features/jobs/add_job_screen.h"
 #include "features/jobs/quick_job_sheet.h"
 #include "features/payments/terminal/terminal_config.h"
+#include "features/properties/add_property_screen.h"
 #include "features/properties/property_repo.h"
 #include "features/properties/quick_property_form.h"
+#include "features/quick_add/asset_picker.h"
 #include "features/quick_add/quick_add_controls.h"
 #include "features/quick_add/quick_add_menu.h"
 #include "features/quick_add/quick_chain.h"
@@ -746,6 +748,82 @@ TEST_F(QuickChainTest, TheVehicleFormsFullFormComesBackToTheQuickForm) {
     EXPECT_EQ(next->value()->title, translate("vehicles.new_vehicle"));
     EXPECT_EQ(state->draft().model, "Octavia");
     EXPECT_EQ(state->draft().owner->name, "Nora");
+}
+
+// The quick vehicle or property form an asset picker pushed leads to its full form: left there,
+// the quick form comes back over the picker with what it held; a record saved there becomes the
+// job's pick and the sheet comes back on the job.
+TEST_F(QuickChainTest, TheAssetPickersQuickFormsLeadToTheirFullForms) {
+    withRouter();
+    struct Case {
+        const char* name;
+        JobPick kind;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"vehicle left", JobPick::vehicle, false},
+        {"vehicle saved", JobPick::vehicle, true},
+        {"property left", JobPick::property, false},
+        {"property saved", JobPick::property, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool vehicle = c.kind == JobPick::vehicle;
+        start();
+        flow->push(chain->jobFormPage(ClientRef{"c1", "Nora"}, std::nullopt, {}));
+        QuickJobSheetState* sheet = chain->findChildren<QuickJobSheetState*>().last();
+        sheet->openPicker(c.kind);
+        auto* picker = qobject_cast<AssetPicker*>(shownBody());
+        ASSERT_TRUE(picker);
+        test::mouseClick(picker->newButton());
+        settle();
+        const QString formTitle = translate(vehicle ? "vehicles.new_vehicle" : "properties.new_property");
+        ASSERT_EQ(flow->current().title, formTitle);
+        if (vehicle)
+            chain->findChildren<QuickVehicleFormState*>().last()->draft().make = QStringLiteral("Skoda");
+        else
+            chain->findChildren<QuickPropertyFormState*>().last()->draft().address = QStringLiteral("Main St 1");
+        std::unique_ptr<QWidget> allFields(flow->current().secondary());
+        test::mouseClick(allFields.get());
+        const auto next = runHandOff();
+        ASSERT_TRUE(next) << "the all-fields button hands the sheet over to the full form";
+        ASSERT_TRUE(test::waitUntil([&] {
+            QWidget* page = router->currentPage();
+            return vehicle ? qobject_cast<AddVehicleScreen*>(page) != nullptr
+                           : qobject_cast<AddPropertyScreen*>(page) != nullptr;
+        }));
+        if (c.saved) {
+            const QVariantMap record =
+                vehicle
+                    ? QVariantMap{{"id", "v9"},
+                                  {"make", "Skoda"},
+                                  {"model", "Octavia"},
+                                  {"client_id", "c1"},
+                                  {"client_name", "Nora"}}
+                    : QVariantMap{{"id", "p9"}, {"address", "Main St 1"}, {"client_id", "c1"}, {"client_name", "Nora"}};
+            router->pop(QVariant(record));
+        } else {
+            router->popWithoutValue();
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return next->has_value(); }));
+        ASSERT_TRUE(next->value().has_value()) << "the sheet comes back";
+        if (c.saved) {
+            EXPECT_EQ(next->value()->title, translate("jobs.new_job"));
+            const std::optional<RecordRef>& pick = vehicle ? sheet->form().vehicle : sheet->form().property;
+            ASSERT_TRUE(pick);
+            EXPECT_EQ(pick->id, vehicle ? "v9" : "p9");
+        } else {
+            EXPECT_EQ(next->value()->title, formTitle);
+            EXPECT_EQ(test::titlesGoingBack(*flow),
+                      (QStringList{"Menu", translate("jobs.new_job"),
+                                   translate(vehicle ? "vehicles.select_vehicle" : "properties.select_property")}));
+            if (vehicle)
+                EXPECT_EQ(chain->findChildren<QuickVehicleFormState*>().last()->draft().make, "Skoda");
+            else
+                EXPECT_EQ(chain->findChildren<QuickPropertyFormState*>().last()->draft().address, "Main St 1");
+            EXPECT_FALSE(sheet->form().vehicle || sheet->form().property);
+        }
+    }
 }
 
 // The menu waits briefly for a gate that never answered: a quick answer is taken, a slow or

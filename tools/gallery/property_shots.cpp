@@ -97,7 +97,7 @@ static gallery::GalleryShotRegistration quick(QStringLiteral("property-quick-she
     detach(
         [](QWidget* h) -> QCoro::Task<void> {
             QCoro::Task<std::optional<QVariantMap>> shown = showQuickAddPropertySheet(
-                h, PropertyOwner{QStringLiteral("c1"), QStringLiteral("Ann Lee")}, nullptr, sampleRepo());
+                h, ClientRef{QStringLiteral("c1"), QStringLiteral("Ann Lee")}, nullptr, sampleRepo());
             co_await std::move(shown);
         }(host),
         host, QStringLiteral("gallery"));

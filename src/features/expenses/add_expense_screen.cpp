@@ -352,7 +352,10 @@ void ExpenseFormState::refreshDateRows() {
 void ExpenseFormState::refreshPreview() {
     if (!built_) return;
     const double typed = parseAmountOrZero(percent_->text());
-    for (OptionChip* chip : rateChips_) chip->setSelected(std::abs(chip->property("rate").toDouble() - typed) < 0.001);
+    // An empty field picks no chip, not the 0 % one.
+    const std::optional<double> exact = parseAmount(percent_->text());
+    for (OptionChip* chip : rateChips_)
+        chip->setSelected(exact && std::abs(chip->property("rate").toDouble() - *exact) < 0.001);
     previewRate_->setText(tx("expenses.deductible_rate") + QStringLiteral(": ") +
                           SettingsService::instance().formatTaxRate(typed));
     previewAmount_->setText(tx("expenses.deductible_amount") + QStringLiteral(": ") +

@@ -26,8 +26,10 @@
 #include "ui/display/display_kit.h"
 #include "ui/display/tile_pieces.h"
 #include "ui/history/history_tile.h"
+#include "ui/layout_helpers.h"
 #include "ui/pdf_preview_screen.h"
 #include "ui/sheets/page_bodies.h"
+#include "ui/style/component_styles.h"
 #include "ui/style/display_metrics.h"
 #include "ui/style/expense_metrics.h"
 #include "ui/style/expense_palette.h"
@@ -324,34 +326,25 @@ void ExpenseDetailScreen::showPage() {
         stack_->setCurrentWidget(loading_ ? spinnerPage_ : notFoundPage_);
         setActions({});
         edit_ = nullptr;
-        share_ = nullptr;
-        print_ = nullptr;
+        pdfMenu_ = nullptr;
         return;
     }
     if (!contentPage_) buildContent();
-    if (!share_) {
-        const ColorRole none{"expenseActionNoFill", Qt::transparent, Qt::transparent};
-        const auto pdfAction = [this, &none](const char* icon, const char* label, const char* action) {
-            auto* button = new IconButtonBox(QString::fromLatin1(icon), IconSize::lg, Palette::textSecondary, none,
-                                             Radius::control, Spacing::smPlus, [this, action] {
-                                                 detach(onPdfAction(QString::fromLatin1(action)), this,
-                                                        QStringLiteral("ExpenseDetail"));
-                                             });
-            button->setAccessibleName(tx(label));
-            button->setToolTip(tx(label));
-            return button;
-        };
-        share_ = pdfAction("share", "expenses.pdf_share", "share");
-        share_->setObjectName(QStringLiteral("expensePdfShare"));
-        print_ = pdfAction("print", "expenses.pdf_print", "print");
-        print_->setObjectName(QStringLiteral("expensePdfPrint"));
-        QList<QWidget*> actions{share_, print_};
+    if (!pdfMenu_) {
+        QList<QWidget*> actions;
         if (deps_.edit) {
             edit_ = new AppButton(
                 tx("common.edit"), [this] { openEdit(); }, ButtonVariant::outline, ButtonSize::medium);
             edit_->setIcon(QStringLiteral("edit"));
             actions << edit_;
         }
+        pdfMenu_ = new AppButton(
+            QString(), [this] { openPdfMenu(); }, ButtonVariant::outline, ButtonSize::medium);
+        pdfMenu_->setIcon(QStringLiteral("more_vert"));
+        pdfMenu_->setButtonStyle(ButtonStyles::menuOutline());
+        pdfMenu_->setObjectName(QStringLiteral("expensePdfMenu"));
+        pdfMenu_->setToolTip(tx("common.actions"));
+        actions << pdfMenu_;
         setActions(actions);
     }
     rebuildCards();
@@ -504,7 +497,7 @@ QWidget* ExpenseDetailScreen::detailsCard() {
     }
     rows << dates;
     if (!e.vendor.trimmed().isEmpty())
-        rows << new DetailInfoRow(QStringLiteral("business"), tx("common_actions.vendor"), e.vendor);
+        rows << new DetailInfoRow(QStringLiteral("storefront"), tx("common_actions.vendor"), e.vendor);
     linkedOrder_ = nullptr;
     if (e.linkedInboundOrderId && !e.linkedInboundOrderId->isEmpty()) {
         linkedOrder_ = new LinkedInboundOrderCard(*e.linkedInboundOrderId, deps_.inbound, [this](QString orderId) {
@@ -647,6 +640,26 @@ QCoro::Task<void> ExpenseDetailScreen::shareExpensePdf(Expense shown) {
     const QByteArray bytes = co_await std::move(building);
     if (!self || closed_) co_return;
     saveExpensePdfAs(bytes, shown);
+}
+
+QList<ActionSheetItem> ExpenseDetailScreen::pdfMenuItems() {
+    QList<ActionSheetItem> items;
+    QPointer<ExpenseDetailScreen> self(this);
+    for (const auto& [action, label] : {std::pair{"share", "common.share_pdf"}, std::pair{"print", "common.print"}}) {
+        ActionSheetItem item;
+        item.icon = QString::fromLatin1(action);
+        item.label = tx(label);
+        item.onTap = [self, value = QString::fromLatin1(action)] {
+            if (self) detach(self->onPdfAction(value), self, QStringLiteral("ExpenseDetail"));
+        };
+        items << item;
+    }
+    return items;
+}
+
+void ExpenseDetailScreen::openPdfMenu() {
+    if (!expense_) return;
+    detach(showActionSheet(pdfMenuItems(), this), this, QStringLiteral("ExpenseDetail"));
 }
 
 QCoro::Task<void> ExpenseDetailScreen::onPdfAction(QString action) {

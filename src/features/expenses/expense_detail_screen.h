@@ -25,6 +25,7 @@ namespace qw {
 class AppButton;
 class AppRouter;
 class AppText;
+struct ActionSheetItem;
 class DetailRecordGuard;
 class LinkedTasksBanner;
 class RecentHistorySection;
@@ -99,8 +100,10 @@ public:
     AppButton* unpaidButton() const { return unpaid_; }
     AppButton* stopButton() const { return stop_; }
     AppButton* deleteButton() const { return delete_; }
-    QWidget* shareAction() const { return share_; }
-    QWidget* printAction() const { return print_; }
+    AppButton* editButton() const { return edit_; }
+    AppButton* pdfMenuButton() const { return pdfMenu_; }
+    // The PDF menu: share, then print; each runs onPdfAction.
+    QList<ActionSheetItem> pdfMenuItems();
     QWidget* taxCard() const { return taxCard_; }
     QWidget* attachments() const { return attachments_; }
     QWidget* nextPaymentRow() const { return nextRow_; }
@@ -121,6 +124,7 @@ private:
     void refreshNextPayment();
     // The edit form for the shown expense.
     void openEdit();
+    void openPdfMenu();
     QWidget* headerCard();
     QWidget* detailsCard();
     QWidget* paymentCard();
@@ -156,8 +160,7 @@ private:
     AppButton* stop_ = nullptr;
     AppButton* delete_ = nullptr;
     AppButton* edit_ = nullptr;
-    QWidget* share_ = nullptr;
-    QWidget* print_ = nullptr;
+    AppButton* pdfMenu_ = nullptr;
     QWidget* taxCard_ = nullptr;
     QWidget* attachments_ = nullptr;
     QWidget* nextRow_ = nullptr;

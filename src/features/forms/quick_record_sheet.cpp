@@ -12,8 +12,8 @@
 
 namespace qw {
 
-QuickOwnerRow::QuickOwnerRow(const QString& objectName, const QString& errorText, std::function<void()> onTap,
-                             QWidget* parent, const QString& icon)
+ClientPickerField::ClientPickerField(const QString& objectName, const QString& errorText, std::function<void()> onTap,
+                                     QWidget* parent, const QString& icon)
     : PaintedControl(parent) {
     setObjectName(objectName);
     setAttribute(Qt::WA_Hover);
@@ -32,16 +32,16 @@ QuickOwnerRow::QuickOwnerRow(const QString& objectName, const QString& errorText
     oh->addWidget(new IconView(QStringLiteral("chevron_right"), IconSize::lg, Palette::textMuted, this));
 }
 
-void QuickOwnerRow::display(const QString& text, bool error) {
+void ClientPickerField::display(const QString& text, bool error) {
     text_->setText(text);
     error_->setVisible(error);
     errorShown_ = error;
     update();
 }
 
-CornerRadii QuickOwnerRow::boxRadius() const { return CornerRadii::all(Radius::card); }
+CornerRadii ClientPickerField::boxRadius() const { return CornerRadii::all(Radius::card); }
 
-void QuickOwnerRow::paintBox(QPainter& p, const QRectF& box) {
+void ClientPickerField::paintBox(QPainter& p, const QRectF& box) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(errorShown_ ? Palette::danger() : Palette::border(), 1));
     p.setBrush(underMouse() ? Palette::raised() : Palette::inputFill());

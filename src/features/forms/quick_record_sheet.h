@@ -27,10 +27,10 @@ class AppText;
 
 // The owner row (or another picked record's): tappable, bordered, red with its error line while
 // the record is missing after a check.
-class QuickOwnerRow : public PaintedControl {
+class ClientPickerField : public PaintedControl {
 public:
-    QuickOwnerRow(const QString& objectName, const QString& errorText, std::function<void()> onTap, QWidget* parent,
-                  const QString& icon = QStringLiteral("people"));
+    ClientPickerField(const QString& objectName, const QString& errorText, std::function<void()> onTap, QWidget* parent,
+                      const QString& icon = QStringLiteral("people"));
     // The owner's name (or the prompt) and whether it is missing after a check.
     void display(const QString& text, bool error);
     AppText* text() const { return text_; }

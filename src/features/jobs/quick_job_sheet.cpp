@@ -518,7 +518,7 @@ QCoro::Task<std::optional<Json>> QuickJobSheetState::create() {
 // The picker pages
 
 QuickAddPage quickJobPickerPage(QuickAddFlow* flow, QWidget* context, JobPick kind, const QuickJobForm& form,
-                                const QuickJobPicks& picks, QuickJobPickerRepos repos) {
+                                const QuickJobPicks& picks, QuickJobPickerRepos repos, AssetFullForms fullForms) {
     QuickAddPage page;
     switch (kind) {
     case JobPick::client: {
@@ -542,6 +542,7 @@ QuickAddPage quickJobPickerPage(QuickAddFlow* flow, QWidget* context, JobPick ki
         AssetPickerState::Deps deps;
         deps.vehicles = repos.vehicles;
         deps.properties = repos.properties;
+        deps.fullForms = std::move(fullForms);
         return assetPickerPage(flow, context, kind == JobPick::vehicle ? AssetKind::vehicle : AssetKind::property,
                                form.client.value_or(ClientRef()), picks.asset, deps);
     }
@@ -572,12 +573,12 @@ QuickJobSheet::QuickJobSheet(QuickJobSheetState* state, QWidget* parent) : QWidg
         };
     };
 
-    client_ =
-        new QuickOwnerRow(QStringLiteral("quickJobClient"), tx("jobs.client_required"), opener(JobPick::client), this);
-    vehicle_ = new QuickOwnerRow(QStringLiteral("quickJobVehicle"), tx("jobs.asset_required"), opener(JobPick::vehicle),
-                                 this, QStringLiteral("directions_car"));
-    property_ = new QuickOwnerRow(QStringLiteral("quickJobProperty"), tx("jobs.asset_required"),
-                                  opener(JobPick::property), this, QStringLiteral("business"));
+    client_ = new ClientPickerField(QStringLiteral("quickJobClient"), tx("jobs.client_required"),
+                                    opener(JobPick::client), this);
+    vehicle_ = new ClientPickerField(QStringLiteral("quickJobVehicle"), tx("jobs.asset_required"),
+                                     opener(JobPick::vehicle), this, QStringLiteral("directions_car"));
+    property_ = new ClientPickerField(QStringLiteral("quickJobProperty"), tx("jobs.asset_required"),
+                                      opener(JobPick::property), this, QStringLiteral("business"));
     v->addWidget(client_);
     v->addWidget(vehicle_);
     v->addWidget(property_);

@@ -13,6 +13,7 @@
 #include "features/jobs/job_pricing.h"
 #include "features/jobs/job_repo.h"
 #include "features/properties/property_repo.h"
+#include "features/quick_add/asset_picker.h"
 #include "features/quick_add/stock_picker.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "ui/sheets/quick_add_flow.h"
@@ -36,7 +37,7 @@ class CollapsibleSection;
 class FormTextField;
 class OptionChip;
 class QuickFormExtra;
-class QuickOwnerRow;
+class ClientPickerField;
 class SettingFeed;
 class SuggestionTextField;
 class BrandGradientText;
@@ -102,8 +103,10 @@ struct QuickJobPickerRepos {
 };
 // The default picker pages: the client list, the client's vehicles or properties (with their
 // quick forms) and the stock picker without the lines already listed.
+// `fullForms` opens the full forms of the asset picker's quick forms.
 QuickAddPage quickJobPickerPage(QuickAddFlow* flow, QWidget* context, JobPick kind, const QuickJobForm& form,
-                                const QuickJobPicks& picks, QuickJobPickerRepos repos = {});
+                                const QuickJobPicks& picks, QuickJobPickerRepos repos = {},
+                                AssetFullForms fullForms = {});
 
 struct QuickJobSheetDeps {
     JobRepo repo = JobRepo::instance();
@@ -195,9 +198,9 @@ class QuickJobSheet : public QWidget {
 public:
     explicit QuickJobSheet(QuickJobSheetState* state, QWidget* parent = nullptr);
 
-    QuickOwnerRow* clientField() const { return client_; }
-    QuickOwnerRow* vehicleField() const { return vehicle_; }
-    QuickOwnerRow* propertyField() const { return property_; }
+    ClientPickerField* clientField() const { return client_; }
+    ClientPickerField* vehicleField() const { return vehicle_; }
+    ClientPickerField* propertyField() const { return property_; }
     SuggestionTextField* titleField() const { return title_; }
     FormTextField* manualCostField() const { return manualCost_; }
     FormTextField* descriptionField() const { return description_; }
@@ -212,9 +215,9 @@ private:
     void refreshRates();
 
     QPointer<QuickJobSheetState> state_;
-    QuickOwnerRow* client_;
-    QuickOwnerRow* vehicle_;
-    QuickOwnerRow* property_;
+    ClientPickerField* client_;
+    ClientPickerField* vehicle_;
+    ClientPickerField* property_;
     SuggestionTextField* title_;
     FormTextField* manualCost_;
     QWidget* costRates_;

@@ -171,7 +171,7 @@ QList<TourStepRow> propertyAddTourRows() {
 
 // ---------------------------------------------------------------------------
 
-PropertyFormState::PropertyFormState(std::optional<QString> propertyId, std::optional<PropertyOwner> owner,
+PropertyFormState::PropertyFormState(std::optional<QString> propertyId, std::optional<ClientRef> owner,
                                      PropertyFormDeps deps, AppRouter* router, QWidget* parent)
     : QWidget(parent),
       propertyId_(std::move(propertyId)),
@@ -781,7 +781,7 @@ void PropertyFormState::closeWith(std::optional<QVariantMap> result) {
 
 // ---------------------------------------------------------------------------
 
-AddPropertyScreen::AddPropertyScreen(std::optional<QString> propertyId, std::optional<PropertyOwner> owner,
+AddPropertyScreen::AddPropertyScreen(std::optional<QString> propertyId, std::optional<ClientRef> owner,
                                      PropertyFormDeps deps, AppRouter* router, QWidget* parent)
     : AppScaffold(tx(propertyId ? "properties.edit_property" : "properties.add_property"), nullptr, parent) {
     setObjectName(QStringLiteral("addPropertyScreen"));
@@ -798,8 +798,8 @@ AddPropertyScreen::AddPropertyScreen(std::optional<QString> propertyId, std::opt
 AddPropertyScreen::~AddPropertyScreen() = default;
 
 QCoro::Task<std::optional<QVariantMap>> AddPropertyScreen::open(AppRouter& router, std::optional<QString> propertyId,
-                                                                std::optional<PropertyOwner> owner,
-                                                                QuickFormMemory* memory, PropertyRepo repo) {
+                                                                std::optional<ClientRef> owner, QuickFormMemory* memory,
+                                                                PropertyRepo repo) {
     QCoro::Task<std::optional<QVariant>> pushed =
         router.pushRoute(appPageRoute([propertyId, owner, memory, repo](AppRouter& r) -> QWidget* {
             PropertyFormDeps deps;

@@ -5,6 +5,7 @@
 // with the new property's map (none after an edit or without saving).
 #include "core/quick_form_memory.h"
 #include "features/attachments/form_attachment_strip.h"
+#include "features/forms/quick_record_refs.h"
 #include "features/framework/record_form_loading.h"
 #include "features/framework/screen_tour.h"
 #include "features/onboarding/tour_runner.h"
@@ -70,16 +71,10 @@ inline const QString save = QStringLiteral("propertyFormSave");
 
 QList<TourStepRow> propertyAddTourRows();
 
-// The owner of the form before the user picks one.
-struct PropertyOwner {
-    QString id;
-    QString name;
-};
-
 class PropertyFormState : public QWidget {
     Q_OBJECT
 public:
-    PropertyFormState(std::optional<QString> propertyId, std::optional<PropertyOwner> owner, PropertyFormDeps deps,
+    PropertyFormState(std::optional<QString> propertyId, std::optional<ClientRef> owner, PropertyFormDeps deps,
                       AppRouter* router = nullptr, QWidget* parent = nullptr);
     ~PropertyFormState() override;
 
@@ -195,7 +190,7 @@ private:
 class AddPropertyScreen : public AppScaffold {
     Q_OBJECT
 public:
-    AddPropertyScreen(std::optional<QString> propertyId, std::optional<PropertyOwner> owner, PropertyFormDeps deps,
+    AddPropertyScreen(std::optional<QString> propertyId, std::optional<ClientRef> owner, PropertyFormDeps deps,
                       AppRouter* router = nullptr, QWidget* parent = nullptr);
     ~AddPropertyScreen() override;
     PropertyFormState* form() const { return form_; }
@@ -203,7 +198,7 @@ public:
 
     // Pushes the form on the router; completes with the new property's map, or none.
     static QCoro::Task<std::optional<QVariantMap>> open(AppRouter& router, std::optional<QString> propertyId,
-                                                        std::optional<PropertyOwner> owner = std::nullopt,
+                                                        std::optional<ClientRef> owner = std::nullopt,
                                                         QuickFormMemory* memory = nullptr,
                                                         PropertyRepo repo = PropertyRepo::instance());
 

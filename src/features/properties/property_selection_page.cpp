@@ -138,10 +138,10 @@ QCoro::Task<void> PropertySelectionPage::createProperty() {
         QCoro::Task<std::optional<QVariantMap>> create = deps_.create(clientId_);
         made = co_await std::move(create);
     } else if (deps_.router) {
-        std::optional<PropertyOwner> owner;
+        std::optional<ClientRef> owner;
         QCoro::Task<std::optional<Client>> read = presetClient();
         const std::optional<Client> c = co_await std::move(read);
-        if (c) owner = PropertyOwner{c->id, c->name};
+        if (c) owner = ClientRef{c->id, c->name};
         if (!self) co_return;
         QCoro::Task<std::optional<QVariantMap>> open = showQuickAddPropertySheet(this, owner, deps_.router, deps_.repo);
         made = co_await std::move(open);

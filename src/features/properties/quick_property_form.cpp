@@ -46,7 +46,7 @@ Json textOrNull(const QString& text) {
 
 }  // namespace
 
-QuickPropertyFormState::QuickPropertyFormState(std::optional<PropertyOwner> owner, PropertyRepo repo, QObject* parent)
+QuickPropertyFormState::QuickPropertyFormState(std::optional<ClientRef> owner, PropertyRepo repo, QObject* parent)
     : QObject(parent), repo_(std::move(repo)) {
     draft_.owner = std::move(owner);
     connect(&controller_, &QuickAddSheetController::changed, this, &QuickPropertyFormState::changed);
@@ -96,7 +96,7 @@ void QuickPropertyFormState::restoreFromMemory() {
     draft_.notes = memory_.textOf(QStringLiteral("notes"));
     if (!draft_.name.isEmpty() || !draft_.notes.isEmpty()) draft_.moreFields = true;
     const QString clientId = memory_.textOf(QStringLiteral("client_id"));
-    if (!clientId.isEmpty()) draft_.owner = PropertyOwner{clientId, memory_.textOf(QStringLiteral("client_name"))};
+    if (!clientId.isEmpty()) draft_.owner = ClientRef{clientId, memory_.textOf(QStringLiteral("client_name"))};
     emit changed();
 }
 
@@ -105,7 +105,7 @@ void QuickPropertyFormState::toggleMoreFields() {
     emit changed();
 }
 
-void QuickPropertyFormState::setOwner(std::optional<PropertyOwner> owner) {
+void QuickPropertyFormState::setOwner(std::optional<ClientRef> owner) {
     draft_.owner = std::move(owner);
     if (draft_.owner) clientError_ = false;
     emit changed();
@@ -148,7 +148,8 @@ QuickPropertyForm::QuickPropertyForm(QuickPropertyFormState* state, std::functio
     v->setSpacing(PropertyMetrics::fieldGap);
     QuickPropertyDraft& d = state->draft();
 
-    owner_ = new QuickOwnerRow(QStringLiteral("quickPropertyOwner"), tx("common.required"), std::move(pickOwner), this);
+    owner_ =
+        new ClientPickerField(QStringLiteral("quickPropertyOwner"), tx("common.required"), std::move(pickOwner), this);
     v->addWidget(owner_);
 
     const auto field = [this](const QString& label, const QString& icon, int lines, FieldCapitalisation caps,
@@ -224,23 +225,23 @@ QuickAddPage quickPropertySheetPage(QuickAddFlow* flow, QWidget* context, QuickP
                                     std::function<void(QVariantMap)> onSaved,
                                     std::function<void(QuickPropertyFormState*)> onAllFields) {
     QPointer<QuickPropertyFormState> s(state);
-    return detail::quickRecordPage<QuickPropertyFormState, QuickPropertyForm, PropertyOwner>(
+    return detail::quickRecordPage<QuickPropertyFormState, QuickPropertyForm, ClientRef>(
         flow, state, context, propertySheetLook(), std::move(onSaved), [s, onAllFields] {
             if (s && onAllFields) onAllFields(s);
         });
 }
 
-QuickAddPage quickAddPropertySheet(QuickAddFlow* flow, QWidget* context, std::optional<PropertyOwner> owner,
+QuickAddPage quickAddPropertySheet(QuickAddFlow* flow, QWidget* context, std::optional<ClientRef> owner,
                                    std::function<void(QVariantMap)> onSaved,
                                    std::function<void(QuickPropertyFormState*)> onAllFields, PropertyRepo repo) {
     auto* state = new QuickPropertyFormState(std::move(owner), std::move(repo), flow);
     return quickPropertySheetPage(flow, context, state, std::move(onSaved), std::move(onAllFields));
 }
 
-QCoro::Task<std::optional<QVariantMap>> showQuickAddPropertySheet(QWidget* context, std::optional<PropertyOwner> owner,
+QCoro::Task<std::optional<QVariantMap>> showQuickAddPropertySheet(QWidget* context, std::optional<ClientRef> owner,
                                                                   AppRouter* router, PropertyRepo repo) {
     auto* state = new QuickPropertyFormState(std::move(owner), repo);
-    return runQuickRecordSheet<QuickPropertyForm, PropertyOwner>(
+    return runQuickRecordSheet<QuickPropertyForm, ClientRef>(
         context, state, router, propertySheetLook(), [repo](AppRouter& nav, QuickPropertyFormState& s) {
             return AddPropertyScreen::open(nav, std::nullopt, s.draft().owner, &s.memory(), repo);
         });

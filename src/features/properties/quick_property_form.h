@@ -20,7 +20,7 @@
 
 namespace qw {
 
-class QuickOwnerRow;
+class ClientPickerField;
 
 class AppRouter;
 class CollapsibleSection;
@@ -30,7 +30,7 @@ class QuickFormExtra;
 
 // What the quick sheet keeps while it is open.
 struct QuickPropertyDraft {
-    std::optional<PropertyOwner> owner;
+    std::optional<ClientRef> owner;
     QString name;
     QString address;
     QString city;
@@ -42,7 +42,7 @@ struct QuickPropertyDraft {
 class QuickPropertyFormState : public QObject {
     Q_OBJECT
 public:
-    QuickPropertyFormState(std::optional<PropertyOwner> owner, PropertyRepo repo = PropertyRepo::instance(),
+    QuickPropertyFormState(std::optional<ClientRef> owner, PropertyRepo repo = PropertyRepo::instance(),
                            QObject* parent = nullptr);
 
     QuickPropertyDraft& draft() { return draft_; }
@@ -61,7 +61,7 @@ public:
     void captureMemory();
     void restoreFromMemory();
     void toggleMoreFields();
-    void setOwner(std::optional<PropertyOwner> owner);
+    void setOwner(std::optional<ClientRef> owner);
     // Creates the property once (a second call gives the same map): its values with "id";
     // photos and files the full form left in the memory are stored with it. None when the
     // form is not valid; failures reach the caller, and a property stored before the failure
@@ -102,7 +102,7 @@ private:
     FormTextField* notes_ = nullptr;
     QuickFormExtra* extra_;
     CollapsibleSection* more_;
-    QuickOwnerRow* owner_;
+    ClientPickerField* owner_;
 };
 
 // The quick form as a page of a flow (the quick-add chain); its state lives with the flow.
@@ -112,14 +112,14 @@ private:
 QuickAddPage quickPropertySheetPage(QuickAddFlow* flow, QWidget* context, QuickPropertyFormState* state,
                                     std::function<void(QVariantMap)> onSaved,
                                     std::function<void(QuickPropertyFormState*)> onAllFields);
-QuickAddPage quickAddPropertySheet(QuickAddFlow* flow, QWidget* context, std::optional<PropertyOwner> owner,
+QuickAddPage quickAddPropertySheet(QuickAddFlow* flow, QWidget* context, std::optional<ClientRef> owner,
                                    std::function<void(QVariantMap)> onSaved,
                                    std::function<void(QuickPropertyFormState*)> onAllFields,
                                    PropertyRepo repo = PropertyRepo::instance());
 
 // Shows the quick sheet (and, when asked from it, the full form in between) and gives the
 // created property's map with "id", or none when it is dismissed.
-QCoro::Task<std::optional<QVariantMap>> showQuickAddPropertySheet(QWidget* context, std::optional<PropertyOwner> owner,
+QCoro::Task<std::optional<QVariantMap>> showQuickAddPropertySheet(QWidget* context, std::optional<ClientRef> owner,
                                                                   AppRouter* router,
                                                                   PropertyRepo repo = PropertyRepo::instance());
 

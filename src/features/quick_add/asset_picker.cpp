@@ -46,6 +46,14 @@ QString mapText(const QVariantMap& map, const char* key) {
     return v.isNull() ? QString() : v.toString();
 }
 
+// A full-form opener bound to the pick its saved record becomes.
+template <class State>
+std::function<void(State*)> withPick(std::function<void(State*, std::function<void(QVariantMap)>)> full,
+                                     std::function<void(QVariantMap)> picked) {
+    if (!full) return {};
+    return [full, picked](State* state) { full(state, picked); };
+}
+
 template <class T> void newestChangeFirst(std::vector<T>& records) {
     std::stable_sort(records.begin(), records.end(), [](const T& a, const T& b) {
         return b.updatedAt.value_or(b.createdAt) < a.updatedAt.value_or(a.createdAt);
@@ -258,10 +266,11 @@ QuickAddPage assetPickerPage(QuickAddFlow* flow, QWidget* context, AssetKind kin
             if (!f) return;
             // The quick form of the kind over the picker; what it saves is the pick.
             if (kind == AssetKind::vehicle)
-                f->push(quickAddVehicleSheet(f, ctx, client, picked, {}, deps.vehicles));
+                f->push(quickAddVehicleSheet(f, ctx, client, picked, withPick(deps.fullForms.vehicle, picked),
+                                             deps.vehicles));
             else
-                f->push(
-                    quickAddPropertySheet(f, ctx, PropertyOwner{client.id, client.name}, picked, {}, deps.properties));
+                f->push(quickAddPropertySheet(f, ctx, client, picked, withPick(deps.fullForms.property, picked),
+                                              deps.properties));
         });
     };
     return page;

@@ -26,6 +26,8 @@
 namespace qw {
 
 class AppText;
+class QuickPropertyFormState;
+class QuickVehicleFormState;
 class SeciciArama;
 
 // How many assets are listed before the user searches; more than this shows the search field.
@@ -38,6 +40,14 @@ std::vector<RecordRef> vehicleAssetOptions(std::vector<Vehicle> vehicles);
 std::vector<RecordRef> propertyAssetOptions(std::vector<Property> properties);
 // The option a record saved from the picker's quick form becomes.
 RecordRef assetOptionOfSaved(AssetKind kind, const QVariantMap& saved);
+
+// What opens the full form of the quick vehicle or property form the picker pushes: given the
+// form's state and what takes the record saved there. Unset, the form's all-fields button does
+// nothing.
+struct AssetFullForms {
+    std::function<void(QuickVehicleFormState*, std::function<void(QVariantMap)> picked)> vehicle;
+    std::function<void(QuickPropertyFormState*, std::function<void(QVariantMap)> picked)> property;
+};
 
 class AssetPickerState : public QObject {
     Q_OBJECT
@@ -52,6 +62,7 @@ public:
         // The ids a search text matches (every record of the kind, no row limit; the
         // repositories' searches when unset).
         std::function<QCoro::Task<QSet<QString>>(AssetKind, QString query)> searchIds;
+        AssetFullForms fullForms;
     };
     AssetPickerState(AssetKind kind, ClientRef client, Deps deps, QObject* parent = nullptr);
     ~AssetPickerState() override;

@@ -320,23 +320,29 @@ QuickAddPage QuickChain::clientFormPage() {
 namespace {
 
 // The full form of a quick vehicle or property form, in place of the sheet, over what the quick
-// form held. A record saved there ends the chain; the form left without one brings the quick
-// form back (`reshow`) with what the full form kept. `openFull(router, owner, memory, deps)`
-// opens it.
+// form held. A record saved there goes to `afterSaved`, whose page the sheet comes back on
+// (without it the record ends the chain); the form left without one brings the quick form back
+// (`reshow`) with what the full form kept. `openFull(router, owner, memory, deps)` opens it.
 template <class State, class OpenFull, class Reshow>
-std::function<void(State*)> fullFormInstead(QPointer<QuickChain> chain, OpenFull openFull, Reshow reshow) {
-    return [chain, openFull, reshow](State* state) {
+std::function<void(State*)>
+fullFormInstead(QPointer<QuickChain> chain, OpenFull openFull, Reshow reshow,
+                std::function<std::optional<QuickAddPage>(QuickChain*, const QVariantMap&)> afterSaved = {}) {
+    return [chain, openFull, reshow, afterSaved](State* state) {
         if (!chain) return;
         state->captureMemory();
         QPointer<State> st(state);
-        chain->closeThen([st, openFull, reshow](QuickChain* c) -> QCoro::Task<std::optional<QuickAddPage>> {
+        chain->closeThen([st, openFull, reshow, afterSaved](QuickChain* c) -> QCoro::Task<std::optional<QuickAddPage>> {
             AppRouter* router = routerOf(c->lookups().deps());
             if (!router || !st) co_return std::nullopt;
             QPointer<QuickChain> guard(c);
             QCoro::Task<std::optional<QVariantMap>> open =
                 openFull(*router, st->draft().owner, &st->memory(), c->lookups().deps());
             const std::optional<QVariantMap> saved = co_await std::move(open);
-            if (saved || !guard || !st) co_return std::nullopt;
+            if (!guard || !st) co_return std::nullopt;
+            if (saved) {
+                if (!afterSaved) co_return std::nullopt;
+                co_return afterSaved(guard.data(), *saved);
+            }
             st->restoreFromMemory();
             co_return reshow(guard.data(), st.data());
         });
@@ -383,9 +389,27 @@ ChainRecordKind<QuickPropertyFormState> chainPropertyKind() {
             [](QuickChain* c, const QVariantMap& saved, std::optional<ClientRef> client) {
                 c->onQuickPropertySaved(saved, std::move(client));
             },
-            [](AppRouter& r, std::optional<PropertyOwner> o, QuickFormMemory* m, const QuickChainDeps& d) {
+            [](AppRouter& r, std::optional<ClientRef> o, QuickFormMemory* m, const QuickChainDeps& d) {
                 return AddPropertyScreen::open(r, std::nullopt, o, m, d.properties);
             }};
+}
+
+// The full form of a quick form an asset picker pushed: left without a record, the quick form
+// comes back over the picker; a record saved there is the pick, and the sheet comes back on the
+// page the pick leads to.
+template <class State>
+std::function<void(State*)> pickerFullForm(QPointer<QuickChain> chain, ChainRecordKind<State> kind,
+                                           std::function<void(QVariantMap)> picked) {
+    return fullFormInstead<State>(
+        chain, kind.openFull,
+        [kind, picked](QuickChain* c, State* s) {
+            return kind.page(c->flow(), c->context(), s, picked, pickerFullForm<State>(c, kind, picked));
+        },
+        [picked](QuickChain* c, const QVariantMap& saved) -> std::optional<QuickAddPage> {
+            if (picked) picked(saved);
+            if (!c->flow()) return std::nullopt;
+            return c->flow()->current();
+        });
 }
 
 }  // namespace
@@ -396,9 +420,7 @@ QuickAddPage QuickChain::vehicleFormPage(std::optional<ClientRef> client) {
 }
 
 QuickAddPage QuickChain::propertyFormPage(std::optional<ClientRef> client) {
-    std::optional<PropertyOwner> owner;
-    if (client) owner = PropertyOwner{client->id, client->name};
-    auto* state = new QuickPropertyFormState(owner, lookups_.deps().properties, flow_);
+    auto* state = new QuickPropertyFormState(client, lookups_.deps().properties, flow_);
     return chainRecordPage<QuickPropertyFormState>(this, state, client, chainPropertyKind());
 }
 
@@ -601,9 +623,16 @@ QuickAddPage QuickChain::jobFormPage(std::optional<ClientRef> client, std::optio
     repos.vehicles = lookups_.deps().vehicles;
     repos.properties = lookups_.deps().properties;
     repos.jobs = lookups_.deps().jobs;
-    deps.openPicker = [self, repos](JobPick kind, const QuickJobForm& form, const QuickJobPicks& picks) {
+    AssetFullForms fullForms;
+    fullForms.vehicle = [self](QuickVehicleFormState* form, std::function<void(QVariantMap)> picked) {
+        if (self) pickerFullForm<QuickVehicleFormState>(self, chainVehicleKind(), std::move(picked))(form);
+    };
+    fullForms.property = [self](QuickPropertyFormState* form, std::function<void(QVariantMap)> picked) {
+        if (self) pickerFullForm<QuickPropertyFormState>(self, chainPropertyKind(), std::move(picked))(form);
+    };
+    deps.openPicker = [self, repos, fullForms](JobPick kind, const QuickJobForm& form, const QuickJobPicks& picks) {
         return quickJobPickerPage(self ? self->flow_.data() : nullptr, self ? self->context_.data() : nullptr, kind,
-                                  form, picks, repos);
+                                  form, picks, repos, fullForms);
     };
     // The action reopens its own sheet: the stored function holds itself only weakly (a strong
     // hold would be a cycle that is never freed), the pages hold it through `strong`.

@@ -219,9 +219,12 @@ void StockPicker::rebuild() {
         return;
     }
     const std::vector<InventoryItem> items = state_->offered();
-    if (items.empty())
-        rows()->addWidget(
-            new AppText(translate(QStringLiteral("inventory.no_items_found")), AppTextStyles::mutedBodyStyle(), 0));
+    if (items.empty()) {
+        auto* none =
+            new AppText(translate(QStringLiteral("inventory.no_items_found")), AppTextStyles::mutedBodyStyle(), 0);
+        none->setAlignment(Qt::AlignCenter);
+        rows()->addWidget(none);
+    }
     QPointer<StockPicker> self(this);
     for (const InventoryItem& item : items) {
         const UsedItemLine line = state_->lineFor(item);

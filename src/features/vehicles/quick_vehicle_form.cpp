@@ -201,8 +201,8 @@ QuickVehicleForm::QuickVehicleForm(QuickVehicleFormState* state, std::function<v
     v->setSpacing(VehicleMetrics::fieldGap);
     QuickVehicleDraft& d = state->draft();
 
-    owner_ = new QuickOwnerRow(QStringLiteral("quickVehicleOwner"), tx("vehicles.owner_required"), std::move(pickOwner),
-                               this);
+    owner_ = new ClientPickerField(QStringLiteral("quickVehicleOwner"), tx("vehicles.owner_required"),
+                                   std::move(pickOwner), this);
     v->addWidget(owner_);
 
     {

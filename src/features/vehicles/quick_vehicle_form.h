@@ -21,7 +21,7 @@
 
 namespace qw {
 
-class QuickOwnerRow;
+class ClientPickerField;
 
 class AppButton;
 class AppRouter;
@@ -121,7 +121,7 @@ private:
     QuickFormExtra* extra_;
     AppButton* keyInfo_;
     CollapsibleSection* more_;
-    QuickOwnerRow* owner_;
+    ClientPickerField* owner_;
 };
 
 // The quick form as a page of a flow (the quick-add chain); its state lives with the flow.
