@@ -282,7 +282,7 @@ QString inboundHistoryNote(const QString& note) {
     // what comes back unchanged and names no key.
     const bool keyed =
         rendered != text || text.startsWith(QLatin1String("inbound.")) || text.startsWith(QLatin1String("inventory."));
-    return keyed ? rendered : inboundHistoryDetailsText(text);
+    return keyed ? rendered : formatInboundHistoryText(text);
 }
 
 // ---------------------------------------------------------------- steps
