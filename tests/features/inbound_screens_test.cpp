@@ -16,6 +16,8 @@
 #include "features/inbound/inbound_orders_screen.h"
 #include "features/inbound/inbound_status.h"
 #include "features/inbound/stock_item_tile.h"
+#include "features/inventory/inventory_category_look.h"
+#include "features/inventory/stock_form_pieces.h"
 #include "features/lists/record_list_view.h"
 #include "features/sync/deleted_elsewhere.h"
 #include "form_column_checks.h"
@@ -1170,6 +1172,23 @@ TEST_F(InboundFormTest, TheHandTypedItemPageChecksItsInputsRefusesWhatStockHolds
     EXPECT_EQ(page->subcategoryChips().size(), 2);
     EXPECT_EQ(page->headerName()->text(), enText("inbound.new_item"));
     EXPECT_EQ(page->photoBox()->width(), 80);
+    // A category of the user's own takes the muted fallback, not the stock form's blue.
+    const auto chipColour = [page](const char* key) {
+        for (QWidget* chip : page->categoryChips())
+            if (chip->property("key").toString() == QLatin1String(key))
+                return qobject_cast<StockCategoryChip*>(chip)->color();
+        return QColor();
+    };
+    EXPECT_EQ(chipColour("inventory.cat_locks"), inventoryCategoryColor("inventory.cat_locks"));
+    EXPECT_EQ(chipColour("Remotes"), inventoryCategoryColor("Remotes"));
+    EXPECT_NE(chipColour("Remotes"), stockFormCategoryColor("Remotes"));
+    page->chooseCategory("Remotes");
+    settle();
+    bool headerChipMuted = false;
+    for (AppText* t : page->findChildren<AppText*>())
+        headerChipMuted |= t->isVisibleTo(page) && t->text() == "Remotes" &&
+                           t->style().colorOr(QColor()) == inventoryCategoryColor("Remotes");
+    EXPECT_TRUE(headerChipMuted);
 
     // The checks, each with its message and the field scrolled to.
     struct Check {
@@ -1219,8 +1238,12 @@ TEST_F(InboundFormTest, TheHandTypedItemPageChecksItsInputsRefusesWhatStockHolds
     // A new item with its photo, category and subcategory comes back as typed.
     page->chooseCategory("inventory.cat_locks");
     test::mouseClick(page->subcategoryChips()[1]);
+    // The photo box grows from 80 to 160 over 300 ms.
     page->setPhoto(QByteArray("jpeg bytes"));
-    settle();
+    clock->advance(150);
+    EXPECT_GT(page->photoBox()->width(), 90);
+    EXPECT_LT(page->photoBox()->width(), 150);
+    clock->advance(170);
     EXPECT_EQ(page->photoBox()->width(), 160);
     page->nameField()->setText("  Garage remote ");
     page->skuField()->setText(" ");
