@@ -211,15 +211,16 @@ TEST(InboundStatusRules, HistoryNotesReadInTheUsersWords) {
     EXPECT_EQ(inboundHistoryLook("reverse_receive").title, enText("inbound.history_reversed"));
     EXPECT_EQ(inboundHistoryLook("mystery").title, "mystery");
 
+    using Rows = QList<std::pair<QString, QString>>;
     struct Case {
         const char* details;
-        QStringList rows;
+        Rows rows;
     };
     const QString number = enText("inbound.order_number"), items = enText("inbound.items"),
                   qty = enText("inbound.total_qty");
     const Case cases[] = {
-        {R"({"orderNumber":"PO-7","itemCount":2,"totalQuantity":5})", {number + ": PO-7", items + ": 2", qty + ": 5"}},
-        {R"({"orderNumber":null,"itemCount":1})", {items + ": 1"}},
+        {R"({"orderNumber":"PO-7","itemCount":2,"totalQuantity":5})", {{number, "PO-7"}, {items, "2"}, {qty, "5"}}},
+        {R"({"orderNumber":null,"itemCount":1})", {{items, "1"}}},
         {R"({"other":1})", {}},
         {"[1,2]", {}},
     };
@@ -250,6 +251,14 @@ TEST(InboundStatusRules, HistoryCardCapsItsNoteAndNamesTheAuthor) {
     const auto top = [&card](QWidget* w) { return w->mapTo(&card, QPoint()).y(); };
     EXPECT_LT(top(tile->detailsText()), top(card.detailsBox()));
     EXPECT_LT(top(card.detailsBox()), top(tile->personLine()));
+    // In the figures box only the figures are strong and in the entry's colour.
+    QStringList strong, plain;
+    for (const AppText* text : card.detailsBox()->findChildren<AppText*>()) {
+        const bool figure = text->style().weight == 600 && text->style().colorOr(QColor()) == Palette::primary();
+        (figure ? strong : plain) << text->text();
+    }
+    EXPECT_EQ(strong, QStringList({"PO-7", "2"}));
+    EXPECT_EQ(plain, QStringList({enText("inbound.order_number") + ": ", enText("inbound.items") + ": "}));
     ASSERT_NE(tile->detailsText(), nullptr);
     EXPECT_EQ(tile->detailsText()->maxLines(), 6);
     EXPECT_TRUE(tile->detailsText()->text().startsWith("un" + enText("inbound.status_delivered")))

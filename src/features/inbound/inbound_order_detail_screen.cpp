@@ -229,8 +229,8 @@ HistoryEntryStyles inboundHistoryStyles() {
     return styles;
 }
 
-QStringList inboundHistoryDetailRows(const std::optional<Json>& details) {
-    QStringList rows;
+QList<std::pair<QString, QString>> inboundHistoryDetailRows(const std::optional<Json>& details) {
+    QList<std::pair<QString, QString>> rows;
     if (!details || !details->is_object()) return rows;
     const std::pair<const char*, const char*> keys[] = {{"orderNumber", "inbound.order_number"},
                                                         {"itemCount", "inbound.items"},
@@ -240,7 +240,7 @@ QStringList inboundHistoryDetailRows(const std::optional<Json>& details) {
         if (it == details->end() || it->is_null()) continue;
         const QString value =
             it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
-        rows << tx(label) + QStringLiteral(": ") + value;
+        rows.append({tx(label), value});
     }
     return rows;
 }
@@ -248,7 +248,7 @@ QStringList inboundHistoryDetailRows(const std::optional<Json>& details) {
 InboundHistoryEntryCard::InboundHistoryEntryCard(HistoryEntry entry, bool expanded, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("inboundHistoryEntry"));
     auto* v = vcolumn(this, 0);
-    const QStringList rows = inboundHistoryDetailRows(entry.detailsObject);
+    const QList<std::pair<QString, QString>> rows = inboundHistoryDetailRows(entry.detailsObject);
     HistoryTileLook look = HistoryTileLook::cappedNoteWithPerson();
     // The figures sit inside the card, between the note and the author.
     if (!rows.isEmpty()) {
@@ -263,8 +263,17 @@ InboundHistoryEntryCard::InboundHistoryEntryCard(HistoryEntry entry, bool expand
             auto* bl = new QVBoxLayout(box);
             bl->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm);
             bl->setSpacing(Spacing::xxs);
-            for (const QString& row : rows)
-                bl->addWidget(new AppText(row, AppTextStyles::caption().withWeight(600).withColor(colour()), 1, box));
+            // Only the figure is strong and coloured; its label reads as a caption.
+            for (const auto& [label, value] : rows) {
+                auto* line = new QHBoxLayout;
+                line->setSpacing(0);
+                line->addWidget(new AppText(label + QStringLiteral(": "), AppTextStyles::caption(), 1, box));
+                auto* figure = new AppText(value, AppTextStyles::caption().withWeight(600).withColor(colour()), 1, box);
+                figure->setObjectName(QStringLiteral("inboundHistoryFigure"));
+                line->addWidget(figure);
+                line->addStretch(1);
+                bl->addLayout(line);
+            }
             box_ = box;
             return box;
         };

@@ -56,9 +56,9 @@ struct InboundHistoryLook {
 };
 InboundHistoryLook inboundHistoryLook(const QString& type);
 HistoryEntryStyles inboundHistoryStyles();
-// The rows of an entry's details box: "inbound.order_number", "inbound.items" and
+// The rows of an entry's details box: the labels "inbound.order_number", "inbound.items" and
 // "inbound.total_qty" with their values, for the keys present and not null.
-QStringList inboundHistoryDetailRows(const std::optional<Json>& details);
+QList<std::pair<QString, QString>> inboundHistoryDetailRows(const std::optional<Json>& details);
 
 // One history line of an order: the shared history tile holding, when its details name them, a
 // box tinted in the entry's colour with the order number, the number of lines and the quantity,
