@@ -865,6 +865,68 @@ TEST_F(InboundDetailTest, TheSectionsStandInTwoColumnsAndTabKeepsToThem) {
     test::expectTabStaysInColumns(s);
 }
 
+// Each section parts its rows with dividers indented 16 at both sides and keeps 4 under the
+// last; the items card names its lines in the title and counts them in a badge.
+TEST_F(InboundDetailTest, SectionRowsArePartedByInsetDividersAndTheItemsCardCountsItsLines) {
+    stockItem("s1", 4);
+    InboundItemDraft d;
+    d.name = QStringLiteral("Blank key");
+    d.quantity = 1;
+    Json items = Json::array();
+    for (int i = 0; i < 3; ++i) items.push_back(d.toMap());
+    const QString id = await(inbound().insertOrder(Json{{"order_number", "PO-9"},
+                                                        {"supplier_name", "Acme"},
+                                                        {"carrier", "UPS"},
+                                                        {"tracking_number", "1Z999"},
+                                                        {"notes", "Second box follows"},
+                                                        {"items", items}}));
+    InboundOrderDetailScreen* s = openDetail(id);
+    auto* itemsCard = qobject_cast<InboundSectionCard*>(s->itemsCard());
+    ASSERT_NE(itemsCard, nullptr);
+    EXPECT_EQ(itemsCard->titleText()->text(), enText("inbound.items"));
+    auto* count = qobject_cast<StatusPill*>(itemsCard->badge());
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->label()->text(), "3");
+
+    const auto cardOf = [](QWidget* w) {
+        while (w && !qobject_cast<InboundSectionCard*>(w)) w = w->parentWidget();
+        return qobject_cast<InboundSectionCard*>(w);
+    };
+    const struct {
+        const char* name;
+        InboundSectionCard* card;
+        int dividers;
+    } cases[] = {
+        {"items", itemsCard, 2},
+        {"info", cardOf(s->findChild<QWidget*>(QStringLiteral("inboundInfoCard"))), 2},
+        {"tracking", cardOf(s->trackingCopy()), 1},
+        {"notes", cardOf(s->findChild<QWidget*>(QStringLiteral("inboundNotes"))), 0},
+        {"status", cardOf(s->stepsView()), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.card, nullptr);
+        const QList<QWidget*> lines = c.card->findChildren<QWidget*>(QStringLiteral("inboundRowDivider"));
+        ASSERT_EQ(lines.size(), c.dividers);
+        QVBoxLayout* column = nullptr;
+        for (QWidget* line : lines) {
+            QWidget* body = line->parentWidget()->parentWidget();
+            EXPECT_EQ(line->mapTo(body, QPoint()).x(), InboundMetrics::rowDividerInset);
+            EXPECT_EQ(line->width(), body->width() - 2 * InboundMetrics::rowDividerInset);
+        }
+        for (QVBoxLayout* l : c.card->findChildren<QVBoxLayout*>())
+            if (l->parentWidget() && l->parentWidget()->parentWidget() == c.card) column = l;
+        ASSERT_NE(column, nullptr);
+        // The rows end 4 above the card's body.
+        QWidget* foot = column->itemAt(column->count() - 1)->widget();
+        ASSERT_NE(foot, nullptr);
+        EXPECT_EQ(foot->height(), InboundMetrics::sectionFoot);
+        EXPECT_EQ(foot->geometry().bottom() + 1, column->parentWidget()->height());
+        EXPECT_FALSE(
+            column->itemAt(column->count() - 2)->widget()->findChild<QWidget*>(QStringLiteral("inboundRowDivider")));
+    }
+}
+
 // ---------------------------------------------------------------- form
 
 class InboundFormTest : public InboundDetailTest {

@@ -294,6 +294,38 @@ QString inboundHistoryNote(const QString& note) {
     return keyed ? rendered : formatInboundHistoryText(text);
 }
 
+// ---------------------------------------------------------------- sections
+
+namespace {
+
+// The rows with an inset divider after each but the last, and the foot's room.
+QList<QWidget*> dividedRows(const QList<QWidget*>& rows) {
+    QList<QWidget*> out;
+    for (int i = 0; i < rows.size(); ++i) {
+        out << rows[i];
+        if (i + 1 == rows.size()) break;
+        auto* inset = new QWidget;
+        auto* h = new QHBoxLayout(inset);
+        h->setContentsMargins(IM::rowDividerInset, 0, IM::rowDividerInset, 0);
+        QWidget* line = makeCardDivider(inset);
+        line->setObjectName(QStringLiteral("inboundRowDivider"));
+        h->addWidget(line);
+        out << inset;
+    }
+    auto* foot = new QWidget;
+    foot->setFixedHeight(IM::sectionFoot);
+    out << foot;
+    return out;
+}
+
+}  // namespace
+
+InboundSectionCard::InboundSectionCard(const QString& title, const QString& icon, const QList<QWidget*>& rows,
+                                       QWidget* badge, QWidget* parent)
+    : DetailSectionCard(title, icon, dividedRows(rows), parent), badge_(badge) {
+    if (badge) addHeaderTrailing(badge);
+}
+
 // ---------------------------------------------------------------- steps
 
 InboundStatusStepsView::InboundStatusStepsView(QString status, std::function<void(QString)> onStep, QWidget* parent)
@@ -576,7 +608,7 @@ QWidget* InboundOrderDetailScreen::statusCard() {
         cancelRow_ = surface;
         v->addWidget(surface);
     }
-    return new DetailSectionCard(tx("inbound.update_status"), QStringLiteral("sync"), {padded(inner)});
+    return new InboundSectionCard(tx("inbound.update_status"), QStringLiteral("sync"), {padded(inner)});
 }
 
 QWidget* InboundOrderDetailScreen::infoCard() {
@@ -585,7 +617,7 @@ QWidget* InboundOrderDetailScreen::infoCard() {
     if (!o.supplierName.isEmpty()) rows << detailRow(tx("inbound.supplier"), o.supplierName);
     rows << detailRow(tx("common.created_at"), formatShortDate(o.createdAt));
     if (o.expectedDate) rows << detailRow(tx("inbound.expected_date"), formatShortDate(*o.expectedDate));
-    auto* card = new DetailSectionCard(tx("inbound.order_info"), QStringLiteral("receipt"), rows);
+    auto* card = new InboundSectionCard(tx("inbound.order_info"), QStringLiteral("receipt"), rows);
     card->setObjectName(QStringLiteral("inboundInfoCard"));
     return card;
 }
@@ -675,7 +707,7 @@ QWidget* InboundOrderDetailScreen::expenseCard() {
     expenseButton_->setFullWidth(true);
     if (!expenses.empty()) v->addSpacing(Spacing::sm);
     v->addWidget(expenseButton_);
-    auto* card = new DetailSectionCard(tx("inbound.expense_section"), QStringLiteral("receipt"), {padded(inner)});
+    auto* card = new InboundSectionCard(tx("inbound.expense_section"), QStringLiteral("receipt"), {padded(inner)});
     card->setObjectName(QStringLiteral("inboundExpenseSection"));
     expenseSection_ = card;
     return card;
@@ -697,7 +729,7 @@ QWidget* InboundOrderDetailScreen::trackingCard() {
         trackingCopy_ = copy;
         rows << detailRow(tx("inbound.tracking_number"), number, copy);
     }
-    return new DetailSectionCard(tx("inbound.tracking"), QStringLiteral("local_shipping"), rows);
+    return new InboundSectionCard(tx("inbound.tracking"), QStringLiteral("local_shipping"), rows);
 }
 
 QWidget* InboundOrderDetailScreen::itemsCardWidget() {
@@ -743,9 +775,9 @@ QWidget* InboundOrderDetailScreen::itemsCardWidget() {
         h->addWidget(amounts, 0, Qt::AlignTop);
         rows << r;
     }
-    auto* card = new DetailSectionCard(tx("inbound.items") + QStringLiteral(" (") + QString::number(o.items.size()) +
-                                           QStringLiteral(")"),
-                                       QStringLiteral("inventory_2"), rows);
+    auto* count = new StatusPill(QString::number(o.items.size()), Palette::primary());
+    count->setObjectName(QStringLiteral("inboundItemsCount"));
+    auto* card = new InboundSectionCard(tx("inbound.items"), QStringLiteral("inventory_2"), rows, count);
     card->setObjectName(QStringLiteral("inboundItemsCard"));
     itemsCard_ = card;
     return card;
@@ -759,7 +791,7 @@ QWidget* InboundOrderDetailScreen::notesCard() {
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setObjectName(QStringLiteral("inboundNotes"));
     applyTextStyle(text, AppTextStyles::bodyMediumSecondary().withColor(Palette::textSecondary()));
-    return new DetailSectionCard(tx("common.notes"), QStringLiteral("note"), {padded(text)});
+    return new InboundSectionCard(tx("common.notes"), QStringLiteral("note"), {padded(text)});
 }
 
 // ---------------------------------------------------------------- actions

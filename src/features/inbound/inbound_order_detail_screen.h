@@ -11,6 +11,7 @@
 #include "features/inbound/inbound_repo.h"
 #include "features/todos/todo_repo.h"
 #include "ui/display/app_scaffold.h"
+#include "ui/display/detail_cards.h"
 #include "ui/history/history_entry.h"
 
 #include <QCoroTask>
@@ -87,6 +88,19 @@ public:
 
 private:
     QList<QWidget*> steps_;
+};
+
+// A section of the details screen: the details card's header (with an optional badge at its
+// end), the rows parted by dividers indented at both sides, and a little room under the last.
+class InboundSectionCard : public DetailSectionCard {
+    Q_OBJECT
+public:
+    InboundSectionCard(const QString& title, const QString& icon, const QList<QWidget*>& rows, QWidget* badge = nullptr,
+                       QWidget* parent = nullptr);
+    QWidget* badge() const { return badge_; }
+
+private:
+    QWidget* badge_;
 };
 
 struct InboundDetailDeps {
