@@ -23,11 +23,14 @@
 #include "form_column_checks.h"
 #include "tour_step_checks.h"
 #include "ui/app_button.h"
+#include "ui/app_colors.h"
+#include "ui/app_icons.h"
 #include "ui/bottom_sheet.h"
 #include "ui/date_choices.h"
 #include "ui/date_helpers.h"
 #include "ui/date_picker.h"
 #include "ui/display/app_text.h"
+#include "ui/display/detail_cards.h"
 #include "ui/display/display_kit.h"
 #include "ui/display/surface_card.h"
 #include "ui/display/tile_pieces.h"
@@ -42,6 +45,7 @@
 #include "vehicle_ui_fixture.h"
 
 #include <QCoroSignal>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -993,6 +997,38 @@ TEST_F(InboundFormTest, ANewOrderRunsItsTourOverTheFormsFieldsAndAnEditedOneDoes
     openForm(QStringLiteral("o1"));
     settle();
     EXPECT_EQ(formTours.size(), 1) << "an edited order has no tour";
+}
+
+// The form's five sections are the forms' tinted-icon cards; an empty line list shows the
+// inbox icon, and the header's status box glows in the chosen status's colour.
+TEST_F(InboundFormTest, SectionsEmptyListAndStatusBoxWearTheFormLook) {
+    InboundOrderFormScreen* f = openForm();
+    EXPECT_EQ(f->findChildren<DetailSection*>().size(), 5);
+    EXPECT_TRUE(f->findChildren<DetailSectionCard*>().isEmpty());
+    auto* inbox = f->findChild<IconView*>("inboundNoLinesIcon");
+    ASSERT_TRUE(inbox);
+    EXPECT_TRUE(AppIcons::has(inbox->icon())) << inbox->icon().toStdString();
+    EXPECT_EQ(inbox->icon(), "inbox");
+    EXPECT_EQ(inbox->sizeHint(), QSize(IconSize::hero, IconSize::hero));
+
+    const auto glowColour = [f]() -> std::optional<QColor> {
+        for (IconView* box : f->findChildren<IconView*>("inboundFormStatusBox"))
+            if (box->isVisibleTo(f))
+                if (auto* glow = qobject_cast<QGraphicsDropShadowEffect*>(box->graphicsEffect())) return glow->color();
+        return std::nullopt;
+    };
+    for (const char* status : {"pending", "in_transit"}) {
+        SCOPED_TRACE(status);
+        const QList<QWidget*> chips = f->statusChips();  // a tap draws the chips anew
+        for (QWidget* chip : chips)
+            if (chip->objectName() == QStringLiteral("inboundStatusChip_") + status) {
+                test::mouseClick(chip);
+                break;
+            }
+        settle();
+        EXPECT_EQ(f->form().selectedStatus, status);
+        EXPECT_EQ(glowColour(), withAlpha(inboundFormStatusColor(status)(), 0.20));
+    }
 }
 
 TEST_F(InboundFormTest, ANewOrderWithAHandTypedLineIsStoredAndTheFormCloses) {
