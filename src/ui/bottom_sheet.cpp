@@ -342,7 +342,7 @@ protected:
 };
 }  // namespace
 
-QWidget* makeSheetDragHandle(QWidget* parent) { return new SheetDragHandle(DragHandleStyles::sheet(), parent); }
+QWidget* sheetDragHandle(QWidget* parent) { return new SheetDragHandle(DragHandleStyles::sheet(), parent); }
 
 QWidget* makeSheetDivider(QWidget* parent) {
     auto* w = new Divider(parent);

@@ -149,7 +149,7 @@ QCoro::Task<std::optional<T>> showAppBottomSheetAs(SheetBuilder builder, QWidget
 BottomSheet* topSheet(QWidget* context);
 
 // The drag handle of bottom sheets (DragHandleStyles::sheet).
-QWidget* makeSheetDragHandle(QWidget* parent = nullptr);
+QWidget* sheetDragHandle(QWidget* parent = nullptr);
 // A 1 px divider in the border colour.
 QWidget* makeSheetDivider(QWidget* parent = nullptr);
 

@@ -220,7 +220,7 @@ DatePickerContent::DatePickerContent(DatePickerModel model, DatePickerOptions op
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    col->addWidget(makeSheetDragHandle(this));
+    col->addWidget(sheetDragHandle(this));
     col->addWidget(dateRangeSheetHeader(QStringLiteral("event"), uiText("common.select_date"), &headerValue_, this));
     col->addWidget(makeSheetDivider(this));
 
@@ -357,7 +357,7 @@ QCoro::Task<std::optional<QTime>> showTimeOfDaySheet(QWidget* context, QTime ini
         QWidget* now = dateRangeSheetHeader(QStringLiteral("schedule"), uiText("common.now"), &value, content);
         value->setText(formatTime(Clock::now().toQDateTime()));
         QPointer<BottomSheet> closing(&sheet);
-        auto* header = new TimeSheetHeader({makeSheetDragHandle(content), now}, [closing] {
+        auto* header = new TimeSheetHeader({sheetDragHandle(content), now}, [closing] {
             if (closing) closing->closeWithoutValue();
         });
         header->setObjectName(QStringLiteral("timeSheetHeader"));

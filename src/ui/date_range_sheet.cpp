@@ -151,7 +151,7 @@ DateRangeSheetContent::DateRangeSheetContent(DateRangeSheetModel model, bool wit
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    col->addWidget(makeSheetDragHandle(this));
+    col->addWidget(sheetDragHandle(this));
     if (withClear) {
         auto* label = new QLabel(uiText(QStringLiteral("common.clear")));
         applyTextStyle(label, AppTextStyles::bodyMediumStrong().withColor(Palette::danger()));

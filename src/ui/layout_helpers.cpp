@@ -87,7 +87,7 @@ QWidget* makeActionSheetContent(const QList<ActionSheetItem>& items, const Actio
     auto* col = new QVBoxLayout(root);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    col->addWidget(makeSheetDragHandle(root));
+    col->addWidget(sheetDragHandle(root));
     if (header.title.isEmpty()) {
         col->addSpacing(BottomSheetMetrics::headerTop);
     } else {

@@ -110,6 +110,52 @@ TEST_F(QueriesUserRowsTest, InboundOrdersComeNewestFirstByUpdateElseCreation) {
               (QStringList{"created-late", "touched", "old"}));
 }
 
+TEST_F(QueriesUserRowsTest, AStockLookUpGivesTheUsersOldestLiveMatchOtherThanTheExcludedOne) {
+    const auto item = [this](const char* id, const char* sku, const char* key, const char* created,
+                             SqlValue deleted = {}, const char* user = "u1") {
+        insert("inventory", {{"id", id},
+                             {"user_id", user},
+                             {"name", id},
+                             {"sku", sku},
+                             {"search_name", key},
+                             {"created_at", created},
+                             {"deleted_at", deleted}});
+    };
+    // Inserted out of age order, so the answer cannot be the table's own order; the SKUs differ
+    // in case only, as a user's SKUs must.
+    item("b-late", "AB-1", "blank", "2025-02-01T00:00:00.000Z");
+    item("b-same-time-z", "ab-1", "blank", "2025-01-01T00:00:00.000Z");
+    item("b-same-time-a", "Ab-1", "blank", "2025-01-01T00:00:00.000Z");
+    item("b-gone", "aB-1", "blank", "2024-01-01T00:00:00.000Z", "2025-03-01T00:00:00.000Z");
+    item("b-foreign", "AB-1", "blank", "2023-01-01T00:00:00.000Z", {}, "u2");
+    item("k", "K-7", "key", "2025-01-05T00:00:00.000Z");
+
+    struct Case {
+        const char* value;
+        std::optional<QString> exclude;
+        std::optional<QString> bySku;
+        std::optional<QString> byKey;
+    };
+    const Case cases[] = {
+        {"ab-1", std::nullopt, "b-same-time-a", std::nullopt},
+        {"AB-1", QStringLiteral("b-same-time-a"), "b-same-time-z", std::nullopt},
+        {"blank", std::nullopt, std::nullopt, "b-same-time-a"},
+        {"blank", QStringLiteral("b-same-time-a"), std::nullopt, "b-same-time-z"},
+        {"k-7", QStringLiteral("k"), std::nullopt, std::nullopt},
+        {"key", QStringLiteral("other"), std::nullopt, "k"},
+        {"none", std::nullopt, std::nullopt, std::nullopt},
+    };
+    InventoryDao& dao = db().dao<InventoryDao>();
+    const auto idOf = [](const std::optional<InventoryTableData>& row) {
+        return row ? std::optional<QString>(row->id) : std::nullopt;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " without " + c.exclude.value_or("-").toStdString());
+        EXPECT_EQ(idOf(await(dao.findOne("u1", c.value, c.exclude))), c.bySku);
+        EXPECT_EQ(idOf(await(dao.findBySearchName("u1", c.value, c.exclude))), c.byKey);
+    }
+}
+
 // A job's history, live and read once: only the user's rows of that job, newest first; another
 // user's rows under the same job id stay out.
 TEST_F(QueriesUserRowsTest, AJobsHistoryIsTheUsersRowsOfThatJobNewestFirst) {

@@ -16,16 +16,21 @@
 #include "features/inbound/inbound_orders_screen.h"
 #include "features/inbound/inbound_status.h"
 #include "features/inbound/stock_item_tile.h"
+#include "features/inventory/inventory_category_look.h"
+#include "features/inventory/stock_form_pieces.h"
 #include "features/lists/record_list_view.h"
 #include "features/sync/deleted_elsewhere.h"
 #include "form_column_checks.h"
 #include "tour_step_checks.h"
 #include "ui/app_button.h"
+#include "ui/app_colors.h"
+#include "ui/app_icons.h"
 #include "ui/bottom_sheet.h"
 #include "ui/date_choices.h"
 #include "ui/date_helpers.h"
 #include "ui/date_picker.h"
 #include "ui/display/app_text.h"
+#include "ui/display/detail_cards.h"
 #include "ui/display/display_kit.h"
 #include "ui/display/surface_card.h"
 #include "ui/display/tile_pieces.h"
@@ -40,6 +45,7 @@
 #include "vehicle_ui_fixture.h"
 
 #include <QCoroSignal>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -209,15 +215,16 @@ TEST(InboundStatusRules, HistoryNotesReadInTheUsersWords) {
     EXPECT_EQ(inboundHistoryLook("reverse_receive").title, enText("inbound.history_reversed"));
     EXPECT_EQ(inboundHistoryLook("mystery").title, "mystery");
 
+    using Rows = QList<std::pair<QString, QString>>;
     struct Case {
         const char* details;
-        QStringList rows;
+        Rows rows;
     };
     const QString number = enText("inbound.order_number"), items = enText("inbound.items"),
                   qty = enText("inbound.total_qty");
     const Case cases[] = {
-        {R"({"orderNumber":"PO-7","itemCount":2,"totalQuantity":5})", {number + ": PO-7", items + ": 2", qty + ": 5"}},
-        {R"({"orderNumber":null,"itemCount":1})", {items + ": 1"}},
+        {R"({"orderNumber":"PO-7","itemCount":2,"totalQuantity":5})", {{number, "PO-7"}, {items, "2"}, {qty, "5"}}},
+        {R"({"orderNumber":null,"itemCount":1})", {{items, "1"}}},
         {R"({"other":1})", {}},
         {"[1,2]", {}},
     };
@@ -248,6 +255,14 @@ TEST(InboundStatusRules, HistoryCardCapsItsNoteAndNamesTheAuthor) {
     const auto top = [&card](QWidget* w) { return w->mapTo(&card, QPoint()).y(); };
     EXPECT_LT(top(tile->detailsText()), top(card.detailsBox()));
     EXPECT_LT(top(card.detailsBox()), top(tile->personLine()));
+    // In the figures box only the figures are strong and in the entry's colour.
+    QStringList strong, plain;
+    for (const AppText* text : card.detailsBox()->findChildren<AppText*>()) {
+        const bool figure = text->style().weight == 600 && text->style().colorOr(QColor()) == Palette::primary();
+        (figure ? strong : plain) << text->text();
+    }
+    EXPECT_EQ(strong, QStringList({"PO-7", "2"}));
+    EXPECT_EQ(plain, QStringList({enText("inbound.order_number") + ": ", enText("inbound.items") + ": "}));
     ASSERT_NE(tile->detailsText(), nullptr);
     EXPECT_EQ(tile->detailsText()->maxLines(), 6);
     EXPECT_TRUE(tile->detailsText()->text().startsWith("un" + enText("inbound.status_delivered")))
@@ -854,6 +869,68 @@ TEST_F(InboundDetailTest, TheSectionsStandInTwoColumnsAndTabKeepsToThem) {
     test::expectTabStaysInColumns(s);
 }
 
+// Each section parts its rows with dividers indented 16 at both sides and keeps 4 under the
+// last; the items card names its lines in the title and counts them in a badge.
+TEST_F(InboundDetailTest, SectionRowsArePartedByInsetDividersAndTheItemsCardCountsItsLines) {
+    stockItem("s1", 4);
+    InboundItemDraft d;
+    d.name = QStringLiteral("Blank key");
+    d.quantity = 1;
+    Json items = Json::array();
+    for (int i = 0; i < 3; ++i) items.push_back(d.toMap());
+    const QString id = await(inbound().insertOrder(Json{{"order_number", "PO-9"},
+                                                        {"supplier_name", "Acme"},
+                                                        {"carrier", "UPS"},
+                                                        {"tracking_number", "1Z999"},
+                                                        {"notes", "Second box follows"},
+                                                        {"items", items}}));
+    InboundOrderDetailScreen* s = openDetail(id);
+    auto* itemsCard = qobject_cast<InboundSectionCard*>(s->itemsCard());
+    ASSERT_NE(itemsCard, nullptr);
+    EXPECT_EQ(itemsCard->titleText()->text(), enText("inbound.items"));
+    auto* count = qobject_cast<StatusPill*>(itemsCard->badge());
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->label()->text(), "3");
+
+    const auto cardOf = [](QWidget* w) {
+        while (w && !qobject_cast<InboundSectionCard*>(w)) w = w->parentWidget();
+        return qobject_cast<InboundSectionCard*>(w);
+    };
+    const struct {
+        const char* name;
+        InboundSectionCard* card;
+        int dividers;
+    } cases[] = {
+        {"items", itemsCard, 2},
+        {"info", cardOf(s->findChild<QWidget*>(QStringLiteral("inboundInfoCard"))), 2},
+        {"tracking", cardOf(s->trackingCopy()), 1},
+        {"notes", cardOf(s->findChild<QWidget*>(QStringLiteral("inboundNotes"))), 0},
+        {"status", cardOf(s->stepsView()), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.card, nullptr);
+        const QList<QWidget*> lines = c.card->findChildren<QWidget*>(QStringLiteral("inboundRowDivider"));
+        ASSERT_EQ(lines.size(), c.dividers);
+        QVBoxLayout* column = nullptr;
+        for (QWidget* line : lines) {
+            QWidget* body = line->parentWidget()->parentWidget();
+            EXPECT_EQ(line->mapTo(body, QPoint()).x(), InboundMetrics::rowDividerInset);
+            EXPECT_EQ(line->width(), body->width() - 2 * InboundMetrics::rowDividerInset);
+        }
+        for (QVBoxLayout* l : c.card->findChildren<QVBoxLayout*>())
+            if (l->parentWidget() && l->parentWidget()->parentWidget() == c.card) column = l;
+        ASSERT_NE(column, nullptr);
+        // The rows end 4 above the card's body.
+        QWidget* foot = column->itemAt(column->count() - 1)->widget();
+        ASSERT_NE(foot, nullptr);
+        EXPECT_EQ(foot->height(), InboundMetrics::sectionFoot);
+        EXPECT_EQ(foot->geometry().bottom() + 1, column->parentWidget()->height());
+        EXPECT_FALSE(
+            column->itemAt(column->count() - 2)->widget()->findChild<QWidget*>(QStringLiteral("inboundRowDivider")));
+    }
+}
+
 // ---------------------------------------------------------------- form
 
 class InboundFormTest : public InboundDetailTest {
@@ -920,6 +997,38 @@ TEST_F(InboundFormTest, ANewOrderRunsItsTourOverTheFormsFieldsAndAnEditedOneDoes
     openForm(QStringLiteral("o1"));
     settle();
     EXPECT_EQ(formTours.size(), 1) << "an edited order has no tour";
+}
+
+// The form's five sections are the forms' tinted-icon cards; an empty line list shows the
+// inbox icon, and the header's status box glows in the chosen status's colour.
+TEST_F(InboundFormTest, SectionsEmptyListAndStatusBoxWearTheFormLook) {
+    InboundOrderFormScreen* f = openForm();
+    EXPECT_EQ(f->findChildren<DetailSection*>().size(), 5);
+    EXPECT_TRUE(f->findChildren<DetailSectionCard*>().isEmpty());
+    auto* inbox = f->findChild<IconView*>("inboundNoLinesIcon");
+    ASSERT_TRUE(inbox);
+    EXPECT_TRUE(AppIcons::has(inbox->icon())) << inbox->icon().toStdString();
+    EXPECT_EQ(inbox->icon(), "inbox");
+    EXPECT_EQ(inbox->sizeHint(), QSize(IconSize::hero, IconSize::hero));
+
+    const auto glowColour = [f]() -> std::optional<QColor> {
+        for (IconView* box : f->findChildren<IconView*>("inboundFormStatusBox"))
+            if (box->isVisibleTo(f))
+                if (auto* glow = qobject_cast<QGraphicsDropShadowEffect*>(box->graphicsEffect())) return glow->color();
+        return std::nullopt;
+    };
+    for (const char* status : {"pending", "in_transit"}) {
+        SCOPED_TRACE(status);
+        const QList<QWidget*> chips = f->statusChips();  // a tap draws the chips anew
+        for (QWidget* chip : chips)
+            if (chip->objectName() == QStringLiteral("inboundStatusChip_") + status) {
+                test::mouseClick(chip);
+                break;
+            }
+        settle();
+        EXPECT_EQ(f->form().selectedStatus, status);
+        EXPECT_EQ(glowColour(), withAlpha(inboundFormStatusColor(status)(), 0.20));
+    }
 }
 
 TEST_F(InboundFormTest, ANewOrderWithAHandTypedLineIsStoredAndTheFormCloses) {
@@ -1170,6 +1279,23 @@ TEST_F(InboundFormTest, TheHandTypedItemPageChecksItsInputsRefusesWhatStockHolds
     EXPECT_EQ(page->subcategoryChips().size(), 2);
     EXPECT_EQ(page->headerName()->text(), enText("inbound.new_item"));
     EXPECT_EQ(page->photoBox()->width(), 80);
+    // A category of the user's own takes the muted fallback, not the stock form's blue.
+    const auto chipColour = [page](const char* key) {
+        for (QWidget* chip : page->categoryChips())
+            if (chip->property("key").toString() == QLatin1String(key))
+                return qobject_cast<StockCategoryChip*>(chip)->color();
+        return QColor();
+    };
+    EXPECT_EQ(chipColour("inventory.cat_locks"), inventoryCategoryColor("inventory.cat_locks"));
+    EXPECT_EQ(chipColour("Remotes"), inventoryCategoryColor("Remotes"));
+    EXPECT_NE(chipColour("Remotes"), stockFormCategoryColor("Remotes"));
+    page->chooseCategory("Remotes");
+    settle();
+    bool headerChipMuted = false;
+    for (AppText* t : page->findChildren<AppText*>())
+        headerChipMuted |= t->isVisibleTo(page) && t->text() == "Remotes" &&
+                           t->style().colorOr(QColor()) == inventoryCategoryColor("Remotes");
+    EXPECT_TRUE(headerChipMuted);
 
     // The checks, each with its message and the field scrolled to.
     struct Check {
@@ -1219,8 +1345,12 @@ TEST_F(InboundFormTest, TheHandTypedItemPageChecksItsInputsRefusesWhatStockHolds
     // A new item with its photo, category and subcategory comes back as typed.
     page->chooseCategory("inventory.cat_locks");
     test::mouseClick(page->subcategoryChips()[1]);
+    // The photo box grows from 80 to 160 over 300 ms.
     page->setPhoto(QByteArray("jpeg bytes"));
-    settle();
+    clock->advance(150);
+    EXPECT_GT(page->photoBox()->width(), 90);
+    EXPECT_LT(page->photoBox()->width(), 150);
+    clock->advance(170);
     EXPECT_EQ(page->photoBox()->width(), 160);
     page->nameField()->setText("  Garage remote ");
     page->skuField()->setText(" ");

@@ -21,7 +21,7 @@ TEST(SheetDragHandle, EachSheetKindDrawsItsOwnBar) {
         ColorRole color;
     };
     const std::vector<Case> cases = {
-        {"bottom sheet", [] { return makeSheetDragHandle(); }, 40, 10, 6, Palette::border},
+        {"bottom sheet", [] { return sheetDragHandle(); }, 40, 10, 6, Palette::border},
         {"step-by-step sheet", [] { return new QuickAddSheetFrame; }, 44, 12, 4, SheetPalette::handle},
     };
     for (const bool dark : {true, false}) {

@@ -244,7 +244,7 @@ TEST_F(HistoryTextTest, InboundStatusWordsEverywhere) {
         {"inbound.field_status: Pending", "Status: Pending"},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(inboundHistoryDetailsText(QString::fromUtf8(c.note)), c.expected) << c.note;
+    for (const Case& c : cases) EXPECT_EQ(formatInboundHistoryText(QString::fromUtf8(c.note)), c.expected) << c.note;
 }
 
 TEST_F(HistoryTextTest, TimestampPatterns) {

@@ -97,7 +97,7 @@ ListEditorBody::ListEditorBody(QWidget* parent) : QWidget(parent) {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    v->addWidget(makeSheetDragHandle(this), 0, Qt::AlignHCenter);
+    v->addWidget(sheetDragHandle(this), 0, Qt::AlignHCenter);
     headerSlot_ = new QVBoxLayout();
     headerSlot_->setContentsMargins(SM::sheetPadding, Spacing::sm, SM::sheetPadding, SM::sheetPadding);
     v->addLayout(headerSlot_);
@@ -712,7 +712,7 @@ QCoro::Task<void> showPhoneCodeSheet(QWidget* screen) {
         auto* v = new QVBoxLayout(body);
         v->setContentsMargins(SM::sheetPadding, 0, SM::sheetPadding, SM::sheetPadding);
         v->setSpacing(Spacing::md);
-        v->addWidget(makeSheetDragHandle(body), 0, Qt::AlignHCenter);
+        v->addWidget(sheetDragHandle(body), 0, Qt::AlignHCenter);
         v->addWidget(settingsSheetHeader(QStringLiteral("phone"), tx("settings.default_phone_code")));
         FormTextFieldOptions fo;
         fo.hint = tx("common.search");

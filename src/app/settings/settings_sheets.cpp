@@ -85,7 +85,7 @@ QWidget* choiceSheetBody(const QString& icon, const QString& title, const QStrin
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(SM::sheetPadding, 0, SM::sheetPadding, SM::sheetPadding);
     v->setSpacing(Spacing::md);
-    v->addWidget(makeSheetDragHandle(body), 0, Qt::AlignHCenter);
+    v->addWidget(sheetDragHandle(body), 0, Qt::AlignHCenter);
     v->addWidget(settingsSheetHeader(icon, title, subtitle));
     auto* list = new QWidget;
     auto* lv = new QVBoxLayout(list);
@@ -398,7 +398,7 @@ QCoro::Task<std::optional<QString>> showEditProfileSheet(QWidget* screen, QStrin
         auto* v = new QVBoxLayout(body);
         v->setContentsMargins(SM::sheetPadding, 0, SM::sheetPadding, SM::sheetPadding);
         v->setSpacing(Spacing::lg);
-        v->addWidget(makeSheetDragHandle(body), 0, Qt::AlignHCenter);
+        v->addWidget(sheetDragHandle(body), 0, Qt::AlignHCenter);
         v->addWidget(new AppText(tx("settings.edit_profile"), AppTextStyles::titleMedium().withWeight(700), 1, body));
         FormTextFieldOptions fo;
         fo.label = tx("settings.full_name");

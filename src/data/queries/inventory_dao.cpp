@@ -10,16 +10,17 @@ namespace qw {
 
 namespace {
 
-// The oldest first, so the same item answers every time.
-const QString kFirstLive = QStringLiteral(" AND deleted_at IS NULL%1 ORDER BY created_at ASC, id ASC LIMIT 1");
-
-QString excluding(const std::optional<QString>& excludeId, SqlParams& params) {
-    if (!excludeId) return QString();
+// Live rows only, without `excludeId` when given.
+QString liveExcluding(const std::optional<QString>& excludeId, SqlParams& params) {
+    if (!excludeId) return QStringLiteral(" AND deleted_at IS NULL");
     params.push_back(*excludeId);
-    return QStringLiteral(" AND id <> ?");
+    return QStringLiteral(" AND deleted_at IS NULL AND id <> ?");
 }
 
 }  // namespace
+
+// The oldest first, so the same item answers every time.
+QString InventoryDao::firstRowOrder() { return QStringLiteral(" ORDER BY created_at ASC, id ASC LIMIT 1"); }
 
 QCoro::Task<std::optional<InventoryTableData>> InventoryDao::findById(QString userId, QString id) {
     return selectFirstOrNull<InventoryTable>(
@@ -34,18 +35,18 @@ QCoro::Task<std::vector<InventoryTableData>> InventoryDao::fetchForUser(QString 
 QCoro::Task<std::optional<InventoryTableData>> InventoryDao::findBySearchName(QString userId, QString searchName,
                                                                               std::optional<QString> excludeId) {
     SqlParams params{std::move(userId), std::move(searchName)};
-    const QString exclude = excluding(excludeId, params);
+    const QString live = liveExcluding(excludeId, params);
     return selectFirstOrNull<InventoryTable>(
-        QStringLiteral("SELECT * FROM inventory WHERE user_id = ? AND search_name = ?") + kFirstLive.arg(exclude),
+        QStringLiteral("SELECT * FROM inventory WHERE user_id = ? AND search_name = ?") + live + firstRowOrder(),
         std::move(params));
 }
 
 QCoro::Task<std::optional<InventoryTableData>> InventoryDao::findOne(QString userId, QString sku,
                                                                      std::optional<QString> excludeId) {
     SqlParams params{std::move(userId), std::move(sku)};
-    const QString exclude = excluding(excludeId, params);
+    const QString live = liveExcluding(excludeId, params);
     return selectFirstOrNull<InventoryTable>(
-        QStringLiteral("SELECT * FROM inventory WHERE user_id = ? AND lower(sku) = lower(?)") + kFirstLive.arg(exclude),
+        QStringLiteral("SELECT * FROM inventory WHERE user_id = ? AND lower(sku) = lower(?)") + live + firstRowOrder(),
         std::move(params));
 }
 

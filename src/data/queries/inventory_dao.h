@@ -53,6 +53,8 @@ public:
     // The user's oldest live item whose SKU equals `sku` ignoring case, other than `excludeId`.
     QCoro::Task<std::optional<InventoryTableData>> findOne(QString userId, QString sku,
                                                            std::optional<QString> excludeId = std::nullopt);
+    // The order of the single-item look-ups above, with their limit of one row.
+    static QString firstRowOrder();
     // Inserts the row, or updates the present columns of the row with its id.
     QCoro::Task<void> upsert(InventoryTableCompanion row);
     // Soft delete of the user's row: deleted_at and local_updated_at = time, unsynced.

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 
 namespace qw::changemap {
 
@@ -36,6 +37,14 @@ inline double realOf(const char* key, const Json& v) {
 inline qint64 integerOf(const char* key, const Json& v) {
     if (v.is_number_integer()) return v.get<qint64>();
     return qint64(std::trunc(realOf(key, v)));
+}
+
+// The map's text id; a missing or non-text one throws `message`, since a row
+// without its key would be written under an empty one.
+inline QString requiredTextId(const Json& map, const char* message) {
+    const ChangedField id = changeAt(map, "id");
+    if (id.isNull() || !id.value->is_string()) throw std::invalid_argument(message);
+    return QString::fromStdString(id.value->get<std::string>());
 }
 
 // Present: the change's text or null; absent: the row's.

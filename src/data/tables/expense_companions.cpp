@@ -128,10 +128,8 @@ ExpensesTableCompanion ExpensesTableCompanion::fromRowWithChanges(const Expenses
 }
 
 ExpenseHistoryTableCompanion ExpenseHistoryTableCompanion::fromMap(const Json& map, bool synced) {
-    const ChangedField id = changeAt(map, "id");
-    if (id.isNull() || !id.value->is_string()) throw std::invalid_argument("an expense history entry needs an id");
     ExpenseHistoryTableCompanion c;
-    c.id = textFormOf(*id.value);
+    c.id = requiredTextId(map, "an expense history entry needs an id");
     c.expenseId = expenseText(map, "expense_id", QString());
     c.userId = expenseText(map, "user_id", QString());
     c.type = expenseText(map, "type", QStringLiteral("updated"));

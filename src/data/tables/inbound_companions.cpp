@@ -44,10 +44,8 @@ qint64 wholeOr(const Json& map, const char* key, qint64 fallback) {
 }  // namespace
 
 InboundOrdersTableCompanion InboundOrdersTableCompanion::fromMap(const Json& map, bool synced) {
-    const ChangedField id = changeAt(map, "id");
-    if (id.isNull() || !id.value->is_string()) throw std::invalid_argument("an inbound order needs an id");
     InboundOrdersTableCompanion c;
-    c.id = textFormOf(*id.value);
+    c.id = requiredTextId(map, "an inbound order needs an id");
     c.userId = textOr(map, "user_id", QString());
     c.orderNumber = textOr(map, "order_number", QString());
     c.supplierName = nullableText(map, "supplier_name", std::nullopt);
@@ -96,10 +94,8 @@ InboundOrdersTableCompanion InboundOrdersTableCompanion::fromRowWithChanges(cons
 }
 
 InboundOrderHistoryTableCompanion InboundOrderHistoryTableCompanion::fromMap(const Json& map, bool synced) {
-    const ChangedField id = changeAt(map, "id");
-    if (id.isNull() || !id.value->is_string()) throw std::invalid_argument("an inbound history entry needs an id");
     InboundOrderHistoryTableCompanion c;
-    c.id = textFormOf(*id.value);
+    c.id = requiredTextId(map, "an inbound history entry needs an id");
     c.orderId = textOr(map, "order_id", QString());
     c.userId = textOr(map, "user_id", QString());
     c.type = textOr(map, "type", QStringLiteral("updated"));

@@ -38,7 +38,7 @@ Value<qint64> integerOrNull(const Json& map, const char* key) {
 
 InventoryTableCompanion InventoryTableCompanion::fromMap(const Json& map, bool synced) {
     InventoryTableCompanion c;
-    c.id = textOrStored(map, "id", QString());
+    c.id = requiredTextId(map, "a stock item needs an id");
     c.userId = textOrStored(map, "user_id", QString());
     c.name = textOrStored(map, "name", QString());
     c.category = textOrStored(map, "category", QStringLiteral("Other"));

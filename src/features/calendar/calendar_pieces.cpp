@@ -344,7 +344,7 @@ CalendarEntryDetail::CalendarEntryDetail(const CalendarEntry& entry, std::functi
     setObjectName(QStringLiteral("calendarEntryDetail"));
     auto* v = bareColumn(this, Spacing::sm);
     v->setContentsMargins(sheetPadding(this, Spacing::xxl, Spacing::xxl, Spacing::sm));
-    v->addWidget(makeSheetDragHandle(this), 0, Qt::AlignHCenter);
+    v->addWidget(sheetDragHandle(this), 0, Qt::AlignHCenter);
     v->addSpacing(Spacing::xl - Spacing::sm);
     v->addWidget(kindBadge(entry, this), 0, Qt::AlignLeft);
     v->addSpacing(Spacing::lg - Spacing::sm);

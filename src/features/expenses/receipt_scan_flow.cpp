@@ -188,7 +188,7 @@ ReceiptScanFlow::ReceiptScanFlow(ReceiptScanFlowDeps deps, ReceiptScanCallback o
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Spacing::xl, Spacing::sm, Spacing::xl, Spacing::xl);
     column->setSpacing(Spacing::lg);
-    column->addWidget(makeSheetDragHandle(this), 0, Qt::AlignHCenter);
+    column->addWidget(sheetDragHandle(this), 0, Qt::AlignHCenter);
 
     choosing_ = new QWidget(this);
     auto* choose = new QVBoxLayout(choosing_);

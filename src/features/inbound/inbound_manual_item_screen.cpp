@@ -269,7 +269,7 @@ void ManualInboundItemScreen::refreshStructure() {
 void ManualInboundItemScreen::rebuildCategories() {
     const StockCategoryChips chips = fillStockCategoryChips(
         categoryHost_, structure_, category_, subcategory_, [this](const QString& key) { chooseCategory(key); },
-        [this](const QString& key) { chooseSubcategory(key); });
+        [this](const QString& key) { chooseSubcategory(key); }, inventoryCategoryColor);
     categoryChips_ = chips.categories;
     subcategoryChips_ = chips.subcategories;
 }
@@ -296,7 +296,7 @@ void ManualInboundItemScreen::refreshHeader() {
     const QString name = name_->text().trimmed();
     headerName_->setText(name.isEmpty() ? tx("inbound.new_item") : name);
     clearLayoutLater(chipsRow_->layout());
-    chipsRow_->layout()->addWidget(headerChip(inventoryKeyLabel(category_), stockFormCategoryColor(category_)));
+    chipsRow_->layout()->addWidget(headerChip(inventoryKeyLabel(category_), inventoryCategoryColor(category_)));
     chipsRow_->layout()->addWidget(headerChip(
         tx("common.qty") + QStringLiteral(": ") + QString::number(wholeOr(quantity_->text(), 0)), Palette::primary()));
 }
@@ -307,7 +307,7 @@ void ManualInboundItemScreen::setPhoto(std::optional<QByteArray> bytes) {
     photo_ = std::move(bytes);
     clearLayoutLater(photoHost_->layout());
     StockPhotoBox box;
-    box.color = stockFormCategoryColor(category_);
+    box.color = inventoryCategoryColor(category_);
     box.icon = inventoryCategoryIcon(category_);
     box.bytes = photo_;
     box.frameName = QStringLiteral("manualItemPhoto");
@@ -319,6 +319,8 @@ void ManualInboundItemScreen::setPhoto(std::optional<QByteArray> bytes) {
             detach(pickPhoto(), this, kTag);
     };
     box.onRemove = [this] { setPhoto(std::nullopt); };
+    box.fromSide = photoSide_;
+    photoSide_ = photo_ ? IM::photoLarge : IM::photoSmall;
     photoHost_->layout()->addWidget(buildStockPhotoBox(box, &photoBox_));
 }
 

@@ -104,6 +104,8 @@ private:
     QWidget* photoBox_ = nullptr;
     AppText* headerName_ = nullptr;
     QWidget* chipsRow_ = nullptr;
+    // The photo box's side as last built, where a resize starts from.
+    std::optional<int> photoSide_;
     QWidget* categoryHost_ = nullptr;
     QList<QWidget*> categoryChips_;
     QList<QWidget*> subcategoryChips_;

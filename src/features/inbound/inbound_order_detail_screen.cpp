@@ -229,8 +229,8 @@ HistoryEntryStyles inboundHistoryStyles() {
     return styles;
 }
 
-QStringList inboundHistoryDetailRows(const std::optional<Json>& details) {
-    QStringList rows;
+QList<std::pair<QString, QString>> inboundHistoryDetailRows(const std::optional<Json>& details) {
+    QList<std::pair<QString, QString>> rows;
     if (!details || !details->is_object()) return rows;
     const std::pair<const char*, const char*> keys[] = {{"orderNumber", "inbound.order_number"},
                                                         {"itemCount", "inbound.items"},
@@ -240,7 +240,7 @@ QStringList inboundHistoryDetailRows(const std::optional<Json>& details) {
         if (it == details->end() || it->is_null()) continue;
         const QString value =
             it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
-        rows << tx(label) + QStringLiteral(": ") + value;
+        rows.append({tx(label), value});
     }
     return rows;
 }
@@ -248,7 +248,7 @@ QStringList inboundHistoryDetailRows(const std::optional<Json>& details) {
 InboundHistoryEntryCard::InboundHistoryEntryCard(HistoryEntry entry, bool expanded, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("inboundHistoryEntry"));
     auto* v = vcolumn(this, 0);
-    const QStringList rows = inboundHistoryDetailRows(entry.detailsObject);
+    const QList<std::pair<QString, QString>> rows = inboundHistoryDetailRows(entry.detailsObject);
     HistoryTileLook look = HistoryTileLook::cappedNoteWithPerson();
     // The figures sit inside the card, between the note and the author.
     if (!rows.isEmpty()) {
@@ -263,8 +263,17 @@ InboundHistoryEntryCard::InboundHistoryEntryCard(HistoryEntry entry, bool expand
             auto* bl = new QVBoxLayout(box);
             bl->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm);
             bl->setSpacing(Spacing::xxs);
-            for (const QString& row : rows)
-                bl->addWidget(new AppText(row, AppTextStyles::caption().withWeight(600).withColor(colour()), 1, box));
+            // Only the figure is strong and coloured; its label reads as a caption.
+            for (const auto& [label, value] : rows) {
+                auto* line = new QHBoxLayout;
+                line->setSpacing(0);
+                line->addWidget(new AppText(label + QStringLiteral(": "), AppTextStyles::caption(), 1, box));
+                auto* figure = new AppText(value, AppTextStyles::caption().withWeight(600).withColor(colour()), 1, box);
+                figure->setObjectName(QStringLiteral("inboundHistoryFigure"));
+                line->addWidget(figure);
+                line->addStretch(1);
+                bl->addLayout(line);
+            }
             box_ = box;
             return box;
         };
@@ -282,7 +291,39 @@ QString inboundHistoryNote(const QString& note) {
     // what comes back unchanged and names no key.
     const bool keyed =
         rendered != text || text.startsWith(QLatin1String("inbound.")) || text.startsWith(QLatin1String("inventory."));
-    return keyed ? rendered : inboundHistoryDetailsText(text);
+    return keyed ? rendered : formatInboundHistoryText(text);
+}
+
+// ---------------------------------------------------------------- sections
+
+namespace {
+
+// The rows with an inset divider after each but the last, and the foot's room.
+QList<QWidget*> dividedRows(const QList<QWidget*>& rows) {
+    QList<QWidget*> out;
+    for (int i = 0; i < rows.size(); ++i) {
+        out << rows[i];
+        if (i + 1 == rows.size()) break;
+        auto* inset = new QWidget;
+        auto* h = new QHBoxLayout(inset);
+        h->setContentsMargins(IM::rowDividerInset, 0, IM::rowDividerInset, 0);
+        QWidget* line = makeCardDivider(inset);
+        line->setObjectName(QStringLiteral("inboundRowDivider"));
+        h->addWidget(line);
+        out << inset;
+    }
+    auto* foot = new QWidget;
+    foot->setFixedHeight(IM::sectionFoot);
+    out << foot;
+    return out;
+}
+
+}  // namespace
+
+InboundSectionCard::InboundSectionCard(const QString& title, const QString& icon, const QList<QWidget*>& rows,
+                                       QWidget* badge, QWidget* parent)
+    : DetailSectionCard(title, icon, dividedRows(rows), parent), badge_(badge) {
+    if (badge) addHeaderTrailing(badge);
 }
 
 // ---------------------------------------------------------------- steps
@@ -567,7 +608,7 @@ QWidget* InboundOrderDetailScreen::statusCard() {
         cancelRow_ = surface;
         v->addWidget(surface);
     }
-    return new DetailSectionCard(tx("inbound.update_status"), QStringLiteral("sync"), {padded(inner)});
+    return new InboundSectionCard(tx("inbound.update_status"), QStringLiteral("sync"), {padded(inner)});
 }
 
 QWidget* InboundOrderDetailScreen::infoCard() {
@@ -576,7 +617,7 @@ QWidget* InboundOrderDetailScreen::infoCard() {
     if (!o.supplierName.isEmpty()) rows << detailRow(tx("inbound.supplier"), o.supplierName);
     rows << detailRow(tx("common.created_at"), formatShortDate(o.createdAt));
     if (o.expectedDate) rows << detailRow(tx("inbound.expected_date"), formatShortDate(*o.expectedDate));
-    auto* card = new DetailSectionCard(tx("inbound.order_info"), QStringLiteral("receipt"), rows);
+    auto* card = new InboundSectionCard(tx("inbound.order_info"), QStringLiteral("receipt"), rows);
     card->setObjectName(QStringLiteral("inboundInfoCard"));
     return card;
 }
@@ -666,7 +707,7 @@ QWidget* InboundOrderDetailScreen::expenseCard() {
     expenseButton_->setFullWidth(true);
     if (!expenses.empty()) v->addSpacing(Spacing::sm);
     v->addWidget(expenseButton_);
-    auto* card = new DetailSectionCard(tx("inbound.expense_section"), QStringLiteral("receipt"), {padded(inner)});
+    auto* card = new InboundSectionCard(tx("inbound.expense_section"), QStringLiteral("receipt"), {padded(inner)});
     card->setObjectName(QStringLiteral("inboundExpenseSection"));
     expenseSection_ = card;
     return card;
@@ -688,7 +729,7 @@ QWidget* InboundOrderDetailScreen::trackingCard() {
         trackingCopy_ = copy;
         rows << detailRow(tx("inbound.tracking_number"), number, copy);
     }
-    return new DetailSectionCard(tx("inbound.tracking"), QStringLiteral("local_shipping"), rows);
+    return new InboundSectionCard(tx("inbound.tracking"), QStringLiteral("local_shipping"), rows);
 }
 
 QWidget* InboundOrderDetailScreen::itemsCardWidget() {
@@ -734,9 +775,9 @@ QWidget* InboundOrderDetailScreen::itemsCardWidget() {
         h->addWidget(amounts, 0, Qt::AlignTop);
         rows << r;
     }
-    auto* card = new DetailSectionCard(tx("inbound.items") + QStringLiteral(" (") + QString::number(o.items.size()) +
-                                           QStringLiteral(")"),
-                                       QStringLiteral("inventory_2"), rows);
+    auto* count = new StatusPill(QString::number(o.items.size()), Palette::primary());
+    count->setObjectName(QStringLiteral("inboundItemsCount"));
+    auto* card = new InboundSectionCard(tx("inbound.items"), QStringLiteral("inventory_2"), rows, count);
     card->setObjectName(QStringLiteral("inboundItemsCard"));
     itemsCard_ = card;
     return card;
@@ -750,7 +791,7 @@ QWidget* InboundOrderDetailScreen::notesCard() {
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setObjectName(QStringLiteral("inboundNotes"));
     applyTextStyle(text, AppTextStyles::bodyMediumSecondary().withColor(Palette::textSecondary()));
-    return new DetailSectionCard(tx("common.notes"), QStringLiteral("note"), {padded(text)});
+    return new InboundSectionCard(tx("common.notes"), QStringLiteral("note"), {padded(text)});
 }
 
 // ---------------------------------------------------------------- actions

@@ -11,6 +11,7 @@
 #include "features/inbound/inbound_repo.h"
 #include "features/todos/todo_repo.h"
 #include "ui/display/app_scaffold.h"
+#include "ui/display/detail_cards.h"
 #include "ui/history/history_entry.h"
 
 #include <QCoroTask>
@@ -56,9 +57,9 @@ struct InboundHistoryLook {
 };
 InboundHistoryLook inboundHistoryLook(const QString& type);
 HistoryEntryStyles inboundHistoryStyles();
-// The rows of an entry's details box: "inbound.order_number", "inbound.items" and
+// The rows of an entry's details box: the labels "inbound.order_number", "inbound.items" and
 // "inbound.total_qty" with their values, for the keys present and not null.
-QStringList inboundHistoryDetailRows(const std::optional<Json>& details);
+QList<std::pair<QString, QString>> inboundHistoryDetailRows(const std::optional<Json>& details);
 
 // One history line of an order: the shared history tile holding, when its details name them, a
 // box tinted in the entry's colour with the order number, the number of lines and the quantity,
@@ -87,6 +88,19 @@ public:
 
 private:
     QList<QWidget*> steps_;
+};
+
+// A section of the details screen: the details card's header (with an optional badge at its
+// end), the rows parted by dividers indented at both sides, and a little room under the last.
+class InboundSectionCard : public DetailSectionCard {
+    Q_OBJECT
+public:
+    InboundSectionCard(const QString& title, const QString& icon, const QList<QWidget*>& rows, QWidget* badge = nullptr,
+                       QWidget* parent = nullptr);
+    QWidget* badge() const { return badge_; }
+
+private:
+    QWidget* badge_;
 };
 
 struct InboundDetailDeps {

@@ -36,6 +36,7 @@
 #include "ui/painted_control.h"
 #include "ui/photos/cutout_offer.h"
 #include "ui/sheets/page_bodies.h"
+#include "ui/sheets/small_pieces.h"
 #include "ui/style/display_metrics.h"
 #include "ui/style/inbound_style.h"
 #include "ui/style/metrics.h"
@@ -45,6 +46,7 @@
 
 #include "core/timestamps.h"
 #include <QCoroTimer>
+#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -65,11 +67,7 @@ namespace {
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
 using inbound::clearBox;
-using inbound::sectionPadded;
 QVBoxLayout* vcolumn(QWidget* w, int spacing = 0) { return inbound::column(w, spacing); }
-QWidget* padded(QWidget* child) { return sectionPadded(child); }
-
-QString optionalLabel(const char* key) { return tx(key) + QStringLiteral(" (") + tx("common.optional") + ')'; }
 
 // A small square button with a tinted fill and an icon in the primary colour.
 IconButtonBox* tintedIconButton(const QString& icon, std::function<void()> onTap, QWidget* parent = nullptr) {
@@ -420,7 +418,7 @@ void InboundOrderFormScreen::buildContent() {
     number_ = new FormTextField(no);
     number_->setObjectName(InboundFormTourKeys::order);
     FormTextFieldOptions so;
-    so.label = optionalLabel("inbound.supplier");
+    so.label = labelWithOptional(tx("inbound.supplier"));
     so.hint = tx("inbound.supplier_hint");
     so.prefixIcon = QStringLiteral("business");
     supplier_ = new FormTextField(so);
@@ -437,7 +435,7 @@ void InboundOrderFormScreen::buildContent() {
     sr->setSpacing(Spacing::sm);
 
     FormTextFieldOptions nto;
-    nto.label = optionalLabel("common.notes");
+    nto.label = labelWithOptional(tx("common.notes"));
     nto.hint = tx("inbound.notes_hint");
     nto.maxLines = 4;
     notes_ = new FormTextField(nto);
@@ -445,7 +443,7 @@ void InboundOrderFormScreen::buildContent() {
 
     // Shipping.
     FormTextFieldOptions to;
-    to.label = optionalLabel("inbound.tracking_number");
+    to.label = labelWithOptional(tx("inbound.tracking_number"));
     to.hint = tx("inbound.tracking_hint");
     to.prefixIcon = QStringLiteral("qr_code");
     tracking_ = new FormTextField(to);
@@ -503,18 +501,15 @@ void InboundOrderFormScreen::buildContent() {
                   1);
     lv->addWidget(lockedNote_);
 
-    auto* shippingCard =
-        new DetailSectionCard(tx("inbound.shipping_info"), QStringLiteral("local_shipping"), {padded(shipping)});
-    auto* items = new DetailSectionCard(tx("inbound.order_items"), QStringLiteral("inventory_2"), {padded(lines)});
+    auto* shippingCard = new DetailSection(tx("inbound.shipping_info"), QStringLiteral("local_shipping"), {shipping});
+    auto* items = new DetailSection(tx("inbound.order_items"), QStringLiteral("inventory_2"), {lines});
     items->setObjectName(InboundFormTourKeys::items);
     v->addWidget(new TwoColumnFormLayout(
         true,
         {shippingCard, new FixedSpacer(IM::sectionGap), items, new ColumnBreak,
-         new DetailSectionCard(tx("inbound.order_info"), QStringLiteral("receipt"), {padded(info)}),
-         new FixedSpacer(IM::sectionGap),
-         new DetailSectionCard(tx("common.status"), QStringLiteral("sync"), {padded(statusRow_)}),
-         new FixedSpacer(IM::sectionGap),
-         new DetailSectionCard(tx("common.notes"), QStringLiteral("note"), {padded(notes_)})},
+         new DetailSection(tx("inbound.order_info"), QStringLiteral("receipt"), {info}),
+         new FixedSpacer(IM::sectionGap), new DetailSection(tx("common.status"), QStringLiteral("sync"), {statusRow_}),
+         new FixedSpacer(IM::sectionGap), new DetailSection(tx("common.notes"), QStringLiteral("note"), {notes_})},
         IM::detailColumnGap, false, column));
 
     saveButton_ = new AppButton(
@@ -557,6 +552,12 @@ void InboundOrderFormScreen::rebuildHeader() {
     const ColorRole tint{"inboundFormHeaderTint", withAlpha(role.dark, IM::pillFillAlpha),
                          withAlpha(role.light, IM::pillFillAlpha)};
     icon->setBox(IM::formHeaderBox, tint, Radius::panel);
+    icon->setObjectName(QStringLiteral("inboundFormStatusBox"));
+    auto* glow = new QGraphicsDropShadowEffect(icon);
+    glow->setBlurRadius(IM::formHeaderGlowBlur);
+    glow->setOffset(0, IM::formHeaderGlowOffset);
+    glow->setColor(withAlpha(colour, IM::formHeaderGlow));
+    icon->setGraphicsEffect(glow);
     v->addWidget(icon, 0, Qt::AlignHCenter);
     auto* chips = new QHBoxLayout();
     chips->setSpacing(Spacing::sm);
@@ -644,8 +645,9 @@ void InboundOrderFormScreen::rebuildLines() {
         auto* empty = new CardFrame(Palette::background, Palette::border, Radius::card);
         auto* ev = new QVBoxLayout(empty);
         ev->setContentsMargins(Spacing::lg, Spacing::xl, Spacing::lg, Spacing::xl);
-        ev->addWidget(new IconView(QStringLiteral("inventory_2"), IconSize::hero, Palette::textMuted, empty), 0,
-                      Qt::AlignHCenter);
+        auto* inbox = new IconView(QStringLiteral("inbox"), IconSize::hero, Palette::textMuted, empty);
+        inbox->setObjectName(QStringLiteral("inboundNoLinesIcon"));
+        ev->addWidget(inbox, 0, Qt::AlignHCenter);
         auto* t = new AppText(tx("inbound.no_items_yet"), AppTextStyles::bodyMediumSecondary(), 0, empty);
         t->setAlignment(Qt::AlignHCenter);
         ev->addWidget(t);

@@ -131,7 +131,7 @@ struct Booking {
     int decimals = 2;
 };
 
-QCoro::Task<void> bookIn(Transaction& tx, InventoryRepo stock, Booking b) {
+QCoro::Task<void> bookIn(Transaction& tx, InboundRepo repo, Booking b) {
     for (size_t i = 0; i < b.order.items.size(); ++i) {
         const InboundOrderItem& line = b.order.items[i];
         const QString itemId = mapText(b.maps[i], "inventory_id");
@@ -140,11 +140,9 @@ QCoro::Task<void> bookIn(Transaction& tx, InventoryRepo stock, Booking b) {
         const std::optional<InventoryTableData> item = co_await std::move(read);
         if (!item) continue;  // deleted since: the line is not booked
         const bool fresh = b.maps[i].value(kFresh, false);
-        QCoro::Task<StockChange> change = stock.applyStockChange(
-            itemId, line.quantity, QStringLiteral("add"),
-            stockFields(fresh ? kCreatedFromOrder : QStringLiteral("inbound.received_from_order"), b.order), false,
-            lineNetUnitCost(line, b.decimals), std::nullopt, &tx);
-        co_await std::move(change);
+        QCoro::Task<void> add =
+            repo.addReceivedStock(tx, b.order, itemId, line.quantity, lineNetUnitCost(line, b.decimals), fresh);
+        co_await std::move(add);
     }
     Json changes = Json::object();
     changes["received_to_inventory"] = true;
@@ -615,8 +613,9 @@ QCoro::Task<void> InboundRepo::receiveOrder(QString orderId) const {
     }
 
     AppDatabase* db = &database();
-    QCoro::Task<void> run = withStockLocks(lineItemIds(b.maps), [db, stock, b]() {
-        return db->transaction([stock, b](Transaction& tx) { return bookIn(tx, stock, b); });
+    const InboundRepo self = *this;
+    QCoro::Task<void> run = withStockLocks(lineItemIds(b.maps), [db, self, b]() {
+        return db->transaction([self, b](Transaction& tx) { return bookIn(tx, self, b); });
     });
     co_await std::move(run);
     detach(syncEngine().pushPending(), nullptr, QStringLiteral("InboundRepo"));
@@ -643,6 +642,22 @@ QCoro::Task<void> InboundRepo::checkReversible(QString orderId) const {
         const std::optional<InventoryTableData> item = co_await std::move(get);
         if (item && item->quantity < quantity) throw ReverseNegativeStockException();
     }
+}
+
+QCoro::Task<void> InboundRepo::addReceivedStock(Transaction& tx, InboundOrder order, QString itemId, qint64 quantity,
+                                                double unitCost, bool fresh) const {
+    const QString note = fresh ? kCreatedFromOrder : QStringLiteral("inbound.received_from_order");
+    QCoro::Task<StockChange> change = inventory().applyStockChange(
+        itemId, quantity, QStringLiteral("add"), stockFields(note, order), false, unitCost, std::nullopt, &tx);
+    co_await std::move(change);
+}
+
+QCoro::Task<void> InboundRepo::removeReversedStock(Transaction& tx, InboundOrder order, QString itemId, qint64 quantity,
+                                                   double newCost) const {
+    QCoro::Task<StockChange> change = inventory().applyStockChange(
+        itemId, -quantity, QStringLiteral("remove"), stockFields(QStringLiteral("inbound.reversed_from_order"), order),
+        false, std::nullopt, newCost, &tx);
+    co_await std::move(change);
 }
 
 QCoro::Task<void> InboundRepo::reverseIn(Transaction& tx, InboundOrder order) const {
@@ -682,10 +697,8 @@ QCoro::Task<void> InboundRepo::reverseIn(Transaction& tx, InboundOrder order) co
                 if (l.inventoryId == itemId) fallback.push_back({l.quantity, lineNetUnitCost(l, decimals)});
         const double cost = costAfterReversal(item->quantity, item->costPrice, line.quantity,
                                               lineNetUnitCost(line, decimals), fallback, decimals);
-        QCoro::Task<StockChange> change = stock.applyStockChange(
-            itemId, -line.quantity, QStringLiteral("remove"),
-            stockFields(QStringLiteral("inbound.reversed_from_order"), order), false, std::nullopt, cost, &tx);
-        co_await std::move(change);
+        QCoro::Task<void> remove = removeReversedStock(tx, order, itemId, line.quantity, cost);
+        co_await std::move(remove);
     }
     Json changes = Json::object();
     changes["received_to_inventory"] = false;

@@ -43,7 +43,7 @@ void clearBox(QWidget* box) {
 
 FormTextField* quantityField(QWidget* parent) {
     FormTextFieldOptions o;
-    o.label = translate(QStringLiteral("inbound.quantity"));
+    o.label = translate(QStringLiteral("common.quantity"));
     o.hint = QStringLiteral("1");
     o.keyboard = FieldKeyboard::number;
     auto* field = new FormTextField(o, parent);

@@ -741,7 +741,7 @@ QCoro::Task<void> InventoryFormState::showDuplicateItemBlock(QString name, QStri
         body->setMaximumWidth(IM::duplicateSheetWidth);
         auto* v = bareColumn(body, Spacing::md,
                              QMargins(Layout::sheetSidePadding, Spacing::sm, Layout::sheetSidePadding, Spacing::xl));
-        v->addWidget(makeSheetDragHandle(body), 0, Qt::AlignHCenter);
+        v->addWidget(sheetDragHandle(body), 0, Qt::AlignHCenter);
         v->addWidget(new AppText(tx("inbound.duplicate_item_title"), AppTextStyles::titleMedium(), 0, body));
         v->addWidget(
             new AppText(tx("inventory.duplicate_block_message"), AppTextStyles::bodyMediumSecondary(), 0, body));

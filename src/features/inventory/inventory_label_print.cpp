@@ -54,7 +54,7 @@ LabelTypeSheet::LabelTypeSheet(std::vector<LabelTypeOption> options, LabelPrinte
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(Layout::sheetSidePadding, 0, Layout::sheetSidePadding, Spacing::lg);
     col->setSpacing(Spacing::sm);
-    col->addWidget(makeSheetDragHandle(this), 0, Qt::AlignHCenter);
+    col->addWidget(sheetDragHandle(this), 0, Qt::AlignHCenter);
     col->addWidget(
         new AppText(tx("inventory.label_choose_type"), AppTextStyles::titleMedium().withWeight(700), 1, this));
     for (int i = 0; i < int(options.size()); ++i) {

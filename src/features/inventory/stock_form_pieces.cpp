@@ -189,7 +189,8 @@ void StockCategoryChip::paintBox(QPainter& p, const QRectF& box) {
 StockCategoryChips fillStockCategoryChips(QWidget* host, const std::vector<InventoryCategory>& structure,
                                           const QString& category, const std::optional<QString>& subcategory,
                                           const std::function<void(const QString&)>& onCategory,
-                                          const std::function<void(const QString&)>& onSubcategory) {
+                                          const std::function<void(const QString&)>& onSubcategory,
+                                          QColor (*colourOf)(const QString&)) {
     StockCategoryChips out;
     clearLayoutLater(host->layout());
     auto* wrapHost = new QWidget;
@@ -200,7 +201,7 @@ StockCategoryChips fillStockCategoryChips(QWidget* host, const std::vector<Inven
         if (key == category) subs = c.subcategories;
         const std::optional<InventoryCategoryLook> look = inventoryCategoryLook(key);
         auto* chip = new StockCategoryChip(
-            key, inventoryKeyLabel(key), look ? look->icon : QStringLiteral("inventory_2"), stockFormCategoryColor(key),
+            key, inventoryKeyLabel(key), look ? look->icon : QStringLiteral("inventory_2"), colourOf(key),
             key == category, [onCategory, key] { onCategory(key); }, wrapHost);
         wrap->addWidget(chip);
         out.categories << chip;

@@ -64,6 +64,7 @@ public:
     StockCategoryChip(QString key, QString label, QString icon, QColor color, bool selected,
                       std::function<void()> onTap, QWidget* parent);
     QSize sizeHint() const override;
+    QColor color() const { return color_; }
 
 protected:
     CornerRadii boxRadius() const override;
@@ -77,7 +78,7 @@ private:
 };
 
 // The category chips of the structure into `host` (its layout emptied first), and below them
-// the chosen category's subcategory chips when it has any.
+// the chosen category's subcategory chips when it has any; `colourOf` gives a chip's colour.
 struct StockCategoryChips {
     QList<QWidget*> categories;
     QList<QWidget*> subcategories;
@@ -85,7 +86,8 @@ struct StockCategoryChips {
 StockCategoryChips fillStockCategoryChips(QWidget* host, const std::vector<InventoryCategory>& structure,
                                           const QString& category, const std::optional<QString>& subcategory,
                                           const std::function<void(const QString&)>& onCategory,
-                                          const std::function<void(const QString&)>& onSubcategory);
+                                          const std::function<void(const QString&)>& onSubcategory,
+                                          QColor (*colourOf)(const QString&) = stockFormCategoryColor);
 
 // The photo box of a stock form: 80 px with the category's icon, 160 px with the photo (new bytes,
 // else the stored URL), on the category colour's tint with its glow; a red cross on the corner

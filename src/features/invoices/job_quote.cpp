@@ -215,7 +215,7 @@ QWidget* makeLineStyleSheetContent(std::function<void(int)> onChoice) {
     auto* col = new QVBoxLayout(root);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    col->addWidget(makeSheetDragHandle(root));
+    col->addWidget(sheetDragHandle(root));
     auto* body = new QWidget(root);
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(BottomSheetMetrics::actionHeaderPadH, BottomSheetMetrics::headerTop,

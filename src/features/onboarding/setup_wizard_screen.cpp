@@ -71,7 +71,7 @@ QWidget* listSheet(BottomSheet& sheet, const QString& title, bool searchable,
     auto* lay = new QVBoxLayout(body);
     lay->setContentsMargins(Layout::sheetSidePadding, 0, Layout::sheetSidePadding, Spacing::xxl);
     lay->setSpacing(Spacing::md);
-    lay->addWidget(makeSheetDragHandle(body));
+    lay->addWidget(sheetDragHandle(body));
     if (!title.isEmpty())
         lay->addWidget(setupText(title, AppTextStyles::titleMedium().withWeight(700), Palette::textPrimary(),
                                  Qt::AlignLeft, body));

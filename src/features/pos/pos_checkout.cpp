@@ -419,7 +419,7 @@ PosCheckout::PosCheckout(Deps deps, QWidget* parent) : QWidget(parent), deps_(st
     const QMargins pad = posSheetPadding(this);
     outer->setContentsMargins(PM::sheetPad, pad.top(), PM::sheetPad, pad.bottom());
     outer->setSpacing(Spacing::md);
-    outer->addWidget(makeSheetDragHandle(this), 0, Qt::AlignHCenter);
+    outer->addWidget(sheetDragHandle(this), 0, Qt::AlignHCenter);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

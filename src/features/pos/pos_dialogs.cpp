@@ -88,7 +88,7 @@ QVBoxLayout* sheetColumn(QWidget* w, const QString& title) {
     auto* column = new QVBoxLayout(w);
     column->setContentsMargins(PM::sheetPad, Spacing::sm, PM::sheetPad, PM::sheetPad);
     column->setSpacing(Spacing::md);
-    column->addWidget(makeSheetDragHandle(w), 0, Qt::AlignHCenter);
+    column->addWidget(sheetDragHandle(w), 0, Qt::AlignHCenter);
     if (!title.isEmpty())
         column->addWidget(label(title, AppTextStyles::titleMedium().withWeight(QFont::Bold), Palette::textPrimary()));
     return column;

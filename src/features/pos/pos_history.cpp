@@ -484,7 +484,7 @@ PosSaleActionsMenu::PosSaleActionsMenu(const Invoice& document, const std::optio
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(PM::sheetPad, Spacing::sm, PM::sheetPad, PM::sheetPad);
     column->setSpacing(Spacing::sm);
-    column->addWidget(makeSheetDragHandle(this), 0, Qt::AlignHCenter);
+    column->addWidget(sheetDragHandle(this), 0, Qt::AlignHCenter);
     if (money && money->hasPayments()) {
         totals_ = new PosSaleTotalsBlock(document, *money, this);
         column->addWidget(totals_);
@@ -548,7 +548,7 @@ PosSaleDetails::PosSaleDetails(const Invoice& d, QWidget* parent) : QWidget(pare
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(PM::sheetPad, Spacing::sm, PM::sheetPad, PM::sheetPad);
     column->setSpacing(Spacing::md);
-    column->addWidget(makeSheetDragHandle(this), 0, Qt::AlignHCenter);
+    column->addWidget(sheetDragHandle(this), 0, Qt::AlignHCenter);
     auto* header = new QHBoxLayout;
     header->setSpacing(Spacing::sm);
     header->addWidget(text(d.invoiceNo, AppTextStyles::titleMedium().withWeight(QFont::Bold), Palette::textPrimary()),

@@ -72,7 +72,7 @@ PosSettingsSheet::PosSettingsSheet(Deps deps, QWidget* parent) : QWidget(parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, Spacing::sm, 0, Spacing::lg);
     outer->setSpacing(Spacing::sm);
-    outer->addWidget(makeSheetDragHandle(this), 0, Qt::AlignHCenter);
+    outer->addWidget(sheetDragHandle(this), 0, Qt::AlignHCenter);
     auto* title = new AppText(tx("pos.settings_title"), AppTextStyles::titleMedium().withWeight(QFont::Bold), 1, this);
     title->setAlignment(Qt::AlignCenter);
     outer->addWidget(title);

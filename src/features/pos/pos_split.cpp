@@ -192,7 +192,7 @@ PosSplitDialog::PosSplitDialog(double total, QList<PosSplitMethod> methods, AskC
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(PM::sheetPad, Spacing::sm, PM::sheetPad, PM::sheetPad);
     column->setSpacing(Spacing::md);
-    column->addWidget(makeSheetDragHandle(this), 0, Qt::AlignHCenter);
+    column->addWidget(sheetDragHandle(this), 0, Qt::AlignHCenter);
     auto* title =
         new AppText(translate(QStringLiteral("pos.split_payment")),
                     AppTextStyles::titleMedium().withWeight(QFont::Bold).withColor(Palette::textPrimary()), 1);

@@ -249,7 +249,7 @@ ConflictSheetView::ConflictSheetView(const ConflictSheetBody& content, QString s
     auto* headLay = new QVBoxLayout(header_);
     headLay->setContentsMargins(Layout::sheetSidePadding, 0, Layout::sheetSidePadding, SHM::conflictHeaderBottom);
     headLay->setSpacing(0);
-    headLay->addWidget(makeSheetDragHandle(header_), 0, Qt::AlignHCenter);
+    headLay->addWidget(sheetDragHandle(header_), 0, Qt::AlignHCenter);
     headLay->addSpacing(SHM::conflictHandleGap);
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(Spacing::md);

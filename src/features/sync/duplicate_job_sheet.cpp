@@ -111,7 +111,7 @@ QWidget* makeHeader(const QString& icon, const QString& title, const QString& su
     auto* col = new QVBoxLayout(root);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    col->addWidget(makeSheetDragHandle(root));
+    col->addWidget(sheetDragHandle(root));
     auto* row = new QWidget(root);
     auto* hl = new QHBoxLayout(row);
     hl->setContentsMargins(0, SHM::headerTop, 0, SHM::headerBottom);

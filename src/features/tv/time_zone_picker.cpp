@@ -85,7 +85,7 @@ QCoro::Task<std::optional<QString>> showTimeZonePicker(QPointer<QWidget> context
             auto* v = new QVBoxLayout(box);
             v->setContentsMargins(Layout::sheetSidePadding, Spacing::md, Layout::sheetSidePadding, Spacing::lg);
             v->setSpacing(Spacing::md);
-            v->addWidget(makeSheetDragHandle(), 0, Qt::AlignHCenter);
+            v->addWidget(sheetDragHandle(), 0, Qt::AlignHCenter);
             v->addWidget(new AppText(translate(QStringLiteral("tv.timezone")), AppTextStyles::titleLarge(), 1));
             v->addWidget(makeSheetDivider());
             auto* list = new ZoneList(current, [s](const QString& zone) {

@@ -600,7 +600,7 @@ private:
         inner_ = new QWidget(this);
         auto* v = vbox(inner_, Spacing::xs);
         v->setContentsMargins(Layout::sheetSidePadding, Spacing::md, Layout::sheetSidePadding, Spacing::lg);
-        v->addWidget(makeSheetDragHandle(), 0, Qt::AlignHCenter);
+        v->addWidget(sheetDragHandle(), 0, Qt::AlignHCenter);
         v->addWidget(new AppText(tx("tv.templates_title"), AppTextStyles::titleLarge(), 1));
         v->addWidget(new AppText(tx("tv.templates_subtitle"), AppTextStyles::bodyMediumSecondary(), 0));
         v->addSpacing(Spacing::sm);

@@ -45,7 +45,7 @@ namespace {
 QWidget* sheetHeader(const QString& title) {
     auto* box = new QWidget;
     auto* v = vbox(box, Spacing::md);
-    v->addWidget(makeSheetDragHandle(), 0, Qt::AlignHCenter);
+    v->addWidget(sheetDragHandle(), 0, Qt::AlignHCenter);
     v->addWidget(new AppText(title, AppTextStyles::titleLarge(), 1));
     v->addWidget(makeSheetDivider());
     return box;

@@ -808,7 +808,7 @@ QCoro::Task<void> TvSlideEditor::saveAsTemplate() {
             box->setObjectName(QStringLiteral("tv_template_name_sheet"));
             auto* v = vbox(box, Spacing::lg);
             v->setContentsMargins(Layout::sheetSidePadding, Spacing::md, Layout::sheetSidePadding, Spacing::lg);
-            v->addWidget(makeSheetDragHandle(), 0, Qt::AlignHCenter);
+            v->addWidget(sheetDragHandle(), 0, Qt::AlignHCenter);
             v->addWidget(new AppText(tx("tv.save_as_template"), AppTextStyles::titleLarge(), 1));
             DialogActionOptions actions;
             actions.secondaryLabel = tx("common.cancel");

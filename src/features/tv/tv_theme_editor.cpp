@@ -441,7 +441,7 @@ QCoro::Task<void> TvThemeEditor::openColorPicker(int colour) {
             box->setObjectName(QStringLiteral("tv_color_picker_sheet"));
             auto* v = vbox(box, Spacing::md);
             v->setContentsMargins(Layout::sheetSidePadding, Spacing::md, Layout::sheetSidePadding, Spacing::lg);
-            v->addWidget(makeSheetDragHandle(), 0, Qt::AlignHCenter);
+            v->addWidget(sheetDragHandle(), 0, Qt::AlignHCenter);
             v->addWidget(new AppText(tx("tv.pick_color"), AppTextStyles::titleLarge(), 1));
             auto* picker = new QColorDialog(start);
             picker->setObjectName(QStringLiteral("tv_color_picker"));

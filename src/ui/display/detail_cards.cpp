@@ -67,6 +67,11 @@ void DetailSectionCard::boxIcon(int side, const ColorRole& fill) {
     header_->setAlignment(title_, Qt::AlignVCenter);
 }
 
+void DetailSectionCard::addHeaderTrailing(QWidget* widget) {
+    widget->setParent(this);
+    header_->addWidget(widget, 0, Qt::AlignVCenter);
+}
+
 bool isOptionalSectionMarker(const QWidget* widget) { return qobject_cast<const OptionalLabel*>(widget) != nullptr; }
 
 QWidget* makeCardDivider(QWidget* parent) {

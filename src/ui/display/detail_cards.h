@@ -23,6 +23,8 @@ public:
 protected:
     // Sets the icon in a square of `side` filled with `fill`, the title centred beside it.
     void boxIcon(int side, const ColorRole& fill);
+    // Puts `widget` at the header's end, after the title.
+    void addHeaderTrailing(QWidget* widget);
 
 private:
     AppText* title_;

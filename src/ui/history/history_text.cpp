@@ -205,7 +205,7 @@ QString describeHistoryText(const QString& note) {
 
 // ---- inbound ----
 
-QString inboundHistoryDetailsText(const QString& details) {
+QString formatInboundHistoryText(const QString& details) {
     static const QRegularExpression fieldKey(QStringLiteral(R"(inbound\.field_[a-z_]+)"));
     QString out = replaceMatches(details, fieldKey, translateMatch);
     out = replaceMatches(out, isoTimestamp(), shortDateOfMatch);
@@ -227,7 +227,7 @@ QString inboundHistoryNoteText(const std::optional<QString>& note) {
                     const QString fields =
                         joinedFields(map.take(QStringLiteral("fields")), QStringLiteral(","), true, inboundFieldLabel);
                     const QString details =
-                        inboundHistoryDetailsText(withLineBreaks(map.take(QStringLiteral("details"))));
+                        formatInboundHistoryText(withLineBreaks(map.take(QStringLiteral("details"))));
                     return fieldsSentence(key, fields, details);
                 }
                 return translate(key, map);

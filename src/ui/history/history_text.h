@@ -32,7 +32,7 @@ QString describeHistoryText(const QString& note);
 
 // Change lines of an inbound order: field keys translated, timestamps as short dates and every
 // occurrence of a status word as its label.
-QString inboundHistoryDetailsText(const QString& details);
+QString formatInboundHistoryText(const QString& details);
 QString inboundHistoryNoteText(const std::optional<QString>& note);
 
 // ---- properties ----

@@ -45,7 +45,7 @@ LabelPrinterPicker::LabelPrinterPicker(LabelPrinterBle& ble, QWidget* parent) : 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(Layout::sheetSidePadding, 0, Layout::sheetSidePadding, Spacing::lg);
     col->setSpacing(0);
-    col->addWidget(makeSheetDragHandle(this), 0, Qt::AlignHCenter);
+    col->addWidget(sheetDragHandle(this), 0, Qt::AlignHCenter);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, Spacing::sm, 0, Spacing::md);
     auto* title = new AppText(translate(QStringLiteral("inventory.label_select_printer")),

@@ -48,7 +48,7 @@ QWidget* printingSheetTop(const QString& title, QWidget* parent, int titleLines)
     auto* col = new QVBoxLayout(top);
     col->setContentsMargins(0, 0, 0, Spacing::md);
     col->setSpacing(Spacing::sm);
-    col->addWidget(makeSheetDragHandle(top), 0, Qt::AlignHCenter);
+    col->addWidget(sheetDragHandle(top), 0, Qt::AlignHCenter);
     auto* text = new AppText(title, AppTextStyles::titleMedium().withWeight(700), titleLines, top);
     text->setObjectName(QStringLiteral("printingSheetTitle"));
     col->addWidget(text);
