@@ -324,14 +324,28 @@ TEST_F(InventoryScreenTest, TheSummarySlidesInOnceAndThenResizesAtOnce) {
     EXPECT_GT(partway, 0);
     EXPECT_LT(partway, full) << "still sliding after 300 ms";
 
+    // The box around the card follows it over 220 ms, also once the card itself changes at once.
+    CollapsibleSection* box = s->listBody()->summaryBox();
+    clock->advance(220);
+    ASSERT_EQ(box->shownHeight(), full);
+    auto expectMoving = [&](int to, const char* what) {
+        synctest::pumpEvents(2);
+        clock->advance(100);
+        EXPECT_GT(box->shownHeight(), 0) << what;
+        EXPECT_LT(box->shownHeight(), full) << what;
+        clock->advance(120);
+        EXPECT_EQ(box->shownHeight(), to) << what;
+    };
     timers.advance(std::chrono::milliseconds(800));
     type(s, "nothing like it");
     timers.advance(std::chrono::milliseconds(300));
     ASSERT_TRUE(waitUntil([&] { return summary->total() == 0; }));
     EXPECT_EQ(section->shownHeight(), 0) << "hidden with no frame";
+    expectMoving(0, "closing");
     s->searchField()->clearButton()->clear();
     ASSERT_TRUE(waitUntil([&] { return summary->total() == 1; }));
     EXPECT_EQ(section->shownHeight(), full) << "back with no frame";
+    expectMoving(full, "opening");
 }
 
 TEST_F(InventoryScreenTest, TheSortButtonReadsSortByWhateverTheSort) {

@@ -265,7 +265,12 @@ InventoryListBody::InventoryListBody(Deps deps, QWidget* parent) : QWidget(paren
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
     summary_ = new InventorySummaryHeader(deps_.timers, this);
-    column_->addWidget(summary_);
+    // The card's own slide is over after its first appearance; its later changes of size (such
+    // as hiding when a filter leaves no item) still move the list along smoothly.
+    summaryBox_ = new CollapsibleSection(summary_, false, this);
+    summaryBox_->setObjectName(QStringLiteral("inventorySummaryBox"));
+    summaryBox_->setDuration(IM::summaryResizeMs);
+    column_->addWidget(summaryBox_);
     connect(&state(), &ListStateBase::changed, this, [this] { follow(); });
     follow();
 }

@@ -161,6 +161,8 @@ public:
     using View = RecordListView<InventoryItem>;
     View* view() const { return view_; }
     InventorySummaryHeader* summary() const { return summary_; }
+    // Holds the summary card and follows its size over 220 ms.
+    CollapsibleSection* summaryBox() const { return summaryBox_; }
     const InventoryListFilter& filter() const { return filter_; }
     PagedListController<InventoryItem>* member() const { return member_.get(); }
     bool gridMode() const { return grid_; }
@@ -178,6 +180,7 @@ private:
     std::shared_ptr<PagedListController<InventoryItem>> member_;
     QVBoxLayout* column_;
     InventorySummaryHeader* summary_;
+    CollapsibleSection* summaryBox_;
     View* view_ = nullptr;
 };
 
