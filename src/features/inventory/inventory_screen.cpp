@@ -216,7 +216,7 @@ InventorySummaryHeader::InventorySummaryHeader(TimerSource* timers, QWidget* par
     row->addWidget(out_);
     auto* box = new QWidget;
     auto* boxLayout = new QVBoxLayout(box);
-    boxLayout->setContentsMargins(IM::summaryMargin, IM::summaryMargin / 2, IM::summaryMargin, 0);
+    boxLayout->setContentsMargins(IM::summaryMargin, IM::summaryMargin, IM::summaryMargin, IM::summaryMargin);
     boxLayout->addWidget(card);
     section_ = new CollapsibleSection(box, true, this);
     section_->setDuration(IM::summarySlideMs);
