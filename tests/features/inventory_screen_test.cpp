@@ -95,7 +95,7 @@ protected:
             opened << item.id;
             handed.push_back(item);
         };
-        d.body.confirmDelete = [this](QWidget*, DeleteConfirmation c) -> QCoro::Task<bool> {
+        d.body.askDelete = [this](QWidget*, DeleteConfirmation c) -> QCoro::Task<bool> {
             asked << c.messageKey + ": " + c.argument;
             co_return true;
         };
@@ -480,7 +480,7 @@ TEST_F(InventoryScreenTest, DeletingFromTheListAndAFailingDeleteBringsTheRowBack
     exec("CREATE TRIGGER refuse_delete BEFORE UPDATE OF deleted_at ON inventory BEGIN SELECT RAISE(ABORT, "
          "'refused'); END");
     InventoryItem item = *stored(keep);
-    detach(s->listBody()->requestDelete(item), s, QStringLiteral("test"));
+    detach(s->listBody()->confirmDelete(item), s, QStringLiteral("test"));
     settle();
     EXPECT_TRUE(view->isHeld(keep));
     timers.advance(std::chrono::milliseconds(320));
@@ -495,7 +495,7 @@ TEST_F(InventoryScreenTest, DeletingFromTheListAndAFailingDeleteBringsTheRowBack
     dismissToast();
 
     exec("DROP TRIGGER refuse_delete");
-    detach(s->listBody()->requestDelete(*stored(gone)), s, QStringLiteral("test"));
+    detach(s->listBody()->confirmDelete(*stored(gone)), s, QStringLiteral("test"));
     settle();
     timers.advance(std::chrono::milliseconds(320));
     ASSERT_TRUE(waitUntil([&] { return !view->shownIds().contains(gone); }, 3000));

@@ -294,7 +294,7 @@ void InventoryListBody::makeView() {
                     if (self && self->deps_.openItem) self->deps_.openItem(item);
                 },
                 [self, item] {
-                    if (self) detach(self->requestDelete(item), self, QStringLiteral("InventoryList"));
+                    if (self) detach(self->confirmDelete(item), self, QStringLiteral("InventoryList"));
                 });
             card->setObjectName(stockPhotoHeroTag(id));
             return card;
@@ -342,13 +342,13 @@ void InventoryListBody::follow() {
     if (filterChanged) summary_->follow(deps_.repo, filter_);
 }
 
-QCoro::Task<void> InventoryListBody::requestDelete(InventoryItem item) {
+QCoro::Task<void> InventoryListBody::confirmDelete(InventoryItem item) {
     const LifeGuard alive(this);
     const QString name = item.name.trimmed();
     const DeleteConfirmation confirmation{QStringLiteral("common.delete"), QStringLiteral("inventory.delete_confirm"),
                                           name.isEmpty() ? QStringLiteral("-") : name};
     QCoro::Task<bool> ask =
-        deps_.confirmDelete ? deps_.confirmDelete(this, confirmation) : askDeleteConfirmation(this, confirmation);
+        deps_.askDelete ? deps_.askDelete(this, confirmation) : askDeleteConfirmation(this, confirmation);
     const bool confirmed = co_await std::move(ask);
     if (!alive || !confirmed) co_return;
     const InventoryRepo repo = deps_.repo;
