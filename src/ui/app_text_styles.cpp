@@ -15,9 +15,12 @@ namespace qw {
 
 QString appFontFamily() { return QStringLiteral("Outfit"); }
 
+QStringList appFallbackFamilies() {
+    return {QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK JP")};
+}
+
 QStringList appFontFamilies() {
-    return {appFontFamily(), QStringLiteral("Manrope"), QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Sans"),
-            QStringLiteral("Noto Sans CJK JP")};
+    return QStringList{appFontFamily(), QStringLiteral("Manrope")} + appFallbackFamilies();
 }
 
 QStringList registerAppFonts() {
@@ -32,7 +35,12 @@ QStringList registerAppFonts() {
     return families;
 }
 
-QStringList monospaceFamilies() { return {QStringLiteral("JetBrains Mono"), QStringLiteral("monospace")}; }
+// Codes and addresses may hold any script: what the fixed-width face lacks comes from the
+// app's fallbacks, and the system's monospace face only after those.
+QStringList monospaceFamilies() {
+    return QStringList{QStringLiteral("JetBrains Mono")} + appFallbackFamilies() +
+           QStringList{QStringLiteral("monospace")};
+}
 
 QFont TextStyle::font() const {
     QFont f;

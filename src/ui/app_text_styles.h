@@ -15,6 +15,8 @@ namespace qw {
 // Latin/Greek/Cyrillic and Japanese.
 QString appFontFamily();
 QStringList appFontFamilies();
+// The Noto families for Arabic, Latin/Greek/Cyrillic and Japanese, in that order.
+QStringList appFallbackFamilies();
 
 // Loads every font file under assets/fonts; returns the families registered.
 QStringList registerAppFonts();
@@ -51,7 +53,7 @@ struct TextStyle {
     }
 };
 
-// The fixed-width families, first choice first.
+// The fixed-width families, first choice first: JetBrains Mono (shipped), then the app's fallbacks.
 QStringList monospaceFamilies();
 // Codes such as VINs: the fixed-width face at 14 (scaled), regular, spaced 0.5,
 // in the primary text colour of the current theme. Bolder or larger forms

@@ -368,10 +368,7 @@ FormTextField::FormTextField(FormTextFieldOptions options, QWidget* parent)
     connect(focusEmphasis_, &QVariantAnimation::valueChanged, box_, [this] { box_->update(); });
 
     if (edit_) {
-        connect(edit_, &QLineEdit::textChanged, this, [this](const QString& t) {
-            if (options_.onChanged) options_.onChanged(t);
-            emit textChanged(t);
-        });
+        connect(edit_, &QLineEdit::textChanged, this, &FormTextField::afterTextChange);
         connect(edit_, &QLineEdit::returnPressed, this, [this] {
             if (options_.onSubmitted) options_.onSubmitted(edit_->text());
         });
@@ -435,8 +432,14 @@ void FormTextField::multiLineEdited() {
     }
     if (fixed == multiAccepted_) return;
     multiAccepted_ = fixed;
-    if (options_.onChanged) options_.onChanged(fixed);
-    emit textChanged(fixed);
+    afterTextChange(fixed);
+}
+
+void FormTextField::afterTextChange(const QString& text) {
+    if (!settingText_) edited_ = true;
+    if (edited_ && options_.validateOnEdit) validate();
+    if (options_.onChanged) options_.onChanged(text);
+    emit textChanged(text);
 }
 
 QWidget* FormTextField::editor() const {
@@ -446,10 +449,12 @@ QWidget* FormTextField::editor() const {
 
 QString FormTextField::text() const { return multi_ ? multi_->toPlainText() : edit_->text(); }
 void FormTextField::setText(const QString& t) {
+    settingText_ = true;
     if (multi_)
         multi_->setPlainText(t);
     else
         edit_->setText(t);
+    settingText_ = false;
 }
 
 std::optional<QString> FormTextField::errorMessage() const {

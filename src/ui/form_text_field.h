@@ -35,6 +35,10 @@ struct FormTextFieldOptions {
     std::function<void()> onTap;
     bool highlighted = false;
     FieldValidator validator;
+    // Once the user has changed the text, the validator runs again on every change: an error
+    // shows while typing and goes as soon as the text is corrected. Text set by the program
+    // (filling a form) does not count as the user's change.
+    bool validateOnEdit = false;
     bool readOnly = false;
     // Above 1 (or with the multiline keyboard) the box is that many lines tall, wraps and
     // scrolls; Enter starts a new line and Ctrl+Enter submits. Hidden text stays one line.
@@ -118,6 +122,7 @@ protected:
 
 private:
     void refresh();
+    void afterTextChange(const QString& text);
     void buildMultiLine();
     void multiLineEdited();
     FormTextFieldOptions options_;
@@ -139,6 +144,8 @@ private:
     QVariantAnimation* focusEmphasis_;
     bool focused_ = false;
     bool failed_ = false;
+    bool settingText_ = false;
+    bool edited_ = false;  // by the user
     std::optional<QString> lastMessage_;
     friend class FieldBoxPainter;
 };

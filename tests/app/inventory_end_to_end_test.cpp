@@ -17,6 +17,7 @@
 #include "ui/display/surface_card.h"
 #include "ui/inputs/purchase_basis_editor.h"
 #include "ui/photos/cutout_offer.h"
+#include "ui/printing/label_printer_picker.h"
 #include "ui/tappable_surface.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
@@ -298,15 +299,20 @@ TEST_F(InventoryEndToEndTest, AddStockEditReplaceThePhotoPrintALabelAndDelete) {
     confirmShownSheet();
     // The SKU's barcode label (the item has no shelf location, so those labels are off).
     QWidget* option = nullptr;
+    LabelTypeSheet* typeSheet = nullptr;
     ASSERT_TRUE(waitUntil(
         [&] {
             for (BottomSheet* s : root->findChildren<BottomSheet*>())
                 if (auto* sheet = s->findChild<LabelTypeSheet*>(); sheet && sheet->isVisible())
                     for (QWidget* row : sheet->optionRows())
-                        if (row->isEnabled() && !option) option = row;
+                        if (row->isEnabled() && !option) {
+                            option = row;
+                            typeSheet = sheet;
+                        }
             return option != nullptr;
         },
         kWaitMs));
+    EXPECT_TRUE(typeSheet->findChild<LabelTypeChooser*>()) << "the printer can be changed from the sheet";
     click(option->findChild<TappableSurface*>());
     QWidget* found = waitInSheet<QWidget>(QStringLiteral("labelPrinterOption"));
     ASSERT_NE(found, nullptr) << toast().toStdString();

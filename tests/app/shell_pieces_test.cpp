@@ -65,17 +65,19 @@ TEST(AssetLicences, TheShippedLicencesAreRegisteredOnce) {
     registerAssetLicences(qw::test::sourcePath(QStringLiteral("assets")));
     registerAssetLicences(qw::test::sourcePath(QStringLiteral("assets")));
     const QList<LicenceEntry> entries = LicenceRegistry::instance().entries();
-    ASSERT_EQ(entries.size(), 5);
+    ASSERT_EQ(entries.size(), 6);
     EXPECT_EQ(entries[0].packages, QStringList{"Manrope (font)"});
     EXPECT_TRUE(entries[0].text.contains("SIL OPEN FONT LICENSE")) << entries[0].text.left(200).toStdString();
-    EXPECT_EQ(entries[1].packages, QStringList{"ONNX Runtime"});
-    EXPECT_TRUE(entries[1].text.contains("MIT License")) << entries[1].text.left(200).toStdString();
-    EXPECT_EQ(entries[2].packages, QStringList{"libxlsxwriter"});
-    EXPECT_TRUE(entries[2].text.contains("BSD-2-Clause")) << entries[2].text.left(200).toStdString();
-    EXPECT_EQ(entries[3].packages, QStringList{"minizip"});
-    EXPECT_TRUE(entries[3].text.contains("License: zlib")) << entries[3].text.left(200).toStdString();
-    EXPECT_EQ(entries[4].packages, QStringList{"rlottie"});
-    EXPECT_TRUE(entries[4].text.contains("License: LGPL-2.1+")) << entries[4].text.left(200).toStdString();
+    EXPECT_EQ(entries[1].packages, QStringList{"JetBrains Mono (font)"});
+    EXPECT_TRUE(entries[1].text.contains("SIL OPEN FONT LICENSE")) << entries[1].text.left(200).toStdString();
+    EXPECT_EQ(entries[2].packages, QStringList{"ONNX Runtime"});
+    EXPECT_TRUE(entries[2].text.contains("MIT License")) << entries[2].text.left(200).toStdString();
+    EXPECT_EQ(entries[3].packages, QStringList{"libxlsxwriter"});
+    EXPECT_TRUE(entries[3].text.contains("BSD-2-Clause")) << entries[3].text.left(200).toStdString();
+    EXPECT_EQ(entries[4].packages, QStringList{"minizip"});
+    EXPECT_TRUE(entries[4].text.contains("License: zlib")) << entries[4].text.left(200).toStdString();
+    EXPECT_EQ(entries[5].packages, QStringList{"rlottie"});
+    EXPECT_TRUE(entries[5].text.contains("License: LGPL-2.1+")) << entries[5].text.left(200).toStdString();
     LicenceRegistry::instance().clear();
 }
 

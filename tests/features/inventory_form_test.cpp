@@ -380,6 +380,48 @@ TEST_F(InventoryFormTest, ChecksLinesAndTheDuplicateBlock) {
     EXPECT_TRUE(form->hasPhoto());
 }
 
+// A field is checked as soon as the user has typed in it, not only when saving: its error shows
+// while typing and goes once the text is corrected, also one that a failed save put there.
+TEST_F(InventoryFormTest, FieldsAreCheckedAsTheUserTypes) {
+    InventoryFormState* form = openForm();
+    const struct {
+        const char* what;
+        FormTextField* field;
+        const char* text;
+        std::optional<QString> error;
+    } cases[] = {
+        {"quantity", form->quantityField(), "-1", en("inventory.invalid_qty")},
+        {"quantity", form->quantityField(), "", en("inventory.qty_required")},
+        {"quantity", form->quantityField(), "7", std::nullopt},
+        {"critical", form->criticalField(), "-1", en("inventory.critical_qty_negative")},
+        {"critical", form->criticalField(), "", std::nullopt},
+        {"name", form->nameField(), "  ", en("inventory.name_required")},
+        {"name", form->nameField(), "Key blank", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        type(c.field, c.text);
+        settle();
+        EXPECT_EQ(c.field->errorMessage().value_or("-").toStdString(), c.error.value_or("-").toStdString())
+            << c.what << " '" << c.text << "'";
+    }
+    delete form;
+
+    form = openForm();
+    auto saving = test::track(form->save());
+    ASSERT_TRUE(waitUntil([&] { return saving->done; }));
+    settle();
+    ASSERT_EQ(form->nameField()->errorMessage().value_or("-").toStdString(),
+              en("inventory.name_required").toStdString());
+    ASSERT_EQ(form->quantityField()->errorMessage().value_or("-").toStdString(),
+              en("inventory.qty_required").toStdString());
+    type(form->nameField(), "Key blank");
+    settle();
+    EXPECT_FALSE(form->nameField()->hasError()) << "corrected, no save needed";
+    EXPECT_TRUE(form->quantityField()->hasError()) << "untouched since the save";
+    EXPECT_EQ(closed, 0);
+    delete form;
+}
+
 // Touching the cost field explains what the cost means: the product-cost info sheet, page 1 of 6.
 // The chips are the user's own list: an emptied list offers no rate, an item keeps its own.
 TEST_F(InventoryFormTest, AnEmptiedTaxRateListOffersOnlyTheItemsOwnRate) {

@@ -95,7 +95,7 @@ protected:
             opened << item.id;
             handed.push_back(item);
         };
-        d.body.confirmDelete = [this](QWidget*, DeleteConfirmation c) -> QCoro::Task<bool> {
+        d.body.askDelete = [this](QWidget*, DeleteConfirmation c) -> QCoro::Task<bool> {
             asked << c.messageKey + ": " + c.argument;
             co_return true;
         };
@@ -324,14 +324,28 @@ TEST_F(InventoryScreenTest, TheSummarySlidesInOnceAndThenResizesAtOnce) {
     EXPECT_GT(partway, 0);
     EXPECT_LT(partway, full) << "still sliding after 300 ms";
 
+    // The box around the card follows it over 220 ms, also once the card itself changes at once.
+    CollapsibleSection* box = s->listBody()->summaryBox();
+    clock->advance(220);
+    ASSERT_EQ(box->shownHeight(), full);
+    auto expectMoving = [&](int to, const char* what) {
+        synctest::pumpEvents(2);
+        clock->advance(100);
+        EXPECT_GT(box->shownHeight(), 0) << what;
+        EXPECT_LT(box->shownHeight(), full) << what;
+        clock->advance(120);
+        EXPECT_EQ(box->shownHeight(), to) << what;
+    };
     timers.advance(std::chrono::milliseconds(800));
     type(s, "nothing like it");
     timers.advance(std::chrono::milliseconds(300));
     ASSERT_TRUE(waitUntil([&] { return summary->total() == 0; }));
     EXPECT_EQ(section->shownHeight(), 0) << "hidden with no frame";
+    expectMoving(0, "closing");
     s->searchField()->clearButton()->clear();
     ASSERT_TRUE(waitUntil([&] { return summary->total() == 1; }));
     EXPECT_EQ(section->shownHeight(), full) << "back with no frame";
+    expectMoving(full, "opening");
 }
 
 TEST_F(InventoryScreenTest, TheSortButtonReadsSortByWhateverTheSort) {
@@ -466,7 +480,7 @@ TEST_F(InventoryScreenTest, DeletingFromTheListAndAFailingDeleteBringsTheRowBack
     exec("CREATE TRIGGER refuse_delete BEFORE UPDATE OF deleted_at ON inventory BEGIN SELECT RAISE(ABORT, "
          "'refused'); END");
     InventoryItem item = *stored(keep);
-    detach(s->listBody()->requestDelete(item), s, QStringLiteral("test"));
+    detach(s->listBody()->confirmDelete(item), s, QStringLiteral("test"));
     settle();
     EXPECT_TRUE(view->isHeld(keep));
     timers.advance(std::chrono::milliseconds(320));
@@ -481,7 +495,7 @@ TEST_F(InventoryScreenTest, DeletingFromTheListAndAFailingDeleteBringsTheRowBack
     dismissToast();
 
     exec("DROP TRIGGER refuse_delete");
-    detach(s->listBody()->requestDelete(*stored(gone)), s, QStringLiteral("test"));
+    detach(s->listBody()->confirmDelete(*stored(gone)), s, QStringLiteral("test"));
     settle();
     timers.advance(std::chrono::milliseconds(320));
     ASSERT_TRUE(waitUntil([&] { return !view->shownIds().contains(gone); }, 3000));

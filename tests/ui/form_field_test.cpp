@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTest>
 #include <cmath>
 
 #include "ui/form_text_field.h"
@@ -115,6 +116,58 @@ TEST_F(FormFieldTest, AShownErrorStaysWhileTypingUntilTheNextValidation) {
         f->setText("a");  // invalid again: nothing shows until the next check
         clock->advance(16);
         EXPECT_FALSE(f->hasError());
+        delete f;
+    }
+}
+
+// With validateOnEdit the field checks itself on every change once the user has typed in it;
+// text the program sets (a form being filled) does not start that, and without the option
+// typing never validates.
+TEST_F(FormFieldTest, ValidateOnEditChecksEachChangeOnceTheUserHasTyped) {
+    const struct {
+        const char* name;
+        bool onEdit;
+        bool multiLine;
+    } cases[] = {
+        {"on, one line", true, false},
+        {"on, multi-line", true, true},
+        {"off", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormTextFieldOptions o;
+        o.label = "Code";
+        o.validateOnEdit = c.onEdit;
+        o.maxLines = c.multiLine ? 3 : 1;
+        o.validator = [](const QString& t) -> std::optional<QString> {
+            if (t.size() < 3) return QString("Too short");
+            return std::nullopt;
+        };
+        auto* f = new FormTextField(o, window.get());
+        f->show();
+        f->setText("ab");
+        clock->advance(16);
+        EXPECT_FALSE(f->hasError()) << "filled by the program";
+
+        QTest::keyClicks(f->editor(), "c");
+        clock->advance(16);
+        EXPECT_FALSE(f->hasError());
+        QTest::keyClick(f->editor(), Qt::Key_Backspace);
+        clock->advance(16);
+        ASSERT_EQ(f->text(), "ab");
+        EXPECT_EQ(f->hasError(), c.onEdit) << "too short again while typing";
+        QTest::keyClicks(f->editor(), "d");
+        clock->advance(16);
+        EXPECT_FALSE(f->hasError());
+
+        // An error from a check of the whole form goes as the text is corrected.
+        f->setText("a");
+        f->validate();
+        clock->advance(16);
+        ASSERT_TRUE(f->hasError());
+        QTest::keyClicks(f->editor(), "bc");
+        clock->advance(16);
+        EXPECT_EQ(f->hasError(), !c.onEdit);
         delete f;
     }
 }

@@ -217,9 +217,24 @@ TEST(ThemeModeText, RoundTrip) {
     EXPECT_FALSE(themeModeFromText("auto").has_value());
 }
 
-TEST(AppFonts, BundledFamilyRegisters) {
+TEST(AppFonts, BundledFamiliesRegister) {
     const QStringList families = registerAppFonts();
-    EXPECT_TRUE(families.contains("Manrope")) << families.join(", ").toStdString();
+    for (const char* family : {"Manrope", "JetBrains Mono"})
+        EXPECT_TRUE(families.contains(family)) << family << " in " << families.join(", ").toStdString();
+}
+
+// Codes in the fixed-width face; a character it lacks (Arabic, Japanese) comes from the app's
+// own fallbacks before any system monospace face.
+TEST(AppFonts, MonospaceTakesTheAppsFallbacks) {
+    const QStringList families = monospaceTextStyle().font().families();
+    ASSERT_FALSE(families.isEmpty());
+    EXPECT_EQ(families.first(), "JetBrains Mono");
+    const qsizetype generic = families.indexOf("monospace");
+    for (const char* fallback : {"Noto Sans Arabic", "Noto Sans", "Noto Sans CJK JP"}) {
+        const qsizetype at = families.indexOf(fallback);
+        EXPECT_GT(at, 0) << fallback;
+        EXPECT_TRUE(generic < 0 || at < generic) << fallback;
+    }
 }
 
 }  // namespace

@@ -171,6 +171,18 @@ ListStream<qint64> InventoryDao::watchCount(const InventoryListQuery& q, Invento
     return liveCount(attachedDatabase(), countStatement(q, count), q.searchText ? &searchIndex() : nullptr);
 }
 
+ListStream<qint64> InventoryDao::countItems(const InventoryListQuery& q) {
+    return watchCount(q, InventoryCount::total);
+}
+
+ListStream<qint64> InventoryDao::countLowStock(const InventoryListQuery& q) {
+    return watchCount(q, InventoryCount::lowStock);
+}
+
+ListStream<qint64> InventoryDao::countOutOfStock(const InventoryListQuery& q) {
+    return watchCount(q, InventoryCount::outOfStock);
+}
+
 QCoro::Task<void> InventoryHistoryDao::upsert(InventoryHistoryTableCompanion row) {
     QCoro::Task<qint64> task = insertRow<InventoryHistoryTable>(row, InsertMode::InsertOrReplace);
     co_await std::move(task);

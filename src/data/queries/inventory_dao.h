@@ -77,7 +77,13 @@ public:
     // The ids of the list's rows, read once: the list's filters and limit without its order
     // (a search needs the set, and the id column alone keeps a large catalogue quick).
     QCoro::Task<QStringList> listIds(InventoryListQuery q);
-    // One count (sort and limit ignored), read again after every change of the stock.
+    // The counts above the list (sort and limit ignored), read again after every change of the
+    // stock: every matching item, the low ones (at or below the threshold, above 0), those at 0.
+    ListStream<qint64> countItems(const InventoryListQuery& q);
+    ListStream<qint64> countLowStock(const InventoryListQuery& q);
+    ListStream<qint64> countOutOfStock(const InventoryListQuery& q);
+
+private:
     ListStream<qint64> watchCount(const InventoryListQuery& q, InventoryCount count);
 };
 

@@ -261,9 +261,7 @@ void InventoryFormState::buildForm() {
         o.hint = QStringLiteral("0.00");
         o.keyboard = FieldKeyboard::decimal;
         // What the cost means is explained the first time the field is touched.
-        o.onTap = [this] {
-            detach(showInfoSheet(this, InfoSheetKind::productCost), this, QStringLiteral("[add_inventory]"));
-        };
+        o.onTap = [this] { detach(showInfoSheet(this, InfoSheetKind::productCost), this, kTag); };
         cost_ = new FormTextField(o);
     }
     stockAmountsOnly(cost_);

@@ -73,7 +73,7 @@ LabelTypeSheet::LabelTypeSheet(std::vector<LabelTypeOption> options, LabelPrinte
         rows_ << row;
     }
     col->addWidget(printingDivider(this));
-    col->addWidget(new LabelPrinterRow(ble, this));
+    col->addWidget(new LabelTypeChooser(ble, this));
 }
 
 QCoro::Task<std::optional<LabelTypeOption>> showLabelTypeSheet(QWidget* screen, std::vector<LabelTypeOption> options,

@@ -87,25 +87,25 @@ QCoro::Task<QSet<QString>> InventoryRepo::listIds(qint64 limit, std::optional<QS
     co_return QSet<QString>(ids.begin(), ids.end());
 }
 
-ListStream<qint64> InventoryRepo::count(const InventoryListFilter& filter, int kind) const {
+ListStream<qint64> InventoryRepo::count(const InventoryListFilter& filter, CountReader read) const {
     const std::optional<QString> user = currentUserId();
     if (!user) return ListStream<qint64>::just({0});
     InventoryListQuery q = queryOf(*user, filter);
     q.labelMatches = categoryLabelFilter(q.searchText);
     q.settings = searchSettings();
-    return database().dao<InventoryDao>().watchCount(q, InventoryCount(kind));
+    return (database().dao<InventoryDao>().*read)(q);
 }
 
 ListStream<qint64> InventoryRepo::totalCount(const InventoryListFilter& filter) const {
-    return count(filter, int(InventoryCount::total));
+    return count(filter, &InventoryDao::countItems);
 }
 
 ListStream<qint64> InventoryRepo::lowStockCount(const InventoryListFilter& filter) const {
-    return count(filter, int(InventoryCount::lowStock));
+    return count(filter, &InventoryDao::countLowStock);
 }
 
 ListStream<qint64> InventoryRepo::outOfStockCount(const InventoryListFilter& filter) const {
-    return count(filter, int(InventoryCount::outOfStock));
+    return count(filter, &InventoryDao::countOutOfStock);
 }
 
 QCoro::Task<QMap<QString, qint64>> InventoryRepo::usageCounts() const {

@@ -38,9 +38,11 @@
 
 namespace qw {
 
+class InventoryDao;
 class OfflineQueue;
 class SyncEngine;
 class Transaction;
+struct InventoryListQuery;
 
 // The object path of a stored photo URL in bucket "inventory-images" when it
 // names an object inside the user's own folder (first segment = user id)
@@ -230,7 +232,8 @@ public:
     QCoro::Task<void> notifyLowStock(QString name, qint64 quantity) const;
 
 private:
-    ListStream<qint64> count(const InventoryListFilter& filter, int kind) const;
+    using CountReader = ListStream<qint64> (InventoryDao::*)(const InventoryListQuery&);
+    ListStream<qint64> count(const InventoryListFilter& filter, CountReader read) const;
     QCoro::Task<StockChange> removeUnderLock(QString itemId, QString userId, qint64 quantity, std::optional<Json> extra,
                                              bool kick) const;
     bool isOnline() const;

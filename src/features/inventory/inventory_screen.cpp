@@ -216,7 +216,7 @@ InventorySummaryHeader::InventorySummaryHeader(TimerSource* timers, QWidget* par
     row->addWidget(out_);
     auto* box = new QWidget;
     auto* boxLayout = new QVBoxLayout(box);
-    boxLayout->setContentsMargins(IM::summaryMargin, IM::summaryMargin / 2, IM::summaryMargin, 0);
+    boxLayout->setContentsMargins(IM::summaryMargin, IM::summaryMargin, IM::summaryMargin, IM::summaryMargin);
     boxLayout->addWidget(card);
     section_ = new CollapsibleSection(box, true, this);
     section_->setDuration(IM::summarySlideMs);
@@ -265,7 +265,12 @@ InventoryListBody::InventoryListBody(Deps deps, QWidget* parent) : QWidget(paren
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
     summary_ = new InventorySummaryHeader(deps_.timers, this);
-    column_->addWidget(summary_);
+    // The card's own slide is over after its first appearance; its later changes of size (such
+    // as hiding when a filter leaves no item) still move the list along smoothly.
+    summaryBox_ = new CollapsibleSection(summary_, false, this);
+    summaryBox_->setObjectName(QStringLiteral("inventorySummaryBox"));
+    summaryBox_->setDuration(IM::summaryResizeMs);
+    column_->addWidget(summaryBox_);
     connect(&state(), &ListStateBase::changed, this, [this] { follow(); });
     follow();
 }
@@ -289,7 +294,7 @@ void InventoryListBody::makeView() {
                     if (self && self->deps_.openItem) self->deps_.openItem(item);
                 },
                 [self, item] {
-                    if (self) detach(self->requestDelete(item), self, QStringLiteral("InventoryList"));
+                    if (self) detach(self->confirmDelete(item), self, QStringLiteral("InventoryList"));
                 });
             card->setObjectName(stockPhotoHeroTag(id));
             return card;
@@ -337,13 +342,13 @@ void InventoryListBody::follow() {
     if (filterChanged) summary_->follow(deps_.repo, filter_);
 }
 
-QCoro::Task<void> InventoryListBody::requestDelete(InventoryItem item) {
+QCoro::Task<void> InventoryListBody::confirmDelete(InventoryItem item) {
     const LifeGuard alive(this);
     const QString name = item.name.trimmed();
     const DeleteConfirmation confirmation{QStringLiteral("common.delete"), QStringLiteral("inventory.delete_confirm"),
                                           name.isEmpty() ? QStringLiteral("-") : name};
     QCoro::Task<bool> ask =
-        deps_.confirmDelete ? deps_.confirmDelete(this, confirmation) : askDeleteConfirmation(this, confirmation);
+        deps_.askDelete ? deps_.askDelete(this, confirmation) : askDeleteConfirmation(this, confirmation);
     const bool confirmed = co_await std::move(ask);
     if (!alive || !confirmed) co_return;
     const InventoryRepo repo = deps_.repo;

@@ -150,8 +150,8 @@ public:
         ListProvider<InventoryListFilter, InventoryItem>* provider = nullptr;
         // Gets the row's item as loaded, so the details page can show it at once.
         std::function<void(const InventoryItem& item)> openItem;
-        // The shared delete sheet when unset.
-        std::function<QCoro::Task<bool>(QWidget* context, DeleteConfirmation confirmation)> confirmDelete;
+        // Asks whether to delete; the shared delete sheet when unset.
+        std::function<QCoro::Task<bool>(QWidget* context, DeleteConfirmation confirmation)> askDelete;
         StuckRecordsProvider* stuck = nullptr;
         TimerSource* timers = nullptr;
     };
@@ -161,10 +161,12 @@ public:
     using View = RecordListView<InventoryItem>;
     View* view() const { return view_; }
     InventorySummaryHeader* summary() const { return summary_; }
+    // Holds the summary card and follows its size over 220 ms.
+    CollapsibleSection* summaryBox() const { return summaryBox_; }
     const InventoryListFilter& filter() const { return filter_; }
     PagedListController<InventoryItem>* member() const { return member_.get(); }
     bool gridMode() const { return grid_; }
-    QCoro::Task<void> requestDelete(InventoryItem item);
+    QCoro::Task<void> confirmDelete(InventoryItem item);
 
 private:
     void follow();
@@ -178,6 +180,7 @@ private:
     std::shared_ptr<PagedListController<InventoryItem>> member_;
     QVBoxLayout* column_;
     InventorySummaryHeader* summary_;
+    CollapsibleSection* summaryBox_;
     View* view_ = nullptr;
 };
 

@@ -77,6 +77,7 @@ FormTextField* stockFormField(const QString& label, const QString& hint, FieldKe
     o.hint = hint;
     o.keyboard = keyboard;
     o.validator = std::move(validator);
+    o.validateOnEdit = true;
     o.maxLines = lines;
     return new FormTextField(o);
 }

@@ -27,7 +27,8 @@ QColor stockFormCategoryColor(const QString& category);
 // The form's cards in two columns 20 apart, each card column top-aligned.
 QWidget* stockFormColumns(const QList<QWidget*>& left, const QList<QWidget*>& right, QWidget* parent);
 
-// A field of a stock form: label, hint, keyboard, check and lines.
+// A field of a stock form: label, hint, keyboard, check (run on every change once the user
+// has edited the field) and lines.
 FormTextField* stockFormField(const QString& label, const QString& hint, FieldKeyboard keyboard = FieldKeyboard::text,
                               FieldValidator validator = {}, int lines = 1);
 

@@ -97,6 +97,9 @@ private:
     class IconView* icon_;
 };
 
+// The label type sheet's printer row: the same row, under the name that sheet knows it by.
+using LabelTypeChooser = LabelPrinterRow;
+
 }  // namespace qw
 
 Q_DECLARE_METATYPE(qw::FoundLabelPrinter)

@@ -122,6 +122,7 @@ constexpr int summaryIconGap = 8;
 constexpr int summaryCountGap = 16;
 constexpr int summarySlideMs = 720;
 constexpr int summarySettleMs = 800;
+constexpr int summaryResizeMs = 220;
 
 // The stock picker page.
 constexpr int pickerPadding = 16;
