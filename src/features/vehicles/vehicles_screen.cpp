@@ -93,6 +93,7 @@ VehiclesListBody::VehiclesListBody(Deps deps, QWidget* parent)
     count_ = new LiveCount(this);
     countCard_ =
         new ListCountCard(count_, QStringLiteral("directions_car"), Palette::primary, QStringLiteral("menu.vehicles"));
+    countCard_->setStyle(ListCountCardStyles::roomy());
     static_cast<QHBoxLayout*>(header()->layout())->insertWidget(0, countCard_, 0, Qt::AlignLeft | Qt::AlignTop);
     if (deps_.stuck) view()->setStuckRecordsProvider(deps_.stuck);
     view()->setCreatedAtOf([](const Vehicle& v) { return std::optional<Instant>(v.createdAt); });
