@@ -90,6 +90,7 @@ RecordSelectionPage::Setup setupFor(const VehicleSelectionSheet::Deps& deps) {
     s.watch = tableChangeSubscriber(deps.repo.database());
     s.router = deps.router;
     s.timers = deps.timers;
+    s.searchBand = true;
     return s;
 }
 
