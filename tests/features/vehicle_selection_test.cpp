@@ -67,6 +67,11 @@ TEST(VehicleSelectionOrder, SortsAndLabels) {
     Vehicle plateOnly = vehicle("x", " ", "", std::nullopt, 0);
     plateOnly.licensePlate = "XX-1";
     EXPECT_EQ(vehicleSearchRecord(plateOnly).title, "XX-1");
+    // The owner may be stored as a label key; a blank plate leaves no separator behind.
+    Vehicle desk = vehicle("d", "Ford", "Ka", std::nullopt, 0);
+    desk.licensePlate = "  ";
+    desk.clientName = "client_kinds.front_desk";
+    EXPECT_EQ(vehicleSearchRecord(desk).subtitle, "Front desk");
 }
 
 class VehicleSelectionTest : public test::VehicleUiTest {
