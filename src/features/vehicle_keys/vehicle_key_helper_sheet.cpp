@@ -91,7 +91,7 @@ void VehicleKeyHelperSheet::selectRegion(std::optional<QString> region) {
 
 QCoro::Task<void> VehicleKeyHelperSheet::acknowledgeNotice() {
     QPointer<VehicleKeyHelperSheet> self(this);
-    QCoro::Task<void> storing = SettingsService::instance().acknowledgeNotice(kNoticeFlag);
+    QCoro::Task<void> storing = SettingsService::instance().acknowledgeVehicleDbNotice();
     co_await std::move(storing);
     if (!self || self->closed_) co_return;
     self->acknowledged_ = true;
