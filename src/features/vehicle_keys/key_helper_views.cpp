@@ -194,11 +194,12 @@ KeyRecordCard::KeyRecordCard(VehicleKeyRecord record, std::function<void()> onTa
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(Spacing::md);
+    h->setSpacing(0);
     const QStringList images = imagesOf(record_);
     h->addWidget(new KeyImageThumbnail(images.isEmpty() ? std::nullopt : std::optional<QString>(images.first()),
                                        keyTypeOf(record_), KM::thumbSide, KM::thumbSide, KM::thumbRadius, row),
                  0, Qt::AlignVCenter);
+    h->addSpacing(Spacing::md);
     auto* col = new QWidget(row);
     auto* v = new QVBoxLayout(col);
     v->setContentsMargins(0, 0, 0, 0);
@@ -244,6 +245,7 @@ KeyRecordCard::KeyRecordCard(VehicleKeyRecord record, std::function<void()> onTa
     v->addWidget(tagLine);
     v->addStretch(1);
     h->addWidget(col, 1);
+    h->addSpacing(Spacing::sm);
     h->addWidget(new IconView(QStringLiteral("chevron_right"), KM::chevron, Palette::textMuted, row), 0,
                  Qt::AlignVCenter);
 
