@@ -425,7 +425,7 @@ KeyOptionRow::KeyOptionRow(const KeyOption& option, QWidget* parent) : QWidget(p
     }
     auto* badge = new IconView(style.icon, IconSize::xs, style.color, first);
     badge->setObjectName(QStringLiteral("keyOptionBadge"));
-    badge->setBox(KM::optionBadge, keyTint(style.color, 0.12), KM::optionBadge / 2.0);
+    badge->setBox(KM::optionBadge, keyTint(style.color, 0.12), KM::optionBadge / 2.0, keyTint(style.color, 0.35));
     h->addWidget(badge);
     v->addWidget(first);
     auto indented = [this, v](QWidget* w) {
