@@ -171,6 +171,7 @@ QWidget* makeKeySummaryPanel(const VehicleKeyRecord& record, int galleryHeight, 
         tx("vehicle_key.suggest_correction"), [w] { detach(showCorrectionHowTo(w->window()), w, kTag); },
         ButtonVariant::ghost, ButtonSize::medium, w);
     howTo->setIcon(QStringLiteral("edit_note"));
+    howTo->setIconSize(KM::howToIcon);
     howTo->setFullWidth(true);
     howTo->setObjectName(QStringLiteral("keySuggestCorrection"));
     v->addWidget(howTo);
