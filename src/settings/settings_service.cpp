@@ -938,6 +938,10 @@ QCoro::Task<void> SettingsService::acknowledgeNotice(QString flag) {
     co_return;
 }
 
+QCoro::Task<void> SettingsService::acknowledgeVehicleDbNotice() {
+    return acknowledgeNotice(QStringLiteral("vehicle_db_notice_acked"));
+}
+
 bool SettingsService::infoSheetsSilenced() const {
     const Json onboarding = onboardingState();
     if (const auto it = onboarding.find("_info_sheets"); it != onboarding.end() && it->is_object()) {

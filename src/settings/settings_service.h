@@ -271,6 +271,8 @@ public:
     // The acknowledge action of a notice card: the flag in memory, then the
     // device preference of the same name.
     QCoro::Task<void> acknowledgeNotice(QString flag);
+    // The key database notice's acknowledgement ("vehicle_db_notice_acked").
+    QCoro::Task<void> acknowledgeVehicleDbNotice();
 
 signals:
     void changed();

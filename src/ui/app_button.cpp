@@ -179,6 +179,19 @@ void AppButton::setLoading(bool loading) {
     loading_ = loading;
     stateChanged();
 }
+ButtonSizeSpec AppButton::sizeSpec() const {
+    ButtonSizeSpec spec = appButtonSizeSpec(size_);
+    if (iconSize_ > 0) spec.iconSize = iconSize_;
+    return spec;
+}
+
+void AppButton::setIconSize(int size) {
+    if (size == iconSize_) return;
+    iconSize_ = size;
+    updateGeometry();
+    update();
+}
+
 void AppButton::setIcon(const QString& icon) {
     icon_ = icon;
     updateGeometry();
@@ -227,20 +240,20 @@ void AppButton::setPressed(bool on) {
 }
 
 QSize AppButton::sizeHint() const {
-    const ButtonSizeSpec spec = appButtonSizeSpec(size_);
+    const ButtonSizeSpec spec = sizeSpec();
     double w = 2 * spec.paddingH + label_engine_->naturalWidth();
     if (loading_ || !icon_.isEmpty()) w += spec.iconSize + kLeadGap;
     return QSize(int(std::ceil(w)), spec.height);
 }
 
 QSize AppButton::minimumSizeHint() const {
-    const ButtonSizeSpec spec = appButtonSizeSpec(size_);
+    const ButtonSizeSpec spec = sizeSpec();
     return QSize(2 * spec.paddingH + spec.iconSize, spec.height);
 }
 
 QRectF AppButton::contentBox() const {
     if (fillHeight_) return QRectF(rect());
-    const ButtonSizeSpec spec = appButtonSizeSpec(size_);
+    const ButtonSizeSpec spec = sizeSpec();
     const double h = spec.height;
     return QRectF(0, (height() - h) / 2.0, width(), h);
 }
@@ -253,14 +266,14 @@ AppButton::LeadPlace AppButton::leadPlace() const {
 }
 
 double AppButton::labelRoom() const {
-    const ButtonSizeSpec spec = appButtonSizeSpec(size_);
+    const ButtonSizeSpec spec = sizeSpec();
     double avail = width() - 2 * spec.paddingH;
     if (leadPlace() == LeadPlace::beside) avail -= spec.iconSize + kLeadGap;
     return std::max(0.0, avail);
 }
 
 AppButton::ContentRects AppButton::contentRects() const {
-    const ButtonSizeSpec spec = appButtonSizeSpec(size_);
+    const ButtonSizeSpec spec = sizeSpec();
     const QRectF box = contentBox();
     const double icon = spec.iconSize;
     const double labelW = std::min(label_engine_->naturalWidth(), labelRoom());

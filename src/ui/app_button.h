@@ -58,6 +58,8 @@ public:
     bool activate();
     void setLoading(bool loading);
     void setIcon(const QString& icon);
+    // The icon at `size` instead of the button size's own (0: the size's own).
+    void setIconSize(int size);
     void setVariant(ButtonVariant variant);
     // A style beside the variants' own (it must outlive the button).
     void setButtonStyle(const ButtonStyle& style);
@@ -107,6 +109,7 @@ protected:
 private:
     void stateChanged();
     void setPressed(bool on);
+    ButtonSizeSpec sizeSpec() const;
     QRectF contentBox() const;
     enum class LeadPlace { beside, above, none };
     LeadPlace leadPlace() const;
@@ -118,6 +121,7 @@ private:
     const ButtonStyle* style_;
     ButtonSize size_;
     QString icon_;
+    int iconSize_ = 0;
     bool loading_ = false;
     bool fullWidth_ = false;
     bool fillHeight_ = false;

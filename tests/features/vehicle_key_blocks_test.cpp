@@ -1,5 +1,5 @@
 // The key detail blocks and the vehicle cards on their own: field rows, text lists, methods,
-// tools, option statuses, the vehicle type icon.
+// tools, option statuses, the detail page's tab bar, the vehicle type icon.
 #include "core/translations.h"
 #include "features/vehicle_keys/key_detail_blocks.h"
 #include "features/vehicle_keys/key_detail_tabs.h"
@@ -11,6 +11,8 @@
 #include "ui/display/app_text.h"
 #include "ui/ui_test_support.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace qw::test {
@@ -141,6 +143,36 @@ TEST(KeyBlocks, MethodsToolsAndOptionStatuses) {
     o.statusNote = QStringLiteral("  ");
     EXPECT_EQ(keyOptionCorrectionText(o),
               QStringLiteral("89070 · ") + keyValueLabel("test_status", QStringLiteral("untested")));
+}
+
+// Every tab keeps its label whole from the start of the bar; a bar narrower than its tabs
+// scrolls sideways to the last one.
+TEST_F(KeyBlocksTest, TheTabBarScrollsSidewaysWhenNarrow) {
+    const struct {
+        int width;
+        bool scrolls;
+    } cases[] = {{1000, false}, {200, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        auto* bar = new KeyDetailTabBar(0, {}, window.get());
+        bar->resize(c.width, bar->sizeHint().height());
+        bar->show();
+        clock->settle();
+        const QList<QWidget*> tabs = bar->tabs();
+        ASSERT_EQ(tabs.size(), 4);
+        int x = tabs[0]->x();
+        EXPECT_LE(x, Spacing::sm);
+        for (QWidget* t : tabs) {
+            EXPECT_EQ(t->width(), t->sizeHint().width());
+            EXPECT_EQ(t->x(), x);
+            x += t->width();
+        }
+        EXPECT_EQ(bar->strip()->horizontalScrollBar()->maximum() > 0, c.scrolls);
+        bar->strip()->ensureWidgetVisible(tabs.last(), 0, 0);
+        const QRect last(tabs.last()->mapTo(bar, QPoint(0, 0)), tabs.last()->size());
+        EXPECT_TRUE(bar->rect().contains(last));
+        delete bar;
+    }
 }
 
 TEST(VehicleCards, TheTypeIconFollowsTheFirstRuleThatMatches) {

@@ -196,8 +196,20 @@ TEST_F(KeyScreensTest, TheNoticeThenResultsByRegionInAGridOrAList) {
         ASSERT_TRUE(chip);
         mouseClick(chip->findChild<TappableSurface*>(), QPointF(5, 5));
     };
+    const QList<RegionFilterChip*> bar = page->regionBar()->chips();
     tapChip(region("uk"));
     EXPECT_EQ(page->selectedRegion(), QStringLiteral("uk"));
+    // The chips stay; the old and the new choice fade over 100 ms.
+    EXPECT_EQ(page->regionBar()->chips(), bar);
+    RegionFilterChip* uk = chipFor(region("uk"));
+    clock->advance(50);
+    EXPECT_GT(uk->selection(), 0.2);
+    EXPECT_LT(uk->selection(), 0.8);
+    EXPECT_GT(bar[0]->selection(), 0.2);
+    EXPECT_LT(bar[0]->selection(), 0.8);
+    clock->advance(70);
+    EXPECT_EQ(uk->selection(), 1.0);
+    EXPECT_EQ(bar[0]->selection(), 0.0);
     ASSERT_EQ(page->results()->cards().size(), 1);
     EXPECT_EQ(page->results()->cards()[0]->record().id(), QStringLiteral("tc-2014-remote"));
     tapChip(region("uk"));
@@ -397,6 +409,42 @@ TEST_F(KeyScreensTest, ASignedOutOrOfflineSendShowsTheErrorAndKeepsTheInput) {
               (translate("vehicles.make") + ": Volkswagen\n" + translate("vehicles.model") + ": Golf\n" +
                translate("vehicles.year") + ": 2015\n" + translate("vehicle_key.variant_name") + ": Flip key")
                   .toStdString());
+}
+
+// A tap keeps a sheet's chips and fades the old and the new choice over 100 ms.
+TEST_F(KeyScreensTest, SuggestionChipsFadeToTheNewChoiceInPlace) {
+    auto* variant =
+        new SuggestVariantSheet(QStringLiteral("Ford"), QStringLiteral("Focus"), QStringLiteral("2018"), window.get());
+    auto* correction = new SuggestCorrectionSheet(
+        VehicleKeyRecord(), KeyFieldCatalogue::specFor(QStringLiteral("decoding.turn_direction_lhd")), std::nullopt,
+        std::nullopt, window.get());
+    const struct {
+        const char* name;
+        std::function<QList<SuggestChoiceChip*>()> chips;
+    } cases[] = {
+        {"key type", [&] { return variant->keyTypeChips(); }},
+        {"correction", [&] { return correction->chips(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<SuggestChoiceChip*> chips = c.chips();
+        ASSERT_GE(chips.size(), 2);
+        chips[0]->tap();
+        clock->advance(150);
+        ASSERT_EQ(chips[0]->selection(), 1.0);
+        chips[1]->tap();
+        clock->advance(50);
+        EXPECT_EQ(c.chips(), chips);
+        EXPECT_TRUE(chips[1]->selected());
+        EXPECT_FALSE(chips[0]->selected());
+        EXPECT_GT(chips[1]->selection(), 0.2);
+        EXPECT_LT(chips[1]->selection(), 0.8);
+        EXPECT_GT(chips[0]->selection(), 0.2);
+        EXPECT_LT(chips[0]->selection(), 0.8);
+        clock->advance(70);
+        EXPECT_EQ(chips[1]->selection(), 1.0);
+        EXPECT_EQ(chips[0]->selection(), 0.0);
+    }
 }
 
 // The year of a new vehicle and a whole-number correction are sent as written, letters and all.

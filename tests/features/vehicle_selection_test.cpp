@@ -1,6 +1,6 @@
-// The vehicle selection page over the real tables: the orders, the labels it hands back, the
-// client filter, the two empty views, the search that ranks, and the pick that closes the page
-// 200 ms later with {"id", "info"}.
+// The vehicle selection page over the real tables: the orders and the sort icon that picks
+// them, the labels it hands back, the client filter, the two empty views, the search that
+// ranks, and the pick that closes the page 200 ms later with {"id", "info"}.
 #include "core/async.h"
 #include "core/timer.h"
 #include "core/translations.h"
@@ -9,6 +9,8 @@
 #include "ui/app_router.h"
 #include "ui/display/app_text.h"
 #include "ui/display/surface_card.h"
+#include "ui/inputs/app_dropdown.h"
+#include "ui/lists/list_sort_menu.h"
 #include "ui/tappable_surface.h"
 #include "ui/ui_test_support.h"
 #include "vehicle_ui_fixture.h"
@@ -65,6 +67,11 @@ TEST(VehicleSelectionOrder, SortsAndLabels) {
     Vehicle plateOnly = vehicle("x", " ", "", std::nullopt, 0);
     plateOnly.licensePlate = "XX-1";
     EXPECT_EQ(vehicleSearchRecord(plateOnly).title, "XX-1");
+    // The owner may be stored as a label key; a blank plate leaves no separator behind.
+    Vehicle desk = vehicle("d", "Ford", "Ka", std::nullopt, 0);
+    desk.licensePlate = "  ";
+    desk.clientName = "client_kinds.front_desk";
+    EXPECT_EQ(vehicleSearchRecord(desk).subtitle, "Front desk");
 }
 
 class VehicleSelectionTest : public test::VehicleUiTest {
@@ -149,6 +156,26 @@ TEST_F(VehicleSelectionTest, TheClientsVehiclesSearchedAndPicked) {
     timers.advance(std::chrono::milliseconds(1));
     EXPECT_TRUE(waitUntil([&] { return result->has_value(); }));
     EXPECT_EQ((*result)->toMap(), (QVariantMap{{"id", "v1"}, {"info", "Ford Focus - P-1"}}));
+}
+
+// The app bar's sort is an icon; its menu holds the four orders, and the current one is its tooltip.
+TEST_F(VehicleSelectionTest, TheSortIconOffersTheFourOrders) {
+    addVehicle("v1", "Ford", "Focus", "c1");
+    addVehicle("v3", "Opel", "Corsa", "c1");
+    VehicleSelectionSheet* page = open(QStringLiteral("c1"));
+    ListSortMenu* menu = page->sortMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(menu->showsLabel());
+    EXPECT_LT(menu->width(), 100);
+    QStringList labels;
+    for (const AppDropdownItem& item : menu->dropdown()->options().items) labels << item.label;
+    EXPECT_EQ(labels, (QStringList{translate("common.sort_recent"), translate("common.sort_name_az"),
+                                   translate("common.sort_name_za"), translate("selection.sort_year")}));
+    EXPECT_EQ(menu->toolTip(), translate("common.sort_recent"));
+    menu->choose(QStringLiteral("za"));
+    EXPECT_EQ(page->sort(), "za");
+    EXPECT_EQ(ids(page->shown()), (QStringList{"v3", "v1"}));
+    EXPECT_EQ(menu->toolTip(), translate("common.sort_name_za"));
 }
 
 }  // namespace

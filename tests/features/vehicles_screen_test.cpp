@@ -231,6 +231,30 @@ TEST_F(VehiclesScreenTest, MakeChipsFilterIgnoringCaseAndTheCountFollows) {
     EXPECT_FALSE(s->makeChipsRow()->isVisible());
 }
 
+// A tap keeps the chips and fades the old and the new choice over 200 ms.
+TEST_F(VehiclesScreenTest, AChosenMakeChipFadesInPlace) {
+    VehiclesScreen* s = open();
+    waitLoaded(s);
+    const QList<OptionChip*> chips = s->makeChips();
+    ASSERT_GE(chips.size(), 2);
+    OptionChip* all = chips[0];
+    OptionChip* toyota = chips[1];
+    EXPECT_EQ(all->selection(), 1.0);
+    EXPECT_EQ(toyota->selection(), 0.0);
+    test::mouseClick(toyota);
+    EXPECT_EQ(s->makeChips(), chips);
+    EXPECT_TRUE(toyota->selected());
+    EXPECT_FALSE(all->selected());
+    clock->advance(100);
+    EXPECT_GT(toyota->selection(), 0.2);
+    EXPECT_LT(toyota->selection(), 0.8);
+    EXPECT_GT(all->selection(), 0.2);
+    EXPECT_LT(all->selection(), 0.8);
+    clock->advance(120);
+    EXPECT_EQ(toyota->selection(), 1.0);
+    EXPECT_EQ(all->selection(), 0.0);
+}
+
 TEST_F(VehiclesScreenTest, EmptyListWithoutASearchShowsTheVehiclesEmptyState) {
     VehiclesScreen* s = open();
     waitLoaded(s);

@@ -239,13 +239,20 @@ TEST_F(SettingsFeedsTest, FailedMirrorIsRetriedWhenTheConnectionReturns) {
 }
 
 TEST_F(SettingsFeedsTest, AcknowledgingANoticeSetsTheFlagAndTheDevicePreference) {
-    for (const char* flag : {"vehicle_db_notice_acked", "fiscal_notice_acked"}) {
-        SCOPED_TRACE(flag);
-        EXPECT_FALSE(service().noticeFlag(flag));
-        run(service().acknowledgeNotice(flag));
-        EXPECT_TRUE(service().noticeFlag(flag));
+    const struct {
+        const char* flag;
+        std::function<QCoro::Task<void>()> acknowledge;
+    } cases[] = {
+        {"vehicle_db_notice_acked", [this] { return service().acknowledgeVehicleDbNotice(); }},
+        {"fiscal_notice_acked", [this] { return service().acknowledgeNotice("fiscal_notice_acked"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flag);
+        EXPECT_FALSE(service().noticeFlag(c.flag));
+        run(c.acknowledge());
+        EXPECT_TRUE(service().noticeFlag(c.flag));
         QSettings reread(dir.path() + "/prefs.ini", QSettings::IniFormat);
-        EXPECT_TRUE(reread.value(flag).toBool());
+        EXPECT_TRUE(reread.value(c.flag).toBool());
     }
 }
 

@@ -188,6 +188,14 @@ TEST_F(AppButtonTest, WidthOfContentWhenNotFullWidth) {
     EXPECT_NEAR(plain.sizeHint().width(), label + 36, 1.0);
     EXPECT_NEAR(withIcon.sizeHint().width(), label + 36 + 16 + 8, 1.0);
     EXPECT_EQ(plain.sizeHint().height(), 42);
+    // An icon of its own size is drawn at that size and takes that room beside the label.
+    AppButton larger(
+        "Label", [] {}, ButtonVariant::ghost, ButtonSize::medium);
+    larger.setIcon("edit_note");
+    larger.setIconSize(18);
+    EXPECT_NEAR(larger.sizeHint().width(), label + 36 + 18 + 8, 1.0);
+    larger.resize(larger.sizeHint());
+    EXPECT_EQ(larger.contentRects().icon.size(), QSizeF(18, 18));
 }
 
 // A button that fills its height shows its icon above the label from 64 px up and the label

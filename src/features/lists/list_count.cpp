@@ -27,12 +27,24 @@ void LiveCount::follow(ListStream<qint64> stream) {
     });
 }
 
+namespace ListCountCardStyles {
+const ListCountCardStyle& compact() {
+    static const ListCountCardStyle s{LM::countCardPadH, LM::countCardPadV};
+    return s;
+}
+const ListCountCardStyle& roomy() {
+    static const ListCountCardStyle s{LM::countCardRoomyPad, LM::countCardRoomyPad, LM::countCardRoomyWeight};
+    return s;
+}
+}  // namespace ListCountCardStyles
+
 ListCountCard::ListCountCard(LiveCount* count, QString icon, const ColorRole& iconColor, QString labelKey,
                              QWidget* parent)
     : QWidget(parent),
       icon_(std::move(icon)),
       iconColor_(iconColor),
       labelKey_(std::move(labelKey)),
+      style_(&ListCountCardStyles::compact()),
       label_(new AppText({}, AppTextStyles::bodyMediumStrong(), 2, this)),
       animation_(new QVariantAnimation(this)) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -62,6 +74,14 @@ void ListCountCard::setNote(const QString& text, const ColorRole& color) {
 
 QString ListCountCard::note() const { return note_ ? note_->text() : QString(); }
 
+void ListCountCard::setStyle(const ListCountCardStyle& style) {
+    style_ = &style;
+    const TextStyle text = AppTextStyles::bodyMediumStrong();
+    label_->setStyle(style.textWeight > 0 ? text.withWeight(style.textWeight) : text);
+    updateGeometry();
+    update();
+}
+
 void ListCountCard::show(qint64 count) {
     shown_ = count;
     label_->setText(text());
@@ -77,11 +97,11 @@ void ListCountCard::show(qint64 count) {
 }
 
 QSize ListCountCard::naturalSize() const {
-    const int textLeft = LM::countCardPadH + LM::countCardIcon + LM::countCardGap;
+    const int textLeft = style_->padH + LM::countCardIcon + LM::countCardGap;
     const QSize t = label_->sizeHint();
     const int noteWidth = note().isEmpty() ? 0 : LM::countCardGap + note_->sizeHint().width();
-    return {textLeft + t.width() + noteWidth + LM::countCardPadH,
-            std::max(t.height(), LM::countCardIcon) + 2 * LM::countCardPadV};
+    return {textLeft + t.width() + noteWidth + style_->padH,
+            std::max(t.height(), LM::countCardIcon) + 2 * style_->padV};
 }
 
 QSize ListCountCard::sizeHint() const {
@@ -91,11 +111,10 @@ QSize ListCountCard::sizeHint() const {
 
 void ListCountCard::paintEvent(QPaintEvent*) {
     const QSize full = naturalSize();
-    const int textLeft = LM::countCardPadH + LM::countCardIcon + LM::countCardGap;
+    const int textLeft = style_->padH + LM::countCardIcon + LM::countCardGap;
     const QSize t = label_->sizeHint();
     const bool withNote = !note().isEmpty();
-    const int labelWidth =
-        withNote ? t.width() : width() - LM::countCardPadH * 2 - LM::countCardIcon - LM::countCardGap;
+    const int labelWidth = withNote ? t.width() : width() - style_->padH * 2 - LM::countCardIcon - LM::countCardGap;
     label_->setGeometry(textLeft, (full.height() - t.height()) / 2, labelWidth, t.height());
     label_->setVisible(height() >= full.height());
     if (withNote) {
@@ -112,7 +131,7 @@ void ListCountCard::paintEvent(QPaintEvent*) {
     p.setPen(QPen(Palette::border(), 1));
     p.setBrush(Palette::surface());
     p.drawRoundedRect(QRectF(0.5, 0.5, width() - 1.0, full.height() - 1.0), LM::countCardRadius, LM::countCardRadius);
-    p.drawPixmap(LM::countCardPadH, (full.height() - LM::countCardIcon) / 2,
+    p.drawPixmap(style_->padH, (full.height() - LM::countCardIcon) / 2,
                  AppIcons::pixmap(icon_, LM::countCardIcon, iconColor_(), devicePixelRatioF()));
 }
 

@@ -35,6 +35,17 @@ private:
     bool hasValue_ = false;
 };
 
+// The room round the card's content and its text's weight (0: the label style's own).
+struct ListCountCardStyle {
+    int padH;
+    int padV;
+    int textWeight = 0;
+};
+namespace ListCountCardStyles {
+const ListCountCardStyle& compact();  // the module lists' own
+const ListCountCardStyle& roomy();    // even room and a bolder count, as the stock card has
+}  // namespace ListCountCardStyles
+
 // A card with an icon and "<label>: N". Size changes animate from the top.
 class ListCountCard : public QWidget {
     Q_OBJECT
@@ -48,6 +59,8 @@ public:
     // A second, small text after the count in its own colour; empty hides it.
     void setNote(const QString& text, const ColorRole& color);
     QString note() const;
+    void setStyle(const ListCountCardStyle& style);
+    const ListCountCardStyle& style() const { return *style_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -59,6 +72,7 @@ private:
     QString icon_;
     const ColorRole& iconColor_;
     QString labelKey_;
+    const ListCountCardStyle* style_;
     AppText* label_;
     AppText* note_ = nullptr;
     qint64 shown_ = 0;

@@ -112,7 +112,7 @@ RelevanceDescriptor todoSearchFields(const Todo& t) {
             listLastChange(t.createdAt, t.updatedAt)};
 }
 
-RelevanceDescriptor vehicleSearchFields(const Vehicle& v) {
+RelevanceDescriptor vehicleSearchRecord(const Vehicle& v) {
     QStringList parts;
     for (const QString& p : {v.make, v.model, v.year ? QString::number(*v.year) : QString()})
         if (!p.trimmed().isEmpty()) parts << p.trimmed();
@@ -194,7 +194,7 @@ std::unique_ptr<PagedListController<Todo>> todosListController(const lists::Todo
 
 std::unique_ptr<PagedListController<Vehicle>> vehiclesListController(const lists::VehicleListFilter& q,
                                                                      const VehicleRepo& repo) {
-    return listControllerOf<Vehicle>(q.searchText, &vehicleSearchFields, [q, repo](qint64 limit) {
+    return listControllerOf<Vehicle>(q.searchText, &vehicleSearchRecord, [q, repo](qint64 limit) {
         return repo.watchVehicles(limit, searchTextOf(q.searchText), q.sort, q.make);
     });
 }

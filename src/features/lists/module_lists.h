@@ -182,7 +182,9 @@ RelevanceDescriptor invoiceSearchFields(const Invoice& invoice);
 RelevanceDescriptor jobSearchFields(const Job& job);
 RelevanceDescriptor propertySearchFields(const Property& property);
 RelevanceDescriptor todoSearchFields(const Todo& todo);
-RelevanceDescriptor vehicleSearchFields(const Vehicle& vehicle);
+// Make, model and year (else the plate); the plate and the owner; the last change. The
+// vehicles list and the vehicle selection page rank by it.
+RelevanceDescriptor vehicleSearchRecord(const Vehicle& vehicle);
 
 // ---- the list providers: one paged controller per distinct query ----
 

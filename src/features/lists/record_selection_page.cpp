@@ -6,6 +6,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
+#include "ui/lists/list_header_band.h"
 #include "ui/lists/search_input.h"
 #include "ui/lists/speed_dial_fab.h"
 #include "ui/sheets/page_bodies.h"
@@ -46,14 +47,13 @@ RecordSelectionPage::RecordSelectionPage(std::optional<QString> clientId, Setup 
         },
         setup_.watchedTables, setup_.watch);
 
-    sortMenu_ = new ListSortMenu(setup_.sorts, sort_, [this](const QVariant& v) { setSort(v.toString()); });
-    sortMenu_->setFixedWidth(ListMetrics::listSortMenuWidth);
+    sortMenu_ = ListSortMenu::iconOnly(setup_.sorts, sort_, [this](const QVariant& v) { setSort(v.toString()); });
     setActions({sortMenu_});
 
     auto* column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* band = new QWidget(body());
+    QWidget* band = setup_.searchBand ? new ListHeaderBand(body()) : new QWidget(body());
     auto* bl = new QVBoxLayout(band);
     bl->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
     SearchInput::Options so;
@@ -78,7 +78,8 @@ RecordSelectionPage::RecordSelectionPage(std::optional<QString> clientId, Setup 
     list_ = new QVBoxLayout(listHost);
     list_->setContentsMargins(0, 0, 0, 0);
     CenteredScrollBodyOptions bo;
-    bo.padding = QMargins(Spacing::lg, 0, Spacing::lg, Spacing::lg);
+    // Under a band the list needs its own room at the top; on the page the search's gives it.
+    bo.padding = QMargins(Spacing::lg, setup_.searchBand ? Spacing::lg : 0, Spacing::lg, Spacing::lg);
     if (setup_.maxWidth > 0) bo.maxWidth = setup_.maxWidth;
     column->addWidget(new CenteredScrollBody({listHost}, bo, body()), 1);
 
@@ -135,7 +136,7 @@ void RecordSelectionPage::finishLoading() {
 void RecordSelectionPage::addNote(QVBoxLayout* column, QWidget* content, const QString& icon, const QString& text,
                                   const QString& title) {
     column->addStretch(1);
-    column->addWidget(new IconView(icon, IconSize::hero, Palette::textMuted, content), 0, Qt::AlignHCenter);
+    column->addWidget(new IconView(icon, ListMetrics::noResultsIcon, Palette::textMuted, content), 0, Qt::AlignHCenter);
     if (!title.isEmpty()) {
         auto* heading = new AppText(title, AppTextStyles::titleMedium(), 1, content);
         heading->setAlignment(Qt::AlignHCenter);

@@ -54,6 +54,9 @@ public:
         bool offersNew = true;
         // The widest the search and the list grow (0: the page's width).
         int maxWidth = 0;
+        // The search stands on a band of the surface colour with a hairline under it, and
+        // the list keeps its padding on all sides; else the search sits on the page.
+        bool searchBand = false;
     };
 
     ~RecordSelectionPage() override;
@@ -63,6 +66,7 @@ public:
     void setSort(const QString& sort);
     QList<QWidget*> rows() const { return rows_; }
     SearchInput* searchField() const { return search_; }
+    ListSortMenu* sortMenu() const { return sortMenu_; }
     void setQuery(const QString& text);
 
 protected:

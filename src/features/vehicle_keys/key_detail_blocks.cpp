@@ -425,7 +425,7 @@ KeyOptionRow::KeyOptionRow(const KeyOption& option, QWidget* parent) : QWidget(p
     }
     auto* badge = new IconView(style.icon, IconSize::xs, style.color, first);
     badge->setObjectName(QStringLiteral("keyOptionBadge"));
-    badge->setBox(KM::optionBadge, keyTint(style.color, 0.12), KM::optionBadge / 2.0);
+    badge->setBox(KM::optionBadge, keyTint(style.color, 0.12), KM::optionBadge / 2.0, keyTint(style.color, 0.35));
     h->addWidget(badge);
     v->addWidget(first);
     auto indented = [this, v](QWidget* w) {
@@ -469,11 +469,18 @@ QWidget* keyOptionList(const std::vector<KeyOption>& options, const QStringList&
         pal.setColor(QPalette::Window, Palette::border());
         divider->setPalette(pal);
         v->addWidget(divider);
-        auto* header = new AppText(tx("vehicle_key.notes_header"),
-                                   AppTextStyles::caption().withWeight(700).withColor(Palette::textSecondary()), 1, w);
-        v->addWidget(header);
+        // The notes hang closer under their header than the rows stand apart.
+        auto* block = new QWidget(w);
+        auto* bv = bareColumn(block, Spacing::xs);
+        bv->addWidget(new AppText(tx("vehicle_key.notes_header"),
+                                  AppTextStyles::caption().withWeight(700).withColor(Palette::textSecondary()), 1,
+                                  block));
+        auto* lines = new QWidget(block);
+        auto* lv = bareColumn(lines, Spacing::sm);
         for (const QString& n : notes)
-            v->addWidget(new AppText(QStringLiteral("• ") + n, AppTextStyles::bodySmall(), KM::noteLines, w));
+            lv->addWidget(new AppText(QStringLiteral("• ") + n, AppTextStyles::bodySmall(), KM::noteLines, lines));
+        bv->addWidget(lines);
+        v->addWidget(block);
     }
     return w;
 }

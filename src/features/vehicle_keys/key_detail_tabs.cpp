@@ -4,6 +4,7 @@
 #include "features/vehicle_keys/key_detail_blocks.h"
 #include "features/vehicle_keys/key_pieces.h"
 #include "features/vehicle_keys/vehicle_key_info.h"
+#include "ui/box_layouts.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
 #include "ui/inputs/wrap_layout.h"
@@ -154,10 +155,14 @@ QWidget* benchSection(const VehicleKeyRecord& r) {
     v->addWidget(keyFieldTable(rows));
     const QStringList reading = bl("reading_options");
     if (!reading.isEmpty()) {
-        v->addWidget(new AppText(tx("vehicle_key.field.programming_bench_reading_options"),
-                                 AppTextStyles::bodyMediumSecondary().withWeight(700), 1));
+        // The list hangs closer under its sub-heading than the blocks stand apart.
+        auto* block = new QWidget;
+        auto* bv = bareColumn(block, Spacing::xs);
+        bv->addWidget(new AppText(tx("vehicle_key.field.programming_bench_reading_options"),
+                                  AppTextStyles::bodyMediumSecondary().withWeight(700), 1));
         if (QWidget* l = keyTextList(reading, false, false, QStringLiteral("programming.bench.reading_options")))
-            v->addWidget(l);
+            bv->addWidget(l);
+        v->addWidget(block);
     }
     if (QWidget* l = keyTextList(bl("instructions"), false, false, QStringLiteral("programming.bench.instructions")))
         v->addWidget(l);

@@ -136,26 +136,18 @@ QWidget* makeKeyHelperHeader(const QString& text, QWidget* parent) {
 
 // ---- region filter ----
 
+namespace {
+KeyChoiceStyle regionChipStyle() {
+    KeyChoiceStyle s;
+    s.chosen = {keyTint(KP::accent, 0.12), keyTint(KP::accent, 0.4), KP::accent, 600};
+    s.rest = {transparentRole(), Palette::border, Palette::textSecondary, 600};
+    return s;
+}
+}  // namespace
+
 RegionFilterChip::RegionFilterChip(QString label, bool selected, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), selected_(selected) {
-    KeyPillStyle s{KP::accent};
-    s.fill = selected ? 0.12 : 0;
-    s.border = 0.4;
-    if (!selected) {
-        s.text = Palette::textSecondary;
-        s.borderRole = Palette::border;
-    }
-    s.radius = Radius::sm;
-    s.padH = Spacing::smPlus;
-    s.padV = Spacing::xsPlus;
-    s.textStyle = AppTextStyles::labelMedium().withWeight(600);
-    QWidget* pill = keyPill({}, label, s);
-    auto* l = new QHBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    auto* surface = new TappableSurface(pill, std::move(onTap), {}, Radius::sm, this);
-    surface->setObjectName(QStringLiteral("regionChipSurface"));
-    l->addWidget(surface);
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    : KeyChoicePill(std::move(label), regionChipStyle(), selected, std::move(onTap), parent) {
+    surface()->setObjectName(QStringLiteral("regionChipSurface"));
 }
 
 RegionFilterBar::RegionFilterBar(const QStringList& regions, const std::optional<QString>& selected,
@@ -175,11 +167,16 @@ RegionFilterBar::RegionFilterBar(const QStringList& regions, const std::optional
         auto* chip = new RegionFilterChip(
             label, on, [onSelect, code] { onSelect(code); }, holder);
         chips_ << chip;
+        codes_ << code;
         wrap->addWidget(chip);
     };
     add(tx("vehicles.helper_filter_all"), !selected, std::nullopt);
     for (const QString& r : regions) add(keyValueLabel(QStringLiteral("region"), r), selected == r, r);
     outer->addWidget(holder);
+}
+
+void RegionFilterBar::setSelected(const std::optional<QString>& region) {
+    for (int i = 0; i < chips_.size(); ++i) chips_[i]->setSelected(codes_[i] == region);
 }
 
 void RegionFilterBar::paintEvent(QPaintEvent*) {
@@ -197,11 +194,12 @@ KeyRecordCard::KeyRecordCard(VehicleKeyRecord record, std::function<void()> onTa
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(Spacing::md);
+    h->setSpacing(0);
     const QStringList images = imagesOf(record_);
     h->addWidget(new KeyImageThumbnail(images.isEmpty() ? std::nullopt : std::optional<QString>(images.first()),
                                        keyTypeOf(record_), KM::thumbSide, KM::thumbSide, KM::thumbRadius, row),
                  0, Qt::AlignVCenter);
+    h->addSpacing(Spacing::md);
     auto* col = new QWidget(row);
     auto* v = new QVBoxLayout(col);
     v->setContentsMargins(0, 0, 0, 0);
@@ -247,6 +245,7 @@ KeyRecordCard::KeyRecordCard(VehicleKeyRecord record, std::function<void()> onTa
     v->addWidget(tagLine);
     v->addStretch(1);
     h->addWidget(col, 1);
+    h->addSpacing(Spacing::sm);
     h->addWidget(new IconView(QStringLiteral("chevron_right"), KM::chevron, Palette::textMuted, row), 0,
                  Qt::AlignVCenter);
 

@@ -3,6 +3,7 @@
 // the header bar, the region filter, the result cards as a grid or a list.
 // Each shows what it is given and hands actions back to the page.
 #include "features/vehicle_keys/key_helper_rules.h"
+#include "features/vehicle_keys/key_pieces.h"
 #include "features/vehicle_keys/vehicle_key_record.h"
 
 #include <QWidget>
@@ -22,14 +23,10 @@ QWidget* makeKeyHelperFilterEmpty(std::function<void()> clear, QWidget* parent =
 QWidget* makeKeyHelperHeader(const QString& text, QWidget* parent = nullptr);
 
 // One chip of the region filter; a tap always selects (a second tap does not deselect).
-class RegionFilterChip : public QWidget {
+class RegionFilterChip : public KeyChoicePill {
     Q_OBJECT
 public:
     RegionFilterChip(QString label, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
-    bool selected() const { return selected_; }
-
-private:
-    bool selected_;
 };
 
 // "All" and one chip per region; nothing (no room taken) under two regions.
@@ -39,12 +36,15 @@ public:
     RegionFilterBar(const QStringList& regions, const std::optional<QString>& selected,
                     std::function<void(std::optional<QString>)> onSelect, QWidget* parent = nullptr);
     QList<RegionFilterChip*> chips() const { return chips_; }
+    // Moves the choice to `region` (none: "all"); the chips stay and fade.
+    void setSelected(const std::optional<QString>& region);
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     QList<RegionFilterChip*> chips_;
+    QList<std::optional<QString>> codes_;  // each chip's region, none for "all"
 };
 
 // A record as a card: photo or key type badge, name, key type, spec chips and region tags.

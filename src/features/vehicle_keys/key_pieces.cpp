@@ -10,6 +10,7 @@
 #include "ui/motion.h"
 #include "ui/style/vehicle_key_style.h"
 #include "ui/tappable_surface.h"
+#include "ui/theme_service.h"
 
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
@@ -75,6 +76,58 @@ KeyPillStyle keyInfoTagStyle() {
     s.padH = Spacing::sm;
     s.padV = Spacing::xxs;
     return s;
+}
+
+KeyChoicePill::KeyChoicePill(QString label, KeyChoiceStyle style, bool selected, std::function<void()> onTap,
+                             QWidget* parent)
+    : QWidget(parent), style_(std::move(style)), selected_(selected), amount_(selected ? 1 : 0) {
+    auto* holder = new QWidget;
+    auto* h = new QHBoxLayout(holder);
+    h->setContentsMargins(style_.padH, style_.padV, style_.padH, style_.padV);
+    label_ = new AppText(std::move(label), style_.textStyle, 1, holder);
+    label_->setObjectName(QStringLiteral("keyPillText"));
+    h->addWidget(label_, 1);
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    surface_ = new TappableSurface(holder, std::move(onTap), {}, style_.radius, this);
+    l->addWidget(surface_);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    fade_ = new QVariantAnimation(this);
+    fade_->setDuration(style_.fadeMs);
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        amount_ = v.toDouble();
+        follow();
+    });
+    connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { follow(); });
+    follow();
+}
+
+void KeyChoicePill::setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    fade_->stop();
+    if (style_.fadeMs <= 0 || Motion::reduced()) {
+        amount_ = selected ? 1 : 0;
+        follow();
+        return;
+    }
+    fade_->setStartValue(amount_);
+    fade_->setEndValue(selected ? 1.0 : 0.0);
+    fade_->start();
+}
+
+QString KeyChoicePill::label() const { return label_->text(); }
+
+QColor KeyChoicePill::fillNow() const { return lerpColor(style_.rest.fill(), style_.chosen.fill(), amount_); }
+
+void KeyChoicePill::follow() {
+    const KeyChoiceLook& rest = style_.rest;
+    const KeyChoiceLook& chosen = style_.chosen;
+    // The weight takes the new choice's at once; the colours fade.
+    const int weight = (selected_ ? chosen : rest).weight;
+    const TextStyle text = weight > 0 ? style_.textStyle.withWeight(weight) : style_.textStyle;
+    label_->setStyle(text.withColor(lerpColor(rest.text(), chosen.text(), amount_)));
+    surface_->setBackground(fillNow(), lerpColor(rest.border(), chosen.border(), amount_));
 }
 
 QWidget* notSpecifiedPlaceholder(QWidget* parent) {

@@ -1,20 +1,23 @@
 #pragma once
 // Small display pieces of the key screens: tinted pills (spec chips, info
-// chips, tags, badges), the key type badge, key photo thumbnails and the
-// photo gallery of a record.
+// chips, tags, badges), choice pills, the key type badge, key photo
+// thumbnails and the photo gallery of a record.
 #include "features/vehicle_keys/vehicle_key_record.h"
 #include "ui/app_text_styles.h"
 #include "ui/style/palette.h"
 #include "ui/style/vehicle_key_style.h"
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QVariantAnimation;
 
 namespace qw {
 
+class AppText;
 class AttachmentTile;
+class TappableSurface;
 
 // A role of both modes' colour of `base` at an opacity.
 ColorRole keyTint(const ColorRole& base, double alpha);
@@ -42,6 +45,51 @@ QWidget* keyPill(const QString& icon, const QString& text, const KeyPillStyle& s
 KeyPillStyle keySpecChipStyle();
 KeyPillStyle keyInfoChipStyle();
 KeyPillStyle keyInfoTagStyle();
+// One of the two looks of a choice pill.
+struct KeyChoiceLook {
+    ColorRole fill;
+    ColorRole border;
+    ColorRole text;
+    int weight = 0;  // 0: the label style's own
+};
+
+// A choice pill: its looks chosen and at rest, its box and label, and how long a change of the
+// choice fades between the looks.
+struct KeyChoiceStyle {
+    KeyChoiceLook chosen;
+    KeyChoiceLook rest;
+    int radius = Radius::sm;
+    int padH = Spacing::smPlus;
+    int padV = Spacing::xsPlus;
+    TextStyle textStyle = AppTextStyles::labelMedium();
+    int fadeMs = VehicleKeyMetrics::selectMs;
+};
+
+// A tappable one-line choice; the owner keeps it and moves its choice with setSelected, which
+// fades (at once under reduced motion).
+class KeyChoicePill : public QWidget {
+    Q_OBJECT
+public:
+    KeyChoicePill(QString label, KeyChoiceStyle style, bool selected, std::function<void()> onTap,
+                  QWidget* parent = nullptr);
+    void setSelected(bool selected);
+    bool selected() const { return selected_; }
+    // How far the chosen look is drawn: 0 at rest, 1 chosen, between while fading.
+    double selection() const { return amount_; }
+    QString label() const;
+    QColor fillNow() const;
+    TappableSurface* surface() const { return surface_; }
+
+private:
+    void follow();
+    KeyChoiceStyle style_;
+    bool selected_;
+    double amount_;
+    AppText* label_;
+    TappableSurface* surface_;
+    QVariantAnimation* fade_;
+};
+
 // "vehicle_key.not_specified" in italics, dimmer than labels.
 QWidget* notSpecifiedPlaceholder(QWidget* parent = nullptr);
 

@@ -111,36 +111,30 @@ QCoro::Task<bool> submitNewEntrySuggestion(QWidget* form, QString action, std::o
 
 // ---- chips ----
 
-SuggestChoiceChip::SuggestChoiceChip(QString token, QString label, bool selected, bool large,
-                                     std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), token_(std::move(token)), selected_(selected), onTap_(std::move(onTap)) {
-    setObjectName(QStringLiteral("suggestChoiceChip"));
-    KeyPillStyle s{KP::accent};
-    if (selected) {
-        s.fill = 1;
-        s.border = 1;
-        s.text = KP::onPhoto;
-        s.textStyle = (large ? AppTextStyles::labelMediumSpaced() : AppTextStyles::overline()).withWeight(600);
-    } else {
-        s.fillRole = Palette::surface;
-        s.borderRole = Palette::border;
-        s.text = KP::chipText;
-        s.textStyle = large ? AppTextStyles::labelMediumSpaced() : AppTextStyles::overline();
-    }
+namespace {
+KeyChoiceStyle suggestChipStyle(bool large) {
+    KeyChoiceStyle s;
+    s.chosen = {KP::accent, KP::accent, KP::onPhoto, 600};
+    s.rest = {Palette::surface, Palette::border, KP::chipText};
+    s.textStyle = large ? AppTextStyles::labelMediumSpaced() : AppTextStyles::overline();
     s.radius = large ? Radius::control : Radius::sm;
     s.padH = large ? Spacing::md : Spacing::smPlus;
     s.padV = large ? Spacing::sm : Spacing::xsPlus;
-    QWidget* pill = keyPill({}, label, s);
-    auto* l = new QHBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
-    auto* surface = new TappableSurface(
-        pill, [this] { tap(); }, {}, s.radius, this);
-    l->addWidget(surface);
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return s;
+}
+}  // namespace
+
+SuggestChoiceChip::SuggestChoiceChip(QString token, QString label, bool selected, bool large,
+                                     std::function<void()> onTap, QWidget* parent)
+    : KeyChoicePill(
+          std::move(label), suggestChipStyle(large), selected, [this] { tap(); }, parent),
+      token_(std::move(token)),
+      onTap_(std::move(onTap)) {
+    setObjectName(QStringLiteral("suggestChoiceChip"));
 }
 
 void SuggestChoiceChip::tap() {
-    // The owner rebuilds its chips, so the tap is handed over after this event.
+    // The owner may redraw around the chip, so the tap is handed over after this event.
     auto action = onTap_;
     QTimer::singleShot(0, parentWidget(), [action] {
         if (action) action();
@@ -355,14 +349,11 @@ SuggestVariantSheet::SuggestVariantSheet(QString make, QString model, QString ye
     form()->addWidget(labelled(tx("vehicle_key.field.key_batteries"), battery_));
     form()->addWidget(labelled(tx("vehicle_key.field.regions"), regionRow_));
     form()->addWidget(labelled(tx("vehicle_key.suggest_note_label"), note_));
-    rebuildChips();
+    buildChips();
     addActionRow();
 }
 
-void SuggestVariantSheet::rebuildChips() {
-    for (auto* c : typeChips_ + regionChips_) c->deleteLater();
-    typeChips_.clear();
-    regionChips_.clear();
+void SuggestVariantSheet::buildChips() {
     for (const QString& t : KeyOptionGroups::tokensOf(QStringLiteral("key_type"))) {
         auto* chip = new SuggestChoiceChip(
             t, keyValueLabel(QStringLiteral("key_type"), t), keyType_ == t, false,
@@ -372,7 +363,7 @@ void SuggestVariantSheet::rebuildChips() {
                     keyType_.reset();
                 else
                     keyType_ = t;
-                rebuildChips();
+                refreshChips();
                 refreshActions();
             },
             typeRow_);
@@ -388,12 +379,17 @@ void SuggestVariantSheet::rebuildChips() {
                     regions_.removeAll(r);
                 else
                     regions_.append(r);
-                rebuildChips();
+                refreshChips();
             },
             regionRow_);
         regionRow_->layout()->addWidget(chip);
         regionChips_ << chip;
     }
+}
+
+void SuggestVariantSheet::refreshChips() {
+    for (SuggestChoiceChip* c : typeChips_) c->setSelected(keyType_ == c->token());
+    for (SuggestChoiceChip* c : regionChips_) c->setSelected(regions_.contains(c->token()));
 }
 
 VariantSummaryInput SuggestVariantSheet::input() const {
@@ -481,12 +477,12 @@ SuggestCorrectionSheet::SuggestCorrectionSheet(VehicleKeyRecord record, KeyField
             [this](const QString& text) {
                 const auto before = form_.selectedToken();
                 form_.setManualText(text);
-                if (before != form_.selectedToken()) rebuildChips();
+                if (before != form_.selectedToken()) refreshChips();
                 refreshActions();
             },
             1, FieldKeyboard::text, FieldCapitalisation::none, QStringLiteral("keyboard"));
         v->addWidget(manual_);
-        rebuildChips();
+        buildChips();
         break;
     }
     }
@@ -495,28 +491,32 @@ SuggestCorrectionSheet::SuggestCorrectionSheet(VehicleKeyRecord record, KeyField
     form()->addSpacing(Spacing::sm);
 }
 
-void SuggestCorrectionSheet::rebuildChips() {
-    if (!chipRow_) return;
-    for (auto* c : chips_) c->deleteLater();
-    chips_.clear();
+bool SuggestCorrectionSheet::chipChosen(const QString& token) const {
+    return form_.input() == KeyCorrectionForm::Input::multiChoice ? form_.selectedTokens().contains(token)
+                                                                  : form_.selectedToken() == token;
+}
+
+void SuggestCorrectionSheet::buildChips() {
     const QString group = form_.choiceGroup();
     for (const QString& t : form_.choices()) {
-        const bool on = form_.input() == KeyCorrectionForm::Input::multiChoice ? form_.selectedTokens().contains(t)
-                                                                               : form_.selectedToken() == t;
         auto* chip = new SuggestChoiceChip(
-            t, keyValueLabel(group, t), on, true,
+            t, keyValueLabel(group, t), chipChosen(t), true,
             [this, t] {
                 if (sending_) return;
                 const bool clearsText = form_.input() == KeyCorrectionForm::Input::singleChoice;
                 form_.tapChoice(t);
                 if (clearsText && manual_) manual_->setText(QString());
-                rebuildChips();
+                refreshChips();
                 refreshActions();
             },
             chipRow_);
         chipRow_->layout()->addWidget(chip);
         chips_ << chip;
     }
+}
+
+void SuggestCorrectionSheet::refreshChips() {
+    for (SuggestChoiceChip* c : chips_) c->setSelected(chipChosen(c->token()));
 }
 
 QCoro::Task<void> SuggestCorrectionSheet::send() {

@@ -4,6 +4,7 @@
 // thank-you view they turn into. Each sends one row and keeps its input when
 // sending fails.
 #include "features/vehicle_keys/key_correction_form.h"
+#include "features/vehicle_keys/key_pieces.h"
 #include "features/vehicle_keys/vehicle_key_suggestion.h"
 #include "ui/app_button.h"
 #include "ui/form_text_field.h"
@@ -28,19 +29,17 @@ QCoro::Task<bool> submitNewEntrySuggestion(QWidget* form, QString action, std::o
 // The error dialog of a failed suggestion ("errors.no_connection" for a lost connection).
 QCoro::Task<void> showSuggestionError(QWidget* context, std::exception_ptr error);
 
-// A choice chip: white on the accent when selected.
-class SuggestChoiceChip : public QWidget {
+// A choice chip: white on the accent when selected; the sheet moves its choice in place.
+class SuggestChoiceChip : public KeyChoicePill {
     Q_OBJECT
 public:
     SuggestChoiceChip(QString token, QString label, bool selected, bool large, std::function<void()> onTap,
                       QWidget* parent = nullptr);
     const QString& token() const { return token_; }
-    bool selected() const { return selected_; }
     void tap();
 
 private:
     QString token_;
-    bool selected_;
     std::function<void()> onTap_;
 };
 
@@ -123,7 +122,8 @@ public:
     QCoro::Task<void> send() override;
 
 private:
-    void rebuildChips();
+    void buildChips();
+    void refreshChips();
     QString make_, model_, year_;
     QPointer<FormTextField> name_, chip_, freq_, battery_, note_;
     std::optional<QString> keyType_;
@@ -148,7 +148,9 @@ public:
     QCoro::Task<void> send() override;
 
 private:
-    void rebuildChips();
+    void buildChips();
+    void refreshChips();
+    bool chipChosen(const QString& token) const;
     KeyCorrectionForm form_;
     QPointer<FormTextField> value_;
     QPointer<FormTextField> manual_;

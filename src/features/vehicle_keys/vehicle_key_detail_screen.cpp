@@ -171,6 +171,7 @@ QWidget* makeKeySummaryPanel(const VehicleKeyRecord& record, int galleryHeight, 
         tx("vehicle_key.suggest_correction"), [w] { detach(showCorrectionHowTo(w->window()), w, kTag); },
         ButtonVariant::ghost, ButtonSize::medium, w);
     howTo->setIcon(QStringLiteral("edit_note"));
+    howTo->setIconSize(KM::howToIcon);
     howTo->setFullWidth(true);
     howTo->setObjectName(QStringLiteral("keySuggestCorrection"));
     v->addWidget(howTo);
@@ -179,10 +180,31 @@ QWidget* makeKeySummaryPanel(const VehicleKeyRecord& record, int galleryHeight, 
 
 // ---- tab bar ----
 
+namespace {
+// The tabs in one line with the chosen one's indicator under it; it scrolls with them.
+class KeyTabRow : public QWidget {
+public:
+    KeyTabRow(int current, QWidget* parent = nullptr) : QWidget(parent), current_(current) {}
+    QList<QWidget*> tabs;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (current_ < 0 || current_ >= tabs.size()) return;
+        QPainter p(this);
+        const QRect t = tabs[current_]->geometry();
+        p.fillRect(QRect(t.left(), height() - KM::tabIndicator, t.width(), KM::tabIndicator), KP::accent());
+    }
+
+private:
+    int current_;
+};
+}  // namespace
+
 KeyDetailTabBar::KeyDetailTabBar(int current, std::function<void(int)> onSelect, QWidget* parent)
     : QWidget(parent), current_(current) {
     setObjectName(QStringLiteral("keyDetailTabBar"));
-    auto* h = new QHBoxLayout(this);
+    auto* row = new KeyTabRow(current);
+    auto* h = new QHBoxLayout(row);
     h->setContentsMargins(Spacing::sm, 0, Spacing::sm, 0);
     h->setSpacing(0);
     for (int i = 0; i < 4; ++i) {
@@ -197,22 +219,35 @@ KeyDetailTabBar::KeyDetailTabBar(int current, std::function<void(int)> onSelect,
         hl->setContentsMargins(Spacing::lg, Spacing::md, Spacing::lg, Spacing::md);
         hl->addWidget(label);
         auto* tab = new TappableSurface(
-            holder, [onSelect, i] { onSelect(i); }, {}, 0, this);
+            holder, [onSelect, i] { onSelect(i); }, {}, 0, row);
         tab->setObjectName(QStringLiteral("keyDetailTab"));
+        // A tab keeps its label whole; a narrow pane scrolls the line instead.
+        tab->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         tabs_ << tab;
         h->addWidget(tab);
     }
     h->addStretch(1);
+    row->tabs = tabs_;
+    strip_ = new AppScrollArea(row, Qt::Horizontal, this);
+    strip_->setObjectName(QStringLiteral("keyDetailTabStrip"));
+    // Dragged, wheeled or followed by the focus; no bar under the tabs.
+    strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip_->setFixedHeight(row->sizeHint().height());
+    bareColumn(this)->addWidget(strip_);
+}
+
+void KeyDetailTabBar::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // The bar is made anew for each choice: bring the chosen tab into view once laid out.
+    QTimer::singleShot(0, this, [this] {
+        if (current_ >= 0 && current_ < tabs_.size()) strip_->ensureWidgetVisible(tabs_[current_], 0, 0);
+    });
 }
 
 void KeyDetailTabBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Palette::surface());
     p.fillRect(QRect(0, height() - Layout::hairline, width(), Layout::hairline), Palette::border());
-    if (current_ >= 0 && current_ < tabs_.size()) {
-        const QRect t = tabs_[current_]->geometry();
-        p.fillRect(QRect(t.left(), height() - KM::tabIndicator, t.width(), KM::tabIndicator), KP::accent());
-    }
 }
 
 // ---- screen ----

@@ -83,13 +83,17 @@ public:
     KeyDetailTabBar(int current, std::function<void(int)> onSelect, QWidget* parent = nullptr);
     int current() const { return current_; }
     QList<QWidget*> tabs() const { return tabs_; }
+    // The line of tabs, scrolling sideways when the bar is narrower than the tabs.
+    QScrollArea* strip() const { return strip_; }
 
 protected:
+    void showEvent(QShowEvent*) override;
     void paintEvent(QPaintEvent*) override;
 
 private:
     int current_;
     QList<QWidget*> tabs_;
+    QScrollArea* strip_;
 };
 
 }  // namespace qw

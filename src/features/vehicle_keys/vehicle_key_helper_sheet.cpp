@@ -86,12 +86,39 @@ QCoro::Task<void> VehicleKeyHelperSheet::runLoad(QString language, int generatio
 
 void VehicleKeyHelperSheet::selectRegion(std::optional<QString> region) {
     region_ = std::move(region);
-    rebuild();
+    if (!regionBar_ || !resultsLayout_) {
+        rebuild();
+        return;
+    }
+    // Header and chips stay, so the chips fade to the new choice; only the cards change.
+    regionBar_->setSelected(region_);
+    showRecordsOfRegion();
+}
+
+void VehicleKeyHelperSheet::showRecordsOfRegion() {
+    if (resultsArea_) {
+        resultsLayout_->removeWidget(resultsArea_);
+        resultsArea_->hide();
+        resultsArea_->deleteLater();
+    }
+    results_ = nullptr;
+    QWidget* view = current_;
+    std::vector<VehicleKeyRecord> shown = keyHelperFilteredRecords(records_, region_);
+    if (shown.empty()) {
+        view_ = View::filterEmpty;
+        resultsArea_ = makeKeyHelperFilterEmpty([this] { selectRegion(std::nullopt); }, view);
+    } else {
+        view_ = View::results;
+        results_ = new KeyHelperResultList(
+            std::move(shown), [this](const VehicleKeyRecord& r) { openDetail(r); }, view);
+        resultsArea_ = results_;
+    }
+    resultsLayout_->addWidget(resultsArea_, 1);
 }
 
 QCoro::Task<void> VehicleKeyHelperSheet::acknowledgeNotice() {
     QPointer<VehicleKeyHelperSheet> self(this);
-    QCoro::Task<void> storing = SettingsService::instance().acknowledgeNotice(kNoticeFlag);
+    QCoro::Task<void> storing = SettingsService::instance().acknowledgeVehicleDbNotice();
     co_await std::move(storing);
     if (!self || self->closed_) co_return;
     self->acknowledged_ = true;
@@ -120,6 +147,8 @@ void VehicleKeyHelperSheet::rebuild() {
     }
     regionBar_ = nullptr;
     results_ = nullptr;
+    resultsArea_ = nullptr;
+    resultsLayout_ = nullptr;
     auto* view = new QWidget(content_);
     auto* v = new QVBoxLayout(view);
     v->setContentsMargins(0, 0, 0, 0);
@@ -135,20 +164,12 @@ void VehicleKeyHelperSheet::rebuild() {
             keyHelperRegionsOf(records_), region_, [this](std::optional<QString> r) { selectRegion(std::move(r)); },
             view);
         v->addWidget(regionBar_);
-        std::vector<VehicleKeyRecord> shown = keyHelperFilteredRecords(records_, region_);
-        if (shown.empty()) {
-            view_ = View::filterEmpty;
-            v->addWidget(makeKeyHelperFilterEmpty([this] { selectRegion(std::nullopt); }, view), 1);
-        } else {
-            view_ = View::results;
-            results_ = new KeyHelperResultList(
-                std::move(shown), [this](const VehicleKeyRecord& r) { openDetail(r); }, view);
-            v->addWidget(results_, 1);
-        }
+        resultsLayout_ = v;
         break;
     }
     }
     current_ = view;
+    if (resultsLayout_) showRecordsOfRegion();
     contentLayout_->addWidget(view);
 }
 

@@ -63,6 +63,8 @@ private:
     void loadFor(const QString& language);
     QCoro::Task<void> runLoad(QString language, int generation);
     void rebuild();
+    // The cards of the chosen region, or the filter-empty view, under the region bar.
+    void showRecordsOfRegion();
     void refreshActions();
 
     KeyHelperVehicle vehicle_;
@@ -81,6 +83,8 @@ private:
     QPointer<QWidget> current_;
     RegionFilterBar* regionBar_ = nullptr;
     KeyHelperResultList* results_ = nullptr;
+    QPointer<QWidget> resultsArea_;
+    QVBoxLayout* resultsLayout_ = nullptr;
     AppButton* suggest_ = nullptr;
 };
 

@@ -24,20 +24,6 @@ qint64 changedOf(const Vehicle& v) { return (v.updatedAt ? *v.updatedAt : v.crea
 
 }  // namespace
 
-RelevanceDescriptor vehicleSearchRecord(const Vehicle& v) {
-    QStringList title;
-    for (const QString& part : {v.make.trimmed(), v.model.trimmed(), v.year ? QString::number(*v.year) : QString()})
-        if (!part.isEmpty()) title << part;
-    QStringList subtitle;
-    for (const QString& part : {v.licensePlate.trimmed(), v.clientName.value_or(QString()).trimmed()})
-        if (!part.isEmpty()) subtitle << part;
-    RelevanceDescriptor d;
-    d.title = title.isEmpty() ? v.licensePlate : title.join(QLatin1Char(' '));
-    d.subtitle = subtitle.join(QStringLiteral(" · "));
-    d.date = (v.updatedAt ? *v.updatedAt : v.createdAt).toQDateTime();
-    return d;
-}
-
 std::vector<Vehicle> sortVehiclesForSelection(std::vector<Vehicle> vehicles, const QString& sort) {
     if (sort == QLatin1String("az") || sort == QLatin1String("za")) {
         const bool up = sort == QLatin1String("az");
@@ -90,6 +76,7 @@ RecordSelectionPage::Setup setupFor(const VehicleSelectionSheet::Deps& deps) {
     s.watch = tableChangeSubscriber(deps.repo.database());
     s.router = deps.router;
     s.timers = deps.timers;
+    s.searchBand = true;
     return s;
 }
 

@@ -2,9 +2,9 @@
 // The page on which a form picks one of a client's vehicles: the user's vehicles narrowed to
 // the client, in one of four orders, found by a search that also matches related records;
 // a tap, or a vehicle created on the spot, closes it with {"id", "info"}.
+#include "features/lists/module_lists.h"
 #include "features/lists/record_selection_page.h"
 #include "features/vehicles/vehicle_repo.h"
-#include "search/relevance.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -22,9 +22,6 @@ namespace qw {
 class AppRouter;
 class TimerSource;
 
-// What a search ranks a vehicle by: make, model and year (else the plate); the plate and the
-// owner; the last change.
-RelevanceDescriptor vehicleSearchRecord(const Vehicle& vehicle);
 // The orders of the page: "recent", "az", "za", "year" (any other value sorts as "recent").
 std::vector<Vehicle> sortVehiclesForSelection(std::vector<Vehicle> vehicles, const QString& sort);
 // {"id", "info"}: the vehicle and its one-line label.

@@ -93,6 +93,7 @@ VehiclesListBody::VehiclesListBody(Deps deps, QWidget* parent)
     count_ = new LiveCount(this);
     countCard_ =
         new ListCountCard(count_, QStringLiteral("directions_car"), Palette::primary, QStringLiteral("menu.vehicles"));
+    countCard_->setStyle(ListCountCardStyles::roomy());
     static_cast<QHBoxLayout*>(header()->layout())->insertWidget(0, countCard_, 0, Qt::AlignLeft | Qt::AlignTop);
     if (deps_.stuck) view()->setStuckRecordsProvider(deps_.stuck);
     view()->setCreatedAtOf([](const Vehicle& v) { return std::optional<Instant>(v.createdAt); });
@@ -227,7 +228,7 @@ VehiclesScreen::VehiclesScreen(std::optional<QString> action, std::optional<QStr
     searchText_->show(state().value().searchText);
     connect(&state(), &ListStateBase::changed, this, [this] {
         sort_->setCurrent(QVariant::fromValue(int(state().value().sort)));
-        rebuildChips();
+        refreshChips();
     });
     lifecycle_->onRelease([this] {
         if (search_->input()->hasFocus()) searchFocused(ModuleList::vehicles).set(false);
@@ -260,25 +261,35 @@ void VehiclesScreen::setMakes(const QStringList& makes) {
     rebuildChips();
 }
 
+bool VehiclesScreen::chipChosen(const std::optional<QString>& choice) const {
+    // The cell holds the chip's label; a stored make matches it ignoring case.
+    const std::optional<QString> chosen = vehicleListFilter(state().value()).make;
+    return choice ? chosen && chosen->compare(*choice, Qt::CaseInsensitive) == 0 : !chosen.has_value();
+}
+
 void VehiclesScreen::rebuildChips() {
     for (OptionChip* c : chips_) c->deleteLater();
     chips_.clear();
-    const std::optional<QString> chosen = vehicleListFilter(state().value()).make;
+    chipChoices_.clear();
     auto* line = static_cast<QHBoxLayout*>(chipsHost_->layout());
     int at = 0;
     for (const VehicleMakeChip& entry : vehicleMakeChips(makes_)) {
-        // The cell holds the chip's label; a stored make matches it ignoring case.
-        const bool selected =
-            entry.choice ? chosen && chosen->compare(*entry.choice, Qt::CaseInsensitive) == 0 : !chosen.has_value();
         auto* chip = new OptionChip(
-            entry.label, selected,
+            entry.label, chipChosen(entry.choice),
             [this, choice = entry.choice] { state().update([&](VehiclesListValues& s) { s.make = choice; }); },
             chipsHost_);
+        chip->setChoiceStyle(ChoiceChipStyles::statusFilter());
         chip->setObjectName(QStringLiteral("vehicleMakeChip"));
         line->insertWidget(at++, chip);
         chips_ << chip;
+        chipChoices_ << entry.choice;
     }
     chipsRow_->setVisible(!chips_.isEmpty());
+}
+
+void VehiclesScreen::refreshChips() {
+    // The chips stay and fade to their new choice.
+    for (int i = 0; i < chips_.size(); ++i) chips_[i]->setSelected(chipChosen(chipChoices_[i]));
 }
 
 void VehiclesScreen::afterFirstFrame() {

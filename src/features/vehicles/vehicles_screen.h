@@ -150,6 +150,8 @@ public:
 private:
     void setMakes(const QStringList& makes);
     void rebuildChips();
+    void refreshChips();
+    bool chipChosen(const std::optional<QString>& choice) const;
     void followFocus(bool focused);
     void afterFirstFrame();
     void startTour();
@@ -170,6 +172,7 @@ private:
     QWidget* chipsHost_;
     CollapsibleSection* chipsSection_;
     QList<OptionChip*> chips_;
+    QList<std::optional<QString>> chipChoices_;  // each chip's make, none for all
     SpeedDialFab* fab_;
     QWidget* helper_ = nullptr;
     VehiclesListBody* list_;

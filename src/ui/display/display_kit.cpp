@@ -127,9 +127,10 @@ void IconView::setColor(const ColorRole& color) {
     update();
 }
 
-void IconView::setBox(int side, const ColorRole& fill, double radius) {
+void IconView::setBox(int side, const ColorRole& fill, double radius, std::optional<ColorRole> border) {
     boxSide_ = side;
     boxFill_ = fill;
+    boxBorder_ = std::move(border);
     boxRadius_ = radius;
     updateGeometry();
     update();
@@ -145,8 +146,14 @@ void IconView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
     if (boxFill_) {
-        const QRectF box(r.center() - QPointF(boxSide_ / 2.0, boxSide_ / 2.0), QSizeF(boxSide_, boxSide_));
-        p.setPen(Qt::NoPen);
+        QRectF box(r.center() - QPointF(boxSide_ / 2.0, boxSide_ / 2.0), QSizeF(boxSide_, boxSide_));
+        if (boxBorder_) {
+            // The pen is centred on the edge: inset by half of it so the whole outline shows.
+            p.setPen(QPen(boxBorder_->current(), 1));
+            box.adjust(0.5, 0.5, -0.5, -0.5);
+        } else {
+            p.setPen(Qt::NoPen);
+        }
         p.setBrush(boxFill_->current());
         p.drawRoundedRect(box, boxRadius_, boxRadius_);
     }

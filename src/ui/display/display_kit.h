@@ -47,7 +47,8 @@ public:
     IconView(const QString& icon, int iconSize, const ColorRole& color, QWidget* parent = nullptr);
     void setIcon(const QString& icon);
     void setColor(const ColorRole& color);
-    void setBox(int side, const ColorRole& fill, double radius);
+    // A box behind the icon, with a 1 px outline when `border` is given.
+    void setBox(int side, const ColorRole& fill, double radius, std::optional<ColorRole> border = std::nullopt);
     QString icon() const { return icon_; }
     const ColorRole& color() const { return color_; }
     QSize sizeHint() const override;
@@ -62,6 +63,7 @@ private:
     ColorRole color_;
     int boxSide_ = 0;
     std::optional<ColorRole> boxFill_;
+    std::optional<ColorRole> boxBorder_;
     double boxRadius_ = 0;
 };
 

@@ -34,21 +34,23 @@ ListSortMenu::ListSortMenu(QList<ListSortEntry> entries, QVariant current,
       entries_(std::move(entries)),
       current_(std::move(current)),
       onChosen_(std::move(onChosen)),
-      shownLabel_(std::make_shared<QString>()) {
-    *shownLabel_ = label();
+      face_(std::make_shared<Face>()) {
+    face_->label = label();
     AppDropdownOptions o;
     o.items = sortMenuItemsOf(entries_);
     o.selected = current_;
     o.plain = true;
     o.onSelected = [this](const QVariant& v) { choose(v); };
-    o.header = [shown = shownLabel_](QPainter& p, const QRectF& rect, double) {
+    o.header = [face = face_](QPainter& p, const QRectF& rect, double) {
         const double icon = IconSize::lg;
-        AppIcons::paint(p, QRectF(rect.left(), rect.center().y() - icon / 2, icon, icon), QStringLiteral("sort"),
+        const double left = face->withLabel ? rect.left() : rect.center().x() - icon / 2;
+        AppIcons::paint(p, QRectF(left, rect.center().y() - icon / 2, icon, icon), QStringLiteral("sort"),
                         Palette::textSecondary());
+        if (!face->withLabel) return;
         const QRectF text(rect.left() + icon + Spacing::sm, rect.top(), rect.width() - icon - Spacing::sm,
                           rect.height());
         const TextStyle style = AppTextStyles::labelLarge();
-        const WrappedText w = wrapText(*shown, style.font(), text.width(), 1, style.lineHeightPx());
+        const WrappedText w = wrapText(face->label, style.font(), text.width(), 1, style.lineHeightPx());
         p.setFont(style.font());
         p.setPen(Palette::textPrimary());
         if (!w.lines.isEmpty()) p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, w.lines.first());
@@ -70,10 +72,28 @@ ListSortMenu* ListSortMenu::inListHeader(QList<ListSortEntry> entries, QVariant 
     return menu;
 }
 
+ListSortMenu* ListSortMenu::iconOnly(QList<ListSortEntry> entries, QVariant current,
+                                     std::function<void(const QVariant&)> onChosen, QWidget* parent) {
+    auto* menu = new ListSortMenu(std::move(entries), std::move(current), std::move(onChosen), parent);
+    menu->face_->withLabel = false;
+    menu->setFixedWidth(menu->dropdown_->headerHeight());
+    menu->refreshFace();
+    return menu;
+}
+
+void ListSortMenu::refreshFace() {
+    face_->label = label();
+    // Without a label on it the order is said by the tooltip.
+    if (!face_->withLabel) {
+        setToolTip(face_->label);
+        setAccessibleName(face_->label);
+    }
+    dropdown_->update();
+}
+
 void ListSortMenu::setFaceKey(const QString& key) {
     faceKey_ = key;
-    *shownLabel_ = label();
-    dropdown_->update();
+    refreshFace();
 }
 
 QString ListSortMenu::label() const {
@@ -86,9 +106,8 @@ QString ListSortMenu::label() const {
 void ListSortMenu::setCurrent(const QVariant& value) {
     if (value == current_) return;
     current_ = value;
-    *shownLabel_ = label();
     dropdown_->setSelected(current_);
-    dropdown_->update();
+    refreshFace();
     update();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The sort menu of a record list screen: a sort icon and the current order's label (or a fixed
-// text); a tap opens the orders over the window with the current one marked.
+// text), or the icon alone; a tap opens the orders over the window with the current one marked.
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -35,6 +35,11 @@ public:
     static ListSortMenu* inListHeader(QList<ListSortEntry> entries, QVariant current,
                                       std::function<void(const QVariant&)> onChosen, const QString& objectName,
                                       QWidget* parent);
+    // The menu as a square sort icon without a label (an app bar's action); the current
+    // order is its tooltip.
+    static ListSortMenu* iconOnly(QList<ListSortEntry> entries, QVariant current,
+                                  std::function<void(const QVariant&)> onChosen, QWidget* parent = nullptr);
+    bool showsLabel() const { return face_->withLabel; }
 
     // Marks an order chosen elsewhere; the label follows.
     void setCurrent(const QVariant& value);
@@ -54,7 +59,13 @@ private:
     QVariant current_;
     QString faceKey_;
     std::function<void(const QVariant&)> onChosen_;
-    std::shared_ptr<QString> shownLabel_;
+    // What the header draws; shared with the painter, which the open menu keeps.
+    struct Face {
+        QString label;
+        bool withLabel = true;
+    };
+    void refreshFace();
+    std::shared_ptr<Face> face_;
     AppDropdown* dropdown_;
 };
 

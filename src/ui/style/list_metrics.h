@@ -76,6 +76,8 @@ constexpr int pickerGap = 8;
 // Clients list: the count card and the no-results view.
 constexpr int countCardPadH = 14;
 constexpr int countCardPadV = 10;
+constexpr int countCardRoomyPad = 16;
+constexpr int countCardRoomyWeight = 600;
 constexpr int countCardIcon = 20;
 constexpr int countCardGap = 8;
 constexpr int countCardRadius = 12;

@@ -32,6 +32,7 @@ constexpr int noMatchIcon = 64;
 constexpr int headerPadH = Spacing::lg;
 constexpr int headerPadV = Spacing::md;
 constexpr int selectMs = 100;
+constexpr int howToIcon = IconSize::md;  // the summary's "suggest a correction" button
 // The detail screen: narrow below this width, a side panel from it.
 constexpr int wideFromWidth = 900;
 constexpr double panelShare = 0.38;
