@@ -1,6 +1,7 @@
 // The property screens offscreen over the real tables and the in-process stand-in: the list's
 // tiles, type chips, count and delete; the details page's units, history notes and delete; the
 // unit page's jobs and totals.
+#include "core/log.h"
 #include "core/translations.h"
 #include "data/queries/properties_dao.h"
 #include "features/framework/unit_details_state.h"
@@ -29,6 +30,7 @@
 #include "vehicle_ui_fixture.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace qw {
@@ -393,23 +395,43 @@ TEST_F(PropertyScreensTest, TheDetailsCornerShowsTheRecordNumberBadge) {
 }
 
 // The details page's delete: refused while an open job uses the property (nothing deleted, the
-// page stays), done once only finished jobs do (the page leaves), and nothing at a "no".
+// page stays, the refusal logged without a trace), done once only finished jobs do (the page
+// leaves), nothing at a "no", and any other failure logged with its trace.
 TEST_F(PropertyScreensTest, TheDetailsPageDeletesOnlyAPropertyWithoutOpenJobs) {
     struct Case {
         const char* jobStatus;
         bool answer;
         const char* toast;  // none: no toast
         bool deleted;
+        QStringList logs;
+        bool signedOut = false;
     };
     const Case cases[] = {
-        {"ACTIVE", true, "properties.cannot_delete_with_jobs", false},
-        {"DONE", false, nullptr, false},
-        {"DONE", true, "properties.delete_success", true},
+        {"ACTIVE",
+         true,
+         "properties.cannot_delete_with_jobs",
+         false,
+         {"Delete property error: PropertyHasJobsException: property has 1 jobs"}},
+        {"DONE", false, nullptr, false, {}},
+        {"DONE", true, "properties.delete_success", true, {}},
+        {"DONE",
+         true,
+         "common.error",
+         false,
+         {"Delete property error: Not authenticated", "Stack trace: PropertyDetailScreen::deleteProperty"},
+         true},
     };
+    QStringList logged;
+    log::setSink([&logged](const QString& line) {
+        if (line.startsWith(QLatin1String("Delete property")) || line.startsWith(QLatin1String("Stack trace")))
+            logged << line;
+    });
+    const auto unhook = qScopeGuard([] { log::setSink({}); });
     int n = 0;
     for (const Case& c : cases) {
         const QString id = QStringLiteral("p%1").arg(++n);
         SCOPED_TRACE(id.toStdString());
+        logged.clear();
         addProperty(id.toLatin1().constData(), "Harbour", "properties.type_office");
         addJob(("j" + id).toLatin1().constData(), id.toLatin1().constData(), c.jobStatus, "");
         int left = 0;
@@ -425,8 +447,10 @@ TEST_F(PropertyScreensTest, TheDetailsPageDeletesOnlyAPropertyWithoutOpenJobs) {
         layout->addWidget(page);
         page->show();
         ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
+        if (c.signedOut) await(client->signOut());
         await(page->confirmDelete());
         EXPECT_EQ(asked, QStringList{"Harbour"});
+        EXPECT_EQ(logged, c.logs);
         if (c.toast) {
             ASSERT_TRUE(waitUntil([] { return currentToastEntry() != nullptr; }));
             EXPECT_EQ(currentToastEntry()->message(), enText(c.toast));

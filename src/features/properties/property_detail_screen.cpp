@@ -583,6 +583,8 @@ QCoro::Task<void> PropertyDetailScreen::deleteProperty() {
         } catch (...) {}
         return std::nullopt;
     };
+    // Jobs still using the property are an expected answer, not a fault to trace.
+    how.traceRefusal = false;
     QCoro::Task<void> run = runDetailDelete(
         this, [self] { return !self || self->closed_; }, guard_, [repo, id] { return repo.deleteProperty(id); },
         std::move(how),
