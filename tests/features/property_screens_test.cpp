@@ -21,6 +21,7 @@
 #include "ui/display/tile_pieces.h"
 #include "ui/history/history_text.h"
 #include "ui/lists/list_status_views.h"
+#include "ui/lists/search_input.h"
 #include "ui/lists/speed_dial_fab.h"
 #include "ui/marquee_text.h"
 #include "ui/style/property_style.h"
@@ -227,7 +228,7 @@ protected:
         settle();
         return page;
     }
-    PropertiesScreen* openList() {
+    PropertiesScreen* openList(std::optional<QString> q = std::nullopt) {
         PropertiesScreen::Deps d;
         d.body.repo = propertyRepo();
         d.body.state = state.get();
@@ -249,7 +250,7 @@ protected:
             linkContext = context;
             co_return;
         };
-        auto* screen = new PropertiesScreen(std::nullopt, std::nullopt, d);
+        auto* screen = new PropertiesScreen(std::nullopt, std::move(q), d);
         layout->addWidget(screen);
         screen->show();
         settle();
@@ -284,6 +285,39 @@ TEST_F(PropertyScreensTest, HoldingTheAddButtonMakesAPropertyFormLinkAndATapStil
     QTest::mouseClick(s->addButton()->mainButton(), Qt::LeftButton);
     settle();
     EXPECT_EQ(events, (QStringList{"form link for property", "form opened"}));
+}
+
+// The route's q replaces a search stored from before whenever it holds anything, blanks too;
+// without one the stored search comes back.
+TEST_F(PropertyScreensTest, TheRoutesSearchReplacesTheStoredOne) {
+    addProperty("o1", "Harbour", "properties.type_office");
+    addProperty("o2", "Mill", "properties.type_office");
+    struct Case {
+        const char* name;
+        std::optional<QString> q;
+        const char* field;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        {"a q", QStringLiteral("Harbour"), "Harbour", {"o1"}},
+        {"blanks", QStringLiteral("   "), "   ", {"o1", "o2"}},
+        {"an empty q", QString(), "Mill", {"o2"}},
+        {"no q", std::nullopt, "Mill", {"o2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->update([](PropertiesListValues& v) { v.searchText = QStringLiteral("Mill"); });
+        PropertiesScreen* s = openList(c.q);
+        settle();
+        EXPECT_EQ(s->searchField()->text(), c.field);
+        EXPECT_EQ(state->value().searchText, c.field);
+        waitLoaded(s);
+        QStringList ids = s->listBody()->view()->shownIds();
+        ids.sort();
+        EXPECT_EQ(ids, c.ids);
+        s->close();
+        delete s;
+    }
 }
 
 TEST_F(PropertyScreensTest, TypeChipsFilterTheListAndTheCountAndDeleteIsRefusedForAnActiveJob) {

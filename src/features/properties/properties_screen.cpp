@@ -255,7 +255,8 @@ void PropertiesScreen::rebuildChips() {
 
 void PropertiesScreen::afterFirstFrame() {
     if (closed()) return;
-    if (initialSearch_ && !initialSearch_->trimmed().isEmpty()) {
+    // Blanks too replace a stored search: they list like no search.
+    if (initialSearch_ && !initialSearch_->isEmpty()) {
         searchText_->show(*initialSearch_);
         state().update([&](PropertiesListValues& s) { s.searchText = *initialSearch_; });
     }
