@@ -105,6 +105,33 @@ TEST(PropertyTilePieces, TitleClientLineUnitsAndType) {
     EXPECT_EQ(chips[2].label, "Boathouse");
 }
 
+// A long address wraps onto a second line and ends there with an ellipsis; a short one keeps
+// to one line.
+TEST(PropertyTilePieces, TheAddressTakesAtMostTwoLines) {
+    struct Case {
+        const char* address;
+        int lines;
+    };
+    const Case cases[] = {
+        {"1 Quay", 1},
+        {"Unit 4, The Old Harbour Warehouse, Quayside Road, Leith Docks, Edinburgh, Midlothian", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        Property p;
+        p.name = QStringLiteral("Harbour");
+        p.address = QString::fromLatin1(c.address);
+        PropertyTile tile(p, {});
+        ASSERT_TRUE(tile.addressText());
+        EXPECT_EQ(tile.addressText()->text(), p.address);
+        const QStringList lines = tile.addressText()->linesAt(160);
+        ASSERT_EQ(int(lines.size()), c.lines);
+        // The long one is cut at the end of its second line.
+        EXPECT_EQ(lines.join(QLatin1Char(' ')) == p.address, c.lines == 1)
+            << lines.join(QLatin1Char('|')).toStdString();
+    }
+}
+
 TEST(PropertyDetailPieces, UnitsJobsAndSheetSize) {
     const std::vector<Job> jobs = {jobOf("j1", "DONE", QStringLiteral("A")), jobOf("j2", "active", QStringLiteral("A")),
                                    jobOf("j3", "DONE", std::nullopt), jobOf("j4", "DONE", QStringLiteral("Z"))};

@@ -30,6 +30,7 @@ constexpr int typeChipsTop = Spacing::lg;
 constexpr int typeChipsHeight = 36;
 constexpr int chipGap = Spacing::sm;
 constexpr int countCardTop = Spacing::xxl;
+constexpr int tileAddressLines = 2;
 // The details and unit pages.
 constexpr int maxWidth = 1100;
 constexpr int pagePadding = Spacing::xl;
