@@ -13,6 +13,7 @@
 #include "features/properties/property_tile.h"
 #include "features/properties/unit_details_screen.h"
 #include "settings/settings_service.h"
+#include "ui/bottom_sheet.h"
 #include "ui/date_choices.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
@@ -24,6 +25,8 @@
 #include "ui/lists/search_input.h"
 #include "ui/lists/speed_dial_fab.h"
 #include "ui/marquee_text.h"
+#include "ui/sheet_drag_handle.h"
+#include "ui/sheets/draggable_sheet.h"
 #include "ui/style/property_style.h"
 #include "ui/tappable_surface.h"
 #include "ui/toast.h"
@@ -426,6 +429,62 @@ TEST_F(PropertyScreensTest, TheDetailsPageShowsUnitsOwnerAndNotFound) {
     EXPECT_FALSE(missing->property().has_value());
     EXPECT_FALSE(missing->editButton());
     EXPECT_EQ(missing->notFoundText()->text(), enText("properties.not_found"));
+}
+
+// The units sheet opens at its share of the window with a drag handle on top, follows a drag
+// between 0.3 and 0.95 of the window and closes when dragged down to the least; each job chip
+// is framed in its status dot's colour.
+TEST_F(PropertyScreensTest, TheUnitsSheetIsDraggedBetweenItsSharesAndFramesEachJob) {
+    addProperty("p1", "Harbour", "properties.type_office", R"(["A","B","C"])", 3);
+    addJob("j1", "p1", "ACTIVE", "A");
+    addJob("j2", "p1", "DONE", "A");
+    PropertyDetailDeps deps;
+    deps.repo = propertyRepo();
+    auto* page = new PropertyDetailScreen("p1", deps);
+    layout->addWidget(page);
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return !page->loading() && page->jobs().size() == 2; }));
+    page->openUnitsSheet();
+    settle(30);
+    BottomSheet* sheet = topSheet(page);
+    ASSERT_TRUE(sheet);
+    auto* body = sheet->findChild<DraggableSheetBody*>();
+    ASSERT_TRUE(body);
+    EXPECT_DOUBLE_EQ(body->fraction(), 0.6);  // three units
+    EXPECT_DOUBLE_EQ(body->extent().min, 0.3);
+    EXPECT_DOUBLE_EQ(body->extent().max, 0.95);
+    // The handle heads the sheet, above the title.
+    const auto* handle = body->findChild<SheetDragHandle*>();
+    ASSERT_TRUE(handle);
+    const AppText* title = nullptr;
+    for (const AppText* t : body->findChildren<AppText*>())
+        if (t->text() == u"Harbour") title = t;
+    ASSERT_TRUE(title);
+    EXPECT_LT(handle->mapTo(body, QPoint(0, handle->height())).y(), title->mapTo(body, QPoint(0, 0)).y());
+
+    QStringList frames;
+    for (QWidget* chip : body->findChildren<QWidget*>(QStringLiteral("propertyUnitJobChip"))) {
+        const QImage shot = chip->grab().toImage();
+        frames << QColor(shot.pixel(0, shot.height() / 2)).name();
+    }
+    frames.sort();
+    QStringList dots{PropertyPalette::jobActive.current().name(), PropertyPalette::jobDone.current().name()};
+    dots.sort();
+    EXPECT_EQ(frames, dots);
+
+    const double h = sheet->height();
+    body->dragBy(-h);
+    EXPECT_DOUBLE_EQ(body->fraction(), 0.95);
+    body->dragBy(0.5 * h);
+    EXPECT_NEAR(body->fraction(), 0.45, 1e-9);
+    body->endDrag();
+    settle();
+    EXPECT_EQ(topSheet(page), sheet) << "a drag above the least share keeps the sheet";
+    body->dragBy(h);
+    EXPECT_DOUBLE_EQ(body->fraction(), 0.3);
+    body->endDrag();
+    settle(30);
+    EXPECT_EQ(topSheet(page), nullptr);
 }
 
 // The info card's corner shows the record number in the type's colour; no number, no badge.

@@ -40,6 +40,8 @@ constexpr int sectionGap = Spacing::xxxl;
 constexpr int recordBadgeInset = 14;
 constexpr int typeIconLarge = 40;
 constexpr int typeTileLarge = 80;
+// The units sheet is dragged between these shares of the window.
+constexpr double unitsSheetMinFraction = 0.3;
 constexpr double unitsSheetMaxFraction = 0.95;
 // The form: the type grid (three columns of tiles 2.4 times as wide as high, 10 apart) and
 // the gap between fields.
