@@ -50,6 +50,7 @@ constexpr int typeGridGap = Spacing::smPlus;
 constexpr int typeGridTileHeight = 64;
 constexpr double typeGridAspect = 2.4;
 constexpr double typeGridSelectedBorder = 2;
+constexpr int typeGridChangeMs = 200;
 constexpr int fieldGap = Spacing::md;
 // The selection page's tile.
 constexpr int selectionIconBox = 44;
