@@ -8,7 +8,11 @@
 #include "features/vehicle_keys/vehicle_key_detail_screen.h"
 #include "features/vehicle_keys/vehicle_key_info.h"
 #include "support/qt_print.h"
+#include "ui/app_colors.h"
 #include "ui/display/app_text.h"
+#include "ui/display/display_kit.h"
+#include "ui/display/surface_card.h"
+#include "ui/theme_service.h"
 #include "ui/ui_test_support.h"
 
 #include <QVBoxLayout>
@@ -182,6 +186,54 @@ TEST_F(KeyBlocksTest, VehicleTilesShowWhatTheVehicleHas) {
     EXPECT_EQ(second.titleText(), QStringLiteral("Ford Transit (2019)"));
     EXPECT_EQ(second.plateBadge(), nullptr);
     EXPECT_EQ(second.accent(), pick.accent());  // same make, same colour
+}
+
+// The plate badge sits close to the texts, and a hovered tile changes its border and shadow
+// but keeps its size.
+TEST_F(KeyBlocksTest, APickTileKeepsItsPlateCloseAndItsSizeUnderThePointer) {
+    Vehicle v;
+    v.make = QStringLiteral("Ford");
+    v.model = QStringLiteral("Transit");
+    v.licensePlate = QStringLiteral("ab-123");
+    auto* pick = new VehiclePickTile(v, {}, window.get());
+    pick->setGeometry(0, 0, 420, 90);
+    pick->show();
+    clock->settle();
+    ASSERT_TRUE(pick->plateBadge());
+    const QWidget* texts = pick->title()->parentWidget();
+    EXPECT_EQ(pick->plateBadge()->x() - (texts->x() + texts->width()), 8);
+
+    SurfaceCard* card = pick->card();
+    EXPECT_DOUBLE_EQ(card->borderWidth(), 1.0);
+    test::hover(card, true);
+    clock->advance(300);
+    EXPECT_TRUE(card->lifted());
+    EXPECT_DOUBLE_EQ(card->borderWidth(), 1.5);
+    EXPECT_EQ(card->borderColor(), withAlpha(pick->accent(), 0.5));
+    EXPECT_DOUBLE_EQ(card->liftScale(), 1.0);
+    test::hover(card, false);
+    clock->advance(300);
+    EXPECT_DOUBLE_EQ(card->borderWidth(), 1.0);
+}
+
+// The list card's client line: light grey in the dark theme, slate in the light one.
+TEST_F(KeyBlocksTest, TheListCardsClientLineTakesTheSecondaryGreyOfEachTheme) {
+    struct Case {
+        ThemeMode mode;
+        QRgb colour;
+    };
+    Vehicle v;
+    v.make = QStringLiteral("Ford");
+    v.clientName = QStringLiteral("Ann Lee");
+    for (const Case& c : {Case{ThemeMode::dark, 0x94A3B8}, Case{ThemeMode::light, 0x64748B}}) {
+        SCOPED_TRACE(themeModeText(c.mode).toStdString());
+        ThemeService::instance().setMode(c.mode);
+        VehicleListCard card(v, {}, {});
+        ASSERT_TRUE(card.clientLine());
+        EXPECT_EQ(card.clientLine()->text(), QStringLiteral("Ann Lee"));
+        EXPECT_EQ(card.clientLine()->style().color, QColor(c.colour));
+        EXPECT_EQ(card.clientIcon()->color().current(), QColor(c.colour));
+    }
 }
 
 }  // namespace

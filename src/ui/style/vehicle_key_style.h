@@ -74,6 +74,7 @@ constexpr int revealMs = 360;
 constexpr int pickSquare = 52;
 constexpr int pickRadius = 14;
 constexpr int pickGap = 14;
+constexpr int pickPlateGap = 8;  // text column to plate badge
 constexpr int pickHoverMs = 200;
 constexpr double pickPlateTextSize = 12 * 1.1;  // 12 pt in logical pixels
 constexpr int listCardRadius = 16;
