@@ -7,7 +7,9 @@
 #include "features/vehicle_keys/vehicle_cards.h"
 #include "features/vehicle_keys/vehicle_key_detail_screen.h"
 #include "features/vehicle_keys/vehicle_key_info.h"
+#include "support/photo_bytes.h"
 #include "support/qt_print.h"
+#include "support/refusing_attachment_cache.h"
 #include "ui/app_colors.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
@@ -234,6 +236,52 @@ TEST_F(KeyBlocksTest, TheListCardsClientLineTakesTheSecondaryGreyOfEachTheme) {
         EXPECT_EQ(card.clientLine()->style().color, QColor(c.colour));
         EXPECT_EQ(card.clientIcon()->color().current(), QColor(c.colour));
     }
+}
+
+// While the photo loads a small faint blue ring turns in the middle and the tile's placeholder
+// stays unseen; the photo then fades in over 150 ms, and a photo that fails shows the badge at
+// once.
+TEST_F(KeyBlocksTest, AThumbnailShowsARingWhileLoadingThenFadesThePhotoIn) {
+    RefusingAttachmentCache attachments;
+    KeyImageThumbnail thumb(QStringLiteral("keys/a.jpg"), KeyType::smartKey, 116, 116, 12, window.get());
+    thumb.show();
+    ASSERT_TRUE(thumb.loadingRing());
+    EXPECT_EQ(thumb.loadingRing()->size(), QSize(20, 20));
+    EXPECT_EQ(thumb.loadingRing()->color(), withAlpha(QColor(0x2563EB), 0.4));
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int ms;  // clock moved after the act
+        bool ring;
+        double low, high;  // bounds of the photo's opacity
+        bool badge;
+    };
+    const Step steps[] = {
+        {"loading", [&] { thumb.image()->setSource(QStringLiteral("http://127.0.0.1:9/a.jpg")); }, 0, true, 0, 0,
+         false},
+        {"arrived",
+         [&] {
+             QImage photo(8, 8, QImage::Format_ARGB32);
+             photo.fill(Qt::red);
+             thumb.image()->setImageBytes(encodeImage(photo));
+         },
+         75, false, 0.2, 0.8, false},
+        {"faded in", [] {}, 100, false, 1, 1, false},
+        {"loading again", [&] { thumb.image()->setSource(QStringLiteral("http://127.0.0.1:9/b.jpg")); }, 0, true, 0, 0,
+         false},
+        {"failed", [&] { thumb.image()->setImageBytes("not an image"); }, 0, false, 1, 1, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        if (step.ms) clock->advance(step.ms);
+        EXPECT_EQ(thumb.loadingRing()->isVisibleTo(&thumb), step.ring);
+        EXPECT_GE(thumb.photoOpacity(), step.low);
+        EXPECT_LE(thumb.photoOpacity(), step.high);
+        EXPECT_EQ(thumb.badge()->isVisibleTo(&thumb), step.badge);
+    }
+    KeyImageThumbnail none(std::nullopt, KeyType::smartKey, 116, 116, 12);
+    EXPECT_EQ(none.loadingRing(), nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -136,19 +137,52 @@ KeyImageThumbnail::KeyImageThumbnail(std::optional<QString> path, std::optional<
     outer->addWidget(frame);
     if (path && !path->isEmpty()) {
         auto* body = frame->addClippedBody();
-        auto* l = new QVBoxLayout(body);
+        auto* l = new QGridLayout(body);
         l->setContentsMargins(0, 0, 0, 0);
         image_ = new AttachmentTile(keyImagePublicUrl(*path), body);
         image_->setFit(AttachmentFit::contain);
         badge_ = new KeyTypeBadge(type, badgeSide);
         image_->setFallback(badge_);
-        l->addWidget(image_);
+        l->addWidget(image_, 0, 0);
+        // The tile's own placeholder stays unseen: a small ring turns while the photo loads,
+        // then the photo fades in over the box's background.
+        photoFade_ = new QGraphicsOpacityEffect(image_);
+        image_->setGraphicsEffect(photoFade_);
+        ring_ = new SpinnerView(KM::thumbRing, KM::thumbRingStroke, body);
+        ring_->setFixedSize(KM::thumbRing, KM::thumbRing);
+        ring_->setColor(keyTint(KP::accent, 0.4));
+        l->addWidget(ring_, 0, 0, Qt::AlignCenter);
+        fadeIn_ = new QVariantAnimation(this);
+        fadeIn_->setDuration(KM::thumbFadeMs);
+        connect(fadeIn_, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& v) { photoFade_->setOpacity(v.toDouble()); });
+        connect(image_, &AttachmentTile::viewChanged, this, [this](AttachmentTile::View view) { showView(view); });
+        showView(image_->view());
     } else {
         auto* l = new QVBoxLayout(frame);
         l->setContentsMargins(0, 0, 0, 0);
         badge_ = new KeyTypeBadge(type, badgeSide, frame);
         l->addWidget(badge_, 0, Qt::AlignCenter);
     }
+}
+
+double KeyImageThumbnail::photoOpacity() const { return photoFade_ ? photoFade_->opacity() : 1.0; }
+
+void KeyImageThumbnail::showView(AttachmentTile::View view) {
+    ring_->setVisible(view == AttachmentTile::View::placeholder);
+    fadeIn_->stop();
+    if (view == AttachmentTile::View::placeholder) {
+        photoFade_->setOpacity(0);
+        return;
+    }
+    // A failed photo shows the badge at once; only a photo fades in.
+    if (view == AttachmentTile::View::failed || Motion::reduced()) {
+        photoFade_->setOpacity(1);
+        return;
+    }
+    fadeIn_->setStartValue(photoFade_->opacity());
+    fadeIn_->setEndValue(1.0);
+    fadeIn_->start();
 }
 
 // ---- gallery ----

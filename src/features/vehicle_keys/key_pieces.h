@@ -2,6 +2,7 @@
 // Small display pieces of the key screens: tinted pills (spec chips, info
 // chips, tags, badges), the key type badge, key photo thumbnails and the
 // photo gallery of a record.
+#include "features/attachments/attachment_tile.h"
 #include "features/vehicle_keys/vehicle_key_record.h"
 #include "ui/app_text_styles.h"
 #include "ui/style/palette.h"
@@ -10,11 +11,12 @@
 #include <QWidget>
 #include <optional>
 
+class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
 namespace qw {
 
-class AttachmentTile;
+class SpinnerView;
 
 // A role of both modes' colour of `base` at an opacity.
 ColorRole keyTint(const ColorRole& base, double alpha);
@@ -72,10 +74,18 @@ public:
                       QWidget* parent = nullptr);
     AttachmentTile* image() const { return image_; }
     KeyTypeBadge* badge() const { return badge_; }
+    // The ring shown while the photo loads; none without a photo.
+    SpinnerView* loadingRing() const { return ring_; }
+    // How far the photo has faded in (1 without a photo).
+    double photoOpacity() const;
 
 private:
+    void showView(AttachmentTile::View view);
     AttachmentTile* image_ = nullptr;
     KeyTypeBadge* badge_ = nullptr;
+    SpinnerView* ring_ = nullptr;
+    QGraphicsOpacityEffect* photoFade_ = nullptr;
+    QVariantAnimation* fadeIn_ = nullptr;
 };
 
 // The record's photos as pages with peeking neighbours, hover arrows and page dots; the key
