@@ -12,7 +12,9 @@
 #include <optional>
 
 class QGraphicsOpacityEffect;
+class QMouseEvent;
 class QVariantAnimation;
+class QWheelEvent;
 
 namespace qw {
 
@@ -89,7 +91,8 @@ private:
 };
 
 // The record's photos as pages with peeking neighbours, hover arrows and page dots; the key
-// type badge on a faint box without photos. A tap on a photo opens the photo viewer.
+// type badge on a faint box without photos. A tap on a photo opens the photo viewer; a drag or
+// a sideways scroll turns the pages.
 class KeyImageGallery : public QWidget {
     Q_OBJECT
 public:
@@ -105,15 +108,26 @@ public:
     QList<QWidget*> dots() const { return dots_; }
     QWidget* pageStrip() const { return strip_; }
 
+    // Moves the pages with the pointer by dx pixels (positive: to the previous page), as a drag
+    // or a sideways scroll does; the current page follows the page nearest the view.
+    void dragBy(double dx);
+    // Ends a drag or scroll begun on startPage: a fifth of a page turns it, a longer move lands
+    // on the nearest page.
+    void settleFrom(int startPage);
+    // The scroll position in pages.
+    double offset() const { return offset_; }
+
 protected:
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void layoutPages();
     void refresh();
+    void setOffset(double offset);
+    double pageWidth() const;
+    bool pointerDrags(QWidget* page, QMouseEvent* e);
+    bool wheelTurnsPages(QWheelEvent* e);
     QStringList paths_;
     int height_;
     int current_ = 0;
@@ -126,6 +140,13 @@ private:
     QWidget* right_ = nullptr;
     QList<QWidget*> dots_;
     QVariantAnimation* slide_ = nullptr;
+    QVariantAnimation* wheelSettle_ = nullptr;
+    int wheelStartPage_ = 0;
+    std::optional<double> pressX_;
+    double dragX_ = 0;
+    int dragStartPage_ = 0;
+    bool dragging_ = false;
+    bool cancellingTap_ = false;
 };
 
 }  // namespace qw

@@ -51,6 +51,9 @@ constexpr int galleryArrow = 36;
 constexpr int galleryArrowInset = 10;
 constexpr int galleryArrowFadeMs = 100;
 constexpr int galleryMs = 150;
+constexpr double galleryTurnShare = 0.2;   // of a page dragged or scrolled to turn it
+constexpr int galleryWheelStep = 60;       // px per wheel notch
+constexpr int galleryWheelSettleMs = 120;  // a scroll pause this long ends it
 constexpr int regionTagsOnPanel = 6;
 constexpr int tabIndicator = 3;
 // Field tables: a label column beside the value from this row width.
