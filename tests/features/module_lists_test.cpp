@@ -242,13 +242,14 @@ TEST(ModuleListTables, ConfigurationOfTheBodies) {
         int maxWidth;
         int columns;
         QMargins padding;
+        int tileHeight = 120;
     };
     const Case cases[] = {
         {ModuleList::expenses, "expenses", 360, 3, {32, 8, 32, 80}},
         {ModuleList::inboundOrders, "inbound_orders", 360, 6, {24, 8, 24, 0}},
         {ModuleList::invoices, "invoices", 360, 6, {32, 8, 32, 80}},
         {ModuleList::jobs, "jobs", 360, 2, {32, 10, 32, 80}},
-        {ModuleList::properties, "properties", 320, 3, {32, 8, 32, 80}},
+        {ModuleList::properties, "properties", 320, 3, {32, 8, 32, 80}, 130},  // a two-line address
         {ModuleList::vehicles, "vehicles", 320, 3, {32, 8, 32, 80}},
         {ModuleList::todos, "todos", 300, 3, {32, 8, 32, 80}},
         {ModuleList::refundedJobs, "jobs", 360, 2, {32, 10, 32, 24}},
@@ -259,7 +260,7 @@ TEST(ModuleListTables, ConfigurationOfTheBodies) {
         EXPECT_EQ(config.maxTileWidth, c.maxWidth) << c.table;
         EXPECT_EQ(config.columnLimit, c.columns) << c.table;
         EXPECT_EQ(config.padding, c.padding) << c.table;
-        EXPECT_EQ(config.tileHeight, 120) << c.table;
+        EXPECT_EQ(config.tileHeight, c.tileHeight) << c.table;
         EXPECT_EQ(config.singleColumnAvailable, c.list == ModuleList::inboundOrders) << c.table;
     }
 }

@@ -12,9 +12,11 @@
 #include "support/toast_probe.h"
 #include "tour_step_checks.h"
 #include "ui/app_button.h"
+#include "ui/app_colors.h"
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
+#include "ui/style/palette.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 #include "vehicle_ui_fixture.h"
@@ -148,6 +150,40 @@ TEST_F(PropertyFormTest, ASaveChecksTheStreetTheOwnerAndDuplicateUnitsThenCreate
     EXPECT_EQ(saved.unitCount, 2);
     EXPECT_EQ(saved.propertyType, "properties.type_office");
     EXPECT_EQ(closedWith->value("client_name").toString(), "Ann");
+}
+
+// Choosing another type moves both tiles between their looks over 200 ms; the tiles stay.
+TEST_F(PropertyFormTest, ChoosingATypeMovesBothTilesBetweenTheirLooks) {
+    PropertyFormState* f = openForm();
+    ASSERT_EQ(f->typeTiles().size(), 2);
+    const QPointer<PropertyTypeTile> before = f->typeTiles()[0];
+    const QPointer<PropertyTypeTile> chosen = f->typeTiles()[1];
+    EXPECT_DOUBLE_EQ(before->selection(), 1.0);
+    test::mouseClick(chosen);
+    ASSERT_TRUE(before && chosen);
+    EXPECT_EQ(f->typeTiles()[1], chosen.data());
+    const QColor office = propertyTypeColor(QStringLiteral("properties.type_office"));
+    struct Step {
+        int ms;            // clock moved since the last step
+        double low, high;  // bounds of the chosen tile's share
+    };
+    for (const Step& s : {Step{100, 0.3, 0.7}, Step{120, 1.0, 1.0}}) {
+        SCOPED_TRACE(s.ms);
+        clock->advance(s.ms);
+        EXPECT_GE(chosen->selection(), s.low);
+        EXPECT_LE(chosen->selection(), s.high);
+        EXPECT_DOUBLE_EQ(before->selection(), 1.0 - chosen->selection());
+        EXPECT_DOUBLE_EQ(chosen->borderWidth(), 1.0 + chosen->selection());
+    }
+    EXPECT_EQ(chosen->fillColor(), withAlpha(office, 0.15));
+    EXPECT_EQ(chosen->borderColor(), office);
+    EXPECT_EQ(chosen->iconColor(), office);
+    EXPECT_EQ(chosen->labelWeight(), 600);
+    EXPECT_DOUBLE_EQ(before->borderWidth(), 1.0);
+    EXPECT_EQ(before->borderColor(), Palette::border());
+    EXPECT_EQ(before->iconColor(), Palette::textSecondary());
+    EXPECT_EQ(before->labelWeight(), 500);
+    EXPECT_EQ(f->chosenType(), "properties.type_office");
 }
 
 TEST_F(PropertyFormTest, AnEditLoadsItsPropertyAndNamesOnlyTheNotesInItsNote) {

@@ -219,6 +219,40 @@ TEST_F(PropertyRepoTest, ARowBuiltFromAChangeMap) {
     }
 }
 
+// The live count takes the type first, then the search; a blank search counts like none.
+TEST_F(PropertyRepoTest, TheCountFollowsTheTypeAndTheSearch) {
+    exec("INSERT INTO properties (id, user_id, name, address, property_type) VALUES "
+         "('a', ?1, 'Harbour', '1 Quay', 'properties.type_office'), "
+         "('b', ?1, 'Mill', '2 Lane', 'properties.type_office'), "
+         "('c', ?1, 'Cottage', '3 Row', 'properties.type_retail'), "
+         "('theirs', 'someone', 'Harbour', '1 Quay', 'properties.type_office')",
+         {userId});
+    exec("INSERT INTO properties (id, user_id, name, address, property_type, deleted_at) VALUES "
+         "('gone', ?, 'Harbour', '9 End', 'properties.type_office', '2026-01-01T00:00:00Z')",
+         {userId});
+    struct Case {
+        const char* type;    // none: every type
+        const char* search;  // none: no search
+        qint64 count;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 3},
+        {"properties.type_office", nullptr, 2},
+        {nullptr, "cottage", 1},
+        {"properties.type_office", "harbour", 1},
+        {"properties.type_retail", "harbour", 0},
+        {"properties.type_retail", "   ", 1},
+    };
+    const auto text = [](const char* t) { return t ? std::optional<QString>(QString::fromLatin1(t)) : std::nullopt; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type ? c.type : "-") + " / " + (c.search ? c.search : "-"));
+        const std::vector<qint64> counts = await(firstList(repo->watchPropertyCount(text(c.type), text(c.search))));
+        EXPECT_EQ(counts, std::vector<qint64>{c.count});
+    }
+    await(client->signOut());
+    EXPECT_EQ(await(firstList(repo->watchPropertyCount())), std::vector<qint64>{0});
+}
+
 TEST_F(PropertyRepoTest, AnOnlineCreateTakesTheBackendsStampAndNumber) {
     state = ConnectivityState::online;
     Json map{{"name", "Mill"}, {"address", "1 Road"}};

@@ -1,6 +1,7 @@
 // The property screens offscreen over the real tables and the in-process stand-in: the list's
 // tiles, type chips, count and delete; the details page's units, history notes and delete; the
 // unit page's jobs and totals.
+#include "core/log.h"
 #include "core/translations.h"
 #include "data/queries/properties_dao.h"
 #include "features/framework/unit_details_state.h"
@@ -12,6 +13,7 @@
 #include "features/properties/property_tile.h"
 #include "features/properties/unit_details_screen.h"
 #include "settings/settings_service.h"
+#include "ui/bottom_sheet.h"
 #include "ui/date_choices.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"
@@ -20,8 +22,11 @@
 #include "ui/display/tile_pieces.h"
 #include "ui/history/history_text.h"
 #include "ui/lists/list_status_views.h"
+#include "ui/lists/search_input.h"
 #include "ui/lists/speed_dial_fab.h"
 #include "ui/marquee_text.h"
+#include "ui/sheet_drag_handle.h"
+#include "ui/sheets/draggable_sheet.h"
 #include "ui/style/property_style.h"
 #include "ui/tappable_surface.h"
 #include "ui/toast.h"
@@ -29,6 +34,7 @@
 #include "vehicle_ui_fixture.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace qw {
@@ -100,6 +106,33 @@ TEST(PropertyTilePieces, TitleClientLineUnitsAndType) {
     EXPECT_EQ(chips[0].value, "All");
     EXPECT_EQ(chips[1].label, enText("properties.type_office"));
     EXPECT_EQ(chips[2].label, "Boathouse");
+}
+
+// A long address wraps onto a second line and ends there with an ellipsis; a short one keeps
+// to one line.
+TEST(PropertyTilePieces, TheAddressTakesAtMostTwoLines) {
+    struct Case {
+        const char* address;
+        int lines;
+    };
+    const Case cases[] = {
+        {"1 Quay", 1},
+        {"Unit 4, The Old Harbour Warehouse, Quayside Road, Leith Docks, Edinburgh, Midlothian", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        Property p;
+        p.name = QStringLiteral("Harbour");
+        p.address = QString::fromLatin1(c.address);
+        PropertyTile tile(p, {});
+        ASSERT_TRUE(tile.addressText());
+        EXPECT_EQ(tile.addressText()->text(), p.address);
+        const QStringList lines = tile.addressText()->linesAt(160);
+        ASSERT_EQ(int(lines.size()), c.lines);
+        // The long one is cut at the end of its second line.
+        EXPECT_EQ(lines.join(QLatin1Char(' ')) == p.address, c.lines == 1)
+            << lines.join(QLatin1Char('|')).toStdString();
+    }
 }
 
 TEST(PropertyDetailPieces, UnitsJobsAndSheetSize) {
@@ -225,7 +258,7 @@ protected:
         settle();
         return page;
     }
-    PropertiesScreen* openList() {
+    PropertiesScreen* openList(std::optional<QString> q = std::nullopt) {
         PropertiesScreen::Deps d;
         d.body.repo = propertyRepo();
         d.body.state = state.get();
@@ -247,7 +280,7 @@ protected:
             linkContext = context;
             co_return;
         };
-        auto* screen = new PropertiesScreen(std::nullopt, std::nullopt, d);
+        auto* screen = new PropertiesScreen(std::nullopt, std::move(q), d);
         layout->addWidget(screen);
         screen->show();
         settle();
@@ -282,6 +315,39 @@ TEST_F(PropertyScreensTest, HoldingTheAddButtonMakesAPropertyFormLinkAndATapStil
     QTest::mouseClick(s->addButton()->mainButton(), Qt::LeftButton);
     settle();
     EXPECT_EQ(events, (QStringList{"form link for property", "form opened"}));
+}
+
+// The route's q replaces a search stored from before whenever it holds anything, blanks too;
+// without one the stored search comes back.
+TEST_F(PropertyScreensTest, TheRoutesSearchReplacesTheStoredOne) {
+    addProperty("o1", "Harbour", "properties.type_office");
+    addProperty("o2", "Mill", "properties.type_office");
+    struct Case {
+        const char* name;
+        std::optional<QString> q;
+        const char* field;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        {"a q", QStringLiteral("Harbour"), "Harbour", {"o1"}},
+        {"blanks", QStringLiteral("   "), "   ", {"o1", "o2"}},
+        {"an empty q", QString(), "Mill", {"o2"}},
+        {"no q", std::nullopt, "Mill", {"o2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->update([](PropertiesListValues& v) { v.searchText = QStringLiteral("Mill"); });
+        PropertiesScreen* s = openList(c.q);
+        settle();
+        EXPECT_EQ(s->searchField()->text(), c.field);
+        EXPECT_EQ(state->value().searchText, c.field);
+        waitLoaded(s);
+        QStringList ids = s->listBody()->view()->shownIds();
+        ids.sort();
+        EXPECT_EQ(ids, c.ids);
+        s->close();
+        delete s;
+    }
 }
 
 TEST_F(PropertyScreensTest, TypeChipsFilterTheListAndTheCountAndDeleteIsRefusedForAnActiveJob) {
@@ -365,6 +431,62 @@ TEST_F(PropertyScreensTest, TheDetailsPageShowsUnitsOwnerAndNotFound) {
     EXPECT_EQ(missing->notFoundText()->text(), enText("properties.not_found"));
 }
 
+// The units sheet opens at its share of the window with a drag handle on top, follows a drag
+// between 0.3 and 0.95 of the window and closes when dragged down to the least; each job chip
+// is framed in its status dot's colour.
+TEST_F(PropertyScreensTest, TheUnitsSheetIsDraggedBetweenItsSharesAndFramesEachJob) {
+    addProperty("p1", "Harbour", "properties.type_office", R"(["A","B","C"])", 3);
+    addJob("j1", "p1", "ACTIVE", "A");
+    addJob("j2", "p1", "DONE", "A");
+    PropertyDetailDeps deps;
+    deps.repo = propertyRepo();
+    auto* page = new PropertyDetailScreen("p1", deps);
+    layout->addWidget(page);
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return !page->loading() && page->jobs().size() == 2; }));
+    page->openUnitsSheet();
+    settle(30);
+    BottomSheet* sheet = topSheet(page);
+    ASSERT_TRUE(sheet);
+    auto* body = sheet->findChild<DraggableSheetBody*>();
+    ASSERT_TRUE(body);
+    EXPECT_DOUBLE_EQ(body->fraction(), 0.6);  // three units
+    EXPECT_DOUBLE_EQ(body->extent().min, 0.3);
+    EXPECT_DOUBLE_EQ(body->extent().max, 0.95);
+    // The handle heads the sheet, above the title.
+    const auto* handle = body->findChild<SheetDragHandle*>();
+    ASSERT_TRUE(handle);
+    const AppText* title = nullptr;
+    for (const AppText* t : body->findChildren<AppText*>())
+        if (t->text() == u"Harbour") title = t;
+    ASSERT_TRUE(title);
+    EXPECT_LT(handle->mapTo(body, QPoint(0, handle->height())).y(), title->mapTo(body, QPoint(0, 0)).y());
+
+    QStringList frames;
+    for (QWidget* chip : body->findChildren<QWidget*>(QStringLiteral("propertyUnitJobChip"))) {
+        const QImage shot = chip->grab().toImage();
+        frames << QColor(shot.pixel(0, shot.height() / 2)).name();
+    }
+    frames.sort();
+    QStringList dots{PropertyPalette::jobActive.current().name(), PropertyPalette::jobDone.current().name()};
+    dots.sort();
+    EXPECT_EQ(frames, dots);
+
+    const double h = sheet->height();
+    body->dragBy(-h);
+    EXPECT_DOUBLE_EQ(body->fraction(), 0.95);
+    body->dragBy(0.5 * h);
+    EXPECT_NEAR(body->fraction(), 0.45, 1e-9);
+    body->endDrag();
+    settle();
+    EXPECT_EQ(topSheet(page), sheet) << "a drag above the least share keeps the sheet";
+    body->dragBy(h);
+    EXPECT_DOUBLE_EQ(body->fraction(), 0.3);
+    body->endDrag();
+    settle(30);
+    EXPECT_EQ(topSheet(page), nullptr);
+}
+
 // The info card's corner shows the record number in the type's colour; no number, no badge.
 TEST_F(PropertyScreensTest, TheDetailsCornerShowsTheRecordNumberBadge) {
     addProperty("p1", "Harbour", "properties.type_office");
@@ -393,23 +515,43 @@ TEST_F(PropertyScreensTest, TheDetailsCornerShowsTheRecordNumberBadge) {
 }
 
 // The details page's delete: refused while an open job uses the property (nothing deleted, the
-// page stays), done once only finished jobs do (the page leaves), and nothing at a "no".
+// page stays, the refusal logged without a trace), done once only finished jobs do (the page
+// leaves), nothing at a "no", and any other failure logged with its trace.
 TEST_F(PropertyScreensTest, TheDetailsPageDeletesOnlyAPropertyWithoutOpenJobs) {
     struct Case {
         const char* jobStatus;
         bool answer;
         const char* toast;  // none: no toast
         bool deleted;
+        QStringList logs;
+        bool signedOut = false;
     };
     const Case cases[] = {
-        {"ACTIVE", true, "properties.cannot_delete_with_jobs", false},
-        {"DONE", false, nullptr, false},
-        {"DONE", true, "properties.delete_success", true},
+        {"ACTIVE",
+         true,
+         "properties.cannot_delete_with_jobs",
+         false,
+         {"Delete property error: PropertyHasJobsException: property has 1 jobs"}},
+        {"DONE", false, nullptr, false, {}},
+        {"DONE", true, "properties.delete_success", true, {}},
+        {"DONE",
+         true,
+         "common.error",
+         false,
+         {"Delete property error: Not authenticated", "Stack trace: PropertyDetailScreen::deleteProperty"},
+         true},
     };
+    QStringList logged;
+    log::setSink([&logged](const QString& line) {
+        if (line.startsWith(QLatin1String("Delete property")) || line.startsWith(QLatin1String("Stack trace")))
+            logged << line;
+    });
+    const auto unhook = qScopeGuard([] { log::setSink({}); });
     int n = 0;
     for (const Case& c : cases) {
         const QString id = QStringLiteral("p%1").arg(++n);
         SCOPED_TRACE(id.toStdString());
+        logged.clear();
         addProperty(id.toLatin1().constData(), "Harbour", "properties.type_office");
         addJob(("j" + id).toLatin1().constData(), id.toLatin1().constData(), c.jobStatus, "");
         int left = 0;
@@ -425,8 +567,10 @@ TEST_F(PropertyScreensTest, TheDetailsPageDeletesOnlyAPropertyWithoutOpenJobs) {
         layout->addWidget(page);
         page->show();
         ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
+        if (c.signedOut) await(client->signOut());
         await(page->confirmDelete());
         EXPECT_EQ(asked, QStringList{"Harbour"});
+        EXPECT_EQ(logged, c.logs);
         if (c.toast) {
             ASSERT_TRUE(waitUntil([] { return currentToastEntry() != nullptr; }));
             EXPECT_EQ(currentToastEntry()->message(), enText(c.toast));

@@ -13,6 +13,7 @@
 #include "features/vault/vault_repo.h"
 #include "features/vehicles/vehicle_repo.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace qw::test {
@@ -200,6 +201,10 @@ TEST_F(RecordStreamsTest, PropertyJobsAreLightAndAlwaysTaxExclusive) {
                     {"tax_mode", "inclusive"},
                     {"tax_rate", 20.0},
                     {"description", "three locks"},
+                    {"client_name", "Ann Lee"},
+                    {"vehicle_info", "Ford Focus"},
+                    {"property_info", "Harbour - 1 Quay"},
+                    {"notes", "side gate"},
                     {"used_items", R"([{"id":"i1","name":"Cylinder","quantity":2,"cost_per_item":5}])"},
                     {"images", R"(["https://x/1.jpg"])"},
                     {"refunded_amount", 10.0}});
@@ -213,17 +218,42 @@ TEST_F(RecordStreamsTest, PropertyJobsAreLightAndAlwaysTaxExclusive) {
                     {"title", "Elsewhere"},
                     {"property_id", "p2"},
                     {"scheduled_date", "2024-05-01T10:00:00.000Z"}});
-    const std::vector<Job> jobs = await(firstList(PropertyRepo(deps()).watchJobs(QStringLiteral("p1"))));
-    ASSERT_EQ(jobs.size(), 1u);
+    insert("jobs", {{"id", "j4"},
+                    {"user_id", me},
+                    {"title", "Bare"},
+                    {"property_id", "p1"},
+                    {"scheduled_date", "2024-05-01T10:00:00.000Z"}});
+    std::vector<Job> jobs = await(firstList(PropertyRepo(deps()).watchJobs(QStringLiteral("p1"))));
+    std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.id < b.id; });
+    ASSERT_EQ(jobs.size(), 2u);
+    // The texts a caller shows come through; null ones read as empty.
+    struct Texts {
+        const char* id;
+        const char* description;
+        const char* clientName;
+        const char* vehicleInfo;
+        const char* propertyInfo;
+        const char* notes;
+    };
+    const Texts expected[] = {{"j1", "three locks", "Ann Lee", "Ford Focus", "Harbour - 1 Quay", "side gate"},
+                              {"j4", "", "", "", "", ""}};
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        const Texts& t = expected[i];
+        SCOPED_TRACE(t.id);
+        EXPECT_EQ(jobs[i].id, t.id);
+        EXPECT_EQ(jobs[i].description, t.description);
+        EXPECT_EQ(jobs[i].clientName, t.clientName);
+        EXPECT_EQ(jobs[i].vehicleInfo, t.vehicleInfo);
+        EXPECT_EQ(jobs[i].propertyInfo, t.propertyInfo);
+        EXPECT_EQ(jobs[i].notes, t.notes);
+    }
     const Job& j = jobs[0];
-    EXPECT_EQ(j.id, "j1");
     EXPECT_EQ(j.unit, std::optional<QString>(QStringLiteral("Flat 2")));
     EXPECT_DOUBLE_EQ(j.price, 120.0);
     EXPECT_DOUBLE_EQ(j.taxRate, 20.0);
     EXPECT_EQ(j.taxMode, "exclusive");
     EXPECT_TRUE(j.usedItems.isEmpty());
     EXPECT_TRUE(j.images.isEmpty());
-    EXPECT_TRUE(j.description.isEmpty());
     EXPECT_DOUBLE_EQ(j.refundedAmount, 0.0);
 
     await(client->signOut());

@@ -1,19 +1,29 @@
 // The key detail blocks and the vehicle cards on their own: field rows, text lists, methods,
 // tools, option statuses, the detail page's tab bar, the vehicle type icon.
 #include "core/translations.h"
+#include "features/attachments/photo_viewer_dialog.h"
 #include "features/vehicle_keys/key_detail_blocks.h"
 #include "features/vehicle_keys/key_detail_tabs.h"
 #include "features/vehicle_keys/key_pieces.h"
 #include "features/vehicle_keys/vehicle_cards.h"
 #include "features/vehicle_keys/vehicle_key_detail_screen.h"
 #include "features/vehicle_keys/vehicle_key_info.h"
+#include "support/photo_bytes.h"
 #include "support/qt_print.h"
+#include "support/refusing_attachment_cache.h"
+#include "ui/app_colors.h"
 #include "ui/display/app_text.h"
+#include "ui/display/display_kit.h"
+#include "ui/display/surface_card.h"
+#include "ui/theme_service.h"
 #include "ui/ui_test_support.h"
 
+#include <QEnterEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
 
 namespace qw::test {
 namespace {
@@ -214,6 +224,257 @@ TEST_F(KeyBlocksTest, VehicleTilesShowWhatTheVehicleHas) {
     EXPECT_EQ(second.titleText(), QStringLiteral("Ford Transit (2019)"));
     EXPECT_EQ(second.plateBadge(), nullptr);
     EXPECT_EQ(second.accent(), pick.accent());  // same make, same colour
+}
+
+// The plate badge sits close to the texts, and a hovered tile changes its border and shadow
+// but keeps its size.
+TEST_F(KeyBlocksTest, APickTileKeepsItsPlateCloseAndItsSizeUnderThePointer) {
+    Vehicle v;
+    v.make = QStringLiteral("Ford");
+    v.model = QStringLiteral("Transit");
+    v.licensePlate = QStringLiteral("ab-123");
+    auto* pick = new VehiclePickTile(v, {}, window.get());
+    pick->setGeometry(0, 0, 420, 90);
+    pick->show();
+    clock->settle();
+    ASSERT_TRUE(pick->plateBadge());
+    const QWidget* texts = pick->title()->parentWidget();
+    EXPECT_EQ(pick->plateBadge()->x() - (texts->x() + texts->width()), 8);
+
+    SurfaceCard* card = pick->card();
+    EXPECT_DOUBLE_EQ(card->borderWidth(), 1.0);
+    test::hover(card, true);
+    clock->advance(300);
+    EXPECT_TRUE(card->lifted());
+    EXPECT_DOUBLE_EQ(card->borderWidth(), 1.5);
+    EXPECT_EQ(card->borderColor(), withAlpha(pick->accent(), 0.5));
+    EXPECT_DOUBLE_EQ(card->liftScale(), 1.0);
+    test::hover(card, false);
+    clock->advance(300);
+    EXPECT_DOUBLE_EQ(card->borderWidth(), 1.0);
+}
+
+// The list card's client line: light grey in the dark theme, slate in the light one.
+TEST_F(KeyBlocksTest, TheListCardsClientLineTakesTheSecondaryGreyOfEachTheme) {
+    struct Case {
+        ThemeMode mode;
+        QRgb colour;
+    };
+    Vehicle v;
+    v.make = QStringLiteral("Ford");
+    v.clientName = QStringLiteral("Ann Lee");
+    for (const Case& c : {Case{ThemeMode::dark, 0x94A3B8}, Case{ThemeMode::light, 0x64748B}}) {
+        SCOPED_TRACE(themeModeText(c.mode).toStdString());
+        ThemeService::instance().setMode(c.mode);
+        VehicleListCard card(v, {}, {});
+        ASSERT_TRUE(card.clientLine());
+        EXPECT_EQ(card.clientLine()->text(), QStringLiteral("Ann Lee"));
+        EXPECT_EQ(card.clientLine()->style().color, QColor(c.colour));
+        EXPECT_EQ(card.clientIcon()->color().current(), QColor(c.colour));
+    }
+}
+
+// While the photo loads a small faint blue ring turns in the middle and the tile's placeholder
+// stays unseen; the photo then fades in over 150 ms, and a photo that fails shows the badge at
+// once.
+TEST_F(KeyBlocksTest, AThumbnailShowsARingWhileLoadingThenFadesThePhotoIn) {
+    RefusingAttachmentCache attachments;
+    KeyImageThumbnail thumb(QStringLiteral("keys/a.jpg"), KeyType::smartKey, 116, 116, 12, window.get());
+    thumb.show();
+    ASSERT_TRUE(thumb.loadingRing());
+    EXPECT_EQ(thumb.loadingRing()->size(), QSize(20, 20));
+    EXPECT_EQ(thumb.loadingRing()->color(), withAlpha(QColor(0x2563EB), 0.4));
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int ms;  // clock moved after the act
+        bool ring;
+        double low, high;  // bounds of the photo's opacity
+        bool badge;
+    };
+    const Step steps[] = {
+        {"loading", [&] { thumb.image()->setSource(QStringLiteral("http://127.0.0.1:9/a.jpg")); }, 0, true, 0, 0,
+         false},
+        {"arrived",
+         [&] {
+             QImage photo(8, 8, QImage::Format_ARGB32);
+             photo.fill(Qt::red);
+             thumb.image()->setImageBytes(encodeImage(photo));
+         },
+         75, false, 0.2, 0.8, false},
+        {"faded in", [] {}, 100, false, 1, 1, false},
+        {"loading again", [&] { thumb.image()->setSource(QStringLiteral("http://127.0.0.1:9/b.jpg")); }, 0, true, 0, 0,
+         false},
+        {"failed", [&] { thumb.image()->setImageBytes("not an image"); }, 0, false, 1, 1, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        if (step.ms) clock->advance(step.ms);
+        EXPECT_EQ(thumb.loadingRing()->isVisibleTo(&thumb), step.ring);
+        EXPECT_GE(thumb.photoOpacity(), step.low);
+        EXPECT_LE(thumb.photoOpacity(), step.high);
+        EXPECT_EQ(thumb.badge()->isVisibleTo(&thumb), step.badge);
+    }
+    KeyImageThumbnail none(std::nullopt, KeyType::smartKey, 116, 116, 12);
+    EXPECT_EQ(none.loadingRing(), nullptr);
+}
+
+VehicleKeyRecord threePhotos() {
+    return VehicleKeyRecord(Json{{"key_type", "smart_key"}, {"images", Json::array({"a.jpg", "b.jpg", "c.jpg"})}});
+}
+
+// The pointer moving to `at` in the window as Qt tells the widgets: a Leave to each widget it
+// leaves, innermost first, then an Enter to each it enters, outermost first.
+void pointerTo(QWidget* window, QPoint at) {
+    QList<QWidget*> under;
+    for (QWidget* w = window->childAt(at); w && w != window; w = w->parentWidget()) under.prepend(w);
+    const auto depth = [window](const QWidget* w) {
+        int d = 0;
+        for (; w && w != window; w = w->parentWidget()) ++d;
+        return d;
+    };
+    QList<QWidget*> left;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->testAttribute(Qt::WA_UnderMouse) && !under.contains(w)) left << w;
+    std::stable_sort(left.begin(), left.end(), [&](QWidget* a, QWidget* b) { return depth(a) > depth(b); });
+    for (QWidget* w : left) {
+        w->setAttribute(Qt::WA_UnderMouse, false);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(w, &leave);
+    }
+    for (QWidget* w : under) {
+        if (w->testAttribute(Qt::WA_UnderMouse)) continue;
+        w->setAttribute(Qt::WA_UnderMouse, true);
+        const QPointF local = w->mapFrom(window, at);
+        QEnterEvent enter(local, QPointF(at), w->mapToGlobal(local));
+        QCoreApplication::sendEvent(w, &enter);
+    }
+}
+
+// The arrows show while the pointer is over the photos, not over the page dots below them.
+TEST_F(KeyBlocksTest, TheGalleryArrowsFollowThePointerOverThePhotosOnly) {
+    auto* gallery = new KeyImageGallery(threePhotos(), 240, window.get());
+    gallery->setGeometry(0, 0, 500, 300);
+    gallery->show();
+    clock->settle();
+    const QWidget* box = gallery->findChild<QWidget*>(QStringLiteral("keyGalleryBox"));
+    ASSERT_TRUE(box);
+    ASSERT_EQ(gallery->dots().size(), 3);
+    const QWidget* dot = gallery->dots()[1];
+    struct Step {
+        const char* name;
+        QPoint at;  // in the window
+        bool hovered;
+        bool left, right;
+    };
+    pointerTo(window.get(), QPoint(700, 900));
+    const Step steps[] = {
+        {"over the dots", dot->mapTo(window.get(), dot->rect().center()), false, false, false},
+        {"over the photos", box->mapTo(window.get(), box->rect().center()), true, false, true},
+        {"back over the dots", dot->mapTo(window.get(), dot->rect().center()), false, false, false},
+        {"outside", QPoint(700, 900), false, false, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        pointerTo(window.get(), step.at);
+        clock->advance(150);
+        EXPECT_EQ(gallery->hovered(), step.hovered);
+        EXPECT_EQ(gallery->leftArrow()->isVisible(), step.left);
+        EXPECT_EQ(gallery->rightArrow()->isVisible(), step.right);
+    }
+}
+
+// A drag of the pages turns them: the current page follows while the pointer moves, a fifth of
+// a page is enough, a long drag lands on the nearest page, and the photo under the pointer is
+// not opened. A plain click still opens it.
+TEST_F(KeyBlocksTest, DraggingThePagesTurnsThem) {
+    auto* gallery = new KeyImageGallery(threePhotos(), 240, window.get());
+    gallery->setGeometry(0, 0, 500, 300);
+    gallery->show();
+    clock->settle();
+    const double pageW = 500 * 0.94;
+    auto tapOf = [&](int page) -> QWidget* {
+        for (QWidget* w : gallery->findChildren<QWidget*>(QStringLiteral("keyGalleryPageTap")))
+            if (w->property("page").toInt() == page) return w;
+        return nullptr;
+    };
+    auto viewers = [&] { return window->findChildren<PhotoViewerDialog*>().size(); };
+    struct Case {
+        int from;
+        double pages;  // dragged forward (the pointer moving left), in pages
+        int during;    // the current page before the release
+        int to;
+    };
+    const Case cases[] = {
+        {0, 0.1, 0, 0}, {0, 0.3, 0, 1}, {0, 1.6, 2, 2}, {2, -0.25, 2, 1}, {1, -0.6, 0, 0}, {0, -0.5, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " by " + std::to_string(c.pages));
+        gallery->goTo(c.from);
+        clock->advance(200);
+        ASSERT_EQ(gallery->currentPage(), c.from);
+        QWidget* tap = tapOf(c.from);
+        ASSERT_TRUE(tap);
+        const QPointF start = QRectF(tap->rect()).center();
+        const QPointF global = tap->mapToGlobal(start);
+        QMouseEvent press(QEvent::MouseButtonPress, start, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tap, &press);
+        for (int i = 1; i <= 4; ++i) {
+            const QPointF by(-c.pages * pageW * i / 4, 0);
+            QMouseEvent move(QEvent::MouseMove, start + by, global + by, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(tap, &move);
+        }
+        EXPECT_EQ(gallery->currentPage(), c.during);
+        const QPointF end(-c.pages * pageW, 0);
+        QMouseEvent release(QEvent::MouseButtonRelease, start + end, global + end, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(tap, &release);
+        clock->advance(200);
+        EXPECT_EQ(gallery->currentPage(), c.to);
+        EXPECT_DOUBLE_EQ(gallery->offset(), c.to);
+        EXPECT_EQ(viewers(), 0);
+    }
+    test::mouseClick(tapOf(gallery->currentPage()));
+    clock->settle();
+    EXPECT_EQ(viewers(), 1);
+}
+
+// A sideways scroll (a trackpad swipe) turns the pages like a drag; the pages settle when the
+// scroll ends or pauses. An up or down scroll leaves them alone.
+TEST_F(KeyBlocksTest, ASidewaysScrollTurnsThePages) {
+    auto* gallery = new KeyImageGallery(threePhotos(), 240, window.get());
+    gallery->setGeometry(0, 0, 500, 300);
+    gallery->show();
+    clock->settle();
+    QWidget* box = gallery->findChild<QWidget*>(QStringLiteral("keyGalleryBox"));
+    ASSERT_TRUE(box);
+    const double pageW = 500 * 0.94;
+    auto scroll = [&](QPoint pixels, Qt::ScrollPhase phase) {
+        const QPointF at = QRectF(box->rect()).center();
+        QWheelEvent e(at, box->mapToGlobal(at), pixels, pixels, Qt::NoButton, Qt::NoModifier, phase, false);
+        QCoreApplication::sendEvent(box, &e);
+    };
+    struct Case {
+        const char* name;
+        QPoint pixels;
+        bool ends;  // an end phase follows; otherwise the scroll pauses
+        int to;
+    };
+    const Case cases[] = {
+        {"a short swipe forward", QPoint(int(-0.3 * pageW), 0), false, 1},
+        {"a tiny swipe", QPoint(int(-0.1 * pageW), 0), true, 1},
+        {"a swipe back", QPoint(int(0.4 * pageW), 0), true, 0},
+        {"up and down", QPoint(-20, int(-pageW)), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scroll(c.pixels, Qt::ScrollUpdate);
+        if (c.ends) scroll(QPoint(), Qt::ScrollEnd);
+        clock->advance(400);
+        EXPECT_EQ(gallery->currentPage(), c.to);
+        EXPECT_DOUBLE_EQ(gallery->offset(), c.to);
+    }
 }
 
 }  // namespace

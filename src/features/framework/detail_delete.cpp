@@ -27,10 +27,10 @@ QCoro::Task<void> runDetailDelete(QPointer<QWidget> page, std::function<bool()> 
         if (closePage) closePage();
         co_return;
     }
-    debugLog(how.logText + errorText(failure));
-    debugLog(QStringLiteral("Stack trace: ") + how.where);
-    if (!shown) co_return;
     const std::optional<QString> refused = how.refusal ? how.refusal(failure) : std::nullopt;
+    debugLog(how.logText + errorText(failure));
+    if (!refused || how.traceRefusal) debugLog(QStringLiteral("Stack trace: ") + how.where);
+    if (!shown) co_return;
     showErrorToast(page, refused.value_or(translate(QStringLiteral("common.error"))));
 }
 

@@ -19,6 +19,8 @@ struct DetailDelete {
     // The message of a refusal the page explains (the record is still in use); none gives
     // "common.error".
     std::function<std::optional<QString>(const std::exception_ptr&)> refusal;
+    // Whether a refusal is logged with the "Stack trace" line too; other failures always are.
+    bool traceRefusal = true;
 };
 
 // The guard learns first that the page deletes its own record (so the row going away is not

@@ -75,11 +75,15 @@ Job jobFromRowLight(const JobsTableData& r) {
     j.id = r.id;
     j.userId = r.userId;
     j.title = r.title;
+    j.description = r.description.value_or(QString());
     j.status = r.status;
     j.unit = r.unit;
     j.clientId = r.clientId;
+    j.clientName = r.clientName.value_or(QString());
     j.vehicleId = r.vehicleId;
+    j.vehicleInfo = r.vehicleInfo.value_or(QString());
     j.propertyId = r.propertyId;
+    j.propertyInfo = r.propertyInfo.value_or(QString());
     j.price = r.price.value_or(0);
     j.cost = r.cost.value_or(0);
     j.manualCost = r.manualCost;
@@ -89,6 +93,7 @@ Job jobFromRowLight(const JobsTableData& r) {
     j.paymentMethod = r.paymentMethod.value_or(QString());
     j.scheduledDate = storedTime(r.scheduledDate);
     j.completedDate = storedTime(r.completedDate);
+    j.notes = r.notes.value_or(QString());
     j.createdAt = storedTimeOrNow(r.createdAt);
     j.updatedAt = storedTime(r.updatedAt);
     return j;

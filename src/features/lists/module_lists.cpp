@@ -254,7 +254,7 @@ const ListBodyConfig& listBodyConfig(ModuleList list) {
                              true, LM::inboundRowGap},
         /* invoices */      {"invoices", 360, 6, {pad, top, pad, bottom}},
         /* jobs */          {"jobs", 360, 2, {pad, LM::jobsPadTop, pad, bottom}},
-        /* properties */    {"properties", 320, 3, {pad, top, pad, bottom}},
+        /* properties */    {"properties", 320, 3, {pad, top, pad, bottom}, LM::propertyTileHeight},
         /* todos */         {"todos", 300, 3, {pad, top, pad, bottom}},
         /* vehicles */      {"vehicles", 320, 3, {pad, top, pad, bottom}},
         /* refunded jobs */ {"jobs", 360, 2, {pad, LM::jobsPadTop, pad, LM::refundedPadBottom}},

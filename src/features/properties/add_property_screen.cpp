@@ -30,6 +30,7 @@
 #include "ui/display/detail_cards.h"
 #include "ui/display/display_kit.h"
 #include "ui/form_text_field.h"
+#include "ui/motion.h"
 #include "ui/painted_control.h"
 #include "ui/photos/photo_compressor.h"
 #include "ui/screen_lifecycle.h"
@@ -49,6 +50,7 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace qw {
 
@@ -81,51 +83,6 @@ QWidget* stack(const QList<QWidget*>& children, int spacing) {
     for (QWidget* c : children) v->addWidget(c);
     return w;
 }
-
-// One type of the grid: its icon above its label; the chosen one tinted in the type's colour.
-class PropertyTypeTile : public PaintedControl {
-public:
-    PropertyTypeTile(QString type, bool selected, std::function<void()> onTap, QWidget* parent)
-        : PaintedControl(parent), type_(std::move(type)), selected_(selected) {
-        setObjectName(QStringLiteral("propertyTypeTile"));
-        setAttribute(Qt::WA_Hover);
-        setFixedHeight(PM::typeGridTileHeight);
-        setMinimumWidth(int(PM::typeGridTileHeight * PM::typeGridAspect));
-        setOnTap(std::move(onTap));
-        setProperty("selected", selected_);
-        setAccessibleName(translate(type_));
-    }
-
-protected:
-    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::card); }
-    void paintBox(QPainter& p, const QRectF& box) override {
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = propertyTypeColor(type_);
-        const double border = selected_ ? PM::typeGridSelectedBorder : 1.0;
-        const QRectF r = box.adjusted(border / 2, border / 2, -border / 2, -border / 2);
-        p.setPen(QPen(selected_ ? colour : Palette::border(), border));
-        p.setBrush(selected_ ? withAlpha(colour, 0.15) : (underMouse() ? Palette::raised() : Palette::surface()));
-        p.drawRoundedRect(r, Radius::card, Radius::card);
-        const int icon = IconSize::xl;
-        const QColor iconColour = selected_ ? colour : Palette::textSecondary();
-        const TextStyle style = AppTextStyles::labelMedium().withWeight(selected_ ? 600 : 500);
-        const QFontMetricsF fm(style.font());
-        const double total = icon + Spacing::xs + fm.height();
-        const double top = box.center().y() - total / 2;
-        p.drawPixmap(QPointF(box.center().x() - icon / 2.0, top),
-                     AppIcons::pixmap(propertyTypeIcon(type_), icon, iconColour, devicePixelRatioF()));
-        p.setFont(style.font());
-        p.setPen(selected_ ? colour : Palette::textPrimary());
-        const QRectF text(box.left() + Spacing::xs, top + icon + Spacing::xs, box.width() - 2 * Spacing::xs,
-                          fm.height());
-        p.drawText(text, Qt::AlignHCenter | Qt::AlignVCenter,
-                   fm.elidedText(translate(type_), Qt::ElideRight, text.width()));
-    }
-
-private:
-    QString type_;
-    bool selected_;
-};
 
 // The owner row: a bordered box that reacts to the pointer.
 class OwnerBox : public PaintedControl {
@@ -529,6 +486,81 @@ void PropertyFormState::refreshUnitFields() {
 
 // ---- type, owner, attachments ----
 
+PropertyTypeTile::PropertyTypeTile(QString type, bool selected, std::function<void()> onTap, QWidget* parent)
+    : PaintedControl(parent), type_(std::move(type)), selected_(selected), amount_(selected ? 1 : 0) {
+    setObjectName(QStringLiteral("propertyTypeTile"));
+    setAttribute(Qt::WA_Hover);
+    setFixedHeight(PM::typeGridTileHeight);
+    setMinimumWidth(int(PM::typeGridTileHeight * PM::typeGridAspect));
+    setOnTap(std::move(onTap));
+    setProperty("selected", selected_);
+    setAccessibleName(translate(type_));
+    change_ = new QVariantAnimation(this);
+    change_->setDuration(PM::typeGridChangeMs);
+    connect(change_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        amount_ = v.toDouble();
+        update();
+    });
+}
+
+void PropertyTypeTile::setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    setProperty("selected", selected_);
+    change_->stop();
+    if (Motion::reduced()) {
+        amount_ = selected ? 1 : 0;
+        update();
+        return;
+    }
+    change_->setStartValue(amount_);
+    change_->setEndValue(selected ? 1.0 : 0.0);
+    change_->start();
+}
+
+QColor PropertyTypeTile::fillColor() const {
+    const QColor rest = underMouse() ? Palette::raised() : Palette::surface();
+    return lerpColor(rest, withAlpha(propertyTypeColor(type_), 0.15), amount_);
+}
+
+QColor PropertyTypeTile::borderColor() const { return lerpColor(Palette::border(), propertyTypeColor(type_), amount_); }
+
+double PropertyTypeTile::borderWidth() const {
+    return Layout::hairline + (PM::typeGridSelectedBorder - Layout::hairline) * amount_;
+}
+
+QColor PropertyTypeTile::iconColor() const {
+    return lerpColor(Palette::textSecondary(), propertyTypeColor(type_), amount_);
+}
+
+int PropertyTypeTile::labelWeight() const {
+    // Weights step by hundreds, so the label turns bold halfway.
+    return amount_ < 0.5 ? 500 : 600;
+}
+
+CornerRadii PropertyTypeTile::boxRadius() const { return CornerRadii::all(Radius::card); }
+
+void PropertyTypeTile::paintBox(QPainter& p, const QRectF& box) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const double border = borderWidth();
+    const QRectF r = box.adjusted(border / 2, border / 2, -border / 2, -border / 2);
+    p.setPen(QPen(borderColor(), border));
+    p.setBrush(fillColor());
+    p.drawRoundedRect(r, Radius::card, Radius::card);
+    const int icon = IconSize::xl;
+    const TextStyle style = AppTextStyles::labelMedium().withWeight(labelWeight());
+    const QFontMetricsF fm(style.font());
+    const double total = icon + Spacing::xs + fm.height();
+    const double top = box.center().y() - total / 2;
+    p.drawPixmap(QPointF(box.center().x() - icon / 2.0, top),
+                 AppIcons::pixmap(propertyTypeIcon(type_), icon, iconColor(), devicePixelRatioF()));
+    p.setFont(style.font());
+    p.setPen(lerpColor(Palette::textPrimary(), propertyTypeColor(type_), amount_));
+    const QRectF text(box.left() + Spacing::xs, top + icon + Spacing::xs, box.width() - 2 * Spacing::xs, fm.height());
+    p.drawText(text, Qt::AlignHCenter | Qt::AlignVCenter,
+               fm.elidedText(translate(type_), Qt::ElideRight, text.width()));
+}
+
 void PropertyFormState::setTypes(const QStringList& types) {
     if (closed()) return;
     types_ = types;
@@ -538,7 +570,8 @@ void PropertyFormState::setTypes(const QStringList& types) {
 
 void PropertyFormState::chooseType(const QString& type) {
     type_ = type;
-    rebuildTypes();
+    // The tiles stay, so that the old and the new choice can move between their looks.
+    for (PropertyTypeTile* t : typeTiles_) t->setSelected(t->type() == type_);
 }
 
 void PropertyFormState::rebuildTypes() {

@@ -11,6 +11,7 @@
 #include "features/onboarding/tour_runner.h"
 #include "features/properties/property_save.h"
 #include "ui/display/app_scaffold.h"
+#include "ui/painted_control.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -23,6 +24,7 @@
 class QGridLayout;
 class QScrollArea;
 class QStackedLayout;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace qw {
@@ -71,6 +73,35 @@ inline const QString save = QStringLiteral("propertyFormSave");
 
 QList<TourStepRow> propertyAddTourRows();
 
+// One type of the form's grid: its icon above its label. The chosen one is tinted in the type's
+// colour (fill, 2 px border, icon, bolder label); a change of choice moves between the looks.
+class PropertyTypeTile : public PaintedControl {
+    Q_OBJECT
+public:
+    PropertyTypeTile(QString type, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
+    const QString& type() const { return type_; }
+    bool selected() const { return selected_; }
+    void setSelected(bool selected);
+    // How far the chosen look is drawn: 0 at rest, 1 chosen, between while it changes.
+    double selection() const { return amount_; }
+    // The look as drawn now.
+    QColor fillColor() const;
+    QColor borderColor() const;
+    double borderWidth() const;
+    QColor iconColor() const;
+    int labelWeight() const;
+
+protected:
+    CornerRadii boxRadius() const override;
+    void paintBox(QPainter& p, const QRectF& box) override;
+
+private:
+    QString type_;
+    bool selected_;
+    double amount_;
+    QVariantAnimation* change_;
+};
+
 class PropertyFormState : public QWidget {
     Q_OBJECT
 public:
@@ -110,7 +141,7 @@ public:
     const QList<FormTextField*>& unitFields() const { return unitFields_; }
     // How many unit fields show now.
     int visibleUnitCount() const;
-    QList<QWidget*> typeTiles() const { return typeTiles_; }
+    const QList<PropertyTypeTile*>& typeTiles() const { return typeTiles_; }
     FormAttachmentStrip* attachmentStrip() const { return strip_; }
     // Drops a photo or PDF from the form (a stored one leaves the record when it is saved).
     void removeAttachment(FormAttachmentStrip::Kind kind, int index);
@@ -180,7 +211,7 @@ private:
     QList<FormTextField*> unitFields_;
     QVBoxLayout* unitBox_ = nullptr;
     QGridLayout* typeGrid_ = nullptr;
-    QList<QWidget*> typeTiles_;
+    QList<PropertyTypeTile*> typeTiles_;
     QVBoxLayout* ownerBox_ = nullptr;
     AppText* ownerText_ = nullptr;
     FormAttachmentStrip* strip_ = nullptr;

@@ -99,7 +99,7 @@ void PropertiesListBody::followQuery() {
          QVariant::fromValue(query_.searchText + QLatin1Char('\n') + query_.propertyType.value_or(QString()) +
                              QLatin1Char('\n') + memberName(query_.sort)),
          propertiesEmptyView(query_));
-    count_->follow(deps_.repo.countProperties(searchTextOf(query_.searchText), query_.propertyType));
+    count_->follow(deps_.repo.watchPropertyCount(query_.propertyType, searchTextOf(query_.searchText)));
 }
 
 QCoro::Task<void> PropertiesListBody::requestDelete(Property property) {
@@ -255,7 +255,8 @@ void PropertiesScreen::rebuildChips() {
 
 void PropertiesScreen::afterFirstFrame() {
     if (closed()) return;
-    if (initialSearch_ && !initialSearch_->trimmed().isEmpty()) {
+    // Blanks too replace a stored search: they list like no search.
+    if (initialSearch_ && !initialSearch_->isEmpty()) {
         searchText_->show(*initialSearch_);
         state().update([&](PropertiesListValues& s) { s.searchText = *initialSearch_; });
     }

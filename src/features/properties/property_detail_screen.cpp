@@ -33,6 +33,8 @@
 #include "ui/history/history_text.h"
 #include "ui/history/history_tile.h"
 #include "ui/inputs/wrap_layout.h"
+#include "ui/sheet_drag_handle.h"
+#include "ui/sheets/draggable_sheet.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/style/display_metrics.h"
 #include "ui/style/metrics.h"
@@ -45,6 +47,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -93,6 +96,27 @@ private:
 };
 
 ColorRole fixedRole(const char* name, const QColor& c) { return ColorRole{name, c, c}; }
+
+// A job of the units sheet: the hover fill of a tappable row inside a border of its dot colour.
+class UnitJobChip : public HoverTapRow {
+public:
+    UnitJobChip(QColor border, std::function<void()> onTap) : HoverTapRow(std::move(onTap)), border_(border) {
+        setObjectName(QStringLiteral("propertyUnitJobChip"));
+    }
+
+protected:
+    CornerRadii boxRadius() const override { return CornerRadii::all(Radius::sm); }
+    void paintBox(QPainter& p, const QRectF& box) override {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = box.adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(border_, Layout::hairline));
+        p.setBrush(underMouse() ? Palette::raised() : QColor(Qt::transparent));
+        p.drawRoundedRect(r, Radius::sm, Radius::sm);
+    }
+
+private:
+    QColor border_;
+};
 
 // The units sheet's body: one card per unit name with its jobs, rebuilt when the jobs change.
 class PropertyUnitsSheet : public QWidget {
@@ -144,25 +168,28 @@ private:
         h->addWidget(new IconView(chevron(), IconSize::lg, Palette::textMuted, head));
         v->addWidget(head);
         if (!muted) {
-            auto* chips = new QWidget(card);
+            // The wrap lays out edge to edge, so the padding is the box's around it.
+            auto* chipsBox = new QWidget(card);
+            auto* pad = new QVBoxLayout(chipsBox);
+            pad->setContentsMargins(Spacing::md, 0, Spacing::md, Spacing::md);
+            auto* chips = new QWidget(chipsBox);
+            pad->addWidget(chips);
             auto* flow = new WrapLayout(Spacing::sm, chips);
-            flow->setContentsMargins(Spacing::md, 0, Spacing::md, Spacing::md);
             for (const Job& job : jobs) {
                 const QString jobId = job.id;
-                auto* chip = new HoverTapRow([screen, sheet, jobId] {
+                const QColor dot = unitJobDotColor(job.status);
+                auto* chip = new UnitJobChip(dot, [screen, sheet, jobId] {
                     if (sheet) sheet->closeWithoutValue();
                     if (screen) screen->openJob(jobId);
                 });
-                chip->setObjectName(QStringLiteral("propertyUnitJobChip"));
                 auto* ch = new QHBoxLayout(chip);
                 ch->setContentsMargins(Spacing::sm, Spacing::xs, Spacing::sm, Spacing::xs);
                 ch->setSpacing(Spacing::xs);
-                const QColor dot = unitJobDotColor(job.status);
                 ch->addWidget(new IconView(QStringLiteral("circle"), IconSize::xs, fixedRole("unitJobDot", dot), chip));
                 ch->addWidget(new AppText(labelOrUnknown(job.title), AppTextStyles::caption(), 1, chip));
                 flow->addWidget(chip);
             }
-            v->addWidget(chips);
+            v->addWidget(chipsBox);
         }
         return card;
     }
@@ -501,30 +528,37 @@ void PropertyDetailScreen::openUnitsSheet() {
     const QStringList units = property_->units;
     const QString title = propertyTitle(*property_);
     QPointer<PropertyDetailScreen> self(this);
-    const double fraction = unitsSheetFraction(int(units.size()));
+    const SheetExtent extent{unitsSheetFraction(int(units.size())), PM::unitsSheetMinFraction,
+                             PM::unitsSheetMaxFraction};
     SheetOptions options;
     options.maxHeightFactor = PM::unitsSheetMaxFraction;
-    auto builder = [self, units, title, fraction](BottomSheet& sheet) -> QWidget* {
-        auto* content = new QWidget;
-        if (QWidget* w = self ? self->window() : nullptr) content->setMinimumHeight(int(w->height() * fraction));
-        auto* v = new QVBoxLayout(content);
-        v->setContentsMargins(Spacing::xl, Spacing::lg, Spacing::xl, Spacing::lg);
-        v->setSpacing(Spacing::md);
-        auto* head = new QHBoxLayout();
+    // The body follows the pointer itself, between its least and greatest share.
+    options.enableDrag = false;
+    auto builder = [self, units, title, extent](BottomSheet& sheet) -> QWidget* {
+        auto* body = new DraggableSheetBody(extent);
+        body->setObjectName(QStringLiteral("propertyUnitsSheetBody"));
+        auto* header = new QWidget(body);
+        auto* top = bareColumn(header, 0);
+        top->addWidget(new SheetDragHandle(header));
+        auto* headRow = new QWidget(header);
+        auto* head = new QHBoxLayout(headRow);
+        head->setContentsMargins(Spacing::xl, Spacing::sm, Spacing::xl, Spacing::md);
         head->setSpacing(Spacing::md);
-        head->addWidget(new IconView(QStringLiteral("apartment"), IconSize::xl, Palette::primary, content));
-        auto* texts = new QWidget(content);
+        head->addWidget(new IconView(QStringLiteral("apartment"), IconSize::xl, Palette::primary, headRow));
+        auto* texts = new QWidget(headRow);
         auto* tv = bareColumn(texts, Spacing::xxs);
         tv->addWidget(new AppText(title, AppTextStyles::titleMedium(), 1, texts));
         tv->addWidget(new AppText(propertyUnitsLabel(units.size()), AppTextStyles::bodyMediumSecondary(), 1, texts));
         head->addWidget(texts, 1);
-        v->addLayout(head);
+        top->addWidget(headRow);
+        body->addHeader(header);
         if (self) {
             auto* list = new PropertyUnitsSheet(self, sheet, units);
-            auto* scroll = new CenteredScrollBody({list}, CenteredScrollBodyOptions{}, content);
-            v->addWidget(scroll, 1);
+            CenteredScrollBodyOptions scrollOptions;
+            scrollOptions.padding = QMargins(Spacing::xl, 0, Spacing::xl, Spacing::lg);
+            body->setBody(new CenteredScrollBody({list}, scrollOptions, body));
         }
-        return content;
+        return body;
     };
     detach(
         [](auto b, QWidget* ctx, SheetOptions o) -> QCoro::Task<void> {
@@ -583,6 +617,8 @@ QCoro::Task<void> PropertyDetailScreen::deleteProperty() {
         } catch (...) {}
         return std::nullopt;
     };
+    // Jobs still using the property are an expected answer, not a fault to trace.
+    how.traceRefusal = false;
     QCoro::Task<void> run = runDetailDelete(
         this, [self] { return !self || self->closed_; }, guard_, [repo, id] { return repo.deleteProperty(id); },
         std::move(how),

@@ -48,8 +48,8 @@ ListStream<Property> PropertyRepo::watchProperties(qint64 limit, std::optional<Q
     return database().dao<PropertiesDao>().watchForList(q).map(&Property::fromRow);
 }
 
-ListStream<qint64> PropertyRepo::countProperties(std::optional<QString> searchText,
-                                                 std::optional<QString> propertyType) const {
+ListStream<qint64> PropertyRepo::watchPropertyCount(std::optional<QString> propertyType,
+                                                    std::optional<QString> searchText) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId) return ListStream<qint64>::just({0});
     PropertyListQuery q;

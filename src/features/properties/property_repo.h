@@ -94,8 +94,8 @@ public:
 
     // How many of them the list with this search and type shows, live; a blank search counts
     // as none. Nobody signed in: one 0.
-    ListStream<qint64> countProperties(std::optional<QString> searchText = {},
-                                       std::optional<QString> propertyType = {}) const;
+    ListStream<qint64> watchPropertyCount(std::optional<QString> propertyType = {},
+                                          std::optional<QString> searchText = {}) const;
 
     // The signed-in user's property with this id unless it is deleted; none
     // for another user's id or when nobody is signed in.

@@ -10,6 +10,7 @@
 #include "ui/style/list_metrics.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
+#include "ui/style/property_style.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -79,7 +80,9 @@ PropertyTile::PropertyTile(Property property, std::function<void()> onTap, std::
     ar->setSpacing(Spacing::sm);
     ar->addWidget(new IconView(QStringLiteral("location_on"), IconSize::sm, Palette::textSecondary, addressRow), 0,
                   Qt::AlignVCenter);
-    ar->addWidget(new AppText(propertyAddressLine(property_), AppTextStyles::caption(), 1, addressRow), 1);
+    address_ = new AppText(propertyAddressLine(property_), AppTextStyles::caption(), PropertyMetrics::tileAddressLines,
+                           addressRow);
+    ar->addWidget(address_, 1);
     column->addWidget(new InfoPanel(
         {addressRow}, QMargins(Spacing::md, ListMetrics::rowPanelPadV, Spacing::md, ListMetrics::rowPanelPadV)));
     column->addStretch(1);

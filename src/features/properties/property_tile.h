@@ -8,6 +8,7 @@
 
 namespace qw {
 
+class AppText;
 class MarqueeText;
 
 // The type a tile shows: the stored one, residential when empty.
@@ -29,10 +30,12 @@ public:
     // The unit pill, or none when the unit count is 0; the client line, or none without a name.
     QWidget* unitPill() const { return units_; }
     QWidget* clientLine() const { return client_; }
+    AppText* addressText() const { return address_; }
 
 private:
     Property property_;
     MarqueeText* title_;
+    AppText* address_;
     QWidget* units_ = nullptr;
     QWidget* client_ = nullptr;
 };

@@ -12,14 +12,17 @@
 #include "ui/tappable_surface.h"
 #include "ui/theme_service.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 #include <cmath>
 
 namespace qw {
@@ -189,19 +192,52 @@ KeyImageThumbnail::KeyImageThumbnail(std::optional<QString> path, std::optional<
     outer->addWidget(frame);
     if (path && !path->isEmpty()) {
         auto* body = frame->addClippedBody();
-        auto* l = new QVBoxLayout(body);
+        auto* l = new QGridLayout(body);
         l->setContentsMargins(0, 0, 0, 0);
         image_ = new AttachmentTile(keyImagePublicUrl(*path), body);
         image_->setFit(AttachmentFit::contain);
         badge_ = new KeyTypeBadge(type, badgeSide);
         image_->setFallback(badge_);
-        l->addWidget(image_);
+        l->addWidget(image_, 0, 0);
+        // The tile's own placeholder stays unseen: a small ring turns while the photo loads,
+        // then the photo fades in over the box's background.
+        photoFade_ = new QGraphicsOpacityEffect(image_);
+        image_->setGraphicsEffect(photoFade_);
+        ring_ = new SpinnerView(KM::thumbRing, KM::thumbRingStroke, body);
+        ring_->setFixedSize(KM::thumbRing, KM::thumbRing);
+        ring_->setColor(keyTint(KP::accent, 0.4));
+        l->addWidget(ring_, 0, 0, Qt::AlignCenter);
+        fadeIn_ = new QVariantAnimation(this);
+        fadeIn_->setDuration(KM::thumbFadeMs);
+        connect(fadeIn_, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& v) { photoFade_->setOpacity(v.toDouble()); });
+        connect(image_, &AttachmentTile::viewChanged, this, [this](AttachmentTile::View view) { showView(view); });
+        showView(image_->view());
     } else {
         auto* l = new QVBoxLayout(frame);
         l->setContentsMargins(0, 0, 0, 0);
         badge_ = new KeyTypeBadge(type, badgeSide, frame);
         l->addWidget(badge_, 0, Qt::AlignCenter);
     }
+}
+
+double KeyImageThumbnail::photoOpacity() const { return photoFade_ ? photoFade_->opacity() : 1.0; }
+
+void KeyImageThumbnail::showView(AttachmentTile::View view) {
+    ring_->setVisible(view == AttachmentTile::View::placeholder);
+    fadeIn_->stop();
+    if (view == AttachmentTile::View::placeholder) {
+        photoFade_->setOpacity(0);
+        return;
+    }
+    // A failed photo shows the badge at once; only a photo fades in.
+    if (view == AttachmentTile::View::failed || Motion::reduced()) {
+        photoFade_->setOpacity(1);
+        return;
+    }
+    fadeIn_->setStartValue(photoFade_->opacity());
+    fadeIn_->setEndValue(1.0);
+    fadeIn_->start();
 }
 
 // ---- gallery ----
@@ -302,7 +338,6 @@ private:
 KeyImageGallery::KeyImageGallery(const VehicleKeyRecord& record, int height, QWidget* parent)
     : QWidget(parent), paths_(imagesOf(record)), height_(height) {
     setObjectName(QStringLiteral("keyImageGallery"));
-    setAttribute(Qt::WA_Hover);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(Spacing::sm);
@@ -316,7 +351,10 @@ KeyImageGallery::KeyImageGallery(const VehicleKeyRecord& record, int height, QWi
         return;
     }
     box_ = new QWidget(this);
+    box_->setObjectName(QStringLiteral("keyGalleryBox"));
     box_->setFixedHeight(height);
+    // The arrows follow the pointer over the photos only, not over the dots below them.
+    box_->installEventFilter(this);
     strip_ = new QWidget(box_);
     for (int i = 0; i < paths_.size(); ++i) {
         auto* card =
@@ -337,6 +375,7 @@ KeyImageGallery::KeyImageGallery(const VehicleKeyRecord& record, int height, QWi
             {}, KM::cardRadius, card);
         tap->setObjectName(QStringLiteral("keyGalleryPageTap"));
         tap->setShowFocusRing(false);
+        tap->installEventFilter(this);
         card->installEventFilter(this);
         tap->setProperty("page", i);
         pages_ << card;
@@ -348,15 +387,10 @@ KeyImageGallery::KeyImageGallery(const VehicleKeyRecord& record, int height, QWi
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
     slide_->setEasingCurve(curve);
-    connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        offset_ = value.toDouble();
-        const int shown = int(std::lround(offset_));
-        if (shown != current_) {
-            current_ = shown;
-            refresh();
-        }
-        layoutPages();
-    });
+    connect(slide_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setOffset(value.toDouble()); });
+    wheelSettle_ = Motion::clockTimer(this, KM::galleryWheelSettleMs);
+    connect(wheelSettle_, &QVariantAnimation::finished, this, [this] { settleFrom(wheelStartPage_); });
     if (paths_.size() >= 2) {
         left_ = new GalleryArrowButton(
             QStringLiteral("chevron_left"), [this] { goBy(-1); }, box_);
@@ -379,6 +413,35 @@ KeyImageGallery::KeyImageGallery(const VehicleKeyRecord& record, int height, QWi
         v->addWidget(dots);
     }
     refresh();
+}
+
+void KeyImageGallery::setOffset(double offset) {
+    offset_ = std::clamp(offset, 0.0, double(std::max(0, int(paths_.size()) - 1)));
+    // The page nearest the view is the current one, also while the pages move.
+    const int shown = int(std::lround(offset_));
+    if (shown != current_) {
+        current_ = shown;
+        refresh();
+    }
+    layoutPages();
+}
+
+double KeyImageGallery::pageWidth() const { return box_ ? box_->width() * KM::galleryPageShare : 0; }
+
+void KeyImageGallery::dragBy(double dx) {
+    const double w = pageWidth();
+    if (w <= 0 || paths_.size() < 2) return;
+    slide_->stop();
+    setOffset(offset_ - dx / w);
+}
+
+void KeyImageGallery::settleFrom(int startPage) {
+    // A fifth of a page is enough to turn it; a longer move lands on the nearest page.
+    const double moved = offset_ - startPage;
+    int target = startPage;
+    if (std::abs(moved) >= KM::galleryTurnShare)
+        target = startPage + (moved > 0 ? 1 : -1) * std::max(1, int(std::lround(std::abs(moved))));
+    goTo(target);
 }
 
 void KeyImageGallery::goBy(int step) { goTo(current_ + step); }
@@ -422,20 +485,86 @@ void KeyImageGallery::resizeEvent(QResizeEvent* e) {
 }
 
 bool KeyImageGallery::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize) layoutPages();
+    switch (event->type()) {
+    case QEvent::Resize: layoutPages(); break;
+    case QEvent::Enter:
+    case QEvent::Leave:
+        if (watched == box_) {
+            hovered_ = event->type() == QEvent::Enter;
+            refresh();
+        }
+        break;
+    case QEvent::Wheel:
+        if (watched == box_ && wheelTurnsPages(static_cast<QWheelEvent*>(event))) return true;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+        if (watched->objectName() == QLatin1String("keyGalleryPageTap"))
+            return pointerDrags(static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event));
+        break;
+    default: break;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
-void KeyImageGallery::enterEvent(QEnterEvent* e) {
-    QWidget::enterEvent(e);
-    hovered_ = true;
-    refresh();
+bool KeyImageGallery::pointerDrags(QWidget* page, QMouseEvent* e) {
+    if (paths_.size() < 2 || cancellingTap_) return false;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+        if (e->button() != Qt::LeftButton) return false;
+        pressX_ = e->globalPosition().x();
+        dragStartPage_ = int(std::lround(offset_));
+        dragging_ = false;
+        return false;
+    case QEvent::MouseMove: {
+        if (!pressX_ || !(e->buttons() & Qt::LeftButton)) return false;
+        const double dx = e->globalPosition().x() - *pressX_;
+        if (!dragging_) {
+            if (std::abs(dx) < QApplication::startDragDistance()) return false;
+            dragging_ = true;
+            dragX_ = *pressX_;
+            // The photo under the pointer is not tapped once the pages move.
+            QMouseEvent cancel(QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1), Qt::LeftButton,
+                               Qt::NoButton, Qt::NoModifier);
+            cancellingTap_ = true;
+            QCoreApplication::sendEvent(page, &cancel);
+            cancellingTap_ = false;
+        }
+        dragBy(e->globalPosition().x() - dragX_);
+        dragX_ = e->globalPosition().x();
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        pressX_.reset();
+        if (!dragging_) return false;
+        dragging_ = false;
+        settleFrom(dragStartPage_);
+        return true;
+    }
+    default: return false;
+    }
 }
 
-void KeyImageGallery::leaveEvent(QEvent* e) {
-    QWidget::leaveEvent(e);
-    hovered_ = false;
-    refresh();
+bool KeyImageGallery::wheelTurnsPages(QWheelEvent* e) {
+    if (paths_.size() < 2) return false;
+    const bool turning = wheelSettle_->state() == QAbstractAnimation::Running;
+    if (e->phase() == Qt::ScrollEnd) {
+        if (!turning) return false;
+        wheelSettle_->stop();
+        settleFrom(wheelStartPage_);
+        return true;
+    }
+    const QPoint pixels = e->pixelDelta();
+    const QPointF delta = !pixels.isNull() ? QPointF(pixels) : QPointF(e->angleDelta()) / 120.0 * KM::galleryWheelStep;
+    // Vertical scrolling belongs to the page around the gallery.
+    if (std::abs(delta.x()) <= std::abs(delta.y())) return false;
+    if (!turning) wheelStartPage_ = int(std::lround(offset_));
+    dragBy(delta.x());
+    // Without an end phase the pages settle once the scrolling pauses.
+    wheelSettle_->stop();
+    wheelSettle_->start();
+    return true;
 }
 
 }  // namespace qw

@@ -2,6 +2,7 @@
 // Small display pieces of the key screens: tinted pills (spec chips, info
 // chips, tags, badges), choice pills, the key type badge, key photo
 // thumbnails and the photo gallery of a record.
+#include "features/attachments/attachment_tile.h"
 #include "features/vehicle_keys/vehicle_key_record.h"
 #include "ui/app_text_styles.h"
 #include "ui/style/palette.h"
@@ -11,13 +12,16 @@
 #include <functional>
 #include <optional>
 
+class QGraphicsOpacityEffect;
+class QMouseEvent;
 class QVariantAnimation;
+class QWheelEvent;
 
 namespace qw {
 
-class AppText;
-class AttachmentTile;
-class TappableSurface;
+// chips, tags, badges), choice pills, the key type badge, key photo
+// thumbnails and the photo gallery of a record.
+#include "features/attachments/attachment_tile.h"
 
 // A role of both modes' colour of `base` at an opacity.
 ColorRole keyTint(const ColorRole& base, double alpha);
@@ -120,14 +124,23 @@ public:
                       QWidget* parent = nullptr);
     AttachmentTile* image() const { return image_; }
     KeyTypeBadge* badge() const { return badge_; }
+    // The ring shown while the photo loads; none without a photo.
+    SpinnerView* loadingRing() const { return ring_; }
+    // How far the photo has faded in (1 without a photo).
+    double photoOpacity() const;
 
 private:
+    void showView(AttachmentTile::View view);
     AttachmentTile* image_ = nullptr;
     KeyTypeBadge* badge_ = nullptr;
+    SpinnerView* ring_ = nullptr;
+    QGraphicsOpacityEffect* photoFade_ = nullptr;
+    QVariantAnimation* fadeIn_ = nullptr;
 };
 
 // The record's photos as pages with peeking neighbours, hover arrows and page dots; the key
-// type badge on a faint box without photos. A tap on a photo opens the photo viewer.
+// type badge on a faint box without photos. A tap on a photo opens the photo viewer; a drag or
+// a sideways scroll turns the pages.
 class KeyImageGallery : public QWidget {
     Q_OBJECT
 public:
@@ -143,15 +156,26 @@ public:
     QList<QWidget*> dots() const { return dots_; }
     QWidget* pageStrip() const { return strip_; }
 
+    // Moves the pages with the pointer by dx pixels (positive: to the previous page), as a drag
+    // or a sideways scroll does; the current page follows the page nearest the view.
+    void dragBy(double dx);
+    // Ends a drag or scroll begun on startPage: a fifth of a page turns it, a longer move lands
+    // on the nearest page.
+    void settleFrom(int startPage);
+    // The scroll position in pages.
+    double offset() const { return offset_; }
+
 protected:
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void layoutPages();
     void refresh();
+    void setOffset(double offset);
+    double pageWidth() const;
+    bool pointerDrags(QWidget* page, QMouseEvent* e);
+    bool wheelTurnsPages(QWheelEvent* e);
     QStringList paths_;
     int height_;
     int current_ = 0;
@@ -164,6 +188,13 @@ private:
     QWidget* right_ = nullptr;
     QList<QWidget*> dots_;
     QVariantAnimation* slide_ = nullptr;
+    QVariantAnimation* wheelSettle_ = nullptr;
+    int wheelStartPage_ = 0;
+    std::optional<double> pressX_;
+    double dragX_ = 0;
+    int dragStartPage_ = 0;
+    bool dragging_ = false;
+    bool cancellingTap_ = false;
 };
 
 }  // namespace qw

@@ -45,10 +45,11 @@ VehiclePickTile::VehiclePickTile(Vehicle vehicle, std::function<void()> onSelect
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(KM::pickGap);
+    row->setSpacing(0);
     auto* square = new IconView(QStringLiteral("directions_car"), IconSize::xl, accent, content);
     square->setBox(KM::pickSquare, fixedRole("vehiclePickSquare", withAlpha(accent_, 0.15)), KM::pickRadius);
     row->addWidget(square, 0, Qt::AlignVCenter);
+    row->addSpacing(KM::pickGap);
     auto* texts = new QWidget(content);
     auto* tv = new QVBoxLayout(texts);
     tv->setContentsMargins(0, 0, 0, 0);
@@ -72,6 +73,7 @@ VehiclePickTile::VehiclePickTile(Vehicle vehicle, std::function<void()> onSelect
         bl->addWidget(new AppText(vehicle.licensePlate.toUpper(), plate, 1, badge));
         badge->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         plate_ = badge;
+        row->addSpacing(KM::pickPlateGap);
         row->addWidget(badge, 0, Qt::AlignVCenter);
     }
     SurfaceCard::Options o;
@@ -80,6 +82,8 @@ VehiclePickTile::VehiclePickTile(Vehicle vehicle, std::function<void()> onSelect
     o.cornerRadius = KM::pickRadius;
     o.padding = Spacing::md;
     o.expandChild = true;
+    // Hovered, only the border and the shadow change; the tile keeps its size.
+    o.lift.scale = 1.0;
     o.lift.liftMs = KM::pickHoverMs;
     o.lift.boxMs = KM::pickHoverMs;
     card_ = new SurfaceCard(content, o, this);
@@ -138,8 +142,10 @@ VehicleListCard::VehicleListCard(Vehicle vehicle, std::function<void()> onTap, s
     auto* ph = new QHBoxLayout(person);
     ph->setContentsMargins(0, 0, 0, 0);
     ph->setSpacing(KM::listCardPersonGap);
-    ph->addWidget(new IconView(QStringLiteral("person"), KM::listCardPersonIcon, Palette::textMuted, person));
-    ph->addWidget(new AppText(client_, AppTextStyles::caption().withColor(Palette::textMuted()), 1, person), 1);
+    clientIcon_ = new IconView(QStringLiteral("person"), KM::listCardPersonIcon, Palette::textSecondary, person);
+    ph->addWidget(clientIcon_);
+    clientLine_ = new AppText(client_, AppTextStyles::caption().withColor(Palette::textSecondary()), 1, person);
+    ph->addWidget(clientLine_, 1);
     v->addWidget(new InfoPanel({person}));
     SurfaceCard::Options o;
     o.accentColor = accent_;

@@ -10,6 +10,7 @@
 namespace qw {
 
 class AppText;
+class IconView;
 class SurfaceCard;
 
 // The first rule whose word occurs in the lower-cased text: lorry, two-wheeler, minibus,
@@ -26,6 +27,7 @@ public:
     QString titleText() const;
     QWidget* plateBadge() const { return plate_; }
     AppText* colourText() const { return colour_; }
+    AppText* title() const { return title_; }
     SurfaceCard* card() const { return card_; }
 
 private:
@@ -49,6 +51,8 @@ public:
     QString clientText() const { return client_; }
     bool hasPlate() const { return hasPlate_; }
     bool hasYear() const { return hasYear_; }
+    IconView* clientIcon() const { return clientIcon_; }
+    AppText* clientLine() const { return clientLine_; }
     SurfaceCard* card() const { return card_; }
 
 private:
@@ -59,6 +63,8 @@ private:
     QString client_;
     bool hasPlate_ = false;
     bool hasYear_ = false;
+    IconView* clientIcon_ = nullptr;
+    AppText* clientLine_ = nullptr;
     SurfaceCard* card_;
 };
 

@@ -105,10 +105,17 @@ SpinnerView::SpinnerView(int side, double stroke, QWidget* parent)
     followTheme(this);
 }
 
+void SpinnerView::setColor(const ColorRole& color) {
+    color_ = color;
+    update();
+}
+
+QColor SpinnerView::color() const { return color_ ? color_->current() : Palette::primary(); }
+
 void SpinnerView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRectF square(QRectF(rect()).center() - QPointF(side_ / 2.0, side_ / 2.0), QSizeF(side_, side_));
-    paintSpinner(p, square, turn_->currentValue().toDouble(), Palette::primary(), stroke_);
+    paintSpinner(p, square, turn_->currentValue().toDouble(), color(), stroke_);
 }
 
 IconView::IconView(const QString& icon, int iconSize, const ColorRole& color, QWidget* parent)

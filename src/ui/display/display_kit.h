@@ -30,6 +30,9 @@ class SpinnerView : public QWidget {
 public:
     SpinnerView(int side, double stroke, QWidget* parent = nullptr);
     QSize sizeHint() const override { return QSize(side_, side_); }
+    // The ring's colour; the primary colour until set.
+    void setColor(const ColorRole& color);
+    QColor color() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -37,6 +40,7 @@ protected:
 private:
     int side_;
     double stroke_;
+    std::optional<ColorRole> color_;
     QVariantAnimation* turn_;
 };
 

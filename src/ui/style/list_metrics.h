@@ -134,6 +134,7 @@ constexpr int listGridPadBottom = 80;  // room for the floating button under the
 // The module lists' grids: every row card stands in a tile this high, so each keeps to two
 // lines beside its icon over a one-line panel, with these tighter paddings and gaps.
 constexpr int moduleTileHeight = 120;
+constexpr int propertyTileHeight = 130;  // the property's address panel takes two lines
 constexpr int rowCardPadding = Spacing::md;
 constexpr int rowCardGap = Spacing::xsPlus;   // between the top row and the panel under it
 constexpr int rowCardLineGap = Spacing::xxs;  // between the two lines beside the icon

@@ -30,6 +30,7 @@ constexpr int typeChipsTop = Spacing::lg;
 constexpr int typeChipsHeight = 36;
 constexpr int chipGap = Spacing::sm;
 constexpr int countCardTop = Spacing::xxl;
+constexpr int tileAddressLines = 2;
 // The details and unit pages.
 constexpr int maxWidth = 1100;
 constexpr int pagePadding = Spacing::xl;
@@ -39,6 +40,8 @@ constexpr int sectionGap = Spacing::xxxl;
 constexpr int recordBadgeInset = 14;
 constexpr int typeIconLarge = 40;
 constexpr int typeTileLarge = 80;
+// The units sheet is dragged between these shares of the window.
+constexpr double unitsSheetMinFraction = 0.3;
 constexpr double unitsSheetMaxFraction = 0.95;
 // The form: the type grid (three columns of tiles 2.4 times as wide as high, 10 apart) and
 // the gap between fields.
@@ -47,6 +50,7 @@ constexpr int typeGridGap = Spacing::smPlus;
 constexpr int typeGridTileHeight = 64;
 constexpr double typeGridAspect = 2.4;
 constexpr double typeGridSelectedBorder = 2;
+constexpr int typeGridChangeMs = 200;
 constexpr int fieldGap = Spacing::md;
 // The selection page's tile.
 constexpr int selectionIconBox = 44;
