@@ -19,9 +19,9 @@ class QWheelEvent;
 
 namespace qw {
 
-// chips, tags, badges), choice pills, the key type badge, key photo
-// thumbnails and the photo gallery of a record.
-#include "features/attachments/attachment_tile.h"
+class AppText;
+class SpinnerView;
+class TappableSurface;
 
 // A role of both modes' colour of `base` at an opacity.
 ColorRole keyTint(const ColorRole& base, double alpha);
