@@ -9,6 +9,7 @@
 #include "form_column_checks.h"
 #include "record_guard_checks.h"
 #include "settings/settings_service.h"
+#include "support/refusing_attachment_cache.h"
 #include "support/toast_probe.h"
 #include "tour_step_checks.h"
 #include "ui/app_button.h"
@@ -70,6 +71,9 @@ protected:
         return out;
     }
 
+    // Stored photos are looked up as the form fills; their downloads are refused at once, so
+    // no retry waits past the test.
+    test::RefusingAttachmentCache attachments;
     QStringList types = {"properties.type_residential", "properties.type_office"};
     bool closed = false;
     std::optional<QVariantMap> closedWith;
