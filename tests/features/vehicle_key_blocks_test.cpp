@@ -19,6 +19,7 @@
 #include "ui/ui_test_support.h"
 
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -27,6 +28,12 @@
 
 namespace qw::test {
 namespace {
+
+// How far a thumbnail's photo has faded in, as drawn (1 without a fade).
+double photoOpacity(const KeyImageThumbnail& thumb) {
+    auto* fade = thumb.image() ? qobject_cast<QGraphicsOpacityEffect*>(thumb.image()->graphicsEffect()) : nullptr;
+    return fade ? fade->opacity() : 1.0;
+}
 
 Json parse(const char* text) { return Json::parse(text); }
 
@@ -213,7 +220,7 @@ TEST_F(KeyBlocksTest, VehicleTilesShowWhatTheVehicleHas) {
     VehicleListCard blank(unknown, {}, {});
     EXPECT_EQ(blank.titleText(), translate("common.unknown"));
     VehiclePickTile pick(v, {});
-    EXPECT_EQ(pick.titleText(), QStringLiteral("Ford Transit"));
+    EXPECT_EQ(pick.title()->text(), QStringLiteral("Ford Transit"));
     ASSERT_TRUE(pick.plateBadge());
     EXPECT_TRUE(textsIn(pick.plateBadge()).contains(QStringLiteral("AB-123")));
     EXPECT_EQ(pick.colourText(), nullptr);
@@ -221,7 +228,7 @@ TEST_F(KeyBlocksTest, VehicleTilesShowWhatTheVehicleHas) {
     v.licensePlate.clear();
     v.color = QStringLiteral("Blue");
     VehiclePickTile second(v, {});
-    EXPECT_EQ(second.titleText(), QStringLiteral("Ford Transit (2019)"));
+    EXPECT_EQ(second.title()->text(), QStringLiteral("Ford Transit (2019)"));
     EXPECT_EQ(second.plateBadge(), nullptr);
     EXPECT_EQ(second.accent(), pick.accent());  // same make, same colour
 }
@@ -312,8 +319,8 @@ TEST_F(KeyBlocksTest, AThumbnailShowsARingWhileLoadingThenFadesThePhotoIn) {
         step.act();
         if (step.ms) clock->advance(step.ms);
         EXPECT_EQ(thumb.loadingRing()->isVisibleTo(&thumb), step.ring);
-        EXPECT_GE(thumb.photoOpacity(), step.low);
-        EXPECT_LE(thumb.photoOpacity(), step.high);
+        EXPECT_GE(photoOpacity(thumb), step.low);
+        EXPECT_LE(photoOpacity(thumb), step.high);
         EXPECT_EQ(thumb.badge()->isVisibleTo(&thumb), step.badge);
     }
     KeyImageThumbnail none(std::nullopt, KeyType::smartKey, 116, 116, 12);

@@ -147,7 +147,7 @@ TEST_F(VehicleSelectionTest, TheClientsVehiclesSearchedAndPicked) {
     pumpEvents();
     VehiclePickTile* focus = nullptr;
     for (VehiclePickTile* t : page->findChildren<VehiclePickTile*>())
-        if (t->titleText() == "Ford Focus") focus = t;
+        if (t->title()->text() == "Ford Focus") focus = t;
     ASSERT_TRUE(focus);
     QTest::mouseClick(focus->card()->surface(), Qt::LeftButton);
     timers.advance(std::chrono::milliseconds(199));

@@ -110,7 +110,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = box.adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(QPen(border_, Layout::hairline));
-        p.setBrush(underMouse() ? Palette::raised() : QColor(Qt::transparent));
+        p.setBrush(underMouse() ? QBrush(Palette::raised()) : QBrush(Qt::NoBrush));
         p.drawRoundedRect(r, Radius::sm, Radius::sm);
     }
 

@@ -119,8 +119,6 @@ void KeyChoicePill::setSelected(bool selected) {
     fade_->start();
 }
 
-QString KeyChoicePill::label() const { return label_->text(); }
-
 QColor KeyChoicePill::fillNow() const { return lerpColor(style_.rest.fill(), style_.chosen.fill(), amount_); }
 
 void KeyChoicePill::follow() {
@@ -220,8 +218,6 @@ KeyImageThumbnail::KeyImageThumbnail(std::optional<QString> path, std::optional<
         l->addWidget(badge_, 0, Qt::AlignCenter);
     }
 }
-
-double KeyImageThumbnail::photoOpacity() const { return photoFade_ ? photoFade_->opacity() : 1.0; }
 
 void KeyImageThumbnail::showView(AttachmentTile::View view) {
     ring_->setVisible(view == AttachmentTile::View::placeholder);

@@ -80,7 +80,6 @@ public:
     bool selected() const { return selected_; }
     // How far the chosen look is drawn: 0 at rest, 1 chosen, between while fading.
     double selection() const { return amount_; }
-    QString label() const;
     QColor fillNow() const;
     TappableSurface* surface() const { return surface_; }
 
@@ -126,8 +125,6 @@ public:
     KeyTypeBadge* badge() const { return badge_; }
     // The ring shown while the photo loads; none without a photo.
     SpinnerView* loadingRing() const { return ring_; }
-    // How far the photo has faded in (1 without a photo).
-    double photoOpacity() const;
 
 private:
     void showView(AttachmentTile::View view);

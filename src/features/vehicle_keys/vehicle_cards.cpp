@@ -92,8 +92,6 @@ VehiclePickTile::VehiclePickTile(Vehicle vehicle, std::function<void()> onSelect
     box->addWidget(card_);
 }
 
-QString VehiclePickTile::titleText() const { return title_->text(); }
-
 VehicleListCard::VehicleListCard(Vehicle vehicle, std::function<void()> onTap, std::function<void()> onLongPress,
                                  QWidget* parent)
     : QWidget(parent), vehicle_(vehicle) {

@@ -24,7 +24,6 @@ class VehiclePickTile : public QWidget {
 public:
     VehiclePickTile(Vehicle vehicle, std::function<void()> onSelect, QWidget* parent = nullptr);
     QColor accent() const { return accent_; }
-    QString titleText() const;
     QWidget* plateBadge() const { return plate_; }
     AppText* colourText() const { return colour_; }
     AppText* title() const { return title_; }
