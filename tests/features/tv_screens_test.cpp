@@ -13,6 +13,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/form_text_field.h"
 #include "ui/overlay_host.h"
+#include "ui/sheets/draggable_sheet.h"
 #include "ui/theme_service.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
@@ -357,6 +358,39 @@ TEST(TvTimeZones, LabelsSearchAndTheDevicesZone) {
     EXPECT_EQ(defaultTimeZone(), QStringLiteral("Europe/Lisbon"));
     EXPECT_EQ(defaultBusinessHours().timezone, QStringLiteral("Europe/Lisbon"));
     setDefaultTimeZone(QStringLiteral("Europe/Istanbul"));
+}
+
+// The zone picker opens at 85 % of the window and is dragged between 50 % and 95 %; its
+// search narrows the list at once and a tapped row answers with its zone.
+TEST_F(TvScreensTest, TheZonePickerIsDraggedBetweenItsSharesAndAnswersWithTheTappedZone) {
+    auto chosen = test::track(showTimeZonePicker(QPointer<QWidget>(window.get()), QStringLiteral("Europe/Lisbon")));
+    ASSERT_TRUE(waitUntil([&] { return topSheet(window.get()) != nullptr; }));
+    BottomSheet* sheet = topSheet(window.get());
+    auto* body = sheet->findChild<DraggableSheetBody*>();
+    ASSERT_TRUE(body);
+    EXPECT_DOUBLE_EQ(body->fraction(), 0.85);
+    const double h = sheet->height();
+    body->dragBy(0.3 * h);
+    EXPECT_NEAR(body->fraction(), 0.55, 1e-9);
+    body->dragBy(-h);
+    EXPECT_DOUBLE_EQ(body->fraction(), 0.95);
+
+    const auto rows = [&] {
+        QStringList zones;
+        for (QWidget* row : body->findChildren<QWidget*>())
+            if (row->objectName().startsWith(u"tv_zone_") && row->objectName() != u"tv_zone_search" &&
+                row->isVisibleTo(body))
+                zones << row->objectName().mid(8);
+        return zones;
+    };
+    EXPECT_TRUE(waitUntil([&] { return rows().size() == 85; }));
+    sheet->findChild<FormTextField*>(QStringLiteral("tv_zone_search"))->setText(QStringLiteral(" LISB"));
+    EXPECT_TRUE(waitUntil([&] { return rows() == QStringList{"Europe/Lisbon"}; })) << rows().join(',').toStdString();
+    auto* lisbon = body->findChild<QWidget*>(QStringLiteral("tv_zone_Europe/Lisbon"));
+    ASSERT_TRUE(lisbon);
+    test::mouseClick(lisbon);
+    ASSERT_TRUE(waitUntil([&] { return chosen->done; }));
+    EXPECT_EQ(chosen->value, std::optional<QString>(QStringLiteral("Europe/Lisbon")));
 }
 
 TEST(TvDisplayPieces, PresetsCarryTheirDurationAndPayload) {

@@ -7,6 +7,7 @@
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
 #include "ui/form_text_field.h"
+#include "ui/sheets/draggable_sheet.h"
 #include "ui/style/tv_style.h"
 #include "ui/tappable_surface.h"
 
@@ -76,14 +77,18 @@ private:
 QCoro::Task<std::optional<QString>> showTimeZonePicker(QPointer<QWidget> context, QString current) {
     if (!context) co_return std::nullopt;
     SheetOptions options;
-    options.maxHeightFactor = TvMetrics::zonePickerStart;
+    // Full height: the body itself follows the pointer between its least and greatest share.
+    options.maxHeightFactor = 1.0;
+    options.enableDrag = false;
     QCoro::Task<std::optional<QVariant>> showing = showAppBottomSheet(
         [current](BottomSheet& sheet) -> QWidget* {
             QPointer<BottomSheet> s(&sheet);
-            auto* box = new QWidget;
-            box->setObjectName(QStringLiteral("tv_zone_picker"));
-            auto* v = new QVBoxLayout(box);
-            v->setContentsMargins(Layout::sheetSidePadding, Spacing::md, Layout::sheetSidePadding, Spacing::lg);
+            auto* body = new DraggableSheetBody(
+                {TvMetrics::zonePickerStart, TvMetrics::zonePickerMin, TvMetrics::zonePickerMax});
+            body->setObjectName(QStringLiteral("tv_zone_picker"));
+            auto* header = new QWidget(body);
+            auto* v = new QVBoxLayout(header);
+            v->setContentsMargins(Layout::sheetSidePadding, Spacing::md, Layout::sheetSidePadding, Spacing::md);
             v->setSpacing(Spacing::md);
             v->addWidget(sheetDragHandle(), 0, Qt::AlignHCenter);
             v->addWidget(new AppText(translate(QStringLiteral("tv.timezone")), AppTextStyles::titleLarge(), 1));
@@ -98,14 +103,14 @@ QCoro::Task<std::optional<QString>> showTimeZonePicker(QPointer<QWidget> context
             auto* field = new FormTextField(search);
             field->setObjectName(QStringLiteral("tv_zone_search"));
             v->addWidget(field);
+            body->addHeader(header);
             auto* scroll = new QScrollArea;
             scroll->setWidgetResizable(true);
             scroll->setFrameShape(QFrame::NoFrame);
             scroll->viewport()->setAutoFillBackground(false);
             scroll->setWidget(list);
-            v->addWidget(scroll, 1);
-            box->setMinimumHeight(int(sheet.heightLimit()));
-            return box;
+            body->setBody(scroll);
+            return body;
         },
         context, options);
     const std::optional<QVariant> chosen = co_await std::move(showing);

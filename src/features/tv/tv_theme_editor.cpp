@@ -32,11 +32,13 @@
 #include "ui/toast.h"
 
 #include <QColorDialog>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSlider>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -333,9 +335,12 @@ QWidget* TvThemeEditor::sizeSlider(int which) {
     auto* label = new AppText(QString::number(std::lround(current)), AppTextStyles::bodyMediumStrong(), 1);
     label->setAlignment(Qt::AlignCenter);
     label->setFixedWidth(EM::sizeValueWidth);
-    connect(slider, &QSlider::valueChanged, this, [this, which, label, &spec](int step) {
+    connect(slider, &QSlider::valueChanged, this, [this, which, label, slider, &spec](int step) {
         setSize(which, spec.range.min + step * stepOf(spec));
-        label->setText(QString::number(std::lround(values_.*spec.value)));
+        const QString shown = QString::number(std::lround(values_.*spec.value));
+        label->setText(shown);
+        // The value rides above the handle while it is dragged.
+        if (slider->isSliderDown()) QToolTip::showText(QCursor::pos(), shown, slider);
     });
     h->addWidget(slider, 1);
     h->addWidget(label);
