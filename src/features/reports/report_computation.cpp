@@ -748,9 +748,4 @@ ReportContext currentReportContext() {
     return context;
 }
 
-QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instant end) {
-    QCoro::Task<ReportData> task = computeReportData(db, start, end, currentReportContext());
-    co_return co_await std::move(task);
-}
-
 }  // namespace qw
