@@ -120,6 +120,10 @@ const LedgerCase kCases[] = {
      {doc("inv1", "invoice", "Paid", 100, 19, d15, "j1")}, {job("j1", "DONE", 100, 19, d10, "transfer")},
      {pay("j1", "", 30, 0.0, "cash", d01)},
      {{d15, 100, 19, 0, K::is, {{"CASH", 30}, {"TRANSFER", 70}}, "j1", "inv1"}}, {}},
+    {"job invoice marked paid by card: the unpaid part under the invoice's method, not the job's",
+     {doc("inv1", "invoice", "paid", 100, 19, d15, "j1", " card ")}, {job("j1", "DONE", 100, 19, d10, "Cash")},
+     {pay("j1", "", 30, 0.0, "cash", d01)},
+     {{d15, 100, 19, 0, K::is, {{"CASH", 30}, {"CARD", 70}}, "j1", "inv1"}}, {}},
     {"issued invoice is the main one over a later draft; an older issued one counts nothing",
      {doc("old", "invoice", "sent", 90, 9, d02, "j1"), doc("inv1", "invoice", "sent", 100, 10, d05, "j1"),
       doc("dr", "invoice", "draft", 120, 12, d20, "j1")},
@@ -149,7 +153,7 @@ const LedgerCase kCases[] = {
     {"credit note on a job invoice counts negatively for the job",
      {doc("inv1", "invoice", "paid", 100, 19, d15, "j1", "card"), creditNote("cn1", "inv1", -25, -4.75, d25)},
      {job("j1", "DONE", 100, 19, d10)}, {},
-     {{d15, 100, 19, 0, K::is, {{"CASH", 100}}, "j1", "inv1"},
+     {{d15, 100, 19, 0, K::is, {{"CARD", 100}}, "j1", "inv1"},
       {d25, -25, -4.75, 0, K::is, {{"CARD", -25}}, "j1", "cn1"}},
      {}},
     {"credit note of a till receipt is till revenue; a cancelled one counts nothing",
@@ -276,6 +280,38 @@ TEST(CiroDefteri, SplitByMethodScalesOverpaymentsDown) {
     EXPECT_NEAR(split.value("CARD"), 30, 1e-9);
     EXPECT_FALSE(split.contains("TRANSFER"));
     EXPECT_EQ(CiroDefteri::splitByMethod({}, 12, QStringLiteral("cash")), (QMap<QString, double>{{"CASH", 12}}));
+}
+
+TEST(CiroDefteri, EntryMethodBuckets) {
+    struct Case {
+        const char* name;
+        CiroKaynagi source;
+        QString method;
+        QMap<QString, double> byMethod;
+        double amount;
+        double cash, card, other;
+    };
+    const Case cases[] = {
+        {"job parts by their own methods", K::is, {}, {{"CASH", 30}, {"CARD", 20}, {"TRANSFER", 5}}, 55, 30, 20, 5},
+        {"cash in any case, empty method as other", K::belge, {}, {{"cash", 10}, {"", 4}}, 14, 10, 0, 4},
+        {"a job's parts only: nothing under its document's method", K::is, "cash", {{"CARD", 60}}, 80, 0, 60, 0},
+        {"a till entry's rest goes under its own method", K::kasa, "Card", {{"CASH", 20}}, 50, 20, 30, 0},
+        {"a till entry without a split", K::kasa, "transfer", {}, 12, 0, 0, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RevenueEntry e;
+        e.source = c.source;
+        e.paymentMethod = c.method;
+        e.byMethod = c.byMethod;
+        e.amount = c.amount;
+        double cash = 0, card = 0, other = 0;
+        allocateEntryByMethod(
+            e, [&](double v) { other += v; }, [&](double v) { card += v; }, [&](double v) { cash += v; });
+        EXPECT_NEAR(cash, c.cash, 1e-9);
+        EXPECT_NEAR(card, c.card, 1e-9);
+        EXPECT_NEAR(other, c.other, 1e-9);
+    }
 }
 
 TEST(CiroDefteri, IsRevenueDocument) {

@@ -28,6 +28,18 @@ protected:
         return DashboardRepo(d);
     }
     DashboardData load(const QString& user) { return await(repo().loadFor(user, 2, kNow)); }
+    // The reports' figures of the dashboard's month, computed at the same moment.
+    ReportData monthReport(const QString& user) {
+        ReportContext context;
+        context.userId = user;
+        context.decimalPlaces = 2;
+        context.translate = [](const QString& key) { return key; };
+        Clock::setNowForTesting(kNow);
+        const DashboardWindows w = DashboardWindows::at(kNow);
+        const ReportData r = await(computeReportData(db(), w.monthStart, w.monthEnd, context));
+        Clock::setNowForTesting(std::nullopt);
+        return r;
+    }
 
     void job(const QString& user, const char* id, const char* status, const QString& scheduled, Cells extra = {}) {
         ColumnMap m;
@@ -341,21 +353,36 @@ TEST_F(DashboardRepoTest, MonthFiguresAgreeWithTheReports) {
     expense(u, "rent", 200, true, {{"tax_deductible_amount", 20.0}});
 
     const DashboardData d = load(u);
-    ReportContext context;
-    context.userId = u;
-    context.decimalPlaces = 2;
-    context.translate = [](const QString& key) { return key; };
-    Clock::setNowForTesting(kNow);
-    const DashboardWindows w = DashboardWindows::at(kNow);
-    const ReportData r = await(computeReportData(db(), w.monthStart, w.monthEnd, context));
-    Clock::setNowForTesting(std::nullopt);
+    const ReportData r = monthReport(u);
     EXPECT_GT(d.monthRevenue, 0);
     EXPECT_DOUBLE_EQ(d.monthRevenue, r.totalRevenue);
     EXPECT_DOUBLE_EQ(d.cashRevenue, r.cashRevenue);
     EXPECT_DOUBLE_EQ(d.digitalRevenue, r.digitalRevenue);
     EXPECT_GT(d.receivables, 0);
     EXPECT_DOUBLE_EQ(d.receivables, r.pendingReceivables);
+    const DashboardWindows w = DashboardWindows::at(kNow);
     EXPECT_DOUBLE_EQ(await(repo().productCost(u, w.monthStart, w.monthEnd, 2)), r.productCost);
+}
+
+// A job's own method is only its default: the invoice it was billed with, marked paid by card,
+// counts as card on the dashboard and in the reports alike.
+TEST_F(DashboardRepoTest, ACardPaidJobInvoiceCountsAsCard) {
+    const QString u = QStringLiteral("u1");
+    document(u, "sale", "receipt", "paid", 25, at(2025, 3, 19, 9), {{"payment_method", "cash"}});
+    job(u, "billed", "DONE", at(2025, 3, 18, 9),
+        {{"completed_date", at(2025, 3, 18, 10)}, {"price", 60.0}, {"payment_method", "Cash"}});
+    document(u, "inv", "invoice", "paid", 60, at(2025, 3, 18, 11),
+             {{"job_id", u + "billed"}, {"payment_method", "CARD"}});
+
+    const DashboardData d = load(u);
+    EXPECT_DOUBLE_EQ(d.monthRevenue, 85);
+    EXPECT_DOUBLE_EQ(d.cashRevenue, 25);
+    EXPECT_DOUBLE_EQ(d.digitalRevenue, 60);
+
+    const ReportData r = monthReport(u);
+    EXPECT_DOUBLE_EQ(r.cashRevenue, 25);
+    EXPECT_DOUBLE_EQ(r.digitalRevenue, 60);
+    EXPECT_DOUBLE_EQ(r.posCash, 25);
 }
 
 // A reload after a write to a table the ledger does not read (a task) reuses the last ledger

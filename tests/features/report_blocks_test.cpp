@@ -88,9 +88,9 @@ TEST(ReportBlockRules, ColourThresholds) {
 }
 
 TEST(ReportBlockRules, ItemLinesRoutesAndShares) {
-    const QStringList seven{"a", "b", "c", "d", "e", "f", "g"};
-    EXPECT_EQ(itemLinesWithMore(seven, 5), (QStringList{"a", "b", "c", "d", "e", "+2"}));
-    EXPECT_EQ(itemLinesWithMore(seven.mid(0, 5), 5), seven.mid(0, 5));
+    EXPECT_EQ(moreItemsText(7, 5), QStringLiteral("+2"));
+    EXPECT_EQ(moreItemsText(5, 5), std::nullopt);
+    EXPECT_EQ(moreItemsText(0, 5), std::nullopt);
     EXPECT_EQ(recordRouteForItem(Json{{"invoiceId", "i1"}, {"jobId", "j1"}}), QStringLiteral("/invoices/i1"));
     EXPECT_EQ(recordRouteForItem(Json{{"invoiceId", ""}, {"jobId", "j1"}}), QStringLiteral("/jobs/j1"));
     EXPECT_EQ(recordRouteForItem(Json{{"expenseId", "e1"}}), QStringLiteral("/expenses/e1"));

@@ -233,5 +233,43 @@ TEST(ReportFigures, ProductCostUsesTheStoredQuantity) {
     EXPECT_EQ(r.topProducts[0], (Json{{"name", "Blank key"}, {"quantity", 3}, {"id", "k1"}}));
 }
 
+// The client ranking keeps five rows but counts every client with revenue; a stored name
+// longer than 50 characters is cut, and an entry without a client id ranks under its name.
+TEST(ReportFigures, ClientRankingCutsLongNamesAndCountsEveryPayingClient) {
+    TimeZoneScope zone("UTC");
+    const QString fifty(50, QLatin1Char('n'));
+    struct Client {
+        const char* id;
+        QString name;
+        double revenue;
+    };
+    const Client clients[] = {
+        {"c1", fifty + "x", 70}, {"c2", fifty, 60}, {"c3", "C", 50}, {"", "Walk up", 40},
+        {"c5", "E", 30},         {"c6", "F", 20},   {"c7", "G", -5},
+    };
+    ReportInputs in;
+    for (const Client& c : clients) {
+        RevenueEntry e;
+        e.date = Instant::utc(2025, 3, 10, 12);
+        e.amount = c.revenue;
+        e.source = CiroKaynagi::belge;
+        e.documentId = QStringLiteral("d") + QString::number(in.ledger.entries.size());
+        if (*c.id) e.clientId = QString::fromLatin1(c.id);
+        e.clientName = c.name;
+        in.ledger.entries.append(e);
+    }
+    const ReportPeriod march =
+        ReportPeriod::make(Instant::utc(2025, 3, 1), Instant::utc(2025, 3, 31), Instant::utc(2025, 3, 20));
+    const ReportData r =
+        ReportData::fromMap(computeReportFigures(in, march, 2, [](const QString& key) { return key; }));
+    EXPECT_EQ(r.revenueClientCount, 6);
+    EXPECT_DOUBLE_EQ(r.revenuePerClient, 270.0 / 6);
+    ASSERT_EQ(r.topClients.size(), 5u);
+    EXPECT_EQ(r.topClients[0]["name"], (fifty + "...").toStdString());
+    EXPECT_EQ(r.topClients[1]["name"], fifty.toStdString());
+    EXPECT_EQ(r.topClients[3], (Json{{"name", "Walk up"}, {"revenue", 40.0}, {"jobCount", 1}, {"id", ""}}));
+    EXPECT_EQ(r.topClients[4]["id"], "c5");
+}
+
 }  // namespace
 }  // namespace qw

@@ -11,6 +11,7 @@
 #include "features/reports/report_blocks.h"
 #include "support/time_zone_scope.h"
 #include "support/wait_until.h"
+#include "ui/date_helpers.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 #include "ui/ui_test_support.h"
@@ -132,6 +133,11 @@ protected:
             co_return exportResult;
         };
         deps.exportPdf = deps.exportExcel;
+        deps.pickRange = [this](QWidget*, std::optional<ReportRange> initial,
+                                Instant) -> QCoro::Task<std::optional<ReportRange>> {
+            offeredRange = initial;
+            co_return picked;
+        };
         screen = std::make_unique<ReportsScreen>(deps, window.get());
         screen->resize(900, 800);
         screen->show();
@@ -176,6 +182,8 @@ protected:
     bool exportThrows = false;
     FileExportResult exportResult = FileExportResult::saved;
     ReportExportRequest lastRequest;
+    std::optional<ReportRange> picked;
+    std::optional<ReportRange> offeredRange;
 };
 
 TEST_F(ReportsScreenTest, TheLaterPeriodWinsWhenTheEarlierLoadFinishesLast) {
@@ -273,6 +281,36 @@ TEST_F(ReportsScreenTest, TwoWritesWithinTheDebounceGiveOneSilentReload) {
     screen->closeScreen();
     advance(800);
     EXPECT_EQ(loads, 3);
+}
+
+TEST_F(ReportsScreenTest, APickedRangeLoadsItsDaysAndAPresetPeriodForgetsIt) {
+    make({0, 0, 0, 0});
+    ASSERT_TRUE(settled(1));
+    // A dismissed picker changes nothing and loads nothing.
+    auto dismissed = screen->pickCustomRange();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(screen->selectedPeriod(), ReportPeriodName::thisMonth);
+
+    picked = ReportRange{Instant::local(2026, 1, 5, 9, 30), Instant::local(2026, 1, 20, 8)};
+    auto picking = screen->pickCustomRange();
+    ASSERT_TRUE(settled(2));
+    EXPECT_EQ(screen->selectedPeriod(), ReportPeriodName::custom);
+    EXPECT_EQ(stamp(starts[1]), QStringLiteral("2026-01-05 09:30:00"));
+    EXPECT_EQ(stamp(screen->periodRange().end), QStringLiteral("2026-01-20 23:59:59"));
+    EXPECT_EQ(screen->periodRangeLabel(),
+              formatShortDate(Instant::local(2026, 1, 5)) + " - " + formatShortDate(Instant::local(2026, 1, 20)));
+    // The picker opens on the range in force.
+    auto again = screen->pickCustomRange();
+    ASSERT_TRUE(settled(3));
+    ASSERT_TRUE(offeredRange);
+    EXPECT_EQ(stamp(offeredRange->start), QStringLiteral("2026-01-05 09:30:00"));
+
+    screen->selectPeriod(ReportPeriodName::today);
+    ASSERT_TRUE(settled(4));
+    EXPECT_FALSE(screen->customRange());
+    EXPECT_EQ(stamp(starts[3]), QStringLiteral("2026-03-18 00:00:00"));
+    EXPECT_EQ(screen->periodDisplayName(), translate(QStringLiteral("reports.today")));
 }
 
 TEST_F(ReportsScreenTest, ExportOutcomes) {

@@ -61,12 +61,4 @@ struct DashboardData {
 int parseIntLoose(const SqlValue& value);
 double parseDoubleLoose(const SqlValue& value);
 
-// Running cash and digital totals of revenue method parts: cash by the report rule, every
-// other method (unknown and empty included) digital.
-struct CashDigitalSplit {
-    double cash = 0;
-    double digital = 0;
-    void add(const QString& method, double amount);
-};
-
 }  // namespace qw

@@ -9,7 +9,6 @@
 #include "data/queries/clients_dao.h"
 #include "data/queries/todos_dao.h"
 #include "data/sql_connection.h"
-#include "features/payments/payment_buckets.h"
 #include "features/reports/ciro_defteri.h"
 #include "settings/settings_service.h"
 
@@ -40,13 +39,6 @@ double parseDoubleLoose(const SqlValue& value) {
         return ok && std::isfinite(d) ? d : 0.0;
     }
     return 0.0;
-}
-
-void CashDigitalSplit::add(const QString& method, double amount) {
-    if (isCashMethod(method))
-        cash += amount;
-    else
-        digital += amount;
 }
 
 // ---------------------------------------------------------------- windows
@@ -303,15 +295,13 @@ int DashboardRepo::ledgerBuilds() const { return ledgerCache_->builds(); }
 
 LedgerFigures DashboardRepo::ledgerFigures(const CiroDefteri& ledger, const DashboardWindows& w) {
     LedgerFigures f;
-    CashDigitalSplit split;
+    const auto toDigital = [&f](double v) { f.digital += v; };
     for (const RevenueEntry& e : ledger.entriesBetween(w.monthStart, w.monthEndMs)) {
         f.monthRevenue += e.amount;
         f.collectedTax += e.tax;
         if (!e.date.isBefore(w.todayStart)) f.todayRevenue += e.amount;
-        for (auto it = e.byMethod.constBegin(); it != e.byMethod.constEnd(); ++it) split.add(it.key(), it.value());
+        allocateEntryByMethod(e, toDigital, toDigital, [&f](double v) { f.cash += v; });
     }
-    f.cash = split.cash;
-    f.digital = split.digital;
     const std::function<Instant(const RevenueOpenItem&)> dateOf = [](const RevenueOpenItem& i) { return i.date; };
     for (const RevenueOpenItem& item : filterByDateRange(ledger.openItems, dateOf, w.monthStart, w.monthEndMs, w.now))
         f.open += item.amount;

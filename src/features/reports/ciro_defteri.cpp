@@ -10,6 +10,7 @@
 #include "core/money.h"
 #include "data/app_database.h"
 #include "data/sql_connection.h"
+#include "features/payments/payment_buckets.h"
 
 namespace qw {
 
@@ -168,7 +169,11 @@ private:
             QList<LedgerPaymentRow> all = payments;
             all.append(documentPayments_.value(main->id));
             sortByCreatedAt(all);
-            settleDocument(*main, all, job.paymentMethod, CiroKaynagi::is, &job);
+            // An invoice marked paid carries the method it was paid by; the job's own method is
+            // only its default and would put a card-paid invoice under cash.
+            const QString invoiceMethod = main->paymentMethod.value_or(QString()).trimmed();
+            settleDocument(*main, all, invoiceMethod.isEmpty() ? job.paymentMethod : invoiceMethod, CiroKaynagi::is,
+                           &job);
         }
     }
 
@@ -715,6 +720,16 @@ QString CiroDefteri::alignedPaymentMethod(const QString& storedMethod, const std
         (it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump()))
             .trimmed();
     return from.isEmpty() ? storedMethod : from;
+}
+
+void allocateEntryByMethod(const RevenueEntry& entry, const std::function<void(double)>& addOther,
+                           const std::function<void(double)>& addCard, const std::function<void(double)>& addCash) {
+    if (entry.source == CiroKaynagi::kasa) {
+        allocatePaymentByMethod(entry.paymentMethod, &entry.byMethod, addOther, addCard, addCash, entry.amount);
+        return;
+    }
+    for (auto it = entry.byMethod.constBegin(); it != entry.byMethod.constEnd(); ++it)
+        allocatePaymentByMethod(it.key(), nullptr, addOther, addCard, addCash, it.value());
 }
 
 bool isRevenueDocument(const QString& creditNoteOf, const QString& documentType, const QString& internalNotes,

@@ -126,6 +126,12 @@ public:
     static QString alignedPaymentMethod(const QString& storedMethod, const std::optional<QString>& traceDetails);
 };
 
+// One entry's amount by payment bucket (cash, card, everything else): its method parts, and
+// for a till entry what they leave under its own method. Every revenue-by-method figure is
+// read through here, so the dashboard and the reports split alike.
+void allocateEntryByMethod(const RevenueEntry& entry, const std::function<void(double)>& addOther,
+                           const std::function<void(double)>& addCard, const std::function<void(double)>& addCash);
+
 // Revenue per client id of the user, summed over the ledger's entries and
 // rounded: the per-client figures of the client screens.
 QCoro::Task<QHash<QString, double>> ledgerRevenueByClient(AppDatabase& db, QString userId, int decimalPlaces);

@@ -152,10 +152,9 @@ std::optional<QString> recordRouteForItem(const Json& item) {
     return std::nullopt;
 }
 
-QStringList itemLinesWithMore(const QStringList& lines, int shown) {
-    QStringList out = lines.mid(0, shown);
-    if (lines.size() > shown) out << QStringLiteral("+") + QString::number(lines.size() - shown);
-    return out;
+std::optional<QString> moreItemsText(qsizetype count, int shown) {
+    if (count <= shown) return std::nullopt;
+    return QStringLiteral("+") + QString::number(count - shown);
 }
 
 MethodShares paymentMethodShares(double cash, double digital) {

@@ -55,8 +55,8 @@ const ColorRole& expenseRatioColor(double ratio, const ColorRole& calm);
 QString pendingItemLabel(const Json& item);
 // The route of an item's record: its invoice, else its job, else its expense.
 std::optional<QString> recordRouteForItem(const Json& item);
-// The first `shown` lines, then "+N" for the rest.
-QStringList itemLinesWithMore(const QStringList& lines, int shown);
+// "+N" for the items past the first `shown`; none when all are shown.
+std::optional<QString> moreItemsText(qsizetype count, int shown);
 
 // Cash and card-plus-transfer shares of their sum, 0 without revenue.
 struct MethodShares {

@@ -401,9 +401,8 @@ QWidget* pendingColumn(const char* titleKey, const QString& icon, const ColorRol
             1);
         v->addWidget(line);
     }
-    if (items.size() > ReportMetrics::maxItemLines)
-        v->addWidget(new AppText(QStringLiteral("+") + QString::number(items.size() - ReportMetrics::maxItemLines),
-                                 in(AppTextStyles::caption(), ReportPalette::muted), 1));
+    if (const auto more = moreItemsText(items.size(), ReportMetrics::maxItemLines))
+        v->addWidget(new AppText(*more, in(AppTextStyles::caption(), ReportPalette::muted), 1));
     return box;
 }
 

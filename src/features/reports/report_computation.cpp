@@ -21,7 +21,6 @@
 #include "data/queries/jobs_dao.h"
 #include "features/inbound/purchase_tax_totals.h"
 #include "features/jobs/job_row.h"
-#include "features/payments/payment_buckets.h"
 #include "settings/settings_service.h"
 
 namespace qw {
@@ -298,9 +297,9 @@ Json computeReportFigures(const ReportInputs& in, const ReportPeriod& period, in
         const QString clientId = e.clientId.value_or(QString()).trimmed();
         const QString clientName = e.clientName.value_or(QString()).trimmed();
         if (e.source == CiroKaynagi::kasa) {
-            allocatePaymentByMethod(
-                e.paymentMethod, &e.byMethod, [&](double v) { posTransfer += v; }, [&](double v) { posCard += v; },
-                [&](double v) { posCash += v; }, e.amount);
+            allocateEntryByMethod(
+                e, [&](double v) { posTransfer += v; }, [&](double v) { posCard += v; },
+                [&](double v) { posCash += v; });
             if (!clientId.isEmpty()) {
                 TillClient& c = tillClients[clientId];
                 c.revenue += e.amount;
@@ -311,8 +310,8 @@ Json computeReportFigures(const ReportInputs& in, const ReportPeriod& period, in
             posTax += e.tax;
             posRevenue += e.amount;
         } else {
-            for (auto it = e.byMethod.constBegin(); it != e.byMethod.constEnd(); ++it)
-                (isCashMethod(it.key()) ? cashRevenue : digitalRevenue) += it.value();
+            const auto toDigital = [&](double v) { digitalRevenue += v; };
+            allocateEntryByMethod(e, toDigital, toDigital, [&](double v) { cashRevenue += v; });
             ClientTotals& c = clients[clientId.isEmpty() ? QStringLiteral("noid_") + clientName : clientId];
             c.revenue += e.amount;
             if (!clientName.isEmpty()) c.name = clientName;
@@ -747,11 +746,6 @@ ReportContext currentReportContext() {
     context.userId = currentUserId();
     if (context.userId) context.decimalPlaces = SettingsService::instance().decimalPlaces();
     return context;
-}
-
-QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instant end) {
-    QCoro::Task<ReportData> task = computeReportData(db, start, end, currentReportContext());
-    co_return co_await std::move(task);
 }
 
 }  // namespace qw

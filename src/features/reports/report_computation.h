@@ -70,8 +70,6 @@ Json computeReportFigures(const ReportInputs& inputs, const ReportPeriod& period
 // Fails with StateError "Not authenticated" before any read when nobody is
 // signed in; a failing read fails the call.
 QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instant end, ReportContext context);
-// For the signed-in user with the settings' decimal places.
-QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instant end);
 // The signed-in user and the settings' decimal places.
 ReportContext currentReportContext();
 

@@ -110,8 +110,8 @@ void ReportsScreen::closeScreen() {
 Instant ReportsScreen::now() const { return deps_.now ? deps_.now() : Clock::now(); }
 
 ReportRange ReportsScreen::periodRange() const { return reportPeriodRange(selected_, custom_, now()); }
-QString ReportsScreen::periodRangeText() const { return reportRangeText(periodRange()); }
-QString ReportsScreen::periodLabel() const { return reportPeriodLabel(selected_); }
+QString ReportsScreen::periodRangeLabel() const { return reportRangeText(periodRange()); }
+QString ReportsScreen::periodDisplayName() const { return reportPeriodLabel(selected_); }
 QString ReportsScreen::currencySymbol() const { return SettingsService::instance().currencySymbol(); }
 
 QCoro::Task<void> ReportsScreen::load(bool silent) {
@@ -150,7 +150,7 @@ QCoro::Task<void> ReportsScreen::load(bool silent) {
     if (ownsLoading) {
         loading_ = false;
         changed = true;
-        QTimer::singleShot(0, this, [this] { startTour(); });
+        QTimer::singleShot(0, this, [this] { startTourOnce(); });
     }
     if (changed) rebuild();
 }
@@ -178,7 +178,7 @@ void ReportsScreen::applyCustomRange(const ReportRange& range) {
     custom_ = range;
 }
 
-QCoro::Task<void> ReportsScreen::pickCustomPeriod() {
+QCoro::Task<void> ReportsScreen::pickCustomRange() {
     const LifeGuard alive(this);
     auto picking = deps_.pickRange(this, custom_, now());
     const std::optional<ReportRange> picked = co_await std::move(picking);
@@ -188,13 +188,15 @@ QCoro::Task<void> ReportsScreen::pickCustomPeriod() {
     reload();
 }
 
-void ReportsScreen::startTour() {
+void ReportsScreen::startTourOnce() {
     if (tourRequested_ || closed_) return;
     tourRequested_ = true;
     const bool active = deps_.isTourActive ? deps_.isTourActive(kTourId) : isTourActive(kTourId);
     if (!active) return;
-    runListTour(this, kTourId, tourSteps(), deps_.runTour, {}, {});
+    runReportsTour();
 }
+
+void ReportsScreen::runReportsTour() { runListTour(this, kTourId, tourSteps(), deps_.runTour, {}, {}); }
 
 QCoro::Task<void> ReportsScreen::exportPdf() { return runExport(true); }
 QCoro::Task<void> ReportsScreen::exportExcel() { return runExport(false); }
@@ -208,7 +210,7 @@ QCoro::Task<void> ReportsScreen::runExport(bool pdf) {
     }
     exporting_ = true;
     const LifeGuard alive(this);
-    ReportExportRequest request{figures_, periodRangeText(), periodLabel(), currencySymbol()};
+    ReportExportRequest request{figures_, periodRangeLabel(), periodDisplayName(), currencySymbol()};
     const auto& run = pdf ? deps_.exportPdf : deps_.exportExcel;
     try {
         if (!run) throw StateError("no exporter");
@@ -256,7 +258,7 @@ void ReportsScreen::rebuild() {
     col->setSpacing(0);
     auto* selector = new ReportPeriodSelector(
         reportPeriodNames(), selected_, custom_, [this](const QString& name) { selectPeriod(name); },
-        [this] { detach(pickCustomPeriod(), this, QStringLiteral("Reports")); });
+        [this] { detach(pickCustomRange(), this, QStringLiteral("Reports")); });
     selector->setObjectName(kSelectorKey);
     col->addWidget(selector);
     selector_ = selector;

@@ -56,8 +56,8 @@ public:
     ~ReportsScreen() override;
 
     ReportRange periodRange() const;
-    QString periodRangeText() const;
-    QString periodLabel() const;
+    QString periodRangeLabel() const;
+    QString periodDisplayName() const;
     QString currencySymbol() const;
 
     // Recomputes the figures; only the newest started load applies, and only while the
@@ -68,8 +68,10 @@ public:
     void applyLoadError(const std::exception_ptr& error);
     void selectPeriod(const QString& name);
     void applyCustomRange(const ReportRange& range);
-    QCoro::Task<void> pickCustomPeriod();
-    void startTour();
+    QCoro::Task<void> pickCustomRange();
+    // Offers the tour once per opening, after the first load ends.
+    void startTourOnce();
+    void runReportsTour();
     QCoro::Task<void> exportPdf();
     QCoro::Task<void> exportExcel();
     // Marks the screen closed: pending and late results are dropped.
