@@ -137,10 +137,15 @@ VaultEntryDetailScreen::VaultEntryDetailScreen(QString entryId, VaultDetailDeps 
 void VaultEntryDetailScreen::startWatchers() {
     QPointer<VaultEntryDetailScreen> self(this);
     watch_->start(deps_.repo.watchEntry(entryId_), [self](const std::optional<VaultEntry>& shown) {
-        if (!self || self->closed_) return;
-        self->loading_ = false;
-        self->setEntry(shown);
+        if (self) self->onEntry(shown);
     });
+}
+
+// The watch hands over the entry, or the last one while the guard closes the page.
+void VaultEntryDetailScreen::onEntry(const std::optional<VaultEntry>& shown) {
+    if (closed_) return;
+    loading_ = false;
+    setEntry(shown);
 }
 
 VaultEntryDetailScreen::~VaultEntryDetailScreen() {
@@ -289,7 +294,7 @@ void VaultEntryDetailScreen::rebuildCards() {
     }
     // Without credentials the header card stands alone, full width.
     v->addWidget(new TwoColumnFormLayout(true, top, VM::columnGap, false, group));
-    if (!e.notes.value_or(QString()).isEmpty()) {
+    if (!e.notes.isEmpty()) {
         v->addSpacing(VM::cardGap);
         notesCard_ = buildNotesCard();
         v->addWidget(notesCard_);
@@ -430,7 +435,7 @@ QWidget* VaultEntryDetailScreen::buildNotesCard() {
     v->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
     v->setSpacing(Spacing::md);
     v->addWidget(cardHeading(QStringLiteral("note"), tx("common.notes"), card));
-    auto* notes = new AppText(entry_->notes.value_or(QString()), AppTextStyles::bodyMedium(), 0, card);
+    auto* notes = new AppText(entry_->notes, AppTextStyles::bodyMedium(), 0, card);
     notes->setObjectName(QStringLiteral("vaultNotesText"));
     v->addWidget(notes);
     return card;
