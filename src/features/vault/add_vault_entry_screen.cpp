@@ -18,6 +18,7 @@
 #include "features/onboarding/tour_runner.h"
 #include "features/onboarding/tour_service.h"
 #include "features/vault/vault_form_logic.h"
+#include "features/vault/vault_pieces.h"
 #include "platform/file_export.h"
 #include "platform/file_picker.h"
 #include "platform/safe_file_name.h"
@@ -957,20 +958,8 @@ void VaultFormState::markOwnChange() {
 QCoro::Task<void> VaultFormState::confirmDelete() {
     if (!isEdit() || !entryId_) co_return;
     QPointer<VaultFormState> self(this);
-    bool confirmed = false;
-    if (deps_.confirmDelete) {
-        QCoro::Task<bool> ask = deps_.confirmDelete(this, trimmedText(title_));
-        confirmed = co_await std::move(ask);
-    } else {
-        ConfirmOptions o;
-        o.confirmLabel = tx("common.delete");
-        o.showCancel = true;
-        QCoro::Task<std::optional<bool>> ask =
-            showConfirmSheet(this, translateArgs(QStringLiteral("vault.delete_confirm"), {trimmedText(title_)}),
-                             tx("vault.delete_title"), o);
-        const std::optional<bool> answer = co_await std::move(ask);
-        confirmed = answer.value_or(false);
-    }
+    QCoro::Task<bool> ask = askVaultDelete(this, trimmedText(title_), deps_.confirmDelete);
+    const bool confirmed = co_await std::move(ask);
     if (!self || !confirmed) co_return;
     const QString id = *entryId_;
     markOwnChange();

@@ -493,19 +493,8 @@ void VaultEntryDetailScreen::closePage() {
 QCoro::Task<void> VaultEntryDetailScreen::confirmDelete() {
     QPointer<VaultEntryDetailScreen> self(this);
     const QString title = entry_ ? entry_->title : QString();
-    bool confirmed = false;
-    if (deps_.confirmDelete) {
-        QCoro::Task<bool> ask = deps_.confirmDelete(this, title);
-        confirmed = co_await std::move(ask);
-    } else {
-        ConfirmOptions o;
-        o.confirmLabel = tx("common.delete");
-        o.showCancel = true;
-        QCoro::Task<std::optional<bool>> ask = showConfirmSheet(
-            this, translateArgs(QStringLiteral("vault.delete_confirm"), {title}), tx("vault.delete_title"), o);
-        const std::optional<bool> answer = co_await std::move(ask);
-        confirmed = answer.value_or(false);
-    }
+    QCoro::Task<bool> ask = askVaultDelete(this, title, deps_.confirmDelete);
+    const bool confirmed = co_await std::move(ask);
     if (!confirmed || !self || self->closed_) co_return;
     self->guard_->markDeleteStarted();
     try {

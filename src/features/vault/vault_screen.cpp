@@ -414,19 +414,8 @@ QCoro::Task<void> VaultScreen::openAddVaultEntry() {
 
 QCoro::Task<void> VaultScreen::confirmDelete(VaultEntry entry) {
     QPointer<VaultScreen> self(this);
-    bool confirmed = false;
-    if (deps_.confirmDelete) {
-        QCoro::Task<bool> ask = deps_.confirmDelete(this, entry.title);
-        confirmed = co_await std::move(ask);
-    } else {
-        ConfirmOptions o;
-        o.confirmLabel = tx("common.delete");
-        o.showCancel = true;
-        QCoro::Task<std::optional<bool>> ask = showConfirmSheet(
-            this, translateArgs(QStringLiteral("vault.delete_confirm"), {entry.title}), tx("vault.delete_title"), o);
-        const std::optional<bool> answer = co_await std::move(ask);
-        confirmed = answer.value_or(false);
-    }
+    QCoro::Task<bool> ask = askVaultDelete(this, entry.title, deps_.confirmDelete);
+    const bool confirmed = co_await std::move(ask);
     if (!confirmed || !self || self->closed()) co_return;
     try {
         QCoro::Task<void> remove = self->deps_.repo.deleteEntry(entry.id);
