@@ -484,7 +484,7 @@ TEST_F(ClientListsTest, VaultSecretsReadAsDecryptedOrAsEncryptedElsewhere) {
         {"empty", QString(), QString()},
         {"null", std::nullopt, std::nullopt},
     };
-    for (const Row& r : rows) EXPECT_EQ(displayedSecret(r.stored, mine), r.shown) << r.name;
+    for (const Row& r : rows) EXPECT_EQ(VaultEntry::readSecret(r.stored, mine), r.shown) << r.name;
 }
 
 }  // namespace

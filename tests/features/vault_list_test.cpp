@@ -133,12 +133,10 @@ TEST_F(VaultListTest, TheGridHasOneToThreeColumns) {
     struct Case {
         int width, columns;
     };
-    for (const Case& c : {Case{595, 1}, Case{596, 2}, Case{861, 2}, Case{862, 3}, Case{2000, 3}})
-        EXPECT_EQ(vaultGridColumns(c.width), c.columns) << c.width;
-    // The page's grid lays its cards out by the same rule.
-    for (int i = 0; i < 3; ++i) entry(QString("v%1").arg(i), QString("Entry %1").arg(i), userId);
+    // Four cards, so a fourth column would show.
+    for (int i = 0; i < 4; ++i) entry(QString("v%1").arg(i), QString("Entry %1").arg(i), userId);
     VaultScreen* screen = openScreen();
-    for (const Case& c : {Case{595, 1}, Case{596, 2}, Case{862, 3}}) {
+    for (const Case& c : {Case{595, 1}, Case{596, 2}, Case{861, 2}, Case{862, 3}, Case{2000, 3}}) {
         SCOPED_TRACE(c.width);
         QScrollArea* scroll = screen->list()->scrollArea();
         for (int i = 0; i < 3 && scroll->viewport()->width() != c.width; ++i) {

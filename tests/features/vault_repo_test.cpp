@@ -340,6 +340,34 @@ TEST_F(VaultRepoTest, StorageRemovalAndUploadQueueFixTouchOnlyWhatIsTheUsers) {
     EXPECT_EQ(cell("SELECT parent_id FROM file_upload_queue"), "v1");
 }
 
+TEST_F(VaultRepoTest, AttachmentFailuresAreLoggedInTheirOwnWords) {
+    refuseAll(QString(), "/storage/v1/object/vault-files");
+    const QString own = client->publicUrl(VaultRepo::kBucket, userId + "/vault_img_1_0__a.jpg");
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"an upload to a path outside the bucket",
+         [&] {
+             EXPECT_EQ(await(repo->uploadFile("../escape.jpg", QByteArray("\xFF\xD8\xFF\xE0 fake jpeg", 15),
+                                              "image_urls", std::nullopt)),
+                       std::nullopt);
+         },
+         "Vault file upload error: "},
+        {"a refused removal", [&] { await(repo->deleteStorageFile(own)); }, "VaultRepo storage delete error: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        c.act();
+        const QStringList lines = log.matching(QString::fromLatin1(c.line));
+        ASSERT_EQ(lines.size(), 1) << log.lines.join(" / ").toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QString::fromLatin1(c.line))) << lines[0].toStdString();
+    }
+}
+
 TEST_F(VaultRepoTest, NobodySignedInWritesNothing) {
     const std::unique_ptr<BackendClient> signedOut = makeClient();
     VaultRepo anonymous = repoFor(signedOut.get());

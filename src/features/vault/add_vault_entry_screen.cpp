@@ -3,6 +3,7 @@
 #include "backend/backend_errors.h"
 #include "core/app_paths.h"
 #include "core/async.h"
+#include "core/errors.h"
 #include "core/log.h"
 #include "core/stored_file_name.h"
 #include "core/translations.h"
@@ -17,6 +18,7 @@
 #include "features/onboarding/tour_runner.h"
 #include "features/onboarding/tour_service.h"
 #include "features/vault/vault_form_logic.h"
+#include "features/vault/vault_pieces.h"
 #include "platform/file_export.h"
 #include "platform/file_picker.h"
 #include "platform/safe_file_name.h"
@@ -71,12 +73,6 @@ namespace {
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
 const ColorRole kNoFill{"vaultNoFill", Qt::transparent, Qt::transparent};
-
-// An upload that gave an empty answer: the save stops and says the files were not sent.
-class StuckFileError : public AppException {
-public:
-    StuckFileError() : AppException(std::string("an attachment could not be stored")) {}
-};
 
 QString trimmedText(const FormTextField* f) { return f ? f->text().trimmed() : QString(); }
 
@@ -358,9 +354,10 @@ void VaultAttachmentStrip::show(const FormAttachments& a) {
         add(new StripFace(photo, nullptr), Item{K::newPhoto, i});
     }
     for (int i = 0; i < a.fileUrls.size(); ++i)
-        add(new StripFace(isVaultPdf(a.fileUrls[i]), displayFileName(a.fileUrls[i]), nullptr), Item{K::storedFile, i});
+        add(new StripFace(isPdfAttachment(a.fileUrls[i]), displayFileName(a.fileUrls[i]), nullptr),
+            Item{K::storedFile, i});
     for (int i = 0; i < a.newFiles.size(); ++i)
-        add(new StripFace(isVaultPdf(a.newFiles[i].name), a.newFiles[i].name, nullptr), Item{K::newFile, i});
+        add(new StripFace(isPdfAttachment(a.newFiles[i].name), a.newFiles[i].name, nullptr), Item{K::newFile, i});
     h->addStretch(1);
     auto* scroll = new AppScrollArea(row, Qt::Horizontal, this);
     scroll->setFixedHeight(VM::attachmentTile);
@@ -558,7 +555,7 @@ void VaultFormState::fill(const VaultEntry& e) {
     password_->setText(e.password.value_or(QString()));
     pin_->setText(e.pin.value_or(QString()));
     url_->setText(e.url.value_or(QString()));
-    notes_->setText(e.notes.value_or(QString()));
+    notes_->setText(e.notes);
     applyCategories(categories_);
     refreshStrip();
 }
@@ -834,7 +831,7 @@ QCoro::Task<void> VaultFormState::pickFiles() {
         if (!attachments_.newFiles.isEmpty()) showSuccessToast(this, tx("vault.files_added"));
         if (skipped > 0) showErrorToast(this, tx("common.documents_only"));
     } catch (...) {
-        debugLog(QStringLiteral("[AddVaultEntry] PDF pick error: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("PDF pick error: ") + errorText(std::current_exception()));
         if (self) showErrorToast(self, refusedFileMessage(std::current_exception()).value_or(tx("common.error")));
     }
 }
@@ -872,7 +869,7 @@ QCoro::Task<void> VaultFormState::save() {
                 path, picked.newPhotos[i], QStringLiteral("image_urls"), id, QStringLiteral("image/jpeg"));
             const std::optional<QString> url = co_await std::move(upload);
             if (!url) continue;
-            if (url->isEmpty()) throw StuckFileError();
+            if (url->isEmpty()) throw DosyaYuklenemediException();
             photos << *url;
         }
         QStringList files = picked.fileUrls;
@@ -884,7 +881,7 @@ QCoro::Task<void> VaultFormState::save() {
                 repo.uploadFile(path, f.bytes, QStringLiteral("pdf_urls"), id, vaultAttachmentContentType(f.name));
             const std::optional<QString> url = co_await std::move(upload);
             if (!url) continue;
-            if (url->isEmpty()) throw StuckFileError();
+            if (url->isEmpty()) throw DosyaYuklenemediException();
             files << *url;
         }
         if (!self) co_return;
@@ -940,7 +937,7 @@ QCoro::Task<void> VaultFormState::save() {
             if (self) showSuccessToast(self, tx("vault.add_success"));
         }
         close = true;
-    } catch (const StuckFileError&) {
+    } catch (const DosyaYuklenemediException&) {
         if (self) showErrorToast(self, tx("sync.stuck_file_title"));
     } catch (...) {
         debugLog(QStringLiteral("[add_vault] save error: ") + errorTextWithoutDetails(std::current_exception()));
@@ -952,27 +949,20 @@ QCoro::Task<void> VaultFormState::save() {
     if (close) closeForm();
 }
 
+// This form's own delete: the guards of this and every other open screen close quietly.
+void VaultFormState::markOwnChange() {
+    if (guard_) guard_->markOwnDelete();
+    DeletedRecordGuard::instance().markOwnDeletion(recordKey());
+}
+
 QCoro::Task<void> VaultFormState::confirmDelete() {
     if (!isEdit() || !entryId_) co_return;
     QPointer<VaultFormState> self(this);
-    bool confirmed = false;
-    if (deps_.confirmDelete) {
-        QCoro::Task<bool> ask = deps_.confirmDelete(this, trimmedText(title_));
-        confirmed = co_await std::move(ask);
-    } else {
-        ConfirmOptions o;
-        o.confirmLabel = tx("common.delete");
-        o.showCancel = true;
-        QCoro::Task<std::optional<bool>> ask =
-            showConfirmSheet(this, translateArgs(QStringLiteral("vault.delete_confirm"), {trimmedText(title_)}),
-                             tx("vault.delete_title"), o);
-        const std::optional<bool> answer = co_await std::move(ask);
-        confirmed = answer.value_or(false);
-    }
+    QCoro::Task<bool> ask = askVaultDelete(this, trimmedText(title_), deps_.confirmDelete);
+    const bool confirmed = co_await std::move(ask);
     if (!self || !confirmed) co_return;
     const QString id = *entryId_;
-    if (guard_) guard_->markOwnDelete();
-    DeletedRecordGuard::instance().markOwnDeletion(recordKey());
+    markOwnChange();
     try {
         QCoro::Task<void> remove = deps_.repo.deleteEntry(id);
         co_await std::move(remove);

@@ -201,6 +201,7 @@ private:
     void scrollToTitle();
     void applyCategories(const QStringList& categories);
     void closeForm();
+    void markOwnChange();
     void maybeStartTour();
     void armGuard(QWidget* page);
     QCoro::Task<void> openFile(VaultAttachmentStrip::Item item);

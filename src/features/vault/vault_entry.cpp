@@ -7,7 +7,7 @@
 
 namespace qw {
 
-std::optional<QString> displayedSecret(const std::optional<QString>& stored, const EncryptService& encrypt) {
+std::optional<QString> VaultEntry::readSecret(const std::optional<QString>& stored, const EncryptService& encrypt) {
     if (!stored || stored->isEmpty()) return stored;
     if (std::optional<QString> plain = encrypt.decrypt(*stored)) return plain;
     if (EncryptService::isEncrypted(*stored)) return VaultEntry::encryptedElsewhereText();
@@ -22,9 +22,9 @@ VaultEntry VaultEntry::fromRow(const VaultTableData& r, const EncryptService* en
     v.title = r.title;
     v.category = r.category;
     v.username = r.username;
-    v.password = displayedSecret(r.password, e);
-    v.pin = displayedSecret(r.pin, e);
-    v.notes = r.notes;
+    v.password = readSecret(r.password, e);
+    v.pin = readSecret(r.pin, e);
+    v.notes = r.notes.value_or(QString());
     v.url = r.url;
     v.isFavorite = r.isFavorite;
     v.imageUrls = textListFromJson(r.imageUrls);
@@ -82,7 +82,7 @@ Json VaultEntry::toJson() const {
     m["password"] = textOrNull(password);
     m["pin"] = textOrNull(pin);
     m["url"] = textOrNull(url);
-    m["notes"] = notes.value_or(QString()).toStdString();
+    m["notes"] = notes.toStdString();
     m["is_favorite"] = isFavorite;
     m["image_urls"] = textList(imageUrls);
     m["pdf_urls"] = textList(pdfUrls);

@@ -21,25 +21,28 @@ struct VaultEntry {
 
     QString id;
     QString userId;
+    QString userEmail;  // empty when the row has none
     QString title;
     // A "vault." translation key or a category the user typed.
     QString category;
     std::optional<QString> username;
     std::optional<QString> password;
     std::optional<QString> pin;
-    std::optional<QString> notes;
     std::optional<QString> url;
+    QString notes;  // empty when the row has none
     bool isFavorite = false;
     QStringList imageUrls;
     QStringList pdfUrls;
-    QString userEmail;
-    QString searchTitle;
     Instant createdAt;
     std::optional<Instant> updatedAt;
+    QString searchTitle;
 
     // Password and PIN through the service (EncryptService::instance() when
     // none is given); the JSON lists read as lists (unreadable: empty).
     static VaultEntry fromRow(const VaultTableData& row, const EncryptService* encrypt = nullptr);
+    // A stored secret for display: decrypted, the "another device" text when it
+    // has the encrypted shape but cannot be read here, else as stored.
+    static std::optional<QString> readSecret(const std::optional<QString>& stored, const EncryptService& encrypt);
 
     // The cloud row map: the backend's columns in its order, the secrets in
     // their readable form, the times as UTC texts. The edit form's conflict
@@ -58,9 +61,5 @@ QColor vaultCategoryColor(const QString& category);
 // A vault_history row as the history pieces show it: the note, the details
 // when they decode to an object, created_at in local time (now when unreadable).
 HistoryEntry historyEntryFromVaultRow(const VaultHistoryTableData& row);
-
-// A stored secret for display: decrypted, the "another device" text when it
-// has the encrypted shape but cannot be read here, else as stored.
-std::optional<QString> displayedSecret(const std::optional<QString>& stored, const EncryptService& encrypt);
 
 }  // namespace qw

@@ -137,10 +137,15 @@ VaultEntryDetailScreen::VaultEntryDetailScreen(QString entryId, VaultDetailDeps 
 void VaultEntryDetailScreen::startWatchers() {
     QPointer<VaultEntryDetailScreen> self(this);
     watch_->start(deps_.repo.watchEntry(entryId_), [self](const std::optional<VaultEntry>& shown) {
-        if (!self || self->closed_) return;
-        self->loading_ = false;
-        self->setEntry(shown);
+        if (self) self->onEntry(shown);
     });
+}
+
+// The watch hands over the entry, or the last one while the guard closes the page.
+void VaultEntryDetailScreen::onEntry(const std::optional<VaultEntry>& shown) {
+    if (closed_) return;
+    loading_ = false;
+    setEntry(shown);
 }
 
 VaultEntryDetailScreen::~VaultEntryDetailScreen() {
@@ -289,7 +294,7 @@ void VaultEntryDetailScreen::rebuildCards() {
     }
     // Without credentials the header card stands alone, full width.
     v->addWidget(new TwoColumnFormLayout(true, top, VM::columnGap, false, group));
-    if (!e.notes.value_or(QString()).isEmpty()) {
+    if (!e.notes.isEmpty()) {
         v->addSpacing(VM::cardGap);
         notesCard_ = buildNotesCard();
         v->addWidget(notesCard_);
@@ -430,7 +435,7 @@ QWidget* VaultEntryDetailScreen::buildNotesCard() {
     v->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
     v->setSpacing(Spacing::md);
     v->addWidget(cardHeading(QStringLiteral("note"), tx("common.notes"), card));
-    auto* notes = new AppText(entry_->notes.value_or(QString()), AppTextStyles::bodyMedium(), 0, card);
+    auto* notes = new AppText(entry_->notes, AppTextStyles::bodyMedium(), 0, card);
     notes->setObjectName(QStringLiteral("vaultNotesText"));
     v->addWidget(notes);
     return card;
@@ -488,19 +493,8 @@ void VaultEntryDetailScreen::closePage() {
 QCoro::Task<void> VaultEntryDetailScreen::confirmDelete() {
     QPointer<VaultEntryDetailScreen> self(this);
     const QString title = entry_ ? entry_->title : QString();
-    bool confirmed = false;
-    if (deps_.confirmDelete) {
-        QCoro::Task<bool> ask = deps_.confirmDelete(this, title);
-        confirmed = co_await std::move(ask);
-    } else {
-        ConfirmOptions o;
-        o.confirmLabel = tx("common.delete");
-        o.showCancel = true;
-        QCoro::Task<std::optional<bool>> ask = showConfirmSheet(
-            this, translateArgs(QStringLiteral("vault.delete_confirm"), {title}), tx("vault.delete_title"), o);
-        const std::optional<bool> answer = co_await std::move(ask);
-        confirmed = answer.value_or(false);
-    }
+    QCoro::Task<bool> ask = askVaultDelete(this, title, deps_.confirmDelete);
+    const bool confirmed = co_await std::move(ask);
     if (!confirmed || !self || self->closed_) co_return;
     self->guard_->markDeleteStarted();
     try {

@@ -103,6 +103,7 @@ private:
     QWidget* buildHeaderCard();
     QWidget* buildCredentialsCard();
     QWidget* buildNotesCard();
+    void onEntry(const std::optional<VaultEntry>& shown);
     void setEntry(const std::optional<VaultEntry>& entry);
     void toggleReveal(bool& shown, std::unique_ptr<Timer>& timer);
     CopyableSecretFieldOptions passwordRowOptions();

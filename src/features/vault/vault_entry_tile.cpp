@@ -114,7 +114,7 @@ VaultEntryTile::QuickPanel VaultEntryTile::quickPanelFor(const VaultEntry& e) {
     if (!e.username.value_or(QString()).isEmpty() || !e.password.value_or(QString()).isEmpty() ||
         !e.pin.value_or(QString()).isEmpty())
         return QuickPanel::credentials;
-    if (!e.notes.value_or(QString()).trimmed().isEmpty()) return QuickPanel::notes;
+    if (!e.notes.trimmed().isEmpty()) return QuickPanel::notes;
     if (!e.imageUrls.isEmpty() || !e.pdfUrls.isEmpty()) return QuickPanel::attachments;
     return QuickPanel::nothing;
 }
@@ -189,12 +189,11 @@ QWidget* VaultEntryTile::buildContent() {
         auto* texts = new QVBoxLayout();
         texts->setSpacing(Spacing::xxs);
         texts->addWidget(new AppText(tx("common.notes"), labelStyle(), 1, row));
-        notes_ = new AppText(entry_.notes.value_or(QString()).trimmed(), AppTextStyles::labelMedium(),
-                             VM::notesPreviewLines, row);
+        notes_ = new AppText(entry_.notes.trimmed(), AppTextStyles::labelMedium(), VM::notesPreviewLines, row);
         texts->addWidget(notes_);
         texts->addStretch(1);
         h->addLayout(texts, 1);
-        v->addWidget(quickBox(row));
+        v->addWidget(quickPanel(row));
         break;
     }
     case QuickPanel::attachments: {
@@ -224,24 +223,10 @@ QWidget* VaultEntryTile::buildContent() {
         texts->addLayout(counts);
         h->addLayout(texts, 0);
         h->addStretch(1);
-        v->addWidget(quickBox(row));
+        v->addWidget(quickPanel(row));
         break;
     }
-    case QuickPanel::nothing: {
-        hint_ = new AppText(tx("vault.no_quick_copy"), AppTextStyles::hint().withItalic(), 0);
-        hint_->setAlignment(Qt::AlignCenter);
-        auto* box = new QWidget;
-        box->setObjectName(QStringLiteral("vaultNoQuickCopy"));
-        box->setMaximumHeight(VM::quickPanelHeight);
-        box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-        auto* bl = new QVBoxLayout(box);
-        bl->addStretch(1);
-        bl->addWidget(hint_);
-        bl->addStretch(1);
-        hint_->setParent(box);
-        v->addWidget(box);
-        break;
-    }
+    case QuickPanel::nothing: v->addWidget(noQuickInfo()); break;
     }
     if (panel_ == QuickPanel::credentials) v->addStretch(1);
     return content;
@@ -284,7 +269,22 @@ QWidget* VaultEntryTile::buildCredentials() {
     return panel;
 }
 
-QWidget* VaultEntryTile::quickBox(QWidget* content) {
+QWidget* VaultEntryTile::noQuickInfo() {
+    hint_ = new AppText(tx("vault.no_quick_copy"), AppTextStyles::hint().withItalic(), 0);
+    hint_->setAlignment(Qt::AlignCenter);
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("vaultNoQuickCopy"));
+    box->setMaximumHeight(VM::quickPanelHeight);
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    auto* bl = new QVBoxLayout(box);
+    bl->addStretch(1);
+    bl->addWidget(hint_);
+    bl->addStretch(1);
+    hint_->setParent(box);
+    return box;
+}
+
+QWidget* VaultEntryTile::quickPanel(QWidget* content) {
     auto* box = new QuickBox(nullptr);
     auto* l = new QVBoxLayout(box);
     l->setContentsMargins(0, 0, 0, 0);

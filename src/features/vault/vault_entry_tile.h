@@ -53,7 +53,7 @@ public:
                    QWidget* parent = nullptr);
 
     const VaultEntry& entry() const { return entry_; }
-    QuickPanel quickPanel() const { return panel_; }
+    QuickPanel shownPanel() const { return panel_; }
     // Which panel an entry's card shows.
     static QuickPanel quickPanelFor(const VaultEntry& entry);
     bool passwordShown() const { return showPassword_; }
@@ -81,7 +81,10 @@ public:
 private:
     QWidget* buildContent();
     QWidget* buildCredentials();
-    QWidget* quickBox(QWidget* content);
+    // The framed box of the notes preview and the attachment counts.
+    QWidget* quickPanel(QWidget* content);
+    // The hint that the card has nothing to copy.
+    QWidget* noQuickInfo();
 
     VaultEntry entry_;
     QuickPanel panel_;

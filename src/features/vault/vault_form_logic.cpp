@@ -16,7 +16,7 @@ bool isVaultImageFileName(const QString& fileName) {
 
 QString vaultAttachmentContentType(const QString& fileName) { return contentTypeForFileName(fileName); }
 
-bool isVaultPdf(const QString& nameOrUrl) { return isPdfName(nameOrUrl); }
+bool isPdfAttachment(const QString& nameOrUrl) { return isPdfName(nameOrUrl); }
 
 QString vaultUploadPath(const QString& userId, const QString& kind, qint64 timeMs, int index, const QString& title,
                         int copy, const QString& extension) {
@@ -45,7 +45,7 @@ void addNet(QList<VaultHistoryStep>& steps, qsizetype before, qsizetype after, c
 qsizetype countPdfs(const QStringList& files, bool pdf) {
     qsizetype n = 0;
     for (const QString& f : files)
-        if (isVaultPdf(f) == pdf) ++n;
+        if (isPdfAttachment(f) == pdf) ++n;
     return n;
 }
 

@@ -22,8 +22,9 @@ constexpr qint64 maxFileBytes = 10'485'760;  // 10 MiB
 bool isVaultImageFileName(const QString& fileName);
 // The content type an attachment is uploaded with, by its extension.
 QString vaultAttachmentContentType(const QString& fileName);
-// A PDF by the extension of its name or URL (any case, query ignored).
-bool isVaultPdf(const QString& nameOrUrl);
+// A PDF by the extension of its name or URL (any case, query ignored); the
+// attachment strip and the history counts sort files by it.
+bool isPdfAttachment(const QString& nameOrUrl);
 
 // "<user>/<kind>_<ms>_<index>__<slug of the title, or vault>[-copy].<ext>".
 QString vaultUploadPath(const QString& userId, const QString& kind, qint64 timeMs, int index, const QString& title,

@@ -3,6 +3,7 @@
 #include "core/translations.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
+#include "ui/confirm_sheet.h"
 #include "ui/display/display_kit.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
@@ -11,6 +12,21 @@
 #include <QPainter>
 
 namespace qw {
+
+QCoro::Task<bool> askVaultDelete(QWidget* screen, QString title, VaultDeleteQuestion ask) {
+    if (ask) {
+        QCoro::Task<bool> answer = ask(screen, title);
+        co_return co_await std::move(answer);
+    }
+    ConfirmOptions o;
+    o.confirmLabel = translate(QStringLiteral("common.delete"));
+    o.showCancel = true;
+    QCoro::Task<std::optional<bool>> sheet =
+        showConfirmSheet(screen, translateArgs(QStringLiteral("vault.delete_confirm"), {title}),
+                         translate(QStringLiteral("vault.delete_title")), o);
+    const std::optional<bool> answer = co_await std::move(sheet);
+    co_return answer.value_or(false);
+}
 
 VaultFavouriteToggle::VaultFavouriteToggle(int side, int iconSize, double radius, std::function<void()> onTap,
                                            QWidget* parent)

@@ -2,9 +2,17 @@
 // Small pieces the vault screens share.
 #include "ui/painted_control.h"
 
+#include <QCoroTask>
+#include <QString>
 #include <functional>
 
 namespace qw {
+
+// The question before an entry is deleted: "vault.delete_title" over
+// "vault.delete_confirm" naming `title`, with delete and cancel; `ask` stands in
+// for the sheet when set. True once the user confirmed.
+using VaultDeleteQuestion = std::function<QCoro::Task<bool>(QWidget* screen, QString title)>;
+QCoro::Task<bool> askVaultDelete(QWidget* screen, QString title, VaultDeleteQuestion ask);
 
 // The star box of the list header and the details page: gold and filled while on,
 // outlined in the muted colour while off.

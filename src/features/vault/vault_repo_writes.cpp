@@ -356,8 +356,7 @@ QCoro::Task<std::optional<QString>> VaultRepo::uploadFile(QString storagePath, Q
         const QString url = co_await std::move(stored);
         co_return url;
     } catch (...) {
-        debugLog(kTag + QStringLiteral("Vault file upload error: ") +
-                 errorTextWithoutDetails(std::current_exception()));
+        debugLog(QStringLiteral("Vault file upload error: ") + errorTextWithoutDetails(std::current_exception()));
     }
     co_return std::nullopt;
 }
@@ -370,7 +369,7 @@ QCoro::Task<void> VaultRepo::deleteStorageFile(QString url) const {
             supabaseCall<Json>(backendcall::removeObjects(client(), QString::fromLatin1(kBucket), {*object}));
         co_await std::move(removed);
     } catch (...) {
-        debugLog(kTag + QStringLiteral("VaultRepo storage delete error: ") +
+        debugLog(QStringLiteral("VaultRepo storage delete error: ") +
                  errorTextWithoutDetails(std::current_exception()));
     }
 }

@@ -167,10 +167,6 @@ std::unique_ptr<PagedListController<VaultEntry>> vaultListControllerFor(const Va
     return std::make_unique<PagedListController<VaultEntry>>(std::move(loader), parent);
 }
 
-int vaultGridColumns(int width) {
-    return RowListView::columnsFor(width, VM::gridPadding, VM::gridPadding, VM::tileTargetWidth, VM::maxColumns);
-}
-
 QStringList vaultCategoryChips(const QStringList& categories) {
     QStringList chips = {kVaultAllCategories};
     for (const QString& c : categories)
@@ -218,7 +214,7 @@ VaultScreen::VaultScreen(std::optional<QString> action, std::optional<QString> i
     });
     v->addWidget(list_, 1);
 
-    add_ = new AddButton([this] { detach(openAdd(), this, QStringLiteral("[Vault]")); }, this);
+    add_ = new AddButton([this] { detach(openAddVaultEntry(), this, QStringLiteral("[Vault]")); }, this);
     setFloatingAction(add_);
 
     if (initialSearch && !initialSearch->trimmed().isEmpty()) {
@@ -240,7 +236,7 @@ VaultScreen::VaultScreen(std::optional<QString> action, std::optional<QString> i
     lifecycle_->open();
     lifecycle_->afterFirstFrame([this] {
         runListStartAction(
-            this, action_.value_or(QString()), [this] { return openAdd(); }, [this] { startTourOnce(); },
+            this, action_.value_or(QString()), [this] { return openAddVaultEntry(); }, [this] { startTourOnce(); },
             QStringLiteral("[Vault]"));
     });
 }
@@ -319,10 +315,15 @@ void VaultScreen::rebuildChips() {
 bool VaultScreen::eventFilter(QObject* watched, QEvent* event) {
     if (search_ && watched == search_->input() &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        searchFocused_ = event->type() == QEvent::FocusIn;
-        if (chipsRow_) chipsRow_->setCollapsed(searchFocused_);
+        onSearchFocusChanged(event->type() == QEvent::FocusIn);
     }
     return AppScaffold::eventFilter(watched, event);
+}
+
+// The chips make room while the search has the keyboard.
+void VaultScreen::onSearchFocusChanged(bool focused) {
+    searchFocused_ = focused;
+    if (chipsRow_) chipsRow_->setCollapsed(searchFocused_);
 }
 
 VaultListQuery VaultScreen::currentQuery() const {
@@ -401,7 +402,7 @@ void VaultScreen::openDetails(const VaultEntry& entry) {
     if (deps_.openDetails) deps_.openDetails(entry.id);
 }
 
-QCoro::Task<void> VaultScreen::openAdd() {
+QCoro::Task<void> VaultScreen::openAddVaultEntry() {
     if (deps_.openAdd) {
         QCoro::Task<void> form = deps_.openAdd();
         co_await std::move(form);
@@ -413,19 +414,8 @@ QCoro::Task<void> VaultScreen::openAdd() {
 
 QCoro::Task<void> VaultScreen::confirmDelete(VaultEntry entry) {
     QPointer<VaultScreen> self(this);
-    bool confirmed = false;
-    if (deps_.confirmDelete) {
-        QCoro::Task<bool> ask = deps_.confirmDelete(this, entry.title);
-        confirmed = co_await std::move(ask);
-    } else {
-        ConfirmOptions o;
-        o.confirmLabel = tx("common.delete");
-        o.showCancel = true;
-        QCoro::Task<std::optional<bool>> ask = showConfirmSheet(
-            this, translateArgs(QStringLiteral("vault.delete_confirm"), {entry.title}), tx("vault.delete_title"), o);
-        const std::optional<bool> answer = co_await std::move(ask);
-        confirmed = answer.value_or(false);
-    }
+    QCoro::Task<bool> ask = askVaultDelete(this, entry.title, deps_.confirmDelete);
+    const bool confirmed = co_await std::move(ask);
     if (!confirmed || !self || self->closed()) co_return;
     try {
         QCoro::Task<void> remove = self->deps_.repo.deleteEntry(entry.id);

@@ -54,9 +54,6 @@ RelevanceDescriptor vaultSearchKeys(const VaultEntry& entry);
 std::unique_ptr<PagedListController<VaultEntry>>
 vaultListControllerFor(const VaultListQuery& query, const VaultRepo& repo, QObject* parent = nullptr);
 
-// The grid's columns at a width: floor((width - 64) / 266), 1 to 3.
-int vaultGridColumns(int width);
-
 // "All" followed by the user's categories; and the category that stays chosen
 // when the list changes ("All" once it left the list).
 inline const QString kVaultAllCategories = QStringLiteral("All");
@@ -96,9 +93,10 @@ public:
     void setFavoritesOnly(bool on);
     void setSort(VaultSort sort);
     void applyCategories(const QStringList& categories);
+    void onSearchFocusChanged(bool focused);
     void openDetails(const VaultEntry& entry);
     QCoro::Task<void> confirmDelete(VaultEntry entry);
-    QCoro::Task<void> openAdd();
+    QCoro::Task<void> openAddVaultEntry();
     void startTourOnce();
 
     bool tourStarted() const { return tourStarted_; }
