@@ -124,11 +124,15 @@ TEST_F(PrintPreviewPageTest, LpGetsAPrivateCopyUnderItsOwnArgumentsAndTheCopyGoe
         EXPECT_EQ(lp.ran(), c.ran) << c.what;
         if (c.ran) {
             const QStringList args = lp.arguments();
-            ASSERT_EQ(args.size(), 5) << c.what;
-            EXPECT_EQ(args.mid(0, 4), QStringList({"-d", c.queue, "-t", "INV 0042 (copy).pdf"})) << c.what;
+            ASSERT_EQ(args.size(), 15) << c.what;
+            // A4 with 2 cm (57 pt) on every side, whatever the queue's own defaults are.
+            EXPECT_EQ(args.mid(0, 14),
+                      QStringList({"-d", c.queue, "-t", "INV 0042 (copy).pdf", "-o", "media=A4", "-o", "page-top=57",
+                                   "-o", "page-bottom=57", "-o", "page-left=57", "-o", "page-right=57"}))
+                << c.what;
             EXPECT_EQ(lp.fileCopy(), pdf) << c.what;
             EXPECT_EQ(lp.fileMode(), "600") << c.what << ": readable by the user only";
-            EXPECT_TRUE(args[4].startsWith(appTempDir())) << c.what;
+            EXPECT_TRUE(args[14].startsWith(appTempDir())) << c.what;
         }
         EXPECT_TRUE(leftoverPdfs().isEmpty()) << c.what << ": the file is removed afterwards";
     }
