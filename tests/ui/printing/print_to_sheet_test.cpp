@@ -7,7 +7,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/display/display_kit.h"
 #include "ui/pdf_preview_screen.h"
-#include "ui/printing/print_preview_page.h"
+#include "ui/printing/print_to_sheet.h"
 #include "ui/printing/printer_settings_screen.h"
 #include "ui/printing/printing_pieces.h"
 #include "ui/toast.h"
@@ -57,7 +57,7 @@ PrinterConfig officeQueue(const QString& queue = QStringLiteral("Office_Laser"))
 // The PDFs the program left in its temporary folder.
 QStringList leftoverPdfs() { return QDir(appTempDir()).entryList({QStringLiteral("qw_belge_*")}, QDir::Files); }
 
-class PrintPreviewPageTest : public test::UiFixture {
+class PrintToSheetTest : public test::UiFixture {
 public:
     // The sheet, open until it has closed.
     using Shown = QCoro::Task<std::optional<QVariant>>;
@@ -76,17 +76,17 @@ public:
         UiFixture::TearDown();
         scope.reset();
     }
-    PrintPreviewPage* open(Shown& shown) {
+    PrintToSheet* open(Shown& shown) {
         test::AnimClock::flushDeletes();
         // As the PDF preview's print bar opens it.
         shown = showAppBottomSheet(
             [this](BottomSheet&) -> QWidget* {
-                return new PrintPreviewPage(officeQueue(), pdf, QStringLiteral("INV-0042.pdf"));
+                return new PrintToSheet(officeQueue(), pdf, QStringLiteral("INV-0042.pdf"));
             },
             window.get());
         clock->advance(400);
         BottomSheet* sheet = topSheet(window.get());
-        return sheet ? sheet->findChild<PrintPreviewPage*>() : nullptr;
+        return sheet ? sheet->findChild<PrintToSheet*>() : nullptr;
     }
     bool sheetOpen() const {
         BottomSheet* sheet = topSheet(window.get());
@@ -102,7 +102,7 @@ public:
     QByteArray pdf = test::samplePdf(2);
 };
 
-TEST_F(PrintPreviewPageTest, LpGetsAPrivateCopyUnderItsOwnArgumentsAndTheCopyGoes) {
+TEST_F(PrintToSheetTest, LpGetsAPrivateCopyUnderItsOwnArgumentsAndTheCopyGoes) {
     struct Case {
         const char* what;
         int exitCode;
@@ -138,7 +138,7 @@ TEST_F(PrintPreviewPageTest, LpGetsAPrivateCopyUnderItsOwnArgumentsAndTheCopyGoe
     }
 }
 
-TEST_F(PrintPreviewPageTest, ALpThatNeverAnswersGivesUpAfter45Seconds) {
+TEST_F(PrintToSheetTest, ALpThatNeverAnswersGivesUpAfter45Seconds) {
     SilentLp lp;
     auto printing = printPdfOnSystemPrinter(pdf, QStringLiteral("INV-0042.pdf"), officeQueue());
     ASSERT_TRUE(QTest::qWaitFor([&] { return lp.started(); }, 5000));
@@ -151,7 +151,7 @@ TEST_F(PrintPreviewPageTest, ALpThatNeverAnswersGivesUpAfter45Seconds) {
     EXPECT_TRUE(leftoverPdfs().isEmpty());
 }
 
-TEST_F(PrintPreviewPageTest, PrintNowClosesWithTheAnswerAsAToast) {
+TEST_F(PrintToSheetTest, PrintNowClosesWithTheAnswerAsAToast) {
     struct Case {
         int exitCode;
         const char* toastKey;
@@ -159,7 +159,7 @@ TEST_F(PrintPreviewPageTest, PrintNowClosesWithTheAnswerAsAToast) {
     for (const Case& c : {Case{0, "printing.sent"}, Case{1, "printing.unreachable"}}) {
         testing::FakeLp lp(c.exitCode);
         Shown shown;
-        PrintPreviewPage* sheet = open(shown);
+        PrintToSheet* sheet = open(shown);
         ASSERT_TRUE(sheet);
         sheet->printNowTile()->tap();
         EXPECT_TRUE(sheet->busy());
@@ -173,10 +173,10 @@ TEST_F(PrintPreviewPageTest, PrintNowClosesWithTheAnswerAsAToast) {
     }
 }
 
-TEST_F(PrintPreviewPageTest, APrinterThatNeverAnswersShowsTheSpinnerFor45Seconds) {
+TEST_F(PrintToSheetTest, APrinterThatNeverAnswersShowsTheSpinnerFor45Seconds) {
     SilentLp lp;
     Shown shown;
-    PrintPreviewPage* sheet = open(shown);
+    PrintToSheet* sheet = open(shown);
     sheet->printNowTile()->tap();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lp.started(); }, 5000));
     timers.advance(milliseconds(44000));
@@ -190,10 +190,10 @@ TEST_F(PrintPreviewPageTest, APrinterThatNeverAnswersShowsTheSpinnerFor45Seconds
     test::await(std::move(shown));
 }
 
-TEST_F(PrintPreviewPageTest, OtherPrinterDismissedLeavesTheOptions) {
+TEST_F(PrintToSheetTest, OtherPrinterDismissedLeavesTheOptions) {
     testing::FakeLp lp;
     Shown shown;
-    PrintPreviewPage* sheet = open(shown);
+    PrintToSheet* sheet = open(shown);
     sheet->otherPrinterTile()->tap();
     clock->advance(400);
     BottomSheet* settings = topSheet(window.get());
@@ -206,10 +206,10 @@ TEST_F(PrintPreviewPageTest, OtherPrinterDismissedLeavesTheOptions) {
     EXPECT_FALSE(lp.ran());
 }
 
-TEST_F(PrintPreviewPageTest, OtherPrinterSavedIsPrintedOn) {
+TEST_F(PrintToSheetTest, OtherPrinterSavedIsPrintedOn) {
     testing::FakeLp lp;
     Shown shown;
-    PrintPreviewPage* sheet = open(shown);
+    PrintToSheet* sheet = open(shown);
     sheet->otherPrinterTile()->tap();
     clock->advance(400);
     auto* settings = topSheet(window.get())->findChild<PrinterSettingsScreen*>();
@@ -227,14 +227,14 @@ TEST_F(PrintPreviewPageTest, OtherPrinterSavedIsPrintedOn) {
     test::await(std::move(shown));
 }
 
-TEST_F(PrintPreviewPageTest, SystemDialogClosesTheSheetFirst) {
+TEST_F(PrintToSheetTest, SystemDialogClosesTheSheetFirst) {
     QStringList seen;
     PdfPreviewScreen::setPrintDialogForTesting([&](QPrinter& printer) {
         seen << printer.docName();
         return false;  // cancelled: nothing printed, nothing shown
     });
     Shown shown;
-    PrintPreviewPage* sheet = open(shown);
+    PrintToSheet* sheet = open(shown);
     sheet->systemDialogTile()->tap();
     EXPECT_FALSE(sheetOpen());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 2000));
