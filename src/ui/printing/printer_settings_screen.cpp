@@ -57,6 +57,20 @@ int& stepField(PrinterProfile& p, PrinterStep s) {
     return p.t1;
 }
 
+// A find's description as the list shows it: discovery's fixed words in the user's language.
+QString shownDescription(const QString& description) {
+    namespace d = found_description;
+    const QList<QPair<QString, const char*>> keys = {{d::escPosProfile, "printing.found_escpos_profile"},
+                                                     {d::maybePrinter, "printing.found_maybe_printer"},
+                                                     {d::bluetoothDevice, "printing.found_bluetooth_device"},
+                                                     {d::escPosAnswered, "printing.found_escpos_answered"},
+                                                     {d::portOpen, "printing.found_port_open"},
+                                                     {d::systemDefault, "printing.found_default"}};
+    for (const auto& [text, key] : keys)
+        if (description == text) return textOf(key);
+    return description;
+}
+
 AppText* sectionCaption(const QString& text, QWidget* parent) {
     auto* t = new AppText(text, AppTextStyles::labelMedium().withColor(Palette::textSecondary()), 1, parent);
     followTheme(t, [t] { t->setStyle(AppTextStyles::labelMedium().withColor(Palette::textSecondary())); });
@@ -625,7 +639,7 @@ void PrinterSettingsScreen::refreshDevices() {
         texts->setSpacing(Spacing::xxs);
         texts->addWidget(new AppText(device.name, AppTextStyles::bodyMediumStrong(), 1, body));
         if (!device.description.isEmpty())
-            texts->addWidget(new AppText(device.address + QStringLiteral(" · ") + device.description,
+            texts->addWidget(new AppText(device.address + QStringLiteral(" · ") + shownDescription(device.description),
                                          AppTextStyles::caption().withColor(Palette::textSecondary()), 1, body));
         row->addLayout(texts, 1);
         auto* surface = new TappableSurface(

@@ -155,6 +155,33 @@ TEST_F(PrinterSettingsTest, BluetoothListShowsLikelyPrintersFirstAndOffersTheRes
     }
 }
 
+TEST_F(PrinterSettingsTest, FoundDevicesAreDescribedInTheUserLanguage) {
+    scanner.adverts = mixedAdverts();
+    QCoro::Task<std::optional<PrinterConfig>> result;
+    PrinterSettingsScreen* s = open(PrinterRole::fis, result);
+    s->transportChips()[1]->tap();
+    waitScan(s);
+    press(s->showAllButton());
+    QMap<QString, QString> lines;  // device name -> its second line
+    for (QWidget* row : s->deviceRows()) {
+        const QList<AppText*> texts = row->findChildren<AppText*>();
+        ASSERT_EQ(texts.size(), 2);
+        lines.insert(texts[0]->text(), texts[1]->text());
+    }
+    const struct {
+        const char* device;
+        const char* line;
+    } cases[] = {
+        {"TM-m30", "AA:01 · ESC/POS profile"},
+        {"Kitchen Printer", "AA:02 · May be a printer"},
+        {"Watch", "AA:04 · Bluetooth device"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lines.value(c.device), QString::fromUtf8(c.line)) << c.device;
+    EXPECT_EQ(s->found().first().description, found_description::escPosProfile) << "the find keeps its own words";
+    enclosingSheet(s)->closeWithoutValue();
+    finish(result);
+}
+
 TEST_F(PrinterSettingsTest, BluetoothOffShowsTheReasonInPlaceOfTheList) {
     scanner.adapter = false;
     QCoro::Task<std::optional<PrinterConfig>> result;
