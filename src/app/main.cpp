@@ -28,7 +28,7 @@
 #include "sync/encrypt_service.h"
 #include "sync/sync_engine.h"
 #include "ui/app_text_styles.h"
-#include "ui/printing/print_preview_page.h"
+#include "ui/printing/print_to_sheet.h"
 #include "ui/text_direction.h"
 #include "ui/theme_service.h"
 

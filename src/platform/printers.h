@@ -5,7 +5,7 @@
 
 namespace qw {
 
-QW_ENUM(PrinterRole, cekmece, fis, belge, etiket)
+QW_ENUM(PrinterRole, etiket, fis, belge, cekmece)
 QW_ENUM(PrinterTransport, ag, ble, usb, sistem)
 QW_ENUM(PrinterCutter, yok, yarim, tam)
 QW_ENUM(PrinterKind, dymo, niimbot)

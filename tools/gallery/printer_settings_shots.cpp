@@ -8,7 +8,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/form_text_field.h"
 #include "ui/printing/label_printer_picker.h"
-#include "ui/printing/print_preview_page.h"
+#include "ui/printing/print_to_sheet.h"
 #include "ui/printing/printer_settings_screen.h"
 #include "ui/printing/printers_section.h"
 
@@ -121,7 +121,7 @@ gallery::GalleryShotRegistration printTo(QStringLiteral("print-to-sheet"), [](QW
     options.topRadius = Radius::sheet;
     detach(showAppBottomSheet(
                [office](BottomSheet&) -> QWidget* {
-                   return new PrintPreviewPage(office, QByteArray(), QStringLiteral("INV-2026-0142.pdf"));
+                   return new PrintToSheet(office, QByteArray(), QStringLiteral("INV-2026-0142.pdf"));
                },
                host, options),
            host, QStringLiteral("[Gallery]"));

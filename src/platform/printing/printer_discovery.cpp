@@ -71,16 +71,16 @@ QCoro::Task<QList<FoundPrinter>> PrinterDiscovery::scanBle() {
                                    [uuid](const QString& u) { return sameBleUuid(u, QLatin1String(uuid)); });
             };
             if (advertises(label_ble::dymoService) || advertises(label_ble::niimbotService)) return;
-            FoundPrinter printer{PrinterTransport::ble, ad.deviceId, name, QStringLiteral("Bluetooth cihazı"), 0};
+            FoundPrinter printer{PrinterTransport::ble, ad.deviceId, name, found_description::bluetoothDevice, 0};
             const bool receipt = std::any_of(receiptPrinterServices().begin(), receiptPrinterServices().end(),
                                              [&](const ReceiptPrinterService& s) { return advertises(s.service); });
             const QString lower = name.toLower();
             if (receipt) {
-                printer.description = QStringLiteral("ESC/POS profili");
+                printer.description = found_description::escPosProfile;
                 printer.score = 2;
             } else if (std::any_of(std::begin(kNameKeywords), std::end(kNameKeywords),
                                    [&](const char* k) { return lower.contains(QLatin1String(k)); })) {
-                printer.description = QStringLiteral("yazıcı olabilir");
+                printer.description = found_description::maybePrinter;
                 printer.score = 1;
             }
             found[ad.deviceId] = printer;
@@ -171,7 +171,7 @@ QCoro::Task<QList<FoundPrinter>> PrinterDiscovery::scanSubnet() {
             if (!probe.open) continue;
             const QString& host = batch[qsizetype(i)];
             out << FoundPrinter{PrinterTransport::ag, host + QStringLiteral(":9100"), host,
-                                probe.responded ? QStringLiteral("ESC/POS yanıt verdi") : QStringLiteral("9100 açık"),
+                                probe.responded ? found_description::escPosAnswered : found_description::portOpen,
                                 probe.responded ? 2 : 1};
         }
     }
@@ -207,7 +207,7 @@ QCoro::Task<QList<FoundPrinter>> PrinterDiscovery::systemPrinters(PrinterTranspo
         }
         for (const QString& name : names) {
             const bool isDefault = name == defaultName;
-            out << FoundPrinter{transport, name, name, isDefault ? QStringLiteral("varsayılan") : QString(),
+            out << FoundPrinter{transport, name, name, isDefault ? found_description::systemDefault : QString(),
                                 isDefault ? 2 : 1};
         }
     } catch (const std::exception& e) {

@@ -27,6 +27,17 @@ struct FoundPrinter {
     bool operator==(const FoundPrinter&) const = default;
 };
 
+// The descriptions discovery gives a find, in its own fixed words (the log and the tests read
+// them); the settings sheet shows them in the user's language.
+namespace found_description {
+inline const QString escPosProfile = QStringLiteral("ESC/POS profili");
+inline const QString maybePrinter = QStringLiteral("yazıcı olabilir");
+inline const QString bluetoothDevice = QStringLiteral("Bluetooth cihazı");
+inline const QString escPosAnswered = QStringLiteral("ESC/POS yanıt verdi");
+inline const QString portOpen = QStringLiteral("9100 açık");
+inline const QString systemDefault = QStringLiteral("varsayılan");
+}  // namespace found_description
+
 struct PortProbe {
     bool open = false;
     bool responded = false;

@@ -3,10 +3,13 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/state_error.h"
+#include "core/translations.h"
 #include "platform/printing/receipt_raster.h"
 #include "settings/settings_service.h"
 
 #include <QSettings>
+#include <memory>
+#include <unicode/translit.h>
 
 namespace qw {
 
@@ -150,17 +153,40 @@ QCoro::Task<std::optional<PrintOutcome>> PrinterService::openCashDrawer() {
     co_return outcome;
 }
 
+QByteArray ticketAscii(const QString& text) {
+    // The printer's built-in code page is only safe for ASCII: other scripts are spelled in
+    // Latin letters, and whatever is left over becomes '?'.
+    static const std::unique_ptr<icu::Transliterator> toAscii = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> t(
+            icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
+        return U_FAILURE(status) ? nullptr : std::move(t);
+    }();
+    icu::UnicodeString u(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    if (toAscii) toAscii->transliterate(u);
+    QByteArray out;
+    const QString latin = QString::fromUtf16(reinterpret_cast<const char16_t*>(u.getBuffer()), u.length());
+    for (const QChar c : latin) out += c.unicode() < 0x80 ? char(c.unicode()) : '?';
+    return out;
+}
+
 QByteArray printTestTicket(const PrinterProfile& profile) {
     const QByteArray rule = QByteArray(32, '-') + '\n';
+    const auto line = [](const char* key, const QString& value) {
+        return ticketAscii(translate(QString::fromLatin1(key)) + QStringLiteral(": ") + value) + '\n';
+    };
+    const char* cutterKey = profile.cutter == PrinterCutter::yok     ? "printing.cutter_none"
+                            : profile.cutter == PrinterCutter::yarim ? "printing.cutter_partial"
+                                                                     : "printing.cutter_full";
     // The bare initialise command: the receipt's init also sets the alignment.
     QByteArray out("\x1b\x40", 2);
     out += escPosAlign(1);
     out += "Quillworth\nTEST\n";
     out += escPosAlign(0);
     out += rule;
-    out += "Kagit : " + QByteArray::number(profile.paperWidth) + " mm\n";
-    out += "Nokta : " + QByteArray::number(profile.dots) + "\n";
-    out += "Kesici: " + memberName(profile.cutter).toLatin1() + "\n";
+    out += line("printing.paper_width", QString::number(profile.paperWidth) + QStringLiteral(" mm"));
+    out += line("printing.dots", QString::number(profile.dots));
+    out += line("printing.cutter", translate(QString::fromLatin1(cutterKey)));
     out += rule;
     out += escPosTrailer(profile, false);
     return out;

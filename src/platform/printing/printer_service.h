@@ -14,9 +14,12 @@ class QSettings;
 
 namespace qw {
 
-// The ticket of a test print: the program's name, the paper width, dots and cutter, then the
-// feed and cut of the profile (no drawer pulse).
+// The ticket of a test print: the program's name, the paper width, dots and cutter under the
+// labels of the user's language spelled in ASCII, then the feed and cut of the profile (no
+// drawer pulse).
 QByteArray printTestTicket(const PrinterProfile& profile);
+// A text as the bytes a receipt printer's built-in code page shows right: ASCII only.
+QByteArray ticketAscii(const QString& text);
 
 class PrinterService {
 public:

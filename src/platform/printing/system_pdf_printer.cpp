@@ -20,6 +20,18 @@ SystemPdfPrinter& SystemPdfPrinter::instance() {
 
 void SystemPdfPrinter::resetInstance() { instance().deps_ = {}; }
 
+QStringList SystemPdfPrinter::lpArguments(const QString& queue, const QString& jobName, const QString& path) {
+    // A4 with 2 cm on every side, in points: the queue's own default paper and margins would
+    // otherwise decide where the page lands.
+    const QString margin = QString::number(qRound(kMarginMm / 25.4 * 72.0));
+    QStringList args{QStringLiteral("-d"),      queue, QStringLiteral("-t"), jobName, QStringLiteral("-o"),
+                     QStringLiteral("media=A4")};
+    for (const char* side : {"page-top", "page-bottom", "page-left", "page-right"})
+        args << QStringLiteral("-o") << QLatin1String(side) + QLatin1Char('=') + margin;
+    args << path;
+    return args;
+}
+
 QCoro::Task<bool> SystemPdfPrinter::print(QByteArray pdf, QString jobName, PrinterConfig config) {
     const QString queue = config.address.trimmed();
     // `lp` takes the queue as its own argument; a name that looks like an option is not one.
@@ -49,7 +61,7 @@ QCoro::Task<bool> SystemPdfPrinter::print(QByteArray pdf, QString jobName, Print
         *timedOut = true;
         running->kill();
     });
-    process->start(QStringLiteral("lp"), {QStringLiteral("-d"), queue, QStringLiteral("-t"), jobName, path});
+    process->start(QStringLiteral("lp"), lpArguments(queue, jobName, path));
     // Starting ends in running, or back in not running when lp cannot be started.
     while (process->state() == QProcess::Starting) {
         auto changed = qCoro(process.get(), &QProcess::stateChanged);

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/translations.h"
+#include "platform/printing/printer_channel.h"
 #include "platform/printing/printer_service.h"
 #include "ui/app_button.h"
 #include "ui/app_text_styles.h"
@@ -56,6 +57,20 @@ int& stepField(PrinterProfile& p, PrinterStep s) {
     return p.t1;
 }
 
+// A find's description as the list shows it: discovery's fixed words in the user's language.
+QString shownDescription(const QString& description) {
+    namespace d = found_description;
+    const QList<QPair<QString, const char*>> keys = {{d::escPosProfile, "printing.found_escpos_profile"},
+                                                     {d::maybePrinter, "printing.found_maybe_printer"},
+                                                     {d::bluetoothDevice, "printing.found_bluetooth_device"},
+                                                     {d::escPosAnswered, "printing.found_escpos_answered"},
+                                                     {d::portOpen, "printing.found_port_open"},
+                                                     {d::systemDefault, "printing.found_default"}};
+    for (const auto& [text, key] : keys)
+        if (description == text) return textOf(key);
+    return description;
+}
+
 AppText* sectionCaption(const QString& text, QWidget* parent) {
     auto* t = new AppText(text, AppTextStyles::labelMedium().withColor(Palette::textSecondary()), 1, parent);
     followTheme(t, [t] { t->setStyle(AppTextStyles::labelMedium().withColor(Palette::textSecondary())); });
@@ -84,6 +99,16 @@ PrinterStepRange printerStepRange(PrinterStep setting) {
 QList<PrinterTransport> offeredTransports(PrinterRole role) {
     if (role == PrinterRole::belge) return {PrinterTransport::sistem};
     return {PrinterTransport::ag, PrinterTransport::ble, PrinterTransport::usb};
+}
+
+std::optional<QString> networkPrinterAddress(const QString& host, const QString& port) {
+    const QString h = host.trimmed();
+    const QString p = port.trimmed();
+    if (p.isEmpty()) return h;
+    bool ok = false;
+    const int n = p.toInt(&ok);
+    if (!ok || n < 1 || n > 65535) return std::nullopt;
+    return parseHostPort(h).host + QLatin1Char(':') + QString::number(n);
 }
 
 QList<FoundPrinter> listedPrinters(const QList<FoundPrinter>& found, bool showAll) {
@@ -216,7 +241,11 @@ void PrinterSettingsScreen::scanForNewTransport() {
 void PrinterSettingsScreen::select(const FoundPrinter& device) {
     selected_ = device;
     if (nameField_->text().trimmed().isEmpty()) nameField_->setText(device.name);
-    if (device.transport == PrinterTransport::ag) ipField_->setText(device.address);
+    if (device.transport == PrinterTransport::ag) {
+        const HostPort hp = parseHostPort(device.address);
+        ipField_->setText(hp.host);
+        portField_->setText(QString::number(hp.port));
+    }
     refresh();
 }
 
@@ -270,8 +299,10 @@ std::optional<PrinterConfig> PrinterSettingsScreen::buildConfig() const {
     config.transport = *transport_;
     const QString typedAddress = ipField_->text().trimmed();
     if (*transport_ == PrinterTransport::ag && !typedAddress.isEmpty()) {
-        config.address = typedAddress;
-        config.name = typedName.isEmpty() ? typedAddress : typedName;
+        const std::optional<QString> address = networkPrinterAddress(typedAddress, portField_->text());
+        if (!address) return std::nullopt;
+        config.address = *address;
+        config.name = typedName.isEmpty() ? *address : typedName;
     } else {
         if (!selected_) return std::nullopt;
         config.address = selected_->address;
@@ -392,8 +423,26 @@ void PrinterSettingsScreen::build() {
     ip.hint = QStringLiteral("192.168.1.50");
     ip.keyboard = FieldKeyboard::url;
     ip.onChanged = [this](const QString&) { refresh(); };
-    ipField_ = new FormTextField(ip, form_);
-    f->addWidget(ipField_);
+    addressRow_ = new QWidget(form_);
+    auto* addressRow = new QHBoxLayout(addressRow_);
+    addressRow->setContentsMargins(0, 0, 0, 0);
+    addressRow->setSpacing(Spacing::sm);
+    ipField_ = new FormTextField(ip, addressRow_);
+    addressRow->addWidget(ipField_, 3, Qt::AlignTop);
+    FormTextFieldOptions port;
+    port.label = textOf("printing.port");
+    port.hint = QStringLiteral("9100");
+    port.keyboard = FieldKeyboard::number;
+    port.maxLength = 5;
+    port.validateOnEdit = true;
+    port.validator = [](const QString& text) -> std::optional<QString> {
+        if (networkPrinterAddress(QStringLiteral("host"), text)) return std::nullopt;
+        return textOf("printing.port_invalid");
+    };
+    port.onChanged = [this](const QString&) { refresh(); };
+    portField_ = new FormTextField(port, addressRow_);
+    addressRow->addWidget(portField_, 1, Qt::AlignTop);
+    f->addWidget(addressRow_);
 
     auto* statusRow = new QHBoxLayout;
     statusRow->setSpacing(Spacing::sm);
@@ -590,7 +639,7 @@ void PrinterSettingsScreen::refreshDevices() {
         texts->setSpacing(Spacing::xxs);
         texts->addWidget(new AppText(device.name, AppTextStyles::bodyMediumStrong(), 1, body));
         if (!device.description.isEmpty())
-            texts->addWidget(new AppText(device.address + QStringLiteral(" · ") + device.description,
+            texts->addWidget(new AppText(device.address + QStringLiteral(" · ") + shownDescription(device.description),
                                          AppTextStyles::caption().withColor(Palette::textSecondary()), 1, body));
         row->addLayout(texts, 1);
         auto* surface = new TappableSurface(
@@ -612,7 +661,7 @@ void PrinterSettingsScreen::refresh() {
         transportChips_[i]->setSelected(transport_ && offeredTransports(role_).value(i) == *transport_);
     form_->setVisible(transport_.has_value());
     const bool network = transport_ == PrinterTransport::ag;
-    ipField_->setVisible(network);
+    addressRow_->setVisible(network);
 
     status_->setStyle(AppTextStyles::bodyMedium().withColor(Palette::textSecondary()));
     status_->setText(scanning_ ? textOf("printing.scanning")

@@ -31,6 +31,10 @@ PrinterStepRange printerStepRange(PrinterStep setting);
 
 // The transports the sheet offers for a role: documents only go to the system queue.
 QList<PrinterTransport> offeredTransports(PrinterRole role);
+// The network address of a typed host and port: the host as typed when the port is left empty
+// (it may carry its own ":port"), else the host without any port of its own, ":" and the port.
+// None for a port that is not a number from 1 to 65535.
+std::optional<QString> networkPrinterAddress(const QString& host, const QString& port);
 // The likely printers (score above 0) in found order, or all of them when that leaves none or
 // when every device is asked for.
 QList<FoundPrinter> listedPrinters(const QList<FoundPrinter>& found, bool showAll);
@@ -79,6 +83,7 @@ public:
 
     // The widgets, for checks.
     FormTextField* ipField() const { return ipField_; }
+    FormTextField* portField() const { return portField_; }
     FormTextField* nameField() const { return nameField_; }
     const QList<PrintingChip*>& transportChips() const { return transportChips_; }
     AppButton* scanButton() const { return scanButton_; }
@@ -138,7 +143,9 @@ private:
     AppButton* removeButton_ = nullptr;
     QList<PrintingChip*> transportChips_;
     QWidget* form_ = nullptr;
+    QWidget* addressRow_ = nullptr;
     FormTextField* ipField_ = nullptr;
+    FormTextField* portField_ = nullptr;
     AppText* status_ = nullptr;
     AppButton* scanButton_ = nullptr;
     QVBoxLayout* deviceList_ = nullptr;

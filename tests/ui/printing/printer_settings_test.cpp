@@ -1,4 +1,6 @@
+#include "core/languages.h"
 #include "core/translations.h"
+#include "platform/printing/printer_channel.h"
 #include "platform/printing/printer_discovery.h"
 #include "platform/printing/printer_service.h"
 #include "support/await_task.h"
@@ -153,6 +155,33 @@ TEST_F(PrinterSettingsTest, BluetoothListShowsLikelyPrintersFirstAndOffersTheRes
     }
 }
 
+TEST_F(PrinterSettingsTest, FoundDevicesAreDescribedInTheUserLanguage) {
+    scanner.adverts = mixedAdverts();
+    QCoro::Task<std::optional<PrinterConfig>> result;
+    PrinterSettingsScreen* s = open(PrinterRole::fis, result);
+    s->transportChips()[1]->tap();
+    waitScan(s);
+    press(s->showAllButton());
+    QMap<QString, QString> lines;  // device name -> its second line
+    for (QWidget* row : s->deviceRows()) {
+        const QList<AppText*> texts = row->findChildren<AppText*>();
+        ASSERT_EQ(texts.size(), 2);
+        lines.insert(texts[0]->text(), texts[1]->text());
+    }
+    const struct {
+        const char* device;
+        const char* line;
+    } cases[] = {
+        {"TM-m30", "AA:01 · ESC/POS profile"},
+        {"Kitchen Printer", "AA:02 · May be a printer"},
+        {"Watch", "AA:04 · Bluetooth device"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lines.value(c.device), QString::fromUtf8(c.line)) << c.device;
+    EXPECT_EQ(s->found().first().description, found_description::escPosProfile) << "the find keeps its own words";
+    enclosingSheet(s)->closeWithoutValue();
+    finish(result);
+}
+
 TEST_F(PrinterSettingsTest, BluetoothOffShowsTheReasonInPlaceOfTheList) {
     scanner.adapter = false;
     QCoro::Task<std::optional<PrinterConfig>> result;
@@ -231,8 +260,10 @@ TEST_F(PrinterSettingsTest, NetworkAddressTypedOrPickedIsWhatIsSaved) {
         s->setPaperWidth(80);
         const FoundPrinter device{PrinterTransport::ag, "10.0.0.7:9100", "Bar printer", "ESC/POS", 2};
         s->select(device);
-        EXPECT_EQ(s->ipField()->text(), "10.0.0.7:9100");
+        EXPECT_EQ(s->ipField()->text(), "10.0.0.7");
+        EXPECT_EQ(s->portField()->text(), "9100");
         EXPECT_EQ(s->nameField()->text(), "Bar printer");
+        EXPECT_EQ(s->buildConfig()->address, "10.0.0.7:9100");
         s->ipField()->setText("");
         const std::optional<PrinterConfig> built = s->buildConfig();
         ASSERT_TRUE(built);
@@ -241,6 +272,46 @@ TEST_F(PrinterSettingsTest, NetworkAddressTypedOrPickedIsWhatIsSaved) {
         enclosingSheet(s)->closeWithoutValue();
         finish(result);
     }
+}
+
+TEST_F(PrinterSettingsTest, ThePortFieldGoesIntoTheNetworkAddress) {
+    struct Case {
+        const char* host;
+        const char* port;
+        std::optional<QString> address;  // none: nothing can be saved
+    };
+    const Case cases[] = {
+        {"192.168.1.50", "", "192.168.1.50"},
+        {"192.168.1.50", "9101", "192.168.1.50:9101"},
+        {" printer.local ", " 515 ", "printer.local:515"},
+        {"192.168.1.50:9100", "9102", "192.168.1.50:9102"},  // the port field wins over a typed one
+        {"192.168.1.50:9101", "", "192.168.1.50:9101"},
+        {"192.168.1.50", "0", std::nullopt},
+        {"192.168.1.50", "70000", std::nullopt},
+    };
+    QCoro::Task<std::optional<PrinterConfig>> result;
+    PrinterSettingsScreen* s = open(PrinterRole::fis, result);
+    EXPECT_FALSE(s->portField()->isVisibleTo(s));
+    s->transportChips()[0]->tap();
+    EXPECT_TRUE(s->portField()->isVisibleTo(s)) << "offered with the network transport";
+    for (const Case& c : cases) {
+        s->ipField()->setText(QString::fromLatin1(c.host));
+        s->portField()->input()->clear();
+        QTest::keyClicks(s->portField()->input(), QString::fromLatin1(c.port));
+        const std::optional<PrinterConfig> built = s->buildConfig();
+        EXPECT_EQ(built ? std::optional<QString>(built->address) : std::nullopt, c.address) << c.host << " " << c.port;
+        EXPECT_EQ(s->saveButton()->isActive(), c.address.has_value()) << c.host << " " << c.port;
+        QCoreApplication::processEvents();  // the field shows its verdict after the current turn
+        EXPECT_EQ(s->portField()->errorMessage().has_value(), !c.address.has_value()) << c.port;
+    }
+    s->ipField()->setText("192.168.1.50");
+    s->portField()->input()->clear();
+    QTest::keyClicks(s->portField()->input(), "9101");
+    press(s->saveButton());
+    const std::optional<PrinterConfig> saved = finish(result);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->address, "192.168.1.50:9101");
+    EXPECT_EQ(parseHostPort(saved->address), (HostPort{"192.168.1.50", 9101})) << "the channel reaches that port";
 }
 
 TEST_F(PrinterSettingsTest, StepperBoundsAndDefaults) {
@@ -385,16 +456,73 @@ TEST_F(PrinterSettingsTest, TestPrintAndDrawerTestOverTheLoopbackPrinter) {
     }
 }
 
-TEST_F(PrinterSettingsTest, TestTicketBytes) {
+// The ticket speaks the user's language; the printer's code page only takes ASCII.
+class TestTicketLanguage : public PrinterSettingsTest {
+public:
+    void SetUp() override {
+        PrinterSettingsTest::SetUp();
+        Translations::instance().setSettingsFile(languageDir.filePath("settings.ini"));
+    }
+    void TearDown() override {
+        Translations::instance().reset();
+        Translations::instance().setSettingsFile(QString());
+        PrinterSettingsTest::TearDown();
+    }
+    QTemporaryDir languageDir;
+};
+
+TEST_F(TestTicketLanguage, TestTicketBytes) {
     PrinterProfile p = PrinterProfile::defaults();
     p.paperWidth = 58;
     p.dots = 384;
     p.cutter = PrinterCutter::yarim;
     const QByteArray rule = QByteArray(32, '-') + '\n';
-    const QByteArray expected = QByteArray("\x1b\x40") + escPosAlign(1) + "Quillworth\nTEST\n" + escPosAlign(0) + rule +
-                                "Kagit : 58 mm\nNokta : 384\nKesici: yarim\n" + rule + escPosTrailer(p, false);
-    EXPECT_EQ(printTestTicket(p), expected);
+    struct Case {
+        const char* language;
+        QByteArray lines;
+    };
+    const Case cases[] = {
+        {"en", "Paper width: 58 mm\nDots: 384\nCutter: Partial cut\n"},
+        {"tr", "Kagit genisligi: 58 mm\nNokta: 384\nKesici: Kismi kesim\n"},
+        {"de", "Papierbreite: 58 mm\nPunkte: 384\nAbschneider: Teilschnitt\n"},
+        {"ru", "Sirina bumagi: 58 mm\nTocki: 384\nObrezcik: Casticnaa obrezka\n"},
+    };
+    for (const Case& c : cases) {
+        Translations::instance().setLanguage(QString::fromLatin1(c.language));
+        const QByteArray expected = QByteArray("\x1b\x40") + escPosAlign(1) + "Quillworth\nTEST\n" + escPosAlign(0) +
+                                    rule + c.lines + rule + escPosTrailer(p, false);
+        EXPECT_EQ(printTestTicket(p), expected) << c.language;
+    }
     EXPECT_FALSE(printTestTicket(p).contains(escPosDrawerKick(p))) << "no drawer pulse";
+
+    // Every language: ASCII text only, and no Turkish words outside Turkish.
+    for (const QString& code : supportedLanguageCodes()) {
+        Translations::instance().setLanguage(code);
+        const QByteArray ticket = printTestTicket(p);
+        const qsizetype from = ticket.indexOf(rule) + rule.size();
+        const QByteArray text = ticket.mid(from, ticket.lastIndexOf(rule) - from);
+        EXPECT_EQ(text.count('\n'), 3) << code.toStdString();
+        for (const char b : text)
+            EXPECT_TRUE(uchar(b) < 0x80 && (uchar(b) >= 0x20 || b == '\n'))
+                << code.toStdString() << ": byte " << int(uchar(b));
+        if (code != QLatin1String("tr")) {
+            EXPECT_FALSE(text.contains("Kagit") || text.contains("Kesici")) << code.toStdString();
+        }
+    }
+}
+
+TEST(TicketAscii, OtherScriptsAreSpelledInLatinLetters) {
+    const struct {
+        QString text;
+        QByteArray bytes;
+    } cases[] = {
+        {QStringLiteral("Kâğıt genişliği"), "Kagit genisligi"},
+        {QStringLiteral("Πλάτος"), "Platos"},
+        {QStringLiteral("Ширина"), "Sirina"},
+        {QStringLiteral("Découpe…"), "Decoupe..."},
+        {QStringLiteral("80 mm"), "80 mm"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ticketAscii(c.text), c.bytes) << c.text.toStdString();
 }
 
 TEST_F(PrinterSettingsTest, SavingInOneTileUpdatesEveryTileOfThatRole) {

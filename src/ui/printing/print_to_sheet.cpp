@@ -1,4 +1,4 @@
-#include "ui/printing/print_preview_page.h"
+#include "ui/printing/print_to_sheet.h"
 
 #include "core/async.h"
 #include "core/errors.h"
@@ -23,11 +23,11 @@ namespace qw {
 
 namespace {
 
-const QString kTag = QStringLiteral("[PrintPreviewPage]");
+const QString kTag = QStringLiteral("[PrintToSheet]");
 
 }  // namespace
 
-PrintPreviewPage::PrintPreviewPage(PrinterConfig printer, QByteArray pdf, QString documentName, QWidget* parent)
+PrintToSheet::PrintToSheet(PrinterConfig printer, QByteArray pdf, QString documentName, QWidget* parent)
     : QWidget(parent), printer_(std::move(printer)), pdf_(std::move(pdf)), documentName_(std::move(documentName)) {
     setObjectName(QStringLiteral("printToSheet"));
     auto* col = new QVBoxLayout(this);
@@ -59,17 +59,17 @@ PrintPreviewPage::PrintPreviewPage(PrinterConfig printer, QByteArray pdf, QStrin
     col->addWidget(spinner_, 0, Qt::AlignHCenter);
 }
 
-void PrintPreviewPage::setBusy(bool busy) {
+void PrintToSheet::setBusy(bool busy) {
     busy_ = busy;
     options_->setVisible(!busy);
     spinner_->setVisible(busy);
 }
 
-void PrintPreviewPage::closeSheet() {
+void PrintToSheet::closeSheet() {
     if (BottomSheet* sheet = enclosingSheet(this)) sheet->closeWithoutValue();
 }
 
-QCoro::Task<void> PrintPreviewPage::printOn(PrinterConfig config) {
+QCoro::Task<void> PrintToSheet::printOn(PrinterConfig config) {
     if (busy_) co_return;
     const LifeGuard alive(this);
     QPointer<QWidget> context(window());
@@ -91,7 +91,7 @@ QCoro::Task<void> PrintPreviewPage::printOn(PrinterConfig config) {
         showErrorToast(context, translate(QStringLiteral("printing.unreachable")));
 }
 
-QCoro::Task<void> PrintPreviewPage::chooseOtherPrinter() {
+QCoro::Task<void> PrintToSheet::chooseOtherPrinter() {
     if (busy_) co_return;
     const LifeGuard alive(this);
     auto choosing = showPrinterSlotSheet(this, PrinterRole::belge);
@@ -104,7 +104,7 @@ QCoro::Task<void> PrintPreviewPage::chooseOtherPrinter() {
     co_await std::move(printing);
 }
 
-void PrintPreviewPage::openSystemDialog() {
+void PrintToSheet::openSystemDialog() {
     if (busy_) return;
     QPointer<QWidget> context(window());
     const QByteArray pdf = pdf_;
@@ -125,7 +125,7 @@ void installDocumentPrinting() {
     };
     printing.printSheet = [](const DocumentPrinter& printer, const QByteArray& bytes, const QString& fileName,
                              BottomSheet&) -> QWidget* {
-        return new PrintPreviewPage(printer.config.value<PrinterConfig>(), bytes, fileName);
+        return new PrintToSheet(printer.config.value<PrinterConfig>(), bytes, fileName);
     };
     setDocumentPrinting(std::move(printing));
 }

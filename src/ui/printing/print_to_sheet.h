@@ -15,10 +15,10 @@ namespace qw {
 class PrintingOptionTile;
 class SpinnerView;
 
-class PrintPreviewPage : public QWidget {
+class PrintToSheet : public QWidget {
     Q_OBJECT
 public:
-    PrintPreviewPage(PrinterConfig printer, QByteArray pdf, QString documentName, QWidget* parent = nullptr);
+    PrintToSheet(PrinterConfig printer, QByteArray pdf, QString documentName, QWidget* parent = nullptr);
 
     bool busy() const { return busy_; }
     // Hands the PDF to the printer; the sheet closes with a toast for the answer.

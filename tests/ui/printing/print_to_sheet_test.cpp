@@ -7,7 +7,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/display/display_kit.h"
 #include "ui/pdf_preview_screen.h"
-#include "ui/printing/print_preview_page.h"
+#include "ui/printing/print_to_sheet.h"
 #include "ui/printing/printer_settings_screen.h"
 #include "ui/printing/printing_pieces.h"
 #include "ui/toast.h"
@@ -57,7 +57,7 @@ PrinterConfig officeQueue(const QString& queue = QStringLiteral("Office_Laser"))
 // The PDFs the program left in its temporary folder.
 QStringList leftoverPdfs() { return QDir(appTempDir()).entryList({QStringLiteral("qw_belge_*")}, QDir::Files); }
 
-class PrintPreviewPageTest : public test::UiFixture {
+class PrintToSheetTest : public test::UiFixture {
 public:
     // The sheet, open until it has closed.
     using Shown = QCoro::Task<std::optional<QVariant>>;
@@ -76,17 +76,17 @@ public:
         UiFixture::TearDown();
         scope.reset();
     }
-    PrintPreviewPage* open(Shown& shown) {
+    PrintToSheet* open(Shown& shown) {
         test::AnimClock::flushDeletes();
         // As the PDF preview's print bar opens it.
         shown = showAppBottomSheet(
             [this](BottomSheet&) -> QWidget* {
-                return new PrintPreviewPage(officeQueue(), pdf, QStringLiteral("INV-0042.pdf"));
+                return new PrintToSheet(officeQueue(), pdf, QStringLiteral("INV-0042.pdf"));
             },
             window.get());
         clock->advance(400);
         BottomSheet* sheet = topSheet(window.get());
-        return sheet ? sheet->findChild<PrintPreviewPage*>() : nullptr;
+        return sheet ? sheet->findChild<PrintToSheet*>() : nullptr;
     }
     bool sheetOpen() const {
         BottomSheet* sheet = topSheet(window.get());
@@ -102,7 +102,7 @@ public:
     QByteArray pdf = test::samplePdf(2);
 };
 
-TEST_F(PrintPreviewPageTest, LpGetsAPrivateCopyUnderItsOwnArgumentsAndTheCopyGoes) {
+TEST_F(PrintToSheetTest, LpGetsAPrivateCopyUnderItsOwnArgumentsAndTheCopyGoes) {
     struct Case {
         const char* what;
         int exitCode;
@@ -124,17 +124,21 @@ TEST_F(PrintPreviewPageTest, LpGetsAPrivateCopyUnderItsOwnArgumentsAndTheCopyGoe
         EXPECT_EQ(lp.ran(), c.ran) << c.what;
         if (c.ran) {
             const QStringList args = lp.arguments();
-            ASSERT_EQ(args.size(), 5) << c.what;
-            EXPECT_EQ(args.mid(0, 4), QStringList({"-d", c.queue, "-t", "INV 0042 (copy).pdf"})) << c.what;
+            ASSERT_EQ(args.size(), 15) << c.what;
+            // A4 with 2 cm (57 pt) on every side, whatever the queue's own defaults are.
+            EXPECT_EQ(args.mid(0, 14),
+                      QStringList({"-d", c.queue, "-t", "INV 0042 (copy).pdf", "-o", "media=A4", "-o", "page-top=57",
+                                   "-o", "page-bottom=57", "-o", "page-left=57", "-o", "page-right=57"}))
+                << c.what;
             EXPECT_EQ(lp.fileCopy(), pdf) << c.what;
             EXPECT_EQ(lp.fileMode(), "600") << c.what << ": readable by the user only";
-            EXPECT_TRUE(args[4].startsWith(appTempDir())) << c.what;
+            EXPECT_TRUE(args[14].startsWith(appTempDir())) << c.what;
         }
         EXPECT_TRUE(leftoverPdfs().isEmpty()) << c.what << ": the file is removed afterwards";
     }
 }
 
-TEST_F(PrintPreviewPageTest, ALpThatNeverAnswersGivesUpAfter45Seconds) {
+TEST_F(PrintToSheetTest, ALpThatNeverAnswersGivesUpAfter45Seconds) {
     SilentLp lp;
     auto printing = printPdfOnSystemPrinter(pdf, QStringLiteral("INV-0042.pdf"), officeQueue());
     ASSERT_TRUE(QTest::qWaitFor([&] { return lp.started(); }, 5000));
@@ -147,7 +151,7 @@ TEST_F(PrintPreviewPageTest, ALpThatNeverAnswersGivesUpAfter45Seconds) {
     EXPECT_TRUE(leftoverPdfs().isEmpty());
 }
 
-TEST_F(PrintPreviewPageTest, PrintNowClosesWithTheAnswerAsAToast) {
+TEST_F(PrintToSheetTest, PrintNowClosesWithTheAnswerAsAToast) {
     struct Case {
         int exitCode;
         const char* toastKey;
@@ -155,7 +159,7 @@ TEST_F(PrintPreviewPageTest, PrintNowClosesWithTheAnswerAsAToast) {
     for (const Case& c : {Case{0, "printing.sent"}, Case{1, "printing.unreachable"}}) {
         testing::FakeLp lp(c.exitCode);
         Shown shown;
-        PrintPreviewPage* sheet = open(shown);
+        PrintToSheet* sheet = open(shown);
         ASSERT_TRUE(sheet);
         sheet->printNowTile()->tap();
         EXPECT_TRUE(sheet->busy());
@@ -169,10 +173,10 @@ TEST_F(PrintPreviewPageTest, PrintNowClosesWithTheAnswerAsAToast) {
     }
 }
 
-TEST_F(PrintPreviewPageTest, APrinterThatNeverAnswersShowsTheSpinnerFor45Seconds) {
+TEST_F(PrintToSheetTest, APrinterThatNeverAnswersShowsTheSpinnerFor45Seconds) {
     SilentLp lp;
     Shown shown;
-    PrintPreviewPage* sheet = open(shown);
+    PrintToSheet* sheet = open(shown);
     sheet->printNowTile()->tap();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lp.started(); }, 5000));
     timers.advance(milliseconds(44000));
@@ -186,10 +190,10 @@ TEST_F(PrintPreviewPageTest, APrinterThatNeverAnswersShowsTheSpinnerFor45Seconds
     test::await(std::move(shown));
 }
 
-TEST_F(PrintPreviewPageTest, OtherPrinterDismissedLeavesTheOptions) {
+TEST_F(PrintToSheetTest, OtherPrinterDismissedLeavesTheOptions) {
     testing::FakeLp lp;
     Shown shown;
-    PrintPreviewPage* sheet = open(shown);
+    PrintToSheet* sheet = open(shown);
     sheet->otherPrinterTile()->tap();
     clock->advance(400);
     BottomSheet* settings = topSheet(window.get());
@@ -202,10 +206,10 @@ TEST_F(PrintPreviewPageTest, OtherPrinterDismissedLeavesTheOptions) {
     EXPECT_FALSE(lp.ran());
 }
 
-TEST_F(PrintPreviewPageTest, OtherPrinterSavedIsPrintedOn) {
+TEST_F(PrintToSheetTest, OtherPrinterSavedIsPrintedOn) {
     testing::FakeLp lp;
     Shown shown;
-    PrintPreviewPage* sheet = open(shown);
+    PrintToSheet* sheet = open(shown);
     sheet->otherPrinterTile()->tap();
     clock->advance(400);
     auto* settings = topSheet(window.get())->findChild<PrinterSettingsScreen*>();
@@ -223,14 +227,14 @@ TEST_F(PrintPreviewPageTest, OtherPrinterSavedIsPrintedOn) {
     test::await(std::move(shown));
 }
 
-TEST_F(PrintPreviewPageTest, SystemDialogClosesTheSheetFirst) {
+TEST_F(PrintToSheetTest, SystemDialogClosesTheSheetFirst) {
     QStringList seen;
     PdfPreviewScreen::setPrintDialogForTesting([&](QPrinter& printer) {
         seen << printer.docName();
         return false;  // cancelled: nothing printed, nothing shown
     });
     Shown shown;
-    PrintPreviewPage* sheet = open(shown);
+    PrintToSheet* sheet = open(shown);
     sheet->systemDialogTile()->tap();
     EXPECT_FALSE(sheetOpen());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 2000));
