@@ -91,10 +91,10 @@ TEST(ReportBlockRules, ItemLinesRoutesAndShares) {
     const QStringList seven{"a", "b", "c", "d", "e", "f", "g"};
     EXPECT_EQ(itemLinesWithMore(seven, 5), (QStringList{"a", "b", "c", "d", "e", "+2"}));
     EXPECT_EQ(itemLinesWithMore(seven.mid(0, 5), 5), seven.mid(0, 5));
-    EXPECT_EQ(recordRouteForItem(Json{{"invoiceId", "i1"}, {"jobId", "j1"}}), QStringLiteral("/invoices/i1"));
-    EXPECT_EQ(recordRouteForItem(Json{{"invoiceId", ""}, {"jobId", "j1"}}), QStringLiteral("/jobs/j1"));
-    EXPECT_EQ(recordRouteForItem(Json{{"expenseId", "e1"}}), QStringLiteral("/expenses/e1"));
-    EXPECT_EQ(recordRouteForItem(Json{{"amount", 3}}), std::nullopt);
+    EXPECT_EQ(recordScreenForItem(Json{{"invoiceId", "i1"}, {"jobId", "j1"}}), QStringLiteral("/invoices/i1"));
+    EXPECT_EQ(recordScreenForItem(Json{{"invoiceId", ""}, {"jobId", "j1"}}), QStringLiteral("/jobs/j1"));
+    EXPECT_EQ(recordScreenForItem(Json{{"expenseId", "e1"}}), QStringLiteral("/expenses/e1"));
+    EXPECT_EQ(recordScreenForItem(Json{{"amount", 3}}), std::nullopt);
     const MethodShares none = paymentMethodShares(0, 0);
     EXPECT_EQ(none.cash, 0);
     EXPECT_EQ(none.digital, 0);
@@ -106,10 +106,9 @@ TEST(ReportBlockRules, ItemLinesRoutesAndShares) {
 
 TEST(ReportBlockRules, PendingItemLabel) {
     const QString draft = translate(QStringLiteral("invoices.status_draft"));
-    EXPECT_EQ(pendingItemLabel(Json{{"amount", 12.5}}), "(" + formatMoney(12.5) + ")");
-    EXPECT_EQ(pendingItemLabel(Json{{"draft", true}, {"date", "not a date"}}),
-              "(" + draft + " " + formatMoney(0) + ")");
-    const QString dated = pendingItemLabel(Json{{"date", "2026-03-04T10:00:00.000Z"}, {"amount", 3}});
+    EXPECT_EQ(reportItemLabel(Json{{"amount", 12.5}}), "(" + formatMoney(12.5) + ")");
+    EXPECT_EQ(reportItemLabel(Json{{"draft", true}, {"date", "not a date"}}), "(" + draft + " " + formatMoney(0) + ")");
+    const QString dated = reportItemLabel(Json{{"date", "2026-03-04T10:00:00.000Z"}, {"amount", 3}});
     EXPECT_TRUE(dated.endsWith(" " + formatMoney(3) + ")")) << dated.toStdString();
     EXPECT_GT(dated.size(), QString("(" + formatMoney(3) + ")").size() + 5);
 }
@@ -172,14 +171,14 @@ TEST(ReportBlockRules, TheChartsBottomAxisNamesOnlyItsFourBars) {
         {-1, QString()}, {-0.5, revenue}, {0, revenue},    {1.7, expenses},           {3, net},
         {3.99, net},     {4, QString()},  {57, QString()}, {std::nan(""), QString()}, {-1e300, QString()},
     };
-    for (const Case& c : cases) EXPECT_EQ(ProfitChart::profitChartLabel(c.value), c.label) << c.value;
+    for (const Case& c : cases) EXPECT_EQ(RevenueExpenseChart::profitChartLabel(c.value), c.label) << c.value;
     EXPECT_NE(net, translate(QStringLiteral("reports.gross_profit_short")));
 }
 
 class RevenueChartTest : public test::EuroUiFixture {};
 
 TEST_F(RevenueChartTest, ATouchedBarShowsItsWholeFigureALossWithItsMinus) {
-    ProfitChart chart(1234.5, 1500, -265.5, -1765.25, window.get());
+    RevenueExpenseChart chart(1234.5, 1500, -265.5, -1765.25, window.get());
     // Not shown, so the bars have not grown in: the tooltip still gives each bar's own figure.
     const QString expected[] = {QStringLiteral("€1.234,50"), QStringLiteral("€1.500,00"), QStringLiteral("-€265,50"),
                                 QStringLiteral("-€1.765,25")};
@@ -190,7 +189,7 @@ TEST_F(RevenueChartTest, ATouchedBarShowsItsWholeFigureALossWithItsMinus) {
 TEST_F(RevenueChartTest, ATouchedBarShowsItsFigureInWhiteOverTheBarUntilThePointerLeaves) {
     // Without motion the bars stand at their full height at once.
     Motion::setReducedSource([] { return true; });
-    auto* chart = new ProfitChart(1234.5, 1500, -265.5, -1765.25, window.get());
+    auto* chart = new RevenueExpenseChart(1234.5, 1500, -265.5, -1765.25, window.get());
     Motion::setReducedSource({});
     chart->resize(480, 260);
     window->show();
@@ -238,7 +237,7 @@ TEST(ReportBlockRules, TheChartsGridLinesAreThinAndFollowTheTheme) {
         QColor color;
     };
     for (const Case& c : {Case{true, QColor(0x1F2937)}, Case{false, QColor(0xE2E8F0)}}) {
-        const QPen pen = ProfitChart::profitChartGridLine(c.dark);
+        const QPen pen = RevenueExpenseChart::profitChartGridLine(c.dark);
         EXPECT_EQ(pen.color(), c.color) << c.dark;
         EXPECT_EQ(pen.widthF(), 1.0) << c.dark;
     }
@@ -247,7 +246,7 @@ TEST(ReportBlockRules, TheChartsGridLinesAreThinAndFollowTheTheme) {
 // With reduced motion the animations have no length, and such an animation ends without a
 // value change: the ring, the chart's bars and a chosen chip must still show their end.
 TEST_F(RevenueChartTest, UnderReducedMotionTheRingAndTheBarsShowTheirEndAtOnce) {
-    const auto barPixels = [](ProfitChart& chart) {
+    const auto barPixels = [](RevenueExpenseChart& chart) {
         const QImage image = chart.grab().toImage();
         int count = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -264,7 +263,7 @@ TEST_F(RevenueChartTest, UnderReducedMotionTheRingAndTheBarsShowTheirEndAtOnce) 
         SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
         Motion::setReducedSource([reduced] { return reduced; });
         ReportRing ring({PieSection{3, QColor(Qt::red), QStringLiteral("done"), 40}}, 120, 0.5, window.get());
-        ProfitChart chart(1000, 400, 600, 300, window.get());
+        RevenueExpenseChart chart(1000, 400, 600, 300, window.get());
         chart.resize(400, 320);
         ring.show();
         chart.show();

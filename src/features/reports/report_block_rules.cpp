@@ -131,7 +131,7 @@ const ColorRole& expenseRatioColor(double ratio, const ColorRole& calm) {
     return calm;
 }
 
-QString pendingItemLabel(const Json& item) {
+QString reportItemLabel(const Json& item) {
     QString out = QStringLiteral("(");
     const Json* draft = present(item, "draft");
     if (draft && draft->is_boolean() && draft->get<bool>())
@@ -142,7 +142,7 @@ QString pendingItemLabel(const Json& item) {
     return out + QLatin1Char(')');
 }
 
-std::optional<QString> recordRouteForItem(const Json& item) {
+std::optional<QString> recordScreenForItem(const Json& item) {
     const QString invoice = reportText(item, "invoiceId");
     if (!invoice.isEmpty()) return QStringLiteral("/invoices/") + invoice;
     const QString job = reportText(item, "jobId");

@@ -52,9 +52,9 @@ const ColorRole& cancelRateColor(double rate);
 const ColorRole& expenseRatioColor(double ratio, const ColorRole& calm);
 
 // "(" [draft " "] [short date " "] money ")": a receivable's or payable's line.
-QString pendingItemLabel(const Json& item);
-// The route of an item's record: its invoice, else its job, else its expense.
-std::optional<QString> recordRouteForItem(const Json& item);
+QString reportItemLabel(const Json& item);
+// The route of the screen that shows an item's record: its invoice, else its job, else its expense.
+std::optional<QString> recordScreenForItem(const Json& item);
 // The first `shown` lines, then "+N" for the rest.
 QStringList itemLinesWithMore(const QStringList& lines, int shown);
 

@@ -389,21 +389,21 @@ QWidget* pendingColumn(const char* titleKey, const QString& icon, const ColorRol
     v->addWidget(new IconView(icon, IconSize::md, color));
     v->addWidget(new AppText(formatMoney(total), in(AppTextStyles::titleMedium().withWeight(700), color), 1));
     v->addWidget(new MarqueeText(tx(titleKey), AppTextStyles::bodySmall()));
-    const int shown = std::min<int>(int(items.size()), ReportMetrics::maxItemLines);
-    for (int i = 0; i < shown; ++i) {
-        const Json& item = items[i];
-        const std::optional<QString> route = recordRouteForItem(item);
+    QStringList labels;
+    for (const Json& item : items) labels << reportItemLabel(item);
+    const QStringList lines = itemLinesWithMore(labels, ReportMetrics::maxItemLines);
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i >= ReportMetrics::maxItemLines) {  // the "+N" of the items not shown
+            v->addWidget(new AppText(lines[i], in(AppTextStyles::caption(), ReportPalette::muted), 1));
+            break;
+        }
+        const std::optional<QString> route = recordScreenForItem(items[i]);
         auto* line = new RowButton(route && open ? std::function<void()>([open, r = *route] { open(r); })
                                                  : std::function<void()>());
         auto* h = row(line, Spacing::xxs, 0);
-        h->addWidget(
-            new MarqueeText(pendingItemLabel(item), in(AppTextStyles::caption(), route ? color : ReportPalette::muted)),
-            1);
+        h->addWidget(new MarqueeText(lines[i], in(AppTextStyles::caption(), route ? color : ReportPalette::muted)), 1);
         v->addWidget(line);
     }
-    if (items.size() > ReportMetrics::maxItemLines)
-        v->addWidget(new AppText(QStringLiteral("+") + QString::number(items.size() - ReportMetrics::maxItemLines),
-                                 in(AppTextStyles::caption(), ReportPalette::muted), 1));
     return box;
 }
 
@@ -1084,7 +1084,8 @@ void ReportRing::paintEvent(QPaintEvent*) {
 
 // ---- chart ----
 
-ProfitChart::ProfitChart(double revenue, double expenses, double grossProfit, double netProfit, QWidget* parent)
+RevenueExpenseChart::RevenueExpenseChart(double revenue, double expenses, double grossProfit, double netProfit,
+                                         QWidget* parent)
     : QWidget(parent),
       values_{revenue, expenses, grossProfit, netProfit},
       scale_(revenueChartScale(revenue, expenses, grossProfit, netProfit)) {
@@ -1131,24 +1132,24 @@ ProfitChart::ProfitChart(double revenue, double expenses, double grossProfit, do
     tipBox_->hide();
 }
 
-QPen ProfitChart::profitChartGridLine(bool dark) { return QPen(ReportPalette::emptyRing.forMode(dark), 1); }
+QPen RevenueExpenseChart::profitChartGridLine(bool dark) { return QPen(ReportPalette::emptyRing.forMode(dark), 1); }
 
-TextStyle ProfitChart::profitChartTooltipStyle() {
+TextStyle RevenueExpenseChart::profitChartTooltipStyle() {
     return AppTextStyles::labelLarge().withColor(ReportPalette::chartTipText());
 }
 
-QString ProfitChart::profitChartLabel(double axisValue) {
+QString RevenueExpenseChart::profitChartLabel(double axisValue) {
     static const char* const keys[] = {"common.revenue", "reports.expenses_short", "reports.gross_profit_short",
                                        "reports.net_profit_short"};
     const std::optional<int> bar = profitChartBarAt(axisValue);
     return bar ? tx(keys[*bar]) : QString();
 }
 
-QString ProfitChart::profitChartTooltip(int bar) const {
+QString RevenueExpenseChart::profitChartTooltip(int bar) const {
     return bar >= 0 && bar < 4 ? formatMoney(values_[bar]) : QString();
 }
 
-QColor ProfitChart::barColor(int index) const {
+QColor RevenueExpenseChart::barColor(int index) const {
     switch (index) {
     case 0: return ReportPalette::green();
     case 1: return ReportPalette::red();
@@ -1157,18 +1158,18 @@ QColor ProfitChart::barColor(int index) const {
     }
 }
 
-void ProfitChart::showEvent(QShowEvent* event) {
+void RevenueExpenseChart::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (grown_ == 0 && grow_->state() != QAbstractAnimation::Running) grow_->start();
 }
 
-QRectF ProfitChart::plotRect() const {
+QRectF RevenueExpenseChart::plotRect() const {
     return QRectF(0, Spacing::sm, width(),
                   ReportMetrics::chartHeight - ReportMetrics::legendSwatch * 4 - ReportMetrics::chartLabelBand -
                       Spacing::sm);
 }
 
-QRectF ProfitChart::barRect(int index, double value) const {
+QRectF RevenueExpenseChart::barRect(int index, double value) const {
     const QRectF plot = plotRect();
     const double range = scale_.top - scale_.bottom;
     const double zeroY = plot.top() + plot.height() * (scale_.top / range);
@@ -1178,7 +1179,7 @@ QRectF ProfitChart::barRect(int index, double value) const {
     return QRectF(QPointF(x, std::min(y, zeroY)), QPointF(x + ReportMetrics::chartBarWidth, std::max(y, zeroY)));
 }
 
-void ProfitChart::paintEvent(QPaintEvent*) {
+void RevenueExpenseChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF plot = plotRect();
@@ -1223,7 +1224,7 @@ void ProfitChart::paintEvent(QPaintEvent*) {
     }
 }
 
-void ProfitChart::mouseMoveEvent(QMouseEvent* event) {
+void RevenueExpenseChart::mouseMoveEvent(QMouseEvent* event) {
     for (int i = 0; i < 4; ++i) {
         const QRectF bar = barRect(i, values_[i] * grown_).adjusted(-Spacing::xs, -Spacing::xl, Spacing::xs, 0);
         if (bar.contains(event->position())) {
@@ -1234,12 +1235,12 @@ void ProfitChart::mouseMoveEvent(QMouseEvent* event) {
     tipBox_->hide();
 }
 
-void ProfitChart::leaveEvent(QEvent* event) {
+void RevenueExpenseChart::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     tipBox_->hide();
 }
 
-void ProfitChart::showTip(int bar) {
+void RevenueExpenseChart::showTip(int bar) {
     // The bar's own figure, also while the bars are still growing in.
     tipText_->setText(profitChartTooltip(bar));
     tipBox_->adjustSize();
@@ -1352,13 +1353,14 @@ ReportBody::ReportBody(const Json& map, Actions actions, QWidget* parent)
     const auto open = actions_.open;
     namespace P = ReportPalette;
     v->addWidget(new ReportsKpiOverview(map));
-    v->addWidget(pair(sectionCard(QStringLiteral("analytics"), P::blue, P::blueLight,
-                                  tx("reports.total_revenue") + QStringLiteral(" vs ") + tx("reports.total_expenses"),
-                                  new ProfitChart(reportReal(map, "totalRevenue"), reportReal(map, "totalExpenses"),
-                                                  reportReal(map, "grossProfit"), reportReal(map, "netProfit")),
-                                  QStringLiteral("blockChart")),
-                      sectionCard(QStringLiteral("work"), P::purple, P::purpleLight, tx("common.jobs"),
-                                  jobStatsPanel(map), QStringLiteral("blockJobs"))));
+    v->addWidget(
+        pair(sectionCard(QStringLiteral("analytics"), P::blue, P::blueLight,
+                         tx("reports.total_revenue") + QStringLiteral(" vs ") + tx("reports.total_expenses"),
+                         new RevenueExpenseChart(reportReal(map, "totalRevenue"), reportReal(map, "totalExpenses"),
+                                                 reportReal(map, "grossProfit"), reportReal(map, "netProfit")),
+                         QStringLiteral("blockChart")),
+             sectionCard(QStringLiteral("work"), P::purple, P::purpleLight, tx("common.jobs"), jobStatsPanel(map),
+                         QStringLiteral("blockJobs"))));
     v->addWidget(
         pair(sectionCard(QStringLiteral("account_balance"), P::cyan, P::cyanLight, tx("reports.receivables_payables"),
                          receivablesPayablesPanel(map, open), QStringLiteral("blockReceivables")),

@@ -59,10 +59,11 @@ private:
 };
 
 // Revenue, expenses and both profits as four bars over a zero line, with a legend.
-class ProfitChart : public QWidget {
+class RevenueExpenseChart : public QWidget {
     Q_OBJECT
 public:
-    ProfitChart(double revenue, double expenses, double grossProfit, double netProfit, QWidget* parent = nullptr);
+    RevenueExpenseChart(double revenue, double expenses, double grossProfit, double netProfit,
+                        QWidget* parent = nullptr);
     ChartScale scale() const { return scale_; }
     QColor barColor(int index) const;
     // The bottom axis's text at an axis value; empty off the four bars.

@@ -87,19 +87,22 @@ ReportsScreen::ReportsScreen(Deps deps, QWidget* parent)
     scroll_->setWidgetResizable(true);
     outer->addWidget(scroll_);
     rebuild();
-    detach(load(), this, QStringLiteral("Reports"));
-    if (deps_.watchDatabase) {
-        AppDatabase& db = deps_.database ? *deps_.database : AppDatabase::instance();
-        watch_ = db.watchTables(watchedTables(), std::chrono::milliseconds(ReportMetrics::reloadDebounceMs));
-        connect(watch_.get(), &TableWatch::changed, this, [this] {
-            if (!closed_) reload(true);
-        });
-        watch_->listen();
-    }
+    watchReportTables();
     connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] { rebuild(); });
 }
 
 ReportsScreen::~ReportsScreen() { closeScreen(); }
+
+void ReportsScreen::watchReportTables() {
+    detach(load(), this, QStringLiteral("Reports"));
+    if (!deps_.watchDatabase) return;
+    AppDatabase& db = deps_.database ? *deps_.database : AppDatabase::instance();
+    watch_ = db.watchTables(watchedTables(), std::chrono::milliseconds(ReportMetrics::reloadDebounceMs));
+    connect(watch_.get(), &TableWatch::changed, this, [this] {
+        if (!closed_) reload(true);
+    });
+    watch_->listen();
+}
 
 void ReportsScreen::closeScreen() {
     if (closed_) return;
@@ -178,7 +181,7 @@ void ReportsScreen::applyCustomRange(const ReportRange& range) {
     custom_ = range;
 }
 
-QCoro::Task<void> ReportsScreen::pickCustomPeriod() {
+QCoro::Task<void> ReportsScreen::pickCustomRange() {
     const LifeGuard alive(this);
     auto picking = deps_.pickRange(this, custom_, now());
     const std::optional<ReportRange> picked = co_await std::move(picking);
@@ -256,7 +259,7 @@ void ReportsScreen::rebuild() {
     col->setSpacing(0);
     auto* selector = new ReportPeriodSelector(
         reportPeriodNames(), selected_, custom_, [this](const QString& name) { selectPeriod(name); },
-        [this] { detach(pickCustomPeriod(), this, QStringLiteral("Reports")); });
+        [this] { detach(pickCustomRange(), this, QStringLiteral("Reports")); });
     selector->setObjectName(kSelectorKey);
     col->addWidget(selector);
     selector_ = selector;

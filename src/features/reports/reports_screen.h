@@ -68,7 +68,7 @@ public:
     void applyLoadError(const std::exception_ptr& error);
     void selectPeriod(const QString& name);
     void applyCustomRange(const ReportRange& range);
-    QCoro::Task<void> pickCustomPeriod();
+    QCoro::Task<void> pickCustomRange();
     void startTour();
     QCoro::Task<void> exportPdf();
     QCoro::Task<void> exportExcel();
@@ -86,6 +86,8 @@ public:
     static QList<TourStep> tourSteps();
 
 private:
+    // The first loud load, then a silent one 800 ms after the last change of a table the report reads.
+    void watchReportTables();
     void rebuild();
     QWidget* buildErrorBlock();
     QCoro::Task<void> runExport(bool pdf);
