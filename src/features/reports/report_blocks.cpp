@@ -797,10 +797,18 @@ QWidget* projectionsPanel(const Json& map) {
 
 // ---- export ----
 
-class ExportTile : public PaintedControl {
+// The two soft shadows under a coloured report card: the theme's shadow (black at 40 % on the
+// dark theme, 8 % on the light one), then the accent at the given opacity.
+QList<BoxShadow> reportAccentShadows(const QColor& accent, double opacity) {
+    const bool dark = ThemeService::instance().isDark();
+    return {{QColor(0, 0, 0, dark ? 102 : 20), QPointF(0, 4), 12, 0},
+            {withAlpha(accent, opacity), QPointF(0, 6), 16, 0}};
+}
+
+class ReportExportButton : public PaintedControl {
 public:
-    ExportTile(const QString& icon, const QString& title, const QString& subtitle, const ColorRole& from,
-               const ColorRole& to, bool diagonal, std::function<void()> onTap, QWidget* parent = nullptr)
+    ReportExportButton(const QString& icon, const QString& title, const QString& subtitle, const ColorRole& from,
+                       const ColorRole& to, bool diagonal, std::function<void()> onTap, QWidget* parent = nullptr)
         : PaintedControl(parent), from_(from), to_(to), diagonal_(diagonal) {
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
@@ -819,7 +827,7 @@ protected:
     CornerRadii boxRadius() const override { return CornerRadii::all(Radius::card); }
     void paintBox(QPainter& p, const QRectF& box) override {
         p.setRenderHint(QPainter::Antialiasing);
-        paintBoxShadow(p, box, Radius::card, {withAlpha(from_(), 0.25), QPointF(0, 4), 12, 0});
+        for (const BoxShadow& shadow : reportAccentShadows(from_(), 0.25)) paintBoxShadow(p, box, Radius::card, shadow);
         QLinearGradient g(box.topLeft(), diagonal_ ? box.bottomRight() : box.topRight());
         g.setColorAt(0, from_());
         g.setColorAt(1, to_());
@@ -838,7 +846,7 @@ private:
     bool diagonal_;
 };
 
-QWidget* exportPanel(const ReportBody::Actions& actions) {
+QWidget* reportExportPanel(const ReportBody::Actions& actions) {
     auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
     card->setObjectName(QStringLiteral("reportExportPanel"));
     auto* v = column(card, Spacing::xl, Spacing::mdPlus);
@@ -849,11 +857,13 @@ QWidget* exportPanel(const ReportBody::Actions& actions) {
     v->addWidget(title);
     auto* tiles = new QWidget;
     auto* th = row(tiles, 0, Spacing::md);
-    auto* pdf = new ExportTile(QStringLiteral("picture_as_pdf"), tx("reports.pdf_report"), tx("reports.pdf_subtitle"),
+    auto* pdf =
+        new ReportExportButton(QStringLiteral("picture_as_pdf"), tx("reports.pdf_report"), tx("reports.pdf_subtitle"),
                                ReportPalette::red, ReportPalette::redDeep, false, actions.exportPdf);
     pdf->setObjectName(QStringLiteral("exportPdfTile"));
-    auto* xlsx = new ExportTile(QStringLiteral("grid_view"), tx("reports.excel_report"), tx("reports.excel_subtitle"),
-                                ReportPalette::green, ReportPalette::greenLight, true, actions.exportExcel);
+    auto* xlsx =
+        new ReportExportButton(QStringLiteral("grid_view"), tx("reports.excel_report"), tx("reports.excel_subtitle"),
+                               ReportPalette::green, ReportPalette::greenLight, true, actions.exportExcel);
     xlsx->setObjectName(QStringLiteral("exportExcelTile"));
     th->addWidget(pdf, 1);
     th->addWidget(xlsx, 1);
@@ -862,9 +872,9 @@ QWidget* exportPanel(const ReportBody::Actions& actions) {
 }
 
 // One gradient KPI card.
-class KpiCard : public QWidget {
+class ReportKpiCard : public QWidget {
 public:
-    KpiCard(const ReportsKpiOverview::Card& c, AppText** title, AppText** subtitle, QWidget* parent = nullptr)
+    ReportKpiCard(const ReportsKpiOverview::Card& c, AppText** title, AppText** subtitle, QWidget* parent = nullptr)
         : QWidget(parent), from_(*c.from), to_(*c.to) {
         auto* v = column(this, ReportMetrics::cardInset, Spacing::xs);
         auto* icon = new IconView(c.icon, IconSize::md, Palette::onAccent);
@@ -890,10 +900,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(Spacing::xs, Spacing::xs, -Spacing::xs, -Spacing::xs);
-        const bool dark = ThemeService::instance().isDark();
-        // The card's drop shadow: black at 40 % on the dark theme, 8 % on the light one.
-        paintBoxShadow(p, box, Radius::panel, {QColor(0, 0, 0, dark ? 102 : 20), QPointF(0, 4), 12, 0});
-        paintBoxShadow(p, box, Radius::panel, {withAlpha(from_(), 0.22), QPointF(0, 6), 16, 0});
+        for (const BoxShadow& shadow : reportAccentShadows(from_(), 0.22))
+            paintBoxShadow(p, box, Radius::panel, shadow);
         QLinearGradient g(box.topLeft(), box.bottomRight());
         g.setColorAt(0, from_());
         g.setColorAt(1, to_());
@@ -1295,7 +1303,7 @@ ReportsKpiOverview::ReportsKpiOverview(const Json& map, QWidget* parent) : QWidg
     for (const Card& c : cards(map)) {
         AppText* title = nullptr;
         AppText* subtitle = nullptr;
-        auto* card = new KpiCard(c, &title, &subtitle);
+        auto* card = new ReportKpiCard(c, &title, &subtitle);
         card->setObjectName(QStringLiteral("kpi_") + c.titleKey.section('.', 1));
         cards_ << card;
         titles_ << title;
@@ -1410,7 +1418,7 @@ ReportBody::ReportBody(const Json& map, Actions actions, QWidget* parent)
                              taxSummaryPanel(map), QStringLiteral("blockTax")));
     v->addWidget(sectionCard(QStringLiteral("insights"), P::green, P::greenDeep, tx("reports.projections"),
                              projectionsPanel(map), QStringLiteral("blockProjections")));
-    v->addWidget(exportPanel(actions_));
+    v->addWidget(reportExportPanel(actions_));
 }
 
 }  // namespace qw
