@@ -17,6 +17,7 @@
 #include "ui/paint_util.h"
 #include "ui/painted_control.h"
 #include "ui/style/metrics.h"
+#include "ui/style/pos_style.h"
 #include "ui/style/report_style.h"
 #include "ui/theme_service.h"
 
@@ -518,12 +519,13 @@ QWidget* posSalesPanel(const Json& map) {
         const char* key;
         const char* code;
         const char* field;
-        const ColorRole* color;
-    } methods[] = {{"reports.pos_cash", "CASH", "posCash", &ReportPalette::green},
-                   {"reports.pos_card", "CARD", "posCard", &ReportPalette::blue},
-                   {"reports.pos_transfer", "TRANSFER", "posTransfer", &ReportPalette::purple}};
+    } methods[] = {{"reports.pos_cash", "CASH", "posCash"},
+                   {"reports.pos_card", "CARD", "posCard"},
+                   {"reports.pos_transfer", "TRANSFER", "posTransfer"}};
+    // Each method in the colour the point of sale gives it.
     for (const auto& m : methods)
-        v->addWidget(figureRow(paymentMethodIcon(QString::fromLatin1(m.code)), *m.color, tx(m.key),
+        v->addWidget(figureRow(paymentMethodIcon(QString::fromLatin1(m.code)),
+                               paymentMethodRole(QString::fromLatin1(m.code)), tx(m.key),
                                countUp(reportReal(map, m.field), moneyFormat(), AppTextStyles::labelLarge())));
     return w;
 }
