@@ -220,8 +220,8 @@ QWidget* emptyState(const QString& text) {
     return w;
 }
 
-CountUpText* countUp(double value, NumberFormatter format, const TextStyle& style) {
-    return new CountUpText(value, std::move(format), style, 1);
+ReportCountUp* countUp(double value, NumberFormatter format, const TextStyle& style) {
+    return new ReportCountUp(value, std::move(format), style, 1);
 }
 
 // Every block sits in a section card that carries the block's name.

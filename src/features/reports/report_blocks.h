@@ -20,6 +20,8 @@ namespace qw {
 
 class AppText;
 class CountUpText;
+// The report's animated figure: 0 to the value in 1.2 s, and from the shown value to a new one.
+using ReportCountUp = CountUpText;
 
 // A card holding one chip per period; "Custom" shows the chosen days when it has them.
 class ReportPeriodSelector : public CardFrame {
