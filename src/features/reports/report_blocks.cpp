@@ -16,6 +16,7 @@
 #include "ui/motion.h"
 #include "ui/paint_util.h"
 #include "ui/painted_control.h"
+#include "ui/style/display_metrics.h"
 #include "ui/style/metrics.h"
 #include "ui/style/pos_style.h"
 #include "ui/style/report_style.h"
@@ -1035,10 +1036,10 @@ ReportLoadingPlaceholder::ReportLoadingPlaceholder(QWidget* parent) : QWidget(pa
     auto* v = column(this, 0, Spacing::lg);
     auto* cards = new QWidget;
     auto* h = row(cards, 0, Spacing::md);
-    for (int i = 0; i < 3; ++i) h->addWidget(new GreyBlock(ReportMetrics::placeholderBlock), 1);
+    for (int i = 0; i < 4; ++i) h->addWidget(new GreyBlock(ReportMetrics::placeholderBlock), 1);
     v->addWidget(cards);
     v->addWidget(new GreyBlock(ReportMetrics::chartHeight));
-    v->addWidget(new GreyBlock(ReportMetrics::placeholderBlock));
+    v->addWidget(new SpinnerView(DisplayMetrics::loadingMoreSide, DisplayMetrics::spinnerStroke), 0, Qt::AlignCenter);
 }
 
 // ---- ring ----
