@@ -177,13 +177,21 @@ TEST(ReportBlockRules, TheChartsBottomAxisNamesOnlyItsFourBars) {
 
 class RevenueChartTest : public test::EuroUiFixture {};
 
-TEST_F(RevenueChartTest, ATouchedBarShowsItsWholeFigureALossWithItsMinus) {
-    RevenueExpenseChart chart(1234.5, 1500, -265.5, -1765.25, window.get());
-    // Not shown, so the bars have not grown in: the tooltip still gives each bar's own figure.
+TEST_F(RevenueChartTest, ATouchedBarShowsTheFigureItHasReachedALossWithItsMinus) {
+    RevenueExpenseChart growing(1234.5, 1500, -265.5, -1765.25, window.get());
+    // Not shown, so the bars have not grown in: every bar stands at 0, a loss without a "-0".
+    for (int bar = 0; bar < 4; ++bar) EXPECT_EQ(growing.profitChartTooltip(bar), QStringLiteral("€0,00")) << bar;
+    EXPECT_EQ(growing.profitChartTooltip(4), QString());
+    // Grown (no motion: at once), each bar gives its own figure.
+    Motion::setReducedSource([] { return true; });
+    auto* grown = new RevenueExpenseChart(1234.5, 1500, -265.5, -1765.25, window.get());
+    Motion::setReducedSource({});
+    window->show();
+    grown->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grown->shownBar(3).height() > 0; }));
     const QString expected[] = {QStringLiteral("€1.234,50"), QStringLiteral("€1.500,00"), QStringLiteral("-€265,50"),
                                 QStringLiteral("-€1.765,25")};
-    for (int bar = 0; bar < 4; ++bar) EXPECT_EQ(chart.profitChartTooltip(bar), expected[bar]) << bar;
-    EXPECT_EQ(chart.profitChartTooltip(4), QString());
+    for (int bar = 0; bar < 4; ++bar) EXPECT_EQ(grown->profitChartTooltip(bar), expected[bar]) << bar;
 }
 
 TEST_F(RevenueChartTest, ATouchedBarShowsItsFigureInWhiteOverTheBarUntilThePointerLeaves) {

@@ -1157,7 +1157,9 @@ QString RevenueExpenseChart::profitChartLabel(double axisValue) {
 }
 
 QString RevenueExpenseChart::profitChartTooltip(int bar) const {
-    return bar >= 0 && bar < 4 ? formatMoney(values_[bar]) : QString();
+    if (bar < 0 || bar >= 4) return QString();
+    const double reached = grown_ >= 1 ? values_[bar] : values_[bar] * grown_;
+    return formatMoney(reached == 0 ? 0.0 : reached);  // no "-0" for a loss that has not grown yet
 }
 
 QColor RevenueExpenseChart::barColor(int index) const {
@@ -1252,7 +1254,7 @@ void RevenueExpenseChart::leaveEvent(QEvent* event) {
 }
 
 void RevenueExpenseChart::showTip(int bar) {
-    // The bar's own figure, also while the bars are still growing in.
+    // The figure the bar has reached at this moment, as it is drawn.
     tipText_->setText(profitChartTooltip(bar));
     tipBox_->adjustSize();
     const QRectF shown = shownBar(bar);

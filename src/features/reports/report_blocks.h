@@ -70,7 +70,8 @@ public:
     QColor barColor(int index) const;
     // The bottom axis's text at an axis value; empty off the four bars.
     static QString profitChartLabel(double axisValue);
-    // A touched bar's figure in the document settings' money format, a loss with its minus sign.
+    // A touched bar's figure as far as it has grown, in the document settings' money format, a loss
+    // with its minus sign.
     QString profitChartTooltip(int bar) const;
     // The pen of the horizontal grid lines (the chart draws no vertical ones).
     static QPen profitChartGridLine(bool dark);
