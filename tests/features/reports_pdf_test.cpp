@@ -182,7 +182,12 @@ TEST_F(ReportsPdfTest, AFullReportHasEverySectionItsPagesAndEmbeddedFonts) {
 
 TEST_F(ReportsPdfTest, WithoutABusinessNameTheReportNamesNoAuthorAndNoProgram) {
     setShopName("   ");
-    const Read r = readBack(render(fullMap()), dir);
+    const QString program = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName("Quillworth");
+    const QByteArray bytes = render(fullMap());
+    QCoreApplication::setApplicationName(program);
+    const Read r = readBack(bytes, dir);
+    EXPECT_FALSE(r.info.contains("Quillworth")) << r.info.toStdString();
     EXPECT_TRUE(r.info.contains(QRegularExpression("Title:\\s+" + tr("reports.financial_report") + "\n")))
         << r.info.toStdString();
     EXPECT_FALSE(r.info.contains("Author:")) << r.info.toStdString();

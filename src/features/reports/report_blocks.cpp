@@ -1085,7 +1085,7 @@ void ReportRing::paintEvent(QPaintEvent*) {
                 const QPointF c =
                     mid.center() + QPointF(std::cos(a) * mid.width() / 2, -std::sin(a) * mid.height() / 2);
                 p.setPen(Palette::onAccent());
-                p.setFont(AppTextStyles::labelMedium().font());
+                p.setFont(AppTextStyles::labelLarge().font());
                 p.drawText(QRectF(c.x() - 30, c.y() - 10, 60, 20), Qt::AlignCenter, s.title);
             }
         }

@@ -694,6 +694,7 @@ QCoro::Task<QByteArray> ReportsPdfService::renderBytes(Json map, QString rangeTe
     writer.setPageLayout(QPageLayout(QPageSize(QSizeF(kPageWidth, kPageHeight), QPageSize::Point),
                                      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
     writer.setTitle(reportTitle(c.shopName, QStringLiteral(" ")));
+    writer.setCreator(QString());  // no creator entry naming the program, as on the documents
     c.device = &writer;
     const std::vector<pdf::Ptr> body = ReportCards::buildBody(c);
 
