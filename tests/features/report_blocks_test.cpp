@@ -9,6 +9,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/currency_fixture.h"
 #include "ui/display/app_text.h"
+#include "ui/display/dashboard_pieces.h"
 #include "ui/display/stat_tiles.h"
 #include "ui/motion.h"
 #include "ui/style/report_style.h"
@@ -325,6 +326,44 @@ TEST_F(ReportBodyTest, AnEmptyMapShowsEveryAlwaysShownBlockAndCounterSalesAddThe
               translate(QStringLiteral("reports.good_margin")));
     EXPECT_EQ(ReportsKpiOverview::cards(Json{{"profitMarginPct", 9.99}})[4].subtitle,
               translate(QStringLiteral("reports.low_margin")));
+}
+
+// A reloaded report replaces the body on screen: its figures start where the shown ones stand,
+// the chart's bars at their shown heights, and a ring already swept in does not sweep again.
+TEST_F(ReportBodyTest, ANewMapContinuesFromTheFiguresOnScreen) {
+    window->resize(1100, 900);
+    const Json before{{"totalRevenue", 100.0}, {"netProfit", 40.0}, {"totalJobs", 4}, {"completedJobs", 4}};
+    const Json after{{"totalRevenue", 250.0}, {"netProfit", -10.0}, {"totalJobs", 6}, {"completedJobs", 5}};
+    const auto revenueOf = [](QWidget* body) {
+        return body->findChild<QWidget*>("kpi_total_revenue")->findChild<ReportCountUp*>();
+    };
+    const auto ringOf = [](QWidget* body) { return body->findChild<QWidget*>("blockJobs")->findChild<ReportRing*>(); };
+    // Without motion the first body stands at its figures at once.
+    Motion::setReducedSource([] { return true; });
+    auto* shown = new ReportBody(before, {}, window.get());
+    window->show();
+    shown->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return revenueOf(shown)->shownValue() == 100; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ringOf(shown)->progress() >= 1; }));
+    Motion::setReducedSource({});
+
+    struct Case {
+        const char* what;
+        bool continued;
+        double revenue;
+        double ring;
+    };
+    for (const Case& c : {Case{"a body built anew", false, 0, 0}, Case{"a body in place of one shown", true, 100, 1}}) {
+        SCOPED_TRACE(c.what);
+        ReportBody next(after, {});
+        if (c.continued) next.continueFrom(*shown);
+        EXPECT_EQ(revenueOf(&next)->shownValue(), c.revenue);
+        EXPECT_EQ(revenueOf(&next)->target(), 250);
+        EXPECT_EQ(ringOf(&next)->progress(), c.ring);
+        auto* chart = next.findChild<RevenueExpenseChart*>();
+        EXPECT_EQ(chart->shownValue(3), c.continued ? 40 : 0);
+        EXPECT_EQ(chart->barColor(3), ReportPalette::red());  // the colour switches at once
+    }
 }
 
 // Every block between the overview and the export panel is a section card: its header names

@@ -24,6 +24,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -143,6 +144,13 @@ public:
             shown_ = v;
             update();
         });
+    }
+    double shown() const { return shown_; }
+    // Before it is first shown: grow from this fill instead of from empty.
+    void startFrom(double fraction) {
+        if (started_) return;
+        shown_ = std::clamp(fraction, 0.0, 1.0);
+        anim_->setStartValue(shown_);
     }
 
 protected:
@@ -1058,6 +1066,12 @@ ReportRing::ReportRing(QList<PieSection> sections, int side, double hole, QWidge
     });
 }
 
+void ReportRing::showWhole() {
+    sweep_->stop();
+    progress_ = 1;
+    update();
+}
+
 void ReportRing::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (sweep_->state() != QAbstractAnimation::Running && progress_ == 0) sweep_->start();
@@ -1158,7 +1172,7 @@ QString RevenueExpenseChart::profitChartLabel(double axisValue) {
 
 QString RevenueExpenseChart::profitChartTooltip(int bar) const {
     if (bar < 0 || bar >= 4) return QString();
-    const double reached = grown_ >= 1 ? values_[bar] : values_[bar] * grown_;
+    const double reached = grown_ >= 1 ? values_[bar] : shownValue(bar);
     return formatMoney(reached == 0 ? 0.0 : reached);  // no "-0" for a loss that has not grown yet
 }
 
@@ -1174,6 +1188,14 @@ QColor RevenueExpenseChart::barColor(int index) const {
 void RevenueExpenseChart::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (grown_ == 0 && grow_->state() != QAbstractAnimation::Running) grow_->start();
+}
+
+double RevenueExpenseChart::shownValue(int bar) const { return from_[bar] + (values_[bar] - from_[bar]) * grown_; }
+
+void RevenueExpenseChart::growFrom(const RevenueExpenseChart& shown) {
+    if (grown_ > 0) return;
+    for (int i = 0; i < 4; ++i) from_[i] = shown.shownValue(i);
+    update();
 }
 
 QRectF RevenueExpenseChart::plotRect() const {
@@ -1202,7 +1224,7 @@ void RevenueExpenseChart::paintEvent(QPaintEvent*) {
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     }
     for (int i = 0; i < 4; ++i) {
-        const QRectF bar = barRect(i, values_[i] * grown_);
+        const QRectF bar = barRect(i, shownValue(i));
         if (bar.height() > 0) {
             const QColor c = barColor(i);
             QLinearGradient g(bar.topLeft(), bar.bottomLeft());
@@ -1239,7 +1261,7 @@ void RevenueExpenseChart::paintEvent(QPaintEvent*) {
 
 void RevenueExpenseChart::mouseMoveEvent(QMouseEvent* event) {
     for (int i = 0; i < 4; ++i) {
-        const QRectF bar = barRect(i, values_[i] * grown_).adjusted(-Spacing::xs, -Spacing::xl, Spacing::xs, 0);
+        const QRectF bar = barRect(i, shownValue(i)).adjusted(-Spacing::xs, -Spacing::xl, Spacing::xs, 0);
         if (bar.contains(event->position())) {
             showTip(i);
             return;
@@ -1424,6 +1446,47 @@ ReportBody::ReportBody(const Json& map, Actions actions, QWidget* parent)
     v->addWidget(sectionCard(QStringLiteral("insights"), P::green, P::greenDeep, tx("reports.projections"),
                              projectionsPanel(map), QStringLiteral("blockProjections")));
     v->addWidget(reportExportPanel(actions_));
+}
+
+namespace {
+
+// The block a piece belongs to: its nearest section card or headline card.
+QString blockOf(const QWidget* piece, const QWidget* body) {
+    for (const QWidget* p = piece->parentWidget(); p && p != body; p = p->parentWidget()) {
+        const QString name = p->objectName();
+        if (name.startsWith(QLatin1String("block")) || name.startsWith(QLatin1String("kpi_"))) return name;
+    }
+    return QString();
+}
+
+// The pieces of one kind by block and their order in it; both bodies are built in the same order.
+template <class T> QHash<QString, T*> piecesOf(const QWidget* body) {
+    QHash<QString, T*> out;
+    QHash<QString, int> seen;
+    for (QWidget* w : body->findChildren<QWidget*>()) {
+        auto* piece = dynamic_cast<T*>(w);
+        if (!piece) continue;
+        const QString block = blockOf(piece, body);
+        out.insert(block + QLatin1Char('#') + QString::number(seen[block]++), piece);
+    }
+    return out;
+}
+
+}  // namespace
+
+void ReportBody::continueFrom(const ReportBody& shown) {
+    const auto figures = piecesOf<ReportCountUp>(&shown);
+    for (auto [key, figure] : piecesOf<ReportCountUp>(this).asKeyValueRange())
+        if (const ReportCountUp* old = figures.value(key)) figure->startFrom(old->shownValue());
+    const auto bars = piecesOf<GrowBar>(&shown);
+    for (auto [key, bar] : piecesOf<GrowBar>(this).asKeyValueRange())
+        if (const GrowBar* old = bars.value(key)) bar->startFrom(old->shown());
+    const auto rings = piecesOf<ReportRing>(&shown);
+    for (auto [key, ring] : piecesOf<ReportRing>(this).asKeyValueRange())
+        if (const ReportRing* old = rings.value(key); old && old->progress() >= 1) ring->showWhole();
+    const auto charts = piecesOf<RevenueExpenseChart>(&shown);
+    for (auto [key, chart] : piecesOf<RevenueExpenseChart>(this).asKeyValueRange())
+        if (const RevenueExpenseChart* old = charts.value(key)) chart->growFrom(*old);
 }
 
 }  // namespace qw

@@ -274,7 +274,10 @@ void ReportsScreen::rebuild() {
         actions.open = [this](const QString& location) {
             if (deps_.push) deps_.push(location);
         };
-        content = new ReportBody(figures_, actions);
+        auto* body = new ReportBody(figures_, actions);
+        // A new map updates the report on screen: its figures run on from where they stand.
+        if (const auto* shown = qobject_cast<const ReportBody*>(content_.data())) body->continueFrom(*shown);
+        content = body;
         content->setObjectName(kBodyKey);
     } else {
         content = new ReportLoadingPlaceholder;
