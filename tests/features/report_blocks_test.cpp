@@ -9,6 +9,7 @@
 #include "ui/app_text_styles.h"
 #include "ui/currency_fixture.h"
 #include "ui/display/app_text.h"
+#include "ui/display/dashboard_pieces.h"
 #include "ui/display/stat_tiles.h"
 #include "ui/motion.h"
 #include "ui/style/report_style.h"
@@ -88,13 +89,13 @@ TEST(ReportBlockRules, ColourThresholds) {
 }
 
 TEST(ReportBlockRules, ItemLinesRoutesAndShares) {
-    EXPECT_EQ(moreItemsText(7, 5), QStringLiteral("+2"));
-    EXPECT_EQ(moreItemsText(5, 5), std::nullopt);
-    EXPECT_EQ(moreItemsText(0, 5), std::nullopt);
-    EXPECT_EQ(recordRouteForItem(Json{{"invoiceId", "i1"}, {"jobId", "j1"}}), QStringLiteral("/invoices/i1"));
-    EXPECT_EQ(recordRouteForItem(Json{{"invoiceId", ""}, {"jobId", "j1"}}), QStringLiteral("/jobs/j1"));
-    EXPECT_EQ(recordRouteForItem(Json{{"expenseId", "e1"}}), QStringLiteral("/expenses/e1"));
-    EXPECT_EQ(recordRouteForItem(Json{{"amount", 3}}), std::nullopt);
+    const QStringList seven{"a", "b", "c", "d", "e", "f", "g"};
+    EXPECT_EQ(itemLinesWithMore(seven, 5), (QStringList{"a", "b", "c", "d", "e", "+2"}));
+    EXPECT_EQ(itemLinesWithMore(seven.mid(0, 5), 5), seven.mid(0, 5));
+    EXPECT_EQ(recordScreenForItem(Json{{"invoiceId", "i1"}, {"jobId", "j1"}}), QStringLiteral("/invoices/i1"));
+    EXPECT_EQ(recordScreenForItem(Json{{"invoiceId", ""}, {"jobId", "j1"}}), QStringLiteral("/jobs/j1"));
+    EXPECT_EQ(recordScreenForItem(Json{{"expenseId", "e1"}}), QStringLiteral("/expenses/e1"));
+    EXPECT_EQ(recordScreenForItem(Json{{"amount", 3}}), std::nullopt);
     const MethodShares none = paymentMethodShares(0, 0);
     EXPECT_EQ(none.cash, 0);
     EXPECT_EQ(none.digital, 0);
@@ -172,25 +173,33 @@ TEST(ReportBlockRules, TheChartsBottomAxisNamesOnlyItsFourBars) {
         {-1, QString()}, {-0.5, revenue}, {0, revenue},    {1.7, expenses},           {3, net},
         {3.99, net},     {4, QString()},  {57, QString()}, {std::nan(""), QString()}, {-1e300, QString()},
     };
-    for (const Case& c : cases) EXPECT_EQ(ProfitChart::profitChartLabel(c.value), c.label) << c.value;
+    for (const Case& c : cases) EXPECT_EQ(RevenueExpenseChart::profitChartLabel(c.value), c.label) << c.value;
     EXPECT_NE(net, translate(QStringLiteral("reports.gross_profit_short")));
 }
 
 class RevenueChartTest : public test::EuroUiFixture {};
 
-TEST_F(RevenueChartTest, ATouchedBarShowsItsWholeFigureALossWithItsMinus) {
-    ProfitChart chart(1234.5, 1500, -265.5, -1765.25, window.get());
-    // Not shown, so the bars have not grown in: the tooltip still gives each bar's own figure.
+TEST_F(RevenueChartTest, ATouchedBarShowsTheFigureItHasReachedALossWithItsMinus) {
+    RevenueExpenseChart growing(1234.5, 1500, -265.5, -1765.25, window.get());
+    // Not shown, so the bars have not grown in: every bar stands at 0, a loss without a "-0".
+    for (int bar = 0; bar < 4; ++bar) EXPECT_EQ(growing.profitChartTooltip(bar), QStringLiteral("€0,00")) << bar;
+    EXPECT_EQ(growing.profitChartTooltip(4), QString());
+    // Grown (no motion: at once), each bar gives its own figure.
+    Motion::setReducedSource([] { return true; });
+    auto* grown = new RevenueExpenseChart(1234.5, 1500, -265.5, -1765.25, window.get());
+    Motion::setReducedSource({});
+    window->show();
+    grown->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grown->shownBar(3).height() > 0; }));
     const QString expected[] = {QStringLiteral("€1.234,50"), QStringLiteral("€1.500,00"), QStringLiteral("-€265,50"),
                                 QStringLiteral("-€1.765,25")};
-    for (int bar = 0; bar < 4; ++bar) EXPECT_EQ(chart.profitChartTooltip(bar), expected[bar]) << bar;
-    EXPECT_EQ(chart.profitChartTooltip(4), QString());
+    for (int bar = 0; bar < 4; ++bar) EXPECT_EQ(grown->profitChartTooltip(bar), expected[bar]) << bar;
 }
 
 TEST_F(RevenueChartTest, ATouchedBarShowsItsFigureInWhiteOverTheBarUntilThePointerLeaves) {
     // Without motion the bars stand at their full height at once.
     Motion::setReducedSource([] { return true; });
-    auto* chart = new ProfitChart(1234.5, 1500, -265.5, -1765.25, window.get());
+    auto* chart = new RevenueExpenseChart(1234.5, 1500, -265.5, -1765.25, window.get());
     Motion::setReducedSource({});
     chart->resize(480, 260);
     window->show();
@@ -238,7 +247,7 @@ TEST(ReportBlockRules, TheChartsGridLinesAreThinAndFollowTheTheme) {
         QColor color;
     };
     for (const Case& c : {Case{true, QColor(0x1F2937)}, Case{false, QColor(0xE2E8F0)}}) {
-        const QPen pen = ProfitChart::profitChartGridLine(c.dark);
+        const QPen pen = RevenueExpenseChart::profitChartGridLine(c.dark);
         EXPECT_EQ(pen.color(), c.color) << c.dark;
         EXPECT_EQ(pen.widthF(), 1.0) << c.dark;
     }
@@ -247,7 +256,7 @@ TEST(ReportBlockRules, TheChartsGridLinesAreThinAndFollowTheTheme) {
 // With reduced motion the animations have no length, and such an animation ends without a
 // value change: the ring, the chart's bars and a chosen chip must still show their end.
 TEST_F(RevenueChartTest, UnderReducedMotionTheRingAndTheBarsShowTheirEndAtOnce) {
-    const auto barPixels = [](ProfitChart& chart) {
+    const auto barPixels = [](RevenueExpenseChart& chart) {
         const QImage image = chart.grab().toImage();
         int count = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -264,7 +273,7 @@ TEST_F(RevenueChartTest, UnderReducedMotionTheRingAndTheBarsShowTheirEndAtOnce) 
         SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
         Motion::setReducedSource([reduced] { return reduced; });
         ReportRing ring({PieSection{3, QColor(Qt::red), QStringLiteral("done"), 40}}, 120, 0.5, window.get());
-        ProfitChart chart(1000, 400, 600, 300, window.get());
+        RevenueExpenseChart chart(1000, 400, 600, 300, window.get());
         chart.resize(400, 320);
         ring.show();
         chart.show();
@@ -318,6 +327,44 @@ TEST_F(ReportBodyTest, AnEmptyMapShowsEveryAlwaysShownBlockAndCounterSalesAddThe
               translate(QStringLiteral("reports.good_margin")));
     EXPECT_EQ(ReportsKpiOverview::cards(Json{{"profitMarginPct", 9.99}})[4].subtitle,
               translate(QStringLiteral("reports.low_margin")));
+}
+
+// A reloaded report replaces the body on screen: its figures start where the shown ones stand,
+// the chart's bars at their shown heights, and a ring already swept in does not sweep again.
+TEST_F(ReportBodyTest, ANewMapContinuesFromTheFiguresOnScreen) {
+    window->resize(1100, 900);
+    const Json before{{"totalRevenue", 100.0}, {"netProfit", 40.0}, {"totalJobs", 4}, {"completedJobs", 4}};
+    const Json after{{"totalRevenue", 250.0}, {"netProfit", -10.0}, {"totalJobs", 6}, {"completedJobs", 5}};
+    const auto revenueOf = [](QWidget* body) {
+        return body->findChild<QWidget*>("kpi_total_revenue")->findChild<ReportCountUp*>();
+    };
+    const auto ringOf = [](QWidget* body) { return body->findChild<QWidget*>("blockJobs")->findChild<ReportRing*>(); };
+    // Without motion the first body stands at its figures at once.
+    Motion::setReducedSource([] { return true; });
+    auto* shown = new ReportBody(before, {}, window.get());
+    window->show();
+    shown->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return revenueOf(shown)->shownValue() == 100; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ringOf(shown)->progress() >= 1; }));
+    Motion::setReducedSource({});
+
+    struct Case {
+        const char* what;
+        bool continued;
+        double revenue;
+        double ring;
+    };
+    for (const Case& c : {Case{"a body built anew", false, 0, 0}, Case{"a body in place of one shown", true, 100, 1}}) {
+        SCOPED_TRACE(c.what);
+        ReportBody next(after, {});
+        if (c.continued) next.continueFrom(*shown);
+        EXPECT_EQ(revenueOf(&next)->shownValue(), c.revenue);
+        EXPECT_EQ(revenueOf(&next)->target(), 250);
+        EXPECT_EQ(ringOf(&next)->progress(), c.ring);
+        auto* chart = next.findChild<RevenueExpenseChart*>();
+        EXPECT_EQ(chart->shownValue(3), c.continued ? 40 : 0);
+        EXPECT_EQ(chart->barColor(3), ReportPalette::red());  // the colour switches at once
+    }
 }
 
 // Every block between the overview and the export panel is a section card: its header names

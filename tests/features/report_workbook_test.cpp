@@ -3,6 +3,7 @@
 // safe and distinct sheet names, and saving through the save dialog.
 #include "features/reports/report_workbook.h"
 
+#include "core/invoice_settings.h"
 #include "core/json.h"
 #include "core/money.h"
 #include "core/translations.h"
@@ -15,15 +16,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace qw {
 namespace {
 
+using test::XlsxCell;
 using test::XlsxReader;
 using test::XlsxSheet;
 
 QString tr(const char* key) { return translate(QString::fromLatin1(key)); }
-QString pct(const char* text) { return SettingsService::instance().formatPercent(QString::fromLatin1(text)); }
 
 XlsxReader build(const Json& map, const QString& period = QStringLiteral("This month")) {
     return XlsxReader(buildReportWorkbook("$", map, "01/03/26 - 31/03/26", period, Instant::local(2026, 3, 18, 9, 30)));
@@ -33,6 +35,16 @@ const QString kZebra = QStringLiteral("FFF8FAFC");
 const QString kGreen = QStringLiteral("FFD1FAE5");
 const QString kRed = QStringLiteral("FFFEE2E2");
 const QString kAmber = QStringLiteral("FFFEF3C7");
+// With the default document settings: the symbol before, two places, the percent sign after.
+const QString kMoney = QStringLiteral("\"$\"#,##0.00");
+const QString kShare = QStringLiteral("0.0%");
+
+// A figure cell: a number the sheet can add up, in its number format.
+void expectNumber(const XlsxCell& cell, double value, const QString& format, const char* where) {
+    ASSERT_TRUE(cell.number.has_value()) << where << " holds the text " << cell.text.toStdString();
+    EXPECT_NEAR(*cell.number, value, 1e-9) << where;
+    EXPECT_EQ(cell.numberFormat, format) << where;
+}
 
 TEST(ReportWorkbook, AnEmptyMapGivesFourteenSheetsWithTheirFramesAndEmptyTexts) {
     const XlsxReader book = build(Json::object());
@@ -69,7 +81,7 @@ TEST(ReportWorkbook, AnEmptyMapGivesFourteenSheetsWithTheirFramesAndEmptyTexts) 
     EXPECT_EQ(summary.at("B9").number, 0.0);
     EXPECT_EQ(summary.at("B9").numberFormat, "0.00");
     EXPECT_EQ(summary.at("C9").text, "%");
-    EXPECT_EQ(summary.at("B5").text, formatMoney(0));
+    expectNumber(summary.at("B5"), 0, kMoney, "revenue");
     EXPECT_EQ(summary.at("B5").align, "right");
     // The zebra rule on rows without a fill of their own: gross profit is at an even position.
     EXPECT_EQ(summary.at("A7").fill, "");
@@ -83,15 +95,15 @@ TEST(ReportWorkbook, AnEmptyMapGivesFourteenSheetsWithTheirFramesAndEmptyTexts) 
     const XlsxSheet categories = book.sheet(expected[9]);
     EXPECT_EQ(categories.at("B5").text, tr("reports.no_expenses_in_period"));
     EXPECT_EQ(categories.at("B6").text, tr("reports.total_label"));
-    EXPECT_EQ(categories.at("D6").text, pct("100"));
+    expectNumber(categories.at("D6"), 1, "0%", "all categories");
     EXPECT_EQ(book.sheet(expected[11]).at("B5").text, tr("reports.no_jobs_in_period"));
     const XlsxSheet tax = book.sheet(expected[10]);
     EXPECT_EQ(tax.at("A7").text, tr("reports.tax_refund_due"));  // 0 is a refund
     EXPECT_EQ(tax.at("C7").text, tr("reports.desc_tax_credit"));
     EXPECT_EQ(tax.at("A7").fill, kGreen);
     const XlsxSheet payments = book.sheet(expected[3]);
-    EXPECT_EQ(payments.at("C5").text, pct("0.0"));
-    EXPECT_EQ(payments.at("C7").text, pct("100"));
+    expectNumber(payments.at("C5"), 0, kShare, "no cash share");
+    expectNumber(payments.at("C7"), 1, "0%", "both methods");
 }
 
 TEST(ReportWorkbook, FlaggedRowsAndTheirThresholds) {
@@ -118,7 +130,7 @@ TEST(ReportWorkbook, FlaggedRowsAndTheirThresholds) {
         EXPECT_EQ(jobs.at(c.cell).fill, c.fill) << c.what;
     }
     const XlsxSheet noJobs = build(Json{{"totalJobs", 0}, {"cancelledJobs", 3}}).sheet(tr("reports.job_statistics"));
-    EXPECT_EQ(noJobs.at("B13").text, SettingsService::instance().formatPercent("0.0"));
+    expectNumber(noJobs.at("B13"), 0, kShare, "cancel rate without jobs");
 }
 
 TEST(ReportWorkbook, ListsRemaindersAndLabels) {
@@ -135,10 +147,10 @@ TEST(ReportWorkbook, ListsRemaindersAndLabels) {
     EXPECT_EQ(under.at("C5").fontColour, "FF991B1B");
     const XlsxSheet over = build(categories(100.01)).sheet(tr("reports.expense_categories_title"));
     EXPECT_EQ(over.at("B7").text, tr("reports.other_fallback"));
-    EXPECT_EQ(over.at("A7").text, "3");
-    EXPECT_EQ(over.at("C7").text, formatMoney(0.01));
+    expectNumber(over.at("A7"), 3, "0", "remainder rank");
+    expectNumber(over.at("C7"), 0.01, kMoney, "remainder");
     EXPECT_EQ(over.at("B8").text, tr("reports.total_label"));
-    EXPECT_EQ(over.at("C8").text, formatMoney(100.01));
+    expectNumber(over.at("C8"), 100.01, kMoney, "total");
     EXPECT_EQ(over.at("B8").fill, "FFEF4444");
 
     const Json map{
@@ -161,18 +173,17 @@ TEST(ReportWorkbook, ListsRemaindersAndLabels) {
     const XlsxSheet purchases = book.sheet(tr("reports.inventory_purchases"));
     EXPECT_EQ(purchases.at("C5").text, "IN-7");
     EXPECT_EQ(purchases.at("B5").text, tr("inbound.order"));
-    EXPECT_EQ(purchases.at("E6").text, formatMoney(40));
+    expectNumber(purchases.at("E6"), 40, kMoney, "purchases total");
     EXPECT_EQ(purchases.at("A6").fill, kGreen);
     // Counter revenue without a count still writes the seven rows.
     EXPECT_EQ(book.sheet(tr("reports.pos_sales")).at("A11").text, tr("common.total_records"));
-    EXPECT_EQ(book.sheet(tr("reports.pos_top_products")).at("C5").text,
-              translateArgs(QStringLiteral("reports.unit_pcs"), {"2"}));
+    expectNumber(book.sheet(tr("reports.pos_top_products")).at("C5"), 2.5, "General", "quantity");
     const XlsxSheet clients = book.sheet(tr("reports.top_clients"));
     EXPECT_EQ(clients.at("B5").fill, "");
     EXPECT_EQ(clients.at("B6").fill, kZebra);
     EXPECT_EQ(clients.at("B7").fill, "");
-    EXPECT_EQ(clients.at("E5").text, formatMoney(100));
-    EXPECT_EQ(clients.at("E6").text, formatMoney(0));
+    expectNumber(clients.at("E5"), 100, kMoney, "per job");
+    expectNumber(clients.at("E6"), 0, kMoney, "no jobs");
     EXPECT_EQ(clients.at("C5").fontColour, "FF065F46");
     const XlsxSheet pending = book.sheet(tr("reports.receivables_payables"));
     EXPECT_EQ(pending.at("A9").text, tr("reports.pending_receivables"));
@@ -181,9 +192,81 @@ TEST(ReportWorkbook, ListsRemaindersAndLabels) {
     EXPECT_FALSE(pending.has("A13"));  // no payables: no title row
     // Shares of the methods' own sum, as the screen shows them.
     const XlsxSheet payments = book.sheet(tr("reports.payment_methods"));
-    EXPECT_EQ(payments.at("C5").text, SettingsService::instance().formatPercent("60.0"));
-    EXPECT_EQ(payments.at("C6").text, SettingsService::instance().formatPercent("40.0"));
-    EXPECT_EQ(payments.at("C7").text, pct("100"));
+    expectNumber(payments.at("C5"), 0.6, kShare, "cash share");
+    expectNumber(payments.at("C6"), 0.4, kShare, "digital share");
+    expectNumber(payments.at("C7"), 1, "0%", "both methods");
+}
+
+TEST(ReportWorkbookNumbers, FormatCodesFollowTheCurrencyAndPercentSettings) {
+    struct Case {
+        const char* symbol;
+        bool before;
+        int decimals;
+        const char* expected;
+    };
+    const Case money[] = {
+        {"$", true, 2, "\"$\"#,##0.00"},
+        {"€", false, 2, "#,##0.00 \"€\""},
+        {"¥", true, 0, "\"¥\"#,##0"},
+        {"KD", false, 3, "#,##0.000 \"KD\""},
+        {"", true, 2, "#,##0.00"},
+        // A quote of the symbol's own stays literal outside the quoted text.
+        {"a\"b", true, 1, "\"a\"\\\"\"b\"#,##0.0"},
+    };
+    for (const Case& c : money)
+        EXPECT_EQ(ReportWorkbook::moneyFormat(c.symbol, c.before, c.decimals), c.expected) << c.symbol;
+    EXPECT_EQ(ReportWorkbook::percentFormat("after", 1), "0.0%");
+    EXPECT_EQ(ReportWorkbook::percentFormat("before", 2), "%0.00");
+    EXPECT_EQ(ReportWorkbook::percentFormat("after_space", 0), "0 %");
+}
+
+TEST(ReportWorkbookNumbers, FiguresAreNumbersInTheAccountsCurrencyAndAddUp) {
+    auto settings = std::make_shared<InvoiceSettings>();
+    settings->currencySymbol = "$";
+    settings->currencyPosition = "after";
+    settings->decimalPlaces = 3;
+    settings->percentPosition = "before";
+    setInvoiceSettingsProvider([settings] { return settings; });
+    const Json map{
+        {"totalRevenue", 1250.5},
+        {"totalJobs", 7},
+        {"completedJobs", 4},
+        {"completionRate", 57.14},
+        {"topClients", Json::array({Json{{"name", "A"}, {"revenue", 300.25}, {"jobCount", 3}},
+                                    Json{{"name", "B"}, {"revenue", 200.5}, {"jobCount", 2}}})},
+        {"weekdayJobs", 3},
+        {"weekendJobs", 1},
+        {"newClients", 5},
+        {"lowStockItems", 0},
+    };
+    // The account's currency is the one handed in, not the settings' symbol.
+    const XlsxReader book(buildReportWorkbook("KD", map, "r", "p", Instant::local(2026, 3, 18, 9, 30)));
+    setInvoiceSettingsProvider({});
+    ASSERT_TRUE(book.ok());
+    const QString kd = QStringLiteral("#,##0.000 \"KD\"");
+    expectNumber(book.sheet(tr("reports.sheet_summary")).at("B5"), 1250.5, kd, "revenue");
+    const XlsxSheet jobs = book.sheet(tr("reports.job_statistics"));
+    expectNumber(jobs.at("B5"), 7, "0", "jobs");
+    expectNumber(jobs.at("B6"), 4, "0", "completed");
+    expectNumber(jobs.at("B12"), 0.5714, "%0.0", "completion");
+    const XlsxSheet clients = book.sheet(tr("reports.top_clients"));
+    double column = 0;
+    for (const char* ref : {"C5", "C6"}) {
+        ASSERT_TRUE(clients.at(ref).number) << ref;
+        column += *clients.at(ref).number;
+        EXPECT_EQ(clients.at(ref).numberFormat, kd) << ref;
+    }
+    EXPECT_NEAR(column, 500.75, 1e-9);
+    expectNumber(clients.at("D5"), 3, "0", "job count");
+    const XlsxSheet week = book.sheet(tr("reports.weekly_distribution"));
+    expectNumber(week.at("C5"), 0.75, "%0.0", "weekday share");
+    expectNumber(week.at("B7"), 4, "0", "all jobs");
+    const XlsxSheet outlook = book.sheet(tr("reports.projections_warnings"));
+    expectNumber(outlook.at("B7"), 5, "0", "new clients");
+    // A state without a figure keeps its text.
+    EXPECT_EQ(outlook.at("B9").text, tr("reports.stock_healthy"));
+    EXPECT_FALSE(outlook.at("B9").number.has_value());
+    EXPECT_EQ(outlook.at("B10").text, "-");
 }
 
 TEST(ReportWorkbookNames, ForbiddenCharactersLengthAndRepeats) {
@@ -295,7 +378,7 @@ TEST(ReportWorkbookSave, DialogOutcomes) {
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const XlsxReader back(written.readAll());
     ASSERT_TRUE(back.ok());
-    EXPECT_EQ(back.sheet(tr("reports.sheet_summary")).at("B5").text, formatMoney(12));
+    expectNumber(back.sheet(tr("reports.sheet_summary")).at("B5"), 12, kMoney, "saved revenue");
 
     // Empty bytes never open the dialog.
     dialog.proposals.clear();

@@ -3,6 +3,7 @@
 // number per page, the banner on page 1 only, names in other scripts, and saving.
 #include "features/reports/reports_pdf.h"
 
+#include "core/invoice_settings.h"
 #include "core/job.h"
 #include "core/json.h"
 #include "core/money.h"
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace qw {
 namespace {
@@ -104,6 +106,13 @@ protected:
     void SetUp() override {
         if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "poppler-utils is not installed";
         ASSERT_TRUE(dir.isValid());
+        setShopName("  Acme Locks  ");
+    }
+    void TearDown() override { setInvoiceSettingsProvider({}); }
+    void setShopName(const QString& name) {
+        auto settings = std::make_shared<InvoiceSettings>();
+        settings->companyName = name;
+        setInvoiceSettingsProvider([settings] { return settings; });
     }
     QTemporaryDir dir;
 };
@@ -123,9 +132,10 @@ TEST_F(ReportsPdfTest, AFullReportHasEverySectionItsPagesAndEmbeddedFonts) {
     const QByteArray bytes = render(fullMap(), hooks);
     const Read r = readBack(bytes, dir);
     EXPECT_TRUE(r.info.contains(QRegularExpression(R"(Page size:\s+595.2\d? x 841.8\d? pts)"))) << r.info.toStdString();
-    EXPECT_TRUE(r.info.contains(QRegularExpression("Title:\\s+Quillworth " + tr("reports.financial_report"))))
+    // The business's name, trimmed, heads the document and is its author.
+    EXPECT_TRUE(r.info.contains(QRegularExpression("Title:\\s+Acme Locks " + tr("reports.financial_report"))))
         << r.info.toStdString();
-    EXPECT_TRUE(r.info.contains(QRegularExpression("Author:\\s+Quillworth\n"))) << r.info.toStdString();
+    EXPECT_TRUE(r.info.contains(QRegularExpression("Author:\\s+Acme Locks\n"))) << r.info.toStdString();
     ASSERT_GE(r.pages.size(), 3) << r.info.toStdString();
     const int pages = int(r.pages.size());
     QList<int> expected;
@@ -160,11 +170,31 @@ TEST_F(ReportsPdfTest, AFullReportHasEverySectionItsPagesAndEmbeddedFonts) {
         EXPECT_EQ(page.count(QRegularExpression("\\b" + QRegularExpression::escape(number) + "\\b")), 1) << i + 1;
         // The banner's period label badge and range only on page 1; the running band after.
         EXPECT_EQ(page.contains("01/03/26 - 31/03/26"), i == 0) << i + 1;
-        EXPECT_EQ(page.contains("Quillworth  •  " + tr("reports.financial_report")) ||
-                      page.contains("Quillworth • " + tr("reports.financial_report")),
+        EXPECT_EQ(page.contains("Acme Locks  •  " + tr("reports.financial_report")) ||
+                      page.contains("Acme Locks • " + tr("reports.financial_report")),
                   i > 0)
             << i + 1;
+        EXPECT_FALSE(page.contains("Quillworth  •  " + tr("reports.financial_report"))) << i + 1;
+        EXPECT_FALSE(page.contains("Quillworth • " + tr("reports.financial_report"))) << i + 1;
     }
+    EXPECT_TRUE(r.pages[0].contains("Acme Locks"));
+}
+
+TEST_F(ReportsPdfTest, WithoutABusinessNameTheReportNamesNoAuthorAndNoProgram) {
+    setShopName("   ");
+    const QString program = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName("Quillworth");
+    const QByteArray bytes = render(fullMap());
+    QCoreApplication::setApplicationName(program);
+    const Read r = readBack(bytes, dir);
+    EXPECT_FALSE(r.info.contains("Quillworth")) << r.info.toStdString();
+    EXPECT_TRUE(r.info.contains(QRegularExpression("Title:\\s+" + tr("reports.financial_report") + "\n")))
+        << r.info.toStdString();
+    EXPECT_FALSE(r.info.contains("Author:")) << r.info.toStdString();
+    ASSERT_GE(r.pages.size(), 2);
+    // The program is named only in the footer's generated-by line.
+    for (const QString& page : r.pages) EXPECT_EQ(page.count("Quillworth"), 1) << page.toStdString();
+    EXPECT_TRUE(r.pages[1].contains(tr("reports.financial_report")));
 }
 
 TEST_F(ReportsPdfTest, AnAllZeroReportLeavesOutTheListSections) {

@@ -90,7 +90,11 @@ private:
 
     void readStyles() {
         QXmlStreamReader x(parts_.value(QStringLiteral("xl/styles.xml")));
-        QHash<int, QString> formats{{0, QStringLiteral("General")}, {2, QStringLiteral("0.00")}};
+        // The built-in formats a writer may refer to by number alone.
+        QHash<int, QString> formats{{0, QStringLiteral("General")},  {1, QStringLiteral("0")},
+                                    {2, QStringLiteral("0.00")},     {3, QStringLiteral("#,##0")},
+                                    {4, QStringLiteral("#,##0.00")}, {9, QStringLiteral("0%")},
+                                    {10, QStringLiteral("0.00%")}};
         struct Font {
             bool bold = false;
             QString colour;

@@ -13,12 +13,12 @@ namespace {
 using namespace qw;
 
 gallery::GalleryShotRegistration touched(QStringLiteral("reports-chart-touched"), [](QWidget*) -> QWidget* {
-    ProfitChart* chart = nullptr;
+    RevenueExpenseChart* chart = nullptr;
     QWidget* w = gallery::settled([&chart] {
         QWidget* p = gallery::page(QSize(520, 300));
         auto* v = new QVBoxLayout(p);
         v->setContentsMargins(24, 24, 24, 24);
-        chart = new ProfitChart(1234.5, 1500, 180, -265.5, p);
+        chart = new RevenueExpenseChart(1234.5, 1500, 180, -265.5, p);
         v->addWidget(chart);
         return p;
     });

@@ -142,7 +142,7 @@ QString pendingItemLabel(const Json& item) {
     return out + QLatin1Char(')');
 }
 
-std::optional<QString> recordRouteForItem(const Json& item) {
+std::optional<QString> recordScreenForItem(const Json& item) {
     const QString invoice = reportText(item, "invoiceId");
     if (!invoice.isEmpty()) return QStringLiteral("/invoices/") + invoice;
     const QString job = reportText(item, "jobId");
@@ -152,9 +152,10 @@ std::optional<QString> recordRouteForItem(const Json& item) {
     return std::nullopt;
 }
 
-std::optional<QString> moreItemsText(qsizetype count, int shown) {
-    if (count <= shown) return std::nullopt;
-    return QStringLiteral("+") + QString::number(count - shown);
+QStringList itemLinesWithMore(const QStringList& lines, int shown) {
+    QStringList out = lines.mid(0, shown);
+    if (lines.size() > shown) out << QStringLiteral("+") + QString::number(lines.size() - shown);
+    return out;
 }
 
 MethodShares paymentMethodShares(double cash, double digital) {

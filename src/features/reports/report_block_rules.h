@@ -53,10 +53,10 @@ const ColorRole& expenseRatioColor(double ratio, const ColorRole& calm);
 
 // "(" [draft " "] [short date " "] money ")": a receivable's or payable's line.
 QString pendingItemLabel(const Json& item);
-// The route of an item's record: its invoice, else its job, else its expense.
-std::optional<QString> recordRouteForItem(const Json& item);
-// "+N" for the items past the first `shown`; none when all are shown.
-std::optional<QString> moreItemsText(qsizetype count, int shown);
+// The route of the screen that shows an item's record: its invoice, else its job, else its expense.
+std::optional<QString> recordScreenForItem(const Json& item);
+// The first `shown` lines, then "+N" for the rest.
+QStringList itemLinesWithMore(const QStringList& lines, int shown);
 
 // Cash and card-plus-transfer shares of their sum, 0 without revenue.
 struct MethodShares {

@@ -16,12 +16,15 @@
 #include "ui/motion.h"
 #include "ui/paint_util.h"
 #include "ui/painted_control.h"
+#include "ui/style/display_metrics.h"
 #include "ui/style/metrics.h"
+#include "ui/style/pos_style.h"
 #include "ui/style/report_style.h"
 #include "ui/theme_service.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -142,6 +145,13 @@ public:
             update();
         });
     }
+    double shown() const { return shown_; }
+    // Before it is first shown: grow from this fill instead of from empty.
+    void startFrom(double fraction) {
+        if (started_) return;
+        shown_ = std::clamp(fraction, 0.0, 1.0);
+        anim_->setStartValue(shown_);
+    }
 
 protected:
     void showEvent(QShowEvent* e) override {
@@ -219,8 +229,8 @@ QWidget* emptyState(const QString& text) {
     return w;
 }
 
-CountUpText* countUp(double value, NumberFormatter format, const TextStyle& style) {
-    return new CountUpText(value, std::move(format), style, 1);
+ReportCountUp* countUp(double value, NumberFormatter format, const TextStyle& style) {
+    return new ReportCountUp(value, std::move(format), style, 1);
 }
 
 // Every block sits in a section card that carries the block's name.
@@ -389,20 +399,21 @@ QWidget* pendingColumn(const char* titleKey, const QString& icon, const ColorRol
     v->addWidget(new IconView(icon, IconSize::md, color));
     v->addWidget(new AppText(formatMoney(total), in(AppTextStyles::titleMedium().withWeight(700), color), 1));
     v->addWidget(new MarqueeText(tx(titleKey), AppTextStyles::bodySmall()));
-    const int shown = std::min<int>(int(items.size()), ReportMetrics::maxItemLines);
-    for (int i = 0; i < shown; ++i) {
-        const Json& item = items[i];
-        const std::optional<QString> route = recordRouteForItem(item);
+    QStringList labels;
+    for (const Json& item : items) labels << pendingItemLabel(item);
+    const QStringList lines = itemLinesWithMore(labels, ReportMetrics::maxItemLines);
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i >= ReportMetrics::maxItemLines) {  // the "+N" of the items not shown
+            v->addWidget(new AppText(lines[i], in(AppTextStyles::caption(), ReportPalette::muted), 1));
+            break;
+        }
+        const std::optional<QString> route = recordScreenForItem(items[i]);
         auto* line = new RowButton(route && open ? std::function<void()>([open, r = *route] { open(r); })
                                                  : std::function<void()>());
         auto* h = row(line, Spacing::xxs, 0);
-        h->addWidget(
-            new MarqueeText(pendingItemLabel(item), in(AppTextStyles::caption(), route ? color : ReportPalette::muted)),
-            1);
+        h->addWidget(new MarqueeText(lines[i], in(AppTextStyles::caption(), route ? color : ReportPalette::muted)), 1);
         v->addWidget(line);
     }
-    if (const auto more = moreItemsText(items.size(), ReportMetrics::maxItemLines))
-        v->addWidget(new AppText(*more, in(AppTextStyles::caption(), ReportPalette::muted), 1));
     return box;
 }
 
@@ -517,12 +528,13 @@ QWidget* posSalesPanel(const Json& map) {
         const char* key;
         const char* code;
         const char* field;
-        const ColorRole* color;
-    } methods[] = {{"reports.pos_cash", "CASH", "posCash", &ReportPalette::green},
-                   {"reports.pos_card", "CARD", "posCard", &ReportPalette::blue},
-                   {"reports.pos_transfer", "TRANSFER", "posTransfer", &ReportPalette::purple}};
+    } methods[] = {{"reports.pos_cash", "CASH", "posCash"},
+                   {"reports.pos_card", "CARD", "posCard"},
+                   {"reports.pos_transfer", "TRANSFER", "posTransfer"}};
+    // Each method in the colour the point of sale gives it.
     for (const auto& m : methods)
-        v->addWidget(figureRow(paymentMethodIcon(QString::fromLatin1(m.code)), *m.color, tx(m.key),
+        v->addWidget(figureRow(paymentMethodIcon(QString::fromLatin1(m.code)),
+                               paymentMethodRole(QString::fromLatin1(m.code)), tx(m.key),
                                countUp(reportReal(map, m.field), moneyFormat(), AppTextStyles::labelLarge())));
     return w;
 }
@@ -796,10 +808,18 @@ QWidget* projectionsPanel(const Json& map) {
 
 // ---- export ----
 
-class ExportTile : public PaintedControl {
+// The two soft shadows under a coloured report card: the theme's shadow (black at 40 % on the
+// dark theme, 8 % on the light one), then the accent at the given opacity.
+QList<BoxShadow> reportAccentShadows(const QColor& accent, double opacity) {
+    const bool dark = ThemeService::instance().isDark();
+    return {{QColor(0, 0, 0, dark ? 102 : 20), QPointF(0, 4), 12, 0},
+            {withAlpha(accent, opacity), QPointF(0, 6), 16, 0}};
+}
+
+class ReportExportButton : public PaintedControl {
 public:
-    ExportTile(const QString& icon, const QString& title, const QString& subtitle, const ColorRole& from,
-               const ColorRole& to, bool diagonal, std::function<void()> onTap, QWidget* parent = nullptr)
+    ReportExportButton(const QString& icon, const QString& title, const QString& subtitle, const ColorRole& from,
+                       const ColorRole& to, bool diagonal, std::function<void()> onTap, QWidget* parent = nullptr)
         : PaintedControl(parent), from_(from), to_(to), diagonal_(diagonal) {
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
@@ -818,7 +838,7 @@ protected:
     CornerRadii boxRadius() const override { return CornerRadii::all(Radius::card); }
     void paintBox(QPainter& p, const QRectF& box) override {
         p.setRenderHint(QPainter::Antialiasing);
-        paintBoxShadow(p, box, Radius::card, {withAlpha(from_(), 0.25), QPointF(0, 4), 12, 0});
+        for (const BoxShadow& shadow : reportAccentShadows(from_(), 0.25)) paintBoxShadow(p, box, Radius::card, shadow);
         QLinearGradient g(box.topLeft(), diagonal_ ? box.bottomRight() : box.topRight());
         g.setColorAt(0, from_());
         g.setColorAt(1, to_());
@@ -837,7 +857,7 @@ private:
     bool diagonal_;
 };
 
-QWidget* exportPanel(const ReportBody::Actions& actions) {
+QWidget* reportExportPanel(const ReportBody::Actions& actions) {
     auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
     card->setObjectName(QStringLiteral("reportExportPanel"));
     auto* v = column(card, Spacing::xl, Spacing::mdPlus);
@@ -848,11 +868,13 @@ QWidget* exportPanel(const ReportBody::Actions& actions) {
     v->addWidget(title);
     auto* tiles = new QWidget;
     auto* th = row(tiles, 0, Spacing::md);
-    auto* pdf = new ExportTile(QStringLiteral("picture_as_pdf"), tx("reports.pdf_report"), tx("reports.pdf_subtitle"),
+    auto* pdf =
+        new ReportExportButton(QStringLiteral("picture_as_pdf"), tx("reports.pdf_report"), tx("reports.pdf_subtitle"),
                                ReportPalette::red, ReportPalette::redDeep, false, actions.exportPdf);
     pdf->setObjectName(QStringLiteral("exportPdfTile"));
-    auto* xlsx = new ExportTile(QStringLiteral("grid_view"), tx("reports.excel_report"), tx("reports.excel_subtitle"),
-                                ReportPalette::green, ReportPalette::greenLight, true, actions.exportExcel);
+    auto* xlsx =
+        new ReportExportButton(QStringLiteral("grid_view"), tx("reports.excel_report"), tx("reports.excel_subtitle"),
+                               ReportPalette::green, ReportPalette::greenLight, true, actions.exportExcel);
     xlsx->setObjectName(QStringLiteral("exportExcelTile"));
     th->addWidget(pdf, 1);
     th->addWidget(xlsx, 1);
@@ -861,9 +883,9 @@ QWidget* exportPanel(const ReportBody::Actions& actions) {
 }
 
 // One gradient KPI card.
-class KpiCard : public QWidget {
+class ReportKpiCard : public QWidget {
 public:
-    KpiCard(const ReportsKpiOverview::Card& c, AppText** title, AppText** subtitle, QWidget* parent = nullptr)
+    ReportKpiCard(const ReportsKpiOverview::Card& c, AppText** title, AppText** subtitle, QWidget* parent = nullptr)
         : QWidget(parent), from_(*c.from), to_(*c.to) {
         auto* v = column(this, ReportMetrics::cardInset, Spacing::xs);
         auto* icon = new IconView(c.icon, IconSize::md, Palette::onAccent);
@@ -889,10 +911,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(Spacing::xs, Spacing::xs, -Spacing::xs, -Spacing::xs);
-        const bool dark = ThemeService::instance().isDark();
-        // The card's drop shadow: black at 40 % on the dark theme, 8 % on the light one.
-        paintBoxShadow(p, box, Radius::panel, {QColor(0, 0, 0, dark ? 102 : 20), QPointF(0, 4), 12, 0});
-        paintBoxShadow(p, box, Radius::panel, {withAlpha(from_(), 0.22), QPointF(0, 6), 16, 0});
+        for (const BoxShadow& shadow : reportAccentShadows(from_(), 0.22))
+            paintBoxShadow(p, box, Radius::panel, shadow);
         QLinearGradient g(box.topLeft(), box.bottomRight());
         g.setColorAt(0, from_());
         g.setColorAt(1, to_());
@@ -1024,10 +1044,10 @@ ReportLoadingPlaceholder::ReportLoadingPlaceholder(QWidget* parent) : QWidget(pa
     auto* v = column(this, 0, Spacing::lg);
     auto* cards = new QWidget;
     auto* h = row(cards, 0, Spacing::md);
-    for (int i = 0; i < 3; ++i) h->addWidget(new GreyBlock(ReportMetrics::placeholderBlock), 1);
+    for (int i = 0; i < 4; ++i) h->addWidget(new GreyBlock(ReportMetrics::placeholderBlock), 1);
     v->addWidget(cards);
     v->addWidget(new GreyBlock(ReportMetrics::chartHeight));
-    v->addWidget(new GreyBlock(ReportMetrics::placeholderBlock));
+    v->addWidget(new SpinnerView(DisplayMetrics::loadingMoreSide, DisplayMetrics::spinnerStroke), 0, Qt::AlignCenter);
 }
 
 // ---- ring ----
@@ -1044,6 +1064,12 @@ ReportRing::ReportRing(QList<PieSection> sections, int side, double hole, QWidge
         progress_ = v;
         update();
     });
+}
+
+void ReportRing::showWhole() {
+    sweep_->stop();
+    progress_ = 1;
+    update();
 }
 
 void ReportRing::showEvent(QShowEvent* event) {
@@ -1073,7 +1099,7 @@ void ReportRing::paintEvent(QPaintEvent*) {
                 const QPointF c =
                     mid.center() + QPointF(std::cos(a) * mid.width() / 2, -std::sin(a) * mid.height() / 2);
                 p.setPen(Palette::onAccent());
-                p.setFont(AppTextStyles::labelMedium().font());
+                p.setFont(AppTextStyles::labelLarge().font());
                 p.drawText(QRectF(c.x() - 30, c.y() - 10, 60, 20), Qt::AlignCenter, s.title);
             }
         }
@@ -1083,7 +1109,8 @@ void ReportRing::paintEvent(QPaintEvent*) {
 
 // ---- chart ----
 
-ProfitChart::ProfitChart(double revenue, double expenses, double grossProfit, double netProfit, QWidget* parent)
+RevenueExpenseChart::RevenueExpenseChart(double revenue, double expenses, double grossProfit, double netProfit,
+                                         QWidget* parent)
     : QWidget(parent),
       values_{revenue, expenses, grossProfit, netProfit},
       scale_(revenueChartScale(revenue, expenses, grossProfit, netProfit)) {
@@ -1130,24 +1157,26 @@ ProfitChart::ProfitChart(double revenue, double expenses, double grossProfit, do
     tipBox_->hide();
 }
 
-QPen ProfitChart::profitChartGridLine(bool dark) { return QPen(ReportPalette::emptyRing.forMode(dark), 1); }
+QPen RevenueExpenseChart::profitChartGridLine(bool dark) { return QPen(ReportPalette::emptyRing.forMode(dark), 1); }
 
-TextStyle ProfitChart::profitChartTooltipStyle() {
+TextStyle RevenueExpenseChart::profitChartTooltipStyle() {
     return AppTextStyles::labelLarge().withColor(ReportPalette::chartTipText());
 }
 
-QString ProfitChart::profitChartLabel(double axisValue) {
+QString RevenueExpenseChart::profitChartLabel(double axisValue) {
     static const char* const keys[] = {"common.revenue", "reports.expenses_short", "reports.gross_profit_short",
                                        "reports.net_profit_short"};
     const std::optional<int> bar = profitChartBarAt(axisValue);
     return bar ? tx(keys[*bar]) : QString();
 }
 
-QString ProfitChart::profitChartTooltip(int bar) const {
-    return bar >= 0 && bar < 4 ? formatMoney(values_[bar]) : QString();
+QString RevenueExpenseChart::profitChartTooltip(int bar) const {
+    if (bar < 0 || bar >= 4) return QString();
+    const double reached = grown_ >= 1 ? values_[bar] : shownValue(bar);
+    return formatMoney(reached == 0 ? 0.0 : reached);  // no "-0" for a loss that has not grown yet
 }
 
-QColor ProfitChart::barColor(int index) const {
+QColor RevenueExpenseChart::barColor(int index) const {
     switch (index) {
     case 0: return ReportPalette::green();
     case 1: return ReportPalette::red();
@@ -1156,18 +1185,26 @@ QColor ProfitChart::barColor(int index) const {
     }
 }
 
-void ProfitChart::showEvent(QShowEvent* event) {
+void RevenueExpenseChart::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (grown_ == 0 && grow_->state() != QAbstractAnimation::Running) grow_->start();
 }
 
-QRectF ProfitChart::plotRect() const {
+double RevenueExpenseChart::shownValue(int bar) const { return from_[bar] + (values_[bar] - from_[bar]) * grown_; }
+
+void RevenueExpenseChart::growFrom(const RevenueExpenseChart& shown) {
+    if (grown_ > 0) return;
+    for (int i = 0; i < 4; ++i) from_[i] = shown.shownValue(i);
+    update();
+}
+
+QRectF RevenueExpenseChart::plotRect() const {
     return QRectF(0, Spacing::sm, width(),
                   ReportMetrics::chartHeight - ReportMetrics::legendSwatch * 4 - ReportMetrics::chartLabelBand -
                       Spacing::sm);
 }
 
-QRectF ProfitChart::barRect(int index, double value) const {
+QRectF RevenueExpenseChart::barRect(int index, double value) const {
     const QRectF plot = plotRect();
     const double range = scale_.top - scale_.bottom;
     const double zeroY = plot.top() + plot.height() * (scale_.top / range);
@@ -1177,7 +1214,7 @@ QRectF ProfitChart::barRect(int index, double value) const {
     return QRectF(QPointF(x, std::min(y, zeroY)), QPointF(x + ReportMetrics::chartBarWidth, std::max(y, zeroY)));
 }
 
-void ProfitChart::paintEvent(QPaintEvent*) {
+void RevenueExpenseChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF plot = plotRect();
@@ -1187,7 +1224,7 @@ void ProfitChart::paintEvent(QPaintEvent*) {
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     }
     for (int i = 0; i < 4; ++i) {
-        const QRectF bar = barRect(i, values_[i] * grown_);
+        const QRectF bar = barRect(i, shownValue(i));
         if (bar.height() > 0) {
             const QColor c = barColor(i);
             QLinearGradient g(bar.topLeft(), bar.bottomLeft());
@@ -1222,9 +1259,9 @@ void ProfitChart::paintEvent(QPaintEvent*) {
     }
 }
 
-void ProfitChart::mouseMoveEvent(QMouseEvent* event) {
+void RevenueExpenseChart::mouseMoveEvent(QMouseEvent* event) {
     for (int i = 0; i < 4; ++i) {
-        const QRectF bar = barRect(i, values_[i] * grown_).adjusted(-Spacing::xs, -Spacing::xl, Spacing::xs, 0);
+        const QRectF bar = barRect(i, shownValue(i)).adjusted(-Spacing::xs, -Spacing::xl, Spacing::xs, 0);
         if (bar.contains(event->position())) {
             showTip(i);
             return;
@@ -1233,13 +1270,13 @@ void ProfitChart::mouseMoveEvent(QMouseEvent* event) {
     tipBox_->hide();
 }
 
-void ProfitChart::leaveEvent(QEvent* event) {
+void RevenueExpenseChart::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     tipBox_->hide();
 }
 
-void ProfitChart::showTip(int bar) {
-    // The bar's own figure, also while the bars are still growing in.
+void RevenueExpenseChart::showTip(int bar) {
+    // The figure the bar has reached at this moment, as it is drawn.
     tipText_->setText(profitChartTooltip(bar));
     tipBox_->adjustSize();
     const QRectF shown = shownBar(bar);
@@ -1293,7 +1330,7 @@ ReportsKpiOverview::ReportsKpiOverview(const Json& map, QWidget* parent) : QWidg
     for (const Card& c : cards(map)) {
         AppText* title = nullptr;
         AppText* subtitle = nullptr;
-        auto* card = new KpiCard(c, &title, &subtitle);
+        auto* card = new ReportKpiCard(c, &title, &subtitle);
         card->setObjectName(QStringLiteral("kpi_") + c.titleKey.section('.', 1));
         cards_ << card;
         titles_ << title;
@@ -1351,13 +1388,14 @@ ReportBody::ReportBody(const Json& map, Actions actions, QWidget* parent)
     const auto open = actions_.open;
     namespace P = ReportPalette;
     v->addWidget(new ReportsKpiOverview(map));
-    v->addWidget(pair(sectionCard(QStringLiteral("analytics"), P::blue, P::blueLight,
-                                  tx("reports.total_revenue") + QStringLiteral(" vs ") + tx("reports.total_expenses"),
-                                  new ProfitChart(reportReal(map, "totalRevenue"), reportReal(map, "totalExpenses"),
-                                                  reportReal(map, "grossProfit"), reportReal(map, "netProfit")),
-                                  QStringLiteral("blockChart")),
-                      sectionCard(QStringLiteral("work"), P::purple, P::purpleLight, tx("common.jobs"),
-                                  jobStatsPanel(map), QStringLiteral("blockJobs"))));
+    v->addWidget(
+        pair(sectionCard(QStringLiteral("analytics"), P::blue, P::blueLight,
+                         tx("reports.total_revenue") + QStringLiteral(" vs ") + tx("reports.total_expenses"),
+                         new RevenueExpenseChart(reportReal(map, "totalRevenue"), reportReal(map, "totalExpenses"),
+                                                 reportReal(map, "grossProfit"), reportReal(map, "netProfit")),
+                         QStringLiteral("blockChart")),
+             sectionCard(QStringLiteral("work"), P::purple, P::purpleLight, tx("common.jobs"), jobStatsPanel(map),
+                         QStringLiteral("blockJobs"))));
     v->addWidget(
         pair(sectionCard(QStringLiteral("account_balance"), P::cyan, P::cyanLight, tx("reports.receivables_payables"),
                          receivablesPayablesPanel(map, open), QStringLiteral("blockReceivables")),
@@ -1407,7 +1445,48 @@ ReportBody::ReportBody(const Json& map, Actions actions, QWidget* parent)
                              taxSummaryPanel(map), QStringLiteral("blockTax")));
     v->addWidget(sectionCard(QStringLiteral("insights"), P::green, P::greenDeep, tx("reports.projections"),
                              projectionsPanel(map), QStringLiteral("blockProjections")));
-    v->addWidget(exportPanel(actions_));
+    v->addWidget(reportExportPanel(actions_));
+}
+
+namespace {
+
+// The block a piece belongs to: its nearest section card or headline card.
+QString blockOf(const QWidget* piece, const QWidget* body) {
+    for (const QWidget* p = piece->parentWidget(); p && p != body; p = p->parentWidget()) {
+        const QString name = p->objectName();
+        if (name.startsWith(QLatin1String("block")) || name.startsWith(QLatin1String("kpi_"))) return name;
+    }
+    return QString();
+}
+
+// The pieces of one kind by block and their order in it; both bodies are built in the same order.
+template <class T> QHash<QString, T*> piecesOf(const QWidget* body) {
+    QHash<QString, T*> out;
+    QHash<QString, int> seen;
+    for (QWidget* w : body->findChildren<QWidget*>()) {
+        auto* piece = dynamic_cast<T*>(w);
+        if (!piece) continue;
+        const QString block = blockOf(piece, body);
+        out.insert(block + QLatin1Char('#') + QString::number(seen[block]++), piece);
+    }
+    return out;
+}
+
+}  // namespace
+
+void ReportBody::continueFrom(const ReportBody& shown) {
+    const auto figures = piecesOf<ReportCountUp>(&shown);
+    for (auto [key, figure] : piecesOf<ReportCountUp>(this).asKeyValueRange())
+        if (const ReportCountUp* old = figures.value(key)) figure->startFrom(old->shownValue());
+    const auto bars = piecesOf<GrowBar>(&shown);
+    for (auto [key, bar] : piecesOf<GrowBar>(this).asKeyValueRange())
+        if (const GrowBar* old = bars.value(key)) bar->startFrom(old->shown());
+    const auto rings = piecesOf<ReportRing>(&shown);
+    for (auto [key, ring] : piecesOf<ReportRing>(this).asKeyValueRange())
+        if (const ReportRing* old = rings.value(key); old && old->progress() >= 1) ring->showWhole();
+    const auto charts = piecesOf<RevenueExpenseChart>(&shown);
+    for (auto [key, chart] : piecesOf<RevenueExpenseChart>(this).asKeyValueRange())
+        if (const RevenueExpenseChart* old = charts.value(key)) chart->growFrom(*old);
 }
 
 }  // namespace qw

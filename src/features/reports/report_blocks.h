@@ -20,6 +20,8 @@ namespace qw {
 
 class AppText;
 class CountUpText;
+// The report's animated figure: 0 to the value in 1.2 s, and from the shown value to a new one.
+using ReportCountUp = CountUpText;
 
 // A card holding one chip per period; "Custom" shows the chosen days when it has them.
 class ReportPeriodSelector : public CardFrame {
@@ -45,6 +47,8 @@ class ReportRing : public QWidget {
 public:
     ReportRing(QList<PieSection> sections, int side, double hole, QWidget* parent = nullptr);
     double progress() const { return progress_; }
+    // Drawn complete at once, without its sweep (a ring that replaces one already swept in).
+    void showWhole();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -59,15 +63,17 @@ private:
 };
 
 // Revenue, expenses and both profits as four bars over a zero line, with a legend.
-class ProfitChart : public QWidget {
+class RevenueExpenseChart : public QWidget {
     Q_OBJECT
 public:
-    ProfitChart(double revenue, double expenses, double grossProfit, double netProfit, QWidget* parent = nullptr);
+    RevenueExpenseChart(double revenue, double expenses, double grossProfit, double netProfit,
+                        QWidget* parent = nullptr);
     ChartScale scale() const { return scale_; }
     QColor barColor(int index) const;
     // The bottom axis's text at an axis value; empty off the four bars.
     static QString profitChartLabel(double axisValue);
-    // A touched bar's figure in the document settings' money format, a loss with its minus sign.
+    // A touched bar's figure as far as it has grown, in the document settings' money format, a loss
+    // with its minus sign.
     QString profitChartTooltip(int bar) const;
     // The pen of the horizontal grid lines (the chart draws no vertical ones).
     static QPen profitChartGridLine(bool dark);
@@ -77,7 +83,11 @@ public:
     AppText* tip() const { return tipText_; }
     QWidget* tipBox() const { return tipBox_; }
     // Where a bar is drawn at this moment (it grows in when first shown).
-    QRectF shownBar(int bar) const { return barRect(bar, values_[bar] * grown_); }
+    QRectF shownBar(int bar) const { return barRect(bar, shownValue(bar)); }
+    // The figure a bar stands at now: from where it started towards its own figure.
+    double shownValue(int bar) const;
+    // Before it grows: start each bar where the chart it replaces shows it, not at 0.
+    void growFrom(const RevenueExpenseChart& shown);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -90,6 +100,7 @@ private:
     QRectF barRect(int index, double value) const;
     void showTip(int bar);
     double values_[4];
+    double from_[4] = {0, 0, 0, 0};
     ChartScale scale_;
     double grown_ = 0;
     QVariantAnimation* grow_;
@@ -139,6 +150,9 @@ public:
         std::function<void(const QString& location)> open;
     };
     ReportBody(const Json& map, Actions actions, QWidget* parent = nullptr);
+    // Before it is shown, in place of `shown`: figures and bars run from the values on screen to
+    // the new ones, rings already swept in show their new sections at once.
+    void continueFrom(const ReportBody& shown);
 
 private:
     Actions actions_;

@@ -10,8 +10,10 @@
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 #include <xlsxwriter.h>
@@ -22,11 +24,6 @@ namespace {
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 QString txArg(const char* key, const QString& arg) { return translateArgs(QString::fromLatin1(key), {arg}); }
-QString money(double v) { return formatMoney(v); }
-QString percent(double v, int decimals) {
-    return SettingsService::instance().formatPercent(QString::number(v, 'f', decimals));
-}
-QString percentOf(const char* text) { return SettingsService::instance().formatPercent(QString::fromLatin1(text)); }
 QString integer(int64_t v) { return QString::number(v); }
 
 // The workbook's own palette: a file looks the same whatever the screen's theme (the numbers are
@@ -64,6 +61,7 @@ struct CellOptions {
     lxw_color_t colour_ = Colour::text;
     Align align_ = Align::left;
     std::optional<double> number_;
+    QString format_;
     CellOptions& bold(bool on = true) {
         bold_ = on;
         return *this;
@@ -80,8 +78,10 @@ struct CellOptions {
         align_ = a;
         return *this;
     }
-    CellOptions& number(double v) {
+    // A number cell shown through the format code, so the sheet can add it up.
+    CellOptions& number(double v, const QString& format) {
         number_ = v;
+        format_ = format;
         return *this;
     }
 };
@@ -92,15 +92,15 @@ public:
     explicit Writer(lxw_workbook* book) : book_(book) {}
 
     // Every styled cell has thin borders in the border colour; one format per look.
-    lxw_format* format(double size, bool bold, lxw_color_t colour, lxw_color_t fill, Align align, bool number,
-                       bool vcentre = true) {
+    lxw_format* format(double size, bool bold, lxw_color_t colour, lxw_color_t fill, Align align,
+                       const QString& numberFormat = QString(), bool vcentre = true) {
         const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
                                 .arg(size)
                                 .arg(bold)
                                 .arg(colour)
                                 .arg(fill)
                                 .arg(int(align))
-                                .arg(number)
+                                .arg(numberFormat)
                                 .arg(vcentre);
         if (auto it = formats_.constFind(key); it != formats_.constEnd()) return *it;
         lxw_format* f = workbook_add_format(book_);
@@ -117,7 +117,7 @@ public:
         if (vcentre) format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
         format_set_border(f, LXW_BORDER_THIN);
         format_set_border_color(f, Colour::border);
-        format_set_num_format(f, number ? "0.00" : "General");
+        format_set_num_format(f, numberFormat.isEmpty() ? "General" : numberFormat.toUtf8().constData());
         formats_.insert(key, f);
         return f;
     }
@@ -160,21 +160,21 @@ public:
         : w_(w), s_(w.sheet(name)), columns_(int(columns.size())) {
         for (int c = 0; c < columns.size(); ++c) worksheet_set_column(s_, c, c, columns[c].width, nullptr);
         write(0, 0, QStringLiteral("Quillworth  -  ") + title,
-              w_.format(14, true, Colour::white, Colour::titleBand, Align::left, false));
+              w_.format(14, true, Colour::white, Colour::titleBand, Align::left));
         for (int c = 1; c < columns_; ++c) worksheet_write_blank(s_, 0, c, w_.band(Colour::titleBand));
         write(1, 0,
               translate(QStringLiteral("reports.period_col")) + QStringLiteral(": ") + periodText +
                   QStringLiteral("  |  ") + translate(QStringLiteral("reports.auto_generated")) + QStringLiteral(": ") +
                   stamp,
-              w_.format(9, false, Colour::white, Colour::blue, Align::left, false));
+              w_.format(9, false, Colour::white, Colour::blue, Align::left));
         for (int c = 1; c < columns_; ++c) worksheet_write_blank(s_, 1, c, w_.band(Colour::blue));
         for (int c = 0; c < columns.size(); ++c)
-            write(3, c, columns[c].header, w_.format(10, true, Colour::white, headerFill, Align::centre, false));
+            write(3, c, columns[c].header, w_.format(10, true, Colour::white, headerFill, Align::centre));
     }
 
     // Zero-based data row `r` (sheet row 5 + r), column `c`.
     void cell(int r, int c, const QString& text, const CellOptions& o = CellOptions()) {
-        lxw_format* f = w_.format(10, o.bold_, o.colour_, o.fill_, o.align_, o.number_.has_value());
+        lxw_format* f = w_.format(10, o.bold_, o.colour_, o.fill_, o.align_, o.format_);
         if (o.number_)
             worksheet_write_number(s_, lxw_row_t(4 + r), lxw_col_t(c), *o.number_, f);
         else
@@ -211,7 +211,12 @@ struct Frame {
     const Json& m;
     QString period;
     QString stamp;
+    QString money;    // the account's currency
+    QString percent;  // one decimal; shares are stored as fractions
+    QString percent2;
+    QString wholePercent;
 };
+const QString kCount = QStringLiteral("0");
 
 void writeSummary(Frame& f, const QString& periodText) {
     Sheet s(f.w, tx("reports.sheet_summary"), tx("reports.financial_summary"), periodText, f.stamp,
@@ -246,8 +251,11 @@ void writeSummary(Frame& f, const QString& periodText) {
         const double v = readNumber(f.m, row.key);
         s.cell(r, 0, tx(row.label), opt().bold(true).fill(fill));
         CellOptions value = opt().fill(fill).align(Align::right);
-        if (margin) value.number(QString::number(v, 'f', 2).toDouble());
-        s.cell(r, 1, margin ? QString() : money(v), value);
+        if (margin)
+            value.number(QString::number(v, 'f', 2).toDouble(), QStringLiteral("0.00"));
+        else
+            value.number(v, f.money);
+        s.cell(r, 1, QString(), value);
         s.cell(r, 2, margin ? QStringLiteral("%") : QString(), opt().fill(fill).align(Align::centre));
         s.cell(r, 3, tx(row.description), opt().fill(fill).colour(Colour::description));
     }
@@ -265,32 +273,34 @@ void writeJobStatistics(Frame& f) {
     const double ratio = expenseRatio(readNumber(f.m, "totalExpenses"), readNumber(f.m, "totalRevenue"));
     struct Row {
         const char* label;
-        QString value;
+        double value;
+        const QString& format;
         const char* description;
         std::optional<lxw_color_t> fill;
     };
     const Row rows[] = {
-        {"reports.total_jobs_label", integer(total), "reports.desc_all_period_jobs", std::nullopt},
-        {"reports.completed", integer(readCount(f.m, "completedJobs")), "reports.desc_done_jobs", green.fill},
-        {"reports.active", integer(readCount(f.m, "activeJobs")), "reports.desc_active_jobs", bluePair.fill},
-        {"reports.pending", integer(readCount(f.m, "pendingJobs")), "reports.desc_pending_jobs", amberPair.fill},
-        {"reports.cancelled", integer(readCount(f.m, "cancelledJobs")), "reports.desc_cancel_jobs", redPair.fill},
-        {"reports.overdue_jobs", integer(overdue), "reports.desc_overdue_not_done",
+        {"reports.total_jobs_label", double(total), kCount, "reports.desc_all_period_jobs", std::nullopt},
+        {"reports.completed", double(readCount(f.m, "completedJobs")), kCount, "reports.desc_done_jobs", green.fill},
+        {"reports.active", double(readCount(f.m, "activeJobs")), kCount, "reports.desc_active_jobs", bluePair.fill},
+        {"reports.pending", double(readCount(f.m, "pendingJobs")), kCount, "reports.desc_pending_jobs", amberPair.fill},
+        {"reports.cancelled", double(readCount(f.m, "cancelledJobs")), kCount, "reports.desc_cancel_jobs",
+         redPair.fill},
+        {"reports.overdue_jobs", double(overdue), kCount, "reports.desc_overdue_not_done",
          overdue >= 1 ? std::optional(redPair.fill) : std::nullopt},
-        {"reports.overdue_invoices_label", integer(overdueInvoices), "reports.desc_overdue_invoices",
+        {"reports.overdue_invoices_label", double(overdueInvoices), kCount, "reports.desc_overdue_invoices",
          overdueInvoices >= 1 ? std::optional(redPair.fill) : std::nullopt},
-        {"reports.job_completion_rate", percent(completion, 1), "reports.desc_completion_rate",
+        {"reports.job_completion_rate", completion / 100, f.percent, "reports.desc_completion_rate",
          completion >= 80 ? green.fill : amberPair.fill},
-        {"reports.cancel_rate", percent(cancel, 1), "reports.desc_cancel_rate",
+        {"reports.cancel_rate", cancel / 100, f.percent, "reports.desc_cancel_rate",
          cancel > 20 ? std::optional(redPair.fill) : std::nullopt},
-        {"reports.average_job_value", money(readNumber(f.m, "avgJobValue")), "reports.desc_avg_job", std::nullopt},
-        {"reports.exp_to_rev_ratio", percent(ratio, 1), "reports.desc_exp_ratio",
+        {"reports.average_job_value", readNumber(f.m, "avgJobValue"), f.money, "reports.desc_avg_job", std::nullopt},
+        {"reports.exp_to_rev_ratio", ratio / 100, f.percent, "reports.desc_exp_ratio",
          ratio > 80 ? std::optional(redPair.fill) : std::nullopt},
     };
     for (int r = 0; r < 11; ++r) {
         const lxw_color_t fill = rows[r].fill.value_or(Sheet::zebra(r));
         s.cell(r, 0, tx(rows[r].label), opt().bold(true).fill(fill));
-        s.cell(r, 1, rows[r].value, opt().fill(fill).align(Align::right));
+        s.cell(r, 1, QString(), opt().fill(fill).align(Align::right).number(rows[r].value, rows[r].format));
         s.cell(r, 2, tx(rows[r].description), opt().fill(fill).colour(Colour::description));
     }
 }
@@ -315,7 +325,7 @@ void writeReceivablesPayables(Frame& f) {
         const auto& row = rows[i];
         const CellOptions base = opt().fill(row.pair.fill).colour(row.pair.text);
         s.cell(i, 0, tx(row.label), CellOptions(base).bold());
-        s.cell(i, 1, money(row.amount), CellOptions(base).align(Align::right).bold(row.boldAmount));
+        s.cell(i, 1, QString(), CellOptions(base).align(Align::right).bold(row.boldAmount).number(row.amount, f.money));
         s.cell(i, 2, row.description ? tx(row.description) : QString(), base);
     }
     int next = 4;  // sheet row 9
@@ -324,7 +334,10 @@ void writeReceivablesPayables(Frame& f) {
         const QList<Json> items = reportList(f.m, key);
         if (items.isEmpty()) continue;
         s.cell(next++, 0, tx(title), opt().bold(true));
-        for (const Json& item : items) s.cell(next++, 0, pendingItemLabel(item));
+        for (const Json& item : items) {
+            s.cell(next, 0, pendingItemLabel(item));
+            s.cell(next++, 1, QString(), opt().align(Align::right).number(readNumber(item, "amount"), f.money));
+        }
         ++next;
     }
 }
@@ -339,18 +352,23 @@ void writePaymentMethods(Frame& f) {
     const struct {
         const char* label;
         double amount;
-        QString share;
+        double share;
+        const QString& format;
         lxw_color_t fill;
         lxw_color_t text;
         bool boldAmount;
-    } rows[] = {{"reports.cash", c, percent(shares.cash, 1), bluePair.fill, bluePair.text, false},
-                {"reports.digital_transfer", d, percent(shares.digital, 1), violetPair.fill, violetPair.text, false},
-                {"reports.total_label", c + d, percentOf("100"), Colour::blue, Colour::white, true}};
+    } rows[] = {
+        {"reports.cash", c, shares.cash / 100, f.percent, bluePair.fill, bluePair.text, false},
+        {"reports.digital_transfer", d, shares.digital / 100, f.percent, violetPair.fill, violetPair.text, false},
+        {"reports.total_label", c + d, 1, f.wholePercent, Colour::blue, Colour::white, true}};
     for (int i = 0; i < 3; ++i) {
         const auto& row = rows[i];
         s.cell(i, 0, tx(row.label), opt().bold(true).fill(row.fill).colour(row.text));
-        s.cell(i, 1, money(row.amount), opt().bold(row.boldAmount).fill(row.fill).colour(row.text).align(Align::right));
-        s.cell(i, 2, row.share, opt().fill(row.fill).colour(row.text).align(Align::centre));
+        s.cell(
+            i, 1, QString(),
+            opt().bold(row.boldAmount).fill(row.fill).colour(row.text).align(Align::right).number(row.amount, f.money));
+        s.cell(i, 2, QString(),
+               opt().fill(row.fill).colour(row.text).align(Align::centre).number(row.share, row.format));
     }
 }
 
@@ -372,14 +390,19 @@ void writeInventoryPurchases(Frame& f) {
         s.cell(r, 1, tx(order ? "inbound.order" : "inbound.expense_section"), opt().fill(fill));
         s.cell(r, 2, textOf(e, order ? "orderNumber" : "title"), opt().bold(true).fill(fill));
         s.cell(r, 3, textOf(e, "supplier"), opt().fill(fill));
-        s.cell(r, 4, money(readNumber(e, "amount")), opt().fill(fill).align(Align::right));
+        s.cell(r, 4, QString(), opt().fill(fill).align(Align::right).number(readNumber(e, "amount"), f.money));
         ++r;
     }
     const CellOptions total = opt().fill(green.fill).colour(green.text);
     s.cell(r, 0, tx("inbound.total"), opt().bold(true).fill(green.fill).colour(green.text));
     for (int c = 1; c < 4; ++c) s.cell(r, c, QString(), total);
-    s.cell(r, 4, money(readNumber(f.m, "inventoryPurchases")),
-           opt().bold(true).fill(green.fill).colour(green.text).align(Align::right));
+    s.cell(r, 4, QString(),
+           opt()
+               .bold(true)
+               .fill(green.fill)
+               .colour(green.text)
+               .align(Align::right)
+               .number(readNumber(f.m, "inventoryPurchases"), f.money));
 }
 
 void writePosSales(Frame& f) {
@@ -394,23 +417,25 @@ void writePosSales(Frame& f) {
     }
     const struct {
         const char* label;
-        QString amount;
+        double amount;
+        const QString& format;
         QString description;
         Pair pair;
     } rows[] = {
-        {"reports.pos_sales", money(readNumber(f.m, "posRevenue")), tx("reports.desc_job_sales_revenue"), green},
-        {"reports.pos_tax_collected", money(readNumber(f.m, "posTax")), tx("reports.desc_tax_collected"), bluePair},
-        {"reports.pos_cash", money(readNumber(f.m, "posCash")), QString(), bluePair},
-        {"reports.pos_card", money(readNumber(f.m, "posCard")), QString(), violetPair},
-        {"pos.walk_in", money(readNumber(f.m, "posWalkInRevenue")),
+        {"reports.pos_sales", readNumber(f.m, "posRevenue"), f.money, tx("reports.desc_job_sales_revenue"), green},
+        {"reports.pos_tax_collected", readNumber(f.m, "posTax"), f.money, tx("reports.desc_tax_collected"), bluePair},
+        {"reports.pos_cash", readNumber(f.m, "posCash"), f.money, QString(), bluePair},
+        {"reports.pos_card", readNumber(f.m, "posCard"), f.money, QString(), violetPair},
+        {"pos.walk_in", readNumber(f.m, "posWalkInRevenue"), f.money,
          txArg("reports.pos_walk_in_count", integer(readCount(f.m, "posWalkInCount"))), bluePair},
-        {"reports.pos_transfer", money(readNumber(f.m, "posTransfer")), QString(), violetPair},
-        {"common.total_records", integer(readCount(f.m, "posCount")), QString(), amberPair},
+        {"reports.pos_transfer", readNumber(f.m, "posTransfer"), f.money, QString(), violetPair},
+        {"common.total_records", double(readCount(f.m, "posCount")), kCount, QString(), amberPair},
     };
     for (int i = 0; i < 7; ++i) {
         const auto& row = rows[i];
         s.cell(i, 0, tx(row.label), opt().bold(true).fill(row.pair.fill).colour(row.pair.text));
-        s.cell(i, 1, row.amount, opt().fill(row.pair.fill).colour(row.pair.text).align(Align::right));
+        s.cell(i, 1, QString(),
+               opt().fill(row.pair.fill).colour(row.pair.text).align(Align::right).number(row.amount, row.format));
         s.cell(i, 2, row.description, opt().fill(row.pair.fill).colour(Colour::description));
     }
 }
@@ -434,11 +459,12 @@ void writeTopClients(Frame& f, const char* listKey, const std::optional<QString>
         const lxw_color_t fill = Sheet::zebra(r);
         const double revenue = readNumber(rows[r], "revenue");
         const int64_t jobs = readCount(rows[r], "jobCount");
-        s.cell(r, 0, integer(r + 1), opt().fill(fill).align(Align::centre));
+        s.cell(r, 0, QString(), opt().fill(fill).align(Align::centre).number(r + 1, kCount));
         s.cell(r, 1, textOf(rows[r], "name"), opt().bold(true).fill(fill));
-        s.cell(r, 2, money(revenue), opt().fill(fill).colour(green.text).align(Align::right));
-        s.cell(r, 3, integer(jobs), opt().fill(fill).align(Align::centre));
-        s.cell(r, 4, money(jobs < 1 ? 0 : revenue / jobs), opt().fill(fill).align(Align::right));
+        s.cell(r, 2, QString(), opt().fill(fill).colour(green.text).align(Align::right).number(revenue, f.money));
+        s.cell(r, 3, QString(), opt().fill(fill).align(Align::centre).number(double(jobs), kCount));
+        s.cell(r, 4, QString(),
+               opt().fill(fill).align(Align::right).number(jobs < 1 ? 0 : revenue / double(jobs), f.money));
     }
 }
 
@@ -453,10 +479,11 @@ void writeTopProducts(Frame& f, const char* listKey, const std::optional<QString
     }
     for (int r = 0; r < rows.size(); ++r) {
         const lxw_color_t fill = Sheet::zebra(r);
-        s.cell(r, 0, integer(r + 1), opt().fill(fill).align(Align::centre));
+        s.cell(r, 0, QString(), opt().fill(fill).align(Align::centre).number(r + 1, kCount));
         s.cell(r, 1, textOf(rows[r], "name"), opt().bold(true).fill(fill));
-        s.cell(r, 2, txArg("reports.unit_pcs", integer(readCount(rows[r], "quantity"))),
-               opt().fill(fill).align(Align::right));
+        // The quantity as used: a part-used stock item keeps its fraction.
+        s.cell(r, 2, QString(),
+               opt().fill(fill).align(Align::right).number(readNumber(rows[r], "quantity"), QStringLiteral("General")));
     }
 }
 
@@ -482,11 +509,11 @@ void writeExpenseCategories(Frame& f) {
     for (; r < rows.size(); ++r) {
         const lxw_color_t fill = Sheet::zebra(r);
         const double amount = readNumber(rows[r], "amount");
-        s.cell(r, 0, integer(r + 1), opt().fill(fill).align(Align::centre));
+        s.cell(r, 0, QString(), opt().fill(fill).align(Align::centre).number(r + 1, kCount));
         s.cell(r, 1, categoryLabel(textOf(rows[r], "category")), opt().bold(true).fill(fill));
-        s.cell(r, 2, money(amount), opt().fill(fill).colour(redPair.text).align(Align::right));
-        s.cell(r, 3, total > 0 ? percent(amount / total * 100, 2) : percentOf("0.0"),
-               opt().fill(fill).align(Align::centre));
+        s.cell(r, 2, QString(), opt().fill(fill).colour(redPair.text).align(Align::right).number(amount, f.money));
+        s.cell(r, 3, QString(),
+               opt().fill(fill).align(Align::centre).number(total > 0 ? amount / total : 0, f.percent2));
     }
     if (rows.isEmpty()) {
         s.cell(r, 0, QString());
@@ -494,17 +521,17 @@ void writeExpenseCategories(Frame& f) {
         ++r;
     } else if (rest >= 0.5 / std::pow(10.0, decimals)) {
         const lxw_color_t fill = Sheet::zebra(r);
-        s.cell(r, 0, integer(r + 1), opt().fill(fill).align(Align::centre));
+        s.cell(r, 0, QString(), opt().fill(fill).align(Align::centre).number(r + 1, kCount));
         s.cell(r, 1, tx("reports.other_fallback"), opt().bold(true).fill(fill));
-        s.cell(r, 2, money(rest), opt().fill(fill).colour(redPair.text).align(Align::right));
-        s.cell(r, 3, percent(rest / total * 100, 1), opt().fill(fill).align(Align::centre));
+        s.cell(r, 2, QString(), opt().fill(fill).colour(redPair.text).align(Align::right).number(rest, f.money));
+        s.cell(r, 3, QString(), opt().fill(fill).align(Align::centre).number(rest / total, f.percent));
         ++r;
     }
     const CellOptions band = opt().fill(Colour::red).colour(Colour::white);
     s.cell(r, 0, QString(), band);
-    s.cell(r, 1, tx("reports.total_label"), opt().bold(true).fill(Colour::red).colour(Colour::white));
-    s.cell(r, 2, money(total), opt().bold(true).fill(Colour::red).colour(Colour::white).align(Align::right));
-    s.cell(r, 3, percentOf("100"), opt().fill(Colour::red).colour(Colour::white).align(Align::centre));
+    s.cell(r, 1, tx("reports.total_label"), CellOptions(band).bold(true));
+    s.cell(r, 2, QString(), CellOptions(band).bold(true).align(Align::right).number(total, f.money));
+    s.cell(r, 3, QString(), CellOptions(band).align(Align::centre).number(1, f.wholePercent));
 }
 
 void writeTaxSummary(Frame& f) {
@@ -528,7 +555,9 @@ void writeTaxSummary(Frame& f) {
     for (int i = 0; i < 3; ++i) {
         const auto& row = rows[i];
         s.cell(i, 0, tx(row.label), opt().bold(true).fill(row.pair.fill).colour(row.pair.text));
-        s.cell(i, 1, money(row.amount), opt().bold(true).fill(row.pair.fill).colour(row.pair.text).align(Align::right));
+        s.cell(
+            i, 1, QString(),
+            opt().bold(true).fill(row.pair.fill).colour(row.pair.text).align(Align::right).number(row.amount, f.money));
         s.cell(i, 2, tx(row.description), opt().fill(row.pair.fill).colour(row.pair.text));
     }
 }
@@ -551,11 +580,12 @@ void writeTopJobTypes(Frame& f) {
         const lxw_color_t fill = Sheet::zebra(r);
         const double revenue = readNumber(rows[r], "revenue");
         const int64_t done = readCount(rows[r], "doneCount");
-        s.cell(r, 0, integer(r + 1), opt().fill(fill).align(Align::centre));
+        s.cell(r, 0, QString(), opt().fill(fill).align(Align::centre).number(r + 1, kCount));
         s.cell(r, 1, textOf(rows[r], "title"), opt().bold(true).fill(fill));
-        s.cell(r, 2, integer(done), opt().fill(fill).align(Align::centre));
-        s.cell(r, 3, money(revenue), opt().fill(fill).colour(green.text).align(Align::right));
-        s.cell(r, 4, money(done < 1 ? 0 : revenue / done), opt().fill(fill).align(Align::right));
+        s.cell(r, 2, QString(), opt().fill(fill).align(Align::centre).number(double(done), kCount));
+        s.cell(r, 3, QString(), opt().fill(fill).colour(green.text).align(Align::right).number(revenue, f.money));
+        s.cell(r, 4, QString(),
+               opt().fill(fill).align(Align::right).number(done < 1 ? 0 : revenue / double(done), f.money));
     }
 }
 
@@ -566,22 +596,30 @@ void writeWeeklyDistribution(Frame& f) {
     const int64_t w = readCount(f.m, "weekdayJobs");
     const int64_t e = readCount(f.m, "weekendJobs");
     const int64_t n = w + e;
-    auto share = [n](int64_t x) { return n < 1 ? percentOf("0.0") : percent(double(x) / n * 100, 1); };
+    auto share = [n](int64_t x) { return n < 1 ? 0.0 : double(x) / double(n); };
     const struct {
         const char* label;
         int64_t count;
-        QString share;
+        double share;
+        const QString& format;
         lxw_color_t fill;
         lxw_color_t text;
         bool bold;
-    } rows[] = {{"reports.weekday_range", w, share(w), bluePair.fill, bluePair.text, false},
-                {"reports.weekend_range", e, share(e), violetPair.fill, violetPair.text, false},
-                {"reports.total_label", n, percentOf("100"), Colour::blue, Colour::white, true}};
+    } rows[] = {{"reports.weekday_range", w, share(w), f.percent, bluePair.fill, bluePair.text, false},
+                {"reports.weekend_range", e, share(e), f.percent, violetPair.fill, violetPair.text, false},
+                {"reports.total_label", n, 1, f.wholePercent, Colour::blue, Colour::white, true}};
     for (int i = 0; i < 3; ++i) {
         const auto& row = rows[i];
         s.cell(i, 0, tx(row.label), opt().bold(true).fill(row.fill).colour(row.text));
-        s.cell(i, 1, integer(row.count), opt().bold(row.bold).fill(row.fill).colour(row.text).align(Align::centre));
-        s.cell(i, 2, row.share, opt().fill(row.fill).colour(row.text).align(Align::centre));
+        s.cell(i, 1, QString(),
+               opt()
+                   .bold(row.bold)
+                   .fill(row.fill)
+                   .colour(row.text)
+                   .align(Align::centre)
+                   .number(double(row.count), kCount));
+        s.cell(i, 2, QString(),
+               opt().fill(row.fill).colour(row.text).align(Align::centre).number(row.share, row.format));
     }
 }
 
@@ -592,30 +630,61 @@ void writeProjections(Frame& f) {
     const double projected = readNumber(f.m, "projectedExpenses");
     const int64_t low = readCount(f.m, "lowStockItems");
     const double perClient = readNumber(f.m, "revenuePerClient");
+    // A figure as a number; a state without a figure ("healthy", "-") as its text.
     const struct {
         const char* label;
-        QString value;
+        std::optional<double> value;
+        QString format;
+        QString text;
         Pair pair;
     } rows[] = {
-        {"reports.potential_revenue", money(potential > 0 ? potential : 0), green},
-        {"reports.projected_expenses", money(projected > 0 ? projected : 0), redPair},
-        {"reports.new_clients", txArg("reports.new_client_count", integer(readCount(f.m, "newClients"))), bluePair},
-        {"reports.stock_value", money(readNumber(f.m, "stockValue")), bluePair},
-        {"reports.critical_stock",
-         low < 1 ? tx("reports.stock_healthy") : txArg("reports.critical_stock_count", integer(low)),
-         low < 1 ? green : amberPair},
-        {"reports.revenue_per_client", perClient > 0 ? money(perClient) : QStringLiteral("-"), violetPair},
+        {"reports.potential_revenue", potential > 0 ? potential : 0, f.money, QString(), green},
+        {"reports.projected_expenses", projected > 0 ? projected : 0, f.money, QString(), redPair},
+        {"reports.new_clients", double(readCount(f.m, "newClients")), kCount, QString(), bluePair},
+        {"reports.stock_value", readNumber(f.m, "stockValue"), f.money, QString(), bluePair},
+        {"reports.critical_stock", low < 1 ? std::nullopt : std::optional<double>(double(low)), kCount,
+         tx("reports.stock_healthy"), low < 1 ? green : amberPair},
+        {"reports.revenue_per_client", perClient > 0 ? std::optional(perClient) : std::nullopt, f.money,
+         QStringLiteral("-"), violetPair},
     };
     for (int i = 0; i < 6; ++i) {
         const auto& row = rows[i];
         s.cell(i, 0, tx(row.label), opt().bold(true).fill(row.pair.fill).colour(row.pair.text));
-        s.cell(i, 1, row.value, opt().bold(true).fill(row.pair.fill).colour(row.pair.text).align(Align::right));
+        CellOptions value = opt().bold(true).fill(row.pair.fill).colour(row.pair.text).align(Align::right);
+        if (row.value) value.number(*row.value, row.format);
+        s.cell(i, 1, row.value ? QString() : row.text, value);
     }
 }
 
 }  // namespace
 
 double ReportWorkbook::readNumber(const Json& map, const char* key) { return reportReal(map, key); }
+
+namespace {
+// Literal text of a format code: quoted, with a quote of its own escaped outside the quotes.
+QString literal(const QString& text) {
+    QStringList parts;
+    for (const QString& piece : text.split(QLatin1Char('"')))
+        parts << (piece.isEmpty() ? QString() : QLatin1Char('"') + piece + QLatin1Char('"'));
+    return parts.join(QStringLiteral("\\\""));
+}
+QString digits(int decimals) {
+    return decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("0");
+}
+}  // namespace
+
+QString ReportWorkbook::moneyFormat(const QString& symbol, bool symbolBefore, int decimals) {
+    const QString number = QStringLiteral("#,##") + digits(std::max(decimals, 0));
+    if (symbol.isEmpty()) return number;
+    return symbolBefore ? literal(symbol) + number : number + QLatin1Char(' ') + literal(symbol);
+}
+
+QString ReportWorkbook::percentFormat(const QString& position, int decimals) {
+    const QString number = digits(std::max(decimals, 0));
+    if (position == QLatin1String("before")) return QLatin1Char('%') + number;
+    if (position == QLatin1String("after_space")) return number + QStringLiteral(" %");
+    return number + QLatin1Char('%');
+}
 int64_t ReportWorkbook::readCount(const Json& map, const char* key) { return reportCount(map, key); }
 
 QString ReportWorkbook::sheetName(const QString& name, QSet<QString>& taken) {
@@ -645,7 +714,6 @@ QString ReportWorkbook::sheetName(const QString& name, QSet<QString>& taken) {
 
 QByteArray buildReportWorkbook(const QString& currencySymbol, const Json& analytics, const QString& rangeLabel,
                                const QString& periodName, std::optional<Instant> generatedAt) {
-    Q_UNUSED(currencySymbol);  // the money texts carry the symbol already
     QTemporaryDir dir;
     if (!dir.isValid()) throw std::runtime_error("Excel file could not be generated");
     const QString path = dir.filePath(QStringLiteral("report.xlsx"));
@@ -653,7 +721,17 @@ QByteArray buildReportWorkbook(const QString& currencySymbol, const Json& analyt
     if (!book) throw std::runtime_error("Excel file could not be generated");
     const QString stamp = shortDateTimeText((generatedAt ? *generatedAt : Clock::now()).toLocal());
     Writer writer(book);
-    Frame f{writer, analytics, periodName, stamp};
+    const std::shared_ptr<const InvoiceSettings> settings = currentInvoiceSettings();
+    const QString symbol = currencySymbol.isEmpty() ? settings->currencySymbol : currencySymbol;
+    Frame f{writer,
+            analytics,
+            periodName,
+            stamp,
+            ReportWorkbook::moneyFormat(symbol, settings->currencyPosition == QLatin1String("before"),
+                                        settings->decimalPlaces),
+            ReportWorkbook::percentFormat(settings->percentPosition, 1),
+            ReportWorkbook::percentFormat(settings->percentPosition, 2),
+            ReportWorkbook::percentFormat(settings->percentPosition, 0)};
     try {
         writeSummary(f, periodName + QStringLiteral(" (") + rangeLabel + QStringLiteral(")"));
         writeJobStatistics(f);

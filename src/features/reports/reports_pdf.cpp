@@ -43,6 +43,11 @@ constexpr double kContentWidth = ReportsPdfService::kPageWidth - 2 * kSide;
 constexpr int kMaxDetailLines = 12;
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
+// The business's name, the separator and the report's name; the report's name alone without one.
+QString reportTitle(const QString& shopName, const QString& separator) {
+    const QString report = tx("reports.financial_report");
+    return shopName.isEmpty() ? report : shopName + separator + report;
+}
 QString money(double v) { return formatMoney(v); }
 QString percent1(double v) { return SettingsService::instance().formatPercent(QString::number(v, 'f', 1)); }
 QString percent0(double v) { return SettingsService::instance().formatPercent(QString::number(v, 'f', 0)); }
@@ -178,12 +183,9 @@ public:
             lines.push_back(pdf::gap(2));
             lines.push_back(t(sub, 8, false, Ink::grey));
         }
-        const int shown = std::min<int>(int(details.size()), kMaxDetailLines);
-        if (shown > 0) lines.push_back(pdf::gap(4));
-        for (int i = 0; i < shown; ++i) lines.push_back(t(details[i], 7.5, false, Ink::grey));
-        if (details.size() > kMaxDetailLines)
-            lines.push_back(
-                t(QStringLiteral("+") + QString::number(details.size() - kMaxDetailLines), 7.5, false, Ink::grey));
+        const QStringList shown = itemLinesWithMore(details, kMaxDetailLines);
+        if (!shown.isEmpty()) lines.push_back(pdf::gap(4));
+        for (const QString& line : shown) lines.push_back(t(line, 7.5, false, Ink::grey));
         pdf::BoxStyle s;
         s.padding = pdf::Padding::all(10);
         s.fill = tintColor(colour, 0.08);
@@ -324,7 +326,7 @@ QColor tintColor(const QColor& colour, double share) {
     return QColor::fromRgbF(float(mix(colour.redF())), float(mix(colour.greenF())), float(mix(colour.blueF())), 1.0f);
 }
 
-std::vector<pdf::Ptr> ReportsPdfService::buildBody(const ReportPdfContext& c) {
+std::vector<pdf::Ptr> ReportCards::buildBody(const ReportPdfContext& c) {
     const Blocks b(c);
     const Json& m = c.map;
     Body body{pdf::gap(4)};
@@ -636,15 +638,18 @@ std::vector<pdf::Ptr> ReportsPdfService::buildBody(const ReportPdfContext& c) {
     return body;
 }
 
-pdf::Ptr ReportsPdfService::buildHeader(int page, const ReportPdfContext& c) {
+pdf::Ptr ReportCards::buildPageHeader(int page, const ReportPdfContext& c) {
     const Blocks b(c);
     if (page == 1) {
         pdf::BoxStyle badge;
         badge.padding = pdf::Padding::sides(10, 4);
         badge.fill = tintColor(Ink::blue, 0.7);
         badge.corners = pdf::Corners::all(10);
-        auto left = pdf::column({b.t(QStringLiteral("Quillworth"), 22, true, Ink::white),
-                                 b.t(tx("reports.financial_report"), 13, false, Ink::bannerText)});
+        // The business heads its own report; without a name the report's title does.
+        auto left = c.shopName.isEmpty()
+                        ? pdf::column({b.t(tx("reports.financial_report"), 22, true, Ink::white)})
+                        : pdf::column({b.t(c.shopName, 22, true, Ink::white),
+                                       b.t(tx("reports.financial_report"), 13, false, Ink::bannerText)});
         auto right = pdf::column({pdf::box(b.t(c.periodLabel, 11, true, Ink::white), badge), pdf::gap(4),
                                   b.t(c.rangeText, 10, false, Ink::bannerText, Qt::AlignRight), pdf::gap(2),
                                   b.t(tx("reports.auto_generated") + QStringLiteral(": ") + c.stamp, 9, false,
@@ -656,13 +661,12 @@ pdf::Ptr ReportsPdfService::buildHeader(int page, const ReportPdfContext& c) {
     pdf::BoxStyle band;
     band.padding = pdf::Padding::sides(kSide, 10);
     band.fill = Ink::blue;
-    return pdf::box(
-        b.spread(b.t(QStringLiteral("Quillworth  •  ") + tx("reports.financial_report"), 10, true, Ink::white),
-                 b.t(c.periodLabel, 10, true, Ink::white, Qt::AlignRight)),
-        band);
+    return pdf::box(b.spread(b.t(reportTitle(c.shopName, QStringLiteral("  •  ")), 10, true, Ink::white),
+                             b.t(c.periodLabel, 10, true, Ink::white, Qt::AlignRight)),
+                    band);
 }
 
-pdf::Ptr ReportsPdfService::buildFooter(int page, const ReportPdfContext& c) {
+pdf::Ptr ReportCards::buildPageFooter(int page, const ReportPdfContext& c) {
     const Blocks b(c);
     return b.spread(
         b.t(QStringLiteral("Quillworth  •  ") + tx("reports.auto_generated") + QStringLiteral(": ") + c.stamp, 8, false,
@@ -677,6 +681,7 @@ QCoro::Task<QByteArray> ReportsPdfService::renderBytes(Json map, QString rangeTe
     ReportPdfContext c;
     c.fonts = co_await std::move(loading);
     c.stamp = shortDateTimeText(Clock::now());
+    c.shopName = currentInvoiceSettings()->companyName.trimmed();
     c.map = std::move(map);
     c.rangeText = std::move(rangeText);
     c.periodLabel = std::move(periodLabel);
@@ -688,9 +693,10 @@ QCoro::Task<QByteArray> ReportsPdfService::renderBytes(Json map, QString rangeTe
     writer.setResolution(72);  // one device unit is one point
     writer.setPageLayout(QPageLayout(QPageSize(QSizeF(kPageWidth, kPageHeight), QPageSize::Point),
                                      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
-    writer.setTitle(QStringLiteral("Quillworth ") + tx("reports.financial_report"));
+    writer.setTitle(reportTitle(c.shopName, QStringLiteral(" ")));
+    writer.setCreator(QString());  // no creator entry naming the program, as on the documents
     c.device = &writer;
-    const std::vector<pdf::Ptr> body = buildBody(c);
+    const std::vector<pdf::Ptr> body = ReportCards::buildBody(c);
 
     struct Page {
         pdf::Ptr header, footer;
@@ -702,9 +708,9 @@ QCoro::Task<QByteArray> ReportsPdfService::renderBytes(Json map, QString rangeTe
     const auto startPage = [&] {
         Page p;
         const int number = int(pages.size()) + 1;
-        p.header = buildHeader(number, c);
+        p.header = ReportCards::buildPageHeader(number, c);
         if (hooks.header) hooks.header(number, c.stamp);
-        p.footer = buildFooter(number, c);
+        p.footer = ReportCards::buildPageFooter(number, c);
         if (hooks.footer) hooks.footer(number, c.stamp);
         p.top = p.header->height(kPageWidth) + 16;
         p.bottom = kPageHeight - 20 - p.footer->height(kContentWidth) - 12;
@@ -734,7 +740,8 @@ QCoro::Task<QByteArray> ReportsPdfService::renderBytes(Json map, QString rangeTe
     painter.end();
     // The writer rounds the page to whole points; the media box is set to A4 exactly.
     bytes = withExactPageSize(std::move(bytes), QSizeF(kPageWidth, kPageHeight));
-    co_return withAuthorEntry(std::move(bytes), QStringLiteral("Quillworth"));
+    if (c.shopName.isEmpty()) co_return bytes;
+    co_return withAuthorEntry(std::move(bytes), c.shopName);
 }
 
 FileExportResult ReportsPdfService::shareBytes(const QByteArray& bytes, const QString& title, const QString& baseName,

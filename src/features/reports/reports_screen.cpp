@@ -87,19 +87,22 @@ ReportsScreen::ReportsScreen(Deps deps, QWidget* parent)
     scroll_->setWidgetResizable(true);
     outer->addWidget(scroll_);
     rebuild();
-    detach(load(), this, QStringLiteral("Reports"));
-    if (deps_.watchDatabase) {
-        AppDatabase& db = deps_.database ? *deps_.database : AppDatabase::instance();
-        watch_ = db.watchTables(watchedTables(), std::chrono::milliseconds(ReportMetrics::reloadDebounceMs));
-        connect(watch_.get(), &TableWatch::changed, this, [this] {
-            if (!closed_) reload(true);
-        });
-        watch_->listen();
-    }
+    watchReportTables();
     connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] { rebuild(); });
 }
 
 ReportsScreen::~ReportsScreen() { closeScreen(); }
+
+void ReportsScreen::watchReportTables() {
+    detach(load(), this, QStringLiteral("Reports"));
+    if (!deps_.watchDatabase) return;
+    AppDatabase& db = deps_.database ? *deps_.database : AppDatabase::instance();
+    watch_ = db.watchTables(watchedTables(), std::chrono::milliseconds(ReportMetrics::reloadDebounceMs));
+    connect(watch_.get(), &TableWatch::changed, this, [this] {
+        if (!closed_) reload(true);
+    });
+    watch_->listen();
+}
 
 void ReportsScreen::closeScreen() {
     if (closed_) return;
@@ -273,7 +276,10 @@ void ReportsScreen::rebuild() {
         actions.open = [this](const QString& location) {
             if (deps_.push) deps_.push(location);
         };
-        content = new ReportBody(figures_, actions);
+        auto* body = new ReportBody(figures_, actions);
+        // A new map updates the report on screen: its figures run on from where they stand.
+        if (const auto* shown = qobject_cast<const ReportBody*>(content_.data())) body->continueFrom(*shown);
+        content = body;
         content->setObjectName(kBodyKey);
     } else {
         content = new ReportLoadingPlaceholder;

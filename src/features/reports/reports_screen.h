@@ -88,6 +88,8 @@ public:
     static QList<TourStep> tourSteps();
 
 private:
+    // The first loud load, then a silent one 800 ms after the last change of a table the report reads.
+    void watchReportTables();
     void rebuild();
     QWidget* buildErrorBlock();
     QCoro::Task<void> runExport(bool pdf);

@@ -11,11 +11,13 @@ const ColorRole detailsCardFill{"posDetailsCardFill", QColor(0, 0, 0, 0), QColor
 }  // namespace qw::PosPalette
 
 namespace qw {
-QColor paymentMethodColor(const QString& code) {
+QColor paymentMethodColor(const QString& code) { return paymentMethodRole(code)(); }
+
+const ColorRole& paymentMethodRole(const QString& code) {
     const QString c = code.toUpper();
-    if (c == QLatin1String("CASH")) return Palette::success();
-    if (c == QLatin1String("CARD")) return PosPalette::methodCard();
-    if (c == QLatin1String("TRANSFER")) return PosPalette::methodTransfer();
-    return PosPalette::methodOther();
+    if (c == QLatin1String("CASH")) return Palette::success;
+    if (c == QLatin1String("CARD")) return PosPalette::methodCard;
+    if (c == QLatin1String("TRANSFER")) return PosPalette::methodTransfer;
+    return PosPalette::methodOther;
 }
 }  // namespace qw

@@ -21,6 +21,8 @@ extern const ColorRole detailsCardFill;
 namespace qw {
 // The colour of a method code: green cash, cyan card, purple transfer, slate for the rest.
 QColor paymentMethodColor(const QString& code);
+// The same colour as a role, for pieces that follow the theme mode.
+const ColorRole& paymentMethodRole(const QString& code);
 }  // namespace qw
 
 namespace qw::PosMetrics {
