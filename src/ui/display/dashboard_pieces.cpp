@@ -81,6 +81,10 @@ void CountUpText::setTarget(double target) {
     if (started_) animateTo(target);
 }
 
+void CountUpText::startFrom(double value) {
+    if (!started_) showValue(value);
+}
+
 void CountUpText::showEvent(QShowEvent* event) {
     AppText::showEvent(event);
     if (started_) return;

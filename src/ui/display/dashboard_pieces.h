@@ -26,6 +26,8 @@ public:
     CountUpText(double target, NumberFormatter formatter, const TextStyle& style, int maxLines = 1,
                 QWidget* parent = nullptr);
     void setTarget(double target);
+    // Before it is first shown: count from this value instead of 0 (a figure drawn again).
+    void startFrom(double value);
     double target() const { return target_; }
     double shownValue() const { return shown_; }
     bool animating() const;
