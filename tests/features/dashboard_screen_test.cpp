@@ -189,12 +189,12 @@ TEST_F(DashboardScreenTest, HiddenAmountsOutliveTheScreen) {
     {
         auto screen = make();
         hidden = screen->amountsHidden();
-        screen->toggleHiddenFigures();
+        screen->toggleAmountsHidden();
         EXPECT_NE(screen->amountsHidden(), hidden);
     }
     auto again = make();
     EXPECT_NE(again->amountsHidden(), hidden);
-    again->toggleHiddenFigures();
+    again->toggleAmountsHidden();
     EXPECT_EQ(make()->amountsHidden(), hidden);
 }
 
@@ -210,7 +210,7 @@ TEST_F(DashboardScreenTest, TheRevenueCardSplitsTheMonthAndSetsItsTilesApart) {
     d.potentialRevenue = 25;
     figures = d;
     auto screen = make();
-    if (screen->amountsHidden()) screen->toggleHiddenFigures();
+    if (screen->amountsHidden()) screen->toggleAmountsHidden();
     screen->setParent(&window);
     screen->resize(1200, 800);
     window.show();
@@ -586,7 +586,7 @@ class DashboardQuickStatsTest : public DashboardDockTest {
 protected:
     DashboardScreen* openShowing() {
         open();
-        if (screen->amountsHidden()) screen->toggleHiddenFigures();
+        if (screen->amountsHidden()) screen->toggleAmountsHidden();
         clock.settle();
         return screen.get();
     }

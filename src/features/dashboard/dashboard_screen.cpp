@@ -170,22 +170,14 @@ DashboardScreen::DashboardScreen(Deps deps, QWidget* parent)
     connect(&AppModules::instance(), &AppModules::revisionChanged, this, [this] { rebuild(); });
     rebuild();
     detach(loadData(), this, QStringLiteral("Dashboard"));
-    if (deps_.watchDatabase)
-        connect(&AppDatabase::instance(), &AppDatabase::tablesUpdated, this, &DashboardScreen::onTablesChanged);
-    // A new display name or another theme shows at once.
+    if (deps_.watchDatabase) watchTables();
+    // Another theme or language shows at once.
     followThemeAndLanguage(this, [this] { rebuild(); });
-    // Settings notify on every write (the tours' progress among them): only a change of what
-    // the screen shows from them rebuilds it, so a running tour keeps its highlighted sections.
     shownSettings_ = shownSettings();
-    connect(&SettingsService::instance(), &SettingsService::changed, this, [this] {
-        const QString now = shownSettings();
-        if (now == shownSettings_) return;
-        shownSettings_ = now;
-        rebuild();
-    });
+    connect(&SettingsService::instance(), &SettingsService::changed, this, [this] { refreshDisplayName(); });
     QTimer::singleShot(0, this, [this] { offerTourFlowOnce(); });
     // The tour flow starts the dashboard's tour through this when it reaches the dashboard.
-    TourService::instance().setDashboardStarter(
+    TourService::instance().registerDashboardStarter(
         [self = QPointer<DashboardScreen>(this)] {
             if (self && !self->closed_) startDashboardTourIfDue(self->tour_);
         },
@@ -252,6 +244,20 @@ QCoro::Task<void> DashboardScreen::loadData() {
     if (!loaded && hadData) showErrorToast(this, tx(QStringLiteral("dashboard.load_error")));
 }
 
+void DashboardScreen::watchTables() {
+    connect(&AppDatabase::instance(), &AppDatabase::tablesUpdated, this, &DashboardScreen::onTablesChanged);
+}
+
+void DashboardScreen::refreshDisplayName() {
+    // Settings notify on every write (the tours' progress among them): only a change of what
+    // the screen shows from them (the name, the formats) rebuilds it, so a running tour keeps
+    // its highlighted sections.
+    const QString now = shownSettings();
+    if (closed_ || now == shownSettings_) return;
+    shownSettings_ = now;
+    rebuild();
+}
+
 void DashboardScreen::onTablesChanged(const QSet<QString>& tables) {
     if (closed_ || !tables.intersects(watchedTables())) return;
     QPointer<DashboardScreen> self(this);
@@ -260,7 +266,7 @@ void DashboardScreen::onTablesChanged(const QSet<QString>& tables) {
     });
 }
 
-void DashboardScreen::toggleHiddenFigures() {
+void DashboardScreen::toggleAmountsHidden() {
     amountsHidden_ = !amountsHidden_;
     g_amountsHidden = amountsHidden_;
     rebuild();
@@ -619,7 +625,7 @@ QWidget* DashboardScreen::buildHeader() {
     texts->addWidget(new AppText(longDate(today), AppTextStyles::bodyMediumSecondary(), 1));
     h->addWidget(texts->parentWidget(), 1);
     auto* eye = new HoverIconButton(amountsHidden_ ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
-                                    [this] { toggleHiddenFigures(); });
+                                    [this] { toggleAmountsHidden(); });
     eye->setObjectName(QStringLiteral("dashboardEye"));
     eye->setAccessibleName(tx(QStringLiteral("dashboard.hide_amounts")));
     auto* refresh =

@@ -68,7 +68,9 @@ public:
     QCoro::Task<void> loadData();
     // Tables written: reload 500 ms after the last change of a table the dashboard reads.
     void onTablesChanged(const QSet<QString>& tables);
-    void toggleHiddenFigures();
+    // A settings write: the screen is drawn again when the name or a format it shows changed.
+    void refreshDisplayName();
+    void toggleAmountsHidden();
     // Marks the screen closed: pending and late results are dropped.
     void close();
 
@@ -129,6 +131,8 @@ protected:
 
 private:
     void rebuild();
+    // Follows the database's table changes (onTablesChanged).
+    void watchTables();
     QWidget* buildHeader();
     QWidget* buildMonthFigures();
     QWidget* buildJobPerformance();
