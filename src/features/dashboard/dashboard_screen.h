@@ -1,7 +1,7 @@
 #pragma once
 // The home screen: the month's figures, how jobs stand, what needs attention, recent work,
-// the next tasks and quick actions, read from the local database in one load and reloaded
-// 500 ms after the last change of the tables it reads.
+// the next tasks, the user's quick statistics and home grid, and quick actions, read from the
+// local database in one load and reloaded 500 ms after the last change of the tables it reads.
 #include "core/timer.h"
 #include "features/dashboard/dashboard_data.h"
 #include "features/dashboard/quick_stats_grid.h"
