@@ -361,7 +361,7 @@ SidebarFooter::SidebarFooter(const QString& userName, std::function<void()> onSe
     if (onSpark) {
         auto* spark = new SidebarFooterButton(QStringLiteral("search"), translate(QStringLiteral("common.spark")),
                                               std::move(onSpark), this);
-        spark->setObjectName(sparkSidebarKey);
+        spark->setObjectName(sparkEntryKey);
         actions->addWidget(spark, 1);
     }
     col->addLayout(actions);

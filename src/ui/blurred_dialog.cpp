@@ -183,7 +183,7 @@ void BlurredDialogRoute::keyPressEvent(QKeyEvent* event) {
     OverlayEntry::keyPressEvent(event);
 }
 
-BlurredDialogRoute* openBlurredDialog(QWidget* context, DialogPageBuilder page, DialogTransition transition,
+BlurredDialogRoute* showBlurredDialog(QWidget* context, DialogPageBuilder page, DialogTransition transition,
                                       const QString& barrierLabel, QColor barrier) {
     OverlayHost* host = OverlayHost::root();
     if (!host) host = OverlayHost::of(context);

@@ -77,7 +77,7 @@ private:
 
 // Opens the dialog over the main window (the context's window without one) and returns it at
 // once (none without a window); it deletes itself, and the page with it, once it has gone out.
-BlurredDialogRoute* openBlurredDialog(QWidget* context, DialogPageBuilder page, DialogTransition transition,
+BlurredDialogRoute* showBlurredDialog(QWidget* context, DialogPageBuilder page, DialogTransition transition,
                                       const QString& barrierLabel, QColor barrier);
 
 }  // namespace qw

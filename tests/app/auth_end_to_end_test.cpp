@@ -234,7 +234,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return shown<QWidget>("confirmSheetBody") == nullptr; }, kWaitMs));
         // Until the answer is stored, a dashboard opened again asks again (and that sheet would
         // stand where the sign-out question is expected).
-        ASSERT_TRUE(waitUntil([] { return localTourFlowOffered(); }, kWaitMs));
+        ASSERT_TRUE(waitUntil([] { return isTourFlowOfferedLocally(); }, kWaitMs));
     }
 
     // The settings screen's sign-out (the sidebar opens the settings), confirmed in the question sheet.

@@ -1,8 +1,10 @@
 // The home screen's loads and what its sections show: reloads after bursts of writes, results
 // of closed screens and of older loads dropped, masking, quick actions and alerts.
+#include "features/dashboard/dashboard_cards.h"
 #include "features/dashboard/dashboard_dock.h"
 #include "features/dashboard/dashboard_screen.h"
 #include "features/dashboard/dashboard_view.h"
+#include "features/dashboard/quick_stats.h"
 #include "features/dashboard/quick_stats_grid.h"
 
 #include "core/async.h"
@@ -187,12 +189,12 @@ TEST_F(DashboardScreenTest, HiddenAmountsOutliveTheScreen) {
     {
         auto screen = make();
         hidden = screen->amountsHidden();
-        screen->toggleHiddenFigures();
+        screen->toggleAmountsHidden();
         EXPECT_NE(screen->amountsHidden(), hidden);
     }
     auto again = make();
     EXPECT_NE(again->amountsHidden(), hidden);
-    again->toggleHiddenFigures();
+    again->toggleAmountsHidden();
     EXPECT_EQ(make()->amountsHidden(), hidden);
 }
 
@@ -208,7 +210,7 @@ TEST_F(DashboardScreenTest, TheRevenueCardSplitsTheMonthAndSetsItsTilesApart) {
     d.potentialRevenue = 25;
     figures = d;
     auto screen = make();
-    if (screen->amountsHidden()) screen->toggleHiddenFigures();
+    if (screen->amountsHidden()) screen->toggleAmountsHidden();
     screen->setParent(&window);
     screen->resize(1200, 800);
     window.show();
@@ -576,6 +578,189 @@ TEST(DashboardView, MaskingQuickActionsAndAlerts) {
     texts.clear();
     for (const DashboardAlert& a : dashboardAlerts(d, true, echo)) texts << a.text;
     EXPECT_EQ(texts.at(1), "dashboard.low_stock_alert:••••,•");
+}
+
+// The quick statistics card and the home grid: the user's saved choice, every change of the
+// card saved at once, edit mode from the header, and the home grid kept when editing ends.
+class DashboardQuickStatsTest : public DashboardDockTest {
+protected:
+    DashboardScreen* openShowing() {
+        open();
+        if (screen->amountsHidden()) screen->toggleAmountsHidden();
+        clock.settle();
+        return screen.get();
+    }
+    QStringList gridIds() const {
+        QStringList ids;
+        for (const KpiDefinition& k : screen->quickStatsGrid()->options().shown) ids << k.id;
+        return ids;
+    }
+    template <typename T> T* find(const QString& name) const {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return screen->findChild<T*>(name);
+    }
+    QVariantMap savedColors() const { return prefs->value("quick_stats_colors_v1_u1").toMap(); }
+};
+
+TEST_F(DashboardQuickStatsTest, TheCardShowsTheUsersSavedStatisticsWithTheirFigures) {
+    const QStringList defaults{"ciro", "hafta_is", "dusuk_stok", "geciken_is"};
+    const struct {
+        const char* name;
+        QString key;
+        QVariant saved;
+        QStringList shown;
+    } cases[] = {
+        {"nothing saved", "quick_stats_v1_u1", QVariant(), defaults},
+        {"the saved order, unknown and repeated ids left out",
+         "quick_stats_v1_u1",
+         QStringList{"musteri", "nonsense", "gider", "musteri"},
+         {"musteri", "gider"}},
+        {"another user's choice", "quick_stats_v1_u2", QStringList{"gider"}, defaults},
+    };
+    DashboardData d;
+    d.monthRevenue = 900;
+    d.monthExpenses = 70;
+    d.weekJobCount = 4;
+    d.lowStockCount = 2;
+    d.overdueJobCount = 3;
+    d.clientCount = 11;
+    figures = d;
+    const QMap<QString, double> expected{{"ciro", 900},     {"hafta_is", 4}, {"dusuk_stok", 2},
+                                         {"geciken_is", 3}, {"musteri", 11}, {"gider", 70}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs->clear();
+        if (c.saved.isValid()) prefs->setValue(c.key, c.saved);
+        openShowing();
+        EXPECT_EQ(screen->quickStats(), c.shown);
+        ASSERT_TRUE(screen->quickStatsGrid());
+        EXPECT_TRUE(screen->quickStatsGrid()->isVisible());
+        EXPECT_EQ(gridIds(), c.shown);
+        EXPECT_EQ(screen->quickStatsGrid()->viewTiles().size(), c.shown.size());
+        for (const QString& id : c.shown) {
+            auto* value = find<CountUpText>("figure.stat_" + id);
+            ASSERT_TRUE(value) << id.toStdString();
+            EXPECT_DOUBLE_EQ(value->target(), expected.value(id)) << id.toStdString();
+        }
+    }
+    // Outside edit mode a tile opens what it counts.
+    auto* clients = find<QuickStatTile>("quickStat_musteri");
+    ASSERT_FALSE(clients);
+    prefs->setValue("quick_stats_v1_u1", QStringList{"musteri"});
+    openShowing();
+    clients = find<QuickStatTile>("quickStat_musteri");
+    ASSERT_TRUE(clients);
+    test::mouseClick(clients);
+    EXPECT_EQ(went, QStringList{"/clients"});
+}
+
+TEST_F(DashboardQuickStatsTest, EveryChangeOfTheCardIsSavedForTheUser) {
+    openShowing();
+    const QStringList defaults = screen->quickStats();
+    screen->addQuickStat("gider");
+    EXPECT_EQ(screen->quickStats(), defaults + QStringList{"gider"});
+    EXPECT_EQ(prefs->value("quick_stats_v1_u1").toStringList(), screen->quickStats());
+    EXPECT_EQ(gridIds(), screen->quickStats());
+    screen->addQuickStat("gider");
+    screen->addQuickStat("nonsense");
+    EXPECT_EQ(screen->quickStats(), defaults + QStringList{"gider"}) << "one of each, only known ones";
+
+    // The week's jobs start cyan; a tap moves them on through the palette.
+    const struct { const char* color; } steps[] = {{"violet"}, {"amber"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.color);
+        screen->cycleQuickStatColor("hafta_is");
+        EXPECT_EQ(savedColors().value("hafta_is").toString(), step.color);
+        auto* tile = find<QuickStatTile>("quickStat_hafta_is");
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(tile->color(), quickStatColor(step.color)());
+    }
+
+    screen->setQuickStats({"hafta_is", "nonsense", "ciro", "hafta_is"});
+    EXPECT_EQ(screen->quickStats(), (QStringList{"hafta_is", "ciro"}));
+    EXPECT_EQ(prefs->value("quick_stats_v1_u1").toStringList(), (QStringList{"hafta_is", "ciro"}));
+    EXPECT_EQ(gridIds(), (QStringList{"hafta_is", "ciro"}));
+
+    screen->removeQuickStat("hafta_is");
+    EXPECT_EQ(screen->quickStats(), QStringList{"ciro"});
+    EXPECT_FALSE(savedColors().contains("hafta_is")) << "its colour goes with it";
+
+    openShowing();
+    EXPECT_EQ(screen->quickStats(), QStringList{"ciro"});
+    EXPECT_TRUE(screen->quickStatColors().isEmpty());
+}
+
+TEST_F(DashboardQuickStatsTest, EditModeFromTheHeaderAndLeavingItSavesTheHomeGrid) {
+    openShowing();
+    EXPECT_FALSE(find<QWidget>("dashboardHomeGrid")) << "nothing pinned: no grid outside edit mode";
+    screen->close();
+    EXPECT_FALSE(prefs->contains("home_grid_v1_u1")) << "nothing edited, nothing written";
+
+    openShowing();
+    auto* edit = find<QWidget>("dashboardEdit");
+    ASSERT_TRUE(edit);
+    test::mouseClick(edit);
+    clock.settle();
+    EXPECT_TRUE(screen->editing());
+    EXPECT_TRUE(screen->quickStatsGrid()->options().editing);
+    auto* clients = find<HomeGridTile>("homeGrid_clients");
+    ASSERT_TRUE(clients) << "editing offers every menu entry";
+    EXPECT_TRUE(clients->graphicsEffect()) << "not pinned yet";
+    test::mouseClick(clients);
+    EXPECT_EQ(screen->homeGrid(), QStringList{"clients"});
+    EXPECT_TRUE(screen->homeGridPending());
+    EXPECT_FALSE(prefs->contains("home_grid_v1_u1")) << "kept until editing ends";
+    clients = find<HomeGridTile>("homeGrid_clients");
+    ASSERT_TRUE(clients);
+    EXPECT_FALSE(clients->graphicsEffect());
+
+    test::mouseClick(find<QWidget>("dashboardEdit"));
+    clock.settle();
+    EXPECT_FALSE(screen->editing());
+    EXPECT_FALSE(screen->quickStatsGrid()->options().editing);
+    EXPECT_EQ(prefs->value("home_grid_v1_u1").toStringList(), QStringList{"clients"});
+    EXPECT_FALSE(screen->homeGridPending());
+    EXPECT_FALSE(find<HomeGridTile>("homeGrid_invoices")) << "only pinned entries outside edit mode";
+    test::mouseClick(find<HomeGridTile>("homeGrid_clients"));
+    EXPECT_EQ(went, QStringList{"/clients"});
+
+    // Escape ends edit mode too; closing the page while editing keeps what was changed.
+    screen->setEditing(true);
+    EXPECT_TRUE(test::keyPress(screen.get(), Qt::Key_Escape));
+    EXPECT_FALSE(screen->editing());
+    screen->setEditing(true);
+    screen->toggleHomeGridEntry("invoices");
+    screen->close();
+    EXPECT_EQ(prefs->value("home_grid_v1_u1").toStringList(), (QStringList{"clients", "invoices"}));
+}
+
+TEST_F(DashboardQuickStatsTest, AReloadCountsOnFromTheFiguresShown) {
+    reduced = false;
+    DashboardData d;
+    d.monthRevenue = 100;
+    figures = d;
+    openShowing();
+    const auto revenue = [&] { return find<CountUpText>("figure.monthFigure_month_revenue"); };
+    clock.advance(1500);
+    ASSERT_TRUE(revenue());
+    ASSERT_DOUBLE_EQ(revenue()->shownValue(), 100);
+
+    figures->monthRevenue = 200;
+    test::await(screen->loadData());
+    ASSERT_TRUE(revenue());
+    EXPECT_DOUBLE_EQ(revenue()->target(), 200);
+    EXPECT_DOUBLE_EQ(revenue()->shownValue(), 100) << "on from the shown figure, not from 0";
+    clock.advance(1500);
+    EXPECT_DOUBLE_EQ(revenue()->shownValue(), 200);
+
+    // A statistic's tile built again by the card counts on as well.
+    auto* stat = find<CountUpText>("figure.stat_ciro");
+    ASSERT_TRUE(stat);
+    ASSERT_DOUBLE_EQ(stat->shownValue(), 200);
+    screen->cycleQuickStatColor("ciro");
+    stat = find<CountUpText>("figure.stat_ciro");
+    ASSERT_TRUE(stat);
+    EXPECT_DOUBLE_EQ(stat->shownValue(), 200);
 }
 
 }  // namespace

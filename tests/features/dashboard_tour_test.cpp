@@ -168,7 +168,7 @@ TEST_F(DashboardTourTest, DecliningTheOfferSkipsTheTours) {
     EXPECT_TRUE(sheetText().contains(translate("onboarding.flow_ask_title")));
     ASSERT_TRUE(pressKey("onboarding.flow_ask_no"));
     ASSERT_TRUE(settings_testing::waitUntil([&] { return progress("dashboard").skipped; }));
-    EXPECT_TRUE(localTourFlowOffered());
+    EXPECT_TRUE(isTourFlowOfferedLocally());
     delete dashboard;
 }
 

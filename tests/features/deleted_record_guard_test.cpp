@@ -395,7 +395,7 @@ TEST_F(DeletedRecordGuardTest, EveryPopupAboveGoesBeforeTheCard) {
          true},
         {"blurred dialog",
          [&](TestTodoDetail* d) -> std::function<bool()> {
-             QPointer<BlurredDialogRoute> route(openBlurredDialog(
+             QPointer<BlurredDialogRoute> route(showBlurredDialog(
                  d, [](DialogClose) { return new QLabel(QStringLiteral("Pick a client")); }, sparkDialogTransition,
                  QString(), sparkBarrierColor(false)));
              clock->advance(400);

@@ -18,7 +18,7 @@ public:
     // What done() reported, counted, as the overlay's callers read it.
     std::shared_ptr<test::Outcome<std::optional<QVariant>>> open() {
         auto out = std::make_shared<test::Outcome<std::optional<QVariant>>>();
-        route = openBlurredDialog(
+        route = showBlurredDialog(
             window.get(),
             [this](DialogClose c) {
                 close = std::move(c);

@@ -99,10 +99,10 @@ TEST(DropdownPlacement, MenuFollowsTheFieldAndTheRoomAround) {
 }
 
 TEST(DropdownPlacement, RowHeightFollowsTheTextScale) {
-    EXPECT_DOUBLE_EQ(dropdownRowHeight(1.0), 46);
-    EXPECT_DOUBLE_EQ(dropdownRowHeight(0.5), 46);
-    EXPECT_DOUBLE_EQ(dropdownRowHeight(1.5), 57);
-    EXPECT_DOUBLE_EQ(dropdownRowHeight(2.0), 68);
+    EXPECT_DOUBLE_EQ(infoSheetHandleHeight(1.0), 46);
+    EXPECT_DOUBLE_EQ(infoSheetHandleHeight(0.5), 46);
+    EXPECT_DOUBLE_EQ(infoSheetHandleHeight(1.5), 57);
+    EXPECT_DOUBLE_EQ(infoSheetHandleHeight(2.0), 68);
 }
 
 namespace {

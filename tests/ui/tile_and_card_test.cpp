@@ -324,6 +324,27 @@ TEST_F(TilePiecesTest, ActionButtonLightRunsRoundAllFourSides) {
     EXPECT_EQ(taps, 1);
 }
 
+TEST_F(TilePiecesTest, CardShadowIsTheThemesShadowOverAFivePercentHairline) {
+    ThemeService::instance().setPlatformDarkSource([] { return true; });
+    const struct {
+        ThemeMode mode;
+        double softAlpha;
+    } cases[] = {{ThemeMode::dark, 0.4}, {ThemeMode::light, 0.08}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode == ThemeMode::dark ? "dark" : "light");
+        ThemeService::instance().setMode(c.mode);
+        const QList<BoxShadow> shadows = cardShadows();
+        ASSERT_EQ(shadows.size(), 2);
+        EXPECT_NEAR(shadows[0].color.alphaF(), c.softAlpha, 0.005);
+        EXPECT_EQ(shadows[0].offset, QPointF(0, 2));
+        EXPECT_EQ(shadows[0].blur, 4);
+        EXPECT_NEAR(shadows[1].color.alphaF(), 0.05, 0.005);
+        EXPECT_EQ(shadows[1].color.rgb(), QColor(Qt::black).rgb());
+        EXPECT_EQ(shadows[1].offset, QPointF(0, 1));
+        EXPECT_EQ(shadows[1].blur, 1);
+    }
+}
+
 TEST_F(TilePiecesTest, ActionButtonCastsARoundedShadowOnTheParentItEndsUpIn) {
     ThemeService::instance().setPlatformDarkSource([] { return true; });
     ThemeService::instance().setMode(ThemeMode::dark);

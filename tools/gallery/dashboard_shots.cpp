@@ -70,7 +70,7 @@ QWidget* dashboardShot(std::function<QCoro::Task<DashboardData>()> load, bool hi
     deps.offerTourFlow = [](QWidget*) {};
     auto* screen = new DashboardScreen(deps);
     // The choice outlives a screen, so each shot sets it as it needs.
-    if (screen->amountsHidden() != hidden) screen->toggleHiddenFigures();
+    if (screen->amountsHidden() != hidden) screen->toggleAmountsHidden();
     v->addWidget(screen);
     w->show();
     Motion::setReducedSource({});

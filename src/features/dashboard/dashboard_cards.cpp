@@ -293,4 +293,34 @@ void HomeGridTile::paintBox(QPainter& p, const QRectF& b) {
     p.restore();
 }
 
+// ---- QuickStatTile ----
+
+QuickStatTile::QuickStatTile(const QString& icon, const QString& title, const ColorRole& color, double value,
+                             NumberFormatter formatter, std::function<void()> onTap, QWidget* parent)
+    : PaintedControl(parent), color_(color) {
+    setOnTap(std::move(onTap));
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(10, 10, 10, 10);
+    h->setSpacing(8);
+    h->addWidget(new IconView(icon, 16, color), 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    TextStyle label = AppTextStyles::hint().withColor(Palette::textSecondary());
+    label.size = 10;
+    texts->addWidget(new AppText(title, label, 1));
+    value_ =
+        new CountUpText(value, std::move(formatter), AppTextStyles::bodySmall().withWeight(600).withColor(color()), 1);
+    texts->addWidget(value_);
+    h->addLayout(texts, 1);
+}
+
+CornerRadii QuickStatTile::boxRadius() const { return CornerRadii::all(10); }
+
+void QuickStatTile::paintBox(QPainter& p, const QRectF& box) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(withAlpha(color_(), 0.12), 1));
+    p.setBrush(withAlpha(color_(), underMouse() ? 0.10 : 0.06));
+    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+}
+
 }  // namespace qw

@@ -6,6 +6,7 @@
 #include "ui/display/dashboard_pieces.h"
 #include "ui/display/surface_card.h"
 #include "ui/flag_control.h"
+#include "ui/painted_control.h"
 #include "ui/style/palette.h"
 
 #include <functional>
@@ -166,6 +167,25 @@ private:
     QRectF iconRectIn(const QRectF& box) const;
     LabeledIcon entry_;
     bool attention_;
+};
+
+// A quick statistic: its icon beside the title over the counting value, on its colour's tint.
+// A tap opens what it counts, or changes its colour while the dashboard is edited.
+class QuickStatTile : public PaintedControl {
+    Q_OBJECT
+public:
+    QuickStatTile(const QString& icon, const QString& title, const ColorRole& color, double value,
+                  NumberFormatter formatter, std::function<void()> onTap, QWidget* parent = nullptr);
+    CountUpText* valueText() const { return value_; }
+    QColor color() const { return color_(); }
+
+protected:
+    CornerRadii boxRadius() const override;
+    void paintBox(QPainter& p, const QRectF& box) override;
+
+private:
+    ColorRole color_;
+    CountUpText* value_;
 };
 
 }  // namespace qw

@@ -1,6 +1,7 @@
 #include "features/dashboard/dashboard_dock.h"
 
 #include "core/translations.h"
+#include "features/dashboard/quick_stats.h"
 #include "features/dashboard/quick_stats_grid.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
@@ -60,23 +61,15 @@ void moveTo(QWidget* w, QVariantAnimation* anim, const QRect& target, bool anima
 }  // namespace
 
 QString dockPreferenceKey(const std::optional<QString>& userId) {
-    QString key = QStringLiteral("home_dock_v1");
-    if (userId && !userId->isEmpty()) key += QLatin1Char('_') + *userId;
-    return key;
+    return userPreferenceKey(QStringLiteral("home_dock_v1"), userId);
 }
 
 QStringList readDockKeys(QSettings* preferences, const QString& key) {
-    if (!preferences) return {};
-    QStringList keys = preferences->value(key).toStringList();
-    keys.removeAll(QString());
-    keys.removeDuplicates();
-    return keys.mid(0, SM::dockMaxEntries);
+    return readKeyList(preferences, key).mid(0, SM::dockMaxEntries);
 }
 
 void writeDockKeys(QSettings* preferences, const QString& key, const QStringList& keys) {
-    if (!preferences) return;
-    preferences->setValue(key, keys);
-    preferences->sync();
+    writePreference(preferences, key, keys);
 }
 
 QRect dockBarRect(const QSize& page, int bottomInset) {

@@ -12,6 +12,7 @@
 #include "features/dashboard/dashboard_repo.h"
 #include "features/dashboard/dashboard_rows.h"
 #include "features/dashboard/dashboard_view.h"
+#include "features/dashboard/quick_stats.h"
 #include "features/onboarding/tour_service.h"
 #include "features/todos/todo.h"
 #include "settings/app_modules.h"
@@ -42,6 +43,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -151,6 +153,16 @@ DashboardScreen::DashboardScreen(Deps deps, QWidget* parent)
     new PullToRefresh(scroll_, [this] { return loadData(); });
 
     buildDock();
+    const std::optional<QString> user = userId();
+    quickStats_ = readQuickStats(preferences(), userPreferenceKey(QStringLiteral("quick_stats_v1"), user));
+    quickStatColors_ =
+        readQuickStatColors(preferences(), userPreferenceKey(QStringLiteral("quick_stats_colors_v1"), user));
+    homeGrid_ = readKeyList(preferences(), userPreferenceKey(QStringLiteral("home_grid_v1"), user));
+    jiggle_ = new QVariantAnimation(this);
+    jiggle_->setStartValue(0.0);
+    jiggle_->setEndValue(1.0);
+    jiggle_->setDuration(DashboardMetrics::dockWiggleMs);
+    jiggle_->setLoopCount(-1);
 
     tour_.dashboard = this;
     tour_.loadEnded = [this] { return data_.has_value() || loadError_.has_value(); };
@@ -158,22 +170,14 @@ DashboardScreen::DashboardScreen(Deps deps, QWidget* parent)
     connect(&AppModules::instance(), &AppModules::revisionChanged, this, [this] { rebuild(); });
     rebuild();
     detach(loadData(), this, QStringLiteral("Dashboard"));
-    if (deps_.watchDatabase)
-        connect(&AppDatabase::instance(), &AppDatabase::tablesUpdated, this, &DashboardScreen::onTablesChanged);
-    // A new display name or another theme shows at once.
+    if (deps_.watchDatabase) watchTables();
+    // Another theme or language shows at once.
     followThemeAndLanguage(this, [this] { rebuild(); });
-    // Settings notify on every write (the tours' progress among them): only a change of what
-    // the screen shows from them rebuilds it, so a running tour keeps its highlighted sections.
     shownSettings_ = shownSettings();
-    connect(&SettingsService::instance(), &SettingsService::changed, this, [this] {
-        const QString now = shownSettings();
-        if (now == shownSettings_) return;
-        shownSettings_ = now;
-        rebuild();
-    });
+    connect(&SettingsService::instance(), &SettingsService::changed, this, [this] { refreshDisplayName(); });
     QTimer::singleShot(0, this, [this] { offerTourFlowOnce(); });
     // The tour flow starts the dashboard's tour through this when it reaches the dashboard.
-    TourService::instance().setDashboardStarter(
+    TourService::instance().registerDashboardStarter(
         [self = QPointer<DashboardScreen>(this)] {
             if (self && !self->closed_) startDashboardTourIfDue(self->tour_);
         },
@@ -184,7 +188,10 @@ DashboardScreen::~DashboardScreen() { close(); }
 
 void DashboardScreen::close() {
     if (closed_) return;
+    // Home grid edits still pending when the page goes are kept.
+    saveGrid();
     closed_ = true;
+    if (jiggle_) jiggle_->stop();
     TourService::instance().withdrawDashboardStarter(this);
     if (reloadTimer_) reloadTimer_->stop();
     if (dockEditing_) qApp->removeEventFilter(this);
@@ -237,6 +244,20 @@ QCoro::Task<void> DashboardScreen::loadData() {
     if (!loaded && hadData) showErrorToast(this, tx(QStringLiteral("dashboard.load_error")));
 }
 
+void DashboardScreen::watchTables() {
+    connect(&AppDatabase::instance(), &AppDatabase::tablesUpdated, this, &DashboardScreen::onTablesChanged);
+}
+
+void DashboardScreen::refreshDisplayName() {
+    // Settings notify on every write (the tours' progress among them): only a change of what
+    // the screen shows from them (the name, the formats) rebuilds it, so a running tour keeps
+    // its highlighted sections.
+    const QString now = shownSettings();
+    if (closed_ || now == shownSettings_) return;
+    shownSettings_ = now;
+    rebuild();
+}
+
 void DashboardScreen::onTablesChanged(const QSet<QString>& tables) {
     if (closed_ || !tables.intersects(watchedTables())) return;
     QPointer<DashboardScreen> self(this);
@@ -245,7 +266,7 @@ void DashboardScreen::onTablesChanged(const QSet<QString>& tables) {
     });
 }
 
-void DashboardScreen::toggleHiddenFigures() {
+void DashboardScreen::toggleAmountsHidden() {
     amountsHidden_ = !amountsHidden_;
     g_amountsHidden = amountsHidden_;
     rebuild();
@@ -288,6 +309,11 @@ void DashboardScreen::openTodo(const QString& id) const {
 void DashboardScreen::rebuild() {
     if (closed_) return;
     const int scrollTop = scroll_->verticalScrollBar() ? scroll_->verticalScrollBar()->value() : 0;
+    // A rebuilt figure counts on from what was shown, not from 0 again.
+    QHash<QString, double> shownFigures;
+    if (body_)
+        for (const CountUpText* t : body_->findChildren<CountUpText*>())
+            if (!t->objectName().isEmpty()) shownFigures.insert(t->objectName(), t->shownValue());
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("dashboardBody"));
     auto* col = new QVBoxLayout(body);
@@ -312,6 +338,12 @@ void DashboardScreen::rebuild() {
         }
         col->addSpacing(20);
         col->addWidget(buildRecentAndTodos());
+        col->addSpacing(20);
+        col->addWidget(buildQuickStats());
+        if (QWidget* grid = buildHomeGrid()) {
+            col->addSpacing(20);
+            col->addWidget(grid);
+        }
         col->addSpacing(28);
         auto* actions = new QWidget;
         actions->setObjectName(tour_.keys.actions);
@@ -331,6 +363,10 @@ void DashboardScreen::rebuild() {
         col->addStretch(1);
         col->addWidget(buildLoadError(), 0, Qt::AlignHCenter);
         col->addStretch(1);
+    }
+    for (CountUpText* t : body->findChildren<CountUpText*>()) {
+        const auto it = shownFigures.constFind(t->objectName());
+        if (it != shownFigures.cend()) t->startFrom(*it);
     }
     scroll_->setWidget(body);
     body_ = body;
@@ -371,9 +407,9 @@ QSettings* DashboardScreen::preferences() const {
     return deps_.preferences ? deps_.preferences() : SettingsService::instance().preferencesStore();
 }
 
-QString DashboardScreen::dockPreference() const {
-    return dockPreferenceKey(deps_.userId ? deps_.userId() : currentUserId());
-}
+std::optional<QString> DashboardScreen::userId() const { return deps_.userId ? deps_.userId() : currentUserId(); }
+
+QString DashboardScreen::dockPreference() const { return dockPreferenceKey(userId()); }
 
 std::optional<MenuItem> DashboardScreen::dockMenuItem(const QString& key) const {
     for (const MenuItem& item : menuTable())
@@ -536,6 +572,10 @@ void DashboardScreen::keyPressEvent(QKeyEvent* e) {
         endDockEditing();
         return;
     }
+    if (e->key() == Qt::Key_Escape && editing_) {
+        setEditing(false);
+        return;
+    }
     QWidget::keyPressEvent(e);
 }
 
@@ -585,7 +625,7 @@ QWidget* DashboardScreen::buildHeader() {
     texts->addWidget(new AppText(longDate(today), AppTextStyles::bodyMediumSecondary(), 1));
     h->addWidget(texts->parentWidget(), 1);
     auto* eye = new HoverIconButton(amountsHidden_ ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
-                                    [this] { toggleHiddenFigures(); });
+                                    [this] { toggleAmountsHidden(); });
     eye->setObjectName(QStringLiteral("dashboardEye"));
     eye->setAccessibleName(tx(QStringLiteral("dashboard.hide_amounts")));
     auto* refresh =
@@ -593,7 +633,12 @@ QWidget* DashboardScreen::buildHeader() {
                           Radius::control, 10, [this] { detach(loadData(), this, QStringLiteral("Dashboard")); });
     refresh->setObjectName(QStringLiteral("dashboardRefresh"));
     refresh->setAccessibleName(tx(QStringLiteral("common.refresh")));
+    auto* edit = new HoverIconButton(editing_ ? QStringLiteral("check") : QStringLiteral("edit"),
+                                     [this] { setEditing(!editing_); });
+    edit->setObjectName(QStringLiteral("dashboardEdit"));
+    edit->setAccessibleName(tx(editing_ ? QStringLiteral("common.done") : QStringLiteral("common.edit")));
     h->addWidget(eye, 0, Qt::AlignTop);
+    h->addWidget(edit, 0, Qt::AlignTop);
     h->addWidget(refresh, 0, Qt::AlignTop);
     return row;
 }
@@ -648,6 +693,7 @@ QWidget* DashboardScreen::buildMonthFigures() {
         content.onTap = [this, route] { go(route); };
         auto* card = new DashboardKpiCard(content);
         card->setObjectName(QStringLiteral("monthFigure_") + QString::fromLatin1(f.titleKey).section('.', 1));
+        card->valueText()->setObjectName(QStringLiteral("figure.") + card->objectName());
         h->addWidget(card, 1);
     }
     return row;
@@ -662,6 +708,7 @@ QWidget* DashboardScreen::buildJobPerformance() {
                                             tx(QStringLiteral("reports.this_month")) + QStringLiteral(")"),
                                         hidden ? 0 : d.completionRate);
     gauge->setObjectName(QStringLiteral("completionGauge"));
+    gauge->valueText()->setObjectName(QStringLiteral("figure.completion"));
     v->addWidget(gauge);
     v->addSpacing(26);
     auto* chips = new QHBoxLayout;
@@ -674,10 +721,12 @@ QWidget* DashboardScreen::buildJobPerformance() {
                   {"dashboard.active_short", d.activeJobCount, DashboardPalette::cyan},
                   {"dashboard.pending_short", d.pendingJobCount, Palette::warning},
                   {"dashboard.overdue_short", d.overdueJobCount, Palette::danger}};
-    for (const auto& c : counts)
-        chips->addWidget(new JobCountTile(tx(QString::fromLatin1(c.key)), c.color, hidden ? 0 : c.value,
-                                          [hidden](double x) { return formatMaskedCount(x, hidden); }),
-                         1);
+    for (const auto& c : counts) {
+        auto* chip = new JobCountTile(tx(QString::fromLatin1(c.key)), c.color, hidden ? 0 : c.value,
+                                      [hidden](double x) { return formatMaskedCount(x, hidden); });
+        chip->valueText()->setObjectName(QStringLiteral("figure.") + QString::fromLatin1(c.key));
+        chips->addWidget(chip, 1);
+    }
     v->addLayout(chips);
     v->addSpacing(26);
     auto* week = new CardFrame(Palette::background, Palette::background, Radius::control);
@@ -710,10 +759,14 @@ QWidget* DashboardScreen::buildRevenueBreakdown() {
     auto* v = column(body, 0, 12);
     const auto share = [&](double amount) { return hidden || d.monthRevenue <= 0 ? 0.0 : amount / d.monthRevenue; };
     const auto money = [hidden](double x) { return formatMaskedMoney(x, hidden); };
-    v->addWidget(new ShareBarRow(tx(QStringLiteral("dashboard.cash_revenue")), share(d.cashRevenue), Palette::success,
-                                 hidden ? 0 : d.cashRevenue, money));
-    v->addWidget(new ShareBarRow(tx(QStringLiteral("dashboard.digital_revenue")), share(d.digitalRevenue),
-                                 DashboardPalette::cyan, hidden ? 0 : d.digitalRevenue, money));
+    auto* cash = new ShareBarRow(tx(QStringLiteral("dashboard.cash_revenue")), share(d.cashRevenue), Palette::success,
+                                 hidden ? 0 : d.cashRevenue, money);
+    cash->valueText()->setObjectName(QStringLiteral("figure.cash"));
+    v->addWidget(cash);
+    auto* digital = new ShareBarRow(tx(QStringLiteral("dashboard.digital_revenue")), share(d.digitalRevenue),
+                                    DashboardPalette::cyan, hidden ? 0 : d.digitalRevenue, money);
+    digital->valueText()->setObjectName(QStringLiteral("figure.digital"));
+    v->addWidget(digital);
     // Further under the bars than over the tiles.
     v->addSpacing(DashboardMetrics::revenueDividerAbove - v->spacing());
     auto* divider = new CardFrame(DashboardPalette::rowDivider, DashboardPalette::rowDivider, 0);
@@ -722,18 +775,21 @@ QWidget* DashboardScreen::buildRevenueBreakdown() {
     v->addWidget(divider);
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(12);
-    tiles->addWidget(new StatChip(QStringLiteral("hourglass_empty"), tx(QStringLiteral("dashboard.receivables")),
-                                  Palette::warning, true, hidden ? 0 : d.receivables, money),
-                     1);
-    tiles->addWidget(new StatChip(QStringLiteral("people"), tx(QStringLiteral("dashboard.total_clients")),
-                                  Palette::primary, true, hidden ? 0 : d.clientCount,
-                                  [hidden](double x) { return formatMaskedCount(x, hidden); }),
-                     1);
+    auto* receivables = new StatChip(QStringLiteral("hourglass_empty"), tx(QStringLiteral("dashboard.receivables")),
+                                     Palette::warning, true, hidden ? 0 : d.receivables, money);
+    receivables->valueText()->setObjectName(QStringLiteral("figure.receivables"));
+    tiles->addWidget(receivables, 1);
+    auto* clients =
+        new StatChip(QStringLiteral("people"), tx(QStringLiteral("dashboard.total_clients")), Palette::primary, true,
+                     hidden ? 0 : d.clientCount, [hidden](double x) { return formatMaskedCount(x, hidden); });
+    clients->valueText()->setObjectName(QStringLiteral("figure.clients"));
+    tiles->addWidget(clients, 1);
     v->addLayout(tiles);
     if (d.potentialRevenue > 0) {
         auto* potential = new StatChip(QStringLiteral("trending_up"), tx(QStringLiteral("dashboard.potential_revenue")),
                                        Palette::brandViolet, true, hidden ? 0 : d.potentialRevenue, money);
         potential->setObjectName(QStringLiteral("potentialRevenue"));
+        potential->valueText()->setObjectName(QStringLiteral("figure.potential"));
         v->addWidget(potential);
     }
     auto* card =
@@ -872,6 +928,185 @@ QWidget* DashboardScreen::buildLoadError() {
     retry->setObjectName(QStringLiteral("dashboardRetry"));
     v->addWidget(retry, 0, Qt::AlignHCenter);
     return w;
+}
+
+// ---- quick statistics and the home grid ----
+
+QuickStatsGridOptions DashboardScreen::quickStatsOptions() {
+    QuickStatsGridOptions o;
+    for (const QString& id : quickStats_)
+        if (const QuickStat* stat = quickStatById(id)) o.shown << stat->definition;
+    for (const QuickStat& stat : quickStatTable())
+        if (!quickStats_.contains(stat.definition.id)) o.available << stat.definition;
+    o.editing = editing_;
+    o.jiggle = jiggle_;
+    o.reducedMotion = Motion::reduced();
+    o.tileBuilder = [this](const KpiDefinition& k, std::function<void()> onTap) {
+        return buildQuickStatTile(k, std::move(onTap));
+    };
+    o.operations = this;
+    return o;
+}
+
+QWidget* DashboardScreen::buildQuickStatTile(const KpiDefinition& stat, std::function<void()> onTap) {
+    const QuickStat* known = quickStatById(stat.id);
+    const bool hidden = amountsHidden_;
+    const bool money = known && known->money;
+    const double value = known && data_ && !hidden ? known->value(*data_) : 0;
+    // Outside edit mode a tile opens what it counts.
+    if (!onTap && known) onTap = [this, location = known->location] { go(location); };
+    auto* tile = new QuickStatTile(
+        stat.icon, tx(stat.titleKey),
+        quickStatColor(quickStatColors_.value(stat.id, known ? known->colorName : QString())), value,
+        [money, hidden](double x) { return money ? formatMaskedMoney(x, hidden) : formatMaskedCount(x, hidden); },
+        std::move(onTap));
+    tile->setObjectName(QStringLiteral("quickStat_") + stat.id);
+    const QString figure = QStringLiteral("figure.stat_") + stat.id;
+    tile->valueText()->setObjectName(figure);
+    // The grid builds a tile again on every change of the card: it counts on from the old one.
+    if (quickGrid_)
+        if (const auto* previous = quickGrid_->findChild<CountUpText*>(figure))
+            tile->valueText()->startFrom(previous->shownValue());
+    return tile;
+}
+
+QWidget* DashboardScreen::buildQuickStats() {
+    auto* grid = new QuickStatsGrid(quickStatsOptions());
+    quickGrid_ = grid;
+    auto* card =
+        new DashboardSectionCard(tx(QStringLiteral("dashboard.quick_stats")), QStringLiteral("insights"), grid);
+    card->setObjectName(QStringLiteral("dashboardQuickStats"));
+    return card;
+}
+
+void DashboardScreen::showQuickStats() {
+    if (quickGrid_) quickGrid_->setOptions(quickStatsOptions());
+}
+
+void DashboardScreen::saveQuickStats() {
+    if (!writePreference(preferences(), userPreferenceKey(QStringLiteral("quick_stats_v1"), userId()), quickStats_))
+        debugLog(QStringLiteral("[Dashboard] quick statistics not saved"));
+}
+
+void DashboardScreen::saveQuickStatColors() {
+    QVariantMap colors;
+    for (auto it = quickStatColors_.cbegin(); it != quickStatColors_.cend(); ++it) colors.insert(it.key(), it.value());
+    if (!writePreference(preferences(), userPreferenceKey(QStringLiteral("quick_stats_colors_v1"), userId()), colors))
+        debugLog(QStringLiteral("[Dashboard] quick statistic colours not saved"));
+}
+
+void DashboardScreen::setQuickStats(const QStringList& ids) {
+    QStringList next;
+    for (const QString& id : ids)
+        if (quickStatById(id) && !next.contains(id) && next.size() < kMaxQuickStats) next << id;
+    quickStats_ = next;
+    saveQuickStats();
+    showQuickStats();
+}
+
+void DashboardScreen::removeQuickStat(const QString& id) {
+    if (!quickStats_.removeAll(id)) return;
+    quickStatColors_.remove(id);
+    saveQuickStats();
+    saveQuickStatColors();
+    showQuickStats();
+}
+
+void DashboardScreen::addQuickStat(const QString& id) {
+    if (!quickStatById(id) || quickStats_.contains(id) || quickStats_.size() >= kMaxQuickStats) return;
+    quickStats_ << id;
+    saveQuickStats();
+    showQuickStats();
+}
+
+void DashboardScreen::cycleQuickStatColor(const QString& id) {
+    const QuickStat* stat = quickStatById(id);
+    if (!stat) return;
+    quickStatColors_.insert(id, nextQuickStatColor(quickStatColors_.value(id, stat->colorName)));
+    saveQuickStatColors();
+    showQuickStats();
+}
+
+void DashboardScreen::setEditing(bool on) {
+    if (editing_ == on || closed_) return;
+    editing_ = on;
+    if (on && !Motion::reduced())
+        jiggle_->start();
+    else
+        jiggle_->stop();
+    if (!on) saveGrid();
+    rebuild();
+}
+
+void DashboardScreen::toggleHomeGridEntry(const QString& key) {
+    if (!editing_) return;
+    if (!homeGrid_.removeAll(key)) {
+        if (!dockMenuItem(key)) return;
+        homeGrid_ << key;
+    }
+    homeGridPending_ = true;
+    rebuild();
+}
+
+void DashboardScreen::saveGrid() {
+    if (!homeGridPending_) return;
+    homeGridPending_ = false;
+    if (!writePreference(preferences(), userPreferenceKey(QStringLiteral("home_grid_v1"), userId()), homeGrid_))
+        debugLog(QStringLiteral("[AnaIzgara] yazılamadı: ") +
+                 (preferences() ? QStringLiteral("status %1").arg(int(preferences()->status()))
+                                : QStringLiteral("no preference store")));
+}
+
+QWidget* DashboardScreen::buildHomeGrid() {
+    QList<MenuItem> pinned;
+    for (const QString& key : homeGrid_)
+        if (const auto item = dockMenuItem(key)) pinned << *item;
+    // While editing, the entries not pinned yet follow, faded, to be pinned with a tap.
+    QList<MenuItem> others;
+    if (editing_)
+        for (const MenuItem& item : menuTable()) {
+            const QString key = menuItemKeyTail(item);
+            if (!item.isHome && !homeGrid_.contains(key) && moduleEnabled(key)) others << item;
+        }
+    if (pinned.isEmpty() && others.isEmpty()) return nullptr;
+    auto* body = new QWidget;
+    auto* g = new QGridLayout(body);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setHorizontalSpacing(12);
+    g->setVerticalSpacing(12);
+    constexpr int kColumns = 6;
+    for (int c = 0; c < kColumns; ++c) g->setColumnStretch(c, 1);
+    const DashboardData* d = data_ ? &*data_ : nullptr;
+    const auto attention = [d](const QString& key) {
+        if (!d) return false;
+        if (key == QLatin1String("job_records")) return d->overdueJobCount > 0;
+        if (key == QLatin1String("invoices")) return d->overdueInvoiceCount > 0;
+        if (key == QLatin1String("inventory")) return d->lowStockCount > 0;
+        return false;
+    };
+    int i = 0;
+    const auto add = [&](const MenuItem& item, bool isPinned) {
+        const QString key = menuItemKeyTail(item);
+        std::function<void()> onTap;
+        if (editing_)
+            onTap = [this, key] { toggleHomeGridEntry(key); };
+        else
+            onTap = [this, route = item.route] { go(route); };
+        auto* tile = new HomeGridTile({item.icon, item.labelKey}, std::move(onTap), !editing_ && attention(key));
+        tile->setObjectName(QStringLiteral("homeGrid_") + key);
+        if (!isPinned) {
+            auto* fade = new QGraphicsOpacityEffect(tile);
+            fade->setOpacity(0.45);
+            tile->setGraphicsEffect(fade);
+        }
+        g->addWidget(tile, i / kColumns, i % kColumns);
+        ++i;
+    };
+    for (const MenuItem& item : pinned) add(item, true);
+    for (const MenuItem& item : others) add(item, false);
+    auto* card = new DashboardSectionCard(tx(QStringLiteral("dashboard.home_grid")), QStringLiteral("grid_view"), body);
+    card->setObjectName(QStringLiteral("dashboardHomeGrid"));
+    return card;
 }
 
 }  // namespace qw

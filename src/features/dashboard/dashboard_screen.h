@@ -1,14 +1,17 @@
 #pragma once
 // The home screen: the month's figures, how jobs stand, what needs attention, recent work,
-// the next tasks and quick actions, read from the local database in one load and reloaded
-// 500 ms after the last change of the tables it reads.
+// the next tasks, the user's quick statistics and home grid, and quick actions, read from the
+// local database in one load and reloaded 500 ms after the last change of the tables it reads.
 #include "core/timer.h"
 #include "features/dashboard/dashboard_data.h"
+#include "features/dashboard/quick_stats_grid.h"
 #include "features/onboarding/module_tours.h"
 #include "settings/menu_table.h"
 
 #include <QCoroTask>
 #include <QDate>
+#include <QHash>
+#include <QMap>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -27,7 +30,7 @@ class DashboardDockContent;
 class DashboardDockEditor;
 class DockBarSwitcher;
 
-class DashboardScreen : public QWidget {
+class DashboardScreen : public QWidget, public QuickStatsOperations {
     Q_OBJECT
 public:
     struct Deps {
@@ -65,7 +68,9 @@ public:
     QCoro::Task<void> loadData();
     // Tables written: reload 500 ms after the last change of a table the dashboard reads.
     void onTablesChanged(const QSet<QString>& tables);
-    void toggleHiddenFigures();
+    // A settings write: the screen is drawn again when the name or a format it shows changed.
+    void refreshDisplayName();
+    void toggleAmountsHidden();
     // Marks the screen closed: pending and late results are dropped.
     void close();
 
@@ -95,6 +100,25 @@ public:
     DashboardDockContent* dockContent() const { return dockContent_; }
     DockBarSwitcher* dockBar() const { return dockBar_; }
 
+    // The quick statistics the card shows, in the user's order; each change is saved at once.
+    void setQuickStats(const QStringList& ids) override;
+    void removeQuickStat(const QString& id) override;
+    void addQuickStat(const QString& id) override;
+    void cycleQuickStatColor(const QString& id) override;
+    QStringList quickStats() const { return quickStats_; }
+    QMap<QString, QString> quickStatColors() const { return quickStatColors_; }
+    QuickStatsGrid* quickStatsGrid() const { return quickGrid_; }
+    // Edit mode: the quick statistics and the home grid take changes while it is on. Leaving it
+    // saves the home grid.
+    void setEditing(bool on);
+    bool editing() const { return editing_; }
+    // The home grid: menu entries pinned to the page. While editing a tap pins or unpins one;
+    // the grid is written when editing ends or the screen closes.
+    void toggleHomeGridEntry(const QString& key);
+    QStringList homeGrid() const { return homeGrid_; }
+    bool homeGridPending() const { return homeGridPending_; }
+    void saveGrid();
+
 protected:
     void resizeEvent(QResizeEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
@@ -107,6 +131,8 @@ protected:
 
 private:
     void rebuild();
+    // Follows the database's table changes (onTablesChanged).
+    void watchTables();
     QWidget* buildHeader();
     QWidget* buildMonthFigures();
     QWidget* buildJobPerformance();
@@ -114,6 +140,14 @@ private:
     QWidget* buildAlerts();
     QWidget* buildRecentAndTodos();
     QWidget* buildQuickActions();
+    QWidget* buildQuickStats();
+    QWidget* buildHomeGrid();
+    QuickStatsGridOptions quickStatsOptions();
+    QWidget* buildQuickStatTile(const KpiDefinition& stat, std::function<void()> onTap);
+    void saveQuickStats();
+    void saveQuickStatColors();
+    void showQuickStats();
+    std::optional<QString> userId() const;
     QWidget* buildLoadError();
     QString displayName() const;
     // The settings the screen shows: the name, money, percent and date formats, the language.
@@ -160,6 +194,13 @@ private:
     DashboardDockEditor* dockEditor_ = nullptr;
     DashboardDockContent* dockContent_ = nullptr;
     DockBarSwitcher* dockBar_ = nullptr;
+    QStringList quickStats_;
+    QMap<QString, QString> quickStatColors_;
+    QStringList homeGrid_;
+    bool homeGridPending_ = false;
+    bool editing_ = false;
+    QVariantAnimation* jiggle_ = nullptr;
+    QPointer<QuickStatsGrid> quickGrid_;
 };
 
 }  // namespace qw

@@ -149,7 +149,7 @@ QList<TourStep> dashboardTourSteps(const DashboardTourKeys& k) {
           << stepOf(id, "alerts", "alerts", k.alerts, rect, TourSide::Bottom, true)
           << stepOf(id, "activity", "activity", k.activity, rect, TourSide::Bottom, true)
           << stepOf(id, "actions", "actions", k.actions, rect, TourSide::Bottom, true)
-          << stepOf(id, "sparkDesktop", "spark_desktop", sparkSidebarKey, rect, TourSide::Top, false)
+          << stepOf(id, "sparkDesktop", "spark_desktop", sparkEntryKey, rect, TourSide::Top, false)
           << stepOf(id, "headerMobile", "header_mobile", k.headerMobile, rect, TourSide::Bottom, false)
           << stepOf(id, "sparkMobile", "spark_mobile", k.sparkMobile, TourShape::Circle, TourSide::Bottom, false)
           << stepOf(id, "stats", "stats", k.stats, rect, TourSide::Bottom, true)

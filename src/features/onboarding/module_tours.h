@@ -46,7 +46,7 @@ struct DashboardTourKeys {
     QString quick = QStringLiteral("dashboardQuick");
 };
 // The desktop Spark side button.
-inline const QString sparkSidebarKey = QStringLiteral("spark-kenar");
+inline const QString sparkEntryKey = QStringLiteral("spark-kenar");
 
 QList<TourStep> dashboardTourSteps(const DashboardTourKeys& keys = {});
 void runDashboardTour(QWidget* screen, const DashboardTourKeys& keys = {});

@@ -132,8 +132,9 @@ QCoro::Task<void> skipAllTours() {
 bool isTourFinished(const QString& tourId) { return TourService::instance().progressOf(tourId).finished(); }
 
 bool isTourActive(const QString& tourId) {
-    if (!SettingsService::instance().showTutorials()) return false;
-    const TourProgress p = TourService::instance().progressOf(tourId);
+    const TourService& tours = TourService::instance();
+    if (!tours.tutorialsEnabled()) return false;
+    const TourProgress p = tours.progressOf(tourId);
     return p.optedIn && !p.finished();
 }
 
@@ -148,10 +149,10 @@ bool offeredIn(const Json& state) {
 
 }  // namespace
 
-bool localTourFlowOffered() { return offeredIn(onboarding()); }
+bool isTourFlowOfferedLocally() { return offeredIn(onboarding()); }
 
-QCoro::Task<bool> isTourFlowOffered() {
-    if (localTourFlowOffered()) co_return true;
+QCoro::Task<bool> wasTourFlowOffered() {
+    if (isTourFlowOfferedLocally()) co_return true;
     auto fetch = SettingsService::instance().fetchRemoteOnboarding();
     const std::optional<Json> remote = co_await std::move(fetch);
     co_return remote&& offeredIn(*remote);
@@ -185,6 +186,8 @@ void TourService::requestModuleTour(const QString& moduleId) {
         QTimer::singleShot(0, this, run);
 }
 
+bool TourService::tutorialsEnabled() const { return SettingsService::instance().showTutorials(); }
+
 bool TourService::isPendingFlowDashboard() const { return pendingModule_ == QLatin1String("dashboard"); }
 
 bool TourService::takePendingDashboardFlow() {
@@ -193,7 +196,7 @@ bool TourService::takePendingDashboardFlow() {
     return true;
 }
 
-void TourService::setDashboardStarter(std::function<void()> starter, const QObject* owner) {
+void TourService::registerDashboardStarter(std::function<void()> starter, const QObject* owner) {
     starters_.insert(QStringLiteral("dashboard"), std::move(starter));
     dashboardStarterOwner_ = owner;
 }
@@ -417,8 +420,8 @@ QCoro::Task<void> startTourFlow(QPointer<QWidget> screen) {
 QCoro::Task<void> offerTourFlow(QPointer<QWidget> dashboard, std::chrono::milliseconds readyTimeout) {
     auto ready = TourService::instance().waitReady(readyTimeout);
     co_await std::move(ready);
-    if (!dashboard || !SettingsService::instance().showTutorials()) co_return;
-    auto offered = isTourFlowOffered();
+    if (!dashboard || !TourService::instance().tutorialsEnabled()) co_return;
+    auto offered = wasTourFlowOffered();
     if (co_await std::move(offered)) co_return;
     if (!dashboard) co_return;
     auto ask = askTourQuestion(dashboard, translate(QStringLiteral("onboarding.flow_ask_title")),

@@ -54,9 +54,11 @@ public:
     void requestModuleTour(const QString& moduleId);
     std::optional<QString> pendingModule() const { return pendingModule_; }
     bool isPendingFlowDashboard() const;
+    // Whether the user wants guided tours at all (the settings' "show_tutorials").
+    bool tutorialsEnabled() const;
     bool takePendingDashboardFlow();
     // The dashboard screen's tour start, registered by `owner`.
-    void setDashboardStarter(std::function<void()> starter, const QObject* owner = nullptr);
+    void registerDashboardStarter(std::function<void()> starter, const QObject* owner = nullptr);
     // Removes the dashboard's starter only when `owner` registered it: a newer dashboard's stays.
     void withdrawDashboardStarter(const QObject* owner);
     QCoro::Task<void> startModuleTour(QPointer<QWidget> screen, TourModule module);
@@ -91,9 +93,9 @@ Json flowOfferedState(const Json& onboarding);
 bool isTourFinished(const QString& tourId);
 // Tutorials on, the tour opted in and not finished.
 bool isTourActive(const QString& tourId);
-bool localTourFlowOffered();
+bool isTourFlowOfferedLocally();
 // The local object first, then the account's.
-QCoro::Task<bool> isTourFlowOffered();
+QCoro::Task<bool> wasTourFlowOffered();
 // Every module tour (switched off or not) and every add-screen tour.
 QCoro::Task<void> skipAllTours();
 

@@ -869,7 +869,7 @@ SparkOverlayLayer* openSparkLayer(QWidget* context, SparkOptions options, SparkD
         return layer;
     };
     BlurredDialogRoute* route =
-        openBlurredDialog(context, page, sparkDialogTransition, translate(QStringLiteral("common.spark")), barrier);
+        showBlurredDialog(context, page, sparkDialogTransition, translate(QStringLiteral("common.spark")), barrier);
     if (!route) return nullptr;
     if (layer) layer->spark()->setBackdrop(std::move(backdrop));
     // Escape while the page is still coming in ends the dialog without the page: it ends too.

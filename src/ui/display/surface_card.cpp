@@ -55,7 +55,11 @@ void animateTo(QVariantAnimation* a, double target, int ms) {
 
 QList<BoxShadow> cardShadows() {
     const QColor c = Palette::shadow();
-    return {{c, QPointF(0, 2), 4, 0}, {withAlpha(c, 0.05), QPointF(0, 1), 1, 0}};
+    // The hairline under the soft shadow is the shadow's colour at 5 % in both themes, not a
+    // share of the theme's own opacity.
+    QColor hairline = c;
+    hairline.setAlphaF(0.05);
+    return {{c, QPointF(0, 2), 4, 0}, {hairline, QPointF(0, 1), 1, 0}};
 }
 
 QList<BoxShadow> softCardShadows() {

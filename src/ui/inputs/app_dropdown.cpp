@@ -187,7 +187,7 @@ DropdownPopover::DropdownPopover(DropdownPopoverRoute route, Done done, QWidget*
     const int pad = InputMetrics::listPadding;
     col->setContentsMargins(pad, pad, pad, pad);
     col->setSpacing(0);
-    const double h = dropdownRowHeight(route_.settings.textScale);
+    const double h = infoSheetHandleHeight(route_.settings.textScale);
     for (const AppDropdownItem& item : route_.settings.items) {
         const bool selected = route_.settings.selected.has_value() && *route_.settings.selected == item.value;
         const QVariant value = item.value;
@@ -220,7 +220,7 @@ void DropdownPopover::relayoutMenu() {
     if (OverlayHost* host = OverlayHost::of(parentWidget())) safe = QMarginsF(host->safeInsets());
     const DropdownPlacement placed =
         placeDropdownMenu(route_.anchor, QSizeF(size()), safe, int(rows_.size()),
-                          dropdownRowHeight(route_.settings.textScale), layoutDirection() == Qt::RightToLeft);
+                          infoSheetHandleHeight(route_.settings.textScale), layoutDirection() == Qt::RightToLeft);
     menu_ = placed.menu;
     placement_upward_ = placed.upward;
     list_->setGeometry(menu_.toAlignedRect());
@@ -452,7 +452,7 @@ void AppDropdown::rebuildPanel() {
     const int pad = InputMetrics::listPadding;
     col->setContentsMargins(pad, 0, pad, pad);
     col->setSpacing(0);
-    const double h = dropdownRowHeight(options_.textScale);
+    const double h = infoSheetHandleHeight(options_.textScale);
     DropdownMenuRow* highlighted = nullptr;
     for (const AppDropdownItem& item : options_.items) {
         const bool selected = options_.selected.has_value() && *options_.selected == item.value;

@@ -10,7 +10,7 @@
 
 namespace qw {
 
-double dropdownRowHeight(double textScale) {
+double infoSheetHandleHeight(double textScale) {
     return std::max(InputMetrics::rowMinHeight, InputMetrics::rowLineHeight * textScale + InputMetrics::rowPadding);
 }
 

@@ -8,8 +8,9 @@
 
 namespace qw {
 
-// Height of one dropdown row (the closed field too) for the text scale factor.
-double dropdownRowHeight(double textScale = 1.0);
+// Height of one select row (the closed field too, and the info sheets' header row) for the
+// text scale factor: 22 per scale step plus 24, never under 46.
+double infoSheetHandleHeight(double textScale = 1.0);
 
 struct DropdownPlacement {
     QRectF menu;           // in the overlay's coordinates

@@ -111,12 +111,12 @@ TEST_F(ModuleToursTest, ShowingInfoSheetsAgainRedrawsAndConfirms) {
 TEST_F(ModuleToursTest, DashboardTourWaitsForItsDataAndDropsTheOtherLayout) {
     startWith("{}");
     const DashboardTourKeys keys;
-    placeAnchors({keys.headerDesktop, keys.kpis, keys.alerts, sparkSidebarKey, keys.quick});
+    placeAnchors({keys.headerDesktop, keys.kpis, keys.alerts, sparkEntryKey, keys.quick});
     bool loaded = false;
     DashboardTourState state;
     state.dashboard = screen;
     state.loadEnded = [&] { return loaded; };
-    tours().setDashboardStarter([&] { startDashboardTourIfDue(state); });
+    tours().registerDashboardStarter([&] { startDashboardTourIfDue(state); });
 
     // The flow asks while the dashboard still loads: nothing yet, even with tutorials off.
     run(service().updateSetting("show_tutorials", false));

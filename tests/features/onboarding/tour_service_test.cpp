@@ -86,7 +86,7 @@ TEST_F(TourServiceTest, SkippingAllIsOneMergeThatKeepsFinishedTours) {
     run(tours().resetProgress());
     EXPECT_EQ(backendOnboarding(),
               j(R"({"setup":{"done":true,"modules":{"pos":false,"vault":false}},"_info_sheets":{"silenced":true}})"));
-    EXPECT_FALSE(localTourFlowOffered());
+    EXPECT_FALSE(isTourFlowOfferedLocally());
 }
 
 // An add screen's tour records how it ended before the screen closes, and a screen that is no
@@ -178,7 +178,7 @@ TEST_F(TourServiceTest, TheFlowEndsQuietlyAfterTheLastModuleOrAFinishedOne) {
         run(tours().endTourThenContinue(screen, c.tour, false));
         EXPECT_EQ(sheet(), nullptr) << c.name;
         EXPECT_TRUE(progress(c.tour).skipped) << c.name;
-        EXPECT_EQ(localTourFlowOffered(), c.offered) << c.name;
+        EXPECT_EQ(isTourFlowOfferedLocally(), c.offered) << c.name;
     }
 }
 
@@ -235,7 +235,7 @@ TEST_F(TourServiceTest, TransitionSheetChoosesBetweenAddScreenNextModuleAndEnd) 
 TEST_F(TourServiceTest, DashboardStarterRunsOnceAfterTheFlowAsksForIt) {
     startWith("{}");
     int runs = 0;
-    tours().setDashboardStarter([&] { ++runs; });
+    tours().registerDashboardStarter([&] { ++runs; });
     tours().requestModuleTour("inventory");
     tours().requestModuleTour("dashboard");
     EXPECT_EQ(runs, 0);  // after the next frame
@@ -251,8 +251,8 @@ TEST_F(TourServiceTest, ADashboardWithdrawsOnlyItsOwnStarter) {
     startWith("{}");
     QObject older, newer;
     int olderRuns = 0, newerRuns = 0;
-    tours().setDashboardStarter([&] { ++olderRuns; }, &older);
-    tours().setDashboardStarter([&] { ++newerRuns; }, &newer);
+    tours().registerDashboardStarter([&] { ++olderRuns; }, &older);
+    tours().registerDashboardStarter([&] { ++newerRuns; }, &newer);
     tours().withdrawDashboardStarter(&older);
     tours().requestModuleTour("dashboard");
     ASSERT_TRUE(settings_testing::waitUntil([&] { return newerRuns == 1; }));
