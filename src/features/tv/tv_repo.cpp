@@ -551,7 +551,8 @@ QCoro::Task<void> TvRepo::changeShopStatus(ShopStatusType status) const {
 
 QCoro::Task<std::optional<ShopStatus>> TvRepo::readShopStatusCache(QString userId) const {
     try {
-        QCoro::Task<std::optional<ShopStatusCacheTableData>> read = database().dao<ShopStatusDao>().getForUser(userId);
+        QCoro::Task<std::optional<ShopStatusCacheTableData>> read =
+            database().dao<ShopStatusDao>().latestForUser(userId);
         const std::optional<ShopStatusCacheTableData> row = co_await std::move(read);
         if (!row) co_return std::nullopt;
         Json hours = Json::object();
@@ -590,7 +591,7 @@ QCoro::Task<void> TvRepo::writeShopStatusCache(ShopStatus status) const {
         row.autoMode = status.autoMode;
         row.createdAt = toUtcIso(status.createdAt);
         row.updatedAt = toUtcIso(status.updatedAt);
-        QCoro::Task<qint64> write = database().dao<ShopStatusDao>().upsert(std::move(row));
+        QCoro::Task<qint64> write = database().dao<ShopStatusDao>().replaceForUser(std::move(row));
         co_await std::move(write);
     } catch (...) {
         debugLog(QStringLiteral("[TvRepo] shop_status cache write failed: ") + errorText(std::current_exception()));
