@@ -275,6 +275,47 @@ QCoro::Task<void> ShopDetailsSheet::pickDayTime(QString dayKey, bool opening) {
     rebuildHours();
 }
 
+// ---- pairing sheet ----
+
+PairTvSheet::PairTvSheet(std::shared_ptr<PairTvInputs> inputs, std::function<void(bool)> close, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("pair_tv_sheet"));
+    auto* v = vbox(this, Spacing::lg);
+    v->setContentsMargins(Layout::sheetSidePadding, Spacing::md, Layout::sheetSidePadding, Spacing::lg);
+    v->addWidget(sheetHeader(tx("tv.pair_dialog_title")));
+    v->addWidget(new AppText(tx("tv.pair_dialog_instructions"), AppTextStyles::bodyMediumSecondary(), 0));
+    FormTextFieldOptions code;
+    code.hint = tx("tv.pair_dialog_code_hint");
+    code.inputFilter = new PairingCodeFilter(this);
+    code.capitalisation = FieldCapitalisation::characters;
+    code.onChanged = [inputs](const QString& t) { inputs->code = t; };
+    auto* codeField = new FormTextField(code);
+    codeField->setObjectName(QStringLiteral("tv_pair_code"));
+    if (QLineEdit* edit = codeField->input()) {
+        QFont f = edit->font();
+        f.setPixelSize(TM::codeFontSize);
+        f.setWeight(QFont::Bold);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, TM::codeLetterSpacingSheet);
+        edit->setFont(f);
+        edit->setAlignment(Qt::AlignCenter);
+    }
+    v->addWidget(codeField);
+    FormTextFieldOptions name;
+    name.label = tx("tv.pair_dialog_name_label");
+    name.hint = tx("tv.pair_dialog_name_hint");
+    name.onChanged = [inputs](const QString& t) { inputs->name = t; };
+    auto* nameField = new FormTextField(name);
+    nameField->setObjectName(QStringLiteral("tv_pair_name"));
+    nameField->setText(inputs->name);
+    v->addWidget(nameField);
+    DialogActionOptions actions;
+    actions.variant = ButtonVariant::primary;
+    actions.secondaryLabel = tx("common.cancel");
+    actions.onSecondary = [close] { close(false); };
+    v->addWidget(dialogActionButtons(
+        tx("tv.pair_tv"), [close] { close(true); }, actions));
+}
+
 // ---- the screen ----
 
 TvManagementScreen::TvManagementScreen(TvScreenDeps deps, QWidget* parent)
@@ -599,57 +640,14 @@ QCoro::Task<void> TvManagementScreen::pairTv() {
         co_return;
     }
     QPointer<TvManagementScreen> self(this);
-    struct Inputs {
-        QString code;
-        QString name = translate(QStringLiteral("tv.display_title"));
-    };
-    auto inputs = std::make_shared<Inputs>();
+    auto inputs = std::make_shared<PairTvInputs>();
+    inputs->name = tx("tv.display_title");
     QCoro::Task<std::optional<QVariant>> showing = showAppBottomSheet(
         [inputs](BottomSheet& sheet) -> QWidget* {
             QPointer<BottomSheet> s(&sheet);
-            auto* box = new QWidget;
-            box->setObjectName(QStringLiteral("pair_tv_sheet"));
-            auto* v = vbox(box, Spacing::lg);
-            v->setContentsMargins(Layout::sheetSidePadding, Spacing::md, Layout::sheetSidePadding, Spacing::lg);
-            v->addWidget(sheetHeader(tx("tv.pair_dialog_title")));
-            v->addWidget(new AppText(tx("tv.pair_dialog_instructions"), AppTextStyles::bodyMediumSecondary(), 0));
-            FormTextFieldOptions code;
-            code.hint = tx("tv.pair_dialog_code_hint");
-            code.inputFilter = new PairingCodeFilter(box);
-            code.capitalisation = FieldCapitalisation::characters;
-            code.onChanged = [inputs](const QString& t) { inputs->code = t; };
-            auto* codeField = new FormTextField(code);
-            codeField->setObjectName(QStringLiteral("tv_pair_code"));
-            if (QLineEdit* edit = codeField->input()) {
-                QFont f = edit->font();
-                f.setPixelSize(TM::codeFontSize);
-                f.setWeight(QFont::Bold);
-                f.setLetterSpacing(QFont::AbsoluteSpacing, TM::codeLetterSpacingSheet);
-                edit->setFont(f);
-                edit->setAlignment(Qt::AlignCenter);
-            }
-            v->addWidget(codeField);
-            FormTextFieldOptions name;
-            name.label = tx("tv.pair_dialog_name_label");
-            name.hint = tx("tv.pair_dialog_name_hint");
-            name.onChanged = [inputs](const QString& t) { inputs->name = t; };
-            auto* nameField = new FormTextField(name);
-            nameField->setObjectName(QStringLiteral("tv_pair_name"));
-            nameField->setText(inputs->name);
-            v->addWidget(nameField);
-            DialogActionOptions actions;
-            actions.variant = ButtonVariant::primary;
-            actions.secondaryLabel = tx("common.cancel");
-            actions.onSecondary = [s] {
-                if (s) s->close(false);
-            };
-            v->addWidget(dialogActionButtons(
-                tx("tv.pair_tv"),
-                [s] {
-                    if (s) s->close(true);
-                },
-                actions));
-            return box;
+            return new PairTvSheet(inputs, [s](bool pair) {
+                if (s) s->close(pair);
+            });
         },
         this);
     const std::optional<QVariant> answer = co_await std::move(showing);
