@@ -1,6 +1,7 @@
 // The TV screens over the stand-in, offscreen: pairing a TV, the status card's choices and
 // what a status change writes, and the display page's live slide rows, reordering and the
 // lists dropped while a new order settles; beside them the time-zone list and labels.
+#include "core/async.h"
 #include "core/timer.h"
 #include "core/translations.h"
 #include "features/tv/time_zone_picker.h"
@@ -10,6 +11,7 @@
 #include "features/tv/tv_time_zones.h"
 #include "support/toast_probe.h"
 #include "tv_fixture.h"
+#include "ui/app_button.h"
 #include "ui/bottom_sheet.h"
 #include "ui/form_text_field.h"
 #include "ui/overlay_host.h"
@@ -331,6 +333,107 @@ TEST_F(TvScreensTest, AnUnknownDisplayLeavesForTheManagementScreen) {
     EXPECT_EQ(went, QStringList{"/tv-management"});
     EXPECT_EQ(shownToast(), en("tv.display_not_found"));
     EXPECT_FALSE(page->display().has_value());
+}
+
+// A display deleted on another device while its page is open: the next refresh leaves too.
+TEST_F(TvScreensTest, ARefreshOfADeletedDisplayLeavesForTheManagementScreen) {
+    const QString shown = display(QStringLiteral("d1"));
+    TvDisplayScreen* page = displayPage(shown);
+    ASSERT_TRUE(waitUntil([&] { return page->display().has_value(); }));
+    EXPECT_TRUE(went.isEmpty());
+    await(repo->deleteDisplay(shown));
+    await(page->reload());
+    EXPECT_EQ(went, QStringList{"/tv-management"});
+    EXPECT_EQ(shownToast(), en("tv.display_not_found"));
+}
+
+// A row opens the editor with the slide as the live list last brought it, not as it was
+// when the row was made.
+TEST_F(TvScreensTest, ARowOpensTheEditorWithItsLatestSlide) {
+    const QString shown = display(QStringLiteral("d1"));
+    slide(QStringLiteral("s1"), shown, 0);
+    std::vector<TvSlide> opened;
+    TvDisplayScreenDeps d;
+    static_cast<TvScreenDeps&>(d) = screenDeps();
+    d.openSlideEditor = [&](const QString&, const std::optional<TvSlide>& s, TvSlideType, Json) {
+        if (s) opened.push_back(*s);
+    };
+    auto* page = place(new TvDisplayScreen(shown, d));
+    ASSERT_TRUE(waitUntil([&] { return page->tileFor("s1") != nullptr; }));
+    TvRepo::SlideChanges renamed;
+    renamed.title = QStringLiteral("Winter keys");
+    await(repo->updateSlide(QStringLiteral("s1"), renamed));
+    ASSERT_TRUE(waitUntil([&] { return page->tileFor("s1")->slide().title == QStringLiteral("Winter keys"); }));
+    test::mouseClick(page->tileFor("s1"));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].title, QStringLiteral("Winter keys"));
+}
+
+// A saved template adds its slide at once; deleting one asks first, and a confirmed delete
+// takes its row (and with the last one the heading) out of the sheet, which stays open.
+TEST_F(TvScreensTest, TheTemplateSheetAddsFromASavedTemplateAndDropsADeletedOne) {
+    const QString shown = display(QStringLiteral("d1"));
+    putRow("tv_slide_templates", Json{{"id", "t1"},
+                                      {"name", "Winter sale"},
+                                      {"slide_type", "campaign"},
+                                      {"title", "All keys -20%"},
+                                      {"subtitle", "Until Friday"},
+                                      {"price", 19.5},
+                                      {"duration_seconds", 12},
+                                      {"payload", Json{{"accent", "rose"}}}});
+    TvDisplayScreen* page = displayPage(shown);
+    const auto openSheet = [&]() -> BottomSheet* {
+        detach(page->showTemplateSheet(), page, QStringLiteral("test"));
+        EXPECT_TRUE(waitUntil([&] {
+            BottomSheet* top = topSheet(window.get());
+            return top && top->findChild<QWidget*>(QStringLiteral("tv_template_t1"));
+        }));
+        clock->advance(400);
+        return topSheet(window.get());
+    };
+
+    BottomSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    test::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("tv_template_t1")));
+    ASSERT_TRUE(waitUntil([&] { return page->slides().size() == 1; }));
+    const TvSlide added = page->slides()[0];
+    EXPECT_EQ(added.type, TvSlideType::campaign);
+    EXPECT_EQ(added.title, QStringLiteral("All keys -20%"));
+    EXPECT_EQ(added.subtitle, QStringLiteral("Until Friday"));
+    EXPECT_EQ(added.price, 19.5);
+    EXPECT_EQ(added.durationSeconds, 12);
+    EXPECT_EQ(added.payload, (Json{{"accent", "rose"}}));
+    EXPECT_EQ(added.sortOrder, 0);
+    EXPECT_EQ(shownToast(), en("tv.template_added"));
+    clock->advance(400);
+    ASSERT_TRUE(waitUntil([&] { return topSheet(window.get()) == nullptr; }));
+
+    sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    // A rebuilt list leaves its old rows hidden until they are deleted.
+    const auto visibleChild = [&](const char* name) {
+        for (QWidget* w : sheet->findChildren<QWidget*>(QString::fromLatin1(name)))
+            if (w->isVisible()) return true;
+        return false;
+    };
+    ASSERT_TRUE(visibleChild("tv_my_templates"));
+    for (const auto& [answer, kept] : {std::pair{"common.cancel", true}, {"common.delete", false}}) {
+        SCOPED_TRACE(answer);
+        test::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("tv_template_delete")));
+        ASSERT_TRUE(waitUntil([&] { return topSheet(window.get()) && topSheet(window.get()) != sheet; }));
+        clock->advance(400);
+        AppButton* button = nullptr;
+        for (AppButton* b : topSheet(window.get())->findChildren<AppButton*>())
+            if (b->label() == en(answer)) button = b;
+        ASSERT_NE(button, nullptr);
+        test::mouseClick(button);
+        clock->advance(400);
+        ASSERT_TRUE(waitUntil([&] { return topSheet(window.get()) == sheet; }));
+        ASSERT_TRUE(waitUntil([&] { return visibleChild("tv_my_templates") == kept; }));
+        EXPECT_EQ(visibleChild("tv_template_t1"), kept);
+        EXPECT_EQ(rows("tv_slide_templates").empty(), !kept);
+    }
+    EXPECT_EQ(shownToast(), en("tv.template_deleted"));
 }
 
 TEST(TvTimeZones, LabelsSearchAndTheDevicesZone) {
