@@ -12,7 +12,9 @@
 #include "support/toast_probe.h"
 #include "tv_fixture.h"
 #include "ui/app_button.h"
+#include "ui/app_switch.h"
 #include "ui/bottom_sheet.h"
+#include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/overlay_host.h"
 #include "ui/theme_service.h"
@@ -203,6 +205,62 @@ TEST_F(TvScreensTest, TheShopDetailsSheetSavesTrimmedTextsAndKeepsTheStatus) {
     EXPECT_EQ(row["status"], "closed");
     EXPECT_EQ(row["closed_message"], "Back on Monday");
     EXPECT_EQ(row["emergency_phone"], "0612");
+}
+
+// The hours as the sheet edits them: a day switched on keeps its times, a picked time starts
+// from the stored one and is written with two digits, and a zone the list does not offer is
+// saved as it was, with the minutes the program never edits.
+TEST_F(TvScreensTest, TheShopDetailsSheetEditsTheHoursAndKeepsAnUnlistedZone) {
+    BusinessHours stored = defaultBusinessHours().withZone(QStringLiteral("Mars/Olympus"));
+    stored.days = stored.daysWith(QStringLiteral("monday"), DayHours{false, QStringLiteral("7:5"), "16:00"});
+    stored.onServiceMinutesBeforeClose = 15;
+    await(repo->saveShopStatus(true, stored, {}, {}, {}, ShopStatusType::open));
+    std::vector<QTime> asked;
+    TvScreenDeps d = screenDeps();
+    d.pickTime = [&](QWidget*, QTime initial) -> QCoro::Task<std::optional<QTime>> {
+        asked.push_back(initial);
+        co_return QTime(8, 30);
+    };
+    auto* s = place(new TvManagementScreen(d));
+    ASSERT_TRUE(waitUntil([&] { return s->shownStatus().has_value(); }));
+    auto details = test::track(s->openShopDetails());
+    ASSERT_TRUE(waitUntil([&] { return topSheet(window.get()) != nullptr; }));
+    clock->advance(400);
+    BottomSheet* sheet = topSheet(window.get());
+    // The hours are rebuilt on each change; the old rows stay hidden until deleted.
+    const auto inDay = [&](const char* day, const char* name) -> QWidget* {
+        for (QWidget* row : sheet->findChildren<QWidget*>(QStringLiteral("tv_day_") + QLatin1String(day)))
+            if (row->isVisibleTo(sheet))
+                if (auto* w = row->findChild<QWidget*>(QString::fromLatin1(name))) return w;
+        return nullptr;
+    };
+    const auto texts = [](QWidget* w) {
+        QStringList out;
+        if (!w) return out;
+        for (AppText* t : w->findChildren<AppText*>()) out << t->text();
+        return out;
+    };
+    ASSERT_EQ(inDay("monday", "tv_open_time"), nullptr);
+    for (const char* day : {"monday", "saturday"}) {
+        ASSERT_TRUE(waitUntil([&] { return inDay(day, "tv_day_switch") != nullptr; })) << day;
+        qobject_cast<AppSwitch*>(inDay(day, "tv_day_switch"))->toggle();
+    }
+    ASSERT_TRUE(waitUntil([&] { return inDay("saturday", "tv_close_time") != nullptr; }));
+    EXPECT_EQ(texts(inDay("monday", "tv_open_time")), QStringList{"7:5"});
+    EXPECT_EQ(texts(inDay("saturday", "tv_close_time")), QStringList{"18:00"});
+    clock->advance(400);
+    test::mouseClick(inDay("monday", "tv_open_time"));
+    ASSERT_TRUE(waitUntil([&] { return texts(inDay("monday", "tv_open_time")) == QStringList{"08:30"}; }));
+    EXPECT_EQ(asked, std::vector<QTime>{QTime(7, 5)});
+
+    sheet->close(true);
+    ASSERT_TRUE(waitUntil([&] { return details->done; }));
+    const Json hours = rows("shop_status").at(0)["business_hours"];
+    EXPECT_EQ(hours["timezone"], "Mars/Olympus");
+    EXPECT_EQ(hours["on_service_minutes_before_close"], 15);
+    EXPECT_EQ(hours["days"]["monday"], (Json{{"is_open", true}, {"open", "08:30"}, {"close", "16:00"}}));
+    EXPECT_EQ(hours["days"]["saturday"], (Json{{"is_open", true}, {"open", "09:00"}, {"close", "18:00"}}));
+    EXPECT_EQ(hours["days"]["sunday"]["is_open"], false);
 }
 
 TEST_F(TvScreensTest, ASwitchFollowsAnotherDevicesChangeAndThenSendsWhatItShows) {
