@@ -160,6 +160,53 @@ TEST_F(TvScreensTest, WithFiveDisplaysThePairSheetDoesNotOpen) {
     EXPECT_EQ(shownToast(), translate(QStringLiteral("tv.max_displays_reached"), {{QStringLiteral("max"), "5"}}));
 }
 
+// A displays list that fails ends the waiting and is asked for again 5 s later, again and
+// again while it keeps failing.
+TEST_F(TvScreensTest, AFailedDisplaysListIsAskedAgainFiveSecondsLater) {
+    display(QStringLiteral("d1"));
+    dev::Fault refuse;
+    refuse.method = QStringLiteral("GET");
+    refuse.pathContains = QStringLiteral("/rest/v1/tv_displays");
+    refuse.status = 500;
+    refuse.times = 2;
+    server->injectFault(refuse);
+    TvManagementScreen* s = management();
+    const std::chrono::milliseconds retry(5000);
+    for (int failed = 1; failed <= 2; ++failed) {
+        SCOPED_TRACE(failed);
+        ASSERT_TRUE(waitUntil([&] { return timers.activeCount(retry) == 1; }));
+        EXPECT_TRUE(s->displays().empty());
+        timers.advance(retry - std::chrono::milliseconds(1));
+        EXPECT_EQ(timers.activeCount(retry), 1);
+        timers.advance(std::chrono::milliseconds(1));
+        EXPECT_EQ(timers.activeCount(retry), 0);
+    }
+    ASSERT_TRUE(waitUntil([&] { return s->displays().size() == 1; }));
+}
+
+// A long press asks first; only a confirmed delete removes the display and names it.
+TEST_F(TvScreensTest, DeletingADisplayAsksFirstAndNamesItAfterwards) {
+    display(QStringLiteral("d1"), QStringLiteral("Counter TV"));
+    TvManagementScreen* s = management();
+    ASSERT_TRUE(waitUntil([&] { return s->displays().size() == 1; }));
+    for (const auto& [answer, kept] : {std::pair{"common.cancel", true}, {"common.delete", false}}) {
+        SCOPED_TRACE(answer);
+        auto deleting = test::track(s->confirmDeleteDisplay(s->displays()[0]));
+        ASSERT_TRUE(waitUntil([&] { return topSheet(window.get()) != nullptr; }));
+        clock->advance(400);
+        AppButton* button = nullptr;
+        for (AppButton* b : topSheet(window.get())->findChildren<AppButton*>())
+            if (b->label() == en(answer)) button = b;
+        ASSERT_NE(button, nullptr);
+        test::mouseClick(button);
+        clock->advance(400);
+        ASSERT_TRUE(waitUntil([&] { return deleting->done; }));
+        EXPECT_EQ(rows("tv_displays").empty(), !kept);
+    }
+    EXPECT_EQ(shownToast(), translate(QStringLiteral("tv.delete_success"), {{QStringLiteral("name"), "Counter TV"}}));
+    ASSERT_TRUE(waitUntil([&] { return s->displays().empty(); }));
+}
+
 TEST_F(TvScreensTest, TheChoicesWaitForTheFirstLoadAndAChangeKeepsWhatIsSaved) {
     // Another device saved messages and hours; this screen has not read them yet.
     await(repo->saveShopStatus(true, defaultBusinessHours().withZone(QStringLiteral("UTC")),
