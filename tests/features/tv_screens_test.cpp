@@ -389,6 +389,26 @@ TEST_F(TvScreensTest, AReorderShowsAtOnceAndDropsListsUntilItSettles) {
     EXPECT_EQ(shownToast(), en("tv.reorder_error"));
 }
 
+// A refresh that ends while a dragged order is still being saved keeps the dragged order.
+TEST_F(TvScreensTest, ARefreshDuringAReorderKeepsTheDraggedOrder) {
+    const QString shown = display(QStringLiteral("d1"));
+    slide(QStringLiteral("A"), shown, 0);
+    slide(QStringLiteral("B"), shown, 1);
+    slide(QStringLiteral("C"), shown, 2);
+    TvDisplayScreen* page = displayPage(shown);
+    ASSERT_TRUE(waitUntil([&] { return order(page) == QStringList{"A", "B", "C"}; }));
+    dev::Fault slow;
+    slow.pathContains = QStringLiteral("reorder_tv_slides");
+    slow.delayMs = 500;
+    server->injectFault(slow);
+    auto moving = test::track(page->onReorder(0, 2));
+    await(page->reload());
+    EXPECT_FALSE(moving->done);
+    EXPECT_EQ(order(page), (QStringList{"B", "C", "A"}));
+    ASSERT_TRUE(waitUntil([&] { return moving->done; }));
+    EXPECT_EQ(order(page), (QStringList{"B", "C", "A"}));
+}
+
 // The page reads its display again after a saved theme or a language change (the slides
 // come live); a theme editor left without saving reads nothing, and a failed read keeps
 // what the page shows.
