@@ -92,14 +92,14 @@ TEST_F(CacheDaoTest, ReadsTakeTheNewestUpdatedAtAndNullsLast) {
     const QString shopRow =
         QStringLiteral("INSERT INTO shop_status_cache (id, user_id, status, updated_at) VALUES (?, ?, ?, ?)");
     db().insertBlocking(shopRow, {"s0", "u1", "closed", SqlValue()});
-    EXPECT_EQ(await(shop().getForUser(QStringLiteral("u1")))->id, QStringLiteral("s0"));
+    EXPECT_EQ(await(shop().latestForUser(QStringLiteral("u1")))->id, QStringLiteral("s0"));
     db().insertBlocking(shopRow, {"s1", "u1", "open", "2026-01-01T00:00:00.000Z"});
     db().insertBlocking(shopRow, {"s2", "u1", "on_service", "2026-02-01T00:00:00.000Z"});
-    const auto newest = await(shop().getForUser(QStringLiteral("u1")));
+    const auto newest = await(shop().latestForUser(QStringLiteral("u1")));
     ASSERT_TRUE(newest.has_value());
     EXPECT_EQ(newest->id, QStringLiteral("s2"));
     EXPECT_EQ(newest->status, QStringLiteral("on_service"));
-    EXPECT_FALSE(await(shop().getForUser(QStringLiteral("u2"))).has_value());
+    EXPECT_FALSE(await(shop().latestForUser(QStringLiteral("u2"))).has_value());
 }
 
 TEST_F(CacheDaoTest, ShopStatusUpsertReplacesTheUsersRows) {
@@ -111,7 +111,7 @@ TEST_F(CacheDaoTest, ShopStatusUpsertReplacesTheUsersRows) {
     saved.id = QStringLiteral("u1");
     saved.userId = QStringLiteral("u1");
     saved.status = QStringLiteral("closed");
-    await(shop().upsert(saved));
+    await(shop().replaceForUser(saved));
     SqlResult r = rows(QStringLiteral("SELECT id, status FROM shop_status_cache WHERE user_id = 'u1'"));
     ASSERT_EQ(r.rowCount(), 1);
     EXPECT_EQ(r.value(0, u"id").toText(), QStringLiteral("u1"));
@@ -121,7 +121,7 @@ TEST_F(CacheDaoTest, ShopStatusUpsertReplacesTheUsersRows) {
     ShopStatusCacheTableCompanion byKey;
     byKey.id = QStringLiteral("other");
     byKey.userId = Value<QString>::absent();
-    EXPECT_THROW(await(shop().upsert(byKey)), InvalidRowException);  // user_id is required on insert
+    EXPECT_THROW(await(shop().replaceForUser(byKey)), InvalidRowException);  // user_id is required on insert
     EXPECT_EQ(rows(QStringLiteral("SELECT id FROM shop_status_cache")).rowCount(), 2);
 }
 

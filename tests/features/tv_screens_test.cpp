@@ -1,6 +1,7 @@
 // The TV screens over the stand-in, offscreen: pairing a TV, the status card's choices and
 // what a status change writes, and the display page's live slide rows, reordering and the
 // lists dropped while a new order settles; beside them the time-zone list and labels.
+#include "core/async.h"
 #include "core/timer.h"
 #include "core/translations.h"
 #include "features/tv/time_zone_picker.h"
@@ -10,7 +11,10 @@
 #include "features/tv/tv_time_zones.h"
 #include "support/toast_probe.h"
 #include "tv_fixture.h"
+#include "ui/app_button.h"
+#include "ui/app_switch.h"
 #include "ui/bottom_sheet.h"
+#include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/overlay_host.h"
 #include "ui/sheets/draggable_sheet.h"
@@ -157,6 +161,53 @@ TEST_F(TvScreensTest, WithFiveDisplaysThePairSheetDoesNotOpen) {
     EXPECT_EQ(shownToast(), translate(QStringLiteral("tv.max_displays_reached"), {{QStringLiteral("max"), "5"}}));
 }
 
+// A displays list that fails ends the waiting and is asked for again 5 s later, again and
+// again while it keeps failing.
+TEST_F(TvScreensTest, AFailedDisplaysListIsAskedAgainFiveSecondsLater) {
+    display(QStringLiteral("d1"));
+    dev::Fault refuse;
+    refuse.method = QStringLiteral("GET");
+    refuse.pathContains = QStringLiteral("/rest/v1/tv_displays");
+    refuse.status = 500;
+    refuse.times = 2;
+    server->injectFault(refuse);
+    TvManagementScreen* s = management();
+    const std::chrono::milliseconds retry(5000);
+    for (int failed = 1; failed <= 2; ++failed) {
+        SCOPED_TRACE(failed);
+        ASSERT_TRUE(waitUntil([&] { return timers.activeCount(retry) == 1; }));
+        EXPECT_TRUE(s->displays().empty());
+        timers.advance(retry - std::chrono::milliseconds(1));
+        EXPECT_EQ(timers.activeCount(retry), 1);
+        timers.advance(std::chrono::milliseconds(1));
+        EXPECT_EQ(timers.activeCount(retry), 0);
+    }
+    ASSERT_TRUE(waitUntil([&] { return s->displays().size() == 1; }));
+}
+
+// A long press asks first; only a confirmed delete removes the display and names it.
+TEST_F(TvScreensTest, DeletingADisplayAsksFirstAndNamesItAfterwards) {
+    display(QStringLiteral("d1"), QStringLiteral("Counter TV"));
+    TvManagementScreen* s = management();
+    ASSERT_TRUE(waitUntil([&] { return s->displays().size() == 1; }));
+    for (const auto& [answer, kept] : {std::pair{"common.cancel", true}, {"common.delete", false}}) {
+        SCOPED_TRACE(answer);
+        auto deleting = test::track(s->confirmDeleteDisplay(s->displays()[0]));
+        ASSERT_TRUE(waitUntil([&] { return topSheet(window.get()) != nullptr; }));
+        clock->advance(400);
+        AppButton* button = nullptr;
+        for (AppButton* b : topSheet(window.get())->findChildren<AppButton*>())
+            if (b->label() == en(answer)) button = b;
+        ASSERT_NE(button, nullptr);
+        test::mouseClick(button);
+        clock->advance(400);
+        ASSERT_TRUE(waitUntil([&] { return deleting->done; }));
+        EXPECT_EQ(rows("tv_displays").empty(), !kept);
+    }
+    EXPECT_EQ(shownToast(), translate(QStringLiteral("tv.delete_success"), {{QStringLiteral("name"), "Counter TV"}}));
+    ASSERT_TRUE(waitUntil([&] { return s->displays().empty(); }));
+}
+
 TEST_F(TvScreensTest, TheChoicesWaitForTheFirstLoadAndAChangeKeepsWhatIsSaved) {
     // Another device saved messages and hours; this screen has not read them yet.
     await(repo->saveShopStatus(true, defaultBusinessHours().withZone(QStringLiteral("UTC")),
@@ -202,6 +253,62 @@ TEST_F(TvScreensTest, TheShopDetailsSheetSavesTrimmedTextsAndKeepsTheStatus) {
     EXPECT_EQ(row["status"], "closed");
     EXPECT_EQ(row["closed_message"], "Back on Monday");
     EXPECT_EQ(row["emergency_phone"], "0612");
+}
+
+// The hours as the sheet edits them: a day switched on keeps its times, a picked time starts
+// from the stored one and is written with two digits, and a zone the list does not offer is
+// saved as it was, with the minutes the program never edits.
+TEST_F(TvScreensTest, TheShopDetailsSheetEditsTheHoursAndKeepsAnUnlistedZone) {
+    BusinessHours stored = defaultBusinessHours().withZone(QStringLiteral("Mars/Olympus"));
+    stored.days = stored.daysWith(QStringLiteral("monday"), DayHours{false, QStringLiteral("7:5"), "16:00"});
+    stored.onServiceMinutesBeforeClose = 15;
+    await(repo->saveShopStatus(true, stored, {}, {}, {}, ShopStatusType::open));
+    std::vector<QTime> asked;
+    TvScreenDeps d = screenDeps();
+    d.pickTime = [&](QWidget*, QTime initial) -> QCoro::Task<std::optional<QTime>> {
+        asked.push_back(initial);
+        co_return QTime(8, 30);
+    };
+    auto* s = place(new TvManagementScreen(d));
+    ASSERT_TRUE(waitUntil([&] { return s->shownStatus().has_value(); }));
+    auto details = test::track(s->openShopDetails());
+    ASSERT_TRUE(waitUntil([&] { return topSheet(window.get()) != nullptr; }));
+    clock->advance(400);
+    BottomSheet* sheet = topSheet(window.get());
+    // The hours are rebuilt on each change; the old rows stay hidden until deleted.
+    const auto inDay = [&](const char* day, const char* name) -> QWidget* {
+        for (QWidget* row : sheet->findChildren<QWidget*>(QStringLiteral("tv_day_") + QLatin1String(day)))
+            if (row->isVisibleTo(sheet))
+                if (auto* w = row->findChild<QWidget*>(QString::fromLatin1(name))) return w;
+        return nullptr;
+    };
+    const auto texts = [](QWidget* w) {
+        QStringList out;
+        if (!w) return out;
+        for (AppText* t : w->findChildren<AppText*>()) out << t->text();
+        return out;
+    };
+    ASSERT_EQ(inDay("monday", "tv_open_time"), nullptr);
+    for (const char* day : {"monday", "saturday"}) {
+        ASSERT_TRUE(waitUntil([&] { return inDay(day, "tv_day_switch") != nullptr; })) << day;
+        qobject_cast<AppSwitch*>(inDay(day, "tv_day_switch"))->toggle();
+    }
+    ASSERT_TRUE(waitUntil([&] { return inDay("saturday", "tv_close_time") != nullptr; }));
+    EXPECT_EQ(texts(inDay("monday", "tv_open_time")), QStringList{"7:5"});
+    EXPECT_EQ(texts(inDay("saturday", "tv_close_time")), QStringList{"18:00"});
+    clock->advance(400);
+    test::mouseClick(inDay("monday", "tv_open_time"));
+    ASSERT_TRUE(waitUntil([&] { return texts(inDay("monday", "tv_open_time")) == QStringList{"08:30"}; }));
+    EXPECT_EQ(asked, std::vector<QTime>{QTime(7, 5)});
+
+    sheet->close(true);
+    ASSERT_TRUE(waitUntil([&] { return details->done; }));
+    const Json hours = rows("shop_status").at(0)["business_hours"];
+    EXPECT_EQ(hours["timezone"], "Mars/Olympus");
+    EXPECT_EQ(hours["on_service_minutes_before_close"], 15);
+    EXPECT_EQ(hours["days"]["monday"], (Json{{"is_open", true}, {"open", "08:30"}, {"close", "16:00"}}));
+    EXPECT_EQ(hours["days"]["saturday"], (Json{{"is_open", true}, {"open", "09:00"}, {"close", "18:00"}}));
+    EXPECT_EQ(hours["days"]["sunday"]["is_open"], false);
 }
 
 TEST_F(TvScreensTest, ASwitchFollowsAnotherDevicesChangeAndThenSendsWhatItShows) {
@@ -283,6 +390,26 @@ TEST_F(TvScreensTest, AReorderShowsAtOnceAndDropsListsUntilItSettles) {
     EXPECT_EQ(shownToast(), en("tv.reorder_error"));
 }
 
+// A refresh that ends while a dragged order is still being saved keeps the dragged order.
+TEST_F(TvScreensTest, ARefreshDuringAReorderKeepsTheDraggedOrder) {
+    const QString shown = display(QStringLiteral("d1"));
+    slide(QStringLiteral("A"), shown, 0);
+    slide(QStringLiteral("B"), shown, 1);
+    slide(QStringLiteral("C"), shown, 2);
+    TvDisplayScreen* page = displayPage(shown);
+    ASSERT_TRUE(waitUntil([&] { return order(page) == QStringList{"A", "B", "C"}; }));
+    dev::Fault slow;
+    slow.pathContains = QStringLiteral("reorder_tv_slides");
+    slow.delayMs = 500;
+    server->injectFault(slow);
+    auto moving = test::track(page->onReorder(0, 2));
+    await(page->reload());
+    EXPECT_FALSE(moving->done);
+    EXPECT_EQ(order(page), (QStringList{"B", "C", "A"}));
+    ASSERT_TRUE(waitUntil([&] { return moving->done; }));
+    EXPECT_EQ(order(page), (QStringList{"B", "C", "A"}));
+}
+
 // The page reads its display again after a saved theme or a language change (the slides
 // come live); a theme editor left without saving reads nothing, and a failed read keeps
 // what the page shows.
@@ -332,6 +459,107 @@ TEST_F(TvScreensTest, AnUnknownDisplayLeavesForTheManagementScreen) {
     EXPECT_EQ(went, QStringList{"/tv-management"});
     EXPECT_EQ(shownToast(), en("tv.display_not_found"));
     EXPECT_FALSE(page->display().has_value());
+}
+
+// A display deleted on another device while its page is open: the next refresh leaves too.
+TEST_F(TvScreensTest, ARefreshOfADeletedDisplayLeavesForTheManagementScreen) {
+    const QString shown = display(QStringLiteral("d1"));
+    TvDisplayScreen* page = displayPage(shown);
+    ASSERT_TRUE(waitUntil([&] { return page->display().has_value(); }));
+    EXPECT_TRUE(went.isEmpty());
+    await(repo->deleteDisplay(shown));
+    await(page->reload());
+    EXPECT_EQ(went, QStringList{"/tv-management"});
+    EXPECT_EQ(shownToast(), en("tv.display_not_found"));
+}
+
+// A row opens the editor with the slide as the live list last brought it, not as it was
+// when the row was made.
+TEST_F(TvScreensTest, ARowOpensTheEditorWithItsLatestSlide) {
+    const QString shown = display(QStringLiteral("d1"));
+    slide(QStringLiteral("s1"), shown, 0);
+    std::vector<TvSlide> opened;
+    TvDisplayScreenDeps d;
+    static_cast<TvScreenDeps&>(d) = screenDeps();
+    d.openSlideEditor = [&](const QString&, const std::optional<TvSlide>& s, TvSlideType, Json) {
+        if (s) opened.push_back(*s);
+    };
+    auto* page = place(new TvDisplayScreen(shown, d));
+    ASSERT_TRUE(waitUntil([&] { return page->tileFor("s1") != nullptr; }));
+    TvRepo::SlideChanges renamed;
+    renamed.title = QStringLiteral("Winter keys");
+    await(repo->updateSlide(QStringLiteral("s1"), renamed));
+    ASSERT_TRUE(waitUntil([&] { return page->tileFor("s1")->slide().title == QStringLiteral("Winter keys"); }));
+    test::mouseClick(page->tileFor("s1"));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].title, QStringLiteral("Winter keys"));
+}
+
+// A saved template adds its slide at once; deleting one asks first, and a confirmed delete
+// takes its row (and with the last one the heading) out of the sheet, which stays open.
+TEST_F(TvScreensTest, TheTemplateSheetAddsFromASavedTemplateAndDropsADeletedOne) {
+    const QString shown = display(QStringLiteral("d1"));
+    putRow("tv_slide_templates", Json{{"id", "t1"},
+                                      {"name", "Winter sale"},
+                                      {"slide_type", "campaign"},
+                                      {"title", "All keys -20%"},
+                                      {"subtitle", "Until Friday"},
+                                      {"price", 19.5},
+                                      {"duration_seconds", 12},
+                                      {"payload", Json{{"accent", "rose"}}}});
+    TvDisplayScreen* page = displayPage(shown);
+    const auto openSheet = [&]() -> BottomSheet* {
+        detach(page->showTemplateSheet(), page, QStringLiteral("test"));
+        EXPECT_TRUE(waitUntil([&] {
+            BottomSheet* top = topSheet(window.get());
+            return top && top->findChild<QWidget*>(QStringLiteral("tv_template_t1"));
+        }));
+        clock->advance(400);
+        return topSheet(window.get());
+    };
+
+    BottomSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    test::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("tv_template_t1")));
+    ASSERT_TRUE(waitUntil([&] { return page->slides().size() == 1; }));
+    const TvSlide added = page->slides()[0];
+    EXPECT_EQ(added.type, TvSlideType::campaign);
+    EXPECT_EQ(added.title, QStringLiteral("All keys -20%"));
+    EXPECT_EQ(added.subtitle, QStringLiteral("Until Friday"));
+    EXPECT_EQ(added.price, 19.5);
+    EXPECT_EQ(added.durationSeconds, 12);
+    EXPECT_EQ(added.payload, (Json{{"accent", "rose"}}));
+    EXPECT_EQ(added.sortOrder, 0);
+    EXPECT_EQ(shownToast(), en("tv.template_added"));
+    clock->advance(400);
+    ASSERT_TRUE(waitUntil([&] { return topSheet(window.get()) == nullptr; }));
+
+    sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    // A rebuilt list leaves its old rows hidden until they are deleted.
+    const auto visibleChild = [&](const char* name) {
+        for (QWidget* w : sheet->findChildren<QWidget*>(QString::fromLatin1(name)))
+            if (w->isVisible()) return true;
+        return false;
+    };
+    ASSERT_TRUE(visibleChild("tv_my_templates"));
+    for (const auto& [answer, kept] : {std::pair{"common.cancel", true}, {"common.delete", false}}) {
+        SCOPED_TRACE(answer);
+        test::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("tv_template_delete")));
+        ASSERT_TRUE(waitUntil([&] { return topSheet(window.get()) && topSheet(window.get()) != sheet; }));
+        clock->advance(400);
+        AppButton* button = nullptr;
+        for (AppButton* b : topSheet(window.get())->findChildren<AppButton*>())
+            if (b->label() == en(answer)) button = b;
+        ASSERT_NE(button, nullptr);
+        test::mouseClick(button);
+        clock->advance(400);
+        ASSERT_TRUE(waitUntil([&] { return topSheet(window.get()) == sheet; }));
+        ASSERT_TRUE(waitUntil([&] { return visibleChild("tv_my_templates") == kept; }));
+        EXPECT_EQ(visibleChild("tv_template_t1"), kept);
+        EXPECT_EQ(rows("tv_slide_templates").empty(), !kept);
+    }
+    EXPECT_EQ(shownToast(), en("tv.template_deleted"));
 }
 
 TEST(TvTimeZones, LabelsSearchAndTheDevicesZone) {

@@ -83,11 +83,11 @@ QCoro::Task<int> UserSettingsCacheDao::markSynced(QString userId) {
     return executor().execute(kMarkSettingsSynced, {userId});
 }
 
-QCoro::Task<std::optional<ShopStatusCacheTableData>> ShopStatusDao::getForUser(QString userId) {
+QCoro::Task<std::optional<ShopStatusCacheTableData>> ShopStatusDao::latestForUser(QString userId) {
     return selectFirstOrNull<ShopStatusCacheTable>(kShopStatusForUser, {userId});
 }
 
-QCoro::Task<qint64> ShopStatusDao::upsert(ShopStatusCacheTableCompanion row) {
+QCoro::Task<qint64> ShopStatusDao::replaceForUser(ShopStatusCacheTableCompanion row) {
     const ShopStatusCacheTable& t = shopStatusCache();
     checkRow(t, row, true);
     const ColumnMap cols = row.toColumns();

@@ -60,10 +60,10 @@ public:
     ShopStatusCacheTable& shopStatusCache() const { return table<ShopStatusCacheTable>(); }
 
     // Newest row of the user by updated_at (rows without one last), or nothing.
-    QCoro::Task<std::optional<ShopStatusCacheTableData>> getForUser(QString userId);
+    QCoro::Task<std::optional<ShopStatusCacheTableData>> latestForUser(QString userId);
     // Removes the user's rows when the row names a user, then inserts or
     // replaces it. Returns its row id. No transaction of its own.
-    QCoro::Task<qint64> upsert(ShopStatusCacheTableCompanion row);
+    QCoro::Task<qint64> replaceForUser(ShopStatusCacheTableCompanion row);
 };
 
 class NotificationPreferencesDao : public TableDao<NotificationPreferencesCacheTable> {

@@ -26,6 +26,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -214,7 +215,8 @@ int TvDisplayScreen::activeCount() const {
 
 void TvDisplayScreen::redraw() {
     if (!open()) return;
-    slides_ = start_->state().slides;
+    // While a new order settles the page keeps its own; the start-up's list is older.
+    if (!reordering()) slides_ = start_->state().slides;
     rebuild();
     if (!actionDone_ && !loading() && deps_.action == QLatin1String("add")) {
         actionDone_ = true;
@@ -300,12 +302,14 @@ void TvDisplayScreen::fillList() {
             tile->setSlide(slide, price);
         } else {
             TvSlideTile::Actions a;
-            a.edit = [self, slide] {
-                if (self) self->editSlide(slide);
+            // The row's slide as last received, not the one it was made with.
+            a.edit = [self, id = slide.id] {
+                if (!self) return;
+                if (TvSlideTile* t = self->tiles_.value(id)) self->editSlide(t->slide());
             };
-            a.setActive = [self, id = slide.id](bool active) -> QCoro::Task<bool> {
+            a.toggle = [self](const TvSlide& shown) -> QCoro::Task<bool> {
                 if (!self) return [](bool b) -> QCoro::Task<bool> { co_return b; }(false);
-                return self->toggleSlide(id, active);
+                return self->toggleSlide(shown);
             };
             a.remove = [self, id = slide.id] {
                 if (!self) return;
@@ -360,7 +364,8 @@ QWidget* TvDisplayScreen::buildCards() {
 
     TextStyle codeStyle = AppTextStyles::bodyMedium().withWeight(600);
     codeStyle.letterSpacing = TM::codeLetterSpacing;
-    auto* code = new AppText(display.code, codeStyle, 1);
+    // Selectable: the code is read off this card and typed elsewhere.
+    QLabel* code = selectableText(display.code, codeStyle);
     code->setObjectName(QStringLiteral("tv_display_code"));
     v->addWidget(settingsCard(QStringLiteral("qr_code"), tx("tv.display_code"), code, nullptr));
 
@@ -378,22 +383,12 @@ QWidget* TvDisplayScreen::buildCards() {
     return box;
 }
 
+QCoro::Task<void> TvDisplayScreen::loadDisplay() { return start_->loadDisplay(); }
+
 QCoro::Task<void> TvDisplayScreen::reload() {
     // The slides come from the live list; only the display is read again.
-    QPointer<TvDisplayScreen> self(this);
-    try {
-        QCoro::Task<std::vector<TvDisplay>> reading = deps_.tv().displays();
-        const std::vector<TvDisplay> displays = co_await std::move(reading);
-        if (!self || !open()) co_return;
-        for (const TvDisplay& d : displays)
-            if (d.id == displayId_) {
-                reloaded_ = d;
-            }
-        rebuild();
-    } catch (...) {
-        debugLog(QStringLiteral("[TV] _loadDisplay error: ") + errorText(std::current_exception()));
-        if (self && open()) showErrorToast(this, tx("tv.data_load_error"));
-    }
+    QCoro::Task<void> loading = loadDisplay();
+    co_await std::move(loading);
 }
 
 QCoro::Task<void> TvDisplayScreen::onReorder(int from, int to) {
@@ -430,12 +425,12 @@ QCoro::Task<void> TvDisplayScreen::onReorder(int from, int to) {
     });
 }
 
-QCoro::Task<bool> TvDisplayScreen::toggleSlide(QString slideId, bool active) {
+QCoro::Task<bool> TvDisplayScreen::toggleSlide(TvSlide slide) {
     QPointer<TvDisplayScreen> self(this);
     try {
         TvRepo::SlideChanges changes;
-        changes.isActive = active;
-        QCoro::Task<void> updating = deps_.tv().updateSlide(slideId, changes);
+        changes.isActive = !slide.isActive;
+        QCoro::Task<void> updating = deps_.tv().updateSlide(slide.id, changes);
         co_await std::move(updating);
         co_return true;
     } catch (...) {
@@ -643,32 +638,33 @@ private:
     QWidget* inner_ = nullptr;
 };
 
-QCoro::Task<void> confirmDeleteTemplate(QPointer<TvDisplayScreen> screen, const TvRepo* repo,
-                                        QPointer<TvTemplateSheet> sheet, TvSlideTemplate saved) {
+}  // namespace
+
+QCoro::Task<void> TvDisplayScreen::confirmDeleteTemplate(TvSlideTemplate saved) {
+    QPointer<TvTemplateSheet> sheet(static_cast<TvTemplateSheet*>(templateSheet_.data()));
     if (!sheet) co_return;
+    QPointer<TvDisplayScreen> self(this);
     ConfirmOptions options;
     options.showCancel = true;
     options.confirmLabel = tx("common.delete");
     QCoro::Task<std::optional<bool>> asking =
         showConfirmSheet(sheet, tx("tv.delete_template_confirm"), tx("tv.delete_template_title"), options);
     const std::optional<bool> confirmed = co_await std::move(asking);
-    if (confirmed != true || !sheet) co_return;
+    if (!self || confirmed != true || !sheet) co_return;
     try {
-        QCoro::Task<void> deleting = repo->deleteTemplate(saved.id);
+        QCoro::Task<void> deleting = deps_.tv().deleteTemplate(saved.id);
         co_await std::move(deleting);
         // The sheet was closed meanwhile: nothing more to show.
         if (!sheet) co_return;
         sheet->drop(saved.id);
-        if (screen) showSuccessToast(screen, tx("tv.template_deleted"));
+        if (self && open()) showSuccessToast(this, tx("tv.template_deleted"));
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        if (screen)
-            showErrorToast(screen, errorMessageFor(error, QStringLiteral("tv.template_delete_failed"),
-                                                   QStringLiteral("tv.error_offline")));
+        if (self && open())
+            showErrorToast(this, errorMessageFor(error, QStringLiteral("tv.template_delete_failed"),
+                                                 QStringLiteral("tv.error_offline")));
     }
 }
-
-}  // namespace
 
 QCoro::Task<void> TvDisplayScreen::showTemplateSheet() {
     QPointer<TvDisplayScreen> self(this);
@@ -681,14 +677,12 @@ QCoro::Task<void> TvDisplayScreen::showTemplateSheet() {
     }
     if (!self || !open()) co_return;
     std::vector<TvSlidePreset> presets = tvSlidePresets(deps_.qrData);
-    const TvRepo* repo = &deps_.tv();
     SheetOptions options;
     options.maxHeightFactor = TM::templateSheetHeight;
     options.topRadius = TM::templateSheetRadius;
     QCoro::Task<std::optional<QVariant>> showing = showAppBottomSheet(
-        [self, presets, saved, repo](BottomSheet& sheet) -> QWidget* {
+        [self, presets, saved](BottomSheet& sheet) -> QWidget* {
             QPointer<BottomSheet> s(&sheet);
-            auto holder = std::make_shared<QPointer<TvTemplateSheet>>();
             TvTemplateSheet::Actions a;
             a.preset = [s, self](const TvSlidePreset& p) {
                 if (s) s->closeWithoutValue();
@@ -698,11 +692,11 @@ QCoro::Task<void> TvDisplayScreen::showTemplateSheet() {
                 if (s) s->closeWithoutValue();
                 if (self) detach(self->addSlideFromTemplate(t), self, QStringLiteral("TV"));
             };
-            a.remove = [self, repo, holder](const TvSlideTemplate& t) {
-                detach(confirmDeleteTemplate(self, repo, *holder, t), nullptr, QStringLiteral("TV"));
+            a.remove = [self](const TvSlideTemplate& t) {
+                if (self) detach(self->confirmDeleteTemplate(t), self, QStringLiteral("TV"));
             };
             auto* content = new TvTemplateSheet(presets, saved, a);
-            *holder = content;
+            if (self) self->templateSheet_ = content;
             content->setMinimumHeight(int(sheet.heightLimit() * 0.9));
             return content;
         },

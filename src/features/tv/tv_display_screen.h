@@ -51,21 +51,26 @@ public:
     TvDisplayScreen(QString displayId, TvDisplayScreenDeps deps = {}, QWidget* parent = nullptr);
     ~TvDisplayScreen() override;
 
+    // Reads the display; one that is gone leaves for the management screen.
+    QCoro::Task<void> loadDisplay();
     QCoro::Task<void> reload();
     // Moves the slide at `from` to `to` (its final place) and saves the new order.
     QCoro::Task<void> onReorder(int from, int to);
-    QCoro::Task<bool> toggleSlide(QString slideId, bool active);
+    // Sets the slide to the opposite of its stored flag; true when the backend took it.
+    QCoro::Task<bool> toggleSlide(TvSlide slide);
     QCoro::Task<void> confirmDeleteSlide(TvSlide slide);
     QCoro::Task<void> changeLanguage(QString language);
     QCoro::Task<void> showTemplateSheet();
     QCoro::Task<void> addSlideFromTemplate(TvSlideTemplate saved);
+    // Asked over the open template sheet, which drops the template once it is deleted.
+    QCoro::Task<void> confirmDeleteTemplate(TvSlideTemplate saved);
     void editSlide(const TvSlide& slide);
     void openPresetEditor(const TvSlidePreset& preset);
     void openThemeEditor();
 
     const std::vector<TvSlide>& slides() const { return slides_; }
     // The display as last read: by the start-up, or by a reload since.
-    const std::optional<TvDisplay>& display() const { return reloaded_ ? reloaded_ : start_->state().display; }
+    const std::optional<TvDisplay>& display() const { return start_->state().display; }
     bool loading() const { return start_->state().loading; }
     bool reordering() const { return start_->state().reordering; }
     TvSlideTile* tileFor(const QString& slideId) const { return tiles_.value(slideId); }
@@ -100,7 +105,7 @@ private:
     QVBoxLayout* listLayout_ = nullptr;
     QWidget* placeholder_ = nullptr;
     int reorderGeneration_ = 0;
-    std::optional<TvDisplay> reloaded_;
+    QPointer<QWidget> templateSheet_;
     bool actionDone_ = false;
 };
 

@@ -63,9 +63,12 @@ public:
 
     // Starts the display load without waiting for it, then subscribes to the slides.
     void start() {
-        detach(loadDisplay(source_, state_), nullptr, QStringLiteral("TV"));
+        detach(loadDisplay(), nullptr, QStringLiteral("TV"));
         watchSlides();
     }
+
+    // Reads the display; a display that is gone leaves for the management screen.
+    QCoro::Task<void> loadDisplay() { return readDisplay(source_, state_); }
 
     // Subscribes to the display's slides; the subscription lasts until close().
     void watchSlides() {
@@ -107,7 +110,7 @@ private:
     }
 
     // Never fails: a failure is logged and, while the screen is open, shown.
-    static QCoro::Task<void> loadDisplay(Source& source, std::shared_ptr<State> s) {
+    static QCoro::Task<void> readDisplay(Source& source, std::shared_ptr<State> s) {
         std::optional<Display> found;
         try {
             auto reading = source.displays();

@@ -65,6 +65,46 @@ public:
 // The fixed closed day a missing day entry is shown and edited as.
 DayHours closedDay() { return DayHours{false, QStringLiteral("09:00"), QStringLiteral("18:00")}; }
 
+// A time of a day row in bold blue on a light tint; a tap picks another.
+QWidget* hoursTimeChip(const QString& time, std::function<void()> onTap, const QString& objectName) {
+    auto* box = new TintedBox(tinted(Palette::primary, TM::timeChipAlpha), std::nullopt, Radius::sm);
+    auto* l = hbox(box);
+    l->setContentsMargins(Spacing::md, Spacing::xs, Spacing::md, Spacing::xs);
+    l->addWidget(new AppText(time, AppTextStyles::bodyMedium().withWeight(700).withColor(Palette::primary()), 1));
+    auto* tap = new TappableSurface(box, std::move(onTap), {}, Radius::sm);
+    tap->setObjectName(objectName);
+    return tap;
+}
+
+// One weekday: its switch and name, then its two times, or the closed tag with the row faded.
+QWidget* businessDayRow(const QString& dayKey, const DayHours& day, std::function<void(bool)> onSwitch,
+                        std::function<void()> onOpenTime, std::function<void()> onCloseTime) {
+    const bool weekend = dayKey == QLatin1String("saturday") || dayKey == QLatin1String("sunday");
+    std::optional<ColorRole> border = Palette::border;
+    if (day.isOpen && weekend) border = tinted(Palette::brandViolet, TM::weekendBorderAlpha);
+    if (!day.isOpen) border = tinted(Palette::border, TM::closedDayAlpha);
+    auto* row = new TintedBox(day.isOpen ? Palette::surface : tinted(Palette::surface, TM::closedDayAlpha), border,
+                              Radius::card);
+    row->setObjectName(QStringLiteral("tv_day_") + dayKey);
+    auto* r = hbox(row, Spacing::md);
+    r->setContentsMargins(TM::dayRowPad, TM::dayRowPad, TM::dayRowPad, TM::dayRowPad);
+    auto* sw = new AppSwitch(day.isOpen, std::move(onSwitch));
+    sw->setObjectName(QStringLiteral("tv_day_switch"));
+    r->addWidget(sw);
+    r->addWidget(
+        new AppText(translate(QStringLiteral("common.day_") + dayKey), AppTextStyles::bodyMedium().withWeight(700), 1),
+        1);
+    if (day.isOpen) {
+        r->addWidget(hoursTimeChip(day.open, std::move(onOpenTime), QStringLiteral("tv_open_time")));
+        r->addWidget(new IconView(QStringLiteral("arrow_forward"), IconSize::sm, Palette::textSecondary));
+        r->addWidget(hoursTimeChip(day.close, std::move(onCloseTime), QStringLiteral("tv_close_time")));
+    } else {
+        r->addWidget(
+            new AppText(tx("tv.closed"), AppTextStyles::caption().withColor(Palette::danger()).withWeight(700), 1));
+    }
+    return row;
+}
+
 }  // namespace
 
 const TvRepo& TvScreenDeps::tv() const { return repo ? *repo : TvRepo::instance(); }
@@ -202,53 +242,22 @@ void ShopDetailsSheet::rebuildHours() {
 
     for (const QString& key : businessDayKeys()) {
         const DayHours* stored = state_->hours.day(key);
-        const DayHours day = stored ? *stored : closedDay();
-        const bool weekend = key == QLatin1String("saturday") || key == QLatin1String("sunday");
-        std::optional<ColorRole> border = Palette::border;
-        if (day.isOpen && weekend) border = tinted(Palette::brandViolet, TM::weekendBorderAlpha);
-        if (!day.isOpen) border = tinted(Palette::border, TM::closedDayAlpha);
-        auto* row = new TintedBox(day.isOpen ? Palette::surface : tinted(Palette::surface, TM::closedDayAlpha), border,
-                                  Radius::card);
-        row->setObjectName(QStringLiteral("tv_day_") + key);
-        auto* r = hbox(row, Spacing::md);
-        r->setContentsMargins(TM::dayRowPad, TM::dayRowPad, TM::dayRowPad, TM::dayRowPad);
-        auto* sw = new AppSwitch(day.isOpen, [this, key](bool on) {
-            const DayHours* current = state_->hours.day(key);
-            DayHours next = current ? *current : closedDay();
-            next.isOpen = on;
-            state_->hours = state_->hours.withDays(state_->hours.daysWith(key, next));
-            rebuildHours();
-        });
-        sw->setObjectName(QStringLiteral("tv_day_switch"));
-        r->addWidget(sw);
-        r->addWidget(
-            new AppText(translate(QStringLiteral("common.day_") + key), AppTextStyles::bodyMedium().withWeight(700), 1),
-            1);
-        if (day.isOpen) {
-            const auto chip = [this, key](const QString& text, bool opening) {
-                auto* box = new TintedBox(tinted(Palette::primary, TM::timeChipAlpha), std::nullopt, Radius::sm);
-                auto* l = hbox(box);
-                l->setContentsMargins(Spacing::md, Spacing::xs, Spacing::md, Spacing::xs);
-                l->addWidget(
-                    new AppText(text, AppTextStyles::bodyMedium().withWeight(700).withColor(Palette::primary()), 1));
-                QPointer<ShopDetailsSheet> me(this);
-                auto* tap = new TappableSurface(
-                    box,
-                    [me, key, opening] {
-                        if (me) detach(me->pickDayTime(key, opening), me, QStringLiteral("TV"));
-                    },
-                    {}, Radius::sm);
-                tap->setObjectName(opening ? QStringLiteral("tv_open_time") : QStringLiteral("tv_close_time"));
-                return tap;
+        QPointer<ShopDetailsSheet> me(this);
+        const auto pick = [me, key](bool opening) {
+            return [me, key, opening] {
+                if (me) detach(me->pickDayTime(key, opening), me, QStringLiteral("TV"));
             };
-            r->addWidget(chip(day.open, true));
-            r->addWidget(new IconView(QStringLiteral("arrow_forward"), IconSize::sm, Palette::textSecondary));
-            r->addWidget(chip(day.close, false));
-        } else {
-            r->addWidget(
-                new AppText(tx("tv.closed"), AppTextStyles::caption().withColor(Palette::danger()).withWeight(700), 1));
-        }
-        v->addWidget(row);
+        };
+        v->addWidget(businessDayRow(
+            key, stored ? *stored : closedDay(),
+            [this, key](bool on) {
+                const DayHours* current = state_->hours.day(key);
+                DayHours next = current ? *current : closedDay();
+                next.isOpen = on;
+                state_->hours = state_->hours.withDays(state_->hours.daysWith(key, next));
+                rebuildHours();
+            },
+            pick(true), pick(false)));
     }
     hoursLayout_->addWidget(hours_);
 }
@@ -273,6 +282,47 @@ QCoro::Task<void> ShopDetailsSheet::pickDayTime(QString dayKey, bool opening) {
     (opening ? next.open : next.close) = dayTimeText(*picked);
     state_->hours = state_->hours.withDays(state_->hours.daysWith(dayKey, next));
     rebuildHours();
+}
+
+// ---- pairing sheet ----
+
+PairTvSheet::PairTvSheet(std::shared_ptr<PairTvInputs> inputs, std::function<void(bool)> close, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("pair_tv_sheet"));
+    auto* v = vbox(this, Spacing::lg);
+    v->setContentsMargins(Layout::sheetSidePadding, Spacing::md, Layout::sheetSidePadding, Spacing::lg);
+    v->addWidget(sheetHeader(tx("tv.pair_dialog_title")));
+    v->addWidget(new AppText(tx("tv.pair_dialog_instructions"), AppTextStyles::bodyMediumSecondary(), 0));
+    FormTextFieldOptions code;
+    code.hint = tx("tv.pair_dialog_code_hint");
+    code.inputFilter = new PairingCodeFilter(this);
+    code.capitalisation = FieldCapitalisation::characters;
+    code.onChanged = [inputs](const QString& t) { inputs->code = t; };
+    auto* codeField = new FormTextField(code);
+    codeField->setObjectName(QStringLiteral("tv_pair_code"));
+    if (QLineEdit* edit = codeField->input()) {
+        QFont f = edit->font();
+        f.setPixelSize(TM::codeFontSize);
+        f.setWeight(QFont::Bold);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, TM::codeLetterSpacingSheet);
+        edit->setFont(f);
+        edit->setAlignment(Qt::AlignCenter);
+    }
+    v->addWidget(codeField);
+    FormTextFieldOptions name;
+    name.label = tx("tv.pair_dialog_name_label");
+    name.hint = tx("tv.pair_dialog_name_hint");
+    name.onChanged = [inputs](const QString& t) { inputs->name = t; };
+    auto* nameField = new FormTextField(name);
+    nameField->setObjectName(QStringLiteral("tv_pair_name"));
+    nameField->setText(inputs->name);
+    v->addWidget(nameField);
+    DialogActionOptions actions;
+    actions.variant = ButtonVariant::primary;
+    actions.secondaryLabel = tx("common.cancel");
+    actions.onSecondary = [close] { close(false); };
+    v->addWidget(dialogActionButtons(
+        tx("tv.pair_tv"), [close] { close(true); }, actions));
 }
 
 // ---- the screen ----
@@ -599,57 +649,14 @@ QCoro::Task<void> TvManagementScreen::pairTv() {
         co_return;
     }
     QPointer<TvManagementScreen> self(this);
-    struct Inputs {
-        QString code;
-        QString name = translate(QStringLiteral("tv.display_title"));
-    };
-    auto inputs = std::make_shared<Inputs>();
+    auto inputs = std::make_shared<PairTvInputs>();
+    inputs->name = tx("tv.display_title");
     QCoro::Task<std::optional<QVariant>> showing = showAppBottomSheet(
         [inputs](BottomSheet& sheet) -> QWidget* {
             QPointer<BottomSheet> s(&sheet);
-            auto* box = new QWidget;
-            box->setObjectName(QStringLiteral("pair_tv_sheet"));
-            auto* v = vbox(box, Spacing::lg);
-            v->setContentsMargins(Layout::sheetSidePadding, Spacing::md, Layout::sheetSidePadding, Spacing::lg);
-            v->addWidget(sheetHeader(tx("tv.pair_dialog_title")));
-            v->addWidget(new AppText(tx("tv.pair_dialog_instructions"), AppTextStyles::bodyMediumSecondary(), 0));
-            FormTextFieldOptions code;
-            code.hint = tx("tv.pair_dialog_code_hint");
-            code.inputFilter = new PairingCodeFilter(box);
-            code.capitalisation = FieldCapitalisation::characters;
-            code.onChanged = [inputs](const QString& t) { inputs->code = t; };
-            auto* codeField = new FormTextField(code);
-            codeField->setObjectName(QStringLiteral("tv_pair_code"));
-            if (QLineEdit* edit = codeField->input()) {
-                QFont f = edit->font();
-                f.setPixelSize(TM::codeFontSize);
-                f.setWeight(QFont::Bold);
-                f.setLetterSpacing(QFont::AbsoluteSpacing, TM::codeLetterSpacingSheet);
-                edit->setFont(f);
-                edit->setAlignment(Qt::AlignCenter);
-            }
-            v->addWidget(codeField);
-            FormTextFieldOptions name;
-            name.label = tx("tv.pair_dialog_name_label");
-            name.hint = tx("tv.pair_dialog_name_hint");
-            name.onChanged = [inputs](const QString& t) { inputs->name = t; };
-            auto* nameField = new FormTextField(name);
-            nameField->setObjectName(QStringLiteral("tv_pair_name"));
-            nameField->setText(inputs->name);
-            v->addWidget(nameField);
-            DialogActionOptions actions;
-            actions.variant = ButtonVariant::primary;
-            actions.secondaryLabel = tx("common.cancel");
-            actions.onSecondary = [s] {
-                if (s) s->close(false);
-            };
-            v->addWidget(dialogActionButtons(
-                tx("tv.pair_tv"),
-                [s] {
-                    if (s) s->close(true);
-                },
-                actions));
-            return box;
+            return new PairTvSheet(inputs, [s](bool pair) {
+                if (s) s->close(pair);
+            });
         },
         this);
     const std::optional<QVariant> answer = co_await std::move(showing);

@@ -73,6 +73,20 @@ private:
     QWidget* hours_ = nullptr;
 };
 
+// What the pairing sheet collects; read once it has closed.
+struct PairTvInputs {
+    QString code;
+    QString name;
+};
+
+// The pairing sheet: the code the TV shows and a name for the display; closes with true
+// (pair) or false (cancel).
+class PairTvSheet : public QWidget {
+    Q_OBJECT
+public:
+    PairTvSheet(std::shared_ptr<PairTvInputs> inputs, std::function<void(bool)> close, QWidget* parent = nullptr);
+};
+
 class TvManagementScreen : public AppScaffold {
     Q_OBJECT
 public:

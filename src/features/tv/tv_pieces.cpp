@@ -430,15 +430,15 @@ void TvSlideTile::flip() {
     }
     active_ = !active_;
     refresh();
-    detach(runToggle(active_), this, QStringLiteral("TV"));
+    detach(runToggle(), this, QStringLiteral("TV"));
 }
 
-QCoro::Task<void> TvSlideTile::runToggle(bool active) {
+QCoro::Task<void> TvSlideTile::runToggle() {
     toggling_ = true;
     QPointer<TvSlideTile> self(this);
     bool taken = false;
-    if (actions_.setActive) {
-        QCoro::Task<bool> setting = actions_.setActive(active);
+    if (actions_.toggle) {
+        QCoro::Task<bool> setting = actions_.toggle(slide_);
         taken = co_await std::move(setting);
     }
     if (!self) co_return;

@@ -130,14 +130,14 @@ public:
 };
 
 // One slide of a display's list. Its switch follows each slide it is given, except while its
-// own change is under way; the change asks for what the switch shows.
+// own change is under way; the change asks for the opposite of the slide's stored flag.
 class TvSlideTile : public QWidget {
     Q_OBJECT
 public:
     struct Actions {
         std::function<void()> edit;
-        // Sets the slide active or not; true when the backend took it.
-        std::function<QCoro::Task<bool>(bool active)> setActive;
+        // Switches the slide as the row last received it; true when the backend took it.
+        std::function<QCoro::Task<bool>(const TvSlide& slide)> toggle;
         std::function<void()> remove;
         // The drag handle was pressed (the list runs the drag).
         std::function<void(TvSlideTile*, QPoint globalPos)> dragStart;
@@ -157,7 +157,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
-    QCoro::Task<void> runToggle(bool active);
+    QCoro::Task<void> runToggle();
     void refresh();
     TvSlide slide_;
     QString priceText_;

@@ -181,9 +181,9 @@ QCoro::Task<std::optional<QString>> TvRepo::storedImageUrl(QString table, QStrin
     co_return textAt(row, "image_url");
 }
 
-QCoro::Task<void> TvRepo::removeUnusedImage(QString url, ShareExclusions exclude, QString warning) const {
+QCoro::Task<void> TvRepo::removeUnusedImage(QString url, ShareExclusions skip, QString warning) const {
     try {
-        QCoro::Task<bool> step22 = isImageShared(url, exclude);
+        QCoro::Task<bool> step22 = isImageShared(url, skip);
         const bool shared = co_await std::move(step22);
         if (!shared) {
             QCoro::Task<void> step24 = deleteTvImage(url);
@@ -227,10 +227,10 @@ QCoro::Task<void> TvRepo::updateSlide(QString slideId, SlideChanges changes) con
     if (rowsOf(updated).empty()) throw TvSlideGoneError(slideId);
 
     if (stored && !stored->isEmpty() && (!changes.imageUrl || *changes.imageUrl != *stored)) {
-        ShareExclusions exclude;
-        exclude.slideId = slideId;
+        ShareExclusions skip;
+        skip.excludeSlideId = slideId;
         QCoro::Task<void> step30 =
-            removeUnusedImage(*stored, exclude, QStringLiteral("[TvRepo] updateSlide storage cleanup warning: "));
+            removeUnusedImage(*stored, skip, QStringLiteral("[TvRepo] updateSlide storage cleanup warning: "));
         co_await std::move(step30);
     }
 }
@@ -301,10 +301,9 @@ QCoro::Task<void> TvRepo::deleteSlide(QString slideId) const {
     QCoro::Task<Json> call7 = guarded(backendcall::remove(client(), kSlides, QStringLiteral("id"), slideId));
     co_await std::move(call7);
     if (url && !url->isEmpty()) {
-        ShareExclusions exclude;
-        exclude.slideId = slideId;
-        QCoro::Task<void> step31 =
-            removeUnusedImage(*url, exclude, QStringLiteral("[TvRepo] Storage cleanup warning: "));
+        ShareExclusions skip;
+        skip.excludeSlideId = slideId;
+        QCoro::Task<void> step31 = removeUnusedImage(*url, skip, QStringLiteral("[TvRepo] Storage cleanup warning: "));
         co_await std::move(step31);
     }
 }
@@ -321,10 +320,10 @@ QCoro::Task<void> TvRepo::deleteTemplate(QString templateId) const {
     QCoro::Task<Json> call8 = guarded(backendcall::remove(client(), kTemplates, QStringLiteral("id"), templateId));
     co_await std::move(call8);
     if (url && !url->isEmpty()) {
-        ShareExclusions exclude;
-        exclude.templateId = templateId;
+        ShareExclusions skip;
+        skip.excludeTemplateId = templateId;
         QCoro::Task<void> step32 =
-            removeUnusedImage(*url, exclude, QStringLiteral("[TvRepo] deleteTemplate storage cleanup warning: "));
+            removeUnusedImage(*url, skip, QStringLiteral("[TvRepo] deleteTemplate storage cleanup warning: "));
         co_await std::move(step32);
     }
 }
@@ -386,11 +385,11 @@ QCoro::Task<void> TvRepo::deleteDisplay(QString displayId) const {
         co_await std::move(step25);
     }
     slideImages.removeDuplicates();
-    ShareExclusions exclude;
-    exclude.displayId = displayId;
+    ShareExclusions skip;
+    skip.excludeDisplayId = displayId;
     for (const QString& url : slideImages) {
         try {
-            QCoro::Task<bool> step23 = isImageShared(url, exclude);
+            QCoro::Task<bool> step23 = isImageShared(url, skip);
             const bool shared = co_await std::move(step23);
             if (!shared) {
                 QCoro::Task<void> step26 = deleteTvImage(url);
@@ -405,20 +404,20 @@ QCoro::Task<void> TvRepo::deleteDisplay(QString displayId) const {
 
 // ---- images ----
 
-QCoro::Task<bool> TvRepo::isImageShared(QString imageUrl, ShareExclusions exclude) const {
+QCoro::Task<bool> TvRepo::isImageShared(QString imageUrl, ShareExclusions skip) const {
     if (imageUrl.isEmpty()) co_return false;
     try {
         QueryBuilder slides = client()->from(kSlides);
         slides.select(QStringLiteral("id")).eq(QStringLiteral("image_url"), std_(imageUrl));
-        if (exclude.slideId) slides.neq(QStringLiteral("id"), std_(*exclude.slideId));
-        if (exclude.displayId) slides.neq(QStringLiteral("display_id"), std_(*exclude.displayId));
+        if (skip.excludeSlideId) slides.neq(QStringLiteral("id"), std_(*skip.excludeSlideId));
+        if (skip.excludeDisplayId) slides.neq(QStringLiteral("display_id"), std_(*skip.excludeDisplayId));
         slides.limit(1);
         QCoro::Task<Json> call14 = guarded(runQuery(slides));
         const Json slideRows = co_await std::move(call14);
         if (!rowsOf(slideRows).empty()) co_return true;
         QueryBuilder templates = client()->from(kTemplates);
         templates.select(QStringLiteral("id")).eq(QStringLiteral("image_url"), std_(imageUrl));
-        if (exclude.templateId) templates.neq(QStringLiteral("id"), std_(*exclude.templateId));
+        if (skip.excludeTemplateId) templates.neq(QStringLiteral("id"), std_(*skip.excludeTemplateId));
         templates.limit(1);
         QCoro::Task<Json> call15 = guarded(runQuery(templates));
         const Json templateRows = co_await std::move(call15);
@@ -551,7 +550,8 @@ QCoro::Task<void> TvRepo::changeShopStatus(ShopStatusType status) const {
 
 QCoro::Task<std::optional<ShopStatus>> TvRepo::readShopStatusCache(QString userId) const {
     try {
-        QCoro::Task<std::optional<ShopStatusCacheTableData>> read = database().dao<ShopStatusDao>().getForUser(userId);
+        QCoro::Task<std::optional<ShopStatusCacheTableData>> read =
+            database().dao<ShopStatusDao>().latestForUser(userId);
         const std::optional<ShopStatusCacheTableData> row = co_await std::move(read);
         if (!row) co_return std::nullopt;
         Json hours = Json::object();
@@ -590,7 +590,7 @@ QCoro::Task<void> TvRepo::writeShopStatusCache(ShopStatus status) const {
         row.autoMode = status.autoMode;
         row.createdAt = toUtcIso(status.createdAt);
         row.updatedAt = toUtcIso(status.updatedAt);
-        QCoro::Task<qint64> write = database().dao<ShopStatusDao>().upsert(std::move(row));
+        QCoro::Task<qint64> write = database().dao<ShopStatusDao>().replaceForUser(std::move(row));
         co_await std::move(write);
     } catch (...) {
         debugLog(QStringLiteral("[TvRepo] shop_status cache write failed: ") + errorText(std::current_exception()));

@@ -97,13 +97,13 @@ public:
     QCoro::Task<void> deleteDisplay(QString displayId) const;
 
     struct ShareExclusions {
-        std::optional<QString> slideId;
-        std::optional<QString> templateId;
-        std::optional<QString> displayId;
+        std::optional<QString> excludeSlideId;
+        std::optional<QString> excludeTemplateId;
+        std::optional<QString> excludeDisplayId;
     };
     // Whether a slide or template other than the excluded ones uses the URL. A failed
     // check answers true: the image stays.
-    QCoro::Task<bool> isImageShared(QString imageUrl, ShareExclusions exclude = {}) const;
+    QCoro::Task<bool> isImageShared(QString imageUrl, ShareExclusions skip = {}) const;
     // Removes the object only when the URL is this backend's public "tv-images" URL of an
     // object under the signed-in user's folder; any other URL removes nothing. Never throws.
     QCoro::Task<void> deleteTvImage(QString imageUrl) const;
@@ -131,7 +131,7 @@ private:
     // Every request runs here, under supabaseCall with the repository's bound.
     QCoro::Task<Json> guarded(std::function<QCoro::Task<Json>()> call) const;
     QCoro::Task<std::optional<QString>> storedImageUrl(QString table, QString id) const;
-    QCoro::Task<void> removeUnusedImage(QString url, ShareExclusions exclude, QString warning) const;
+    QCoro::Task<void> removeUnusedImage(QString url, ShareExclusions skip, QString warning) const;
 
     std::optional<std::chrono::milliseconds> callTimeout_;
 };
