@@ -82,10 +82,10 @@ void RemindersSyncer::ensureStarted(ListStream<ReminderEntry> feed, Notification
     feed_ = std::move(feed);
     const quint64 generation = generation_;
     // The first value is only recorded; a later change re-applies the last list.
-    resync(notifications.enabled());
+    notificationsSwitched(notifications.enabled());
     if (notifications.onChange)
         settingsListener_ = notifications.onChange([this, generation, enabled = notifications.enabled] {
-            if (generation == generation_) resync(enabled());
+            if (generation == generation_) notificationsSwitched(enabled());
         });
     feed_.listen(
         [this, generation](const std::vector<ReminderEntry>& list) {
@@ -108,25 +108,26 @@ QCoro::Task<void> RemindersSyncer::applyQueued() {
     while (queued_ && generation == generation_) {
         std::vector<ReminderEntry> list = std::move(*queued_);
         queued_.reset();
-        QCoro::Task<void> applying = apply(std::move(list));
+        QCoro::Task<void> applying = applyReminders(std::move(list));
         co_await std::move(applying);
     }
     // A stop meanwhile has reset the flag for the next account's applications.
     if (generation == generation_) applying_ = false;
 }
 
-void RemindersSyncer::resync(bool masterEnabled) {
+void RemindersSyncer::notificationsSwitched(bool masterEnabled) {
     const std::optional<bool> previous = lastMaster_;
     lastMaster_ = masterEnabled;
     if (!previous || *previous == masterEnabled) return;
+    resync();
+}
+
+void RemindersSyncer::resync() {
+    // Only a started syncer holds a list: a stop drops it.
     if (last_) schedule(*last_);
 }
 
-void RemindersSyncer::reapplyLast() {
-    if (last_) schedule(*last_);
-}
-
-QCoro::Task<void> RemindersSyncer::apply(std::vector<ReminderEntry> list) {
+QCoro::Task<void> RemindersSyncer::applyReminders(std::vector<ReminderEntry> list) {
     const quint64 generation = generation_;
     ++applyCount_;
     if (!started_) {

@@ -64,10 +64,11 @@ public:
     void schedule(std::vector<ReminderEntry> list);
     // Called with the master switch whenever settings change; a change
     // re-applies the last list (the first value is only recorded).
-    void resync(bool masterEnabled);
-    // Applies the last delivered list again (a notification type was switched on or off).
-    void reapplyLast();
-    QCoro::Task<void> apply(std::vector<ReminderEntry> list);
+    void notificationsSwitched(bool masterEnabled);
+    // Schedules the last delivered list again (notifications or one of their types were
+    // switched on or off); nothing before the first list.
+    void resync();
+    QCoro::Task<void> applyReminders(std::vector<ReminderEntry> list);
     // Ends the feed and the settings listener and cancels every reminder (sign-out); the
     // next ensureStarted begins afresh.
     QCoro::Task<void> stop();
