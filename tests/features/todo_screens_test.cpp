@@ -245,8 +245,8 @@ protected:
     std::unique_ptr<LinkedRecordResolver> resolver;
     ManualTimerSource timers;
     TodoListState todoListState;
-    ListProvider<lists::TodoListQuery, Todo> provider{
-        [this](const lists::TodoListQuery& q) { return todosListController(q, repo()); }};
+    ListProvider<lists::TodoPageFilter, Todo> provider{
+        [this](const lists::TodoPageFilter& q) { return todosListController(q, repo()); }};
     QStringList opened;
     std::pair<QDate, QDate> offered;
     std::optional<DateRange> offeredInitial;
