@@ -57,7 +57,7 @@ public:
     // service's when empty) until stop(). While started, a second call does nothing and
     // drops the given feed.
     void ensureStarted(ListStream<ReminderEntry> feed, NotificationSwitch notifications = {});
-    bool isStarted() const { return feed_.isValid(); }
+    bool isStarted() const { return feedSubscription_.isValid(); }
 
     // Debounced: the list of a burst's last delivery is applied 500 ms after it. Applications
     // run one at a time; lists that arrive meanwhile wait, and only the latest of them runs.
@@ -73,7 +73,7 @@ public:
     // next ensureStarted begins afresh.
     QCoro::Task<void> stop();
 
-    const QSet<QString>& scheduledKeys() const { return keys_; }
+    const QSet<QString>& scheduledKeys() const { return scheduledKeys_; }
     int applyCount() const { return applyCount_; }
     // Whether an application (with the lists waiting behind it) is still running.
     bool applying() const { return applying_; }
@@ -88,19 +88,19 @@ private:
     NotificationCenter& center();
     void startApplying(std::vector<ReminderEntry> list);
     QCoro::Task<void> applyQueued();
-    ListStream<ReminderEntry> feed_;
+    ListStream<ReminderEntry> feedSubscription_;
     QMetaObject::Connection settingsListener_;
     std::optional<std::vector<ReminderEntry>> queued_;
     bool applying_ = false;
     NotificationCenter* center_;
     TimerSource* timers_;
-    std::unique_ptr<Timer> debounce_;
-    QSet<QString> keys_;
-    bool started_ = false;
+    std::unique_ptr<Timer> debounceTimer_;
+    QSet<QString> scheduledKeys_;
+    bool clearedOnce_ = false;
     quint64 generation_ = 0;
-    std::optional<std::vector<ReminderEntry>> pending_;
-    std::optional<std::vector<ReminderEntry>> last_;
-    std::optional<bool> lastMaster_;
+    std::optional<std::vector<ReminderEntry>> pendingList_;
+    std::optional<std::vector<ReminderEntry>> lastList_;
+    std::optional<bool> lastNotificationsEnabled_;
     int applyCount_ = 0;
 };
 
