@@ -450,6 +450,7 @@ QWidget* TodoDetailScreen::buildDatesSection() {
         new DueInChips([this](std::chrono::minutes d) { detach(snooze(d), this, QStringLiteral("TodoDetail")); });
     cv->addWidget(snoozeChips_);
     snoozeSection_ = new CollapsibleSection(chipsBox, !snoozeOpen_);
+    snoozeSection_->setDuration(TM::snoozeOpenMs);
     rows << snoozeSection_;
     dates_ = new DetailSection(tx("todo.dates"), QStringLiteral("event"), rows);
     dates_->setObjectName(QStringLiteral("todoDatesSection"));
