@@ -34,6 +34,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStackedLayout>
@@ -334,6 +335,11 @@ QWidget* TodoDetailScreen::buildHeader() {
     const QColor color = todoPriorityColor(t.priority);
     auto* card = new TodoHeaderCard(color);
     card->setObjectName(QStringLiteral("todoHeaderCard"));
+    auto* glow = new QGraphicsDropShadowEffect(card);
+    glow->setColor(withAlpha(color, TM::detailHeaderShadow));
+    glow->setBlurRadius(TM::detailHeaderShadowBlur);
+    glow->setOffset(0, TM::detailHeaderShadowDrop);
+    card->setGraphicsEffect(glow);
     auto* v = bareColumn(card, Spacing::md);
     v->setContentsMargins(Spacing::xxl, Spacing::xxl, Spacing::xxl, Spacing::xxl);
     auto* icon = new IconView(t.isCompleted ? QStringLiteral("task_alt") : QStringLiteral("pending_actions"),
