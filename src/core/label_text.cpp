@@ -2,6 +2,8 @@
 
 namespace qw {
 
+bool isNotBlank(const QString& text) { return !text.trimmed().isEmpty(); }
+
 QString textBeforeSeparator(const QString& text) {
     const QString s = text.trimmed();
     const qsizetype at = s.indexOf(kLabelSeparator);

@@ -8,6 +8,8 @@ namespace qw {
 // " · ": a space, a middle dot, a space.
 inline const QString kLabelSeparator = QStringLiteral(" \u00B7 ");
 
+// Whether anything but white space is left of the text.
+bool isNotBlank(const QString& text);
 // The trimmed text up to its first " · "; "" for none.
 QString textBeforeSeparator(const QString& text);
 // Both trimmed, the empty ones left out, joined by " · ".

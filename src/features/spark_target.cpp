@@ -81,6 +81,15 @@ void closeSparkOverlay(AppRouter& router) {
     while (router.canPop() && router.locations().last().isEmpty()) router.popWithoutValue();
 }
 
+QCoro::Task<std::optional<QVariant>> openCreateForm(AppRouter& router, QWidget* form) {
+    const QPointer<AppRouter> alive(&router);
+    const QPointer<QWidget> page(form);
+    if (!alive || !page) co_return std::nullopt;
+    QCoro::Task<std::optional<QVariant>> pushed =
+        router.pushRoute(appPageRoute([page](AppRouter&) { return page.data(); }));
+    co_return co_await std::move(pushed);
+}
+
 QCoro::Task<std::optional<QVariant>> openSparkTarget(AppRouter& router, SparkTarget target, bool closeFirst) {
     const QPointer<AppRouter> alive(&router);
     const SparkOpeners& openers = sparkOpeners();
@@ -103,8 +112,7 @@ QCoro::Task<std::optional<QVariant>> openSparkTarget(AppRouter& router, SparkTar
         co_return std::nullopt;
     case SparkKind::komut: {
         if (QWidget* form = SparkTarget::createFormScreen(target)) {
-            QCoro::Task<std::optional<QVariant>> pushed =
-                router.pushRoute(appPageRoute([form = QPointer<QWidget>(form)](AppRouter&) { return form.data(); }));
+            QCoro::Task<std::optional<QVariant>> pushed = openCreateForm(router, form);
             co_return co_await std::move(pushed);
         }
         if (text == u"screen:form-link-vehicle" || text == u"screen:form-link-property") {

@@ -74,6 +74,9 @@ std::pair<int, std::optional<QString>> invoiceSettingsTarget(const QString& targ
 // the topmost entry is a routed page (or the first entry).
 void closeSparkOverlay(AppRouter& router);
 
+// Pushes an add form as a page while the router is still there; gives the page's result.
+QCoro::Task<std::optional<QVariant>> openCreateForm(AppRouter& router, QWidget* form);
+
 // Opens what the target points at (the overlay closed first where the kind says so, unless
 // `closeFirst` is false); gives the pushed route's result where there is one.
 QCoro::Task<std::optional<QVariant>> openSparkTarget(AppRouter& router, SparkTarget target, bool closeFirst = true);

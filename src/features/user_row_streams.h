@@ -2,6 +2,7 @@
 // Live lists of the signed-in user's rows that point at one record (a job's
 // payments, a property's jobs), read again after every change of the table.
 #include "data/queries/list_stream.h"
+#include "data/queries/user_rows.h"
 #include "features/feature_repo.h"
 
 #include <chrono>
@@ -30,14 +31,9 @@ ListStream<typename Table::Data> watchUserRowsBy(const FeatureRepo& repo, const 
 // order, read again after every change of the table. Nobody signed in: one
 // empty list, no query.
 template <class Table> ListStream<typename Table::Data> watchUserRows(const FeatureRepo& repo) {
-    using Row = typename Table::Data;
     const std::optional<QString> userId = repo.currentUserId();
-    if (!userId) return ListStream<Row>::just({});
-    const QString table = Table::Schema::spec().sqlName;
-    std::function<std::vector<Row>(SqlConnection&)> reader =
-        [sql = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE user_id = ? AND deleted_at IS NULL"),
-         userId = *userId](SqlConnection& c) { return Table::query(c, sql, {userId}); };
-    return liveList<Row>(repo.database(), {table}, std::move(reader), std::chrono::milliseconds(0));
+    if (!userId) return ListStream<typename Table::Data>::just({});
+    return watchLiveRowsOfUser<Table>(repo.database(), *userId);
 }
 
 }  // namespace qw

@@ -56,13 +56,13 @@ Instant RemindersSyncer::reminderTimeFor(const ReminderEntry& e) {
 }
 
 void RemindersSyncer::schedule(std::vector<ReminderEntry> list) {
-    last_ = list;
-    pending_ = std::move(list);
-    if (!debounce_) debounce_ = timers_->create();
-    debounce_->start(kDebounce, [this] {
-        if (!pending_) return;
-        std::vector<ReminderEntry> taken = std::move(*pending_);
-        pending_.reset();
+    lastList_ = list;
+    pendingList_ = std::move(list);
+    if (!debounceTimer_) debounceTimer_ = timers_->create();
+    debounceTimer_->start(kDebounce, [this] {
+        if (!pendingList_) return;
+        std::vector<ReminderEntry> taken = std::move(*pendingList_);
+        pendingList_.reset();
         startApplying(std::move(taken));
     });
 }
@@ -79,15 +79,15 @@ RemindersSyncer::NotificationSwitch RemindersSyncer::settingsSwitch(SettingsServ
 void RemindersSyncer::ensureStarted(ListStream<ReminderEntry> feed, NotificationSwitch notifications) {
     if (isStarted() || !feed.isValid()) return;
     if (!notifications.enabled) notifications = settingsSwitch(SettingsService::instance());
-    feed_ = std::move(feed);
+    feedSubscription_ = std::move(feed);
     const quint64 generation = generation_;
     // The first value is only recorded; a later change re-applies the last list.
-    resync(notifications.enabled());
+    notificationsSwitched(notifications.enabled());
     if (notifications.onChange)
         settingsListener_ = notifications.onChange([this, generation, enabled = notifications.enabled] {
-            if (generation == generation_) resync(enabled());
+            if (generation == generation_) notificationsSwitched(enabled());
         });
-    feed_.listen(
+    feedSubscription_.listen(
         [this, generation](const std::vector<ReminderEntry>& list) {
             if (generation == generation_) schedule(list);
         },
@@ -108,31 +108,32 @@ QCoro::Task<void> RemindersSyncer::applyQueued() {
     while (queued_ && generation == generation_) {
         std::vector<ReminderEntry> list = std::move(*queued_);
         queued_.reset();
-        QCoro::Task<void> applying = apply(std::move(list));
+        QCoro::Task<void> applying = applyReminders(std::move(list));
         co_await std::move(applying);
     }
     // A stop meanwhile has reset the flag for the next account's applications.
     if (generation == generation_) applying_ = false;
 }
 
-void RemindersSyncer::resync(bool masterEnabled) {
-    const std::optional<bool> previous = lastMaster_;
-    lastMaster_ = masterEnabled;
+void RemindersSyncer::notificationsSwitched(bool masterEnabled) {
+    const std::optional<bool> previous = lastNotificationsEnabled_;
+    lastNotificationsEnabled_ = masterEnabled;
     if (!previous || *previous == masterEnabled) return;
-    if (last_) schedule(*last_);
+    resync();
 }
 
-void RemindersSyncer::reapplyLast() {
-    if (last_) schedule(*last_);
+void RemindersSyncer::resync() {
+    // Only a started syncer holds a list: a stop drops it.
+    if (lastList_) schedule(*lastList_);
 }
 
-QCoro::Task<void> RemindersSyncer::apply(std::vector<ReminderEntry> list) {
+QCoro::Task<void> RemindersSyncer::applyReminders(std::vector<ReminderEntry> list) {
     const quint64 generation = generation_;
     ++applyCount_;
-    if (!started_) {
-        started_ = true;
+    if (!clearedOnce_) {
+        clearedOnce_ = true;
         center().cancelAllReminders();
-        keys_.clear();
+        scheduledKeys_.clear();
     }
     const Instant now = Clock::now();
     QSet<QString> fresh;
@@ -153,29 +154,29 @@ QCoro::Task<void> RemindersSyncer::apply(std::vector<ReminderEntry> list) {
             if (generation != generation_) co_return;
         }
     }
-    for (const QString& key : std::as_const(keys_)) {
+    for (const QString& key : std::as_const(scheduledKeys_)) {
         if (fresh.contains(key)) continue;
         auto cancelling = center().cancelReminder(key);
         co_await std::move(cancelling);
         if (generation != generation_) co_return;
     }
-    keys_ = fresh;
+    scheduledKeys_ = fresh;
 }
 
 QCoro::Task<void> RemindersSyncer::stop() {
     ++generation_;
-    feed_.cancel();
-    feed_ = ListStream<ReminderEntry>();
+    feedSubscription_.cancel();
+    feedSubscription_ = ListStream<ReminderEntry>();
     QObject::disconnect(settingsListener_);
-    if (debounce_) debounce_->stop();
-    last_.reset();
-    pending_.reset();
+    if (debounceTimer_) debounceTimer_->stop();
+    lastList_.reset();
+    pendingList_.reset();
     queued_.reset();
     applying_ = false;
-    lastMaster_.reset();
-    started_ = false;
-    const QSet<QString> keys = keys_;
-    keys_.clear();
+    lastNotificationsEnabled_.reset();
+    clearedOnce_ = false;
+    const QSet<QString> keys = scheduledKeys_;
+    scheduledKeys_.clear();
     center().cancelAllReminders();
     for (const QString& key : keys) {
         auto cancelling = center().cancelReminder(key);

@@ -57,22 +57,23 @@ public:
     // service's when empty) until stop(). While started, a second call does nothing and
     // drops the given feed.
     void ensureStarted(ListStream<ReminderEntry> feed, NotificationSwitch notifications = {});
-    bool isStarted() const { return feed_.isValid(); }
+    bool isStarted() const { return feedSubscription_.isValid(); }
 
     // Debounced: the list of a burst's last delivery is applied 500 ms after it. Applications
     // run one at a time; lists that arrive meanwhile wait, and only the latest of them runs.
     void schedule(std::vector<ReminderEntry> list);
     // Called with the master switch whenever settings change; a change
     // re-applies the last list (the first value is only recorded).
-    void resync(bool masterEnabled);
-    // Applies the last delivered list again (a notification type was switched on or off).
-    void reapplyLast();
-    QCoro::Task<void> apply(std::vector<ReminderEntry> list);
+    void notificationsSwitched(bool masterEnabled);
+    // Schedules the last delivered list again (notifications or one of their types were
+    // switched on or off); nothing before the first list.
+    void resync();
+    QCoro::Task<void> applyReminders(std::vector<ReminderEntry> list);
     // Ends the feed and the settings listener and cancels every reminder (sign-out); the
     // next ensureStarted begins afresh.
     QCoro::Task<void> stop();
 
-    const QSet<QString>& scheduledKeys() const { return keys_; }
+    const QSet<QString>& scheduledKeys() const { return scheduledKeys_; }
     int applyCount() const { return applyCount_; }
     // Whether an application (with the lists waiting behind it) is still running.
     bool applying() const { return applying_; }
@@ -87,19 +88,19 @@ private:
     NotificationCenter& center();
     void startApplying(std::vector<ReminderEntry> list);
     QCoro::Task<void> applyQueued();
-    ListStream<ReminderEntry> feed_;
+    ListStream<ReminderEntry> feedSubscription_;
     QMetaObject::Connection settingsListener_;
     std::optional<std::vector<ReminderEntry>> queued_;
     bool applying_ = false;
     NotificationCenter* center_;
     TimerSource* timers_;
-    std::unique_ptr<Timer> debounce_;
-    QSet<QString> keys_;
-    bool started_ = false;
+    std::unique_ptr<Timer> debounceTimer_;
+    QSet<QString> scheduledKeys_;
+    bool clearedOnce_ = false;
     quint64 generation_ = 0;
-    std::optional<std::vector<ReminderEntry>> pending_;
-    std::optional<std::vector<ReminderEntry>> last_;
-    std::optional<bool> lastMaster_;
+    std::optional<std::vector<ReminderEntry>> pendingList_;
+    std::optional<std::vector<ReminderEntry>> lastList_;
+    std::optional<bool> lastNotificationsEnabled_;
     int applyCount_ = 0;
 };
 

@@ -43,6 +43,8 @@ TEST(LabelHelpers, StoredKeysAndTypedText) {
     EXPECT_EQ(joinWithDot(QStringLiteral("Ann "), QString()), "Ann");
     EXPECT_EQ(joinWithDot(QStringLiteral("Ann"), QStringLiteral("Acme")), "Ann \u00B7 Acme");
     EXPECT_EQ(joinWithDot(QStringLiteral(" "), QString()), "");
+    for (const char* blank : {"", " ", "\t\n "}) EXPECT_FALSE(isNotBlank(QString::fromUtf8(blank))) << blank;
+    EXPECT_TRUE(isNotBlank(QStringLiteral(" x ")));
 
     EXPECT_EQ(labelOrUnknown(std::nullopt, &someTranslations), "Unknown");
     EXPECT_EQ(labelOrUnknown(QString(), &someTranslations), "Unknown");

@@ -32,8 +32,8 @@ using test::waitUntil;
 
 Instant localAt(int y, int m, int d, int h = 0, int min = 0, int s = 0) { return Instant::local(y, m, d, h, min, s); }
 
-lists::TodoListQuery todoQuery(bool completed, const char* search) {
-    lists::TodoListQuery q;
+lists::TodoPageFilter todoQuery(bool completed, const char* search) {
+    lists::TodoPageFilter q;
     q.completed = completed;
     q.searchText = QString::fromUtf8(search);
     return q;
@@ -47,8 +47,8 @@ TEST(ModuleListQueries, EqualFieldsAreOneQueryAndTheInboundSortTakesNoPart) {
     lists::JobListQuery refunded = j;
     refunded.refunded = true;
     EXPECT_NE(j, refunded);
-    const lists::TodoListQuery open = todoQuery(false, "x");
-    const lists::TodoListQuery done = todoQuery(true, "x");
+    const lists::TodoPageFilter open = todoQuery(false, "x");
+    const lists::TodoPageFilter done = todoQuery(true, "x");
     EXPECT_NE(open, done) << "the two tabs are two lists";
     b.overdueOnly = true;
     EXPECT_NE(a, b);
@@ -72,7 +72,7 @@ TEST(ModuleListQueries, TheDerivedQueries) {
     EXPECT_EQ(propertyListQueryOf(PropertiesListValues{"", "Office", PropertySort::recent}).propertyType, "Office");
     EXPECT_FALSE(vehicleListFilter(VehiclesListValues{"", QString(), VehicleSort::recent}).make.has_value());
     EXPECT_EQ(vehicleListFilter(VehiclesListValues{"", QStringLiteral("Ford"), VehicleSort::recent}).make, "Ford");
-    const lists::TodoListQuery t =
+    const lists::TodoPageFilter t =
         todoListQueryOf(true, TodoListValues{"", std::nullopt, localAt(2025, 1, 31), TodoSort::recent});
     EXPECT_TRUE(t.completed);
     EXPECT_EQ(t.to, localAt(2025, 1, 31, 23, 59, 59));
@@ -468,7 +468,7 @@ TEST_F(ModuleListsTest, ABlankSearchIsNoneAndASearchRanksEveryMatchCutToThePage)
 
 TEST_F(ModuleListsTest, OneMemberPerQueryWhileItIsWatched) {
     int made = 0;
-    ListProvider<lists::TodoListQuery, Todo> provider([&](const lists::TodoListQuery& q) {
+    ListProvider<lists::TodoPageFilter, Todo> provider([&](const lists::TodoPageFilter& q) {
         ++made;
         return todosListController(q, TodoRepo(deps()));
     });
@@ -522,7 +522,7 @@ TEST_F(ModuleListsTest, TheBodyWrapsRowsInTheStuckMarkerAndFoldsItsHeader) {
     body->view()->setStuckRecordsProvider(&stuck);
     column->addWidget(body);
     window->show();
-    const lists::TodoListQuery q = todoQuery(false, "");
+    const lists::TodoPageFilter q = todoQuery(false, "");
     auto member = std::shared_ptr<PagedListController<Todo>>(todosListController(q, TodoRepo(deps())));
     body->show(member, QVariant(QStringLiteral("open")), todosEmptyView(false));
     ASSERT_TRUE(waitUntil([&] { return body->view()->mode() == RecordListViewBase::Mode::rows; }));

@@ -245,8 +245,8 @@ protected:
     std::unique_ptr<LinkedRecordResolver> resolver;
     ManualTimerSource timers;
     TodoListState todoListState;
-    ListProvider<lists::TodoListQuery, Todo> provider{
-        [this](const lists::TodoListQuery& q) { return todosListController(q, repo()); }};
+    ListProvider<lists::TodoPageFilter, Todo> provider{
+        [this](const lists::TodoPageFilter& q) { return todosListController(q, repo()); }};
     QStringList opened;
     std::pair<QDate, QDate> offered;
     std::optional<DateRange> offeredInitial;
@@ -669,6 +669,44 @@ TEST_F(TodoScreensTest, TheDetailsFollowARenameSnoozeCompleteAndDelete) {
     ASSERT_TRUE(waitUntil([&] { return closes == 1; }));
     EXPECT_NE(cell("t1", "deleted_at"), "<null>");
     EXPECT_EQ(shownToast(), en("todo.delete_success"));
+}
+
+// The calendar sheet's name of a task's link: the record's title while it is there, the name
+// stored with the link (before " · ") once it is gone, and nothing for a task without a link or
+// a task deleted meanwhile.
+TEST_F(TodoScreensTest, TheLinkedNameLoaderFallsBackToTheStoredNameAndClearsWithoutALink) {
+    addClient("c1", "Ann Smith", "0123");
+    addTodo("t1", "Call", Instant::local(2026, 3, 12, 9));
+    exec("UPDATE todos SET linked_type = 'clients', linked_id = 'c1', linked_name = 'Ann Lee · 0123' WHERE id = 't1'");
+    TodoLinkedNameLoader::Deps d;
+    d.repo = repo();
+    TodoLinkedNameLoader loader("t1", d);
+    int changes = 0;
+    QObject::connect(&loader, &TodoLinkedNameLoader::nameChanged, [&] { ++changes; });
+    struct Step {
+        const char* name;
+        const char* sql;  // run before the load
+        const char* shown;
+        int changes;
+    };
+    const Step steps[] = {
+        {"the record's own title", "", "Ann Smith", 1},
+        {"the record gone: the stored name's title", "UPDATE clients SET deleted_at = '2026-03-10T08:00:00Z'",
+         "Ann Lee", 2},
+        {"the same name again changes nothing", "", "Ann Lee", 2},
+        {"a link without a stored name shows the last one", "UPDATE todos SET linked_name = NULL", "Ann Lee", 2},
+        {"no link: the name goes", "UPDATE todos SET linked_type = NULL, linked_id = NULL", "", 3},
+        {"the task deleted: still nothing", "UPDATE todos SET deleted_at = '2026-03-10T08:00:00Z'", "", 3},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.name);
+        if (*st.sql) exec(QString::fromUtf8(st.sql));
+        // A fresh look-up every time: the cache would otherwise answer for 45 seconds.
+        resolver->clear();
+        await(loader.load());
+        EXPECT_EQ(loader.name(), QString::fromUtf8(st.shown));
+        EXPECT_EQ(changes, st.changes);
+    }
 }
 
 // The list's tour runs once per opening over its own controls; the new-task form's runs over a

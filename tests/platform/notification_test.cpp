@@ -372,7 +372,7 @@ ReminderEntry job(const QString& id, Instant when, const QString& status = "PEND
 
 TEST_F(DesktopNotificationTest, ReminderFiresOnceAtItsTimeAndRoutes) {
     RemindersSyncer syncer(center.get(), &timers);
-    QCoro::waitFor(syncer.apply({job("42", Instant::local(2026, 6, 11, 14, 30))}));
+    QCoro::waitFor(syncer.applyReminders({job("42", Instant::local(2026, 6, 11, 14, 30))}));
     EXPECT_EQ(syncer.scheduledKeys(), QSet<QString>{"reminder:job:42"});
     advance(std::chrono::minutes(27 * 60 + 29));  // 13:29 the next day
     EXPECT_TRUE(fake.notifies.isEmpty());
@@ -393,7 +393,7 @@ TEST_F(DesktopNotificationTest, ReminderFiresOnceAtItsTimeAndRoutes) {
 TEST_F(DesktopNotificationTest, DisabledReminderTypeIsNeverScheduled) {
     prefs.remote["calendar_job_reminder"] = false;
     RemindersSyncer syncer(center.get(), &timers);
-    QCoro::waitFor(syncer.apply({job("42", Instant::local(2026, 6, 11, 14, 30))}));
+    QCoro::waitFor(syncer.applyReminders({job("42", Instant::local(2026, 6, 11, 14, 30))}));
     EXPECT_TRUE(syncer.scheduledKeys().isEmpty());
     advance(std::chrono::minutes(3 * 24 * 60));
     EXPECT_TRUE(fake.notifies.isEmpty());
@@ -403,9 +403,9 @@ TEST_F(DesktopNotificationTest, FinishedJobLosesItsReminderAndShownNotice) {
     RemindersSyncer syncer(center.get(), &timers);
     // A shown notification for the job already exists.
     QCoro::waitFor(handler->show(NotificationType::calendarJobReminder, {{"title", "x"}}, "reminder:job:42"));
-    QCoro::waitFor(syncer.apply({job("42", Instant::local(2026, 6, 11, 14, 30))}));
+    QCoro::waitFor(syncer.applyReminders({job("42", Instant::local(2026, 6, 11, 14, 30))}));
     ASSERT_TRUE(reminders->isScheduled("reminder:job:42"));
-    QCoro::waitFor(syncer.apply({job("42", Instant::local(2026, 6, 11, 14, 30), "done")}));
+    QCoro::waitFor(syncer.applyReminders({job("42", Instant::local(2026, 6, 11, 14, 30), "done")}));
     settle();
     EXPECT_FALSE(reminders->isScheduled("reminder:job:42"));
     EXPECT_TRUE(syncer.scheduledKeys().isEmpty());
@@ -416,8 +416,8 @@ TEST_F(DesktopNotificationTest, FinishedJobLosesItsReminderAndShownNotice) {
 
 TEST_F(DesktopNotificationTest, StopCancelsEverything) {
     RemindersSyncer syncer(center.get(), &timers);
-    QCoro::waitFor(
-        syncer.apply({job("1", Instant::local(2026, 6, 11, 14, 30)), job("2", Instant::local(2026, 6, 12, 0, 0))}));
+    QCoro::waitFor(syncer.applyReminders(
+        {job("1", Instant::local(2026, 6, 11, 14, 30)), job("2", Instant::local(2026, 6, 12, 0, 0))}));
     EXPECT_EQ(reminders->count(), 2);
     QCoro::waitFor(syncer.stop());
     EXPECT_EQ(reminders->count(), 0);
@@ -633,8 +633,9 @@ TEST_F(ReminderRulesTest, ApplySkipsPastForecastsAndFinished) {
     todoTomorrow.date = Instant::local(2026, 6, 11, 0, 0);
     ReminderEntry inbound = job("i", Instant::local(2026, 6, 12, 8, 0));
     inbound.kind = CalendarEventType::inboundExpected;
-    QCoro::waitFor(syncer.apply({forecast, todoToday, todoTomorrow, job("soon", Instant::local(2026, 6, 10, 10, 30)),
-                                 job("done", Instant::local(2026, 6, 12, 12, 0), "DONE"), inbound}));
+    QCoro::waitFor(
+        syncer.applyReminders({forecast, todoToday, todoTomorrow, job("soon", Instant::local(2026, 6, 10, 10, 30)),
+                               job("done", Instant::local(2026, 6, 12, 12, 0), "DONE"), inbound}));
     EXPECT_EQ(syncer.scheduledKeys(), (QSet<QString>{"reminder:todo:t2", "reminder:inboundExpected:i"}));
 }
 
@@ -654,17 +655,17 @@ TEST_F(ReminderRulesTest, BurstIsDebouncedAndMasterToggleReapplies) {
     EXPECT_EQ(syncer.applyCount(), 1);
     EXPECT_EQ(syncer.scheduledKeys().size(), 2);
 
-    syncer.resync(true);  // first value only recorded
+    syncer.notificationsSwitched(true);  // first value only recorded
     timers.advance(std::chrono::seconds(1));
     EXPECT_EQ(syncer.applyCount(), 1);
     prefs.master = false;
-    syncer.resync(false);
+    syncer.notificationsSwitched(false);
     timers.advance(std::chrono::seconds(1));
     EXPECT_EQ(syncer.applyCount(), 2);
     EXPECT_TRUE(syncer.scheduledKeys().isEmpty()) << "switched off: reminders cancelled";
     EXPECT_EQ(reminders.count(), 0);
     prefs.master = true;
-    syncer.resync(true);
+    syncer.notificationsSwitched(true);
     timers.advance(std::chrono::seconds(1));
     EXPECT_EQ(syncer.applyCount(), 3);
     EXPECT_EQ(syncer.scheduledKeys().size(), 2);

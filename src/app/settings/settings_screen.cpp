@@ -868,7 +868,7 @@ QCoro::Task<void> SettingsScreen::setNotificationTypeEnabled(NotificationType ty
         if (deps_.resyncReminders)
             deps_.resyncReminders();
         else
-            RemindersSyncer::instance().reapplyLast();
+            RemindersSyncer::instance().resync();
         co_return;
     }
     debugLog(QStringLiteral("Set pref error: ") + errorText(failure));

@@ -113,6 +113,10 @@ SelectStatement InvoicesDao::listStatement(const InvoiceListQuery& q) {
     return s;
 }
 
+ListStream<InvoicesTableData> InvoicesDao::watchForUser(QString userId) {
+    return watchLiveRowsOfUser<InvoicesTable>(attachedDatabase(), std::move(userId));
+}
+
 ListStream<InvoicesTableData> InvoicesDao::watchForList(const InvoiceListQuery& query) {
     const SelectStatement s = listStatement(query);
     const bool searching = query.searchText.has_value();

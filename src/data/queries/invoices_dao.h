@@ -76,6 +76,8 @@ public:
     static void applyListFilters(SelectStatement& s, const InvoiceListQuery& query);
     static SelectStatement listStatement(const InvoiceListQuery& query);
     ListStream<InvoicesTableData> watchForList(const InvoiceListQuery& query);
+    // The user's live rows of every document type in no set order, read again on every change.
+    ListStream<InvoicesTableData> watchForUser(QString userId);
     // COUNT(*) of the list's rows (no limit, no order), live.
     ListStream<qint64> watchListCount(const InvoiceListQuery& query);
     // The same count without the paid, draft and cancelled ones.

@@ -108,6 +108,10 @@ ListStream<qint64> JobsDao::countOpenJobs(const JobListQuery& query) {
     return liveCount(attachedDatabase(), std::move(s), query.searchText ? &searchIndex() : nullptr);
 }
 
+ListStream<JobsTableData> JobsDao::watchForUser(QString userId) {
+    return watchLiveRowsOfUser<JobsTable>(attachedDatabase(), std::move(userId));
+}
+
 QCoro::Task<std::optional<JobsTableData>> JobsDao::findById(QString userId, QString id) {
     return selectFirstOrNull<JobsTable>(
         QStringLiteral("SELECT * FROM jobs WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),

@@ -67,6 +67,8 @@ public:
     // The job with this id unless it is deleted. Only the given user's record: what one account left on the device stays out of
     // the next account's reach.
     QCoro::Task<std::optional<JobsTableData>> findById(QString userId, QString id);
+    // The user's live rows in no set order, read again on every change of the table.
+    ListStream<JobsTableData> watchForUser(QString userId);
     // Every live row of the user, in database order.
     QCoro::Task<std::vector<JobsTableData>> fetchForUser(QString userId);
     // The user's live jobs of a client, in stored order.

@@ -1,6 +1,7 @@
 #include "data/queries/todos_dao.h"
 #include "data/queries/live_count.h"
 #include "data/queries/searched_list.h"
+#include "data/queries/user_rows.h"
 
 #include "core/translations.h"
 #include "search/relevance.h"
@@ -59,6 +60,23 @@ std::optional<SearchFilter> TodosDao::searchFilter(const std::optional<QString>&
         },
     };
     return buildSearchFilter(searchIndex().columns, text, o);
+}
+
+ListStream<TodosTableData> TodosDao::watchForUser(QString userId) {
+    return watchLiveRowsOfUser<TodosTable>(attachedDatabase(), std::move(userId));
+}
+
+ListStream<TodosTableData> TodosDao::watchOpenForLink(QString userId, QString linkedType, QString linkedId) {
+    std::function<std::vector<TodosTableData>(SqlConnection&)> reader =
+        [sql = detail::liveRowsSql<TodosTable>(
+                   QStringLiteral("linked_type = ? AND linked_id = ? AND is_completed = 0 ORDER BY ")) +
+               todoDueDateOrder() + QStringLiteral(", id"),
+         userId = std::move(userId), linkedType = std::move(linkedType),
+         linkedId = std::move(linkedId)](SqlConnection& c) {
+            return TodosTable::query(c, sql, {userId, linkedType, linkedId});
+        };
+    return liveList<TodosTableData>(attachedDatabase(), {QStringLiteral("todos")}, std::move(reader),
+                                    std::chrono::milliseconds(0));
 }
 
 QCoro::Task<std::optional<TodosTableData>> TodosDao::getByIdForUser(QString id, QString userId) {

@@ -59,6 +59,11 @@ public:
     // The folded text of the searched columns (search_index.h).
     static const SearchIndexSpec& searchIndex();
 
+    // The user's live rows in no set order, read again on every change of the table.
+    ListStream<TodosTableData> watchForUser(QString userId);
+    // The user's open live rows linked to the record (its table name and id), by due date
+    // (undated last) then id, read again on every change of the table.
+    ListStream<TodosTableData> watchOpenForLink(QString userId, QString linkedType, QString linkedId);
     // The row with this id of this user unless it is deleted.
     QCoro::Task<std::optional<TodosTableData>> getByIdForUser(QString id, QString userId);
     // Writes the row whole, replacing a stored row of the same id.

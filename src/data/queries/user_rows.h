@@ -45,6 +45,16 @@ QCoro::Task<std::vector<typename Table::Data>> liveRowsOfClient(SqlExecutor& exe
         });
 }
 
+// The same rows in no set order, read again on every change of the table.
+template <class Table> ListStream<typename Table::Data> watchLiveRowsOfUser(AppDatabase& db, QString userId) {
+    std::function<std::vector<typename Table::Data>(SqlConnection&)> reader =
+        [sql = detail::liveRowsSql<Table>(), userId = std::move(userId)](SqlConnection& c) {
+            return Table::query(c, sql, {userId});
+        };
+    return liveList<typename Table::Data>(db, {Table::Schema::spec().sqlName}, std::move(reader),
+                                          std::chrono::milliseconds(0));
+}
+
 // The same rows of one client newest first, read again on every change of the table.
 template <class Table>
 ListStream<typename Table::Data> watchLiveRowsOfClient(AppDatabase& db, QString userId, QString clientId) {

@@ -2,7 +2,6 @@
 
 #include "core/log.h"
 #include "data/queries/invoices_dao.h"
-#include "features/user_row_streams.h"
 #include "settings/settings_service.h"
 
 #include <memory>
@@ -220,7 +219,9 @@ ListStream<Invoice> InvoiceRepo::watchJobInvoice(QString jobId) const {
 }
 
 ListStream<Invoice> InvoiceRepo::watchAll() const {
-    return watchUserRows<InvoicesTable>(*this).map(&InvoiceRepo::fromRow);
+    const std::optional<QString> user = currentUserId();
+    if (!user) return ListStream<Invoice>::just({});
+    return database().dao<InvoicesDao>().watchForUser(*user).map(&InvoiceRepo::fromRow);
 }
 
 }  // namespace qw

@@ -7,7 +7,6 @@
 #include "features/jobs/job_row.h"
 #include "features/jobs/job_status.h"
 #include "features/payments/payment_repo.h"
-#include "features/user_row_streams.h"
 #include "search/relevance.h"
 #include "sync/offline_queue.h"
 #include "sync/sync_engine.h"
@@ -115,7 +114,11 @@ QCoro::Task<std::optional<Job>> JobRepo::getJob(QString id) const {
 
 ListStream<Job> JobRepo::watchJob(QString id) const { return watchRecordById<JobsTable>(std::move(id), &jobFromRow); }
 
-ListStream<Job> JobRepo::watchAll() const { return watchUserRows<JobsTable>(*this).map(&jobFromRow); }
+ListStream<Job> JobRepo::watchAll() const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) return ListStream<Job>::just({});
+    return database().dao<JobsDao>().watchForUser(*user).map(&jobFromRow);
+}
 
 ListStream<HistoryEntry> JobRepo::watchHistory(QString jobId) const {
     const std::optional<QString> user = currentUserId();

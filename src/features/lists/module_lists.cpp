@@ -73,7 +73,7 @@ lists::VehicleListFilter vehicleListFilter(const VehiclesListValues& s) {
     return {s.searchText, listNoneWhenEmpty(s.make), s.sort};
 }
 
-lists::TodoListQuery todoListQueryOf(bool completed, const TodoListValues& s) {
+lists::TodoPageFilter todoListQueryOf(bool completed, const TodoListValues& s) {
     return {completed, s.searchText, s.fromDay, listEndOfDayOrNone(s.toDay), s.sort};
 }
 
@@ -186,7 +186,7 @@ std::unique_ptr<PagedListController<Property>> propertiesListController(const li
     });
 }
 
-std::unique_ptr<PagedListController<Todo>> todosListController(const lists::TodoListQuery& q, const TodoRepo& repo) {
+std::unique_ptr<PagedListController<Todo>> todosListController(const lists::TodoPageFilter& q, const TodoRepo& repo) {
     return listControllerOf<Todo>(q.searchText, &todoSearchFields, [q, repo](qint64 limit) {
         return repo.watchTodos(q.completed, limit, searchTextOf(q.searchText), q.from, q.to, q.sort);
     });
@@ -229,9 +229,9 @@ ListProvider<lists::PropertyListQuery, Property>& propertiesListProvider() {
     return provider;
 }
 
-ListProvider<lists::TodoListQuery, Todo>& todosListProvider() {
-    static ListProvider<lists::TodoListQuery, Todo> provider(
-        [](const lists::TodoListQuery& q) { return todosListController(q, TodoRepo::instance()); });
+ListProvider<lists::TodoPageFilter, Todo>& todosListProvider() {
+    static ListProvider<lists::TodoPageFilter, Todo> provider(
+        [](const lists::TodoPageFilter& q) { return todosListController(q, TodoRepo::instance()); });
     return provider;
 }
 

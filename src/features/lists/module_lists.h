@@ -97,13 +97,13 @@ struct PropertyListQuery {
     bool operator==(const PropertyListQuery&) const = default;
 };
 
-struct TodoListQuery {
+struct TodoPageFilter {
     bool completed = false;  // the tab
     QString searchText;
     std::optional<Instant> from;
     std::optional<Instant> to;
     TodoSort sort = TodoSort::recent;
-    bool operator==(const TodoListQuery&) const = default;
+    bool operator==(const TodoPageFilter&) const = default;
 };
 
 struct VehicleListFilter {
@@ -165,7 +165,7 @@ struct TodoListValues {
     bool operator==(const TodoListValues&) const = default;
 };
 using TodoListState = ListState<TodoListValues>;
-lists::TodoListQuery todoListQueryOf(bool completed, const TodoListValues& state);
+lists::TodoPageFilter todoListQueryOf(bool completed, const TodoListValues& state);
 
 // The module lists.
 enum class ModuleList { expenses, inboundOrders, invoices, jobs, properties, todos, vehicles, refundedJobs };
@@ -227,7 +227,7 @@ std::unique_ptr<PagedListController<Invoice>> invoicesListController(const lists
 std::unique_ptr<PagedListController<Job>> jobsListController(const lists::JobListQuery& q, const JobRepo& repo);
 std::unique_ptr<PagedListController<Property>> propertiesListController(const lists::PropertyListQuery& q,
                                                                         const PropertyRepo& repo);
-std::unique_ptr<PagedListController<Todo>> todosListController(const lists::TodoListQuery& q, const TodoRepo& repo);
+std::unique_ptr<PagedListController<Todo>> todosListController(const lists::TodoPageFilter& q, const TodoRepo& repo);
 std::unique_ptr<PagedListController<Vehicle>> vehiclesListController(const lists::VehicleListFilter& q,
                                                                      const VehicleRepo& repo);
 
@@ -237,7 +237,7 @@ ListProvider<lists::InboundListQuery, InboundOrder>& inboundOrdersListProvider()
 ListProvider<lists::InvoiceListQuery, Invoice>& invoicesListProvider();
 ListProvider<lists::JobListQuery, Job>& jobsListProvider();
 ListProvider<lists::PropertyListQuery, Property>& propertiesListProvider();
-ListProvider<lists::TodoListQuery, Todo>& todosListProvider();
+ListProvider<lists::TodoPageFilter, Todo>& todosListProvider();
 ListProvider<lists::VehicleListFilter, Vehicle>& vehiclesListProvider();
 
 // ---- how each body lays out its record list view ----

@@ -1,6 +1,7 @@
 #include "features/todos/linked_record.h"
 
 #include "core/async.h"
+#include "core/label_text.h"
 #include "core/translations.h"
 #include "data/table_watch.h"
 #include "features/clients/client_repo.h"
@@ -58,7 +59,7 @@ using Translate = std::function<QString(const QString&)>;
 QString vehicleTitle(const Vehicle& v) {
     QStringList parts;
     for (const QString& p : {v.make, v.model, v.year ? QString::number(*v.year) : QString()})
-        if (!p.trimmed().isEmpty()) parts << p.trimmed();
+        if (isNotBlank(p)) parts << p.trimmed();
     return parts.isEmpty() ? v.licensePlate : parts.join(QLatin1Char(' '));
 }
 
@@ -284,7 +285,9 @@ void LinkedRecordChipState::setRecord(QString table, QString id) {
 void LinkedRecordChipState::start() {
     if (watch_) watch_->cancel();
     watch_.reset();
-    const std::optional<LinkedRecordSummary> cached = resolver().peek(table_, id_);
+    // Without a resolver of its own the chip reads the process-wide cache.
+    const std::optional<LinkedRecordSummary> cached =
+        resolver_ ? resolver_->peek(table_, id_) : peekLinkedRecordCache(table_, id_);
     if (cached != summary_) {
         summary_ = cached;
         emit summaryChanged();
@@ -293,7 +296,10 @@ void LinkedRecordChipState::start() {
     if (!linkTypeForTable(table_)) return;
     watch_ = resolver().database().watchTables({table_});
     connect(watch_.get(), &TableWatch::changed, this, [this] {
-        resolver().invalidate(table_);
+        if (resolver_)
+            resolver_->invalidate(table_);
+        else
+            invalidateLinkedRecordCache(table_);
         refresh();
     });
     watch_->listen();
@@ -303,7 +309,8 @@ void LinkedRecordChipState::refresh() { detach(load(++requests_), this, QStringL
 
 QCoro::Task<void> LinkedRecordChipState::load(int request) {
     const QPointer<LinkedRecordChipState> self(this);
-    QCoro::Task<std::optional<LinkedRecordSummary>> read = resolver().resolveCached(table_, id_);
+    QCoro::Task<std::optional<LinkedRecordSummary>> read =
+        resolver_ ? resolver_->resolveCached(table_, id_) : resolveLinkedRecordCached(table_, id_);
     std::optional<LinkedRecordSummary> found = co_await std::move(read);
     if (!self || request != requests_ || found == summary_) co_return;
     summary_ = std::move(found);

@@ -34,6 +34,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStackedLayout>
@@ -48,6 +49,17 @@ namespace {
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
 ColorRole fixedRole(const char* name, const QColor& c) { return ColorRole{name, c, c}; }
+
+// The priority tile's icon: full arrows here, where the list rows use chevrons.
+QString detailPriorityIcon(qint64 priority) {
+    switch (priority) {
+    case 5: return QStringLiteral("priority_high");
+    case 4: return QStringLiteral("arrow_upward");
+    case 3: return QStringLiteral("remove");
+    case 2: return QStringLiteral("arrow_downward");
+    default: return QStringLiteral("horizontal_rule");
+    }
+}
 
 // The header card: a diagonal wash of the priority colour with a border and a soft glow of it.
 class TodoHeaderCard : public QWidget {
@@ -269,7 +281,7 @@ void TodoDetailScreen::rebuild() {
         return;
     }
     const Todo& t = *todo_;
-    const bool hasNotes = !t.notes.trimmed().isEmpty();
+    const bool hasNotes = isNotBlank(t.notes);
     const bool hasLink = t.hasLink();
 
     QList<QWidget*> sections{buildHeader(), new FixedSpacer(Spacing::xxl)};
@@ -323,6 +335,11 @@ QWidget* TodoDetailScreen::buildHeader() {
     const QColor color = todoPriorityColor(t.priority);
     auto* card = new TodoHeaderCard(color);
     card->setObjectName(QStringLiteral("todoHeaderCard"));
+    auto* glow = new QGraphicsDropShadowEffect(card);
+    glow->setColor(withAlpha(color, TM::detailHeaderShadow));
+    glow->setBlurRadius(TM::detailHeaderShadowBlur);
+    glow->setOffset(0, TM::detailHeaderShadowDrop);
+    card->setGraphicsEffect(glow);
     auto* v = bareColumn(card, Spacing::md);
     v->setContentsMargins(Spacing::xxl, Spacing::xxl, Spacing::xxl, Spacing::xxl);
     auto* icon = new IconView(t.isCompleted ? QStringLiteral("task_alt") : QStringLiteral("pending_actions"),
@@ -370,7 +387,7 @@ QWidget* TodoDetailScreen::buildLinkSection() {
     if (!resolved) {
         texts->addWidget(
             new AppText(tx("jobs.record_deleted"), AppTextStyles::hint().withColor(Palette::danger()), 1, content));
-    } else if (!linkedSummary_->subtitle.trimmed().isEmpty()) {
+    } else if (isNotBlank(linkedSummary_->subtitle)) {
         texts->addWidget(new AppText(linkedSummary_->subtitle, AppTextStyles::hint(), 2, content));
     }
     h->addLayout(texts, 1);
@@ -395,7 +412,7 @@ QWidget* TodoDetailScreen::buildNotesSection() {
 QWidget* TodoDetailScreen::buildPrioritySection() {
     const Todo& t = *todo_;
     const QColor pc = todoPriorityColor(t.priority);
-    auto* priority = new SummaryStatCard(todoPriorityIcon(t.priority), tx("todo.priority"),
+    auto* priority = new SummaryStatCard(detailPriorityIcon(t.priority), tx("todo.priority"),
                                          todoPriorityLabel(t.priority), fixedRole("todoDetailPriority", pc));
     const ColorRole statusColor = t.isCompleted ? TodoPalette::doneGreen : Palette::warning;
     auto* status =
@@ -439,6 +456,7 @@ QWidget* TodoDetailScreen::buildDatesSection() {
         new DueInChips([this](std::chrono::minutes d) { detach(snooze(d), this, QStringLiteral("TodoDetail")); });
     cv->addWidget(snoozeChips_);
     snoozeSection_ = new CollapsibleSection(chipsBox, !snoozeOpen_);
+    snoozeSection_->setDuration(TM::snoozeOpenMs);
     rows << snoozeSection_;
     dates_ = new DetailSection(tx("todo.dates"), QStringLiteral("event"), rows);
     dates_->setObjectName(QStringLiteral("todoDatesSection"));

@@ -11,7 +11,6 @@
 #include "core/timestamps.h"
 #include "data/queries/todos_dao.h"
 #include "features/sync/apply_conflict_changes.h"
-#include "features/user_row_streams.h"
 #include "search/relevance.h"
 #include "sync/backend_calls.h"
 #include "sync/conflicts/conflict_baseline.h"
@@ -65,21 +64,17 @@ ListStream<Todo> TodoRepo::watchTodos(bool completed, qint64 limit, std::optiona
 ListStream<Todo> TodoRepo::watchOpenTodosForLink(QString linkedType, QString linkedId) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId) return ListStream<Todo>::just({});
-    std::function<std::vector<TodosTableData>(SqlConnection&)> reader =
-        [linkedType = std::move(linkedType), linkedId = std::move(linkedId), userId = *userId](SqlConnection& c) {
-            return TodosTable::query(c,
-                                     QStringLiteral("SELECT * FROM todos WHERE user_id = ? AND linked_type = ? AND "
-                                                    "linked_id = ? AND is_completed = 0 AND deleted_at IS NULL "
-                                                    "ORDER BY ") +
-                                         todoDueDateOrder() + QStringLiteral(", id"),
-                                     {userId, linkedType, linkedId});
-        };
-    return liveList<TodosTableData>(database(), {QStringLiteral("todos")}, std::move(reader),
-                                    std::chrono::milliseconds(0))
+    return database()
+        .dao<TodosDao>()
+        .watchOpenForLink(*userId, std::move(linkedType), std::move(linkedId))
         .map(&Todo::fromRow);
 }
 
-ListStream<Todo> TodoRepo::watchAll() const { return watchUserRows<TodosTable>(*this).map(&Todo::fromRow); }
+ListStream<Todo> TodoRepo::watchAll() const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) return ListStream<Todo>::just({});
+    return database().dao<TodosDao>().watchForUser(*userId).map(&Todo::fromRow);
+}
 
 QCoro::Task<std::optional<Todo>> TodoRepo::getTodo(QString id) const {
     QCoro::Task<std::optional<TodosTableData>> read = storedRow(std::move(id));

@@ -72,7 +72,7 @@ TodoListBody::TodoListBody(bool completed, Deps deps, QWidget* parent)
 TodoListState& TodoListBody::state() const { return deps_.state ? *deps_.state : TodoListState::instance(); }
 
 void TodoListBody::followQuery() {
-    const lists::TodoListQuery next = todoListQueryOf(completed_, state().value());
+    const lists::TodoPageFilter next = todoListQueryOf(completed_, state().value());
     if (followed_ && next == query_) return;
     followed_ = true;
     query_ = next;

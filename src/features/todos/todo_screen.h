@@ -52,15 +52,15 @@ class TodoListBody : public ModuleListBody<Todo> {
 public:
     struct Deps {
         TodoRepo repo = TodoRepo::instance();
-        TodoListState* state = nullptr;                                // the process-wide one when unset
-        ListProvider<lists::TodoListQuery, Todo>* provider = nullptr;  // the process-wide one when unset
-        std::function<void(const QString& todoId)> openDetail;         // nothing when unset
+        TodoListState* state = nullptr;                                 // the process-wide one when unset
+        ListProvider<lists::TodoPageFilter, Todo>* provider = nullptr;  // the process-wide one when unset
+        std::function<void(const QString& todoId)> openDetail;          // nothing when unset
         StuckRecordsProvider* stuck = nullptr;
     };
     TodoListBody(bool completed, Deps deps, QWidget* parent = nullptr);
 
     bool completed() const { return completed_; }
-    lists::TodoListQuery query() const { return query_; }
+    lists::TodoPageFilter query() const { return query_; }
 
 private:
     void followQuery();
@@ -68,7 +68,7 @@ private:
 
     bool completed_;
     Deps deps_;
-    lists::TodoListQuery query_;
+    lists::TodoPageFilter query_;
     bool followed_ = false;
 };
 

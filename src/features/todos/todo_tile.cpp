@@ -58,19 +58,6 @@ const TodoLinkKind* todoLinkKindOf(const QString& table) {
     return nullptr;
 }
 
-// The chip shows the summary's title, through the shared 45-second cache.
-QCoro::Task<std::optional<QString>> todoLocalRecordTitle(QString table, QString id) {
-    QCoro::Task<std::optional<LinkedRecordSummary>> read = resolveLinkedRecordCached(std::move(table), std::move(id));
-    const std::optional<LinkedRecordSummary> found = co_await std::move(read);
-    if (!found) co_return std::nullopt;
-    co_return found->title;
-}
-
-LinkedRecordLookup& todoLookupSlot() {
-    static LinkedRecordLookup lookup;
-    return lookup;
-}
-
 TextStyle todoTitleStyle() {
     TextStyle s = AppTextStyles::bodyMediumStrong().withWeight(TM::titleWeight);
     s.lineHeight = TM::titleLineHeight;
@@ -136,21 +123,14 @@ TodoHeaderLook todoHeaderLook(double v, bool completed) {
     return look;
 }
 
-void setLinkedRecordLookup(LinkedRecordLookup lookup) { todoLookupSlot() = std::move(lookup); }
-
-LinkedRecordLookup linkedRecordLookup() {
-    if (todoLookupSlot()) return todoLookupSlot();
-    return [](QString table, QString id) { return todoLocalRecordTitle(std::move(table), std::move(id)); };
-}
-
 // ---- linked record chip ----
 
 LinkedRecordChip::LinkedRecordChip(QString table, QString id, LinkedRecordLookup lookup, QWidget* parent)
     : QWidget(parent), table_(std::move(table)), id_(std::move(id)) {
     setObjectName(QStringLiteral("linkedRecordChip"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    if (lookup || todoLookupSlot()) {
-        detach(resolve(lookup ? std::move(lookup) : linkedRecordLookup()), this, QStringLiteral("TodoTile"));
+    if (lookup) {
+        detach(resolve(std::move(lookup)), this, QStringLiteral("TodoTile"));
         return;
     }
     state_ = new LinkedRecordChipState(nullptr, this);
@@ -329,8 +309,8 @@ void TodoTileHeader::restyle() {
 
 // ---- animator ----
 
-TodoDoneAnimator::TodoDoneAnimator(QString todoId, bool completed, TodoTileHeader* header, PulseSignal* signal,
-                                   QWidget* parent)
+TodoCheckAnimator::TodoCheckAnimator(QString todoId, bool completed, TodoTileHeader* header, PulseSignal* signal,
+                                     QWidget* parent)
     : QWidget(parent) {
     PulseSignal* source = signal ? signal : &completingTodoId();
     pulse_ = new PulseOnSignal(QVariant(todoId), header, this, source);
@@ -354,7 +334,7 @@ TodoTile::TodoTile(Todo todo, std::function<void()> onTap, std::function<void()>
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(TM::sectionGap);
     header_ = new TodoTileHeader(todo_, titleText(), deps.lookup, content);
-    animator_ = new TodoDoneAnimator(todo_.id, todo_.isCompleted, header_, deps.signal, content);
+    animator_ = new TodoCheckAnimator(todo_.id, todo_.isCompleted, header_, deps.signal, content);
     column->addWidget(animator_);
 
     const bool hasNotes = !todo_.notes.trimmed().isEmpty();

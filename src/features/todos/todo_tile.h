@@ -42,15 +42,11 @@ TodoHeaderLook todoHeaderLook(double v, bool completed);
 
 // The display name of a linked record, or none while it cannot be resolved.
 using LinkedRecordLookup = std::function<QCoro::Task<std::optional<QString>>(QString table, QString id)>;
-// The look-up chips use unless given one; by default the title of the record's cached
-// summary (the nine linked kinds, the signed-in user's records only).
-void setLinkedRecordLookup(LinkedRecordLookup lookup);
-LinkedRecordLookup linkedRecordLookup();
 
 class LinkedRecordChipState;
 
 // A linked record's kind icon and name in the kind's colour; no size until it is resolved.
-// Without a look-up of its own (and none set for all chips) it follows the record: a rename
+// Without a look-up of its own it follows the record: a rename
 // shows once the record's table has settled, a deletion hides the chip.
 class LinkedRecordChip : public QWidget {
     Q_OBJECT
@@ -109,11 +105,11 @@ private:
 // Plays the done animation when `completingTodoId` names its open todo: at once complete
 // under reduced motion, else a light haptic and 700 ms from 0 to 1, then the waiting done
 // action is released (also when the tile closes meanwhile). A completed todo is drawn at 0.
-class TodoDoneAnimator : public QWidget {
+class TodoCheckAnimator : public QWidget {
     Q_OBJECT
 public:
-    TodoDoneAnimator(QString todoId, bool completed, TodoTileHeader* header, PulseSignal* signal = nullptr,
-                     QWidget* parent = nullptr);
+    TodoCheckAnimator(QString todoId, bool completed, TodoTileHeader* header, PulseSignal* signal = nullptr,
+                      QWidget* parent = nullptr);
     PulseOnSignal* pulse() const { return pulse_; }
 
 private:
@@ -122,7 +118,7 @@ private:
 
 struct TodoTileDeps {
     std::function<QDate()> today;   // the local date of the clock when unset
-    LinkedRecordLookup lookup;      // linkedRecordLookup() when unset
+    LinkedRecordLookup lookup;      // the chip follows the record itself when unset
     PulseSignal* signal = nullptr;  // completingTodoId() when unset
 };
 
@@ -139,7 +135,7 @@ public:
     bool overdue() const { return overdue_; }
     QColor accentColor() const;
     TodoTileHeader* header() const { return header_; }
-    TodoDoneAnimator* animator() const { return animator_; }
+    TodoCheckAnimator* animator() const { return animator_; }
     AppText* noteText() const { return note_; }
     QString noteIcon() const { return noteIcon_; }
     SurfaceCard* card() const { return card_; }
@@ -148,7 +144,7 @@ private:
     Todo todo_;
     bool overdue_;
     TodoTileHeader* header_;
-    TodoDoneAnimator* animator_;
+    TodoCheckAnimator* animator_;
     AppText* note_;
     QString noteIcon_;
     SurfaceCard* card_;

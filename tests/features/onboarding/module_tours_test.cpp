@@ -192,8 +192,8 @@ TEST_F(ModuleToursTest, TheTodoListTourLeadsToTheNewTaskFormOnlyWhenFinished) {
         repoDeps.database = db.get();
         const TodoRepo repo(repoDeps);
         TodoListState listState;
-        ListProvider<lists::TodoListQuery, Todo> provider{
-            [repo](const lists::TodoListQuery& q) { return todosListController(q, repo); }};
+        ListProvider<lists::TodoPageFilter, Todo> provider{
+            [repo](const lists::TodoPageFilter& q) { return todosListController(q, repo); }};
         std::function<void()> onFinish, onSkip;
         TodoScreen::Deps d;
         d.body.repo = repo;
