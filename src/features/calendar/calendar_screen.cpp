@@ -367,14 +367,19 @@ CalendarScreen::CalendarScreen(Deps deps, QWidget* parent)
     auto* hr = new QHBoxLayout(header);
     hr->setContentsMargins(CM::gridSide, Spacing::md, CM::gridSide, Spacing::sm);
     hr->setSpacing(Spacing::sm);
-    // Month paging beside the title, for a pointer without a wheel.
-    hr->addWidget(arrow(
-        "chevron_left", [this] { selectDate(focusedMonth_.addMonths(-1)); }, header));
+    // The month grid's paging beside the title, for a pointer without a wheel: like the wheel,
+    // it moves the named month only.
+    monthBack_ = arrow(
+        "chevron_left", [this] { pageMonth(-1); }, header);
+    monthBack_->setObjectName(QStringLiteral("calendarMonthBack"));
+    hr->addWidget(monthBack_);
     monthTitle_ = new MarqueeText(QString(), AppTextStyles::titleLarge(), header);
     monthTitle_->setObjectName(QStringLiteral("calendarMonthTitle"));
     hr->addWidget(monthTitle_, 1);
-    hr->addWidget(arrow(
-        "chevron_right", [this] { selectDate(focusedMonth_.addMonths(1)); }, header));
+    monthForward_ = arrow(
+        "chevron_right", [this] { pageMonth(1); }, header);
+    monthForward_->setObjectName(QStringLiteral("calendarMonthForward"));
+    hr->addWidget(monthForward_);
     auto* pick = new AppButton(
         tx("calendar.pick_date"), [this] { detach(jumpCalendarToMonth(), this, QStringLiteral("CalendarScreen")); },
         ButtonVariant::outline, ButtonSize::small, header);
@@ -530,6 +535,12 @@ void CalendarScreen::refresh() {
 void CalendarScreen::refreshHeader() {
     monthTitle_->setText(formatDateSkeleton(focusedMonth_, QStringLiteral("yMMMM"), calendarLocaleTag()));
     static_cast<CalendarViewSwitch*>(switch_)->setCurrent(view_);
+    monthBack_->setVisible(view_ == CalendarView::month);
+    monthForward_->setVisible(view_ == CalendarView::month);
+}
+
+void CalendarScreen::pageMonth(int months) {
+    if (grid_ && view_ == CalendarView::month) grid_->page(months);
 }
 
 void CalendarScreen::setView(CalendarView view) {
@@ -598,6 +609,9 @@ void CalendarScreen::rebuildBody() {
         if (!gridHost_) {
             gridHost_ = buildMonthView();
             body_->addWidget(gridHost_);
+        } else if (grid_->shownMonth() != focusedMonth_) {
+            // The week and day views moved the focused month while the grid was hidden.
+            grid_->jumpTo(focusedMonth_);
         } else {
             grid_->rebuildCells();
         }
