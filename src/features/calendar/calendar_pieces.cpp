@@ -322,10 +322,9 @@ CalendarLinkedRecordRow::~CalendarLinkedRecordRow() {
     if (watch_) watch_->cancel();
 }
 
-QString CalendarLinkedRecordRow::name() const { return loader_->name(); }
-
 void CalendarLinkedRecordRow::show() {
-    if (row_) row_->deleteLater();
+    // At once, so the row never shows two names.
+    delete row_;
     row_ = nullptr;
     if (loader_->name().isEmpty()) {
         box_->setContentsMargins(0, 0, 0, 0);
