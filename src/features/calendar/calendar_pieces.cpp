@@ -18,6 +18,7 @@
 #include "ui/display/display_kit.h"
 #include "ui/display/surface_card.h"
 #include "ui/layout_helpers.h"
+#include "ui/marquee_text.h"
 #include "ui/painters.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
@@ -168,7 +169,8 @@ CalendarEntryTile::CalendarEntryTile(CalendarEntry entry, std::function<void(con
     texts->setContentsMargins(0, Spacing::md, 0, Spacing::md);
     texts->setSpacing(Spacing::xxs);
     // Record texts are shown as plain text.
-    texts->addWidget(new AppText(entry_.title, AppTextStyles::bodyMediumStrong().withWeight(600), 1, this));
+    // A long title scrolls sideways rather than losing its end.
+    texts->addWidget(new MarqueeText(entry_.title, AppTextStyles::bodyMediumStrong().withWeight(600), this));
     if (entry_.clientName && !entry_.clientName->trimmed().isEmpty()) {
         auto* line = new QHBoxLayout();
         line->setSpacing(Spacing::xs);
