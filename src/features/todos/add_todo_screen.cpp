@@ -181,7 +181,11 @@ AddTodoScreen::AddTodoScreen(TodoFormArgs args, TodoFormDeps deps, AppRouter* ro
         detach(resolveLink(), this, QStringLiteral("[add_todo]"));
     };
     steps.subscribe = [this] {
-        connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] { refreshDue(); });
+        // Dates and times follow the formats; the header's colour of "none" follows the theme.
+        connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] {
+            refreshDue();
+            refreshPriority();
+        });
     };
     steps.startTour = [this] { maybeStartTour(); };
     recordForm_ = new RecordForm(this, *lifecycle_, args_.todoId, nullptr, std::move(steps));
