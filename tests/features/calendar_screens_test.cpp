@@ -392,6 +392,52 @@ TEST_F(CalendarScreenTest, TheHeaderArrowsPageTheGridAndTheGridShowsTheMonthTheO
     EXPECT_TRUE(grid->shownDays().contains(QDate(2026, 5, 5)));
 }
 
+// A feed whose lists the test hands over one by one.
+struct PushedFeed : ListStream<CalendarEntry>::Source {
+    using Stream = ListStream<CalendarEntry>;
+    void start(Stream::OnList onList, Stream::OnError, Stream::OnDone) override { send = std::move(onList); }
+    void stop() override { send = {}; }
+    Stream::OnList send;
+};
+
+TEST_F(CalendarScreenTest, TheSheetDrawsAgainOnlyWhenItsEntryChanged) {
+    CalendarEntry job;
+    job.id = QStringLiteral("job_j1");
+    job.sourceId = QStringLiteral("j1");
+    job.type = CalendarEventType::job;
+    job.title = QStringLiteral("Lock change");
+    job.date = Instant::local(2026, 3, 12, 10);
+    job.color = calendarEventColor(CalendarEventType::job);
+    auto feed = std::make_shared<PushedFeed>();
+    auto* sheet = new CalendarSheet(job, ListStream<CalendarEntry>(feed), [](const CalendarEntry&) {});
+    window->layout()->addWidget(sheet);
+    ASSERT_TRUE(feed->send);
+    CalendarEntry sameIdOtherKind = job;
+    sameIdOtherKind.type = CalendarEventType::todo;
+    sameIdOtherKind.title = QStringLiteral("Not this one");
+    CalendarEntry renamed = job;
+    renamed.title = QStringLiteral("Lock change and key copy");
+    struct Step {
+        const char* name;
+        std::vector<CalendarEntry> list;
+        bool drawnAgain;
+        const char* title;
+    };
+    const Step steps[] = {
+        {"the same entry again", {job}, false, "Lock change"},
+        {"only an entry of another kind with its id", {sameIdOtherKind}, false, "Lock change"},
+        {"the entry is gone", {}, false, "Lock change"},
+        {"the entry renamed", {sameIdOtherKind, renamed}, true, "Lock change and key copy"},
+        {"the renamed entry again", {renamed}, false, "Lock change and key copy"},
+    };
+    for (const Step& step : steps) {
+        CalendarEntryDetail* before = sheet->detail();
+        feed->send(step.list);
+        EXPECT_EQ(sheet->detail() != before, step.drawnAgain) << step.name;
+        EXPECT_EQ(sheet->detail()->titleText()->text(), step.title) << step.name;
+    }
+}
+
 TEST_F(CalendarScreenTest, TheSheetFollowsAnEditAndTheLinkedClientAndLeadsToTheRecord) {
     seedEveryKind();
     CalendarRepo repo(deps());

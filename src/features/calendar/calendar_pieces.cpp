@@ -43,6 +43,13 @@ QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
 ColorRole fixedRole(const char* name, const QColor& c) { return ColorRole{name, c, c}; }
 
+// Every field the sheet shows or acts on.
+bool sameEntry(const CalendarEntry& a, const CalendarEntry& b) {
+    return a.id == b.id && a.title == b.title && a.subtitle == b.subtitle && a.date == b.date && a.type == b.type &&
+           a.status == b.status && a.color == b.color && a.sourceId == b.sourceId && a.clientName == b.clientName &&
+           a.isForecast == b.isForecast;
+}
+
 bool hasTimeOfDay(const Instant& date) {
     const Instant local = date.toLocal();
     return local.hour() != 0 || local.minute() != 0;
@@ -415,6 +422,9 @@ CalendarSheet::CalendarSheet(CalendarEntry entry, ListStream<CalendarEntry> feed
             if (!self) return;
             for (const CalendarEntry& e : list)
                 if (e.id == self->entry_.id && e.type == self->entry_.type) {
+                    // The feed sends a whole list on any change; the same entry again keeps the
+                    // content (and the linked row's name) as it is.
+                    if (sameEntry(e, self->entry_)) return;
                     self->entry_ = e;
                     self->rebuild();
                     return;
