@@ -215,8 +215,6 @@ DateRangeSheetContent::DateRangeSheetContent(DateRangeSheetModel model, bool wit
     refresh();
 }
 
-QString DateRangeSheetContent::subtitle() const { return subtitle_->text(); }
-
 void DateRangeSheetContent::tapDay(const QDate& day) {
     if (!day.isValid() || day < model_.first() || day > model_.last()) return;
     model_.tapDay(day);

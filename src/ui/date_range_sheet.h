@@ -77,7 +77,6 @@ class DateRangeSheetContent : public QWidget {
 public:
     DateRangeSheetContent(DateRangeSheetModel model, bool withClear, QWidget* parent = nullptr);
     DateRangeSheetModel& model() { return model_; }
-    QString subtitle() const;
     const QList<OptionChip*>& presetChips() const { return chips_; }
     QCalendarWidget* calendar() const { return calendar_; }
     DateRangeEnds* ends() const { return ends_; }

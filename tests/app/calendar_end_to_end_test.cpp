@@ -159,7 +159,9 @@ TEST_F(CalendarEndToEndTest, EveryKindInTheThreeViewsFiltersTheInboundSwitchAndT
     ASSERT_TRUE(waitUntil(
         [&] {
             detail = shown<CalendarEntryDetail>();
-            return detail && detail->linkedRow() && detail->linkedRow()->name() == "Ann Lee";
+            if (!detail || !detail->linkedRow()) return false;
+            auto* row = detail->linkedRow()->findChild<IconLabelValueRow*>();
+            return row && row->valueText()->text() == "Ann Lee";
         },
         kWaitMs));
     AppDatabase::instance().executeBlocking("UPDATE todos SET task = 'Call Ann back' WHERE id = 't1'");

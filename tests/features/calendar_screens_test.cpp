@@ -240,6 +240,12 @@ protected:
         for (CalendarEventType k : kinds) out << memberName(k);
         return out;
     }
+    // The name the linked record row shows; empty while it takes no space.
+    static QString linkedName(CalendarEntryDetail* detail) {
+        if (!detail || !detail->linkedRow()) return {};
+        auto* row = detail->linkedRow()->findChild<IconLabelValueRow*>();
+        return row ? row->valueText()->text() : QString();
+    }
     static QStringList tileIds(CalendarDayEntryList* list) {
         QStringList out;
         if (!list) return out;
@@ -356,6 +362,82 @@ TEST_F(CalendarScreenTest, TheMonthGridPagesAndTheEntriesMoveWithAnEdit) {
     EXPECT_FALSE(kindsOf(s->monthDots(QDate(2026, 3, 12))).contains("job"));
 }
 
+TEST_F(CalendarScreenTest, TheHeaderArrowsPageTheGridAndTheGridShowsTheMonthTheOtherViewsMovedTo) {
+    CalendarScreen* s = open();
+    CalendarMonthGrid* grid = s->monthGrid();
+    ASSERT_NE(grid, nullptr);
+    auto* back = s->findChild<QWidget*>(QStringLiteral("calendarMonthBack"));
+    auto* forward = s->findChild<QWidget*>(QStringLiteral("calendarMonthForward"));
+    ASSERT_TRUE(back && forward);
+    // Like the wheel: the named month moves, the selected day stays.
+    test::mouseClick(forward);
+    test::mouseClick(forward);
+    test::mouseClick(back);
+    settle();
+    EXPECT_EQ(grid->shownMonth(), QDate(2026, 4, 1));
+    EXPECT_EQ(s->focusedMonth(), QDate(2026, 4, 1));
+    EXPECT_EQ(s->selectedDate(), QDate(2026, 3, 10));
+
+    // The week view moves the selected day into May; back in the month view the grid shows May.
+    s->setView(CalendarView::week);
+    settle();
+    EXPECT_FALSE(forward->isVisible());
+    for (int i = 0; i < 8; ++i) s->step(1);
+    EXPECT_EQ(s->selectedDate(), QDate(2026, 5, 5));
+    EXPECT_EQ(s->focusedMonth(), QDate(2026, 5, 1));
+    s->setView(CalendarView::month);
+    settle();
+    EXPECT_TRUE(forward->isVisible());
+    EXPECT_EQ(grid->shownMonth(), QDate(2026, 5, 1));
+    EXPECT_TRUE(grid->shownDays().contains(QDate(2026, 5, 5)));
+}
+
+// A feed whose lists the test hands over one by one.
+struct PushedFeed : ListStream<CalendarEntry>::Source {
+    using Stream = ListStream<CalendarEntry>;
+    void start(Stream::OnList onList, Stream::OnError, Stream::OnDone) override { send = std::move(onList); }
+    void stop() override { send = {}; }
+    Stream::OnList send;
+};
+
+TEST_F(CalendarScreenTest, TheSheetDrawsAgainOnlyWhenItsEntryChanged) {
+    CalendarEntry job;
+    job.id = QStringLiteral("job_j1");
+    job.sourceId = QStringLiteral("j1");
+    job.type = CalendarEventType::job;
+    job.title = QStringLiteral("Lock change");
+    job.date = Instant::local(2026, 3, 12, 10);
+    job.color = calendarEventColor(CalendarEventType::job);
+    auto feed = std::make_shared<PushedFeed>();
+    auto* sheet = new CalendarSheet(job, ListStream<CalendarEntry>(feed), [](const CalendarEntry&) {});
+    window->layout()->addWidget(sheet);
+    ASSERT_TRUE(feed->send);
+    CalendarEntry sameIdOtherKind = job;
+    sameIdOtherKind.type = CalendarEventType::todo;
+    sameIdOtherKind.title = QStringLiteral("Not this one");
+    CalendarEntry renamed = job;
+    renamed.title = QStringLiteral("Lock change and key copy");
+    struct Step {
+        const char* name;
+        std::vector<CalendarEntry> list;
+        bool drawnAgain;
+        const char* title;
+    };
+    const Step steps[] = {
+        {"the same entry again", {job}, false, "Lock change"},
+        {"only an entry of another kind with its id", {sameIdOtherKind}, false, "Lock change"},
+        {"the entry is gone", {}, false, "Lock change"},
+        {"the entry renamed", {sameIdOtherKind, renamed}, true, "Lock change and key copy"},
+        {"the renamed entry again", {renamed}, false, "Lock change and key copy"},
+    };
+    for (const Step& step : steps) {
+        CalendarEntryDetail* before = sheet->detail();
+        feed->send(step.list);
+        EXPECT_EQ(sheet->detail() != before, step.drawnAgain) << step.name;
+        EXPECT_EQ(sheet->detail()->titleText()->text(), step.title) << step.name;
+    }
+}
+
 TEST_F(CalendarScreenTest, TheSheetFollowsAnEditAndTheLinkedClientAndLeadsToTheRecord) {
     seedEveryKind();
     CalendarRepo repo(deps());
@@ -381,7 +463,7 @@ TEST_F(CalendarScreenTest, TheSheetFollowsAnEditAndTheLinkedClientAndLeadsToTheR
     sheet->show();
     ASSERT_TRUE(test::waitUntil([&] {
         settle(1);
-        return sheet->detail()->linkedRow() && sheet->detail()->linkedRow()->name() == "Ann Lee";
+        return linkedName(sheet->detail()) == "Ann Lee";
     }));
     EXPECT_EQ(sheet->detail()->titleText()->text(), "Call Ann");
     EXPECT_TRUE(sheet->detail()->rowLabels().contains("calendar.time"));
@@ -395,7 +477,7 @@ TEST_F(CalendarScreenTest, TheSheetFollowsAnEditAndTheLinkedClientAndLeadsToTheR
     update("clients", "c1", {{"name", "Ann Smith"}});
     ASSERT_TRUE(test::waitUntil([&] {
         settle(1);
-        return sheet->detail()->linkedRow() && sheet->detail()->linkedRow()->name() == "Ann Smith";
+        return linkedName(sheet->detail()) == "Ann Smith";
     }));
     ASSERT_NE(sheet->detail()->viewDetailsButton(), nullptr);
     QMouseEvent press(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,

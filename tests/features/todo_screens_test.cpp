@@ -4,6 +4,7 @@
 // keeps), templates, the inline record picker (a kind's newest records; a typed query handed to
 // the search dialog) and the saved link; the details page's rows and layout rules, its linked record following a rename, snooze, completion and delete.
 #include "core/async.h"
+#include "core/enum_names.h"
 #include "core/timer.h"
 #include "core/translations.h"
 #include "features/lists/list_date_chip.h"
@@ -73,6 +74,32 @@ TEST(TodoFormRules, ANewTaskIsRefusedOnlyWhenItsDueMomentHasPassed) {
     // An untimed day is stored at its local midnight.
     EXPECT_EQ(toUtcIso(todoDueInstant(QDate(2026, 3, 10), std::nullopt)), "2026-03-09T23:00:00.000Z");
     EXPECT_EQ(toUtcIso(todoDueInstant(std::nullopt, std::nullopt)), "9999-12-31T23:59:00.000Z");
+}
+
+TEST(TodoFormRules, EachKindStoresItsLinkUnderItsTableAndATaskLinksNothing) {
+    struct Case {
+        TodoLinkType kind;
+        std::optional<QString> table;
+        QRgb accent;
+    };
+    const Case cases[] = {
+        {TodoLinkType::client, "clients", 0x2DD4BF},      {TodoLinkType::job, "jobs", 0x60A5FA},
+        {TodoLinkType::invoice, "invoices", 0xA78BFA},    {TodoLinkType::vehicle, "vehicles", 0x38BDF8},
+        {TodoLinkType::property, "properties", 0x818CF8}, {TodoLinkType::inventory, "inventory", 0xFBBF24},
+        {TodoLinkType::expense, "expenses", 0xF87171},    {TodoLinkType::inbound, "inbound_orders", 0xFB923C},
+        {TodoLinkType::vault, "vault", 0x94A3B8},         {TodoLinkType::todo, std::nullopt, 0x34D399},
+    };
+    QList<TodoLinkType> linkable;
+    for (const Case& c : cases) {
+        EXPECT_EQ(tableForLinkType(c.kind), c.table) << memberName(c.kind).toStdString();
+        EXPECT_EQ(linkTypeColor(c.kind).rgb() & 0xFFFFFF, c.accent) << memberName(c.kind).toStdString();
+        if (c.table) linkable << c.kind;
+    }
+    // The picker offers exactly the kinds that have a table, in the table's order.
+    EXPECT_EQ(linkableTodoKinds(), linkable);
+    // A priority no option has stands as the medium one.
+    for (qint64 p : {0, 6, -1}) EXPECT_STREQ(todoPriorityOptionFor(p).labelKey, "todo.medium") << p;
+    EXPECT_STREQ(todoPriorityOptionFor(5).labelKey, "todo.critical");
 }
 
 TEST(TodoFormRules, AStoredDueDateOpensAsItsDayAndTimeExceptTheOldNoDateMark) {

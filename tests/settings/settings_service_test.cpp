@@ -476,6 +476,7 @@ TEST_F(SettingsServiceTest, GettersNeverFail) {
         {"tax_mode", "EXCLUSIVE", [&] { return service().taxMode(); }, "inclusive", 0},
         {"purchase_basis", "gross", [&] { return service().purchaseBasis(); }, "gross", 0},
         {"purchase_basis", 1, [&] { return service().purchaseBasis(); }, "net", 0},
+        {"purchase_basis", "Gross", [&] { return service().purchaseBasis(); }, "net", 0},  // exact words only
         {"language", 3, [&] { return service().invoiceLanguage(); }, "en", 0},
         {"language", "fr", [&] { return service().invoiceLanguage(); }, "fr", 0},
         {"invoice_settings", "not json", [&] { return service().invoiceSettings().invoicePrefix; }, "INV-", 0},

@@ -1,6 +1,7 @@
 // The date-range sheet (presets, clamping, the start-end swap, the range marked on the calendar,
 // confirm, cancel and clear), the short date texts every list shows and the notifier of format changes.
 #include <QCalendarWidget>
+#include <QLabel>
 
 #include "settings/settings_service.h"
 #include "support/clock_scope.h"
@@ -128,8 +129,9 @@ TEST_F(DateRangeSheetTest, ConfirmCancelAndClear) {
         DateRangeSheetContent* s = content();
         ASSERT_TRUE(s);
         EXPECT_EQ(s->clearButton() != nullptr, c.withClear);
-        EXPECT_EQ(s->subtitle(), formatShortDate(Instant::local(2024, 3, 1)) + "  \u2013  " +
-                                     formatShortDate(Instant::local(2024, 3, 31)));
+        EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("sheetHeaderValue"))->text(),
+                  formatShortDate(Instant::local(2024, 3, 1)) + "  \u2013  " +
+                      formatShortDate(Instant::local(2024, 3, 31)));
         s->tapDay(QDate(2024, 3, 5));
         s->tapDay(QDate(2024, 3, 9));
         test::mouseClick(child(s, c.button));

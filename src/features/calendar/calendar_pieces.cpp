@@ -18,6 +18,7 @@
 #include "ui/display/display_kit.h"
 #include "ui/display/surface_card.h"
 #include "ui/layout_helpers.h"
+#include "ui/marquee_text.h"
 #include "ui/painters.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
@@ -41,6 +42,13 @@ namespace {
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
 ColorRole fixedRole(const char* name, const QColor& c) { return ColorRole{name, c, c}; }
+
+// Every field the sheet shows or acts on.
+bool sameEntry(const CalendarEntry& a, const CalendarEntry& b) {
+    return a.id == b.id && a.title == b.title && a.subtitle == b.subtitle && a.date == b.date && a.type == b.type &&
+           a.status == b.status && a.color == b.color && a.sourceId == b.sourceId && a.clientName == b.clientName &&
+           a.isForecast == b.isForecast;
+}
 
 bool hasTimeOfDay(const Instant& date) {
     const Instant local = date.toLocal();
@@ -168,7 +176,8 @@ CalendarEntryTile::CalendarEntryTile(CalendarEntry entry, std::function<void(con
     texts->setContentsMargins(0, Spacing::md, 0, Spacing::md);
     texts->setSpacing(Spacing::xxs);
     // Record texts are shown as plain text.
-    texts->addWidget(new AppText(entry_.title, AppTextStyles::bodyMediumStrong().withWeight(600), 1, this));
+    // A long title scrolls sideways rather than losing its end.
+    texts->addWidget(new MarqueeText(entry_.title, AppTextStyles::bodyMediumStrong().withWeight(600), this));
     if (entry_.clientName && !entry_.clientName->trimmed().isEmpty()) {
         auto* line = new QHBoxLayout();
         line->setSpacing(Spacing::xs);
@@ -322,10 +331,9 @@ CalendarLinkedRecordRow::~CalendarLinkedRecordRow() {
     if (watch_) watch_->cancel();
 }
 
-QString CalendarLinkedRecordRow::name() const { return loader_->name(); }
-
 void CalendarLinkedRecordRow::show() {
-    if (row_) row_->deleteLater();
+    // At once, so the row never shows two names.
+    delete row_;
     row_ = nullptr;
     if (loader_->name().isEmpty()) {
         box_->setContentsMargins(0, 0, 0, 0);
@@ -414,6 +422,9 @@ CalendarSheet::CalendarSheet(CalendarEntry entry, ListStream<CalendarEntry> feed
             if (!self) return;
             for (const CalendarEntry& e : list)
                 if (e.id == self->entry_.id && e.type == self->entry_.type) {
+                    // The feed sends a whole list on any change; the same entry again keeps the
+                    // content (and the linked row's name) as it is.
+                    if (sameEntry(e, self->entry_)) return;
                     self->entry_ = e;
                     self->rebuild();
                     return;

@@ -94,7 +94,6 @@ public:
     using Deps = CalendarLinkedRecordRowDeps;
     CalendarLinkedRecordRow(QString todoId, Deps deps = {}, QWidget* parent = nullptr);
     ~CalendarLinkedRecordRow() override;
-    QString name() const;
     static const QStringList& watchedTables();
 
 private:

@@ -19,6 +19,7 @@
 #include "ui/display/display_kit.h"
 #include "ui/lists/app_scroll_area.h"
 #include "ui/marquee_text.h"
+#include "ui/motion.h"
 #include "ui/screen_lifecycle.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
@@ -152,16 +153,39 @@ private:
     double pos_ = 0;
 };
 
-// One kind's filter chip: on in the kind's colour, off in neutral.
+// One kind's filter chip: on in the kind's colour, off in neutral, fading between the two.
 class CalendarFilterChip : public Clickable {
 public:
     CalendarFilterChip(const CalendarKindLook& look, bool on, std::function<void()> onTap, QWidget* parent = nullptr)
-        : Clickable(std::move(onTap), parent), look_(look), on_(on) {
+        : Clickable(std::move(onTap), parent),
+          look_(look),
+          on_(on),
+          shown_(on ? 1 : 0),
+          fade_(new QVariantAnimation(this)) {
         setObjectName(QStringLiteral("calendarFilter_") + memberName(look.type));
         setAccessibleName(tx(look.filterKey));
         setFixedHeight(ControlHeight::small);
+        fade_->setDuration(CM::chipFadeMs);
+        connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            shown_ = v.toDouble();
+            update();
+        });
     }
+    CalendarEventType type() const { return look_.type; }
     bool on() const { return on_; }
+    void setOn(bool on) {
+        if (on == on_) return;
+        on_ = on;
+        fade_->stop();
+        if (Motion::reduced() || !isVisible()) {
+            shown_ = on ? 1 : 0;
+            update();
+            return;
+        }
+        fade_->setStartValue(shown_);
+        fade_->setEndValue(on ? 1.0 : 0.0);
+        fade_->start();
+    }
     QSize sizeHint() const override {
         const QFontMetrics fm(AppTextStyles::labelMedium().withWeight(600).font());
         return QSize(Spacing::md * 2 + IconSize::sm + Spacing::xsPlus + fm.horizontalAdvance(tx(look_.filterKey)),
@@ -175,15 +199,12 @@ protected:
         const QColor kind = (*look_.color)();
         const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
         const double r = box.height() / 2;
-        if (on_) {
-            p.setBrush(withAlpha(kind, CM::chipOnFill));
-            p.setPen(QPen(withAlpha(kind, CM::chipOnBorder), CM::chipOnBorderWidth));
-        } else {
-            p.setBrush(Palette::surface());
-            p.setPen(QPen(Palette::border(), Layout::hairline));
-        }
+        const double t = shown_;
+        p.setBrush(lerpColor(Palette::surface(), withAlpha(kind, CM::chipOnFill), t));
+        p.setPen(QPen(lerpColor(Palette::border(), withAlpha(kind, CM::chipOnBorder), t),
+                      Layout::hairline + (CM::chipOnBorderWidth - Layout::hairline) * t));
         p.drawRoundedRect(box, r, r);
-        const QColor content = on_ ? kind : Palette::textSecondary();
+        const QColor content = lerpColor(Palette::textSecondary(), kind, t);
         double x = box.left() + Spacing::md;
         AppIcons::paint(p, QRectF(x, box.center().y() - IconSize::sm / 2.0, IconSize::sm, IconSize::sm),
                         QString::fromLatin1(look_.icon), content);
@@ -197,6 +218,8 @@ protected:
 private:
     CalendarKindLook look_;
     bool on_;
+    double shown_;  // 0 off .. 1 on, as drawn now
+    QVariantAnimation* fade_;
 };
 
 // A painted row of kind dots in first-appearance order.
@@ -367,14 +390,19 @@ CalendarScreen::CalendarScreen(Deps deps, QWidget* parent)
     auto* hr = new QHBoxLayout(header);
     hr->setContentsMargins(CM::gridSide, Spacing::md, CM::gridSide, Spacing::sm);
     hr->setSpacing(Spacing::sm);
-    // Month paging beside the title, for a pointer without a wheel.
-    hr->addWidget(arrow(
-        "chevron_left", [this] { selectDate(focusedMonth_.addMonths(-1)); }, header));
+    // The month grid's paging beside the title, for a pointer without a wheel: like the wheel,
+    // it moves the named month only.
+    monthBack_ = arrow(
+        "chevron_left", [this] { pageMonth(-1); }, header);
+    monthBack_->setObjectName(QStringLiteral("calendarMonthBack"));
+    hr->addWidget(monthBack_);
     monthTitle_ = new MarqueeText(QString(), AppTextStyles::titleLarge(), header);
     monthTitle_->setObjectName(QStringLiteral("calendarMonthTitle"));
     hr->addWidget(monthTitle_, 1);
-    hr->addWidget(arrow(
-        "chevron_right", [this] { selectDate(focusedMonth_.addMonths(1)); }, header));
+    monthForward_ = arrow(
+        "chevron_right", [this] { pageMonth(1); }, header);
+    monthForward_->setObjectName(QStringLiteral("calendarMonthForward"));
+    hr->addWidget(monthForward_);
     auto* pick = new AppButton(
         tx("calendar.pick_date"), [this] { detach(jumpCalendarToMonth(), this, QStringLiteral("CalendarScreen")); },
         ButtonVariant::outline, ButtonSize::small, header);
@@ -474,7 +502,11 @@ void CalendarScreen::toggleKind(CalendarEventType type) {
         visible_.removeAll(type);
     else
         visible_ << type;
-    rebuildFilters();
+    // The chips stay, so the tapped one fades to its new look.
+    for (QWidget* w : chips_) {
+        auto* chip = static_cast<CalendarFilterChip*>(w);
+        chip->setOn(visible_.contains(chip->type()));
+    }
     refresh();
 }
 
@@ -530,6 +562,12 @@ void CalendarScreen::refresh() {
 void CalendarScreen::refreshHeader() {
     monthTitle_->setText(formatDateSkeleton(focusedMonth_, QStringLiteral("yMMMM"), calendarLocaleTag()));
     static_cast<CalendarViewSwitch*>(switch_)->setCurrent(view_);
+    monthBack_->setVisible(view_ == CalendarView::month);
+    monthForward_->setVisible(view_ == CalendarView::month);
+}
+
+void CalendarScreen::pageMonth(int months) {
+    if (grid_ && view_ == CalendarView::month) grid_->page(months);
 }
 
 void CalendarScreen::setView(CalendarView view) {
@@ -598,6 +636,9 @@ void CalendarScreen::rebuildBody() {
         if (!gridHost_) {
             gridHost_ = buildMonthView();
             body_->addWidget(gridHost_);
+        } else if (grid_->shownMonth() != focusedMonth_) {
+            // The week and day views moved the focused month while the grid was hidden.
+            grid_->jumpTo(focusedMonth_);
         } else {
             grid_->rebuildCells();
         }

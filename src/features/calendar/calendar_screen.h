@@ -96,6 +96,7 @@ private:
     void rebuildFilters();
     void rebuildBody();
     void refreshHeader();
+    void pageMonth(int months);
     void followLanguage();
     QWidget* buildMonthView();
     QWidget* buildWeekView();
@@ -120,6 +121,8 @@ private:
     QString languageSeen_;
 
     MarqueeText* monthTitle_ = nullptr;
+    QWidget* monthBack_ = nullptr;
+    QWidget* monthForward_ = nullptr;
     QWidget* switch_ = nullptr;
     QWidget* filterBar_ = nullptr;
     QHBoxLayout* filterRow_ = nullptr;

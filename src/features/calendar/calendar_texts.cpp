@@ -1,6 +1,7 @@
 #include "features/calendar/calendar_texts.h"
 
 #include "core/translations.h"
+#include "features/invoices/invoice_detail_rules.h"
 #include "ui/style/palette.h"
 #include "ui/style/todo_style.h"
 
@@ -158,8 +159,7 @@ QString calendarWeekRangeLabel(const QDate& start, const QString& localeTag) {
 
 QString calendarStatusLabel(const QString& word) {
     const QString w = word.toUpper() == QLatin1String("CANCEL") ? QStringLiteral("cancelled") : word.toLower();
-    if (w == QLatin1String("refunded") || w == QLatin1String("converted"))
-        return translate(QStringLiteral("invoices.status_") + w);
+    if (w == QLatin1String("refunded") || w == QLatin1String("converted")) return translate(invoiceStatusLabel(w));
     return translate(QStringLiteral("calendar.status_") + w);
 }
 
@@ -209,27 +209,6 @@ QString calendarEntryRoute(const CalendarEntry& e) {
     case CalendarEventType::recurringExpenseFuture: return {};
     }
     return {};
-}
-
-std::vector<CalendarEntry> calendarEntriesOfDay(const std::vector<CalendarEntry>& entries, const QDate& day,
-                                                const QList<CalendarEventType>& visible, bool inboundOn) {
-    std::vector<CalendarEntry> out;
-    for (const CalendarEntry& e : entries) {
-        if (e.type == CalendarEventType::inboundExpected && !inboundOn) continue;
-        if (!visible.contains(e.type)) continue;
-        if (e.date.toLocal().date() != day) continue;
-        out.push_back(e);
-    }
-    return out;
-}
-
-QList<CalendarEventType> calendarDayKinds(const std::vector<CalendarEntry>& dayEntries, int limit) {
-    QList<CalendarEventType> kinds;
-    for (const CalendarEntry& e : dayEntries) {
-        if (kinds.size() >= limit) break;
-        if (!kinds.contains(e.type)) kinds << e.type;
-    }
-    return kinds;
 }
 
 }  // namespace qw

@@ -79,11 +79,4 @@ const CalendarKindLook& calendarKindLook(CalendarEventType type);
 // The route of the record behind an entry; empty for a forecast.
 QString calendarEntryRoute(const CalendarEntry& entry);
 
-// The entries of a day in feed order: kinds among `visible`, inbound ones only while the inbound
-// module is on, and the day's local year, month and day.
-std::vector<CalendarEntry> calendarEntriesOfDay(const std::vector<CalendarEntry>& entries, const QDate& day,
-                                                const QList<CalendarEventType>& visible, bool inboundOn);
-// The distinct kinds of a day's entries in order of first appearance, at most `limit`.
-QList<CalendarEventType> calendarDayKinds(const std::vector<CalendarEntry>& dayEntries, int limit);
-
 }  // namespace qw

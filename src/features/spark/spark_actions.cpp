@@ -14,6 +14,7 @@
 #include "features/properties/property_repo.h"
 #include "features/todos/add_todo_screen.h"
 #include "features/todos/linked_record.h"
+#include "features/todos/todo_form_logic.h"
 #include "features/todos/todo_repo.h"
 #include "features/vehicles/vehicle.h"
 #include "features/vehicles/vehicle_repo.h"
@@ -252,7 +253,7 @@ std::vector<SparkAction> todoQuickActions(SparkActionDeps deps, QString todoId) 
 
 std::optional<SparkAction> addTaskAction(SparkActionDeps deps, const SparkTarget& target) {
     if (!target.recordType) return std::nullopt;
-    const std::optional<QString> table = linkTypeTable(*target.recordType);
+    const std::optional<QString> table = tableForLinkType(*target.recordType);
     if (!table) return std::nullopt;
     SparkAction add;
     add.icon = QStringLiteral("task_alt");

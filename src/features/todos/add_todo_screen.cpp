@@ -28,6 +28,7 @@
 #include "ui/screen_lifecycle.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/sheets/small_pieces.h"
+#include "ui/style/component_styles.h"
 #include "ui/style/display_metrics.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
@@ -112,6 +113,7 @@ DueInChips::DueInChips(std::function<void(std::chrono::minutes)> onSelect, std::
         auto* chip = new OptionChip(tx(preset.labelKey), selected == d, [this, d] {
             if (onSelect_) onSelect_(d);
         });
+        chip->setChoiceStyle(ChoiceChipStyles::quickTitle());
         wrap->addWidget(chip);
         chips_ << chip;
     }
@@ -179,7 +181,11 @@ AddTodoScreen::AddTodoScreen(TodoFormArgs args, TodoFormDeps deps, AppRouter* ro
         detach(resolveLink(), this, QStringLiteral("[add_todo]"));
     };
     steps.subscribe = [this] {
-        connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] { refreshDue(); });
+        // Dates and times follow the formats; the header's colour of "none" follows the theme.
+        connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] {
+            refreshDue();
+            refreshPriority();
+        });
     };
     steps.startTour = [this] { maybeStartTour(); };
     recordForm_ = new RecordForm(this, *lifecycle_, args_.todoId, nullptr, std::move(steps));

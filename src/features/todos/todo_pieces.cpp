@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/enum_names.h"
 #include "features/todos/linked_record.h"
+#include "features/todos/todo_form_logic.h"
 #include "ui/date_choices.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
@@ -116,9 +117,7 @@ const TextStyle& TodoDetailRow::valueStyle() const {
 
 QList<TodoLinkType> todoLinkableKinds(const SparkModuleSearch& search) {
     QList<TodoLinkType> kinds;
-    for (TodoLinkType kind :
-         {TodoLinkType::client, TodoLinkType::job, TodoLinkType::invoice, TodoLinkType::vehicle, TodoLinkType::property,
-          TodoLinkType::inventory, TodoLinkType::expense, TodoLinkType::inbound, TodoLinkType::vault})
+    for (TodoLinkType kind : linkableTodoKinds())
         if (search.isSearched(kind)) kinds << kind;
     return kinds;
 }

@@ -124,6 +124,7 @@ constexpr double chipOnFill = 0.15;
 constexpr double chipOnBorder = 0.60;
 constexpr double chipOnBorderWidth = 1.5;
 constexpr int switchMs = 200;
+constexpr int chipFadeMs = 200;
 constexpr int listArea = 240;
 constexpr int gridSide = 24;
 constexpr int gridTop = 20;
