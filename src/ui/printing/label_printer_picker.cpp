@@ -38,6 +38,13 @@ QCoro::Task<void> clearLabelPrinter() {
     co_await std::move(removing);
 }
 
+QCoro::Task<std::optional<QString>> readLabelPrinterName() {
+    auto loading = PrinterService::instance().loadPrinter(PrinterRole::etiket);
+    const std::optional<PrinterConfig> stored = co_await std::move(loading);
+    if (!stored) co_return std::nullopt;
+    co_return stored->name;
+}
+
 // ---------------------------------------------------------------- picker
 
 LabelPrinterPicker::LabelPrinterPicker(LabelPrinterBle& ble, QWidget* parent) : QWidget(parent), ble_(ble) {
@@ -238,16 +245,15 @@ void LabelPrinterRow::refresh() {
 
 QCoro::Task<void> LabelPrinterRow::reload() {
     const LifeGuard alive(this);
-    std::optional<PrinterConfig> stored;
+    std::optional<QString> name;
     try {
-        auto loading = PrinterService::instance().loadPrinter(PrinterRole::etiket);
-        stored = co_await std::move(loading);
+        auto reading = readLabelPrinterName();
+        name = co_await std::move(reading);
     } catch (const std::exception& e) {
         debugLog(kTag + QStringLiteral(" okunamadı: ") + errorText(e));
     }
     if (!alive) co_return;
-    // The stored name, else the id; nothing for a missing or blank id.
-    name_ = stored ? std::optional<QString>(stored->name) : std::nullopt;
+    name_ = name;
     loading_ = false;
     refresh();
     emit reloaded();

@@ -19,6 +19,8 @@ class SpinnerView;
 
 // Forgets the label printer (its three preferences).
 QCoro::Task<void> clearLabelPrinter();
+// The remembered label printer's name, the id when no name was stored; none without an id.
+QCoro::Task<std::optional<QString>> readLabelPrinterName();
 
 // The sheet's content: a Bluetooth LE scan for label printers, strongest signal first; a tap on
 // one closes the sheet with it.
