@@ -293,6 +293,34 @@ TEST_F(VaultScreensTest, SavedOfflineTheUploadsWaitWithTheNewEntrysId) {
     EXPECT_EQ(ops, (QStringList{"vault INSERT", "vault_history INSERT"}));
 }
 
+// The back button while the photo uploads: the save still ends with what was typed.
+TEST_F(VaultScreensTest, ASaveLeftBehindWhileUploadingStillStoresTheTypedEntry) {
+    QPointer<VaultFormState> form = openForm();
+    picker.images = {FakePicker::file("door.jpg", 2000, smallJpeg())};
+    await(form->pickImages());
+    form->titleField()->setText(" Back door ");
+    form->selectCategory("vault.cat_tool_info");
+    form->usernameField()->setText("keeper");
+    form->passwordField()->setText("s3cret");
+    form->notesField()->setText("left hinge");
+    QCoro::Task<void> saving = form->save();
+    ASSERT_EQ(cell("SELECT COUNT(*) FROM vault"), "0") << "the upload is still under way";
+    delete form.data();
+    await(std::move(saving));
+
+    ASSERT_EQ(cell("SELECT COUNT(*) FROM vault"), "1");
+    EXPECT_EQ(cell("SELECT title || '|' || category || '|' || username || '|' || notes FROM vault"),
+              "Back door|vault.cat_tool_info|keeper|left hinge");
+    const SqlResult r = query("SELECT id, password, image_urls FROM vault");
+    EXPECT_EQ(EncryptService::instance().decrypt(r.value(0, u"password").toText()), QStringLiteral("s3cret"));
+    const QStringList photos = textListFromJson(r.value(0, u"image_urls").toText());
+    ASSERT_EQ(photos.size(), 1);
+    EXPECT_TRUE(photos[0].startsWith("http")) << "uploaded: " << photos[0].toStdString();
+    EXPECT_TRUE(photos[0].endsWith("/vault_img_1700000000000_0__Back%20door.jpg")) << photos[0].toStdString();
+    EXPECT_EQ(cell("SELECT type FROM vault_history WHERE entry_id = ?", {r.value(0, u"id").toText()}), "created");
+    EXPECT_EQ(closed, 0) << "nothing left to close";
+}
+
 TEST_F(VaultScreensTest, PickLimitsAndWrongKinds) {
     VaultFormState* form = openForm();
     struct Pick {

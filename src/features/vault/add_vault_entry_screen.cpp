@@ -858,6 +858,17 @@ QCoro::Task<void> VaultFormState::save() {
     const std::optional<QString> id = edit ? entryId_ : std::nullopt;
     const FormAttachments picked = attachments_;
     const std::optional<Json> baseline = loader_->baseline();
+    // Read before the uploads: a save left behind with the back button runs to its end
+    // with what was typed, after the form and its fields are gone.
+    Json fields = Json::object();
+    fields["title"] = title.toStdString();
+    fields["search_title"] = title.toLower().toStdString();
+    fields["category"] = category_.toStdString();
+    fields["username"] = trimmedText(username_).toStdString();
+    fields["password"] = trimmedText(password_).toStdString();
+    fields["pin"] = trimmedText(pin_).toStdString();
+    fields["url"] = trimmedText(url_).toStdString();
+    fields["notes"] = trimmedText(notes_).toStdString();
     bool close = false;
     try {
         // Photos, then files; an attachment whose upload gave nothing is left out.
@@ -884,17 +895,6 @@ QCoro::Task<void> VaultFormState::save() {
             if (url->isEmpty()) throw DosyaYuklenemediException();
             files << *url;
         }
-        if (!self) co_return;
-
-        Json fields = Json::object();
-        fields["title"] = title.toStdString();
-        fields["search_title"] = title.toLower().toStdString();
-        fields["category"] = category_.toStdString();
-        fields["username"] = trimmedText(username_).toStdString();
-        fields["password"] = trimmedText(password_).toStdString();
-        fields["pin"] = trimmedText(pin_).toStdString();
-        fields["url"] = trimmedText(url_).toStdString();
-        fields["notes"] = trimmedText(notes_).toStdString();
         Json photoList = Json::array(), fileList = Json::array();
         for (const QString& u : photos) photoList.push_back(u.toStdString());
         for (const QString& u : files) fileList.push_back(u.toStdString());
