@@ -734,6 +734,43 @@ TEST_F(DashboardQuickStatsTest, EditModeFromTheHeaderAndLeavingItSavesTheHomeGri
     EXPECT_EQ(prefs->value("home_grid_v1_u1").toStringList(), (QStringList{"clients", "invoices"}));
 }
 
+// Signing out while the page is still up (editing, say): what was changed is kept for the user
+// the page showed, not written under no user and lost.
+TEST_F(DashboardQuickStatsTest, ChangesAfterTheSessionEndsStayWithTheUserThePageOpenedFor) {
+    const struct {
+        const char* name;
+        std::function<void(DashboardScreen&)> change;
+        QString key;
+        QStringList saved;
+    } cases[] = {
+        {"home grid, written as the page closes",
+         [](DashboardScreen& s) {
+             s.setEditing(true);
+             s.toggleHomeGridEntry("clients");
+         },
+         "home_grid_v1",
+         {"clients"}},
+        {"quick statistics",
+         [](DashboardScreen& s) {
+             s.setQuickStats({"gider", "ciro"});
+         },
+         "quick_stats_v1",
+         {"gider", "ciro"}},
+        {"dock", [](DashboardScreen& s) { s.insertDockEntry("invoices", 0); }, "home_dock_v1", {"invoices"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs->clear();
+        userId = QStringLiteral("u1");
+        openShowing();
+        userId.reset();
+        c.change(*screen);
+        screen->close();
+        EXPECT_EQ(prefs->value(c.key + "_u1").toStringList(), c.saved);
+        EXPECT_FALSE(prefs->contains(c.key)) << "nothing under no user";
+    }
+}
+
 TEST_F(DashboardQuickStatsTest, AReloadCountsOnFromTheFiguresShown) {
     reduced = false;
     DashboardData d;
