@@ -734,6 +734,28 @@ TEST_F(DashboardQuickStatsTest, EditModeFromTheHeaderAndLeavingItSavesTheHomeGri
     EXPECT_EQ(prefs->value("home_grid_v1_u1").toStringList(), (QStringList{"clients", "invoices"}));
 }
 
+// The header's three buttons look alike (bordered, lit under the pointer) and each does its job.
+TEST_F(DashboardQuickStatsTest, TheHeaderButtonsHideAmountsEditAndLoadAgain) {
+    const struct {
+        const char* name;
+        std::function<int()> state;
+    } cases[] = {
+        {"dashboardEye", [this] { return int(screen->amountsHidden()); }},
+        {"dashboardEdit", [this] { return int(screen->editing()); }},
+        {"dashboardRefresh", [this] { return loads; }},
+    };
+    openShowing();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* button = find<HoverIconButton>(c.name);
+        ASSERT_TRUE(button);
+        const int before = c.state();
+        test::mouseClick(button);
+        clock.settle();
+        EXPECT_EQ(c.state(), before + 1);
+    }
+}
+
 // Signing out while the page is still up (editing, say): what was changed is kept for the user
 // the page showed, not written under no user and lost.
 TEST_F(DashboardQuickStatsTest, ChangesAfterTheSessionEndsStayWithTheUserThePageOpenedFor) {

@@ -631,9 +631,8 @@ QWidget* DashboardScreen::buildHeader() {
                                     [this] { toggleAmountsHidden(); });
     eye->setObjectName(QStringLiteral("dashboardEye"));
     eye->setAccessibleName(tx(QStringLiteral("dashboard.hide_amounts")));
-    auto* refresh =
-        new IconButtonBox(QStringLiteral("refresh"), IconSize::md, Palette::textSecondary, Palette::surface,
-                          Radius::control, 10, [this] { detach(loadData(), this, QStringLiteral("Dashboard")); });
+    auto* refresh = new HoverIconButton(QStringLiteral("refresh"),
+                                        [this] { detach(loadData(), this, QStringLiteral("Dashboard")); });
     refresh->setObjectName(QStringLiteral("dashboardRefresh"));
     refresh->setAccessibleName(tx(QStringLiteral("common.refresh")));
     auto* edit = new HoverIconButton(editing_ ? QStringLiteral("check") : QStringLiteral("edit"),
