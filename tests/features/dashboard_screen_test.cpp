@@ -734,6 +734,24 @@ TEST_F(DashboardQuickStatsTest, EditModeFromTheHeaderAndLeavingItSavesTheHomeGri
     EXPECT_EQ(prefs->value("home_grid_v1_u1").toStringList(), (QStringList{"clients", "invoices"}));
 }
 
+// Six actions (every optional module off): five in the first row, the sixth alone in the first
+// of five slots of the second, as wide as the others.
+TEST_F(DashboardQuickStatsTest, ALoneLastQuickActionKeepsItsFifthOfTheRow) {
+    switchedOff = {"inbound", "vehicles", "properties", "vault"};
+    openShowing();
+    auto* grid = find<QWidget>("dashboardQuickActions");
+    ASSERT_TRUE(grid);
+    const QList<QuickActionCard*> tiles = grid->findChildren<QuickActionCard*>();
+    ASSERT_EQ(tiles.size(), 6);
+    QuickActionCard* last = find<QuickActionCard>("quickAction_todo.add_task");
+    QuickActionCard* first = find<QuickActionCard>("quickAction_inventory.add_item");
+    ASSERT_TRUE(last && first);
+    EXPECT_EQ(last->x(), first->x());
+    EXPECT_GT(last->y(), first->y());
+    EXPECT_NEAR(last->width(), (grid->width() - 4 * 16) / 5.0, 1.0);
+    EXPECT_NEAR(last->width(), first->width(), 1.0);
+}
+
 // The header's three buttons look alike (bordered, lit under the pointer) and each does its job.
 TEST_F(DashboardQuickStatsTest, TheHeaderButtonsHideAmountsEditAndLoadAgain) {
     const struct {
