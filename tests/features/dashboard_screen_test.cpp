@@ -734,6 +734,83 @@ TEST_F(DashboardQuickStatsTest, EditModeFromTheHeaderAndLeavingItSavesTheHomeGri
     EXPECT_EQ(prefs->value("home_grid_v1_u1").toStringList(), (QStringList{"clients", "invoices"}));
 }
 
+// Six actions (every optional module off): five in the first row, the sixth alone in the first
+// of five slots of the second, as wide as the others.
+TEST_F(DashboardQuickStatsTest, ALoneLastQuickActionKeepsItsFifthOfTheRow) {
+    switchedOff = {"inbound", "vehicles", "properties", "vault"};
+    openShowing();
+    auto* grid = find<QWidget>("dashboardQuickActions");
+    ASSERT_TRUE(grid);
+    const QList<QuickActionCard*> tiles = grid->findChildren<QuickActionCard*>();
+    ASSERT_EQ(tiles.size(), 6);
+    QuickActionCard* last = find<QuickActionCard>("quickAction_todo.add_task");
+    QuickActionCard* first = find<QuickActionCard>("quickAction_inventory.add_item");
+    ASSERT_TRUE(last && first);
+    EXPECT_EQ(last->x(), first->x());
+    EXPECT_GT(last->y(), first->y());
+    EXPECT_NEAR(last->width(), (grid->width() - 4 * 16) / 5.0, 1.0);
+    EXPECT_NEAR(last->width(), first->width(), 1.0);
+}
+
+// The header's three buttons look alike (bordered, lit under the pointer) and each does its job.
+TEST_F(DashboardQuickStatsTest, TheHeaderButtonsHideAmountsEditAndLoadAgain) {
+    const struct {
+        const char* name;
+        std::function<int()> state;
+    } cases[] = {
+        {"dashboardEye", [this] { return int(screen->amountsHidden()); }},
+        {"dashboardEdit", [this] { return int(screen->editing()); }},
+        {"dashboardRefresh", [this] { return loads; }},
+    };
+    openShowing();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* button = find<HoverIconButton>(c.name);
+        ASSERT_TRUE(button);
+        const int before = c.state();
+        test::mouseClick(button);
+        clock.settle();
+        EXPECT_EQ(c.state(), before + 1);
+    }
+}
+
+// Signing out while the page is still up (editing, say): what was changed is kept for the user
+// the page showed, not written under no user and lost.
+TEST_F(DashboardQuickStatsTest, ChangesAfterTheSessionEndsStayWithTheUserThePageOpenedFor) {
+    const struct {
+        const char* name;
+        std::function<void(DashboardScreen&)> change;
+        QString key;
+        QStringList saved;
+    } cases[] = {
+        {"home grid, written as the page closes",
+         [](DashboardScreen& s) {
+             s.setEditing(true);
+             s.toggleHomeGridEntry("clients");
+         },
+         "home_grid_v1",
+         {"clients"}},
+        {"quick statistics",
+         [](DashboardScreen& s) {
+             s.setQuickStats({"gider", "ciro"});
+         },
+         "quick_stats_v1",
+         {"gider", "ciro"}},
+        {"dock", [](DashboardScreen& s) { s.insertDockEntry("invoices", 0); }, "home_dock_v1", {"invoices"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs->clear();
+        userId = QStringLiteral("u1");
+        openShowing();
+        userId.reset();
+        c.change(*screen);
+        screen->close();
+        EXPECT_EQ(prefs->value(c.key + "_u1").toStringList(), c.saved);
+        EXPECT_FALSE(prefs->contains(c.key)) << "nothing under no user";
+    }
+}
+
 TEST_F(DashboardQuickStatsTest, AReloadCountsOnFromTheFiguresShown) {
     reduced = false;
     DashboardData d;

@@ -152,6 +152,9 @@ DashboardScreen::DashboardScreen(Deps deps, QWidget* parent)
     outer->addWidget(scroll_);
     new PullToRefresh(scroll_, [this] { return loadData(); });
 
+    // Read once: what this page shows and later writes is the user's it opened for, also when
+    // it closes after the session has ended (signing out while editing).
+    user_ = deps_.userId ? deps_.userId() : currentUserId();
     buildDock();
     const std::optional<QString> user = userId();
     quickStats_ = readQuickStats(preferences(), userPreferenceKey(QStringLiteral("quick_stats_v1"), user));
@@ -407,7 +410,7 @@ QSettings* DashboardScreen::preferences() const {
     return deps_.preferences ? deps_.preferences() : SettingsService::instance().preferencesStore();
 }
 
-std::optional<QString> DashboardScreen::userId() const { return deps_.userId ? deps_.userId() : currentUserId(); }
+std::optional<QString> DashboardScreen::userId() const { return user_; }
 
 QString DashboardScreen::dockPreference() const { return dockPreferenceKey(userId()); }
 
@@ -628,9 +631,8 @@ QWidget* DashboardScreen::buildHeader() {
                                     [this] { toggleAmountsHidden(); });
     eye->setObjectName(QStringLiteral("dashboardEye"));
     eye->setAccessibleName(tx(QStringLiteral("dashboard.hide_amounts")));
-    auto* refresh =
-        new IconButtonBox(QStringLiteral("refresh"), IconSize::md, Palette::textSecondary, Palette::surface,
-                          Radius::control, 10, [this] { detach(loadData(), this, QStringLiteral("Dashboard")); });
+    auto* refresh = new HoverIconButton(QStringLiteral("refresh"),
+                                        [this] { detach(loadData(), this, QStringLiteral("Dashboard")); });
     refresh->setObjectName(QStringLiteral("dashboardRefresh"));
     refresh->setAccessibleName(tx(QStringLiteral("common.refresh")));
     auto* edit = new HoverIconButton(editing_ ? QStringLiteral("check") : QStringLiteral("edit"),

@@ -58,7 +58,7 @@ public:
         bool watchDatabase = true;
         // Where the dock is kept (the settings service's preference store when unset).
         std::function<QSettings*()> preferences;
-        // The signed-in user's id (the session's when unset).
+        // The signed-in user's id when the screen opens (the session's when unset).
         std::function<std::optional<QString>()> userId;
     };
     explicit DashboardScreen(Deps deps, QWidget* parent = nullptr);
@@ -199,6 +199,7 @@ private:
     QStringList homeGrid_;
     bool homeGridPending_ = false;
     bool editing_ = false;
+    std::optional<QString> user_;
     QVariantAnimation* jiggle_ = nullptr;
     QPointer<QuickStatsGrid> quickGrid_;
 };
