@@ -103,6 +103,21 @@ protected:
         }
         sheet->close(answer);
     }
+    // A display page showing the slides A, B and C in that order; null when it never does.
+    TvDisplayScreen* pageWithSlidesABC() {
+        const QString shown = display(QStringLiteral("d1"));
+        slide(QStringLiteral("A"), shown, 0);
+        slide(QStringLiteral("B"), shown, 1);
+        slide(QStringLiteral("C"), shown, 2);
+        TvDisplayScreen* page = displayPage(shown);
+        return waitUntil([&] { return order(page) == QStringList{"A", "B", "C"}; }) ? page : nullptr;
+    }
+    void refuseReorders() {
+        dev::Fault refuse;
+        refuse.pathContains = QStringLiteral("reorder_tv_slides");
+        refuse.status = 500;
+        server->injectFault(refuse);
+    }
     QStringList order(const TvDisplayScreen* s) {
         QStringList ids;
         for (const TvSlide& slide : s->slides()) ids << slide.id;
@@ -351,12 +366,8 @@ TEST_F(TvScreensTest, ASwitchFollowsAnotherDevicesChangeAndThenSendsWhatItShows)
 }
 
 TEST_F(TvScreensTest, AReorderShowsAtOnceAndDropsListsUntilItSettles) {
-    const QString shown = display(QStringLiteral("d1"));
-    slide(QStringLiteral("A"), shown, 0);
-    slide(QStringLiteral("B"), shown, 1);
-    slide(QStringLiteral("C"), shown, 2);
-    TvDisplayScreen* page = displayPage(shown);
-    ASSERT_TRUE(waitUntil([&] { return order(page) == QStringList{"A", "B", "C"}; }));
+    TvDisplayScreen* page = pageWithSlidesABC();
+    ASSERT_NE(page, nullptr);
 
     auto moving = test::track(page->onReorder(0, 2));
     EXPECT_EQ(order(page), (QStringList{"B", "C", "A"}));
@@ -379,10 +390,7 @@ TEST_F(TvScreensTest, AReorderShowsAtOnceAndDropsListsUntilItSettles) {
     EXPECT_EQ(order(page), (QStringList{"B", "C", "A"}));
 
     // A refused order comes back as it was.
-    dev::Fault refuse;
-    refuse.pathContains = QStringLiteral("reorder_tv_slides");
-    refuse.status = 500;
-    server->injectFault(refuse);
+    refuseReorders();
     moving = test::track(page->onReorder(2, 0));
     EXPECT_EQ(order(page), (QStringList{"A", "B", "C"}));
     ASSERT_TRUE(waitUntil([&] { return moving->done; }));
@@ -392,12 +400,8 @@ TEST_F(TvScreensTest, AReorderShowsAtOnceAndDropsListsUntilItSettles) {
 
 // A refresh that ends while a dragged order is still being saved keeps the dragged order.
 TEST_F(TvScreensTest, ARefreshDuringAReorderKeepsTheDraggedOrder) {
-    const QString shown = display(QStringLiteral("d1"));
-    slide(QStringLiteral("A"), shown, 0);
-    slide(QStringLiteral("B"), shown, 1);
-    slide(QStringLiteral("C"), shown, 2);
-    TvDisplayScreen* page = displayPage(shown);
-    ASSERT_TRUE(waitUntil([&] { return order(page) == QStringList{"A", "B", "C"}; }));
+    TvDisplayScreen* page = pageWithSlidesABC();
+    ASSERT_NE(page, nullptr);
     dev::Fault slow;
     slow.pathContains = QStringLiteral("reorder_tv_slides");
     slow.delayMs = 500;
@@ -407,6 +411,32 @@ TEST_F(TvScreensTest, ARefreshDuringAReorderKeepsTheDraggedOrder) {
     EXPECT_FALSE(moving->done);
     EXPECT_EQ(order(page), (QStringList{"B", "C", "A"}));
     ASSERT_TRUE(waitUntil([&] { return moving->done; }));
+    EXPECT_EQ(order(page), (QStringList{"B", "C", "A"}));
+}
+
+// The lists sent while the order settled were dropped, so the last one the page took is the
+// old order: a refresh or a language change afterwards still shows the dragged order.
+TEST_F(TvScreensTest, AReadOfTheDisplayAfterAReorderSettledKeepsTheDraggedOrder) {
+    TvDisplayScreen* page = pageWithSlidesABC();
+    ASSERT_NE(page, nullptr);
+    auto moving = test::track(page->onReorder(0, 2));
+    ASSERT_TRUE(waitUntil([&] { return moving->done; }));
+    test::waitUntil([] { return false; }, 300);
+    timers.advance(std::chrono::milliseconds(1500));
+    ASSERT_FALSE(page->reordering());
+
+    await(page->reload());
+    EXPECT_EQ(order(page), (QStringList{"B", "C", "A"}));
+    await(page->changeLanguage(QStringLiteral("de")));
+    EXPECT_EQ(page->display()->language, QStringLiteral("de"));
+    EXPECT_EQ(order(page), (QStringList{"B", "C", "A"}));
+
+    // A refused order puts the page back where it was, and a later read keeps that too.
+    refuseReorders();
+    moving = test::track(page->onReorder(0, 1));
+    ASSERT_TRUE(waitUntil([&] { return moving->done; }));
+    timers.advance(std::chrono::milliseconds(1500));
+    await(page->reload());
     EXPECT_EQ(order(page), (QStringList{"B", "C", "A"}));
 }
 
