@@ -2,6 +2,7 @@
 // what a status change writes, and the display page's live slide rows, reordering and the
 // lists dropped while a new order settles; beside them the time-zone list and labels.
 #include "core/async.h"
+#include "core/invoice_settings.h"
 #include "core/timer.h"
 #include "core/translations.h"
 #include "features/tv/time_zone_picker.h"
@@ -16,6 +17,7 @@
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
+#include "ui/inputs/app_dropdown.h"
 #include "ui/overlay_host.h"
 #include "ui/sheets/draggable_sheet.h"
 #include "ui/theme_service.h"
@@ -23,6 +25,7 @@
 #include "ui/toast_card.h"
 #include "ui/ui_test_support.h"
 
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -102,6 +105,21 @@ protected:
             field->setText(it.value());
         }
         sheet->close(answer);
+    }
+    // A display page showing the slides A, B and C in that order; null when it never does.
+    TvDisplayScreen* pageWithSlidesABC() {
+        const QString shown = display(QStringLiteral("d1"));
+        slide(QStringLiteral("A"), shown, 0);
+        slide(QStringLiteral("B"), shown, 1);
+        slide(QStringLiteral("C"), shown, 2);
+        TvDisplayScreen* page = displayPage(shown);
+        return waitUntil([&] { return order(page) == QStringList{"A", "B", "C"}; }) ? page : nullptr;
+    }
+    void refuseReorders() {
+        dev::Fault refuse;
+        refuse.pathContains = QStringLiteral("reorder_tv_slides");
+        refuse.status = 500;
+        server->injectFault(refuse);
     }
     QStringList order(const TvDisplayScreen* s) {
         QStringList ids;
@@ -351,12 +369,8 @@ TEST_F(TvScreensTest, ASwitchFollowsAnotherDevicesChangeAndThenSendsWhatItShows)
 }
 
 TEST_F(TvScreensTest, AReorderShowsAtOnceAndDropsListsUntilItSettles) {
-    const QString shown = display(QStringLiteral("d1"));
-    slide(QStringLiteral("A"), shown, 0);
-    slide(QStringLiteral("B"), shown, 1);
-    slide(QStringLiteral("C"), shown, 2);
-    TvDisplayScreen* page = displayPage(shown);
-    ASSERT_TRUE(waitUntil([&] { return order(page) == QStringList{"A", "B", "C"}; }));
+    TvDisplayScreen* page = pageWithSlidesABC();
+    ASSERT_NE(page, nullptr);
 
     auto moving = test::track(page->onReorder(0, 2));
     EXPECT_EQ(order(page), (QStringList{"B", "C", "A"}));
@@ -379,10 +393,7 @@ TEST_F(TvScreensTest, AReorderShowsAtOnceAndDropsListsUntilItSettles) {
     EXPECT_EQ(order(page), (QStringList{"B", "C", "A"}));
 
     // A refused order comes back as it was.
-    dev::Fault refuse;
-    refuse.pathContains = QStringLiteral("reorder_tv_slides");
-    refuse.status = 500;
-    server->injectFault(refuse);
+    refuseReorders();
     moving = test::track(page->onReorder(2, 0));
     EXPECT_EQ(order(page), (QStringList{"A", "B", "C"}));
     ASSERT_TRUE(waitUntil([&] { return moving->done; }));
@@ -392,12 +403,8 @@ TEST_F(TvScreensTest, AReorderShowsAtOnceAndDropsListsUntilItSettles) {
 
 // A refresh that ends while a dragged order is still being saved keeps the dragged order.
 TEST_F(TvScreensTest, ARefreshDuringAReorderKeepsTheDraggedOrder) {
-    const QString shown = display(QStringLiteral("d1"));
-    slide(QStringLiteral("A"), shown, 0);
-    slide(QStringLiteral("B"), shown, 1);
-    slide(QStringLiteral("C"), shown, 2);
-    TvDisplayScreen* page = displayPage(shown);
-    ASSERT_TRUE(waitUntil([&] { return order(page) == QStringList{"A", "B", "C"}; }));
+    TvDisplayScreen* page = pageWithSlidesABC();
+    ASSERT_NE(page, nullptr);
     dev::Fault slow;
     slow.pathContains = QStringLiteral("reorder_tv_slides");
     slow.delayMs = 500;
@@ -407,6 +414,32 @@ TEST_F(TvScreensTest, ARefreshDuringAReorderKeepsTheDraggedOrder) {
     EXPECT_FALSE(moving->done);
     EXPECT_EQ(order(page), (QStringList{"B", "C", "A"}));
     ASSERT_TRUE(waitUntil([&] { return moving->done; }));
+    EXPECT_EQ(order(page), (QStringList{"B", "C", "A"}));
+}
+
+// The lists sent while the order settled were dropped, so the last one the page took is the
+// old order: a refresh or a language change afterwards still shows the dragged order.
+TEST_F(TvScreensTest, AReadOfTheDisplayAfterAReorderSettledKeepsTheDraggedOrder) {
+    TvDisplayScreen* page = pageWithSlidesABC();
+    ASSERT_NE(page, nullptr);
+    auto moving = test::track(page->onReorder(0, 2));
+    ASSERT_TRUE(waitUntil([&] { return moving->done; }));
+    test::waitUntil([] { return false; }, 300);
+    timers.advance(std::chrono::milliseconds(1500));
+    ASSERT_FALSE(page->reordering());
+
+    await(page->reload());
+    EXPECT_EQ(order(page), (QStringList{"B", "C", "A"}));
+    await(page->changeLanguage(QStringLiteral("de")));
+    EXPECT_EQ(page->display()->language, QStringLiteral("de"));
+    EXPECT_EQ(order(page), (QStringList{"B", "C", "A"}));
+
+    // A refused order puts the page back where it was, and a later read keeps that too.
+    refuseReorders();
+    moving = test::track(page->onReorder(0, 1));
+    ASSERT_TRUE(waitUntil([&] { return moving->done; }));
+    timers.advance(std::chrono::milliseconds(1500));
+    await(page->reload());
     EXPECT_EQ(order(page), (QStringList{"B", "C", "A"}));
 }
 
@@ -451,6 +484,82 @@ TEST_F(TvScreensTest, TheDisplayIsReadAgainAfterASavedThemeOrALanguageChange) {
     await(page->reload());
     EXPECT_EQ(shownToast(), en("tv.data_load_error"));
     EXPECT_EQ(page->display()->language, QStringLiteral("de"));
+}
+
+// The language choice sends only a language the display does not have yet: one refused
+// write is waiting, and picking the current language must not use it up.
+TEST_F(TvScreensTest, TheLanguageChoiceSendsOnlyAnotherLanguage) {
+    const QString shown = display(QStringLiteral("d1"));
+    TvDisplayScreen* page = displayPage(shown);
+    ASSERT_TRUE(waitUntil([&] { return page->display().has_value(); }));
+    ASSERT_EQ(page->display()->language, QStringLiteral("en"));
+    const auto choose = [&](const char* code) {
+        auto* dropdown = page->findChild<AppDropdown*>(QStringLiteral("tv_language"));
+        ASSERT_NE(dropdown, nullptr);
+        ASSERT_TRUE(bool(dropdown->options().onSelected));
+        dropdown->options().onSelected(QVariant(QString::fromLatin1(code)));
+    };
+    dev::Fault refuse;
+    refuse.method = QStringLiteral("PATCH");
+    refuse.pathContains = QStringLiteral("tv_displays");
+    refuse.status = 500;
+    server->injectFault(refuse);
+
+    choose("en");
+    test::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(shownToast(), std::nullopt);
+
+    choose("de");
+    ASSERT_TRUE(waitUntil([] { return shownToast() == en("tv.language_change_failed"); }));
+    EXPECT_EQ(page->display()->language, QStringLiteral("en"));
+
+    choose("de");
+    ASSERT_TRUE(waitUntil([&] { return page->display()->language == QStringLiteral("de"); }));
+    EXPECT_EQ(rows("tv_displays", "id", shown).at(0)["language"], "de");
+    EXPECT_EQ(shownToast(), en("tv.language_changed"));
+}
+
+// A row shows its title or "no title", a price only when it has one, and the seconds; the
+// heading counts the slides stored as active.
+TEST_F(TvScreensTest, SlideRowsAndTheActiveCountShowTheStoredSlides) {
+    const QString shown = display(QStringLiteral("d1"));
+    putRow("tv_slides", Json{{"id", "bare"}, {"display_id", "d1"}, {"title", ""}, {"is_active", false}});
+    putRow("tv_slides",
+           Json{{"id", "priced"}, {"display_id", "d1"}, {"title", "Keys"}, {"price", 12}, {"duration_seconds", 10}});
+    TvDisplayScreenDeps d;
+    static_cast<TvScreenDeps&>(d) = screenDeps();
+    d.invoiceSettings = [] {
+        InvoiceSettings money;
+        money.currencySymbol = QStringLiteral("€");
+        money.currencyPosition = QStringLiteral("after");
+        money.decimalSeparator = QStringLiteral(",");
+        money.thousandsSeparator = QStringLiteral(".");
+        money.decimalPlaces = 2;
+        return money;
+    };
+    auto* page = place(new TvDisplayScreen(shown, d));
+    ASSERT_TRUE(waitUntil([&] { return page->tileFor("bare") && page->tileFor("priced"); }));
+    const auto texts = [&](const char* id) {
+        QStringList out;
+        for (const AppText* t : page->tileFor(QString::fromLatin1(id))->findChildren<AppText*>()) out << t->text();
+        return out;
+    };
+    // The line under the title: price (when there is one), then the seconds.
+    const auto metaOf = [&](const char* id) {
+        static const QRegularExpression seconds(QStringLiteral("\\d+s$"));
+        for (const QString& t : texts(id))
+            if (seconds.match(t).hasMatch()) return t;
+        return QString();
+    };
+    EXPECT_TRUE(texts("bare").contains(en("tv.no_title")));
+    EXPECT_EQ(metaOf("bare"), QStringLiteral("8s"));
+    EXPECT_TRUE(texts("priced").contains(QStringLiteral("Keys")));
+    EXPECT_TRUE(metaOf("priced").contains(QStringLiteral("12,00"))) << metaOf("priced").toStdString();
+    EXPECT_TRUE(metaOf("priced").contains(QStringLiteral("€"))) << metaOf("priced").toStdString();
+    EXPECT_TRUE(metaOf("priced").endsWith(QStringLiteral(" 10s"))) << metaOf("priced").toStdString();
+    auto* count = page->findChild<AppText*>(QStringLiteral("tv_active_count"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), QStringLiteral("1 ") + en("tv.active_count"));
 }
 
 TEST_F(TvScreensTest, AnUnknownDisplayLeavesForTheManagementScreen) {

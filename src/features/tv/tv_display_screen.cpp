@@ -398,6 +398,7 @@ QCoro::Task<void> TvDisplayScreen::onReorder(int from, int to) {
     TvSlide moved = slides_[size_t(from)];
     slides_.erase(slides_.begin() + from);
     slides_.insert(slides_.begin() + to, moved);
+    start_->setSlides(slides_);
     rebuild();
     start_->setReordering(true);
     const int generation = ++reorderGeneration_;
@@ -414,6 +415,7 @@ QCoro::Task<void> TvDisplayScreen::onReorder(int from, int to) {
     if (failed && int(slides_.size()) > to && slides_[size_t(to)].id == moved.id) {
         slides_.erase(slides_.begin() + to);
         slides_.insert(slides_.begin() + from, moved);
+        start_->setSlides(slides_);
         if (open()) {
             rebuild();
             showErrorToast(this, tx("tv.reorder_error"));

@@ -101,6 +101,9 @@ public:
 
     // Set by the screen's reorder action while it saves a new slide order.
     void setReordering(bool on) { state_->reordering = on; }
+    // The screen's own order after a drag: the lists dropped meanwhile are not replayed, so a
+    // redraw before the next list must not bring back the order from before the drag.
+    void setSlides(std::vector<Slide> slides) { state_->slides = std::move(slides); }
 
     const State& state() const { return *state_; }
 
