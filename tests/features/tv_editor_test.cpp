@@ -10,6 +10,7 @@
 #include "features/tv/tv_theme.h"
 #include "features/tv/tv_theme_editor.h"
 #include "platform/file_picker.h"
+#include "support/clock_scope.h"
 #include "support/photo_bytes.h"
 #include "support/toast_probe.h"
 #include "tv_fixture.h"
@@ -254,6 +255,33 @@ TEST(TvThemeRules, MergesKeepTheOtherDevicesKeysAndAskAboutShared) {
     const Json theirsTaken = applyRemoteConflictValues(merge, Json{{"clock_size", 24}, {"layout", "minimal"}});
     EXPECT_EQ(theirsTaken["layout"], "minimal");
     EXPECT_EQ(theirsTaken["clock_size"], 24);
+}
+
+TEST(TvSlideForm, TheComparedRowHoldsEveryColumnInTableOrder) {
+    // What the three-way check of an edit sees: a column lost here would never count as changed.
+    const Json stored{{"id", "s1"},
+                      {"user_id", "u1"},
+                      {"display_id", "d1"},
+                      {"slide_type", "job_example"},
+                      {"title", "Remote start"},
+                      {"subtitle", "Fitted today"},
+                      {"price", 129.5},
+                      {"image_url", "https://cdn.example.com/a.jpg"},
+                      {"inventory_item_id", "inv-3"},
+                      {"sort_order", 2},
+                      {"duration_seconds", 12},
+                      {"is_active", false},
+                      {"payload", Json{{"vehicle_make", "Ford"}}},
+                      {"created_at", "2029-01-01T08:00:00.000Z"},
+                      {"updated_at", "2029-01-02T09:30:15.250Z"}};
+    const Json row = TvSlide::fromRow(stored).toRow();
+    EXPECT_EQ(row.dump(), stored.dump());
+
+    const Json bare = TvSlide::fromRow(Json{{"id", "s2"}, {"updated_at", "2029-01-02T09:30:15.250Z"}}).toRow();
+    EXPECT_TRUE(bare["price"].is_null());
+    EXPECT_TRUE(bare["image_url"].is_null());
+    EXPECT_TRUE(bare["inventory_item_id"].is_null());
+    EXPECT_EQ(bare["slide_type"], "product");
 }
 
 // ---- over the stand-in ----
@@ -660,6 +688,42 @@ TEST_F(TvEditorTest, ASavedLogoReplacesTheOldObjectOnlyAfterTheWrite) {
     EXPECT_EQ(rows("tv_displays", "id", "d4").front()["theme"]["logo_url"], fresh.toStdString());
     EXPECT_FALSE(imageExists(mine("logo_d1.png")));
     EXPECT_TRUE(imageExists(*repo->ownTvImagePath(stripUrlQuery(fresh))));
+}
+
+TEST_F(TvEditorTest, ALogoThatLandsAfterThePageWasLeftLeavesStorage) {
+    test::ClockScope fixed(Instant::utc(2030, 5, 6, 7, 8, 9));
+    QPointer<TvThemeEditor> page;
+    bool leaveMidway = false;
+    TvThemeEditorDeps d;
+    d.repo = repo.get();
+    d.close = [this](bool saved) {
+        closed = true;
+        themeSaved = saved;
+    };
+    // The user goes back while the picture is still being prepared.
+    d.normaliseLogo = [&page, &leaveMidway](QByteArray bytes) -> QCoro::Task<QByteArray> {
+        if (leaveMidway && page) page->leave();
+        co_return normaliseLogoImage(bytes);
+    };
+    picker.bytes = test::encodeImage(filled(60, 40, true));
+    const auto objectPath = [this] { return mine(tvLogoObjectName("d5", Clock::nowUtc().millisSinceEpoch())); };
+
+    page = place(new TvThemeEditor("d5", Json::object(), d));
+    auto uploading = test::track(page->pickAndUploadLogo());
+    ASSERT_TRUE(waitUntil([&] { return uploading->done; }));
+    EXPECT_TRUE(imageExists(objectPath()));  // an open page keeps its upload until save or back
+    EXPECT_EQ(page->unsavedUploads().size(), 1);
+
+    Clock::advanceForTesting(std::chrono::seconds(1));
+    leaveMidway = true;
+    closed = false;
+    page = place(new TvThemeEditor("d5", Json::object(), d));
+    uploading = test::track(page->pickAndUploadLogo());
+    ASSERT_TRUE(waitUntil([&] { return uploading->done; }));
+    EXPECT_TRUE(closed && !themeSaved);
+    EXPECT_TRUE(page->unsavedUploads().isEmpty());
+    EXPECT_FALSE(page->values().logoUrl);
+    EXPECT_TRUE(waitUntil([&] { return !imageExists(objectPath()); }));
 }
 
 }  // namespace
