@@ -15,7 +15,9 @@
 #include "support/toast_probe.h"
 #include "tv_fixture.h"
 #include "ui/app_button.h"
+#include "ui/app_switch.h"
 #include "ui/bottom_sheet.h"
+#include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/overlay_host.h"
 #include "ui/theme_service.h"
@@ -24,6 +26,7 @@
 #include "ui/ui_test_support.h"
 
 #include <QImageReader>
+#include <QLineEdit>
 #include <QTimeZone>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -432,6 +435,66 @@ TEST_F(TvEditorTest, ANewProductSlideNamesItsStockItemAndStartsAtTheTop) {
     EXPECT_EQ(saved.subtitle, "With two buttons");
     EXPECT_EQ(saved.price, 45);
     EXPECT_EQ(saved.payload, (Json{{"layout", "card"}, {"currency_symbol", "€"}, {"inventory_name", "Flip key"}}));
+}
+
+TEST_F(TvEditorTest, TheTypeFormsFollowTheKindAndItsChoices) {
+    const auto in = [](TvSlideEditor* e, const char* name) { return e->typeCard()->findChild<QWidget*>(name); };
+    const auto count = [&](TvSlideEditor* e) {
+        auto* text = e->typeCard()->findChild<AppText*>("tv_grid_count");
+        return text ? text->text() : QString();
+    };
+
+    // A grid counts up to four; the add button and the hint go once they no longer apply.
+    TvSlideEditor* grid = editor(std::nullopt, TvSlideType::productGrid);
+    grid->setInput("title", "Best sellers");
+    EXPECT_EQ(count(grid), "0/4");
+    EXPECT_TRUE(in(grid, "tv_grid_add") && in(grid, "tv_grid_min"));
+    stockItem = Json{{"id", "inv-1"}, {"name", "Blade"}, {"sellingPrice", 9.5}};
+    for (int i = 0; i < 5; ++i) {
+        auto adding = test::track(grid->addGridProduct());
+        ASSERT_TRUE(waitUntil([&] { return adding->done; }));
+    }
+    EXPECT_EQ(shownToast(), en("tv.grid_max_products"));
+    EXPECT_EQ(count(grid), "4/4");
+    EXPECT_EQ(in(grid, "tv_grid_add"), nullptr);
+    EXPECT_EQ(in(grid, "tv_grid_min"), nullptr);
+    EXPECT_EQ(grid->values().gridProducts.front(), (Json{{"name", "Blade"}, {"price", 9.5}, {"image_url", nullptr}}));
+
+    // Leaving grid mode keeps the typed title and the products for a way back.
+    test::mouseClick(grid->typeCard()->findChild<AppSwitch*>("tv_grid_mode"));
+    ASSERT_TRUE(waitUntil([&] { return grid->values().type == TvSlideType::product; }));
+    EXPECT_NE(in(grid, "tv_pick_product"), nullptr);
+    EXPECT_EQ(grid->typeCard()->findChild<FormTextField*>("tv_input_title")->text(), "Best sellers");
+    EXPECT_EQ(grid->values().gridProducts.size(), 4u);
+
+    // A stock item without a price leaves the typed one; its photo becomes the image card.
+    TvSlideEditor* product = editor(std::nullopt);
+    product->setInput("price", "19,90");
+    stockItem = Json{{"id", "inv-2"}, {"name", "Shell"}, {"imageUrl", "https://cdn.example.com/s.png"}};
+    auto picking = test::track(product->pickProduct());
+    ASSERT_TRUE(waitUntil([&] { return picking->done; }));
+    EXPECT_EQ(product->values().price, "19,90");
+    EXPECT_NE(in(product, "tv_image_card"), nullptr);
+    EXPECT_EQ(in(product, "tv_input_image_url"), nullptr);
+
+    // A typed address stays a field while it is typed and becomes the card when typing ends.
+    product->setInput("image_url", "");
+    auto* url = product->typeCard()->findChild<FormTextField*>("tv_input_image_url");
+    ASSERT_NE(url, nullptr);
+    url->input()->setText("https://cdn.example.com/k.png");
+    EXPECT_EQ(product->values().imageUrl, "https://cdn.example.com/k.png");
+    EXPECT_EQ(in(product, "tv_image_card"), nullptr);
+    emit url->input()->editingFinished();
+    EXPECT_TRUE(waitUntil([&] { return in(product, "tv_image_card") != nullptr; }));
+
+    // The end date belongs to the countdown layout only; a vibe slide has nothing to fill in.
+    TvSlideEditor* campaign = editor(std::nullopt, TvSlideType::campaign);
+    EXPECT_EQ(in(campaign, "tv_campaign_end"), nullptr);
+    campaign->setLayout("countdown");
+    EXPECT_NE(in(campaign, "tv_campaign_end"), nullptr);
+    TvSlideEditor* vibe = editor(std::nullopt, TvSlideType::vibe);
+    EXPECT_TRUE(vibe->typeCard()->findChildren<FormTextField*>().isEmpty());
+    EXPECT_EQ(vibe->uploadButton(), nullptr);
 }
 
 TEST_F(TvEditorTest, AnUnchangedRowTakesTheWholeEditAndAClearedPriceNullsIt) {
