@@ -556,7 +556,7 @@ QCoro::Task<void> TvThemeEditor::save() {
         deps_.invoiceSettings ? deps_.invoiceSettings() : SettingsService::instance().invoiceSettings();
     const QString timeFormat = deps_.timeFormat ? deps_.timeFormat() : SettingsService::instance().timeFormat();
     const QString dateFormat = deps_.dateFormat ? deps_.dateFormat() : SettingsService::instance().dateFormat();
-    const Json newTheme = tvThemeToWrite(values_, timeFormat, dateFormat, money);
+    const TvDisplayTheme newTheme = tvThemeToWrite(values_, timeFormat, dateFormat, money);
     const Json base = base_;
     const QStringList uploads = unsaved_;
     try {
