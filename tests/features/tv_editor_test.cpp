@@ -10,11 +10,14 @@
 #include "features/tv/tv_theme.h"
 #include "features/tv/tv_theme_editor.h"
 #include "platform/file_picker.h"
+#include "support/clock_scope.h"
 #include "support/photo_bytes.h"
 #include "support/toast_probe.h"
 #include "tv_fixture.h"
 #include "ui/app_button.h"
+#include "ui/app_switch.h"
 #include "ui/bottom_sheet.h"
+#include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/overlay_host.h"
 #include "ui/theme_service.h"
@@ -23,6 +26,7 @@
 #include "ui/ui_test_support.h"
 
 #include <QImageReader>
+#include <QLineEdit>
 #include <QTimeZone>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -256,6 +260,33 @@ TEST(TvThemeRules, MergesKeepTheOtherDevicesKeysAndAskAboutShared) {
     EXPECT_EQ(theirsTaken["clock_size"], 24);
 }
 
+TEST(TvSlideForm, TheComparedRowHoldsEveryColumnInTableOrder) {
+    // What the three-way check of an edit sees: a column lost here would never count as changed.
+    const Json stored{{"id", "s1"},
+                      {"user_id", "u1"},
+                      {"display_id", "d1"},
+                      {"slide_type", "job_example"},
+                      {"title", "Remote start"},
+                      {"subtitle", "Fitted today"},
+                      {"price", 129.5},
+                      {"image_url", "https://cdn.example.com/a.jpg"},
+                      {"inventory_item_id", "inv-3"},
+                      {"sort_order", 2},
+                      {"duration_seconds", 12},
+                      {"is_active", false},
+                      {"payload", Json{{"vehicle_make", "Ford"}}},
+                      {"created_at", "2029-01-01T08:00:00.000Z"},
+                      {"updated_at", "2029-01-02T09:30:15.250Z"}};
+    const Json row = TvSlide::fromRow(stored).toRow();
+    EXPECT_EQ(row.dump(), stored.dump());
+
+    const Json bare = TvSlide::fromRow(Json{{"id", "s2"}, {"updated_at", "2029-01-02T09:30:15.250Z"}}).toRow();
+    EXPECT_TRUE(bare["price"].is_null());
+    EXPECT_TRUE(bare["image_url"].is_null());
+    EXPECT_TRUE(bare["inventory_item_id"].is_null());
+    EXPECT_EQ(bare["slide_type"], "product");
+}
+
 // ---- over the stand-in ----
 
 class Picker : public FilePicker {
@@ -404,6 +435,66 @@ TEST_F(TvEditorTest, ANewProductSlideNamesItsStockItemAndStartsAtTheTop) {
     EXPECT_EQ(saved.subtitle, "With two buttons");
     EXPECT_EQ(saved.price, 45);
     EXPECT_EQ(saved.payload, (Json{{"layout", "card"}, {"currency_symbol", "€"}, {"inventory_name", "Flip key"}}));
+}
+
+TEST_F(TvEditorTest, TheTypeFormsFollowTheKindAndItsChoices) {
+    const auto in = [](TvSlideEditor* e, const char* name) { return e->typeCard()->findChild<QWidget*>(name); };
+    const auto count = [&](TvSlideEditor* e) {
+        auto* text = e->typeCard()->findChild<AppText*>("tv_grid_count");
+        return text ? text->text() : QString();
+    };
+
+    // A grid counts up to four; the add button and the hint go once they no longer apply.
+    TvSlideEditor* grid = editor(std::nullopt, TvSlideType::productGrid);
+    grid->setInput("title", "Best sellers");
+    EXPECT_EQ(count(grid), "0/4");
+    EXPECT_TRUE(in(grid, "tv_grid_add") && in(grid, "tv_grid_min"));
+    stockItem = Json{{"id", "inv-1"}, {"name", "Blade"}, {"sellingPrice", 9.5}};
+    for (int i = 0; i < 5; ++i) {
+        auto adding = test::track(grid->addGridProduct());
+        ASSERT_TRUE(waitUntil([&] { return adding->done; }));
+    }
+    EXPECT_EQ(shownToast(), en("tv.grid_max_products"));
+    EXPECT_EQ(count(grid), "4/4");
+    EXPECT_EQ(in(grid, "tv_grid_add"), nullptr);
+    EXPECT_EQ(in(grid, "tv_grid_min"), nullptr);
+    EXPECT_EQ(grid->values().gridProducts.front(), (Json{{"name", "Blade"}, {"price", 9.5}, {"image_url", nullptr}}));
+
+    // Leaving grid mode keeps the typed title and the products for a way back.
+    test::mouseClick(grid->typeCard()->findChild<AppSwitch*>("tv_grid_mode"));
+    ASSERT_TRUE(waitUntil([&] { return grid->values().type == TvSlideType::product; }));
+    EXPECT_NE(in(grid, "tv_pick_product"), nullptr);
+    EXPECT_EQ(grid->typeCard()->findChild<FormTextField*>("tv_input_title")->text(), "Best sellers");
+    EXPECT_EQ(grid->values().gridProducts.size(), 4u);
+
+    // A stock item without a price leaves the typed one; its photo becomes the image card.
+    TvSlideEditor* product = editor(std::nullopt);
+    product->setInput("price", "19,90");
+    stockItem = Json{{"id", "inv-2"}, {"name", "Shell"}, {"imageUrl", "https://cdn.example.com/s.png"}};
+    auto picking = test::track(product->pickProduct());
+    ASSERT_TRUE(waitUntil([&] { return picking->done; }));
+    EXPECT_EQ(product->values().price, "19,90");
+    EXPECT_NE(in(product, "tv_image_card"), nullptr);
+    EXPECT_EQ(in(product, "tv_input_image_url"), nullptr);
+
+    // A typed address stays a field while it is typed and becomes the card when typing ends.
+    product->setInput("image_url", "");
+    auto* url = product->typeCard()->findChild<FormTextField*>("tv_input_image_url");
+    ASSERT_NE(url, nullptr);
+    url->input()->setText("https://cdn.example.com/k.png");
+    EXPECT_EQ(product->values().imageUrl, "https://cdn.example.com/k.png");
+    EXPECT_EQ(in(product, "tv_image_card"), nullptr);
+    emit url->input()->editingFinished();
+    EXPECT_TRUE(waitUntil([&] { return in(product, "tv_image_card") != nullptr; }));
+
+    // The end date belongs to the countdown layout only; a vibe slide has nothing to fill in.
+    TvSlideEditor* campaign = editor(std::nullopt, TvSlideType::campaign);
+    EXPECT_EQ(in(campaign, "tv_campaign_end"), nullptr);
+    campaign->setLayout("countdown");
+    EXPECT_NE(in(campaign, "tv_campaign_end"), nullptr);
+    TvSlideEditor* vibe = editor(std::nullopt, TvSlideType::vibe);
+    EXPECT_TRUE(vibe->typeCard()->findChildren<FormTextField*>().isEmpty());
+    EXPECT_EQ(vibe->uploadButton(), nullptr);
 }
 
 TEST_F(TvEditorTest, AnUnchangedRowTakesTheWholeEditAndAClearedPriceNullsIt) {
@@ -660,6 +751,42 @@ TEST_F(TvEditorTest, ASavedLogoReplacesTheOldObjectOnlyAfterTheWrite) {
     EXPECT_EQ(rows("tv_displays", "id", "d4").front()["theme"]["logo_url"], fresh.toStdString());
     EXPECT_FALSE(imageExists(mine("logo_d1.png")));
     EXPECT_TRUE(imageExists(*repo->ownTvImagePath(stripUrlQuery(fresh))));
+}
+
+TEST_F(TvEditorTest, ALogoThatLandsAfterThePageWasLeftLeavesStorage) {
+    test::ClockScope fixed(Instant::utc(2030, 5, 6, 7, 8, 9));
+    QPointer<TvThemeEditor> page;
+    bool leaveMidway = false;
+    TvThemeEditorDeps d;
+    d.repo = repo.get();
+    d.close = [this](bool saved) {
+        closed = true;
+        themeSaved = saved;
+    };
+    // The user goes back while the picture is still being prepared.
+    d.normaliseLogo = [&page, &leaveMidway](QByteArray bytes) -> QCoro::Task<QByteArray> {
+        if (leaveMidway && page) page->leave();
+        co_return normaliseLogoImage(bytes);
+    };
+    picker.bytes = test::encodeImage(filled(60, 40, true));
+    const auto objectPath = [this] { return mine(tvLogoObjectName("d5", Clock::nowUtc().millisSinceEpoch())); };
+
+    page = place(new TvThemeEditor("d5", Json::object(), d));
+    auto uploading = test::track(page->pickAndUploadLogo());
+    ASSERT_TRUE(waitUntil([&] { return uploading->done; }));
+    EXPECT_TRUE(imageExists(objectPath()));  // an open page keeps its upload until save or back
+    EXPECT_EQ(page->unsavedUploads().size(), 1);
+
+    Clock::advanceForTesting(std::chrono::seconds(1));
+    leaveMidway = true;
+    closed = false;
+    page = place(new TvThemeEditor("d5", Json::object(), d));
+    uploading = test::track(page->pickAndUploadLogo());
+    ASSERT_TRUE(waitUntil([&] { return uploading->done; }));
+    EXPECT_TRUE(closed && !themeSaved);
+    EXPECT_TRUE(page->unsavedUploads().isEmpty());
+    EXPECT_FALSE(page->values().logoUrl);
+    EXPECT_TRUE(waitUntil([&] { return !imageExists(objectPath()); }));
 }
 
 }  // namespace

@@ -108,6 +108,28 @@ TvSlide TvSlide::fromRow(const Json& row) {
     return s;
 }
 
+Json TvSlide::toRow() const {
+    const auto text = [](const QString& s) { return Json(s.toStdString()); };
+    const auto optionalText = [](const std::optional<QString>& s) { return s ? Json(s->toStdString()) : Json(); };
+    Json row = Json::object();
+    row["id"] = text(id);
+    row["user_id"] = text(userId);
+    row["display_id"] = text(displayId);
+    row["slide_type"] = text(tvSlideTypeStored(type));
+    row["title"] = text(title);
+    row["subtitle"] = text(subtitle);
+    row["price"] = price ? Json(*price) : Json();
+    row["image_url"] = optionalText(imageUrl);
+    row["inventory_item_id"] = optionalText(inventoryItemId);
+    row["sort_order"] = sortOrder;
+    row["duration_seconds"] = durationSeconds;
+    row["is_active"] = isActive;
+    row["payload"] = payload;
+    row["created_at"] = text(toUtcIso(createdAt));
+    row["updated_at"] = text(toUtcIso(updatedAt));
+    return row;
+}
+
 TvSlideTemplate TvSlideTemplate::fromRow(const Json& row) {
     const std::optional<QString> id = textOf(row, "id");
     if (!id) throw TvRowTypeError(QStringLiteral("id"));

@@ -45,6 +45,8 @@ struct TvSlide {
     Instant updatedAt;
 
     static TvSlide fromRow(const Json& row);
+    // Every column in table order, the two times as UTC ISO text: what an edit is compared with.
+    Json toRow() const;
 };
 
 struct TvSlideTemplate {

@@ -737,8 +737,8 @@ QCoro::Task<void> TvSlideEditor::save() {
         }
         Json toWrite = update;
         if (stored && stored->updatedAt.toUtc() != opened.updatedAt.toUtc()) {
-            const Json base = tvSlideRow(opened);
-            const Json remote = tvSlideRow(*stored);
+            const Json base = opened.toRow();
+            const Json remote = stored->toRow();
             const TvSlideMergeResult merge = mergeTvSlide(base, update, remote);
             bool keep = true;
             if (!merge.conflicts.isEmpty()) {

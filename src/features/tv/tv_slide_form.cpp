@@ -153,26 +153,6 @@ Json tvSlideUpdateMap(const TvSlideFormValues& v, const QString& currencySymbol)
     return m;
 }
 
-Json tvSlideRow(const TvSlide& s) {
-    Json row = Json::object();
-    row["id"] = std_(s.id);
-    row["user_id"] = std_(s.userId);
-    row["display_id"] = std_(s.displayId);
-    row["slide_type"] = std_(tvSlideTypeStored(s.type));
-    row["title"] = std_(s.title);
-    row["subtitle"] = std_(s.subtitle);
-    row["price"] = s.price ? Json(*s.price) : Json();
-    row["image_url"] = s.imageUrl ? Json(std_(*s.imageUrl)) : Json();
-    row["inventory_item_id"] = s.inventoryItemId ? Json(std_(*s.inventoryItemId)) : Json();
-    row["sort_order"] = s.sortOrder;
-    row["duration_seconds"] = s.durationSeconds;
-    row["is_active"] = s.isActive;
-    row["payload"] = s.payload;
-    row["created_at"] = std_(toUtcIso(s.createdAt));
-    row["updated_at"] = std_(toUtcIso(s.updatedAt));
-    return row;
-}
-
 QString formatCampaignEndDate(const QDateTime& value) { return value.toString(QStringLiteral("dd.MM.yyyy  HH:mm")); }
 
 std::vector<TvLayoutChoice> tvLayoutsForType(TvSlideType type) {

@@ -52,8 +52,6 @@ qint64 tvSlideDuration(const TvSlideFormValues& values);
 Json tvSlidePayloadFields(const TvSlideFormValues& values, const QString& currencySymbol, bool forTemplate = false);
 // The six keys an edit writes (price and image_url may be null).
 Json tvSlideUpdateMap(const TvSlideFormValues& values, const QString& currencySymbol);
-// The slide as the three-way check compares it.
-Json tvSlideRow(const TvSlide& slide);
 
 // "dd.MM.yyyy  HH:mm".
 QString formatCampaignEndDate(const QDateTime& value);

@@ -40,8 +40,8 @@ const std::vector<TvThemeColorSlot>& tvThemeColorSlots() {
     return colourSlots;
 }
 
-TvThemeValues tvThemeInitialValues(const Json& stored) {
-    const Json theme = stored.is_object() ? stored : Json::object();
+TvThemeValues tvThemeInitialValues(const TvDisplayTheme& stored) {
+    const TvDisplayTheme theme = stored.is_object() ? stored : Json::object();
     const auto text = [&](const char* key) -> std::optional<QString> {
         const auto it = theme.find(key);
         if (it == theme.end() || !it->is_string()) return std::nullopt;
@@ -104,9 +104,9 @@ std::optional<QString> tvThemeCustomColor(const QString& typed) {
     return std::nullopt;
 }
 
-Json tvThemeToWrite(const TvThemeValues& v, const QString& timeFormat, const QString& dateFormat,
-                    const InvoiceSettings& money) {
-    Json theme = Json::object();
+TvDisplayTheme tvThemeToWrite(const TvThemeValues& v, const QString& timeFormat, const QString& dateFormat,
+                              const InvoiceSettings& money) {
+    TvDisplayTheme theme = Json::object();
     for (const TvThemeColorSlot& slot : tvThemeColorSlots())
         if (!(v.*slot.value).isEmpty()) theme[slot.key] = std_(v.*slot.value);
     if (v.logoUrl && !v.logoUrl->isEmpty()) theme["logo_url"] = std_(*v.logoUrl);

@@ -28,7 +28,10 @@ inline constexpr TvSizeRange kStatusBarTextSize{14, 28, 18};
 inline constexpr TvSizeRange kLogoHeight{24, 80, 48};
 constexpr int kLogoMaxWidth = 2048;
 
-// The editor's values of a theme (`TvDisplayTheme`).
+// A display's stored theme: the text-keyed object in the row's theme column that the TV reads.
+using TvDisplayTheme = Json;
+
+// The editor's values of a theme.
 struct TvThemeValues {
     QString bgColorStart;
     QString bgColorEnd;
@@ -52,7 +55,7 @@ struct TvThemeColorSlot {
 };
 const std::vector<TvThemeColorSlot>& tvThemeColorSlots();
 
-TvThemeValues tvThemeInitialValues(const Json& theme);
+TvThemeValues tvThemeInitialValues(const TvDisplayTheme& theme);
 // An optional "#" and six hex digits of either case.
 const QRegularExpression& tvHexColorPattern();
 // "#RRGGBB" upper-cased, as the colour picker writes it.
@@ -65,8 +68,8 @@ bool tvThemeColorsValid(const TvThemeValues& values);
 std::optional<QString> tvThemeCustomColor(const QString& typed);
 // The object a save writes: chosen colours, logo, layout, sizes rounded, flags, formats and
 // the currency keys.
-Json tvThemeToWrite(const TvThemeValues& values, const QString& timeFormat, const QString& dateFormat,
-                    const InvoiceSettings& money);
+TvDisplayTheme tvThemeToWrite(const TvThemeValues& values, const QString& timeFormat, const QString& dateFormat,
+                              const InvoiceSettings& money);
 // The merged theme with each conflicting key set back to the stored value (or removed).
 Json applyRemoteConflictValues(const PayloadMergeResult& merge, const Json& stored);
 QString stripUrlQuery(const QString& url);

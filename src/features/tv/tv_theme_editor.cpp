@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/invoice_settings.h"
 #include "core/log.h"
+#include "core/timestamps.h"
 #include "core/translations.h"
 #include "features/sync/conflict_dialog.h"
 #include "features/tv/tv_option_controls.h"
@@ -488,12 +489,12 @@ QCoro::Task<void> TvThemeEditor::pickAndUploadLogo() {
             png = co_await std::move(normalising);
         }
         if (png.isEmpty()) throw LogoDecodeError();
-        const qint64 millis = QDateTime::currentMSecsSinceEpoch();
+        const qint64 millis = Clock::nowUtc().millisSinceEpoch();
         QCoro::Task<std::optional<QString>> uploading =
             r.uploadSlideImage(tvLogoObjectName(displayId_, millis), png, QStringLiteral("image/png"));
         const std::optional<QString> url = co_await std::move(uploading);
-        if (!self) {
-            // The page is gone: the new object would never be saved.
+        if (!self || !isOpen()) {
+            // The page was left meanwhile: no save will ever name the new object.
             if (url) detach(removeImages(r, {*url}), nullptr, kTag);
             co_return;
         }
@@ -555,7 +556,7 @@ QCoro::Task<void> TvThemeEditor::save() {
         deps_.invoiceSettings ? deps_.invoiceSettings() : SettingsService::instance().invoiceSettings();
     const QString timeFormat = deps_.timeFormat ? deps_.timeFormat() : SettingsService::instance().timeFormat();
     const QString dateFormat = deps_.dateFormat ? deps_.dateFormat() : SettingsService::instance().dateFormat();
-    const Json newTheme = tvThemeToWrite(values_, timeFormat, dateFormat, money);
+    const TvDisplayTheme newTheme = tvThemeToWrite(values_, timeFormat, dateFormat, money);
     const Json base = base_;
     const QStringList uploads = unsaved_;
     try {
