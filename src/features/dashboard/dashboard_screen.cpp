@@ -628,9 +628,8 @@ QWidget* DashboardScreen::buildHeader() {
                                     [this] { toggleAmountsHidden(); });
     eye->setObjectName(QStringLiteral("dashboardEye"));
     eye->setAccessibleName(tx(QStringLiteral("dashboard.hide_amounts")));
-    auto* refresh =
-        new IconButtonBox(QStringLiteral("refresh"), IconSize::md, Palette::textSecondary, Palette::surface,
-                          Radius::control, 10, [this] { detach(loadData(), this, QStringLiteral("Dashboard")); });
+    auto* refresh = new HoverIconButton(QStringLiteral("refresh"),
+                                        [this] { detach(loadData(), this, QStringLiteral("Dashboard")); });
     refresh->setObjectName(QStringLiteral("dashboardRefresh"));
     refresh->setAccessibleName(tx(QStringLiteral("common.refresh")));
     auto* edit = new HoverIconButton(editing_ ? QStringLiteral("check") : QStringLiteral("edit"),
@@ -640,6 +639,17 @@ QWidget* DashboardScreen::buildHeader() {
     h->addWidget(eye, 0, Qt::AlignTop);
     h->addWidget(edit, 0, Qt::AlignTop);
     h->addWidget(refresh, 0, Qt::AlignTop);
+    // Settings and search also sit here, so the home page reaches them without the sidebar.
+    auto* settings = new PressIconButton(QStringLiteral("settings"), [this] { go(QStringLiteral("/settings")); });
+    settings->setObjectName(QStringLiteral("dashboardSettings"));
+    settings->setAccessibleName(tx(QStringLiteral("menu.settings")));
+    auto* search = new PressIconButton(QStringLiteral("search"), [this] {
+        if (deps_.openSearch) deps_.openSearch();
+    });
+    search->setObjectName(QStringLiteral("dashboardSearch"));
+    search->setAccessibleName(tx(QStringLiteral("common.search")));
+    h->addWidget(search, 0, Qt::AlignTop);
+    h->addWidget(settings, 0, Qt::AlignTop);
     return row;
 }
 
