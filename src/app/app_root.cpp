@@ -423,6 +423,7 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
     if (pattern == QLatin1String("/dashboard")) {
         DashboardScreen::Deps deps;
         deps.go = [nav](const QString& location) { nav->go(location); };
+        deps.openSearch = [] { showSparkOverlay(); };
         // Each quick action pushes its module's form for a new record above the dashboard.
         deps.openNew = [nav, router = QPointer<AppRouter>(router)](const QuickActionEntry& action) {
             using Open = std::function<void(AppRouter&)>;

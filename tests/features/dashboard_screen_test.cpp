@@ -81,6 +81,7 @@ protected:
         deps.go = [this](const QString& location) { went << location; };
         deps.preferences = [this] { return prefs.get(); };
         deps.userId = [this] { return userId; };
+        deps.openSearch = [this] { ++searches; };
         return std::make_unique<DashboardScreen>(deps);
     }
     QWidget window;
@@ -95,6 +96,7 @@ protected:
     std::optional<QString> userId = QStringLiteral("u1");
     QSet<QString> switchedOff;
     QStringList went;
+    int searches = 0;
     std::optional<DashboardData> figures;  // every load's answer when set
 };
 
@@ -113,6 +115,35 @@ TEST_F(DashboardScreenTest, ABurstOfWritesReloadsOnceHalfASecondAfterTheLast) {
     ASSERT_TRUE(test::waitUntil([&] { return screen->data() && screen->data()->monthRevenue == 2; }));
     timers.advance(std::chrono::seconds(5));
     EXPECT_EQ(loads, 2);
+}
+
+TEST_F(DashboardScreenTest, TheHeadersButtonsOpenSettingsSearchAndReload) {
+    const struct {
+        const char* button;
+        QStringList went;
+        int searches;
+        int loads;
+    } cases[] = {
+        {"dashboardSettings", {"/settings"}, 0, 1},
+        {"dashboardSearch", {}, 1, 1},
+        {"dashboardRefresh", {}, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        went.clear();
+        searches = 0;
+        loads = 0;
+        auto screen = make();
+        screen->setParent(&window);
+        window.show();
+        auto* button = screen->findChild<QWidget*>(c.button);
+        ASSERT_TRUE(button);
+        test::mouseClick(button);
+        EXPECT_EQ(went, c.went);
+        EXPECT_EQ(searches, c.searches);
+        EXPECT_EQ(loads, c.loads);
+        screen->setParent(nullptr);
+    }
 }
 
 TEST_F(DashboardScreenTest, PullingTheListDownFromItsTopLoadsAgain) {

@@ -642,6 +642,17 @@ QWidget* DashboardScreen::buildHeader() {
     h->addWidget(eye, 0, Qt::AlignTop);
     h->addWidget(edit, 0, Qt::AlignTop);
     h->addWidget(refresh, 0, Qt::AlignTop);
+    // Settings and search also sit here, so the home page reaches them without the sidebar.
+    auto* settings = new PressIconButton(QStringLiteral("settings"), [this] { go(QStringLiteral("/settings")); });
+    settings->setObjectName(QStringLiteral("dashboardSettings"));
+    settings->setAccessibleName(tx(QStringLiteral("menu.settings")));
+    auto* search = new PressIconButton(QStringLiteral("search"), [this] {
+        if (deps_.openSearch) deps_.openSearch();
+    });
+    search->setObjectName(QStringLiteral("dashboardSearch"));
+    search->setAccessibleName(tx(QStringLiteral("common.search")));
+    h->addWidget(search, 0, Qt::AlignTop);
+    h->addWidget(settings, 0, Qt::AlignTop);
     return row;
 }
 

@@ -60,6 +60,8 @@ public:
         std::function<QSettings*()> preferences;
         // The signed-in user's id when the screen opens (the session's when unset).
         std::function<std::optional<QString>()> userId;
+        // The header's search button opens the search overlay; nothing when unset.
+        std::function<void()> openSearch;
     };
     explicit DashboardScreen(Deps deps, QWidget* parent = nullptr);
     ~DashboardScreen() override;
