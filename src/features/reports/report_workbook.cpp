@@ -500,10 +500,9 @@ void writeTopProducts(Frame& f, const char* listKey, const std::optional<QString
         const lxw_color_t fill = Sheet::zebra(r);
         s.writeCell(r, 0, QString(), opt().fill(fill).align(Align::centre).number(r + 1, kCount));
         s.writeCell(r, 1, textOf(rows[r], "name"), opt().bold(true).fill(fill));
-        // The quantity as used: a part-used stock item keeps its fraction.
-        s.writeCell(
-            r, 2, QString(),
-            opt().fill(fill).align(Align::right).number(readNumber(rows[r], "quantity"), QStringLiteral("General")));
+        // Whole units, as the PDF's table counts them.
+        s.writeCell(r, 2, QString(),
+                    opt().fill(fill).align(Align::right).number(double(readCount(rows[r], "quantity")), kCount));
     }
 }
 
