@@ -125,6 +125,7 @@ TEST(ReportBlockRules, ExpenseCategoryLabel) {
         {"expenses.cat_fuel", fuel},
         {"expenses.cat_zz_unlisted", QStringLiteral("zz_unlisted")},
         {"Parking fines", QStringLiteral("Parking fines")},
+        {"", QString()},
         {"my expenses.cat_fuel", QStringLiteral("my expenses.cat_fuel")},
     };
     for (const auto& c : cases) EXPECT_EQ(expenseCategoryLabel(QString::fromUtf8(c.stored)), c.shown) << c.stored;
