@@ -383,37 +383,41 @@ std::vector<pdf::Ptr> ReportCards::buildBody(const ReportPdfContext& c) {
         const double ratio = expenseRatio(readReportDouble(m, "totalExpenses"), readReportDouble(m, "totalRevenue"));
         const int64_t overdue = readReportInt(m, "overdueJobs");
         const int64_t overdueInvoices = readReportInt(m, "overdueInvoiceCount");
-        const std::vector<double> flex{1, 1, 1, 1, 1};
         auto cells = [&](std::vector<std::tuple<const char*, QString, QColor>> items) {
             std::vector<pdf::Ptr> out;
             for (auto& [key, value, colour] : items)
                 out.push_back(key ? b.tableStatCell(tx(key), value, colour) : pdf::gap(0));
             return out;
         };
-        std::vector<pdf::Ptr> rows{
-            b.tableRow(cells({{"reports.total_jobs_label", QString::number(total), Ink::dark},
-                              {"reports.completed", QString::number(readReportInt(m, "completedJobs")), Ink::green},
-                              {"reports.active", QString::number(readReportInt(m, "activeJobs")), Ink::blue},
-                              {"reports.pending", QString::number(readReportInt(m, "pendingJobs")), Ink::violet},
-                              {"reports.cancelled", QString::number(readReportInt(m, "cancelledJobs")), Ink::red}}),
-                       flex, Ink::stripe, false),
-            b.tableRow(
-                cells({{"reports.overdue_jobs", QString::number(overdue), overdue >= 1 ? Ink::red : Ink::green},
-                       {"reports.overdue_invoices_label", QString::number(overdueInvoices),
-                        overdueInvoices >= 1 ? Ink::red : Ink::green},
-                       {"reports.job_completion_rate", percent1(readReportDouble(m, "completionRate")), Ink::blue},
-                       {"reports.cancel_rate", percent1(cancel), cancel > 20 ? Ink::red : Ink::grey},
-                       {"reports.average_job_value", money(readReportDouble(m, "avgJobValue")), Ink::blue}}),
-                flex, std::nullopt, false),
-            b.tableRow(cells({{"reports.exp_to_rev_ratio", percent1(ratio),
-                               ratio > 80   ? Ink::red
-                               : ratio > 60 ? Ink::violet
-                                            : Ink::green},
-                              {nullptr, {}, {}},
-                              {nullptr, {}, {}},
-                              {nullptr, {}, {}},
-                              {nullptr, {}, {}}}),
-                       flex, Ink::stripe, false)};
+        std::vector<std::vector<pdf::Ptr>> grid{
+            cells({{"reports.total_jobs_label", QString::number(total), Ink::dark},
+                   {"reports.completed", QString::number(readReportInt(m, "completedJobs")), Ink::green},
+                   {"reports.active", QString::number(readReportInt(m, "activeJobs")), Ink::blue},
+                   {"reports.pending", QString::number(readReportInt(m, "pendingJobs")), Ink::violet},
+                   {"reports.cancelled", QString::number(readReportInt(m, "cancelledJobs")), Ink::red}}),
+            cells({{"reports.overdue_jobs", QString::number(overdue), overdue >= 1 ? Ink::red : Ink::green},
+                   {"reports.overdue_invoices_label", QString::number(overdueInvoices),
+                    overdueInvoices >= 1 ? Ink::red : Ink::green},
+                   {"reports.job_completion_rate", percent1(readReportDouble(m, "completionRate")), Ink::blue},
+                   {"reports.cancel_rate", percent1(cancel), cancel > 20 ? Ink::red : Ink::grey},
+                   {"reports.average_job_value", money(readReportDouble(m, "avgJobValue")), Ink::blue}}),
+            cells({{"reports.exp_to_rev_ratio", percent1(ratio),
+                    ratio > 80   ? Ink::red
+                    : ratio > 60 ? Ink::violet
+                                 : Ink::green},
+                   {nullptr, {}, {}},
+                   {nullptr, {}, {}},
+                   {nullptr, {}, {}},
+                   {nullptr, {}, {}}})};
+        // The columns share the width in proportion to their widest cells.
+        std::vector<double> flex(5, 1);
+        for (const auto& line : grid)
+            for (size_t i = 0; i < line.size(); ++i) flex[i] = std::max(flex[i], line[i]->naturalWidth());
+        std::vector<pdf::Ptr> rows;
+        for (size_t r = 0; r < grid.size(); ++r)
+            rows.push_back(
+                b.tableRow(std::move(grid[r]), flex, r == 1 ? std::nullopt : std::optional(Ink::stripe), false));
+
         section(body, b, tx("reports.job_statistics"), Ink::blue, std::move(rows));
     }
 
