@@ -115,6 +115,22 @@ TEST(ReportBlockRules, PendingItemLabel) {
     EXPECT_GT(dated.size(), QString("(" + formatMoney(3) + ")").size() + 5);
 }
 
+TEST(ReportBlockRules, ExpenseCategoryLabel) {
+    const QString fuel = translate(QStringLiteral("expenses.cat_fuel"));
+    ASSERT_NE(fuel, QStringLiteral("expenses.cat_fuel"));
+    const struct {
+        const char* stored;
+        QString shown;
+    } cases[] = {
+        {"expenses.cat_fuel", fuel},
+        {"expenses.cat_zz_unlisted", QStringLiteral("zz_unlisted")},
+        {"Parking fines", QStringLiteral("Parking fines")},
+        {"", QString()},
+        {"my expenses.cat_fuel", QStringLiteral("my expenses.cat_fuel")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(expenseCategoryLabel(QString::fromUtf8(c.stored)), c.shown) << c.stored;
+}
+
 TEST(ReportBlockRules, ShowRulesAndReading) {
     struct Case {
         const char* what;

@@ -177,7 +177,7 @@ TEST(ReportWorkbook, ListsRemaindersAndLabels) {
     EXPECT_EQ(purchases.at("A6").fill, kGreen);
     // Counter revenue without a count still writes the seven rows.
     EXPECT_EQ(book.sheet(tr("reports.pos_sales")).at("A11").text, tr("common.total_records"));
-    expectNumber(book.sheet(tr("reports.pos_top_products")).at("C5"), 2.5, "General", "quantity");
+    expectNumber(book.sheet(tr("reports.pos_top_products")).at("C5"), 2, "0", "quantity truncated to whole units");
     const XlsxSheet clients = book.sheet(tr("reports.top_clients"));
     EXPECT_EQ(clients.at("B5").fill, "");
     EXPECT_EQ(clients.at("B6").fill, kZebra);

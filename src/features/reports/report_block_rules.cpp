@@ -158,6 +158,13 @@ QStringList itemLinesWithMore(const QStringList& lines, int shown) {
     return out;
 }
 
+QString expenseCategoryLabel(const QString& category) {
+    static const QString prefix = QStringLiteral("expenses.cat_");
+    if (!category.startsWith(prefix)) return category;
+    const QString translated = translate(category);
+    return translated == category ? category.mid(prefix.size()) : translated;
+}
+
 MethodShares paymentMethodShares(double cash, double digital) {
     const double total = cash + digital;
     if (total <= 0) return {};

@@ -57,6 +57,9 @@ QString pendingItemLabel(const Json& item);
 std::optional<QString> recordScreenForItem(const Json& item);
 // The first `shown` lines, then "+N" for the rest.
 QStringList itemLinesWithMore(const QStringList& lines, int shown);
+// A stored category: its translation when it is a category key ("fuel" for an untranslated
+// "expenses.cat_fuel"), else the free text as typed.
+QString expenseCategoryLabel(const QString& category);
 
 // Cash and card-plus-transfer shares of their sum, 0 without revenue.
 struct MethodShares {

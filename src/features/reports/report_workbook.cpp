@@ -158,7 +158,12 @@ public:
     Sheet(Writer& w, const QString& name, const QString& title, const QString& periodText, const QString& stamp,
           const QList<Column>& columns, lxw_color_t headerFill)
         : w_(w), s_(w.sheet(name)), columns_(int(columns.size())) {
-        for (int c = 0; c < columns.size(); ++c) worksheet_set_column(s_, c, c, columns[c].width, nullptr);
+        writeTitle(title, periodText, stamp);
+        writeHeader(columns, headerFill);
+    }
+
+    // Rows 1 and 2: the title and the period, each with its band over the other columns.
+    void writeTitle(const QString& title, const QString& periodText, const QString& stamp) {
         write(0, 0, QStringLiteral("Quillworth  -  ") + title,
               w_.format(14, true, Colour::white, Colour::titleBand, Align::left));
         for (int c = 1; c < columns_; ++c) worksheet_write_blank(s_, 0, c, w_.band(Colour::titleBand));
@@ -168,12 +173,17 @@ public:
                   stamp,
               w_.format(9, false, Colour::white, Colour::blue, Align::left));
         for (int c = 1; c < columns_; ++c) worksheet_write_blank(s_, 1, c, w_.band(Colour::blue));
-        for (int c = 0; c < columns.size(); ++c)
+    }
+    // Row 4 and the column widths.
+    void writeHeader(const QList<Column>& columns, lxw_color_t headerFill) {
+        for (int c = 0; c < columns.size(); ++c) {
+            worksheet_set_column(s_, c, c, columns[c].width, nullptr);
             write(3, c, columns[c].header, w_.format(10, true, Colour::white, headerFill, Align::centre));
+        }
     }
 
     // Zero-based data row `r` (sheet row 5 + r), column `c`.
-    void cell(int r, int c, const QString& text, const CellOptions& o = CellOptions()) {
+    void writeCell(int r, int c, const QString& text, const CellOptions& o = CellOptions()) {
         lxw_format* f = w_.format(10, o.bold_, o.colour_, o.fill_, o.align_, o.format_);
         if (o.number_)
             worksheet_write_number(s_, lxw_row_t(4 + r), lxw_col_t(c), *o.number_, f);
@@ -218,6 +228,12 @@ struct Frame {
 };
 const QString kCount = QStringLiteral("0");
 
+}  // namespace
+
+// The sheet writers, in the order the workbook holds their sheets.
+namespace ReportWorkbook {
+namespace {
+
 void writeSummary(Frame& f, const QString& periodText) {
     Sheet s(f.w, tx("reports.sheet_summary"), tx("reports.financial_summary"), periodText, f.stamp,
             cols({{"reports.metric_label", 28},
@@ -249,15 +265,15 @@ void writeSummary(Frame& f, const QString& periodText) {
         const lxw_color_t fill = row.fill.value_or(Sheet::zebra(r));
         const bool margin = QLatin1String(row.key) == QLatin1String("profitMarginPct");
         const double v = readNumber(f.m, row.key);
-        s.cell(r, 0, tx(row.label), opt().bold(true).fill(fill));
+        s.writeCell(r, 0, tx(row.label), opt().bold(true).fill(fill));
         CellOptions value = opt().fill(fill).align(Align::right);
         if (margin)
             value.number(QString::number(v, 'f', 2).toDouble(), QStringLiteral("0.00"));
         else
             value.number(v, f.money);
-        s.cell(r, 1, QString(), value);
-        s.cell(r, 2, margin ? QStringLiteral("%") : QString(), opt().fill(fill).align(Align::centre));
-        s.cell(r, 3, tx(row.description), opt().fill(fill).colour(Colour::description));
+        s.writeCell(r, 1, QString(), value);
+        s.writeCell(r, 2, margin ? QStringLiteral("%") : QString(), opt().fill(fill).align(Align::centre));
+        s.writeCell(r, 3, tx(row.description), opt().fill(fill).colour(Colour::description));
     }
 }
 
@@ -299,10 +315,21 @@ void writeJobStatistics(Frame& f) {
     };
     for (int r = 0; r < 11; ++r) {
         const lxw_color_t fill = rows[r].fill.value_or(Sheet::zebra(r));
-        s.cell(r, 0, tx(rows[r].label), opt().bold(true).fill(fill));
-        s.cell(r, 1, QString(), opt().fill(fill).align(Align::right).number(rows[r].value, rows[r].format));
-        s.cell(r, 2, tx(rows[r].description), opt().fill(fill).colour(Colour::description));
+        s.writeCell(r, 0, tx(rows[r].label), opt().bold(true).fill(fill));
+        s.writeCell(r, 1, QString(), opt().fill(fill).align(Align::right).number(rows[r].value, rows[r].format));
+        s.writeCell(r, 2, tx(rows[r].description), opt().fill(fill).colour(Colour::description));
     }
+}
+
+// A titled list of open items from data row `next` on, then one empty row; nothing for no items.
+void writeItemList(Sheet& s, int& next, const QList<Json>& items, const char* title, const QString& money) {
+    if (items.isEmpty()) return;
+    s.writeCell(next++, 0, tx(title), opt().bold(true));
+    for (const Json& item : items) {
+        s.writeCell(next, 0, pendingItemLabel(item));
+        s.writeCell(next++, 1, QString(), opt().align(Align::right).number(readNumber(item, "amount"), money));
+    }
+    ++next;
 }
 
 void writeReceivablesPayables(Frame& f) {
@@ -324,22 +351,14 @@ void writeReceivablesPayables(Frame& f) {
     for (int i = 0; i < 3; ++i) {
         const auto& row = rows[i];
         const CellOptions base = opt().fill(row.pair.fill).colour(row.pair.text);
-        s.cell(i, 0, tx(row.label), CellOptions(base).bold());
-        s.cell(i, 1, QString(), CellOptions(base).align(Align::right).bold(row.boldAmount).number(row.amount, f.money));
-        s.cell(i, 2, row.description ? tx(row.description) : QString(), base);
+        s.writeCell(i, 0, tx(row.label), CellOptions(base).bold());
+        s.writeCell(i, 1, QString(),
+                    CellOptions(base).align(Align::right).bold(row.boldAmount).number(row.amount, f.money));
+        s.writeCell(i, 2, row.description ? tx(row.description) : QString(), base);
     }
     int next = 4;  // sheet row 9
-    for (const auto& [title, key] : {std::pair{"reports.pending_receivables", "receivableItems"},
-                                     std::pair{"reports.pending_payables", "payableItems"}}) {
-        const QList<Json> items = reportList(f.m, key);
-        if (items.isEmpty()) continue;
-        s.cell(next++, 0, tx(title), opt().bold(true));
-        for (const Json& item : items) {
-            s.cell(next, 0, pendingItemLabel(item));
-            s.cell(next++, 1, QString(), opt().align(Align::right).number(readNumber(item, "amount"), f.money));
-        }
-        ++next;
-    }
+    writeItemList(s, next, reportList(f.m, "receivableItems"), "reports.pending_receivables", f.money);
+    writeItemList(s, next, reportList(f.m, "payableItems"), "reports.pending_payables", f.money);
 }
 
 void writePaymentMethods(Frame& f) {
@@ -363,12 +382,12 @@ void writePaymentMethods(Frame& f) {
         {"reports.total_label", c + d, 1, f.wholePercent, Colour::blue, Colour::white, true}};
     for (int i = 0; i < 3; ++i) {
         const auto& row = rows[i];
-        s.cell(i, 0, tx(row.label), opt().bold(true).fill(row.fill).colour(row.text));
-        s.cell(
+        s.writeCell(i, 0, tx(row.label), opt().bold(true).fill(row.fill).colour(row.text));
+        s.writeCell(
             i, 1, QString(),
             opt().bold(row.boldAmount).fill(row.fill).colour(row.text).align(Align::right).number(row.amount, f.money));
-        s.cell(i, 2, QString(),
-               opt().fill(row.fill).colour(row.text).align(Align::centre).number(row.share, row.format));
+        s.writeCell(i, 2, QString(),
+                    opt().fill(row.fill).colour(row.text).align(Align::centre).number(row.share, row.format));
     }
 }
 
@@ -386,23 +405,23 @@ void writeInventoryPurchases(Frame& f) {
         const lxw_color_t fill = Sheet::zebra(r);
         const bool order = textOf(e, "type") == QLatin1String("order");
         const auto date = parseLocalDateTime(textOf(e, "date"));
-        s.cell(r, 0, date ? formatShortDate(date->toLocal()) : QString(), opt().fill(fill));
-        s.cell(r, 1, tx(order ? "inbound.order" : "inbound.expense_section"), opt().fill(fill));
-        s.cell(r, 2, textOf(e, order ? "orderNumber" : "title"), opt().bold(true).fill(fill));
-        s.cell(r, 3, textOf(e, "supplier"), opt().fill(fill));
-        s.cell(r, 4, QString(), opt().fill(fill).align(Align::right).number(readNumber(e, "amount"), f.money));
+        s.writeCell(r, 0, date ? formatShortDate(date->toLocal()) : QString(), opt().fill(fill));
+        s.writeCell(r, 1, tx(order ? "inbound.order" : "inbound.expense_section"), opt().fill(fill));
+        s.writeCell(r, 2, textOf(e, order ? "orderNumber" : "title"), opt().bold(true).fill(fill));
+        s.writeCell(r, 3, textOf(e, "supplier"), opt().fill(fill));
+        s.writeCell(r, 4, QString(), opt().fill(fill).align(Align::right).number(readNumber(e, "amount"), f.money));
         ++r;
     }
     const CellOptions total = opt().fill(green.fill).colour(green.text);
-    s.cell(r, 0, tx("inbound.total"), opt().bold(true).fill(green.fill).colour(green.text));
-    for (int c = 1; c < 4; ++c) s.cell(r, c, QString(), total);
-    s.cell(r, 4, QString(),
-           opt()
-               .bold(true)
-               .fill(green.fill)
-               .colour(green.text)
-               .align(Align::right)
-               .number(readNumber(f.m, "inventoryPurchases"), f.money));
+    s.writeCell(r, 0, tx("inbound.total"), opt().bold(true).fill(green.fill).colour(green.text));
+    for (int c = 1; c < 4; ++c) s.writeCell(r, c, QString(), total);
+    s.writeCell(r, 4, QString(),
+                opt()
+                    .bold(true)
+                    .fill(green.fill)
+                    .colour(green.text)
+                    .align(Align::right)
+                    .number(readNumber(f.m, "inventoryPurchases"), f.money));
 }
 
 void writePosSales(Frame& f) {
@@ -410,9 +429,9 @@ void writePosSales(Frame& f) {
             cols({{"reports.item_col", 28}, {"reports.amount_col", 18}, {"reports.description_col", 44}}),
             Colour::blue);
     if (!showPosTopLists(f.m)) {
-        s.cell(0, 0, tx("reports.no_pos_sales"), opt().colour(Colour::description));
-        s.cell(0, 1, QString());
-        s.cell(0, 2, QString());
+        s.writeCell(0, 0, tx("reports.no_pos_sales"), opt().colour(Colour::description));
+        s.writeCell(0, 1, QString());
+        s.writeCell(0, 2, QString());
         return;
     }
     const struct {
@@ -433,10 +452,10 @@ void writePosSales(Frame& f) {
     };
     for (int i = 0; i < 7; ++i) {
         const auto& row = rows[i];
-        s.cell(i, 0, tx(row.label), opt().bold(true).fill(row.pair.fill).colour(row.pair.text));
-        s.cell(i, 1, QString(),
-               opt().fill(row.pair.fill).colour(row.pair.text).align(Align::right).number(row.amount, row.format));
-        s.cell(i, 2, row.description, opt().fill(row.pair.fill).colour(Colour::description));
+        s.writeCell(i, 0, tx(row.label), opt().bold(true).fill(row.pair.fill).colour(row.pair.text));
+        s.writeCell(i, 1, QString(),
+                    opt().fill(row.pair.fill).colour(row.pair.text).align(Align::right).number(row.amount, row.format));
+        s.writeCell(i, 2, row.description, opt().fill(row.pair.fill).colour(Colour::description));
     }
 }
 
@@ -451,20 +470,20 @@ void writeTopClients(Frame& f, const char* listKey, const std::optional<QString>
             Colour::blue);
     const QList<Json> rows = reportList(f.m, listKey);
     if (rows.isEmpty()) {
-        s.cell(0, 0, QString());
-        s.cell(0, 1, tx("reports.no_client_data_in_period"), opt().colour(Colour::description));
+        s.writeCell(0, 0, QString());
+        s.writeCell(0, 1, tx("reports.no_client_data_in_period"), opt().colour(Colour::description));
         return;
     }
     for (int r = 0; r < rows.size(); ++r) {
         const lxw_color_t fill = Sheet::zebra(r);
         const double revenue = readNumber(rows[r], "revenue");
         const int64_t jobs = readCount(rows[r], "jobCount");
-        s.cell(r, 0, QString(), opt().fill(fill).align(Align::centre).number(r + 1, kCount));
-        s.cell(r, 1, textOf(rows[r], "name"), opt().bold(true).fill(fill));
-        s.cell(r, 2, QString(), opt().fill(fill).colour(green.text).align(Align::right).number(revenue, f.money));
-        s.cell(r, 3, QString(), opt().fill(fill).align(Align::centre).number(double(jobs), kCount));
-        s.cell(r, 4, QString(),
-               opt().fill(fill).align(Align::right).number(jobs < 1 ? 0 : revenue / double(jobs), f.money));
+        s.writeCell(r, 0, QString(), opt().fill(fill).align(Align::centre).number(r + 1, kCount));
+        s.writeCell(r, 1, textOf(rows[r], "name"), opt().bold(true).fill(fill));
+        s.writeCell(r, 2, QString(), opt().fill(fill).colour(green.text).align(Align::right).number(revenue, f.money));
+        s.writeCell(r, 3, QString(), opt().fill(fill).align(Align::centre).number(double(jobs), kCount));
+        s.writeCell(r, 4, QString(),
+                    opt().fill(fill).align(Align::right).number(jobs < 1 ? 0 : revenue / double(jobs), f.money));
     }
 }
 
@@ -473,25 +492,18 @@ void writeTopProducts(Frame& f, const char* listKey, const std::optional<QString
             f.stamp, cols({{"#", 5}, {"reports.product_label", 35}, {"reports.usage_qty_col", 18}}), Colour::violet);
     const QList<Json> rows = reportList(f.m, listKey);
     if (rows.isEmpty()) {
-        s.cell(0, 0, QString());
-        s.cell(0, 1, tx("reports.no_product_data_in_period"), opt().colour(Colour::description));
+        s.writeCell(0, 0, QString());
+        s.writeCell(0, 1, tx("reports.no_product_data_in_period"), opt().colour(Colour::description));
         return;
     }
     for (int r = 0; r < rows.size(); ++r) {
         const lxw_color_t fill = Sheet::zebra(r);
-        s.cell(r, 0, QString(), opt().fill(fill).align(Align::centre).number(r + 1, kCount));
-        s.cell(r, 1, textOf(rows[r], "name"), opt().bold(true).fill(fill));
-        // The quantity as used: a part-used stock item keeps its fraction.
-        s.cell(r, 2, QString(),
-               opt().fill(fill).align(Align::right).number(readNumber(rows[r], "quantity"), QStringLiteral("General")));
+        s.writeCell(r, 0, QString(), opt().fill(fill).align(Align::centre).number(r + 1, kCount));
+        s.writeCell(r, 1, textOf(rows[r], "name"), opt().bold(true).fill(fill));
+        // Whole units, as the PDF's table counts them.
+        s.writeCell(r, 2, QString(),
+                    opt().fill(fill).align(Align::right).number(double(readCount(rows[r], "quantity")), kCount));
     }
-}
-
-QString categoryLabel(const QString& category) {
-    static const QString prefix = QStringLiteral("expenses.cat_");
-    if (!category.startsWith(prefix)) return category;
-    const QString translated = translate(category);
-    return translated == category ? category.mid(prefix.size()) : translated;
 }
 
 void writeExpenseCategories(Frame& f) {
@@ -509,29 +521,29 @@ void writeExpenseCategories(Frame& f) {
     for (; r < rows.size(); ++r) {
         const lxw_color_t fill = Sheet::zebra(r);
         const double amount = readNumber(rows[r], "amount");
-        s.cell(r, 0, QString(), opt().fill(fill).align(Align::centre).number(r + 1, kCount));
-        s.cell(r, 1, categoryLabel(textOf(rows[r], "category")), opt().bold(true).fill(fill));
-        s.cell(r, 2, QString(), opt().fill(fill).colour(redPair.text).align(Align::right).number(amount, f.money));
-        s.cell(r, 3, QString(),
-               opt().fill(fill).align(Align::centre).number(total > 0 ? amount / total : 0, f.percent2));
+        s.writeCell(r, 0, QString(), opt().fill(fill).align(Align::centre).number(r + 1, kCount));
+        s.writeCell(r, 1, expenseCategoryLabel(textOf(rows[r], "category")), opt().bold(true).fill(fill));
+        s.writeCell(r, 2, QString(), opt().fill(fill).colour(redPair.text).align(Align::right).number(amount, f.money));
+        s.writeCell(r, 3, QString(),
+                    opt().fill(fill).align(Align::centre).number(total > 0 ? amount / total : 0, f.percent2));
     }
     if (rows.isEmpty()) {
-        s.cell(r, 0, QString());
-        s.cell(r, 1, tx("reports.no_expenses_in_period"), opt().colour(Colour::description));
+        s.writeCell(r, 0, QString());
+        s.writeCell(r, 1, tx("reports.no_expenses_in_period"), opt().colour(Colour::description));
         ++r;
     } else if (rest >= 0.5 / std::pow(10.0, decimals)) {
         const lxw_color_t fill = Sheet::zebra(r);
-        s.cell(r, 0, QString(), opt().fill(fill).align(Align::centre).number(r + 1, kCount));
-        s.cell(r, 1, tx("reports.other_fallback"), opt().bold(true).fill(fill));
-        s.cell(r, 2, QString(), opt().fill(fill).colour(redPair.text).align(Align::right).number(rest, f.money));
-        s.cell(r, 3, QString(), opt().fill(fill).align(Align::centre).number(rest / total, f.percent));
+        s.writeCell(r, 0, QString(), opt().fill(fill).align(Align::centre).number(r + 1, kCount));
+        s.writeCell(r, 1, tx("reports.other_fallback"), opt().bold(true).fill(fill));
+        s.writeCell(r, 2, QString(), opt().fill(fill).colour(redPair.text).align(Align::right).number(rest, f.money));
+        s.writeCell(r, 3, QString(), opt().fill(fill).align(Align::centre).number(rest / total, f.percent));
         ++r;
     }
     const CellOptions band = opt().fill(Colour::red).colour(Colour::white);
-    s.cell(r, 0, QString(), band);
-    s.cell(r, 1, tx("reports.total_label"), CellOptions(band).bold(true));
-    s.cell(r, 2, QString(), CellOptions(band).bold(true).align(Align::right).number(total, f.money));
-    s.cell(r, 3, QString(), CellOptions(band).align(Align::centre).number(1, f.wholePercent));
+    s.writeCell(r, 0, QString(), band);
+    s.writeCell(r, 1, tx("reports.total_label"), CellOptions(band).bold(true));
+    s.writeCell(r, 2, QString(), CellOptions(band).bold(true).align(Align::right).number(total, f.money));
+    s.writeCell(r, 3, QString(), CellOptions(band).align(Align::centre).number(1, f.wholePercent));
 }
 
 void writeTaxSummary(Frame& f) {
@@ -554,11 +566,11 @@ void writeTaxSummary(Frame& f) {
     };
     for (int i = 0; i < 3; ++i) {
         const auto& row = rows[i];
-        s.cell(i, 0, tx(row.label), opt().bold(true).fill(row.pair.fill).colour(row.pair.text));
-        s.cell(
+        s.writeCell(i, 0, tx(row.label), opt().bold(true).fill(row.pair.fill).colour(row.pair.text));
+        s.writeCell(
             i, 1, QString(),
             opt().bold(true).fill(row.pair.fill).colour(row.pair.text).align(Align::right).number(row.amount, f.money));
-        s.cell(i, 2, tx(row.description), opt().fill(row.pair.fill).colour(row.pair.text));
+        s.writeCell(i, 2, tx(row.description), opt().fill(row.pair.fill).colour(row.pair.text));
     }
 }
 
@@ -572,20 +584,20 @@ void writeTopJobTypes(Frame& f) {
             Colour::cyan);
     const QList<Json> rows = reportList(f.m, "topJobTypes");
     if (rows.isEmpty()) {
-        s.cell(0, 0, QString());
-        s.cell(0, 1, tx("reports.no_jobs_in_period"), opt().colour(Colour::description));
+        s.writeCell(0, 0, QString());
+        s.writeCell(0, 1, tx("reports.no_jobs_in_period"), opt().colour(Colour::description));
         return;
     }
     for (int r = 0; r < rows.size(); ++r) {
         const lxw_color_t fill = Sheet::zebra(r);
         const double revenue = readNumber(rows[r], "revenue");
         const int64_t done = readCount(rows[r], "doneCount");
-        s.cell(r, 0, QString(), opt().fill(fill).align(Align::centre).number(r + 1, kCount));
-        s.cell(r, 1, textOf(rows[r], "title"), opt().bold(true).fill(fill));
-        s.cell(r, 2, QString(), opt().fill(fill).align(Align::centre).number(double(done), kCount));
-        s.cell(r, 3, QString(), opt().fill(fill).colour(green.text).align(Align::right).number(revenue, f.money));
-        s.cell(r, 4, QString(),
-               opt().fill(fill).align(Align::right).number(done < 1 ? 0 : revenue / double(done), f.money));
+        s.writeCell(r, 0, QString(), opt().fill(fill).align(Align::centre).number(r + 1, kCount));
+        s.writeCell(r, 1, textOf(rows[r], "title"), opt().bold(true).fill(fill));
+        s.writeCell(r, 2, QString(), opt().fill(fill).align(Align::centre).number(double(done), kCount));
+        s.writeCell(r, 3, QString(), opt().fill(fill).colour(green.text).align(Align::right).number(revenue, f.money));
+        s.writeCell(r, 4, QString(),
+                    opt().fill(fill).align(Align::right).number(done < 1 ? 0 : revenue / double(done), f.money));
     }
 }
 
@@ -610,16 +622,16 @@ void writeWeeklyDistribution(Frame& f) {
                 {"reports.total_label", n, 1, f.wholePercent, Colour::blue, Colour::white, true}};
     for (int i = 0; i < 3; ++i) {
         const auto& row = rows[i];
-        s.cell(i, 0, tx(row.label), opt().bold(true).fill(row.fill).colour(row.text));
-        s.cell(i, 1, QString(),
-               opt()
-                   .bold(row.bold)
-                   .fill(row.fill)
-                   .colour(row.text)
-                   .align(Align::centre)
-                   .number(double(row.count), kCount));
-        s.cell(i, 2, QString(),
-               opt().fill(row.fill).colour(row.text).align(Align::centre).number(row.share, row.format));
+        s.writeCell(i, 0, tx(row.label), opt().bold(true).fill(row.fill).colour(row.text));
+        s.writeCell(i, 1, QString(),
+                    opt()
+                        .bold(row.bold)
+                        .fill(row.fill)
+                        .colour(row.text)
+                        .align(Align::centre)
+                        .number(double(row.count), kCount));
+        s.writeCell(i, 2, QString(),
+                    opt().fill(row.fill).colour(row.text).align(Align::centre).number(row.share, row.format));
     }
 }
 
@@ -649,14 +661,15 @@ void writeProjections(Frame& f) {
     };
     for (int i = 0; i < 6; ++i) {
         const auto& row = rows[i];
-        s.cell(i, 0, tx(row.label), opt().bold(true).fill(row.pair.fill).colour(row.pair.text));
+        s.writeCell(i, 0, tx(row.label), opt().bold(true).fill(row.pair.fill).colour(row.pair.text));
         CellOptions value = opt().bold(true).fill(row.pair.fill).colour(row.pair.text).align(Align::right);
         if (row.value) value.number(*row.value, row.format);
-        s.cell(i, 1, row.value ? QString() : row.text, value);
+        s.writeCell(i, 1, row.value ? QString() : row.text, value);
     }
 }
 
 }  // namespace
+}  // namespace ReportWorkbook
 
 double ReportWorkbook::readNumber(const Json& map, const char* key) { return reportReal(map, key); }
 
@@ -733,21 +746,21 @@ QByteArray buildReportWorkbook(const QString& currencySymbol, const Json& analyt
             ReportWorkbook::percentFormat(settings->percentPosition, 2),
             ReportWorkbook::percentFormat(settings->percentPosition, 0)};
     try {
-        writeSummary(f, periodName + QStringLiteral(" (") + rangeLabel + QStringLiteral(")"));
-        writeJobStatistics(f);
-        writeReceivablesPayables(f);
-        writePaymentMethods(f);
-        if (showInventoryPurchases(analytics)) writeInventoryPurchases(f);
-        writePosSales(f);
-        writeTopClients(f, "posTopClients", tx("reports.pos_top_clients"));
-        writeTopProducts(f, "posTopProducts", tx("reports.pos_top_products"));
-        writeTopClients(f, "topClients", std::nullopt);
-        writeTopProducts(f, "topProducts", std::nullopt);
-        writeExpenseCategories(f);
-        writeTaxSummary(f);
-        writeTopJobTypes(f);
-        writeWeeklyDistribution(f);
-        writeProjections(f);
+        ReportWorkbook::writeSummary(f, periodName + QStringLiteral(" (") + rangeLabel + QStringLiteral(")"));
+        ReportWorkbook::writeJobStatistics(f);
+        ReportWorkbook::writeReceivablesPayables(f);
+        ReportWorkbook::writePaymentMethods(f);
+        if (showInventoryPurchases(analytics)) ReportWorkbook::writeInventoryPurchases(f);
+        ReportWorkbook::writePosSales(f);
+        ReportWorkbook::writeTopClients(f, "posTopClients", tx("reports.pos_top_clients"));
+        ReportWorkbook::writeTopProducts(f, "posTopProducts", tx("reports.pos_top_products"));
+        ReportWorkbook::writeTopClients(f, "topClients", std::nullopt);
+        ReportWorkbook::writeTopProducts(f, "topProducts", std::nullopt);
+        ReportWorkbook::writeExpenseCategories(f);
+        ReportWorkbook::writeTaxSummary(f);
+        ReportWorkbook::writeTopJobTypes(f);
+        ReportWorkbook::writeWeeklyDistribution(f);
+        ReportWorkbook::writeProjections(f);
     } catch (...) {
         workbook_close(book);
         throw;

@@ -61,14 +61,14 @@ const Json* field(const Json& map, const char* key) {
     auto it = map.find(key);
     return it == map.end() || it->is_null() ? nullptr : &*it;
 }
-double real(const Json& map, const char* key) {
+double readReportDouble(const Json& map, const char* key) {
     const Json* v = field(map, key);
     if (!v) return 0;
     if (!v->is_number()) wrongKind(key, "a number");
     return v->get<double>();
 }
-int64_t count(const Json& map, const char* key) {
-    const double d = real(map, key);
+int64_t readReportInt(const Json& map, const char* key) {
+    const double d = readReportDouble(map, key);
     return std::isfinite(d) ? int64_t(std::trunc(d)) : 0;
 }
 // Items that are not maps are a type error, or skipped where `skipOthers`.
@@ -270,13 +270,6 @@ QStringList openItemLines(const std::vector<Json>& items) {
     return lines;
 }
 
-QString categoryLabel(const QString& category) {
-    static const QString prefix = QStringLiteral("expenses.cat_");
-    if (!category.startsWith(prefix)) return category;
-    const QString translated = translate(category);
-    return translated == category ? category.mid(prefix.size()) : translated;
-}
-
 // The clients' and products' tables: the header row with the first rows kept together.
 void rankedTable(Body& body, const Blocks& b, const QString& title, QColor colour, std::vector<pdf::Ptr> above,
                  const std::vector<Json>& items, bool clients) {
@@ -294,12 +287,12 @@ void rankedTable(Body& body, const Blocks& b, const QString& title, QColor colou
     for (const QString& h : headers) headerCells.push_back(b.t(h, 9, true, Ink::white));
     above.push_back(b.tableRow(std::move(headerCells), flex, colour, false));
     double scale = 1;
-    for (const Json& it : items) scale = std::max(scale, real(it, clients ? "revenue" : "quantity"));
+    for (const Json& it : items) scale = std::max(scale, readReportDouble(it, clients ? "revenue" : "quantity"));
     std::vector<pdf::Ptr> rows;
     for (size_t i = 0; i < items.size(); ++i) {
         const Json& it = items[i];
         std::vector<pdf::Ptr> cells{b.t(QString::number(i + 1), 9), b.t(text(it, "name"), 9)};
-        const double v = real(it, clients ? "revenue" : "quantity");
+        const double v = readReportDouble(it, clients ? "revenue" : "quantity");
         const QString value =
             clients ? money(v)
                     : translateArgs(QStringLiteral("reports.unit_pcs"), {QString::number(int64_t(std::trunc(v)))});
@@ -309,7 +302,7 @@ void rankedTable(Body& body, const Blocks& b, const QString& title, QColor colou
             pdf::Align::Stretch));
         if (clients)
             cells.push_back(
-                b.t(QString::number(count(it, "jobCount")) + QLatin1Char(' ') + tx("reports.job_singular"), 9));
+                b.t(QString::number(readReportInt(it, "jobCount")) + QLatin1Char(' ') + tx("reports.job_singular"), 9));
         rows.push_back(
             b.tableRow(std::move(cells), flex, i % 2 == 1 ? std::optional(Ink::stripe) : std::nullopt, true));
     }
@@ -317,6 +310,15 @@ void rankedTable(Body& body, const Blocks& b, const QString& title, QColor colou
     above.push_back(rows.front());
     rows.erase(rows.begin());
     section(body, b, title, colour, std::move(above), std::move(rows));
+}
+
+// `above` carries the walk-in line of the till's clients.
+void rankedClientsTable(Body& body, const Blocks& b, const QString& title, std::vector<pdf::Ptr> above,
+                        const std::vector<Json>& items) {
+    rankedTable(body, b, title, Ink::blue, std::move(above), items, true);
+}
+void rankedProductsTable(Body& body, const Blocks& b, const QString& title, const std::vector<Json>& items) {
+    rankedTable(body, b, title, Ink::violet, {}, items, false);
 }
 
 }  // namespace
@@ -332,15 +334,15 @@ std::vector<pdf::Ptr> ReportCards::buildBody(const ReportPdfContext& c) {
     Body body{pdf::gap(4)};
 
     // 1. Financial summary.
-    const double net = real(m, "netProfit");
-    const double margin = real(m, "profitMarginPct");
+    const double net = readReportDouble(m, "netProfit");
+    const double margin = readReportDouble(m, "profitMarginPct");
     section(body, b, tx("reports.financial_summary"), Ink::blue,
-            {Blocks::equalRow({b.summaryTile(tx("reports.total_revenue"), money(real(m, "totalRevenue")), Ink::green,
-                                             tx("reports.job_sales_revenue")),
-                               b.summaryTile(tx("reports.total_expenses"), money(real(m, "totalExpenses")), Ink::red,
-                                             tx("reports.period_expenses")),
-                               b.summaryTile(tx("reports.gross_profit"), money(real(m, "grossProfit")), Ink::blue,
-                                             tx("reports.revenue_minus_cost"))}),
+            {Blocks::equalRow({b.summaryTile(tx("reports.total_revenue"), money(readReportDouble(m, "totalRevenue")),
+                                             Ink::green, tx("reports.job_sales_revenue")),
+                               b.summaryTile(tx("reports.total_expenses"), money(readReportDouble(m, "totalExpenses")),
+                                             Ink::red, tx("reports.period_expenses")),
+                               b.summaryTile(tx("reports.gross_profit"), money(readReportDouble(m, "grossProfit")),
+                                             Ink::blue, tx("reports.revenue_minus_cost"))}),
              pdf::gap(10),
              Blocks::equalRow({b.summaryTile(tx("reports.net_profit"), money(net), net >= 0 ? Ink::green : Ink::red,
                                              tx(net >= 0 ? "reports.profitable_period" : "reports.loss_period")),
@@ -348,12 +350,13 @@ std::vector<pdf::Ptr> ReportCards::buildBody(const ReportPdfContext& c) {
                                              tx(margin >= 20   ? "reports.margin_high"
                                                 : margin >= 10 ? "reports.margin_good"
                                                                : "reports.margin_low")),
-                               b.summaryTile(tx("reports.product_cost"), money(real(m, "productCost")), Ink::blue,
-                                             tx("reports.cogs"))})});
+                               b.summaryTile(tx("reports.product_cost"), money(readReportDouble(m, "productCost")),
+                                             Ink::blue, tx("reports.cogs"))})});
 
     // 2. Revenue against expenses.
     {
-        const double values[] = {real(m, "totalRevenue"), real(m, "totalExpenses"), real(m, "grossProfit"), net};
+        const double values[] = {readReportDouble(m, "totalRevenue"), readReportDouble(m, "totalExpenses"),
+                                 readReportDouble(m, "grossProfit"), net};
         const double scale = std::max({1.0, values[0], values[1], values[2], std::abs(net)});
         const char* labels[] = {"reports.total_revenue", "reports.total_expenses", "reports.gross_profit",
                                 "reports.net_profit"};
@@ -375,48 +378,53 @@ std::vector<pdf::Ptr> ReportCards::buildBody(const ReportPdfContext& c) {
 
     // 3. Job statistics.
     {
-        const int64_t total = count(m, "totalJobs");
-        const double cancel = cancelRate(count(m, "cancelledJobs"), total);
-        const double ratio = expenseRatio(real(m, "totalExpenses"), real(m, "totalRevenue"));
-        const int64_t overdue = count(m, "overdueJobs");
-        const int64_t overdueInvoices = count(m, "overdueInvoiceCount");
-        const std::vector<double> flex{1, 1, 1, 1, 1};
+        const int64_t total = readReportInt(m, "totalJobs");
+        const double cancel = cancelRate(readReportInt(m, "cancelledJobs"), total);
+        const double ratio = expenseRatio(readReportDouble(m, "totalExpenses"), readReportDouble(m, "totalRevenue"));
+        const int64_t overdue = readReportInt(m, "overdueJobs");
+        const int64_t overdueInvoices = readReportInt(m, "overdueInvoiceCount");
         auto cells = [&](std::vector<std::tuple<const char*, QString, QColor>> items) {
             std::vector<pdf::Ptr> out;
             for (auto& [key, value, colour] : items)
                 out.push_back(key ? b.tableStatCell(tx(key), value, colour) : pdf::gap(0));
             return out;
         };
-        std::vector<pdf::Ptr> rows{
-            b.tableRow(cells({{"reports.total_jobs_label", QString::number(total), Ink::dark},
-                              {"reports.completed", QString::number(count(m, "completedJobs")), Ink::green},
-                              {"reports.active", QString::number(count(m, "activeJobs")), Ink::blue},
-                              {"reports.pending", QString::number(count(m, "pendingJobs")), Ink::violet},
-                              {"reports.cancelled", QString::number(count(m, "cancelledJobs")), Ink::red}}),
-                       flex, Ink::stripe, false),
-            b.tableRow(cells({{"reports.overdue_jobs", QString::number(overdue), overdue >= 1 ? Ink::red : Ink::green},
-                              {"reports.overdue_invoices_label", QString::number(overdueInvoices),
-                               overdueInvoices >= 1 ? Ink::red : Ink::green},
-                              {"reports.job_completion_rate", percent1(real(m, "completionRate")), Ink::blue},
-                              {"reports.cancel_rate", percent1(cancel), cancel > 20 ? Ink::red : Ink::grey},
-                              {"reports.average_job_value", money(real(m, "avgJobValue")), Ink::blue}}),
-                       flex, std::nullopt, false),
-            b.tableRow(cells({{"reports.exp_to_rev_ratio", percent1(ratio),
-                               ratio > 80   ? Ink::red
-                               : ratio > 60 ? Ink::violet
-                                            : Ink::green},
-                              {nullptr, {}, {}},
-                              {nullptr, {}, {}},
-                              {nullptr, {}, {}},
-                              {nullptr, {}, {}}}),
-                       flex, Ink::stripe, false)};
+        std::vector<std::vector<pdf::Ptr>> grid{
+            cells({{"reports.total_jobs_label", QString::number(total), Ink::dark},
+                   {"reports.completed", QString::number(readReportInt(m, "completedJobs")), Ink::green},
+                   {"reports.active", QString::number(readReportInt(m, "activeJobs")), Ink::blue},
+                   {"reports.pending", QString::number(readReportInt(m, "pendingJobs")), Ink::violet},
+                   {"reports.cancelled", QString::number(readReportInt(m, "cancelledJobs")), Ink::red}}),
+            cells({{"reports.overdue_jobs", QString::number(overdue), overdue >= 1 ? Ink::red : Ink::green},
+                   {"reports.overdue_invoices_label", QString::number(overdueInvoices),
+                    overdueInvoices >= 1 ? Ink::red : Ink::green},
+                   {"reports.job_completion_rate", percent1(readReportDouble(m, "completionRate")), Ink::blue},
+                   {"reports.cancel_rate", percent1(cancel), cancel > 20 ? Ink::red : Ink::grey},
+                   {"reports.average_job_value", money(readReportDouble(m, "avgJobValue")), Ink::blue}}),
+            cells({{"reports.exp_to_rev_ratio", percent1(ratio),
+                    ratio > 80   ? Ink::red
+                    : ratio > 60 ? Ink::violet
+                                 : Ink::green},
+                   {nullptr, {}, {}},
+                   {nullptr, {}, {}},
+                   {nullptr, {}, {}},
+                   {nullptr, {}, {}}})};
+        // The columns share the width in proportion to their widest cells.
+        std::vector<double> flex(5, 1);
+        for (const auto& line : grid)
+            for (size_t i = 0; i < line.size(); ++i) flex[i] = std::max(flex[i], line[i]->naturalWidth());
+        std::vector<pdf::Ptr> rows;
+        for (size_t r = 0; r < grid.size(); ++r)
+            rows.push_back(
+                b.tableRow(std::move(grid[r]), flex, r == 1 ? std::nullopt : std::optional(Ink::stripe), false));
+
         section(body, b, tx("reports.job_statistics"), Ink::blue, std::move(rows));
     }
 
     // 4. Top job types.
     if (const std::vector<Json> types = list(m, "topJobTypes"); !types.empty()) {
         double scale = 1;
-        for (const Json& it : types) scale = std::max(scale, real(it, "revenue"));
+        for (const Json& it : types) scale = std::max(scale, readReportDouble(it, "revenue"));
         std::vector<pdf::Ptr> rows;
         for (size_t i = 0; i < types.size(); ++i) {
             const Json& it = types[i];
@@ -428,26 +436,26 @@ std::vector<pdf::Ptr> ReportCards::buildBody(const ReportPdfContext& c) {
             badge.horizontal = pdf::Align::Center;
             badge.vertical = pdf::Align::Center;
             if (i > 0) rows.push_back(pdf::gap(8));
-            rows.push_back(
-                pdf::row({{pdf::box(b.t(QString::number(i + 1), 9, true, Ink::white, Qt::AlignCenter), badge), 0},
-                          {pdf::gap(8), 0},
-                          {pdf::column({b.spread(b.t(text(it, "title"), 9, true),
-                                                 b.t(translateArgs(QStringLiteral("reports.jobs_revenue_fmt"),
-                                                                   {QString::number(count(it, "doneCount")),
-                                                                    money(real(it, "revenue"))}),
-                                                     9, false, Ink::grey)),
-                                        pdf::gap(3), Blocks::ratioBar(Ink::violet, real(it, "revenue") / scale, 6)},
-                                       pdf::Align::Stretch),
-                           1}},
-                         pdf::Align::Center));
+            rows.push_back(pdf::row(
+                {{pdf::box(b.t(QString::number(i + 1), 9, true, Ink::white, Qt::AlignCenter), badge), 0},
+                 {pdf::gap(8), 0},
+                 {pdf::column({b.spread(b.t(text(it, "title"), 9, true),
+                                        b.t(translateArgs(QStringLiteral("reports.jobs_revenue_fmt"),
+                                                          {QString::number(readReportInt(it, "doneCount")),
+                                                           money(readReportDouble(it, "revenue"))}),
+                                            9, false, Ink::grey)),
+                               pdf::gap(3), Blocks::ratioBar(Ink::violet, readReportDouble(it, "revenue") / scale, 6)},
+                              pdf::Align::Stretch),
+                  1}},
+                pdf::Align::Center));
         }
         section(body, b, tx("reports.top_job_types_title"), Ink::violet, std::move(rows));
     }
 
     // 5. Weekdays and weekend.
     {
-        const int64_t w = count(m, "weekdayJobs");
-        const int64_t e = count(m, "weekendJobs");
+        const int64_t w = readReportInt(m, "weekdayJobs");
+        const int64_t e = readReportInt(m, "weekendJobs");
         const int64_t t = w + e;
         const double ws = t < 1 ? 0 : double(w) / t * 100;
         const double es = t < 1 ? 0 : double(e) / t * 100;
@@ -480,17 +488,18 @@ std::vector<pdf::Ptr> ReportCards::buildBody(const ReportPdfContext& c) {
     }
 
     // 6. Receivables and payables.
-    section(body, b, tx("reports.receivables_payables"), Ink::blue,
-            {Blocks::equalRow(
-                {b.figureTile(tx("reports.pending_receivables"), money(real(m, "pendingReceivables")), Ink::green,
-                              tx("reports.unpaid_invoices"), openItemLines(list(m, "receivableItems", true))),
-                 b.figureTile(tx("reports.pending_payables"), money(real(m, "pendingPayables")), Ink::red,
-                              tx("reports.unpaid_expenses"), openItemLines(list(m, "payableItems", true)))})});
+    section(
+        body, b, tx("reports.receivables_payables"), Ink::blue,
+        {Blocks::equalRow(
+            {b.figureTile(tx("reports.pending_receivables"), money(readReportDouble(m, "pendingReceivables")),
+                          Ink::green, tx("reports.unpaid_invoices"), openItemLines(list(m, "receivableItems", true))),
+             b.figureTile(tx("reports.pending_payables"), money(readReportDouble(m, "pendingPayables")), Ink::red,
+                          tx("reports.unpaid_expenses"), openItemLines(list(m, "payableItems", true)))})});
 
     // 7. Payment methods: shares of the methods' own sum, as the screen and the workbook show them.
     {
-        const double cash = real(m, "cashRevenue");
-        const double digital = real(m, "digitalRevenue");
+        const double cash = readReportDouble(m, "cashRevenue");
+        const double digital = readReportDouble(m, "digitalRevenue");
         const MethodShares shares = paymentMethodShares(cash, digital);
         std::vector<pdf::Ptr> blocks;
         const struct {
@@ -515,7 +524,7 @@ std::vector<pdf::Ptr> ReportCards::buildBody(const ReportPdfContext& c) {
     if (const std::vector<Json> purchases = list(m, "inventoryPurchaseList"); !purchases.empty()) {
         const std::vector<double> flex{1.2, 1, 2, 2, 1.4};
         std::vector<pdf::Ptr> head{
-            b.figureTile(tx("inbound.total"), money(real(m, "inventoryPurchases")), Ink::darkBlue,
+            b.figureTile(tx("inbound.total"), money(readReportDouble(m, "inventoryPurchases")), Ink::darkBlue,
                          tx("common.total_records") + QStringLiteral(": ") + QString::number(purchases.size())),
             pdf::gap(10)};
         std::vector<pdf::Ptr> headerCells;
@@ -531,7 +540,7 @@ std::vector<pdf::Ptr> ReportCards::buildBody(const ReportPdfContext& c) {
             rows.push_back(b.tableRow({b.t(date ? formatShortDate(date->toLocal()) : QString(), 9),
                                        b.t(tx(order ? "inbound.order" : "inbound.expense_section"), 9),
                                        b.t(text(it, order ? "orderNumber" : "title"), 9), b.t(text(it, "supplier"), 9),
-                                       b.t(money(real(it, "amount")), 9)},
+                                       b.t(money(readReportDouble(it, "amount")), 9)},
                                       flex, i % 2 == 1 ? std::optional(Ink::stripe) : std::nullopt, true));
         }
         head.push_back(rows.front());
@@ -540,55 +549,56 @@ std::vector<pdf::Ptr> ReportCards::buildBody(const ReportPdfContext& c) {
     }
 
     // 9-11. Counter sales, together.
-    if (count(m, "posCount") >= 1 || real(m, "posRevenue") != 0) {
-        section(
-            body, b, tx("reports.pos_sales"), Ink::blue,
-            {Blocks::equalRow(
-                 {b.figureTile(tx("reports.pos_sales"), money(real(m, "posRevenue")), Ink::green,
-                               tx("common.total_records") + QStringLiteral(": ") +
-                                   QString::number(count(m, "posCount"))),
-                  b.figureTile(tx("reports.pos_tax_collected"), money(real(m, "posTax")), Ink::blue, QString())}),
-             pdf::gap(10),
-             Blocks::equalRow({b.statCell(tx("reports.pos_cash"), money(real(m, "posCash")), Ink::blue),
-                               b.statCell(tx("reports.pos_card"), money(real(m, "posCard")), Ink::violet),
-                               b.statCell(tx("reports.pos_transfer"), money(real(m, "posTransfer")), Ink::green)})});
+    if (readReportInt(m, "posCount") >= 1 || readReportDouble(m, "posRevenue") != 0) {
+        section(body, b, tx("reports.pos_sales"), Ink::blue,
+                {Blocks::equalRow(
+                     {b.figureTile(tx("reports.pos_sales"), money(readReportDouble(m, "posRevenue")), Ink::green,
+                                   tx("common.total_records") + QStringLiteral(": ") +
+                                       QString::number(readReportInt(m, "posCount"))),
+                      b.figureTile(tx("reports.pos_tax_collected"), money(readReportDouble(m, "posTax")), Ink::blue,
+                                   QString())}),
+                 pdf::gap(10),
+                 Blocks::equalRow(
+                     {b.statCell(tx("reports.pos_cash"), money(readReportDouble(m, "posCash")), Ink::blue),
+                      b.statCell(tx("reports.pos_card"), money(readReportDouble(m, "posCard")), Ink::violet),
+                      b.statCell(tx("reports.pos_transfer"), money(readReportDouble(m, "posTransfer")), Ink::green)})});
         std::vector<pdf::Ptr> walkIn;
-        if (count(m, "posWalkInCount") != 0 || real(m, "posWalkInRevenue") != 0) {
+        if (readReportInt(m, "posWalkInCount") != 0 || readReportDouble(m, "posWalkInRevenue") != 0) {
             pdf::BoxStyle panel;
             panel.padding = pdf::Padding::sides(10, 8);
             panel.fill = Ink::stripe;
             panel.corners = pdf::Corners::all(6);
-            walkIn.push_back(pdf::box(b.spread(b.t(tx("pos.walk_in") + QStringLiteral(" · ") +
-                                                       translateArgs(QStringLiteral("reports.pos_walk_in_count"),
-                                                                     {QString::number(count(m, "posWalkInCount"))}),
-                                                   9, false, Ink::grey),
-                                               b.t(money(real(m, "posWalkInRevenue")), 9, true)),
-                                      panel));
+            walkIn.push_back(
+                pdf::box(b.spread(b.t(tx("pos.walk_in") + QStringLiteral(" · ") +
+                                          translateArgs(QStringLiteral("reports.pos_walk_in_count"),
+                                                        {QString::number(readReportInt(m, "posWalkInCount"))}),
+                                      9, false, Ink::grey),
+                                  b.t(money(readReportDouble(m, "posWalkInRevenue")), 9, true)),
+                         panel));
             walkIn.push_back(pdf::gap(10));
         }
-        rankedTable(body, b, tx("reports.pos_top_clients"), Ink::blue, std::move(walkIn), list(m, "posTopClients"),
-                    true);
-        rankedTable(body, b, tx("reports.pos_top_products"), Ink::violet, {}, list(m, "posTopProducts"), false);
+        rankedClientsTable(body, b, tx("reports.pos_top_clients"), std::move(walkIn), list(m, "posTopClients"));
+        rankedProductsTable(body, b, tx("reports.pos_top_products"), list(m, "posTopProducts"));
     }
 
     // 12, 13. The period's best clients and products.
     if (const std::vector<Json> clients = list(m, "topClients"); !clients.empty())
-        rankedTable(body, b, tx("reports.top_revenue_clients"), Ink::blue, {}, clients, true);
+        rankedClientsTable(body, b, tx("reports.top_revenue_clients"), {}, clients);
     if (const std::vector<Json> products = list(m, "topProducts"); !products.empty())
-        rankedTable(body, b, tx("reports.top_products"), Ink::violet, {}, products, false);
+        rankedProductsTable(body, b, tx("reports.top_products"), products);
 
     // 14. Expense categories.
     if (const std::vector<Json> categories = list(m, "expenseByCategory"); !categories.empty()) {
         const QColor cycle[] = {Ink::red, Ink::blue, Ink::violet, Ink::green, Ink::darkBlue};
         double scale = 1;
-        for (const Json& it : categories) scale = std::max(scale, real(it, "amount"));
+        for (const Json& it : categories) scale = std::max(scale, readReportDouble(it, "amount"));
         std::vector<pdf::Ptr> rows;
         for (size_t i = 0; i < categories.size(); ++i) {
             const QColor colour = cycle[i % 5];
-            const double amount = real(categories[i], "amount");
+            const double amount = readReportDouble(categories[i], "amount");
             if (i > 0) rows.push_back(pdf::gap(8));
-            rows.push_back(
-                b.spread(b.t(categoryLabel(text(categories[i], "category")), 9), b.t(money(amount), 9, true, colour)));
+            rows.push_back(b.spread(b.t(expenseCategoryLabel(text(categories[i], "category")), 9),
+                                    b.t(money(amount), 9, true, colour)));
             rows.push_back(pdf::gap(3));
             rows.push_back(Blocks::ratioBar(colour, amount / scale, 8));
         }
@@ -597,14 +607,15 @@ std::vector<pdf::Ptr> ReportCards::buildBody(const ReportPdfContext& c) {
 
     // 15. Tax.
     {
-        const double due = real(m, "netTaxDue");
+        const double due = readReportDouble(m, "netTaxDue");
         section(body, b, tx("reports.tax_summary"), Ink::blue,
                 {Blocks::equalRow(
-                    {b.figureTile(tx("reports.collected_tax"), money(real(m, "collectedTax")), Ink::blue,
+                    {b.figureTile(tx("reports.collected_tax"), money(readReportDouble(m, "collectedTax")), Ink::blue,
                                   tx("reports.collected_from_invoices")),
-                     b.figureTile(tx("reports.deductible_tax"),
-                                  money(real(m, "deductibleTax") + real(m, "purchaseTaxDeductible")), Ink::violet,
-                                  tx("reports.deductible_from_expenses")),
+                     b.figureTile(
+                         tx("reports.deductible_tax"),
+                         money(readReportDouble(m, "deductibleTax") + readReportDouble(m, "purchaseTaxDeductible")),
+                         Ink::violet, tx("reports.deductible_from_expenses")),
                      b.figureTile(tx(due > 0 ? "reports.net_tax_due" : "reports.tax_refund_due"), money(due),
                                   due > 0 ? Ink::red : Ink::green,
                                   tx(due > 0 ? "reports.payment_due_warning" : "reports.credit_position_label"))})});
@@ -612,18 +623,18 @@ std::vector<pdf::Ptr> ReportCards::buildBody(const ReportPdfContext& c) {
 
     // 16. Projections.
     {
-        const double potential = real(m, "potentialRevenue");
-        const double projected = real(m, "projectedExpenses");
-        const int64_t low = count(m, "lowStockItems");
-        const double perClient = real(m, "revenuePerClient");
+        const double potential = readReportDouble(m, "potentialRevenue");
+        const double projected = readReportDouble(m, "projectedExpenses");
+        const int64_t low = readReportInt(m, "lowStockItems");
+        const double perClient = readReportDouble(m, "revenuePerClient");
         std::vector<pdf::Ptr> chips{
             b.projectionChip(tx("reports.potential_revenue"), money(potential > 0 ? potential : 0), Ink::green),
             b.projectionChip(tx("reports.projected_expenses"), money(projected > 0 ? projected : 0), Ink::red),
-            b.projectionChip(
-                tx("reports.new_clients"),
-                translateArgs(QStringLiteral("reports.new_client_count"), {QString::number(count(m, "newClients"))}),
-                Ink::blue),
-            b.projectionChip(tx("reports.stock_value"), money(real(m, "stockValue")), Ink::blue),
+            b.projectionChip(tx("reports.new_clients"),
+                             translateArgs(QStringLiteral("reports.new_client_count"),
+                                           {QString::number(readReportInt(m, "newClients"))}),
+                             Ink::blue),
+            b.projectionChip(tx("reports.stock_value"), money(readReportDouble(m, "stockValue")), Ink::blue),
             b.projectionChip(
                 tx("reports.critical_stock"),
                 low == 0 ? tx("reports.stock_healthy")
