@@ -97,11 +97,6 @@ HoverIconButton::HoverIconButton(const QString& icon, std::function<void()> onTa
     followTheme(this);
 }
 
-void HoverIconButton::setIcon(const QString& icon) {
-    icon_ = icon;
-    update();
-}
-
 QColor HoverIconButton::fillColor() const { return lerpColor(Palette::surface(), Palette::raised(), flagProgress()); }
 
 QSize HoverIconButton::sizeHint() const { return QSize(DM::iconButtonSide, DM::iconButtonSide); }
@@ -234,12 +229,6 @@ HomeGridTile::HomeGridTile(LabeledIcon entry, std::function<void()> onTap, bool 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setOnTap(std::move(onTap));
     followTheme(this);
-}
-
-void HomeGridTile::setAttention(bool on) {
-    if (attention_ == on) return;
-    attention_ = on;
-    update();
 }
 
 double HomeGridTile::pressScale() const { return 1 - (1 - DM::homeTileScale) * flagProgress(); }

@@ -23,7 +23,6 @@ class HoverIconButton : public FlagControl {
 public:
     HoverIconButton(const QString& icon, std::function<void()> onTap, QWidget* parent = nullptr);
     bool hovered() const { return flag(); }
-    void setIcon(const QString& icon);
     QString icon() const { return icon_; }
     // The fill as drawn now.
     QColor fillColor() const;
@@ -148,7 +147,6 @@ class HomeGridTile : public FlagControl {
 public:
     HomeGridTile(LabeledIcon entry, std::function<void()> onTap, bool attention = false, QWidget* parent = nullptr);
     bool pressed() const { return flag(); }
-    void setAttention(bool on);
     bool attention() const { return attention_; }
     double pressScale() const;
     // Where the icon and the attention dot sit, unscaled, in widget coordinates.
