@@ -7,11 +7,17 @@
 
 namespace qw {
 
+bool isTranslationKeyShaped(const QString& text) {
+    // Anchored on the whole text: "$" alone would also let a final line break through.
+    static const QRegularExpression keyShape(
+        QRegularExpression::anchoredPattern(QStringLiteral("[a-z][a-z0-9_]*(\\.[a-z0-9_]+)+")));
+    return keyShape.match(text).hasMatch();
+}
+
 QString humanizeKey(const QString& text, const std::function<QString(const QString&)>& translate) {
     const QString s = text.trimmed();
     if (s.isEmpty()) return s;
-    static const QRegularExpression keyShape(QStringLiteral("^[a-z][a-z0-9_]*(\\.[a-z0-9_]+)+$"));
-    if (!keyShape.match(s).hasMatch()) return s;
+    if (!isTranslationKeyShaped(s)) return s;
     const QString translated = translate ? translate(s) : qw::translate(s);
     if (translated != s) return translated;
     QString last = s.section(QLatin1Char('.'), -1).replace(QLatin1Char('_'), QLatin1Char(' ')).trimmed();

@@ -88,6 +88,9 @@ std::vector<T> topByRelevance(const std::vector<T>& items, Describe describe, co
     return out;
 }
 
+// Whether the whole text is shaped like a translation key: a lower-case letter, then
+// lower-case letters, digits or "_", then one or more "." groups of the same ("jobs.cat_locks").
+bool isTranslationKeyShaped(const QString& text);
 // The display text of a stored key: empty stays empty; a text shaped like a
 // translation key ("inventory.cat_locks") is translated, and without a
 // translation shows its last segment with "_" as spaces and a capital first

@@ -51,6 +51,26 @@ TEST(LabelHelpers, StoredKeysAndTypedText) {
     EXPECT_EQ(labelOrUnknown(QStringLiteral("custom_Safe opening"), &someTranslations), "Safe opening");
 }
 
+// One pattern decides for every caller whether stored text is a key to translate.
+TEST(LabelHelpers, WhatCountsAsATranslationKey) {
+    struct Case {
+        const char* text;
+        bool key;
+    };
+    const Case cases[] = {
+        {"common.unknown", true},    {"todo.quick_task_templates.return_call", true},
+        {"a1_.x_9", true},           {"expenses.___", true},
+        {"common", false},                                        // no dot
+        {"Common.unknown", false},                                // an upper-case letter
+        {"common.Unknown", false},   {"1common.unknown", false},  // must begin with a letter
+        {"_common.unknown", false},  {"common.", false},          // an empty last group
+        {"common..unknown", false},  {".common", false},
+        {"common.un known", false},  {" common.unknown", false},  // the whole text, untrimmed
+        {"common.unknown\n", false}, {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isTranslationKeyShaped(QString::fromUtf8(c.text)), c.key) << c.text;
+}
+
 TEST(LabelHelpers, DisplayFileNames) {
     struct Case {
         const char* stored;

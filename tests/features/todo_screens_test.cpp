@@ -698,6 +698,45 @@ TEST_F(TodoScreensTest, TheDetailsFollowARenameSnoozeCompleteAndDelete) {
     EXPECT_EQ(shownToast(), en("todo.delete_success"));
 }
 
+// The clock stands at 10 March 2026, 12:00: only an open task due on an earlier day warns.
+TEST_F(TodoScreensTest, TheDueRowWarnsOnlyForAnOpenTaskPastItsDayAndTemplatesShowTranslated) {
+    struct Case {
+        const char* name;
+        Instant due;
+        bool completed;
+        bool warning;
+    };
+    const Case cases[] = {
+        {"open, due yesterday", Instant::local(2026, 3, 9, 9), false, true},
+        {"open, due late yesterday", Instant::local(2026, 3, 9, 23, 59), false, true},
+        {"open, due earlier today", Instant::local(2026, 3, 10, 8), false, false},
+        {"open, due tomorrow", Instant::local(2026, 3, 11, 8), false, false},
+        {"completed, due yesterday", Instant::local(2026, 3, 9, 9), true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString id = QStringLiteral("w%1").arg(++n);
+        addTodo(id, "todo.quick_task_templates.return_call", c.due, c.completed);
+        QString askedTitle;
+        TodoDetailDeps d;
+        d.repo = repo();
+        d.confirmDelete = [&askedTitle](QWidget*, QString title) -> QCoro::Task<bool> {
+            askedTitle = title;
+            co_return false;
+        };
+        auto* s = show(new TodoDetailScreen(id, d));
+        ASSERT_TRUE(waitUntil([&] { return s->todo().has_value() && s->dueRow(); })) << c.name;
+        EXPECT_EQ(s->dueRow()->warning(), c.warning) << c.name;
+        EXPECT_EQ(s->headerTitle()->text(), en("todo.quick_task_templates.return_call")) << c.name;
+        EXPECT_EQ(s->statusValue()->text(), en(c.completed ? "todo.completed" : "todo.pending")) << c.name;
+        detach(s->confirmDelete(), s, QStringLiteral("test"));
+        ASSERT_TRUE(waitUntil([&] { return !askedTitle.isEmpty(); })) << c.name;
+        EXPECT_EQ(askedTitle, en("todo.quick_task_templates.return_call")) << c.name;
+        EXPECT_EQ(cell(id, "deleted_at"), "<null>") << c.name;  // refused: nothing deleted
+        delete s;
+    }
+}
+
 // The calendar sheet's name of a task's link: the record's title while it is there, the name
 // stored with the link (before " · ") once it is gone, and nothing for a task without a link or
 // a task deleted meanwhile.

@@ -5,10 +5,10 @@
 #include "core/log.h"
 #include "core/timer.h"
 #include "features/spark/spark_commands.h"
+#include "search/relevance.h"
 #include "search/search_normalizer.h"
 #include "settings/settings_service.h"
 
-#include <QRegularExpression>
 #include <QSettings>
 #include <exception>
 
@@ -19,11 +19,6 @@ namespace {
 std::unique_ptr<SparkFieldRegistry>& slot() {
     static std::unique_ptr<SparkFieldRegistry> registry;
     return registry;
-}
-
-bool keyShaped(const QString& text) {
-    static const QRegularExpression key(QStringLiteral("^[a-z][a-z0-9_]*(\\.[a-z0-9_]+)+$"));
-    return key.match(text).hasMatch();
 }
 
 }  // namespace
@@ -49,7 +44,8 @@ QSettings* SparkFieldRegistry::preferences() const {
 void SparkFieldRegistry::recordLabel(const QString& place, const QString& sectionTitle, const QString& label) {
     if (entries_.size() >= kMaxEntries) entries_.clear();
     const QString l = label.trimmed();
-    if (l.isEmpty() || l.size() > kMaxLabel || keyShaped(l) || l.contains(u'\n') || l.contains(u'\r')) return;
+    if (l.isEmpty() || l.size() > kMaxLabel || isTranslationKeyShaped(l) || l.contains(u'\n') || l.contains(u'\r'))
+        return;
     const QString entry =
         language() + QLatin1Char('|') + place + QLatin1Char('|') + sectionTitle + QLatin1Char('|') + l;
     if (!entries_.contains(entry)) entries_ << entry;
@@ -65,7 +61,7 @@ void SparkFieldRegistry::scheduleSave() {
 
 void SparkFieldRegistry::addPendingLabel(const QString& label) {
     const QString l = label.trimmed();
-    if (l.isEmpty() || keyShaped(l)) return;
+    if (l.isEmpty() || isTranslationKeyShaped(l)) return;
     pending_ << l;
 }
 
