@@ -10,6 +10,7 @@
 #include "ui/display/app_text.h"
 #include "ui/display/dashboard_pieces.h"
 #include "ui/display/stat_tiles.h"
+#include "ui/display/surface_card.h"
 #include "ui/inputs/wrap_layout.h"
 #include "ui/lists/app_scroll_area.h"
 #include "ui/marquee_text.h"
@@ -860,7 +861,9 @@ private:
 QWidget* reportExportPanel(const ReportBody::Actions& actions) {
     auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
     card->setObjectName(QStringLiteral("reportExportPanel"));
-    auto* v = column(card, Spacing::xl, Spacing::mdPlus);
+    card->setShadows(cardShadows);
+    auto* v = column(card, 0, Spacing::mdPlus);
+    v->setContentsMargins(QMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl) + card->shadowRoom());
     auto* title = new QWidget;
     auto* h = row(title, 0, Spacing::sm);
     h->addWidget(new IconView(QStringLiteral("download"), IconSize::md, Palette::textSecondary));
