@@ -1142,7 +1142,7 @@ RevenueExpenseChart::RevenueExpenseChart(double revenue, double expenses, double
     auto* v = column(this, 0, 0);
     v->addSpacing(ReportMetrics::chartHeight - ReportMetrics::legendSwatch * 4);
     auto* legend = new QWidget;
-    auto* wrap = new WrapLayout(Spacing::lg, legend);
+    auto* wrap = new WrapLayout(Spacing::lg, Spacing::sm, legend);  // entries 16 apart, wrapped rows 8
     wrap->setContentsMargins(0, Spacing::smPlus, 0, 0);
     for (int i = 0; i < 4; ++i) {
         auto* item = new QWidget;
