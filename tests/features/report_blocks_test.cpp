@@ -474,5 +474,32 @@ TEST_F(ReportBodyTest, TheOverviewTakesThreeCardsARowFromSixHundredWide) {
     }
 }
 
+TEST_F(ReportBodyTest, TheJobRingStandsBesideItsRowsFromSixHundredWideAndAboveThemBelow) {
+    for (const int width : {599, 600}) {
+        window->resize(width, 1000);
+        // Built before it is placed, as the screen builds it.
+        auto* body = new ReportBody(Json{{"totalJobs", 4}, {"completedJobs", 3}}, {});
+        body->setParent(window.get());
+        body->setGeometry(0, 0, width, 8000);
+        body->show();
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        auto* panel = body->findChild<QWidget*>(QStringLiteral("jobStatsPanel"));
+        ASSERT_TRUE(panel) << width;
+        auto* ring = panel->findChild<ReportRing*>();
+        auto* rate = panel->findChild<QWidget*>(QStringLiteral("metric_job_completion_rate"));
+        ASSERT_TRUE(ring && rate) << width;
+        const QRect ringBox(ring->mapTo(panel, QPoint(0, 0)), ring->size());
+        const QRect rateBox(rate->mapTo(panel, QPoint(0, 0)), rate->size());
+        if (width < 600) {
+            EXPECT_GT(rateBox.top(), ringBox.bottom()) << width;
+            EXPECT_LE(std::abs(ringBox.center().x() - panel->width() / 2), 1) << width;
+        } else {
+            EXPECT_GT(rateBox.left(), ringBox.right()) << width;
+            EXPECT_LT(rateBox.top(), ringBox.bottom()) << width;
+        }
+        delete body;
+    }
+}
+
 }  // namespace
 }  // namespace qw

@@ -10,6 +10,7 @@
 #include "ui/display/app_text.h"
 #include "ui/display/dashboard_pieces.h"
 #include "ui/display/stat_tiles.h"
+#include "ui/display/surface_card.h"
 #include "ui/inputs/wrap_layout.h"
 #include "ui/lists/app_scroll_area.h"
 #include "ui/marquee_text.h"
@@ -289,6 +290,31 @@ bool windowIsNarrow(const QWidget* w) {
 
 // ---- job statistics ----
 
+// The ring with its rows 20 to its right, or centred with the rows 16 below it in a narrow window.
+// The window is known only once the block is placed, so the choice follows every resize.
+class RingBesideRows : public QWidget {
+public:
+    RingBesideRows() {
+        layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        layout_->setContentsMargins(0, 0, 0, 0);
+        layout_->setSpacing(Spacing::xl);
+    }
+    QBoxLayout* boxLayout() const { return layout_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const bool narrow = windowIsNarrow(this);
+        const auto direction = narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (direction == layout_->direction()) return;
+        layout_->setDirection(direction);
+        layout_->setSpacing(narrow ? Spacing::lg : Spacing::xl);
+    }
+
+private:
+    QBoxLayout* layout_;
+};
+
 QWidget* jobStatsPanel(const Json& map) {
     const int64_t total = reportCount(map, "totalJobs");
     const int64_t done = reportCount(map, "completedJobs");
@@ -316,11 +342,8 @@ QWidget* jobStatsPanel(const Json& map) {
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("jobStatsPanel"));
     auto* v = column(panel, 0, Spacing::md);
-    auto* top = new QWidget;
-    QBoxLayout* topLayout = windowIsNarrow(panel) ? static_cast<QBoxLayout*>(new QVBoxLayout(top))
-                                                  : static_cast<QBoxLayout*>(new QHBoxLayout(top));
-    topLayout->setContentsMargins(0, 0, 0, 0);
-    topLayout->setSpacing(Spacing::xl);
+    auto* top = new RingBesideRows;
+    QBoxLayout* topLayout = top->boxLayout();
 
     auto* ringHolder = new QWidget;
     ringHolder->setFixedSize(ReportMetrics::ringSide, ReportMetrics::ringSide);
@@ -811,9 +834,7 @@ QWidget* projectionsPanel(const Json& map) {
 // The two soft shadows under a coloured report card: the theme's shadow (black at 40 % on the
 // dark theme, 8 % on the light one), then the accent at the given opacity.
 QList<BoxShadow> reportAccentShadows(const QColor& accent, double opacity) {
-    const bool dark = ThemeService::instance().isDark();
-    return {{QColor(0, 0, 0, dark ? 102 : 20), QPointF(0, 4), 12, 0},
-            {withAlpha(accent, opacity), QPointF(0, 6), 16, 0}};
+    return {{Palette::shadow(), QPointF(0, 4), 12, 0}, {withAlpha(accent, opacity), QPointF(0, 6), 16, 0}};
 }
 
 class ReportExportButton : public PaintedControl {
@@ -860,7 +881,9 @@ private:
 QWidget* reportExportPanel(const ReportBody::Actions& actions) {
     auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
     card->setObjectName(QStringLiteral("reportExportPanel"));
-    auto* v = column(card, Spacing::xl, Spacing::mdPlus);
+    card->setShadows(cardShadows);
+    auto* v = column(card, 0, Spacing::mdPlus);
+    v->setContentsMargins(QMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl) + card->shadowRoom());
     auto* title = new QWidget;
     auto* h = row(title, 0, Spacing::sm);
     h->addWidget(new IconView(QStringLiteral("download"), IconSize::md, Palette::textSecondary));
@@ -1119,7 +1142,7 @@ RevenueExpenseChart::RevenueExpenseChart(double revenue, double expenses, double
     auto* v = column(this, 0, 0);
     v->addSpacing(ReportMetrics::chartHeight - ReportMetrics::legendSwatch * 4);
     auto* legend = new QWidget;
-    auto* wrap = new WrapLayout(Spacing::lg, legend);
+    auto* wrap = new WrapLayout(Spacing::lg, Spacing::sm, legend);  // entries 16 apart, wrapped rows 8
     wrap->setContentsMargins(0, Spacing::smPlus, 0, 0);
     for (int i = 0; i < 4; ++i) {
         auto* item = new QWidget;
