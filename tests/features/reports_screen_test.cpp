@@ -298,7 +298,7 @@ TEST_F(ReportsScreenTest, APickedRangeLoadsItsDaysAndAPresetPeriodForgetsIt) {
     EXPECT_EQ(screen->selectedPeriod(), ReportPeriodName::custom);
     EXPECT_EQ(stamp(starts[1]), QStringLiteral("2026-01-05 09:30:00"));
     EXPECT_EQ(stamp(screen->periodRange().end), QStringLiteral("2026-01-20 23:59:59"));
-    EXPECT_EQ(screen->periodRangeText(),
+    EXPECT_EQ(screen->periodRangeLabel(),
               formatShortDate(Instant::local(2026, 1, 5)) + " - " + formatShortDate(Instant::local(2026, 1, 20)));
     // The picker opens on the range in force.
     auto again = screen->pickCustomRange();
@@ -310,7 +310,7 @@ TEST_F(ReportsScreenTest, APickedRangeLoadsItsDaysAndAPresetPeriodForgetsIt) {
     ASSERT_TRUE(settled(4));
     EXPECT_FALSE(screen->customRange());
     EXPECT_EQ(stamp(starts[3]), QStringLiteral("2026-03-18 00:00:00"));
-    EXPECT_EQ(screen->periodLabel(), translate(QStringLiteral("reports.today")));
+    EXPECT_EQ(screen->periodDisplayName(), translate(QStringLiteral("reports.today")));
 }
 
 TEST_F(ReportsScreenTest, ExportOutcomes) {

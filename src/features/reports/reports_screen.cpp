@@ -113,8 +113,8 @@ void ReportsScreen::closeScreen() {
 Instant ReportsScreen::now() const { return deps_.now ? deps_.now() : Clock::now(); }
 
 ReportRange ReportsScreen::periodRange() const { return reportPeriodRange(selected_, custom_, now()); }
-QString ReportsScreen::periodRangeText() const { return reportRangeText(periodRange()); }
-QString ReportsScreen::periodLabel() const { return reportPeriodLabel(selected_); }
+QString ReportsScreen::periodRangeLabel() const { return reportRangeText(periodRange()); }
+QString ReportsScreen::periodDisplayName() const { return reportPeriodLabel(selected_); }
 QString ReportsScreen::currencySymbol() const { return SettingsService::instance().currencySymbol(); }
 
 QCoro::Task<void> ReportsScreen::load(bool silent) {
@@ -213,7 +213,7 @@ QCoro::Task<void> ReportsScreen::runExport(bool pdf) {
     }
     exporting_ = true;
     const LifeGuard alive(this);
-    ReportExportRequest request{figures_, periodRangeText(), periodLabel(), currencySymbol()};
+    ReportExportRequest request{figures_, periodRangeLabel(), periodDisplayName(), currencySymbol()};
     const auto& run = pdf ? deps_.exportPdf : deps_.exportExcel;
     try {
         if (!run) throw StateError("no exporter");

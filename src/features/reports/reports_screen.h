@@ -56,8 +56,8 @@ public:
     ~ReportsScreen() override;
 
     ReportRange periodRange() const;
-    QString periodRangeText() const;
-    QString periodLabel() const;
+    QString periodRangeLabel() const;
+    QString periodDisplayName() const;
     QString currencySymbol() const;
 
     // Recomputes the figures; only the newest started load applies, and only while the
