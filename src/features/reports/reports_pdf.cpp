@@ -328,7 +328,7 @@ QColor tintColor(const QColor& colour, double share) {
     return QColor::fromRgbF(float(mix(colour.redF())), float(mix(colour.greenF())), float(mix(colour.blueF())), 1.0f);
 }
 
-std::vector<pdf::Ptr> ReportCards::buildBody(const ReportPdfContext& c) {
+std::vector<pdf::Ptr> ReportsPdfService::buildBody(const ReportPdfContext& c) {
     const Blocks b(c);
     const Json& m = c.map;
     Body body{pdf::gap(4)};
@@ -649,7 +649,7 @@ std::vector<pdf::Ptr> ReportCards::buildBody(const ReportPdfContext& c) {
     return body;
 }
 
-pdf::Ptr ReportCards::buildPageHeader(int page, const ReportPdfContext& c) {
+pdf::Ptr ReportsPdfService::buildHeader(int page, const ReportPdfContext& c) {
     const Blocks b(c);
     if (page == 1) {
         pdf::BoxStyle badge;
@@ -677,7 +677,7 @@ pdf::Ptr ReportCards::buildPageHeader(int page, const ReportPdfContext& c) {
                     band);
 }
 
-pdf::Ptr ReportCards::buildPageFooter(int page, const ReportPdfContext& c) {
+pdf::Ptr ReportsPdfService::buildFooter(int page, const ReportPdfContext& c) {
     const Blocks b(c);
     return b.spread(
         b.t(QStringLiteral("Quillworth  •  ") + tx("reports.auto_generated") + QStringLiteral(": ") + c.stamp, 8, false,
@@ -707,7 +707,7 @@ QCoro::Task<QByteArray> ReportsPdfService::renderBytes(Json map, QString rangeTe
     writer.setTitle(reportTitle(c.shopName, QStringLiteral(" ")));
     writer.setCreator(QString());  // no creator entry naming the program, as on the documents
     c.device = &writer;
-    const std::vector<pdf::Ptr> body = ReportCards::buildBody(c);
+    const std::vector<pdf::Ptr> body = ReportsPdfService::buildBody(c);
 
     struct Page {
         pdf::Ptr header, footer;
@@ -719,9 +719,9 @@ QCoro::Task<QByteArray> ReportsPdfService::renderBytes(Json map, QString rangeTe
     const auto startPage = [&] {
         Page p;
         const int number = int(pages.size()) + 1;
-        p.header = ReportCards::buildPageHeader(number, c);
+        p.header = ReportsPdfService::buildHeader(number, c);
         if (hooks.header) hooks.header(number, c.stamp);
-        p.footer = ReportCards::buildPageFooter(number, c);
+        p.footer = ReportsPdfService::buildFooter(number, c);
         if (hooks.footer) hooks.footer(number, c.stamp);
         p.top = p.header->height(kPageWidth) + 16;
         p.bottom = kPageHeight - 20 - p.footer->height(kContentWidth) - 12;

@@ -35,22 +35,19 @@ struct ReportPdfHooks {
     PdfFontService* fonts = nullptr;
 };
 
-// The page builders of the financial report.
-struct ReportCards {
-    // The sections in reading order; each entry is placed whole, a table's rows one by one.
-    // Throws TypeError for a figure or list of the wrong kind.
-    static std::vector<pdf::Ptr> buildBody(const ReportPdfContext& context);
-    // Page 1: the banner headed with the business's name; later pages: the running band.
-    static pdf::Ptr buildPageHeader(int page, const ReportPdfContext& context);
-    static pdf::Ptr buildPageFooter(int page, const ReportPdfContext& context);
-};
-
 class ReportsPdfService {
 public:
     static constexpr double kPageWidth = 595.28;
     static constexpr double kPageHeight = 841.89;
 
     using Hooks = ReportPdfHooks;
+
+    // The sections in reading order; each entry is placed whole, a table's rows one by one.
+    // Throws TypeError for a figure or list of the wrong kind.
+    static std::vector<pdf::Ptr> buildBody(const ReportPdfContext& context);
+    // Page 1: the banner headed with the business's name; later pages: the running band.
+    static pdf::Ptr buildHeader(int page, const ReportPdfContext& context);
+    static pdf::Ptr buildFooter(int page, const ReportPdfContext& context);
 
     // The title and author entries name the business (the author only when it has a name).
     static QCoro::Task<QByteArray> renderBytes(Json map, QString rangeText, QString periodLabel,
