@@ -5,6 +5,7 @@
 
 #include "backend/network_errors.h"
 #include "core/errors.h"
+#include "core/log.h"
 #include "core/translations.h"
 #include "data/app_database.h"
 #include "features/reports/report_block_rules.h"
@@ -245,6 +246,20 @@ TEST_F(ReportsScreenTest, AFailedFirstLoadShowsTheErrorItsRetryIsLoudAndTheTourI
     ASSERT_TRUE(test::waitUntil([&] { return screen->tourRequested(); }));
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(tourAsks, QStringList{QStringLiteral("reports")});
+}
+
+TEST_F(ReportsScreenTest, AFailedLoadLogsItsMessageKeyWithTheCause) {
+    QStringList lines;
+    log::setSink([&lines](const QString& line) { lines << line; });
+    failPlainFrom = 1;
+    make();
+    const bool done = settled(1);
+    log::setSink({});
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(screen->errorText());
+    // The log names the message key, whatever language the user reads it in.
+    EXPECT_TRUE(lines.contains(QStringLiteral("[Hata] common.data_load_error: disk gone")))
+        << lines.join(u'\n').toStdString();
 }
 
 TEST_F(ReportsScreenTest, ClosingDuringALoadDropsItsResult) {

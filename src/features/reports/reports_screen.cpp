@@ -166,7 +166,7 @@ void ReportsScreen::applyReport(const ReportData& report) {
 }
 
 void ReportsScreen::applyLoadError(const std::exception_ptr& error) {
-    error_ = errorMessageFor(error, tx(QStringLiteral("common.data_load_error")));
+    error_ = errorMessageFor(error, QStringLiteral("common.data_load_error"));
 }
 
 void ReportsScreen::selectPeriod(const QString& name) {
