@@ -13,6 +13,7 @@
 #include "support/time_zone_scope.h"
 #include "support/wait_until.h"
 #include "ui/date_helpers.h"
+#include "ui/display/app_text.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 #include "ui/ui_test_support.h"
@@ -260,6 +261,29 @@ TEST_F(ReportsScreenTest, AFailedLoadLogsItsMessageKeyWithTheCause) {
     // The log names the message key, whatever language the user reads it in.
     EXPECT_TRUE(lines.contains(QStringLiteral("[Hata] common.data_load_error: disk gone")))
         << lines.join(u'\n').toStdString();
+}
+
+TEST_F(ReportsScreenTest, ALanguageChangeRedrawsTheTitleAndThePeriodChips) {
+    struct EnglishAfter {
+        EnglishAfter() { Translations::instance().setLanguage(QStringLiteral("en")); }
+        ~EnglishAfter() { Translations::instance().reset(); }
+    } english;
+    make();
+    ASSERT_TRUE(settled(1));
+    const QString englishYear = translate(QStringLiteral("reports.this_year"));
+    const auto shownTexts = [this] {
+        QStringList texts;
+        for (const auto* text : screen->findChildren<AppText*>()) texts << text->text();
+        return texts;
+    };
+    ASSERT_TRUE(shownTexts().contains(englishYear));
+    Translations::instance().setLanguage(QStringLiteral("de"));
+    deliver();
+    const QString germanYear = translate(QStringLiteral("reports.this_year"));
+    ASSERT_NE(germanYear, englishYear);
+    EXPECT_TRUE(shownTexts().contains(germanYear));
+    EXPECT_FALSE(shownTexts().contains(englishYear));
+    EXPECT_EQ(screen->titleText()->text(), translate(QStringLiteral("menu.reports")));
 }
 
 TEST_F(ReportsScreenTest, ClosingDuringALoadDropsItsResult) {

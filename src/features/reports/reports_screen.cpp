@@ -89,6 +89,11 @@ ReportsScreen::ReportsScreen(Deps deps, QWidget* parent)
     rebuild();
     watchReportTables();
     connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] { rebuild(); });
+    // The title, the period chips and the report's labels are drawn in the language in force.
+    connect(&Translations::instance(), &Translations::languageChanged, this, [this] {
+        setTitle(tx(QStringLiteral("menu.reports")));
+        rebuild();
+    });
 }
 
 ReportsScreen::~ReportsScreen() { closeScreen(); }
