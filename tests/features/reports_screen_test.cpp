@@ -5,6 +5,7 @@
 
 #include "backend/network_errors.h"
 #include "core/errors.h"
+#include "core/log.h"
 #include "core/translations.h"
 #include "data/app_database.h"
 #include "features/reports/report_block_rules.h"
@@ -12,6 +13,7 @@
 #include "support/time_zone_scope.h"
 #include "support/wait_until.h"
 #include "ui/date_helpers.h"
+#include "ui/display/app_text.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 #include "ui/ui_test_support.h"
@@ -245,6 +247,43 @@ TEST_F(ReportsScreenTest, AFailedFirstLoadShowsTheErrorItsRetryIsLoudAndTheTourI
     ASSERT_TRUE(test::waitUntil([&] { return screen->tourRequested(); }));
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(tourAsks, QStringList{QStringLiteral("reports")});
+}
+
+TEST_F(ReportsScreenTest, AFailedLoadLogsItsMessageKeyWithTheCause) {
+    QStringList lines;
+    log::setSink([&lines](const QString& line) { lines << line; });
+    failPlainFrom = 1;
+    make();
+    const bool done = settled(1);
+    log::setSink({});
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(screen->errorText());
+    // The log names the message key, whatever language the user reads it in.
+    EXPECT_TRUE(lines.contains(QStringLiteral("[Hata] common.data_load_error: disk gone")))
+        << lines.join(u'\n').toStdString();
+}
+
+TEST_F(ReportsScreenTest, ALanguageChangeRedrawsTheTitleAndThePeriodChips) {
+    struct EnglishAfter {
+        EnglishAfter() { Translations::instance().setLanguage(QStringLiteral("en")); }
+        ~EnglishAfter() { Translations::instance().reset(); }
+    } english;
+    make();
+    ASSERT_TRUE(settled(1));
+    const QString englishYear = translate(QStringLiteral("reports.this_year"));
+    const auto shownTexts = [this] {
+        QStringList texts;
+        for (const auto* text : screen->findChildren<AppText*>()) texts << text->text();
+        return texts;
+    };
+    ASSERT_TRUE(shownTexts().contains(englishYear));
+    Translations::instance().setLanguage(QStringLiteral("de"));
+    deliver();
+    const QString germanYear = translate(QStringLiteral("reports.this_year"));
+    ASSERT_NE(germanYear, englishYear);
+    EXPECT_TRUE(shownTexts().contains(germanYear));
+    EXPECT_FALSE(shownTexts().contains(englishYear));
+    EXPECT_EQ(screen->titleText()->text(), translate(QStringLiteral("menu.reports")));
 }
 
 TEST_F(ReportsScreenTest, ClosingDuringALoadDropsItsResult) {

@@ -89,6 +89,11 @@ ReportsScreen::ReportsScreen(Deps deps, QWidget* parent)
     rebuild();
     watchReportTables();
     connect(&FormatSettingsNotifier::instance(), &FormatSettingsNotifier::changed, this, [this] { rebuild(); });
+    // The title, the period chips and the report's labels are drawn in the language in force.
+    connect(&Translations::instance(), &Translations::languageChanged, this, [this] {
+        setTitle(tx(QStringLiteral("menu.reports")));
+        rebuild();
+    });
 }
 
 ReportsScreen::~ReportsScreen() { closeScreen(); }
@@ -166,7 +171,7 @@ void ReportsScreen::applyReport(const ReportData& report) {
 }
 
 void ReportsScreen::applyLoadError(const std::exception_ptr& error) {
-    error_ = errorMessageFor(error, tx(QStringLiteral("common.data_load_error")));
+    error_ = errorMessageFor(error, QStringLiteral("common.data_load_error"));
 }
 
 void ReportsScreen::selectPeriod(const QString& name) {
