@@ -121,6 +121,16 @@ protected:
         refuse.status = 500;
         server->injectFault(refuse);
     }
+    // Lets the sheet on top settle, taps its button labelled with `key` and lets it close.
+    void tapTopSheetButton(const char* key) {
+        clock->advance(400);
+        AppButton* button = nullptr;
+        for (AppButton* b : topSheet(window.get())->findChildren<AppButton*>())
+            if (b->label() == en(key)) button = b;
+        ASSERT_NE(button, nullptr);
+        test::mouseClick(button);
+        clock->advance(400);
+    }
     QStringList order(const TvDisplayScreen* s) {
         QStringList ids;
         for (const TvSlide& slide : s->slides()) ids << slide.id;
@@ -212,13 +222,7 @@ TEST_F(TvScreensTest, DeletingADisplayAsksFirstAndNamesItAfterwards) {
         SCOPED_TRACE(answer);
         auto deleting = test::track(s->confirmDeleteDisplay(s->displays()[0]));
         ASSERT_TRUE(waitUntil([&] { return topSheet(window.get()) != nullptr; }));
-        clock->advance(400);
-        AppButton* button = nullptr;
-        for (AppButton* b : topSheet(window.get())->findChildren<AppButton*>())
-            if (b->label() == en(answer)) button = b;
-        ASSERT_NE(button, nullptr);
-        test::mouseClick(button);
-        clock->advance(400);
+        ASSERT_NO_FATAL_FAILURE(tapTopSheetButton(answer));
         ASSERT_TRUE(waitUntil([&] { return deleting->done; }));
         EXPECT_EQ(rows("tv_displays").empty(), !kept);
     }
@@ -656,13 +660,7 @@ TEST_F(TvScreensTest, TheTemplateSheetAddsFromASavedTemplateAndDropsADeletedOne)
         SCOPED_TRACE(answer);
         test::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("tv_template_delete")));
         ASSERT_TRUE(waitUntil([&] { return topSheet(window.get()) && topSheet(window.get()) != sheet; }));
-        clock->advance(400);
-        AppButton* button = nullptr;
-        for (AppButton* b : topSheet(window.get())->findChildren<AppButton*>())
-            if (b->label() == en(answer)) button = b;
-        ASSERT_NE(button, nullptr);
-        test::mouseClick(button);
-        clock->advance(400);
+        ASSERT_NO_FATAL_FAILURE(tapTopSheetButton(answer));
         ASSERT_TRUE(waitUntil([&] { return topSheet(window.get()) == sheet; }));
         ASSERT_TRUE(waitUntil([&] { return visibleChild("tv_my_templates") == kept; }));
         EXPECT_EQ(visibleChild("tv_template_t1"), kept);
