@@ -270,8 +270,8 @@ TEST_F(QuickStatsGridTest, TenShownHideTheAddButtonAndRemovingOneBringsItBack) {
     // Back to ten from the picker: the button goes again.
     test::mouseClick(grid->addButton());
     clock->advance(DM::pickerRevealMs + 20);
-    ASSERT_FALSE(grid->chips().isEmpty());
-    test::mouseClick(grid->chips().first());
+    ASSERT_FALSE(grid->picker()->findChildren<QuickStatChip*>().isEmpty());
+    test::mouseClick(grid->picker()->findChildren<QuickStatChip*>().first());
     EXPECT_EQ(dash.added.size(), 1);
     EXPECT_FALSE(grid->addButton()->isVisibleTo(grid));
     // The tenth closed the picker: taking one away again brings the button back, closed.
@@ -312,10 +312,10 @@ TEST_F(QuickStatsGridTest, TheAddButtonOpensAPickerGroupedBySection) {
     for (QLabel* l : grid->picker()->findChildren<QLabel*>()) headings << l->text();
     EXPECT_EQ(headings.size(), 2);
     QStringList chipIds;
-    for (QuickStatChip* chip : grid->chips()) chipIds << chip->id();
+    for (QuickStatChip* chip : grid->picker()->findChildren<QuickStatChip*>()) chipIds << chip->id();
     EXPECT_EQ(chipIds, QStringList({"s2", "s3", "s5", "s4"}));
 
-    test::mouseClick(grid->chips().at(3));
+    test::mouseClick(grid->picker()->findChildren<QuickStatChip*>().at(3));
     EXPECT_EQ(dash.added, QStringList({"s4"}));
     EXPECT_EQ(idsOf(dash.options.shown), QStringList({"s0", "s1", "s4"}));
     EXPECT_NE(grid->editTile("s4"), nullptr);

@@ -434,8 +434,6 @@ QuickStatEditTile* QuickStatsGrid::editTile(const QString& id) const {
     return nullptr;
 }
 
-QList<QuickStatChip*> QuickStatsGrid::chips() const { return picker_->findChildren<QuickStatChip*>(); }
-
 double QuickStatsGrid::pickerReveal() const { return pickerAnim_->currentValue().toDouble(); }
 
 void QuickStatsGrid::rebuild() {

@@ -168,7 +168,6 @@ public:
     QuickStatEditTile* editTile(const QString& id) const;
     QuickStatAddButton* addButton() const { return add_; }
     QWidget* picker() const { return picker_; }
-    QList<QuickStatChip*> chips() const;
     QWidget* dragCopy() const { return dragCopy_; }
     // The drag grid's area: the room for the remove badges is left round it.
     QRect dragArea() const;
