@@ -12,7 +12,7 @@ QString whole(double v) { return QString::number(qRound(v)); }
 class DashboardPiecesTest : public test::UiFixture {};
 
 // The count starts when shown, eases out (ahead of linear half-way) and lands exactly on the
-// target; a later target animates on from the value shown, not from 0.
+// target, where it stays; a figure that replaces it counts on from the value shown, not from 0.
 TEST_F(DashboardPiecesTest, CountUpRunsFromZeroThenFromTheShownValue) {
     auto* text = new CountUpText(200, whole, AppTextStyles::bodyMedium(), 1);
     EXPECT_EQ(text->text(), QStringLiteral("0"));
@@ -22,23 +22,30 @@ TEST_F(DashboardPiecesTest, CountUpRunsFromZeroThenFromTheShownValue) {
     EXPECT_GT(text->shownValue(), 150.0);  // ease-out cubic is at 87.5 % half-way
     EXPECT_LT(text->shownValue(), 200.0);
     clock->advance(700);
-    EXPECT_FALSE(text->animating());
     EXPECT_EQ(text->text(), QStringLiteral("200"));
+    clock->advance(600);
+    EXPECT_DOUBLE_EQ(text->shownValue(), 200.0);
 
-    text->setTarget(100);
+    auto* next = new CountUpText(100, whole, AppTextStyles::bodyMedium(), 1);
+    next->startFrom(text->shownValue());
+    EXPECT_EQ(next->text(), QStringLiteral("200"));
+    next->setParent(window.get());
+    next->show();
     clock->advance(16);
-    EXPECT_GT(text->shownValue(), 100.0);  // coming down from 200
+    EXPECT_GT(next->shownValue(), 100.0);  // coming down from 200
+    EXPECT_LT(next->shownValue(), 200.0);
     clock->advance(1300);
-    EXPECT_EQ(text->text(), QStringLiteral("100"));
+    EXPECT_EQ(next->text(), QStringLiteral("100"));
 }
 
 TEST_F(DashboardPiecesTest, CountUpJumpsUnderReducedMotion) {
     Motion::setReducedSource([] { return true; });
     auto* text = new CountUpText(42, whole, AppTextStyles::bodyMedium(), 1, window.get());
     text->show();
+    // No frame has run yet: the target is shown at once.
+    EXPECT_EQ(text->text(), QStringLiteral("42"));
     clock->settle();
     EXPECT_EQ(text->text(), QStringLiteral("42"));
-    EXPECT_FALSE(text->animating());
 }
 
 // Rates and shares outside their range: the bar clamps, the number does not.
@@ -64,7 +71,7 @@ TEST_F(DashboardPiecesTest, SectionCardWithoutAccentIsBlueIconAndPlainTitle) {
     auto* plain = new DashboardSectionCard(QStringLiteral("Recent"), QStringLiteral("work"), nullptr);
     auto* alert = new DashboardSectionCard(QStringLiteral("Alerts"), QStringLiteral("notifications"), nullptr, nullptr,
                                            Palette::danger);
-    EXPECT_EQ(plain->accentColor(), Palette::primary());
+    EXPECT_EQ(plain->iconView()->color().current(), Palette::primary());
     EXPECT_EQ(plain->titleText()->style().color, Palette::textPrimary());
     EXPECT_EQ(alert->titleText()->style().color, Palette::danger());
     ThemeService::instance().setPlatformDarkSource([] { return false; });

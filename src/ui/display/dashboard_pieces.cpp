@@ -57,8 +57,6 @@ CountUpText::CountUpText(double target, NumberFormatter formatter, const TextSty
     showValue(0);
 }
 
-bool CountUpText::animating() const { return anim_->state() == QAbstractAnimation::Running; }
-
 void CountUpText::showValue(double value) {
     shown_ = value;
     setText(formatter_ ? formatter_(value) : QString::number(value));
@@ -73,12 +71,6 @@ void CountUpText::animateTo(double target) {
     anim_->setStartValue(shown_);
     anim_->setEndValue(target);
     anim_->start();
-}
-
-void CountUpText::setTarget(double target) {
-    if (target == target_) return;
-    target_ = target;
-    if (started_) animateTo(target);
 }
 
 void CountUpText::startFrom(double value) {
@@ -140,8 +132,6 @@ DashboardSectionCard::DashboardSectionCard(const QString& title, const QString& 
     restyle();
     followTheme(this, [this] { restyle(); });
 }
-
-QColor DashboardSectionCard::accentColor() const { return accent_.value_or(Palette::primary).current(); }
 
 void DashboardSectionCard::restyle() {
     TextStyle style = AppTextStyles::titleMedium();

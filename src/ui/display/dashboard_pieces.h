@@ -19,19 +19,17 @@ class IconButtonBox;
 using NumberFormatter = std::function<QString(double)>;
 
 // A number animated from 0 to its target over 1.2 s (ease-out cubic), shown through the
-// formatter; a new target animates on from the value shown. Starts when first shown.
+// formatter. Starts when first shown.
 class CountUpText : public AppText {
     Q_OBJECT
 public:
     CountUpText(double target, NumberFormatter formatter, const TextStyle& style, int maxLines = 1,
                 QWidget* parent = nullptr);
-    void setTarget(double target);
     // Before it is first shown: count from this value instead of 0 (a figure that replaces one
     // already on screen).
     void startFrom(double value);
     double target() const { return target_; }
     double shownValue() const { return shown_; }
-    bool animating() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,7 +80,6 @@ public:
                          std::optional<ColorRole> accent = std::nullopt, QWidget* parent = nullptr);
     AppText* titleText() const { return title_; }
     IconView* iconView() const { return icon_; }
-    QColor accentColor() const;
 
 private:
     void restyle();
