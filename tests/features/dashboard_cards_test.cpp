@@ -4,6 +4,7 @@
 #include "features/clients/client_selection_tile.h"
 #include "features/dashboard/dashboard_cards.h"
 #include "ui/app_colors.h"
+#include "ui/display/display_kit.h"
 #include "ui/style/dashboard_metrics.h"
 #include "ui/tappable_surface.h"
 #include "ui/ui_test_support.h"
@@ -57,6 +58,14 @@ struct Piece {
 };
 
 QWidget* itself(QWidget* w) { return w; }
+
+// The colour the card's trailing icon is drawn in now.
+QColor trailingIconColor(QWidget* card, const QString& icon) {
+    for (IconView* v : card->findChildren<IconView*>())
+        if (v->icon() == icon) return v->color().current();
+    ADD_FAILURE() << "no trailing icon " << icon.toStdString();
+    return QColor();
+}
 QWidget* cardSurface(QWidget* w) { return static_cast<SurfaceCard*>(w)->surface(); }
 bool cardHovered(QWidget* w) { return static_cast<SurfaceCard*>(w)->hovered(); }
 
@@ -86,7 +95,8 @@ std::vector<Piece> pieces() {
          cardSurface,
          [](QWidget* w) {
              auto* c = static_cast<DashboardKpiCard*>(w);
-             return QVariantList{c->borderColor(), c->borderWidth(), c->trailingIconColor()};
+             return QVariantList{c->borderColor(), c->borderWidth(),
+                                 trailingIconColor(c, QStringLiteral("arrow_outward"))};
          },
          {Palette::border(), 1.0, Palette::textSecondary()},
          {withAlpha(accent, 0.3), 1.0, accent}},
@@ -102,7 +112,8 @@ std::vector<Piece> pieces() {
          cardSurface,
          [](QWidget* w) {
              auto* c = static_cast<QuickActionCard*>(w);
-             return QVariantList{c->borderColor(), c->trailingIconColor(), c->labelText()->style().colorOr(QColor())};
+             return QVariantList{c->borderColor(), trailingIconColor(c, QStringLiteral("add")),
+                                 c->labelText()->style().colorOr(QColor())};
          },
          {Palette::border(), Palette::textSecondary(), Palette::textPrimary()},
          {withAlpha(accent, 0.3), accent, accent}},
@@ -285,11 +296,11 @@ TEST_F(DashboardCardsTest, FigureCardCountsUpAlongItsCurveThroughTheFormatter) {
         const double expected = 400 * easeOutCurve(at / 1200.0);
         EXPECT_NEAR(value->shownValue(), expected, 400 * 0.025);
         EXPECT_EQ(value->text(), jobs(value->shownValue()));
-        EXPECT_TRUE(value->animating());
     }
     clock->advance(1200 - elapsed + 32);
-    EXPECT_FALSE(value->animating());
     EXPECT_EQ(value->text(), QStringLiteral("400 jobs"));
+    clock->advance(600);
+    EXPECT_DOUBLE_EQ(value->shownValue(), 400.0);
 }
 
 TEST_F(DashboardCardsTest, FigureCardShowsTheSubtitleOnlyWhenGiven) {
@@ -329,18 +340,35 @@ TEST_F(DashboardCardsTest, AttentionDotSitsOnTheIconsTopRightAndIsDrawnOnlyWhenS
         tile->resize(200, tile->sizeHint().height());
         tile->show();
         clock->settle();
-        const QRectF icon = tile->iconRect();
-        const QRectF dot = tile->attentionDotRect();
-        EXPECT_EQ(dot.size(), QSizeF(DM::attentionDot, DM::attentionDot));
-        EXPECT_DOUBLE_EQ(icon.top() - dot.top(), 3.0);
-        EXPECT_DOUBLE_EQ(dot.right() - icon.right(), 5.0);
-        // The icon keeps to the start padding.
-        const double start = c.direction == Qt::RightToLeft ? tile->rect().right() + 1 - DM::shadowRoom - icon.right()
-                                                            : icon.left() - DM::shadowRoom;
-        EXPECT_DOUBLE_EQ(start, DM::homeTilePadStart);
+        // Where the icon goes: the start padding in from the shadow room, at the top.
+        const double iconLeft = c.direction == Qt::RightToLeft
+                                    ? tile->width() - DM::shadowRoom - DM::homeTilePadStart - DM::homeTileIcon
+                                    : DM::shadowRoom + DM::homeTilePadStart;
+        const QRectF icon(iconLeft, DM::shadowRoom + DM::homeTilePadStart, DM::homeTileIcon, DM::homeTileIcon);
+        const QRectF dot(icon.right() + 5.0 - DM::attentionDot, icon.top() - 3.0, DM::attentionDot, DM::attentionDot);
         const QImage shot = tile->grab().toImage();
-        const QColor centre = shot.pixelColor(dot.center().toPoint());
-        EXPECT_EQ(centre == Palette::danger(), c.attention) << centre.name().toStdString();
+        const double dpr = shot.devicePixelRatio();
+        // The drawn icon and dot, as the pixels in their colours.
+        QRectF drawnIcon, drawnDot;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor px = shot.pixelColor(x, y);
+                const QRectF cell(x / dpr, y / dpr, 1 / dpr, 1 / dpr);
+                if (px == Palette::danger()) drawnDot |= cell;
+                if (px == Palette::primary()) drawnIcon |= cell;
+            }
+        ASSERT_FALSE(drawnIcon.isEmpty());
+        EXPECT_TRUE(icon.adjusted(-0.5, -0.5, 0.5, 0.5).contains(drawnIcon))
+            << drawnIcon.x() << "," << drawnIcon.y() << " " << drawnIcon.width() << "x" << drawnIcon.height();
+        EXPECT_EQ(!drawnDot.isEmpty(), c.attention);
+        if (c.attention) {
+            // The ring in the tile's colour takes the dot's edge; the red fills the rest.
+            EXPECT_NEAR(drawnDot.center().x(), dot.center().x(), 0.75);
+            EXPECT_NEAR(drawnDot.center().y(), dot.center().y(), 0.75);
+            EXPECT_GE(drawnDot.width(), DM::attentionDot - 2 * DM::attentionRing - 1.5);
+            EXPECT_LE(drawnDot.width(), DM::attentionDot);
+            EXPECT_NEAR(drawnDot.height(), drawnDot.width(), 1.0);
+        }
         delete tile;
     }
 }

@@ -168,8 +168,6 @@ DashboardHoverCard::DashboardHoverCard(QWidget* body, const QString& icon, const
     followTheme(this, [this] { restyle(); });
 }
 
-QColor DashboardHoverCard::trailingIconColor() const { return trailingColor_.current(); }
-
 void DashboardHoverCard::restyle() {
     trailingColor_ = hovered() ? color_ : Palette::textSecondary;
     trailing_->setColor(trailingColor_);
@@ -252,10 +250,6 @@ QRectF HomeGridTile::iconRectIn(const QRectF& b) const {
     const double x = rtl ? b.right() - DM::homeTilePadStart - DM::homeTileIcon : b.left() + DM::homeTilePadStart;
     return QRectF(x, b.top() + DM::homeTilePadStart, DM::homeTileIcon, DM::homeTileIcon);
 }
-
-QRectF HomeGridTile::iconRect() const { return iconRectIn(box()); }
-
-QRectF HomeGridTile::attentionDotRect() const { return attentionDotOn(iconRect()); }
 
 void HomeGridTile::paintBox(QPainter& p, const QRectF& b) {
     p.save();

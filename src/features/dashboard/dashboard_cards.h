@@ -60,10 +60,6 @@ private:
 // and the shadow deepens.
 class DashboardHoverCard : public SurfaceCard {
     Q_OBJECT
-public:
-    // The trailing icon's colour as drawn now.
-    QColor trailingIconColor() const;
-
 protected:
     DashboardHoverCard(const QString& icon, const ColorRole& color, const QString& trailingIcon, int trailingSize,
                        std::function<void()> onTap, QWidget* parent);
@@ -149,9 +145,6 @@ public:
     bool pressed() const { return flag(); }
     bool attention() const { return attention_; }
     double pressScale() const;
-    // Where the icon and the attention dot sit, unscaled, in widget coordinates.
-    QRectF iconRect() const;
-    QRectF attentionDotRect() const;
     // Room for two label lines, so that tiles in a row keep one height.
     QSize sizeHint() const override;
 
