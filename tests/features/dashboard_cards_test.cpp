@@ -6,6 +6,7 @@
 #include "ui/app_colors.h"
 #include "ui/display/display_kit.h"
 #include "ui/style/dashboard_metrics.h"
+#include "ui/style/metrics.h"
 #include "ui/tappable_surface.h"
 #include "ui/ui_test_support.h"
 
@@ -20,8 +21,8 @@ namespace DM = DashboardMetrics;
 
 QString jobs(double v) { return QStringLiteral("%1 jobs").arg(qRound(v)); }
 
-// How close two looks are: colours channel by channel, numbers as they are.
-bool sameLook(const QVariantList& a, const QVariantList& b) {
+// How close two looks are: colours channel by channel, numbers within the slack.
+bool sameLook(const QVariantList& a, const QVariantList& b, double slack = 1e-6) {
     if (a.size() != b.size()) return false;
     for (int i = 0; i < a.size(); ++i) {
         if (a[i].typeId() == QMetaType::QColor) {
@@ -29,7 +30,7 @@ bool sameLook(const QVariantList& a, const QVariantList& b) {
             if (std::abs(x.red() - y.red()) > 1 || std::abs(x.green() - y.green()) > 1 ||
                 std::abs(x.blue() - y.blue()) > 1 || std::abs(x.alpha() - y.alpha()) > 1)
                 return false;
-        } else if (std::abs(a[i].toDouble() - b[i].toDouble()) > 1e-6) {
+        } else if (std::abs(a[i].toDouble() - b[i].toDouble()) > slack) {
             return false;
         }
     }
@@ -43,6 +44,9 @@ QString describe(const QVariantList& look) {
     return out.join(QLatin1Char(' '));
 }
 
+// The width the pieces are tried at, unless they ask for more.
+constexpr int kPieceWidth = 240;
+
 // One piece: how to make it, which flag it keeps, where the pointer presses it, and what of its
 // drawing follows the flag (the first entry eases, the rest may switch at once).
 struct Piece {
@@ -55,9 +59,32 @@ struct Piece {
     std::function<QVariantList(QWidget*)> look;
     QVariantList rest;
     QVariantList flagged;
+    double slack = 1e-6;  // for numbers read off the drawing
 };
 
 QWidget* itself(QWidget* w) { return w; }
+
+// Drawn eight times finer, so that a scale shows to an eighth of a pixel.
+constexpr int kFine = 8;
+
+// The width of the card fill as drawn across the middle, inside the outline, in pixels.
+double drawnFillWidth(QWidget* w) {
+    QImage shot(w->size() * kFine, QImage::Format_ARGB32_Premultiplied);
+    shot.setDevicePixelRatio(kFine);
+    shot.fill(Qt::transparent);
+    w->render(&shot);
+    const int y = shot.height() / 2;
+    int first = -1, last = -1;
+    for (int x = 0; x < shot.width(); ++x)
+        if (shot.pixelColor(x, y) == Palette::surface()) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    return first < 0 ? 0.0 : double(last - first + 1) / kFine;
+}
+
+// A pressed piece's fill: its box less the outline each side, at the scale it sinks to.
+double fillWidth(double box, double scale) { return (box - 2 * Layout::hairline) * scale; }
 
 // The colour the card's trailing icon is drawn in now.
 QColor trailingIconColor(QWidget* card, const QString& icon) {
@@ -138,9 +165,10 @@ std::vector<Piece> pieces() {
          },
          [](QWidget* w) { return static_cast<PressIconButton*>(w)->pressed(); },
          itself,
-         [](QWidget* w) { return QVariantList{static_cast<PressIconButton*>(w)->pressScale()}; },
-         {1.0},
-         {0.95}},
+         [](QWidget* w) { return QVariantList{drawnFillWidth(w)}; },
+         {fillWidth(kPieceWidth - 2 * DM::shadowRoom, 1.0)},
+         {fillWidth(kPieceWidth - 2 * DM::shadowRoom, 0.95)},
+         0.3},
         {"home grid tile",
          true,
          DM::homeTileMs,
@@ -150,9 +178,10 @@ std::vector<Piece> pieces() {
          },
          [](QWidget* w) { return static_cast<HomeGridTile*>(w)->pressed(); },
          itself,
-         [](QWidget* w) { return QVariantList{static_cast<HomeGridTile*>(w)->pressScale()}; },
-         {1.0},
-         {0.97}},
+         [](QWidget* w) { return QVariantList{drawnFillWidth(w)}; },
+         {fillWidth(kPieceWidth - 2 * DM::shadowRoom, 1.0)},
+         {fillWidth(kPieceWidth - 2 * DM::shadowRoom, 0.97)},
+         0.3},
     };
 }
 
@@ -162,11 +191,11 @@ public:
     void expectEases(const Piece& piece, QWidget* w, const QVariantList& from, const QVariantList& to) {
         clock->advance(piece.ms / 2);
         const QVariant mid = piece.look(w).first();
-        EXPECT_FALSE(sameLook({mid}, {from.first()}))
+        EXPECT_FALSE(sameLook({mid}, {from.first()}, piece.slack))
             << "still at the start half-way: " << describe({mid}).toStdString();
-        EXPECT_FALSE(sameLook({mid}, {to.first()})) << "already at the end half-way";
+        EXPECT_FALSE(sameLook({mid}, {to.first()}, piece.slack)) << "already at the end half-way";
         clock->advance(piece.ms / 2 + 32);
-        EXPECT_TRUE(sameLook(piece.look(w), to)) << describe(piece.look(w)).toStdString();
+        EXPECT_TRUE(sameLook(piece.look(w), to, piece.slack)) << describe(piece.look(w)).toStdString();
     }
 };
 
@@ -175,7 +204,7 @@ TEST_F(DashboardCardsTest, EachPieceFollowsItsFlagAndTapsOnlyWhenLetGoOnIt) {
         SCOPED_TRACE(piece.name);
         int taps = 0;
         QWidget* w = piece.make(window.get(), [&] { ++taps; });
-        w->resize(w->sizeHint().expandedTo(QSize(240, 0)));
+        w->resize(w->sizeHint().expandedTo(QSize(kPieceWidth, 0)));
         w->show();
         clock->settle();
         test::hover(w, false);  // the offscreen pointer may start over it
@@ -183,7 +212,7 @@ TEST_F(DashboardCardsTest, EachPieceFollowsItsFlagAndTapsOnlyWhenLetGoOnIt) {
         QWidget* target = piece.pressTarget(w);
         const QPointF centre = QRectF(target->rect()).center();
         EXPECT_FALSE(piece.flag(w));
-        EXPECT_TRUE(sameLook(piece.look(w), piece.rest)) << describe(piece.look(w)).toStdString();
+        EXPECT_TRUE(sameLook(piece.look(w), piece.rest, piece.slack)) << describe(piece.look(w)).toStdString();
 
         if (piece.followsPress) {
             // Hovering does not set a press flag.
@@ -202,7 +231,7 @@ TEST_F(DashboardCardsTest, EachPieceFollowsItsFlagAndTapsOnlyWhenLetGoOnIt) {
             test::mouseRelease(target, QPointF(-50, -50));
             EXPECT_FALSE(piece.flag(w));
             clock->advance(piece.ms + 32);
-            EXPECT_TRUE(sameLook(piece.look(w), piece.rest)) << describe(piece.look(w)).toStdString();
+            EXPECT_TRUE(sameLook(piece.look(w), piece.rest, piece.slack)) << describe(piece.look(w)).toStdString();
             EXPECT_EQ(taps, 1);
         } else {
             test::hover(w, true);
@@ -229,16 +258,16 @@ TEST_F(DashboardCardsTest, APieceHiddenMidPressIsShownAgainAtRestWithoutATap) {
         SCOPED_TRACE(piece.name);
         int taps = 0;
         QWidget* w = piece.make(window.get(), [&] { ++taps; });
-        w->resize(w->sizeHint().expandedTo(QSize(240, 0)));
+        w->resize(w->sizeHint().expandedTo(QSize(kPieceWidth, 0)));
         w->show();
         test::mousePress(w, QRectF(w->rect()).center());
         clock->advance(piece.ms + 32);
-        ASSERT_TRUE(sameLook(piece.look(w), piece.flagged));
+        ASSERT_TRUE(sameLook(piece.look(w), piece.flagged, piece.slack));
         w->hide();
         w->show();
         EXPECT_FALSE(piece.flag(w));
         clock->advance(piece.ms + 32);
-        EXPECT_TRUE(sameLook(piece.look(w), piece.rest)) << describe(piece.look(w)).toStdString();
+        EXPECT_TRUE(sameLook(piece.look(w), piece.rest, piece.slack)) << describe(piece.look(w)).toStdString();
         EXPECT_EQ(taps, 0);
         delete w;
     }
@@ -254,14 +283,14 @@ TEST_F(DashboardCardsTest, UnderReducedMotionThePaintedPiecesSwitchAtOnce) {
             continue;
         }
         SCOPED_TRACE(piece.name);
-        w->resize(w->sizeHint().expandedTo(QSize(240, 0)));
+        w->resize(w->sizeHint().expandedTo(QSize(kPieceWidth, 0)));
         w->show();
         test::hover(w, false);
         if (piece.followsPress)
             test::mousePress(w, QRectF(w->rect()).center());
         else
             test::hover(w, true);
-        EXPECT_TRUE(sameLook(piece.look(w), piece.flagged)) << describe(piece.look(w)).toStdString();
+        EXPECT_TRUE(sameLook(piece.look(w), piece.flagged, piece.slack)) << describe(piece.look(w)).toStdString();
         delete w;
     }
 }

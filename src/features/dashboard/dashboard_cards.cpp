@@ -121,8 +121,6 @@ PressIconButton::PressIconButton(const QString& icon, std::function<void()> onTa
     followTheme(this);
 }
 
-double PressIconButton::pressScale() const { return 1 - (1 - DM::pressButtonScale) * flagProgress(); }
-
 QSize PressIconButton::sizeHint() const {
     const int side = DM::pressButtonSide + 2 * DM::shadowRoom;
     return QSize(side, side);
@@ -228,8 +226,6 @@ HomeGridTile::HomeGridTile(LabeledIcon entry, std::function<void()> onTap, bool 
     setOnTap(std::move(onTap));
     followTheme(this);
 }
-
-double HomeGridTile::pressScale() const { return 1 - (1 - DM::homeTileScale) * flagProgress(); }
 
 TextBlock HomeGridTile::labelBlock() const { return {entry_.label(), cardLabelStyle(), DM::cardLabelLines}; }
 

@@ -42,8 +42,6 @@ class PressIconButton : public FlagControl {
 public:
     PressIconButton(const QString& icon, std::function<void()> onTap, QWidget* parent = nullptr);
     bool pressed() const { return flag(); }
-    // The scale the button is drawn at now.
-    double pressScale() const;
     QSize sizeHint() const override;
 
 protected:
@@ -144,7 +142,6 @@ public:
     HomeGridTile(LabeledIcon entry, std::function<void()> onTap, bool attention = false, QWidget* parent = nullptr);
     bool pressed() const { return flag(); }
     bool attention() const { return attention_; }
-    double pressScale() const;
     // Room for two label lines, so that tiles in a row keep one height.
     QSize sizeHint() const override;
 
