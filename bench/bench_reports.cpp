@@ -48,8 +48,9 @@ void BM_ReportOfOneMonth(benchmark::State& state) {
     context.translate = [](const QString& key) { return key; };
     double revenue = 0;
     for (auto _ : state) {
-        const ReportData r = qw::bench::await(
-            computeReportData(*account.db, Instant::local(2022, 3, 1), Instant::local(2022, 3, 31), context));
+        const ReportData r =
+            qw::bench::await(computeReportData(*account.db, Instant::local(2022, 3, 1), Instant::local(2022, 3, 31),
+                                               context, std::make_shared<ReportInputsCache>()));
         revenue = r.totalRevenue;
     }
     state.counters["revenue"] = revenue;

@@ -84,9 +84,9 @@ BENCHMARK(BM_ReportsScreenPeriodChange)->Unit(benchmark::kMillisecond)->UseRealT
 
 void BM_ReportWorkbookOfOneMonth(benchmark::State& state) {
     StoredAccount& a = account();
-    const Json map =
-        qw::bench::await(computeReportData(*a.db, Instant::local(2022, 3, 1), Instant::local(2022, 3, 31), context()))
-            .toMap();
+    const Json map = qw::bench::await(computeReportData(*a.db, Instant::local(2022, 3, 1), Instant::local(2022, 3, 31),
+                                                        context(), std::make_shared<ReportInputsCache>()))
+                         .toMap();
     qsizetype bytes = 0;
     for (auto _ : state) bytes = buildReportWorkbook("$", map, "01/03/22 - 31/03/22", "March").size();
     state.counters["bytes"] = double(bytes);

@@ -173,7 +173,9 @@ protected:
         context.userId = QStringLiteral("u1");
         context.decimalPlaces = places;
         context.translate = keys;
-        EXPECT_EQ(await(computeReportData(db(), start, end, context)).toMap().dump(1), whole.dump(1));
+        EXPECT_EQ(
+            await(computeReportData(db(), start, end, context, std::make_shared<ReportInputsCache>())).toMap().dump(1),
+            whole.dump(1));
         const auto cache = std::make_shared<ReportInputsCache>();
         for (int pass = 0; pass < 2; ++pass)
             EXPECT_EQ(await(computeReportData(db(), start, end, context, cache)).toMap().dump(1), whole.dump(1));

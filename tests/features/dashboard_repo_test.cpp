@@ -36,7 +36,8 @@ protected:
         context.translate = [](const QString& key) { return key; };
         Clock::setNowForTesting(kNow);
         const DashboardWindows w = DashboardWindows::at(kNow);
-        const ReportData r = await(computeReportData(db(), w.monthStart, w.monthEnd, context));
+        const ReportData r =
+            await(computeReportData(db(), w.monthStart, w.monthEnd, context, std::make_shared<ReportInputsCache>()));
         Clock::setNowForTesting(std::nullopt);
         return r;
     }

@@ -28,7 +28,7 @@ protected:
         context.userId = user;
         context.decimalPlaces = 2;
         context.translate = [](const QString& key) { return key; };
-        return await(computeReportData(db(), start, end, context));
+        return await(computeReportData(db(), start, end, context, std::make_shared<ReportInputsCache>()));
     }
 
     void expense(const char* id, const QString& date, double amount, std::optional<bool> paid, Cells extra = {}) {
@@ -315,13 +315,15 @@ TEST_F(ReportComputationTest, NobodySignedInFailsBeforeAnyRead) {
     db().executeBlocking("DROP TABLE jobs");
     ReportContext context;
     try {
-        await(computeReportData(db(), Instant::local(2025, 3, 1), Instant::local(2025, 3, 31), context));
+        await(computeReportData(db(), Instant::local(2025, 3, 1), Instant::local(2025, 3, 31), context,
+                                std::make_shared<ReportInputsCache>()));
         FAIL() << "no error";
     } catch (const StateError& e) {
         EXPECT_EQ(e.toString(), "Not authenticated");
     }
     context.userId = "u1";
-    EXPECT_ANY_THROW(await(computeReportData(db(), Instant::local(2025, 3, 1), Instant::local(2025, 3, 31), context)));
+    EXPECT_ANY_THROW(await(computeReportData(db(), Instant::local(2025, 3, 1), Instant::local(2025, 3, 31), context,
+                                             std::make_shared<ReportInputsCache>())));
 }
 
 // Random small accounts: the figures keep their definitions whatever the rows.
@@ -369,7 +371,8 @@ TEST_F(ReportComputationTest, KeptRowsAreReadAgainOnlyAfterAWriteToOneOfTheirTab
         EXPECT_DOUBLE_EQ(r.totalRevenue, s.revenue);
         EXPECT_DOUBLE_EQ(r.totalExpenses, s.expenses);
         // The same figures as a computation that reads everything itself.
-        const ReportData fresh = await(computeReportData(db(), s.start, s.end, context));
+        const ReportData fresh =
+            await(computeReportData(db(), s.start, s.end, context, std::make_shared<ReportInputsCache>()));
         EXPECT_EQ(r.toMap(), fresh.toMap());
     }
 }

@@ -39,6 +39,30 @@ QString en(const char* key) { return translate(QString::fromLatin1(key)); }
 
 using test::shownToast;
 
+bool insideChoice(QWidget* w, QWidget* card) {
+    for (; w && w != card; w = w->parentWidget())
+        if (qobject_cast<ShopStatusOption*>(w)) return true;
+    return false;
+}
+
+// The choice whose caption reads `key`, as the card shows it now.
+ShopStatusOption* choice(ShopStatusCard* card, const char* key) {
+    test::AnimClock::flushDeletes();  // a rebuilt card's old choices wait for deletion
+    for (ShopStatusOption* o : card->findChildren<ShopStatusOption*>())
+        for (AppText* t : o->findChildren<AppText*>())
+            if (t->text() == en(key)) return o;
+    return nullptr;
+}
+
+// The captions under the choices, top to bottom.
+QStringList bannerTexts(ShopStatusCard* card) {
+    test::AnimClock::flushDeletes();
+    QStringList texts;
+    for (AppText* t : card->findChildren<AppText*>())
+        if (!insideChoice(t, card)) texts << t->text();
+    return texts;
+}
+
 class TvScreensTest : public test::TvTest {
 protected:
     void SetUp() override {
@@ -242,20 +266,22 @@ TEST_F(TvScreensTest, TheChoicesWaitForTheFirstLoadAndAChangeKeepsWhatIsSaved) {
     server->injectFault(slow);
     auto* s = place(new TvManagementScreen(screenDeps()));
     ShopStatusCard* card = s->statusCard();
-    ASSERT_NE(card->option(ShopStatusType::closed), nullptr);
-    EXPECT_FALSE(card->option(ShopStatusType::closed)->isEnabledChoice());
-    EXPECT_FALSE(card->option(ShopStatusType::onService)->isEnabledChoice());
+    ASSERT_NE(choice(card, "tv.status_closed"), nullptr);
+    ASSERT_NE(choice(card, "tv.status_on_service"), nullptr);
+    EXPECT_FALSE(choice(card, "tv.status_closed")->isEnabledChoice());
+    EXPECT_FALSE(choice(card, "tv.status_on_service")->isEnabledChoice());
     ASSERT_TRUE(waitUntil([&] { return s->statusLoaded(); }));
     server->clearFaults();
 
     // Automatic mode: open and closed are locked, on a call still toggles.
-    EXPECT_FALSE(card->option(ShopStatusType::closed)->isEnabledChoice());
-    EXPECT_TRUE(card->option(ShopStatusType::onService)->isEnabledChoice());
-    EXPECT_EQ(card->bannerTexts(), QStringList{en("tv.auto_mode_active_banner")});
-    card->option(ShopStatusType::onService)->tap();
+    ASSERT_NE(choice(card, "tv.status_on_service"), nullptr);
+    EXPECT_FALSE(choice(card, "tv.status_closed")->isEnabledChoice());
+    EXPECT_TRUE(choice(card, "tv.status_on_service")->isEnabledChoice());
+    EXPECT_EQ(bannerTexts(card), QStringList{en("tv.auto_mode_active_banner")});
+    choice(card, "tv.status_on_service")->tap();
     ASSERT_TRUE(waitUntil([&] { return s->shownStatus()->status == ShopStatusType::onService; }));
-    EXPECT_EQ(card->bannerTexts(), (QStringList{en("tv.auto_mode_active_banner"), en("tv.auto_service_override_hint"),
-                                                QStringLiteral("Back at 3")}));
+    EXPECT_EQ(bannerTexts(card), (QStringList{en("tv.auto_mode_active_banner"), en("tv.auto_service_override_hint"),
+                                              QStringLiteral("Back at 3")}));
     const Json row = rows("shop_status").at(0);
     EXPECT_EQ(row["closed_message"], "Closed today");
     EXPECT_EQ(row["emergency_phone"], "112");

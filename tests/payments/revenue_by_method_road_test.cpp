@@ -97,7 +97,8 @@ protected:
         context.decimalPlaces = 2;
         context.translate = [](const QString& key) { return key; };
         const Instant start = Instant::local(2026, 3, 18, 0, 0);
-        const ReportData r = await(computeReportData(*db, start, start, context));
+        const ReportData r =
+            await(computeReportData(*db, start, start, context, std::make_shared<ReportInputsCache>()));
         return {r.cashRevenue, r.digitalRevenue, r.totalRevenue};
     }
 

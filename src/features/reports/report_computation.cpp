@@ -709,17 +709,6 @@ ReportData figuresOf(ReportInputs in, const ReportInputs& kept, const ReportPeri
 
 }  // namespace
 
-QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instant end, ReportContext context) {
-    if (!context.userId) throw StateError(QStringLiteral("Not authenticated"));
-    const ReportPeriod period = ReportPeriod::make(start, end, Clock::now());
-    QCoro::Task<ReportInputs> keptTask = loadReportInputs(db, *context.userId, context.decimalPlaces);
-    QCoro::Task<ReportInputs> periodTask = loadPeriodInputs(db, *context.userId, context.decimalPlaces, period);
-    const ReportInputs kept = co_await std::move(keptTask);
-    ReportInputs in = co_await std::move(periodTask);
-    const ReportData data = figuresOf(std::move(in), kept, period, context);
-    co_return data;
-}
-
 QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instant end, ReportContext context,
                                           std::shared_ptr<ReportInputsCache> cache) {
     if (!context.userId) throw StateError(QStringLiteral("Not authenticated"));

@@ -54,8 +54,8 @@ struct ReportInputs {
     std::optional<qint64> overdueInvoices;
 };
 
-// Who the figures are for and how they are written; the plain overload of
-// computeReportData fills it from the session and the settings.
+// Who the figures are for and how they are written; currentReportContext fills it
+// from the session and the settings.
 struct ReportContext {
     std::optional<QString> userId;
     int decimalPlaces = 2;
@@ -67,9 +67,6 @@ struct ReportContext {
 Json computeReportFigures(const ReportInputs& inputs, const ReportPeriod& period, int decimalPlaces,
                           const std::function<QString(const QString&)>& translate = {});
 
-// Fails with StateError "Not authenticated" before any read when nobody is
-// signed in; a failing read fails the call.
-QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instant end, ReportContext context);
 // The signed-in user and the settings' decimal places.
 ReportContext currentReportContext();
 
@@ -91,8 +88,9 @@ class ReportInputsCache : public TableWriteCache<std::shared_ptr<const ReportInp
 public:
     ReportInputsCache() : TableWriteCache(reportSourceTables()) {}
 };
-// As computeReportData above, reading the rows only when the cache has none for this user,
-// database and decimal places.
+// The figures of the period, reading the kept rows only when the cache has none for this
+// user, database and decimal places. Fails with StateError "Not authenticated" before any
+// read when nobody is signed in; a failing read fails the call.
 QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instant end, ReportContext context,
                                           std::shared_ptr<ReportInputsCache> cache);
 

@@ -184,20 +184,12 @@ void ShopStatusCard::setStatus(const std::optional<ShopStatus>& status, bool loa
     rebuild();
 }
 
-ShopStatusOption* ShopStatusCard::option(ShopStatusType type) const {
-    if (!inner_) return nullptr;
-    return inner_->findChild<ShopStatusOption*>(QStringLiteral("shop_status_") + shopStatusStored(type));
-}
-
-QStringList ShopStatusCard::bannerTexts() const { return banners_; }
-
 void ShopStatusCard::rebuild() {
     if (inner_) {
         contentLayout_->removeWidget(inner_);
         inner_->hide();
         inner_->deleteLater();
     }
-    banners_.clear();
     inner_ = new QWidget(content_);
     auto* v = vbox(inner_, Spacing::sm);
     const bool autoMode = status_ && status_->autoMode;
@@ -239,25 +231,17 @@ void ShopStatusCard::rebuild() {
     v->addWidget(frame);
 
     if (status_) {
-        const auto add = [&](QWidget* w, const QString& text) {
-            v->addWidget(w);
-            banners_ << text;
-        };
         const auto details = [this] {
             if (actions_.openDetails) actions_.openDetails();
         };
         if (autoMode)
-            add(banner(TvPalette::cyan, QStringLiteral("schedule"), tx("tv.auto_mode_active_banner"), {}),
-                tx("tv.auto_mode_active_banner"));
+            v->addWidget(banner(TvPalette::cyan, QStringLiteral("schedule"), tx("tv.auto_mode_active_banner"), {}));
         if (autoMode && current == ShopStatusType::onService)
-            add(banner(Palette::warning, QStringLiteral("info"), tx("tv.auto_service_override_hint"), {}),
-                tx("tv.auto_service_override_hint"));
+            v->addWidget(banner(Palette::warning, QStringLiteral("info"), tx("tv.auto_service_override_hint"), {}));
         if (current == ShopStatusType::onService && !status_->returnMessage.isEmpty())
-            add(banner(Palette::warning, QStringLiteral("message"), status_->returnMessage, details),
-                status_->returnMessage);
+            v->addWidget(banner(Palette::warning, QStringLiteral("message"), status_->returnMessage, details));
         if (current == ShopStatusType::closed && !status_->closedMessage.isEmpty())
-            add(banner(Palette::danger, QStringLiteral("message"), status_->closedMessage, details),
-                status_->closedMessage);
+            v->addWidget(banner(Palette::danger, QStringLiteral("message"), status_->closedMessage, details));
     }
     contentLayout_->addWidget(inner_);
     if (instant_ && growth_ == nullptr) return;

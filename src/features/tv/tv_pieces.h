@@ -89,9 +89,6 @@ public:
     void setStatus(const std::optional<ShopStatus>& status, bool loaded);
     // Starts the reveal (the screen calls it after its first frame).
     void reveal();
-    // The banner texts shown now, in order (for checks and the tour).
-    QStringList bannerTexts() const;
-    ShopStatusOption* option(ShopStatusType type) const;
 
 private:
     void rebuild();
@@ -103,7 +100,6 @@ private:
     QVBoxLayout* contentLayout_;
     QWidget* inner_ = nullptr;
     QVariantAnimation* growth_ = nullptr;
-    QStringList banners_;
 };
 
 // A paired display: name, active state and a chevron; tap opens, long press deletes.

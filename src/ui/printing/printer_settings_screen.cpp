@@ -591,24 +591,6 @@ QString PrinterSettingsScreen::stepperText(PrinterStep setting) const {
     return {};
 }
 
-QWidget* PrinterSettingsScreen::stepperMinus(PrinterStep setting) const {
-    for (const Stepper& s : steppers_)
-        if (s.setting == setting) return s.minus;
-    return nullptr;
-}
-
-QWidget* PrinterSettingsScreen::stepperPlus(PrinterStep setting) const {
-    for (const Stepper& s : steppers_)
-        if (s.setting == setting) return s.plus;
-    return nullptr;
-}
-
-AppText* PrinterSettingsScreen::stepperValue(PrinterStep setting) const {
-    for (const Stepper& s : steppers_)
-        if (s.setting == setting) return s.value;
-    return nullptr;
-}
-
 void PrinterSettingsScreen::refreshCurrent() {
     clearLayoutLater(currentHolder_);
     currentCard_ = nullptr;

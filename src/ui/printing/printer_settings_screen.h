@@ -98,9 +98,6 @@ public:
     AppText* statusText() const { return status_; }
     AppText* emptyText() const { return empty_; }
     QList<QWidget*> deviceRows() const { return deviceRows_; }
-    QWidget* stepperMinus(PrinterStep setting) const;
-    QWidget* stepperPlus(PrinterStep setting) const;
-    AppText* stepperValue(PrinterStep setting) const;
     const QList<PrintingChip*>& paperChips() const { return paperChips_; }
 
 signals:

@@ -47,6 +47,35 @@ QList<BleAdvertisement> mixedAdverts() {
             advert("AA:07", "Mouse")};
 }
 
+const char* stepperLabel(PrinterStep setting) {
+    switch (setting) {
+    case PrinterStep::t1: return "printing.drawer_pulse";
+    case PrinterStep::pin: return "printing.drawer_pin";
+    case PrinterStep::band: return "printing.band_height";
+    case PrinterStep::delay: return "printing.band_delay";
+    }
+    return "";
+}
+
+// A stepper as shown: the row named by its label, its two buttons and the value between them.
+struct StepperRow {
+    AppButton* minus = nullptr;
+    AppText* value = nullptr;
+    AppButton* plus = nullptr;
+};
+StepperRow stepperRow(QWidget* screen, PrinterStep setting) {
+    const QString label = translate(QString::fromLatin1(stepperLabel(setting)));
+    for (AppText* t : screen->findChildren<AppText*>()) {
+        if (t->text() != label) continue;
+        QWidget* row = t->parentWidget();
+        const QList<AppButton*> buttons = row->findChildren<AppButton*>(Qt::FindDirectChildrenOnly);
+        const QList<AppText*> texts = row->findChildren<AppText*>(Qt::FindDirectChildrenOnly);
+        // The row holds its label, the value and a hint, with a button either side of the value.
+        if (buttons.size() == 2 && texts.size() == 3 && texts[0] == t) return {buttons[0], texts[1], buttons[1]};
+    }
+    return {};
+}
+
 class PrinterSettingsTest : public test::UiFixture {
 public:
     void SetUp() override {
@@ -321,8 +350,10 @@ TEST_F(PrinterSettingsTest, StepperBoundsAndDefaults) {
     EXPECT_FALSE(s->advancedSection()->isVisibleTo(s));
     activate(s->advancedToggle());
     ASSERT_TRUE(s->advancedSection()->isVisibleTo(s));
-    EXPECT_EQ(s->stepperValue(PrinterStep::t1)->text(), "120 ms");
-    EXPECT_EQ(s->stepperValue(PrinterStep::pin)->text(), "2");
+    for (PrinterStep p : {PrinterStep::t1, PrinterStep::pin, PrinterStep::band, PrinterStep::delay})
+        ASSERT_TRUE(stepperRow(s, p).value) << stepperLabel(p);
+    EXPECT_EQ(stepperRow(s, PrinterStep::t1).value->text(), "120 ms");
+    EXPECT_EQ(stepperRow(s, PrinterStep::pin).value->text(), "2");
     struct Case {
         PrinterStep setting;
         int low, high;  // stored values at the ends of the range
@@ -335,15 +366,16 @@ TEST_F(PrinterSettingsTest, StepperBoundsAndDefaults) {
         {PrinterStep::delay, 0, 200, "0 ms", "200 ms"},
     };
     for (const Case& c : cases) {
-        auto* minus = static_cast<AppButton*>(s->stepperMinus(c.setting));
-        auto* plus = static_cast<AppButton*>(s->stepperPlus(c.setting));
+        const StepperRow row = stepperRow(s, c.setting);
+        AppButton* minus = row.minus;
+        AppButton* plus = row.plus;
         for (int i = 0; i < 200 && minus->isActive(); ++i) activate(minus);
         EXPECT_EQ(s->value(c.setting), c.low);
-        EXPECT_EQ(s->stepperValue(c.setting)->text(), c.lowText);
+        EXPECT_EQ(row.value->text(), c.lowText);
         EXPECT_TRUE(plus->isActive());
         for (int i = 0; i < 200 && plus->isActive(); ++i) activate(plus);
         EXPECT_EQ(s->value(c.setting), c.high);
-        EXPECT_EQ(s->stepperValue(c.setting)->text(), c.highText);
+        EXPECT_EQ(row.value->text(), c.highText);
     }
     s->setPaperWidth(58);
     s->resetDefaults();
@@ -393,8 +425,8 @@ TEST_F(PrinterSettingsTest, WhatEachRoleOffers) {
         EXPECT_EQ(s->testButton()->isVisibleTo(s), c.test);
         EXPECT_EQ(s->advancedToggle()->isVisibleTo(s), c.test) << "no advanced section for the system queue";
         EXPECT_EQ(!s->paperChips().isEmpty(), c.paper);
-        EXPECT_EQ(s->stepperMinus(PrinterStep::t1) != nullptr, c.steppers >= 2);
-        EXPECT_EQ(s->stepperMinus(PrinterStep::band) != nullptr, c.steppers == 4);
+        EXPECT_EQ(stepperRow(s, PrinterStep::t1).minus != nullptr, c.steppers >= 2);
+        EXPECT_EQ(stepperRow(s, PrinterStep::band).minus != nullptr, c.steppers == 4);
         if (c.test) {
             EXPECT_EQ(s->testButton()->label(), c.testLabel);
         }
