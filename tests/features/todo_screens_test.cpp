@@ -38,7 +38,10 @@
 #include "ui/toast_card.h"
 #include "ui/ui_test_support.h"
 
+#include <QFontMetricsF>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 namespace qw {
@@ -47,6 +50,22 @@ namespace {
 using namespace synctest;
 
 QString en(const char* key) { return translate(QString::fromLatin1(key)); }
+
+// One line of text painted the way a task page's row draws its value: left, centred on the
+// line, on the ground a grab of `on` starts from (its palette's background).
+QImage lineAsDrawn(const QString& text, const TextStyle& style, const QWidget* on) {
+    const qreal ratio = on->devicePixelRatioF();
+    QPixmap canvas(on->size() * ratio);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(on->palette().color(on->backgroundRole()));
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(style.font());
+    p.setPen(style.colorOr(Palette::textPrimary()));
+    p.drawText(QRect(QPoint(), on->size()), int(Qt::AlignVCenter) | int(Qt::AlignLeft), text);
+    p.end();
+    return canvas.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
 
 using test::shownToast;
 
@@ -401,8 +420,11 @@ TEST_F(TodoScreensTest, TheFormLinksAClientFromItsPickerAndStoresTheTemplateKey)
     InlineSparkPicker* picker = f->linkPicker();
     EXPECT_EQ(picker->kindBar()->kinds().size(), 9);
     // A kind lists its newest records in the form; its chip again widens the search back.
-    test::mouseClick(picker->kindBar()->chipOf(TodoLinkType::client));
-    EXPECT_TRUE(picker->kindBar()->chipOf(TodoLinkType::client)->selected());
+    auto* clientChip = picker->kindBar()->findChild<OptionChip*>(QStringLiteral("todoLinkKind_client"));
+    ASSERT_NE(clientChip, nullptr);
+    EXPECT_EQ(clientChip->label(), linkTypeMenuLabel(TodoLinkType::client));
+    test::mouseClick(clientChip);
+    EXPECT_TRUE(clientChip->selected());
     ASSERT_TRUE(waitUntil([&] { return picker->spark()->results().size() == 2; }));
     QStringList titles;
     for (const SparkTarget& t : picker->spark()->results()) titles << t.title;
@@ -508,16 +530,26 @@ TEST_F(TodoScreensTest, DetailRowsCutOneLineShowEveryLineAndWarnInRed) {
         row->setFixedWidth(220);
         window->layout()->addWidget(row);
         settle(1);
-        // Cut: the start of the value and an ellipsis (three dots where the font has no "…").
-        const QString shown = row->shownValue();
-        EXPECT_EQ(shown == longValue, !c.cut) << c.name;
-        if (c.cut) {
-            EXPECT_TRUE(shown.endsWith(QChar(0x2026)) || shown.endsWith("...")) << shown.toStdString();
-            EXPECT_TRUE(longValue.startsWith(shown.left(10))) << shown.toStdString();
+        const TextStyle base = AppTextStyles::bodyMediumStrong();
+        const TextStyle expected =
+            c.warning ? base.withColor(Palette::danger()).withWeight(600) : base.withColor(Palette::textPrimary());
+        QWidget* value = row->valueWidget();
+        if (auto* text = qobject_cast<AppText*>(value)) {
+            EXPECT_EQ(text->shownText() == longValue, !c.cut) << c.name;
+            EXPECT_EQ(text->style().color == Palette::danger(), c.warning) << c.name;
+            EXPECT_EQ(text->style().weight, expected.weight) << c.name;
+        } else {
+            // Cut: the start of the value and an ellipsis (three dots where the font has no "…"),
+            // drawn in the warning's red and weight or the plain ones.
+            const QString cut = QFontMetricsF(expected.font()).elidedText(longValue, Qt::ElideRight, value->width());
+            EXPECT_EQ(cut == longValue, !c.cut) << c.name;
+            EXPECT_TRUE(cut.endsWith(QChar(0x2026)) || cut.endsWith("...")) << cut.toStdString();
+            const QImage drawn = value->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            EXPECT_EQ(drawn, lineAsDrawn(cut, expected, value)) << c.name;
+            EXPECT_NE(drawn, lineAsDrawn(longValue, expected, value)) << c.name;
+            EXPECT_EQ(int(value->font().weight()), expected.weight) << c.name;
         }
         EXPECT_EQ(row->iconTile()->icon(), c.icon) << c.name;
-        EXPECT_EQ(row->valueStyle().color == Palette::danger(), c.warning) << c.name;
-        EXPECT_EQ(row->valueStyle().weight, c.warning ? 600 : AppTextStyles::bodyMediumStrong().weight) << c.name;
         if (c.multiLine) {
             EXPECT_GT(row->height(), 2 * row->iconTile()->height()) << c.name;
         }

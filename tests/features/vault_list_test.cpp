@@ -24,6 +24,12 @@ using namespace synctest;
 
 QString en(const char* key) { return translate(QString::fromLatin1(key)); }
 
+// The value text the row draws, bullets while its secret is hidden.
+QString shownValue(const VaultDetailRow* row) {
+    const auto* value = row->findChild<AppText*>(QStringLiteral("vaultRowValue"));
+    return value ? value->text() : QStringLiteral("<no value text>");
+}
+
 QString listTranslate(const QString& key) {
     if (key == QLatin1String("vault.cat_accounts")) return QStringLiteral("Logins");
     return translate(key);
@@ -258,7 +264,7 @@ TEST_F(VaultListTest, TheCardShowsTheFirstQuickPanelThatApplies) {
 
     VaultEntryTile pin(onlyPin, {}, {});
     ASSERT_EQ(pin.rows().size(), 1);
-    EXPECT_EQ(pin.rows()[0]->shownValue(), QString(8, QChar(0x2022))) << "eight bullets, whatever the length";
+    EXPECT_EQ(shownValue(pin.rows()[0]), QString(8, QChar(0x2022))) << "eight bullets, whatever the length";
     VaultEntryTile tip(notes, {}, {});
     EXPECT_EQ(tip.notesPreview()->text(), "hold 5 s");
     VaultEntryTile pictures(photos, {}, {});
@@ -285,10 +291,10 @@ TEST_F(VaultListTest, TheCardsTitleCategoryAndRevealsAreItsOwn) {
     VaultEntryTile second(secret, {}, {});
     ASSERT_EQ(first.rows().size(), 2);
     first.togglePassword();
-    EXPECT_EQ(first.rows()[1]->shownValue(), "hunter2");
-    EXPECT_EQ(second.rows()[1]->shownValue(), QString(8, QChar(0x2022))) << "the other card stays masked";
+    EXPECT_EQ(shownValue(first.rows()[1]), "hunter2");
+    EXPECT_EQ(shownValue(second.rows()[1]), QString(8, QChar(0x2022))) << "the other card stays masked";
     clock->advance(60'000);
-    EXPECT_EQ(first.rows()[1]->shownValue(), "hunter2") << "nothing hides it again by itself";
+    EXPECT_EQ(shownValue(first.rows()[1]), "hunter2") << "nothing hides it again by itself";
     first.copyValue(QString(), "nothing");
     QGuiApplication::clipboard()->setText("before");
     first.copyValue(QString(), "nothing");

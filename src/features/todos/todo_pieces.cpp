@@ -34,10 +34,11 @@ public:
     }
     void setStyle(const TextStyle& style) {
         style_ = style;
+        // Drawn with the widget's own font, so the widget reports the font it draws.
+        setFont(style.font());
         updateGeometry();
         update();
     }
-    const TextStyle& style() const { return style_; }
     QString shown() const { return QFontMetricsF(style_.font()).elidedText(text_, Qt::ElideRight, width()); }
     QSize sizeHint() const override {
         const QFontMetricsF fm(style_.font());
@@ -50,7 +51,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(style_.font());
+        p.setFont(font());
         p.setPen(style_.colorOr(Palette::textPrimary()));
         p.drawText(rect(), int(Qt::AlignVCenter) | int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft)),
                    shown());
@@ -103,16 +104,6 @@ void TodoDetailRow::applyLook() {
         static_cast<ElidedLine*>(value_)->setStyle(style);
 }
 
-QString TodoDetailRow::shownValue() const {
-    if (auto* text = qobject_cast<AppText*>(value_)) return text->shownText();
-    return static_cast<ElidedLine*>(value_)->shown();
-}
-
-const TextStyle& TodoDetailRow::valueStyle() const {
-    if (auto* text = qobject_cast<AppText*>(value_)) return text->style();
-    return static_cast<ElidedLine*>(value_)->style();
-}
-
 // ---------------------------------------------------------------- TodoLinkTypeBar
 
 QList<TodoLinkType> todoLinkableKinds(const SparkModuleSearch& search) {
@@ -137,11 +128,6 @@ TodoLinkTypeBar::TodoLinkTypeBar(QList<TodoLinkType> kinds, std::function<void(T
         chips_ << chip;
     }
     refresh();
-}
-
-OptionChip* TodoLinkTypeBar::chipOf(TodoLinkType kind) const {
-    const qsizetype i = kinds_.indexOf(kind);
-    return i < 0 ? nullptr : chips_[i];
 }
 
 void TodoLinkTypeBar::refresh() {

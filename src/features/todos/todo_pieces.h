@@ -28,9 +28,6 @@ class TodoDetailRow : public QWidget {
 public:
     TodoDetailRow(const QString& label, const QString& value, const QString& icon, bool multiLine = false,
                   bool warning = false, QWidget* parent = nullptr);
-    // The value as drawn now (elided to the row's width on one line).
-    QString shownValue() const;
-    const TextStyle& valueStyle() const;
     QWidget* valueWidget() const { return value_; }
     IconView* iconTile() const { return icon_; }
     bool warning() const { return warning_; }
@@ -57,7 +54,6 @@ public:
                     std::function<bool(TodoLinkType)> isActive, QWidget* parent = nullptr);
     const QList<TodoLinkType>& kinds() const { return kinds_; }
     const QList<OptionChip*>& chips() const { return chips_; }
-    OptionChip* chipOf(TodoLinkType kind) const;
     // Marks the chips again from the form's answer.
     void refresh();
 

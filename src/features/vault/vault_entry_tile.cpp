@@ -71,6 +71,7 @@ VaultDetailRow::VaultDetailRow(Options options, QWidget* parent) : QWidget(paren
     v->setSpacing(1);
     v->addWidget(new AppText(options_.label, tight(labelStyle()), 1, texts));
     value_ = new AppText(QString(), tight(AppTextStyles::labelMedium()), 2, texts);
+    value_->setObjectName(QStringLiteral("vaultRowValue"));
     v->addWidget(value_);
     h->addWidget(texts, 1);
     if (options_.secret) {
@@ -92,8 +93,6 @@ void VaultDetailRow::setRevealed(bool revealed) {
     options_.revealed = revealed;
     refresh();
 }
-
-QString VaultDetailRow::shownValue() const { return value_->text(); }
 
 void VaultDetailRow::refresh() {
     const bool hidden = options_.secret && !options_.revealed;

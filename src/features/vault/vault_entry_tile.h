@@ -30,8 +30,6 @@ public:
     };
     explicit VaultDetailRow(Options options, QWidget* parent = nullptr);
     void setRevealed(bool revealed);
-    // What the row shows now.
-    QString shownValue() const;
     IconButtonBox* revealButton() const { return reveal_; }
     IconButtonBox* copyButton() const { return copy_; }
 
