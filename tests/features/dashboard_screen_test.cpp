@@ -275,7 +275,7 @@ protected:
         Haptics::setSink([this](Haptics::Kind) { ++haptics; });
     }
     void TearDown() override {
-        DashboardDockContent::setDragRunner({});
+        DashboardDockContent::setDragRunnerForTest({});
         Haptics::setSink({});
         Motion::setReducedSource({});
         if (screen) screen->setParent(nullptr);
@@ -524,7 +524,7 @@ TEST_F(DashboardDockTest, EditingRemovesEntriesByBadgeOrByDraggingThemOut) {
 
     // Dragged out and let go where nothing takes it, an entry leaves the dock.
     QString carried;
-    DashboardDockContent::setDragRunner([&](QDrag& drag) {
+    DashboardDockContent::setDragRunnerForTest([&](QDrag& drag) {
         carried = drag.mimeData()->text();
         EXPECT_EQ(screen->dockDraggedKey(), carried);
         return Qt::IgnoreAction;

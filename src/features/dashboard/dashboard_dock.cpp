@@ -266,7 +266,7 @@ DashboardDockContent::DashboardDockContent(DockContentActions actions, QWidget* 
             [this](const QVariant& v) { marker_->setGeometry(v.toRect()); });
 }
 
-void DashboardDockContent::setDragRunner(std::function<Qt::DropAction(QDrag&)> runner) {
+void DashboardDockContent::setDragRunnerForTest(std::function<Qt::DropAction(QDrag&)> runner) {
     dragRunner() = std::move(runner);
 }
 

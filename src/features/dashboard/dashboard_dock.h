@@ -71,7 +71,7 @@ public:
     QRect slotRect(int i, int n) const;
 
     // Runs an entry's drag and gives the action it ended with (QDrag::exec when unset).
-    static void setDragRunner(std::function<Qt::DropAction(QDrag&)> runner);
+    static void setDragRunnerForTest(std::function<Qt::DropAction(QDrag&)> runner);
 
 protected:
     void paintEvent(QPaintEvent*) override;
