@@ -1,6 +1,7 @@
 #include "features/spark_target.h"
 
 #include "features/todos/linked_record.h"
+#include "search/relevance.h"
 #include "ui/app_router.h"
 
 #include <QClipboard>
@@ -9,6 +10,16 @@
 #include <QPointer>
 
 namespace qw {
+
+double SparkTarget::relevanceTo(const RelevanceQuery& query, const QDateTime& now) const {
+    RelevanceDescriptor d{title, subtitle, std::nullopt};
+    if (date) d.date = date->toQDateTime();
+    return query.score(d, now);
+}
+
+double SparkTarget::relevanceTo(const QString& query, const QDateTime& now) const {
+    return relevanceTo(RelevanceQuery(query), now);
+}
 
 namespace {
 QHash<int, SparkTarget::FormFactory>& createForms() {

@@ -15,6 +15,7 @@
 namespace qw {
 
 class AppRouter;
+class RelevanceQuery;
 
 struct SparkTarget {
     SparkKind kind = SparkKind::kayit;
@@ -32,6 +33,11 @@ struct SparkTarget {
     QString trailing;  // a short value at the end of the row; empty when none
     std::optional<Instant> date;
     double score = 0;
+
+    // The row's relevance to a query (Spark ranks by it): its title, subtitle and date scored
+    // like every other search candidate. The prepared form keeps one query folded for many rows.
+    double relevanceTo(const RelevanceQuery& query, const QDateTime& now) const;
+    double relevanceTo(const QString& query, const QDateTime& now) const;
 
     // A row of the kind with its target text, of a module when given.
     static SparkTarget withTarget(SparkKind kind, QString target,

@@ -395,7 +395,7 @@ std::optional<SearchFilter> phoneFilter(const QString& text, const SearchFilterO
     const auto raw = phoneDigitsOfQuery(text);
     if (!raw) return std::nullopt;
     // search_phone_match() holds the whole rule: the digits anywhere in the
-    // number, or the number without its trunk prefix as a 7 to 20 digit tail.
+    // number, or the number without its trunk prefix as a tail of at least 7 digits.
     const QString d = trimPhoneTrunkPrefix(*raw);
     std::vector<SearchFilter> parts;
     for (const QString& column : o.phoneColumns)

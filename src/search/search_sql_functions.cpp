@@ -262,7 +262,7 @@ void containsCompactFunction(sqlite3_context* ctx, int argc, sqlite3_value** arg
 // search_phone_match(digits, text): the phone rule of the search builder on
 // one stored number, in one pass instead of nested replace() calls. The text
 // loses " -()+./"; it matches when it holds the digits, or when its form
-// without a trunk prefix is a tail of the digits, 7 to 20 characters long.
+// without a trunk prefix is a tail of the digits, at least 7 characters long.
 // NULL when either argument is NULL.
 void phoneMatchFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
@@ -294,8 +294,8 @@ void phoneMatchFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
         tail.remove_prefix(1);
         characters -= 1;
     }
-    const bool isTail = characters >= 7 && characters <= 20 && tail.size() <= digits.size() &&
-                        digits.substr(digits.size() - tail.size()) == tail;
+    const bool isTail =
+        characters >= 7 && tail.size() <= digits.size() && digits.substr(digits.size() - tail.size()) == tail;
     sqlite3_result_int(ctx, isTail ? 1 : 0);
 }
 

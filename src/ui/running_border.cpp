@@ -24,7 +24,7 @@ RunningBorder::RunningBorder(QList<QColor> colors, CornerRadii radius, bool clos
     connect(&MotionSettings::instance(), &MotionSettings::reducedChanged, this, [this] {
         if (!isVisible()) return;
         // Sizes painted while it stood still did not reach the loop; the last one does now.
-        if (!Motion::reduced() && lastSize_) {
+        if (!Motion::reduced() && lastSize_ && !fixed_) {
             duration_ = runningBorderDuration(lastSize_->width(), lastSize_->height(), closed_);
             loop_->setDuration(duration_);
         }
@@ -37,6 +37,7 @@ void RunningBorder::updateSize(const QSizeF& size) {
         std::abs(size.height() - lastSize_->height()) < 1)
         return;
     lastSize_ = size;
+    if (fixed_) return;
     const int next = runningBorderDuration(size.width(), size.height(), closed_);
     // Never while painting: after the current frame, when still shown and motion is allowed.
     QPointer<RunningBorder> self(this);
@@ -52,6 +53,12 @@ void RunningBorder::applyDuration(int ms) {
     loop_->stop();
     loop_->setDuration(ms);
     loop_->start();
+}
+
+void RunningBorder::setFixedDuration(int ms) {
+    fixed_ = ms;
+    duration_ = ms;
+    applyDuration(ms);
 }
 
 void RunningBorder::setBlendMode(QPainter::CompositionMode mode) {
@@ -74,7 +81,7 @@ void RunningBorder::ensureRunning() {
 
 void RunningBorder::resizeEvent(QResizeEvent*) {
     // The box's own layout pass stores a changed duration at once and applies it after the frame.
-    const int next = runningBorderDuration(width(), height(), closed_);
+    const int next = fixed_ ? *fixed_ : runningBorderDuration(width(), height(), closed_);
     if (next != duration_) {
         duration_ = next;
         QPointer<RunningBorder> self(this);

@@ -19,6 +19,8 @@ public:
     void updateSize(const QSizeF& size);
     // Gives the loop its new period (restarting it when the period changes).
     void applyDuration(int ms);
+    // One loop in `ms` whatever the box's size: the size rule no longer changes the period.
+    void setFixedDuration(int ms);
     // How the light is laid over what is below (additive on dark backgrounds).
     void setBlendMode(QPainter::CompositionMode mode);
     void setColors(QList<QColor> colors);
@@ -44,6 +46,7 @@ private:
     std::optional<QSizeF> lastSize_;
     static constexpr int kFallbackPeriodMs = 3000;
     int duration_ = kFallbackPeriodMs;
+    std::optional<int> fixed_;
     QVariantAnimation* loop_;
 };
 

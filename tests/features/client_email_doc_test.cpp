@@ -234,6 +234,29 @@ TEST_F(ClientEmailDocTest, TheSearchNarrowsTheListAndClearingShowsEveryEntryAgai
     ASSERT_TRUE(waitUntil([&] { return page->shownEntries().size() == 2; }));
 }
 
+TEST_F(ClientEmailDocTest, SearchMatchesAreRankedByTheirTitlesNotByTheLoadOrder) {
+    // Newest first when loaded: Kali door, Ali Kaya, Veli gate.
+    job("veli", "Veli gate", "PENDING", "2026-01-01T10:00:00Z");
+    job("ali", "Ali Kaya", "PENDING", "2026-01-02T10:00:00Z");
+    job("kali", "Kali door", "PENDING", "2026-01-03T10:00:00Z");
+    ClientEmailDocSelection* page = openChooser(true);
+    struct Case {
+        const char* query;
+        QStringList titles;
+    } cases[] = {
+        {"", {"Kali door", "Ali Kaya", "Veli gate"}},
+        {"ali", {"Ali Kaya", "Kali door"}},  // a word start beats a hit inside a word
+        {"door", {"Kali door"}},
+        {"zzzz", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        page->setSearchText(QString::fromLatin1(c.query));
+        ASSERT_TRUE(waitUntil([&] { return titles(page->filteredEntries()) == c.titles; }));
+        EXPECT_EQ(titles(page->shownEntries()), c.titles);
+    }
+}
+
 TEST_F(ClientEmailDocTest, ASendCoversThePageIgnoresMoreTapsAndClosesWithTheInvoice) {
     invoice("i1", "INV-7", "draft", "2026-03-02");
     ClientEmailDocSelection* page = openChooser(false);

@@ -221,6 +221,31 @@ TEST(SparkRanking, RanksByScoreThenModuleThenTitleAndGroupsOnlyAttachedTasks) {
     EXPECT_EQ(idsOf(grouped), (QStringList{"c", "t2", "j", "t1"}));
 }
 
+TEST(SparkRanking, ARowsRelevanceScoresTitleSubtitleAndAge) {
+    const QDateTime now(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC);
+    struct Case {
+        const char* title;
+        const char* subtitle;
+        int daysOld;  // -1: no date
+        const char* query;
+        double score;
+    } cases[] = {
+        {"Ali Veli", "", -1, "ali", 80},   {"Ayşe", "Ali", -1, "ali", 50},  // a subtitle hit counts half
+        {"Mehmet", "", -1, "0532", 50},                                     // a number the row does not show
+        {"Ali Veli", "", -1, "ali 5", 65}, {"Ali Veli", "", 3, "ali", 98},   {"Ali Veli", "", 20, "ali", 92},
+        {"Ali Veli", "", 60, "ali", 86},   {"Ali Veli", "", 200, "ali", 80}, {"Ali", "", 3, "  ", 0},
+    };
+    for (const Case& c : cases) {
+        SparkTarget t = SparkTarget::forRecord(TodoLinkType::client, QStringLiteral("c"));
+        t.title = QString::fromUtf8(c.title);
+        t.subtitle = QString::fromUtf8(c.subtitle);
+        if (c.daysOld >= 0) t.date = Instant::fromQDateTime(now.addDays(-c.daysOld));
+        EXPECT_DOUBLE_EQ(t.relevanceTo(QString::fromUtf8(c.query), now), c.score) << c.title << " / " << c.query;
+        // Ranking stores the same figure.
+        EXPECT_DOUBLE_EQ(SparkModuleSearch::rankTargets({t}, QString::fromUtf8(c.query), now)[0].score, c.score);
+    }
+}
+
 TEST(SparkRanking, SeeAllTargetsEncodeTheQueryAsAQueryComponent) {
     EXPECT_EQ(SparkModuleSearch::seeAllTarget(TodoLinkType::client, QStringLiteral("a b/ü&c")),
               QStringLiteral("/clients?q=a+b%2F%C3%BC%26c"));

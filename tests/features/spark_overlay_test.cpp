@@ -3,9 +3,13 @@
 #include "core/timer.h"
 #include "core/translations.h"
 #include "features/spark/spark.h"
+#include "features/spark/spark_result_row.h"
+#include "features/todos/linked_record.h"
 #include "support/wait_until.h"
 #include "ui/app_router.h"
+#include "ui/display/display_kit.h"
 #include "ui/overlay_host.h"
+#include "ui/running_border.h"
 #include "ui/theme_service.h"
 #include "ui/ui_test_support.h"
 
@@ -87,6 +91,16 @@ protected:
         spark->show();
         spark->input()->setFocus();
         return spark;
+    }
+
+    // The dialog use on the window's overlay host, closing itself.
+    SparkOverlayLayer* openDialog() {
+        OverlayHost::install(&window_);
+        SparkDeps deps = sources_.deps();
+        deps.close = {};
+        SparkOverlayLayer* layer = openSparkRoute(&window_, QString(), deps);
+        QCoreApplication::processEvents();
+        return layer;
     }
 
     void key(Spark* s, Qt::Key k) { QTest::keyClick(s->input(), k); }
@@ -285,6 +299,60 @@ TEST_F(SparkOverlayTest, TheEmbeddedPickerHandsAQueryThatFoundRowsToItsHost) {
     EXPECT_TRUE(sources_.closed.empty());
 }
 
+TEST_F(SparkOverlayTest, TheInlineListTakesAtMostItsShareOfTheWindowHeight) {
+    SparkOptions embedded;
+    embedded.scope = sparkLinkableKinds();
+    embedded.embedded = true;
+    Spark* s = make(embedded);
+    std::vector<SparkTarget> ten;
+    for (int i = 0; i < 10; ++i) ten.push_back(record(QStringLiteral("c%1").arg(i)));
+    sources_.rows["ten"] = ten;
+    sources_.rows["two"] = {record("a"), record("b")};
+    struct Case {
+        int windowHeight;
+        const char* query;
+        int listHeight;
+    } cases[] = {
+        {1000, "ten", 340},  // 45 % would be 450
+        {600, "ten", 270},
+        {1000, "two", Spark::contentHeight(2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowHeight);
+        window_.resize(900, c.windowHeight);
+        ASSERT_TRUE(waitUntil([&] { return window_.height() == c.windowHeight; }));
+        detach(s->search(QString::fromLatin1(c.query)), s, QStringLiteral("test"));
+        ASSERT_TRUE(waitUntil([&] { return !s->loading(); }));
+        settle();
+        EXPECT_EQ(s->listHeight(), c.listHeight);
+        EXPECT_EQ(s->overflowing(), c.listHeight < Spark::contentHeight(int(s->results().size())));
+    }
+}
+
+TEST_F(SparkOverlayTest, AnOpenActionBlockCanMakeTheListOverflow) {
+    SparkDeps deps = sources_.deps();
+    deps.actionsFor = [](SparkTarget) -> QCoro::Task<std::vector<SparkAction>> {
+        std::vector<SparkAction> out(5);
+        for (size_t i = 0; i < out.size(); ++i) out[i].label = QString::number(i);
+        co_return out;
+    };
+    auto* s = new Spark({}, deps, &window_);
+    s->setGeometry(0, 0, 640, 600);
+    s->show();
+    s->setMaxListHeight(300);
+    sources_.rows["ab"] = {record("c1"), record("c2"), record("c3")};
+    detach(s->search(QStringLiteral("ab")), s, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return s->results().size() == 3; }));
+    EXPECT_FALSE(s->overflowing()) << "three rows fit";
+    EXPECT_EQ(s->scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    detach(s->loadActions(0), s, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return s->actions().size() == 5; }));
+    EXPECT_EQ(s->listContentHeight(), Spark::contentHeight(3) + 5 * 44 + 4);
+    EXPECT_EQ(s->listHeight(), 300);
+    EXPECT_TRUE(s->overflowing());
+    EXPECT_EQ(s->scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
 TEST_F(SparkOverlayTest, TheHistoryButtonTogglesRecentsAndASearchReplacesThem) {
     SparkDeps deps = sources_.deps();
     deps.recentRecords = []() -> QCoro::Task<std::vector<SparkTarget>> { co_return std::vector{record("r1")}; };
@@ -358,14 +426,10 @@ TEST_F(SparkOverlayTest, ActionListsOpenUnderTheirRowAndTheHighlightStopsAtTheir
 }
 
 TEST_F(SparkOverlayTest, TheDialogLayerCentresTheCardRaisesItForResultsAndClosesOnATapBeside) {
-    OverlayHost::install(&window_);
     sources_.rows["ann"] = {record("c1"), record("c2")};
-    SparkDeps deps = sources_.deps();
-    deps.close = {};
-    QPointer<SparkOverlayLayer> layer = openSparkRoute(&window_, QString(), deps);
+    QPointer<SparkOverlayLayer> layer = openDialog();
     ASSERT_TRUE(layer);
     Spark* s = layer->spark();
-    QCoreApplication::processEvents();
     EXPECT_LE(s->width(), 640);
     EXPECT_NEAR(s->geometry().center().y(), layer->rect().center().y(), 2);
     detach(s->search(QStringLiteral("ann")), s, QStringLiteral("test"));
@@ -374,6 +438,35 @@ TEST_F(SparkOverlayTest, TheDialogLayerCentresTheCardRaisesItForResultsAndCloses
     EXPECT_LT(s->geometry().top(), layer->height() / 4);
     QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, layer->height() - 5));
     EXPECT_TRUE(waitUntil([&] { return layer.isNull() || !layer->isVisible(); }));
+}
+
+// The dialog card casts the raised two-layer shadow and its edge loops every 3 s at any
+// height; the inline picker has neither.
+TEST_F(SparkOverlayTest, TheDialogCardCastsItsShadowAndItsEdgeLoopsInThreeSeconds) {
+    sources_.rows["ann"] = {record("c1"), record("c2"), record("c3"), record("c4")};
+    QPointer<SparkOverlayLayer> layer = openDialog();
+    ASSERT_TRUE(layer);
+    Spark* s = layer->spark();
+    ASSERT_NE(s->shadow(), nullptr);
+    EXPECT_EQ(s->shadow()->target(), s);
+    EXPECT_EQ(s->shadow()->parentWidget(), s->parentWidget());
+    EXPECT_EQ(s->shadow()->reach(), 14) << "the larger of the two shadows: (0, 8), blur 16, spread -2";
+    auto* edge = s->findChild<RunningBorder*>();
+    ASSERT_NE(edge, nullptr);
+    settle();
+    EXPECT_EQ(edge->loopPeriod(), 3000) << "header only";
+    detach(s->search(QStringLiteral("ann")), s, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return s->height() >= 52 + Spark::contentHeight(4); }, 3000));
+    settle();
+    EXPECT_EQ(edge->loopPeriod(), 3000) << "with four rows";
+    layer->finish(std::nullopt);
+
+    SparkOptions embedded;
+    embedded.embedded = true;
+    embedded.scope = sparkLinkableKinds();
+    Spark* inlineSpark = make(embedded);
+    EXPECT_EQ(inlineSpark->shadow(), nullptr);
+    EXPECT_EQ(inlineSpark->findChild<RunningBorder*>(), nullptr);
 }
 
 // The overlay opens in the blurred dialog: labelled "common.spark", its barrier black at 62 %
@@ -436,6 +529,27 @@ TEST(SparkLayout, RowTopsFollowTheFixedRowHeights) {
     EXPECT_EQ(Spark::rowTop(3), 6 + 71 * 3);
     EXPECT_EQ(Spark::contentHeight(0), 0);
     EXPECT_EQ(Spark::contentHeight(2), 71 * 2 - 1 + 12);
+}
+
+TEST(SparkRowText, TheSecondLineStartsWithTheKindLabelAsTranslated) {
+    SparkTarget client = SparkTarget::forRecord(TodoLinkType::client, QStringLiteral("c1"));
+    client.subtitle = QStringLiteral("0532 · Main St ·  ");
+    SparkTarget command = SparkTarget::withTarget(SparkKind::komut, QStringLiteral("screen:jobs"));
+    SparkTarget setting = SparkTarget::withTarget(SparkKind::ayar, QStringLiteral("settings:theme"));
+    setting.subtitle = QStringLiteral("Look");
+    SparkTarget sum = calculation(QStringLiteral("36"));
+    sum.subtitle = QStringLiteral("12*3");
+    struct Case {
+        const char* name;
+        SparkTarget row;
+        QStringList texts;
+    } cases[] = {
+        {"record", client, {linkTypeMenuLabel(TodoLinkType::client), "0532", "Main St"}},
+        {"command", command, {translate(QStringLiteral("common.spark"))}},
+        {"setting", setting, {translate(QStringLiteral("menu.settings")), "Look"}},
+        {"calculation", sum, {"12*3"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SparkResultRow::secondLine(c.row), c.texts) << c.name;
 }
 
 }  // namespace

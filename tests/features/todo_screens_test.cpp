@@ -42,6 +42,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace qw {
@@ -458,6 +459,20 @@ TEST_F(TodoScreensTest, TheFormLinksAClientFromItsPickerAndStoresTheTemplateKey)
     g->titleField()->setText(QStringLiteral("Order 40 blanks"));
     EXPECT_FALSE(g->templateKey().has_value());
     EXPECT_FALSE(g->templateChips()[0]->selected());
+}
+
+TEST_F(TodoScreensTest, EscapeInTheInlineSearchBoxClosesTheForm) {
+    AddTodoScreen* f = show(new AddTodoScreen({}, formDeps()));
+    f->togglePicker();
+    QLineEdit* box = f->linkPicker()->spark()->input();
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A);
+    settle();
+    EXPECT_EQ(closes, 0) << "typing leaves the form open";
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return closes == 1; }));
+    settle();
+    EXPECT_EQ(closes, 1) << "one key, one close";
 }
 
 TEST_F(TodoScreensTest, ATypedQueryGoesOnInTheSearchDialogAndOnlyKindsWithTheirModuleOnAreOffered) {

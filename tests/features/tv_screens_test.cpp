@@ -379,7 +379,7 @@ TEST_F(TvScreensTest, ASwitchFollowsAnotherDevicesChangeAndThenSendsWhatItShows)
     EXPECT_EQ(page->activeCount(), 0);
 
     // A's tap turns it on, and the backend gets on.
-    page->tileFor("s1")->flip();
+    page->tileFor("s1")->toggleActive();
     EXPECT_TRUE(page->tileFor("s1")->shownActive());
     ASSERT_TRUE(waitUntil([&] { return rows("tv_slides", "id", "s1").at(0)["is_active"] == true; }));
     ASSERT_TRUE(waitUntil([&] { return page->activeCount() == 1 && !page->tileFor("s1")->toggling(); }));
@@ -391,7 +391,7 @@ TEST_F(TvScreensTest, ASwitchFollowsAnotherDevicesChangeAndThenSendsWhatItShows)
     refuse.pathContains = QStringLiteral("tv_slides");
     refuse.status = 500;
     server->injectFault(refuse);
-    page->tileFor("s1")->flip();
+    page->tileFor("s1")->toggleActive();
     EXPECT_FALSE(page->tileFor("s1")->shownActive());
     ASSERT_TRUE(waitUntil([&] { return !page->tileFor("s1")->toggling(); }));
     EXPECT_TRUE(page->tileFor("s1")->shownActive());

@@ -117,7 +117,7 @@ TEST(SearchPhones, TrimsTrunkPrefix) {
 
 // One stored number against the searched digits (their trunk prefix already
 // dropped): the digits inside the number, or the number without its own trunk
-// prefix as a 7 to 20 digit tail of them.
+// prefix as a tail of them with at least 7 digits.
 TEST(SearchPhones, StoredNumberMatchesSearchedDigits) {
     test::TestDb db;
     const char* twenty = "12345678901234567890";
@@ -135,7 +135,8 @@ TEST(SearchPhones, StoredNumberMatchesSearchedDigits) {
         {"00 kept below 10 characters, one zero goes", "00123456", u("990123456"), "1"},
         {"00 dropped from 10 characters", "00 4412 3456", u("99412345644123456"), "1"},
         {"20 digit tail", twenty, u("9") + u(twenty), "1"},
-        {"21 digit tail is too long", "912345678901234567890", u("89") + u(twenty), "0"},
+        {"21 digit tail", "912345678901234567890", u("89") + u(twenty), "1"},
+        {"25 digit tail of 26 digits", "1234512345678901234567890", u("91234512345678901234567890"), "1"},
         {"a letter stays in the number", "tel 7654321", u("5327654321"), "0"},
         {"no number", nullptr, u("5327654321"), "<null>"},
     };

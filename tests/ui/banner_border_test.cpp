@@ -83,6 +83,25 @@ TEST_F(RunningBorderTest, SwitchingAnimationsOffHoldsTheLightAndOnRunsItAgain) {
     EXPECT_NE(b->progress(), held);
 }
 
+TEST_F(RunningBorderTest, AFixedPeriodHoldsAtEverySizeAndThroughTheAnimationSwitch) {
+    auto* b = new RunningBorder({QColor("#2563EB")}, CornerRadii::all(12), true, window.get());
+    b->setFixedDuration(3000);
+    for (const QSize size : {QSize(640, 52), QSize(640, 400), QSize(100, 40)}) {
+        SCOPED_TRACE(size.height());
+        b->resize(size);
+        b->show();
+        b->updateSize(QSizeF(size));
+        clock->advance(16);
+        EXPECT_TRUE(b->running());
+        EXPECT_EQ(b->loopPeriod(), 3000);
+    }
+    Motion::setReducedSource([] { return true; });
+    b->updateSize(QSizeF(900, 300));
+    Motion::setReducedSource([] { return false; });
+    clock->advance(16);
+    EXPECT_EQ(b->loopPeriod(), 3000);
+}
+
 class NoticeBannerTest : public UiFixture {
 public:
     NoticeBanner* make(bool acknowledged, std::function<QCoro::Task<void>()> action) {

@@ -98,7 +98,7 @@ QCoro::Task<QSet<QString>> searchJobIds(PickerSearchScope scope, QString query) 
     co_return idsOf(co_await std::move(task));
 }
 
-QCoro::Task<QSet<QString>> searchInvoiceIds(PickerSearchScope scope, QString query) {
+QCoro::Task<QSet<QString>> searchDocumentIds(PickerSearchScope scope, QString query) {
     InvoiceListFilters filters;
     filters.searchText = std::move(query);
     filters.sort = InvoiceSort::recent;

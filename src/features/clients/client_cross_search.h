@@ -38,7 +38,7 @@ struct PickerSearchScope {
 // vehicles and properties while those modules are on.
 QCoro::Task<QSet<QString>> searchClientIdsAcross(PickerSearchScope scope, QString query, bool throughAssets = true);
 QCoro::Task<QSet<QString>> searchJobIds(PickerSearchScope scope, QString query);
-QCoro::Task<QSet<QString>> searchInvoiceIds(PickerSearchScope scope, QString query);
+QCoro::Task<QSet<QString>> searchDocumentIds(PickerSearchScope scope, QString query);
 // The job pickers' search: the matching jobs' ids and the ids of the clients the query finds by
 // their own fields and phone numbers (not through assets: a plate should not list every job
 // of its owner), so that a list can match a job by its id or its client's.

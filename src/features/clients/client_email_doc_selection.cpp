@@ -234,7 +234,7 @@ ClientEmailDocSelection::ClientEmailDocSelection(Client client, bool isQuote, De
     const PickerSearchScope scope = scope_;
     const bool quote = isQuote_;
     auto searchFn = [scope, quote](const QString& query) -> QCoro::Task<QSet<QString>> {
-        QCoro::Task<QSet<QString>> run = quote ? searchJobIds(scope, query) : searchInvoiceIds(scope, query);
+        QCoro::Task<QSet<QString>> run = quote ? searchJobIds(scope, query) : searchDocumentIds(scope, query);
         co_return co_await std::move(run);
     };
     searchController_ = std::make_unique<SeciciArama>(searchFn, [this] { rebuild(); });
@@ -337,6 +337,16 @@ QCoro::Task<void> ClientEmailDocSelection::load() {
     rebuild();
 }
 
+std::vector<EmailDocEntry> ClientEmailDocSelection::filteredEntries() const {
+    if (!searchController_->isActive()) return items_;
+    std::vector<EmailDocEntry> matching;
+    for (const EmailDocEntry& e : items_)
+        if (searchController_->matches(e.id())) matching.push_back(e);
+    return searchController_->rankItems(matching, [](const EmailDocEntry& e) {
+        return RelevanceDescriptor{e.title, QString(), std::nullopt};
+    });
+}
+
 void ClientEmailDocSelection::rebuild() {
     auto* stack = static_cast<QStackedLayout*>(list_->parentWidget()->layout());
     if (loading_) {
@@ -346,16 +356,7 @@ void ClientEmailDocSelection::rebuild() {
         stack->setCurrentWidget(spinner_);
         return;
     }
-    if (!searchController_->isActive()) {
-        shownEntries_ = items_;
-    } else {
-        std::vector<EmailDocEntry> matching;
-        for (const EmailDocEntry& e : items_)
-            if (searchController_->matches(e.id())) matching.push_back(e);
-        shownEntries_ = searchController_->rankItems(matching, [](const EmailDocEntry& e) {
-            return RelevanceDescriptor{e.title, QString(), std::nullopt};
-        });
-    }
+    shownEntries_ = filteredEntries();
     // Tiles are built again: each holds the index it was made for.
     list_->setItemCount(int(shownEntries_.size()));
     shown_ = shownEntries_.empty() ? Shown::empty : Shown::list;

@@ -108,7 +108,9 @@ public:
     bool loading() const { return loading_; }
     bool sending() const { return picker_->isSending(); }
     const std::vector<EmailDocEntry>& items() const { return items_; }
-    // What the list shows now: every entry, or the search's matches ranked by their titles.
+    // Every entry without a search, else the search's matches ranked by their titles.
+    std::vector<EmailDocEntry> filteredEntries() const;
+    // What the list shows now: the filtered entries of its last rebuild.
     const std::vector<EmailDocEntry>& shownEntries() const { return shownEntries_; }
     Shown shown() const { return shown_; }
     SearchInput* searchField() const { return search_; }

@@ -138,7 +138,9 @@ Spark::Spark(SparkOptions options, SparkDeps deps, QWidget* parent)
     });
     if (!options_.embedded) {
         edge_ = new RunningBorder(accentGradientColors(), CornerRadii::all(cardRadius), true, this);
-        edge_->applyDuration(edgeLoopMs);
+        edge_->setFixedDuration(edgeLoopMs);
+        // The raised card's shadow falls on the layer around it.
+        if (parentWidget()) shadow_ = new CastShadow(this, raisedCardShadows, cardRadius);
     }
     connect(input_, &QLineEdit::textChanged, this, [this](const QString& t) { onTextChanged(t); });
     connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { applyTheme(); });
@@ -186,6 +188,7 @@ void Spark::applyTheme() {
 
 void Spark::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    fitEmbeddedHeight();
     input_->setFocus(Qt::PopupFocusReason);
     if (!searchedInitial_ && !options_.initialText.isEmpty()) {
         searchedInitial_ = true;
@@ -345,16 +348,26 @@ int Spark::rowTopNow(int index) const {
     return rowTop(index) + (expandedRow_ >= 0 && expandedRow_ < index ? actionBlockHeight() : 0);
 }
 
+int Spark::listContentHeight() const {
+    return contentHeight(int(results_.size())) + (results_.empty() ? 0 : actionBlockHeight());
+}
+
 int Spark::listHeight() const {
-    const int content = contentHeight(int(results_.size())) + (results_.empty() ? 0 : actionBlockHeight());
+    const int content = listContentHeight();
     return maxListHeight_ > 0 ? std::min(content, maxListHeight_) : content;
+}
+
+bool Spark::overflowing() const { return listContentHeight() > listHeight() + 0.5; }
+
+void Spark::fitEmbeddedHeight() {
+    if (!options_.embedded || !window()) return;
+    setMaxListHeight(std::min(embeddedMaxHeight, int(embeddedMaxShare * window()->height())));
 }
 
 void Spark::updateListHeight() {
     const int h = listHeight();
     divider_->setVisible(h > 0);
-    scroll_->setVerticalScrollBarPolicy(contentHeight(int(results_.size())) > h ? Qt::ScrollBarAlwaysOn
-                                                                                : Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(overflowing() ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     const int from =
         heightAnim_->state() == QAbstractAnimation::Running ? heightAnim_->currentValue().toInt() : scroll_->height();
     heightAnim_->stop();
@@ -401,6 +414,8 @@ bool Spark::onKey(QKeyEvent* event) {
     if (event->type() != QEvent::KeyPress || event->isAutoRepeat()) return false;
     const int key = event->key();
     if (key == Qt::Key_Escape) {
+        // An inline box with no way to end its host leaves the key to the host.
+        if (options_.embedded && !deps_.close) return false;
         closeOverlay();
         return true;
     }
@@ -448,11 +463,13 @@ bool Spark::onKey(QKeyEvent* event) {
 }
 
 bool Spark::eventFilter(QObject* watched, QEvent* event) {
+    if (options_.embedded && event->type() == QEvent::Resize && watched == window() && watched != this)
+        fitEmbeddedHeight();
     if (watched == input_ && event->type() == QEvent::KeyPress) return onKey(static_cast<QKeyEvent*>(event));
     // Escape and the arrows must reach the handler before a window shortcut takes them.
     if (watched == input_ && event->type() == QEvent::ShortcutOverride) {
         auto* k = static_cast<QKeyEvent*>(event);
-        if (k->key() == Qt::Key_Escape) {
+        if (k->key() == Qt::Key_Escape && (!options_.embedded || deps_.close)) {
             event->accept();
             return true;
         }
@@ -623,7 +640,6 @@ void Spark::resizeEvent(QResizeEvent* e) {
     if (edge_) {
         edge_->setGeometry(rect());
         edge_->raise();
-        edge_->applyDuration(edgeLoopMs);
     }
 }
 
@@ -711,8 +727,8 @@ void SparkResultList::paintEvent(QPaintEvent* e) {
         for (int k = 0; k < int(visible.size()); ++k) {
             const QRectF a(0, top + (SparkMetrics::actionHeight + SparkMetrics::divider) * k, width(),
                            SparkMetrics::actionHeight);
-            SparkResultActionRow::paint(p, a, {visible[size_t(k)].icon, visible[size_t(k)].label},
-                                        k == spark_->highlightedAction());
+            SparkActionRow::paint(p, a, {visible[size_t(k)].icon, visible[size_t(k)].label},
+                                  k == spark_->highlightedAction());
         }
     }
 }

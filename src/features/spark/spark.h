@@ -26,6 +26,7 @@ class QVariantAnimation;
 namespace qw {
 
 class AppRouter;
+class CastShadow;
 class IconButtonBox;
 class SpinnerView;
 class Timer;
@@ -122,7 +123,13 @@ public:
     // The card's glass under `on` (the card or one of its children): the backdrop there, then
     // the card colour at the theme's opacity, within the card's rounded outline.
     void paintGlass(QPainter& p, const QWidget* on) const;
+    // The rows and the open action block, as tall as the list would be without a cap.
+    int listContentHeight() const;
     int listHeight() const;
+    // The dialog card's shadow (none inline).
+    CastShadow* shadow() const { return shadow_; }
+    // Whether the list's content is taller than its box (its scrollbar is shown then).
+    bool overflowing() const;
     QSize sizeHint() const override;
 
     // Whether the key was taken (arrows and Enter while rows are listed, Escape always).
@@ -146,6 +153,8 @@ private:
     void setLoading(bool loading);
     void updateClearButton();
     void updateListHeight();
+    // Inline, the list takes at most 45 % of the window's height and never more than 340 px.
+    void fitEmbeddedHeight();
     void scrollIntoView(int top, int height);
     void closeOverlay(std::optional<SparkTarget> result = std::nullopt);
     void closeActions();
@@ -163,6 +172,7 @@ private:
     QScrollArea* scroll_;
     SparkResultList* list_;
     class RunningBorder* edge_ = nullptr;
+    CastShadow* shadow_ = nullptr;
     QVariantAnimation* scrollAnim_;
     QVariantAnimation* heightAnim_;  // the list box growing or shrinking to its new height
     QImage backdrop_;

@@ -1,7 +1,5 @@
 #include "features/spark/spark_calculator.h"
 
-#include "settings/settings_service.h"
-
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -234,11 +232,6 @@ std::optional<double> SparkCalculator::evaluate(const QString& query, QChar deci
     } catch (const CalcFormatError&) {
         return std::nullopt;
     }
-}
-
-std::optional<double> SparkCalculator::evaluate(const QString& query) {
-    const QString sep = SettingsService::instance().invoiceSettings().decimalSeparator;
-    return evaluate(query, sep.isEmpty() ? QChar(u',') : sep.front());
 }
 
 }  // namespace qw

@@ -29,8 +29,6 @@ public:
     // The value of the query, or none. `decimalSeparator` is the user's (document settings),
     // which decides whether a lone separator followed by three digits groups thousands.
     static std::optional<double> evaluate(const QString& query, QChar decimalSeparator);
-    // Same, with the signed-in user's document settings.
-    static std::optional<double> evaluate(const QString& query);
 
     // The steps, exposed for their tests; the failures they raise never leave evaluate.
     static QString normalize(const QString& text);

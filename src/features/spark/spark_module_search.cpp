@@ -462,11 +462,7 @@ std::vector<SparkTarget> SparkModuleSearch::rankTargets(const std::vector<SparkT
                                                         const QDateTime& now) {
     const RelevanceQuery prepared(query);
     std::vector<SparkTarget> out = targets;
-    for (SparkTarget& t : out) {
-        RelevanceDescriptor d{t.title, t.subtitle, std::nullopt};
-        if (t.date) d.date = t.date->toQDateTime();
-        t.score = prepared.score(d, now);
-    }
+    for (SparkTarget& t : out) t.score = t.relevanceTo(prepared, now);
     const auto typeIndex = [](const SparkTarget& t) {
         return t.recordType ? int(*t.recordType) : int(kModules.size());
     };

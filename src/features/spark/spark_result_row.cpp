@@ -140,6 +140,12 @@ QStringList subtitleSpans(const QString& subtitle) {
     return out;
 }
 
+QStringList secondLine(const SparkTarget& t) {
+    if (t.kind == SparkKind::hesap) return {t.subtitle};
+    // The label as translated: upper-casing would ignore the language (a Turkish i).
+    return QStringList{kindLabel(t)} + subtitleSpans(t.subtitle);
+}
+
 void paint(QPainter& p, const QRectF& rect, const SparkTarget& t, const QString& query, bool selected,
            double selection) {
     using namespace SparkMetrics;
@@ -199,14 +205,15 @@ void paint(QPainter& p, const QRectF& rect, const SparkTarget& t, const QString&
     }
     paintLine(p, first, QRectF(left, top, right - left, titleH));
     std::vector<Piece> second;
+    const QStringList texts = secondLine(t);
     if (calc) {
-        second.push_back({t.subtitle, smallFont, SparkPalette::secondary()});
+        second.push_back({texts.value(0), smallFont, SparkPalette::secondary()});
     } else {
         const TextStyle over = AppTextStyles::overline();
-        second.push_back({kindLabel(t).toUpper(), styled(over, strongWeight, labelSpacing), accent});
-        for (const QString& part : subtitleSpans(t.subtitle)) {
+        second.push_back({texts.value(0), styled(over, strongWeight, labelSpacing), accent});
+        for (qsizetype i = 1; i < texts.size(); ++i) {
             second.push_back({QString(), smallFont, SparkPalette::dotColor(), true});
-            second.push_back({part, smallFont, SparkPalette::secondary()});
+            second.push_back({texts[i], smallFont, SparkPalette::secondary()});
         }
     }
     paintLine(p, second, QRectF(left, top + titleH + lineGap, right - left, subH));
@@ -215,7 +222,7 @@ void paint(QPainter& p, const QRectF& rect, const SparkTarget& t, const QString&
 
 }  // namespace SparkResultRow
 
-namespace SparkResultActionRow {
+namespace SparkActionRow {
 void paint(QPainter& p, const QRectF& rect, const SparkRowAction& action, bool selected) {
     using namespace SparkMetrics;
     p.save();
@@ -237,6 +244,6 @@ void paint(QPainter& p, const QRectF& rect, const SparkRowAction& action, bool s
                QFontMetricsF(f).elidedText(action.label, Qt::ElideRight, text.width()));
     p.restore();
 }
-}  // namespace SparkResultActionRow
+}  // namespace SparkActionRow
 
 }  // namespace qw

@@ -35,12 +35,15 @@ QString kindLabel(const SparkTarget& t);
 std::vector<SparkTitleRun> highlightedTitle(const QString& title, const QString& query);
 // The subtitle's non-empty parts, split at the middle dots.
 QStringList subtitleSpans(const QString& subtitle);
+// The texts of the second line: the kind label, then the subtitle's parts; a calculation's
+// typed expression alone.
+QStringList secondLine(const SparkTarget& t);
 // Paints the row into rect (its full 70 px slot).
 void paint(QPainter& p, const QRectF& rect, const SparkTarget& t, const QString& query, bool selected,
            double selection);
 }  // namespace SparkResultRow
 
-namespace SparkResultActionRow {
+namespace SparkActionRow {
 void paint(QPainter& p, const QRectF& rect, const SparkRowAction& action, bool selected);
 }
 

@@ -329,10 +329,17 @@ void AddTodoScreen::buildForm() {
     }
     QList<QWidget*> leftChildren{templatesLabel, templates, title_, notes_};
 
+    // Escape in the inline box ends the form it sits in, after the key has been handled.
+    SparkDeps inlineDeps = sparkDeps();
+    inlineDeps.close = [self = QPointer<AddTodoScreen>(this)](std::optional<SparkTarget>) {
+        QTimer::singleShot(0, self, [self] {
+            if (self) self->closeForm();
+        });
+    };
     picker_ = new InlineSparkPicker(
         todoLinkableKinds(SparkModuleSearch(deps_.search)), [this](const SparkTarget& t) { presetLinkType(t); },
         [this](const QString& query) { detach(openSparkForLink(query), this, QStringLiteral("[add_todo]")); },
-        sparkDeps());
+        std::move(inlineDeps));
     pickerSection_ = new CollapsibleSection(picker_, !pickerOpen_);
     if (!isEditing()) leftChildren << pickerSection_;
     auto* details = new DetailSection(tx("todo.task_details"), QStringLiteral("task_alt"), leftChildren);

@@ -390,7 +390,7 @@ TvSlideTile::TvSlideTile(TvSlide slide, QString priceText, Actions actions, QWid
     ml->addWidget(meta_, 1);
     tv->addWidget(metaRow);
     row->addWidget(texts, 1);
-    switch_ = new AppSwitch(active_, [this](bool) { flip(); });
+    switch_ = new AppSwitch(active_, [this](bool) { toggleActive(); });
     switch_->setObjectName(QStringLiteral("tv_slide_switch"));
     row->addWidget(switch_, 0, Qt::AlignVCenter);
     row->addWidget(new DeleteCross([this] {
@@ -407,7 +407,7 @@ void TvSlideTile::setSlide(const TvSlide& slide, const QString& priceText) {
     refresh();
 }
 
-void TvSlideTile::flip() {
+void TvSlideTile::toggleActive() {
     if (toggling_) {
         switch_->setOn(active_);
         return;

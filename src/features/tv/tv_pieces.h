@@ -144,7 +144,7 @@ public:
     bool shownActive() const { return active_; }
     bool toggling() const { return toggling_; }
     // The switch's tap.
-    void flip();
+    void toggleActive();
     AppSwitch* activeSwitch() const { return switch_; }
     void setRaised(bool on);
 

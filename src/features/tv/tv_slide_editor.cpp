@@ -206,9 +206,9 @@ void TvSlideEditor::buildPage() {
     layoutColumn->addWidget(layout_);
     v->addWidget(layoutCard);
 
-    saveButton_ =
-        new AppButton(slide_ ? tx("common.save") : tx("tv.add_slide"), {}, ButtonVariant::primary, ButtonSize::large);
-    saveButton_->setIcon(slide_ ? QStringLiteral("check") : QStringLiteral("add"));
+    saveButton_ = new AppButton(isEditing() ? tx("common.save") : tx("tv.add_slide"), {}, ButtonVariant::primary,
+                                ButtonSize::large);
+    saveButton_->setIcon(isEditing() ? QStringLiteral("check") : QStringLiteral("add"));
     saveButton_->setObjectName(QStringLiteral("tv_slide_save"));
     v->addSpacing(EM::saveGap - EM::cardGap);
     v->addWidget(saveButton_);

@@ -76,7 +76,7 @@ public:
     const TvSlideFormValues& values() const { return values_; }
     bool saving() const { return saving_; }
     bool uploading() const { return uploading_; }
-    bool isEdit() const { return slide_.has_value(); }
+    bool isEditing() const { return slide_.has_value(); }
     QWidget* typeCard() const { return typeHost_; }
     TvLayoutOptionsSection* layoutSection() const { return layout_; }
     AppButton* saveButton() const { return saveButton_; }
