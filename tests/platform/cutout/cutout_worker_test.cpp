@@ -33,9 +33,11 @@ TEST(CutoutWorkerProtocol, RepliesAnsweredOutOfOrderReachTheirOwnCallers) {
     EXPECT_EQ(idB, idA + 1);
     EXPECT_EQ(peer.received[0][1], QStringLiteral("samOku"));
 
-    // Wrong shapes and unknown ids are ignored.
+    // Wrong shapes, ids that are not integers and unknown ids are ignored.
     peer.post(QVariantList{idA});
     peer.post(QVariantList{idA, true, 3});
+    for (const QVariant& id : {QVariant(QString::number(idA)), QVariant(), QVariant(double(idA) + 0.4)})
+        peer.post(QVariantList{id, QStringLiteral("wrong")});
     peer.reply(idB + 7, QStringLiteral("stray"));
     peer.reply(idB, QStringLiteral("second"));
     peer.reply(idA, QStringLiteral("first"));
@@ -152,11 +154,13 @@ TEST(CutoutWorkerThread, AFailingCommandAnswersNullLogsAndLeavesTheWorkerServing
     } cases[] = {
         {"kes with a text side", "kes", QVariantList{QVariant::fromValue(TransferBuffer{"x"}), QStringLiteral("1600")},
          "[MasaustuKesim] kes: type 'QString' is not a subtype of type 'int'"},
-        {"kes with plain bytes", "kes", QVariantList{QByteArray("x"), 1600}, "[MasaustuKesim] kes: "},
-        {"kes without a list", "kes", QVariant(5), "[MasaustuKesim] kes: "},
+        {"kes with plain bytes", "kes", QVariantList{QByteArray("x"), 1600},
+         "[MasaustuKesim] kes: type 'QByteArray' is not a subtype of type 'TransferBuffer'"},
+        {"kes without a list", "kes", QVariant(5),
+         "[MasaustuKesim] kes: type 'int' is not a subtype of type 'QVariantList'"},
         {"samBol with ints for points", "samBol",
          QVariantList{QVariant::fromValue(QList<int>{1, 2}), QVariant::fromValue(QList<int>{1})},
-         "[MasaustuKesim] samBol: "},
+         "[MasaustuKesim] samBol: type 'QList<int>' is not a subtype of type 'QList<double>'"},
         {"unknown word", "zipla", QVariant(), {}},
     };
     for (const auto& c : cases) {
