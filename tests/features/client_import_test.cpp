@@ -7,6 +7,7 @@
 // two accounts.
 #include "features_fixture.h"
 
+#include "core/log.h"
 #include "core/translations.h"
 #include "data/queries/clients_dao.h"
 #include "features/import_export/client_import_export.h"
@@ -395,6 +396,39 @@ TEST_F(ClientImportTest, AStoredClientWhoseHistoryFailedIsReportedUncountedAndTa
         EXPECT_EQ(count("SELECT COUNT(*) FROM vehicles WHERE client_name = 'Hana'"), 0);
         EXPECT_EQ(count("SELECT COUNT(*) FROM vehicles WHERE client_name = 'Ida'"), 1);
     }
+}
+
+TEST_F(ClientImportTest, EachVehicleAndPropertyRowLogsWhatItsRepeatCheckComparedWith) {
+    queueRecordsHere();
+    const QString anna = storedClient("Anna", "anna@x.io");
+    Json car{{"make", "VW"}, {"license_plate", "S 1"}, {"client_id", anna.toStdString()}};
+    await(vehicles_->insertVehicle(car));
+    log::clearRing();
+    const ImportResult r = import("c.xlsx", workbookOf({
+                                                {"Clients", {kClientHeader, {"Anna", "anna@x.io"}}},
+                                                {"Vehicles",
+                                                 {kVehicleHeader,
+                                                  {"Anna", "anna@x.io", "Seat", "Ibiza", "", "S 2"},
+                                                  {"Anna", "anna@x.io", "Audi"},
+                                                  {"Anna", "anna@x.io", "Fiat", "", "", "s 1"}}},
+                                                {"Properties", {kPropertyHeader, {"Anna", "anna@x.io", "Home"}}},
+                                            }));
+    EXPECT_EQ(r.imported, 3);
+    EXPECT_EQ(r.skipped, 2);  // Anna and the car with her stored plate
+    QStringList lines;
+    for (const QString& line : log::recentLines())
+        if (const qsizetype at = line.indexOf("[ImportDup]"); at >= 0) lines << line.mid(at);
+    const QString id = "clientId=" + anna;
+    EXPECT_EQ(lines, (QStringList{
+                         "[ImportDup] veh.checkDuplicate " + id + " existing=1 plates=[S 1]",
+                         "[ImportDup] VEHICLE make=\"Seat\" plate=\"S 2\" " + id + " dup=false",
+                         "[ImportDup] veh.checkDuplicate " + id + " existing=2 plates=[S 1, S 2]",
+                         "[ImportDup] VEHICLE make=\"Audi\" plate=\"\" " + id + " dup=false",
+                         "[ImportDup] veh.checkDuplicate " + id + " existing=3 plates=[S 1, S 2, ]",
+                         "[ImportDup] VEHICLE make=\"Fiat\" plate=\"s 1\" " + id + " dup=true",
+                         "[ImportDup] prop.checkDuplicate " + id + " existing=0 names=[]",
+                         "[ImportDup] PROPERTY name=\"Home\" " + id + " dup=false",
+                     }));
 }
 
 TEST_F(ClientImportTest, RowsThatCannotBeStoredAreReported) {

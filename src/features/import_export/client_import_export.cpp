@@ -483,6 +483,8 @@ template <class Record> struct AssetSheet {
     std::function<QString(const RowMap&)> dupLine;
     // Whether the record repeats one of its client's records (read below or stored by the batch).
     std::function<bool(const std::vector<Record>&, const Record&)> repeats;
+    // The repository's line naming the client's records a repeat check compares with.
+    std::function<void(const QString& clientId, const std::vector<Record>&)> logCheck;
     // The same against the database (one row on its own).
     std::function<QCoro::Task<bool>(const Record&)> stored;
     std::function<QCoro::Task<std::vector<Record>>(QStringList clientIds)> ofClients;
@@ -574,6 +576,7 @@ QCoro::Task<void> importAssetRows(const AssetSheet<Record>& sheet, bool signedIn
         std::vector<Json> added;
         for (Candidate& c : candidates) {
             std::vector<Record>& ofClient = known[c.clientId];
+            sheet.logCheck(c.clientId, ofClient);
             const bool duplicate = sheet.repeats(ofClient, c.record);
             logDuplicate(c.dupLine, c.clientId, duplicate);
             if (duplicate) {
@@ -677,6 +680,7 @@ QCoro::Task<void> ClientImportExport::importVehicleRows(QList<RowMap> rows, QHas
     sheet.repeats = [](const std::vector<Vehicle>& of, const Vehicle& v) {
         return VehicleRepo::repeatsVehicle(of, v.licensePlate, v.make, v.model, v.year);
     };
+    sheet.logCheck = &VehicleRepo::logDuplicateCheck;
     sheet.stored = [repo](const Vehicle& v) {
         return repo.checkDuplicate(v.clientId.value_or(QString()), v.licensePlate, v.make, v.model, v.year);
     };
@@ -708,6 +712,7 @@ QCoro::Task<void> ClientImportExport::importPropertyRows(QList<RowMap> rows, QHa
     sheet.repeats = [](const std::vector<Property>& of, const Property& p) {
         return PropertyRepo::repeatsProperty(of, p.address, p.name);
     };
+    sheet.logCheck = &PropertyRepo::logDuplicateCheck;
     sheet.stored = [repo](const Property& p) {
         return repo.checkDuplicate(p.address, p.clientId.value_or(QString()), p.name);
     };
