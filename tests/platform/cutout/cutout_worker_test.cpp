@@ -139,6 +139,30 @@ TEST(CutoutWorkerThread, TheEnginesRgbaBytesComeBackWithoutACopy) {
     EXPECT_EQ(rgba.constData(), engine->storedRgba().constData());
 }
 
+TEST(CutoutWorkerThread, ACommandListOfAnotherLengthGetsNoReply) {
+    CutoutPort replies;
+    QList<QVariant> received;
+    QObject::connect(&replies, &CutoutPort::received, [&](const QVariant& m) { received << m; });
+    QStringList ran;
+    const std::function<void()> stop = CutoutWorker::threadLauncher([&ran]() -> CutoutWorker::CommandRunner {
+        return [&ran](const QString& word, const QVariant&) {
+            ran << word;  // the worker runs one command at a time, read only after its reply
+            return QVariant(word);
+        };
+    })(&replies);
+    ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
+    auto* commands = received.takeFirst().value<CutoutPort*>();
+    ASSERT_NE(commands, nullptr);
+    commands->post(QVariantList{0, QStringLiteral("two")});
+    commands->post(QVariantList{1, QStringLiteral("four"), QVariant(), 3});
+    commands->post(QVariantList{2, QStringLiteral("three"), QVariant()});
+    ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
+    stop();
+    // Commands are taken in order, so the one reply is the last command's.
+    EXPECT_EQ(received, (QList<QVariant>{QVariantList{2, QStringLiteral("three")}}));
+    EXPECT_EQ(ran, QStringList{"three"});
+}
+
 TEST(CutoutWorkerThread, AFailingCommandAnswersNullLogsAndLeavesTheWorkerServing) {
     CutoutWorker worker(test::missingLibraryPaths());
     const test::LogCapture log;
