@@ -41,7 +41,7 @@ void BM_TwoHundredSmartStepsThenUndo(benchmark::State& state) {
         test::await(canvas->applySmartMask(i % 3 == 0 ? EraserBrush::erase : EraserBrush::restore, discMask(random),
                                            std::nullopt, 0));
     qint64 historyBytes = 0;
-    for (const MaskStroke& step : canvas->strokes()) historyBytes += step.smartAlpha.size();
+    for (const MaskStroke& step : canvas->strokes()) historyBytes += step.maskImage.size();
     state.counters["checkpoints"] = double(canvas->checkpointCounts().size());
     const double rssAfterSteps = bench::peakRssMiB();
     for (auto _ : state) {

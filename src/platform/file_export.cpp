@@ -3,6 +3,7 @@
 #include "backend/bounded_download.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
+#include "core/export_text.h"
 #include "core/log.h"
 #include "core/state_error.h"
 #include "core/translations.h"
@@ -16,7 +17,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -46,14 +46,8 @@ void writeFileReplacing(const QString& path, const QByteArray& bytes) {
 }
 
 QString exportFileName(const QString& baseName, const QString& extension, qint64 nowMs) {
-    QString name = baseName.trimmed();
-    static const QString removed = QStringLiteral("/\\:*?\"<>|");
-    name.removeIf([](QChar c) { return removed.contains(c); });
-    name = name.trimmed();
-    name.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral("_"));
-    if (name.isEmpty()) name = QStringLiteral("Export");
-    return QStringLiteral("Quillworth_") + name + QLatin1Char('_') + QString::number(nowMs) + QLatin1Char('.') +
-           extension;
+    return QStringLiteral("Quillworth_") + sanitizeExportFileName(baseName) + QLatin1Char('_') +
+           QString::number(nowMs) + QLatin1Char('.') + extension;
 }
 
 QString exportFileName(const QString& baseName, const QString& extension) {
@@ -70,8 +64,8 @@ FileExportResult saveBytesWithDialog(const QByteArray& bytes, const QString& tit
     return FileExportResult::saved;
 }
 
-FileExportResult saveWorkbookWithDialog(const QByteArray& bytes, const QString& title, const QString& baseName,
-                                        FileSaveDialog* dialog) {
+FileExportResult saveXlsxExport(const QByteArray& bytes, const QString& title, const QString& baseName,
+                                FileSaveDialog* dialog) {
     return saveBytesWithDialog(bytes, title, exportFileName(baseName, QStringLiteral("xlsx")), QStringLiteral("xlsx"),
                                "Excel bytes are empty", dialog);
 }

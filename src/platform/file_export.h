@@ -74,8 +74,8 @@ FileExportResult saveBytesWithDialog(const QByteArray& bytes, const QString& tit
                                      const QString& extension, const char* emptyMessage,
                                      FileSaveDialog* dialog = nullptr);
 // A workbook under exportFileName(base name, "xlsx"); "Excel bytes are empty" without bytes.
-FileExportResult saveWorkbookWithDialog(const QByteArray& bytes, const QString& title, const QString& baseName,
-                                        FileSaveDialog* dialog = nullptr);
+FileExportResult saveXlsxExport(const QByteArray& bytes, const QString& title, const QString& baseName,
+                                FileSaveDialog* dialog = nullptr);
 
 class FileExport {
 public:

@@ -11,6 +11,7 @@
 #include "data/sync_dao.h"
 #include "sync/encrypt_service.h"
 #include "sync/initial_sync.h"
+#include "sync/remote_row_mapping.h"
 #include "sync/settings_row_sync.h"
 #include "sync/synced_tables.h"
 
@@ -366,6 +367,7 @@ QCoro::Task<void> RealtimeFeed::upsertRemoteRow(QString table, Json row, bool fo
         }
         Json copy = row;
         copy.erase("is_synced");
+        deriveSearchName(table, copy);
         if (table == QLatin1String("inventory") && !id.isEmpty()) {
             SyncDao& store = db().dao<SyncDao>();
             QCoro::Task<bool> waiting = store.hasStockMovesToSend(id);

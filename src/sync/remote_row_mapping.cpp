@@ -4,6 +4,8 @@
 
 #include "core/timestamps.h"
 #include "data/extra_phones.h"
+#include "data/tables/search_name.h"
+#include "data/tables/vehicles_table.h"
 #include "sync/initial_sync.h"
 
 #include <QRegularExpression>
@@ -361,8 +363,10 @@ const Rules& rulesFor(const QString& table) {
 }
 
 // The mapped columns of one remote row of `table`; throws RowMappingError on a value of the wrong type.
-ColumnMap columnsOf(const QString& table, const Json& row) {
-    if (!row.is_object()) throw RowMappingError(("remote row of " + table + " is not an object").toStdString());
+ColumnMap columnsOf(const QString& table, const Json& remote) {
+    if (!remote.is_object()) throw RowMappingError(("remote row of " + table + " is not an object").toStdString());
+    Json row = remote;
+    deriveSearchName(table, row);
     ColumnMap cols;
     for (const Rule& rule : rulesFor(table)) {
         const auto it = row.find(rule.name);
@@ -491,5 +495,21 @@ QW_MAP(mapVaultHistory, VaultHistory, "vault_history")
 QW_MAP(mapInboundOrderHistory, InboundOrderHistory, "inbound_order_history")
 QW_MAP(mapUserSettings, UserSettingsCache, "user_settings")
 #undef QW_MAP
+
+void deriveSearchName(const QString& table, Json& row) {
+    if (!row.is_object()) return;
+    const auto text = [&row](const char* key) -> std::optional<QString> {
+        const auto it = row.find(key);
+        if (it == row.end() || !it->is_string()) return std::nullopt;
+        return QString::fromStdString(it->get<std::string>());
+    };
+    if (table == QLatin1String("clients") || table == QLatin1String("properties")) {
+        if (const std::optional<QString> name = text("name")) row["search_name"] = searchNameOf(*name).toStdString();
+    } else if (table == QLatin1String("vehicles")) {
+        const std::optional<QString> make = text("make");
+        const std::optional<QString> model = text("model");
+        if (make && model) row["search_name"] = vehicleSearchName(*make, *model).toStdString();
+    }
+}
 
 }  // namespace qw

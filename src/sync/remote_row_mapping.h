@@ -20,4 +20,9 @@ QStringList mappedColumns(const QString& table);
 // not the server's form.
 std::optional<Json> remoteRowOfLocal(const QString& table, const QHash<QString, SqlValue>& local);
 
+// A remote client, vehicle or property row that carries its name (a vehicle: make and model)
+// gets the search key derived from it, as a local edit derives it; the key the row was sent
+// with may be an older name's. Other rows are left as they are.
+void deriveSearchName(const QString& table, Json& row);
+
 }  // namespace qw

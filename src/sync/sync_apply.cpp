@@ -857,6 +857,7 @@ QCoro::Task<void> SyncEngine::upsertRemoteRow(QString table, Json row) {
             row.erase("cost_price");
         }
     }
+    deriveSearchName(table, row);
     ColumnMap cols;
     bool hasSyncedFlag = false;
     for (const TableColumn& c : local->columns()) {

@@ -36,6 +36,7 @@ TEST(ErrorText, ExceptionsPrintTheirFixedForms) {
         {VehicleHasJobsException(1).toString(), "VehicleHasJobsException: vehicle has 1 jobs"},
         {OrtHatasi(QStringLiteral("libonnxruntime.so.1 yüklenemedi")).toString(),
          "OrtHatasi: libonnxruntime.so.1 yüklenemedi"},
+        {OrtHatasi(QString()).toString(), "OrtHatasi: "},
         {VehicleKeyDailyLimitException(5, 5).toString(), "VehicleKeyDailyLimitException(5/5)"},
         {VehicleKeyDailyLimitException().toString(), "VehicleKeyDailyLimitException(0/5)"},
         {RefundExceedsRemainingException(12.5, 10.0).toString(), "RefundExceedsRemainingException: 12.5 > 10.0"},

@@ -7,6 +7,7 @@
 // two accounts.
 #include "features_fixture.h"
 
+#include "core/log.h"
 #include "core/translations.h"
 #include "data/queries/clients_dao.h"
 #include "features/import_export/client_import_export.h"
@@ -356,15 +357,78 @@ TEST_F(ClientImportTest, AFileOverTheImportCapIsRefusedUnreadAndTheToastSaysSo) 
     EXPECT_EQ(count("SELECT COUNT(*) FROM clients"), 0);
 }
 
-TEST_F(ClientImportTest, AStoredClientWhoseHistoryFailedStillTakesItsVehicles) {
-    db().executeBlocking("DROP TABLE client_history");
+TEST_F(ClientImportTest, AStoredClientWhoseHistoryFailedIsReportedUncountedAndTakesNoVehicles) {
+    // Hana's history entry is refused; Ida's is written.
+    db().executeBlocking("CREATE TRIGGER refuse_history BEFORE INSERT ON client_history "
+                         "WHEN NEW.client_id IN (SELECT id FROM clients WHERE name = 'Hana') "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const struct {
+        const char* name;
+        bool rowByRow;  // a refused client makes the batch go row by row
+    } cases[] = {{"in a batch", false}, {"row by row", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db().executeBlocking("DELETE FROM vehicles");
+        db().executeBlocking("DELETE FROM clients");
+        db().executeBlocking("DROP TRIGGER IF EXISTS refuse_one");
+        Sheet clients{kClientHeader};
+        if (c.rowByRow) {
+            db().executeBlocking("CREATE TRIGGER refuse_one BEFORE INSERT ON clients WHEN NEW.name = 'Refused' "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+            clients << QStringList{"Refused"};
+        }
+        clients << QStringList{"Hana"} << QStringList{"Bad", "bad@"} << QStringList{"Ida"};
+        const ImportResult r =
+            import("c.xlsx", workbookOf({
+                                 {"Clients", clients},
+                                 {"Vehicles", {kVehicleHeader, {"Hana", "", "Kia"}, {"Ida", "", "Seat"}}},
+                             }));
+        const int o = c.rowByRow ? 1 : 0;
+        QStringList errors;
+        if (c.rowByRow) errors << "Row 2: it could not be saved";
+        errors << QString("Row %1: it could not be saved").arg(2 + o)
+               << QString("Row %1: the e-mail address is not valid").arg(3 + o)
+               << "Row 2 (Vehicle): no client of that name in the file";
+        EXPECT_EQ(r.errors, errors);
+        EXPECT_EQ(r.imported, 2);                                                 // Ida and her car
+        EXPECT_EQ(r.skipped, 1);                                                  // Hana's car
+        EXPECT_EQ(count("SELECT COUNT(*) FROM clients WHERE name = 'Hana'"), 1);  // stored all the same
+        EXPECT_EQ(count("SELECT COUNT(*) FROM vehicles WHERE client_name = 'Hana'"), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM vehicles WHERE client_name = 'Ida'"), 1);
+    }
+}
+
+TEST_F(ClientImportTest, EachVehicleAndPropertyRowLogsWhatItsRepeatCheckComparedWith) {
+    queueRecordsHere();
+    const QString anna = storedClient("Anna", "anna@x.io");
+    Json car{{"make", "VW"}, {"license_plate", "S 1"}, {"client_id", anna.toStdString()}};
+    await(vehicles_->insertVehicle(car));
+    log::clearRing();
     const ImportResult r = import("c.xlsx", workbookOf({
-                                                {"Clients", {kClientHeader, {"Hana"}}},
-                                                {"Vehicles", {kVehicleHeader, {"Hana", "", "Kia"}}},
+                                                {"Clients", {kClientHeader, {"Anna", "anna@x.io"}}},
+                                                {"Vehicles",
+                                                 {kVehicleHeader,
+                                                  {"Anna", "anna@x.io", "Seat", "Ibiza", "", "S 2"},
+                                                  {"Anna", "anna@x.io", "Audi"},
+                                                  {"Anna", "anna@x.io", "Fiat", "", "", "s 1"}}},
+                                                {"Properties", {kPropertyHeader, {"Anna", "anna@x.io", "Home"}}},
                                             }));
-    EXPECT_EQ(r.imported, 2);
-    EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join('\n').toStdString();
-    EXPECT_EQ(count("SELECT COUNT(*) FROM vehicles WHERE client_name = 'Hana'"), 1);
+    EXPECT_EQ(r.imported, 3);
+    EXPECT_EQ(r.skipped, 2);  // Anna and the car with her stored plate
+    QStringList lines;
+    for (const QString& line : log::recentLines())
+        if (const qsizetype at = line.indexOf("[ImportDup]"); at >= 0) lines << line.mid(at);
+    const QString id = "clientId=" + anna;
+    EXPECT_EQ(lines, (QStringList{
+                         "[ImportDup] veh.checkDuplicate " + id + " existing=1 plates=[S 1]",
+                         "[ImportDup] VEHICLE make=\"Seat\" plate=\"S 2\" " + id + " dup=false",
+                         "[ImportDup] veh.checkDuplicate " + id + " existing=2 plates=[S 1, S 2]",
+                         "[ImportDup] VEHICLE make=\"Audi\" plate=\"\" " + id + " dup=false",
+                         "[ImportDup] veh.checkDuplicate " + id + " existing=3 plates=[S 1, S 2, ]",
+                         "[ImportDup] VEHICLE make=\"Fiat\" plate=\"s 1\" " + id + " dup=true",
+                         "[ImportDup] prop.checkDuplicate " + id + " existing=0 names=[]",
+                         "[ImportDup] PROPERTY name=\"Home\" " + id + " dup=false",
+                     }));
 }
 
 TEST_F(ClientImportTest, RowsThatCannotBeStoredAreReported) {

@@ -223,8 +223,8 @@ TEST_F(ImportLanguagesTest, TablesAreEmptyUntilLoadedThenHoldEveryReadableLangua
     EXPECT_TRUE(TranslatedValueIndex::instance().keysWithPrefix("properties.").isEmpty());
     load();
     ASSERT_NE(headerAliasTables(), nullptr);
-    EXPECT_EQ(headerAliasTables()->sections.size(), 3);  // the broken files only lose themselves
-    EXPECT_EQ(headerAliasTables()->yesWords, (QSet<QString>{"yes", "evet", "ja"}));
+    EXPECT_EQ(headerAliasTables()->headerAliasSections.size(), 3);  // the broken files only lose themselves
+    EXPECT_EQ(headerAliasTables()->yesWordsAllLanguages, (QSet<QString>{"yes", "evet", "ja"}));
     EXPECT_EQ(headerAliasTables()->purchaseLabelTexts.value("settings.purchase_basis_gross"),
               (QSet<QString>{"gross (with tax)", "brüt"}));
     EXPECT_TRUE(headerAliasTables()->purchaseLabelTexts.contains("settings.purchase_basis_net"));

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <xlsxwriter.h>
@@ -85,7 +86,7 @@ TEST(InventoryReaderHelpers, HeadersOfCsvAndWorkbook) {
     EXPECT_EQ(io.readCsvRows("name,name\nleft,right\n"), (QList<RowMap>{{{"name", "right"}}}));
 }
 
-TEST(InventoryReaderHelpers, AWorkbookRowCountsOnlyItsOwnCells) {
+TEST(InventoryReaderHelpers, AWorkbookCellPastTheRowsEndIsEmpty) {
     resetHeaderAliasesForTesting();
     await(ensureHeaderAliasesLoaded());
     InventoryImport io{InventoryImport::Deps{}};
@@ -94,8 +95,42 @@ TEST(InventoryReaderHelpers, AWorkbookRowCountsOnlyItsOwnCells) {
     book.writeHeaderRow(sheet, {"Name", "SKU", "Product name"});
     book.writeDataRow(sheet, 1, {"Brass", "K1"});  // ends before the second name column
     book.writeDataRow(sheet, 2, {"Left", "K2", "Right"});
+    // A cell the row never wrote reads as empty, so the later name column still wins.
     EXPECT_EQ(io.readXlsxRows(book.encode()),
-              (QList<RowMap>{{{"name", "Brass"}, {"sku", "K1"}}, {{"name", "Right"}, {"sku", "K2"}}}));
+              (QList<RowMap>{{{"name", ""}, {"sku", "K1"}}, {{"name", "Right"}, {"sku", "K2"}}}));
+}
+
+TEST(TextWorkbookColumns, TheTableKeepsItsWidthsAndLaterColumnsHaveTheDefault) {
+    TextWorkbook book;
+    const int sheet = book.addSheet("Stock");
+    book.setWidths(sheet, {30, 8});
+    book.writeHeaderRow(sheet, {"Name", "Qty"});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("w.xlsx");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(book.encode());
+    }
+    QString xml;
+    for (const ZipEntry& e : readZipArchive(path))
+        if (e.name == "xl/worksheets/sheet1.xml") xml = QString::fromUtf8(e.bytes);
+    // The file holds each width with the cell padding added: 30 -> 30.71, 8 -> 8.71, 14.43 -> 15.14.
+    const struct {
+        int min, max;
+        double width;
+    } expected[] = {{1, 1, 30.71}, {2, 2, 8.71}, {3, 16384, 15.14}};
+    static const QRegularExpression col(QStringLiteral("<col min=\"(\\d+)\" max=\"(\\d+)\" width=\"([\\d.]+)\""));
+    QRegularExpressionMatchIterator it = col.globalMatch(xml);
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.min);
+        ASSERT_TRUE(it.hasNext()) << xml.toStdString();
+        const QRegularExpressionMatch m = it.next();
+        EXPECT_EQ(m.captured(1).toInt(), e.min);
+        EXPECT_EQ(m.captured(2).toInt(), e.max);
+        EXPECT_NEAR(m.captured(3).toDouble(), e.width, 0.01);
+    }
+    EXPECT_FALSE(it.hasNext());
 }
 
 class InventoryImportTest : public FeaturesTest {
@@ -214,6 +249,17 @@ TEST_F(InventoryImportTest, RowsAreStoredNetWithKeysAndAnInitialEntry) {
     EXPECT_EQ(h.at(0, 2).toInteger(), 5);
     EXPECT_DOUBLE_EQ(h.at(0, 3).toReal(), 100.0);
     EXPECT_DOUBLE_EQ(h.at(0, 4).toReal(), 100.0);
+}
+
+TEST_F(InventoryImportTest, AnItemWhoseHistoryFailedStaysStoredUncountedAndReported) {
+    db().executeBlocking("CREATE TRIGGER refuse_history BEFORE INSERT ON inventory_history "
+                         "WHEN NEW.item_id IN (SELECT id FROM inventory WHERE name = 'Widget') "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const ImportResult r = import("s.csv", "Name;Quantity\nWidget;1\n;2\nGadget;3\n");
+    EXPECT_EQ(r.imported, 1);
+    EXPECT_EQ(r.errors, (QStringList{"Row 2: it could not be saved", "Row 3: a name is required"}));
+    EXPECT_EQ(one("SELECT group_concat(name) FROM (SELECT name FROM inventory ORDER BY name)"), "Gadget,Widget");
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM inventory_history").at(0, 0).toInteger(), 1);
 }
 
 TEST_F(InventoryImportTest, WithoutPurchaseColumnsNothingOfThemIsWritten) {

@@ -382,7 +382,7 @@ TEST(ReportWorkbookSave, DialogOutcomes) {
 
     // Empty bytes never open the dialog.
     dialog.proposals.clear();
-    EXPECT_THROW(saveWorkbookWithDialog(QByteArray(), "t", "b", &dialog), std::exception);
+    EXPECT_THROW(saveXlsxExport(QByteArray(), "t", "b", &dialog), std::exception);
     EXPECT_TRUE(dialog.proposals.isEmpty());
     EXPECT_EQ(exportFileName("  / : ", "xlsx", 7), "Quillworth_Export_7.xlsx");
     EXPECT_EQ(exportFileName("Report  May\t2026", "xlsx", 7), "Quillworth_Report_May_2026_7.xlsx");

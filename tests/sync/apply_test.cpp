@@ -25,6 +25,15 @@ public:
     }
 };
 
+TEST_F(ApplyTest, AnAnswerRowTakesTheSearchKeyOfItsName) {
+    exec("INSERT INTO clients (id, user_id, name, search_name, is_synced, updated_at) VALUES ('c1', ?, 'Old Name', "
+         "'old_name', 1, '2024-01-01T00:00:00Z')",
+         {userId});
+    await(engine().upsertRemoteRow("clients",
+                                   sub(R"({"id":"c1","user_id":"$USER","name":"Ann  Lee","search_name":"old_name"})")));
+    EXPECT_EQ(query("SELECT search_name FROM clients WHERE id = 'c1'").at(0, 0).toText(), "ann_lee");
+}
+
 // ---- the outcome of each backend answer ----
 
 struct Outcome {

@@ -112,6 +112,46 @@ TEST_F(RealtimeFeedTest, ALocalChangeMadeWhileTheRowWaitedIsKept) {
     feed.setBeforeRowWriteForTesting({});
 }
 
+TEST_F(RealtimeFeedTest, ARemoteRowTakesTheSearchKeyOfTheNameItCarries) {
+    const struct {
+        const char* name;
+        const char* table;
+        Json remote;
+        const char* key;
+    } cases[] = {
+        {"client sent with an old key", "clients", Json{{"name", "Ann  Lee"}, {"search_name", "old_key"}}, "ann_lee"},
+        {"client sent without a key", "clients", Json{{"name", "Ann Lee"}}, "ann_lee"},
+        {"property sent with an old key", "properties",
+         Json{{"name", "Main Hall"}, {"address", "Elm 1"}, {"search_name", "old_key"}}, "main_hall"},
+        {"vehicle sent without a key", "vehicles", Json{{"make", "VW"}, {"model", "Golf GTI"}}, "vw_golf_gti"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString table = QString::fromLatin1(c.table);
+        dbB->executeBlocking("DELETE FROM " + table);
+        const QString nameColumns = table == "vehicles"     ? "make, model"
+                                    : table == "properties" ? "name, address"
+                                                            : "name, email";
+        dbB->executeBlocking("INSERT INTO " + table + " (id, user_id, " + nameColumns +
+                                 ", search_name, is_synced, updated_at) VALUES ('r1', ?, 'Old', 'Key', 'old_key', 1, "
+                                 "'2024-01-01T00:00:00Z')",
+                             {userId});
+        Json remote = c.remote;
+        remote["updated_at"] = "2025-01-01T00:00:00Z";
+        await(feed.upsertRemoteRow(table, row("r1", remote)));
+        EXPECT_EQ(cell(*dbB, table, "r1", "search_name").toText(), QString::fromLatin1(c.key));
+    }
+    // The first pull maps remote rows the same way.
+    EXPECT_EQ(
+        InitialSync::mapClients(row("c1", Json{{"name", "Ann  Lee"}, {"search_name", "old_key"}})).searchName.toSql(),
+        SqlValue(QStringLiteral("ann_lee")));
+    EXPECT_EQ(InitialSync::mapProperties(row("p1", Json{{"name", "Main Hall"}, {"address", "x"}})).searchName.toSql(),
+              SqlValue(QStringLiteral("main_hall")));
+    EXPECT_EQ(InitialSync::mapVehicles(row("v1", Json{{"make", "VW"}, {"model", "Golf GTI"}, {"search_name", "x"}}))
+                  .searchName.toSql(),
+              SqlValue(QStringLiteral("vw_golf_gti")));
+}
+
 TEST_F(RealtimeFeedTest, WritesOnlyTheSignedInUsersRowsAndKeepsLocalOnlyColumns) {
     Lines lines;
     Json theirs = row("x1", Json{{"name", "intruder"}});

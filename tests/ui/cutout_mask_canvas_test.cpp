@@ -58,6 +58,8 @@ TEST(CutoutMaskCanvasCreate, StartsFromTheResultsMaskOrFromEverythingOrNothing) 
         {"no mask, start empty: nothing", std::nullopt, true, false, 0, 0},
         {"the model's mask", maskWith(w, h, QRect(0, 0, 20, 20)), false, true, 255, 0},
         {"the model's mask wins over start empty", maskWith(w, h, QRect(0, 0, 20, 20)), true, true, 255, 0},
+        {"a mask one byte short is no mask", maskWith(w, h, QRect(0, 0, 20, 20)).chopped(1), false, false, 255, 255},
+        {"a mask one byte long is no mask", maskWith(w, h, QRect(0, 0, 20, 20)) + '\0', true, false, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,7 +189,7 @@ TEST(CutoutMaskCanvasSmart, ADraggedMaskKeepsOnlyWhatLiesUnderThePath) {
     // Each smart step is held as compressed alpha, far below a full RGBA image.
     for (const MaskStroke& step : canvas->strokes()) {
         ASSERT_TRUE(step.isSmart());
-        EXPECT_LT(step.smartAlpha.size(), w * h / 20);
+        EXPECT_LT(step.maskImage.size(), w * h / 20);
     }
     // Undo re-bakes the remaining steps from the start.
     canvas->undo();

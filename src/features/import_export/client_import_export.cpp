@@ -273,10 +273,12 @@ struct ClientBatchPlan {
         QString name;
         QString email;
         KnownClient client;
+        bool adds = false;  // the row that stores the client, not a repeat of it
     };
     std::vector<Json> added;
+    std::vector<qsizetype> addedRows;
     int skipped = 0;
-    QStringList errors;
+    std::vector<std::pair<qsizetype, QString>> errors;  // row and text
     std::vector<IndexEntry> index;
 };
 
@@ -334,7 +336,7 @@ QCoro::Task<void> ClientImportExport::importClientRows(QList<RowMap> rows, QHash
         for (qsizetype j = first; j < last; ++j) {
             const RowMap& row = rows.at(j);
             if (const std::optional<QString> problem = clientRowProblem(row)) {
-                plan.errors << rowError(rowNumber(j), *problem);
+                plan.errors.emplace_back(j, rowError(rowNumber(j), *problem));
                 continue;
             }
             const QString name = value(row, "name");
@@ -348,8 +350,9 @@ QCoro::Task<void> ClientImportExport::importClientRows(QList<RowMap> rows, QHash
             // Stored after every row read above, as the row-by-row import stored it.
             const KnownClient added{std::numeric_limits<qint64>::max(), email, QString(), qsizetype(plan.added.size())};
             ofKey.push_back(added);
-            plan.index.push_back({name, email, added});
+            plan.index.push_back({name, email, added, true});
             plan.added.push_back(clientMapOfRow(row));
+            plan.addedRows.push_back(j);
         }
 
         std::vector<QString> ids;
@@ -373,21 +376,48 @@ QCoro::Task<void> ClientImportExport::importClientRows(QList<RowMap> rows, QHash
             }
             continue;
         }
-        for (const ClientBatchPlan::IndexEntry& e : plan.index)
-            indexClient(*index, e.name, e.email, e.client.added >= 0 ? ids.at(size_t(e.client.added)) : e.client.id);
-        counts->errors << plan.errors;
-        counts->skipped += plan.skipped;
-        counts->imported += int(ids.size());
-        // The clients are stored: they count and can take their vehicles and properties even
-        // when their history entries fail.
+        // A client whose history entry cannot be written stays stored but is reported instead
+        // of counted, and its own row does not index it.
+        std::vector<bool> historyFailed(ids.size(), false);
+        std::exception_ptr historyFailure;
         try {
             QCoro::Task<void> history =
                 deps_.clients.addHistories(ids, QStringLiteral("created"), tx("import_export.imported_via_file"));
             co_await std::move(history);
-        } catch (const std::exception& e) {
-            debugLog(QStringLiteral("[ClientImport] history of %1 clients failed: %2")
-                         .arg(QString::number(ids.size()), QString::fromUtf8(e.what())));
+        } catch (...) {
+            historyFailure = std::current_exception();
         }
+        if (historyFailure) {
+            debugLog(QStringLiteral("[ClientImport] history of %1 clients failed, writing it one by one: %2")
+                         .arg(QString::number(ids.size()), errorText(historyFailure)));
+            for (size_t i = 0; i < ids.size(); ++i) {
+                std::exception_ptr one;
+                try {
+                    QCoro::Task<void> entry = deps_.clients.addHistory(ids.at(i), QStringLiteral("created"),
+                                                                       tx("import_export.imported_via_file"));
+                    co_await std::move(entry);
+                } catch (...) {
+                    one = std::current_exception();
+                }
+                if (one) {
+                    historyFailed[i] = true;
+                    plan.errors.emplace_back(plan.addedRows.at(i),
+                                             rowError(rowNumber(plan.addedRows.at(i)), saveFailure(one)));
+                }
+            }
+        }
+        for (const ClientBatchPlan::IndexEntry& e : plan.index) {
+            if (e.client.added < 0) {
+                indexClient(*index, e.name, e.email, e.client.id);
+            } else if (!(e.adds && historyFailed.at(size_t(e.client.added)))) {
+                indexClient(*index, e.name, e.email, ids.at(size_t(e.client.added)));
+            }
+        }
+        std::stable_sort(plan.errors.begin(), plan.errors.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [row, text] : plan.errors) counts->errors << text;
+        counts->skipped += plan.skipped;
+        counts->imported += int(std::count(historyFailed.begin(), historyFailed.end(), false));
     }
 }
 
@@ -422,17 +452,20 @@ QCoro::Task<void> ClientImportExport::importClientRow(RowMap row, qsizetype j, Q
         counts->errors << rowError(rowNumber(j), saveFailure(failure));
         co_return;
     }
-    // The client is stored: it counts and can take its vehicles and properties even when
-    // its history entry fails.
-    indexClient(*index, name, email, id);
-    ++counts->imported;
     try {
         QCoro::Task<void> history =
             deps_.clients.addHistory(id, QStringLiteral("created"), tx("import_export.imported_via_file"));
         co_await std::move(history);
-    } catch (const std::exception& e) {
-        debugLog(QStringLiteral("[ClientImport] history of %1 failed: %2").arg(id, QString::fromUtf8(e.what())));
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (failure) {
+        // Stored without its history: reported, neither counted nor given vehicles or properties.
+        counts->errors << rowError(rowNumber(j), saveFailure(failure));
+        co_return;
+    }
+    indexClient(*index, name, email, id);
+    ++counts->imported;
 }
 
 namespace {
@@ -450,6 +483,8 @@ template <class Record> struct AssetSheet {
     std::function<QString(const RowMap&)> dupLine;
     // Whether the record repeats one of its client's records (read below or stored by the batch).
     std::function<bool(const std::vector<Record>&, const Record&)> repeats;
+    // The repository's line naming the client's records a repeat check compares with.
+    std::function<void(const QString& clientId, const std::vector<Record>&)> logCheck;
     // The same against the database (one row on its own).
     std::function<QCoro::Task<bool>(const Record&)> stored;
     std::function<QCoro::Task<std::vector<Record>>(QStringList clientIds)> ofClients;
@@ -541,6 +576,7 @@ QCoro::Task<void> importAssetRows(const AssetSheet<Record>& sheet, bool signedIn
         std::vector<Json> added;
         for (Candidate& c : candidates) {
             std::vector<Record>& ofClient = known[c.clientId];
+            sheet.logCheck(c.clientId, ofClient);
             const bool duplicate = sheet.repeats(ofClient, c.record);
             logDuplicate(c.dupLine, c.clientId, duplicate);
             if (duplicate) {
@@ -644,6 +680,7 @@ QCoro::Task<void> ClientImportExport::importVehicleRows(QList<RowMap> rows, QHas
     sheet.repeats = [](const std::vector<Vehicle>& of, const Vehicle& v) {
         return VehicleRepo::repeatsVehicle(of, v.licensePlate, v.make, v.model, v.year);
     };
+    sheet.logCheck = &VehicleRepo::logDuplicateCheck;
     sheet.stored = [repo](const Vehicle& v) {
         return repo.checkDuplicate(v.clientId.value_or(QString()), v.licensePlate, v.make, v.model, v.year);
     };
@@ -675,6 +712,7 @@ QCoro::Task<void> ClientImportExport::importPropertyRows(QList<RowMap> rows, QHa
     sheet.repeats = [](const std::vector<Property>& of, const Property& p) {
         return PropertyRepo::repeatsProperty(of, p.address, p.name);
     };
+    sheet.logCheck = &PropertyRepo::logDuplicateCheck;
     sheet.stored = [repo](const Property& p) {
         return repo.checkDuplicate(p.address, p.clientId.value_or(QString()), p.name);
     };
@@ -776,8 +814,8 @@ QCoro::Task<FileExportResult> ClientImportExport::exportClientsXlsx(std::vector<
     const QByteArray bytes = co_await std::move(build);
     // A workbook the writer could not make is not offered.
     if (bytes.isEmpty()) co_return FileExportResult::failed;
-    co_return saveWorkbookWithDialog(bytes, QStringLiteral("Quillworth ") + tx("import_export.client_export"),
-                                     tx("menu.clients"), deps_.saveDialog);
+    co_return saveXlsxExport(bytes, QStringLiteral("Quillworth ") + tx("import_export.client_export"),
+                             tx("menu.clients"), deps_.saveDialog);
 }
 
 QCoro::Task<void> importClientsAction(QPointer<QWidget> screen, ClientImportExport::Deps deps, ImportToasts toasts) {

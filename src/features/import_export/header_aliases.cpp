@@ -136,10 +136,7 @@ void resetHeaderAliasesForTesting(const QString& translationsFolder) {
 
 const HeaderAliasTables* headerAliasTables() { return tables.get(); }
 
-QCoro::Task<void> ensureHeaderAliasesLoaded() {
-    // The files are small and read on the UI thread in one go, so there is never a second
-    // load running beside the first.
-    if (tables) co_return;
+std::unique_ptr<HeaderAliasTables> loadHeaderAliases() {
     auto loaded = std::make_unique<HeaderAliasTables>();
     for (const char* key : kPurchaseKeys) loaded->purchaseLabelTexts.insert(QString::fromLatin1(key), {});
     for (const QString& code : importLanguageCodes()) {
@@ -149,10 +146,10 @@ QCoro::Task<void> ensureHeaderAliasesLoaded() {
             QHash<QString, QString> section;
             for (auto it = ie->begin(); it != ie->end(); ++it)
                 if (it->is_string()) section.insert(QString::fromStdString(it.key()), textOf(*it));
-            loaded->sections << section;
+            loaded->headerAliasSections << section;
         }
         const std::optional<QString> yes = entryText(*top, "common", "yes");
-        if (yes && !yes->trimmed().isEmpty()) loaded->yesWords.insert(folded(*yes));
+        if (yes && !yes->trimmed().isEmpty()) loaded->yesWordsAllLanguages.insert(folded(*yes));
         for (const char* key : kPurchaseKeys) {
             const std::string full(key);
             const size_t dot = full.find('.');
@@ -160,13 +157,20 @@ QCoro::Task<void> ensureHeaderAliasesLoaded() {
             if (v && !v->trimmed().isEmpty()) loaded->purchaseLabelTexts[QString::fromLatin1(key)].insert(folded(*v));
         }
     }
-    tables = std::move(loaded);
+    return loaded;
+}
+
+QCoro::Task<void> ensureHeaderAliasesLoaded() {
+    // The files are small and read on the UI thread in one go, so there is never a second
+    // load running beside the first.
+    if (!tables) tables = loadHeaderAliases();
+    co_return;
 }
 
 QHash<QString, QString> localizedHeaderAliases(const ColumnKeyMap& columns) {
     QHash<QString, QString> out;
     if (!tables) return out;
-    for (const QHash<QString, QString>& section : tables->sections)
+    for (const QHash<QString, QString>& section : tables->headerAliasSections)
         for (const auto& [suffix, field] : columns) {
             const QString text = folded(section.value(suffix));
             if (!text.isEmpty()) out.insert(text, field);
@@ -177,7 +181,7 @@ QHash<QString, QString> localizedHeaderAliases(const ColumnKeyMap& columns) {
 QSet<QString> headerTextsOfKey(const QString& key) {
     QSet<QString> out;
     if (!tables) return out;
-    for (const QHash<QString, QString>& section : tables->sections) {
+    for (const QHash<QString, QString>& section : tables->headerAliasSections) {
         const QString text = folded(section.value(key));
         if (!text.isEmpty()) out.insert(text);
     }

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -33,10 +34,13 @@ const QStringList& importLanguageCodes();
 
 // The loaded tables; each absent until the one load has run.
 struct HeaderAliasTables {
-    QList<QHash<QString, QString>> sections;  // each language's "import_export" texts
-    QSet<QString> yesWords;                   // "common.yes" of every language, lower-cased
+    QList<QHash<QString, QString>> headerAliasSections;  // each language's "import_export" texts
+    QSet<QString> yesWordsAllLanguages;                  // "common.yes" of every language, lower-cased
     QHash<QString, QSet<QString>> purchaseLabelTexts;
 };
+
+// Reads the three tables from every language file; a file that cannot be read adds nothing.
+std::unique_ptr<HeaderAliasTables> loadHeaderAliases();
 
 // Completes once the tables are loaded (the first call loads them; they never change after).
 QCoro::Task<void> ensureHeaderAliasesLoaded();

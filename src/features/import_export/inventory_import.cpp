@@ -119,7 +119,7 @@ bool parseImportedBool(const QString& cell) {
     if (Translations::instance().contains(QStringLiteral("common.yes")) && t == tx("common.yes").trimmed().toLower())
         return true;
     const HeaderAliasTables* tables = headerAliasTables();
-    return tables && tables->yesWords.contains(t);
+    return tables && tables->yesWordsAllLanguages.contains(t);
 }
 
 QString textBeforeParenthesis(const QString& text) {
@@ -163,7 +163,7 @@ QString decimalCommaText(const QString& number, const QString& separator) {
     return separator == QLatin1String(",") ? QString(number).replace(QLatin1Char('.'), QLatin1Char(',')) : number;
 }
 
-bool hasImageUrl(const InventoryItem& item) { return !item.imageUrl.value_or(QString()).trimmed().isEmpty(); }
+bool hasExportPhoto(const InventoryItem& item) { return !item.imageUrl.value_or(QString()).trimmed().isEmpty(); }
 
 QCoro::Task<QByteArray> fetchPhotoBytes(QString url, AttachmentSources sources) {
     sources.kind = QStringLiteral("Photo");
@@ -208,8 +208,8 @@ QList<RowMap> InventoryImport::readXlsxRows(const QByteArray& bytes) {
     if (sheet.rows.isEmpty()) return {};
     QStringList header;
     for (const QString& cell : sheet.rows.first()) header << cell.trimmed();
-    // Rows stay ragged: a column past a row's last cell does not overwrite a shared key with "".
-    return rowMapsUnderHeader(mapHeaderColumns(header), sheet.rows, 1, false);
+    // A cell past a row's last written cell is empty, and the later column of a key still wins.
+    return rowMapsUnderHeader(mapHeaderColumns(header), sheet.rows, 1, true);
 }
 
 QList<RowMap> InventoryImport::readCsvRows(const QByteArray& bytes) {
@@ -268,8 +268,8 @@ QCoro::Task<ImportResult> InventoryImport::importFile(QString fileName, QByteArr
             result.errors << rowError(j, tx("import_export.invalid_quantity"));
             continue;
         }
-        QCoro::Task<std::optional<InventoryTableData>> dupTask =
-            repo.findDuplicate(std::nullopt, name, sku.isEmpty() ? std::nullopt : std::optional<QString>(sku));
+        QCoro::Task<bool> dupTask =
+            isDuplicateInventoryItem(repo, name, sku.isEmpty() ? std::nullopt : std::optional<QString>(sku));
         if (co_await std::move(dupTask)) {
             ++result.skipped;
             continue;
@@ -315,29 +315,27 @@ QCoro::Task<ImportResult> InventoryImport::importFile(QString fileName, QByteArr
         map["pos_enabled"] = parseImportedBool(row.value(QStringLiteral("pos_enabled")));
         map["notes"] = str(value(row, "notes"));
 
-        QString id;
+        std::exception_ptr failure;
         try {
             QCoro::Task<QString> insert = repo.insertItem(map);
-            id = co_await std::move(insert);
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            debugLog(QStringLiteral("[Hata] import_export.row_save_failed: ") + errorText(error));
-            result.errors << rowError(
-                j, translate(pickErrorMessageKey(error, QStringLiteral("import_export.row_save_failed"))));
-            continue;
-        }
-        // The item is stored: it counts even when its history entry fails (that is logged).
-        ++result.imported;
-        try {
+            const QString id = co_await std::move(insert);
             QCoro::Task<void> history = repo.addHistory(id, Json{{"type", "initial"},
                                                                  {"change", quantity},
                                                                  {"new_quantity", quantity},
                                                                  {"unit_cost", cost},
                                                                  {"avg_cost", cost}});
             co_await std::move(history);
-        } catch (const std::exception& e) {
-            debugLog(QStringLiteral("[InventoryImport] history of %1 failed: %2").arg(id, QString::fromUtf8(e.what())));
+        } catch (...) {
+            failure = std::current_exception();
         }
+        if (failure) {
+            // Also when only the history entry failed: the item stays stored but is not counted.
+            debugLog(QStringLiteral("[Hata] import_export.row_save_failed: ") + errorText(failure));
+            result.errors << rowError(
+                j, translate(pickErrorMessageKey(failure, QStringLiteral("import_export.row_save_failed"))));
+            continue;
+        }
+        ++result.imported;
     }
     co_return result;
 }
@@ -391,12 +389,12 @@ QCoro::Task<bool> InventoryImport::exportInventory(std::vector<InventoryItem> it
                                                    std::function<void(int done, int total)> progress) {
     int total = 0;
     for (const InventoryItem& it : items)
-        if (hasImageUrl(it)) ++total;
+        if (hasExportPhoto(it)) ++total;
     QHash<QString, QString> paths;
     QList<ZipEntry> photos;
     int n = 0;
     for (const InventoryItem& it : items) {
-        if (!hasImageUrl(it)) continue;
+        if (!hasExportPhoto(it)) continue;
         ++n;
         const QString url = it.imageUrl->trimmed();
         try {
@@ -416,8 +414,8 @@ QCoro::Task<bool> InventoryImport::exportInventory(std::vector<InventoryItem> it
     if (workbook.isEmpty()) co_return false;
     const QString base = exportItemFileName(tx("menu.inventory"));
     if (photos.isEmpty()) {
-        saveWorkbookWithDialog(workbook, QStringLiteral("Quillworth ") + tx("import_export.inventory_export"), base,
-                               deps_.saveDialog);
+        saveXlsxExport(workbook, QStringLiteral("Quillworth ") + tx("import_export.inventory_export"), base,
+                       deps_.saveDialog);
         co_return true;
     }
     const QString zipPath =
@@ -458,7 +456,7 @@ QCoro::Task<void> exportInventoryAction(QPointer<QWidget> screen, InventoryListF
             if (screen) toasts.error(screen, tx("import_export.no_items"));
             co_return;
         }
-        const bool withPhotos = std::any_of(items.begin(), items.end(), hasImageUrl);
+        const bool withPhotos = std::any_of(items.begin(), items.end(), hasExportPhoto);
         if (withPhotos && screen) {
             progress = new ObservableNumber(0, screen);
             dialog = showProgressDialog(screen, tx("import_export.exporting"), progress);

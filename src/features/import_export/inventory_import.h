@@ -44,7 +44,7 @@ QString exportItemFileName(const QString& name);
 QString imageExtensionOf(const QString& urlOrPath);
 // "." as "," when the separator is ",".
 QString decimalCommaText(const QString& number, const QString& separator);
-bool hasImageUrl(const InventoryItem& item);
+bool hasExportPhoto(const InventoryItem& item);
 
 // A photo's bytes for the export: a local path only inside the program's own folder, else the
 // cached copy or a download (30 s); at most 25 MiB. Throws with a message for the log.

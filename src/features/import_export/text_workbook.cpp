@@ -30,6 +30,8 @@ namespace {
 constexpr const char* kCellFont = "Arial";
 constexpr double kCellFontSize = 10;
 constexpr double kDefaultRowHeight = 15.75;
+// The writer cannot change a sheet's default column width, so the columns past the table get it.
+constexpr double kDefaultColumnWidth = 14.43;
 
 lxw_format* cellFormat(lxw_workbook* book) {
     lxw_format* f = workbook_add_format(book);
@@ -74,8 +76,9 @@ int TextWorkbook::addSheet(const QString& name) {
 }
 
 void TextWorkbook::setWidths(int sheet, const QList<double>& widths) {
-    for (int c = 0; c < widths.size(); ++c)
-        worksheet_set_column(s_->sheets.at(size_t(sheet)), lxw_col_t(c), lxw_col_t(c), widths.at(c), nullptr);
+    lxw_worksheet* s = s_->sheets.at(size_t(sheet));
+    for (int c = 0; c < widths.size(); ++c) worksheet_set_column(s, lxw_col_t(c), lxw_col_t(c), widths.at(c), nullptr);
+    worksheet_set_column(s, lxw_col_t(widths.size()), LXW_COL_MAX - 1, kDefaultColumnWidth, nullptr);
 }
 
 void TextWorkbook::writeHeaderRow(int sheet, const QStringList& titles, uint32_t fill, uint32_t text) {

@@ -85,13 +85,17 @@ QCoro::Task<std::vector<Property>> PropertyRepo::propertiesOfClient(QString clie
 QCoro::Task<bool> PropertyRepo::checkDuplicate(QString address, QString clientId, QString name) const {
     QCoro::Task<std::vector<Property>> read = propertiesOfClient(clientId);
     const std::vector<Property> properties = co_await std::move(read);
+    logDuplicateCheck(clientId, properties);
+    co_return repeatsProperty(properties, address, name);
+}
+
+void PropertyRepo::logDuplicateCheck(const QString& clientId, const std::vector<Property>& properties) {
     QStringList names;
     for (const Property& p : properties) names << p.name;
     debugLog(QStringLiteral("[ImportDup] prop.checkDuplicate clientId=%1 existing=%2 names=[%3]")
                  .arg(clientId)
                  .arg(properties.size())
                  .arg(names.join(QStringLiteral(", "))));
-    co_return repeatsProperty(properties, address, name);
 }
 
 bool PropertyRepo::repeatsProperty(const std::vector<Property>& properties, const QString& address,

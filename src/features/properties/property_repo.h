@@ -105,6 +105,8 @@ public:
     // Whether the client has a property of that name at that address (letter case and blanks
     // around them ignored). Logs what it compared.
     QCoro::Task<bool> checkDuplicate(QString address, QString clientId, QString name) const;
+    // The "[ImportDup] prop.checkDuplicate" line: the client's properties a check compares with.
+    static void logDuplicateCheck(const QString& clientId, const std::vector<Property>& properties);
     // The same rule over properties already read (those of one client).
     static bool repeatsProperty(const std::vector<Property>& properties, const QString& address, const QString& name);
     // The signed-in user's live properties of any of the clients, in one read; empty when nobody is.

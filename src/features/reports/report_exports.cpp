@@ -9,9 +9,9 @@ QCoro::Task<FileExportResult> exportReportWorkbook(ReportExportRequest request, 
     const QByteArray bytes =
         buildReportWorkbook(request.currencySymbol, request.figures, request.rangeText, request.periodLabel);
     const QString report = translate(QStringLiteral("reports.financial_report"));
-    co_return saveWorkbookWithDialog(
-        bytes, QStringLiteral("Quillworth ") + report + QStringLiteral(" - ") + request.periodLabel,
-        report + QLatin1Char('_') + request.periodLabel, dialog);
+    co_return saveXlsxExport(bytes,
+                             QStringLiteral("Quillworth ") + report + QStringLiteral(" - ") + request.periodLabel,
+                             report + QLatin1Char('_') + request.periodLabel, dialog);
 }
 
 }  // namespace qw

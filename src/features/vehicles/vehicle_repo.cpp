@@ -102,13 +102,17 @@ QCoro::Task<bool> VehicleRepo::checkDuplicate(QString clientId, QString plate, Q
                                               std::optional<qint64> year) const {
     QCoro::Task<std::vector<Vehicle>> read = vehiclesOfClient(clientId);
     const std::vector<Vehicle> vehicles = co_await std::move(read);
+    logDuplicateCheck(clientId, vehicles);
+    co_return repeatsVehicle(vehicles, plate, make, model, year);
+}
+
+void VehicleRepo::logDuplicateCheck(const QString& clientId, const std::vector<Vehicle>& vehicles) {
     QStringList plates;
     for (const Vehicle& v : vehicles) plates << v.licensePlate;
     debugLog(QStringLiteral("[ImportDup] veh.checkDuplicate clientId=%1 existing=%2 plates=[%3]")
                  .arg(clientId)
                  .arg(vehicles.size())
                  .arg(plates.join(QStringLiteral(", "))));
-    co_return repeatsVehicle(vehicles, plate, make, model, year);
 }
 
 bool VehicleRepo::repeatsVehicle(const std::vector<Vehicle>& vehicles, const QString& plate, const QString& make,

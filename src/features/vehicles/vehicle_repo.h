@@ -107,6 +107,8 @@ public:
     // blanks around it ignored), else by make, model and year together. Logs what it compared.
     QCoro::Task<bool> checkDuplicate(QString clientId, QString plate, QString make, QString model,
                                      std::optional<qint64> year) const;
+    // The "[ImportDup] veh.checkDuplicate" line: the client's vehicles a check compares with.
+    static void logDuplicateCheck(const QString& clientId, const std::vector<Vehicle>& vehicles);
     // The same rule over vehicles already read (those of one client).
     static bool repeatsVehicle(const std::vector<Vehicle>& vehicles, const QString& plate, const QString& make,
                                const QString& model, std::optional<qint64> year);

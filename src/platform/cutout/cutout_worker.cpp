@@ -38,16 +38,18 @@ template <typename T> T argumentOf(const QVariant& v, const char* expected) {
     return v.value<T>();
 }
 
-QVariantList argumentList(const QVariant& arguments) { return argumentOf<QVariantList>(arguments, "List"); }
+QVariantList argumentList(const QVariant& arguments) { return argumentOf<QVariantList>(arguments, "QVariantList"); }
 
 // The worker's own side: its command port, the runner, and the reply port it answers to.
 class WorkerSide : public QObject {
 public:
-    WorkerSide(CutoutPort* replyPort, CutoutWorker::CommandRunner runner)
-        : replyPort_(replyPort), runner_(std::move(runner)), commands_(new CutoutPort(this)) {
+    WorkerSide(CutoutPort* replyPort, QObject* owner)
+        : QObject(owner), replyPort_(replyPort), commands_(new CutoutPort(this)) {
         connect(commands_, &CutoutPort::received, this, &WorkerSide::onCommand);
         replyPort_->post(QVariant::fromValue(commands_));
     }
+    // Commands are queued, so none is read before the runner is in place.
+    void listen(CutoutWorker::CommandRunner runner) { runner_ = std::move(runner); }
 
 private:
     void onCommand(const QVariant& message) {
@@ -72,7 +74,14 @@ private:
     CutoutPort* commands_;
 };
 
-QByteArray bytesOf(const QVariant& v) { return v.value<TransferBuffer>().bytes; }
+// The worker's entry point, run on its thread: the hand-shake, then the engine, then commands.
+void cutoutWorkerMain(CutoutPort* replyPort, const std::function<CutoutWorker::CommandRunner()>& makeRunner,
+                      QObject* owner) {
+    auto* side = new WorkerSide(replyPort, owner);
+    side->listen(makeRunner());
+}
+
+QByteArray materializeBytes(const QVariant& v) { return v.value<TransferBuffer>().bytes; }
 bool isBuffer(const QVariant& v) { return v.metaType() == QMetaType::fromType<TransferBuffer>(); }
 }  // namespace
 
@@ -98,7 +107,7 @@ QVariant runCutoutCommand(MasaustuKesim& engine, const QString& word, const QVar
     }
     if (word == QLatin1String("kes")) {
         const QVariantList args = argumentList(arguments);
-        const TransferBuffer photo = argumentOf<TransferBuffer>(args.value(0), "TransferableTypedData");
+        const TransferBuffer photo = argumentOf<TransferBuffer>(args.value(0), "TransferBuffer");
         if (!isInteger(args.value(1)))
             throw CutoutArgumentError(
                 QStringLiteral("type '%1' is not a subtype of type 'int'")
@@ -112,8 +121,8 @@ QVariant runCutoutCommand(MasaustuKesim& engine, const QString& word, const QVar
     if (word == QLatin1String("samOku")) return engine.loadSam();
     if (word == QLatin1String("samBol")) {
         const QVariantList args = argumentList(arguments);
-        const auto points = argumentOf<QList<double>>(args.value(0), "Float64List");
-        const auto labels = argumentOf<QList<int>>(args.value(1), "Int32List");
+        const auto points = argumentOf<QList<double>>(args.value(0), "QList<double>");
+        const auto labels = argumentOf<QList<int>>(args.value(1), "QList<int>");
         const std::optional<QByteArray> mask = engine.samSegment(points, labels);
         if (!mask) return {};
         return QVariant::fromValue(TransferBuffer{*mask});
@@ -142,8 +151,8 @@ CutoutWorker::Launcher CutoutWorker::threadLauncher(std::function<CommandRunner(
         auto* anchor = new QObject();
         anchor->moveToThread(thread);
         thread->start();
-        QMetaObject::invokeMethod(
-            anchor, [anchor, replyPort, makeRunner] { (new WorkerSide(replyPort, makeRunner()))->setParent(anchor); });
+        QMetaObject::invokeMethod(anchor,
+                                  [anchor, replyPort, makeRunner] { cutoutWorkerMain(replyPort, makeRunner, anchor); });
         return [thread, anchor] {
             // The engine and its sessions go on the thread that made them.
             QMetaObject::invokeMethod(
@@ -190,7 +199,8 @@ void CutoutWorker::onMessage(const QVariant& message) {
     }
     if (message.metaType() != QMetaType::fromType<QVariantList>()) return;
     const QVariantList reply = message.toList();
-    if (reply.size() != 2) return;
+    // Only an integer id names a request; anything else would read as request 0.
+    if (reply.size() != 2 || !isInteger(reply[0])) return;
     const auto it = pending_.find(reply[0].toLongLong());
     if (it == pending_.end()) return;
     Completion<QVariant> slot = it->second;
@@ -266,8 +276,9 @@ QCoro::Task<QVariant> CutoutWorker::cut(QByteArray photo) {
     QVariantMap map;
     map.insert(QStringLiteral("width"), list.value(0));
     map.insert(QStringLiteral("height"), list.value(1));
-    map.insert(QStringLiteral("rgba"), bytesOf(list.value(2)));
-    map.insert(QStringLiteral("mask"), isBuffer(list.value(3)) ? QVariant(bytesOf(list.value(3))) : QVariant());
+    map.insert(QStringLiteral("rgba"), materializeBytes(list.value(2)));
+    map.insert(QStringLiteral("mask"),
+               isBuffer(list.value(3)) ? QVariant(materializeBytes(list.value(3))) : QVariant());
     co_return QVariant(map);
 }
 
@@ -282,7 +293,7 @@ QCoro::Task<QVariant> CutoutWorker::samSegment(QList<double> points, QList<int> 
     auto asked = request(QStringLiteral("samBol"), arguments);
     const QVariant result = co_await std::move(asked);
     if (!isBuffer(result)) co_return QVariant();
-    co_return QVariant(QVariantMap{{QStringLiteral("mask"), bytesOf(result)}});
+    co_return QVariant(QVariantMap{{QStringLiteral("mask"), materializeBytes(result)}});
 }
 
 QCoro::Task<void> CutoutWorker::release() {

@@ -169,8 +169,10 @@ QCoro::Task<std::unique_ptr<CutoutMaskCanvas>> CutoutMaskCanvas::create(CutoutRe
     QImage source = QImage(reinterpret_cast<const uchar*>(result.rgba.constData()), size.width(), size.height(),
                            size.width() * 4, QImage::Format_RGBA8888)
                         .convertToFormat(kLayerFormat);
-    const bool hadMask = result.mask.has_value();
     std::optional<QByteArray> mask = result.mask;
+    // A mask of another size than the photo is no mask (the expansion reads one byte per pixel).
+    if (mask && mask->size() != pixels) mask.reset();
+    const bool hadMask = mask.has_value();
     if (!mask && startEmpty) mask = QByteArray(pixels, '\0');
     QFuture<QImage> expanding =
         QtConcurrent::run([mask, pixels, size] { return maskImageFromRgba(expandMaskToRgba(pixels, mask), size); });
@@ -200,7 +202,7 @@ void CutoutMaskCanvas::drawSourceFaint(QPainter& p) const {
 void CutoutMaskCanvas::paintMaskLayer(QPainter& p) const {
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(0, 0, baked_.isNull() ? baseMask_ : baked_);
+    p.drawImage(0, 0, bakedImage_.isNull() ? baseMask_ : bakedImage_);
     p.restore();
     for (qsizetype i = bakedCount_; i < strokes_.size(); ++i) paintStroke(p, strokes_[i]);
     if (activeStroke_) paintStroke(p, *activeStroke_);
@@ -217,7 +219,7 @@ void CutoutMaskCanvas::paintStroke(QPainter& p, const MaskStroke& stroke) const 
         return;
     }
     if (stroke.isSmart()) {
-        const QImage mask = whiteFromAlpha(qUncompress(stroke.smartAlpha), source_.size());
+        const QImage mask = whiteFromAlpha(qUncompress(stroke.maskImage), source_.size());
         p.save();
         p.setCompositionMode(stroke.brush == EraserBrush::erase ? QPainter::CompositionMode_DestinationOut
                                                                 : QPainter::CompositionMode_SourceOver);
@@ -308,10 +310,10 @@ void CutoutMaskCanvas::undo() {
     redoStack_.append(strokes_.takeLast());
     const int left = static_cast<int>(strokes_.size());
     while (!checkpoints_.isEmpty() && checkpoints_.lastKey() > left) checkpoints_.erase(std::prev(checkpoints_.end()));
-    baked_ = QImage();
+    bakedImage_ = QImage();
     bakedCount_ = 0;
     if (!checkpoints_.isEmpty()) {
-        baked_ = whiteFromAlpha(qUncompress(checkpoints_.last()), source_.size());
+        bakedImage_ = whiteFromAlpha(qUncompress(checkpoints_.last()), source_.size());
         bakedCount_ = checkpoints_.lastKey();
     }
     if (bakedCount_ < left) bake();
@@ -331,8 +333,8 @@ void CutoutMaskCanvas::reset() {
 }
 
 void CutoutMaskCanvas::bake() {
-    QImage next = baked_.isNull() ? baseMask_.copy() : baked_;
-    baked_ = QImage();  // `next` is then the only user and is painted in place
+    QImage next = bakedImage_.isNull() ? baseMask_.copy() : bakedImage_;
+    bakedImage_ = QImage();  // `next` is then the only user and is painted in place
     for (qsizetype i = bakedCount_; i < strokes_.size(); ++i) {
         {
             QPainter p(&next);
@@ -342,7 +344,7 @@ void CutoutMaskCanvas::bake() {
         if (count % kCheckpointEvery == 0 && !checkpoints_.contains(count))
             checkpoints_.insert(count, qCompress(alphaOf(next)));
     }
-    baked_ = std::move(next);
+    bakedImage_ = std::move(next);
     bakedCount_ = static_cast<int>(strokes_.size());
 }
 
@@ -410,7 +412,7 @@ void CutoutMaskCanvas::dispose() {
     strokes_.clear();
     redoStack_.clear();
     activeStroke_.reset();
-    baked_ = QImage();
+    bakedImage_ = QImage();
     bakedCount_ = 0;
     checkpoints_.clear();
     composedCache_ = QImage();

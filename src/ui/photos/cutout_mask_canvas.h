@@ -36,11 +36,11 @@ QW_ENUM(EraserBrush, erase, restore)
 struct MaskStroke {
     EraserBrush brush = EraserBrush::erase;
     bool isReset = false;
-    QByteArray smartAlpha;  // qCompress'ed width x height alpha bytes; empty unless smart
+    QByteArray maskImage;   // qCompress'ed width x height alpha bytes; empty unless smart
     double width = 0;       // brush width in photo pixels; 0 for smart and reset steps
     QList<QPointF> points;  // the brush path; at least one point for a brush step
 
-    bool isSmart() const { return !smartAlpha.isEmpty(); }
+    bool isSmart() const { return !maskImage.isEmpty(); }
 };
 
 // 4 x count bytes, each mask byte repeated four times; 255 everywhere without a mask.
@@ -121,7 +121,7 @@ private:
     QList<MaskStroke> strokes_;
     QList<MaskStroke> redoStack_;
     std::optional<MaskStroke> activeStroke_;
-    QImage baked_;
+    QImage bakedImage_;
     int bakedCount_ = 0;
     QMap<int, QByteArray> checkpoints_;  // step count -> qCompress'ed alpha of the mask after it
     // The composed photo for (revision, stroke serial, active points); -1: no active stroke.

@@ -33,9 +33,11 @@ TEST(CutoutWorkerProtocol, RepliesAnsweredOutOfOrderReachTheirOwnCallers) {
     EXPECT_EQ(idB, idA + 1);
     EXPECT_EQ(peer.received[0][1], QStringLiteral("samOku"));
 
-    // Wrong shapes and unknown ids are ignored.
+    // Wrong shapes, ids that are not integers and unknown ids are ignored.
     peer.post(QVariantList{idA});
     peer.post(QVariantList{idA, true, 3});
+    for (const QVariant& id : {QVariant(QString::number(idA)), QVariant(), QVariant(double(idA) + 0.4)})
+        peer.post(QVariantList{id, QStringLiteral("wrong")});
     peer.reply(idB + 7, QStringLiteral("stray"));
     peer.reply(idB, QStringLiteral("second"));
     peer.reply(idA, QStringLiteral("first"));
@@ -137,6 +139,30 @@ TEST(CutoutWorkerThread, TheEnginesRgbaBytesComeBackWithoutACopy) {
     EXPECT_EQ(rgba.constData(), engine->storedRgba().constData());
 }
 
+TEST(CutoutWorkerThread, ACommandListOfAnotherLengthGetsNoReply) {
+    CutoutPort replies;
+    QList<QVariant> received;
+    QObject::connect(&replies, &CutoutPort::received, [&](const QVariant& m) { received << m; });
+    QStringList ran;
+    const std::function<void()> stop = CutoutWorker::threadLauncher([&ran]() -> CutoutWorker::CommandRunner {
+        return [&ran](const QString& word, const QVariant&) {
+            ran << word;  // the worker runs one command at a time, read only after its reply
+            return QVariant(word);
+        };
+    })(&replies);
+    ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
+    auto* commands = received.takeFirst().value<CutoutPort*>();
+    ASSERT_NE(commands, nullptr);
+    commands->post(QVariantList{0, QStringLiteral("two")});
+    commands->post(QVariantList{1, QStringLiteral("four"), QVariant(), 3});
+    commands->post(QVariantList{2, QStringLiteral("three"), QVariant()});
+    ASSERT_TRUE(waitUntil([&] { return !received.isEmpty(); }));
+    stop();
+    // Commands are taken in order, so the one reply is the last command's.
+    EXPECT_EQ(received, (QList<QVariant>{QVariantList{2, QStringLiteral("three")}}));
+    EXPECT_EQ(ran, QStringList{"three"});
+}
+
 TEST(CutoutWorkerThread, AFailingCommandAnswersNullLogsAndLeavesTheWorkerServing) {
     CutoutWorker worker(test::missingLibraryPaths());
     const test::LogCapture log;
@@ -152,11 +178,13 @@ TEST(CutoutWorkerThread, AFailingCommandAnswersNullLogsAndLeavesTheWorkerServing
     } cases[] = {
         {"kes with a text side", "kes", QVariantList{QVariant::fromValue(TransferBuffer{"x"}), QStringLiteral("1600")},
          "[MasaustuKesim] kes: type 'QString' is not a subtype of type 'int'"},
-        {"kes with plain bytes", "kes", QVariantList{QByteArray("x"), 1600}, "[MasaustuKesim] kes: "},
-        {"kes without a list", "kes", QVariant(5), "[MasaustuKesim] kes: "},
+        {"kes with plain bytes", "kes", QVariantList{QByteArray("x"), 1600},
+         "[MasaustuKesim] kes: type 'QByteArray' is not a subtype of type 'TransferBuffer'"},
+        {"kes without a list", "kes", QVariant(5),
+         "[MasaustuKesim] kes: type 'int' is not a subtype of type 'QVariantList'"},
         {"samBol with ints for points", "samBol",
          QVariantList{QVariant::fromValue(QList<int>{1, 2}), QVariant::fromValue(QList<int>{1})},
-         "[MasaustuKesim] samBol: "},
+         "[MasaustuKesim] samBol: type 'QList<int>' is not a subtype of type 'QList<double>'"},
         {"unknown word", "zipla", QVariant(), {}},
     };
     for (const auto& c : cases) {

@@ -1,3 +1,4 @@
+#include "core/state_error.h"
 #include "platform/cutout/cutout_fixture.h"
 #include "platform/cutout/ort_binding.h"
 #include "platform/cutout/ort_model_session.h"
@@ -117,6 +118,77 @@ TEST_F(OrtSessionTest, AMissingModelFileRaisesOrtHatasi) {
     } catch (const OrtHatasi& error) {
         EXPECT_TRUE(error.toString().startsWith(QStringLiteral("OrtHatasi: "))) << error.toString().toStdString();
         EXPECT_GT(error.message().size(), 0);
+    }
+}
+
+TEST_F(OrtSessionTest, AGpuSessionThatFailsIsMovedToTheProcessorOnceAndOnlyForOrtHatasi) {
+    enum class Fails { never, first, both };
+    const struct {
+        const char* name;
+        bool gpu;  // the first session is a GPU one
+        Fails fails;
+        bool ortError;  // the failure is an OrtHatasi (else another error)
+        QStringList calls;
+        bool throws;
+    } cases[] = {
+        {"a GPU failure retries on the processor",
+         true,
+         Fails::first,
+         true,
+         {"get gpu", "body gpu", "disable", "release", "get cpu", "body cpu"},
+         false},
+        {"a processor failure is passed on", false, Fails::first, true, {"get cpu", "body cpu"}, true},
+        {"another error is passed on without a retry", true, Fails::first, false, {"get gpu", "body gpu"}, true},
+        {"a failing retry reaches the caller",
+         true,
+         Fails::both,
+         true,
+         {"get gpu", "body gpu", "disable", "release", "get cpu", "body cpu"},
+         true},
+        {"no failure runs once", true, Fails::never, true, {"get gpu", "body gpu"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // One attempt each: `open` keeps the GPU flag even where no GPU provider exists.
+        std::unique_ptr<OrtModelSession> gpu = OrtModelSession::open(*binding, model(MasaustuKesim::kSamEncoder), true);
+        std::unique_ptr<OrtModelSession> cpu =
+            OrtModelSession::open(*binding, model(MasaustuKesim::kSamEncoder), false);
+        ASSERT_TRUE(gpu->usesGpu());
+        ASSERT_FALSE(cpu->usesGpu());
+        bool gpuAllowed = c.gpu;
+        QStringList calls;
+        int bodies = 0;
+        const auto getSession = [&]() -> OrtModelSession& {
+            calls << (gpuAllowed ? "get gpu" : "get cpu");
+            return gpuAllowed ? *gpu : *cpu;
+        };
+        const auto body = [&](OrtModelSession& session) {
+            calls << (session.usesGpu() ? "body gpu" : "body cpu");
+            ++bodies;
+            const bool failing = c.fails == Fails::both || (c.fails == Fails::first && bodies == 1);
+            if (failing && c.ortError) throw OrtHatasi(QStringLiteral("run failed"));
+            if (failing) throw StateError(QStringLiteral("other"));
+            return bodies;
+        };
+        const test::LogCapture log;
+        bool threw = false;
+        try {
+            const int result = runWithGpuFallback<int>(
+                getSession, [&] { calls << "release"; },
+                [&] {
+                    calls << "disable";
+                    gpuAllowed = false;
+                },
+                body);
+            EXPECT_EQ(result, bodies);  // the answer of the last run
+        } catch (const std::exception&) {
+            threw = true;
+        }
+        EXPECT_EQ(threw, c.throws);
+        EXPECT_EQ(calls, c.calls);
+        const int moved = c.calls.contains("disable") ? 1 : 0;
+        EXPECT_EQ(log.lines(QStringLiteral("[MasaustuKesim] ekran karti hata verdi, islemciye geciliyor: ")).size(),
+                  moved);
     }
 }
 
