@@ -41,7 +41,7 @@ trap stop EXIT
   >"$work/initdb.log" 2>&1 || { cat "$work/initdb.log" >&2; exit 1; }
 # The process timezone is not the test's business: the database runs on UTC like the hosted one.
 "${as_owner[@]}" "$bin/pg_ctl" -D "$work/data" -l "$work/server.log" -w \
-  -o "-c listen_addresses= -k $work -c unix_socket_permissions=0777 -c fsync=off -c timezone=UTC" start \
+  -o "-c listen_addresses= -k $work -c unix_socket_permissions=0777 -c fsync=off -c timezone=UTC -c wal_level=logical" start \
   >/dev/null || { cat "$work/server.log" >&2; exit 1; }
 
 sql() { PGOPTIONS="-c client_min_messages=warning" "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$work" -U postgres -d postgres "$@"; }
