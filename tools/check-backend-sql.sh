@@ -36,6 +36,7 @@ stop() {
   rm -rf "$work"
 }
 trap stop EXIT
+trap "exit 130" INT TERM
 
 "${as_owner[@]}" "$bin/initdb" -D "$work/data" -U postgres --auth=trust --encoding=UTF8 --locale=C.UTF-8 \
   >"$work/initdb.log" 2>&1 || { cat "$work/initdb.log" >&2; exit 1; }

@@ -17,6 +17,23 @@ create table conformance.cases (
   expect_message text              -- the start of the error's message
 );
 
+-- Reads past the row rules, for probes that look at what a case did to rows its caller
+-- may not read.
+create function conformance.as_owner(query text) returns text
+language plpgsql
+security definer
+set search_path = ''
+as $$
+declare
+  got text;
+begin
+  execute query into got;
+  return got;
+end
+$$;
+grant usage on schema conformance to anon, authenticated;
+grant execute on function conformance.as_owner(text) to anon, authenticated;
+
 -- Three accounts: two shop owners and an administrator.
 insert into auth.users (id, email, raw_app_meta_data, raw_user_meta_data, email_confirmed_at)
 values
@@ -40,6 +57,13 @@ values ('a0000000-0000-4000-8000-000000000005', 'aaaaaaaa-0000-4000-8000-0000000
 insert into public.app_error_groups (fingerprint, status, event_count)
 values ('0123456789abcdef0123456789abcdef', 'open', 1);
 insert into public.app_config (key, value) values ('MIN_SUPPORTED_BUILD_LINUX', '1');
+-- Another owner's vehicle naming a's client by mistake: the carry-over leaves it alone.
+insert into public.vehicles (id, user_id, make, model, client_id, client_name)
+values ('b0000000-0000-4000-8000-000000000002', 'bbbbbbbb-0000-4000-8000-000000000002', 'Fiat', 'Uno',
+        'a0000000-0000-4000-8000-000000000001', 'Old name');
+-- TVs waiting with a code: one still valid, one expired (relative to the clock, never a date).
+insert into public.tv_pairing_codes (code, expires_at)
+values ('ABC123', now() + interval '1 hour'), ('OLD999', now() - interval '1 hour');
 -- Stored updated_at of the client is a known instant, so stale and fresh edits can be told apart.
 alter table public.clients disable trigger a_stamp_update;
 update public.clients set updated_at = '2026-12-31 10:00:00+00' where id = 'a0000000-0000-4000-8000-000000000001';
@@ -223,6 +247,70 @@ insert into conformance.cases (name, caller, setup, probe, expect_value, expect_
 ('a bad error report changes nothing', 'a', null,
  $$select public.report_app_errors('[{"fingerprint": "0123456789abcdef0123456789abcdef", "event_id": "x", "kind": "crash", "occurred_at": "2027-01-01T00:00:00Z"}]')::text$$,
  null, '22023', 'invalid event at index 0: event_id'),
+('a client''s new name stays out of another owner''s vehicles', 'a',
+ $$update public.clients set name = 'New name' where id = 'a0000000-0000-4000-8000-000000000001'$$,
+ $$select conformance.as_owner('select client_name from public.vehicles where user_id = ''bbbbbbbb-0000-4000-8000-000000000002''')$$,
+ 'Old name', null, null),
+('changing a started job''s items moves only the difference', 'a',
+ $$select public.change_job_status('a0000000-0000-4000-8000-000000000005', 'ACTIVE', null);
+   select public.adjust_job_inventory('a0000000-0000-4000-8000-000000000005',
+     '[{"id": "a0000000-0000-4000-8000-000000000003", "quantity": 3}]', '44444444-0000-4000-8000-000000000001')$$,
+ $$select (select quantity from public.inventory)::text || ' ' || (select deducted_amounts::text from public.jobs)$$,
+ '2 [{"id": "a0000000-0000-4000-8000-000000000003", "qty": 3}]', null, null),
+('a replayed change of items moves nothing twice', 'a',
+ $$select public.change_job_status('a0000000-0000-4000-8000-000000000005', 'ACTIVE', null);
+   select public.adjust_job_inventory('a0000000-0000-4000-8000-000000000005',
+     '[{"id": "a0000000-0000-4000-8000-000000000003", "quantity": 4}]', '44444444-0000-4000-8000-000000000002');
+   select public.adjust_job_inventory('a0000000-0000-4000-8000-000000000005',
+     '[{"id": "a0000000-0000-4000-8000-000000000003", "quantity": 4}]', '44444444-0000-4000-8000-000000000002')$$,
+ $$select quantity::text from public.inventory$$, '1', null, null),
+('items given back for a job return to stock', 'a', null,
+ $$select public.restore_inventory_for_job('a0000000-0000-4000-8000-000000000005',
+     '[{"id": "a0000000-0000-4000-8000-000000000003", "qty": 2}]') #>> '{inventory,0,quantity}'$$,
+ '7', null, null),
+('another user''s job is not found', 'b', null,
+ $$select public.change_job_status('a0000000-0000-4000-8000-000000000005', 'ACTIVE', null)::text$$,
+ null, 'P0002', 'job not found: a0000000-0000-4000-8000-000000000005'),
+('at most 50 new form links a day', 'a',
+ $$insert into public.form_links (code) select 'code-' || g from generate_series(1, 50) g$$,
+ $$insert into public.form_links (code) values ('one-more') returning 'added'$$,
+ null, 'P0001', 'form_link_daily_limit'),
+('the quota counts the day''s new links', 'a',
+ $$insert into public.form_links (code) select 'code-' || g from generate_series(1, 3) g$$,
+ $$select created_count::text from public.form_link_quota$$, '3', null, null),
+('a form link code is taken once', 'a',
+ $$insert into public.form_links (code) values ('same')$$,
+ $$insert into public.form_links (code) values ('same') returning 'added'$$,
+ null, '23505', 'duplicate key value violates unique constraint "form_links_code_key"'),
+('a waiting TV is claimed', 'a',
+ $$create temporary table claimed on commit drop as select public.tv_claim_pairing_code(' abc123 ', ' Window ') as id$$,
+ $$select d.name || ' ' || d.code || ' ' || (select count(*) from public.tv_pairing_codes)::text
+     from public.tv_displays d join claimed c on c.id = d.id::text$$,
+ 'Window ABC123 0', null, null),
+('an expired pairing code is refused', 'a', null,
+ $$select public.tv_claim_pairing_code('OLD999', 'Window')$$, null, 'P0001', 'Invalid or expired pairing code'),
+('slides are ordered as listed, the caller''s only', 'a',
+ $$insert into public.tv_slides (id, sort_order) values
+     ('a0000000-0000-4000-8000-0000000000c1', 5), ('a0000000-0000-4000-8000-0000000000c2', 6);
+   select public.reorder_tv_slides('["a0000000-0000-4000-8000-0000000000c2", "a0000000-0000-4000-8000-0000000000c1"]')$$,
+ $$select string_agg(id::text || '=' || sort_order, ',' order by sort_order) from public.tv_slides$$,
+ 'a0000000-0000-4000-8000-0000000000c2=0,a0000000-0000-4000-8000-0000000000c1=1', null, null),
+('an error sent twice counts once', 'a',
+ $$select public.report_app_errors('[{"fingerprint": "fedcba9876543210fedcba9876543210", "event_id": "00000000000000000000000000000001", "kind": "crash", "occurred_at": "2027-01-01T00:00:00Z", "platform": "linux"}]');
+   select public.report_app_errors('[{"fingerprint": "fedcba9876543210fedcba9876543210", "event_id": "00000000000000000000000000000001", "kind": "crash", "occurred_at": "2027-01-01T00:00:00Z", "platform": "linux"}]')$$,
+ $$select conformance.as_owner('select count(*) || '' '' || (select event_count from public.app_error_groups g
+     where g.fingerprint = ''fedcba9876543210fedcba9876543210'') from public.app_error_events')$$, '1 1', null, null),
+('a device is kept once per user and id', 'a',
+ $$select public.upsert_device('dev-1', 'Desk', 'Linux');
+   select public.upsert_device('dev-1', 'Counter', 'Linux')$$,
+ $$select string_agg(device_name, ',') from public.devices$$, 'Counter', null, null),
+('a phone another user holds is not available', 'anon',
+ null, $$select public.is_phone_available('  ')::text$$, 'false', null, null),
+('deleting the account takes every row it owns', 'a',
+ $$select public.delete_user_account()$$,
+ $$select conformance.as_owner('select (select count(*) from auth.users where id = ''aaaaaaaa-0000-4000-8000-000000000001'')
+     || '' '' || (select count(*) from public.clients where user_id = ''aaaaaaaa-0000-4000-8000-000000000001'')')$$,
+ '0 0', null, null),
 -- Storage
 ('a user stores files in their own folder', 'a', null,
  $$insert into storage.objects (bucket_id, name) values ('job-files', 'aaaaaaaa-0000-4000-8000-000000000001/job/photo.jpg') returning 'stored'$$,
