@@ -147,7 +147,7 @@ create table public.inventory (
   search_name text,
   user_email text,
   purchase_basis text,
-  quantity bigint not null default 0,
+  quantity bigint default 0,
   critical_quantity bigint,
   cost_price numeric,
   price numeric,

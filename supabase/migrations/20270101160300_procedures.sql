@@ -307,13 +307,13 @@ begin
   end if;
   cost := item.cost_price;
   if jsonb_typeof(p_unit_cost) = 'number' and delta > 0 then
-    held := greatest(item.quantity, 0);
+    held := greatest(coalesce(item.quantity, 0), 0);
     cost := case
       when held > 0 then (held * coalesce(item.cost_price, 0) + delta * (p_unit_cost #>> '{}')::numeric) / (held + delta)
       else (p_unit_cost #>> '{}')::numeric
     end;
   end if;
-  update public.inventory set quantity = item.quantity + delta, cost_price = cost
+  update public.inventory set quantity = coalesce(item.quantity, 0) + delta, cost_price = cost
    where id = item.id
    returning jsonb_build_object('quantity', quantity, 'cost_price', cost_price, 'updated_at', private.iso(updated_at))
     into answer;
@@ -350,9 +350,9 @@ begin
     raise exception 'inventory item not found: %', coalesce(p_item_id, '') using errcode = 'P0002';
   end if;
   -- Stock never goes below zero: what is not there is not taken.
-  removed := least(greatest(0, private.json_int(p_delta_qty)), greatest(item.quantity, 0));
+  removed := least(greatest(0, private.json_int(p_delta_qty)), greatest(coalesce(item.quantity, 0), 0));
   update public.inventory
-     set quantity = item.quantity - removed,
+     set quantity = coalesce(item.quantity, 0) - removed,
          cost_price = case when jsonb_typeof(p_new_cost) = 'number' then (p_new_cost #>> '{}')::numeric
                            else item.cost_price end
    where id = item.id
@@ -387,13 +387,15 @@ begin
     return;
   end if;
   if step < 0 then
-    step := -least(-step, greatest(item.quantity, 0));
+    step := -least(-step, greatest(coalesce(item.quantity, 0), 0));
   end if;
   moved := abs(step);
-  update public.inventory set quantity = item.quantity + step where id = item.id returning updated_at into stamped;
+  update public.inventory set quantity = coalesce(item.quantity, 0) + step
+   where id = item.id
+   returning updated_at into stamped;
   entry := jsonb_build_object(
-    'id', item_id, 'quantity', item.quantity + step, 'previous', item.quantity, 'kind', kind,
-    'critical_quantity', coalesce(item.critical_quantity, 0), 'name', coalesce(item.name, ''),
+    'id', item_id, 'quantity', coalesce(item.quantity, 0) + step, 'previous', coalesce(item.quantity, 0),
+    'kind', kind, 'critical_quantity', coalesce(item.critical_quantity, 0), 'name', coalesce(item.name, ''),
     'updated_at', private.iso(stamped));
 end
 $$;

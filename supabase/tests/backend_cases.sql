@@ -196,6 +196,12 @@ insert into conformance.cases (name, caller, setup, probe, expect_value, expect_
 ('a removal never takes stock below zero', 'a', null,
  $$select (public.remove_stock_from_inventory('a0000000-0000-4000-8000-000000000003', '9', null, null) - 'updated_at')::text$$,
  '{"quantity": 0, "cost_price": 2.00, "actual_removed": 5}', null, null),
+('an item without a quantity counts as holding none', 'a',
+ $$update public.inventory set quantity = null$$,
+ $$select (public.remove_stock_from_inventory('a0000000-0000-4000-8000-000000000003', '2', null, null)
+           ->> 'actual_removed') || ' ' ||
+          (public.add_stock_to_inventory('a0000000-0000-4000-8000-000000000003', '2', null, null) ->> 'quantity')$$,
+ '0 2', null, null),
 ('another user''s item is not found', 'b', null,
  $$select public.add_stock_to_inventory('a0000000-0000-4000-8000-000000000003', '1', null, null)::text$$,
  null, 'P0002', 'inventory item not found: a0000000-0000-4000-8000-000000000003'),
