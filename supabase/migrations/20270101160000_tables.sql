@@ -2,6 +2,8 @@
 -- Columns stay nullable where the program supplies its own default on reading;
 -- instants are timestamptz, the free-form date texts the program keeps as text.
 -- Every owned row names its owner, and goes with the account (on delete cascade).
+-- A row's own id is a uuid; the ids it names of other rows are text, as the program maps
+-- them (it may send "" for none).
 
 -- Name-based UUIDs (version 5) for the operation ids the program derives; the hosted
 -- platform keeps its extensions in the schema "extensions".
@@ -53,7 +55,7 @@ create table public.vehicles (
   color text,
   key_type text,
   immobilizer_type text,
-  client_id uuid,
+  client_id text,
   client_name text,
   notes text,
   image_url text,
@@ -78,7 +80,7 @@ create table public.properties (
   city text,
   state text,
   zip_code text,
-  client_id uuid,
+  client_id text,
   client_name text,
   notes text,
   user_email text,
@@ -102,11 +104,11 @@ create table public.jobs (
   status text,
   tax_mode text,
   unit text,
-  client_id uuid,
+  client_id text,
   client_name text,
-  vehicle_id uuid,
+  vehicle_id text,
   vehicle_info text,
-  property_id uuid,
+  property_id text,
   property_info text,
   payment_method text,
   completed_date text,
@@ -172,22 +174,22 @@ create table public.invoices (
   discount_type text,
   currency_code text,
   currency_symbol text,
-  job_id uuid,
+  job_id text,
   job_title text,
-  client_id uuid,
+  client_id text,
   client_name text,
   client_email text,
   client_phone text,
   client_address text,
   client_tax_id text,
   client_company text,
-  vehicle_id uuid,
+  vehicle_id text,
   vehicle_info text,
-  property_id uuid,
+  property_id text,
   property_info text,
   paid_date text,
   sent_date text,
-  credit_note_of uuid,
+  credit_note_of text,
   payment_method text,
   payment_reference text,
   notes text,
@@ -225,8 +227,8 @@ create table public.expenses (
   description text,
   vendor text,
   recurring_frequency text,
-  parent_recurring_id uuid,
-  linked_inbound_order_id uuid,
+  parent_recurring_id text,
+  linked_inbound_order_id text,
   user_email text,
   amount numeric,
   tax_deductible_percentage numeric,
@@ -328,7 +330,7 @@ create table public.form_links (
   language text,
   phone_country_code text,
   scope text,
-  client_id uuid,
+  client_id text,
   is_used boolean,
   created_at timestamptz not null default now(),
   updated_at timestamptz not null default now(),
@@ -338,7 +340,7 @@ create table public.form_links (
 
 create table public.form_submissions (
   id uuid primary key default gen_random_uuid(),
-  form_link_id uuid,
+  form_link_id text,
   user_id uuid not null default auth.uid() references auth.users (id) on delete cascade,
   client_data jsonb,
   vehicles jsonb,
@@ -353,8 +355,8 @@ create table public.form_submissions (
 create table public.job_payments (
   id uuid primary key default gen_random_uuid(),
   user_id uuid not null default auth.uid() references auth.users (id) on delete cascade,
-  job_id uuid,
-  invoice_id uuid,
+  job_id text,
+  invoice_id text,
   currency text,
   method text,
   status text,
@@ -396,7 +398,7 @@ create table public.payment_connections (
 
 create table public.inventory_history (
   id uuid primary key default gen_random_uuid(),
-  item_id uuid not null,
+  item_id text,
   user_id uuid not null default auth.uid() references auth.users (id) on delete cascade,
   type text,
   change bigint,
@@ -407,9 +409,9 @@ create table public.inventory_history (
   note text,
   user_name text,
   user_email text,
-  linked_inbound_order_id uuid,
+  linked_inbound_order_id text,
   order_number text,
-  linked_job_id uuid,
+  linked_job_id text,
   job_title text,
   created_at timestamptz not null default now()
 );
@@ -424,7 +426,7 @@ begin
   execute format(
     'create table public.%I (
        id uuid primary key default gen_random_uuid(),
-       %I uuid not null,
+       %I text,
        user_id uuid not null default auth.uid() references auth.users (id) on delete cascade,
        type text,
        note text,
@@ -580,13 +582,13 @@ create table public.tv_displays (
 create table public.tv_slides (
   id uuid primary key default gen_random_uuid(),
   user_id uuid not null default auth.uid() references auth.users (id) on delete cascade,
-  display_id uuid,
+  display_id text,
   slide_type text,
   title text,
   subtitle text,
   price numeric,
   image_url text,
-  inventory_item_id uuid,
+  inventory_item_id text,
   sort_order bigint,
   duration_seconds bigint,
   is_active boolean,

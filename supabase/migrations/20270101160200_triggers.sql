@@ -191,16 +191,16 @@ as $$
 declare
   parent_column constant text := tg_argv[0];
   parent_table constant text := tg_argv[1];
-  parent_id uuid;
+  parent_id text;
   found boolean;
 begin
-  parent_id := (to_jsonb(new) ->> parent_column)::uuid;
+  parent_id := to_jsonb(new) ->> parent_column;
   if parent_id is null then
     return new;
   end if;
   execute format('select exists (select 1 from public.%I where id = $1)', parent_table)
     into found
-    using parent_id;
+    using private.as_uuid(parent_id);
   if not found then
     raise exception 'insert or update on table "%" violates foreign key constraint "%"',
       tg_table_name, tg_table_name || '_' || parent_column || '_fkey'
@@ -246,9 +246,9 @@ begin
     return null;
   end if;
   update public.vehicles set client_name = new.name
-   where client_id = new.id and user_id = new.user_id;
+   where client_id = new.id::text and user_id = new.user_id;
   update public.properties set client_name = new.name
-   where client_id = new.id and user_id = new.user_id;
+   where client_id = new.id::text and user_id = new.user_id;
   return null;
 end
 $$;
