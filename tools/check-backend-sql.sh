@@ -57,7 +57,7 @@ echo "check-backend-sql: $count migrations applied"
 
 sql -c "create extension plpgsql_check"
 # Each function once, a trigger function once per table it serves.
-issues=$(sql -At <<'EOF'
+findings=$(sql -At <<'EOF'
 with targets as (
   select p.oid as fn, coalesce(t.tgrelid, 0) as rel
     from pg_proc p
@@ -72,9 +72,9 @@ select distinct format($$%s on %s line %s: %s %s (%s) [%s]$$, fn::regprocedure, 
  order by 1
 EOF
 )
-if [ -n "$issues" ]; then
+if [ -n "$findings" ]; then
   echo "check-backend-sql: plpgsql_check reports:" >&2
-  echo "$issues" >&2
+  echo "$findings" >&2
   exit 1
 fi
 echo "check-backend-sql: plpgsql_check reports nothing"
