@@ -188,11 +188,32 @@ TEST(SettingsScreenLabels, LanguageNamesAndThePhoneRow) {
     for (const Case& c : {Case{"pt-BR", "settings.language_portuguese_br"}, Case{"pt", "settings.language_portuguese"},
                           Case{"en-US", "settings.language_english"}, Case{"ja", "settings.language_japanese"},
                           Case{"xx", "settings.language_english"}})
-        EXPECT_EQ(SettingsScreen::languageLabelKey(QString::fromLatin1(c.tag)), QString::fromLatin1(c.key)) << c.tag;
+        EXPECT_EQ(SettingsScreen::languageLabel(QString::fromLatin1(c.tag)), QString::fromLatin1(c.key)) << c.tag;
     EXPECT_TRUE(SettingsScreen::phoneRowText("US").endsWith(QStringLiteral("+1 (US)")))
         << SettingsScreen::phoneRowText("US").toStdString();
     EXPECT_TRUE(SettingsScreen::phoneRowText("DE").endsWith(QStringLiteral("+49 (DE)")));
     EXPECT_EQ(SettingsScreen::phoneRowText("ZZ"), QStringLiteral("ZZ")) << "an unknown code shows as stored";
+}
+
+// The header's sign-out button is an icon: its words follow the language for screen readers and
+// the tooltip.
+TEST_F(SettingsScreenTest, TheSignOutIconIsNamedInTheCurrentLanguage) {
+    open();
+    QWidget* signOut = screen->signOutButton();
+    ASSERT_TRUE(signOut);
+    QStringList names;
+    for (const char* language : {"en", "de", "en"}) {
+        SCOPED_TRACE(language);
+        Translations::instance().setLanguage(QString::fromLatin1(language));
+        pumpEvents();
+        const QString words = translate("menu.sign_out");
+        EXPECT_FALSE(words.isEmpty());
+        EXPECT_EQ(signOut->accessibleName(), words);
+        EXPECT_EQ(signOut->toolTip(), words);
+        names << signOut->accessibleName();
+    }
+    Translations::instance().reset();
+    EXPECT_NE(names[0], names[1]) << "the two languages name it differently";
 }
 
 TEST_F(SettingsScreenTest, SectionsFollowTheModulesAndTheMasterSwitch) {

@@ -144,7 +144,7 @@ std::function<QWidget*()> settingsPageFactory(const QString& id) { return pageFa
 
 // ---------------------------------------------------------------- static helpers
 
-QString SettingsScreen::languageLabelKey(const QString& tag) {
+QString SettingsScreen::languageLabel(const QString& tag) {
     static const QHash<QString, QString> names = {
         {"en", "english"},   {"tr", "turkish"},    {"ar", "arabic"},           {"cs", "czech"},    {"de", "german"},
         {"es", "spanish"},   {"fr", "french"},     {"it", "italian"},          {"nl", "dutch"},    {"no", "norwegian"},
@@ -202,8 +202,8 @@ SettingsScreen::SettingsScreen(std::optional<QString> action, std::optional<QStr
         QStringLiteral("logout"), SM::signOutIcon, Palette::danger, Palette::raised, Radius::control,
         SM::signOutPadding, [this] { detach(confirmSignOut(), this, QStringLiteral("Settings")); }, this);
     signOut->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("signOut")));
-    signOut->setToolTip(tx("menu.sign_out"));
     signOut_ = signOut;
+    nameSignOut();
     setActions({signOut});
 
     content_ = new QWidget;
@@ -259,15 +259,13 @@ SettingsScreen::SettingsScreen(std::optional<QString> action, std::optional<QStr
         if (++focusRetries_ < kMaxFocusRetries) QTimer::singleShot(0, this, [this] { scrollToSection(focusTarget_); });
     });
 
-    version_ = deps_.version ? deps_.version() : QStringLiteral(QW_APP_VERSION);
-    if (version_.trimmed().isEmpty()) version_ = tx("settings.version_unknown");
-    email_ = userEmail();
     admin_ = AdminStatus::instance().isAdmin();
-    reloadFromSettings();
+    loadProfile();
+    loadAppVersion();
 
     SettingsService& settings = SettingsService::instance();
     connections_ << connect(&settings, &SettingsService::changed, this, [this] {
-        reloadFromSettings();
+        loadProfile();
         scheduleRebuild();
     });
     connections_ << connect(&AppModules::instance(), &AppModules::revisionChanged, this, [this] { scheduleRebuild(); });
@@ -278,13 +276,14 @@ SettingsScreen::SettingsScreen(std::optional<QString> action, std::optional<QStr
     connections_ << connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { scheduleRebuild(); });
     connections_ << connect(&Translations::instance(), &Translations::languageChanged, this, [this] {
         setTitle(tx("menu.settings"));
+        nameSignOut();
         scheduleRebuild();
     });
 
     connections_ << connect(&SyncEngine::instance(), &SyncEngine::changed, this, [this] { scheduleRebuild(); });
 
     rebuild();
-    detach(loadTypePreferences(), this, QStringLiteral("Settings"));
+    detach(loadNotificationPreferences(), this, QStringLiteral("Settings"));
     detach(loadLockedCurrency(), this, QStringLiteral("Settings"));
     detach(SyncEngine::instance().refreshCounts(), this, QStringLiteral("Settings"));
     QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
@@ -315,9 +314,11 @@ std::shared_ptr<UserSettingsApi> SettingsScreen::api() const {
     return fallback;
 }
 
-void SettingsScreen::reloadFromSettings() {
+void SettingsScreen::loadProfile() {
     SettingsService& settings = SettingsService::instance();
     if (userId()) displayName_ = settings.displayName();
+    // Empty when nobody is signed in or the account has no address.
+    email_ = userEmail();
     notificationsEnabled_ = settings.notificationsEnabled();
 }
 
@@ -327,16 +328,36 @@ void SettingsScreen::afterFirstFrame() {
         QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
         return;
     }
-    // Links (notifications, the search) open these pages only; the admin card's other page is not one of them.
-    static const QStringList linked{QStringLiteral("my-feedback"), QStringLiteral("admin-feedback"),
-                                    QStringLiteral("admin-suggestions")};
-    if (action_ && linked.contains(*action_)) openPage(*action_);
-    if (focus_ && !focus_->isEmpty() && scrollToSection(*focus_)) focusTarget_ = *focus_;
-    focusHandled_ = true;
+    openActionTarget();
+    registerFocusHandler();
     if (deps_.runTourOnOpen && !tourConsidered_) {
         tourConsidered_ = true;
         if (isTourActive(QStringLiteral("settings"))) runSettingsTour(this, SettingsSectionKeys{}, true);
     }
+}
+
+void SettingsScreen::loadAppVersion() {
+    // Compiled in: there is no lookup that can fail, only an empty build setting.
+    version_ = deps_.version ? deps_.version() : QStringLiteral(QW_APP_VERSION);
+    if (version_.trimmed().isEmpty()) version_ = tx("settings.version_unknown");
+}
+
+void SettingsScreen::openActionTarget() {
+    // Links (notifications, the search) open these pages only; the admin card's other page is not one of them.
+    static const QStringList linked{QStringLiteral("my-feedback"), QStringLiteral("admin-feedback"),
+                                    QStringLiteral("admin-suggestions")};
+    if (action_ && linked.contains(*action_)) openPage(*action_);
+}
+
+void SettingsScreen::registerFocusHandler() {
+    if (focus_ && !focus_->isEmpty() && scrollToSection(*focus_)) focusTarget_ = *focus_;
+    focusHandled_ = true;
+}
+
+void SettingsScreen::nameSignOut() {
+    // An icon alone: screen readers and the tooltip need the words, in the current language.
+    signOut_->setToolTip(tx("menu.sign_out"));
+    signOut_->setAccessibleName(tx("menu.sign_out"));
 }
 
 void SettingsScreen::openPage(const QString& id) {
@@ -644,7 +665,7 @@ QList<QWidget*> SettingsScreen::appearanceRows() {
                 }));
     const QString tag = languageTagOf(parseLocaleTag(currentLanguage()));
     rows << row(QStringLiteral("language"), QStringLiteral("language"), QStringLiteral("settings.language"),
-                translate(languageLabelKey(tag)),
+                translate(languageLabel(tag)),
                 [this] { detach(showLanguageSheet(this), this, QStringLiteral("Settings")); });
     QString currency = settings.currencySymbol();
     QWidget* lock = nullptr;
@@ -948,7 +969,7 @@ QCoro::Task<void> SettingsScreen::loadLockedCurrency() {
     scheduleRebuild();
 }
 
-QCoro::Task<void> SettingsScreen::loadTypePreferences() {
+QCoro::Task<void> SettingsScreen::loadNotificationPreferences() {
     const std::optional<QString> uid = userId();
     if (!uid) {
         preferencesLoaded_ = true;

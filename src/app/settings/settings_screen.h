@@ -70,7 +70,7 @@ public:
     ~SettingsScreen() override;
 
     // The translation key naming a language tag ("pt-BR"); English for tags not offered.
-    static QString languageLabelKey(const QString& tag);
+    static QString languageLabel(const QString& tag);
     // The phone row's subtitle: flag, "+dial (ISO)", or the stored code when unknown.
     static QString phoneRowText(const QString& isoCode);
     // Vehicles or properties while it is on and the other is off.
@@ -106,7 +106,7 @@ public:
     QCoro::Task<void> submitFeedback();
     QCoro::Task<void> showEditProfileSheet();
     QCoro::Task<void> changePassword();
-    QCoro::Task<void> loadTypePreferences();
+    QCoro::Task<void> loadNotificationPreferences();
     QCoro::Task<void> loadLockedCurrency();
     QCoro::Task<void> retryFailedSyncOps();
     const std::optional<QString>& lockedCurrency() const { return lockedCurrency_; }
@@ -138,10 +138,14 @@ private:
     void pushPage(std::function<QWidget*()> make);
     void showAbout();
     void afterFirstFrame();
+    void loadAppVersion();
+    void openActionTarget();
+    void registerFocusHandler();
+    void nameSignOut();
     std::optional<QString> userId() const;
     QString userEmail() const;
     std::shared_ptr<UserSettingsApi> api() const;
-    void reloadFromSettings();
+    void loadProfile();
 
     SettingsScreenDeps deps_;
     std::optional<QString> action_;
