@@ -10,6 +10,7 @@
 #include "app/settings/settings_sheets.h"
 #include "app/settings/sync_maintenance.h"
 #include "backend/supabase_call.h"
+#include "core/log.h"
 #include "core/translations.h"
 #include "data/tables/cache_daos.h"
 #include "features/onboarding/module_tours.h"
@@ -121,6 +122,7 @@ protected:
         d.pushPage = [this](std::function<QWidget*()> make) { pages << make; };
         d.resyncReminders = [this] { ++reminderResyncs; };
         d.paymentConnection = [this]() -> QCoro::Task<std::optional<PaymentConnectionInfo>> { co_return connection; };
+        d.paymentConnections = [this] { return ListStream<PaymentConnectionsTableData>(connectionFeed); };
         d.paymentsBlock = [] { return new QWidget; };
         d.runTourOnOpen = false;
         return d;
@@ -178,6 +180,14 @@ protected:
     QList<std::function<QWidget*()>> pages;
     int reminderResyncs = 0;
     std::optional<PaymentConnectionInfo> connection;
+    // Connection rows the test hands over one by one.
+    struct ConnectionFeed : ListStream<PaymentConnectionsTableData>::Source {
+        using Stream = ListStream<PaymentConnectionsTableData>;
+        void start(Stream::OnList onList, Stream::OnError, Stream::OnDone) override { send = std::move(onList); }
+        void stop() override { send = {}; }
+        Stream::OnList send;
+    };
+    std::shared_ptr<ConnectionFeed> connectionFeed = std::make_shared<ConnectionFeed>();
 };
 
 TEST(SettingsScreenLabels, LanguageNamesAndThePhoneRow) {
@@ -214,6 +224,42 @@ TEST_F(SettingsScreenTest, TheSignOutIconIsNamedInTheCurrentLanguage) {
     }
     Translations::instance().reset();
     EXPECT_NE(names[0], names[1]) << "the two languages name it differently";
+}
+
+// Connecting or disconnecting the card-payment account on this screen fixes or frees the
+// currency row at once, without opening the screen again.
+TEST_F(SettingsScreenTest, TheCurrencyRowFollowsThePaymentConnection) {
+    open();
+    ASSERT_TRUE(connectionFeed->send);
+    auto shownCurrency = [this] {
+        QStringList texts;
+        if (QWidget* row = sectionOf("currency"))
+            for (AppText* t : row->findChildren<AppText*>()) texts << t->text();
+        return texts.join(QLatin1Char('|'));
+    };
+    const QString badge = QStringLiteral("  ·  ") + translate("payments.currency_locked_badge");
+    const struct {
+        const char* name;
+        std::optional<PaymentConnectionInfo> connection;
+        std::optional<QString> locked;
+    } steps[] = {
+        {"connected in euros", PaymentConnectionInfo{QStringLiteral("connected"), QStringLiteral(" eur ")},
+         QStringLiteral("EUR")},
+        {"disconnected", PaymentConnectionInfo{QStringLiteral("disconnected"), QStringLiteral("EUR")}, std::nullopt},
+        {"connected again", PaymentConnectionInfo{QStringLiteral("connected"), QStringLiteral("gbp")},
+         QStringLiteral("GBP")},
+        {"removed", std::nullopt, std::nullopt},
+    };
+    EXPECT_EQ(screen->lockedCurrency(), std::nullopt);
+    EXPECT_FALSE(shownCurrency().contains(badge));
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.name);
+        connection = st.connection;
+        connectionFeed->send({PaymentConnectionsTableData{}});
+        EXPECT_TRUE(waitUntil([&] { return screen->lockedCurrency() == st.locked; }));
+        pumpEvents();
+        EXPECT_EQ(shownCurrency().contains(badge), st.locked.has_value()) << shownCurrency().toStdString();
+    }
 }
 
 TEST_F(SettingsScreenTest, SectionsFollowTheModulesAndTheMasterSwitch) {
@@ -568,6 +614,36 @@ TEST_F(SettingsScreenTest, TheProfileNameIsStoredTrimmed) {
     const Json stored =
         await(client->from("user_settings").select().eq("user_id", userId.toStdString()).single().execute());
     EXPECT_EQ(stored.value("full_name", std::string()), "Ada Lovelace");
+}
+
+// A name the backend refuses: the sheet stays open with the typed name for another try, and the
+// log holds the error line followed by its trace line.
+TEST_F(SettingsScreenTest, ARefusedProfileNameKeepsTheSheetAndLogsTheErrorWithItsTrace) {
+    loadSettings(Json::object(), Json{{"full_name", "Old Name"}});
+    open();
+    QStringList lines;
+    log::clearRing();
+    log::setSink([&](const QString& l) { lines << l; });
+    failNext("user_settings", 500, "XX000", "backend down", "PATCH");
+    detach(screen->showEditProfileSheet(), nullptr, "test");
+    FormTextField* field = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (field = window->findChild<FormTextField*>("profileNameField")) != nullptr; }));
+    field->setText("Ada Lovelace");
+    test::mouseClick(window->findChild<AppButton*>("profileSave"));
+    const bool toasted = waitToast(translate("common.error"));
+    log::setSink({});
+    ASSERT_TRUE(toasted);
+    EXPECT_NE(topSheet(window.get()), nullptr) << "the sheet stays open";
+    EXPECT_EQ(field->text(), "Ada Lovelace");
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_EQ(SettingsService::instance().displayName(), "Old Name");
+    const qsizetype error =
+        lines.indexOf(QRegularExpression(QStringLiteral("^\\[Settings\\] Update profile error: .+")));
+    ASSERT_GE(error, 0) << lines.join('\n').toStdString();
+    ASSERT_LT(error + 1, lines.size());
+    EXPECT_TRUE(lines[error + 1].startsWith(QStringLiteral("[Settings] Stack trace: ")))
+        << lines[error + 1].toStdString();
+    topSheet(window.get())->closeWithoutValue();
 }
 
 TEST_F(SettingsScreenTest, RetryingFailedOperationsResetsOnlyTheDeadLetters) {

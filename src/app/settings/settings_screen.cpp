@@ -21,6 +21,7 @@
 #include "data/database_accessor.h"
 #include "features/onboarding/module_tours.h"
 #include "features/onboarding/tour_progress.h"
+#include "features/payments/payment_gate.h"
 #include "features/payments/payment_provider_section.h"
 #include "features/payments/terminal/terminal_settings.h"
 #include "features/spark/spark_field_registry.h"
@@ -76,12 +77,6 @@ namespace SM = SettingsMetrics;
 namespace {
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
-
-void logSettingsFailure(const QString& prefix, const QString& error) {
-    debugLog(QStringLiteral("[Settings] ") + prefix + error);
-    // C++ exceptions carry no trace; the line is kept so log readers find the pair.
-    debugLog(QStringLiteral("[Settings] Stack trace: (not available)"));
-}
 
 QHash<QString, std::function<QWidget*()>>& pageFactories() {
     static QHash<QString, std::function<QWidget*()>> table;
@@ -285,11 +280,16 @@ SettingsScreen::SettingsScreen(std::optional<QString> action, std::optional<QStr
     rebuild();
     detach(loadNotificationPreferences(), this, QStringLiteral("Settings"));
     detach(loadLockedCurrency(), this, QStringLiteral("Settings"));
+    paymentConnections_ = deps_.paymentConnections ? deps_.paymentConnections() : loadPaymentConnections(PaymentRepo());
+    paymentConnections_.listen([self = QPointer<SettingsScreen>(this)](const auto&) {
+        if (self) detach(self->loadLockedCurrency(), self, QStringLiteral("Settings"));
+    });
     detach(SyncEngine::instance().refreshCounts(), this, QStringLiteral("Settings"));
     QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
 }
 
 SettingsScreen::~SettingsScreen() {
+    paymentConnections_.cancel();
     for (const QMetaObject::Connection& c : connections_) disconnect(c);
 }
 

@@ -4,6 +4,8 @@
 // the sync repairs, the about rows and, for administrators, the admin panel. The whole
 // page is rebuilt from the services whenever one of them changes.
 #include "app/auth/sign_out_flow.h"
+#include "data/queries/list_stream.h"
+#include "data/tables/payment_connections_table.h"
 #include "platform/notification_types.h"
 #include "settings/currency_lock.h"
 #include "ui/display/app_scaffold.h"
@@ -48,6 +50,8 @@ struct SettingsScreenDeps {
     std::function<QString()> version;
     // The card-payment connection that may fix the currency (default: the local row).
     PaymentConnectionReader paymentConnection;
+    // The user's payment connection rows as they change (default: the local table's watch).
+    std::function<ListStream<PaymentConnectionsTableData>()> paymentConnections;
     // Whether rows from the backend carried columns this program does not know (default: the
     // realtime feed's flag).
     std::function<bool()> schemaDrift;
@@ -180,6 +184,8 @@ private:
     int frameWaits_ = 0;
     int rebuilds_ = 0;
     QList<QMetaObject::Connection> connections_;
+    // Each change of a connection may fix or free the currency.
+    ListStream<PaymentConnectionsTableData> paymentConnections_;
 };
 
 }  // namespace qw
