@@ -78,6 +78,9 @@ namespace {
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
+// The object name that lets focus requests, the tour and the search find a section's widget.
+QString anchorOf(const QString& sectionId) { return SettingsSectionKeys::keyFor(sectionId).value_or(QString()); }
+
 QHash<QString, std::function<QWidget*()>>& pageFactories() {
     static QHash<QString, std::function<QWidget*()>> table;
     return table;
@@ -196,7 +199,7 @@ SettingsScreen::SettingsScreen(std::optional<QString> action, std::optional<QStr
     auto* signOut = new IconButtonBox(
         QStringLiteral("logout"), SM::signOutIcon, Palette::danger, Palette::raised, Radius::control,
         SM::signOutPadding, [this] { detach(confirmSignOut(), this, QStringLiteral("Settings")); }, this);
-    signOut->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("signOut")));
+    signOut->setObjectName(anchorOf(QStringLiteral("signOut")));
     signOut_ = signOut;
     nameSignOut();
     setActions({signOut});
@@ -376,7 +379,8 @@ void SettingsScreen::pushPage(std::function<QWidget*()> make) {
 }
 
 QWidget* SettingsScreen::section(const QString& sectionId) const {
-    return content_->findChild<QWidget*>(SettingsSectionKeys::keyFor(sectionId));
+    const std::optional<QString> key = SettingsSectionKeys::keyFor(sectionId);
+    return key ? content_->findChild<QWidget*>(*key) : nullptr;
 }
 
 bool SettingsScreen::sectionInView(const QString& sectionId) const {
@@ -446,12 +450,12 @@ void SettingsScreen::rebuild() {
                              detach(toggleNotifications(on), this, QStringLiteral("Settings"));
                          }))}));
     QWidget* modules = sectionCard(QStringLiteral("grid_view"), QStringLiteral("settings.modules"), moduleRows());
-    modules->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("modules")));
+    modules->setObjectName(anchorOf(QStringLiteral("modules")));
     add(modules);
     if (notificationsEnabled_) {
         QWidget* types = sectionCard(QStringLiteral("notifications"), QStringLiteral("settings.notification_types"),
                                      notificationTypeRows());
-        types->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("notificationTypes")));
+        types->setObjectName(anchorOf(QStringLiteral("notificationTypes")));
         add(types);
     }
     add(sectionCard(
@@ -520,7 +524,7 @@ QWidget* SettingsScreen::titledRow(const QString& id, const QString& icon, const
     auto* tile = new SettingsTile(o);
     tile->setProperty("rowTitle", o.title);
     if (!id.isEmpty()) {
-        tile->setObjectName(SettingsSectionKeys::keyFor(id));
+        tile->setObjectName(anchorOf(id));
         tile->setProperty("sectionId", id);
     }
     return tile;
@@ -535,7 +539,7 @@ QWidget* SettingsScreen::settingSwitch(bool value, std::function<void(bool)> onC
 
 QWidget* SettingsScreen::buildProfileCard() {
     auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
-    card->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("profile")));
+    card->setObjectName(anchorOf(QStringLiteral("profile")));
     auto* h = new QHBoxLayout(card);
     h->setContentsMargins(SM::cardPadding, SM::cardPadding, SM::cardPadding, SM::cardPadding);
     h->setSpacing(SM::avatarGap);
@@ -594,7 +598,7 @@ QWidget* SettingsScreen::buildFeedbackCard() {
     v->addWidget(field);
     v->addWidget(buttons);
     auto* card = new DetailSectionCard(tx("settings.feedback"), QStringLiteral("message"), {inner});
-    card->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("feedback")));
+    card->setObjectName(anchorOf(QStringLiteral("feedback")));
     return card;
 }
 
@@ -602,11 +606,11 @@ QWidget* SettingsScreen::buildPaymentsBlock() {
     // The card terminal and the printers: the shop's payment and printing set-up.
     if (deps_.paymentsBlock) {
         QWidget* given = deps_.paymentsBlock();
-        given->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("payments")));
+        given->setObjectName(anchorOf(QStringLiteral("payments")));
         return given;
     }
     auto* block = new QWidget;
-    block->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("payments")));
+    block->setObjectName(anchorOf(QStringLiteral("payments")));
     auto* v = new QVBoxLayout(block);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(SM::blockGap);
