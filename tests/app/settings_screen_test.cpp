@@ -262,6 +262,43 @@ TEST_F(SettingsScreenTest, TheCurrencyRowFollowsThePaymentConnection) {
     }
 }
 
+// The profile's edit button fades from its rest colours to its hover colours over 150 ms while
+// the pointer is over it, and back when it leaves, in either theme.
+TEST_F(SettingsScreenTest, TheProfileEditButtonFadesToItsHoverColours) {
+    const struct {
+        bool dark;
+        QRgb restFill, restIcon, hoverFill, hoverIcon;
+    } cases[] = {
+        {true, 0xFF1F2937, 0xFF2563EB, 0xFF0A0F1A, 0xFF94A3B8},
+        {false, 0xFFF1F5F9, 0xFF2563EB, 0xFFF8FAFC, 0xFF64748B},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dark ? "dark" : "light");
+        ThemeService::instance().setMode(c.dark ? ThemeMode::dark : ThemeMode::light);
+        test::AnimClock clock;
+        open();
+        auto* edit = screen->findChild<HoverEditButton*>(QStringLiteral("profileEdit"));
+        ASSERT_TRUE(edit);
+        EXPECT_EQ(edit->sizeHint(), QSize(44, 44));
+        EXPECT_EQ(edit->fill().rgba(), c.restFill);
+        EXPECT_EQ(edit->iconColor().rgba(), c.restIcon);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), edit->mapToGlobal(QPointF(5, 5)));
+        QCoreApplication::sendEvent(edit, &enter);
+        clock.advance(75);
+        EXPECT_NE(edit->fill().rgba(), c.restFill) << "on its way";
+        EXPECT_NE(edit->fill().rgba(), c.hoverFill);
+        clock.advance(100);
+        EXPECT_EQ(edit->fill().rgba(), c.hoverFill);
+        EXPECT_EQ(edit->iconColor().rgba(), c.hoverIcon);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(edit, &leave);
+        clock.advance(200);
+        EXPECT_EQ(edit->fill().rgba(), c.restFill);
+        EXPECT_EQ(edit->iconColor().rgba(), c.restIcon);
+        delete screen.data();
+    }
+}
+
 TEST_F(SettingsScreenTest, SectionsFollowTheModulesAndTheMasterSwitch) {
     loadSettings(Json{{"vehicles", false}, {"vault", true}, {"inbound", false}}, Json{{"notifications_enabled", true}});
     open();

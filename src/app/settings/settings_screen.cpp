@@ -36,6 +36,8 @@
 #include "sync/realtime_feed.h"
 #include "sync/sync_engine.h"
 #include "ui/app_button.h"
+#include "ui/app_colors.h"
+#include "ui/app_icons.h"
 #include "ui/app_router.h"
 #include "ui/app_switch.h"
 #include "ui/app_text_styles.h"
@@ -537,6 +539,57 @@ QWidget* SettingsScreen::settingSwitch(bool value, std::function<void(bool)> onC
     return s;
 }
 
+HoverEditButton::HoverEditButton(const QString& icon, std::function<void()> onTap, QWidget* parent)
+    : PaintedControl(parent), icon_(icon), fade_(new QVariantAnimation(this)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setOnTap(std::move(onTap));
+    fade_->setDuration(SM::editButtonHoverMs);
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        hover_ = v.toDouble();
+        update();
+    });
+    followTheme(this);
+}
+
+QSize HoverEditButton::sizeHint() const { return QSize(SM::editButtonSide, SM::editButtonSide); }
+
+QColor HoverEditButton::fill() const { return lerpColor(Palette::raised(), Palette::background(), hover_); }
+
+QColor HoverEditButton::iconColor() const { return lerpColor(Palette::primary(), Palette::textSecondary(), hover_); }
+
+CornerRadii HoverEditButton::boxRadius() const { return CornerRadii::all(SM::editButtonRadius); }
+
+void HoverEditButton::paintBox(QPainter& p, const QRectF& box) {
+    p.setRenderHint(QPainter::Antialiasing);
+    // The border's pixel sits inside the box.
+    const QRectF inner = box.adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(Palette::border(), 1));
+    p.setBrush(fill());
+    p.drawRoundedRect(inner, SM::editButtonRadius, SM::editButtonRadius);
+    const QRectF icon(box.center() - QPointF(SM::editButtonIcon / 2.0, SM::editButtonIcon / 2.0),
+                      QSizeF(SM::editButtonIcon, SM::editButtonIcon));
+    AppIcons::paint(p, icon, icon_, iconColor(), layoutDirection());
+}
+
+void HoverEditButton::enterEvent(QEnterEvent* event) {
+    PaintedControl::enterEvent(event);
+    fadeTo(1);
+}
+
+void HoverEditButton::leaveEvent(QEvent* event) {
+    PaintedControl::leaveEvent(event);
+    fadeTo(0);
+}
+
+void HoverEditButton::fadeTo(double end) {
+    fade_->stop();
+    fade_->setStartValue(hover_);
+    fade_->setEndValue(end);
+    fade_->start();
+}
+
 QWidget* SettingsScreen::buildProfileCard() {
     auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
     card->setObjectName(anchorOf(QStringLiteral("profile")));
@@ -555,10 +608,8 @@ QWidget* SettingsScreen::buildProfileCard() {
     texts->addWidget(mail);
     texts->addStretch(1);
     h->addLayout(texts, 1);
-    auto* edit = new IconButtonBox(
-        QStringLiteral("edit"), SM::editButtonIcon, Palette::primary, Palette::raised, SM::editButtonRadius,
-        (SM::editButtonSide - SM::editButtonIcon) / 2,
-        [this] { detach(showEditProfileSheet(), this, QStringLiteral("Settings")); }, card);
+    auto* edit = new HoverEditButton(
+        QStringLiteral("edit"), [this] { detach(showEditProfileSheet(), this, QStringLiteral("Settings")); }, card);
     edit->setObjectName(QStringLiteral("profileEdit"));
     h->addWidget(edit, 0, Qt::AlignVCenter);
     return card;

@@ -10,6 +10,7 @@
 #include "settings/currency_lock.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/form_text_field.h"
+#include "ui/painted_control.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -28,6 +29,30 @@ class PaymentProviderSection;
 
 class CenteredScrollBody;
 class UserSettingsApi;
+
+// A square icon button with a divider border whose fill and icon fade to their hover colours
+// over 150 ms while the pointer is over it.
+class HoverEditButton : public PaintedControl {
+    Q_OBJECT
+public:
+    HoverEditButton(const QString& icon, std::function<void()> onTap, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    // The colours drawn now (between rest and hover while the fade runs).
+    QColor fill() const;
+    QColor iconColor() const;
+
+protected:
+    CornerRadii boxRadius() const override;
+    void paintBox(QPainter& p, const QRectF& box) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void fadeTo(double end);
+    QString icon_;
+    QVariantAnimation* fade_;
+    double hover_ = 0;
+};
 
 struct SettingsScreenDeps {
     // The signed-in user and their e-mail (default: the backend client's session).
