@@ -117,14 +117,14 @@ private:
 // The view of the typewriter loop: finished lines centred one under another and the line
 // being typed with its blinking caret (a BadgeGlyph) at the end of the typed part; its
 // untyped rest is laid out but transparent, so the line keeps its final size while it is typed.
-class TypewriterView : public QWidget {
+class TypingText : public QWidget {
     Q_OBJECT
 public:
     struct Line {
         QString text;
         bool emphasis = false;
     };
-    explicit TypewriterView(QWidget* parent = nullptr);
+    explicit TypingText(QWidget* parent = nullptr);
     // Follows a running loop until it goes away.
     void bind(TypewriterText* loop);
     void setLines(QList<Line> lines);

@@ -618,7 +618,7 @@ TEST_F(PrinterSettingsTest, TheLabelTileChoosesFromTheLabelPrinterScan) {
     clock->advance(400);
     BottomSheet* sheet = topSheet(window.get());
     ASSERT_TRUE(sheet);
-    auto* picker = sheet->findChild<LabelPrinterPicker*>();
+    auto* picker = sheet->findChild<LabelPrinterScanSheet*>();
     if (!picker) {
         ADD_FAILURE() << "the label printer picker, not the settings sheet";
         sheet->closeWithoutValue();
