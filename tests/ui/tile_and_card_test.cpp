@@ -558,7 +558,7 @@ TEST_F(TilePiecesTest, TheCaretFadesToFifteenPercentAndBackEveryOnePointTwoSecon
     for (const Step& s : steps) {
         clock->advance(s.at - now);
         now = s.at;
-        EXPECT_NEAR(view.cursorOpacity(), s.opacity, 1e-3) << s.at << " ms";
+        EXPECT_NEAR(view.caretOpacity(), s.opacity, 1e-3) << s.at << " ms";
     }
 }
 

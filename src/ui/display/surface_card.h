@@ -137,7 +137,7 @@ public:
     // What is typed so far of the last visible line (the whole line once it is done); the
     // caret follows it and the rest is laid out transparent.
     QString typedPart() const;
-    double cursorOpacity() const { return blink_->currentValue().toDouble(); }
+    double caretOpacity() const { return blink_->currentValue().toDouble(); }
     BadgeGlyph* caret() const { return caret_; }
     // Where the typed part of the line being typed ends, at the height of that line's centre;
     // none while no line is being typed.
