@@ -35,6 +35,11 @@ AppRouter* routerOfWidget(const QWidget* widget) {
     return best;
 }
 
+bool canPopRoute(const QWidget* widget) {
+    const AppRouter* router = routerOfWidget(widget);
+    return router && router->canPop();
+}
+
 AppRouter::AppRouter(QStackedWidget* stack, QObject* parent) : QObject(parent ? parent : stack), stack_(stack) {
     liveRouters().append(this);
     notFound_ = [](const RouteMatch& m) -> QWidget* {

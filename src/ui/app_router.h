@@ -132,6 +132,8 @@ template <class Value> std::function<void(std::optional<Value>)> popWhileShown(A
 
 // The router whose page stack holds the widget (the innermost one), or none.
 AppRouter* routerOfWidget(const QWidget* widget);
+// Whether the widget sits in a router with a page to go back to; false outside any router.
+bool canPopRoute(const QWidget* widget);
 
 // First path segments of in-app links that open a list with a detail page above it.
 const QSet<QString>& deepLinkModules();

@@ -306,8 +306,8 @@ SignaturePadDialog::SignaturePadDialog(QWidget* parent) : OverlayEntry(parent) {
     buttons->addWidget(save_, 1);
     col->addLayout(buttons);
 
-    connect(controller_, &SignatureController::changed, this, &SignaturePadDialog::refresh);
-    refresh();
+    connect(controller_, &SignatureController::changed, this, &SignaturePadDialog::onControllerChanged);
+    onControllerChanged();
 
     auto* opacity = new QGraphicsOpacityEffect(panel_);
     opacity->setOpacity(0);
@@ -336,7 +336,7 @@ QSize SignaturePadDialog::contentSize(QSize window) {
     return {std::min(w, maxW), std::min(h, maxH)};
 }
 
-void SignaturePadDialog::refresh() {
+void SignaturePadDialog::onControllerChanged() {
     const bool inked = !controller_->isEmpty();
     signLine_->setVisible(!inked);
     clear_->setOnPressed(inked ? std::function<void()>([this] { controller_->clear(); }) : std::function<void()>());

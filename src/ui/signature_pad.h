@@ -121,7 +121,7 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
 
 private:
-    void refresh();
+    void onControllerChanged();
     void finish(const QByteArray& png, bool hasValue);
 
     SignatureController* controller_;

@@ -10,6 +10,7 @@
 #include "app/settings/settings_sheets.h"
 #include "app/settings/sync_maintenance.h"
 #include "backend/supabase_call.h"
+#include "core/log.h"
 #include "core/translations.h"
 #include "data/tables/cache_daos.h"
 #include "features/onboarding/module_tours.h"
@@ -121,6 +122,7 @@ protected:
         d.pushPage = [this](std::function<QWidget*()> make) { pages << make; };
         d.resyncReminders = [this] { ++reminderResyncs; };
         d.paymentConnection = [this]() -> QCoro::Task<std::optional<PaymentConnectionInfo>> { co_return connection; };
+        d.paymentConnections = [this] { return ListStream<PaymentConnectionsTableData>(connectionFeed); };
         d.paymentsBlock = [] { return new QWidget; };
         d.runTourOnOpen = false;
         return d;
@@ -178,6 +180,14 @@ protected:
     QList<std::function<QWidget*()>> pages;
     int reminderResyncs = 0;
     std::optional<PaymentConnectionInfo> connection;
+    // Connection rows the test hands over one by one.
+    struct ConnectionFeed : ListStream<PaymentConnectionsTableData>::Source {
+        using Stream = ListStream<PaymentConnectionsTableData>;
+        void start(Stream::OnList onList, Stream::OnError, Stream::OnDone) override { send = std::move(onList); }
+        void stop() override { send = {}; }
+        Stream::OnList send;
+    };
+    std::shared_ptr<ConnectionFeed> connectionFeed = std::make_shared<ConnectionFeed>();
 };
 
 TEST(SettingsScreenLabels, LanguageNamesAndThePhoneRow) {
@@ -188,11 +198,105 @@ TEST(SettingsScreenLabels, LanguageNamesAndThePhoneRow) {
     for (const Case& c : {Case{"pt-BR", "settings.language_portuguese_br"}, Case{"pt", "settings.language_portuguese"},
                           Case{"en-US", "settings.language_english"}, Case{"ja", "settings.language_japanese"},
                           Case{"xx", "settings.language_english"}})
-        EXPECT_EQ(SettingsScreen::languageLabelKey(QString::fromLatin1(c.tag)), QString::fromLatin1(c.key)) << c.tag;
+        EXPECT_EQ(SettingsScreen::languageLabel(QString::fromLatin1(c.tag)), QString::fromLatin1(c.key)) << c.tag;
     EXPECT_TRUE(SettingsScreen::phoneRowText("US").endsWith(QStringLiteral("+1 (US)")))
         << SettingsScreen::phoneRowText("US").toStdString();
     EXPECT_TRUE(SettingsScreen::phoneRowText("DE").endsWith(QStringLiteral("+49 (DE)")));
     EXPECT_EQ(SettingsScreen::phoneRowText("ZZ"), QStringLiteral("ZZ")) << "an unknown code shows as stored";
+}
+
+// The header's sign-out button is an icon: its words follow the language for screen readers and
+// the tooltip.
+TEST_F(SettingsScreenTest, TheSignOutIconIsNamedInTheCurrentLanguage) {
+    open();
+    QWidget* signOut = screen->signOutButton();
+    ASSERT_TRUE(signOut);
+    QStringList names;
+    for (const char* language : {"en", "de", "en"}) {
+        SCOPED_TRACE(language);
+        Translations::instance().setLanguage(QString::fromLatin1(language));
+        pumpEvents();
+        const QString words = translate("menu.sign_out");
+        EXPECT_FALSE(words.isEmpty());
+        EXPECT_EQ(signOut->accessibleName(), words);
+        EXPECT_EQ(signOut->toolTip(), words);
+        names << signOut->accessibleName();
+    }
+    Translations::instance().reset();
+    EXPECT_NE(names[0], names[1]) << "the two languages name it differently";
+}
+
+// Connecting or disconnecting the card-payment account on this screen fixes or frees the
+// currency row at once, without opening the screen again.
+TEST_F(SettingsScreenTest, TheCurrencyRowFollowsThePaymentConnection) {
+    open();
+    ASSERT_TRUE(connectionFeed->send);
+    auto shownCurrency = [this] {
+        QStringList texts;
+        if (QWidget* row = sectionOf("currency"))
+            for (AppText* t : row->findChildren<AppText*>()) texts << t->text();
+        return texts.join(QLatin1Char('|'));
+    };
+    const QString badge = QStringLiteral("  ·  ") + translate("payments.currency_locked_badge");
+    const struct {
+        const char* name;
+        std::optional<PaymentConnectionInfo> connection;
+        std::optional<QString> locked;
+    } steps[] = {
+        {"connected in euros", PaymentConnectionInfo{QStringLiteral("connected"), QStringLiteral(" eur ")},
+         QStringLiteral("EUR")},
+        {"disconnected", PaymentConnectionInfo{QStringLiteral("disconnected"), QStringLiteral("EUR")}, std::nullopt},
+        {"connected again", PaymentConnectionInfo{QStringLiteral("connected"), QStringLiteral("gbp")},
+         QStringLiteral("GBP")},
+        {"removed", std::nullopt, std::nullopt},
+    };
+    EXPECT_EQ(screen->lockedCurrency(), std::nullopt);
+    EXPECT_FALSE(shownCurrency().contains(badge));
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.name);
+        connection = st.connection;
+        connectionFeed->send({PaymentConnectionsTableData{}});
+        EXPECT_TRUE(waitUntil([&] { return screen->lockedCurrency() == st.locked; }));
+        pumpEvents();
+        EXPECT_EQ(shownCurrency().contains(badge), st.locked.has_value()) << shownCurrency().toStdString();
+    }
+}
+
+// The profile's edit button fades from its rest colours to its hover colours over 150 ms while
+// the pointer is over it, and back when it leaves, in either theme.
+TEST_F(SettingsScreenTest, TheProfileEditButtonFadesToItsHoverColours) {
+    const struct {
+        bool dark;
+        QRgb restFill, restIcon, hoverFill, hoverIcon;
+    } cases[] = {
+        {true, 0xFF1F2937, 0xFF2563EB, 0xFF0A0F1A, 0xFF94A3B8},
+        {false, 0xFFF1F5F9, 0xFF2563EB, 0xFFF8FAFC, 0xFF64748B},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dark ? "dark" : "light");
+        ThemeService::instance().setMode(c.dark ? ThemeMode::dark : ThemeMode::light);
+        test::AnimClock clock;
+        open();
+        auto* edit = screen->findChild<HoverEditButton*>(QStringLiteral("profileEdit"));
+        ASSERT_TRUE(edit);
+        EXPECT_EQ(edit->sizeHint(), QSize(44, 44));
+        EXPECT_EQ(edit->fill().rgba(), c.restFill);
+        EXPECT_EQ(edit->iconColor().rgba(), c.restIcon);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), edit->mapToGlobal(QPointF(5, 5)));
+        QCoreApplication::sendEvent(edit, &enter);
+        clock.advance(75);
+        EXPECT_NE(edit->fill().rgba(), c.restFill) << "on its way";
+        EXPECT_NE(edit->fill().rgba(), c.hoverFill);
+        clock.advance(100);
+        EXPECT_EQ(edit->fill().rgba(), c.hoverFill);
+        EXPECT_EQ(edit->iconColor().rgba(), c.hoverIcon);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(edit, &leave);
+        clock.advance(200);
+        EXPECT_EQ(edit->fill().rgba(), c.restFill);
+        EXPECT_EQ(edit->iconColor().rgba(), c.restIcon);
+        delete screen.data();
+    }
 }
 
 TEST_F(SettingsScreenTest, SectionsFollowTheModulesAndTheMasterSwitch) {
@@ -547,6 +651,36 @@ TEST_F(SettingsScreenTest, TheProfileNameIsStoredTrimmed) {
     const Json stored =
         await(client->from("user_settings").select().eq("user_id", userId.toStdString()).single().execute());
     EXPECT_EQ(stored.value("full_name", std::string()), "Ada Lovelace");
+}
+
+// A name the backend refuses: the sheet stays open with the typed name for another try, and the
+// log holds the error line followed by its trace line.
+TEST_F(SettingsScreenTest, ARefusedProfileNameKeepsTheSheetAndLogsTheErrorWithItsTrace) {
+    loadSettings(Json::object(), Json{{"full_name", "Old Name"}});
+    open();
+    QStringList lines;
+    log::clearRing();
+    log::setSink([&](const QString& l) { lines << l; });
+    failNext("user_settings", 500, "XX000", "backend down", "PATCH");
+    detach(screen->showEditProfileSheet(), nullptr, "test");
+    FormTextField* field = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (field = window->findChild<FormTextField*>("profileNameField")) != nullptr; }));
+    field->setText("Ada Lovelace");
+    test::mouseClick(window->findChild<AppButton*>("profileSave"));
+    const bool toasted = waitToast(translate("common.error"));
+    log::setSink({});
+    ASSERT_TRUE(toasted);
+    EXPECT_NE(topSheet(window.get()), nullptr) << "the sheet stays open";
+    EXPECT_EQ(field->text(), "Ada Lovelace");
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_EQ(SettingsService::instance().displayName(), "Old Name");
+    const qsizetype error =
+        lines.indexOf(QRegularExpression(QStringLiteral("^\\[Settings\\] Update profile error: .+")));
+    ASSERT_GE(error, 0) << lines.join('\n').toStdString();
+    ASSERT_LT(error + 1, lines.size());
+    EXPECT_TRUE(lines[error + 1].startsWith(QStringLiteral("[Settings] Stack trace: ")))
+        << lines[error + 1].toStdString();
+    topSheet(window.get())->closeWithoutValue();
 }
 
 TEST_F(SettingsScreenTest, RetryingFailedOperationsResetsOnlyTheDeadLetters) {

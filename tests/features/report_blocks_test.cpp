@@ -12,6 +12,8 @@
 #include "ui/display/dashboard_pieces.h"
 #include "ui/display/stat_tiles.h"
 #include "ui/motion.h"
+#include "ui/paint_util.h"
+#include "ui/style/palette.h"
 #include "ui/style/report_style.h"
 #include "ui/ui_test_support.h"
 
@@ -299,6 +301,40 @@ TEST_F(RevenueChartTest, UnderReducedMotionTheRingAndTheBarsShowTheirEndAtOnce) 
     }
     EXPECT_GT(pixels[1], pixels[0] + 1000) << pixels[0] << " pixels moving, " << pixels[1] << " reduced";
     Motion::setReducedSource({});
+}
+
+// The two export tiles lie on the theme's shadow and a wide glow of their own tint.
+TEST_F(ReportBodyTest, TheExportTilesCastTheThemeShadowAndTheirTint) {
+    const QColor red(0xEF, 0x44, 0x44);
+    const QList<BoxShadow> shadows = reportStatTileShadows(red);
+    ASSERT_EQ(shadows.size(), 2);
+    const struct {
+        QColor color;
+        QPointF offset;
+        double blur;
+        double spread;
+    } expected[] = {
+        {Palette::shadow(), QPointF(0, 6), 12, -2},
+        {QColor(0xEF, 0x44, 0x44, 64), QPointF(0, 8), 20, -4},
+    };
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shadows[i].color.rgba(), expected[i].color.rgba());
+        EXPECT_EQ(shadows[i].offset, expected[i].offset);
+        EXPECT_EQ(shadows[i].blur, expected[i].blur);
+        EXPECT_EQ(shadows[i].spread, expected[i].spread);
+    }
+
+    auto* body = new ReportBody(Json::object(), {}, window.get());
+    for (const char* name : {"exportPdfTile", "exportExcelTile"}) {
+        SCOPED_TRACE(name);
+        auto* tile = body->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_TRUE(tile);
+        const QList<IconView*> icons = tile->findChildren<IconView*>();
+        ASSERT_EQ(icons.size(), 1);
+        EXPECT_EQ(icons[0]->sizeHint(), QSize(22, 22));
+    }
+    delete body;
 }
 
 TEST_F(ReportBodyTest, AnEmptyMapShowsEveryAlwaysShownBlockAndCounterSalesAddTheirPair) {

@@ -326,13 +326,13 @@ TEST_F(ReportsScreenTest, APickedRangeLoadsItsDaysAndAPresetPeriodForgetsIt) {
     make({0, 0, 0, 0});
     ASSERT_TRUE(settled(1));
     // A dismissed picker changes nothing and loads nothing.
-    auto dismissed = screen->pickCustomRange();
+    auto dismissed = screen->pickCustomPeriod();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(screen->selectedPeriod(), ReportPeriodName::thisMonth);
 
     picked = ReportRange{Instant::local(2026, 1, 5, 9, 30), Instant::local(2026, 1, 20, 8)};
-    auto picking = screen->pickCustomRange();
+    auto picking = screen->pickCustomPeriod();
     ASSERT_TRUE(settled(2));
     EXPECT_EQ(screen->selectedPeriod(), ReportPeriodName::custom);
     EXPECT_EQ(stamp(starts[1]), QStringLiteral("2026-01-05 09:30:00"));
@@ -340,7 +340,7 @@ TEST_F(ReportsScreenTest, APickedRangeLoadsItsDaysAndAPresetPeriodForgetsIt) {
     EXPECT_EQ(screen->periodRangeLabel(),
               formatShortDate(Instant::local(2026, 1, 5)) + " - " + formatShortDate(Instant::local(2026, 1, 20)));
     // The picker opens on the range in force.
-    auto again = screen->pickCustomRange();
+    auto again = screen->pickCustomPeriod();
     ASSERT_TRUE(settled(3));
     ASSERT_TRUE(offeredRange);
     EXPECT_EQ(stamp(offeredRange->start), QStringLiteral("2026-01-05 09:30:00"));

@@ -164,12 +164,34 @@ TEST_F(SparkOverlayTest, TheListGrowsToItsRowsAndTheHighlightBarMovesOverTime) {
     EXPECT_DOUBLE_EQ(s->list()->selection(1), 0.0);
     clock.advance(80);
     EXPECT_GT(s->list()->selection(1), 0.2);
-    EXPECT_LT(s->list()->selection(1), 0.8);
+    EXPECT_LT(s->list()->selection(1), 0.95);
     EXPECT_NEAR(s->list()->selection(0), 1.0 - s->list()->selection(1), 1e-9);
     clock.advance(100);
     EXPECT_DOUBLE_EQ(s->list()->selection(1), 1.0);
     EXPECT_DOUBLE_EQ(s->list()->selection(0), 0.0);
     EXPECT_DOUBLE_EQ(s->list()->selection(2), 0.0);
+}
+
+// The bar eases out: most of its way is done in the first half of its 160 ms.
+TEST_F(SparkOverlayTest, TheHighlightBarEasesOut) {
+    AnimClock clock;
+    Spark* s = make();
+    sources_.rows["ann"] = {record("c1"), record("c2")};
+    detach(s->search(QStringLiteral("ann")), s, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return s->results().size() == 2; }));
+    clock.advance(500);
+    key(s, Qt::Key_Down);
+    const struct {
+        int ms;
+        double grown;  // linear would be ms / 160
+    } marks[] = {{40, 0.600}, {80, 0.875}, {120, 0.976}, {160, 1.0}};
+    int now = 0;
+    for (const auto& m : marks) {
+        SCOPED_TRACE(m.ms);
+        clock.advance(m.ms - now);
+        now = m.ms;
+        EXPECT_NEAR(s->list()->selection(1), m.grown, 0.01);
+    }
 }
 
 TEST_F(SparkOverlayTest, ShortQueriesSearchNothingAndOnlyAnEmptyBoxCentresTheCard) {

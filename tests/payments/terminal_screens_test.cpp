@@ -181,7 +181,7 @@ TEST_F(TerminalScreens, CancelInTheSheetAbortsThePaymentOnTheTerminal) {
 // ---------------------------------------------------------------- settings
 
 TEST_F(TerminalScreens, ANewInstallShowsNoTerminalAndTheDefaultForm) {
-    TerminalSettingsRow row;
+    CardTerminalTile row;
     ASSERT_TRUE(waitUntil([&] { return !shownText(&row, "terminalRowSubtitle").isEmpty(); }));
     EXPECT_EQ(shownText(&row, "terminalRowSubtitle"), translate("terminal.none_selected"));
     DialogTask holder;
@@ -236,7 +236,7 @@ TEST_F(TerminalScreens, ThePortAndPasswordDecideWhetherTheFormCounts) {
 }
 
 TEST_F(TerminalScreens, SavingClosesWithTheTerminalAndTheRowFollows) {
-    TerminalSettingsRow row;
+    CardTerminalTile row;
     DialogTask holder;
     TerminalSettingsDialog* d = openDialog(holder);
     ASSERT_TRUE(d);
@@ -265,7 +265,7 @@ TEST_F(TerminalScreens, SavingClosesWithTheTerminalAndTheRowFollows) {
 
 TEST_F(TerminalScreens, TappingTheRowOpensTheSettingsSheetAndClosingItChangesNothing) {
     await(saveTerminalConfig(config()));
-    auto* row = new TerminalSettingsRow(window.get());
+    auto* row = new CardTerminalTile(window.get());
     row->resize(360, 80);
     row->setVisible(true);
     ASSERT_TRUE(waitUntil([&] { return shownText(row, "terminalRowSubtitle").contains("127.0.0.1"); }));
@@ -299,7 +299,7 @@ TEST_F(TerminalScreens, ASavedShortPasswordShowsWithLeadingZeros) {
 
 TEST_F(TerminalScreens, RemovingClosesTheSheetAndTheRowShowsNoTerminal) {
     await(saveTerminalConfig(config()));
-    TerminalSettingsRow row;
+    CardTerminalTile row;
     ASSERT_TRUE(waitUntil([&] { return shownText(&row, "terminalRowSubtitle").contains("127.0.0.1"); }));
     DialogTask holder;
     TerminalSettingsDialog* d = openDialog(holder);

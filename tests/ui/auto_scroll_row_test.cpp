@@ -104,6 +104,24 @@ TEST_F(AutoScrollRowTest, StandsStillWhenItFitsOrMotionIsReduced) {
     EXPECT_EQ(reduced->maxExtent(), 390);
 }
 
+TEST_F(AutoScrollRowTest, FollowsTheMotionSettingWithoutAResize) {
+    AutoScrollRow* row = rowOf(244, 200);
+    clock->advance(2200);
+    ASSERT_GT(row->offset(), 10);
+
+    Motion::setReducedSource([] { return true; });
+    clock->settle();
+    EXPECT_FALSE(row->cycling());
+    EXPECT_EQ(row->offset(), 0);
+    EXPECT_EQ(chips->x(), 0);
+
+    Motion::setReducedSource([] { return false; });
+    clock->settle();
+    EXPECT_TRUE(row->cycling());
+    EXPECT_EQ(row->cycleMs(), 6400);
+    EXPECT_EQ(row->maxExtent(), 44);
+}
+
 TEST_F(AutoScrollRowTest, AChildThatShrinksToFitGoesBackToItsStart) {
     AutoScrollRow* row = rowOf(1200, 200);
     EXPECT_EQ(row->cycleMs(), 2 * 30000 + 2400);

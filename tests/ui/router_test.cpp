@@ -140,6 +140,35 @@ TEST_F(RouterTest, RouterOfWidgetIsTheNearestEnclosingOne) {
     EXPECT_EQ(routerOfWidget(inside), router);
 }
 
+// Going back needs a router holding more than one page; a nested router's first page answers
+// for its own router, not for the one around it.
+TEST_F(RouterTest, CanPopRouteNeedsARouterWithAPageBelow) {
+    QWidget loose;
+    EXPECT_FALSE(canPopRoute(router->currentPage())) << "first page, nothing below";
+    test::track(router->push("/jobs/1"));
+    QWidget* pushed = router->currentPage();
+    auto* child = new QWidget(pushed);
+    auto* innerStack = new QStackedWidget(pushed);
+    AppRouter inner(innerStack);
+    inner.addRoute("/", [](const RouteMatch&) { return label("inner"); });
+    inner.go("/");
+    const struct {
+        const char* name;
+        const QWidget* widget;
+        bool canPop;
+    } cases[] = {
+        {"outside any router", &loose, false},
+        {"no widget", nullptr, false},
+        {"pushed page", pushed, true},
+        {"child of the pushed page", child, true},
+        {"first page of a nested router", inner.currentPage(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(canPopRoute(c.widget), c.canPop);
+    }
+}
+
 TEST_F(RouterTest, UnknownLocationShowsNotFoundPage) {
     router->go("/nowhere/at/all");
     EXPECT_EQ(router->locations(), QStringList{"/nowhere/at/all"});

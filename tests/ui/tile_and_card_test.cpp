@@ -525,7 +525,7 @@ TEST_F(SurfaceCardTest, SwipeSquaresTheTrailingCornersWithoutAnimation) {
 }
 
 TEST_F(TilePiecesTest, TypewriterKeepsTheLineSizeWhileTyping) {
-    TypewriterView view;
+    TypingText view;
     view.resize(360, 300);
     view.setLines({{"Welcome to Quillworth", true}, {"Your keys, jobs and invoices in one place", false}});
     view.setProgress(0, 0);
@@ -547,7 +547,7 @@ TEST_F(TilePiecesTest, TypewriterKeepsTheLineSizeWhileTyping) {
 }
 
 TEST_F(TilePiecesTest, TheCaretFadesToFifteenPercentAndBackEveryOnePointTwoSeconds) {
-    TypewriterView view;
+    TypingText view;
     struct Step {
         int at;  // ms since the view was made
         double opacity;
@@ -558,7 +558,7 @@ TEST_F(TilePiecesTest, TheCaretFadesToFifteenPercentAndBackEveryOnePointTwoSecon
     for (const Step& s : steps) {
         clock->advance(s.at - now);
         now = s.at;
-        EXPECT_NEAR(view.cursorOpacity(), s.opacity, 1e-3) << s.at << " ms";
+        EXPECT_NEAR(view.caretOpacity(), s.opacity, 1e-3) << s.at << " ms";
     }
 }
 
@@ -609,7 +609,7 @@ TEST_F(TilePiecesTest, ThePlacedCaretsBarStartsAtTheInsertionPoint) {
 // The line being typed carries the caret at the end of its typed part, sized to that line's
 // text; it goes when the line is whole and is cut with the box while the box grows.
 TEST_F(TilePiecesTest, TheTypedLineCarriesItsCaretAtTheInsertionPoint) {
-    TypewriterView view(window.get());
+    TypingText view(window.get());
     view.resize(600, 300);  // wide enough for each line to stay on one
     view.setLines({{"Welcome to Quillworth", true}, {"Your keys, jobs and invoices in one place", false}});
     view.setProgress(2, 3);
@@ -656,7 +656,7 @@ TEST_F(TilePiecesTest, TheTypedLineCarriesItsCaretAtTheInsertionPoint) {
 }
 
 TEST_F(TilePiecesTest, TypewriterViewFollowsItsLoop) {
-    TypewriterView view;
+    TypingText view;
     view.resize(360, 300);
     int sleeps = 0;
     TypewriterText* loop = nullptr;

@@ -179,7 +179,7 @@ static gallery::GalleryShotRegistration surfaceCards(QStringLiteral("surface-car
     ja->setSwipeProgress(0.5);
     v->addWidget(ja);
     v->addWidget(caption(QStringLiteral("Typewriter view: second line being typed"), w));
-    auto* tw = new TypewriterView(w);
+    auto* tw = new TypingText(w);
     tw->setLines({{QStringLiteral("Welcome to Quillworth"), true},
                   {QStringLiteral("Keys, jobs and invoices in one place"), false}});
     tw->setMinimumHeight(150);

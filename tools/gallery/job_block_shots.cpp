@@ -65,7 +65,7 @@ static gallery::GalleryShotRegistration choices(QStringLiteral("job-blocks-choic
     auto* h = bareRow(dotsRow, Spacing::lg);
     h->addWidget(new PageDots(4, 1), 1);
     // The caret as its owner places it: inside a line being typed.
-    auto* typed = new TypewriterView;
+    auto* typed = new TypingText;
     typed->setLines({{QStringLiteral("Welcome to Quillworth"), false}});
     typed->setMinimumHeight(40);
     typed->setProgress(1, 16);

@@ -46,7 +46,7 @@ QWidget* settingsTourShot(QWidget*) {
     for (const char* section : {"profile", "signOut", "feedback", "payments", "darkMode", "language", "currency",
                                 "taxMode", "purchaseBasis", "dateTime"}) {
         auto* row = new QLabel(QString::fromLatin1(section), p);
-        row->setObjectName(SettingsSectionKeys::keyFor(QString::fromLatin1(section)));
+        row->setObjectName(SettingsSectionKeys::keyFor(QString::fromLatin1(section)).value_or(QString()));
         row->setMinimumHeight(52);
         row->setIndent(16);
         applyTextStyle(row, AppTextStyles::bodyMedium().withColor(Palette::textPrimary()));

@@ -157,7 +157,7 @@ gallery::GalleryShotRegistration labelRow(QStringLiteral("printer-label-row"), [
     QWidget* w = gallery::page(QSize(520, 180));
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(24, 24, 24, 24);
-    v->addWidget(new LabelPrinterRow(LabelPrinterBle::instance(), w));
+    v->addWidget(new LabelPrinterPicker(LabelPrinterBle::instance(), w));
     v->addStretch();
     return w;
 });

@@ -164,9 +164,9 @@ WelcomeScreen::WelcomeScreen(AuthScreenDeps deps, QWidget* parent) : QWidget(par
     surface_ = new TappableSurface(nullptr, {}, {}, 12, this);
     surface_->setObjectName(QStringLiteral("welcomeSurface"));
     setFocusProxy(surface_);
-    linesView_ = new TypewriterView(this);
+    linesView_ = new TypingText(this);
     linesView_->setObjectName(QStringLiteral("welcomeLines"));
-    hintView_ = new TypewriterView(this);
+    hintView_ = new TypingText(this);
     hintView_->setObjectName(QStringLiteral("welcomeTapHint"));
     // A tap anywhere belongs to the screen.
     for (QWidget* v : {static_cast<QWidget*>(linesView_), static_cast<QWidget*>(hintView_)})
@@ -209,7 +209,7 @@ void WelcomeScreen::applyTheme() {
     update();
 }
 
-std::unique_ptr<WelcomeScreen::Typing> WelcomeScreen::startTyping(TypewriterView* view,
+std::unique_ptr<WelcomeScreen::Typing> WelcomeScreen::startTyping(TypingText* view,
                                                                   std::vector<std::pair<QString, bool>> lines) {
     auto typing = std::make_unique<Typing>();
     typing->clicks = std::make_unique<KeyClickPlayer>(deps_.keyClicks);
@@ -285,9 +285,9 @@ QString WelcomeScreen::typedHint() const {
 void WelcomeScreen::finishTyping() {
     hint_.reset();
     lines_.reset();
-    QList<TypewriterView::Line> lines;
+    QList<TypingText::Line> lines;
     for (const WelcomeLine& l : welcomePages()[page_].lines)
-        lines << TypewriterView::Line{translate(QString::fromLatin1(l.key)), l.emphasised};
+        lines << TypingText::Line{translate(QString::fromLatin1(l.key)), l.emphasised};
     linesView_->bind(nullptr);
     linesView_->setLines(lines);
     linesView_->setProgress(int(lines.size()), std::nullopt);

@@ -43,7 +43,7 @@ double welcomeLogoOpacity(double progress);
 class HeroThumbnail;
 class KeyClickPlayer;
 class TypewriterText;
-class TypewriterView;
+class TypingText;
 class PageDots;
 class TappableSurface;
 
@@ -62,8 +62,8 @@ public:
     // What the current page shows now: the lines with a character typed, and the typed hint.
     QStringList typedLines() const;
     QString typedHint() const;
-    TypewriterView* linesView() const { return linesView_; }
-    TypewriterView* hintView() const { return hintView_; }
+    TypingText* linesView() const { return linesView_; }
+    TypingText* hintView() const { return hintView_; }
     // The last page's logo, which flies on into the login screen.
     HeroThumbnail* emblem() const { return emblem_; }
 
@@ -86,7 +86,7 @@ private:
         TypewriterText* loop = nullptr;
         ~Typing();
     };
-    std::unique_ptr<Typing> startTyping(TypewriterView* view, std::vector<std::pair<QString, bool>> lines);
+    std::unique_ptr<Typing> startTyping(TypingText* view, std::vector<std::pair<QString, bool>> lines);
     void showPage(int page);
     // Moves to a neighbouring page, sliding it in over 320 ms (at once with reduced motion).
     void slideTo(int page);
@@ -99,8 +99,8 @@ private:
     bool ready_ = false;
     bool linesDone_ = false;
     double progress_ = 0;
-    TypewriterView* linesView_;
-    TypewriterView* hintView_;
+    TypingText* linesView_;
+    TypingText* hintView_;
     PageDots* dots_;
     HeroThumbnail* emblem_;
     QWidget* logo_;  // inside the emblem: the logo fading in with the typing

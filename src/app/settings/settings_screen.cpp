@@ -21,6 +21,7 @@
 #include "data/database_accessor.h"
 #include "features/onboarding/module_tours.h"
 #include "features/onboarding/tour_progress.h"
+#include "features/payments/payment_gate.h"
 #include "features/payments/payment_provider_section.h"
 #include "features/payments/terminal/terminal_settings.h"
 #include "features/spark/spark_field_registry.h"
@@ -35,6 +36,8 @@
 #include "sync/realtime_feed.h"
 #include "sync/sync_engine.h"
 #include "ui/app_button.h"
+#include "ui/app_colors.h"
+#include "ui/app_icons.h"
 #include "ui/app_router.h"
 #include "ui/app_switch.h"
 #include "ui/app_text_styles.h"
@@ -77,11 +80,8 @@ namespace {
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
-void logSettingsFailure(const QString& prefix, const QString& error) {
-    debugLog(QStringLiteral("[Settings] ") + prefix + error);
-    // C++ exceptions carry no trace; the line is kept so log readers find the pair.
-    debugLog(QStringLiteral("[Settings] Stack trace: (not available)"));
-}
+// The object name that lets focus requests, the tour and the search find a section's widget.
+QString anchorOf(const QString& sectionId) { return SettingsSectionKeys::keyFor(sectionId).value_or(QString()); }
 
 QHash<QString, std::function<QWidget*()>>& pageFactories() {
     static QHash<QString, std::function<QWidget*()>> table;
@@ -144,7 +144,7 @@ std::function<QWidget*()> settingsPageFactory(const QString& id) { return pageFa
 
 // ---------------------------------------------------------------- static helpers
 
-QString SettingsScreen::languageLabelKey(const QString& tag) {
+QString SettingsScreen::languageLabel(const QString& tag) {
     static const QHash<QString, QString> names = {
         {"en", "english"},   {"tr", "turkish"},    {"ar", "arabic"},           {"cs", "czech"},    {"de", "german"},
         {"es", "spanish"},   {"fr", "french"},     {"it", "italian"},          {"nl", "dutch"},    {"no", "norwegian"},
@@ -201,9 +201,9 @@ SettingsScreen::SettingsScreen(std::optional<QString> action, std::optional<QStr
     auto* signOut = new IconButtonBox(
         QStringLiteral("logout"), SM::signOutIcon, Palette::danger, Palette::raised, Radius::control,
         SM::signOutPadding, [this] { detach(confirmSignOut(), this, QStringLiteral("Settings")); }, this);
-    signOut->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("signOut")));
-    signOut->setToolTip(tx("menu.sign_out"));
+    signOut->setObjectName(anchorOf(QStringLiteral("signOut")));
     signOut_ = signOut;
+    nameSignOut();
     setActions({signOut});
 
     content_ = new QWidget;
@@ -259,15 +259,13 @@ SettingsScreen::SettingsScreen(std::optional<QString> action, std::optional<QStr
         if (++focusRetries_ < kMaxFocusRetries) QTimer::singleShot(0, this, [this] { scrollToSection(focusTarget_); });
     });
 
-    version_ = deps_.version ? deps_.version() : QStringLiteral(QW_APP_VERSION);
-    if (version_.trimmed().isEmpty()) version_ = tx("settings.version_unknown");
-    email_ = userEmail();
     admin_ = AdminStatus::instance().isAdmin();
-    reloadFromSettings();
+    loadProfile();
+    loadAppVersion();
 
     SettingsService& settings = SettingsService::instance();
     connections_ << connect(&settings, &SettingsService::changed, this, [this] {
-        reloadFromSettings();
+        loadProfile();
         scheduleRebuild();
     });
     connections_ << connect(&AppModules::instance(), &AppModules::revisionChanged, this, [this] { scheduleRebuild(); });
@@ -278,19 +276,25 @@ SettingsScreen::SettingsScreen(std::optional<QString> action, std::optional<QStr
     connections_ << connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { scheduleRebuild(); });
     connections_ << connect(&Translations::instance(), &Translations::languageChanged, this, [this] {
         setTitle(tx("menu.settings"));
+        nameSignOut();
         scheduleRebuild();
     });
 
     connections_ << connect(&SyncEngine::instance(), &SyncEngine::changed, this, [this] { scheduleRebuild(); });
 
     rebuild();
-    detach(loadTypePreferences(), this, QStringLiteral("Settings"));
+    detach(loadNotificationPreferences(), this, QStringLiteral("Settings"));
     detach(loadLockedCurrency(), this, QStringLiteral("Settings"));
+    paymentConnections_ = deps_.paymentConnections ? deps_.paymentConnections() : loadPaymentConnections(PaymentRepo());
+    paymentConnections_.listen([self = QPointer<SettingsScreen>(this)](const auto&) {
+        if (self) detach(self->loadLockedCurrency(), self, QStringLiteral("Settings"));
+    });
     detach(SyncEngine::instance().refreshCounts(), this, QStringLiteral("Settings"));
     QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
 }
 
 SettingsScreen::~SettingsScreen() {
+    paymentConnections_.cancel();
     for (const QMetaObject::Connection& c : connections_) disconnect(c);
 }
 
@@ -315,9 +319,11 @@ std::shared_ptr<UserSettingsApi> SettingsScreen::api() const {
     return fallback;
 }
 
-void SettingsScreen::reloadFromSettings() {
+void SettingsScreen::loadProfile() {
     SettingsService& settings = SettingsService::instance();
     if (userId()) displayName_ = settings.displayName();
+    // Empty when nobody is signed in or the account has no address.
+    email_ = userEmail();
     notificationsEnabled_ = settings.notificationsEnabled();
 }
 
@@ -327,16 +333,36 @@ void SettingsScreen::afterFirstFrame() {
         QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
         return;
     }
-    // Links (notifications, the search) open these pages only; the admin card's other page is not one of them.
-    static const QStringList linked{QStringLiteral("my-feedback"), QStringLiteral("admin-feedback"),
-                                    QStringLiteral("admin-suggestions")};
-    if (action_ && linked.contains(*action_)) openPage(*action_);
-    if (focus_ && !focus_->isEmpty() && scrollToSection(*focus_)) focusTarget_ = *focus_;
-    focusHandled_ = true;
+    openActionTarget();
+    registerFocusHandler();
     if (deps_.runTourOnOpen && !tourConsidered_) {
         tourConsidered_ = true;
         if (isTourActive(QStringLiteral("settings"))) runSettingsTour(this, SettingsSectionKeys{}, true);
     }
+}
+
+void SettingsScreen::loadAppVersion() {
+    // Compiled in: there is no lookup that can fail, only an empty build setting.
+    version_ = deps_.version ? deps_.version() : QStringLiteral(QW_APP_VERSION);
+    if (version_.trimmed().isEmpty()) version_ = tx("settings.version_unknown");
+}
+
+void SettingsScreen::openActionTarget() {
+    // Links (notifications, the search) open these pages only; the admin card's other page is not one of them.
+    static const QStringList linked{QStringLiteral("my-feedback"), QStringLiteral("admin-feedback"),
+                                    QStringLiteral("admin-suggestions")};
+    if (action_ && linked.contains(*action_)) openPage(*action_);
+}
+
+void SettingsScreen::registerFocusHandler() {
+    if (focus_ && !focus_->isEmpty() && scrollToSection(*focus_)) focusTarget_ = *focus_;
+    focusHandled_ = true;
+}
+
+void SettingsScreen::nameSignOut() {
+    // An icon alone: screen readers and the tooltip need the words, in the current language.
+    signOut_->setToolTip(tx("menu.sign_out"));
+    signOut_->setAccessibleName(tx("menu.sign_out"));
 }
 
 void SettingsScreen::openPage(const QString& id) {
@@ -355,7 +381,8 @@ void SettingsScreen::pushPage(std::function<QWidget*()> make) {
 }
 
 QWidget* SettingsScreen::section(const QString& sectionId) const {
-    return content_->findChild<QWidget*>(SettingsSectionKeys::keyFor(sectionId));
+    const std::optional<QString> key = SettingsSectionKeys::keyFor(sectionId);
+    return key ? content_->findChild<QWidget*>(*key) : nullptr;
 }
 
 bool SettingsScreen::sectionInView(const QString& sectionId) const {
@@ -425,12 +452,12 @@ void SettingsScreen::rebuild() {
                              detach(toggleNotifications(on), this, QStringLiteral("Settings"));
                          }))}));
     QWidget* modules = sectionCard(QStringLiteral("grid_view"), QStringLiteral("settings.modules"), moduleRows());
-    modules->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("modules")));
+    modules->setObjectName(anchorOf(QStringLiteral("modules")));
     add(modules);
     if (notificationsEnabled_) {
         QWidget* types = sectionCard(QStringLiteral("notifications"), QStringLiteral("settings.notification_types"),
                                      notificationTypeRows());
-        types->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("notificationTypes")));
+        types->setObjectName(anchorOf(QStringLiteral("notificationTypes")));
         add(types);
     }
     add(sectionCard(
@@ -499,7 +526,7 @@ QWidget* SettingsScreen::titledRow(const QString& id, const QString& icon, const
     auto* tile = new SettingsTile(o);
     tile->setProperty("rowTitle", o.title);
     if (!id.isEmpty()) {
-        tile->setObjectName(SettingsSectionKeys::keyFor(id));
+        tile->setObjectName(anchorOf(id));
         tile->setProperty("sectionId", id);
     }
     return tile;
@@ -512,9 +539,60 @@ QWidget* SettingsScreen::settingSwitch(bool value, std::function<void(bool)> onC
     return s;
 }
 
+HoverEditButton::HoverEditButton(const QString& icon, std::function<void()> onTap, QWidget* parent)
+    : PaintedControl(parent), icon_(icon), fade_(new QVariantAnimation(this)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setOnTap(std::move(onTap));
+    fade_->setDuration(SM::editButtonHoverMs);
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        hover_ = v.toDouble();
+        update();
+    });
+    followTheme(this);
+}
+
+QSize HoverEditButton::sizeHint() const { return QSize(SM::editButtonSide, SM::editButtonSide); }
+
+QColor HoverEditButton::fill() const { return lerpColor(Palette::raised(), Palette::background(), hover_); }
+
+QColor HoverEditButton::iconColor() const { return lerpColor(Palette::primary(), Palette::textSecondary(), hover_); }
+
+CornerRadii HoverEditButton::boxRadius() const { return CornerRadii::all(SM::editButtonRadius); }
+
+void HoverEditButton::paintBox(QPainter& p, const QRectF& box) {
+    p.setRenderHint(QPainter::Antialiasing);
+    // The border's pixel sits inside the box.
+    const QRectF inner = box.adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(Palette::border(), 1));
+    p.setBrush(fill());
+    p.drawRoundedRect(inner, SM::editButtonRadius, SM::editButtonRadius);
+    const QRectF icon(box.center() - QPointF(SM::editButtonIcon / 2.0, SM::editButtonIcon / 2.0),
+                      QSizeF(SM::editButtonIcon, SM::editButtonIcon));
+    AppIcons::paint(p, icon, icon_, iconColor(), layoutDirection());
+}
+
+void HoverEditButton::enterEvent(QEnterEvent* event) {
+    PaintedControl::enterEvent(event);
+    fadeTo(1);
+}
+
+void HoverEditButton::leaveEvent(QEvent* event) {
+    PaintedControl::leaveEvent(event);
+    fadeTo(0);
+}
+
+void HoverEditButton::fadeTo(double end) {
+    fade_->stop();
+    fade_->setStartValue(hover_);
+    fade_->setEndValue(end);
+    fade_->start();
+}
+
 QWidget* SettingsScreen::buildProfileCard() {
     auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
-    card->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("profile")));
+    card->setObjectName(anchorOf(QStringLiteral("profile")));
     auto* h = new QHBoxLayout(card);
     h->setContentsMargins(SM::cardPadding, SM::cardPadding, SM::cardPadding, SM::cardPadding);
     h->setSpacing(SM::avatarGap);
@@ -530,10 +608,8 @@ QWidget* SettingsScreen::buildProfileCard() {
     texts->addWidget(mail);
     texts->addStretch(1);
     h->addLayout(texts, 1);
-    auto* edit = new IconButtonBox(
-        QStringLiteral("edit"), SM::editButtonIcon, Palette::primary, Palette::raised, SM::editButtonRadius,
-        (SM::editButtonSide - SM::editButtonIcon) / 2,
-        [this] { detach(showEditProfileSheet(), this, QStringLiteral("Settings")); }, card);
+    auto* edit = new HoverEditButton(
+        QStringLiteral("edit"), [this] { detach(showEditProfileSheet(), this, QStringLiteral("Settings")); }, card);
     edit->setObjectName(QStringLiteral("profileEdit"));
     h->addWidget(edit, 0, Qt::AlignVCenter);
     return card;
@@ -573,7 +649,7 @@ QWidget* SettingsScreen::buildFeedbackCard() {
     v->addWidget(field);
     v->addWidget(buttons);
     auto* card = new DetailSectionCard(tx("settings.feedback"), QStringLiteral("message"), {inner});
-    card->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("feedback")));
+    card->setObjectName(anchorOf(QStringLiteral("feedback")));
     return card;
 }
 
@@ -581,11 +657,11 @@ QWidget* SettingsScreen::buildPaymentsBlock() {
     // The card terminal and the printers: the shop's payment and printing set-up.
     if (deps_.paymentsBlock) {
         QWidget* given = deps_.paymentsBlock();
-        given->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("payments")));
+        given->setObjectName(anchorOf(QStringLiteral("payments")));
         return given;
     }
     auto* block = new QWidget;
-    block->setObjectName(SettingsSectionKeys::keyFor(QStringLiteral("payments")));
+    block->setObjectName(anchorOf(QStringLiteral("payments")));
     auto* v = new QVBoxLayout(block);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(SM::blockGap);
@@ -644,7 +720,7 @@ QList<QWidget*> SettingsScreen::appearanceRows() {
                 }));
     const QString tag = languageTagOf(parseLocaleTag(currentLanguage()));
     rows << row(QStringLiteral("language"), QStringLiteral("language"), QStringLiteral("settings.language"),
-                translate(languageLabelKey(tag)),
+                translate(languageLabel(tag)),
                 [this] { detach(showLanguageSheet(this), this, QStringLiteral("Settings")); });
     QString currency = settings.currencySymbol();
     QWidget* lock = nullptr;
@@ -948,7 +1024,7 @@ QCoro::Task<void> SettingsScreen::loadLockedCurrency() {
     scheduleRebuild();
 }
 
-QCoro::Task<void> SettingsScreen::loadTypePreferences() {
+QCoro::Task<void> SettingsScreen::loadNotificationPreferences() {
     const std::optional<QString> uid = userId();
     if (!uid) {
         preferencesLoaded_ = true;

@@ -4,10 +4,13 @@
 // the sync repairs, the about rows and, for administrators, the admin panel. The whole
 // page is rebuilt from the services whenever one of them changes.
 #include "app/auth/sign_out_flow.h"
+#include "data/queries/list_stream.h"
+#include "data/tables/payment_connections_table.h"
 #include "platform/notification_types.h"
 #include "settings/currency_lock.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/form_text_field.h"
+#include "ui/painted_control.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -26,6 +29,30 @@ class PaymentProviderSection;
 
 class CenteredScrollBody;
 class UserSettingsApi;
+
+// A square icon button with a divider border whose fill and icon fade to their hover colours
+// over 150 ms while the pointer is over it.
+class HoverEditButton : public PaintedControl {
+    Q_OBJECT
+public:
+    HoverEditButton(const QString& icon, std::function<void()> onTap, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    // The colours drawn now (between rest and hover while the fade runs).
+    QColor fill() const;
+    QColor iconColor() const;
+
+protected:
+    CornerRadii boxRadius() const override;
+    void paintBox(QPainter& p, const QRectF& box) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void fadeTo(double end);
+    QString icon_;
+    QVariantAnimation* fade_;
+    double hover_ = 0;
+};
 
 struct SettingsScreenDeps {
     // The signed-in user and their e-mail (default: the backend client's session).
@@ -48,6 +75,8 @@ struct SettingsScreenDeps {
     std::function<QString()> version;
     // The card-payment connection that may fix the currency (default: the local row).
     PaymentConnectionReader paymentConnection;
+    // The user's payment connection rows as they change (default: the local table's watch).
+    std::function<ListStream<PaymentConnectionsTableData>()> paymentConnections;
     // Whether rows from the backend carried columns this program does not know (default: the
     // realtime feed's flag).
     std::function<bool()> schemaDrift;
@@ -70,7 +99,7 @@ public:
     ~SettingsScreen() override;
 
     // The translation key naming a language tag ("pt-BR"); English for tags not offered.
-    static QString languageLabelKey(const QString& tag);
+    static QString languageLabel(const QString& tag);
     // The phone row's subtitle: flag, "+dial (ISO)", or the stored code when unknown.
     static QString phoneRowText(const QString& isoCode);
     // Vehicles or properties while it is on and the other is off.
@@ -106,7 +135,7 @@ public:
     QCoro::Task<void> submitFeedback();
     QCoro::Task<void> showEditProfileSheet();
     QCoro::Task<void> changePassword();
-    QCoro::Task<void> loadTypePreferences();
+    QCoro::Task<void> loadNotificationPreferences();
     QCoro::Task<void> loadLockedCurrency();
     QCoro::Task<void> retryFailedSyncOps();
     const std::optional<QString>& lockedCurrency() const { return lockedCurrency_; }
@@ -138,10 +167,14 @@ private:
     void pushPage(std::function<QWidget*()> make);
     void showAbout();
     void afterFirstFrame();
+    void loadAppVersion();
+    void openActionTarget();
+    void registerFocusHandler();
+    void nameSignOut();
     std::optional<QString> userId() const;
     QString userEmail() const;
     std::shared_ptr<UserSettingsApi> api() const;
-    void reloadFromSettings();
+    void loadProfile();
 
     SettingsScreenDeps deps_;
     std::optional<QString> action_;
@@ -176,6 +209,8 @@ private:
     int frameWaits_ = 0;
     int rebuilds_ = 0;
     QList<QMetaObject::Connection> connections_;
+    // Each change of a connection may fix or free the currency.
+    ListStream<PaymentConnectionsTableData> paymentConnections_;
 };
 
 }  // namespace qw

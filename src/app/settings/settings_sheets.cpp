@@ -391,6 +391,39 @@ QCoro::Task<void> showLanguageSheet(QWidget* screen) {
                             choices, 0.7);
 }
 
+void logSettingsFailure(const QString& prefix, const QString& error) {
+    debugLog(QStringLiteral("[Settings] ") + prefix + error);
+    // C++ exceptions carry no trace; the line is kept so log readers find the pair.
+    debugLog(QStringLiteral("[Settings] Stack trace: (not available)"));
+}
+
+namespace {
+
+// The name sheet's save: stores the name and closes with it, or keeps the sheet open to retry.
+QCoro::Task<void> saveProfileName(QPointer<BottomSheet> sheet, QPointer<FormTextField> input,
+                                  QPointer<AppButton> saveButton) {
+    const QString name = input->text();
+    saveButton->setLoading(true);
+    input->setEnabled(false);
+    std::exception_ptr failure;
+    try {
+        co_await SettingsService::instance().setFullName(name);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!sheet || sheet->isClosing()) co_return;
+    if (!failure) {
+        sheet->close(name.trimmed());
+        co_return;
+    }
+    logSettingsFailure(QStringLiteral("Update profile error: "), errorText(failure));
+    if (saveButton) saveButton->setLoading(false);
+    if (input) input->setEnabled(true);
+    showErrorToast(sheet, tx("common.error"));
+}
+
+}  // namespace
+
 QCoro::Task<std::optional<QString>> showEditProfileSheet(QWidget* screen, QString currentName) {
     auto build = [currentName](BottomSheet& sheet) -> QWidget* {
         QPointer<BottomSheet> open(&sheet);
@@ -414,28 +447,7 @@ QCoro::Task<std::optional<QString>> showEditProfileSheet(QWidget* screen, QStrin
         QPointer<AppButton> button(save);
         save->setOnPressed([open, nameField, button] {
             if (!open || !nameField || !button) return;
-            auto run = [](QPointer<BottomSheet> sheet, QPointer<FormTextField> input,
-                          QPointer<AppButton> saveButton) -> QCoro::Task<void> {
-                const QString name = input->text();
-                saveButton->setLoading(true);
-                input->setEnabled(false);
-                std::exception_ptr failure;
-                try {
-                    co_await SettingsService::instance().setFullName(name);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                if (!sheet || sheet->isClosing()) co_return;
-                if (!failure) {
-                    sheet->close(name.trimmed());
-                    co_return;
-                }
-                debugLog(QStringLiteral("[Settings] Update profile error: ") + errorText(failure));
-                if (saveButton) saveButton->setLoading(false);
-                if (input) input->setEnabled(true);
-                showErrorToast(sheet, tx("common.error"));
-            };
-            detach(run(open, nameField, button), open, QStringLiteral("Settings"));
+            detach(saveProfileName(open, nameField, button), open, QStringLiteral("Settings"));
         });
         v->addWidget(save);
         return body;

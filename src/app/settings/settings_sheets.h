@@ -47,6 +47,8 @@ QCoro::Task<void> showPurchaseBasisSheet(QWidget* screen);
 // With a locked currency only a notice is shown.
 QCoro::Task<void> showCurrencySheet(QWidget* screen, std::optional<QString> lockedCurrency);
 QCoro::Task<void> showLanguageSheet(QWidget* screen);
+// Logs a failed settings action as its error line and its trace line.
+void logSettingsFailure(const QString& prefix, const QString& error);
 // The name sheet: completes with the stored (trimmed) name, or none when it was dismissed.
 QCoro::Task<std::optional<QString>> showEditProfileSheet(QWidget* screen, QString currentName);
 

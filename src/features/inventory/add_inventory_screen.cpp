@@ -781,7 +781,7 @@ AddInventoryScreen::AddInventoryScreen(std::optional<QString> itemId, std::optio
         QPointer<AppRouter> r(router);
         QPointer<AddInventoryScreen> self(this);
         deps.close = [r, self] {
-            if (r && self && r->currentPage() == self && r->canPop()) r->popWithoutValue();
+            if (r && self && r->currentPage() == self && canPopRoute(self)) r->popWithoutValue();
         };
     }
     form_ = new InventoryFormState(std::move(itemId), std::move(item), std::move(deps), router, this);

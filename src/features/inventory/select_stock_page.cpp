@@ -260,7 +260,7 @@ void SelectStockPage::pickItem(const InventoryItem& item) {
         return;
     }
     AppRouter* router = deps_.router;
-    if (!router || router->currentPage() != this || !router->canPop()) return;
+    if (!router || router->currentPage() != this || !canPopRoute(this)) return;
     router->pop(result);
 }
 

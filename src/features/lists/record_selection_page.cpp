@@ -165,7 +165,7 @@ void RecordSelectionPage::closeAfterPick(const QVariantMap& result) {
 
 void RecordSelectionPage::closeWith(const QVariantMap& result) {
     AppRouter* r = setup_.router;
-    if (closed_ || !r || r->currentPage() != this || !r->canPop()) return;
+    if (closed_ || !r || r->currentPage() != this || !canPopRoute(this)) return;
     r->pop(result);
 }
 

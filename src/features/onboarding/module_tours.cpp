@@ -76,13 +76,28 @@ TourStep stepOf(const QString& tourId, const QString& id, const QString& textSte
 
 }  // namespace
 
-QString SettingsSectionKeys::keyFor(const QString& sectionId) { return QStringLiteral("settingsSection_") + sectionId; }
+const QStringList& SettingsSectionKeys::sectionIds() {
+    static const QStringList ids{
+        "profile",       "signOut",     "feedback",          "payments",      "darkMode",        "language",
+        "currency",      "taxMode",     "purchaseBasis",     "dateTime",      "phone",           "categories",
+        "taxRates",      "quickTitles", "vehicleMakes",      "propertyTypes", "vaultCategories", "invoice",
+        "notifications", "modules",     "notificationTypes", "callerId",      "contactSync",     "changePassword",
+        "deleteAccount", "restart",     "infoSheets",        "version",       "terms",           "privacy"};
+    return ids;
+}
+
+std::optional<QString> SettingsSectionKeys::keyFor(const QString& sectionId) {
+    // Focus links come from outside (notifications, the search): only the screen's own ids name a row.
+    if (!sectionIds().contains(sectionId)) return std::nullopt;
+    return QStringLiteral("settingsSection_") + sectionId;
+}
 
 QList<TourStep> settingsTourSteps(const SettingsSectionKeys& keys) {
     QList<TourStep> steps{tourIntroStep(QStringLiteral("settings"))};
     for (const SectionStep& row : kSettingsSteps) {
-        TourStep s = stepOf(QStringLiteral("settings"), row.id, row.id, keys.keyFor(row.section), row.shape, row.side,
-                            row.pinned);
+        TourStep s =
+            stepOf(QStringLiteral("settings"), row.id, row.id,
+                   keys.keyFor(QString::fromLatin1(row.section)).value_or(QString()), row.shape, row.side, row.pinned);
         if (s.key == QLatin1String("language")) s.bodyArguments.insert(QStringLiteral("count"), kLanguageCount);
         steps << s;
     }

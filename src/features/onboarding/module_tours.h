@@ -5,14 +5,19 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace qw {
 
 // One layout key per section of the settings screen; the screen names its rows with them.
 struct SettingsSectionKeys {
-    static QString keyFor(const QString& sectionId);
+    // The section ids, in the screen's order.
+    static const QStringList& sectionIds();
+    // The key of a section id; none for a text that is not one.
+    static std::optional<QString> keyFor(const QString& sectionId);
 };
 
 // The settings tour's steps in order.

@@ -97,7 +97,7 @@ PosSettingsSheet::PosSettingsSheet(Deps deps, QWidget* parent) : QWidget(parent)
 
     column->addWidget(new HairlineDivider);
     column->addWidget(sectionLabel("terminal.section"));
-    auto* terminal = new TerminalSettingsRow;
+    auto* terminal = new CardTerminalTile;
     column->addWidget(terminal);
     // The terminal set up here may be the counter's now: the after-card switch follows.
     connect(&TerminalState::instance(), &TerminalState::revisionChanged, this,

@@ -837,21 +837,22 @@ QList<BoxShadow> reportAccentShadows(const QColor& accent, double opacity) {
     return {{Palette::shadow(), QPointF(0, 4), 12, 0}, {withAlpha(accent, opacity), QPointF(0, 6), 16, 0}};
 }
 
-class ReportExportButton : public PaintedControl {
+constexpr int kStatTileIcon = 22;
+
+class ReportStatTile : public PaintedControl {
 public:
-    ReportExportButton(const QString& icon, const QString& title, const QString& subtitle, const ColorRole& from,
-                       const ColorRole& to, bool diagonal, std::function<void()> onTap, QWidget* parent = nullptr)
+    ReportStatTile(const QString& icon, const QString& title, const QString& subtitle, const ColorRole& from,
+                   const ColorRole& to, bool diagonal, std::function<void()> onTap, QWidget* parent = nullptr)
         : PaintedControl(parent), from_(from), to_(to), diagonal_(diagonal) {
         setAttribute(Qt::WA_Hover);
         setCursor(Qt::PointingHandCursor);
         setOnTap(std::move(onTap));
-        auto* h = row(this, Spacing::lg, Spacing::md);
-        h->addWidget(new IconView(icon, IconSize::lg, Palette::onAccent));
+        auto* h = row(this, Spacing::mdPlus, Spacing::smPlus);
+        h->addWidget(new IconView(icon, kStatTileIcon, Palette::onAccent));
         auto* texts = new QWidget;
         auto* tv = column(texts, 0, Spacing::xxs);
-        tv->addWidget(new MarqueeText(title, in(AppTextStyles::titleMedium(), Palette::onAccent)));
-        tv->addWidget(
-            new MarqueeText(subtitle, AppTextStyles::caption().withColor(withAlpha(Palette::onAccent(), 0.8))));
+        tv->addWidget(new MarqueeText(title, in(AppTextStyles::labelLarge(), Palette::onAccent)));
+        tv->addWidget(new MarqueeText(subtitle, AppTextStyles::hint().withColor(withAlpha(Palette::onAccent(), 0.75))));
         h->addWidget(texts, 1);
     }
 
@@ -859,7 +860,7 @@ protected:
     CornerRadii boxRadius() const override { return CornerRadii::all(Radius::card); }
     void paintBox(QPainter& p, const QRectF& box) override {
         p.setRenderHint(QPainter::Antialiasing);
-        for (const BoxShadow& shadow : reportAccentShadows(from_(), 0.25)) paintBoxShadow(p, box, Radius::card, shadow);
+        for (const BoxShadow& shadow : reportStatTileShadows(from_())) paintBoxShadow(p, box, Radius::card, shadow);
         QLinearGradient g(box.topLeft(), diagonal_ ? box.bottomRight() : box.topRight());
         g.setColorAt(0, from_());
         g.setColorAt(1, to_());
@@ -892,12 +893,12 @@ QWidget* reportExportPanel(const ReportBody::Actions& actions) {
     auto* tiles = new QWidget;
     auto* th = row(tiles, 0, Spacing::md);
     auto* pdf =
-        new ReportExportButton(QStringLiteral("picture_as_pdf"), tx("reports.pdf_report"), tx("reports.pdf_subtitle"),
-                               ReportPalette::red, ReportPalette::redDeep, false, actions.exportPdf);
+        new ReportStatTile(QStringLiteral("picture_as_pdf"), tx("reports.pdf_report"), tx("reports.pdf_subtitle"),
+                           ReportPalette::red, ReportPalette::redDeep, false, actions.exportPdf);
     pdf->setObjectName(QStringLiteral("exportPdfTile"));
     auto* xlsx =
-        new ReportExportButton(QStringLiteral("grid_view"), tx("reports.excel_report"), tx("reports.excel_subtitle"),
-                               ReportPalette::green, ReportPalette::greenLight, true, actions.exportExcel);
+        new ReportStatTile(QStringLiteral("grid_view"), tx("reports.excel_report"), tx("reports.excel_subtitle"),
+                           ReportPalette::green, ReportPalette::greenLight, true, actions.exportExcel);
     xlsx->setObjectName(QStringLiteral("exportExcelTile"));
     th->addWidget(pdf, 1);
     th->addWidget(xlsx, 1);
@@ -950,6 +951,10 @@ private:
 };
 
 }  // namespace
+
+QList<BoxShadow> reportStatTileShadows(const QColor& tint) {
+    return {{Palette::shadow(), QPointF(0, 6), 12, -2}, {withAlpha(tint, 0.25), QPointF(0, 8), 20, -4}};
+}
 
 // ---- selector ----
 

@@ -20,6 +20,7 @@ namespace qw {
 
 class AppText;
 class CountUpText;
+struct BoxShadow;
 // The report's animated figure: 0 to the value in 1.2 s, and from the shown value to a new one.
 using ReportCountUp = CountUpText;
 
@@ -138,6 +139,9 @@ private:
     int columns_ = 0;
     int measuredWidth_ = -1;
 };
+
+// The export tile's two shadows: the theme's shadow, then the tile's tint at 25 %.
+QList<BoxShadow> reportStatTileShadows(const QColor& tint);
 
 // The whole report in its fixed order; the two export tiles at its foot.
 class ReportBody : public QWidget {

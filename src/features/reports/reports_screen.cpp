@@ -186,7 +186,7 @@ void ReportsScreen::applyCustomRange(const ReportRange& range) {
     custom_ = range;
 }
 
-QCoro::Task<void> ReportsScreen::pickCustomRange() {
+QCoro::Task<void> ReportsScreen::pickCustomPeriod() {
     const LifeGuard alive(this);
     auto picking = deps_.pickRange(this, custom_, now());
     const std::optional<ReportRange> picked = co_await std::move(picking);
@@ -266,7 +266,7 @@ void ReportsScreen::rebuild() {
     col->setSpacing(0);
     auto* selector = new ReportPeriodSelector(
         reportPeriodNames(), selected_, custom_, [this](const QString& name) { selectPeriod(name); },
-        [this] { detach(pickCustomRange(), this, QStringLiteral("Reports")); });
+        [this] { detach(pickCustomPeriod(), this, QStringLiteral("Reports")); });
     selector->setObjectName(kSelectorKey);
     col->addWidget(selector);
     selector_ = selector;

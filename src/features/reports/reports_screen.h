@@ -68,7 +68,7 @@ public:
     void applyLoadError(const std::exception_ptr& error);
     void selectPeriod(const QString& name);
     void applyCustomRange(const ReportRange& range);
-    QCoro::Task<void> pickCustomRange();
+    QCoro::Task<void> pickCustomPeriod();
     // Offers the tour once per opening, after the first load ends.
     void startTourOnce();
     void runReportsTour();

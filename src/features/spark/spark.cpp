@@ -650,6 +650,7 @@ SparkResultList::SparkResultList(Spark* spark)
     bar_->setDuration(SparkMetrics::barMs);
     bar_->setStartValue(0.0);
     bar_->setEndValue(1.0);
+    bar_->setEasingCurve(Motion::cubic(0.215, 0.61, 0.355, 1.0));
     connect(bar_, &QVariantAnimation::valueChanged, this, [this] { update(); });
     setObjectName(QStringLiteral("sparkResults"));
     // A long press opens the row's actions, like a right click.

@@ -1,6 +1,7 @@
 #include "ui/display/auto_scroll_row.h"
 
 #include "ui/motion.h"
+#include "ui/motion_settings.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -49,6 +50,8 @@ AutoScrollRow::AutoScrollRow(QWidget* child, QWidget* parent)
     cycle_->setDuration(1000);
     cycle_->setLoopCount(-1);
     connect(cycle_, &QVariantAnimation::valueChanged, this, &AutoScrollRow::onTick);
+    // Switching reduced motion on or off moves the row between standing still and cycling.
+    connect(&MotionSettings::instance(), &MotionSettings::reducedChanged, this, &AutoScrollRow::scheduleMeasure);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     scheduleMeasure();
 }

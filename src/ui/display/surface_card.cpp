@@ -260,9 +260,9 @@ void SurfaceCard::leaveEvent(QEvent* e) {
     refreshLift();
 }
 
-// --- TypewriterView ---
+// --- TypingText ---
 
-TypewriterView::TypewriterView(QWidget* parent) : QWidget(parent) {
+TypingText::TypingText(QWidget* parent) : QWidget(parent) {
     blink_ = caretBlink(this);
     blink_->start();
     caret_ = new BadgeGlyph(blink_, 0, this);
@@ -275,7 +275,7 @@ TypewriterView::TypewriterView(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void TypewriterView::bind(TypewriterText* loop) {
+void TypingText::bind(TypewriterText* loop) {
     if (loop_) disconnect(loop_, nullptr, this, nullptr);
     loop_ = loop;
     if (!loop) return;
@@ -289,7 +289,7 @@ void TypewriterView::bind(TypewriterText* loop) {
     sync();
 }
 
-void TypewriterView::setLines(QList<Line> lines) {
+void TypingText::setLines(QList<Line> lines) {
     lines_ = std::move(lines);
     visible_ = std::min(visible_, int(lines_.size()));
     placeCaret();
@@ -297,14 +297,14 @@ void TypewriterView::setLines(QList<Line> lines) {
     update();
 }
 
-void TypewriterView::setStyle(std::optional<TextStyle> style) {
+void TypingText::setStyle(std::optional<TextStyle> style) {
     style_ = std::move(style);
     placeCaret();
     updateGeometry();
     update();
 }
 
-void TypewriterView::setProgress(int visibleLines, std::optional<int> typedChars) {
+void TypingText::setProgress(int visibleLines, std::optional<int> typedChars) {
     visible_ = std::clamp(visibleLines, 0, int(lines_.size()));
     typed_ = typedChars;
     animateTo(height_, layoutLines(width()).height, isVisible() ? growMs : 0);
@@ -313,12 +313,12 @@ void TypewriterView::setProgress(int visibleLines, std::optional<int> typedChars
     update();
 }
 
-void TypewriterView::resizeEvent(QResizeEvent* e) {
+void TypingText::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     placeCaret();
 }
 
-TextStyle TypewriterView::lineStyle(int index) const {
+TextStyle TypingText::lineStyle(int index) const {
     if (style_) return *style_;
     const bool emphasis = index >= 0 && index < lines_.size() && lines_[index].emphasis;
     TextStyle s = emphasis ? AppTextStyles::headlineMedium().withColor(Palette::textPrimary())
@@ -327,7 +327,7 @@ TextStyle TypewriterView::lineStyle(int index) const {
     return s;
 }
 
-QString TypewriterView::typedPart() const {
+QString TypingText::typedPart() const {
     if (visible_ == 0) return {};
     const QString& t = lines_[visible_ - 1].text;
     return typed_ ? t.left(std::clamp(*typed_, 0, int(t.size()))) : t;
@@ -355,7 +355,7 @@ double layOut(QTextLayout& layout, const TextStyle& style, double width) {
 }
 }  // namespace
 
-TypewriterView::Laid TypewriterView::layoutLines(double width) const {
+TypingText::Laid TypingText::layoutLines(double width) const {
     Laid out;
     for (int i = 0; i < visible_; ++i) {
         if (i > 0) out.height += lineGap;
@@ -366,14 +366,14 @@ TypewriterView::Laid TypewriterView::layoutLines(double width) const {
     return out;
 }
 
-QSize TypewriterView::sizeHint() const {
+QSize TypingText::sizeHint() const {
     const int w = std::max(width(), 320);
     return QSize(w, int(std::ceil(layoutLines(w).height)));
 }
 
-double TypewriterView::shownTop(const Laid& laid) const { return height() - std::min(valueOf(height_), laid.height); }
+double TypingText::shownTop(const Laid& laid) const { return height() - std::min(valueOf(height_), laid.height); }
 
-std::optional<QPointF> TypewriterView::insertionPoint() const {
+std::optional<QPointF> TypingText::insertionPoint() const {
     if (visible_ == 0 || !typed_) return std::nullopt;
     const int last = visible_ - 1;
     const double w = width();
@@ -387,7 +387,7 @@ std::optional<QPointF> TypewriterView::insertionPoint() const {
     return QPointF(line.cursorToX(n), top + line.y() + line.height() / 2);
 }
 
-void TypewriterView::placeCaret() {
+void TypingText::placeCaret() {
     const std::optional<QPointF> at = insertionPoint();
     if (!at) {
         caret_->hide();
@@ -410,7 +410,7 @@ void TypewriterView::placeCaret() {
     caret_->show();
 }
 
-void TypewriterView::paintEvent(QPaintEvent*) {
+void TypingText::paintEvent(QPaintEvent*) {
     if (visible_ == 0) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

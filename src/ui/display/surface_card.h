@@ -117,14 +117,14 @@ private:
 // The view of the typewriter loop: finished lines centred one under another and the line
 // being typed with its blinking caret (a BadgeGlyph) at the end of the typed part; its
 // untyped rest is laid out but transparent, so the line keeps its final size while it is typed.
-class TypewriterView : public QWidget {
+class TypingText : public QWidget {
     Q_OBJECT
 public:
     struct Line {
         QString text;
         bool emphasis = false;
     };
-    explicit TypewriterView(QWidget* parent = nullptr);
+    explicit TypingText(QWidget* parent = nullptr);
     // Follows a running loop until it goes away.
     void bind(TypewriterText* loop);
     void setLines(QList<Line> lines);
@@ -137,7 +137,7 @@ public:
     // What is typed so far of the last visible line (the whole line once it is done); the
     // caret follows it and the rest is laid out transparent.
     QString typedPart() const;
-    double cursorOpacity() const { return blink_->currentValue().toDouble(); }
+    double caretOpacity() const { return blink_->currentValue().toDouble(); }
     BadgeGlyph* caret() const { return caret_; }
     // Where the typed part of the line being typed ends, at the height of that line's centre;
     // none while no line is being typed.

@@ -47,7 +47,7 @@ QCoro::Task<std::optional<QString>> readLabelPrinterName() {
 
 // ---------------------------------------------------------------- picker
 
-LabelPrinterPicker::LabelPrinterPicker(LabelPrinterBle& ble, QWidget* parent) : QWidget(parent), ble_(ble) {
+LabelPrinterScanSheet::LabelPrinterScanSheet(LabelPrinterBle& ble, QWidget* parent) : QWidget(parent), ble_(ble) {
     setObjectName(QStringLiteral("labelPrinterPicker"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(Layout::sheetSidePadding, 0, Layout::sheetSidePadding, Spacing::lg);
@@ -60,7 +60,7 @@ LabelPrinterPicker::LabelPrinterPicker(LabelPrinterBle& ble, QWidget* parent) : 
     header->addWidget(title, 1);
     refresh_ = new IconButtonBox(
         QStringLiteral("refresh"), IconSize::md, Palette::textSecondary, Palette::raised, Radius::control, Spacing::sm,
-        [this] { detach(scan(), this, kTag); }, this);
+        [this] { detach(startScan(), this, kTag); }, this);
     refresh_->setObjectName(QStringLiteral("labelPickerRefresh"));
     header->addWidget(refresh_);
     col->addLayout(header);
@@ -95,10 +95,10 @@ LabelPrinterPicker::LabelPrinterPicker(LabelPrinterBle& ble, QWidget* parent) : 
     col->addWidget(scroll, 1);
     col->addWidget(printingDivider(this));
     refresh();
-    detach(scan(), this, kTag);
+    detach(startScan(), this, kTag);
 }
 
-QCoro::Task<void> LabelPrinterPicker::scan() {
+QCoro::Task<void> LabelPrinterScanSheet::startScan() {
     if (scanning_) co_return;
     const LifeGuard alive(this);
     scanning_ = true;
@@ -119,12 +119,12 @@ QCoro::Task<void> LabelPrinterPicker::scan() {
     refresh();
 }
 
-void LabelPrinterPicker::choose(const FoundLabelPrinter& printer) {
+void LabelPrinterScanSheet::choose(const FoundLabelPrinter& printer) {
     emit chosen(printer);
     if (BottomSheet* sheet = enclosingSheet(this)) sheet->close(QVariant::fromValue(printer));
 }
 
-void LabelPrinterPicker::refresh() {
+void LabelPrinterScanSheet::refresh() {
     refresh_->setEnabled(!scanning_);
     progress_->setVisible(scanning_);
     empty_->setVisible(!scanning_ && foundPrinters_.isEmpty());
@@ -150,7 +150,7 @@ QCoro::Task<std::optional<FoundLabelPrinter>> showLabelPrinterPicker(QWidget* co
     options.maxHeightFactor = kPickerHeight;
     LabelPrinterBle* link = &ble;
     auto showing = showAppBottomSheetAs<FoundLabelPrinter>(
-        [link](BottomSheet&) -> QWidget* { return new LabelPrinterPicker(*link); }, context, options);
+        [link](BottomSheet&) -> QWidget* { return new LabelPrinterScanSheet(*link); }, context, options);
     co_return co_await std::move(showing);
 }
 
@@ -182,7 +182,7 @@ QCoro::Task<void> chooseLabelPrinter(QWidget* screen, LabelPrinterBle& ble) {
 
 // ---------------------------------------------------------------- row
 
-LabelPrinterRow::LabelPrinterRow(LabelPrinterBle& ble, QWidget* parent) : QWidget(parent), ble_(ble) {
+LabelPrinterPicker::LabelPrinterPicker(LabelPrinterBle& ble, QWidget* parent) : QWidget(parent), ble_(ble) {
     setObjectName(QStringLiteral("labelPrinterRow"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -226,12 +226,12 @@ LabelPrinterRow::LabelPrinterRow(LabelPrinterBle& ble, QWidget* parent) : QWidge
     });
     card->setBackground(Palette::background(), Palette::border());
     connect(&PrinterRegistry::instance(), &PrinterRegistry::changed, this,
-            [this](int) { detach(reload(), this, kTag); });
+            [this](int) { detach(loadStored(), this, kTag); });
     refresh();
-    detach(reload(), this, kTag);
+    detach(loadStored(), this, kTag);
 }
 
-void LabelPrinterRow::refresh() {
+void LabelPrinterPicker::refresh() {
     placeholder_->setVisible(loading_);
     content_->setVisible(!loading_);
     nameText_->setText(name_.value_or(translate(QStringLiteral("printing.none_selected"))));
@@ -243,7 +243,7 @@ void LabelPrinterRow::refresh() {
                   Radius::control);
 }
 
-QCoro::Task<void> LabelPrinterRow::reload() {
+QCoro::Task<void> LabelPrinterPicker::loadStored() {
     const LifeGuard alive(this);
     std::optional<QString> name;
     try {
@@ -259,21 +259,21 @@ QCoro::Task<void> LabelPrinterRow::reload() {
     emit reloaded();
 }
 
-QCoro::Task<void> LabelPrinterRow::change() {
+QCoro::Task<void> LabelPrinterPicker::change() {
     const LifeGuard alive(this);
     auto choosing = chooseLabelPrinter(this, ble_);
     co_await std::move(choosing);
     if (!alive) co_return;
-    auto loading = reload();
+    auto loading = loadStored();
     co_await std::move(loading);
 }
 
-QCoro::Task<void> LabelPrinterRow::remove() {
+QCoro::Task<void> LabelPrinterPicker::remove() {
     const LifeGuard alive(this);
     auto clearing = clearLabelPrinter();
     co_await std::move(clearing);
     if (!alive) co_return;
-    auto loading = reload();
+    auto loading = loadStored();
     co_await std::move(loading);
 }
 

@@ -24,16 +24,16 @@ QCoro::Task<std::optional<QString>> readLabelPrinterName();
 
 // The sheet's content: a Bluetooth LE scan for label printers, strongest signal first; a tap on
 // one closes the sheet with it.
-class LabelPrinterPicker : public QWidget {
+class LabelPrinterScanSheet : public QWidget {
     Q_OBJECT
 public:
-    explicit LabelPrinterPicker(LabelPrinterBle& ble, QWidget* parent = nullptr);
+    explicit LabelPrinterScanSheet(LabelPrinterBle& ble, QWidget* parent = nullptr);
 
     bool scanning() const { return scanning_; }
     const QList<FoundLabelPrinter>& foundPrinters() const { return foundPrinters_; }
     // Empties the list and scans again; a failed scan counts as finding nothing. The result is
     // applied only while the sheet is shown.
-    QCoro::Task<void> scan();
+    QCoro::Task<void> startScan();
     void choose(const FoundLabelPrinter& printer);
 
     IconButtonBox* refreshButton() const { return refresh_; }
@@ -57,7 +57,7 @@ private:
     QWidget* listHolder_;
     QList<QWidget*> rows_;
 };
-using LabelPrinterScanSheet = LabelPrinterPicker;
+using LabelPrinterScanSheet = LabelPrinterScanSheet;
 
 // Shows the picker over the context's window; the tapped printer, or none when dismissed.
 QCoro::Task<std::optional<FoundLabelPrinter>> showLabelPrinterPicker(QWidget* context, LabelPrinterBle& ble);
@@ -67,14 +67,14 @@ QCoro::Task<std::optional<FoundLabelPrinter>> showLabelPrinterPicker(QWidget* co
 QCoro::Task<void> chooseLabelPrinter(QWidget* screen, LabelPrinterBle& ble);
 
 // The remembered label printer with a change and a remove button, for sheets that print labels.
-class LabelPrinterRow : public QWidget {
+class LabelPrinterPicker : public QWidget {
     Q_OBJECT
 public:
-    explicit LabelPrinterRow(LabelPrinterBle& ble, QWidget* parent = nullptr);
+    explicit LabelPrinterPicker(LabelPrinterBle& ble, QWidget* parent = nullptr);
 
     bool loading() const { return loading_; }
     const std::optional<QString>& name() const { return name_; }
-    QCoro::Task<void> reload();
+    QCoro::Task<void> loadStored();
     QCoro::Task<void> change();
     QCoro::Task<void> remove();
 
@@ -100,7 +100,7 @@ private:
 };
 
 // The label type sheet's printer row: the same row, under the name that sheet knows it by.
-using LabelTypeChooser = LabelPrinterRow;
+using LabelTypeChooser = LabelPrinterPicker;
 
 }  // namespace qw
 

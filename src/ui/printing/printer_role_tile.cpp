@@ -37,7 +37,7 @@ PrinterRoleTile::PrinterRoleTile(PrinterRole role, QString title, QString icon, 
     row->addLayout(texts, 1);
     row->addWidget(new IconView(QStringLiteral("chevron_right"), IconSize::md, Palette::textMuted, body));
     surface_ = new TappableSurface(
-        body, [this] { detach(tap(), this, QStringLiteral("[PrinterRoleTile]")); }, {}, Radius::card, this);
+        body, [this] { detach(onTap(), this, QStringLiteral("[PrinterRoleTile]")); }, {}, Radius::card, this);
     surface_->setAccessibleName(title_);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -86,7 +86,7 @@ QCoro::Task<void> PrinterRoleTile::reload() {
     emit reloaded();
 }
 
-QCoro::Task<void> PrinterRoleTile::tap() {
+QCoro::Task<void> PrinterRoleTile::onTap() {
     QPointer<PrinterRoleTile> self(this);
     if (options_.onTap) {
         auto running = options_.onTap(this);

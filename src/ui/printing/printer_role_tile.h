@@ -33,7 +33,7 @@ public:
     // The second line now.
     QString subtitle() const;
     bool loading() const { return loads_ > 0; }
-    QCoro::Task<void> tap();
+    QCoro::Task<void> onTap();
     TappableSurface* surface() const { return surface_; }
 
 signals:

@@ -28,6 +28,7 @@ constexpr int nameToEmail = Spacing::xs;
 constexpr int editButtonSide = 44;
 constexpr int editButtonRadius = Radius::card;
 constexpr int editButtonIcon = IconSize::lg;
+constexpr int editButtonHoverMs = 150;
 constexpr int profileNameMaxLength = 50;
 
 // Feedback card.

@@ -34,11 +34,29 @@ protected:
     }
 };
 
+// Only the screen's 30 section ids have a key: a focus link with anything else finds no row.
+TEST(SettingsSectionKeysTest, OnlySectionIdsHaveAKey) {
+    const QStringList& ids = SettingsSectionKeys::sectionIds();
+    ASSERT_EQ(ids.size(), 30);
+    EXPECT_EQ(ids.first(), "profile");
+    EXPECT_EQ(ids.last(), "privacy");
+    QSet<QString> keys;
+    for (const QString& id : ids) {
+        const std::optional<QString> key = SettingsSectionKeys::keyFor(id);
+        ASSERT_TRUE(key) << id.toStdString();
+        EXPECT_FALSE(key->isEmpty());
+        keys.insert(*key);
+    }
+    EXPECT_EQ(keys.size(), 30) << "one key per id";
+    for (const char* notAnId : {"bogus", "", "Profile", "profile ", "settingsSection_profile"})
+        EXPECT_EQ(SettingsSectionKeys::keyFor(QString::fromLatin1(notAnId)), std::nullopt) << notAnId;
+}
+
 TEST_F(ModuleToursTest, SettingsTourShowsOnlyTheSectionsOnScreen) {
     startWith(R"({"setup":{"done":true,"modules":{"vehicles":false}}})");
     QStringList anchors;
     for (const char* section : {"profile", "signOut", "language", "quickTitles", "propertyTypes", "privacy"})
-        anchors << SettingsSectionKeys::keyFor(section);
+        anchors << *SettingsSectionKeys::keyFor(section);
     placeAnchors(anchors);
     runSettingsTour(screen, {}, false);
     ASSERT_TRUE(waitSheet());
@@ -47,7 +65,7 @@ TEST_F(ModuleToursTest, SettingsTourShowsOnlyTheSectionsOnScreen) {
     ASSERT_TRUE(waitCard("profile"));
     EXPECT_EQ(overlay()->stepKeys(),
               (QStringList{"profile", "sign_out", "language", "quick_titles", "property_types", "privacy"}));
-    EXPECT_EQ(overlay()->currentStep().target, SettingsSectionKeys::keyFor("profile"));
+    EXPECT_EQ(overlay()->currentStep().target, *SettingsSectionKeys::keyFor("profile"));
     const QList<TourStep> all = settingsTourSteps();
     ASSERT_EQ(all.size(), 31);
     EXPECT_EQ(all.at(2).shape, TourShape::Circle);
@@ -60,7 +78,7 @@ TEST_F(ModuleToursTest, SettingsTourShowsOnlyTheSectionsOnScreen) {
 // starts the dashboard's tour.
 TEST_F(ModuleToursTest, SkippingTheSettingsTourStillOffersTheNextStep) {
     startWith(R"({"settings":{"opted_in":true}})");
-    placeAnchors({SettingsSectionKeys::keyFor("profile")});
+    placeAnchors({*SettingsSectionKeys::keyFor("profile")});
     setInvoiceSettingsScreenFactory([] {
         auto* w = new QWidget();
         w->setObjectName("invoiceSettings");
@@ -85,7 +103,7 @@ TEST_F(ModuleToursTest, SkippingTheSettingsTourStillOffersTheNextStep) {
 TEST_F(ModuleToursTest, RestartingTheToursKeepsSetupAndStartsAtTheSettingsIntro) {
     startWith(R"({"setup":{"done":true},"_info_sheets":{"silenced":true},"_flow":{"offered":true},
                   "settings":{"opted_in":true,"completed":true},"dashboard":{"skipped":true}})");
-    placeAnchors({SettingsSectionKeys::keyFor("profile")});
+    placeAnchors({*SettingsSectionKeys::keyFor("profile")});
     bool flagged = false;
     auto done = started(restartOnboarding(screen, {}, [&] { flagged = true; }));
     ASSERT_TRUE(waitDone(done));

@@ -46,9 +46,9 @@ public:
         LabelPrinterBle::resetInstance();
         scope.reset();
     }
-    LabelPrinterPicker* picker() const {
+    LabelPrinterScanSheet* picker() const {
         BottomSheet* sheet = topSheet(window.get());
-        return sheet && !sheet->isClosing() ? sheet->findChild<LabelPrinterPicker*>() : nullptr;
+        return sheet && !sheet->isClosing() ? sheet->findChild<LabelPrinterScanSheet*>() : nullptr;
     }
     static QString toastText() {
         ToastCard* card = currentToastEntry();
@@ -63,14 +63,14 @@ TEST_F(LabelPrinterPickerTest, ScanShowsProgressThenThePrintersStrongestFirst) {
     scanner.holding = true;
     auto picking = showLabelPrinterPicker(window.get(), LabelPrinterBle::instance());
     clock->advance(400);
-    LabelPrinterPicker* p = picker();
+    LabelPrinterScanSheet* p = picker();
     ASSERT_TRUE(p);
     EXPECT_TRUE(p->scanning());
     EXPECT_TRUE(p->foundPrinters().isEmpty());
     EXPECT_TRUE(p->progress()->isVisibleTo(p));
     EXPECT_FALSE(p->refreshButton()->isEnabled()) << "refresh only while idle";
     EXPECT_EQ(scanner.timeouts.size(), 1) << "one scan";
-    test::await(p->scan());
+    test::await(p->startScan());
     EXPECT_EQ(scanner.timeouts.size(), 1) << "no second scan while one runs";
 
     scanner.release();
@@ -94,17 +94,17 @@ TEST_F(LabelPrinterPickerTest, FailedScanShowsNoPrinterAndRefreshEmptiesFirst) {
     scanner.scanFails = true;
     auto picking = showLabelPrinterPicker(window.get(), LabelPrinterBle::instance());
     clock->advance(400);
-    LabelPrinterPicker* p = picker();
+    LabelPrinterScanSheet* p = picker();
     ASSERT_TRUE(QTest::qWaitFor([p] { return !p->scanning(); }, 3000));
     EXPECT_TRUE(p->foundPrinters().isEmpty()) << "the adverts before the failure are not offered";
     EXPECT_TRUE(p->emptyView()->isVisibleTo(p));
     EXPECT_TRUE(p->refreshButton()->isEnabled());
 
     scanner.scanFails = false;
-    test::await(p->scan());
+    test::await(p->startScan());
     ASSERT_EQ(p->foundPrinters().size(), 2);
     scanner.holding = true;
-    auto again = p->scan();
+    auto again = p->startScan();
     EXPECT_TRUE(p->scanning());
     EXPECT_TRUE(p->foundPrinters().isEmpty()) << "the old list goes as the new scan starts";
     EXPECT_TRUE(p->rows().isEmpty());
@@ -121,7 +121,7 @@ TEST_F(LabelPrinterPickerTest, PickerClosedMidScanKeepsNothing) {
     scanner.holding = true;
     auto picking = showLabelPrinterPicker(window.get(), LabelPrinterBle::instance());
     clock->advance(400);
-    QPointer<LabelPrinterPicker> p = picker();
+    QPointer<LabelPrinterScanSheet> p = picker();
     ASSERT_TRUE(p);
     topSheet(window.get())->closeWithoutValue();
     scanner.release();
@@ -178,7 +178,7 @@ TEST_F(LabelPrinterPickerTest, RowShowsTheRememberedPrinter) {
         prefs->remove(printer_keys::labelName);
         if (c.id.isValid()) prefs->setValue(printer_keys::labelId, c.id);
         if (c.name.isValid()) prefs->setValue(printer_keys::labelName, c.name);
-        auto* row = new LabelPrinterRow(LabelPrinterBle::instance(), window.get());
+        auto* row = new LabelPrinterPicker(LabelPrinterBle::instance(), window.get());
         row->show();
         ASSERT_TRUE(QTest::qWaitFor([row] { return !row->loading(); }, 2000)) << c.what;
         EXPECT_EQ(row->nameText()->text(), c.shown) << c.what;

@@ -575,7 +575,7 @@ TEST_F(PrinterSettingsTest, SavingInOneTileUpdatesEveryTileOfThatRole) {
     EXPECT_EQ(first->tile(PrinterRole::cekmece)->subtitle(), translate("printing.drawer_follows_printer"))
         << "the drawer's own placeholder";
 
-    auto tapping = first->tile(PrinterRole::fis)->tap();
+    auto tapping = first->tile(PrinterRole::fis)->onTap();
     clock->advance(400);
     ASSERT_TRUE(topSheet(window.get()));
     auto* s = topSheet(window.get())->findChild<PrinterSettingsScreen*>();
@@ -602,7 +602,7 @@ TEST_F(PrinterSettingsTest, TheLabelTileChoosesFromTheLabelPrinterScan) {
     auto* section = new PrintersSection({PrinterRole::belge, PrinterRole::etiket}, {}, window.get());
     section->show();
     scanner.adapter = false;
-    auto offTap = section->tile(PrinterRole::etiket)->tap();
+    auto offTap = section->tile(PrinterRole::etiket)->onTap();
     clock->advance(400);
     if (BottomSheet* wrong = topSheet(window.get())) {
         ADD_FAILURE() << "a sheet opened for the label role while Bluetooth is off";
@@ -614,11 +614,11 @@ TEST_F(PrinterSettingsTest, TheLabelTileChoosesFromTheLabelPrinterScan) {
 
     scanner.adapter = true;
     scanner.adverts = {advert("58:8E:81:A1:0C:22", "LetraTag", {QString::fromLatin1(label_ble::dymoService)})};
-    auto tapping = section->tile(PrinterRole::etiket)->tap();
+    auto tapping = section->tile(PrinterRole::etiket)->onTap();
     clock->advance(400);
     BottomSheet* sheet = topSheet(window.get());
     ASSERT_TRUE(sheet);
-    auto* picker = sheet->findChild<LabelPrinterPicker*>();
+    auto* picker = sheet->findChild<LabelPrinterScanSheet*>();
     if (!picker) {
         ADD_FAILURE() << "the label printer picker, not the settings sheet";
         sheet->closeWithoutValue();
@@ -649,7 +649,7 @@ TEST_F(PrinterSettingsTest, TileWithItsOwnActionRunsItThenTheCallback) {
     auto* tile = new PrinterRoleTile(PrinterRole::etiket, "Label", "sell", o, window.get());
     ASSERT_TRUE(QTest::qWaitFor([tile] { return !tile->loading(); }, 2000));
     EXPECT_EQ(tile->subtitle(), "Nothing here");
-    test::await(tile->tap());
+    test::await(tile->onTap());
     EXPECT_EQ(ran, QStringList({"action", "changed"}));
     EXPECT_FALSE(topSheet(window.get())) << "no settings sheet opened";
 }

@@ -389,7 +389,7 @@ QCoro::Task<std::optional<TerminalConfig>> showCardTerminalSettingsSheet(QWidget
 
 // ---------------------------------------------------------------- row
 
-TerminalSettingsRow::TerminalSettingsRow(QWidget* parent) : QWidget(parent) {
+CardTerminalTile::CardTerminalTile(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("terminalSettingsRow"));
     auto* body = new QWidget;
     auto* row = new QHBoxLayout(body);
@@ -407,7 +407,7 @@ TerminalSettingsRow::TerminalSettingsRow(QWidget* parent) : QWidget(parent) {
     row->addLayout(texts, 1);
     row->addWidget(new IconView(QStringLiteral("chevron_right"), IconSize::md, Palette::textMuted, body));
     surface_ = new TappableSurface(
-        body, [this] { detach(onTap(), this, QStringLiteral("[TerminalSettingsRow]")); }, {}, Radius::card, this);
+        body, [this] { detach(onTap(), this, QStringLiteral("[CardTerminalTile]")); }, {}, Radius::card, this);
     surface_->setAccessibleName(terminalText("terminal.title"));
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -415,18 +415,18 @@ TerminalSettingsRow::TerminalSettingsRow(QWidget* parent) : QWidget(parent) {
     followTheme(this, [this] { restyle(); });
     restyle();
     connect(&TerminalState::instance(), &TerminalState::revisionChanged, this,
-            [this](int) { detach(reload(), this, QStringLiteral("[TerminalSettingsRow]")); });
+            [this](int) { detach(reload(), this, QStringLiteral("[CardTerminalTile]")); });
     connect(&TerminalState::instance(), &TerminalState::currentChanged, this,
             [this] { show(TerminalState::instance().current()); });
-    detach(reload(), this, QStringLiteral("[TerminalSettingsRow]"));
+    detach(reload(), this, QStringLiteral("[CardTerminalTile]"));
 }
 
-void TerminalSettingsRow::restyle() {
+void CardTerminalTile::restyle() {
     surface_->setBackground(Palette::background(), Palette::border());
     subtitle_->setStyle(AppTextStyles::caption().withColor(Palette::textSecondary()));
 }
 
-void TerminalSettingsRow::show(const std::optional<TerminalConfig>& config) {
+void CardTerminalTile::show(const std::optional<TerminalConfig>& config) {
     if (!config) {
         subtitle_->setText(terminalText("terminal.none_selected"));
         return;
@@ -435,7 +435,7 @@ void TerminalSettingsRow::show(const std::optional<TerminalConfig>& config) {
                        QString::number(config->port));
 }
 
-QCoro::Task<void> TerminalSettingsRow::reload() {
+QCoro::Task<void> CardTerminalTile::reload() {
     const LifeGuard alive(this);
     // What is held now, until the read has finished.
     show(TerminalState::instance().current());
@@ -446,7 +446,7 @@ QCoro::Task<void> TerminalSettingsRow::reload() {
     emit reloaded();
 }
 
-QCoro::Task<void> TerminalSettingsRow::onTap() {
+QCoro::Task<void> CardTerminalTile::onTap() {
     // The row ignores the answer: the revision redraws it.
     auto showing = showCardTerminalSettingsSheet(this);
     co_await std::move(showing);
@@ -463,7 +463,7 @@ QWidget* makeTerminalSettingsSection(QWidget* parent) {
     followTheme(caption,
                 [caption] { caption->setStyle(AppTextStyles::labelMedium().withColor(Palette::textSecondary())); });
     col->addWidget(caption);
-    col->addWidget(new TerminalSettingsRow(section));
+    col->addWidget(new CardTerminalTile(section));
     return section;
 }
 

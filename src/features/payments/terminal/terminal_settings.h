@@ -115,10 +115,10 @@ QCoro::Task<std::optional<TerminalConfig>> showCardTerminalSettingsSheet(QWidget
 
 // One line summing up the saved terminal; a tap opens the dialog. It follows every save and
 // removal.
-class TerminalSettingsRow : public QWidget {
+class CardTerminalTile : public QWidget {
     Q_OBJECT
 public:
-    explicit TerminalSettingsRow(QWidget* parent = nullptr);
+    explicit CardTerminalTile(QWidget* parent = nullptr);
     QCoro::Task<void> onTap();
     TappableSurface* surface() const { return surface_; }
 
