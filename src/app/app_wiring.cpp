@@ -262,8 +262,8 @@ void wireThemeSettings() {
     ThemeService::instance().setStoreHook([](const QString& modeText) {
         SettingsService& settings = SettingsService::instance();
         if (!settings.hasSignedInUser()) return;
-        detach(settings.updateSetting(QStringLiteral("theme_mode"), Json(modeText.toStdString())), nullptr,
-               QStringLiteral("[Theme] store"));
+        // The setter logs its own failure and completes normally.
+        detach(settings.setThemeMode(modeText), nullptr, QStringLiteral("[Theme] store"));
     });
 }
 

@@ -154,14 +154,14 @@ void FeedbackWatcher::subscribeAdmin(const QString& userId) {
         ch->onPostgresChanges(QStringLiteral("INSERT"), QStringLiteral("feedback"), QString(),
                               [self, userId](const RealtimeRowChange& change) {
                                   if (self)
-                                      self->notifyRow(QStringLiteral("fbwatch_admin_feedback_seen_"), change.newRecord,
+                                      self->notifyRow(adminFeedbackSeenKey(userId), change.newRecord,
                                                       NotificationType::adminFeedback, userId);
                               });
         ch->onPostgresChanges(QStringLiteral("INSERT"), QStringLiteral("vehicle_key_suggestions"), QString(),
                               [self, userId](const RealtimeRowChange& change) {
                                   if (self)
-                                      self->notifyRow(QStringLiteral("fbwatch_admin_suggestion_seen_"),
-                                                      change.newRecord, NotificationType::adminSuggestion, userId);
+                                      self->notifyRow(adminSuggestionSeenKey(userId), change.newRecord,
+                                                      NotificationType::adminSuggestion, userId);
                               });
         ch->subscribe([](RealtimeStatus status, const QString& error) {
             if (status == RealtimeStatus::channelError || status == RealtimeStatus::timedOut)
@@ -182,12 +182,11 @@ void FeedbackWatcher::onOwnRowUpdate(const QString& userId, const Json& row) {
     notify(NotificationType::feedbackReply, payloadFor(NotificationType::feedbackReply, textOf(row, "id")));
 }
 
-void FeedbackWatcher::notifyRow(const QString& keyPrefix, const Json& row, NotificationType type,
-                                const QString& userId) {
+void FeedbackWatcher::notifyRow(const QString& key, const Json& row, NotificationType type, const QString& userId) {
     if (textOf(row, "user_id") == userId) return;  // the administrator's own rows
     const std::optional<Instant> at = parseUtcDateTime(textOf(row, "created_at"));
     if (!at) return;
-    if (!advanceSeen(keyPrefix + userId, *at)) return;
+    if (!advanceSeen(key, *at)) return;
     notify(type, payloadFor(type, textOf(row, "id")));
 }
 
@@ -228,13 +227,13 @@ QCoro::Task<void> FeedbackWatcher::catchUpAdmin(QString userId) {
     if (!AdminStatus::instance().isAdmin()) co_return;
     const LifeGuard alive(this);
     // Named values: GCC 12 miscompiles literals inside a co_await expression.
-    const QString feedbackPrefix = QStringLiteral("fbwatch_admin_feedback_seen_");
+    const QString feedbackKey = adminFeedbackSeenKey(userId);
     const QString feedbackTable = QStringLiteral("feedback");
-    co_await catchUpAdminTable(feedbackPrefix, feedbackTable, NotificationType::adminFeedback, userId);
+    co_await catchUpAdminTable(feedbackKey, feedbackTable, NotificationType::adminFeedback, userId);
     if (!alive || userId_ != userId) co_return;
-    const QString suggestionPrefix = QStringLiteral("fbwatch_admin_suggestion_seen_");
+    const QString suggestionKey = adminSuggestionSeenKey(userId);
     const QString suggestionTable = QStringLiteral("vehicle_key_suggestions");
-    co_await catchUpAdminTable(suggestionPrefix, suggestionTable, NotificationType::adminSuggestion, userId);
+    co_await catchUpAdminTable(suggestionKey, suggestionTable, NotificationType::adminSuggestion, userId);
 }
 
 QCoro::Task<void> FeedbackWatcher::catchUpReplies(QString userId) {
@@ -244,9 +243,8 @@ QCoro::Task<void> FeedbackWatcher::catchUpReplies(QString userId) {
     co_await catchUpTable(key, table, column, NotificationType::feedbackReply, userId);
 }
 
-QCoro::Task<void> FeedbackWatcher::catchUpAdminTable(QString keyPrefix, QString table, NotificationType type,
+QCoro::Task<void> FeedbackWatcher::catchUpAdminTable(QString key, QString table, NotificationType type,
                                                      QString userId) {
-    const QString key = keyPrefix + userId;
     const QString column = QStringLiteral("created_at");
     co_await catchUpTable(key, table, column, type, userId);
 }
@@ -264,7 +262,7 @@ QCoro::Task<void> FeedbackWatcher::catchUpTable(QString key, QString table, QStr
     std::function<QCoro::Task<Json>()> call = [c, table, column, own, userId, since] {
         QueryBuilder q = c->from(table).select(QStringLiteral("id, ") + column);
         if (own)
-            q.eq(QStringLiteral("user_id"), userId.toStdString()).not_(column, QStringLiteral("is"), Json());
+            onlyReplied(q.eq(QStringLiteral("user_id"), userId.toStdString()));
         else
             q.neq(QStringLiteral("user_id"), userId.toStdString());
         return q.gt(column, since.toStdString()).order(column, false, false).limit(kCatchUpRows).execute();
@@ -276,6 +274,10 @@ QCoro::Task<void> FeedbackWatcher::catchUpTable(QString key, QString table, QStr
     const Json& newest = rows.front();
     if (const auto at = parseUtcDateTime(textOf(newest, column.toUtf8().constData()))) advanceSeen(key, *at);
     notify(type, payloadFor(type, textOf(newest, "id")));
+}
+
+QueryBuilder& FeedbackWatcher::onlyReplied(QueryBuilder& query) {
+    return query.not_(QStringLiteral("replied_at"), QStringLiteral("is"), Json());
 }
 
 std::optional<Instant> FeedbackWatcher::readSeen(const QString& key) {

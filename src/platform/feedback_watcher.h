@@ -24,6 +24,7 @@ namespace qw {
 
 class BackendClient;
 class NotificationCenter;
+class QueryBuilder;
 
 struct FeedbackWatcherDeps {
     BackendClient* client = nullptr;              // default: the process-wide client
@@ -80,12 +81,14 @@ private:
     void closeAdmin();
     void onAdminChanged(bool admin);
     void onOwnRowUpdate(const QString& userId, const Json& row);
-    void notifyRow(const QString& keyPrefix, const Json& row, NotificationType type, const QString& userId);
+    void notifyRow(const QString& key, const Json& row, NotificationType type, const QString& userId);
     QCoro::Task<void> catchUpReplies(QString userId);
     QCoro::Task<void> catchUpAdmin(QString userId);
-    QCoro::Task<void> catchUpAdminTable(QString keyPrefix, QString table, NotificationType type, QString userId);
+    QCoro::Task<void> catchUpAdminTable(QString key, QString table, NotificationType type, QString userId);
     // Asks for the rows after the last-seen time of `key` and notifies the newest.
     QCoro::Task<void> catchUpTable(QString key, QString table, QString column, NotificationType type, QString userId);
+    // The answered rows only (`replied_at` set).
+    static QueryBuilder& onlyReplied(QueryBuilder& query);
     std::optional<Instant> readSeen(const QString& key);
     bool advanceSeen(const QString& key, const Instant& time);
     void notify(NotificationType type, const QString& payload);

@@ -174,7 +174,7 @@ QCoro::Task<void> AdminErrorService::deleteGroup(QString fingerprint) {
     co_await std::move(answer3);
 }
 
-QCoro::Task<std::vector<AdminErrorEvent>> AdminErrorService::groupEvents(QString fingerprint) {
+QCoro::Task<std::vector<AdminErrorEvent>> AdminErrorService::listEvents(QString fingerprint) {
     BackendClient* c = client();
     Request request4 = [c, fingerprint] {
         return c->from(QStringLiteral("app_error_events"))

@@ -70,7 +70,7 @@ public:
     virtual QCoro::Task<void> setStatus(AdminErrorGroup group, QString status);
     virtual QCoro::Task<void> deleteGroup(QString fingerprint);
     // The newest samples of a group.
-    virtual QCoro::Task<std::vector<AdminErrorEvent>> groupEvents(QString fingerprint);
+    virtual QCoro::Task<std::vector<AdminErrorEvent>> listEvents(QString fingerprint);
 
 private:
     BackendClient* client() const;

@@ -111,7 +111,7 @@ void ThemeService::toggle() {
     if (storeHook_) storeHook_(themeModeText(next));
 }
 
-void ThemeService::chooseFromWizard(const QString& choice) {
+void ThemeService::setThemeMode(const QString& choice) {
     const ThemeMode next = choice == QLatin1String("light")  ? ThemeMode::light
                            : choice == QLatin1String("dark") ? ThemeMode::dark
                                                              : ThemeMode::system;

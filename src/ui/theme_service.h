@@ -38,7 +38,7 @@ public:
     // The light/dark switches: dark becomes light, light and system become dark.
     void toggle();
     // The first-run wizard: "light", "dark", anything else system.
-    void chooseFromWizard(const QString& choice);
+    void setThemeMode(const QString& choice);
 
     // Where the chosen text is stored (set by the settings service when a user is signed in).
     using StoreHook = std::function<void(const QString& modeText)>;

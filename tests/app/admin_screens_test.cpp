@@ -68,7 +68,7 @@ public:
         writes << fingerprint + ":deleted";
         co_return;
     }
-    QCoro::Task<std::vector<AdminErrorEvent>> groupEvents(QString) override { co_return {}; }
+    QCoro::Task<std::vector<AdminErrorEvent>> listEvents(QString) override { co_return {}; }
 };
 
 class FakeFeedback : public AdminFeedbackService {

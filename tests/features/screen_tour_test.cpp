@@ -1,4 +1,5 @@
 // Guided tours of the screens against a recording engine, and the step card's rules.
+#include "core/log.h"
 #include "features/framework/screen_tour.h"
 #include "ui/tour_step_card.h"
 
@@ -178,6 +179,35 @@ TEST(ScreenTourTest, MovingOnSavesTheNextStepAndErrorsOfActionsAreCaught) {
     EXPECT_NO_THROW(engine.overlay.exitAll());
     // The tour is marked skipped before the failing action.
     EXPECT_TRUE(engine.log.contains("skipped:vault_add"));
+}
+
+TEST(ScreenTourTest, AFailingEndActionIsLoggedWithItsName) {
+    enum class End { Finish, Skip, ExitAll };
+    const struct {
+        End end;
+        const char* line;
+    } cases[] = {
+        {End::Finish, "[TOUR] vault_add onFinish error: boom"},
+        {End::Skip, "[TOUR] vault_add onSkip error: boom"},
+        {End::ExitAll, "[TOUR] vault_add exit-all error: boom"},
+    };
+    for (const auto& c : cases) {
+        QStringList lines;
+        log::setSink([&](const QString& line) { lines << line; });
+        RecordingEngine engine;
+        TourEndActions actions;
+        actions.onFinish = actions.onSkip = actions.onExitAll = [] { throw std::runtime_error("boom"); };
+        runScreenTour(engine, "vault_add", buildTourSteps("vault_add", {{"title", "t_title"}}), true, actions);
+        engine.overlay.movedOn("title");
+        const std::function<void()>& end = c.end == End::Finish ? engine.overlay.finished
+                                           : c.end == End::Skip ? engine.overlay.skipped
+                                                                : engine.overlay.exitAll;
+        EXPECT_NO_THROW(end());
+        log::setSink({});
+        EXPECT_EQ(lines, QStringList{c.line}) << c.line;
+        // What was written before the failure stays.
+        EXPECT_TRUE(engine.log.contains("save:vault_add:title")) << c.line;
+    }
 }
 
 TEST(TourStepCardTest, PlacementAlignsUnderTheTargetOnWideLayouts) {

@@ -164,12 +164,12 @@ TEST_F(AdminServicesTest, SamplesNewestFirstAndABadRowFailsTheLoad) {
         server->store().insert(
             "app_error_events", kService,
             Json{{"id", i}, {"fingerprint", "fp-1"}, {"message", QString("e%1").arg(i).toStdString()}});
-    const auto events = run(errors->groupEvents("fp-1"));
+    const auto events = run(errors->listEvents("fp-1"));
     ASSERT_EQ(events.size(), 20u);
     EXPECT_EQ(events.front().message, "e23");
-    EXPECT_TRUE(run(userErrors->groupEvents("fp-1")).empty());
+    EXPECT_TRUE(run(userErrors->listEvents("fp-1")).empty());
     server->store().insert("app_error_events", kService, Json{{"id", "x"}, {"fingerprint", "fp-2"}});
-    EXPECT_THROW(run(errors->groupEvents("fp-2")), std::invalid_argument);
+    EXPECT_THROW(run(errors->listEvents("fp-2")), std::invalid_argument);
 }
 
 TEST_F(AdminServicesTest, FeedbackWithSendersAndTrimmedAnswers) {

@@ -107,11 +107,11 @@ TEST_F(ThemeTest, SettingsSwitchAndWizardStoreTheirChoice) {
     }
     EXPECT_EQ(stored, (QStringList{"light", "dark", "dark"}));
     stored.clear();
-    theme().chooseFromWizard("light");
+    theme().setThemeMode("light");
     EXPECT_EQ(theme().mode(), ThemeMode::light);
-    theme().chooseFromWizard("whatever");
+    theme().setThemeMode("whatever");
     EXPECT_EQ(theme().mode(), ThemeMode::system);
-    theme().chooseFromWizard("dark");
+    theme().setThemeMode("dark");
     EXPECT_EQ(theme().mode(), ThemeMode::dark);
     EXPECT_EQ(stored, (QStringList{"light", "system", "dark"}));
 }

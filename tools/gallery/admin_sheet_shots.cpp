@@ -31,7 +31,7 @@ gallery::GalleryShotRegistration replyEdit(QStringLiteral("admin-reply-sheet-edi
 // Two samples of a crash, as the backend keeps them.
 class SampleErrors : public AdminErrorService {
 public:
-    QCoro::Task<std::vector<AdminErrorEvent>> groupEvents(QString) override {
+    QCoro::Task<std::vector<AdminErrorEvent>> listEvents(QString) override {
         std::vector<AdminErrorEvent> out;
         for (const char* mode : {"debug", "release"}) {
             Json row =

@@ -375,7 +375,7 @@ void AdminErrorGroupDetail::showBody() {
 QCoro::Task<void> AdminErrorGroupDetail::loadEvents() {
     const LifeGuard alive(this);
     try {
-        std::vector<AdminErrorEvent> events = co_await deps_.errors->groupEvents(group_.fingerprint);
+        std::vector<AdminErrorEvent> events = co_await deps_.errors->listEvents(group_.fingerprint);
         if (!alive) co_return;
         events_ = std::move(events);
     } catch (const std::exception& e) {

@@ -350,6 +350,10 @@ QCoro::Task<void> WelcomeScreen::tap() {
         slideTo(page_ + 1);
         co_return;
     }
+    co_await finish();
+}
+
+QCoro::Task<void> WelcomeScreen::finish() {
     finishing_ = true;
     const LifeGuard alive(this);
     {

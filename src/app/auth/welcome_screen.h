@@ -69,6 +69,8 @@ public:
 
     // A tap anywhere on the screen.
     QCoro::Task<void> tap();
+    // The end of the intro: stores that it was seen, then opens the next screen.
+    QCoro::Task<void> finish();
     // Swipe to a neighbouring page (only while the page is ready).
     bool swipeTo(int page);
     // Shows everything of the current page at once (the screenshot tool).

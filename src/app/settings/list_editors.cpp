@@ -9,6 +9,7 @@
 #include "features/import_export/header_aliases.h"
 #include "features/jobs/job_row.h"
 #include "settings/settings_service.h"
+#include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
 #include "ui/confirm_sheet.h"
@@ -146,6 +147,13 @@ ListEditorBody::ListEditorBody(QWidget* parent) : QWidget(parent) {
         QStringLiteral("add"), SM::addButtonIcon, Palette::onAccent, Palette::primary, Radius::card,
         (SM::addButtonSide - SM::addButtonIcon) / 2, [this] { runAdd(); }, this);
     add->setObjectName(QStringLiteral("listEditorAdd"));
+    new CastShadow(
+        add,
+        [] {
+            return QList<BoxShadow>{{withAlpha(Palette::primary(), SM::addGlowAlpha), QPointF(0, SM::addGlowOffset),
+                                     double(SM::addGlowBlur), double(SM::addGlowSpread)}};
+        },
+        Radius::card);
     addRow->addWidget(add, 0, Qt::AlignVCenter);
     v->addLayout(addRow);
     rebuild();
@@ -170,12 +178,6 @@ QLineEdit* ListEditorBody::addInput() const { return field_->input(); }
 void ListEditorBody::showList(Json list) {
     stream_ = list.is_array() ? std::move(list) : Json::array();
     loaded_ = true;
-    failed_ = false;
-    rebuild();
-}
-
-void ListEditorBody::showError() {
-    failed_ = true;
     rebuild();
 }
 
@@ -213,11 +215,6 @@ void ListEditorBody::rebuild() {
     rows_.clear();
     handles_.clear();
     deletes_.clear();
-    if (failed_) {
-        message_->setText(translate(spec_.errorKey));
-        stack_->setCurrentIndex(1);
-        return;
-    }
     if (!loaded_) {
         stack_->setCurrentIndex(0);
         return;
@@ -403,7 +400,6 @@ SettingListEditor::SettingListEditor(QString icon, QString title, QString settin
     setHeader(plainHeader(icon, title));
     ListEditorSpec s;
     s.hintKey = std::move(hintKey);
-    s.errorKey = QStringLiteral("common_actions.error_loading_data");
     s.emptyKey = QStringLiteral("settings.no_items_found_add");
     s.add = [this](const QString& text) { detach(add(text), this, QStringLiteral("Settings")); };
     s.remove = [key = key_](const Json& item) {
@@ -441,7 +437,6 @@ TaxRateListEditor::TaxRateListEditor(QWidget* parent) : ListEditorBody(parent) {
     setHeader(plainHeader(QStringLiteral("receipt"), tx("jobs.tax_rates")));
     ListEditorSpec s;
     s.hintKey = QStringLiteral("settings.add_tax_rate");
-    s.errorKey = QStringLiteral("common_actions.error_loading_data");
     s.emptyKey = QStringLiteral("settings.no_tax_rates_configured");
     s.label = [](const Json& v) {
         return SettingsService::instance().formatTaxRate(v.is_number() ? v.get<double>() : 0);
@@ -498,7 +493,6 @@ QuickTitleListEditor::QuickTitleListEditor(QWidget* parent) : ListEditorBody(par
     setHeader(plainHeader(QStringLiteral("star"), tx("jobs.quick_titles")));
     ListEditorSpec s;
     s.hintKey = QStringLiteral("jobs.add_quick_title");
-    s.errorKey = QStringLiteral("common.error");
     s.emptyKey = QStringLiteral("jobs.no_quick_titles");
     s.label = [](const Json& v) { return labelOrUnknown(textOf(v)); };
     s.add = [this](const QString& text) { detach(add(text), this, QStringLiteral("Settings")); };
@@ -609,7 +603,6 @@ void CategoryListEditor::applyLevel() {
     const std::optional<QString> level = selected_;
     ListEditorSpec s;
     s.hintKey = level ? QStringLiteral("settings.add_subcategory") : QStringLiteral("settings.add_category");
-    s.errorKey = QStringLiteral("common.error");
     s.emptyKey = QStringLiteral("common_actions.no_items_found");
     s.label = [](const Json& v) { return treeLabel(textOf(v)); };
     s.add = [this](const QString& text) { detach(add(text), this, QStringLiteral("Settings")); };

@@ -27,7 +27,6 @@ class SettingFeed;
 // What one editor puts into the shared body.
 struct ListEditorSpec {
     QString hintKey;
-    QString errorKey;
     QString emptyKey;
     std::function<QString(const Json&)> label;
     // Pending order against the stream's list: texts compared as texts, rates as numbers.
@@ -56,7 +55,6 @@ public:
     void setSpec(ListEditorSpec spec);
     // What the stream delivers.
     void showList(Json list);
-    void showError();
     // Drops the pending order and shows the stream's list (a change of level).
     void resetPending();
 
@@ -106,7 +104,6 @@ private:
     QList<QWidget*> deletes_;
     Json stream_ = Json::array();
     bool loaded_ = false;
-    bool failed_ = false;
     std::optional<Json> pending_;
     int dragFrom_ = -1;
     bool clearQueued_ = false;

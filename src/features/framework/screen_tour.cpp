@@ -1,6 +1,6 @@
 #include "features/framework/screen_tour.h"
+#include "core/log.h"
 
-#include <QDebug>
 #include <exception>
 #include <utility>
 
@@ -60,14 +60,18 @@ void nameTourStepTexts(QList<TourStep>& steps, const QString& tourId, const QStr
 
 namespace {
 
-void guarded(const QString& tourId, const std::function<void()>& action) {
+// An end action that fails is only logged: the tour is over either way, and what it wrote
+// before the failure stays.
+void guarded(const QString& tourId, const char* what, const std::function<void()>& action) {
     if (!action) return;
+    const QString prefix =
+        QStringLiteral("[TOUR] ") + tourId + QLatin1Char(' ') + QLatin1String(what) + QStringLiteral(" error: ");
     try {
         action();
     } catch (const std::exception& e) {
-        qWarning().noquote() << "[TOUR] " + tourId << e.what();
+        debugLog(prefix + QString::fromUtf8(e.what()));
     } catch (...) {
-        qWarning().noquote() << "[TOUR] " + tourId << "unknown error";
+        debugLog(prefix + QStringLiteral("unknown error"));
     }
 }
 
@@ -103,18 +107,19 @@ void runScreenTour(TourEngine& engine, const QString& tourId, QList<TourStep> st
     if (kept.isEmpty()) return;
     TourEngine* eng = &engine;
     auto finish = [eng, tourId, actions] {
-        guarded(tourId, actions.onFinish ? actions.onFinish : std::function<void()>([eng, tourId] {
+        guarded(tourId, "onFinish", actions.onFinish ? actions.onFinish : std::function<void()>([eng, tourId] {
                     eng->endTourThenContinue(tourId, true);
                 }));
     };
     auto skip = [eng, tourId, actions] {
-        guarded(tourId, actions.onSkip ? actions.onSkip : std::function<void()>([eng, tourId] {
+        guarded(tourId, "onSkip", actions.onSkip ? actions.onSkip : std::function<void()>([eng, tourId] {
                     eng->endTourThenContinue(tourId, false);
                 }));
     };
     auto exitAll = [eng, tourId, actions] {
-        guarded(tourId, [eng, tourId] { eng->markSkipped(tourId); });
-        guarded(tourId, actions.onExitAll ? actions.onExitAll : std::function<void()>([eng] { eng->skipAllTours(); }));
+        guarded(tourId, "exit-all", [eng, tourId] { eng->markSkipped(tourId); });
+        guarded(tourId, "exit-all",
+                actions.onExitAll ? actions.onExitAll : std::function<void()>([eng] { eng->skipAllTours(); }));
     };
     auto overlay = [eng, tourId, finish, skip, exitAll](QList<TourStep> rest) {
         if (rest.isEmpty()) {

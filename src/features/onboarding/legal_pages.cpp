@@ -144,14 +144,14 @@ void LegalPage::build() {
     lay->addSpacing(Spacing::xxxl);
     for (const QString& key : sections_)
         lay->addWidget(legalSection(translate(key), translate(key + QStringLiteral("_text")), content));
-    lay->addSpacing(Spacing::xxxl - Spacing::lg);
+    lay->addSpacing(Spacing::xxxl);
     auto* contact = new ContactBox(content);
     auto* contactLay = new QVBoxLayout(contact);
     contactLay->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
     contactLay->setSpacing(Spacing::sm);
     auto* contactHead = new QHBoxLayout();
     contactHead->setSpacing(Spacing::sm);
-    contactHead->addWidget(new IconView(QStringLiteral("email"), Spacing::xxl, Palette::primary, contact));
+    contactHead->addWidget(new IconView(QStringLiteral("support_agent"), Spacing::xxl, Palette::primary, contact));
     contactHead->addWidget(setupText(translate(QStringLiteral("legal.contact_us")),
                                      AppTextStyles::bodyMedium().withWeight(700), Palette::textPrimary()),
                            1);
@@ -163,7 +163,8 @@ void LegalPage::build() {
 
     auto* centred = new QWidget();
     auto* row = new QHBoxLayout(centred);
-    row->setContentsMargins(Spacing::lg, 0, Spacing::lg, 0);
+    // The body's own padding on every side, outside the content's 32 at top and bottom.
+    row->setContentsMargins(Spacing::lg, Spacing::lg, Spacing::lg, Spacing::lg);
     content->setMaximumWidth(SetupMetrics::legalMaxWidth);
     row->addStretch(1);
     row->addWidget(content, 100);
@@ -178,14 +179,14 @@ void LegalPage::build() {
 }
 
 PrivacyPolicyPage::PrivacyPolicyPage(std::function<void()> back, QWidget* parent)
-    : LegalPage(QStringLiteral("common.privacy_policy"), QStringLiteral("security"), privacyPolicySections(),
+    : LegalPage(QStringLiteral("common.privacy_policy"), QStringLiteral("privacy_tip"), privacyPolicySections(),
                 std::move(back), parent) {
     setObjectName(QStringLiteral("privacyPolicyPage"));
 }
 
 TermsPage::TermsPage(std::function<void()> back, QWidget* parent)
-    : LegalPage(QStringLiteral("legal.terms_of_service"), QStringLiteral("gavel"), termsSections(), std::move(back),
-                parent) {
+    : LegalPage(QStringLiteral("legal.terms_of_service"), QStringLiteral("description"), termsSections(),
+                std::move(back), parent) {
     setObjectName(QStringLiteral("termsPage"));
 }
 

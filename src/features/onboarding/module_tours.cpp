@@ -1,4 +1,5 @@
 #include "features/onboarding/module_tours.h"
+#include "features/invoices/settings/invoice_settings_screen.h"
 
 #include "core/async.h"
 #include "core/translations.h"
@@ -109,10 +110,9 @@ void setInvoiceSettingsScreenFactory(std::function<QWidget*()> make) { invoiceSc
 QCoro::Task<void> finishSettingsTour(QPointer<QWidget> screen, bool completed) {
     ModuleTourEnd end;
     end.addTourId = QStringLiteral("settings_invoice");
-    // The sheet is offered even while the document settings screen is not there to open.
-    end.addScreen = [] {
+    end.addScreen = []() -> QWidget* {
         const auto& make = invoiceScreenFactory();
-        return make ? make() : nullptr;
+        return make ? make() : new InvoiceSettingsScreen(0);
     };
     end.offerWhenSkipped = true;
     end.askTransition = true;

@@ -25,8 +25,8 @@ QList<TourStep> settingsTourSteps(const SettingsSectionKeys& keys = {});
 // Starts the tour; does not wait for it.
 void runSettingsTour(QWidget* screen, const SettingsSectionKeys& keys = {}, bool resume = false);
 QCoro::Task<void> finishSettingsTour(QPointer<QWidget> screen, bool completed);
-// The screen the settings tour leads to (the document settings at their first tab); none
-// until that screen registers itself.
+// The screen the settings tour leads to; unset (the default) builds the document settings
+// at their first tab. Tests put a light stand-in there.
 void setInvoiceSettingsScreenFactory(std::function<QWidget*()> make);
 
 // The settings screen's rows.

@@ -2,12 +2,12 @@
 
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
-#include "ui/app_logo.h"
 #include "ui/motion.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
 #include "ui/style/setup_style.h"
 #include "ui/style/style_sheets.h"
+#include "ui/ui_assets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -179,19 +179,17 @@ SetupAppLogo::SetupAppLogo(bool dark, QWidget* parent) : QWidget(parent), dark_(
 QSize SetupAppLogo::sizeHint() const { return {SetupMetrics::logoMaxSide, SetupMetrics::logoMaxSide}; }
 
 void SetupAppLogo::paintEvent(QPaintEvent*) {
+    // Read once per look: the wizard redraws its pages on every answer.
+    static const QImage darkLogo = uiAssetImage(QStringLiteral("app_logo.png"));
+    static const QImage lightLogo = uiAssetImage(QStringLiteral("app_logo_2.png"));
+    const QImage& logo = dark_ ? darkLogo : lightLogo;
+    if (logo.isNull()) return;
+    const double room = std::min<double>(height(), width() * SetupMetrics::logoWidthShare);
+    const QSizeF fitted = QSizeF(logo.size()).scaled(room, room, Qt::KeepAspectRatio);
+    const QRectF box((width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(), fitted.height());
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double side = std::min<double>(height(), width() * SetupMetrics::logoWidthShare);
-    const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
-    // The light look puts the mark on a soft ring of the page colour so it stands off the page.
-    if (!dark_) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(tint(Palette::primary(), SetupMetrics::selectedFillAlpha));
-        p.drawEllipse(box);
-        paintLogoMark(p, box.adjusted(side * 0.15, side * 0.15, -side * 0.15, -side * 0.15));
-        return;
-    }
-    paintLogoMark(p, box);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(box, logo);
 }
 
 // ---------------------------------------------------------------- pieces

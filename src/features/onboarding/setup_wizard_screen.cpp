@@ -64,6 +64,17 @@ QWidget* column(const QList<QWidget*>& items, int gap) {
     return w;
 }
 
+// Two items held closer than the column's gap (a note under what it explains).
+QWidget* closePair(QWidget* top, QWidget* bottom) {
+    auto* w = new QWidget();
+    auto* lay = new QVBoxLayout(w);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(Spacing::sm);
+    lay->addWidget(top);
+    lay->addWidget(bottom);
+    return w;
+}
+
 // A sheet with a title, an optional search field and a list of tiles built for a query.
 QWidget* listSheet(BottomSheet& sheet, const QString& title, bool searchable,
                    std::function<QList<QWidget*>(const QString& query)> rows) {
@@ -301,7 +312,7 @@ QCoro::Task<void> SetupWizardScreen::finish() {
 void SetupWizardScreen::chooseTheme(bool dark) {
     if (dark == state_.darkTheme) return;
     state_.darkTheme = dark;
-    ThemeService::instance().chooseFromWizard(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    ThemeService::instance().setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
     // The theme service's change rebuilds the page; a mode that did not change still shows the choice.
     rebuild();
 }
@@ -408,8 +419,8 @@ QWidget* SetupWizardScreen::taxPage() {
     example->setObjectName(QStringLiteral("taxExample"));
     taxExample_ = example;
     QWidget* content =
-        column({setupFieldBox(tx("setup.tax_rate_label"), field),
-                setupText(tx("setup.tax_rate_note"), AppTextStyles::bodySmall(), Palette::textSecondary()),
+        column({closePair(setupFieldBox(tx("setup.tax_rate_label"), field),
+                          setupText(tx("setup.tax_rate_note"), AppTextStyles::bodySmall(), Palette::textSecondary())),
                 setupSegmentRow(
                     tx("setup.tax_sales_label"), tx("settings.tax_mode_inclusive"),
                     state_.taxMode == QLatin1String("inclusive"),
@@ -504,7 +515,8 @@ QWidget* SetupWizardScreen::numberFormatPage() {
     auto* preview = setupText(state_.numberPreview(), AppTextStyles::bodyLarge().withWeight(700), Palette::primary(),
                               Qt::AlignHCenter);
     preview->setObjectName(QStringLiteral("numberPreview"));
-    items << preview << setupText(tx("setup.number_note"), AppTextStyles::bodySmall(), Palette::textSecondary());
+    items << closePair(preview,
+                       setupText(tx("setup.number_note"), AppTextStyles::bodySmall(), Palette::textSecondary()));
     return setupPage(QStringLiteral("setup.number_title"), QStringLiteral("setup.number_body"),
                      column(items, Spacing::md), nullptr, 6);
 }
@@ -548,7 +560,7 @@ QWidget* SetupWizardScreen::tradePage() {
         const char* icon;
         const char* value;
     };
-    const Choice choices[] = {{"setup.trade_both", "task_alt", "both"},
+    const Choice choices[] = {{"setup.trade_both", "done_all", "both"},
                               {"setup.trade_vehicle", "directions_car", "vehicle"},
                               {"setup.trade_property", "home", "property"}};
     QList<QWidget*> items;
@@ -568,8 +580,8 @@ QWidget* SetupWizardScreen::shopPage() {
         const char* icon;
         const char* value;
     };
-    const Choice choices[] = {{"setup.shop_both", "task_alt", "both"},
-                              {"setup.shop_shop", "point_of_sale", "shop"},
+    const Choice choices[] = {{"setup.shop_both", "done_all", "both"},
+                              {"setup.shop_shop", "storefront", "shop"},
                               {"setup.shop_van", "local_shipping", "van"}};
     QList<QWidget*> items;
     for (const Choice& c : choices)

@@ -53,12 +53,6 @@ const QList<TourModule>& tourModules() {
     return modules;
 }
 
-std::optional<TourModule> tourModuleById(const QString& id) {
-    for (const TourModule& m : tourModules())
-        if (m.id == id) return m;
-    return std::nullopt;
-}
-
 const QStringList& addScreenTourIds() {
     static const QStringList ids = {"settings_invoice", "inventory_add", "inbound_add",    "clients_form",
                                     "clients_add",      "vehicles_add",  "properties_add", "jobs_add",

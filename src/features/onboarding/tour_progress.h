@@ -33,7 +33,6 @@ struct TourModule {
 
 // The modules in menu order: the order the tour flow visits them in.
 const QList<TourModule>& tourModules();
-std::optional<TourModule> tourModuleById(const QString& id);
 // The tours of the add and form screens the flow opens after a module's tour.
 const QStringList& addScreenTourIds();
 

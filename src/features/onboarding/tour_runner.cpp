@@ -145,7 +145,7 @@ TourOverlay::TourOverlay(QWidget* screen, QList<TourStep> steps, Callbacks callb
     pulse_->setLoopCount(-1);
     connect(pulse_, &QVariantAnimation::valueChanged, this, [this] { update(); });
     holeMove_ = new QVariantAnimation(this);
-    holeMove_->setDuration(TourMetrics::highlightMoveMs);
+    holeMove_->setDuration(TourMetrics::focusMs);
     holeMove_->setEasingCurve(Motion::easeInOut());
     connect(holeMove_, &QVariantAnimation::valueChanged, this, [this] { update(); });
     contentFade_ = new QVariantAnimation(this);

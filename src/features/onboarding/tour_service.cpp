@@ -11,9 +11,13 @@
 #include "ui/app_router.h"
 #include "ui/bottom_sheet.h"
 #include "ui/confirm_sheet.h"
+#include "ui/display/display_kit.h"
 #include "ui/style/metrics.h"
+#include "ui/style/palette.h"
+#include "ui/style/style_sheets.h"
 
 #include <QCoroTimer>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
@@ -391,9 +395,20 @@ QCoro::Task<TurSecim> askTourTransition(QPointer<QWidget> screen, QString contin
         next->setFullWidth(true);
         lay->addWidget(next);
         lay->addSpacing(Spacing::sm);
-        auto* end =
-            new AppButton(endLabel, closeWith(TurSecim::bitir), ButtonVariant::ghost, ButtonSize::medium, column);
-        end->setFullWidth(true);
+        // The way out is the quiet one: plain small text, no button box.
+        auto* end = new QPushButton(endLabel, column);
+        end->setObjectName(QStringLiteral("tourTransitionEnd"));
+        end->setFlat(true);
+        end->setCursor(Qt::PointingHandCursor);
+        QObject::connect(end, &QPushButton::clicked, column, closeWith(TurSecim::bitir));
+        followTheme(end, [end] {
+            end->setFont(AppTextStyles::bodySmall().font());
+            StyleSheets::TextButton look;
+            look.content = Palette::textSecondary();
+            look.weight = AppTextStyles::bodySmall().weight;
+            look.minHeight = ControlHeight::textButton;
+            StyleSheets::applyTextButton(end, look);
+        });
         lay->addWidget(end);
         return makeConfirmSheetBody(title, body, nullptr, column);
     };

@@ -53,6 +53,11 @@ constexpr int listRowPadH = Spacing::xl;
 constexpr int listRowPadV = Spacing::sm;
 constexpr int addButtonSide = ControlHeight::large;
 constexpr int addButtonIcon = IconSize::xl;
+// The add button's glow in the primary colour.
+constexpr double addGlowAlpha = 0.3;
+constexpr int addGlowBlur = 16;
+constexpr int addGlowOffset = 6;
+constexpr int addGlowSpread = -2;
 constexpr int addRowGap = Spacing::md;
 constexpr int deleteIcon = IconSize::lg;
 constexpr int dragHandleIcon = IconSize::lg;

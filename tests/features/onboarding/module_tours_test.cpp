@@ -100,6 +100,25 @@ TEST_F(ModuleToursTest, SkippingTheSettingsTourStillOffersTheNextStep) {
     setInvoiceSettingsScreenFactory({});
 }
 
+// Continue on the question after the settings tour opens the real document settings screen,
+// and the dashboard follows once it is closed.
+TEST_F(ModuleToursTest, ContinuingAfterTheSettingsTourOpensTheDocumentSettings) {
+    startWith(R"({"settings":{"opted_in":true}})");
+    placeAnchors({SettingsSectionKeys::keyFor("profile")});
+    runSettingsTour(screen, {}, true);
+    ASSERT_TRUE(waitSheet());
+    ASSERT_TRUE(pressKey("onboarding.skip_module"));
+    ASSERT_TRUE(settings_testing::waitUntil([&] {
+        return sheet() && !sheet()->isClosing() && sheetText().contains(translate("onboarding.settings.invoice_title"));
+    }));
+    ASSERT_TRUE(pressKey("onboarding.transition_continue"));
+    ASSERT_TRUE(settings_testing::waitUntil([&] { return locations == QStringList{"/dashboard"}; }));
+    EXPECT_EQ(opened, QStringList{"invoiceSettingsPage"});
+    EXPECT_TRUE(progress("settings_invoice").optedIn);
+    EXPECT_FALSE(progress("settings_invoice").skipped);
+    EXPECT_TRUE(progress("dashboard").optedIn);
+}
+
 TEST_F(ModuleToursTest, RestartingTheToursKeepsSetupAndStartsAtTheSettingsIntro) {
     startWith(R"({"setup":{"done":true},"_info_sheets":{"silenced":true},"_flow":{"offered":true},
                   "settings":{"opted_in":true,"completed":true},"dashboard":{"skipped":true}})");

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPushButton>
 // The tour service over the settings service, the in-process stand-in backend and a
 // signed-in user, with a shown window whose overlay layer holds the tour sheets.
 #include "settings/settings_fixture.h"
@@ -97,6 +98,12 @@ protected:
             if (b->label() != label) continue;
             QKeyEvent e(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
             QCoreApplication::sendEvent(b, &e);
+            return true;
+        }
+        // The quiet text buttons of the sheets.
+        for (QPushButton* b : s->findChildren<QPushButton*>()) {
+            if (b->text() != label) continue;
+            b->click();
             return true;
         }
         return false;
