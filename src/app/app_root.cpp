@@ -1043,7 +1043,7 @@ void AppRoot::registerRoutes() {
         return openSparkRoute(window, text, std::move(deps));
     });
     // The sidebar's quick-add button opens the menu over the window.
-    setQuickAddOpener([](QWidget* tapped) { openQuickAddMenuFrom(tapped); });
+    setQuickAddOpener([](QWidget* tapped) { showQuickAddMenu(tapped); });
     for (const QString& pattern : shellRoutePatterns())
         router_->addRoute(pattern, [nav, notFound, pattern, router = router_](const RouteMatch& m) -> QWidget* {
             auto* page = new MainLayout(shellScreenFor(pattern, m, nav, router, notFound), m.location, nav);

@@ -394,7 +394,7 @@ void ConnectivityMonitor::setForeground(bool foreground) {
     armWatch();
 }
 
-void ConnectivityMonitor::scheduleFollowUpProbes() {
+void ConnectivityMonitor::scheduleSettleChecks() {
     for (auto& t : burstTimers_) t->stop();
     burstTimers_.clear();
     QPointer<ConnectivityMonitor> self(this);
@@ -416,7 +416,7 @@ QCoro::Task<void> ConnectivityMonitor::evaluateThenFollowUp(QList<InterfaceKind>
     const LifeGuard alive(this);
     auto evaluating = evaluate(std::move(kinds));
     co_await std::move(evaluating);
-    if (alive) scheduleFollowUpProbes();
+    if (alive) scheduleSettleChecks();
 }
 
 void ConnectivityMonitor::onStreamError(const QString& error) {

@@ -78,7 +78,7 @@ public:
     QCoro::Task<bool> resolvesAnyHost();
     QCoro::Task<bool> probeBackend();
     QCoro::Task<void> onRecheckTimer();
-    void scheduleFollowUpProbes();
+    void scheduleSettleChecks();
     // Evaluates the new interfaces, then replaces the pending follow-up probes (1, 5, 15 s).
     void onConnectivityChanged(QList<InterfaceKind> kinds);
     // Logged only: the subscription, the state and the timers stay.

@@ -87,7 +87,7 @@ BottomSheet::BottomSheet(SheetBuilder builder, const SheetOptions& options, QWid
     slide_->setEndValue(1.0);
     // Reduced motion: the sheet is in place (and later gone) at once.
     slide_->setDuration(Motion::reduced() ? 0 : options_.slideInMs);
-    slide_->setEasingCurve(Motion::easeOutCubic());
+    slide_->setEasingCurve(options_.slideInCurve.value_or(Motion::easeOutCubic()));
     connect(slide_, &QVariantAnimation::valueChanged, this, [this] {
         placePanel();
         update();
@@ -245,7 +245,7 @@ void BottomSheet::finish(const QVariant& value, bool hasValue) {
     const double at = slide_->currentValue().toDouble();
     slide_->stop();
     slide_->setDirection(QAbstractAnimation::Backward);
-    slide_->setEasingCurve(QEasingCurve::InCubic);
+    slide_->setEasingCurve(options_.slideOutCurve.value_or(QEasingCurve(QEasingCurve::InCubic)));
     slide_->setDuration(Motion::reduced() ? 0 : options_.slideOutMs);
     slide_->start();
     slide_->setCurrentTime(int(std::lround(at * slide_->duration())));

@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QEasingCurve>
 #include <QImage>
 #include <QPointer>
 #include <QVariant>
@@ -29,6 +30,10 @@ struct SheetOptions {
     std::optional<ColorRole> barrier;  // none: Palette::sheetBarrier
     int slideInMs = Durations::sheetSlide;
     int slideOutMs = Durations::sheetSlide;
+    // Curves of the rise and the fall (the fall's runs backwards from shown to hidden); none: an
+    // out-cubic rise and an in-cubic fall.
+    std::optional<QEasingCurve> slideInCurve;
+    std::optional<QEasingCurve> slideOutCurve;
     // Blur (sigma) of the window behind the sheet, drawn under its colour; 0: none.
     double backdropBlur = 0;
 };

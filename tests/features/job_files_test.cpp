@@ -67,8 +67,8 @@ TEST_F(JobFilesTest, AFileTheBackendCannotTakeWaitsAsALocalCopy) {
         const QString photoName = QStringLiteral("job_img_1700000000000_0__door-%1.jpg").arg(n);
         const QString signName = QStringLiteral("job_signature_1700000000000_0__door-%1.png").arg(n);
         synctest::LogCapture log;
-        const QString photo = await(repo->uploadJobFile(photoName, kJpeg, "image/jpeg", "images", jobId));
-        const QString sign = await(repo->uploadJobFile(signName, kPng, "image/png", "signature_url", jobId));
+        const QString photo = await(repo->uploadFile(photoName, kJpeg, "image/jpeg", "images", jobId));
+        const QString sign = await(repo->uploadFile(signName, kPng, "image/png", "signature_url", jobId));
         server->clearFaults();
         EXPECT_EQ(photo, localCopyOf(photoName));
         EXPECT_EQ(sign, localCopyOf(signName));
@@ -117,8 +117,8 @@ TEST_F(JobFilesTest, AFileTheBackendCannotTakeWaitsAsALocalCopy) {
 }
 
 TEST_F(JobFilesTest, OnlineTheUrlComesBackAndPhotosAreMirrored) {
-    const QString photo = await(repo->uploadJobFile("a.jpg", kJpeg, "image/jpeg", "images", QString("j1")));
-    const QString pdf = await(repo->uploadJobFile("a.pdf", "%PDF-1.4 x", "application/pdf", "pdfs"));
+    const QString photo = await(repo->uploadFile("a.jpg", kJpeg, "image/jpeg", "images", QString("j1")));
+    const QString pdf = await(repo->uploadFile("a.pdf", "%PDF-1.4 x", "application/pdf", "pdfs"));
     EXPECT_EQ(photo, client->publicUrl(kBucket, userId + "/a.jpg"));
     EXPECT_EQ(pdf, client->publicUrl(kBucket, userId + "/a.pdf"));
     PublicFetch stored = fetchPublic(kBucket, userId + "/a.pdf");
@@ -134,7 +134,7 @@ TEST_F(JobFilesTest, OnlineTheUrlComesBackAndPhotosAreMirrored) {
 
     // Uploading to the same name again replaces the object.
     const QByteArray second = kJpeg + "more";
-    EXPECT_EQ(await(repo->uploadJobFile("a.jpg", second, "image/jpeg")), photo);
+    EXPECT_EQ(await(repo->uploadFile("a.jpg", second, "image/jpeg")), photo);
     EXPECT_EQ(publicObject(kBucket, userId + "/a.jpg"), second);
 }
 
@@ -157,10 +157,10 @@ TEST_F(JobFilesTest, TheBytesDecideTheContentType) {
         SCOPED_TRACE(c.name);
         const QString name = QStringLiteral("f%1.bin").arg(++n);
         state = ConnectivityState::online;
-        await(repo->uploadJobFile(name, c.bytes, c.claimed));
+        await(repo->uploadFile(name, c.bytes, c.claimed));
         EXPECT_EQ(fetchPublic(kBucket, userId + "/" + name).headers["content-type"], c.stored.toUtf8());
         state = ConnectivityState::offline;
-        await(repo->uploadJobFile("q" + name, c.bytes, c.claimed));
+        await(repo->uploadFile("q" + name, c.bytes, c.claimed));
         EXPECT_EQ(uploads().back().contentType, c.stored);
     }
 }
@@ -183,7 +183,7 @@ TEST_F(JobFilesTest, RefusedPathsLeaveNoFileAndNoRow) {
             EXPECT_FALSE(QFile::exists(QDir(appDataDir()).absoluteFilePath("../escape.jpg")));
         }
         // Through the repository the user's folder comes first, and ".." is still refused.
-        EXPECT_THROW(await(repo->uploadJobFile("../escape.jpg", kJpeg, "image/jpeg")), std::invalid_argument);
+        EXPECT_THROW(await(repo->uploadFile("../escape.jpg", kJpeg, "image/jpeg")), std::invalid_argument);
     }
     EXPECT_TRUE(uploads().empty());
 }
@@ -198,7 +198,7 @@ TEST_F(JobFilesTest, NobodySignedInStoresNothing) {
         state = s;
         const int before = server->requestCount();
         try {
-            await(anonymous.uploadJobFile("a.jpg", kJpeg, "image/jpeg"));
+            await(anonymous.uploadFile("a.jpg", kJpeg, "image/jpeg"));
             ADD_FAILURE() << "stored without a user";
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), "Not authenticated");

@@ -22,6 +22,7 @@
 #include "support/titles_going_back.h"
 #include "ui/bottom_sheet.h"
 #include "ui/date_choices.h"
+#include "ui/display/app_scaffold.h"
 #include "ui/display/app_text.h"
 #include "ui/display/brand_gradient.h"
 #include "ui/form_text_field.h"
@@ -35,6 +36,7 @@
 #include <QCoroTimer>
 #include <QLineEdit>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace qw {
 namespace {
@@ -402,13 +404,13 @@ TEST_F(QuickChainTest, ThePaymentOfferFollowsTheJobMapAndItsPayments) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cardOk = c.card;
-        EXPECT_EQ(await(chain->lookups().quickChainCanCollect(c.job)), c.offered);
+        EXPECT_EQ(await(chain->lookups().canOfferPaymentNow(c.job)), c.offered);
     }
 
     // Payments that cannot be read: better one offer too many than a payment owed and hidden.
     cardOk = true;
     exec("ALTER TABLE job_payments RENAME TO job_payments_away");
-    EXPECT_TRUE(await(chain->lookups().quickChainCanCollect(Json{{"id", "j-paid"}, {"price", 80.0}})));
+    EXPECT_TRUE(await(chain->lookups().canOfferPaymentNow(Json{{"id", "j-paid"}, {"price", 80.0}})));
     exec("ALTER TABLE job_payments_away RENAME TO job_payments");
 }
 
@@ -476,6 +478,17 @@ TEST_F(QuickChainTest, TheMenuOffersWhatIsOnAndTheRecordToContinue) {
     auto* menu = qobject_cast<QuickAddMenu*>(shownBody());
     ASSERT_TRUE(test::waitUntil([&] { return menu->continueShown(); }));
     EXPECT_EQ(menu->continueCard()->recordLabel()->text(), "Nora");
+    // It slides in over 260 ms on the cubic Bezier (0.215, 0.61, 0.355, 1), not the plain
+    // out-cubic (0.488 at a fifth of the time, 0.992 at four fifths).
+    auto* section = menu->findChild<CollapsibleSection*>();
+    ASSERT_TRUE(section);
+    const QList<QVariantAnimation*> slides = section->findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(slides.isEmpty());
+    for (const QVariantAnimation* a : slides) {
+        EXPECT_EQ(a->duration(), 260);
+        EXPECT_NEAR(a->easingCurve().valueForProgress(0.2), 0.5077, 2e-3);
+        EXPECT_NEAR(a->easingCurve().valueForProgress(0.8), 0.9853, 2e-3);
+    }
     // The card slides in before it can be tapped.
     settle(40);
     ASSERT_GT(menu->continueCard()->visibleRegion().boundingRect().height(), 0);
@@ -701,7 +714,7 @@ TEST_F(QuickChainTest, TheMenuFollowsTheCardRouteUntilItsPageIsLeft) {
 // The add button opens the menu over its window, under the menu's title, until it is closed.
 TEST_F(QuickChainTest, TheAddButtonOpensTheMenuOverItsWindow) {
     GradientActionButton* button =
-        quickAddMenuButton(window.get(), [this](QWidget* tapped) { openQuickAddMenuFrom(tapped, deps()); });
+        quickAddMenuButton(window.get(), [this](QWidget* tapped) { showQuickAddMenu(tapped, deps()); });
     button->show();
     settle();
     EXPECT_EQ(button->accessibleName(), translate("quick_add.menu_title"));

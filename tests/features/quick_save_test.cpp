@@ -72,7 +72,7 @@ public:
                              QString parent) -> QCoro::Task<QString> {
             if (uploadCalls++ == failUploadAt) throw DosyaYuklenemediException();
             uploads.push_back({name, type, column, parent});
-            QCoro::Task<QString> up = r->uploadJobFile(name, bytes, type, column, parent);
+            QCoro::Task<QString> up = r->uploadFile(name, bytes, type, column, parent);
             co_return co_await std::move(up);
         };
         return w;

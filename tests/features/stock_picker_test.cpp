@@ -9,6 +9,7 @@
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"
 #include "ui/lists/search_input.h"
+#include "ui/style/metrics.h"
 
 namespace qw::jobtest {
 namespace {
@@ -102,6 +103,23 @@ TEST_F(StockPickerTest, ARowShowsTheItemsPhotoWhereItHasOne) {
     const QMap<QString, QString> expected = {{"Item pictured", "https://files.example/cyl.jpg"},
                                              {"Item plain", "none"}};
     EXPECT_EQ(photos, expected);
+}
+
+// The photo sits inside the 44-unit stock tile with 8 units on every side, centred on the row.
+TEST_F(StockPickerTest, APhotoSitsInsideTheStockTile) {
+    item("pictured", 3);
+    exec("UPDATE inventory SET image_url = 'https://files.example/cyl.jpg' WHERE id = 'pictured'");
+    StockPickerState state({}, deps());
+    ASSERT_TRUE(test::waitUntil([&] { return state.loaded() && state.offered().size() == 1; }));
+    StockPicker picker(&state, [](UsedItemLine) {});
+    ASSERT_EQ(picker.tiles().size(), 1);
+    picker.resize(360, 600);
+    picker.show();
+    QCoreApplication::processEvents();
+    StockPickerTile* tile = picker.tiles().first();
+    ASSERT_TRUE(tile->photo());
+    const int thumbTop = (tile->height() - 44) / 2;
+    EXPECT_EQ(tile->photo()->geometry(), QRect(Spacing::md + 8, thumbTop + 8, 28, 28));
 }
 
 // Until the stock is read the body is a progress indicator alone, without the search field.

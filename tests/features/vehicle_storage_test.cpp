@@ -43,14 +43,14 @@ TEST_F(VehicleStorageTest, PhotosAndFilesUploadOrWaitForTheirVehicle) {
     EXPECT_EQ(await(repo->uploadVehicleImage(main, jpeg)).value_or(""),
               client->publicUrl(kBucket, userId + "/" + main));
     const QString pdf = "vehicle_file_1700000000000_0__AB-12.pdf";
-    EXPECT_EQ(await(repo->uploadVehicleFile(pdf, "%PDF-1.4", "application/pdf", "pdfs")),
+    EXPECT_EQ(await(repo->uploadFile(pdf, "%PDF-1.4", "application/pdf", "pdfs")),
               client->publicUrl(kBucket, userId + "/" + pdf));
     EXPECT_EQ(fetchPublic(kBucket, userId + "/" + pdf).headers["content-type"], "application/pdf");
 
     // Offline: local copies wait, named for a vehicle that has no id yet.
     state = ConnectivityState::offline;
     const QString localMain = await(repo->uploadVehicleImage("vehicle_primary_2_0__x.jpg", jpeg)).value_or("");
-    const QString localPhoto = await(repo->uploadVehicleFile("vehicle_img_2_0__x.jpg", jpeg, "image/jpeg"));
+    const QString localPhoto = await(repo->uploadFile("vehicle_img_2_0__x.jpg", jpeg, "image/jpeg"));
     ASSERT_TRUE(localMain.startsWith('/') && localPhoto.startsWith('/'));
     const QString id = await(repo->insertVehicle(Json{{"make", "Ford"},
                                                       {"model", "Focus"},
@@ -76,7 +76,7 @@ TEST_F(VehicleStorageTest, PhotosAndFilesUploadOrWaitForTheirVehicle) {
 
     // A failed main photo gives none; a failed file throws to the caller.
     EXPECT_FALSE(await(repo->uploadVehicleImage("../escape.jpg", jpeg)).has_value());
-    EXPECT_THROW(await(repo->uploadVehicleFile("../escape.pdf", "x", "application/pdf", "pdfs")), std::exception);
+    EXPECT_THROW(await(repo->uploadFile("../escape.pdf", "x", "application/pdf", "pdfs")), std::exception);
 
     const std::unique_ptr<BackendClient> signedOut = makeClient();
     FeatureRepo::Deps d;
@@ -85,7 +85,7 @@ TEST_F(VehicleStorageTest, PhotosAndFilesUploadOrWaitForTheirVehicle) {
     VehicleRepo anonymous(d);
     for (const auto& run : std::vector<std::function<void()>>{
              [&] { await(anonymous.uploadVehicleImage("a.jpg", jpeg)); },
-             [&] { await(anonymous.uploadVehicleFile("a.pdf", "x", "application/pdf")); },
+             [&] { await(anonymous.uploadFile("a.pdf", "x", "application/pdf")); },
          }) {
         try {
             run();

@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "support/titles_going_back.h"
 #include "ui/app_text_styles.h"
@@ -12,6 +13,7 @@
 #include "ui/sheets/quick_add_flow.h"
 #include "ui/sheets/sheet_frame.h"
 #include "ui/style/sheet_palette.h"
+#include "ui/theme_service.h"
 #include "ui_test_support.h"
 
 namespace qw {
@@ -196,6 +198,20 @@ TEST(QuickAddFlowOperations, StackPageRevisionAndSignals) {
          [&](QuickAddFlow& f) { f.dropAndReplace(pageNamed("New")); },
          {"A", "B"},
          "New",
+         1,
+         1},
+        {"replace keeps the stack",
+         {"A", "B"},
+         [&](QuickAddFlow& f) { f.replacePage(pageNamed("New")); },
+         {"A", "B"},
+         "New",
+         1,
+         1},
+        {"replacing with the same page still moves",
+         {"A"},
+         [](QuickAddFlow& f) { f.replacePage(f.current()); },
+         {"A"},
+         "Top",
          1,
          1},
         {"drop one", {"A", "B"}, [&](QuickAddFlow& f) { f.dropAndReplace(pageNamed("New"), 1); }, {"A"}, "New", 1, 1},
@@ -461,6 +477,78 @@ TEST_F(QuickAddSheetTest, FlowClosesWithValueAndSlidesOverItsOwnTimes) {
     clock->advance(150);
     test::AnimClock::flushDeletes();
     EXPECT_FALSE(leaving);
+}
+
+// y of the cubic Bezier (0,0) (x1,y1) (x2,y2) (1,1) at x, solved by bisection.
+double bezierAt(double x1, double y1, double x2, double y2, double x) {
+    const auto along = [](double a, double b, double t) {
+        const double u = 1 - t;
+        return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
+    };
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (lo + hi) / 2;
+        (along(x1, x2, mid) < x ? lo : hi) = mid;
+    }
+    return along(y1, y2, (lo + hi) / 2);
+}
+
+QVariantAnimation* slideOf(BottomSheet* sheet) {
+    for (QVariantAnimation* a : sheet->findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly))
+        if (a->endValue().toDouble() == 1.0 && a->startValue().toDouble() == 0.0) return a;
+    return nullptr;
+}
+
+// The sheet rises on a fast-out curve and falls on a slow-start one, each a cubic Bezier.
+TEST_F(QuickAddSheetTest, TheSheetRisesAndFallsOnItsOwnCurves) {
+    QuickAddFlow flow;
+    SheetOutcome out = test::track(showAnimatedBottomSheet(window.get(), page(QStringLiteral("A")), true, &flow));
+    clock->advance(16);
+    BottomSheet* sheet = topSheet(window.get());
+    ASSERT_TRUE(sheet);
+    QVariantAnimation* slide = slideOf(sheet);
+    ASSERT_TRUE(slide);
+    for (const double x : {0.1, 0.3, 0.5, 0.8}) {
+        SCOPED_TRACE(x);
+        EXPECT_NEAR(slide->easingCurve().valueForProgress(x), bezierAt(0.215, 0.61, 0.355, 1.0, x), 1e-3);
+    }
+    clock->advance(700);
+    flow.close();
+    clock->advance(16);
+    EXPECT_EQ(slide->direction(), QAbstractAnimation::Backward);
+    EXPECT_EQ(slide->duration(), 420);
+    for (const double x : {0.1, 0.3, 0.5, 0.8}) {
+        SCOPED_TRACE(x);
+        EXPECT_NEAR(slide->easingCurve().valueForProgress(x), bezierAt(0.55, 0.055, 0.675, 0.19, x), 1e-3);
+    }
+    clock->settle();
+    test::AnimClock::flushDeletes();
+}
+
+// The barrier is black, deeper in the dark theme, and keeps the depth it opened with when the
+// theme changes under it.
+TEST_F(QuickAddSheetTest, TheBarrierDepthFollowsTheThemeItOpenedIn) {
+    struct Case {
+        ThemeMode opened, switched;
+        double alpha;
+    };
+    for (const Case& c :
+         std::vector<Case>{{ThemeMode::light, ThemeMode::dark, 0.38}, {ThemeMode::dark, ThemeMode::light, 0.62}}) {
+        SCOPED_TRACE(themeModeText(c.opened).toStdString());
+        ThemeService::instance().setMode(c.opened);
+        EXPECT_DOUBLE_EQ(quickAddBarrierOpacity(), c.alpha);
+        SheetOutcome out;
+        ASSERT_TRUE(open(out, page(QStringLiteral("A"))));
+        BottomSheet* sheet = topSheet(window.get());
+        ASSERT_TRUE(sheet->options().barrier);
+        ThemeService::instance().setMode(c.switched);
+        const QColor barrier = sheet->options().barrier->current();
+        EXPECT_EQ(barrier.rgb(), QColor(Qt::black).rgb());
+        EXPECT_NEAR(barrier.alphaF(), c.alpha, 0.005);
+        sheet->closeWithoutValue();
+        clock->settle();
+        test::AnimClock::flushDeletes();
+    }
 }
 
 // With reduced motion the sheet is in place as soon as it opens and gone as soon as it closes.

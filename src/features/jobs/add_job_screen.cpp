@@ -1666,8 +1666,8 @@ QCoro::Task<std::pair<QStringList, QStringList>> AddJobScreenState::uploadNewFil
         const QStringList names = jobFileObjectNames(QString::fromLatin1(k.kind), QString::fromLatin1(k.extension),
                                                      display, int(k.bytes.size()), int(k.into.size()), stamp);
         for (int j = 0; j < names.size(); ++j) {
-            QCoro::Task<QString> stored = repo.uploadJobFile(names[j], k.bytes[j], QString::fromLatin1(k.type),
-                                                             QString::fromLatin1(k.column), parent);
+            QCoro::Task<QString> stored = repo.uploadFile(names[j], k.bytes[j], QString::fromLatin1(k.type),
+                                                          QString::fromLatin1(k.column), parent);
             const QString address = co_await std::move(stored);
             if (address.isEmpty()) throw DosyaYuklenemediException();
             k.into << address;

@@ -144,9 +144,9 @@ public:
     // local copy while offline or when the upload fails) and gives the URL or
     // the local path; the parent column is "images", "pdfs" or "signature_url".
     // Nobody signed in: "Not authenticated", nothing written.
-    QCoro::Task<QString> uploadJobFile(QString fileName, QByteArray bytes, QString contentType,
-                                       QString parentColumn = QStringLiteral("images"),
-                                       std::optional<QString> parentId = std::nullopt) const;
+    QCoro::Task<QString> uploadFile(QString fileName, QByteArray bytes, QString contentType,
+                                    QString parentColumn = QStringLiteral("images"),
+                                    std::optional<QString> parentId = std::nullopt) const;
     // Removes a stored job file from the user's own folder of "job-files"; a
     // local path or another folder's object is left alone. Never throws.
     QCoro::Task<void> deleteStoredFile(QString url) const;

@@ -36,7 +36,7 @@ QCoro::Task<std::optional<QString>> captureJobSignature(QPointer<QWidget> screen
             jobFileLabel(job.title, job.id) + QLatin1Char(' ') + translate(QStringLiteral("jobs.signature")), 0,
             QStringLiteral("png"), QStringLiteral("signature"), QStringLiteral("job_signature"), 0, now);
         QCoro::Task<QString> uploading =
-            deps.repo.uploadJobFile(name, *png, QStringLiteral("image/png"), QStringLiteral("signature_url"), job.id);
+            deps.repo.uploadFile(name, *png, QStringLiteral("image/png"), QStringLiteral("signature_url"), job.id);
         const QString address = co_await std::move(uploading);
         if (address.isEmpty()) throw DosyaYuklenemediException();
         Json changes{{"signature_url", address.toStdString()}, {"signed_at", nowUtcIso().toStdString()}};

@@ -315,8 +315,8 @@ QCoro::Task<void> JobRepo::writeChangeIn(Transaction& tx, QString id, Json chang
     co_await std::move(queued);
 }
 
-QCoro::Task<QString> JobRepo::uploadJobFile(QString fileName, QByteArray bytes, QString contentType,
-                                            QString parentColumn, std::optional<QString> parentId) const {
+QCoro::Task<QString> JobRepo::uploadFile(QString fileName, QByteArray bytes, QString contentType, QString parentColumn,
+                                         std::optional<QString> parentId) const {
     const std::optional<QString> user = currentUserId();
     if (!user) throw std::runtime_error("Not authenticated");
     QCoro::Task<QString> stored = FileUploadService::instance().upload(

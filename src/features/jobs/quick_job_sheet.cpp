@@ -506,8 +506,8 @@ QCoro::Task<std::optional<Json>> QuickJobSheetState::create() {
     writes.insert = [repo](Json map) { return insertJobTask(repo, std::move(map)); };
     writes.update = [repo](QString id, Json changes) { return updateJobTask(repo, std::move(id), std::move(changes)); };
     writes.upload = [repo](QString name, QByteArray bytes, QString type, QString column, QString parent) {
-        return repo.uploadJobFile(std::move(name), std::move(bytes), std::move(type), std::move(column),
-                                  std::move(parent));
+        return repo.uploadFile(std::move(name), std::move(bytes), std::move(type), std::move(column),
+                               std::move(parent));
     };
     QCoro::Task<std::optional<Json>> saved = controller_.save(form_.toJobMap(), form_.titleText.trimmed(),
                                                               jobAttachmentKind(), form_.memory, std::move(writes));

@@ -9,6 +9,7 @@
 #include "ui/display/app_scaffold.h"
 #include "ui/display/app_text.h"
 #include "ui/display/brand_gradient.h"
+#include "ui/motion.h"
 #include "ui/sheets/sheet_frame.h"
 #include "ui/style/sheet_metrics.h"
 
@@ -64,6 +65,8 @@ QuickAddMenu::QuickAddMenu(QuickChain* chain, QWidget* parent) : QWidget(parent)
     cv->setContentsMargins(0, 0, 0, 0);
     cv->setSpacing(SM::quickContinueGap);
     continueSection_ = new CollapsibleSection(continueHolder_, true, this);
+    continueSection_->setDuration(SM::quickContinueMs);
+    continueSection_->setEasingCurve(Motion::cubic(0.215, 0.61, 0.355, 1.0));
     v->addWidget(continueSection_);
 
     // The grid starts from the gate's last answer (no collect choice without one) and keeps it
@@ -260,7 +263,7 @@ QCoro::Task<void> openQuickAddMenu(QWidget* context, QuickChainDeps deps, QWidge
     co_await std::move(run);
 }
 
-void openQuickAddMenuFrom(QWidget* tapped, QuickChainDeps deps) {
+void showQuickAddMenu(QWidget* tapped, QuickChainDeps deps) {
     if (QWidget* window = tapped ? tapped->window() : nullptr)
         detach(openQuickAddMenu(window, std::move(deps), tapped), window, QStringLiteral("QuickAdd"));
 }

@@ -77,10 +77,10 @@ QuickAddPage quickAddMenuPage(QuickChain* chain);
 // context when none) must still be shown after the first card question.
 QCoro::Task<void> openQuickAddMenu(QWidget* context, QuickChainDeps deps = {}, QWidget* tappedControl = nullptr);
 // Opens the menu over the tapped control's window, running as long as that window lives.
-void openQuickAddMenuFrom(QWidget* tapped, QuickChainDeps deps = {});
+void showQuickAddMenu(QWidget* tapped, QuickChainDeps deps = {});
 
 // The add button: the gradient tile with the add icon. A tap hands the button to `open`, which
-// opens the menu from it (openQuickAddMenuFrom, or the shell's own opener).
+// opens the menu from it (showQuickAddMenu, or the shell's own opener).
 GradientActionButton* quickAddMenuButton(QWidget* parent, std::function<void(QWidget* tapped)> open);
 
 }  // namespace qw

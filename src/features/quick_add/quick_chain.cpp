@@ -150,7 +150,7 @@ QCoro::Task<bool> QuickChainLookups::quickChainJobHasInvoice(QString jobId) cons
     }
 }
 
-QCoro::Task<bool> QuickChainLookups::quickChainCanCollect(Json job) const {
+QCoro::Task<bool> QuickChainLookups::canOfferPaymentNow(Json job) const {
     QCoro::Task<bool> card = canTakeCard();
     bool canCard = false;
     try {
@@ -462,7 +462,7 @@ void QuickChain::onQuickPropertySaved(const QVariantMap& property, std::optional
 
 QCoro::Task<QuickAddPage> QuickChain::pageAfterJob(Json job) {
     QPointer<QuickChain> self(this);
-    QCoro::Task<bool> offer = lookups_.quickChainCanCollect(job);
+    QCoro::Task<bool> offer = lookups_.canOfferPaymentNow(job);
     const bool canOffer = co_await std::move(offer);
     if (!self) co_return QuickAddPage();
     co_return canOffer ? self->askPaymentNowPage(job) : self->buildInvoiceFollowUp(job, false, false);
@@ -515,7 +515,7 @@ std::function<QCoro::Task<bool>()> QuickChain::offerQuestion(std::shared_ptr<Jso
             co_await std::move(activate);
             if (!self) co_return false;
         }
-        QCoro::Task<bool> offer = self->lookups_.quickChainCanCollect(*job);
+        QCoro::Task<bool> offer = self->lookups_.canOfferPaymentNow(*job);
         co_return co_await std::move(offer);
     };
 }

@@ -78,7 +78,7 @@ public:
     QCoro::Task<bool> quickChainJobHasInvoice(QString jobId) const;
     // Whether a payment can be offered right after the job was saved, by the map's status (a
     // map without one is an ACTIVE job); true when its payments cannot be read.
-    QCoro::Task<bool> quickChainCanCollect(Json job) const;
+    QCoro::Task<bool> canOfferPaymentNow(Json job) const;
     // The last job's invoiced flag and map when the chain should go on with it.
     QCoro::Task<std::optional<std::pair<bool, Json>>> readLastJobForChain(QString jobId) const;
     // The most recently created client, vehicle, property or job still to be followed up; a

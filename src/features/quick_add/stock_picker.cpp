@@ -166,7 +166,8 @@ StockPickerTile::StockPickerTile(const InventoryItem& item, qint64 available, st
     if (!url.isEmpty()) {
         photo_ = new AttachmentTile(url, this);
         photo_->setFit(AttachmentFit::cover);
-        photo_->setBoxSize(SM::stockThumbSide, SM::stockThumbSide);
+        // The photo sits inside the stock tile with a margin, as the icon does.
+        photo_->setBoxSize(SM::stockThumbSide - 2 * SM::stockThumbInset, SM::stockThumbSide - 2 * SM::stockThumbInset);
         // A photo that cannot be shown leaves the stock tile painted under it.
         photo_->setFallback(new QWidget);
     }
@@ -174,7 +175,8 @@ StockPickerTile::StockPickerTile(const InventoryItem& item, qint64 available, st
 
 void StockPickerTile::resizeEvent(QResizeEvent* event) {
     PaintedControl::resizeEvent(event);
-    if (photo_) photo_->move(Spacing::md, (height() - SM::stockThumbSide) / 2);
+    if (photo_)
+        photo_->move(Spacing::md + SM::stockThumbInset, (height() - SM::stockThumbSide) / 2 + SM::stockThumbInset);
 }
 
 CornerRadii StockPickerTile::boxRadius() const { return CornerRadii::all(SM::tileRadius); }

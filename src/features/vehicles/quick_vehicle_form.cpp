@@ -170,8 +170,8 @@ QCoro::Task<std::optional<QVariantMap>> QuickVehicleFormState::create() {
     writes.insert = [repo](Json map) { return repo.insertVehicle(std::move(map)); };
     writes.update = [repo](QString id, Json changes) { return repo.updateVehicle(std::move(id), std::move(changes)); };
     writes.upload = [repo](QString name, QByteArray bytes, QString type, QString column, QString parent) {
-        return repo.uploadVehicleFile(std::move(name), std::move(bytes), std::move(type), std::move(column),
-                                      std::move(parent));
+        return repo.uploadFile(std::move(name), std::move(bytes), std::move(type), std::move(column),
+                               std::move(parent));
     };
     QCoro::Task<std::optional<Json>> saved =
         controller_.save(values, vehicleFileLabel(text("license_plate"), text("make"), text("model")),

@@ -86,9 +86,9 @@ public:
     QCoro::Task<std::optional<QString>> uploadVehicleImage(QString fileName, QByteArray bytes,
                                                            std::optional<QString> vehicleId = std::nullopt) const;
     // Stores a further photo (`column` "images") or a file ("pdfs"); errors reach the caller.
-    QCoro::Task<QString> uploadVehicleFile(QString fileName, QByteArray bytes, QString contentType,
-                                           QString column = QStringLiteral("images"),
-                                           std::optional<QString> vehicleId = std::nullopt) const;
+    QCoro::Task<QString> uploadFile(QString fileName, QByteArray bytes, QString contentType,
+                                    QString column = QStringLiteral("images"),
+                                    std::optional<QString> vehicleId = std::nullopt) const;
     // Removes a stored object of the signed-in user's folder; a local path, a
     // foreign URL or an object path outside that folder is left alone (logged).
     // Never throws.

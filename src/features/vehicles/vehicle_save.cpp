@@ -138,8 +138,8 @@ QCoro::Task<std::optional<QVariantMap>> saveVehicle(VehicleRepo repo, VehicleSav
     QStringList photos = r.storedPhotos;
     for (int j = 0; j < int(r.newPhotos.size()); ++j) {
         QCoro::Task<QString> upload =
-            repo.uploadVehicleFile(vehiclePhotoFileName(slug, r.stampMs, j, int(r.storedPhotos.size())), r.newPhotos[j],
-                                   QStringLiteral("image/jpeg"), QStringLiteral("images"), r.vehicleId);
+            repo.uploadFile(vehiclePhotoFileName(slug, r.stampMs, j, int(r.storedPhotos.size())), r.newPhotos[j],
+                            QStringLiteral("image/jpeg"), QStringLiteral("images"), r.vehicleId);
         const QString stored = co_await std::move(upload);
         photos << requireStored(stored);
     }
@@ -147,8 +147,8 @@ QCoro::Task<std::optional<QVariantMap>> saveVehicle(VehicleRepo repo, VehicleSav
     for (int j = 0; j < int(r.newFiles.size()); ++j) {
         const NamedFile& f = r.newFiles[j];
         QCoro::Task<QString> upload =
-            repo.uploadVehicleFile(vehicleFileFileName(slug, r.stampMs, j, int(r.storedFiles.size()), f.name), f.bytes,
-                                   contentTypeForFileName(f.name), QStringLiteral("pdfs"), r.vehicleId);
+            repo.uploadFile(vehicleFileFileName(slug, r.stampMs, j, int(r.storedFiles.size()), f.name), f.bytes,
+                            contentTypeForFileName(f.name), QStringLiteral("pdfs"), r.vehicleId);
         const QString stored = co_await std::move(upload);
         files << requireStored(stored);
     }

@@ -34,8 +34,8 @@ QCoro::Task<std::optional<QString>> VehicleRepo::uploadVehicleImage(QString file
     co_return std::nullopt;
 }
 
-QCoro::Task<QString> VehicleRepo::uploadVehicleFile(QString fileName, QByteArray bytes, QString contentType,
-                                                    QString column, std::optional<QString> vehicleId) const {
+QCoro::Task<QString> VehicleRepo::uploadFile(QString fileName, QByteArray bytes, QString contentType, QString column,
+                                             std::optional<QString> vehicleId) const {
     const std::optional<QString> user = currentUserId();
     if (!user) throw std::runtime_error("Not authenticated");
     QCoro::Task<QString> stored =

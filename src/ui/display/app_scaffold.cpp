@@ -380,6 +380,10 @@ void CollapsibleSection::setDuration(int ms) {
     for (QVariantAnimation* a : {anim_, openingAnim_}) a->setDuration(ms);
 }
 
+void CollapsibleSection::setEasingCurve(const QEasingCurve& curve) {
+    for (QVariantAnimation* a : {anim_, openingAnim_}) a->setEasingCurve(curve);
+}
+
 void CollapsibleSection::setOpening(double opening) {
     if (opening == opening_) return;
     opening_ = opening;

@@ -5,6 +5,8 @@
 
 #include "ui/painted_control.h"
 
+class QEasingCurve;
+
 class QHBoxLayout;
 class QVBoxLayout;
 class QVariantAnimation;
@@ -129,6 +131,7 @@ public:
     bool collapsed() const { return collapsed_; }
     // How long a fold or a size change of the child takes; 0: at once.
     void setDuration(int ms);
+    void setEasingCurve(const QEasingCurve& curve);
     // The height shown right now (animated).
     int shownHeight() const { return shown_; }
     // How far it has opened, 0 folded .. 1 open, on the same curve and clock as the height,

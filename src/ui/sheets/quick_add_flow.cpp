@@ -1,9 +1,11 @@
 #include "ui/sheets/quick_add_flow.h"
 
 #include "ui/bottom_sheet.h"
+#include "ui/motion.h"
 #include "ui/sheets/sheet_frame.h"
 #include "ui/style/sheet_metrics.h"
 #include "ui/style/sheet_palette.h"
+#include "ui/theme_service.h"
 
 #include <QPointer>
 
@@ -30,7 +32,7 @@ void QuickAddFlow::push(QuickAddPage page) {
 
 void QuickAddFlow::dropAndReplace(QuickAddPage page, int drop) {
     for (int i = 0; i < drop && !stack_.isEmpty(); ++i) stack_.removeLast();
-    show(std::move(page));
+    replacePage(std::move(page));
 }
 
 void QuickAddFlow::showFollowUp(QuickAddPage page) {
@@ -50,6 +52,10 @@ void QuickAddFlow::goBackTo(int index) {
     show(std::move(page));
 }
 
+double quickAddBarrierOpacity() {
+    return ThemeService::instance().isDark() ? SheetMetrics::barrierOpacityDark : SheetMetrics::barrierOpacityLight;
+}
+
 QCoro::Task<std::optional<QVariant>> showAnimatedBottomSheet(QWidget* context, QuickAddPage first, bool dismissible,
                                                              QuickAddFlow* flow) {
     SheetOptions options;
@@ -58,9 +64,13 @@ QCoro::Task<std::optional<QVariant>> showAnimatedBottomSheet(QWidget* context, Q
     options.maxHeightFactor = SheetMetrics::maxHeightFactor;
     options.topRadius = SheetMetrics::topRadius;
     options.backgroundRole = SheetPalette::frostedFill;
-    options.barrier = SheetPalette::barrier;
+    // Read once: a theme switch while the sheet is up leaves its barrier as it opened.
+    const QColor barrier = SheetPalette::barrierAt(quickAddBarrierOpacity());
+    options.barrier = ColorRole{"sheetStepBarrier", barrier, barrier};
     options.slideInMs = SheetMetrics::slideInMs;
     options.slideOutMs = SheetMetrics::slideOutMs;
+    options.slideInCurve = Motion::cubic(0.215, 0.61, 0.355, 1.0);
+    options.slideOutCurve = Motion::cubic(0.55, 0.055, 0.675, 0.19);
     options.backdropBlur = SheetMetrics::backdropBlur;
     QPointer<QuickAddFlow> given(flow);
     SheetBuilder builder = [first = std::move(first), dismissible, given](BottomSheet& sheet) -> QWidget* {

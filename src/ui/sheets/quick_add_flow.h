@@ -44,6 +44,8 @@ public:
     void keepPagesOnNextInit() { keepPages_ = true; }
     // Shows a new page; the current one becomes an earlier page.
     void push(QuickAddPage page);
+    // Shows the page in place of the current one; the earlier pages stay.
+    void replacePage(QuickAddPage page) { show(std::move(page)); }
     // Drops up to `drop` earlier pages (fewer when there are not as many), then shows the page
     // in place of the current one; with no drop the earlier pages stay.
     void dropAndReplace(QuickAddPage page, int drop = 0);
@@ -79,6 +81,9 @@ private:
     QuickAddPage current_;
     int revision_ = 0;
 };
+
+// How dark the barrier behind the sheet is: deeper in the dark theme.
+double quickAddBarrierOpacity();
 
 // Shows the flow's sheet over the context's window: in over 620 ms, out over 420 ms, over a
 // darkened barrier. Without a flow the sheet makes its own from `first`; with one, `first`

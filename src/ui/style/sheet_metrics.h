@@ -105,9 +105,11 @@ constexpr double quickMenuIconTileRadius = 11;
 constexpr int quickMenuIcon = 20;
 constexpr double quickMenuTileRadius = 16;
 constexpr int quickContinueGap = 14;
+constexpr int quickContinueMs = 260;  // the continue card sliding in
 constexpr int quickPickerRowGap = 8;
 constexpr int stockThumbSide = 44;
 constexpr int stockThumbIcon = 28;
+constexpr int stockThumbInset = 8;
 
 // Info sheet page.
 constexpr int infoSide = 20;
