@@ -3,6 +3,7 @@
 #include "platform/cutout/ort_binding.h"
 #include "platform/cutout/ort_model_session.h"
 
+#include <dlfcn.h>
 #include <limits>
 
 namespace qw {
@@ -64,6 +65,28 @@ TEST(OrtBindingLoad, FailsWithTheLoadersErrorForMissingOrForeignLibraries) {
     } catch (const NativeLibraryError& error) {
         EXPECT_TRUE(error.toString().contains(QStringLiteral("OrtGetApiBase"))) << error.toString().toStdString();
     }
+}
+
+TEST(OrtBindingLoad, ALibraryWithoutApiVersion17FailsWithOrtHatasi) {
+    try {
+        OrtBinding::load(QStringLiteral(QW_ORT_WITHOUT_API));
+        FAIL() << "loaded a library without API 17";
+    } catch (const OrtHatasi& error) {
+        EXPECT_EQ(error.toString(), QStringLiteral("OrtHatasi: OrtApi 17 yok"));
+    }
+}
+
+TEST(OrtBindingLoad, ATelemetryErrorDoesNotFailTheLoadAndItsStatusIsReleased) {
+    const std::unique_ptr<OrtBinding> binding = OrtBinding::load(QStringLiteral(QW_ORT_REFUSING_TELEMETRY));
+    ASSERT_TRUE(binding);
+    void* library = dlopen(QW_ORT_REFUSING_TELEMETRY, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_TRUE(library);
+    const auto released = reinterpret_cast<int (*)()>(dlsym(library, "fakeOrtReleasedStatuses"));
+    const auto environment = reinterpret_cast<const char* (*)()>(dlsym(library, "fakeOrtEnvironment"));
+    ASSERT_TRUE(released && environment);
+    EXPECT_EQ(released(), 1);
+    EXPECT_STREQ(environment(), "2 quillworth");  // warning level, the program's log id
+    dlclose(library);
 }
 
 class OrtSessionTest : public ::testing::Test {
