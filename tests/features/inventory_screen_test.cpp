@@ -18,10 +18,12 @@
 #include "ui/lists/list_status_views.h"
 #include "ui/lists/record_list_row.h"
 #include "ui/lists/search_input.h"
+#include "ui/motion.h"
 #include "ui/tappable_surface.h"
 
 #include <QCoroSignal>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace qw {
@@ -502,6 +504,43 @@ TEST_F(InventoryScreenTest, DeletingFromTheListAndAFailingDeleteBringsTheRowBack
     EXPECT_EQ(test::shownToast(), en("inventory.delete_success"));
     EXPECT_FALSE(stored(gone).has_value());
     EXPECT_EQ(asked, QStringList({"inventory.delete_confirm: Stays put", "inventory.delete_confirm: Old blank"}));
+}
+
+TEST_F(InventoryScreenTest, ADeleteWaitsForTheRowsExitUnlessMotionIsOffAndGoesOnWhenTheListCloses) {
+    const struct {
+        const char* name;
+        bool reduced;
+        bool closeDuringExit;
+        bool toast;
+    } cases[] = {
+        {"the row's exit comes first", false, false, true},
+        {"with animations off the delete starts at once", true, false, true},
+        {"a list closed during the exit still deletes, without a toast", false, true, false},
+    };
+    const auto restoreMotion = qScopeGuard([] { Motion::setReducedSource({}); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Motion::setReducedSource([r = c.reduced] { return r; });
+        const QString id = addItem({{"name", "Goes away"}});
+        InventoryScreen* s = open();
+        waitLoaded(s);
+        detach(s->listBody()->confirmDelete(*stored(id)), s, QStringLiteral("test"));
+        settle();
+        EXPECT_EQ(timers.activeCount(std::chrono::milliseconds(320)), c.reduced ? 0 : 1);
+        if (!c.reduced) {
+            EXPECT_TRUE(stored(id).has_value()) << "deleted before the row left";
+            if (c.closeDuringExit) {
+                delete s;
+                s = nullptr;
+            }
+            timers.advance(std::chrono::milliseconds(320));
+        }
+        ASSERT_TRUE(waitUntil([&] { return !stored(id).has_value(); }));
+        settle();
+        EXPECT_EQ(test::shownToast(), c.toast ? std::optional<QString>(en("inventory.delete_success")) : std::nullopt);
+        if (c.toast) dismissToast();
+        delete s;
+    }
 }
 
 TEST_F(InventoryScreenTest, RouteQueryAndCreateThenTheTourOncePerOpening) {

@@ -189,7 +189,12 @@ CutoutWorker::~CutoutWorker() {
 
 void CutoutWorker::start() {
     started_ = true;
-    stop_ = launcher_(replyPort_);
+    // A worker that could not start is not tried again: every request fails the same way.
+    try {
+        stop_ = launcher_(replyPort_);
+    } catch (...) {
+        startFailure_ = std::current_exception();
+    }
 }
 
 void CutoutWorker::onMessage(const QVariant& message) {
@@ -210,6 +215,7 @@ void CutoutWorker::onMessage(const QVariant& message) {
 
 QCoro::Task<QVariant> CutoutWorker::request(QString word, QVariant arguments) {
     if (!started_) start();
+    if (startFailure_) std::rethrow_exception(startFailure_);
     CutoutPort* port = co_await commandPort_;
     if (!port) co_return QVariant();  // the worker went away before its thread answered
     const qint64 id = nextId_++;

@@ -16,6 +16,7 @@
 #include <QVariant>
 
 #include <coroutine>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -109,6 +110,7 @@ private:
     std::function<void()> stop_;
     CutoutPort* replyPort_;
     bool started_ = false;
+    std::exception_ptr startFailure_;
     Completion<CutoutPort*> commandPort_;
     std::map<qint64, Completion<QVariant>> pending_;
     qint64 nextId_ = 0;

@@ -1,3 +1,4 @@
+#include "core/state_error.h"
 #include "platform/cutout/cutout_fixture.h"
 #include "platform/cutout/cutout_worker.h"
 #include "support/await_task.h"
@@ -82,6 +83,25 @@ TEST(CutoutWorkerProtocol, ReleaseBeforeAnyRequestStartsNoWorker) {
     await(worker.release());
     EXPECT_EQ(peer.launches, 0);
     EXPECT_FALSE(worker.started());
+}
+
+TEST(CutoutWorkerProtocol, AWorkerThatCannotStartFailsEveryRequestAndIsNotTriedAgain) {
+    int launches = 0;
+    CutoutWorker worker([&launches](CutoutPort*) -> std::function<void()> {
+        ++launches;
+        throw StateError(QStringLiteral("no thread for the worker"));
+    });
+    for (const char* word : {"durum", "kes", "samOku"}) {
+        SCOPED_TRACE(word);
+        EXPECT_EQ(test::failureOf(worker.request(QString::fromLatin1(word))),
+                  QStringLiteral("no thread for the worker"));
+    }
+    EXPECT_EQ(launches, 1);
+    EXPECT_EQ(worker.pendingCount(), 0);
+    // The conveniences turn the failure into "nothing available".
+    EXPECT_FALSE(await(worker.cutAvailable()));
+    EXPECT_EQ(await(worker.status()),
+              (QMap<QString, bool>{{QStringLiteral("kesim"), false}, {QStringLiteral("sam"), false}}));
 }
 
 TEST(CutoutWorkerProtocol, StatusIsAskedOnceAndANullReplyMeansNothingAvailable) {

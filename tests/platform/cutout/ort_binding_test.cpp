@@ -3,6 +3,7 @@
 #include "platform/cutout/ort_binding.h"
 #include "platform/cutout/ort_model_session.h"
 
+#include <dlfcn.h>
 #include <limits>
 
 namespace qw {
@@ -64,6 +65,28 @@ TEST(OrtBindingLoad, FailsWithTheLoadersErrorForMissingOrForeignLibraries) {
     } catch (const NativeLibraryError& error) {
         EXPECT_TRUE(error.toString().contains(QStringLiteral("OrtGetApiBase"))) << error.toString().toStdString();
     }
+}
+
+TEST(OrtBindingLoad, ALibraryWithoutApiVersion17FailsWithOrtHatasi) {
+    try {
+        OrtBinding::load(QStringLiteral(QW_ORT_WITHOUT_API));
+        FAIL() << "loaded a library without API 17";
+    } catch (const OrtHatasi& error) {
+        EXPECT_EQ(error.toString(), QStringLiteral("OrtHatasi: OrtApi 17 yok"));
+    }
+}
+
+TEST(OrtBindingLoad, ATelemetryErrorDoesNotFailTheLoadAndItsStatusIsReleased) {
+    const std::unique_ptr<OrtBinding> binding = OrtBinding::load(QStringLiteral(QW_ORT_REFUSING_TELEMETRY));
+    ASSERT_TRUE(binding);
+    void* library = dlopen(QW_ORT_REFUSING_TELEMETRY, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_TRUE(library);
+    const auto released = reinterpret_cast<int (*)()>(dlsym(library, "fakeOrtReleasedStatuses"));
+    const auto environment = reinterpret_cast<const char* (*)()>(dlsym(library, "fakeOrtEnvironment"));
+    ASSERT_TRUE(released && environment);
+    EXPECT_EQ(released(), 1);
+    EXPECT_STREQ(environment(), "2 quillworth");  // warning level, the program's log id
+    dlclose(library);
 }
 
 class OrtSessionTest : public ::testing::Test {
@@ -129,23 +152,33 @@ TEST_F(OrtSessionTest, AGpuSessionThatFailsIsMovedToTheProcessorOnceAndOnlyForOr
         Fails fails;
         bool ortError;  // the failure is an OrtHatasi (else another error)
         QStringList calls;
-        bool throws;
+        QString error;  // the text of the error that reaches the caller; empty: none
     } cases[] = {
         {"a GPU failure retries on the processor",
          true,
          Fails::first,
          true,
          {"get gpu", "body gpu", "disable", "release", "get cpu", "body cpu"},
-         false},
-        {"a processor failure is passed on", false, Fails::first, true, {"get cpu", "body cpu"}, true},
-        {"another error is passed on without a retry", true, Fails::first, false, {"get gpu", "body gpu"}, true},
-        {"a failing retry reaches the caller",
+         {}},
+        {"a processor failure is passed on",
+         false,
+         Fails::first,
+         true,
+         {"get cpu", "body cpu"},
+         QStringLiteral("OrtHatasi: run 1 failed")},
+        {"another error is passed on without a retry",
+         true,
+         Fails::first,
+         false,
+         {"get gpu", "body gpu"},
+         QStringLiteral("other 1")},
+        {"the retry's own failure reaches the caller",
          true,
          Fails::both,
          true,
          {"get gpu", "body gpu", "disable", "release", "get cpu", "body cpu"},
-         true},
-        {"no failure runs once", true, Fails::never, true, {"get gpu", "body gpu"}, false},
+         QStringLiteral("OrtHatasi: run 2 failed")},
+        {"no failure runs once", true, Fails::never, true, {"get gpu", "body gpu"}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,12 +199,12 @@ TEST_F(OrtSessionTest, AGpuSessionThatFailsIsMovedToTheProcessorOnceAndOnlyForOr
             calls << (session.usesGpu() ? "body gpu" : "body cpu");
             ++bodies;
             const bool failing = c.fails == Fails::both || (c.fails == Fails::first && bodies == 1);
-            if (failing && c.ortError) throw OrtHatasi(QStringLiteral("run failed"));
-            if (failing) throw StateError(QStringLiteral("other"));
+            if (failing && c.ortError) throw OrtHatasi(QStringLiteral("run %1 failed").arg(bodies));
+            if (failing) throw StateError(QStringLiteral("other %1").arg(bodies));
             return bodies;
         };
         const test::LogCapture log;
-        bool threw = false;
+        QString error;
         try {
             const int result = runWithGpuFallback<int>(
                 getSession, [&] { calls << "release"; },
@@ -181,10 +214,10 @@ TEST_F(OrtSessionTest, AGpuSessionThatFailsIsMovedToTheProcessorOnceAndOnlyForOr
                 },
                 body);
             EXPECT_EQ(result, bodies);  // the answer of the last run
-        } catch (const std::exception&) {
-            threw = true;
+        } catch (const AppException& e) {
+            error = e.toString();
         }
-        EXPECT_EQ(threw, c.throws);
+        EXPECT_EQ(error, c.error);
         EXPECT_EQ(calls, c.calls);
         const int moved = c.calls.contains("disable") ? 1 : 0;
         EXPECT_EQ(log.lines(QStringLiteral("[MasaustuKesim] ekran karti hata verdi, islemciye geciliyor: ")).size(),
