@@ -90,6 +90,8 @@ Spark::Spark(SparkOptions options, SparkDeps deps, QWidget* parent)
     input_->setFrame(false);
     input_->setPlaceholderText(translate(QStringLiteral("common.spark")));
     input_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    // A search box: no corrections or suggestions from an on-screen keyboard.
+    input_->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     // On the application, installed after the shell's keyboard layer so that it runs first:
     // while rows are listed the arrows, Enter and Escape are the overlay's, not focus moves.
     qApp->installEventFilter(this);
@@ -249,6 +251,9 @@ QCoro::Task<void> Spark::search(QString text) {
 QCoro::Task<void> Spark::loadRecent() {
     if (showingRecents_) {
         showingRecents_ = false;
+        // Switched off before they arrived: the late recents must not fill the list.
+        ++requestCounter_;
+        setLoading(false);
         history_->setIcon(QStringLiteral("history"), SparkPalette::idleIcon);
         setRows({});
         if (input_->text().trimmed().isEmpty()) setRaised(false);
