@@ -566,6 +566,30 @@ TEST(SparkLayout, RowTopsFollowTheFixedRowHeights) {
     EXPECT_EQ(Spark::contentHeight(2), 71 * 2 - 1 + 12);
 }
 
+TEST(SparkRowText, TheTitleEmphasisesEveryCharacterAFoldedQueryWordCovers) {
+    // Emphasised runs in brackets.
+    const auto shown = [](const QString& title, const QString& query) {
+        QString out;
+        for (const SparkTitleRun& run : SparkResultRow::highlightedTitle(title, query))
+            out += run.highlighted ? QLatin1Char('[') + run.text + QLatin1Char(']') : run.text;
+        return out;
+    };
+    const struct {
+        const char* title;
+        const char* query;
+        const char* shown;
+    } cases[] = {
+        {"Ali Veli", "ali", "[Ali] Veli"},
+        {"Çağrı Usta", "CAGRI", "[Çağrı] Usta"},
+        {"Veli Ali Kaya", "kaya (ali)", "Veli [Ali] [Kaya]"},
+        {"aaa", "aa", "[aaa]"},
+        {"Ali Veli", "   ", "Ali Veli"},
+        {"Ali Veli", "zz", "Ali Veli"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shown(QString::fromUtf8(c.title), QString::fromUtf8(c.query)), QString::fromUtf8(c.shown)) << c.title;
+}
+
 TEST(SparkRowText, TheSecondLineStartsWithTheKindLabelAsTranslated) {
     SparkTarget client = SparkTarget::forRecord(TodoLinkType::client, QStringLiteral("c1"));
     client.subtitle = QStringLiteral("0532 · Main St ·  ");

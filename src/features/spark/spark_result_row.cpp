@@ -119,7 +119,7 @@ std::vector<SparkTitleRun> highlightedTitle(const QString& title, const QString&
             const qsizetype at = folded.indexOf(w, from);
             if (at < 0) break;
             for (qsizetype i = at; i < at + w.size() && i < title.size(); ++i) marks[size_t(i)] = true;
-            from = at + w.size();
+            from = at + 1;  // overlapping occurrences count too ("aa" covers all of "aaa")
         }
     }
     std::vector<SparkTitleRun> runs;
