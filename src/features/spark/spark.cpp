@@ -41,6 +41,16 @@ namespace {
 
 using namespace SparkMetrics;
 
+// The query box: on-screen keyboards show a search key for Enter.
+class SparkQueryBox : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+        if (query == Qt::ImEnterKeyType) return int(Qt::EnterKeySearch);
+        return QLineEdit::inputMethodQuery(query);
+    }
+};
+
 }  // namespace
 
 QSet<TodoLinkType> sparkLinkableKinds() {
@@ -85,7 +95,7 @@ Spark::Spark(SparkOptions options, SparkDeps deps, QWidget* parent)
                                  [this] { detach(loadRecent(), this, QStringLiteral("[Spark] recents")); });
     history_->setObjectName(QStringLiteral("sparkHistory"));
     history_->setAccessibleName(translate(QStringLiteral("common.spark_recent")));
-    input_ = new QLineEdit(header);
+    input_ = new SparkQueryBox(header);
     input_->setObjectName(QStringLiteral("sparkInput"));
     input_->setFrame(false);
     input_->setPlaceholderText(translate(QStringLiteral("common.spark")));
