@@ -39,18 +39,18 @@ QCoro::Task<std::optional<QVariant>> pushPage(AppRouter& router, std::function<Q
 }
 }  // namespace
 
-SparkTarget SparkTarget::withTarget(SparkKind kind, QString target, std::optional<TodoLinkType> recordType) {
+SparkTarget SparkTarget::withTarget(SparkKind kind, QString target, std::optional<TodoLinkType> linkType) {
     SparkTarget t;
     t.kind = kind;
     t.target = std::move(target);
-    t.recordType = recordType;
+    t.linkType = linkType;
     return t;
 }
 
 SparkTarget SparkTarget::forRecord(TodoLinkType type, QString id) {
     SparkTarget t;
     t.kind = SparkKind::kayit;
-    t.recordType = type;
+    t.linkType = type;
     t.id = std::move(id);
     return t;
 }
@@ -63,9 +63,8 @@ void SparkTarget::registerCreateForm(TodoLinkType kind, FormFactory make) {
 }
 
 QWidget* SparkTarget::createFormScreen(const SparkTarget& target) {
-    if (!target.target.value_or(QString()).contains(QLatin1String("action=create")) || !target.recordType)
-        return nullptr;
-    const auto it = createForms().constFind(int(*target.recordType));
+    if (!target.target.value_or(QString()).contains(QLatin1String("action=create")) || !target.linkType) return nullptr;
+    const auto it = createForms().constFind(int(*target.linkType));
     if (it == createForms().constEnd() || !*it) return nullptr;
     return (*it)();
 }
@@ -110,9 +109,9 @@ QCoro::Task<std::optional<QVariant>> openSparkTarget(AppRouter& router, SparkTar
     const QString text = target.target.value_or(QString());
     switch (target.kind) {
     case SparkKind::kayit: {
-        if (!target.recordType) co_return std::nullopt;
+        if (!target.linkType) co_return std::nullopt;
         closeIfAsked();
-        QCoro::Task<std::optional<QVariant>> pushed = router.push(linkTypeRoute(*target.recordType, target.id));
+        QCoro::Task<std::optional<QVariant>> pushed = router.push(linkTypeRoute(*target.linkType, target.id));
         co_return co_await std::move(pushed);
     }
     case SparkKind::hesap:

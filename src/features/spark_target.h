@@ -25,7 +25,7 @@ struct SparkTarget {
     // The route or action text of command, setting and more-results rows.
     std::optional<QString> target;
     // The module of the row.
-    std::optional<TodoLinkType> recordType;
+    std::optional<TodoLinkType> linkType;
     // The record id for records; a row key for the other kinds.
     QString id;
     QString title;  // for a calculation: the result
@@ -40,8 +40,7 @@ struct SparkTarget {
     double relevanceTo(const QString& query, const QDateTime& now) const;
 
     // A row of the kind with its target text, of a module when given.
-    static SparkTarget withTarget(SparkKind kind, QString target,
-                                  std::optional<TodoLinkType> recordType = std::nullopt);
+    static SparkTarget withTarget(SparkKind kind, QString target, std::optional<TodoLinkType> linkType = std::nullopt);
     // The row of one record.
     static SparkTarget forRecord(TodoLinkType type, QString id);
 

@@ -111,7 +111,7 @@ TEST_F(SparkModuleSearchTest, TheEdgeCasesOfTheRecordSource) {
              const auto rows = await(search().seeAllRows(QStringLiteral("door"), lists));
              ASSERT_EQ(rows.size(), 1u);
              EXPECT_EQ(rows[0].kind, SparkKind::dahaFazla);
-             EXPECT_EQ(rows[0].recordType, TodoLinkType::job);
+             EXPECT_EQ(rows[0].linkType, TodoLinkType::job);
              EXPECT_EQ(rows[0].id, QStringLiteral("daha:/jobs"));
              EXPECT_TRUE(rows[0].title.contains(QStringLiteral("45"))) << rows[0].title.toStdString();
              EXPECT_EQ(rows[0].target, QStringLiteral("/jobs?q=door"));
@@ -130,7 +130,7 @@ TEST_F(SparkModuleSearchTest, TheEdgeCasesOfTheRecordSource) {
              EXPECT_FALSE(idsOf(flat(await(search().searchRecords(QStringLiteral("kappa"))))).contains("v1"));
              EXPECT_TRUE(await(search().searchScoped(QStringLiteral("kappa"), {TodoLinkType::vault})).empty());
              EXPECT_TRUE(await(search().searchScoped(QString(), {TodoLinkType::vault})).empty());
-             for (const SparkTarget& t : await(search().recentRecords())) EXPECT_NE(t.recordType, TodoLinkType::vault);
+             for (const SparkTarget& t : await(search().recentRecords())) EXPECT_NE(t.linkType, TodoLinkType::vault);
              vaultOn_ = true;
          }},
         {"a phone-only query finds the client and shows the matching phone",

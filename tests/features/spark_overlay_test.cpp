@@ -389,6 +389,41 @@ TEST_F(SparkOverlayTest, TheHistoryButtonTogglesRecentsAndASearchReplacesThem) {
     EXPECT_FALSE(s->raised());
 }
 
+TEST_F(SparkOverlayTest, RecentsSwitchedOffBeforeTheyArriveStayAwayAndASearchReplacesShownOnes) {
+    SparkDeps deps = sources_.deps();
+    int loads = 0;
+    deps.recentRecords = [this, &loads]() -> QCoro::Task<std::vector<SparkTarget>> {
+        // The first load is slow; later ones answer at once.
+        if (loads++ == 0) {
+            QCoro::Task<void> pause = pauseOn(sources_.slowTimers, 500ms);
+            co_await std::move(pause);
+        }
+        co_return std::vector{record("r1")};
+    };
+    auto* s = new Spark({}, deps, &window_);
+    s->show();
+
+    detach(s->loadRecent(), s, QStringLiteral("test"));
+    EXPECT_TRUE(s->loading());
+    detach(s->loadRecent(), s, QStringLiteral("test"));
+    EXPECT_FALSE(s->showingRecents());
+    EXPECT_FALSE(s->loading()) << "nothing is awaited any more";
+    sources_.slowTimers.advance(500ms);
+    settle();
+    EXPECT_TRUE(s->results().empty()) << "the late recents are dropped";
+    EXPECT_FALSE(s->raised());
+
+    detach(s->loadRecent(), s, QStringLiteral("test"));
+    ASSERT_TRUE(waitUntil([&] { return s->results().size() == 1; }));
+    EXPECT_TRUE(s->showingRecents());
+    sources_.rows["ab"] = {record("found")};
+    s->input()->setText(QStringLiteral("ab"));
+    sources_.debounce.advance(180ms);
+    ASSERT_TRUE(waitUntil([&] { return !s->results().empty() && s->results().front().id == "found"; }));
+    EXPECT_FALSE(s->showingRecents());
+    EXPECT_TRUE(s->raised());
+}
+
 TEST_F(SparkOverlayTest, ActionListsOpenUnderTheirRowAndTheHighlightStopsAtTheirEnds) {
     SparkDeps deps = sources_.deps();
     std::vector<QString> ran;
@@ -551,6 +586,30 @@ TEST(SparkLayout, RowTopsFollowTheFixedRowHeights) {
     EXPECT_EQ(Spark::rowTop(3), 6 + 71 * 3);
     EXPECT_EQ(Spark::contentHeight(0), 0);
     EXPECT_EQ(Spark::contentHeight(2), 71 * 2 - 1 + 12);
+}
+
+TEST(SparkRowText, TheTitleEmphasisesEveryCharacterAFoldedQueryWordCovers) {
+    // Emphasised runs in brackets.
+    const auto shown = [](const QString& title, const QString& query) {
+        QString out;
+        for (const SparkTitleRun& run : SparkResultRow::highlightedTitle(title, query))
+            out += run.highlighted ? QLatin1Char('[') + run.text + QLatin1Char(']') : run.text;
+        return out;
+    };
+    const struct {
+        const char* title;
+        const char* query;
+        const char* shown;
+    } cases[] = {
+        {"Ali Veli", "ali", "[Ali] Veli"},
+        {"Çağrı Usta", "CAGRI", "[Çağrı] Usta"},
+        {"Veli Ali Kaya", "kaya (ali)", "Veli [Ali] [Kaya]"},
+        {"aaa", "aa", "[aaa]"},
+        {"Ali Veli", "   ", "Ali Veli"},
+        {"Ali Veli", "zz", "Ali Veli"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shown(QString::fromUtf8(c.title), QString::fromUtf8(c.query)), QString::fromUtf8(c.shown)) << c.title;
 }
 
 TEST(SparkRowText, TheSecondLineStartsWithTheKindLabelAsTranslated) {

@@ -717,7 +717,7 @@ TEST_F(TodoScreensTest, TheDetailsFollowARenameSnoozeCompleteAndDelete) {
     }));
     s->openLinkedRecord();
     ASSERT_TRUE(openedRecord.has_value());
-    EXPECT_EQ(openedRecord->recordType, TodoLinkType::client);
+    EXPECT_EQ(openedRecord->linkType, TodoLinkType::client);
     EXPECT_EQ(openedRecord->id, "c1");
 
     // Snooze an hour: due now + 1 h, the choices close.

@@ -695,6 +695,44 @@ TEST_F(TvScreensTest, TheTemplateSheetAddsFromASavedTemplateAndDropsADeletedOne)
     EXPECT_EQ(shownToast(), en("tv.template_deleted"));
 }
 
+TEST(TvSlideTileSwitch, TheShownStateWaitsForNoSaveAndGoesBackOnlyWhenTheSaveFails) {
+    enum class Save { taken, refused, throws };
+    const struct {
+        Save save;
+        bool shownAfter;
+    } cases[] = {{Save::taken, false}, {Save::refused, true}, {Save::throws, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.save));
+        TvSlide slide;
+        slide.id = QStringLiteral("s1");
+        slide.title = QStringLiteral("Keys");
+        slide.isActive = true;
+        ManualTimerSource timers;
+        TvSlideTile::Actions actions;
+        int saves = 0;
+        actions.toggle = [&saves, &timers, save = c.save](const TvSlide&) -> QCoro::Task<bool> {
+            ++saves;
+            QCoro::Task<void> later = pauseOn(timers, std::chrono::milliseconds(10));
+            co_await std::move(later);
+            if (save == Save::throws) throw std::runtime_error("offline");
+            co_return save == Save::taken;
+        };
+        TvSlideTile tile(slide, QString(), actions);
+        tile.toggleActive();
+        EXPECT_FALSE(tile.shownActive()) << "flipped before the save answers";
+        EXPECT_TRUE(tile.toggling());
+        timers.advance(std::chrono::milliseconds(10));
+        ASSERT_TRUE(waitUntil([&] { return !tile.toggling(); }));
+        EXPECT_EQ(tile.shownActive(), c.shownAfter);
+        // The switch is free again for the next tap.
+        tile.toggleActive();
+        EXPECT_EQ(tile.shownActive(), !c.shownAfter);
+        timers.advance(std::chrono::milliseconds(10));
+        ASSERT_TRUE(waitUntil([&] { return !tile.toggling(); }));
+        EXPECT_EQ(saves, 2);
+    }
+}
+
 TEST(TvTimeZones, LabelsSearchAndTheDevicesZone) {
     const Instant january = Instant::utc(2024, 1, 15, 11, 35);
     struct Case {

@@ -18,6 +18,7 @@
 #include "ui/hero_flights.h"
 #include "ui/running_border.h"
 #include "ui/style/palette.h"
+#include "ui/style/spark_style.h"
 #include "ui/tappable_surface.h"
 #include "ui/theme_service.h"
 #include "ui_test_support.h"
@@ -342,6 +343,40 @@ TEST_F(TilePiecesTest, CardShadowIsTheThemesShadowOverAFivePercentHairline) {
         EXPECT_EQ(shadows[1].color.rgb(), QColor(Qt::black).rgb());
         EXPECT_EQ(shadows[1].offset, QPointF(0, 1));
         EXPECT_EQ(shadows[1].blur, 1);
+    }
+}
+
+TEST_F(TilePiecesTest, GlassCardLooksFollowTheTheme) {
+    ThemeService::instance().setPlatformDarkSource([] { return true; });
+    const struct {
+        ThemeMode mode;
+        QRgb background;
+        double accentAlpha;
+        double farShadowAlpha;
+    } cases[] = {{ThemeMode::dark, 0xFF0A0F1A, 0.55, 0.40}, {ThemeMode::light, 0xFFFFFFFF, 0.95, 0.08}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode == ThemeMode::dark ? "dark" : "light");
+        ThemeService::instance().setMode(c.mode);
+        EXPECT_EQ(sparkOverlayBackground().rgba(), c.background) << "opaque, the card sets its own opacity";
+
+        const QList<QColor> accent = accentGradientColors();
+        ASSERT_EQ(accent.size(), 2);
+        EXPECT_EQ(accent[0].rgb(), QColor(0x3B, 0x82, 0xF6).rgb());
+        EXPECT_EQ(accent[1].rgb(), QColor(0xA7, 0x8B, 0xFA).rgb());
+        for (const QColor& a : accent) EXPECT_NEAR(a.alphaF(), c.accentAlpha, 0.005);
+
+        const QList<BoxShadow> shadows = raisedCardShadows();
+        ASSERT_EQ(shadows.size(), 2);
+        EXPECT_NEAR(shadows[0].color.alphaF(), c.farShadowAlpha, 0.005);
+        EXPECT_EQ(shadows[0].offset, QPointF(0, 8));
+        EXPECT_EQ(shadows[0].blur, 16);
+        EXPECT_EQ(shadows[0].spread, -2);
+        // 8 % in both themes, not 8 % of the far shadow's strength.
+        EXPECT_NEAR(shadows[1].color.alphaF(), 0.08, 0.005);
+        EXPECT_EQ(shadows[1].color.rgb(), QColor(Qt::black).rgb());
+        EXPECT_EQ(shadows[1].offset, QPointF(0, 4));
+        EXPECT_EQ(shadows[1].blur, 4);
+        EXPECT_EQ(shadows[1].spread, 0);
     }
 }
 

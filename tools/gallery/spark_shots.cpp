@@ -46,7 +46,7 @@ std::vector<SparkTarget> sampleRows(bool calculation) {
     rows.push_back(settings);
     SparkTarget more;
     more.kind = SparkKind::dahaFazla;
-    more.recordType = TodoLinkType::job;
+    more.linkType = TodoLinkType::job;
     more.id = QStringLiteral("daha:/jobs");
     more.title = QStringLiteral("See all 45 results");
     rows.push_back(more);

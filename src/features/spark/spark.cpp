@@ -41,6 +41,16 @@ namespace {
 
 using namespace SparkMetrics;
 
+// The query box: on-screen keyboards show a search key for Enter.
+class SparkQueryBox : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+        if (query == Qt::ImEnterKeyType) return int(Qt::EnterKeySearch);
+        return QLineEdit::inputMethodQuery(query);
+    }
+};
+
 }  // namespace
 
 QSet<TodoLinkType> sparkLinkableKinds() {
@@ -85,11 +95,13 @@ Spark::Spark(SparkOptions options, SparkDeps deps, QWidget* parent)
                                  [this] { detach(loadRecent(), this, QStringLiteral("[Spark] recents")); });
     history_->setObjectName(QStringLiteral("sparkHistory"));
     history_->setAccessibleName(translate(QStringLiteral("common.spark_recent")));
-    input_ = new QLineEdit(header);
+    input_ = new SparkQueryBox(header);
     input_->setObjectName(QStringLiteral("sparkInput"));
     input_->setFrame(false);
     input_->setPlaceholderText(translate(QStringLiteral("common.spark")));
     input_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    // A search box: no corrections or suggestions from an on-screen keyboard.
+    input_->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     // On the application, installed after the shell's keyboard layer so that it runs first:
     // while rows are listed the arrows, Enter and Escape are the overlay's, not focus moves.
     qApp->installEventFilter(this);
@@ -249,6 +261,9 @@ QCoro::Task<void> Spark::search(QString text) {
 QCoro::Task<void> Spark::loadRecent() {
     if (showingRecents_) {
         showingRecents_ = false;
+        // Switched off before they arrived: the late recents must not fill the list.
+        ++requestCounter_;
+        setLoading(false);
         history_->setIcon(QStringLiteral("history"), SparkPalette::idleIcon);
         setRows({});
         if (input_->text().trimmed().isEmpty()) setRaised(false);

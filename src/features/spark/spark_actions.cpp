@@ -252,8 +252,8 @@ std::vector<SparkAction> todoQuickActions(SparkActionDeps deps, QString todoId) 
 }
 
 std::optional<SparkAction> addTaskAction(SparkActionDeps deps, const SparkTarget& target) {
-    if (!target.recordType) return std::nullopt;
-    const std::optional<QString> table = tableForLinkType(*target.recordType);
+    if (!target.linkType) return std::nullopt;
+    const std::optional<QString> table = tableForLinkType(*target.linkType);
     if (!table) return std::nullopt;
     SparkAction add;
     add.icon = QStringLiteral("task_alt");
@@ -272,9 +272,9 @@ std::optional<SparkAction> addTaskAction(SparkActionDeps deps, const SparkTarget
 
 QCoro::Task<std::vector<SparkAction>> sparkActionsFor(SparkActionDeps deps, SparkTarget target) {
     std::vector<SparkAction> out;
-    if (target.kind != SparkKind::kayit || !target.recordType) co_return out;
-    if (*target.recordType == TodoLinkType::todo) co_return todoQuickActions(deps, target.id);
-    const TodoLinkType type = *target.recordType;
+    if (target.kind != SparkKind::kayit || !target.linkType) co_return out;
+    if (*target.linkType == TodoLinkType::todo) co_return todoQuickActions(deps, target.id);
+    const TodoLinkType type = *target.linkType;
     if (type == TodoLinkType::client) {
         QCoro::Task<std::vector<SparkAction>> own = sparkClientActions(deps, target.id);
         out = co_await std::move(own);

@@ -76,9 +76,9 @@ const QHash<QString, TodoLinkType>& tableKeyMap() {
 }
 
 std::optional<QString> tableOfRecord(const SparkTarget& t) {
-    if (t.kind != SparkKind::kayit || !t.recordType || *t.recordType == TodoLinkType::todo) return std::nullopt;
+    if (t.kind != SparkKind::kayit || !t.linkType || *t.linkType == TodoLinkType::todo) return std::nullopt;
     for (auto it = tableKeyMap().cbegin(); it != tableKeyMap().cend(); ++it)
-        if (it.value() == *t.recordType) return it.key();
+        if (it.value() == *t.linkType) return it.key();
     return std::nullopt;
 }
 
@@ -444,7 +444,7 @@ QCoro::Task<std::vector<SparkTarget>> SparkModuleSearch::seeAllRows(QString quer
         if (p.shown >= count) continue;
         SparkTarget t;
         t.kind = SparkKind::dahaFazla;
-        t.recordType = p.type;
+        t.linkType = p.type;
         t.id = QStringLiteral("daha:") + QString::fromLatin1(module(p.type).route);
         t.title = fillPlaceholders(tr(QStringLiteral("common.spark_see_all")), {QString::number(count)}, {});
         t.target = seeAllTarget(p.type, query);
@@ -463,9 +463,7 @@ std::vector<SparkTarget> SparkModuleSearch::rankTargets(const std::vector<SparkT
     const RelevanceQuery prepared(query);
     std::vector<SparkTarget> out = targets;
     for (SparkTarget& t : out) t.score = t.relevanceTo(prepared, now);
-    const auto typeIndex = [](const SparkTarget& t) {
-        return t.recordType ? int(*t.recordType) : int(kModules.size());
-    };
+    const auto typeIndex = [](const SparkTarget& t) { return t.linkType ? int(*t.linkType) : int(kModules.size()); };
     std::stable_sort(out.begin(), out.end(), [&typeIndex](const SparkTarget& a, const SparkTarget& b) {
         if (a.score != b.score) return a.score > b.score;
         if (typeIndex(a) != typeIndex(b)) return typeIndex(a) < typeIndex(b);
@@ -480,7 +478,7 @@ std::vector<SparkTarget> SparkModuleSearch::groupLinkedTodos(std::vector<SparkTa
         if (const auto table = tableOfRecord(t)) keys.insert(*table + QLatin1Char(':') + t.id);
     if (keys.isEmpty()) return targets;
     const auto todoKey = [](const SparkTarget& t) -> std::optional<QString> {
-        if (t.kind != SparkKind::kayit || t.recordType != TodoLinkType::todo || !t.linkedType || !t.linkedId)
+        if (t.kind != SparkKind::kayit || t.linkType != TodoLinkType::todo || !t.linkedType || !t.linkedId)
             return std::nullopt;
         return *t.linkedType + QLatin1Char(':') + *t.linkedId;
     };

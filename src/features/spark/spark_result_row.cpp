@@ -70,7 +70,7 @@ namespace SparkResultRow {
 
 QString kindIcon(const SparkTarget& t) {
     switch (t.kind) {
-    case SparkKind::kayit: return t.recordType ? linkTypeIconName(*t.recordType) : QStringLiteral("search");
+    case SparkKind::kayit: return t.linkType ? linkTypeIconName(*t.linkType) : QStringLiteral("search");
     case SparkKind::hesap: return QStringLiteral("calculate");
     case SparkKind::komut: {
         const QString target = t.target.value_or(QString());
@@ -87,7 +87,7 @@ QString kindIcon(const SparkTarget& t) {
 QColor kindColor(const SparkTarget& t) {
     switch (t.kind) {
     case SparkKind::kayit:
-    case SparkKind::dahaFazla: return t.recordType ? linkTypeColor(*t.recordType) : SparkPalette::command();
+    case SparkKind::dahaFazla: return t.linkType ? linkTypeColor(*t.linkType) : SparkPalette::command();
     case SparkKind::hesap: return SparkPalette::calculation();
     case SparkKind::komut:
     case SparkKind::ayar: return SparkPalette::command();
@@ -98,7 +98,7 @@ QColor kindColor(const SparkTarget& t) {
 QString kindLabel(const SparkTarget& t) {
     switch (t.kind) {
     case SparkKind::kayit:
-    case SparkKind::dahaFazla: return t.recordType ? linkTypeMenuLabel(*t.recordType) : QString();
+    case SparkKind::dahaFazla: return t.linkType ? linkTypeMenuLabel(*t.linkType) : QString();
     case SparkKind::hesap: return {};
     case SparkKind::komut: return translate(QStringLiteral("common.spark"));
     case SparkKind::ayar: return translate(QStringLiteral("menu.settings"));
@@ -119,7 +119,7 @@ std::vector<SparkTitleRun> highlightedTitle(const QString& title, const QString&
             const qsizetype at = folded.indexOf(w, from);
             if (at < 0) break;
             for (qsizetype i = at; i < at + w.size() && i < title.size(); ++i) marks[size_t(i)] = true;
-            from = at + w.size();
+            from = at + 1;  // overlapping occurrences count too ("aa" covers all of "aaa")
         }
     }
     std::vector<SparkTitleRun> runs;

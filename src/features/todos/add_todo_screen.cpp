@@ -634,15 +634,15 @@ void AddTodoScreen::clearLink() {
 }
 
 void AddTodoScreen::presetLinkType(const SparkTarget& target) {
-    if (!target.recordType) return;
-    const std::optional<QString> table = tableForLinkType(*target.recordType);
+    if (!target.linkType) return;
+    const std::optional<QString> table = tableForLinkType(*target.linkType);
     if (!table) return;
     ++linkRequest_;
     linkLoading_ = false;
     linkedType_ = table;
     linkedId_ = target.id;
     linkedName_ = joinWithDot(target.title, target.subtitle);
-    linkedRecord_ = LinkedRecordSummary{*target.recordType, target.id, target.title, target.subtitle};
+    linkedRecord_ = LinkedRecordSummary{*target.linkType, target.id, target.title, target.subtitle};
     pickerOpen_ = false;
     if (pickerSection_) pickerSection_->setCollapsed(true);
     refreshLinkTile();

@@ -422,8 +422,13 @@ QCoro::Task<void> TvSlideTile::runToggle() {
     QPointer<TvSlideTile> self(this);
     bool taken = false;
     if (actions_.toggle) {
-        QCoro::Task<bool> setting = actions_.toggle(slide_);
-        taken = co_await std::move(setting);
+        // A save that throws is a refusal too: otherwise the switch would stay locked.
+        try {
+            QCoro::Task<bool> setting = actions_.toggle(slide_);
+            taken = co_await std::move(setting);
+        } catch (...) {
+            taken = false;
+        }
     }
     if (!self) co_return;
     toggling_ = false;

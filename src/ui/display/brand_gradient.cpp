@@ -43,7 +43,10 @@ QList<QColor> accentGradientColors() {
 
 QList<BoxShadow> raisedCardShadows() {
     const QColor c = Palette::shadow();
-    return {{c, QPointF(0, 8), 16, -2}, {withAlpha(c, 0.08), QPointF(0, 4), 4, 0}};
+    // The close shadow is the same colour at 8 % outright, in either theme.
+    QColor close = c;
+    close.setAlphaF(0.08f);
+    return {{c, QPointF(0, 8), 16, -2}, {close, QPointF(0, 4), 4, 0}};
 }
 
 QLinearGradient brandGradient(const QRectF& rect) {
