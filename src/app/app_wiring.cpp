@@ -210,6 +210,8 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
         detach(check(UpdateService::instance().checkForUpdate(true)), nullptr,
                QStringLiteral("[Realtime] update probe"));
     });
+    // The flag lives in the feed; the engine's notice redraws the screens that show it.
+    feed.schemaDrift().setOnDetected([] { emit SyncEngine::instance().changed(); });
     h.startRealtime = [] { appRealtimeFeed().subscribeRealtime(); };
     h.stopRealtime = [] { appRealtimeFeed().stop(); };
     h.realtimeWatchdogTick = [] { appRealtimeFeed().realtimeWatchdogTick(); };
@@ -262,8 +264,9 @@ void wireThemeSettings() {
     ThemeService::instance().setStoreHook([](const QString& modeText) {
         SettingsService& settings = SettingsService::instance();
         if (!settings.hasSignedInUser()) return;
-        detach(settings.updateSetting(QStringLiteral("theme_mode"), Json(modeText.toStdString())), nullptr,
-               QStringLiteral("[Theme] store"));
+        // The setter logs its own failure; the new theme stays on screen either way.
+        auto store = [](QString text) -> QCoro::Task<void> { co_await SettingsService::instance().setThemeMode(text); };
+        detach(store(modeText), nullptr, QStringLiteral("[Theme] store"));
     });
 }
 

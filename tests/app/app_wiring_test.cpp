@@ -372,6 +372,47 @@ TEST_F(AppWiringTest, ThemeChoiceIsStoredInTheUsersSettings) {
     EXPECT_EQ(payload["theme_mode"], "light");
 }
 
+TEST_F(AppWiringTest, TheThemeToggleStoresTheNewModeAndOnlyLogsAFailedWrite) {
+    wireThemeSettings();
+    struct Case {
+        ThemeMode from;
+        const char* stored;
+        bool fail;
+    };
+    const Case cases[] = {
+        {ThemeMode::system, "dark", false},
+        {ThemeMode::dark, "light", false},
+        {ThemeMode::light, "dark", false},
+        {ThemeMode::dark, "light", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        QStringList lines;
+        log::setSink([&lines](const QString& line) { lines << line; });
+        auto unsink = qScopeGuard([] { log::setSink({}); });
+        if (c.fail) failNext("user_settings", 500, "XX000", "backend down");
+        ThemeService::instance().setMode(c.from);
+        ThemeService::instance().toggle();
+        EXPECT_EQ(themeModeText(ThemeService::instance().mode()), c.stored) << "the new theme shows at once";
+        if (c.fail) {
+            ASSERT_TRUE(waitUntil([&] { return lines.filter("Error setting theme mode: ").size() == 1; }))
+                << lines.join('\n').toStdString();
+            EXPECT_EQ(themeModeText(ThemeService::instance().mode()), c.stored) << "nothing springs back";
+        } else {
+            ASSERT_TRUE(waitUntil(
+                [&] { return SettingsService::instance().rawSetting("theme_mode").value_or(Json()) == c.stored; }));
+            EXPECT_TRUE(lines.filter("Error setting").isEmpty()) << lines.join('\n').toStdString();
+        }
+    }
+}
+
+TEST_F(AppWiringTest, AFirstSchemaDriftNotifiesTheEnginesListeners) {
+    QSignalSpy changed(&engine(), &SyncEngine::changed);
+    appRealtimeFeed().schemaDrift().onSchemaDrift(QStringLiteral("jobs"));
+    EXPECT_TRUE(appRealtimeFeed().schemaDrift().schemaDriftDetected());
+    EXPECT_GE(changed.count(), 1) << "the open settings screen redraws its sync card";
+}
+
 TEST_F(AppWiringTest, ForceLogoutChannelIsOpenedAndClosedThroughTheOneWatch) {
     ForceLogoutWatch watch(client.get());
     SessionWiring w;
