@@ -101,12 +101,14 @@ public:
     QCoro::Task<void> toggleNotifications(bool on);
     QCoro::Task<void> setNotificationTypeEnabled(NotificationType type, bool on);
     QCoro::Task<void> setModuleEnabled(QString moduleId, bool on);
-    QCoro::Task<void> toggleTheme();
     QCoro::Task<void> confirmSignOut();
     QCoro::Task<void> submitFeedback();
     QCoro::Task<void> showEditProfileSheet();
+    // Asks first, then sends the reset e-mail.
     QCoro::Task<void> changePassword();
-    QCoro::Task<void> loadTypePreferences();
+    // Sends the reset request for the account's address and reports the outcome.
+    QCoro::Task<void> sendPasswordResetEmail();
+    QCoro::Task<void> loadNotificationPreferences();
     QCoro::Task<void> loadLockedCurrency();
     QCoro::Task<void> retryFailedSyncOps();
     const std::optional<QString>& lockedCurrency() const { return lockedCurrency_; }
@@ -115,6 +117,7 @@ public:
 
 private:
     void scheduleRebuild();
+    void nameSignOutButton();
     bool sectionInView(const QString& sectionId) const;
     QWidget* buildProfileCard();
     QWidget* buildFeedbackCard();
