@@ -7,6 +7,7 @@
 #include "app/local_time_zone.h"
 #include "app/main_layout.h"
 #include "app/record_route_gate.h"
+#include "app/settings/sync_maintenance.h"
 #include "backend/session_store.h"
 #include "core/json.h"
 #include "core/translations.h"
@@ -404,6 +405,14 @@ TEST_F(AppWiringTest, TheThemeToggleStoresTheNewModeAndOnlyLogsAFailedWrite) {
             EXPECT_TRUE(lines.filter("Error setting").isEmpty()) << lines.join('\n').toStdString();
         }
     }
+}
+
+TEST_F(AppWiringTest, TheSyncIndicatorHandsItsTapsToTheSettingsRepair) {
+    using Tap = void (*)(QWidget*, SyncStatus, int);
+    const SyncStatusTapAction action = syncStatusTapAction();
+    ASSERT_TRUE(action) << "without the wiring a tap does nothing";
+    ASSERT_NE(action.target<Tap>(), nullptr);
+    EXPECT_EQ(*action.target<Tap>(), &handleSyncIndicatorTap);
 }
 
 TEST_F(AppWiringTest, AFirstSchemaDriftNotifiesTheEnginesListeners) {

@@ -822,6 +822,44 @@ TEST(SyncIndicatorRetry, TheFirstMatchingOutcomeNamesTheToast) {
     }
 }
 
+TEST_F(SettingsScreenTest, ATapOnTheSyncIndicatorRetriesOrOffersTheResync) {
+    loadSettings();
+    state = ConnectivityState::offline;
+    struct Case {
+        const char* name;
+        SyncStatus status;
+        int pending;
+        bool asksResync;
+        QString toast;  // empty: none
+    };
+    const QList<Case> cases = {
+        {"error with work pending", SyncStatus::error, 3, true, {}},
+        {"nothing pending", SyncStatus::idle, 0, true, {}},
+        {"offline, nothing pending", SyncStatus::offline, 0, false, {}},
+        {"work pending", SyncStatus::offline, 2, false, translate("settings.retry_queue_offline")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dismissToast();
+        handleSyncIndicatorTap(window.get(), c.status, c.pending);
+        if (c.asksResync) {
+            ASSERT_TRUE(waitUntil([&] { return topSheet(window.get()) != nullptr; }));
+            bool titled = false;
+            for (AppText* t : topSheet(window.get())->findChildren<AppText*>())
+                titled = titled || t->text() == translate("settings.resync_title");
+            EXPECT_TRUE(titled);
+            topSheet(window.get())->closeWithoutValue();
+            ASSERT_TRUE(waitUntil([&] { return topSheet(window.get()) == nullptr; }));
+        } else if (!c.toast.isEmpty()) {
+            EXPECT_TRUE(waitToast(c.toast)) << toastText().toStdString();
+        } else {
+            pumpEvents(20);
+            EXPECT_EQ(topSheet(window.get()), nullptr);
+            EXPECT_EQ(toastText(), QString());
+        }
+    }
+}
+
 TEST_F(SettingsScreenTest, TheSyncCardShowsOnlyWhatNeedsTheUser) {
     loadSettings();
     bool drift = false;
