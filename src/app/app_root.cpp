@@ -255,7 +255,7 @@ AppRoot::AppRoot(QWidget* parent) : QMainWindow(parent) {
     hooks.signedIn = [] { return hasSession(); };
     hooks.setForeground = [](bool on) { ConnectivityMonitor::instance().setForeground(on); };
     hooks.recheckConnectivity = [] {
-        detach(ConnectivityMonitor::instance().probeNow(), nullptr, QStringLiteral("[AppRoot] recheck"));
+        detach(ConnectivityMonitor::instance().recheck(), nullptr, QStringLiteral("[AppRoot] recheck"));
     };
     hooks.resumeCatchUp = [](std::chrono::microseconds away) {
         if (SyncEngine::instance().initialized())

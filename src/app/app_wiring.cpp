@@ -210,6 +210,8 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
         detach(check(UpdateService::instance().checkForUpdate(true)), nullptr,
                QStringLiteral("[Realtime] update probe"));
     });
+    // The flag lives in the feed; the engine's notice redraws the screens that show it.
+    feed.schemaDrift().setOnDetected([] { emit SyncEngine::instance().changed(); });
     h.startRealtime = [] { appRealtimeFeed().subscribeRealtime(); };
     h.stopRealtime = [] { appRealtimeFeed().stop(); };
     h.realtimeWatchdogTick = [] { appRealtimeFeed().realtimeWatchdogTick(); };

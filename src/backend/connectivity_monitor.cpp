@@ -161,12 +161,12 @@ QCoro::Task<void> ConnectivityMonitor::start() {
         self->periodic_->start(std::chrono::seconds(120), [self, again] {
             if (!self) return;
             (*again)();
-            detach(self->probeNow(), self, kMonitorTag);
+            detach(self->recheck(), self, kMonitorTag);
         });
     };
     (*arm)();
     watch_ = deps_.timers->create();
-    co_await probeNow();
+    co_await recheck();
     armWatch();
 }
 
@@ -180,7 +180,7 @@ void ConnectivityMonitor::stop() {
     started_ = false;
 }
 
-QCoro::Task<void> ConnectivityMonitor::probeNow() {
+QCoro::Task<void> ConnectivityMonitor::recheck() {
     QList<InterfaceKind> kinds = deps_.interfaces();
     co_await evaluate(std::move(kinds));
 }
@@ -259,7 +259,7 @@ QCoro::Task<void> ConnectivityMonitor::onWatchTimer() {
     if (!alive) co_return;
     if (!reachable && state_ == ConnectivityState::online) {
         debugLog(QString::fromUtf8("[ConnectivityMonitor] the idle health check got no answer"));
-        co_await probeNow();
+        co_await recheck();
         if (!alive) co_return;
     }
     watchProbing_ = false;
@@ -351,7 +351,7 @@ QCoro::Task<void> ConnectivityMonitor::onRecheckTimer() {
     }
     ++recheckAttempt_;
     const LifeGuard alive(this);
-    co_await probeNow();
+    co_await recheck();
     if (!alive) co_return;
     if (state_ == ConnectivityState::online || !foreground_)
         cancelRecheck();
@@ -401,7 +401,7 @@ void ConnectivityMonitor::scheduleSettleChecks() {
     for (int secs : {1, 5, 15}) {
         auto t = deps_.timers->create();
         t->start(std::chrono::seconds(secs), [self] {
-            if (self) detach(self->probeNow(), self, kMonitorTag);
+            if (self) detach(self->recheck(), self, kMonitorTag);
         });
         burstTimers_.push_back(std::move(t));
     }

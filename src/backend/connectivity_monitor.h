@@ -73,7 +73,8 @@ public:
     QCoro::Task<void> start();
     void stop();
 
-    QCoro::Task<void> probeNow();
+    // One probe now; completes once its outcome is evaluated.
+    QCoro::Task<void> recheck();
     QCoro::Task<void> evaluate(QList<InterfaceKind> kinds);
     QCoro::Task<bool> resolvesAnyHost();
     QCoro::Task<bool> probeBackend();

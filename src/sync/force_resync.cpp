@@ -53,7 +53,7 @@ QCoro::Task<RetryQueueResult> SyncEngine::retryQueueNow() {
         co_return result;
     }
     // The monitor is asked again unless the engine's connectivity comes from elsewhere.
-    if (!connectivity_) co_await ConnectivityMonitor::instance().probeNow();
+    if (!connectivity_) co_await ConnectivityMonitor::instance().recheck();
     if (!isOnline()) {
         co_await refreshCounts();
         result.remaining = pendingCount_;

@@ -97,7 +97,7 @@ TEST_F(AccountDeletionTest, AWrongPasswordRemovesNothing) {
     server->putObject("job-files", ownerId + "/a.pdf", "pdf", "application/pdf");
     for (const char* password : {"not-the-password", "  not-it  "}) {
         SCOPED_TRACE(password);
-        EXPECT_EQ(run(runAccountDeletion(password, deps())), AccountDeletionOutcome::wrongPassword);
+        EXPECT_EQ(run(deleteAccount(password, deps())), AccountDeletionOutcome::wrongPassword);
     }
     EXPECT_TRUE(stored("job-files", "a.pdf"));
     EXPECT_EQ(localRows(ownerId), 4);
@@ -128,7 +128,7 @@ TEST_F(AccountDeletionTest, TheWholeRoadLeavesNothingOfTheAccount) {
     watch.subscribe();
     ASSERT_TRUE(waitUntil([&] { return watch.isJoined(); }));
 
-    EXPECT_EQ(run(runAccountDeletion("secret-pass", deps())), AccountDeletionOutcome::deleted);
+    EXPECT_EQ(run(deleteAccount("secret-pass", deps())), AccountDeletionOutcome::deleted);
 
     ASSERT_TRUE(waitUntil([&] { return !secondDevice->currentUser().has_value(); })) << "the second device signs out";
     for (int i : {0, 99, 100, 149})
@@ -158,7 +158,7 @@ TEST_F(AccountDeletionTest, AFailedDeletionOnTheBackendClearsNothingHere) {
     f.status = 500;
     f.times = 1;
     server->injectFault(f);
-    EXPECT_EQ(run(runAccountDeletion("secret-pass", deps())), AccountDeletionOutcome::failed);
+    EXPECT_EQ(run(deleteAccount("secret-pass", deps())), AccountDeletionOutcome::failed);
     EXPECT_EQ(localRows(ownerId), 4);
     EXPECT_EQ(cleanups, 0);
     EXPECT_TRUE(server->userIdForEmail("owner@example.test").has_value());

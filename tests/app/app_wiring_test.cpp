@@ -7,6 +7,7 @@
 #include "app/local_time_zone.h"
 #include "app/main_layout.h"
 #include "app/record_route_gate.h"
+#include "app/settings/sync_maintenance.h"
 #include "backend/session_store.h"
 #include "core/json.h"
 #include "core/translations.h"
@@ -370,6 +371,54 @@ TEST_F(AppWiringTest, ThemeChoiceIsStoredInTheUsersSettings) {
     const Json payload = payloadOf(queue().back());
     ASSERT_TRUE(payload.contains("theme_mode")) << payload.dump();
     EXPECT_EQ(payload["theme_mode"], "light");
+}
+
+TEST_F(AppWiringTest, TheThemeToggleStoresTheNewModeAndOnlyLogsAFailedWrite) {
+    wireThemeSettings();
+    struct Case {
+        ThemeMode from;
+        const char* stored;
+        bool fail;
+    };
+    const Case cases[] = {
+        {ThemeMode::system, "dark", false},
+        {ThemeMode::dark, "light", false},
+        {ThemeMode::light, "dark", false},
+        {ThemeMode::dark, "light", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        QStringList lines;
+        log::setSink([&lines](const QString& line) { lines << line; });
+        auto unsink = qScopeGuard([] { log::setSink({}); });
+        if (c.fail) failNext("user_settings", 500, "XX000", "backend down");
+        ThemeService::instance().setMode(c.from);
+        ThemeService::instance().toggle();
+        EXPECT_EQ(themeModeText(ThemeService::instance().mode()), c.stored) << "the new theme shows at once";
+        if (c.fail) {
+            ASSERT_TRUE(waitUntil([&] { return lines.filter("Error setting theme mode: ").size() == 1; }))
+                << lines.join('\n').toStdString();
+        } else {
+            ASSERT_TRUE(waitUntil(
+                [&] { return SettingsService::instance().rawSetting("theme_mode").value_or(Json()) == c.stored; }));
+            EXPECT_TRUE(lines.filter("Error setting").isEmpty()) << lines.join('\n').toStdString();
+        }
+    }
+}
+
+TEST_F(AppWiringTest, TheSyncIndicatorHandsItsTapsToTheSettingsRepair) {
+    using Tap = void (*)(QWidget*, SyncStatus, int);
+    const SyncStatusTapAction action = syncStatusTapAction();
+    ASSERT_TRUE(action) << "without the wiring a tap does nothing";
+    ASSERT_NE(action.target<Tap>(), nullptr);
+    EXPECT_EQ(*action.target<Tap>(), &handleSyncIndicatorTap);
+}
+
+TEST_F(AppWiringTest, AFirstSchemaDriftNotifiesTheEnginesListeners) {
+    QSignalSpy changed(&engine(), &SyncEngine::changed);
+    appRealtimeFeed().schemaDrift().onSchemaDrift(QStringLiteral("jobs"));
+    EXPECT_TRUE(appRealtimeFeed().schemaDrift().schemaDriftDetected());
+    EXPECT_GE(changed.count(), 1) << "the open settings screen redraws its sync card";
 }
 
 TEST_F(AppWiringTest, ForceLogoutChannelIsOpenedAndClosedThroughTheOneWatch) {

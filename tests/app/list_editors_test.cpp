@@ -11,6 +11,7 @@
 #include "ui/display/app_text.h"
 #include "ui/form_text_field.h"
 #include "ui/overlay_host.h"
+#include "ui/style/metrics.h"
 #include "ui/tappable_surface.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
@@ -86,6 +87,21 @@ protected:
             for (QLabel* l : window->findChildren<QLabel*>())
                 if (l->isVisible()) *shown << l->text();
         test::mouseClick(confirm);
+    }
+    // The search field of the phone sheet on screen: the one of a sheet closed before may not be
+    // deleted yet.
+    FormTextField* shownPhoneSearch() {
+        FormTextField* search = nullptr;
+        waitUntil([&] {
+            for (FormTextField* f : window->findChildren<FormTextField*>("phoneCodeSearch"))
+                if (f->isVisible()) search = f;
+            return search != nullptr;
+        });
+        return search;
+    }
+    static QWidget* sheetOf(QWidget* w) {
+        while (w && !qobject_cast<BottomSheet*>(w)) w = w->parentWidget();
+        return w;
     }
     Json backendValue(const char* key) { return backendRow(*client, uid)->value(key, Json()); }
     void failNextWrite() {
@@ -322,17 +338,11 @@ TEST_F(ListEditorsTest, ThePhoneSheetStoresTheTappedCountryAndCloses) {
     for (const char* iso : {"DE", "DE"}) {
         SCOPED_TRACE(iso);
         auto sheet = test::track(showPhoneCodeSheet(window.get()));
-        // The field of this sheet: the one of the sheet closed before may not be deleted yet.
-        QPointer<FormTextField> search;
-        ASSERT_TRUE(waitUntil([&] {
-            for (FormTextField* f : window->findChildren<FormTextField*>("phoneCodeSearch"))
-                if (f->isVisible()) search = f;
-            return !search.isNull();
-        }));
+        QPointer<FormTextField> search = shownPhoneSearch();
+        ASSERT_FALSE(search.isNull());
         QTest::keyClicks(search->input(), "49");
         // The rows of this sheet only.
-        QWidget* sheetRoot = search;
-        while (sheetRoot && !qobject_cast<BottomSheet*>(sheetRoot)) sheetRoot = sheetRoot->parentWidget();
+        QWidget* sheetRoot = sheetOf(search);
         ASSERT_NE(sheetRoot, nullptr);
         TappableSurface* germany = nullptr;
         ASSERT_TRUE(waitUntil([&] {
@@ -361,4 +371,40 @@ TEST_F(ListEditorsTest, ThePhoneSheetStoresTheTappedCountryAndCloses) {
         EXPECT_EQ(backendValue("default_phone_country_code"), iso);
         test::AnimClock::flushDeletes();
     }
+}
+
+TEST_F(ListEditorsTest, ThePhoneSheetSeparatesItsRowsWithThinDividers) {
+    auto sheet = test::track(showPhoneCodeSheet(window.get()));
+    QPointer<FormTextField> search = shownPhoneSearch();
+    ASSERT_FALSE(search.isNull());
+    QWidget* sheetRoot = sheetOf(search);
+    ASSERT_NE(sheetRoot, nullptr);
+    // Rows and dividers top to bottom: a divider between each two rows, none at the ends.
+    auto pattern = [&] {
+        QWidget* list = nullptr;
+        for (TappableSurface* s : sheetRoot->findChildren<TappableSurface*>("settingsOption"))
+            if (s->isVisible() && !s->property("isoCode").toString().isEmpty()) list = s->parentWidget();
+        QString out;
+        if (!list) return out;
+        QList<QWidget*> shown;
+        for (QWidget* w : list->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->isVisible()) shown << w;
+        std::sort(shown.begin(), shown.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        for (QWidget* w : shown)
+            out += !w->property("isoCode").toString().isEmpty() ? QLatin1Char('r')
+                   : w->height() == Layout::hairline            ? QLatin1Char('-')
+                                                                : QLatin1Char('?');
+        return out;
+    };
+    for (const char* text : {"", "49"}) {
+        SCOPED_TRACE(text);
+        search->setText(QString::fromLatin1(text));
+        const int rows = int(filterPhoneCountries(phoneCountries(), QString::fromLatin1(text)).size());
+        ASSERT_GE(rows, 1);
+        QString expected = QStringLiteral("r");
+        for (int i = 1; i < rows; ++i) expected += QStringLiteral("-r");
+        EXPECT_TRUE(waitUntil([&] { return pattern() == expected; })) << pattern().left(80).toStdString();
+    }
+    topSheet(window.get())->closeWithoutValue();
+    ASSERT_TRUE(waitUntil([&] { return sheet->done; }));
 }

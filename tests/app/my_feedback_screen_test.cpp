@@ -10,8 +10,10 @@
 #include "settings/user_settings_api.h"
 #include "support/time_zone_scope.h"
 #include "ui/display/display_kit.h"
+#include "ui/ui_assets.h"
 
 #include <QCoroTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLocale>
 #include <QScopeGuard>
@@ -115,6 +117,27 @@ TEST_F(MyFeedbackScreenTest, CardsShowTheAnswerOrTheAwaitingLine) {
     EXPECT_TRUE(shown[1]->findChild<QWidget*>("feedbackAwaiting"));
     EXPECT_FALSE(shown[1]->findChild<QWidget*>("feedbackReplyBox"));
     EXPECT_FALSE(shown[2]->hasReply());
+}
+
+TEST_F(MyFeedbackScreenTest, TheAnswerAndTheEmptyPageCarryTheirIcons) {
+    // The icons the page names must exist in the icon set, else nothing is drawn.
+    const auto iconsIn = [](QWidget* w) {
+        QStringList out;
+        if (w)
+            for (IconView* i : w->findChildren<IconView*>()) out << i->icon();
+        return out;
+    };
+    for (const char* icon : {"support_agent", "forum"})
+        EXPECT_TRUE(QFile::exists(uiAssetPath(QStringLiteral("icons/%1.svg").arg(icon)))) << icon;
+    held.rows = Json::parse(R"([{"id": "a", "message": "Hi", "reply": "Done"}])");
+    open();
+    ASSERT_TRUE(waitUntil([&] { return screen->view() == MyFeedbackScreen::View::list; }));
+    ASSERT_EQ(cards().size(), 1);
+    EXPECT_EQ(iconsIn(cards()[0]->findChild<QWidget*>("feedbackReplyBox")), QStringList{"support_agent"});
+    held.rows = Json::array();
+    QCoro::waitFor(screen->load(false));
+    ASSERT_EQ(screen->view(), MyFeedbackScreen::View::empty);
+    EXPECT_EQ(iconsIn(screen->findChild<QWidget*>("listEmpty")), QStringList{"forum"});
 }
 
 TEST_F(MyFeedbackScreenTest, LoadStatesErrorsAndSilentReloads) {

@@ -26,6 +26,7 @@
 #include "ui/app_switch.h"
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
+#include "ui/display/display_kit.h"
 #include "ui/form_text_field.h"
 #include "ui/overlay_host.h"
 #include "ui/sheets/page_bodies.h"
@@ -36,6 +37,7 @@
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 #include "ui/ui_test_support.h"
+#include <QCoroTimer>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -766,6 +768,143 @@ TEST_F(SettingsScreenTest, AChoiceThatCannotBeStoredKeepsTheSheetOpenAndSaysSo) 
     }
 }
 
+TEST_F(SettingsScreenTest, AFailedPurchaseBasisSaysWhatWentWrongAndKeepsTheSheetOpen) {
+    loadSettings(Json::object(), Json{{"purchase_basis", "net"}});
+    open();
+    struct Case {
+        bool dropConnection;
+        const char* toast;
+    };
+    for (const Case& c : {Case{true, "errors.no_connection"}, Case{false, "errors.setting_save_failed"}}) {
+        SCOPED_TRACE(c.toast);
+        dev::Fault f;
+        f.pathContains = "user_settings";
+        f.dropConnection = c.dropConnection;
+        f.status = c.dropConnection ? 0 : 500;
+        f.times = -1;  // a dropped request is tried again
+        server->injectFault(f);
+        auto clear = qScopeGuard([this] { server->clearFaults(); });
+        test::mouseClick(static_cast<SettingsTile*>(sectionOf("purchaseBasis"))->surface());
+        TappableSurface* gross = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (TappableSurface* s : window->findChildren<TappableSurface*>("settingsOption"))
+                if (s->property("optionTitle").toString() == translate("settings.purchase_basis_gross") &&
+                    s->isVisible())
+                    gross = s;
+            return gross != nullptr;
+        }));
+        test::mouseClick(gross);
+        ASSERT_TRUE(waitToast(translate(c.toast))) << toastText().toStdString();
+        EXPECT_EQ(SettingsService::instance().purchaseBasis(), "net") << "the old value is back";
+        ASSERT_NE(topSheet(window.get()), nullptr) << "the sheet stays open";
+        topSheet(window.get())->closeWithoutValue();
+        ASSERT_TRUE(waitUntil([&] { return topSheet(window.get()) == nullptr; }));
+        dismissToast();
+    }
+}
+
+TEST_F(SettingsScreenTest, TheCurrencySheetOpensAtOnceAndShowsTheListWhenItArrives) {
+    loadSettings(Json::object(), Json{{"currency_symbol", "$"}, {"currency", "USD"}});
+    open();
+    auto loaded = std::make_shared<bool>(false);
+    auto load = [loaded]() -> QCoro::Task<std::vector<CurrencyEntry>> {
+        while (!*loaded) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_return fallbackCurrencies();
+    };
+    auto sheet = test::track(showCurrencySheet(window.get(), std::nullopt, load));
+    auto shown = [&](auto* type) {
+        int n = 0;
+        if (BottomSheet* top = topSheet(window.get()))
+            for (auto* w : top->findChildren<std::remove_pointer_t<decltype(type)>*>()) n += w->isVisible() ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(waitUntil([&] { return shown((SpinnerView*)nullptr) == 1; })) << "open before the list is there";
+    EXPECT_EQ(shown((TappableSurface*)nullptr), 0);
+    *loaded = true;
+    ASSERT_TRUE(waitUntil([&] { return shown((SpinnerView*)nullptr) == 0; }));
+    QStringList titles;
+    for (TappableSurface* s : topSheet(window.get())->findChildren<TappableSurface*>("settingsOption"))
+        titles << s->property("optionTitle").toString();
+    EXPECT_EQ(titles.size(), int(fallbackCurrencies().size()));
+    EXPECT_TRUE(titles.contains(translate("settings.currency_usd"))) << titles.join(", ").toStdString();
+    topSheet(window.get())->closeWithoutValue();
+    ASSERT_TRUE(waitUntil([&] { return sheet->done; }));
+}
+
+TEST_F(SettingsScreenTest, ThePasswordResetReportsItsOutcomeAndLogsEveryFailure) {
+    loadSettings();
+    struct Case {
+        const char* name;
+        QString email;
+        bool refuse;
+        bool closeMeanwhile;
+        QString toast;  // empty: none
+    };
+    const QList<Case> cases = {
+        {"sent", "owner@example.com", false, false, translate("settings.password_email_sent")},
+        {"refused", "owner@example.com", true, false, translate("common.error")},
+        {"no address", "", false, false, translate("common.error")},
+        {"screen closed", "owner@example.com", true, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dismissToast();
+        QStringList lines;
+        log::setSink([&lines](const QString& line) { lines << line; });
+        auto unsink = qScopeGuard([] { log::setSink({}); });
+        auto release = std::make_shared<bool>(!c.closeMeanwhile);
+        QStringList sentTo;
+        SettingsScreenDeps d = deps();
+        d.userEmail = [email = c.email] { return email; };
+        d.sendPasswordReset = [&sentTo, refuse = c.refuse, release](QString email) -> QCoro::Task<void> {
+            sentTo << email;
+            while (!*release) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            if (refuse) throw CodedError(QStringLiteral("refused"), QStringLiteral("reset refused"));
+        };
+        screen = new SettingsScreen(std::nullopt, std::nullopt, d, window.get());
+        screen->show();
+        ASSERT_TRUE(waitUntil([&] { return screen->preferencesLoaded(); }));
+        auto sending = test::track(screen->sendPasswordResetEmail());
+        if (c.closeMeanwhile) {
+            ASSERT_TRUE(waitUntil([&] { return sentTo.size() == 1; }));
+            delete screen.data();
+            *release = true;
+        }
+        ASSERT_TRUE(waitUntil([&] { return sending->done; }));
+        pumpEvents();
+        EXPECT_EQ(sentTo, c.email.isEmpty() ? QStringList{} : QStringList{c.email});
+        const bool failed = c.refuse || c.email.isEmpty();
+        EXPECT_EQ(lines.filter("Change password error: ").size(), failed ? 1 : 0) << lines.join('\n').toStdString();
+        EXPECT_EQ(toastText(), c.toast);
+        if (screen) delete screen.data();
+    }
+}
+
+TEST_F(SettingsScreenTest, TheSignOutIconIsNamedInTheAppsLanguageAndWorksFromTheKeyboard) {
+    loadSettings();
+    int asked = 0;
+    SettingsScreenDeps d = deps();
+    d.signOut.pendingCount = []() -> QCoro::Task<int> { co_return 0; };
+    d.signOut.ask = [&asked](QWidget*, QString, QString) -> QCoro::Task<std::optional<bool>> {
+        ++asked;
+        co_return false;
+    };
+    screen = new SettingsScreen(std::nullopt, std::nullopt, d, window.get());
+    screen->show();
+    ASSERT_TRUE(waitUntil([&] { return screen->preferencesLoaded(); }));
+    const QString was = currentLanguage();
+    auto back = qScopeGuard([was] { Translations::instance().setLanguage(was); });
+    for (const char* language : {"de", "en"}) {
+        Translations::instance().setLanguage(QString::fromLatin1(language));
+        pumpEvents();
+        EXPECT_EQ(screen->signOutButton()->accessibleName(), translate("menu.sign_out")) << language;
+    }
+    EXPECT_NE(translate("menu.sign_out"), QStringLiteral("menu.sign_out"));
+    screen->signOutButton()->setFocus();
+    QTest::keyClick(screen->signOutButton(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return asked == 1; }));
+}
+
 TEST_F(SettingsScreenTest, AChangeOnAnotherDeviceShowsOnTheOpenScreenAfterSync) {
     loadSettings(Json{{"vehicles", true}, {"properties", true}}, Json{{"currency_symbol", "$"}, {"currency", "USD"}});
     open();
@@ -813,6 +952,44 @@ TEST(SyncIndicatorRetry, TheFirstMatchingOutcomeNamesTheToast) {
         const auto [text, success] = retryQueueMessage(c.result);
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(success, c.success) << c.text.toStdString();
+    }
+}
+
+TEST_F(SettingsScreenTest, ATapOnTheSyncIndicatorRetriesOrOffersTheResync) {
+    loadSettings();
+    state = ConnectivityState::offline;
+    struct Case {
+        const char* name;
+        SyncStatus status;
+        int pending;
+        bool asksResync;
+        QString toast;  // empty: none
+    };
+    const QList<Case> cases = {
+        {"error with work pending", SyncStatus::error, 3, true, {}},
+        {"nothing pending", SyncStatus::idle, 0, true, {}},
+        {"offline, nothing pending", SyncStatus::offline, 0, false, {}},
+        {"work pending", SyncStatus::offline, 2, false, translate("settings.retry_queue_offline")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dismissToast();
+        handleSyncIndicatorTap(window.get(), c.status, c.pending);
+        if (c.asksResync) {
+            ASSERT_TRUE(waitUntil([&] { return topSheet(window.get()) != nullptr; }));
+            bool titled = false;
+            for (AppText* t : topSheet(window.get())->findChildren<AppText*>())
+                titled = titled || t->text() == translate("settings.resync_title");
+            EXPECT_TRUE(titled);
+            topSheet(window.get())->closeWithoutValue();
+            ASSERT_TRUE(waitUntil([&] { return topSheet(window.get()) == nullptr; }));
+        } else if (!c.toast.isEmpty()) {
+            EXPECT_TRUE(waitToast(c.toast)) << toastText().toStdString();
+        } else {
+            pumpEvents(20);
+            EXPECT_EQ(topSheet(window.get()), nullptr);
+            EXPECT_EQ(toastText(), QString());
+        }
     }
 }
 

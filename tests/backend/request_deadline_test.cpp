@@ -262,7 +262,7 @@ TEST_F(ServerOutageTest, EveryKindOfCallShowsTheOutageBeforeAnyReprobe) {
     ASSERT_EQ(probing.state(), ConnectivityState::limited);
     startServerAgain(port);
     ASSERT_EQ(server->port(), port);
-    run(probing.probeNow());
+    run(probing.recheck());
     EXPECT_EQ(probing.state(), ConnectivityState::online);
     EXPECT_FALSE(probing.recheckPending());
     ConnectivityMonitor::setInstance(monitor.get());
@@ -385,7 +385,7 @@ TEST_F(ServerOutageTest, OfflineIsThePlatformsVerdictAndAnswersDoNotLiftIt) {
     ConnectivityMonitor::Deps deps;
     deps.interfaces = [] { return QList<InterfaceKind>{InterfaceKind::none}; };
     ConnectivityMonitor offline(deps);
-    runTask(offline.probeNow());
+    runTask(offline.recheck());
     ASSERT_EQ(offline.state(), ConnectivityState::offline);
     ConnectivityMonitor::setInstance(&offline);
     offline.reportServerAnswered();

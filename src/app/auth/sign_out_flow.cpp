@@ -59,8 +59,6 @@ QCoro::Task<bool> confirmSignOut(QPointer<QWidget> context, SignOutFlowDeps deps
     struct Done {
         ~Done() { running = false; }
     } done;
-    AuthController* controller = deps.controller ? deps.controller : &AuthController::instance();
-    const AuthNav nav = (deps.nav.go || deps.nav.push || deps.nav.pop) ? deps.nav : AuthNav::fromRoot();
     int pending = 0;
     try {
         auto task = deps.pendingCount ? deps.pendingCount() : enginePendingCount();
@@ -80,11 +78,17 @@ QCoro::Task<bool> confirmSignOut(QPointer<QWidget> context, SignOutFlowDeps deps
     }
     if (!answer || !*answer) co_return false;
     // Only a warned-about count is consent to drop unsent changes.
-    const bool discard = pending > 0;
+    auto task = signOut(window, pending > 0, std::move(deps));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> signOut(QPointer<QWidget> window, bool discardUnsent, SignOutFlowDeps deps) {
+    AuthController* controller = deps.controller ? deps.controller : &AuthController::instance();
+    const AuthNav nav = (deps.nav.go || deps.nav.push || deps.nav.pop) ? deps.nav : AuthNav::fromRoot();
     const std::optional<QString> userId = deps.currentUserId ? deps.currentUserId() : sessionUserId();
     try {
         {
-            auto task_ = controller->signOut(discard);
+            auto task_ = controller->signOut(discardUnsent);
             co_await std::move(task_);
         }
         // The controller keeps its failures in its state; the user stays signed in and is told.
@@ -93,7 +97,7 @@ QCoro::Task<bool> confirmSignOut(QPointer<QWidget> context, SignOutFlowDeps deps
             co_return false;
         }
         const std::optional<QString> after = deps.currentUserId ? deps.currentUserId() : sessionUserId();
-        if (discard && userId && !userId->isEmpty() && after != userId) {
+        if (discardUnsent && userId && !userId->isEmpty() && after != userId) {
             try {
                 auto task = deps.dropUnsent ? deps.dropUnsent(*userId) : dropQueuedOperations(*userId);
                 co_await std::move(task);

@@ -33,7 +33,11 @@ struct SignOutFlowDeps {
 // What the question says for `pending` unsent changes: {title, message}.
 std::pair<QString, QString> signOutQuestion(int pending);
 
-// Asks, then signs out and goes to "/login". Returns whether it signed out.
+// Asks, then signs out (signOut below). Returns whether it signed out.
 QCoro::Task<bool> confirmSignOut(QPointer<QWidget> context, SignOutFlowDeps deps = {});
+
+// The confirmed sign-out: the controller's sign-out, then the toast in `window` and "/login".
+// A failure the controller keeps in its state leaves the user signed in and says so (false).
+QCoro::Task<bool> signOut(QPointer<QWidget> window, bool discardUnsent, SignOutFlowDeps deps = {});
 
 }  // namespace qw

@@ -109,7 +109,7 @@ const QStringList& accountStorageBuckets() {
     return buckets;
 }
 
-QCoro::Task<AccountDeletionOutcome> runAccountDeletion(QString password, AccountDeletionDeps deps) {
+QCoro::Task<AccountDeletionOutcome> deleteAccount(QString password, AccountDeletionDeps deps) {
     BackendClient* client = deps.client ? deps.client : BackendClient::instance();
     if (!client) co_return AccountDeletionOutcome::noUser;
     const std::optional<AuthUser> user = client->currentUser();
@@ -290,7 +290,7 @@ struct DeletionSheetState {
 SheetStep passwordStep(std::shared_ptr<DeletionSheetState> state);
 
 QCoro::Task<void> runRoad(std::shared_ptr<DeletionSheetState> state, QString password) {
-    auto road = runAccountDeletion(password, state->deps.road);
+    auto road = deleteAccount(password, state->deps.road);
     const AccountDeletionOutcome outcome = co_await std::move(road);
     if (outcome != AccountDeletionOutcome::deleted) {
         if (state->screen) {

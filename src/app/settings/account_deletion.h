@@ -33,7 +33,7 @@ struct AccountDeletionDeps {
 
 // Steps 1 to 8 of a deletion; the sign-out and the messages are the caller's. Every failure
 // is logged; only deleted means the account is gone.
-QCoro::Task<AccountDeletionOutcome> runAccountDeletion(QString password, AccountDeletionDeps deps = {});
+QCoro::Task<AccountDeletionOutcome> deleteAccount(QString password, AccountDeletionDeps deps = {});
 
 // Waits for the step; a failure is logged with the label and swallowed.
 QCoro::Task<void> runCleanupStep(QString label, std::function<QCoro::Task<void>()> step);

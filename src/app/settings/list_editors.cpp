@@ -735,7 +735,10 @@ QCoro::Task<void> showPhoneCodeSheet(QWidget* screen) {
                 }
                 delete item;
             }
+            bool first = true;
             for (const PhoneCountry* c : filterPhoneCountries(table, text)) {
+                if (!first) lv->addWidget(makeSheetDivider(list));
+                first = false;
                 const bool marked = c->isoCode == current;
                 QWidget* tile = settingsOptionTile(
                     settingsOptionText(c->flag, marked), [choose, iso = c->isoCode] { choose(iso); }, marked, c->name,

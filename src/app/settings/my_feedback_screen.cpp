@@ -66,8 +66,7 @@ FeedbackThreadCard::FeedbackThreadCard(const Json& row, QWidget* parent)
         box->setObjectName(QStringLiteral("feedbackReplyBox"));
         auto* bv = bareColumn(box, AM::textGap,
                               QMargins(AM::replyPadding, AM::replyPadding, AM::replyPadding, AM::replyPadding));
-        bv->addWidget(headerLine(QStringLiteral("mark_email_read"), Palette::primary,
-                                 tx("settings.feedback_reply_label"),
+        bv->addWidget(headerLine(QStringLiteral("support_agent"), Palette::primary, tx("settings.feedback_reply_label"),
                                  feedbackDateText(row.value("replied_at", Json()))));
         auto* text = selectableText(reply, AppTextStyles::bodyMedium());
         text->setObjectName(QStringLiteral("feedbackReplyText"));
@@ -154,7 +153,7 @@ void MyFeedbackScreen::showRows() {
     switch (view()) {
     case View::error: list_->showError(*error_, QStringLiteral("error_outline")); break;
     case View::loading: list_->showLoading(); break;
-    case View::empty: list_->showEmpty(QStringLiteral("message"), tx("settings.my_feedback_empty")); break;
+    case View::empty: list_->showEmpty(QStringLiteral("forum"), tx("settings.my_feedback_empty")); break;
     case View::list: {
         QList<QWidget*> cards;
         for (const Json& row : *rows_) cards << new FeedbackThreadCard(row);

@@ -716,7 +716,8 @@ QList<QWidget*> SettingsScreen::appearanceRows() {
     QList<QWidget*> rows;
     rows << row(QStringLiteral("darkMode"), QStringLiteral("dark_mode"), QStringLiteral("settings.dark_mode"),
                 tx("settings.dark_mode_desc"), {}, settingSwitch(ThemeService::instance().isDark(), [this](bool) {
-                    detach(toggleTheme(), this, QStringLiteral("Settings"));
+                    ThemeService::instance().toggle();
+                    scheduleRebuild();
                 }));
     const QString tag = languageTagOf(parseLocaleTag(currentLanguage()));
     rows << row(QStringLiteral("language"), QStringLiteral("language"), QStringLiteral("settings.language"),
@@ -895,18 +896,6 @@ void SettingsScreen::showAbout() {
 }
 
 // ---------------------------------------------------------------- actions
-
-QCoro::Task<void> SettingsScreen::toggleTheme() {
-    ThemeService& theme = ThemeService::instance();
-    const ThemeMode next = theme.mode() == ThemeMode::dark ? ThemeMode::light : ThemeMode::dark;
-    theme.setMode(next);
-    scheduleRebuild();
-    SettingsService& settings = SettingsService::instance();
-    if (!settings.hasSignedInUser()) co_return;
-    const LifeGuard alive(this);
-    const bool stored = co_await settings.setThemeMode(themeModeText(next));
-    if (!stored && alive) showErrorToast(this, tx("errors.setting_save_failed"));
-}
 
 QCoro::Task<void> SettingsScreen::toggleNotifications(bool on) {
     const LifeGuard alive(this);
@@ -1108,28 +1097,35 @@ QCoro::Task<void> SettingsScreen::changePassword() {
     const std::optional<bool> confirmed =
         co_await showConfirmSheet(this, tx("settings.password_reset_email"), tx("settings.change_password"), o);
     if (!alive || !confirmed || !*confirmed) co_return;
+    co_await sendPasswordResetEmail();
+}
+
+QCoro::Task<void> SettingsScreen::sendPasswordResetEmail() {
+    const LifeGuard alive(this);
+    const QString email = email_;
+    const auto send = deps_.sendPasswordReset;
     std::exception_ptr failure;
     try {
-        if (email_.trimmed().isEmpty())
+        if (email.trimmed().isEmpty())
             throw CodedError(QStringLiteral("no_email"), QStringLiteral("the account has no e-mail address"));
-        if (deps_.sendPasswordReset) {
-            co_await deps_.sendPasswordReset(email_);
+        if (send) {
+            co_await send(email);
         } else {
             AuthController& auth = AuthController::instance();
-            co_await auth.resetPassword(email_);
+            co_await auth.resetPassword(email);
             if (auth.state().isError())
                 throw CodedError(auth.state().errorKey, QStringLiteral("password reset refused"));
         }
     } catch (...) {
         failure = std::current_exception();
     }
+    // Logged even when the screen has gone meanwhile; only the toast needs it.
+    if (failure) logSettingsFailure(QStringLiteral("Change password error: "), errorText(failure));
     if (!alive) co_return;
-    if (failure) {
-        logSettingsFailure(QStringLiteral("Change password error: "), errorText(failure));
+    if (failure)
         showErrorToast(this, tx("common.error"));
-        co_return;
-    }
-    showSuccessToast(this, tx("settings.password_email_sent"));
+    else
+        showSuccessToast(this, tx("settings.password_email_sent"));
 }
 
 }  // namespace qw

@@ -130,11 +130,13 @@ public:
     QCoro::Task<void> toggleNotifications(bool on);
     QCoro::Task<void> setNotificationTypeEnabled(NotificationType type, bool on);
     QCoro::Task<void> setModuleEnabled(QString moduleId, bool on);
-    QCoro::Task<void> toggleTheme();
     QCoro::Task<void> confirmSignOut();
     QCoro::Task<void> submitFeedback();
     QCoro::Task<void> showEditProfileSheet();
+    // Asks first, then sends the reset e-mail.
     QCoro::Task<void> changePassword();
+    // Sends the reset request for the account's address and reports the outcome.
+    QCoro::Task<void> sendPasswordResetEmail();
     QCoro::Task<void> loadNotificationPreferences();
     QCoro::Task<void> loadLockedCurrency();
     QCoro::Task<void> retryFailedSyncOps();

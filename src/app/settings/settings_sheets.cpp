@@ -79,8 +79,8 @@ private:
     int iconSize_;
 };
 
-// The body of a choice sheet: drag handle, header, the rows in a scrolling list.
-QWidget* choiceSheetBody(const QString& icon, const QString& title, const QString& subtitle, QList<QWidget*> rows) {
+// The body of a choice sheet: drag handle, header, and the scrolling list the rows go into.
+QWidget* choiceSheetBody(const QString& icon, const QString& title, const QString& subtitle, QVBoxLayout*& rows) {
     auto* body = new QWidget;
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(SM::sheetPadding, 0, SM::sheetPadding, SM::sheetPadding);
@@ -88,56 +88,90 @@ QWidget* choiceSheetBody(const QString& icon, const QString& title, const QStrin
     v->addWidget(sheetDragHandle(body), 0, Qt::AlignHCenter);
     v->addWidget(settingsSheetHeader(icon, title, subtitle));
     auto* list = new QWidget;
-    auto* lv = new QVBoxLayout(list);
-    lv->setContentsMargins(0, 0, 0, 0);
-    lv->setSpacing(0);
-    for (int i = 0; i < rows.size(); ++i) {
-        if (i > 0) lv->addWidget(makeSheetDivider(list));
-        lv->addWidget(rows[i]);
-    }
-    lv->addStretch(1);
+    rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
     v->addWidget(new AppScrollArea(list, Qt::Vertical), 1);
     return body;
 }
 
-// One choice of a sheet: what its row shows and how it is stored (true when stored).
+void fillChoiceRows(QVBoxLayout* lv, const QList<QWidget*>& rows) {
+    for (int i = 0; i < rows.size(); ++i) {
+        if (i > 0) lv->addWidget(makeSheetDivider(lv->parentWidget()));
+        lv->addWidget(rows[i]);
+    }
+    lv->addStretch(1);
+}
+
+// One choice of a sheet: what its row shows and how it is stored.
 struct Choice {
     QWidget* leading = nullptr;
     QString title;
     QString subtitle;
     int subtitleLines = 1;
     bool selected = false;
-    std::function<QCoro::Task<bool>()> store;
+    // None when stored, else what the error toast says.
+    std::function<QCoro::Task<std::optional<QString>>()> store;
 };
 
+std::optional<QString> unlessStored(bool stored) {
+    if (stored) return std::nullopt;
+    return tx("errors.setting_save_failed");
+}
+
 // Shows the choices; a tap stores its choice and closes the sheet once stored, or keeps it
-// open with the error toast when the settings could not be written.
+// open with the error toast when the settings could not be written. With `prepare` the sheet
+// opens at once with a progress ring and shows the choices once it has completed.
 QCoro::Task<void> runChoiceSheet(QWidget* screen, QString icon, QString title, QString subtitle,
-                                 std::function<QList<Choice>()> choices, std::optional<double> share) {
+                                 std::function<QList<Choice>()> choices, std::optional<double> share,
+                                 std::function<QCoro::Task<void>()> prepare = {}) {
     QPointer<QWidget> context(screen);
     SheetOptions o;
     if (share) o.maxHeightFactor = settingsSheetMaxHeight(*share);
-    auto build = [icon, title, subtitle, choices, context](BottomSheet& sheet) -> QWidget* {
+    auto build = [icon, title, subtitle, choices, context, prepare](BottomSheet& sheet) -> QWidget* {
         QPointer<BottomSheet> open(&sheet);
-        QList<QWidget*> rows;
-        for (Choice& c : choices()) {
-            auto store = c.store;
-            auto onTap = [open, store, context] {
-                auto run = [](QPointer<BottomSheet> sheet, std::function<QCoro::Task<bool>()> write,
-                              QPointer<QWidget> where) -> QCoro::Task<void> {
-                    const bool stored = co_await write();
-                    if (!sheet || sheet->isClosing()) co_return;
-                    if (stored) {
-                        sheet->close(true);
-                        co_return;
-                    }
-                    showErrorToast(where ? where.data() : sheet.data(), tx("errors.setting_save_failed"));
+        auto rows = [open, choices, context] {
+            QList<QWidget*> out;
+            for (Choice& c : choices()) {
+                auto store = c.store;
+                auto onTap = [open, store, context] {
+                    auto run = [](QPointer<BottomSheet> sheet,
+                                  std::function<QCoro::Task<std::optional<QString>>()> write,
+                                  QPointer<QWidget> where) -> QCoro::Task<void> {
+                        const std::optional<QString> failure = co_await write();
+                        if (!sheet || sheet->isClosing()) co_return;
+                        if (!failure) {
+                            sheet->close(true);
+                            co_return;
+                        }
+                        showErrorToast(where ? where.data() : sheet.data(), *failure);
+                    };
+                    detach(run(open, store, context), open, QStringLiteral("Settings"));
                 };
-                detach(run(open, store, context), open, QStringLiteral("Settings"));
-            };
-            rows << settingsOptionTile(c.leading, onTap, c.selected, c.title, c.subtitle, c.subtitleLines);
+                out << settingsOptionTile(c.leading, onTap, c.selected, c.title, c.subtitle, c.subtitleLines);
+            }
+            return out;
+        };
+        QVBoxLayout* lv = nullptr;
+        QWidget* body = choiceSheetBody(icon, title, subtitle, lv);
+        if (!prepare) {
+            fillChoiceRows(lv, rows());
+            return body;
         }
-        return choiceSheetBody(icon, title, subtitle, rows);
+        auto* spinner = new SpinnerView(SM::listSpinnerSide, SM::listSpinnerStroke, lv->parentWidget());
+        lv->addWidget(spinner, 1, Qt::AlignCenter);
+        auto fill = [](QPointer<BottomSheet> sheet, QPointer<SpinnerView> ring, QVBoxLayout* list,
+                       std::function<QCoro::Task<void>()> load,
+                       std::function<QList<QWidget*>()> make) -> QCoro::Task<void> {
+            co_await load();
+            if (!sheet || sheet->isClosing() || !ring) co_return;
+            list->removeWidget(ring);
+            ring->hide();
+            ring->deleteLater();
+            fillChoiceRows(list, make());
+        };
+        detach(fill(open, spinner, lv, prepare, rows), open, QStringLiteral("Settings"));
+        return body;
     };
     co_await showAppBottomSheet(build, screen, o);
 }
@@ -251,11 +285,11 @@ QCoro::Task<void> showDateTimeSheet(QWidget* screen) {
             c.title = translate(f.nameKey);
             c.subtitle = f.example;
             c.selected = marked;
-            c.store = [f]() -> QCoro::Task<bool> {
+            c.store = [f]() -> QCoro::Task<std::optional<QString>> {
                 SettingsService& s = SettingsService::instance();
                 const bool date = co_await s.setDateFormat(f.datePattern);
-                if (!date) co_return false;
-                co_return co_await s.setTimeFormat(f.timePattern);
+                if (!date) co_return unlessStored(false);
+                co_return unlessStored(co_await s.setTimeFormat(f.timePattern));
             };
             out << c;
         }
@@ -274,7 +308,7 @@ struct WordChoice {
     QString icon;
 };
 std::function<QList<Choice>()> wordChoices(QString keyPrefix, QList<WordChoice> words, std::function<QString()> current,
-                                           std::function<QCoro::Task<bool>(QString)> store) {
+                                           std::function<QCoro::Task<std::optional<QString>>(QString)> store) {
     return [=] {
         QList<Choice> out;
         for (const WordChoice& w : words) {
@@ -300,7 +334,9 @@ QCoro::Task<void> showTaxModeSheet(QWidget* screen) {
         {{QStringLiteral("inclusive"), QStringLiteral("percent")},
          {QStringLiteral("exclusive"), QStringLiteral("add_circle_outline")}},
         [] { return SettingsService::instance().taxMode(); },
-        [](QString mode) -> QCoro::Task<bool> { co_return co_await SettingsService::instance().setTaxMode(mode); });
+        [](QString mode) -> QCoro::Task<std::optional<QString>> {
+            co_return unlessStored(co_await SettingsService::instance().setTaxMode(mode));
+        });
     co_await runChoiceSheet(screen, QStringLiteral("percent"), tx("settings.tax_mode_title"),
                             tx("settings.tax_mode_subtitle"), choices, std::nullopt);
 }
@@ -311,20 +347,21 @@ QCoro::Task<void> showPurchaseBasisSheet(QWidget* screen) {
         {{QStringLiteral("net"), QStringLiteral("check_circle")},
          {QStringLiteral("gross"), QStringLiteral("remove_circle_outline")}},
         [] { return SettingsService::instance().purchaseBasis(); },
-        [](QString basis) -> QCoro::Task<bool> {
-            // This setter passes its failure on; the sheet only needs to know.
+        [](QString basis) -> QCoro::Task<std::optional<QString>> {
+            // This setter passes its failure on, so the toast can say what went wrong.
             try {
                 co_await SettingsService::instance().setPurchaseBasis(basis);
             } catch (...) {
-                co_return false;
+                co_return errorMessageFor(std::current_exception(), QStringLiteral("errors.setting_save_failed"));
             }
-            co_return true;
+            co_return std::nullopt;
         });
     co_await runChoiceSheet(screen, QStringLiteral("shopping_cart"), tx("settings.purchase_basis_title"),
                             tx("settings.purchase_basis_subtitle"), choices, std::nullopt);
 }
 
-QCoro::Task<void> showCurrencySheet(QWidget* screen, std::optional<QString> lockedCurrency) {
+QCoro::Task<void> showCurrencySheet(QWidget* screen, std::optional<QString> lockedCurrency,
+                                    std::function<QCoro::Task<std::vector<CurrencyEntry>>()> loadList) {
     if (lockedCurrency) {
         ConfirmOptions o;
         o.confirmLabel = tx("common.ok");
@@ -333,13 +370,14 @@ QCoro::Task<void> showCurrencySheet(QWidget* screen, std::optional<QString> lock
         co_await showConfirmSheet(screen, message, title, o);
         co_return;
     }
-    QPointer<QWidget> context(screen);
-    const std::vector<CurrencyEntry> entries = co_await SettingsService::loadCurrencies();
-    if (!context) co_return;
+    auto entries = std::make_shared<std::vector<CurrencyEntry>>();
+    auto prepare = [entries, load = std::move(loadList)]() -> QCoro::Task<void> {
+        *entries = co_await (load ? load() : SettingsService::loadCurrencies());
+    };
     auto choices = [entries] {
         const QString current = SettingsService::instance().currencySymbol();
         QList<Choice> out;
-        for (const CurrencyEntry& e : entries) {
+        for (const CurrencyEntry& e : *entries) {
             const bool marked = e.symbol == current;
             Choice c;
             c.leading = settingsOptionText(e.symbol, marked);
@@ -347,9 +385,9 @@ QCoro::Task<void> showCurrencySheet(QWidget* screen, std::optional<QString> lock
             c.title = e.name.startsWith(QLatin1String("settings.currency_")) ? translate(e.name) : e.name;
             c.subtitle = e.code;
             c.selected = marked;
-            c.store = [e]() -> QCoro::Task<bool> {
-                co_return co_await SettingsService::instance().setCurrency(
-                    e.symbol, e.code.isEmpty() ? std::nullopt : std::optional<QString>(e.code), e.decimals);
+            c.store = [e]() -> QCoro::Task<std::optional<QString>> {
+                co_return unlessStored(co_await SettingsService::instance().setCurrency(
+                    e.symbol, e.code.isEmpty() ? std::nullopt : std::optional<QString>(e.code), e.decimals));
             };
             out << c;
         }
@@ -357,7 +395,7 @@ QCoro::Task<void> showCurrencySheet(QWidget* screen, std::optional<QString> lock
     };
     const QString title = tx("settings.select_currency");
     const QString subtitle = tx("settings.currency");
-    co_await runChoiceSheet(context, QStringLiteral("payments"), title, subtitle, choices, 0.7);
+    co_await runChoiceSheet(screen, QStringLiteral("payments"), title, subtitle, choices, 0.7, prepare);
 }
 
 QCoro::Task<void> showLanguageSheet(QWidget* screen) {
@@ -371,9 +409,9 @@ QCoro::Task<void> showLanguageSheet(QWidget* screen) {
             c.leading = settingsOptionText(l.badge, marked);
             c.title = l.nativeName;
             c.selected = marked;
-            c.store = [code = l.code, context]() -> QCoro::Task<bool> {
+            c.store = [code = l.code, context]() -> QCoro::Task<std::optional<QString>> {
                 QLocale::setDefault(QLocale(QString(code).replace(QLatin1Char('-'), QLatin1Char('_'))));
-                if (!context) co_return true;
+                if (!context) co_return std::nullopt;
                 Translations::instance().setLanguage(code);
                 // The account's copy is written after the sheet has closed.
                 auto store = [](QString language, QPointer<QWidget> where) -> QCoro::Task<void> {
@@ -381,7 +419,7 @@ QCoro::Task<void> showLanguageSheet(QWidget* screen) {
                     if (!stored && where) showErrorToast(where, tx("errors.setting_save_failed"));
                 };
                 detach(store(code, context), context, QStringLiteral("Settings"));
-                co_return true;
+                co_return std::nullopt;
             };
             out << c;
         }

@@ -3,11 +3,14 @@
 // language) with their shared building blocks, and the profile name sheet. A choice is
 // stored through the settings service; the sheet closes once it is stored and stays open
 // with an error toast when it could not be.
+#include "settings/currencies.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace qw {
 
@@ -44,8 +47,10 @@ const QList<LanguageChoice>& languageChoices();
 QCoro::Task<void> showDateTimeSheet(QWidget* screen);
 QCoro::Task<void> showTaxModeSheet(QWidget* screen);
 QCoro::Task<void> showPurchaseBasisSheet(QWidget* screen);
-// With a locked currency only a notice is shown.
-QCoro::Task<void> showCurrencySheet(QWidget* screen, std::optional<QString> lockedCurrency);
+// With a locked currency only a notice is shown. The list comes from the settings service
+// unless `loadList` is given.
+QCoro::Task<void> showCurrencySheet(QWidget* screen, std::optional<QString> lockedCurrency,
+                                    std::function<QCoro::Task<std::vector<CurrencyEntry>>()> loadList = {});
 QCoro::Task<void> showLanguageSheet(QWidget* screen);
 // Logs a failed settings action as its error line and its trace line.
 void logSettingsFailure(const QString& prefix, const QString& error);

@@ -1,18 +1,13 @@
 #include "features/sync/sync_status_indicator.h"
 
 #include "backend/connectivity_monitor.h"
-#include "core/errors.h"
-#include "core/log.h"
 #include "core/translations.h"
-#include "sync/force_resync.h"
 #include "sync/sync_engine.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
-#include "ui/confirm_sheet.h"
 #include "ui/style/metrics.h"
 #include "ui/style/palette.h"
-#include "ui/toast.h"
 
 #include <QFocusEvent>
 #include <QHash>
@@ -27,56 +22,8 @@ namespace qw {
 namespace {
 
 SyncStatusTapAction& tapActionSlot() {
-    static SyncStatusTapAction action = &runSyncStatusAction;
+    static SyncStatusTapAction action;
     return action;
-}
-
-QCoro::Task<void> resyncAfterQuestion(QPointer<QWidget> context) {
-    ConfirmOptions options;
-    options.confirmLabel = translate(QStringLiteral("common.yes"));
-    options.showCancel = true;
-    options.cancelLabel = translate(QStringLiteral("common.no"));
-    const QString message = translate(QStringLiteral("settings.resync_message"));
-    const QString title = translate(QStringLiteral("settings.resync_title"));
-    const std::optional<bool> yes = co_await showConfirmSheet(context.data(), message, title, options);
-    if (!yes || !*yes) co_return;
-    const ConnectivityState state = SyncEngine::instance().connectivity();
-    if (state != ConnectivityState::online) co_return;
-    try {
-        if (ResyncTrigger::instance().hasAction())
-            co_await ResyncTrigger::instance().request();
-        else
-            co_await SyncEngine::instance().forceFullResync();
-    } catch (...) {
-        debugLog(QStringLiteral("[Resync] error: ") + errorText(std::current_exception()));
-    }
-}
-
-QCoro::Task<void> retryQueueNow(QPointer<QWidget> context) {
-    SyncEngine& engine = SyncEngine::instance();
-    if (engine.connectivity() != ConnectivityState::online) {
-        if (context) showWarningToast(context, translate(QStringLiteral("settings.retry_queue_offline")));
-        co_return;
-    }
-    try {
-        co_await engine.pushPending();
-        co_await engine.refreshCounts();
-    } catch (...) {
-        debugLog(QStringLiteral("[SyncEngine] queue retry failed: ") + errorText(std::current_exception()));
-    }
-    if (!context) co_return;
-    if (engine.isRunStuck()) {
-        showWarningToast(context, translate(QStringLiteral("settings.retry_queue_stuck")));
-        co_return;
-    }
-    const int remaining = engine.pendingCount() + engine.pendingFileCount();
-    if (engine.connectivity() != ConnectivityState::online)
-        showWarningToast(context, translate(QStringLiteral("settings.retry_queue_offline")));
-    else if (remaining > 0)
-        showWarningToast(context, translate(QStringLiteral("settings.retry_queue_partial"),
-                                            {{QStringLiteral("count"), QString::number(remaining)}}));
-    else
-        showSuccessToast(context, translate(QStringLiteral("settings.retry_queue_all_sent")));
 }
 
 }  // namespace
@@ -125,18 +72,9 @@ SyncStatusVisual syncStatusVisual(SyncStatus status, int pending, int failed) {
     return v;
 }
 
-void setSyncStatusTapAction(SyncStatusTapAction action) {
-    tapActionSlot() = action ? std::move(action) : SyncStatusTapAction(&runSyncStatusAction);
-}
+void setSyncStatusTapAction(SyncStatusTapAction action) { tapActionSlot() = std::move(action); }
 
 SyncStatusTapAction syncStatusTapAction() { return tapActionSlot(); }
-
-void runSyncStatusAction(QWidget* context, SyncStatus status, int pending) {
-    if (status == SyncStatus::error || pending == 0)
-        resyncAfterQuestion(QPointer<QWidget>(context));
-    else
-        retryQueueNow(QPointer<QWidget>(context));
-}
 
 // ---------------------------------------------------------------------------
 

@@ -34,15 +34,10 @@ struct SyncStatusVisual {
 SyncStatusVisual syncStatusVisual(SyncStatus status, int pending, int failed);
 
 // The indicator's tap: the sync section's action with the current status and
-// pending count. Settings may replace it; the default is runSyncStatusAction.
+// pending count, installed by the application's wiring (none: a tap does nothing).
 using SyncStatusTapAction = std::function<void(QWidget* context, SyncStatus status, int pending)>;
 void setSyncStatusTapAction(SyncStatusTapAction action);
 SyncStatusTapAction syncStatusTapAction();
-
-// The default tap: with an error or nothing pending, asks and starts a full
-// resync (not while offline or limited); otherwise retries the queue now and
-// reports how it went.
-void runSyncStatusAction(QWidget* context, SyncStatus status, int pending);
 
 class SyncStatusButton : public QWidget {
     Q_OBJECT
