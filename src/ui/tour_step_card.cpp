@@ -90,7 +90,7 @@ TourStepCard::TourStepCard(Content content, std::function<void()> advance, std::
     for (QPushButton* b : {skipButton_, nextButton_}) {
         b->setFocusPolicy(Qt::TabFocus);
         b->setCursor(Qt::PointingHandCursor);
-        b->setFont(AppTextStyles::buttonLabel().font());
+        b->setFont(buttonFont(b == nextButton_));
     }
     styleButtons();
     connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { styleButtons(); });
@@ -180,10 +180,14 @@ QString TourStepCard::nextLabel() const {
     return uiText(content_.lastStep ? QStringLiteral("onboarding.finish") : QStringLiteral("onboarding.next"));
 }
 
+// The filled next button carries the small label; the skip text keeps the regular one.
+QFont TourStepCard::buttonFont(bool next) {
+    return (next ? AppTextStyles::buttonLabelSmall() : AppTextStyles::buttonLabel()).font();
+}
+
 QRectF TourStepCard::buttonRect(bool next) const {
     if (advancing()) return {};
-    const QFont font = AppTextStyles::buttonLabel().font();
-    const QFontMetricsF metrics(font);
+    const QFontMetricsF metrics(buttonFont(next));
     const QString label = next ? nextLabel() : uiText(QStringLiteral("onboarding.skip_module"));
     const double w = metrics.horizontalAdvance(label) + 2 * style_.buttonPadH;
     const double y = height() - style_.padding - style_.buttonHeight;

@@ -102,6 +102,7 @@ private:
     TextBlock titleBlock() const;
     TextBlock bodyBlock() const;
     QRectF buttonRect(bool next) const;
+    static QFont buttonFont(bool next);
     void styleButtons();
 
     Content content_;

@@ -40,6 +40,14 @@ public:
     }
     void markCompleted(const QString& id) override { log << "completed:" + id; }
     void markSkipped(const QString& id) override { log << "skipped:" + id; }
+    // When set, an exit-all's skip mark stays in flight until the test answers it.
+    bool holdMark = false;
+    std::function<void(std::exception_ptr)> markAnswer;
+    void markSkippedThen(const QString& id, std::function<void(std::exception_ptr)> then) override {
+        if (!holdMark) return TourEngine::markSkippedThen(id, std::move(then));
+        log << "marking:" + id;
+        markAnswer = std::move(then);
+    }
     void skipAllTours() override { log << "skipAll"; }
     void finishModuleTour(const QString& module, bool completed, const QString& addTour,
                           std::function<void()> open) override {
@@ -207,6 +215,39 @@ TEST(ScreenTourTest, AFailingEndActionIsLoggedWithItsName) {
         EXPECT_EQ(lines, QStringList{c.line}) << c.line;
         // What was written before the failure stays.
         EXPECT_TRUE(engine.log.contains("save:vault_add:title")) << c.line;
+    }
+}
+
+TEST(ScreenTourTest, ExitAllEndsTheOtherToursOnlyOnceTheSkipIsWritten) {
+    const struct {
+        const char* name;
+        bool screenEnds;
+        bool writeFails;
+        QStringList engineAfter;  // engine calls once the mark is answered
+        QStringList ends;
+        QStringList lines;
+    } cases[] = {
+        {"own exit-all after the mark", true, false, {}, {"exitAll"}, {}},
+        {"default skips all after the mark", false, false, {"skipAll"}, {}, {}},
+        {"a failed mark is logged and ends nothing else", true, true, {}, {}, {"[TOUR] todo_add exit-all error: disk"}},
+    };
+    for (const auto& c : cases) {
+        RecordingEngine engine;
+        engine.holdMark = true;
+        Ends ends;
+        run(engine, c.screenEnds ? ends.actions() : TourEndActions{}, "todo_add");
+        engine.overlay.exitAll();
+        ASSERT_TRUE(engine.markAnswer) << c.name;
+        EXPECT_EQ(engine.log.last(), "marking:todo_add") << c.name;
+        EXPECT_TRUE(ends.log.isEmpty()) << c.name;
+        const qsizetype before = engine.log.size();
+        QStringList lines;
+        log::setSink([&](const QString& line) { lines << line; });
+        engine.markAnswer(c.writeFails ? std::make_exception_ptr(std::runtime_error("disk")) : nullptr);
+        log::setSink({});
+        EXPECT_EQ(engine.log.mid(before), c.engineAfter) << c.name;
+        EXPECT_EQ(ends.log, c.ends) << c.name;
+        EXPECT_EQ(lines, c.lines) << c.name;
     }
 }
 

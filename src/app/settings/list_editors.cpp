@@ -643,8 +643,13 @@ QCoro::Task<void> CategoryListEditor::add(QString text) {
     bool added = false;
     try {
         SettingsService& settings = SettingsService::instance();
-        added = level ? co_await settings.addInventorySubcategory(*level, key)
-                      : co_await settings.addInventoryCategory(key);
+        if (level) {
+            auto adding = settings.addInventorySubcategory(*level, key);
+            added = co_await std::move(adding);
+        } else {
+            auto adding = settings.addInventoryCategory(key);
+            added = co_await std::move(adding);
+        }
     } catch (const std::exception& e) {
         // The service has put its row back; the typed text stays.
         debugLog(QStringLiteral("[Settings] category not stored: %1").arg(QString::fromUtf8(e.what())));

@@ -1,4 +1,5 @@
 #include "features/framework/screen_tour.h"
+#include "core/errors.h"
 #include "core/log.h"
 
 #include <exception>
@@ -58,20 +59,22 @@ void nameTourStepTexts(QList<TourStep>& steps, const QString& tourId, const QStr
         }
 }
 
+void logTourEndError(const QString& tourId, TourEndKind end, const QString& error) {
+    const char* name = end == TourEndKind::finish ? "onFinish" : end == TourEndKind::skip ? "onSkip" : "exit-all";
+    debugLog(QStringLiteral("[TOUR] ") + tourId + QLatin1Char(' ') + QLatin1String(name) + QStringLiteral(" error: ") +
+             error);
+}
+
 namespace {
 
 // An end action that fails is only logged: the tour is over either way, and what it wrote
 // before the failure stays.
-void guarded(const QString& tourId, const char* what, const std::function<void()>& action) {
+void guarded(const QString& tourId, TourEndKind end, const std::function<void()>& action) {
     if (!action) return;
-    const QString prefix =
-        QStringLiteral("[TOUR] ") + tourId + QLatin1Char(' ') + QLatin1String(what) + QStringLiteral(" error: ");
     try {
         action();
-    } catch (const std::exception& e) {
-        debugLog(prefix + QString::fromUtf8(e.what()));
     } catch (...) {
-        debugLog(prefix + QStringLiteral("unknown error"));
+        logTourEndError(tourId, end, errorText(std::current_exception()));
     }
 }
 
@@ -107,19 +110,27 @@ void runScreenTour(TourEngine& engine, const QString& tourId, QList<TourStep> st
     if (kept.isEmpty()) return;
     TourEngine* eng = &engine;
     auto finish = [eng, tourId, actions] {
-        guarded(tourId, "onFinish", actions.onFinish ? actions.onFinish : std::function<void()>([eng, tourId] {
+        guarded(tourId, TourEndKind::finish, actions.onFinish ? actions.onFinish : std::function<void()>([eng, tourId] {
                     eng->endTourThenContinue(tourId, true);
                 }));
     };
     auto skip = [eng, tourId, actions] {
-        guarded(tourId, "onSkip", actions.onSkip ? actions.onSkip : std::function<void()>([eng, tourId] {
+        guarded(tourId, TourEndKind::skip, actions.onSkip ? actions.onSkip : std::function<void()>([eng, tourId] {
                     eng->endTourThenContinue(tourId, false);
                 }));
     };
+    // The other tours are skipped only once this one's skip is written.
     auto exitAll = [eng, tourId, actions] {
-        guarded(tourId, "exit-all", [eng, tourId] { eng->markSkipped(tourId); });
-        guarded(tourId, "exit-all",
-                actions.onExitAll ? actions.onExitAll : std::function<void()>([eng] { eng->skipAllTours(); }));
+        guarded(tourId, TourEndKind::exitAll, [eng, tourId, actions] {
+            eng->markSkippedThen(tourId, [eng, tourId, actions](std::exception_ptr error) {
+                if (error) {
+                    logTourEndError(tourId, TourEndKind::exitAll, errorText(error));
+                    return;
+                }
+                guarded(tourId, TourEndKind::exitAll,
+                        actions.onExitAll ? actions.onExitAll : std::function<void()>([eng] { eng->skipAllTours(); }));
+            });
+        });
     };
     auto overlay = [eng, tourId, finish, skip, exitAll](QList<TourStep> rest) {
         if (rest.isEmpty()) {

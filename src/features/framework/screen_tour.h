@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -45,6 +46,11 @@ QList<TourStep> buildTourSteps(const QString& tourId, const QList<TourStepRow>& 
 // For a step whose texts are not named after its key: "onboarding.<tour>.<name>_title/_body".
 void nameTourStepTexts(QList<TourStep>& steps, const QString& tourId, const QString& stepKey, const QString& name);
 
+// The three ways a running tour ends; a failing end action is logged under its name.
+enum class TourEndKind { finish, skip, exitAll };
+// Logs "[TOUR] <id> onFinish error: <error>" (onSkip, exit-all for the other two).
+void logTourEndError(const QString& tourId, TourEndKind end, const QString& error);
+
 struct TourEndActions {
     std::function<void()> onFinish;
     std::function<void()> onSkip;
@@ -72,6 +78,12 @@ public:
     virtual void showOverlay(const QString& tourId, const QList<TourStep>& steps, OverlayCallbacks callbacks) = 0;
     virtual void markCompleted(const QString& tourId) = 0;
     virtual void markSkipped(const QString& tourId) = 0;
+    // Marks the tour skipped and calls `then` once the mark is written, with the failure when
+    // the write failed (null otherwise). An engine whose writes are synchronous may keep this.
+    virtual void markSkippedThen(const QString& tourId, std::function<void(std::exception_ptr error)> then) {
+        markSkipped(tourId);
+        then({});
+    }
     virtual void skipAllTours() = 0;
     // Marks the module tour completed or skipped; when completed, opens the named add screen
     // for its own tour unless that tour is done; then offers the next module.

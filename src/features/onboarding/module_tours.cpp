@@ -125,10 +125,9 @@ QCoro::Task<void> finishSettingsTour(QPointer<QWidget> screen, bool completed) {
 void runSettingsTour(QWidget* screen, const SettingsSectionKeys& keys, bool resume) {
     QPointer<QWidget> guard(screen);
     ScreenTourHooks hooks;
-    hooks.onFinish = [guard] { detach(finishSettingsTour(guard, true), nullptr, QStringLiteral("[TOUR] settings")); };
-    hooks.onSkipModule = [guard] {
-        detach(finishSettingsTour(guard, false), nullptr, QStringLiteral("[TOUR] settings"));
-    };
+    const QString id = QStringLiteral("settings");
+    hooks.onFinish = [guard, id] { detachTourEnd(finishSettingsTour(guard, true), id, TourEndKind::finish); };
+    hooks.onSkipModule = [guard, id] { detachTourEnd(finishSettingsTour(guard, false), id, TourEndKind::skip); };
     runScreenTour(screen, QStringLiteral("settings"), settingsTourSteps(keys), resume, hooks);
 }
 

@@ -1,6 +1,7 @@
 #include "features/onboarding/tour_runner.h"
 
 #include "core/async.h"
+#include "core/errors.h"
 #include "core/log.h"
 #include "core/timer.h"
 #include "core/translations.h"
@@ -394,9 +395,28 @@ void TourOverlay::keyPressEvent(QKeyEvent* e) {
 
 namespace {
 
+QCoro::Task<void> loggedTourEnd(QCoro::Task<void> task, QString tourId, TourEndKind end) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        logTourEndError(tourId, end, errorText(std::current_exception()));
+    }
+}
+
+TourEndKind endOf(bool completed) { return completed ? TourEndKind::finish : TourEndKind::skip; }
+
+}  // namespace
+
+void detachTourEnd(QCoro::Task<void> task, const QString& tourId, TourEndKind end) {
+    detach(loggedTourEnd(std::move(task), tourId, end), nullptr, QStringLiteral("[TOUR] ") + tourId);
+}
+
+namespace {
+
 class OverlayTourEngine : public QObject, public TourEngine {
 public:
-    OverlayTourEngine(QWidget* screen, ScreenTourHooks hooks) : screen_(screen), hooks_(std::move(hooks)) {}
+    OverlayTourEngine(QWidget* screen, QString tourId, ScreenTourHooks hooks)
+        : screen_(screen), hooks_(std::move(hooks)), tourId_(std::move(tourId)) {}
 
     bool isTourActive(const QString& tourId) override { return qw::isTourActive(tourId); }
     std::optional<QString> lastStep(const QString& tourId) override {
@@ -427,35 +447,54 @@ public:
         callbacks.exitAll = std::move(cb.exitAll);
         callbacks.onShowTab = hooks_.onShowTab;
         auto* overlay = new TourOverlay(screen_, steps, std::move(callbacks), host->window());
-        // The engine goes with its overlay; end actions run before that.
-        connect(overlay, &QObject::destroyed, this, [this] { deleteLater(); });
+        // The engine goes with its overlay, or after the exit-all it still owes.
+        connect(overlay, &QObject::destroyed, this, [this] {
+            overlayGone_ = true;
+            if (pendingMarks_ == 0) deleteLater();
+        });
         host->insert(overlay);
         overlay->show();
         overlay->raise();
     }
     void markCompleted(const QString& tourId) override {
-        detach(TourService::instance().markCompleted(tourId), nullptr, QStringLiteral("[TOUR] ") + tourId);
+        detachTourEnd(TourService::instance().markCompleted(tourId), tourId, TourEndKind::finish);
     }
     void markSkipped(const QString& tourId) override {
-        detach(TourService::instance().markSkipped(tourId), nullptr, QStringLiteral("[TOUR] ") + tourId);
+        detachTourEnd(TourService::instance().markSkipped(tourId), tourId, TourEndKind::skip);
     }
-    void skipAllTours() override { detach(qw::skipAllTours(), nullptr, QStringLiteral("[TOUR] exit-all")); }
+    void markSkippedThen(const QString& tourId, std::function<void(std::exception_ptr)> then) override {
+        ++pendingMarks_;
+        detach(markSkippedAndThen(tourId, std::move(then)), nullptr, QStringLiteral("[TOUR] ") + tourId);
+    }
+    void skipAllTours() override { detachTourEnd(qw::skipAllTours(), tourId_, TourEndKind::exitAll); }
     void finishModuleTour(const QString& moduleId, bool completed, const QString& addTourId,
                           std::function<void()> openAddScreen) override {
-        detach(finishModule(screen_, moduleId, completed, addTourId, std::move(openAddScreen)), nullptr,
-               QStringLiteral("[TOUR] ") + moduleId);
+        detachTourEnd(finishModule(screen_, moduleId, completed, addTourId, std::move(openAddScreen)), moduleId,
+                      endOf(completed));
     }
     void endTourThenContinue(const QString& tourId, bool completed) override {
         // Before the overlay opened, the default end needs the screen still open.
         if (!overlayOpened_ && !screen_) return;
-        detach(TourService::instance().endTourThenContinue(screen_, tourId, completed), nullptr,
-               QStringLiteral("[TOUR] ") + tourId);
+        detachTourEnd(TourService::instance().endTourThenContinue(screen_, tourId, completed), tourId,
+                      endOf(completed));
     }
 
     bool asked_ = false;
     bool overlayOpened_ = false;
 
 private:
+    QCoro::Task<void> markSkippedAndThen(QString tourId, std::function<void(std::exception_ptr)> then) {
+        std::exception_ptr error;
+        try {
+            auto mark = TourService::instance().markSkipped(tourId);
+            co_await std::move(mark);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        then(error);
+        if (--pendingMarks_ == 0 && overlayGone_) deleteLater();
+    }
+
     QCoro::Task<void> ask(TourStep intro, std::function<void(bool)> answer) {
         const LifeGuard alive(this);
         auto question = askTourQuestion(
@@ -484,6 +523,9 @@ private:
 
     QPointer<QWidget> screen_;
     ScreenTourHooks hooks_;
+    QString tourId_;
+    int pendingMarks_ = 0;
+    bool overlayGone_ = false;
 };
 
 }  // namespace
@@ -492,7 +534,7 @@ void runScreenTour(QWidget* screen, const QString& tourId, QList<TourStep> steps
     QPointer<QWidget> guard(screen);
     QTimer::singleShot(0, screen, [guard, tourId, steps, resume, hooks] {
         if (!guard) return;
-        auto* engine = new OverlayTourEngine(guard, hooks);
+        auto* engine = new OverlayTourEngine(guard, tourId, hooks);
         TourEndActions actions;
         actions.onFinish = hooks.onFinish;
         actions.onSkip = hooks.onSkipModule;
@@ -515,15 +557,15 @@ QCoro::Task<void> endTourAndClose(QPointer<QWidget> screen, std::function<QCoro:
 
 ScreenTourHooks addScreenTourHooks(QWidget* screen, const QString& tourId, std::function<void()> closeScreen) {
     QPointer<QWidget> guard(screen);
-    auto end = [guard, tourId, closeScreen](std::function<QCoro::Task<void>()> record) {
-        return [guard, tourId, closeScreen, record] {
-            detach(endTourAndClose(guard, record, closeScreen), nullptr, QStringLiteral("[TOUR] ") + tourId);
+    auto end = [guard, tourId, closeScreen](TourEndKind kind, std::function<QCoro::Task<void>()> record) {
+        return [guard, tourId, closeScreen, kind, record] {
+            detachTourEnd(endTourAndClose(guard, record, closeScreen), tourId, kind);
         };
     };
     ScreenTourHooks hooks;
-    hooks.onFinish = end([tourId] { return TourService::instance().markCompleted(tourId); });
-    hooks.onSkipModule = end([tourId] { return TourService::instance().markSkipped(tourId); });
-    hooks.onExitAll = end([] { return skipAllTours(); });
+    hooks.onFinish = end(TourEndKind::finish, [tourId] { return TourService::instance().markCompleted(tourId); });
+    hooks.onSkipModule = end(TourEndKind::skip, [tourId] { return TourService::instance().markSkipped(tourId); });
+    hooks.onExitAll = end(TourEndKind::exitAll, [] { return skipAllTours(); });
     return hooks;
 }
 
@@ -548,9 +590,8 @@ void runListScreenTour(QWidget* screen, const ListScreenTour& tour) {
     QPointer<QWidget> self(screen);
     auto end = [self, tour](bool completed) {
         if (!self) return;
-        const QString tag = QStringLiteral("[TOUR] ") + tour.tourId;
         if (tour.finish) {
-            detach(tour.finish(self, completed, tour.addScreen), nullptr, tag);
+            detachTourEnd(tour.finish(self, completed, tour.addScreen), tour.tourId, endOf(completed));
             return;
         }
         ModuleTourEnd moduleEnd;
@@ -558,7 +599,8 @@ void runListScreenTour(QWidget* screen, const ListScreenTour& tour) {
             moduleEnd.addTourId = tour.addTourId;
             moduleEnd.addScreen = tour.addScreen;
         }
-        detach(finishModuleTour(self, tour.tourId, completed, std::move(moduleEnd)), nullptr, tag);
+        detachTourEnd(finishModuleTour(self, tour.tourId, completed, std::move(moduleEnd)), tour.tourId,
+                      endOf(completed));
     };
     runListTour(
         screen, tour.tourId, tour.steps(), tour.runner, [end] { end(true); }, [end] { end(false); });

@@ -56,6 +56,9 @@ struct ScreenTourHooks {
     std::function<void(int tab, std::function<void()> done)> onShowTab;
 };
 
+// Starts an end action of a tour unawaited; a failure is logged as that end's error.
+void detachTourEnd(QCoro::Task<void> task, const QString& tourId, TourEndKind end);
+
 // Waits for the end of the current frame, then runs the tour on the screen. Returns at once.
 void runScreenTour(QWidget* screen, const QString& tourId, QList<TourStep> steps, bool resume,
                    ScreenTourHooks hooks = {});

@@ -52,7 +52,7 @@ struct TourStepCardStyle {
     double maxHeightShare = TourMetrics::cardMaxHeightShare;
     int padding = TourMetrics::cardPadding;
     int gap = Spacing::sm;        // between the title and the text
-    int buttonGap = Spacing::md;  // above the buttons
+    int buttonGap = Spacing::lg;  // above the buttons
     int buttonHeight = ControlHeight::small;
     int buttonPadH = Spacing::lg;
     double buttonRadius = Radius::control;

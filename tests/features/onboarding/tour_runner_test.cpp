@@ -1,6 +1,7 @@
 // The tour runner over a test window whose controls stand in for a screen's targets.
 #include "onboarding_fixture.h"
 
+#include "core/log.h"
 #include "core/timer.h"
 #include "features/inventory/add_inventory_screen.h"
 #include "features/onboarding/tour_runner.h"
@@ -9,6 +10,7 @@
 
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <stdexcept>
 
 using namespace qw;
 using namespace qw::onboarding_testing;
@@ -467,3 +469,31 @@ TEST_F(TourRunnerTest, AnAddScreenTourRecordsItsEndThenClosesTheScreen) {
 }
 
 }  // namespace
+
+// End actions that run in the background log their failure under the end they belong to.
+TEST(TourEndLogTest, AFailedBackgroundEndIsLoggedUnderItsEnd) {
+    const struct {
+        TourEndKind end;
+        bool fails;
+        QStringList lines;
+    } cases[] = {
+        {TourEndKind::finish, true, {"[TOUR] settings onFinish error: offline"}},
+        {TourEndKind::skip, true, {"[TOUR] settings onSkip error: offline"}},
+        {TourEndKind::exitAll, true, {"[TOUR] settings exit-all error: offline"}},
+        {TourEndKind::finish, false, {}},
+    };
+    for (const auto& c : cases) {
+        QStringList lines;
+        log::setSink([&](const QString& line) { lines << line; });
+        bool ran = false;
+        auto task = [](bool fails, bool* ran) -> QCoro::Task<void> {
+            *ran = true;
+            if (fails) throw std::runtime_error("offline");
+            co_return;
+        };
+        detachTourEnd(task(c.fails, &ran), QStringLiteral("settings"), c.end);
+        log::setSink({});
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(lines, c.lines) << c.lines.value(0).toStdString();
+    }
+}
