@@ -4,6 +4,7 @@
 // stored through the settings service; the sheet closes once it is stored and stays open
 // with an error toast when it could not be.
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -12,6 +13,10 @@
 namespace qw {
 
 class BottomSheet;
+struct BoxShadow;
+
+// The primary-blue glow under avatars and editor headers, at the given opacity.
+QList<BoxShadow> primaryGlowShadow(double opacity);
 
 // The sheet's head: the icon in a primary-tinted box, the title, the subtitle under it.
 QWidget* settingsSheetHeader(const QString& icon, const QString& title, const QString& subtitle = {});
