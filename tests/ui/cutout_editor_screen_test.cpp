@@ -5,8 +5,10 @@
 #include "support/await_task.h"
 #include "support/wait_until.h"
 #include "ui/app_button.h"
+#include "ui/app_text_styles.h"
 #include "ui/overlay_host.h"
 #include "ui/photos/cutout_editor_screen.h"
+#include "ui/style/metrics.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 
@@ -164,6 +166,38 @@ protected:
     CutoutEditorScreen* screen = nullptr;
     QList<std::optional<QByteArray>> results;
 };
+
+TEST(CutoutToolSegment, ALabelTakesAtMostTwoLinesAndTheSegmentGrowsToHoldThem) {
+    const QString label = QStringLiteral("Bring the background behind the product back again");
+    const double lineHeight = QFontMetricsF(AppTextStyles::labelMedium().font()).lineSpacing();
+    bool twoWhole = false;
+    bool elided = false;
+    for (int width = 100; width <= 900; width += 10) {
+        for (bool spinner : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 px%2").arg(width).arg(spinner ? ", spinner" : "").toStdString());
+            const WrappedText text = toolSegmentLabel(label, width, spinner);
+            const int height = toolSegmentHeight(label, width, spinner);
+            ASSERT_LE(text.lines.size(), 2);
+            EXPECT_GE(height, 46);
+            EXPECT_GE(height, text.lines.size() * lineHeight + 2 * Spacing::sm) << "the lines fit inside its padding";
+            if (text.lines.size() == 2 && !text.elided) twoWhole = true;
+            if (text.elided) {
+                EXPECT_EQ(text.lines.size(), 2);
+                // The font's ellipsis, or three dots where it has none.
+                const QString cut = text.lines.last();
+                EXPECT_TRUE(cut.endsWith(QChar(0x2026)) || cut.endsWith(QStringLiteral("..."))) << cut.toStdString();
+                elided = true;
+            }
+        }
+    }
+    EXPECT_TRUE(twoWhole) << "some width wraps the label onto a second line";
+    EXPECT_TRUE(elided) << "narrow widths cut the second line";
+    // Room enough: one line at the minimum height; a running spinner takes room from the label.
+    EXPECT_EQ(toolSegmentLabel(label, 900, false).lines.size(), 1);
+    EXPECT_EQ(toolSegmentHeight(label, 900, false), 46);
+    EXPECT_EQ(toolSegmentLabel(QStringLiteral("Erase"), 140, true).lines, QStringList{QStringLiteral("Erase")});
+    EXPECT_EQ(toolSegmentHeight(QStringLiteral("Erase"), 140, true), 46);
+}
 
 TEST_F(CutoutEditorTest, OpeningTakesTheRoadTheCutOutGives) {
     const struct {

@@ -5,6 +5,7 @@
 // transparent PNG, with the unchanged photo when the cut-out failed, or with nothing.
 #include "core/enums.h"
 #include "platform/cutout/subject_cutout.h"
+#include "ui/paint_util.h"
 #include "ui/photos/cutout_mask_canvas.h"
 #include "ui/photos/cutout_mask_painter.h"
 
@@ -58,6 +59,11 @@ struct CutoutEditorDeps {
 // A tap gives its first point; any other stroke five points spread along it.
 bool isSmartTap(const QList<QPointF>& points);
 QList<QPointF> smartPromptPoints(const QList<QPointF>& points);
+
+// A tool segment's label at a segment width, in at most two lines (the second elided), and
+// the height the segment takes for it: never under the minimum, more when two lines need it.
+WrappedText toolSegmentLabel(const QString& label, double segmentWidth, bool spinner);
+int toolSegmentHeight(const QString& label, double segmentWidth, bool spinner);
 
 class CutoutEditorScreen : public QWidget {
     Q_OBJECT
