@@ -1,10 +1,12 @@
 // The cut-out editor driven as a user drives it: synthetic mouse, wheel and touch events on
 // its canvas over a scripted cut-out service, and the buttons and keys.
+#include "core/async.h"
 #include "core/translations.h"
 #include "platform/cutout/cutout_worker.h"
 #include "support/await_task.h"
 #include "support/wait_until.h"
 #include "ui/app_button.h"
+#include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/overlay_host.h"
 #include "ui/photos/cutout_editor_screen.h"
@@ -14,8 +16,11 @@
 
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPointer>
 #include <QPointingDevice>
+#include <QStackedWidget>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -115,25 +120,47 @@ struct FakeCutout {
     }
 };
 
+using Results = QList<std::optional<QByteArray>>;
+
+// What the editor's page is popped with, as the opener receives it. The list is shared: a
+// router torn down with the test still answers its waiting pages afterwards.
+QCoro::Task<void> recordPop(QCoro::Task<std::optional<QVariant>> popped, std::shared_ptr<Results> into) {
+    const std::optional<QVariant> value = co_await std::move(popped);
+    into->append(value ? std::optional<QByteArray>(value->toByteArray()) : std::nullopt);
+}
+
 class CutoutEditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window = std::make_unique<QWidget>();
         window->resize(700, 800);  // narrow
         OverlayHost::install(window.get());
+        auto* stack = new QStackedWidget(window.get());
+        auto* fill = new QVBoxLayout(window.get());
+        fill->setContentsMargins(0, 0, 0, 0);
+        fill->addWidget(stack);
+        router = std::make_unique<AppRouter>(stack);
+        router->addRoute(QStringLiteral("/"), [](const RouteMatch&) { return new QWidget; });
+        router->go(QStringLiteral("/"));
         dismissToast();
     }
     void TearDown() override {
         dismissToast();
+        router.reset();
         window.reset();
     }
 
+    // Pushed as the offer pushes it: a full-screen dialog page whose pop value is the result.
     CutoutEditorScreen* open(bool waitForCanvas = true) {
-        screen = new CutoutEditorScreen(QByteArray("photo"), cutout.deps(), window.get());
-        screen->setOnClose([this](std::optional<QByteArray> r) { results << r; });
-        screen->setGeometry(window->rect());
+        detach(recordPop(router->pushRoute(appPageRoute(
+                             [this](AppRouter&) {
+                                 screen = new CutoutEditorScreen(QByteArray("photo"), cutout.deps());
+                                 return screen.data();
+                             },
+                             true)),
+                         resultsStore),
+               nullptr, QStringLiteral("CutoutEditorTest"));
         window->show();
-        screen->show();
         if (waitForCanvas) {
             EXPECT_TRUE(waitUntil([&] { return screen->canvas() && screen->canvasArea(); }));
             EXPECT_TRUE(waitUntil([&] { return screen->fitScale() > 0.05 && screen->canvasArea()->width() > 100; }));
@@ -162,9 +189,11 @@ protected:
     AppButton* doneButton() const { return screen->findChild<AppButton*>(QStringLiteral("cutoutDone")); }
 
     FakeCutout cutout;
+    std::shared_ptr<Results> resultsStore = std::make_shared<Results>();
+    Results& results = *resultsStore;
     std::unique_ptr<QWidget> window;
-    CutoutEditorScreen* screen = nullptr;
-    QList<std::optional<QByteArray>> results;
+    std::unique_ptr<AppRouter> router;
+    QPointer<CutoutEditorScreen> screen;
 };
 
 TEST(CutoutToolSegment, ALabelTakesAtMostTwoLinesAndTheSegmentGrowsToHoldThem) {
@@ -225,12 +254,12 @@ TEST_F(CutoutEditorTest, OpeningTakesTheRoadTheCutOutGives) {
         cutout.result = c.result;
         cutout.samAvailable = c.samAvailable;
         open(false);
-        ASSERT_TRUE(waitUntil([&] { return screen->canvas() || !results.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !results.isEmpty() || (screen && screen->canvas()); }));
         EXPECT_EQ(toastText(), *c.toast ? translate(QString::fromLatin1(c.toast)) : QString());
         if (c.closesWithPhoto) {
             ASSERT_EQ(results.size(), 1);
             EXPECT_EQ(results[0], QByteArray("photo"));
-            EXPECT_TRUE(screen->closed());
+            EXPECT_NE(router->currentPage(), screen.data()) << "its page is gone";
             delete screen;
             continue;
         }
@@ -250,6 +279,8 @@ TEST_F(CutoutEditorTest, OpeningTakesTheRoadTheCutOutGives) {
         if (c.samAvailable) {
             EXPECT_TRUE(waitUntil([&] { return screen->samState() == SamDurum::hazir; }));
         }
+        router->popWithoutValue();
+        ASSERT_TRUE(waitUntil([&] { return results.size() == 1; }));
         delete screen;
         EXPECT_EQ(cutout.releases > 0, c.samAvailable) << "the segmentation is released on closing";
         cutout.releases = 0;
@@ -261,6 +292,7 @@ TEST_F(CutoutEditorTest, ClosingWhileTheCutRunsLeavesNoCanvasAndNoToast) {
     open(false);
     QPointer<CutoutEditorScreen> gone = screen;
     screen->leave();
+    ASSERT_TRUE(waitUntil([&] { return !results.isEmpty(); }));
     ASSERT_EQ(results.size(), 1);
     EXPECT_FALSE(results[0]) << "left without a result";
     delete screen;
@@ -469,8 +501,8 @@ TEST_F(CutoutEditorTest, DoneExportsOnceAndAFailedExportLeavesTheEditorUsable) {
     screen->done();
     screen->done();
     EXPECT_TRUE(doneButton()->loading());
-    ASSERT_TRUE(waitUntil([&] { return !results.isEmpty(); }));
     EXPECT_EQ(screen->exportsStarted(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !results.isEmpty(); }));
     ASSERT_EQ(results.size(), 1);
     ASSERT_TRUE(results[0]);
     const QImage png = QImage::fromData(*results[0], "PNG");
@@ -515,7 +547,6 @@ TEST_F(CutoutEditorTest, KeysAndLayoutsKeepTheEditorsState) {
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("cutoutCancel")), nullptr);
     // Across 900 px: the side panel, with cancel and the shortcuts, and the same state.
     window->resize(1200, 800);
-    screen->setGeometry(window->rect());
     ASSERT_TRUE(waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("cutoutCancel")) != nullptr; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the narrow body goes
     EXPECT_TRUE(screen->isWide());
@@ -532,6 +563,7 @@ TEST_F(CutoutEditorTest, KeysAndLayoutsKeepTheEditorsState) {
     // Cancel leaves without a result.
     auto* cancel = screen->findChild<AppButton*>(QStringLiteral("cutoutCancel"));
     QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !results.isEmpty(); }));
     ASSERT_EQ(results.size(), 1);
     EXPECT_FALSE(results[0]);
 }

@@ -714,10 +714,6 @@ CutoutEditorScreen::~CutoutEditorScreen() {
     }
 }
 
-void CutoutEditorScreen::setOnClose(std::function<void(std::optional<QByteArray>)> onClose) {
-    onClose_ = std::move(onClose);
-}
-
 bool CutoutEditorScreen::isWide() const { return width() >= M::wideFrom; }
 
 QWidget* CutoutEditorScreen::canvasArea() const { return parts_->area; }
@@ -829,10 +825,7 @@ void CutoutEditorScreen::finish(std::optional<QByteArray> result) {
     if (closed_) return;
     closed_ = true;
     releaseAll();
-    if (onClose_) {
-        onClose_(std::move(result));
-        return;
-    }
+    // Its page pops with what it closes with: PNG bytes, the input photo, or nothing (left).
     AppRouter* router = routerOfWidget(this);
     if (!router) return;
     if (result)

@@ -74,10 +74,6 @@ public:
     CutoutEditorScreen(QByteArray photo, CutoutEditorDeps deps, QWidget* parent = nullptr);
     ~CutoutEditorScreen() override;
 
-    // What the screen closes with: PNG bytes, the input photo, or nothing (left). Without a
-    // handler the screen pops its page with the bytes as the value.
-    void setOnClose(std::function<void(std::optional<QByteArray> result)> onClose);
-
     // State, for the painter, the layout and tests.
     CutoutMaskCanvas* canvas() const { return canvas_.get(); }
     bool busy() const { return busy_; }
@@ -158,7 +154,6 @@ private:
     QByteArray photo_;
     CutoutEditorDeps deps_;
     std::optional<SegmentationServices> segmentation_;
-    std::function<void(std::optional<QByteArray>)> onClose_;
     std::unique_ptr<CutoutMaskCanvas> canvas_;
     std::optional<CutoutResult> cutResult_;
     bool busy_ = false;
