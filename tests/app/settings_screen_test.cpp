@@ -29,6 +29,7 @@
 #include "ui/display/display_kit.h"
 #include "ui/form_text_field.h"
 #include "ui/overlay_host.h"
+#include "ui/paint_util.h"
 #include "ui/sheets/page_bodies.h"
 #include "ui/sheets/small_pieces.h"
 
@@ -266,6 +267,34 @@ TEST_F(SettingsScreenTest, TheCurrencyRowFollowsThePaymentConnection) {
 
 // The profile's edit button fades from its rest colours to its hover colours over 150 ms while
 // the pointer is over it, and back when it leaves, in either theme.
+TEST(PrimaryGlowShadow, IsOneBlueShadowAtTheGivenOpacity) {
+    for (double opacity : {0.3, 1.0}) {
+        SCOPED_TRACE(opacity);
+        const QList<BoxShadow> glow = primaryGlowShadow(opacity);
+        ASSERT_EQ(glow.size(), 1);
+        EXPECT_EQ(glow[0].color.rgb(), 0xFF2563EBu);
+        EXPECT_NEAR(glow[0].color.alphaF(), opacity, 0.005);
+        EXPECT_EQ(glow[0].offset, QPointF(0, 6));
+        EXPECT_EQ(glow[0].blur, 16);
+        EXPECT_EQ(glow[0].spread, -2);
+    }
+}
+
+TEST_F(SettingsScreenTest, TheProfileAvatarGlowsBlueBelowItself) {
+    ThemeService::instance().setMode(ThemeMode::light);
+    open();
+    auto* avatar = screen->findChild<QWidget*>(QStringLiteral("profileAvatar"));
+    ASSERT_TRUE(avatar);
+    QWidget* card = avatar->parentWidget();
+    const QImage shot = card->grab().toImage();
+    // Below the avatar only the glow is drawn; further along the same line, the bare card.
+    const int y = avatar->geometry().bottom() + 5;
+    const QColor under = shot.pixelColor(avatar->geometry().center().x(), y);
+    const QColor bare = shot.pixelColor(card->width() / 2, y);
+    EXPECT_GT(under.blue() - under.red(), bare.blue() - bare.red() + 8)
+        << "under " << under.name().toStdString() << ", bare " << bare.name().toStdString();
+}
+
 TEST_F(SettingsScreenTest, TheProfileEditButtonFadesToItsHoverColours) {
     const struct {
         bool dark;

@@ -1,19 +1,26 @@
 // The cut-out editor driven as a user drives it: synthetic mouse, wheel and touch events on
 // its canvas over a scripted cut-out service, and the buttons and keys.
+#include "core/async.h"
 #include "core/translations.h"
 #include "platform/cutout/cutout_worker.h"
 #include "support/await_task.h"
 #include "support/wait_until.h"
 #include "ui/app_button.h"
+#include "ui/app_router.h"
+#include "ui/app_text_styles.h"
 #include "ui/overlay_host.h"
 #include "ui/photos/cutout_editor_screen.h"
+#include "ui/style/metrics.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
 
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPointer>
 #include <QPointingDevice>
+#include <QStackedWidget>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -113,25 +120,47 @@ struct FakeCutout {
     }
 };
 
+using Results = QList<std::optional<QByteArray>>;
+
+// What the editor's page is popped with, as the opener receives it. The list is shared: a
+// router torn down with the test still answers its waiting pages afterwards.
+QCoro::Task<void> recordPop(QCoro::Task<std::optional<QVariant>> popped, std::shared_ptr<Results> into) {
+    const std::optional<QVariant> value = co_await std::move(popped);
+    into->append(value ? std::optional<QByteArray>(value->toByteArray()) : std::nullopt);
+}
+
 class CutoutEditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         window = std::make_unique<QWidget>();
         window->resize(700, 800);  // narrow
         OverlayHost::install(window.get());
+        auto* stack = new QStackedWidget(window.get());
+        auto* fill = new QVBoxLayout(window.get());
+        fill->setContentsMargins(0, 0, 0, 0);
+        fill->addWidget(stack);
+        router = std::make_unique<AppRouter>(stack);
+        router->addRoute(QStringLiteral("/"), [](const RouteMatch&) { return new QWidget; });
+        router->go(QStringLiteral("/"));
         dismissToast();
     }
     void TearDown() override {
         dismissToast();
+        router.reset();
         window.reset();
     }
 
+    // Pushed as the offer pushes it: a full-screen dialog page whose pop value is the result.
     CutoutEditorScreen* open(bool waitForCanvas = true) {
-        screen = new CutoutEditorScreen(QByteArray("photo"), cutout.deps(), window.get());
-        screen->setOnClose([this](std::optional<QByteArray> r) { results << r; });
-        screen->setGeometry(window->rect());
+        detach(recordPop(router->pushRoute(appPageRoute(
+                             [this](AppRouter&) {
+                                 screen = new CutoutEditorScreen(QByteArray("photo"), cutout.deps());
+                                 return screen.data();
+                             },
+                             true)),
+                         resultsStore),
+               nullptr, QStringLiteral("CutoutEditorTest"));
         window->show();
-        screen->show();
         if (waitForCanvas) {
             EXPECT_TRUE(waitUntil([&] { return screen->canvas() && screen->canvasArea(); }));
             EXPECT_TRUE(waitUntil([&] { return screen->fitScale() > 0.05 && screen->canvasArea()->width() > 100; }));
@@ -160,10 +189,44 @@ protected:
     AppButton* doneButton() const { return screen->findChild<AppButton*>(QStringLiteral("cutoutDone")); }
 
     FakeCutout cutout;
+    std::shared_ptr<Results> resultsStore = std::make_shared<Results>();
+    Results& results = *resultsStore;
     std::unique_ptr<QWidget> window;
-    CutoutEditorScreen* screen = nullptr;
-    QList<std::optional<QByteArray>> results;
+    std::unique_ptr<AppRouter> router;
+    QPointer<CutoutEditorScreen> screen;
 };
+
+TEST(CutoutToolSegment, ALabelTakesAtMostTwoLinesAndTheSegmentGrowsToHoldThem) {
+    const QString label = QStringLiteral("Bring the background behind the product back again");
+    const double lineHeight = QFontMetricsF(AppTextStyles::labelMedium().font()).lineSpacing();
+    bool twoWhole = false;
+    bool elided = false;
+    for (int width = 100; width <= 900; width += 10) {
+        for (bool spinner : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 px%2").arg(width).arg(spinner ? ", spinner" : "").toStdString());
+            const WrappedText text = toolSegmentLabel(label, width, spinner);
+            const int height = toolSegmentHeight(label, width, spinner);
+            ASSERT_LE(text.lines.size(), 2);
+            EXPECT_GE(height, 46);
+            EXPECT_GE(height, text.lines.size() * lineHeight + 2 * Spacing::sm) << "the lines fit inside its padding";
+            if (text.lines.size() == 2 && !text.elided) twoWhole = true;
+            if (text.elided) {
+                EXPECT_EQ(text.lines.size(), 2);
+                // The font's ellipsis, or three dots where it has none.
+                const QString cut = text.lines.last();
+                EXPECT_TRUE(cut.endsWith(QChar(0x2026)) || cut.endsWith(QStringLiteral("..."))) << cut.toStdString();
+                elided = true;
+            }
+        }
+    }
+    EXPECT_TRUE(twoWhole) << "some width wraps the label onto a second line";
+    EXPECT_TRUE(elided) << "narrow widths cut the second line";
+    // Room enough: one line at the minimum height; a running spinner takes room from the label.
+    EXPECT_EQ(toolSegmentLabel(label, 900, false).lines.size(), 1);
+    EXPECT_EQ(toolSegmentHeight(label, 900, false), 46);
+    EXPECT_EQ(toolSegmentLabel(QStringLiteral("Erase"), 140, true).lines, QStringList{QStringLiteral("Erase")});
+    EXPECT_EQ(toolSegmentHeight(QStringLiteral("Erase"), 140, true), 46);
+}
 
 TEST_F(CutoutEditorTest, OpeningTakesTheRoadTheCutOutGives) {
     const struct {
@@ -191,12 +254,12 @@ TEST_F(CutoutEditorTest, OpeningTakesTheRoadTheCutOutGives) {
         cutout.result = c.result;
         cutout.samAvailable = c.samAvailable;
         open(false);
-        ASSERT_TRUE(waitUntil([&] { return screen->canvas() || !results.isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !results.isEmpty() || (screen && screen->canvas()); }));
         EXPECT_EQ(toastText(), *c.toast ? translate(QString::fromLatin1(c.toast)) : QString());
         if (c.closesWithPhoto) {
             ASSERT_EQ(results.size(), 1);
             EXPECT_EQ(results[0], QByteArray("photo"));
-            EXPECT_TRUE(screen->closed());
+            EXPECT_NE(router->currentPage(), screen.data()) << "its page is gone";
             delete screen;
             continue;
         }
@@ -216,6 +279,8 @@ TEST_F(CutoutEditorTest, OpeningTakesTheRoadTheCutOutGives) {
         if (c.samAvailable) {
             EXPECT_TRUE(waitUntil([&] { return screen->samState() == SamDurum::hazir; }));
         }
+        router->popWithoutValue();
+        ASSERT_TRUE(waitUntil([&] { return results.size() == 1; }));
         delete screen;
         EXPECT_EQ(cutout.releases > 0, c.samAvailable) << "the segmentation is released on closing";
         cutout.releases = 0;
@@ -227,6 +292,7 @@ TEST_F(CutoutEditorTest, ClosingWhileTheCutRunsLeavesNoCanvasAndNoToast) {
     open(false);
     QPointer<CutoutEditorScreen> gone = screen;
     screen->leave();
+    ASSERT_TRUE(waitUntil([&] { return !results.isEmpty(); }));
     ASSERT_EQ(results.size(), 1);
     EXPECT_FALSE(results[0]) << "left without a result";
     delete screen;
@@ -435,8 +501,8 @@ TEST_F(CutoutEditorTest, DoneExportsOnceAndAFailedExportLeavesTheEditorUsable) {
     screen->done();
     screen->done();
     EXPECT_TRUE(doneButton()->loading());
-    ASSERT_TRUE(waitUntil([&] { return !results.isEmpty(); }));
     EXPECT_EQ(screen->exportsStarted(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !results.isEmpty(); }));
     ASSERT_EQ(results.size(), 1);
     ASSERT_TRUE(results[0]);
     const QImage png = QImage::fromData(*results[0], "PNG");
@@ -481,7 +547,6 @@ TEST_F(CutoutEditorTest, KeysAndLayoutsKeepTheEditorsState) {
     EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("cutoutCancel")), nullptr);
     // Across 900 px: the side panel, with cancel and the shortcuts, and the same state.
     window->resize(1200, 800);
-    screen->setGeometry(window->rect());
     ASSERT_TRUE(waitUntil([&] { return screen->findChild<QWidget*>(QStringLiteral("cutoutCancel")) != nullptr; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the narrow body goes
     EXPECT_TRUE(screen->isWide());
@@ -498,6 +563,7 @@ TEST_F(CutoutEditorTest, KeysAndLayoutsKeepTheEditorsState) {
     // Cancel leaves without a result.
     auto* cancel = screen->findChild<AppButton*>(QStringLiteral("cutoutCancel"));
     QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !results.isEmpty(); }));
     ASSERT_EQ(results.size(), 1);
     EXPECT_FALSE(results[0]);
 }

@@ -148,12 +148,7 @@ ListEditorBody::ListEditorBody(QWidget* parent) : QWidget(parent) {
         (SM::addButtonSide - SM::addButtonIcon) / 2, [this] { runAdd(); }, this);
     add->setObjectName(QStringLiteral("listEditorAdd"));
     new CastShadow(
-        add,
-        [] {
-            return QList<BoxShadow>{{withAlpha(Palette::primary(), SM::addGlowAlpha), QPointF(0, SM::addGlowOffset),
-                                     double(SM::addGlowBlur), double(SM::addGlowSpread)}};
-        },
-        Radius::card);
+        add, [] { return primaryGlowShadow(SM::addGlowAlpha); }, Radius::card);
     addRow->addWidget(add, 0, Qt::AlignVCenter);
     v->addLayout(addRow);
     rebuild();

@@ -596,7 +596,10 @@ QWidget* SettingsScreen::buildProfileCard() {
     auto* h = new QHBoxLayout(card);
     h->setContentsMargins(SM::cardPadding, SM::cardPadding, SM::cardPadding, SM::cardPadding);
     h->setSpacing(SM::avatarGap);
-    h->addWidget(new ProfileAvatar(displayName_, card), 0, Qt::AlignTop);
+    auto* avatar = new ProfileAvatar(displayName_, card);
+    new CastShadow(
+        avatar, [] { return primaryGlowShadow(SM::avatarGlowAlpha); }, SM::avatarRadius);
+    h->addWidget(avatar, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(SM::nameToEmail);
     auto* name = new AppText(displayName_, AppTextStyles::titleMedium().withWeight(700), 2, card);

@@ -8,6 +8,7 @@
 #include "settings/currencies.h"
 #include "settings/settings_service.h"
 #include "ui/app_button.h"
+#include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"
 #include "ui/bottom_sheet.h"
@@ -179,6 +180,11 @@ QCoro::Task<void> runChoiceSheet(QWidget* screen, QString icon, QString title, Q
 }  // namespace
 
 // ---------------------------------------------------------------- building blocks
+
+QList<BoxShadow> primaryGlowShadow(double opacity) {
+    return {{withAlpha(Palette::primary(), opacity), QPointF(0, SM::primaryGlowOffset), double(SM::primaryGlowBlur),
+             double(SM::primaryGlowSpread)}};
+}
 
 QWidget* settingsSheetHeader(const QString& icon, const QString& title, const QString& subtitle) {
     auto* head = new QWidget;

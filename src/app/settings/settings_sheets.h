@@ -6,6 +6,7 @@
 #include "settings/currencies.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -15,6 +16,10 @@
 namespace qw {
 
 class BottomSheet;
+struct BoxShadow;
+
+// The primary-blue glow under avatars and editor headers, at the given opacity.
+QList<BoxShadow> primaryGlowShadow(double opacity);
 
 // The sheet's head: the icon in a primary-tinted box, the title, the subtitle under it.
 QWidget* settingsSheetHeader(const QString& icon, const QString& title, const QString& subtitle = {});

@@ -250,7 +250,7 @@ public:
         : PaintedControl(parent), label_(std::move(label)), icon_(std::move(icon)) {
         setOnTap(std::move(onTap));
         setMinimumHeight(M::segmentMinHeight);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
         turn_ = spinnerTurn(this);
         choose_ = new QVariantAnimation(this);
         choose_->setDuration(M::segmentMs);
@@ -277,14 +277,20 @@ public:
                 turn_->start();
             else
                 turn_->stop();
+            fitHeight();
         }
         update();
     }
     bool chosen() const { return chosen_; }
     bool spinning() const { return spinner_; }
-    QSize sizeHint() const override { return QSize(120, M::segmentMinHeight); }
+    QSize sizeHint() const override { return QSize(120, minimumHeight()); }
 
 protected:
+    // The width comes from the row; the height follows the lines the label needs there.
+    void resizeEvent(QResizeEvent* e) override {
+        PaintedControl::resizeEvent(e);
+        fitHeight();
+    }
     CornerRadii boxRadius() const override { return CornerRadii::all(Radius::control); }
     void paintBox(QPainter& p, const QRectF& box) override {
         p.setRenderHint(QPainter::Antialiasing);
@@ -305,19 +311,23 @@ protected:
             p.restore();
         }
         const QColor content = lerpColor(Palette::textPrimary(), Palette::onAccent(), chosenness_);
-        const TextStyle style = AppTextStyles::labelMedium();
-        const QFontMetrics fm(style.font());
+        const QFont font = AppTextStyles::labelMedium().font();
+        const QFontMetricsF fm(font);
         const double spin = spinner_ ? M::segmentSpinner + Spacing::xs : 0;
-        const double textWidth = std::min<double>(fm.horizontalAdvance(label_),
-                                                  r.width() - IconSize::md - Spacing::xs - spin - 2 * Spacing::sm);
+        const WrappedText text = toolSegmentLabel(label_, box.width(), spinner_);
+        double textWidth = 0;
+        for (const QString& line : text.lines) textWidth = std::max(textWidth, fm.horizontalAdvance(line));
         const double total = IconSize::md + Spacing::xs + textWidth + spin;
         double x = r.center().x() - total / 2;
         AppIcons::paint(p, QRectF(x, r.center().y() - IconSize::md / 2.0, IconSize::md, IconSize::md), icon_, content);
         x += IconSize::md + Spacing::xs;
-        p.setFont(style.font());
+        p.setFont(font);
         p.setPen(content);
-        p.drawText(QRectF(x, r.top(), textWidth, r.height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap,
-                   label_);
+        double y = r.center().y() - text.height() / 2;
+        for (const QString& line : text.lines) {
+            p.drawText(QRectF(x, y, textWidth + 1, text.lineHeight), Qt::AlignVCenter | Qt::AlignLeft, line);
+            y += text.lineHeight;
+        }
         if (spinner_) {
             paintSpinner(p,
                          QRectF(x + textWidth + Spacing::xs, r.center().y() - M::segmentSpinner / 2.0,
@@ -327,6 +337,11 @@ protected:
     }
 
 private:
+    void fitHeight() {
+        const int height = toolSegmentHeight(label_, width(), spinner_);
+        if (height != minimumHeight()) setMinimumHeight(height);
+    }
+
     QString label_;
     QString icon_;
     bool chosen_ = false;
@@ -624,6 +639,19 @@ bool isSmartTap(const QList<QPointF>& points) {
     return length < M::tapLength;
 }
 
+WrappedText toolSegmentLabel(const QString& label, double segmentWidth, bool spinner) {
+    // What the hairline, the icon, its gap, a running spinner and the side padding leave.
+    const double spin = spinner ? M::segmentSpinner + Spacing::xs : 0;
+    const double room = segmentWidth - 1 - IconSize::md - Spacing::xs - spin - 2 * Spacing::sm;
+    return wrapText(label, AppTextStyles::labelMedium().font(), room, M::segmentLabelLines, 0,
+                    LineBreaks::betweenWords);
+}
+
+int toolSegmentHeight(const QString& label, double segmentWidth, bool spinner) {
+    const WrappedText text = toolSegmentLabel(label, segmentWidth, spinner);
+    return std::max(M::segmentMinHeight, int(std::ceil(text.height())) + 2 * Spacing::sm);
+}
+
 QList<QPointF> smartPromptPoints(const QList<QPointF>& points) {
     if (points.isEmpty()) return {};
     if (isSmartTap(points)) return {points.first()};
@@ -684,10 +712,6 @@ CutoutEditorScreen::~CutoutEditorScreen() {
         closed_ = true;
         releaseAll();
     }
-}
-
-void CutoutEditorScreen::setOnClose(std::function<void(std::optional<QByteArray>)> onClose) {
-    onClose_ = std::move(onClose);
 }
 
 bool CutoutEditorScreen::isWide() const { return width() >= M::wideFrom; }
@@ -801,10 +825,7 @@ void CutoutEditorScreen::finish(std::optional<QByteArray> result) {
     if (closed_) return;
     closed_ = true;
     releaseAll();
-    if (onClose_) {
-        onClose_(std::move(result));
-        return;
-    }
+    // Its page pops with what it closes with: PNG bytes, the input photo, or nothing (left).
     AppRouter* router = routerOfWidget(this);
     if (!router) return;
     if (result)

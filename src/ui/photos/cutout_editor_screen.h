@@ -5,6 +5,7 @@
 // transparent PNG, with the unchanged photo when the cut-out failed, or with nothing.
 #include "core/enums.h"
 #include "platform/cutout/subject_cutout.h"
+#include "ui/paint_util.h"
 #include "ui/photos/cutout_mask_canvas.h"
 #include "ui/photos/cutout_mask_painter.h"
 
@@ -59,6 +60,11 @@ struct CutoutEditorDeps {
 bool isSmartTap(const QList<QPointF>& points);
 QList<QPointF> smartPromptPoints(const QList<QPointF>& points);
 
+// A tool segment's label at a segment width, in at most two lines (the second elided), and
+// the height the segment takes for it: never under the minimum, more when two lines need it.
+WrappedText toolSegmentLabel(const QString& label, double segmentWidth, bool spinner);
+int toolSegmentHeight(const QString& label, double segmentWidth, bool spinner);
+
 class CutoutEditorScreen : public QWidget {
     Q_OBJECT
 public:
@@ -67,10 +73,6 @@ public:
 
     CutoutEditorScreen(QByteArray photo, CutoutEditorDeps deps, QWidget* parent = nullptr);
     ~CutoutEditorScreen() override;
-
-    // What the screen closes with: PNG bytes, the input photo, or nothing (left). Without a
-    // handler the screen pops its page with the bytes as the value.
-    void setOnClose(std::function<void(std::optional<QByteArray> result)> onClose);
 
     // State, for the painter, the layout and tests.
     CutoutMaskCanvas* canvas() const { return canvas_.get(); }
@@ -152,7 +154,6 @@ private:
     QByteArray photo_;
     CutoutEditorDeps deps_;
     std::optional<SegmentationServices> segmentation_;
-    std::function<void(std::optional<QByteArray>)> onClose_;
     std::unique_ptr<CutoutMaskCanvas> canvas_;
     std::optional<CutoutResult> cutResult_;
     bool busy_ = false;

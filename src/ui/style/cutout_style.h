@@ -27,6 +27,7 @@ constexpr int zoomBadgeBottom = 64;
 constexpr int roundButton = 44;
 constexpr int swatch = 48;
 constexpr int segmentMinHeight = 46;
+constexpr int segmentLabelLines = 2;
 constexpr int loadingPadding = Spacing::md;
 constexpr int loadingDecodeWidth = 1800;
 constexpr double loadingOpacity = 0.35;

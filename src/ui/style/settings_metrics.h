@@ -23,6 +23,7 @@ constexpr int signOutPadding = Spacing::sm;
 constexpr int cardPadding = Spacing::lg;
 constexpr int avatarSide = 72;
 constexpr int avatarRadius = Radius::panel;
+constexpr double avatarGlowAlpha = 0.3;
 constexpr int avatarGap = Spacing::lg;
 constexpr int nameToEmail = Spacing::xs;
 constexpr int editButtonSide = 44;
@@ -30,6 +31,11 @@ constexpr int editButtonRadius = Radius::card;
 constexpr int editButtonIcon = IconSize::lg;
 constexpr int editButtonHoverMs = 150;
 constexpr int profileNameMaxLength = 50;
+
+// The primary-blue glow under avatars and editor headers.
+constexpr int primaryGlowBlur = 16;
+constexpr int primaryGlowOffset = 6;
+constexpr int primaryGlowSpread = -2;
 
 // Feedback card.
 constexpr int feedbackLines = 4;
@@ -55,9 +61,6 @@ constexpr int addButtonSide = ControlHeight::large;
 constexpr int addButtonIcon = IconSize::xl;
 // The add button's glow in the primary colour.
 constexpr double addGlowAlpha = 0.3;
-constexpr int addGlowBlur = 16;
-constexpr int addGlowOffset = 6;
-constexpr int addGlowSpread = -2;
 constexpr int addRowGap = Spacing::md;
 constexpr int deleteIcon = IconSize::lg;
 constexpr int dragHandleIcon = IconSize::lg;
