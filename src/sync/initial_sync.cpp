@@ -295,6 +295,10 @@ BackendClient& InitialSync::client() const {
     return *c;
 }
 
+void InitialSync::stopIfShutDown() const {
+    if (shutDown_) throw PullStoppedError();
+}
+
 std::optional<QString> InitialSync::signedInUser() const {
     const BackendClient* c = client_ ? client_ : BackendClient::instance();
     return c ? currentUserIdOf(c) : std::nullopt;
@@ -392,11 +396,13 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId) {
     SyncDao& sync = db().dao<SyncDao>();
     QCoro::Task<std::optional<SyncMetaTableData>> metaTask = sync.findMeta(table, userId);
     const std::optional<SyncMetaTableData> meta = co_await std::move(metaTask);
+    stopIfShutDown();
     std::optional<QString> since;
     if (meta && !meta->lastSyncAt.isEmpty()) since = meta->lastSyncAt;
     const QString column = watermarkColumn(table);
     QCoro::Task<QSet<QString>> protTask = protectedLocalIds(table, userId);
     const QSet<QString> protectedIds = co_await std::move(protTask);
+    stopIfShutDown();
     const bool isVault = table == QLatin1String("vault");
 
     BackendClient* c = &client();
@@ -430,6 +436,7 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId) {
         QCoro::Task<Json> pageTask = std::move(*nextPage);
         nextPage.reset();
         Json page = co_await std::move(pageTask);
+        stopIfShutDown();
         if (!page.is_array()) throw UnexpectedAnswerError(200, QStringLiteral("application/json"), table);
         const int received = int(page.size());
         if (received > 0) {
@@ -446,6 +453,7 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId) {
             // Its request starts from the event loop: let it go out before this page's work.
             const AfterPostedEvents sent;
             co_await sent;
+            stopIfShutDown();
         }
         std::vector<Json> keep;
         keep.reserve(page.size());
@@ -483,6 +491,7 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId) {
         if (!keep.empty()) {
             QCoro::Task<PageWrite> w = writePage(table, std::move(keep));
             PageWrite result = co_await std::move(w);
+            stopIfShutDown();
             written += result.written;
             protectedCount += result.protectedRows;
             for (Json& r : result.unstored) unstored.push_back(std::move(r));
@@ -494,6 +503,7 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId) {
         // A later page may have moved what these rows collided with.
         QCoro::Task<PageWrite> w = writePage(table, std::move(unstored));
         PageWrite result = co_await std::move(w);
+        stopIfShutDown();
         written += result.written;
         protectedCount += result.protectedRows;
         unstored = std::move(result.unstored);
@@ -578,11 +588,14 @@ QCoro::Task<void> InitialSync::runStep(QString table, QString startUser, Progres
     } catch (const SyncStateError&) {
         throw;
     } catch (const std::exception& e) {
+        // A quit cancels what was in flight: that is no failure of the table.
+        stopIfShutDown();
         // The other tables would fail the same way; the run fails with the cause.
         if (isLocalStoreFailure(e)) throw;
         syncLog(table + QStringLiteral(" sync failed (skipping): ") + errorText(e));
         faults_.push_back(backendFaultOf(std::current_exception(), table));
     }
+    stopIfShutDown();
     ++done;
     if (onProgress) onProgress(done, kTotalSteps);
     const std::optional<QString> now = signedInUser();
@@ -593,6 +606,7 @@ QCoro::Task<void> InitialSync::runStep(QString table, QString startUser, Progres
 }
 
 QCoro::Task<void> InitialSync::pullAll(Progress onProgress, bool reconcile) {
+    if (shutDown_) co_return;
     const std::optional<QString> user = signedInUser();
     if (!user || isPulling_) co_return;
     isPulling_ = true;
@@ -613,14 +627,17 @@ QCoro::Task<void> InitialSync::pullAll(Progress onProgress, bool reconcile) {
             QCoro::Task<void> settings = pullUserSettings(userId);
             co_await std::move(settings);
         } catch (const std::exception& e) {
+            stopIfShutDown();
             syncLog(QStringLiteral("user_settings sync failed (skipping): ") + errorText(e));
             faults_.push_back(backendFaultOf(std::current_exception(), QStringLiteral("user_settings")));
         }
+        stopIfShutDown();
         ++done;
         if (onProgress) onProgress(done, kTotalSteps);
         if (reconcile) {
             QCoro::Task<void> rec = reconcileAll(userId);
             co_await std::move(rec);
+            stopIfShutDown();
         }
         QCoro::Task<qint64> marker =
             db().dao<SyncDao>().saveMeta(QStringLiteral("_sync_complete"), userId, nowUtcIso());
@@ -628,6 +645,11 @@ QCoro::Task<void> InitialSync::pullAll(Progress onProgress, bool reconcile) {
         syncLog(QStringLiteral("completed for user ") + userId);
         if (afterComplete_) afterComplete_(userId);
     } catch (const std::exception& e) {
+        // Quitting: the database and the client are going; no marker, no fault, no log.
+        if (shutDown_) {
+            isPulling_ = false;
+            co_return;
+        }
         if (isLocalStoreFailure(e)) {
             // Not a finished pull: the engine reports it as a failed sync.
             isPulling_ = false;
