@@ -6,11 +6,16 @@
 // bare loop fetches the same pages (same queries over the client's HTTP connections without
 // the rest of the client, each page parsed for its last id), once before and once after the pull, and the ratio of the
 // pull's rate to the two bare loops' mean is printed.
+// Then a second start over the same account: the rows it fetches whole again (their share of
+// the account, which must stay under 1 %: the seeding stamps them all within about a minute,
+// inside the watermark's margin) and its time against the same bare loop, which is what
+// fetching every row again would cost.
 // QW_BENCH_PULL_ROWS overrides the number of rows; QW_DEVBACKEND the stand-in
 // program (default: the build tree's tools/devbackend).
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "bench_support.h"
+#include "core/log.h"
 #include "data/app_database.h"
 #include "standin_process.h"
 #include "sync/initial_sync.h"
@@ -20,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
@@ -133,6 +139,25 @@ void BM_InitialPull(benchmark::State& state) {
         state.counters["pull_to_bare_ratio"] = bareSecs / secs;
         if (stored != seeded || bareRows != seeded || bareRowsAfter != seeded)
             state.SkipWithError("not every seeded row was pulled");
+
+        // Rows fetched whole are the rows the second pull stores (nothing is protected here).
+        qint64 fetchedAgain = 0;
+        const QRegularExpression storedLine(
+            QStringLiteral(": upserted (\\d+) rows$|^\\[InitialSync\\] job_payments: (\\d+) rows$"));
+        qw::log::setSink([&](const QString& line) {
+            const QRegularExpressionMatch m = storedLine.match(line);
+            if (m.hasMatch()) fetchedAgain += (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toLongLong();
+        });
+        QElapsedTimer again;
+        again.start();
+        QCoro::waitFor(pull.pullAll());
+        const double againSecs = double(again.nsecsElapsed()) / 1e9;
+        qw::log::setSink({});
+        state.counters["second_start_rows_fetched"] = double(fetchedAgain);
+        state.counters["second_start_share"] = double(fetchedAgain) / double(stored);
+        state.counters["second_start_seconds"] = againSecs;
+        state.counters["second_start_to_bare_ratio"] = againSecs / bareSecs;
+        if (fetchedAgain * 100 >= stored) state.SkipWithError("a second start fetched 1 % of the rows or more");
     }
     qw::BackendClient::setInstance(nullptr);
     qw::ConnectivityMonitor::setInstance(nullptr);
