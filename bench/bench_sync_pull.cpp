@@ -58,7 +58,8 @@ qint64 bareFetchAll(qw::BackendClient& client, const QString& user) {
     return rows;
 }
 
-qw::Json rowFor(const QString& table, const QString& user, int i) {
+// `parent`: the client a history row is about (the stand-in refuses one of a client it lacks).
+qw::Json rowFor(const QString& table, const QString& user, int i, const std::string& parent) {
     const std::string tag = QString::number(i).toStdString();
     qw::Json r{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
                {"user_id", user.toStdString()}};
@@ -80,7 +81,7 @@ qw::Json rowFor(const QString& table, const QString& user, int i) {
     else if (table == "todos")
         r.update(qw::Json{{"task", "Call back " + tag}, {"due_date", "2026-02-01"}});
     else
-        r.update(qw::Json{{"client_id", "c" + tag}, {"note", "edited"}, {"details", qw::Json{{"field", "name"}}}});
+        r.update(qw::Json{{"client_id", parent}, {"note", "edited"}, {"details", qw::Json{{"field", "name"}}}});
     return r;
 }
 
@@ -100,11 +101,16 @@ void BM_InitialPull(benchmark::State& state) {
     const std::vector<std::pair<QString, double>> shares = {{"clients", 0.3},  {"jobs", 0.2},  {"inventory", 0.1},
                                                             {"invoices", 0.1}, {"todos", 0.1}, {"client_history", 0.2}};
     int seeded = 0;
+    std::vector<std::string> clientIds;
     for (const auto& [table, share] : shares) {
         const int n = int(total * share);
         for (int from = 0; from < n; from += 1000) {
             qw::Json batch = qw::Json::array();
-            for (int i = from; i < std::min(n, from + 1000); ++i) batch.push_back(rowFor(table, user, seeded + i));
+            for (int i = from; i < std::min(n, from + 1000); ++i) {
+                const std::string parent = clientIds.empty() ? std::string() : clientIds[size_t(i) % clientIds.size()];
+                batch.push_back(rowFor(table, user, seeded + i, parent));
+                if (table == "clients") clientIds.push_back(batch.back()["id"].get<std::string>());
+            }
             QCoro::waitFor(client.from(table).insert(batch).execute());
         }
         seeded += n;
