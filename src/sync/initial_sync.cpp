@@ -22,6 +22,7 @@
 #include "data/queries/vault_dao.h"
 #include "data/queries/vehicles_dao.h"
 #include "data/sync_dao.h"
+#include "data/table_notification_hold.h"
 #include "sync/encrypt_service.h"
 
 #include <map>
@@ -292,6 +293,9 @@ struct PullStep {
 constexpr int kListPageSize = 1000;
 constexpr int kFetchByIdChunk = 100;
 
+// How long the change notifications of a table being pulled collect before they go out.
+constexpr std::chrono::milliseconds kPullNotifyInterval{5000};
+
 void takeLastId(const Json& page, PullStep& step) {
     step.paged = int(page.size());
     if (page.empty()) return;
@@ -542,6 +546,8 @@ bool InitialSync::holdForUnstoredRow(const QString& table, const QString& userId
 
 QCoro::Task<void> InitialSync::pullTable(QString table, QString userId) {
     if (!writers().count(table)) throw std::invalid_argument(("no table pull for " + table).toStdString());
+    // Screens showing the table re-read it every few seconds while it comes, not after every page.
+    const TableNotificationHold gathered(db(), {table}, kPullNotifyInterval);
     SyncDao& sync = db().dao<SyncDao>();
     QCoro::Task<std::optional<SyncMetaTableData>> metaTask = sync.findMeta(table, userId);
     const std::optional<SyncMetaTableData> meta = co_await std::move(metaTask);
