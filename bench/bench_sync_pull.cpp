@@ -6,11 +6,16 @@
 // bare loop fetches the same pages (same queries over the client's HTTP connections without
 // the rest of the client, each page parsed for its last id), once before and once after the pull, and the ratio of the
 // pull's rate to the two bare loops' mean is printed.
+// Then a second start over the same account: the rows it fetches whole again (their share of
+// the account, which must stay under 1 %: the seeding stamps them all within about a minute,
+// inside the watermark's margin) and its time against the same bare loop, which is what
+// fetching every row again would cost.
 // QW_BENCH_PULL_ROWS overrides the number of rows; QW_DEVBACKEND the stand-in
 // program (default: the build tree's tools/devbackend).
 #include "backend/backend_client.h"
 #include "backend/connectivity_monitor.h"
 #include "bench_support.h"
+#include "core/log.h"
 #include "data/app_database.h"
 #include "standin_process.h"
 #include "sync/initial_sync.h"
@@ -20,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
@@ -52,7 +58,8 @@ qint64 bareFetchAll(qw::BackendClient& client, const QString& user) {
     return rows;
 }
 
-qw::Json rowFor(const QString& table, const QString& user, int i) {
+// `parent`: the client a history row is about (the stand-in refuses one of a client it lacks).
+qw::Json rowFor(const QString& table, const QString& user, int i, const std::string& parent) {
     const std::string tag = QString::number(i).toStdString();
     qw::Json r{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
                {"user_id", user.toStdString()}};
@@ -74,7 +81,7 @@ qw::Json rowFor(const QString& table, const QString& user, int i) {
     else if (table == "todos")
         r.update(qw::Json{{"task", "Call back " + tag}, {"due_date", "2026-02-01"}});
     else
-        r.update(qw::Json{{"client_id", "c" + tag}, {"note", "edited"}, {"details", qw::Json{{"field", "name"}}}});
+        r.update(qw::Json{{"client_id", parent}, {"note", "edited"}, {"details", qw::Json{{"field", "name"}}}});
     return r;
 }
 
@@ -94,11 +101,16 @@ void BM_InitialPull(benchmark::State& state) {
     const std::vector<std::pair<QString, double>> shares = {{"clients", 0.3},  {"jobs", 0.2},  {"inventory", 0.1},
                                                             {"invoices", 0.1}, {"todos", 0.1}, {"client_history", 0.2}};
     int seeded = 0;
+    std::vector<std::string> clientIds;
     for (const auto& [table, share] : shares) {
         const int n = int(total * share);
         for (int from = 0; from < n; from += 1000) {
             qw::Json batch = qw::Json::array();
-            for (int i = from; i < std::min(n, from + 1000); ++i) batch.push_back(rowFor(table, user, seeded + i));
+            for (int i = from; i < std::min(n, from + 1000); ++i) {
+                const std::string parent = clientIds.empty() ? std::string() : clientIds[size_t(i) % clientIds.size()];
+                batch.push_back(rowFor(table, user, seeded + i, parent));
+                if (table == "clients") clientIds.push_back(batch.back()["id"].get<std::string>());
+            }
             QCoro::waitFor(client.from(table).insert(batch).execute());
         }
         seeded += n;
@@ -133,6 +145,25 @@ void BM_InitialPull(benchmark::State& state) {
         state.counters["pull_to_bare_ratio"] = bareSecs / secs;
         if (stored != seeded || bareRows != seeded || bareRowsAfter != seeded)
             state.SkipWithError("not every seeded row was pulled");
+
+        // Rows fetched whole are the rows the second pull stores (nothing is protected here).
+        qint64 fetchedAgain = 0;
+        const QRegularExpression storedLine(
+            QStringLiteral(": upserted (\\d+) rows$|^\\[InitialSync\\] job_payments: (\\d+) rows$"));
+        qw::log::setSink([&](const QString& line) {
+            const QRegularExpressionMatch m = storedLine.match(line);
+            if (m.hasMatch()) fetchedAgain += (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toLongLong();
+        });
+        QElapsedTimer again;
+        again.start();
+        QCoro::waitFor(pull.pullAll());
+        const double againSecs = double(again.nsecsElapsed()) / 1e9;
+        qw::log::setSink({});
+        state.counters["second_start_rows_fetched"] = double(fetchedAgain);
+        state.counters["second_start_share"] = double(fetchedAgain) / double(stored);
+        state.counters["second_start_seconds"] = againSecs;
+        state.counters["second_start_to_bare_ratio"] = againSecs / bareSecs;
+        if (fetchedAgain * 100 >= stored) state.SkipWithError("a second start fetched 1 % of the rows or more");
     }
     qw::BackendClient::setInstance(nullptr);
     qw::ConnectivityMonitor::setInstance(nullptr);

@@ -6,6 +6,7 @@
 #include "sync/encrypt_service.h"
 #include "sync/keychain_encrypt_key_store.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QTimer>
 
@@ -174,6 +175,14 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
         detach(AttachmentPrefetch::instance().run(std::move(userId)), nullptr, QStringLiteral("[AttachmentPrefetch]"));
     });
     OfflineQueue::instance().setDatabase(&db);
+    // A quit closes the database and then the client while a sync may wait on either: the
+    // sync stops first, so what they cancel ends it instead of leading it on to the next table.
+    static const QMetaObject::Connection quitting =
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+            SyncEngine::instance().shutDown();
+            InitialSync::instance().shutDown();
+        });
+    Q_UNUSED(quitting);
 
     // The status indicator's tap sends the queue or offers a full resync.
     setSyncStatusTapAction(&handleSyncIndicatorTap);

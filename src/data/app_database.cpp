@@ -1,4 +1,5 @@
 #include "data/app_database.h"
+#include "data/table_notification_hold.h"
 #include "data/tables/schema_upgrade.h"
 
 #include "core/app_paths.h"
@@ -35,6 +36,12 @@ std::unique_ptr<AppDatabase>& instanceSlot() {
     }();
     Q_UNUSED(closesWithTheApplication);
     return slot;
+}
+
+// What a bulk writer's hold keeps back goes out later, together (TableNotificationHold).
+void emitTablesUpdated(AppDatabase* db, const QSet<QString>& tables) {
+    const QSet<QString> now = TableNotificationHold::passOn(db, tables);
+    if (!now.isEmpty()) emit db->tablesUpdated(now);
 }
 
 // A database opened again after that (a last write from an object the application object
@@ -108,7 +115,7 @@ AppDatabase::AppDatabase(AppDatabaseOptions options) : options_(std::move(option
     worker_ = std::make_unique<DatabaseWorker>([this] { return openConnection(); },
                                                [this](QSet<QString> tables) {
                                                    QMetaObject::invokeMethod(
-                                                       this, [this, tables] { emit tablesUpdated(tables); },
+                                                       this, [this, tables] { emitTablesUpdated(this, tables); },
                                                        Qt::QueuedConnection);
                                                });
 }
@@ -359,7 +366,7 @@ std::unique_ptr<TableWatch> AppDatabase::watchTables(const QStringList& tables, 
 void AppDatabase::notifyTablesUpdated(const QSet<QString>& tables) {
     if (tables.isEmpty()) return;
     QMetaObject::invokeMethod(
-        this, [this, tables] { emit tablesUpdated(tables); }, Qt::QueuedConnection);
+        this, [this, tables] { emitTablesUpdated(this, tables); }, Qt::QueuedConnection);
 }
 
 int tableRegistryIndex(const std::type_index& type) {

@@ -22,6 +22,7 @@
 #include "data/queries/vault_dao.h"
 #include "data/queries/vehicles_dao.h"
 #include "data/sync_dao.h"
+#include "data/table_notification_hold.h"
 #include "sync/encrypt_service.h"
 
 #include <map>
@@ -276,6 +277,158 @@ const std::map<QString, PageWriter>& writers() {
     return m;
 }
 
+// What one step of a table pull brought: the full rows to store, how many ids it went
+// through (the page size tells whether more follow), the last of them, and the newest time
+// among them (also of the rows it left out).
+struct PullStep {
+    Json rows = Json::array();
+    int paged = 0;
+    int pageSize = InitialSync::kPageSize;
+    std::optional<Json> lastId;
+    std::optional<Instant> newest;
+};
+
+// Ids listed per step of a pull after a watermark; the full rows that must come are fetched
+// by id, this many at a time (the query string stays short).
+constexpr int kListPageSize = 1000;
+constexpr int kFetchByIdChunk = 100;
+
+// How long the change notifications of a table being pulled collect before they go out.
+constexpr std::chrono::milliseconds kPullNotifyInterval{5000};
+
+void takeLastId(const Json& page, PullStep& step) {
+    step.paged = int(page.size());
+    if (page.empty()) return;
+    const Json& last = page.back();
+    const auto lastId = last.find("id");
+    if (lastId != last.end() && !lastId->is_null()) step.lastId = *lastId;
+}
+
+// One page of every column after `after`, since the watermark when there is one.
+QCoro::Task<Json> fetchFullRows(BackendClient* c, QString table, QString userId, std::optional<QString> since,
+                                QString column, std::optional<Json> after, std::optional<Json> upTo,
+                                std::vector<Json> ids, std::optional<int> limit) {
+    std::function<QCoro::Task<Json>()> call = [c, table, userId, since, column, after, upTo, ids, limit]() {
+        QueryBuilder q = c->from(table);
+        q.select(QStringLiteral("*")).eq(QStringLiteral("user_id"), Json(userId.toStdString()));
+        if (since) q.gte(column, Json(since->toStdString()));
+        if (after) q.gt(QStringLiteral("id"), *after);
+        if (upTo) q.lte(QStringLiteral("id"), *upTo);
+        if (!ids.empty()) q.in(QStringLiteral("id"), ids);
+        q.order(QStringLiteral("id"), true, false);
+        if (limit) q.limit(*limit);
+        return q.execute();
+    };
+    QCoro::Task<Json> task = supabaseCall<Json>(std::move(call));
+    Json rows = co_await std::move(task);
+    co_return rows;
+}
+
+// After a watermark the margin before it brings again rows this device stored in the last
+// pull (after a bulk import: all of them). The step lists ids and times first and fetches
+// whole only the rows that are new here, hold another time, or are protected (so they are
+// counted as before); when most of a listing must come, the id range comes whole instead.
+QCoro::Task<PullStep> listedStep(AppDatabase* db, BackendClient* c, const bool* stopping, QString table, QString userId,
+                                 QString since, QString column, std::optional<Json> after, QSet<QString> protectedIds) {
+    PullStep step;
+    step.pageSize = kListPageSize;
+    std::function<QCoro::Task<Json>()> call = [c, table, userId, since, column, after]() {
+        QueryBuilder q = c->from(table);
+        q.select(QStringLiteral("id,user_id,") + column)
+            .eq(QStringLiteral("user_id"), Json(userId.toStdString()))
+            .gte(column, Json(since.toStdString()));
+        if (after) q.gt(QStringLiteral("id"), *after);
+        q.order(QStringLiteral("id"), true, false).limit(kListPageSize);
+        return q.execute();
+    };
+    QCoro::Task<Json> listTask = supabaseCall<Json>(std::move(call));
+    const Json listing = co_await std::move(listTask);
+    if (*stopping) throw PullStoppedError();
+    if (!listing.is_array()) throw UnexpectedAnswerError(200, QStringLiteral("application/json"), table);
+    takeLastId(listing, step);
+    if (listing.empty()) co_return step;
+
+    const std::string timeKey = column.toStdString();
+    QStringList ids;
+    QHash<QString, Instant> remoteAt;
+    for (const Json& raw : listing) {
+        const QString id = idText(raw);
+        if (id.isEmpty()) continue;
+        ids << id;
+        const Json row = normaliseRemoteInstants(raw);
+        const auto at = row.find(timeKey);
+        if (at == row.end() || !at->is_string()) continue;
+        if (const std::optional<Instant> t = parseUtcDateTime(QString::fromStdString(at->get<std::string>()))) {
+            remoteAt.insert(id, *t);
+            if (!step.newest || *t > *step.newest) step.newest = *t;
+        }
+    }
+    QSet<QString> held;
+    if (!ids.isEmpty()) {
+        SqlParams params;
+        params.reserve(ids.size());
+        for (const QString& id : std::as_const(ids)) params.push_back(id);
+        QCoro::Task<SqlResult> q =
+            db->select(QStringLiteral("SELECT id, ") + column + QStringLiteral(" FROM ") + table +
+                           QStringLiteral(" WHERE id IN (") +
+                           QStringList(ids.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QStringLiteral(")"),
+                       params);
+        const SqlResult r = co_await std::move(q);
+        if (*stopping) throw PullStoppedError();
+        for (int i = 0; i < r.rowCount(); ++i) {
+            const QString id = r.at(i, 0).toText();
+            const std::optional<Instant> localAt = parseUtcDateTime(r.at(i, 1).toText());
+            const auto remote = remoteAt.constFind(id);
+            // Compared as instants: "+00:00" and "Z" forms of one moment are equal.
+            if (localAt && remote != remoteAt.constEnd() && *localAt == *remote && !protectedIds.contains(id))
+                held.insert(id);
+        }
+    }
+    std::vector<Json> wanted;
+    for (const QString& id : std::as_const(ids))
+        if (!held.contains(id)) wanted.push_back(Json(id.toStdString()));
+    if (wanted.empty()) co_return step;
+    if (wanted.size() * 2 > listing.size()) {
+        QCoro::Task<Json> range = fetchFullRows(c, table, userId, since, column, after, step.lastId, {}, std::nullopt);
+        step.rows = co_await std::move(range);
+        if (*stopping) throw PullStoppedError();
+        if (!step.rows.is_array()) throw UnexpectedAnswerError(200, QStringLiteral("application/json"), table);
+        co_return step;
+    }
+    for (size_t from = 0; from < wanted.size(); from += kFetchByIdChunk) {
+        std::vector<Json> chunk(wanted.begin() + qsizetype(from),
+                                wanted.begin() + qsizetype(std::min(wanted.size(), from + kFetchByIdChunk)));
+        const int n = int(chunk.size());
+        QCoro::Task<Json> byId =
+            fetchFullRows(c, table, userId, since, column, std::nullopt, std::nullopt, std::move(chunk), n);
+        Json rows = co_await std::move(byId);
+        if (*stopping) throw PullStoppedError();
+        if (!rows.is_array()) throw UnexpectedAnswerError(200, QStringLiteral("application/json"), table);
+        for (Json& r : rows) step.rows.push_back(std::move(r));
+    }
+    co_return step;
+}
+
+// One step of a table pull: without a watermark a page of whole rows; after one, a listed step.
+QCoro::Task<PullStep> pullStep(AppDatabase* db, BackendClient* c, const bool* stopping, QString table, QString userId,
+                               std::optional<QString> since, QString column, std::optional<Json> after,
+                               QSet<QString> protectedIds) {
+    if (since) {
+        QCoro::Task<PullStep> listed =
+            listedStep(db, c, stopping, table, userId, *since, column, after, std::move(protectedIds));
+        PullStep step = co_await std::move(listed);
+        co_return step;
+    }
+    PullStep step;
+    QCoro::Task<Json> page =
+        fetchFullRows(c, table, userId, std::nullopt, column, after, std::nullopt, {}, InitialSync::kPageSize);
+    step.rows = co_await std::move(page);
+    if (*stopping) throw PullStoppedError();
+    if (!step.rows.is_array()) throw UnexpectedAnswerError(200, QStringLiteral("application/json"), table);
+    takeLastId(step.rows, step);
+    co_return step;
+}
+
 }  // namespace
 
 InitialSync::InitialSync(AppDatabase* db, BackendClient* client) : db_(db), client_(client) {}
@@ -293,6 +446,10 @@ BackendClient& InitialSync::client() const {
     BackendClient* c = client_ ? client_ : BackendClient::instance();
     if (!c) throw std::logic_error("no backend client");
     return *c;
+}
+
+void InitialSync::stopIfShutDown() const {
+    if (shutDown_) throw PullStoppedError();
 }
 
 std::optional<QString> InitialSync::signedInUser() const {
@@ -389,14 +546,18 @@ bool InitialSync::holdForUnstoredRow(const QString& table, const QString& userId
 
 QCoro::Task<void> InitialSync::pullTable(QString table, QString userId) {
     if (!writers().count(table)) throw std::invalid_argument(("no table pull for " + table).toStdString());
+    // Screens showing the table re-read it every few seconds while it comes, not after every page.
+    const TableNotificationHold gathered(db(), {table}, kPullNotifyInterval);
     SyncDao& sync = db().dao<SyncDao>();
     QCoro::Task<std::optional<SyncMetaTableData>> metaTask = sync.findMeta(table, userId);
     const std::optional<SyncMetaTableData> meta = co_await std::move(metaTask);
+    stopIfShutDown();
     std::optional<QString> since;
     if (meta && !meta->lastSyncAt.isEmpty()) since = meta->lastSyncAt;
     const QString column = watermarkColumn(table);
     QCoro::Task<QSet<QString>> protTask = protectedLocalIds(table, userId);
     const QSet<QString> protectedIds = co_await std::move(protTask);
+    stopIfShutDown();
     const bool isVault = table == QLatin1String("vault");
 
     BackendClient* c = &client();
@@ -411,42 +572,31 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId) {
     // Ids of rows that failed in an earlier pull and came again in this one.
     QSet<QString> failedBefore;
     const QString failureKeyPrefix = userId + QStringLiteral("::") + table + QStringLiteral("::");
-    const auto fetchPage = [c, table, userId, since, column](std::optional<Json> after) {
-        std::function<QCoro::Task<Json>()> call = [c, table, userId, since, column, after]() {
-            QueryBuilder q = c->from(table);
-            q.select(QStringLiteral("*")).eq(QStringLiteral("user_id"), Json(userId.toStdString()));
-            if (since) q.gte(column, Json(since->toStdString()));
-            if (after) q.gt(QStringLiteral("id"), *after);
-            q.order(QStringLiteral("id"), true, false).limit(kPageSize);
-            return q.execute();
-        };
-        return supabaseCall<Json>(std::move(call));
+    AppDatabase* database = &db();
+    const auto fetchPage = [database, c, this, table, userId, since, column, protectedIds](std::optional<Json> after) {
+        return pullStep(database, c, &shutDown_, table, userId, since, column, std::move(after), protectedIds);
     };
-    // The next page is asked for as soon as the last id of this one is known, and comes while
-    // this one is read and written: two pages at most are held.
-    std::optional<QCoro::Task<Json>> nextPage;
+    // The next step is asked for as soon as the last id of this one is known, and comes while
+    // this one is read and written: two steps at most are held.
+    std::optional<QCoro::Task<PullStep>> nextPage;
     nextPage.emplace(fetchPage(afterId));
     for (;;) {
-        QCoro::Task<Json> pageTask = std::move(*nextPage);
+        QCoro::Task<PullStep> pageTask = std::move(*nextPage);
         nextPage.reset();
-        Json page = co_await std::move(pageTask);
-        if (!page.is_array()) throw UnexpectedAnswerError(200, QStringLiteral("application/json"), table);
-        const int received = int(page.size());
-        if (received > 0) {
-            const Json& last = page.back();
-            const auto lastId = last.find("id");
-            if (lastId == last.end() || lastId->is_null())
-                afterId.reset();  // ids ended (nulls sort last): nothing further to page through
-            else
-                afterId = *lastId;
-        }
-        const bool more = received >= kPageSize && afterId.has_value();
+        PullStep step = co_await std::move(pageTask);
+        stopIfShutDown();
+        if (step.newest && (!newest || *step.newest > *newest)) newest = step.newest;
+        // Ids ended (nulls sort last): nothing further to page through.
+        if (step.paged > 0) afterId = step.lastId;
+        const bool more = step.paged >= step.pageSize && afterId.has_value();
         if (more) {
             nextPage.emplace(fetchPage(afterId));
             // Its request starts from the event loop: let it go out before this page's work.
             const AfterPostedEvents sent;
             co_await sent;
+            stopIfShutDown();
         }
+        Json page = std::move(step.rows);
         std::vector<Json> keep;
         keep.reserve(page.size());
         for (Json& raw : page) {
@@ -483,6 +633,7 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId) {
         if (!keep.empty()) {
             QCoro::Task<PageWrite> w = writePage(table, std::move(keep));
             PageWrite result = co_await std::move(w);
+            stopIfShutDown();
             written += result.written;
             protectedCount += result.protectedRows;
             for (Json& r : result.unstored) unstored.push_back(std::move(r));
@@ -494,6 +645,7 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId) {
         // A later page may have moved what these rows collided with.
         QCoro::Task<PageWrite> w = writePage(table, std::move(unstored));
         PageWrite result = co_await std::move(w);
+        stopIfShutDown();
         written += result.written;
         protectedCount += result.protectedRows;
         unstored = std::move(result.unstored);
@@ -578,11 +730,14 @@ QCoro::Task<void> InitialSync::runStep(QString table, QString startUser, Progres
     } catch (const SyncStateError&) {
         throw;
     } catch (const std::exception& e) {
+        // A quit cancels what was in flight: that is no failure of the table.
+        stopIfShutDown();
         // The other tables would fail the same way; the run fails with the cause.
         if (isLocalStoreFailure(e)) throw;
         syncLog(table + QStringLiteral(" sync failed (skipping): ") + errorText(e));
         faults_.push_back(backendFaultOf(std::current_exception(), table));
     }
+    stopIfShutDown();
     ++done;
     if (onProgress) onProgress(done, kTotalSteps);
     const std::optional<QString> now = signedInUser();
@@ -593,6 +748,7 @@ QCoro::Task<void> InitialSync::runStep(QString table, QString startUser, Progres
 }
 
 QCoro::Task<void> InitialSync::pullAll(Progress onProgress, bool reconcile) {
+    if (shutDown_) co_return;
     const std::optional<QString> user = signedInUser();
     if (!user || isPulling_) co_return;
     isPulling_ = true;
@@ -613,14 +769,17 @@ QCoro::Task<void> InitialSync::pullAll(Progress onProgress, bool reconcile) {
             QCoro::Task<void> settings = pullUserSettings(userId);
             co_await std::move(settings);
         } catch (const std::exception& e) {
+            stopIfShutDown();
             syncLog(QStringLiteral("user_settings sync failed (skipping): ") + errorText(e));
             faults_.push_back(backendFaultOf(std::current_exception(), QStringLiteral("user_settings")));
         }
+        stopIfShutDown();
         ++done;
         if (onProgress) onProgress(done, kTotalSteps);
         if (reconcile) {
             QCoro::Task<void> rec = reconcileAll(userId);
             co_await std::move(rec);
+            stopIfShutDown();
         }
         QCoro::Task<qint64> marker =
             db().dao<SyncDao>().saveMeta(QStringLiteral("_sync_complete"), userId, nowUtcIso());
@@ -628,6 +787,11 @@ QCoro::Task<void> InitialSync::pullAll(Progress onProgress, bool reconcile) {
         syncLog(QStringLiteral("completed for user ") + userId);
         if (afterComplete_) afterComplete_(userId);
     } catch (const std::exception& e) {
+        // Quitting: the database and the client are going; no marker, no fault, no log.
+        if (shutDown_) {
+            isPulling_ = false;
+            co_return;
+        }
         if (isLocalStoreFailure(e)) {
             // Not a finished pull: the engine reports it as a failed sync.
             isPulling_ = false;

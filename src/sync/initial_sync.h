@@ -34,6 +34,12 @@ public:
     explicit SyncStateError(const std::string& message) : AppException(message) {}
 };
 
+// The program is quitting: the pull ends where it stands.
+class PullStoppedError : public SyncStateError {
+public:
+    PullStoppedError() : SyncStateError("the program is quitting") {}
+};
+
 // A remote row with every zoned instant and date (the "_at", "_date" and "date"
 // columns) in the one UTC text form local writes use (a copy).
 Json normaliseRemoteInstants(const Json& row);
@@ -76,6 +82,9 @@ public:
     void setAfterComplete(std::function<void(QString userId)> fn) { afterComplete_ = std::move(fn); }
 
     bool isPulling() const { return isPulling_; }
+    // The program is quitting: the database and the backend client close next, so a running
+    // pull ends at its next step without touching either again, and none starts.
+    void shutDown() { shutDown_ = true; }
     const QHash<QString, int>& selfHealAttempts() const { return selfHealAttempts_; }
 
     // Whole run; never throws.
@@ -144,6 +153,8 @@ private:
     AppDatabase& db() const;
     BackendClient& client() const;
     std::optional<QString> signedInUser() const;
+    // Throws PullStoppedError once the program is quitting (after each step that waited).
+    void stopIfShutDown() const;
     QCoro::Task<void> runStep(QString table, QString startUser, Progress& onProgress, int& done);
     // Maps and stores one page. Rows that cannot be mapped are skipped and
     // logged; rows the database refuses come back in the result.
@@ -158,6 +169,7 @@ private:
     AppDatabase* db_ = nullptr;
     BackendClient* client_ = nullptr;
     bool isPulling_ = false;
+    bool shutDown_ = false;
     QHash<QString, int> selfHealAttempts_;
     QSet<QString> unreconciled_;
     std::vector<BackendFault> faults_;

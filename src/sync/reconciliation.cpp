@@ -63,6 +63,7 @@ QCoro::Task<std::vector<QString>> InitialSync::listRemoteIds(QString table, QStr
         // Bounded: a listing that never answers must not leave the run hanging.
         QCoro::Task<Json> pageTask = supabaseCall<Json>(std::move(call), std::chrono::seconds(30));
         const Json page = co_await std::move(pageTask);
+        stopIfShutDown();
         const std::vector<QString> pageIds = idsOfPage(page, kReconcilePageSize, table);
         ids.insert(ids.end(), pageIds.begin(), pageIds.end());
         if (int(pageIds.size()) < kReconcilePageSize) break;
@@ -79,6 +80,7 @@ QCoro::Task<void> InitialSync::reconcileAll(QString userId) {
             co_await std::move(one);
         }
     } catch (...) {
+        if (shutDown_) throw;
         reconcileLog(QStringLiteral("reconciliation error: ") + errorText(std::current_exception()));
         co_return;
     }
@@ -93,6 +95,7 @@ QCoro::Task<void> InitialSync::reconcileTable(QString table, QString userId) {
             QCoro::Task<SqlResult> q = db().select(
                 QStringLiteral("SELECT id, is_synced FROM ") + table + QStringLiteral(" WHERE user_id = ?"), {userId});
             const SqlResult r = co_await std::move(q);
+            stopIfShutDown();
             for (int i = 0; i < r.rowCount(); ++i) {
                 const QString id = r.at(i, 0).toText();
                 local.insert(id);
@@ -105,6 +108,7 @@ QCoro::Task<void> InitialSync::reconcileTable(QString table, QString userId) {
             throw SyncStateError("signed-in user is not the reconciled user; nothing deleted");
         QCoro::Task<std::vector<QString>> listing = listRemoteIds(table, userId);
         const std::vector<QString> remoteList = co_await std::move(listing);
+        stopIfShutDown();
         if (signedInUser() != std::optional<QString>(userId))
             throw SyncStateError("signed-in user changed during the listing; nothing deleted");
         const QSet<QString> remote(remoteList.begin(), remoteList.end());
@@ -117,6 +121,7 @@ QCoro::Task<void> InitialSync::reconcileTable(QString table, QString userId) {
             const SqlResult r = co_await std::move(q);
             for (int i = 0; i < r.rowCount(); ++i) queued.insert(r.at(i, 0).toText());
         } catch (const std::exception&) {}
+        stopIfShutDown();
 
         QStringList orphans;
         for (const QString& id : local)
@@ -140,6 +145,7 @@ QCoro::Task<void> InitialSync::reconcileTable(QString table, QString userId) {
                    (listsNoneOfOurs || (orphans.size() > kTrustedDeleteCount && orphans.size() * 2 > synced))) {
             QCoro::Task<std::optional<QString>> check = whyNotConfirmedGone(table, userId, remote.size(), orphans);
             refusal = co_await std::move(check);
+            stopIfShutDown();
             if (signedInUser() != std::optional<QString>(userId))
                 throw SyncStateError("signed-in user changed during the check; nothing deleted");
         }
@@ -168,7 +174,9 @@ QCoro::Task<void> InitialSync::reconcileTable(QString table, QString userId) {
                     c.execute(sql, params);
                     return deleteHistoryOfGoneRecords(c, table, chunk);
                 });
-                if (co_await std::move(del) > 0) db().notifyTablesUpdated({QStringLiteral("sync_queue")});
+                const int historyGone = co_await std::move(del);
+                stopIfShutDown();
+                if (historyGone > 0) db().notifyTablesUpdated({QStringLiteral("sync_queue")});
             }
             reconcileLog(QStringLiteral("reconciled ") + table + QStringLiteral(": deleted ") +
                          QString::number(orphans.size()) + QStringLiteral(" orphaned rows"));
@@ -183,6 +191,7 @@ QCoro::Task<void> InitialSync::reconcileTable(QString table, QString userId) {
         reconcileLog(QStringLiteral("reconcile ") + table + QStringLiteral(" error: ") + errorText(e) +
                      QStringLiteral("; nothing deleted"));
     } catch (const std::exception& e) {
+        if (shutDown_) throw;
         reconcileLog(QStringLiteral("reconcile ") + table + QStringLiteral(" error: ") + errorText(e));
     }
 }
@@ -256,9 +265,11 @@ QCoro::Task<void> InitialSync::selfHeal(QString table, QString userId, QSet<QStr
     try {
         QCoro::Task<int> del = db().dao<SyncDao>().deleteMeta(table, userId);
         co_await std::move(del);
+        stopIfShutDown();
         QCoro::Task<void> again = (*pull)(userId);
         co_await std::move(again);
     } catch (const std::exception& e) {
+        if (shutDown_) throw;
         error = errorText(e);
     }
     if (!error.isEmpty()) reconcileLog(table + QStringLiteral(" self-heal re-pull failed: ") + error);

@@ -155,12 +155,18 @@ void SyncEngine::clearStaleOverwrites() {
 QCoro::Task<void> SyncEngine::refreshCounts() {
     const SyncEngineTaskGuard guard(*this);
     const QString user = currentUserId().value_or(userId_.value_or(QString()));
+    if (shutDown_) co_return;
     SyncDao& dao = database().dao<SyncDao>();
-    pendingCount_ = co_await dao.countPendingSyncOps(user);
-    pendingFileCount_ = co_await dao.countPendingFileUploads(user);
+    const int pending = co_await dao.countPendingSyncOps(user);
+    if (shutDown_) co_return;
+    pendingCount_ = pending;
+    const int pendingFiles = co_await dao.countPendingFileUploads(user);
+    if (shutDown_) co_return;
+    pendingFileCount_ = pendingFiles;
     // Dead letters are few: each is a change that failed ten times.
     QCoro::Task<std::vector<SyncQueueTableData>> listing = dao.deadLetterOperations(user);
     const std::vector<SyncQueueTableData> dead = co_await std::move(listing);
+    if (shutDown_) co_return;
     failedCount_ = int(dead.size());
     emit changed();
 }
@@ -263,6 +269,11 @@ QCoro::Task<void> SyncEngine::init() {
     }
 }
 
+void SyncEngine::shutDown() {
+    shutDown_ = true;
+    release();
+}
+
 void SyncEngine::release() {
     ++generation_;
     queueWatch_.reset();
@@ -351,6 +362,7 @@ QCoro::Task<void> SyncEngine::detachedSync(bool reconcile) {
 
 QCoro::Task<void> SyncEngine::syncAll(bool reconcile, SyncProgress onProgress) {
     const SyncEngineTaskGuard guard(*this);
+    if (shutDown_) co_return;
     if (fullSyncRunning_) {
         anotherSyncWanted_ = true;
         anotherSyncReconcile_ = anotherSyncReconcile_ || reconcile;
@@ -368,10 +380,15 @@ QCoro::Task<void> SyncEngine::syncAll(bool reconcile, SyncProgress onProgress) {
     setStatus(SyncStatus::syncing);
     try {
         co_await drainPendingOps();
+        if (shutDown_) co_return;
         co_await pushUnsyncedSettings();
+        if (shutDown_) co_return;
         co_await FileUploadService::instance().drainQueue();
+        if (shutDown_) co_return;
         if (hooks_.pullAll) co_await hooks_.pullAll(reconcile, onProgress);
+        if (shutDown_) co_return;
         co_await reconcileQueue();
+        if (shutDown_) co_return;
         // Rows kept against an answer that could not be trusted: not in step, so not green.
         const QStringList unreconciled = hooks_.unreconciledTables ? hooks_.unreconciledTables() : QStringList();
         // Tables the pull skipped are not in step either: the status says what failed.
@@ -397,6 +414,8 @@ QCoro::Task<void> SyncEngine::syncAll(bool reconcile, SyncProgress onProgress) {
             debugLog(kTag + QStringLiteral("full sync completed"));
         }
     } catch (...) {
+        // What quitting cancelled is no sync error.
+        if (shutDown_) co_return;
         setOutcome(SyncStatus::error, backendFaultOf(std::current_exception()));
         debugLog(kTag + QStringLiteral("full sync error: ") + errorText(std::current_exception()));
     }

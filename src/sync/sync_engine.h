@@ -172,6 +172,10 @@ public:
     // The engine's owner lets it go: every timer, the connectivity hook and realtime stop, the
     // run flags clear and the status is idle. Queued changes stay for the next start.
     void release();
+    // The program is quitting (the database and the backend client close next): a running
+    // sync ends at its next step without touching them again, and nothing new starts.
+    void shutDown();
+    bool isShutDown() const { return shutDown_; }
     QCoro::Task<void> runOneShotRepairs(QString userId);
     void cancelTimers();
 
@@ -422,6 +426,7 @@ private:
     // Bumped by reset: work started for an earlier session stops at its next step.
     quint64 generation_ = 0;
     int activeTasks_ = 0;
+    bool shutDown_ = false;
     friend struct SyncEngineTaskGuard;
 };
 

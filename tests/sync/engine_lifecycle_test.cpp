@@ -15,6 +15,10 @@ class EngineTest : public SyncFixture {
 public:
     void SetUp() override {
         SyncFixture::SetUp();
+        installHooks();
+        gate.setSingleShot(true);
+    }
+    void installHooks() {
         engine().hooks().pullAll = [this](bool reconcile, SyncProgress) -> QCoro::Task<void> {
             pulls.push_back(reconcile);
             if (holdFirstPull && pulls.size() == 1) co_await test::nextEmission(&gate, &QTimer::timeout);
@@ -22,7 +26,6 @@ public:
         };
         engine().hooks().startRealtime = [this] { ++realtimeStarts; };
         engine().hooks().stopRealtime = [this] { ++realtimeStops; };
-        gate.setSingleShot(true);
     }
     bool idle() const { return !engine().busy(); }
 
@@ -131,6 +134,33 @@ TEST_F(EngineTest, FailingPullEndsTheRunWithErrorAndSkipsCleanup) {
     EXPECT_EQ(queue().size(), 1u);
     EXPECT_EQ(engine().pendingCount(), 1);
     EXPECT_EQ(log.count("[SyncEngine] full sync error: pull exploded"), 1);
+}
+
+// The program quits while the pull waits: whether the pull then ends or fails, the run stops
+// there, before the queue clean-up and the counts read the database that is closing.
+TEST_F(EngineTest, AQuitDuringThePullEndsTheRunWithoutFurtherWork) {
+    for (const bool pullFails : {false, true}) {
+        SCOPED_TRACE(pullFails ? "the pull fails" : "the pull ends");
+        wireEngine();
+        installHooks();
+        pulls.clear();
+        holdFirstPull = true;
+        failPull = pullFails;
+        auto run = engine().syncAll(true);
+        ASSERT_TRUE(waitUntil([&] { return pulls.size() == 1; }));
+        // Queued meanwhile: a run that went on would count it.
+        rawQueueRow("UPDATE", "clients", "c-" + QString::number(int(pullFails)), Json::object());
+        LogCapture log;
+        engine().shutDown();
+        gate.start(0);
+        await(std::move(run));
+
+        EXPECT_EQ(engine().pendingCount(), 0);
+        EXPECT_NE(engine().status(), SyncStatus::error);
+        EXPECT_EQ(log.count("[SyncEngine] full sync"), 0);
+        await(engine().syncAll(true));
+        EXPECT_EQ(pulls.size(), 1u) << "no run starts after the quit";
+    }
 }
 
 TEST_F(EngineTest, ResetKeepsUnsentChangesUnlessTheUserConfirmed) {
