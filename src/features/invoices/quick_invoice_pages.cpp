@@ -621,7 +621,7 @@ QuickAddPage quickInvoiceDonePage(QuickAddFlow* flow, QuickInvoiceDeps deps, QSt
     page.title = tx("common.share_pdf");
     const QString number = textAt(invoiceMap, "invoice_no");
     if (!number.isEmpty()) page.subtitle = number;
-    page.resultPage = true;
+    page.hideBack = true;
     auto holder = std::make_shared<QPointer<QuickInvoiceFollowUpState>>();
     page.body = [f, deps, clientEmail, invoiceMap, invoiceId, holder]() -> QWidget* {
         auto* body = new QWidget;

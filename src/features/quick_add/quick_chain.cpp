@@ -707,7 +707,7 @@ QuickAddPage QuickChain::collectPaymentPage(Json job) {
     page.icon = QStringLiteral("point_of_sale");
     page.title = tx("payments.collect_button");
     page.subtitle = jobTitleLabel(fieldText(job, "title"));
-    page.resultPage = true;  // the collection is not left backwards while it runs
+    page.hideBack = true;  // the collection is not left backwards while it runs
     auto started = std::make_shared<bool>(false);
     page.body = [self, job, started]() -> QWidget* {
         auto* body = bodyText(tx("payments.collect_running"), nullptr);
