@@ -18,4 +18,12 @@ QString joinWithDot(const QString& a, const QString& b) {
     return x + kLabelSeparator + y;
 }
 
+QString joinWithDash(const QString& first, const QString& second) {
+    const QString x = first.trimmed();
+    const QString y = second.trimmed();
+    if (y.isEmpty()) return x;
+    if (x.isEmpty()) return y;
+    return y + QStringLiteral(" - ") + x;
+}
+
 }  // namespace qw

@@ -14,5 +14,8 @@ bool isNotBlank(const QString& text);
 QString textBeforeSeparator(const QString& text);
 // Both trimmed, the empty ones left out, joined by " · ".
 QString joinWithDot(const QString& a, const QString& b);
+// Both trimmed: the second, " - " and the first, or the one that is not empty (an address
+// and a name give "name - address").
+QString joinWithDash(const QString& first, const QString& second);
 
 }  // namespace qw

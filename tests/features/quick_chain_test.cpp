@@ -3,6 +3,7 @@
 // the warning when its stock is short), the last created record the continue card offers, and
 // the menu's choices.
 #include "core/async.h"
+#include "core/label_text.h"
 #include "core/timestamps.h"
 #include "core/translations.h"
 #include "features/clients/quick_add_client_sheet.h"
@@ -364,9 +365,10 @@ TEST(QuickChainRules, FollowUpAndPaymentOffer) {
     EXPECT_TRUE(canOfferPayment(true, "DONE", summary(80, 0, 0), 80));
     EXPECT_TRUE(canOfferPayment(false, "DONE", summary(80, 0, 20), 80)) << "a payment under way";
 
-    EXPECT_EQ(propertyChainLabel(" Home ", "Elm St 4"), "Home - Elm St 4");
-    EXPECT_EQ(propertyChainLabel("", "Elm St 4"), "Elm St 4");
-    EXPECT_EQ(propertyChainLabel("Home", " "), "Home");
+    // A property's label: address first, name second, shown name first.
+    EXPECT_EQ(joinWithDash("Elm St 4", " Home "), "Home - Elm St 4");
+    EXPECT_EQ(joinWithDash("Elm St 4", ""), "Elm St 4");
+    EXPECT_EQ(joinWithDash(" ", "Home"), "Home");
 }
 
 // The offer right after a saved job, over stored payments: only with a card route, an id and a

@@ -13,9 +13,11 @@
 #include "features/vehicles/vehicle_repo.h"
 #include "invoice_repo_fixture.h"
 #include "support/wait_until.h"
+#include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
 #include "ui/motion.h"
 #include "ui/overlay_host.h"
+#include "ui/sheets/sheet_frame.h"
 #include "ui/style/palette.h"
 #include "ui/toast.h"
 #include "ui/toast_card.h"
@@ -417,6 +419,33 @@ TEST_F(QuickInvoiceTest, APendingJobInvoicedPaidEndsDone) {
     EXPECT_EQ(rows.value(0, u"discount_type").toText(), "fixed");
     // The quick invoice writes no history entry.
     EXPECT_EQ(query("SELECT COUNT(*) FROM invoice_history").at(0, 0).toInteger(), 0);
+}
+
+// The invoice creation a payment outcome starts: its own sheet over the screen showing the
+// review of that job (not an empty placeholder), ending when the user closes the sheet.
+TEST_F(QuickInvoiceTest, TheOwnSheetShowsTheJobsReviewAndEndsWhenClosed) {
+    const Json j = job("j1", Json{{"client_name", "Ann Lee"}});
+    QCoro::Task<void> shown = showCreateInvoiceFlow(window.get(), j, deps());
+    QuickAddSheetFrame* frame = nullptr;
+    QuickInvoiceReview* r = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        settle();
+        frame = window->findChild<QuickAddSheetFrame*>();
+        r = window->findChild<QuickInvoiceReview*>();
+        return frame && r && r->totalsCard() != nullptr;
+    }));
+    EXPECT_EQ(frame->header()->titleText()->text(), translate("invoices.create"));
+    QuickInvoiceSheetState* state = window->findChild<QuickInvoiceSheetState*>();
+    ASSERT_TRUE(state && state->draft());
+    EXPECT_EQ(QString::fromStdString(state->draft()->job.value("id", std::string())), "j1");
+    EXPECT_FALSE(shown.isReady());
+    BottomSheet* sheet = topSheet(window.get());
+    ASSERT_TRUE(sheet);
+    sheet->dismissByUser();
+    EXPECT_TRUE(test::waitUntil([&] {
+        settle();
+        return shown.isReady();
+    }));
 }
 
 // The quick invoice prints the stored property's line for the job's property, not the text the

@@ -22,9 +22,10 @@ struct FakeOpener : DesktopOpener {
     QStringList openable;
     QList<QUrl> opened;
     const char* failure = nullptr;  // what opening throws, when set
+    QString failingScheme;          // only this scheme throws, when set
     bool canOpenUrl(const QUrl& url) override { return openable.contains(url.scheme()); }
     bool openUrl(const QUrl& url) override {
-        if (failure) throw std::runtime_error(failure);
+        if (failure && (failingScheme.isEmpty() || url.scheme() == failingScheme)) throw std::runtime_error(failure);
         opened << url;
         return true;
     }
@@ -77,7 +78,7 @@ protected:
     std::vector<SparkAction> actionsOf(TodoLinkType type, const char* id) {
         SparkTarget t = SparkTarget::forRecord(type, QString::fromLatin1(id));
         t.title = QStringLiteral("Row");
-        return await(sparkActionsFor(actionDeps(), t));
+        return await(SparkModuleSearch::actionsFor(actionDeps(), t));
     }
 
     std::optional<QString> toast() {
@@ -110,7 +111,7 @@ TEST_F(SparkActionsTest, EachKindGetsItsActionsAndAddTaskLast) {
     EXPECT_EQ(labelsOf(actionsOf(TodoLinkType::invoice, "inv")), QStringList{addTask});
     EXPECT_EQ(labelsOf(actionsOf(TodoLinkType::todo, "t")), (QStringList{en("todo.mark_complete"), en("todo.snooze")}));
     SparkTarget command = SparkTarget::withTarget(SparkKind::komut, QStringLiteral("/clients"));
-    EXPECT_TRUE(await(sparkActionsFor(actionDeps(), command)).empty());
+    EXPECT_TRUE(await(SparkModuleSearch::actionsFor(actionDeps(), command)).empty());
 }
 
 // New job and create invoice are offered only once their forms are put in; running one opens
@@ -188,7 +189,7 @@ TEST_F(SparkActionsTest, NewJobAndCreateInvoiceOpenTheirFormsWithTheRecord) {
             co_return;
         };
         SparkTarget t = SparkTarget::forRecord(c.type, QString::fromLatin1(c.id));
-        const std::vector<SparkAction> actions = await(sparkActionsFor(d, t));
+        const std::vector<SparkAction> actions = await(SparkModuleSearch::actionsFor(d, t));
         const QStringList labels = labelsOf(actions);
         if (!c.action) {
             EXPECT_FALSE(labels.contains(newJob) || labels.contains(createInvoice)) << labels.join(", ").toStdString();
@@ -230,7 +231,7 @@ TEST_F(SparkActionsTest, OnePhoneCallsAtOnceAndTwoOpenTheChooser) {
         co_return numbers.value(1);
     };
     SparkTarget two = SparkTarget::forRecord(TodoLinkType::client, QStringLiteral("two"));
-    const auto actions = await(sparkActionsFor(d, two));
+    const auto actions = await(SparkModuleSearch::actionsFor(d, two));
     await(actions[0].run(&window_));
     EXPECT_EQ(offered, (QStringList{"+49 151 9", "0170 2"}));
     ASSERT_EQ(opener_.opened.size(), 2);
@@ -270,23 +271,29 @@ TEST_F(SparkActionsTest, AFailingOpenIsLoggedAsTheOverlaysAndShowsItsToast) {
     const std::vector<SparkAction> actions = actionsOf(TodoLinkType::client, "one");
     opener_.openable = {QStringLiteral("tel"), QStringLiteral("whatsapp"), QStringLiteral("https")};
     opener_.failure = "no handler";
+    // A failing app link is not followed by an unasked try of the web link: the error is
+    // reported even though the web link would open.
     const struct {
         size_t action;
+        const char* failingScheme;
         const char* logged;
         const char* toastKey;
     } cases[] = {
-        {0, "[Spark] arama açılamadı: no handler", "common.cannot_call"},
-        {1, "[Spark] WhatsApp açılamadı: no handler", "common.error"},
+        {0, "", "[Spark] arama açılamadı: no handler", "common.cannot_call"},
+        {1, "", "[Spark] WhatsApp açılamadı: no handler", "common.error"},
+        {1, "whatsapp", "[Spark] WhatsApp açılamadı: no handler", "common.error"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.logged);
+        SCOPED_TRACE(std::string(c.logged) + " / " + c.failingScheme);
         lines.clear();
+        dismissToast();
+        opener_.failingScheme = QString::fromLatin1(c.failingScheme);
         await(actions[c.action].run(&window_));
         EXPECT_TRUE(lines.contains(QString::fromUtf8(c.logged))) << lines.join(u'\n').toStdString();
         EXPECT_EQ(toast(), en(c.toastKey));
+        EXPECT_TRUE(opener_.opened.isEmpty());
     }
     log::setSink({});
-    EXPECT_TRUE(opener_.opened.isEmpty());
 }
 
 TEST_F(SparkActionsTest, SnoozeMovesTheDueDateFromNowAndCompleteClosesTheTask) {

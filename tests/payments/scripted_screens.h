@@ -2,6 +2,7 @@
 // The payment road's screens answered by a script: every toast, question and sheet is written
 // down in order, the collect and outcome sheets take their answers from queues, and the
 // terminal's progress sheet is the real one.
+#include "core/json.h"
 #include "features/payments/collect_button.h"
 #include "features/payments/payment_collection.h"
 #include "features/payments/payment_flow_ui.h"
@@ -74,8 +75,8 @@ struct ScriptedScreens {
             if (onProgress) onProgress();
             showTerminalProgressIfTerminal(w, p);
         };
-        ui.createInvoice = [this](QWidget*, QString jobId) -> QCoro::Task<void> {
-            events << QStringLiteral("create invoice: ") + jobId;
+        ui.createInvoice = [this](QWidget*, Json job) -> QCoro::Task<void> {
+            events << QStringLiteral("create invoice: ") + QString::fromStdString(job.value("id", std::string()));
             co_return;
         };
         return ui;

@@ -94,7 +94,7 @@ TEST_F(QuickAddSheetTest, HeightWithAndWithoutKeyboard) {
 TEST_F(QuickAddSheetTest, HeaderLeadingAndCloseByPageKind) {
     struct Case {
         const char* name;
-        bool earlierPage, resultPage, noClose, dismissible, icon;
+        bool earlierPage, hideBack, hideClose, dismissible, icon;
         HeaderLeading leading;
         bool close;
     };
@@ -113,8 +113,8 @@ TEST_F(QuickAddSheetTest, HeaderLeadingAndCloseByPageKind) {
         QuickAddFlow flow;
         SheetOutcome out;
         QuickAddPage last = page(QStringLiteral("Last"));
-        last.resultPage = c.resultPage;
-        last.noClose = c.noClose;
+        last.hideBack = c.hideBack;
+        last.hideClose = c.hideClose;
         if (!c.icon) last.icon.clear();
         QuickAddSheetFrame* frame =
             open(out, c.earlierPage ? page(QStringLiteral("First")) : last, c.dismissible, &flow);

@@ -78,7 +78,7 @@ QuickAddPage resultPage() {
     p.icon = QStringLiteral("check_circle");
     p.title = QStringLiteral("Payment received");
     p.subtitle = QStringLiteral("£ 145.00 by card · receipt sent to m.okafor@example.co.uk");
-    p.resultPage = true;
+    p.hideBack = true;
     p.body = [] { return paragraphs({QStringLiteral("The job is marked as paid and its invoice is closed.")}); };
     p.primary = [] { return new GradientPillButton(QStringLiteral("Share receipt"), QStringLiteral("share"), [] {}); };
     return p;
@@ -88,7 +88,7 @@ QuickAddPage confirmPage() {
     QuickAddPage p;
     p.icon = QStringLiteral("warning");
     p.title = QStringLiteral("Discard the new job?");
-    p.noClose = true;
+    p.hideClose = true;
     p.body = [] { return paragraphs({QStringLiteral("What you entered on the earlier steps is lost.")}); };
     p.secondary = [] { return new GradientPillButton(QStringLiteral("Keep editing"), QStringLiteral("edit"), [] {}); };
     p.primary = [] { return new GradientPillButton(QStringLiteral("Discard"), QStringLiteral("delete"), [] {}); };

@@ -106,7 +106,8 @@ void dialNumber(QWidget* context, const QString& number, DesktopOpener& opener, 
     showErrorToast(context, translate(QStringLiteral("common.cannot_call")));
 }
 
-void openWhatsApp(QWidget* context, const QString& number, DesktopOpener& opener, const QString& failureLog) {
+void openWhatsApp(QWidget* context, const QString& number, DesktopOpener& opener, const QString& failureLog,
+                  bool retryWebAfterError) {
     const QUrl app = whatsAppAppLink(number);
     const QUrl web = whatsAppWebLink(number);
     try {
@@ -114,9 +115,11 @@ void openWhatsApp(QWidget* context, const QString& number, DesktopOpener& opener
         if (opener.canOpenUrl(web) && opener.openUrlIn(web, UrlLaunchMode::externalApplication)) return;
     } catch (const std::exception& e) {
         debugLog(failureLog + errorText(e));
-        try {
-            if (opener.openUrlIn(web, UrlLaunchMode::externalApplication)) return;
-        } catch (...) {}
+        if (retryWebAfterError) {
+            try {
+                if (opener.openUrlIn(web, UrlLaunchMode::externalApplication)) return;
+            } catch (...) {}
+        }
     }
     showErrorToast(context, translate(QStringLiteral("common.error")));
 }

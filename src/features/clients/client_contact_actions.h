@@ -47,8 +47,11 @@ bool shareAddressViaWhatsApp(const QString& address, const QString& number, cons
 // after `failureLog` (the caller's tag and words).
 void dialNumber(QWidget* context, const QString& number, DesktopOpener& opener = DesktopOpener::instance(),
                 const QString& failureLog = QStringLiteral("[ClientContact] Call client error: "));
-// The WhatsApp app's chat, else the web chat in a browser, else "common.error".
+// The WhatsApp app's chat, else the web chat in a browser, else "common.error". After an
+// opener error the web chat is tried once more only with `retryWebAfterError`; without it
+// the error is logged and "common.error" shown.
 void openWhatsApp(QWidget* context, const QString& number, DesktopOpener& opener = DesktopOpener::instance(),
-                  const QString& failureLog = QStringLiteral("[ClientContact] WhatsApp open error: "));
+                  const QString& failureLog = QStringLiteral("[ClientContact] WhatsApp open error: "),
+                  bool retryWebAfterError = true);
 
 }  // namespace qw

@@ -187,7 +187,7 @@ QCoro::Task<std::optional<bool>> showKeepAsNewSheet(QWidget* context, KeepAsNewQ
     page.icon = QStringLiteral("delete_outline");
     page.title = question.title;
     if (!question.subtitle.isEmpty()) page.subtitle = question.subtitle;
-    page.noClose = true;
+    page.hideClose = true;
     page.body = [body = question.body, lines = question.bodyLines] { return secondaryBody(body, lines); };
     page.primary = [f, keepLabel = question.keepLabel, leaveLabel = question.leaveLabel]() -> QWidget* {
         auto* keep = new AppButton(

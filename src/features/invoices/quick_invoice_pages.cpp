@@ -613,6 +613,20 @@ QuickAddPage createInvoiceSheet(QuickAddFlow* flow, QuickInvoiceDeps deps, Json 
     return page;
 }
 
+QCoro::Task<void> showCreateInvoiceFlow(QWidget* context, Json job, QuickInvoiceDeps deps) {
+    if (!context) co_return;
+    // The review page needs the flow it lives in, so the flow starts on a placeholder.
+    QuickAddPage placeholder;
+    placeholder.icon = QStringLiteral("receipt");
+    placeholder.title = tx("invoices.create");
+    placeholder.body = [] { return new QWidget; };
+    QPointer<QuickAddFlow> flow(new QuickAddFlow(std::move(placeholder), context));
+    flow->replacePage(createInvoiceSheet(flow, std::move(deps), std::move(job)));
+    QCoro::Task<std::optional<QVariant>> shown = showAnimatedBottomSheet(context, flow->current(), true, flow);
+    co_await std::move(shown);
+    if (flow) flow->deleteLater();
+}
+
 QuickAddPage quickInvoiceDonePage(QuickAddFlow* flow, QuickInvoiceDeps deps, QString clientEmail, Json invoiceMap,
                                   QString invoiceId) {
     QPointer<QuickAddFlow> f(flow);
@@ -621,7 +635,7 @@ QuickAddPage quickInvoiceDonePage(QuickAddFlow* flow, QuickInvoiceDeps deps, QSt
     page.title = tx("common.share_pdf");
     const QString number = textAt(invoiceMap, "invoice_no");
     if (!number.isEmpty()) page.subtitle = number;
-    page.resultPage = true;
+    page.hideBack = true;
     auto holder = std::make_shared<QPointer<QuickInvoiceFollowUpState>>();
     page.body = [f, deps, clientEmail, invoiceMap, invoiceId, holder]() -> QWidget* {
         auto* body = new QWidget;

@@ -178,6 +178,8 @@ QuickAddPage quickInvoiceJobPage(QuickAddFlow* flow, QuickInvoiceDeps deps, std:
                                  std::function<void()> onNewJob, PickerSearchScope scope = PickerSearchScope::shared());
 // The review page ("invoices.create") for a job map.
 QuickAddPage createInvoiceSheet(QuickAddFlow* flow, QuickInvoiceDeps deps, Json job);
+// The review page for the job map in a sheet of its own; completes when the sheet has closed.
+QCoro::Task<void> showCreateInvoiceFlow(QWidget* context, Json job, QuickInvoiceDeps deps = {});
 QuickAddPage quickInvoiceDonePage(QuickAddFlow* flow, QuickInvoiceDeps deps, QString clientEmail, Json invoiceMap,
                                   QString invoiceId);
 

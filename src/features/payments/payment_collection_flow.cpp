@@ -429,7 +429,7 @@ QCoro::Task<void> PaymentCollection::presentOutcome(Json job, JobRepo jobs, Paym
     switch (outcome->action) {
     case PaymentOutcomeAction::paymentLinkSent: ui().successToast(root, tx("payments.link_saved")); break;
     case PaymentOutcomeAction::createInvoice: {
-        QCoro::Task<void> creating = ui().createInvoice(root, jobId);
+        QCoro::Task<void> creating = ui().createInvoice(root, job);
         co_await std::move(creating);
         if (details.onComplete) details.onComplete();
         break;

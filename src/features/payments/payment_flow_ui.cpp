@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/translations.h"
+#include "features/invoices/quick_invoice_pages.h"
 #include "features/payments/payment_rules.h"
 #include "features/payments/payment_sheets.h"
 #include "features/payments/terminal/terminal_progress_sheet.h"
@@ -47,11 +48,11 @@ PaymentFlowUi withDefaults(PaymentFlowUi ui) {
                 detach(router->push(location), router, QStringLiteral("PaymentFlowUi"));
         };
     if (!ui.createInvoice)
-        // The invoice form opens with the job; it takes over the job's client and lines.
-        ui.createInvoice = [](QWidget*, QString jobId) -> QCoro::Task<void> {
-            if (AppRouter* router = rootNavigatorKey().router)
-                router->go(QStringLiteral("/invoices?action=create&job_id=") + jobId);
-            co_return;
+        // The quick invoice sheet over the screen, not the full form: the user stays where the
+        // payment was taken.
+        ui.createInvoice = [](QWidget* root, Json job) -> QCoro::Task<void> {
+            QCoro::Task<void> shown = showCreateInvoiceFlow(root, std::move(job));
+            co_await std::move(shown);
         };
     return ui;
 }

@@ -2,6 +2,7 @@
 // What the collection road shows on the way: toasts, question sheets, the payment sheets,
 // the terminal's progress sheet, and the root window the outcome is shown over. One
 // process-wide set; the program uses the real screens, tests put in their own.
+#include "core/json_fwd.h"
 #include "features/payments/payment_outcome.h"
 
 #include <QCoroTask>
@@ -42,8 +43,8 @@ struct PaymentFlowUi {
     std::function<QCoro::Task<std::optional<PaymentOutcomeResult>>(QWidget*, OutcomeSheetRequest)> outcomeSheet;
     std::function<void(QWidget*, PaymentProvider*)> showTerminalProgress;
     std::function<void()> closeTerminalProgress;
-    // The invoice creation for the job, over the root.
-    std::function<QCoro::Task<void>(QWidget*, QString jobId)> createInvoice;
+    // The invoice creation for the job's column map, over the root.
+    std::function<QCoro::Task<void>(QWidget*, Json job)> createInvoice;
     // An in-app location opened over the root ("/jobs/<id>", "/jobs").
     std::function<void(QString location)> openLocation;
     // An in-app location pushed on top of the current page, which back returns to.

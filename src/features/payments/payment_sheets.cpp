@@ -170,7 +170,7 @@ QuickAddPage collectAmountPage(CollectSheetModel* model) {
     page.title = tx("payments.collect_title");
     page.subtitle =
         translateArgs(QStringLiteral("payments.remaining_is"), {money(model->settings(), model->remaining())});
-    page.noClose = true;
+    page.hideClose = true;
     page.body = [m]() -> QWidget* {
         if (!m) return nullptr;
         QList<QWidget*> parts;
@@ -220,7 +220,7 @@ QuickAddPage collectMethodPage(CollectSheetModel* model) {
     page.title =
         translateArgs(QStringLiteral("payments.manual_method_title"), {money(model->settings(), model->amount())});
     page.subtitle = tx("payments.manual_hint");
-    page.noClose = true;
+    page.hideClose = true;
     page.body = [m]() -> QWidget* {
         QList<QWidget*> tiles;
         for (PaymentMethod method : {PaymentMethod::cash, PaymentMethod::card, PaymentMethod::transfer}) {
@@ -246,7 +246,7 @@ QuickAddPage collectRestPage(CollectSheetModel* model) {
     page.icon = QStringLiteral("account_balance_wallet");
     page.title = translateArgs(QStringLiteral("payments.rest_title"), {money(model->settings(), model->rest())});
     page.subtitle = tx("payments.rest_subtitle");
-    page.noClose = true;
+    page.hideClose = true;
     page.body = [m]() -> QWidget* {
         QList<QWidget*> tiles;
         auto add = [&](std::optional<PaymentMethod> method, QString label, std::optional<QString> hint) {
@@ -295,7 +295,7 @@ QuickAddPage outcomeResultPage(OutcomeSheetModel* model, OutcomeSheetRequest req
     QuickAddPage page;
     page.icon = request.isPending ? QStringLiteral("hourglass_empty") : QStringLiteral("error");
     page.title = translate(look.titleKey);
-    page.resultPage = true;
+    page.hideBack = true;
     page.body = [m, request, look]() -> QWidget* {
         if (!m) return nullptr;
         QList<QWidget*> parts;
@@ -413,7 +413,7 @@ QuickAddPage outcomeSuccessPage(OutcomeSheetModel* model, bool isLinkCheck, bool
     QuickAddPage page;
     page.icon = QStringLiteral("check_circle");
     page.title = tx("payments.outcome_success_title");
-    page.resultPage = true;
+    page.hideBack = true;
     page.body = [m, isLinkCheck, jobNotClosed, afterWentThrough]() -> QWidget* {
         if (!m) return nullptr;
         QList<QWidget*> parts;

@@ -1,6 +1,7 @@
 #include "features/properties/property.h"
 
 #include "core/job.h"
+#include "core/label_text.h"
 #include "features/feature_repo.h"
 #include "ui/style/property_style.h"
 
@@ -61,12 +62,7 @@ Json Property::toJson() const {
     return m;
 }
 
-QString propertyInfoText(const QString& name, const QString& address) {
-    const QString n = name.trimmed();
-    const QString a = address.trimmed();
-    if (!n.isEmpty() && !a.isEmpty()) return n + QStringLiteral(" - ") + a;
-    return n.isEmpty() ? a : n;
-}
+QString propertyInfoText(const QString& name, const QString& address) { return joinWithDash(address, name); }
 
 QStringList parseUnitNames(const Json& value) {
     Json list = value;

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/errors.h"
+#include "core/label_text.h"
 #include "core/log.h"
 #include "core/translations.h"
 #include "data/table_watch.h"
@@ -78,7 +79,7 @@ std::vector<RecordRef> propertyAssetOptions(std::vector<Property> properties) {
     newestChangeFirst(properties);
     std::vector<RecordRef> out;
     out.reserve(properties.size());
-    for (const Property& p : properties) out.push_back({p.id, propertyChainLabel(p.name, p.address), {}, {}});
+    for (const Property& p : properties) out.push_back({p.id, joinWithDash(p.address, p.name), {}, {}});
     return out;
 }
 
@@ -87,7 +88,7 @@ RecordRef assetOptionOfSaved(AssetKind kind, const QVariantMap& saved) {
     r.id = mapText(saved, "id");
     r.label = kind == AssetKind::vehicle ? vehicleLabel(mapText(saved, "make"), mapText(saved, "model"),
                                                         mapText(saved, "license_plate"), mapText(saved, "year"))
-                                         : propertyChainLabel(mapText(saved, "name"), mapText(saved, "address"));
+                                         : joinWithDash(mapText(saved, "address"), mapText(saved, "name"));
     r.clientId = mapText(saved, "client_id");
     r.clientName = mapText(saved, "client_name");
     return r;

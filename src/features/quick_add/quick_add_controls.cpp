@@ -211,47 +211,6 @@ void QuickPaymentOfferBody::rebuild() {
 
 // ---------------------------------------------------------------------------
 
-QuickJobPickList::QuickJobPickList(std::function<QCoro::Task<std::vector<Json>>()> load,
-                                   std::function<void(const Json&)> onPick, QWidget* parent)
-    : QWidget(parent), load_(std::move(load)), onPick_(std::move(onPick)) {
-    setObjectName(QStringLiteral("quickJobPickList"));
-    layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(SM::quickPickerRowGap);
-    layout_->addWidget(
-        new AppText(translate(QStringLiteral("common.loading")), AppTextStyles::mutedBodyStyle(), 1, this));
-    detach(reload(), this, QStringLiteral("QuickJobPicker"));
-}
-
-QCoro::Task<void> QuickJobPickList::reload() {
-    QPointer<QuickJobPickList> self(this);
-    std::vector<Json> jobs;
-    try {
-        QCoro::Task<std::vector<Json>> read = load_();
-        jobs = co_await std::move(read);
-    } catch (...) {
-        debugLog(QStringLiteral("Quick invoice job load error: ") + errorText(std::current_exception()));
-    }
-    if (!self) co_return;
-    self->loading_ = false;
-    self->jobs_ = std::move(jobs);
-    while (QLayoutItem* item = self->layout_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
-    if (self->jobs_.empty()) {
-        self->layout_->addWidget(
-            new AppText(translate(QStringLiteral("quick_add.no_jobs")), AppTextStyles::mutedBodyStyle(), 0, self));
-    }
-    for (const Json& job : self->jobs_) {
-        auto* entry = new JobPickerEntry(job, [self, job] {
-            if (self && self->onPick_) self->onPick_(job);
-        });
-        self->layout_->addWidget(entry);
-    }
-    self->updateGeometry();
-}
-
 QuickPickerList::QuickPickerList(std::function<void(const QString&)> onQuery, QWidget* parent) : QWidget(parent) {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);

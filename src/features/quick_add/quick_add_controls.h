@@ -135,22 +135,4 @@ private:
     QVBoxLayout* rows_;
 };
 
-// The jobs a picker page offers, loaded when the page is shown; a tap hands the job's map on.
-class QuickJobPickList : public QWidget {
-    Q_OBJECT
-public:
-    QuickJobPickList(std::function<QCoro::Task<std::vector<Json>>()> load, std::function<void(const Json&)> onPick,
-                     QWidget* parent = nullptr);
-    bool loading() const { return loading_; }
-    const std::vector<Json>& jobs() const { return jobs_; }
-
-private:
-    QCoro::Task<void> reload();
-    std::function<QCoro::Task<std::vector<Json>>()> load_;
-    std::function<void(const Json&)> onPick_;
-    QVBoxLayout* layout_;
-    std::vector<Json> jobs_;
-    bool loading_ = true;
-};
-
 }  // namespace qw

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/errors.h"
+#include "core/label_text.h"
 #include "core/log.h"
 #include "core/translations.h"
 #include "features/clients/quick_add_client_sheet.h"
@@ -91,14 +92,6 @@ QWidget* column(std::initializer_list<QWidget*> children) {
 }
 
 }  // namespace
-
-QString propertyChainLabel(const QString& name, const QString& address) {
-    const QString n = name.trimmed();
-    const QString a = address.trimmed();
-    if (n.isEmpty()) return a;
-    if (a.isEmpty()) return n;
-    return n + QStringLiteral(" - ") + a;
-}
 
 bool jobNeedsFollowUp(bool hasInvoice, bool paymentOpen, const QString& status) {
     const QString s = upperStatus(status);
@@ -232,7 +225,7 @@ QCoro::Task<std::optional<LastCreatedRecord>> QuickChainLookups::latestOf(LastCr
         const std::optional<PropertiesTableData> row = co_await std::move(read);
         if (!row) co_return std::nullopt;
         r.id = row->id;
-        r.label = propertyChainLabel(row->name, row->address);
+        r.label = joinWithDash(row->address, row->name);
         r.clientId = row->clientId.value_or(QString());
         r.clientName = row->clientName.value_or(QString());
         r.createdAt = createdOf(row->createdAt, row->updatedAt);
@@ -456,7 +449,7 @@ void QuickChain::onQuickPropertySaved(const QVariantMap& property, std::optional
     if (!flow_) return;
     flow_->dropAndReplace(
         jobNowPage(AssetPreset{mapText(property, "id"),
-                               propertyChainLabel(mapText(property, "name"), mapText(property, "address")), false},
+                               joinWithDash(mapText(property, "address"), mapText(property, "name")), false},
                    clientOfSaved(property, std::move(openedWith))));
 }
 
@@ -707,7 +700,7 @@ QuickAddPage QuickChain::collectPaymentPage(Json job) {
     page.icon = QStringLiteral("point_of_sale");
     page.title = tx("payments.collect_button");
     page.subtitle = jobTitleLabel(fieldText(job, "title"));
-    page.resultPage = true;  // the collection is not left backwards while it runs
+    page.hideBack = true;  // the collection is not left backwards while it runs
     auto started = std::make_shared<bool>(false);
     page.body = [self, job, started]() -> QWidget* {
         auto* body = bodyText(tx("payments.collect_running"), nullptr);

@@ -41,8 +41,6 @@ struct LastCreatedRecord {
     QString clientName;
 };
 
-// A property's label: the name, a spaced dash and the address, or the one that is not empty.
-QString propertyChainLabel(const QString& name, const QString& address);
 // A job is followed up while PENDING or ACTIVE and either not invoiced or with a payment open.
 bool jobNeedsFollowUp(bool hasInvoice, bool paymentOpen, const QString& status);
 // The newest of the found records; on equal times the earlier in the list (client, vehicle,

@@ -78,7 +78,7 @@ Spark::Spark(SparkOptions options, SparkDeps deps, QWidget* parent)
         deps_.actionsFor = [router = deps_.router](SparkTarget t) {
             SparkActionDeps d;
             d.router = router;
-            return sparkActionsFor(std::move(d), std::move(t));
+            return SparkModuleSearch::actionsFor(std::move(d), std::move(t));
         };
     debounce_ = (deps_.timers ? *deps_.timers : TimerSource::real()).create();
 

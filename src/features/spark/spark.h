@@ -61,7 +61,7 @@ struct SparkDeps {
     QPointer<AppRouter> router;
     // Ends what the overlay lives in, with the chosen row in picker dialog use.
     std::function<void(std::optional<SparkTarget>)> close;
-    // The action list of a row; sparkActionsFor over `router` when unset.
+    // The action list of a row; SparkModuleSearch::actionsFor over `router` when unset.
     std::function<QCoro::Task<std::vector<SparkAction>>(SparkTarget target)> actionsFor;
     // Runs a chosen action once the overlay has closed; with the router's page when unset.
     std::function<void(const SparkAction&)> runChosen;

@@ -38,22 +38,6 @@ bool moduleOn(const SparkActionDeps& deps, const QString& module) {
 
 DesktopOpener& openerOf(const SparkActionDeps& deps) { return deps.opener ? *deps.opener : DesktopOpener::instance(); }
 
-QCoro::Task<void> openFormPage(SparkActionDeps deps, QWidget* context, QWidget* form) {
-    if (!form) co_return;
-    if (deps.openForm) {
-        QCoro::Task<void> opened = deps.openForm(context, form);
-        co_await std::move(opened);
-        co_return;
-    }
-    if (!deps.router) {
-        form->deleteLater();
-        co_return;
-    }
-    QCoro::Task<std::optional<QVariant>> pushed =
-        deps.router->pushRoute(appPageRoute([form = QPointer<QWidget>(form)](AppRouter&) { return form.data(); }));
-    co_await std::move(pushed);
-}
-
 QCoro::Task<std::optional<QString>> choose(const SparkActionDeps& deps, QWidget* context, QStringList numbers,
                                            QString title) {
     QCoro::Task<std::optional<QString>> chosen = deps.choosePhone
@@ -70,18 +54,10 @@ SparkAction newJobAction(const SparkActionDeps& deps, SparkJobPreset preset) {
     a.run = [deps, preset](QWidget* context) -> QCoro::Task<void> {
         const auto& make = sparkActionForms().jobForm;
         if (!make) co_return;
-        QCoro::Task<void> opened = openFormPage(deps, context, make(preset));
+        QCoro::Task<void> opened = SparkModuleSearch::openForm(deps, context, make(preset));
         co_await std::move(opened);
     };
     return a;
-}
-
-QString joinWithDash(const QString& a, const QString& b) {
-    const QString x = a.trimmed();
-    const QString y = b.trimmed();
-    if (x.isEmpty()) return y;
-    if (y.isEmpty()) return x;
-    return x + QStringLiteral(" - ") + y;
 }
 
 }  // namespace
@@ -99,11 +75,37 @@ const std::array<SparkDuePreset, 6>& sparkDuePresets() {
     return presets;
 }
 
+QCoro::Task<void> SparkModuleSearch::openForm(SparkActionDeps deps, QWidget* context, QWidget* form) {
+    if (!form) co_return;
+    if (deps.openForm) {
+        QCoro::Task<void> opened = deps.openForm(context, form);
+        co_await std::move(opened);
+        co_return;
+    }
+    if (!deps.router) {
+        form->deleteLater();
+        co_return;
+    }
+    QCoro::Task<std::optional<QVariant>> pushed =
+        deps.router->pushRoute(appPageRoute([form = QPointer<QWidget>(form)](AppRouter&) { return form.data(); }));
+    co_await std::move(pushed);
+}
+
+void SparkModuleSearch::callNumber(QWidget* context, const QString& number, DesktopOpener& opener) {
+    dialNumber(context, number, opener, QStringLiteral("[Spark] arama açılamadı: "));
+}
+
+// A failed app link is reported as it is: no unasked second try of the web link.
+void SparkModuleSearch::openWhatsApp(QWidget* context, const QString& number, DesktopOpener& opener) {
+    qw::openWhatsApp(context, number, opener, QStringLiteral("[Spark] WhatsApp açılamadı: "),
+                     /*retryWebAfterError=*/false);
+}
+
 void setSparkActionForms(SparkActionForms forms) { formsSlot() = std::move(forms); }
 
 const SparkActionForms& sparkActionForms() { return formsSlot(); }
 
-QCoro::Task<std::vector<SparkAction>> sparkClientActions(SparkActionDeps deps, QString clientId) {
+QCoro::Task<std::vector<SparkAction>> SparkModuleSearch::clientActions(SparkActionDeps deps, QString clientId) {
     std::vector<SparkAction> out;
     const ClientRepo clients(deps.repo);
     QCoro::Task<std::optional<Client>> read = clients.getClient(clientId);
@@ -119,8 +121,7 @@ QCoro::Task<std::vector<SparkAction>> sparkClientActions(SparkActionDeps deps, Q
             QCoro::Task<std::optional<QString>> chosen =
                 choose(deps, context, phones, translate(QStringLiteral("clients.call_via_phone")));
             const std::optional<QString> number = co_await std::move(chosen);
-            if (number && alive)
-                dialNumber(context, *number, openerOf(deps), QStringLiteral("[Spark] arama açılamadı: "));
+            if (number && alive) SparkModuleSearch::callNumber(context, *number, openerOf(deps));
         };
         out.push_back(std::move(call));
         SparkAction whatsApp;
@@ -130,8 +131,7 @@ QCoro::Task<std::vector<SparkAction>> sparkClientActions(SparkActionDeps deps, Q
             const QPointer<QWidget> alive(context);
             QCoro::Task<std::optional<QString>> chosen = choose(deps, context, phones, QStringLiteral("WhatsApp"));
             const std::optional<QString> number = co_await std::move(chosen);
-            if (number && alive)
-                openWhatsApp(context, *number, openerOf(deps), QStringLiteral("[Spark] WhatsApp açılamadı: "));
+            if (number && alive) SparkModuleSearch::openWhatsApp(context, *number, openerOf(deps));
         };
         out.push_back(std::move(whatsApp));
     }
@@ -173,7 +173,7 @@ QCoro::Task<std::vector<SparkAction>> sparkClientActions(SparkActionDeps deps, Q
     co_return out;
 }
 
-QCoro::Task<std::vector<SparkAction>> sparkJobActions(SparkActionDeps deps, QString jobId) {
+QCoro::Task<std::vector<SparkAction>> SparkModuleSearch::jobActions(SparkActionDeps deps, QString jobId) {
     std::vector<SparkAction> out;
     const InvoiceRepo invoices(deps.repo);
     QCoro::Task<std::optional<Invoice>> found = invoices.invoiceForJob(jobId);
@@ -200,15 +200,15 @@ QCoro::Task<std::vector<SparkAction>> sparkJobActions(SparkActionDeps deps, QStr
     create.run = [deps, map = job->toMap()](QWidget* context) -> QCoro::Task<void> {
         const auto& make = sparkActionForms().invoiceFromJob;
         if (!make) co_return;
-        QCoro::Task<void> opened = openFormPage(deps, context, make(map));
+        QCoro::Task<void> opened = SparkModuleSearch::openForm(deps, context, make(map));
         co_await std::move(opened);
     };
     out.push_back(std::move(create));
     co_return out;
 }
 
-QCoro::Task<std::vector<SparkAction>> sparkNewJobForAsset(SparkActionDeps deps, std::optional<QString> clientId,
-                                                          SparkJobPreset asset) {
+QCoro::Task<std::vector<SparkAction>>
+SparkModuleSearch::newJobForAsset(SparkActionDeps deps, std::optional<QString> clientId, SparkJobPreset asset) {
     std::vector<SparkAction> out;
     if (!clientId || clientId->isEmpty() || !sparkActionForms().jobForm) co_return out;
     const ClientRepo clients(deps.repo);
@@ -264,22 +264,23 @@ std::optional<SparkAction> addTaskAction(SparkActionDeps deps, const SparkTarget
         args.linkedType = table;
         args.linkedId = id;
         args.linkedName = name;
-        QCoro::Task<void> opened = openFormPage(deps, context, new AddTodoScreen(args, TodoFormDeps{}, deps.router));
+        QCoro::Task<void> opened =
+            SparkModuleSearch::openForm(deps, context, new AddTodoScreen(args, TodoFormDeps{}, deps.router));
         co_await std::move(opened);
     };
     return add;
 }
 
-QCoro::Task<std::vector<SparkAction>> sparkActionsFor(SparkActionDeps deps, SparkTarget target) {
+QCoro::Task<std::vector<SparkAction>> SparkModuleSearch::actionsFor(SparkActionDeps deps, SparkTarget target) {
     std::vector<SparkAction> out;
     if (target.kind != SparkKind::kayit || !target.linkType) co_return out;
     if (*target.linkType == TodoLinkType::todo) co_return todoQuickActions(deps, target.id);
     const TodoLinkType type = *target.linkType;
     if (type == TodoLinkType::client) {
-        QCoro::Task<std::vector<SparkAction>> own = sparkClientActions(deps, target.id);
+        QCoro::Task<std::vector<SparkAction>> own = clientActions(deps, target.id);
         out = co_await std::move(own);
     } else if (type == TodoLinkType::job) {
-        QCoro::Task<std::vector<SparkAction>> own = sparkJobActions(deps, target.id);
+        QCoro::Task<std::vector<SparkAction>> own = jobActions(deps, target.id);
         out = co_await std::move(own);
     } else if (type == TodoLinkType::vehicle) {
         const VehicleRepo vehicles(deps.repo);
@@ -290,7 +291,7 @@ QCoro::Task<std::vector<SparkAction>> sparkActionsFor(SparkActionDeps deps, Spar
         asset.vehicleId = v->id;
         asset.vehicleText =
             vehicleLabel(v->make, v->model, v->licensePlate, v->year ? QString::number(*v->year) : QString());
-        QCoro::Task<std::vector<SparkAction>> own = sparkNewJobForAsset(deps, v->clientId, asset);
+        QCoro::Task<std::vector<SparkAction>> own = newJobForAsset(deps, v->clientId, asset);
         out = co_await std::move(own);
     } else if (type == TodoLinkType::property) {
         const PropertyRepo properties(deps.repo);
@@ -299,8 +300,8 @@ QCoro::Task<std::vector<SparkAction>> sparkActionsFor(SparkActionDeps deps, Spar
         if (!p) co_return out;
         SparkJobPreset asset;
         asset.propertyId = p->id;
-        asset.propertyText = joinWithDash(p->name, p->address);
-        QCoro::Task<std::vector<SparkAction>> own = sparkNewJobForAsset(deps, p->clientId, asset);
+        asset.propertyText = joinWithDash(p->address, p->name);
+        QCoro::Task<std::vector<SparkAction>> own = newJobForAsset(deps, p->clientId, asset);
         out = co_await std::move(own);
     }
     if (auto add = addTaskAction(deps, target)) out.push_back(std::move(*add));

@@ -5,6 +5,7 @@
 // task for the record.
 #include "core/json_fwd.h"
 #include "features/feature_repo.h"
+#include "features/spark/spark_module_search.h"
 #include "features/spark_target.h"
 
 #include <QCoroTask>
@@ -71,14 +72,6 @@ struct SparkActionDeps {
     std::function<QDateTime()> now;
 };
 
-// The actions of a row: none for non-record rows; a task's complete and snooze; the
-// module's own actions and then add-task for the others (nothing at all for a vehicle or
-// property that is gone).
-QCoro::Task<std::vector<SparkAction>> sparkActionsFor(SparkActionDeps deps, SparkTarget target);
-QCoro::Task<std::vector<SparkAction>> sparkClientActions(SparkActionDeps deps, QString clientId);
-QCoro::Task<std::vector<SparkAction>> sparkJobActions(SparkActionDeps deps, QString jobId);
-QCoro::Task<std::vector<SparkAction>> sparkNewJobForAsset(SparkActionDeps deps, std::optional<QString> clientId,
-                                                          SparkJobPreset asset);
 std::vector<SparkAction> todoQuickActions(SparkActionDeps deps, QString todoId);
 std::optional<SparkAction> addTaskAction(SparkActionDeps deps, const SparkTarget& target);
 

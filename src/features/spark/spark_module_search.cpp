@@ -123,8 +123,6 @@ void sortByDateNewestFirst(std::vector<SparkTarget>& rows) {
 
 SparkModuleSearch::SparkModuleSearch(SparkSearchDeps deps) : deps_(std::move(deps)) {}
 
-const std::array<SparkModuleInfo, 10>& SparkModuleSearch::modules() { return kModules; }
-
 const SparkModuleInfo& SparkModuleSearch::module(TodoLinkType type) { return kModules[size_t(type)]; }
 
 QString SparkModuleSearch::tr(const QString& key) const { return FeatureRepo(deps_.repo).tr(key); }

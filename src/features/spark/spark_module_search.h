@@ -14,11 +14,18 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
+
+class QWidget;
 
 namespace qw {
 
 struct InvoiceSettings;
+struct SparkAction;
+struct SparkActionDeps;
+struct SparkJobPreset;
+class DesktopOpener;
 
 // One row of the module table; the order of the table is the order of every list.
 struct SparkModuleInfo {
@@ -47,8 +54,20 @@ public:
     explicit SparkModuleSearch(SparkSearchDeps deps = {});
     const SparkSearchDeps& deps() const { return deps_; }
 
-    static const std::array<SparkModuleInfo, 10>& modules();
     static const SparkModuleInfo& module(TodoLinkType type);
+
+    // The actions under a record row (spark_actions.h): none for non-record rows; a task's
+    // complete and snooze; the module's own actions and then add-task for the others (nothing
+    // at all for a vehicle or property that is gone).
+    static QCoro::Task<std::vector<SparkAction>> actionsFor(SparkActionDeps deps, SparkTarget target);
+    static QCoro::Task<std::vector<SparkAction>> clientActions(SparkActionDeps deps, QString clientId);
+    static QCoro::Task<std::vector<SparkAction>> jobActions(SparkActionDeps deps, QString jobId);
+    static QCoro::Task<std::vector<SparkAction>> newJobForAsset(SparkActionDeps deps, std::optional<QString> clientId,
+                                                                SparkJobPreset asset);
+    // Pushes the form page and completes when it has closed.
+    static QCoro::Task<void> openForm(SparkActionDeps deps, QWidget* context, QWidget* form);
+    static void callNumber(QWidget* context, const QString& number, DesktopOpener& opener);
+    static void openWhatsApp(QWidget* context, const QString& number, DesktopOpener& opener);
 
     bool isSearched(TodoLinkType type) const;
     // The module's list query for the text, its first list in the query's own order, as rows.

@@ -115,7 +115,7 @@ QuickAddPage infoSheetPageAt(InfoSheetKind kind, int step, QuickAddFlow* flow) {
     page.icon = iconName(kind);
     page.title = uiText(titleKey(kind));
     page.subtitle = uiText(subtitleKey(kind));
-    page.noClose = true;
+    page.hideClose = true;
     page.body = [kind, step] { return new InfoSheetPage(kind, step); };
     if (step < pageCount(kind)) {
         page.primary = [kind, step, f]() -> QWidget* {

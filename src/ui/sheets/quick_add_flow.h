@@ -22,8 +22,8 @@ struct QuickAddPage {
     QString title;
     std::optional<QString> subtitle;
     PagePartBuilder trailing;  // a component at the header's end
-    bool noClose = false;      // answered only through its own actions
-    bool resultPage = false;   // ends a flow: no way back
+    bool hideClose = false;    // answered only through its own actions
+    bool hideBack = false;     // ends a flow: no way back
     PagePartBuilder body;
     PagePartBuilder primary;
     PagePartBuilder secondary;

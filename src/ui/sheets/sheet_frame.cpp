@@ -30,12 +30,12 @@ namespace qw {
 
 using namespace SheetMetrics;
 
-bool headerOffersBack(const QuickAddPage& page, bool frameHasBack) { return frameHasBack && !page.resultPage; }
+bool headerOffersBack(const QuickAddPage& page, bool frameHasBack) { return frameHasBack && !page.hideBack; }
 
 bool headerShowsClose(const QuickAddPage& page, bool dismissible) {
-    if (page.noClose) return false;
+    if (page.hideClose) return false;
     // A sheet that can be swiped away needs no close button; an outcome page always has one.
-    return page.resultPage || !dismissible;
+    return page.hideBack || !dismissible;
 }
 
 // --- HairlineDivider ---
