@@ -199,6 +199,39 @@ TEST(AccountCleanupSteps, AFailingStepIsLoggedAndTheNextRuns) {
         << logs.join("\n").toStdString();
 }
 
+// A step may throw what is not a standard exception; it is logged as well and the next step
+// still runs, so the deletion reaches its sign-out.
+TEST(AccountCleanupSteps, WhateverAStepThrowsIsLoggedAndTheNextRuns) {
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        const char* logged;
+    } cases[] = {
+        {"a text", [] { throw QStringLiteral("disk says no"); }, "[HesapTemizlik] pdf arşivi: disk says no"},
+        {"a number", [] { throw 42; }, "[HesapTemizlik] pdf arşivi: unknown error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList logs;
+        log::setSink([&](const QString& line) { logs << line; });
+        bool nextRan = false;
+        auto fail = c.fail;
+        auto first = runCleanupStep(QString::fromUtf8("pdf arşivi"), [fail]() -> QCoro::Task<void> {
+            fail();
+            co_return;
+        });
+        EXPECT_NO_THROW(QCoro::waitFor(std::move(first)));
+        auto next = runCleanupStep("next", [&]() -> QCoro::Task<void> {
+            nextRan = true;
+            co_return;
+        });
+        QCoro::waitFor(std::move(next));
+        log::setSink({});
+        EXPECT_TRUE(nextRan);
+        EXPECT_TRUE(logs.contains(QString::fromUtf8(c.logged))) << logs.join("\n").toStdString();
+    }
+}
+
 // The clean-up empties this user's copies of printed documents, and never follows a user
 // folder that has become a link to somewhere else.
 TEST(AccountCleanupSteps, TheDocumentCopiesGoButNothingOutsideTheirFolder) {

@@ -860,6 +860,74 @@ TEST_F(SettingsScreenTest, TheCurrencySheetOpensAtOnceAndShowsTheListWhenItArriv
     ASSERT_TRUE(waitUntil([&] { return sheet->done; }));
 }
 
+// The date and time sheet marks the stored pair only when it is one of the six offered; a tap
+// stores both patterns and closes the sheet.
+TEST_F(SettingsScreenTest, TheDateTimeSheetMarksTheStoredPairAndStoresBoth) {
+    const struct {
+        const char* name;
+        const char* date;
+        const char* time;
+        std::optional<const char*> marked;
+    } cases[] = {
+        {"an offered pair", "MM/dd/yyyy", "HH:mm", "settings.format_mm_dd_yyyy_24h"},
+        {"a time from another device", "MM/dd/yyyy", "H:mm", std::nullopt},
+        {"a date from another device", "dd.MM.yyyy", "HH:mm", std::nullopt},
+    };
+    loadSettings();
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        await(SettingsService::instance().setDateFormat(QString::fromLatin1(c.date)));
+        await(SettingsService::instance().setTimeFormat(QString::fromLatin1(c.time)));
+        auto sheet = test::track(showDateTimeSheet(window.get()));
+        QList<TappableSurface*> options;
+        ASSERT_TRUE(waitUntil([&] {
+            options.clear();
+            if (BottomSheet* top = topSheet(window.get()))
+                options = top->findChildren<TappableSurface*>("settingsOption");
+            return options.size() == 6;
+        }));
+        QStringList marked;
+        TappableSurface* twelveHour = nullptr;
+        for (TappableSurface* o : options) {
+            if (o->property("selected").toBool()) marked << o->property("optionTitle").toString();
+            if (o->property("optionTitle").toString() == translate("settings.format_yyyy_mm_dd_12h")) twelveHour = o;
+        }
+        EXPECT_EQ(marked, c.marked ? QStringList{translate(*c.marked)} : QStringList{});
+        ASSERT_NE(twelveHour, nullptr);
+        test::mouseClick(twelveHour);
+        ASSERT_TRUE(waitUntil([&] { return sheet->done; })) << "the sheet closes once both are stored";
+        EXPECT_EQ(SettingsService::instance().dateFormat(), "yyyy-MM-dd");
+        EXPECT_EQ(SettingsService::instance().timeFormat(), "h:mm a");
+    }
+}
+
+// A currency locked by the connected card-payment account is explained, and the list is never
+// loaded or offered.
+TEST_F(SettingsScreenTest, ALockedCurrencyExplainsItselfInsteadOfOfferingTheList) {
+    loadSettings(Json::object(), Json{{"currency_symbol", "$"}, {"currency", "USD"}});
+    open();
+    int loads = 0;
+    auto load = [&loads]() -> QCoro::Task<std::vector<CurrencyEntry>> {
+        ++loads;
+        co_return fallbackCurrencies();
+    };
+    auto sheet = test::track(showCurrencySheet(window.get(), QStringLiteral("EUR"), load));
+    const QString message = translateArgs(QStringLiteral("payments.currency_locked"), {QStringLiteral("EUR")});
+    ASSERT_TRUE(waitUntil([&] {
+        BottomSheet* top = topSheet(window.get());
+        if (!top) return false;
+        for (AppText* t : top->findChildren<AppText*>())
+            if (t->text() == message) return true;
+        return false;
+    })) << "the locked code is named";
+    EXPECT_TRUE(topSheet(window.get())->findChildren<TappableSurface*>("settingsOption").isEmpty());
+    topSheet(window.get())->closeWithoutValue();
+    ASSERT_TRUE(waitUntil([&] { return sheet->done; }));
+    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(SettingsService::instance().currencyCode(), "USD") << "nothing is stored";
+}
+
 TEST_F(SettingsScreenTest, ThePasswordResetReportsItsOutcomeAndLogsEveryFailure) {
     loadSettings();
     struct Case {

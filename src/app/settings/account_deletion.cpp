@@ -126,9 +126,9 @@ QCoro::Task<AccountDeletionOutcome> deleteAccount(QString password, AccountDelet
     try {
         auto signing = client->signInWithPassword(email, password);
         co_await std::move(signing);
-    } catch (const std::exception& e) {
+    } catch (...) {
         QObject::disconnect(seen);
-        const QString message = errorText(e);
+        const QString message = errorText(std::current_exception());
         logDeletion(QStringLiteral("Delete Account sign-in failed: ") + message);
         co_return message.contains(QLatin1String("Invalid login credentials")) ? AccountDeletionOutcome::wrongPassword
                                                                                : AccountDeletionOutcome::signInRefused;
@@ -142,24 +142,25 @@ QCoro::Task<AccountDeletionOutcome> deleteAccount(QString password, AccountDelet
         try {
             auto broadcast = broadcastForceLogout(client, userId, deps.broadcastWaitMs);
             co_await std::move(broadcast);
-        } catch (const std::exception& e) {
-            logDeletion(QStringLiteral("Force logout broadcast error (non-critical): ") + errorText(e));
+        } catch (...) {
+            logDeletion(QStringLiteral("Force logout broadcast error (non-critical): ") +
+                        errorText(std::current_exception()));
         }
         // 3. The stored files, bucket by bucket.
         for (const QString& bucket : accountStorageBuckets()) {
             try {
                 auto emptying = emptyUserFolder(client, bucket, userId);
                 co_await std::move(emptying);
-            } catch (const std::exception& e) {
+            } catch (...) {
                 logDeletion(QStringLiteral("Storage cleanup failed for ") + bucket +
-                            QStringLiteral(" (non-critical): ") + errorText(e));
+                            QStringLiteral(" (non-critical): ") + errorText(std::current_exception()));
             }
         }
         // 4. The account itself.
         auto deleting = client->rpc(QStringLiteral("delete_user_account"));
         co_await std::move(deleting);
-    } catch (const std::exception& e) {
-        logDeletion(QStringLiteral("Delete Account Error: ") + errorText(e));
+    } catch (...) {
+        logDeletion(QStringLiteral("Delete Account Error: ") + errorText(std::current_exception()));
         logDeletion(QStringLiteral("Stack trace: (not available)"));
         co_return AccountDeletionOutcome::failed;
     }
@@ -169,8 +170,9 @@ QCoro::Task<AccountDeletionOutcome> deleteAccount(QString password, AccountDelet
         AppDatabase& db = deps.db ? *deps.db : AppDatabase::instance();
         auto clearing = clearUserData(db, userId);
         co_await std::move(clearing);
-    } catch (const std::exception& e) {
-        logDeletion(QStringLiteral("Local database clearing failed (non-critical): ") + errorText(e));
+    } catch (...) {
+        logDeletion(QStringLiteral("Local database clearing failed (non-critical): ") +
+                    errorText(std::current_exception()));
     }
     auto cleanup = deps.cleanup ? deps.cleanup() : runAccountCleanup();
     co_await std::move(cleanup);
@@ -181,8 +183,10 @@ QCoro::Task<void> runCleanupStep(QString label, std::function<QCoro::Task<void>(
     try {
         auto running = step();
         co_await std::move(running);
-    } catch (const std::exception& e) {
-        debugLog(QStringLiteral("[HesapTemizlik] ") + label + QStringLiteral(": ") + errorText(e));
+    } catch (...) {
+        // Whatever a step throws, the steps after it still run.
+        debugLog(QStringLiteral("[HesapTemizlik] ") + label + QStringLiteral(": ") +
+                 errorText(std::current_exception()));
     }
 }
 
@@ -311,8 +315,8 @@ QCoro::Task<void> runRoad(std::shared_ptr<DeletionSheetState> state, QString pas
     try {
         auto signing = state->deps.signOut ? state->deps.signOut() : defaultSignOut();
         co_await std::move(signing);
-    } catch (const std::exception& e) {
-        logDeletion(QStringLiteral("sign-out after deletion failed: ") + errorText(e));
+    } catch (...) {
+        logDeletion(QStringLiteral("sign-out after deletion failed: ") + errorText(std::current_exception()));
     }
 }
 
@@ -414,8 +418,8 @@ QCoro::Task<void> onDeleteAccountTapped(QWidget* screen, DeleteAccountFlowDeps d
     try {
         auto counting = deps.pendingOps ? deps.pendingOps() : countPendingOps();
         pending = co_await std::move(counting);
-    } catch (const std::exception& e) {
-        logDeletion(QStringLiteral("pending operations not counted: ") + errorText(e));
+    } catch (...) {
+        logDeletion(QStringLiteral("pending operations not counted: ") + errorText(std::current_exception()));
     }
     if (!alive) co_return;
     if (pending > 0) {
