@@ -108,6 +108,7 @@
 #include "platform/update_service.h"
 #include "settings/admin_status.h"
 #include "settings/currencies.h"
+#include "settings/currency_lock.h"
 #include "settings/onboarding_state.h"
 #include "settings/settings_service.h"
 #include "sync/conflicts/sync_conflict.h"
@@ -939,6 +940,9 @@ void AppRoot::registerRoutes() {
             router_->addRoute(pattern, [nav](const RouteMatch&) -> QWidget* {
                 SetupWizardScreen::Deps deps;
                 deps.go = [nav](const QString& location) { nav->go(location); };
+                // A connected card account fixes the currency the wizard offers.
+                if (const std::optional<QString> uid = currentUserId())
+                    deps.paymentConnection = storedPaymentConnection(*uid);
                 return new SetupWizardScreen(deps);
             });
         } else if (pattern == QLatin1String("/privacy-policy") || pattern == QLatin1String("/terms-of-service")) {

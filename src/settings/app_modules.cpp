@@ -79,13 +79,13 @@ void AppModules::watchSettings() {
     });
 }
 
-QCoro::Task<void> AppModules::pushOwedSetupMark() {
+QCoro::Task<void> AppModules::pushOwedSetupFlag() {
     if (!prefs().value(kRemoteOwed, false).toBool() || !SettingsService::instance().hasSignedInUser()) co_return;
     std::exception_ptr failure;
     try {
         Json patch = Json::object();
         patch["pending"] = true;
-        co_await writeSetup(std::move(patch));
+        co_await saveSetupSection(std::move(patch));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -96,8 +96,8 @@ QCoro::Task<void> AppModules::pushOwedSetupMark() {
     prefs().remove(kRemoteOwed);
 }
 
-QCoro::Task<void> AppModules::loadSetupState() {
-    co_await pushOwedSetupMark();
+QCoro::Task<void> AppModules::checkSetupPending() {
+    co_await pushOwedSetupFlag();
     setupPending_ = prefs().value(kSetupPending, false).toBool();
     if (setupPending_ || isSetupDone() || prefs().value(kRemoteChecked, false).toBool()) co_return;
     const auto remote = co_await SettingsService::instance().fetchRemoteOnboarding();
@@ -115,7 +115,7 @@ QCoro::Task<void> AppModules::loadSetupState() {
     }
 }
 
-QCoro::Task<void> AppModules::writeSetup(Json patch) {
+QCoro::Task<void> AppModules::saveSetupSection(Json patch) {
     Json setup = applySetupPatch(setupSection(), patch);
     Json onboardingPatch = Json::object();
     onboardingPatch["setup"] = std::move(setup);
@@ -127,7 +127,7 @@ QCoro::Task<void> AppModules::markSetupPendingOnSignUp() {
     prefs().setValue(kSetupPending, true);
     prefs().remove(kRemoteChecked);
     prefs().setValue(kRemoteOwed, true);
-    co_await pushOwedSetupMark();
+    co_await pushOwedSetupFlag();
 }
 
 QCoro::Task<void> AppModules::finishSetup(QString trade, QString shop, Json modules) {

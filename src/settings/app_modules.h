@@ -39,12 +39,12 @@ public:
     void watchSettings();
     // Start-up: sends an owed pending mark, reads the device's pending flag,
     // and asks the account once whether setup is pending there.
-    QCoro::Task<void> loadSetupState();
+    QCoro::Task<void> checkSetupPending();
     // Never fails; a failure leaves the mark owed for the next start.
-    QCoro::Task<void> pushOwedSetupMark();
+    QCoro::Task<void> pushOwedSetupFlag();
     // Applies the patch to a copy of the setup section (null removes a key)
     // and merges the result into the onboarding object.
-    QCoro::Task<void> writeSetup(Json patch);
+    QCoro::Task<void> saveSetupSection(Json patch);
 
     // Sign-up finished: the wizard is owed here and on the account.
     QCoro::Task<void> markSetupPendingOnSignUp();

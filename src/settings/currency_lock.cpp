@@ -2,10 +2,30 @@
 
 #include "core/errors.h"
 #include "core/log.h"
+#include "data/app_database.h"
+#include "data/database_accessor.h"
 #include "settings/currencies.h"
 #include "settings/settings_service.h"
 
 namespace qw {
+
+PaymentConnectionReader storedPaymentConnection(QString userId) {
+    return [userId]() -> QCoro::Task<std::optional<PaymentConnectionInfo>> {
+        const QString sql =
+            QStringLiteral("SELECT status, account_currency FROM payment_connections WHERE user_id = ? AND "
+                           "deleted_at IS NULL ORDER BY updated_at DESC LIMIT 1");
+        auto read = selectFirstRowOrNull(AppDatabase::instance(), sql, {userId});
+        const std::optional<SqlResult> r = co_await std::move(read);
+        if (!r) co_return std::nullopt;
+        const QString statusColumn = QStringLiteral("status");
+        const QString currencyColumn = QStringLiteral("account_currency");
+        PaymentConnectionInfo info;
+        info.status = r->value(0, statusColumn).toText();
+        const SqlValue currency = r->value(0, currencyColumn);
+        if (!currency.isNull()) info.accountCurrency = currency.toText();
+        co_return info;
+    };
+}
 
 QCoro::Task<std::optional<QString>> connectedAccountCurrency(PaymentConnectionReader reader) {
     if (!reader) co_return std::nullopt;

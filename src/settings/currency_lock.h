@@ -17,6 +17,9 @@ struct PaymentConnectionInfo {
 // Reads the user's connection (none when there is none); may fail.
 using PaymentConnectionReader = std::function<QCoro::Task<std::optional<PaymentConnectionInfo>>()>;
 
+// Reads the user's newest live connection row from the local database.
+PaymentConnectionReader storedPaymentConnection(QString userId);
+
 // The connected account's currency, trimmed and upper case; none when not
 // connected or unknown. Never fails (failures are logged).
 QCoro::Task<std::optional<QString>> connectedAccountCurrency(PaymentConnectionReader reader);

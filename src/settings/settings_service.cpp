@@ -325,7 +325,7 @@ QCoro::Task<void> SettingsService::init(std::shared_ptr<UserSettingsApi> repo) {
         emit initFinishedInternal();
         loadNoticeFlags();
         loadSilencedInfoSheets();
-        co_await AppModules::instance().loadSetupState();
+        co_await AppModules::instance().checkSetupPending();
         if (!alive) co_return;
         AppModules::instance().watchSettings();
         if (connectivity_) QObject::disconnect(connectivity_);

@@ -21,6 +21,7 @@
 #include <QProxyStyle>
 #include <QRegularExpressionValidator>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -394,14 +395,40 @@ void FormTextField::buildMultiLine() {
     multi_->setReadOnly(options_.readOnly);
     multi_->setEnabled(options_.enabled);
     multi_->setFont(AppTextStyles::bodyMedium().font());
-    // As tall as its lines; longer text scrolls inside.
-    const int lines = std::max(1, options_.maxLines);
-    multi_->setFixedHeight(int(std::ceil(lines * QFontMetricsF(multi_->font()).lineSpacing())));
     multi_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    fitMultiLineHeight();
+    if (options_.minLines) connect(multi_, &QPlainTextEdit::textChanged, this, &FormTextField::fitMultiLineHeight);
     multiFilter_ = options_.inputFilter ? options_.inputFilter : keyboardFilter(options_.keyboard, multi_);
     multi_->installEventFilter(this);
     multi_->viewport()->installEventFilter(this);
     connect(multi_, &QPlainTextEdit::textChanged, this, &FormTextField::multiLineEdited);
+}
+
+// As tall as its lines (or, growing, as its text between the two bounds); longer text scrolls inside.
+void FormTextField::fitMultiLineHeight() {
+    const int most = std::max(1, options_.maxLines);
+    int lines = most;
+    if (options_.minLines) {
+        // Not laid out yet: count only the text's own line breaks.
+        const qreal width = multi_->viewport()->width() > 0 ? qreal(multi_->viewport()->width()) : 1e6;
+        int used = 0;
+        for (QTextBlock block = multi_->document()->begin(); block.isValid(); block = block.next()) {
+            QTextLayout layout(block.text(), multi_->font());
+            QTextOption wrap;
+            wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(wrap);
+            layout.beginLayout();
+            int blockLines = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                ++blockLines;
+            }
+            layout.endLayout();
+            used += std::max(1, blockLines);
+        }
+        lines = std::clamp(used, std::clamp(*options_.minLines, 1, most), most);
+    }
+    multi_->setFixedHeight(int(std::ceil(lines * QFontMetricsF(multi_->font()).lineSpacing())));
 }
 
 // The one-line input's filters, applied after the fact: capitalisation, the character filter
@@ -573,6 +600,9 @@ void FormTextField::refresh() {
 bool FormTextField::eventFilter(QObject* watched, QEvent* event) {
     if (multi_ && watched == multi_->viewport() && event->type() == QEvent::MouseButtonPress && options_.onTap)
         options_.onTap();
+    // A new width wraps the text anew.
+    if (multi_ && options_.minLines && watched == multi_->viewport() && event->type() == QEvent::Resize)
+        fitMultiLineHeight();
     if (multi_ && watched == multi_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {

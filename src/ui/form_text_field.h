@@ -43,6 +43,9 @@ struct FormTextFieldOptions {
     // Above 1 (or with the multiline keyboard) the box is that many lines tall, wraps and
     // scrolls; Enter starts a new line and Ctrl+Enter submits. Hidden text stays one line.
     int maxLines = 1;
+    // Below maxLines: the multi-line box starts this many lines tall and grows with its
+    // text up to maxLines before it scrolls.
+    std::optional<int> minLines;
     std::optional<int> maxLength;
     bool autofocus = false;
     bool enabled = true;
@@ -125,6 +128,7 @@ private:
     void afterTextChange(const QString& text);
     void buildMultiLine();
     void multiLineEdited();
+    void fitMultiLineHeight();
     FormTextFieldOptions options_;
     QLabel* label_ = nullptr;
     QVariantAnimation* labelAnim_ = nullptr;

@@ -19,6 +19,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QVariantAnimation>
+#include <cstdlib>
 
 using namespace qw;
 using namespace qw::settings_testing;
@@ -58,9 +60,10 @@ protected:
         AppModules::resetInstance();
         run(service().init(std::make_shared<UserSettingsApi>(client.get())));
     }
-    void open() {
+    void open(PaymentConnectionReader paymentConnection = {}) {
         SetupWizardScreen::Deps deps;
         deps.go = [this](const QString& location) { went << location; };
+        deps.paymentConnection = std::move(paymentConnection);
         wizard = new SetupWizardScreen(deps, window.get());
         wizard->resize(window->size());
         wizard->show();
@@ -189,6 +192,62 @@ TEST_F(SetupWizardFlowTest, FinishingOfflineReachesTheBackendAfterReconnecting) 
     const Json setup = backendSetup(uid);
     EXPECT_EQ(setup.at("done"), true);
     EXPECT_EQ(setup.at("modules").at("pos"), true);
+}
+
+// A page change slides the pages as one strip: the next page comes in beside the one leaving,
+// forward from the right and back from the left.
+TEST_F(SetupWizardFlowTest, PageChangeSlidesBothPages) {
+    freshSignUp("slide-wizard@example.test");
+    open();
+    struct Case {
+        bool forward;
+        int from;
+        int to;
+    } cases[] = {{true, 0, 1}, {true, 1, 2}, {false, 2, 1}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(wizard->page(), c.from);
+        QWidget* leaving = current()->findChild<QWidget*>(QStringLiteral("setupPage%1").arg(c.from));
+        ASSERT_TRUE(leaving);
+        const QPoint start = leaving->pos();
+        const int width = leaving->width();
+        c.forward ? wizard->next() : wizard->back();
+        ASSERT_TRUE(wizard->pageMoving());
+        wizard->pager()->pause();
+        wizard->pager()->setCurrentTime(wizard->pager()->duration() / 2);
+        auto* incoming = current()->findChild<QWidget*>("setupIncoming");
+        ASSERT_TRUE(incoming) << c.from;
+        const int shift = leaving->x() - start.x();
+        // Halfway through the ease-out curve the page has gone more than half its width.
+        EXPECT_GT(std::abs(shift), width / 2) << c.from;
+        EXPECT_EQ(shift < 0, c.forward) << c.from;
+        EXPECT_EQ(incoming->x(), leaving->x() + (c.forward ? width : -width)) << c.from;
+        EXPECT_EQ(incoming->y(), start.y());
+        wizard->pager()->resume();
+        ASSERT_TRUE(waitUntil([&] { return wizard->page() == c.to && !wizard->pageMoving(); })) << c.from;
+        EXPECT_FALSE(current()->findChild<QWidget*>("setupIncoming"));
+    }
+}
+
+// A connected card account fixes the currency: the picker shows the lock instead of opening
+// the list, and finishing leaves the stored currency alone.
+TEST_F(SetupWizardFlowTest, AConnectedAccountLocksTheCurrency) {
+    const QString uid = freshSignUp("locked-wizard@example.test");
+    const QString stored = service().currencyCode();
+    const QString locked = stored == "GBP" ? QStringLiteral("JPY") : QStringLiteral("GBP");
+    open([locked]() -> QCoro::Task<std::optional<PaymentConnectionInfo>> {
+        co_return PaymentConnectionInfo{"connected", locked.toLower()};
+    });
+    ASSERT_TRUE(waitUntil([&] { return wizard->state().lockedCurrency == locked; }));
+    EXPECT_EQ(wizard->state().currency, locked);
+    ASSERT_TRUE(nextPage() && nextPage());
+    auto* picker = current()->findChild<SetupTile*>("currencyPicker");
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->mark(), SetupTile::Mark::Lock);
+    for (int p = 3; p <= 10; ++p) ASSERT_TRUE(nextPage()) << p;
+    wizard->next();
+    ASSERT_TRUE(waitUntil([&] { return !went.isEmpty(); }));
+    EXPECT_EQ(service().currencyCode(), stored);
+    EXPECT_EQ(backendSetup(uid).at("done"), true);
 }
 
 // A failure of the completion keeps the wizard open with an error, and the setup stays owed.

@@ -30,7 +30,7 @@ TEST_F(AppModulesTest, SwitchingAModuleOffRaisesTheRevisionOnce) {
     const int before = modules().revision();
     Json setup = modules().setupModules();
     setup["tv"] = false;
-    run(modules().writeSetup(Json{{"modules", setup}}));
+    run(modules().saveSetupSection(Json{{"modules", setup}}));
     EXPECT_EQ(modules().modulesSignature(), QStringLiteral("101111"));
     EXPECT_EQ(modules().revision(), before + 1);
     EXPECT_FALSE(modules().isEnabled("tv"));
@@ -39,9 +39,9 @@ TEST_F(AppModulesTest, SwitchingAModuleOffRaisesTheRevisionOnce) {
     run(service().mergeOnboarding(j(R"({"_flow":{"offered":true}})")));
     EXPECT_EQ(modules().revision(), before + 1);
     // Removing a key of the section with null.
-    run(modules().writeSetup(j(R"({"draft":{"page":3}})")));
+    run(modules().saveSetupSection(j(R"({"draft":{"page":3}})")));
     EXPECT_TRUE(modules().setupSection().contains("draft"));
-    run(modules().writeSetup(j(R"({"draft":null})")));
+    run(modules().saveSetupSection(j(R"({"draft":null})")));
     EXPECT_FALSE(modules().setupSection().contains("draft"));
     EXPECT_EQ(modules().setupModules(), setup);
 }
@@ -78,7 +78,7 @@ TEST_F(AppModulesTest, OwedMarkIsKeptWhenItCannotBeSentAndSentAtTheNextStart) {
     EXPECT_TRUE(prefs->value("setup_remote_owed").toBool());
     EXPECT_EQ(logs.filter("[AppModules] kurulum işareti sunucuya yazılamadı: ").size(), 1);
 
-    run(modules().loadSetupState());
+    run(modules().checkSetupPending());
     EXPECT_FALSE(prefs->contains("setup_remote_owed"));
     EXPECT_EQ(backendRow(*client, uid)->at("onboarding").at("setup").at("pending"), true);
 }

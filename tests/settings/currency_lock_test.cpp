@@ -97,3 +97,50 @@ TEST_F(CurrencyLockTest, ARefusedWriteLeavesTheCurrencyAndReportsNoChange) {
     EXPECT_FALSE(logs.contains(QStringLiteral("[CurrencyLock] para birimi EUR → GBP")));
     EXPECT_TRUE(logs.contains(QStringLiteral("[CurrencyLock] hizalanamadı: GBP kaydedilemedi")));
 }
+
+// The lock follows the user's newest connection row that is not deleted; other users' rows
+// and older rows do not count.
+TEST_F(CurrencyLockTest, StoredConnectionIsTheUsersNewestLiveRow) {
+    AppDatabase::setInstance(std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path() + "/local"}));
+    struct Stored {
+        const char* user;
+        const char* status;
+        const char* currency;
+        const char* updatedAt;
+        const char* deletedAt;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Stored> rows;
+        std::optional<QString> locked;
+    } cases[] = {
+        {"no_row", {}, std::nullopt},
+        {"connected", {{"me", "connected", " eur ", "2026-05-01T10:00:00Z", nullptr}}, QString("EUR")},
+        {"newer_disconnected",
+         {{"me", "connected", "EUR", "2026-05-01T10:00:00Z", nullptr},
+          {"me", "disconnected", "GBP", "2026-05-02T10:00:00Z", nullptr}},
+         std::nullopt},
+        {"newer_connected",
+         {{"me", "disconnected", "EUR", "2026-05-01T10:00:00Z", nullptr},
+          {"me", "connected", "GBP", "2026-05-02T10:00:00Z", nullptr}},
+         QString("GBP")},
+        {"deleted", {{"me", "connected", "EUR", "2026-05-01T10:00:00Z", "2026-05-03T10:00:00Z"}}, std::nullopt},
+        {"other_user", {{"someone", "connected", "EUR", "2026-05-01T10:00:00Z", nullptr}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        AppDatabase& local = AppDatabase::instance();
+        run(local.execute("DELETE FROM payment_connections"));
+        int n = 0;
+        for (const Stored& r : c.rows) {
+            const QString user = r.user == std::string("me") ? uid : QString::fromUtf8(r.user);
+            run(local.execute("INSERT INTO payment_connections (id, user_id, provider, status, account_currency, "
+                              "updated_at, deleted_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                              {QString("pc%1").arg(n), user, QString("p%1").arg(n), QString::fromUtf8(r.status),
+                               QString::fromUtf8(r.currency), QString::fromUtf8(r.updatedAt),
+                               r.deletedAt ? SqlValue(QString::fromUtf8(r.deletedAt)) : SqlValue()}));
+            ++n;
+        }
+        EXPECT_EQ(run(connectedAccountCurrency(storedPaymentConnection(uid))), c.locked) << c.name;
+    }
+    AppDatabase::setInstance(nullptr);
+}

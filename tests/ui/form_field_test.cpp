@@ -374,6 +374,33 @@ TEST_F(FormFieldTest, MultiLineBoxIsAsTallAsItsLinesAndScrollsBeyond) {
     EXPECT_GT(multi.multiLineInput()->verticalScrollBar()->maximum(), 0);
 }
 
+// With a lower bound the box grows with the text's lines up to its upper bound, then scrolls,
+// and shrinks again when lines go.
+TEST_F(FormFieldTest, GrowingMultiLineBoxFollowsItsTextBetweenTheBounds) {
+    FormTextFieldOptions o;
+    o.minLines = 6;
+    o.maxLines = 12;
+    FormTextField field(o, window.get());
+    field.resize(400, field.sizeHint().height());
+    field.show();
+    clock->settle();
+    QPlainTextEdit* input = field.multiLineInput();
+    ASSERT_TRUE(input);
+    const double line = QFontMetricsF(input->font()).lineSpacing();
+    struct Case {
+        int textLines;
+        int shownLines;
+    } cases[] = {{0, 6}, {9, 9}, {1, 6}, {6, 6}, {12, 12}, {20, 12}};
+    for (const Case& c : cases) {
+        QStringList lines;
+        for (int i = 0; i < c.textLines; ++i) lines << QString::number(i);
+        field.setText(lines.join('\n'));
+        clock->settle();
+        EXPECT_EQ(input->height(), int(std::ceil(c.shownLines * line))) << c.textLines << " lines of text";
+    }
+    EXPECT_GT(input->verticalScrollBar()->maximum(), 0) << "beyond the upper bound the text scrolls";
+}
+
 TEST_F(FormFieldTest, MultiLineEnterMakesNewLineCtrlEnterSubmits) {
     QString submitted;
     QStringList changes;

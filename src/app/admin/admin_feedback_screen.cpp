@@ -75,7 +75,8 @@ FeedbackReplySheet::FeedbackReplySheet(const QString& message, const QString& re
 
     FormTextFieldOptions fo;
     fo.hint = tx("admin.reply_hint");
-    fo.maxLines = AM::replyMinLines;
+    fo.minLines = AM::replyMinLines;
+    fo.maxLines = AM::replyMaxLines;
     fo.keyboard = FieldKeyboard::multiline;
     fo.autofocus = true;
     fo.capitalisation = FieldCapitalisation::sentences;
@@ -252,7 +253,7 @@ AdminFeedbackScreen::AdminFeedbackScreen(AdminPagesDeps deps, QWidget* parent)
 void AdminFeedbackScreen::showList() {
     if (error_) return list_->showError(*error_);
     if (!items_) return list_->showLoading();
-    if (items_->empty()) return list_->showEmpty(QStringLiteral("message"), tx("admin.no_feedback"));
+    if (items_->empty()) return list_->showEmpty(QStringLiteral("forum"), tx("admin.no_feedback"));
     QList<QWidget*> cards;
     for (const AdminFeedbackItem& item : *items_)
         cards << new AdminFeedbackCard(
@@ -432,7 +433,7 @@ AdminSuggestionsScreen::AdminSuggestionsScreen(AdminPagesDeps deps, QWidget* par
 void AdminSuggestionsScreen::showList() {
     if (error_) return list_->showError(*error_);
     if (!items_) return list_->showLoading();
-    if (items_->empty()) return list_->showEmpty(QStringLiteral("inventory_2"), tx("admin.no_pending_suggestions"));
+    if (items_->empty()) return list_->showEmpty(QStringLiteral("inbox"), tx("admin.no_pending_suggestions"));
     QList<QWidget*> cards;
     for (const AdminSuggestion& s : *items_) {
         const QString id = s.id;

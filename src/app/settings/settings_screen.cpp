@@ -17,8 +17,6 @@
 #include "core/log.h"
 #include "core/timestamps.h"
 #include "core/translations.h"
-#include "data/app_database.h"
-#include "data/database_accessor.h"
 #include "features/onboarding/module_tours.h"
 #include "features/onboarding/tour_progress.h"
 #include "features/payments/payment_gate.h"
@@ -993,21 +991,7 @@ QCoro::Task<void> SettingsScreen::loadLockedCurrency() {
     if (!reader) {
         const std::optional<QString> uid = userId();
         if (!uid) co_return;
-        reader = [uid = *uid]() -> QCoro::Task<std::optional<PaymentConnectionInfo>> {
-            const QString sql =
-                QStringLiteral("SELECT status, account_currency FROM payment_connections WHERE user_id = ? AND "
-                               "deleted_at IS NULL ORDER BY updated_at DESC LIMIT 1");
-            auto read = selectFirstRowOrNull(AppDatabase::instance(), sql, {uid});
-            const std::optional<SqlResult> r = co_await std::move(read);
-            if (!r) co_return std::nullopt;
-            const QString statusColumn = QStringLiteral("status");
-            const QString currencyColumn = QStringLiteral("account_currency");
-            PaymentConnectionInfo info;
-            info.status = r->value(0, statusColumn).toText();
-            const SqlValue currency = r->value(0, currencyColumn);
-            if (!currency.isNull()) info.accountCurrency = currency.toText();
-            co_return info;
-        };
+        reader = storedPaymentConnection(*uid);
     }
     const LifeGuard alive(this);
     const std::optional<QString> locked = co_await connectedAccountCurrency(std::move(reader));

@@ -38,6 +38,22 @@ SetupTile::SetupTile(QString label, QString icon, bool selected, std::function<v
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+SetupChoiceCard::SetupChoiceCard(QString label, QString icon, bool selected, std::function<void()> onTap,
+                                 QWidget* parent)
+    : SetupTile(std::move(label), std::move(icon), selected, std::move(onTap), parent) {}
+
+SetupPickerRow::SetupPickerRow(QString label, std::function<void()> onTap, QWidget* parent)
+    : SetupTile(std::move(label), QString(), false, std::move(onTap), parent) {
+    setMark(Mark::Expand);
+}
+
+SetupThemeOption::SetupThemeOption(QString label, QString icon, bool selected, std::function<void()> onTap,
+                                   QWidget* parent)
+    : SetupTile(std::move(label), std::move(icon), selected, std::move(onTap), parent) {
+    setMark(Mark::None);
+    setCentred(true);
+}
+
 QSize SetupTile::sizeHint() const {
     return {240, value_.isEmpty() ? SetupMetrics::tileHeight : SetupMetrics::pickerHeight};
 }

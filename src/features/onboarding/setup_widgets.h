@@ -25,6 +25,7 @@ public:
     void setCentred(bool on) { centred_ = on; }
     QString label() const { return label_; }
     QString value() const { return value_; }
+    Mark mark() const { return mark_; }
     bool selected() const { return selected_; }
     QSize sizeHint() const override;
 
@@ -39,6 +40,30 @@ private:
     bool selected_;
     bool centred_ = false;
     Mark mark_ = Mark::None;
+};
+
+// A full-width answer: icon and label; the chosen one in the primary colour with a check.
+class SetupChoiceCard : public SetupTile {
+    Q_OBJECT
+public:
+    SetupChoiceCard(QString label, QString icon, bool selected, std::function<void()> onTap, QWidget* parent = nullptr);
+};
+
+// A box that opens a list: label, the value below it and an expand mark, or a lock when the
+// value cannot be changed here.
+class SetupPickerRow : public SetupTile {
+    Q_OBJECT
+public:
+    SetupPickerRow(QString label, std::function<void()> onTap, QWidget* parent = nullptr);
+    void setLocked(bool locked) { setMark(locked ? Mark::Lock : Mark::Expand); }
+};
+
+// One of the light and dark buttons: icon above a centred label, no mark.
+class SetupThemeOption : public SetupTile {
+    Q_OBJECT
+public:
+    SetupThemeOption(QString label, QString icon, bool selected, std::function<void()> onTap,
+                     QWidget* parent = nullptr);
 };
 
 // Eleven dots with the current one drawn wide.

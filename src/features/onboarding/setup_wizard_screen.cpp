@@ -228,14 +228,30 @@ void SetupWizardScreen::goToPage(int index) {
                         ? frame_->child()->findChild<QWidget*>(QStringLiteral("setupPage%1").arg(state_.page))
                         : nullptr;
     QPointer<QWidget> guard(page);
+    // The next page comes in from the side the current one leaves by; both move a full width.
+    QPointer<QWidget> incoming;
+    if (page && page->parentWidget()) {
+        incoming = buildPage(index);
+        incoming->setObjectName(QStringLiteral("setupIncoming"));
+        incoming->setParent(page->parentWidget());
+        incoming->setGeometry(page->geometry());
+        incoming->show();
+    }
     const QPoint start = page ? page->pos() : QPoint();
     const int direction = index > state_.page ? -1 : 1;
+    auto place = [guard, incoming, start, direction](double t) {
+        if (!guard) return;
+        const int shift = int(direction * t * guard->width());
+        guard->move(start.x() + shift, start.y());
+        if (incoming) incoming->move(start.x() + shift - direction * guard->width(), start.y());
+    };
+    place(0.0);
     pager_->disconnect(this);
-    connect(pager_, &QVariantAnimation::valueChanged, this, [guard, start, direction](const QVariant& v) {
-        if (guard) guard->move(start.x() + int(direction * v.toDouble() * guard->width() * 0.25), start.y());
-    });
-    connect(pager_, &QVariantAnimation::finished, this, [this, index] {
+    connect(pager_, &QVariantAnimation::valueChanged, this, [place](const QVariant& v) { place(v.toDouble()); });
+    connect(pager_, &QVariantAnimation::finished, this, [this, index, incoming] {
         moving_ = false;
+        // The rebuild draws the landed page afresh; the sliding copy goes at once.
+        delete incoming.data();
         onPageChanged(index);
     });
     pager_->start();
@@ -346,48 +362,46 @@ QWidget* SetupWizardScreen::setupPage(const QString& titleKey, const QString& bo
 }
 
 QWidget* SetupWizardScreen::introPage() {
+    return setupPage(QStringLiteral("setup.intro_title"), QStringLiteral("setup.intro_body"), nullptr, themePicker());
+}
+
+QWidget* SetupWizardScreen::themePicker() {
     auto* options = new QWidget();
     auto* row = new QHBoxLayout(options);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Spacing::sm);
-    auto* light = new SetupTile(tx("settings.light"), QStringLiteral("light_mode"), !state_.darkTheme,
-                                [this] { chooseTheme(false); });
-    auto* dark = new SetupTile(tx("settings.dark"), QStringLiteral("dark_mode"), state_.darkTheme,
-                               [this] { chooseTheme(true); });
-    for (SetupTile* t : {light, dark}) {
-        t->setMark(SetupTile::Mark::None);
-        t->setCentred(true);
-        row->addWidget(t, 1);
-    }
+    auto* light = new SetupThemeOption(tx("settings.light"), QStringLiteral("light_mode"), !state_.darkTheme,
+                                       [this] { chooseTheme(false); });
+    auto* dark = new SetupThemeOption(tx("settings.dark"), QStringLiteral("dark_mode"), state_.darkTheme,
+                                      [this] { chooseTheme(true); });
+    row->addWidget(light, 1);
+    row->addWidget(dark, 1);
     light->setObjectName(QStringLiteral("themeLight"));
     dark->setObjectName(QStringLiteral("themeDark"));
-    return setupPage(QStringLiteral("setup.intro_title"), QStringLiteral("setup.intro_body"), nullptr,
-                     setupFieldBox(tx("settings.theme"), options));
+    return setupFieldBox(tx("settings.theme"), options);
 }
 
 QWidget* SetupWizardScreen::languagePage() {
-    auto* app = new SetupTile(tx("setup.app_language"), QString(), false, [this] {
+    auto* app = new SetupPickerRow(tx("setup.app_language"), [this] {
         pickLanguage(
             tx("setup.app_language"), [this](const QString& code) { state_.appLanguage = code; }, state_.appLanguage,
             false);
     });
     app->setValue(setupLanguageName(state_.appLanguage));
-    app->setMark(SetupTile::Mark::Expand);
-    auto* doc = new SetupTile(tx("setup.doc_language"), QString(), false, [this] {
+    auto* doc = new SetupPickerRow(tx("setup.doc_language"), [this] {
         pickLanguage(
             tx("setup.doc_language"), [this](const QString& code) { state_.documentLanguage = code; },
             state_.documentLanguage, true);
     });
     doc->setValue(state_.documentLanguage.isEmpty() ? tx("setup.same_as_app")
                                                     : setupLanguageName(state_.documentLanguage));
-    doc->setMark(SetupTile::Mark::Expand);
     return setupPage(QStringLiteral("setup.language_title"), QStringLiteral("setup.language_body"),
                      column({app, doc}, Spacing::md), nullptr);
 }
 
 QWidget* SetupWizardScreen::currencyPage() {
     const bool locked = state_.lockedCurrency.has_value();
-    auto* picker = new SetupTile(tx("settings.currency"), QString(), false, [this, locked] {
+    auto* picker = new SetupPickerRow(tx("settings.currency"), [this, locked] {
         if (locked)
             detach(showCurrencyLocked(), this, QStringLiteral("[Setup]"));
         else
@@ -395,7 +409,7 @@ QWidget* SetupWizardScreen::currencyPage() {
     });
     picker->setObjectName(QStringLiteral("currencyPicker"));
     picker->setValue(state_.currencyLabel());
-    picker->setMark(locked ? SetupTile::Mark::Lock : SetupTile::Mark::Expand);
+    picker->setLocked(locked);
     const QString note = locked ? translateArgs(QStringLiteral("payments.currency_locked"), {*state_.lockedCurrency})
                                 : tx("setup.currency_note");
     return setupPage(
@@ -473,14 +487,12 @@ QString SetupWizardScreen::phoneCountryLabel() const {
 }
 
 QWidget* SetupWizardScreen::regionPage() {
-    auto* dates = new SetupTile(tx("settings.date_time_format"), QString(), false, [this] { pickDateTimeFormat(); });
+    auto* dates = new SetupPickerRow(tx("settings.date_time_format"), [this] { pickDateTimeFormat(); });
     dates->setObjectName(QStringLiteral("dateTimePicker"));
     dates->setValue(dateTimeLabel());
-    dates->setMark(SetupTile::Mark::Expand);
-    auto* phone = new SetupTile(tx("settings.default_phone_code"), QString(), false, [this] { pickPhoneCountry(); });
+    auto* phone = new SetupPickerRow(tx("settings.default_phone_code"), [this] { pickPhoneCountry(); });
     phone->setObjectName(QStringLiteral("phonePicker"));
     phone->setValue(phoneCountryLabel());
-    phone->setMark(SetupTile::Mark::Expand);
     return setupPage(QStringLiteral("setup.region_title"), QStringLiteral("setup.region_body"),
                      column({dates, phone}, Spacing::md), nullptr);
 }
@@ -489,12 +501,12 @@ QWidget* SetupWizardScreen::numberFormatPage() {
     QList<QWidget*> items;
     for (const auto& [thousands, decimal] : kSeparatorPairs) {
         const QString label = QStringLiteral("1") + thousands + QStringLiteral("234") + decimal + QStringLiteral("56");
-        auto* card = new SetupTile(label, QStringLiteral("sell"), state_.separatorsSelected(thousands, decimal),
-                                   [this, t = thousands, d = decimal] {
-                                       state_.thousandsSeparator = t;
-                                       state_.decimalSeparator = d;
-                                       rebuild();
-                                   });
+        auto* card = new SetupChoiceCard(label, QStringLiteral("sell"), state_.separatorsSelected(thousands, decimal),
+                                         [this, t = thousands, d = decimal] {
+                                             state_.thousandsSeparator = t;
+                                             state_.decimalSeparator = d;
+                                             rebuild();
+                                         });
         items << card;
     }
     const QString symbol = state_.selectedCurrencySymbol();
@@ -565,11 +577,11 @@ QWidget* SetupWizardScreen::tradePage() {
                               {"setup.trade_property", "home", "property"}};
     QList<QWidget*> items;
     for (const Choice& c : choices)
-        items << new SetupTile(tx(c.label), QString::fromLatin1(c.icon), state_.trade == QLatin1String(c.value),
-                               [this, v = QString::fromLatin1(c.value)] {
-                                   state_.trade = v;
-                                   rebuild();
-                               });
+        items << new SetupChoiceCard(tx(c.label), QString::fromLatin1(c.icon), state_.trade == QLatin1String(c.value),
+                                     [this, v = QString::fromLatin1(c.value)] {
+                                         state_.trade = v;
+                                         rebuild();
+                                     });
     return setupPage(QStringLiteral("setup.trade_title"), QStringLiteral("setup.trade_body"),
                      column(items, Spacing::md), nullptr);
 }
@@ -585,11 +597,11 @@ QWidget* SetupWizardScreen::shopPage() {
                               {"setup.shop_van", "local_shipping", "van"}};
     QList<QWidget*> items;
     for (const Choice& c : choices)
-        items << new SetupTile(tx(c.label), QString::fromLatin1(c.icon), state_.shop == QLatin1String(c.value),
-                               [this, v = QString::fromLatin1(c.value)] {
-                                   state_.shop = v;
-                                   rebuild();
-                               });
+        items << new SetupChoiceCard(tx(c.label), QString::fromLatin1(c.icon), state_.shop == QLatin1String(c.value),
+                                     [this, v = QString::fromLatin1(c.value)] {
+                                         state_.shop = v;
+                                         rebuild();
+                                     });
     if (state_.shop == QLatin1String("van")) {
         auto* note = setupText(tx("setup.van_note"), AppTextStyles::bodySmall(), Palette::warning(), Qt::AlignHCenter);
         note->setObjectName(QStringLiteral("vanNote"));

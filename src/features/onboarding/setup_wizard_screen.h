@@ -33,6 +33,7 @@ public:
     int page() const { return state_.page; }
     ThemeRebuilder* frame() const { return frame_; }
     bool pageMoving() const { return moving_; }
+    QVariantAnimation* pager() const { return pager_; }
 
     void next();
     void back();
@@ -55,6 +56,7 @@ private:
     QWidget* buildFrame();
     QWidget* buildPage(int index);
     QWidget* introPage();
+    QWidget* themePicker();
     QWidget* languagePage();
     QWidget* currencyPage();
     QWidget* taxPage();

@@ -292,7 +292,7 @@ QCoro::Task<void> completeSetup(SetupWizardState s) {
 QCoro::Task<void> saveSetupDraft(Json draft) {
     Json patch = Json::object();
     patch["draft"] = std::move(draft);
-    auto write = AppModules::instance().writeSetup(std::move(patch));
+    auto write = AppModules::instance().saveSetupSection(std::move(patch));
     co_await std::move(write);
 }
 

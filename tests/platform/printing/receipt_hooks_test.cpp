@@ -24,7 +24,7 @@ TEST_F(ReceiptsEnabledTest, PointOfSaleOnAndNotInvoicesOnly) {
     };
     const Case cases[] = {{true, false, true}, {false, false, false}, {true, true, false}, {false, true, false}};
     for (const Case& c : cases) {
-        run(AppModules::instance().writeSetup(Json{{"modules", Json{{"pos", c.pos}}}}));
+        run(AppModules::instance().saveSetupSection(Json{{"modules", Json{{"pos", c.pos}}}}));
         InvoiceSettings s = service().invoiceSettings();
         s.posInvoiceOnly = c.invoiceOnly;
         run(service().saveInvoiceSettings(s));
