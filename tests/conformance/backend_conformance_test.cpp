@@ -67,6 +67,10 @@ const std::string INV1 = "a0000000-0000-4000-8000-0000000000a1";
 const std::string FB1 = "a0000000-0000-4000-8000-0000000000b1";
 const std::string GRP = "0123456789abcdef0123456789abcdef";
 
+std::string inSecs(int secs) {
+    return QDateTime::currentDateTimeUtc().addSecs(secs).toString(Qt::ISODateWithMs).toStdString();
+}
+
 // What every case starts from, written with the service key.
 std::vector<Request> seed() {
     return {
@@ -124,6 +128,9 @@ std::vector<Request> seed() {
          Json{{"id", INV1}, {"user_id", "{a}"}, {"invoice_no", "INV-1"}, {"invoice_date", "2026-01-01"}}},
         {"service", Op::insert, "feedback", {}, Json{{"id", FB1}, {"user_id", "{a}"}, {"message", "Hello"}}},
         {"service", Op::insert, "app_config", {}, Json{{"key", "MIN_BUILD"}, {"value", "1"}}},
+        // TVs waiting with a code, one still valid and one expired (relative to the clock).
+        {"service", Op::insert, "tv_pairing_codes", {}, Json{{"code", "ABC123"}, {"expires_at", inSecs(3600)}}},
+        {"service", Op::insert, "tv_pairing_codes", {}, Json{{"code", "OLD999"}, {"expires_at", inSecs(-3600)}}},
     };
 }
 
@@ -296,6 +303,18 @@ std::vector<Case> cases() {
         {"an unknown pairing code is refused",
          {fails(call("a", "tv_claim_pairing_code", Json{{"p_code", "zz99zz"}, {"p_display_name", "Shop"}}), "P0001",
                 "Invalid or expired pairing code")}},
+        {"a valid pairing code pairs once",
+         {call("a", "tv_claim_pairing_code", Json{{"p_code", " abc123 "}, {"p_display_name", " Shop "}}),
+          read("a", "tv_displays", "code,name,is_active",
+               rowsOf({Json{{"code", "ABC123"}, {"name", "Shop"}, {"is_active", true}}})),
+          read("service", "tv_pairing_codes", "code", kNone, {{"code", "ABC123"}}),
+          fails(call("b", "tv_claim_pairing_code", Json{{"p_code", "ABC123"}, {"p_display_name", "Mine"}}), "P0001",
+                "Invalid or expired pairing code")}},
+        {"an expired pairing code is refused and stays",
+         {fails(call("a", "tv_claim_pairing_code", Json{{"p_code", "OLD999"}, {"p_display_name", "Shop"}}), "P0001",
+                "Invalid or expired pairing code"),
+          read("a", "tv_displays", "code", kNone),
+          read("service", "tv_pairing_codes", "code", rowsOf({Json{{"code", "OLD999"}}}), {{"code", "OLD999"}})}},
         {"a user writes only a read-only table's rows nowhere",
          {fails(write("a", Op::insert, "app_config", Json{{"key", "X"}, {"value", "1"}}), "42501",
                 "permission denied for table app_config"),
