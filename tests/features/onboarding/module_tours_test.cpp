@@ -104,7 +104,7 @@ TEST_F(ModuleToursTest, SkippingTheSettingsTourStillOffersTheNextStep) {
 // and the dashboard follows once it is closed.
 TEST_F(ModuleToursTest, ContinuingAfterTheSettingsTourOpensTheDocumentSettings) {
     startWith(R"({"settings":{"opted_in":true}})");
-    placeAnchors({SettingsSectionKeys::keyFor("profile")});
+    placeAnchors({*SettingsSectionKeys::keyFor("profile")});
     runSettingsTour(screen, {}, true);
     ASSERT_TRUE(waitSheet());
     ASSERT_TRUE(pressKey("onboarding.skip_module"));
