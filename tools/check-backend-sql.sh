@@ -7,6 +7,8 @@
 # supabase/tests/backend_cases.sql, which must all pass. The cluster is removed afterwards,
 # also when a step fails.
 #   tools/check-backend-sql.sh          the whole check
+#   tools/check-backend-sql.sh PROGRAM  then runs PROGRAM with the database up (QW_PG_SOCKET:
+#                                       its socket folder), as the conformance test needs
 #   QW_PG_BIN=/path/to/bin ...           another PostgreSQL 15 installation
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -78,5 +80,10 @@ if [ -n "$findings" ]; then
   exit 1
 fi
 echo "check-backend-sql: plpgsql_check reports nothing"
+
+# The program rolls back all it does, so the cases below still start from the migrations alone.
+if [ $# -gt 0 ]; then
+  QW_PG_SOCKET="$work" "$@"
+fi
 
 sql -f "$root/supabase/tests/backend_cases.sql"

@@ -87,10 +87,11 @@ void registerTvTables(DevBackend& backend) {
         const auto found = ctx.backend.store().select(kCodes, kService, {equals("code", code)});
         if (found.empty()) throw RestFailure(400, QStringLiteral("P0001"), kInvalidCode);
         const std::optional<qint64> expires = parseInstantMicros(textAt(found.front(), "expires_at"));
-        // A code is claimed once: the row goes whether it was still valid or not.
-        ctx.backend.store().remove(kCodes, kService, {equals("code", code)});
+        // A refusal changes nothing, so an expired code stays (it can never pair); a valid one
+        // is claimed once.
         if (!expires || *expires <= ctx.backend.nowMicros())
             throw RestFailure(400, QStringLiteral("P0001"), kInvalidCode);
+        ctx.backend.store().remove(kCodes, kService, {equals("code", code)});
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         Json row{{"id", id.toStdString()},     {"user_id", ctx.caller.userId.toStdString()},
                  {"code", code.toStdString()}, {"name", name.toStdString()},
