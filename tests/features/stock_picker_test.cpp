@@ -115,11 +115,12 @@ TEST_F(StockPickerTest, APhotoSitsInsideTheStockTile) {
     ASSERT_EQ(picker.tiles().size(), 1);
     picker.resize(360, 600);
     picker.show();
-    QCoreApplication::processEvents();
     StockPickerTile* tile = picker.tiles().first();
     ASSERT_TRUE(tile->photo());
-    const int thumbTop = (tile->height() - 44) / 2;
-    EXPECT_EQ(tile->photo()->geometry(), QRect(Spacing::md + 8, thumbTop + 8, 28, 28));
+    // The layout settles over posted events; on a loaded machine one pass may not be enough.
+    const auto expected = [&] { return QRect(Spacing::md + 8, (tile->height() - 44) / 2 + 8, 28, 28); };
+    test::waitUntil([&] { return tile->photo()->geometry() == expected(); });
+    EXPECT_EQ(tile->photo()->geometry(), expected());
 }
 
 // Until the stock is read the body is a progress indicator alone, without the search field.
