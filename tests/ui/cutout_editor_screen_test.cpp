@@ -74,27 +74,33 @@ struct FakeCutout {
     int releases = 0;
     bool exportThrows = false;
 
+    static QCoro::Task<std::optional<CutoutResult>> cut(FakeCutout* self) {
+        if (self->cutGate) {
+            const Completion<bool> gate = *self->cutGate;
+            co_await gate;
+        }
+        std::optional<CutoutResult> out = self->result;
+        co_return out;
+    }
+
+    static QCoro::Task<bool> prepare(FakeCutout* self) {
+        ++self->prepares;
+        if (self->prepareGate) {
+            const Completion<bool> gate = *self->prepareGate;
+            co_await gate;
+        }
+        co_return self->prepareOk;
+    }
+
     CutoutEditorDeps deps() {
         CutoutEditorDeps d;
-        d.cut = [this](QByteArray) -> QCoro::Task<std::optional<CutoutResult>> {
-            if (cutGate) {
-                const Completion<bool> gate = *cutGate;
-                co_await gate;
-            }
-            std::optional<CutoutResult> out = result;
-            co_return out;
-        };
+        // The coroutines take the fake as an argument: a capturing lambda's frame would read its
+        // captures from the closure, which dies with the screen that holds it.
+        d.cut = [this](QByteArray) { return cut(this); };
         d.segmentation = [this] {
             SegmentationServices s;
             s.available = [this]() -> QCoro::Task<bool> { co_return samAvailable; };
-            s.prepare = [this]() -> QCoro::Task<bool> {
-                ++prepares;
-                if (prepareGate) {
-                    const Completion<bool> gate = *prepareGate;
-                    co_await gate;
-                }
-                co_return prepareOk;
-            };
+            s.prepare = [this] { return prepare(this); };
             s.segment = [this](QList<QPointF> points, QList<int> labels, int w,
                                int h) -> QCoro::Task<std::optional<QByteArray>> {
                 EXPECT_EQ(labels, QList<int>(points.size(), 1));

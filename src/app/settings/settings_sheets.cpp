@@ -378,7 +378,9 @@ QCoro::Task<void> showCurrencySheet(QWidget* screen, std::optional<QString> lock
     }
     auto entries = std::make_shared<std::vector<CurrencyEntry>>();
     auto prepare = [entries, load = std::move(loadList)]() -> QCoro::Task<void> {
-        *entries = co_await (load ? load() : SettingsService::loadCurrencies());
+        // Awaiting a conditional expression destroys its task twice here: it gets a name first.
+        QCoro::Task<std::vector<CurrencyEntry>> loading = load ? load() : SettingsService::loadCurrencies();
+        *entries = co_await std::move(loading);
     };
     auto choices = [entries] {
         const QString current = SettingsService::instance().currencySymbol();
