@@ -61,9 +61,9 @@ insert into public.app_config (key, value) values ('MIN_SUPPORTED_BUILD_LINUX', 
 insert into public.vehicles (id, user_id, make, model, client_id, client_name)
 values ('b0000000-0000-4000-8000-000000000002', 'bbbbbbbb-0000-4000-8000-000000000002', 'Fiat', 'Uno',
         'a0000000-0000-4000-8000-000000000001', 'Old name');
--- TVs waiting with a code: one still valid, one expired (relative to the clock, never a date).
+-- TVs waiting with a code: one valid and one expired on any day the suite runs (the server's own clock judges them).
 insert into public.tv_pairing_codes (code, expires_at)
-values ('ABC123', now() + interval '1 hour'), ('OLD999', now() - interval '1 hour');
+values ('ABC123', '2999-01-01T00:00:00Z'), ('OLD999', '2001-01-01T00:00:00Z');
 -- Stored updated_at of the client is a known instant, so stale and fresh edits can be told apart.
 alter table public.clients disable trigger a_stamp_update;
 update public.clients set updated_at = '2026-12-31 10:00:00+00' where id = 'a0000000-0000-4000-8000-000000000001';

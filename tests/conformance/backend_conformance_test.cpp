@@ -67,9 +67,10 @@ const std::string INV1 = "a0000000-0000-4000-8000-0000000000a1";
 const std::string FB1 = "a0000000-0000-4000-8000-0000000000b1";
 const std::string GRP = "0123456789abcdef0123456789abcdef";
 
-std::string inSecs(int secs) {
-    return QDateTime::currentDateTimeUtc().addSecs(secs).toString(Qt::ISODateWithMs).toStdString();
-}
+// Both servers judge a code's expiry by their own clock, which a test cannot set: the codes
+// expire far on either side of any day the suite runs.
+const std::string kLongValid = "2999-01-01T00:00:00.000Z";
+const std::string kLongExpired = "2001-01-01T00:00:00.000Z";
 
 // What every case starts from, written with the service key.
 std::vector<Request> seed() {
@@ -129,8 +130,8 @@ std::vector<Request> seed() {
         {"service", Op::insert, "feedback", {}, Json{{"id", FB1}, {"user_id", "{a}"}, {"message", "Hello"}}},
         {"service", Op::insert, "app_config", {}, Json{{"key", "MIN_BUILD"}, {"value", "1"}}},
         // TVs waiting with a code, one still valid and one expired (relative to the clock).
-        {"service", Op::insert, "tv_pairing_codes", {}, Json{{"code", "ABC123"}, {"expires_at", inSecs(3600)}}},
-        {"service", Op::insert, "tv_pairing_codes", {}, Json{{"code", "OLD999"}, {"expires_at", inSecs(-3600)}}},
+        {"service", Op::insert, "tv_pairing_codes", {}, Json{{"code", "ABC123"}, {"expires_at", kLongValid}}},
+        {"service", Op::insert, "tv_pairing_codes", {}, Json{{"code", "OLD999"}, {"expires_at", kLongExpired}}},
     };
 }
 
