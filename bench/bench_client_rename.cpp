@@ -39,7 +39,7 @@ struct World : test::StandInBackend {
         db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
         SyncEngine::instance().setDatabase(db.get());
         SyncEngine::instance().setBackend(client.get());
-        SyncEngine::instance().setConnectivity([this] { return state; });
+        SyncEngine::instance().setConnectivityForTest([this] { return state; });
         OfflineQueue::instance().setDatabase(db.get());
         FeatureRepo::Deps d;
         d.client = client.get();

@@ -42,7 +42,7 @@ void BM_TwoHundredSmartStepsThenUndo(benchmark::State& state) {
                                            std::nullopt, 0));
     qint64 historyBytes = 0;
     for (const MaskStroke& step : canvas->strokes()) historyBytes += step.maskImage.size();
-    state.counters["checkpoints"] = double(canvas->checkpointCounts().size());
+    state.counters["checkpoints"] = double(canvas->checkpointCountsForTest().size());
     const double rssAfterSteps = bench::peakRssMiB();
     for (auto _ : state) {
         canvas->undo();  // re-bakes the steps after the last checkpoint at 192

@@ -30,7 +30,7 @@ struct SignedInDevice : test::StandInBackend {
         db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
         SyncEngine::instance().setDatabase(db.get());
         SyncEngine::instance().setBackend(client.get());
-        SyncEngine::instance().setConnectivity(std::move(connectivity));
+        SyncEngine::instance().setConnectivityForTest(std::move(connectivity));
         OfflineQueue::instance().setDatabase(db.get());
     }
 

@@ -32,7 +32,7 @@ struct World : test::StandInBackend {
         db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
         SyncEngine::instance().setDatabase(db.get());
         SyncEngine::instance().setBackend(client.get());
-        SyncEngine::instance().setConnectivity([] { return ConnectivityState::offline; });
+        SyncEngine::instance().setConnectivityForTest([] { return ConnectivityState::offline; });
         OfflineQueue::instance().setDatabase(db.get());
         FeatureRepo::Deps d;
         d.client = client.get();

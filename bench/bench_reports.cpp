@@ -93,7 +93,7 @@ void BM_DashboardReload(benchmark::State& state) {
     DashboardData d = qw::bench::await(repo.loadFor(QStringLiteral("u1"), 2, now));
     for (auto _ : state) d = qw::bench::await(repo.loadFor(QStringLiteral("u1"), 2, now));
     state.counters["month_revenue"] = d.monthRevenue;
-    state.counters["ledger_builds"] = repo.ledgerBuilds();
+    state.counters["ledger_builds"] = repo.ledgerBuildsForTest();
     state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
 }
 BENCHMARK(BM_DashboardReload)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -159,7 +159,7 @@ void BM_DrainQueuedOperations(benchmark::State& state) {
     qw::SyncEngine& engine = qw::SyncEngine::instance();
     engine.setDatabase(&db);
     engine.setBackend(&client);
-    engine.setConnectivity([] { return qw::ConnectivityState::online; });
+    engine.setConnectivityForTest([] { return qw::ConnectivityState::online; });
 
     const int rounds =
         qEnvironmentVariableIsSet("QW_BENCH_SYNC_ROUNDS") ? qEnvironmentVariableIntValue("QW_BENCH_SYNC_ROUNDS") : 3;

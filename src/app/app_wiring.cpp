@@ -177,8 +177,10 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     OfflineQueue::instance().setDatabase(&db);
     // A quit closes the database and then the client while a sync may wait on either: the
     // sync stops first, so what they cancel ends it instead of leading it on to the next table.
+    // The connectivity probes stop too: none may start against a client being torn down.
     static const QMetaObject::Connection quitting =
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+            ConnectivityMonitor::instance().stop();
             SyncEngine::instance().shutDown();
             InitialSync::instance().shutDown();
         });

@@ -105,7 +105,7 @@ ConnectivityMonitor& ConnectivityMonitor::instance() {
 
 void ConnectivityMonitor::setInstance(ConnectivityMonitor* monitor) { g_override = monitor; }
 
-int ConnectivityMonitor::burstTimerCount() const {
+int ConnectivityMonitor::burstTimerCountForTest() const {
     int n = 0;
     for (const auto& t : burstTimers_)
         if (t->isActive()) ++n;

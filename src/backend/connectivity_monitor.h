@@ -63,7 +63,7 @@ public:
     int recheckAttempt() const { return recheckAttempt_; }
     // Armed from scheduleRecheck until cancelRecheck, also while its tick runs.
     bool recheckPending() const { return recheckArmed_; }
-    int burstTimerCount() const;
+    int burstTimerCountForTest() const;
     // Why the backend is not reachable, while limited and when a probe told.
     std::optional<BackendFault> problem() const;
     bool watchPending() const { return watch_ && watch_->isActive(); }

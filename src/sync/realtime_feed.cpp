@@ -115,12 +115,6 @@ std::optional<QString> RealtimeFeed::signedInUser() const {
     return c ? currentUserIdOf(c) : std::nullopt;
 }
 
-int RealtimeFeed::pendingTimerCount() const {
-    int n = 0;
-    for (const auto& t : pendingTimers_) n += t->isActive() ? 1 : 0;
-    return n;
-}
-
 // ---------------------------------------------------------------------------
 // Channel life
 

@@ -81,7 +81,6 @@ public:
     bool realtimeRetryPending() const { return retryPending_; }
     bool reconnectPending() const { return reconnectPending_; }
     std::optional<Instant> subscribedAt() const { return subscribedAt_; }
-    int pendingTimerCount() const;
 
 private:
     AppDatabase& db() const;

@@ -86,15 +86,15 @@ void SyncEngine::setDatabase(AppDatabase* db) { db_ = db; }
 
 void SyncEngine::setBackend(BackendClient* backend) { backend_ = backend; }
 
-void SyncEngine::setConnectivity(std::function<ConnectivityState()> state) { connectivity_ = std::move(state); }
+void SyncEngine::setConnectivityForTest(std::function<ConnectivityState()> state) { connectivity_ = std::move(state); }
 
-void SyncEngine::setConnectivityAttach(ConnectivityAttach attach) { attachConnectivity_ = std::move(attach); }
+void SyncEngine::setConnectivityAttachForTest(ConnectivityAttach attach) { attachConnectivity_ = std::move(attach); }
 
-void SyncEngine::setConnectivityProblem(std::function<std::optional<BackendFault>()> problem) {
+void SyncEngine::setConnectivityProblemForTest(std::function<std::optional<BackendFault>()> problem) {
     connectivityProblem_ = std::move(problem);
 }
 
-void SyncEngine::setTimerSource(TimerSource* timers) { timers_ = timers ? timers : &TimerSource::real(); }
+void SyncEngine::setTimerSourceForTest(TimerSource* timers) { timers_ = timers ? timers : &TimerSource::real(); }
 
 AppDatabase& SyncEngine::database() const { return db_ ? *db_ : AppDatabase::instance(); }
 

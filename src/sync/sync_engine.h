@@ -129,13 +129,13 @@ public:
     void setDatabase(AppDatabase* db);
     void setBackend(BackendClient* backend);
     // The connectivity state as the monitor reports it.
-    void setConnectivity(std::function<ConnectivityState()> state);
+    void setConnectivityForTest(std::function<ConnectivityState()> state);
     // Attaching to the monitor's change notifications; returns the detach step.
     using ConnectivityAttach = std::function<std::function<void()>(std::function<void()> onChange)>;
-    void setConnectivityAttach(ConnectivityAttach attach);
+    void setConnectivityAttachForTest(ConnectivityAttach attach);
     // Why the backend cannot be reached, as the monitor found it (default: the monitor's).
-    void setConnectivityProblem(std::function<std::optional<BackendFault>()> problem);
-    void setTimerSource(TimerSource* timers);  // null: real timers
+    void setConnectivityProblemForTest(std::function<std::optional<BackendFault>()> problem);
+    void setTimerSourceForTest(TimerSource* timers);  // null: real timers
     SyncHooks& hooks() { return hooks_; }
 
     // ---- state ----

@@ -545,7 +545,7 @@ bool FormTextField::bottomLineShown() const {
     return !options_.helperText.isEmpty() || (hasError() && options_.showErrorLine);
 }
 
-bool FormTextField::prefixTextShown() const { return prefixText_ && prefixText_->isVisibleTo(this); }
+bool FormTextField::prefixTextShownForTest() const { return prefixText_ && prefixText_->isVisibleTo(this); }
 
 void FormTextField::refresh() {
     const bool dark = ThemeService::instance().isDark();

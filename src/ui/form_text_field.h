@@ -108,7 +108,7 @@ public:
     FieldBorder border() const;
     bool glowing() const;
     bool bottomLineShown() const;
-    bool prefixTextShown() const;
+    bool prefixTextShownForTest() const;
     double errorFade() const { return fade_->currentValue().toDouble(); }
     // The focus emphasis the border is drawn with: 1 at rest, 2 when focus has fully arrived.
     double focusEmphasis() const { return focusEmphasis_->currentValue().toDouble(); }

@@ -281,14 +281,14 @@ TEST_F(AppWiringTest, SignOutRenewsTheRepositoriesTheScreensStillHold) {
     DashboardRepo& held = DashboardRepo::instance();
     held = DashboardRepo(deps);
     await(held.load());
-    ASSERT_EQ(held.ledgerBuilds(), 1);
+    ASSERT_EQ(held.ledgerBuildsForTest(), 1);
     JobRepo& jobs = JobRepo::instance();
     jobs = JobRepo(deps);
     ASSERT_EQ(&jobs.database(), db.get());
 
     services().resetUserServices();
     EXPECT_EQ(&DashboardRepo::instance(), &held);
-    EXPECT_EQ(held.ledgerBuilds(), 0) << "the first account's ledger figures are gone";
+    EXPECT_EQ(held.ledgerBuildsForTest(), 0) << "the first account's ledger figures are gone";
     EXPECT_EQ(&JobRepo::instance(), &jobs);
     EXPECT_EQ(jobs.deps().database, nullptr) << "the next user's reads start from the defaults";
 }

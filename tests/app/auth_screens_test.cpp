@@ -187,7 +187,7 @@ TEST_F(AuthScreensTest, EverySignedOutScreenShowsTranslatedTexts) {
     }
     {
         WelcomeScreen s(deps);
-        s.finishTyping();
+        s.finishTypingForTest();
         look(&s, "welcome");
     }
 }
@@ -694,11 +694,11 @@ TEST_F(AuthScreensTest, WelcomeIntroIgnoresTapsUntilReadyAndFinishesToLogin) {
     const auto step = std::chrono::milliseconds(5);
     typeFor(read, step);
     ASSERT_TRUE(s.pageReady());
-    EXPECT_FALSE(s.typedHint().isEmpty());
+    EXPECT_FALSE(s.typedHintForTest().isEmpty());
     runTask(s.tap());
     EXPECT_EQ(s.currentPage(), 1);
     EXPECT_FALSE(s.pageReady());
-    EXPECT_TRUE(s.typedLines().isEmpty());  // types from the start
+    EXPECT_TRUE(s.typedLinesForTest().isEmpty());  // types from the start
     EXPECT_EQ(sounds.journal->alive, 3) << "the old page's click players are gone, the new lines warmed three";
     typeFor(read, step);
     EXPECT_TRUE(s.swipeTo(0));  // back again: typed anew
@@ -789,12 +789,12 @@ void AuthScreensTest::flyTheLastWelcomeLogoIntoLogin(bool reveal) {
     auto* welcome = qobject_cast<WelcomeScreen*>(router->currentPage());
     ASSERT_NE(welcome, nullptr);
     for (int page = 0; page < 2; ++page) {
-        welcome->finishTyping();
+        welcome->finishTypingForTest();
         runTask(welcome->tap());
         clock.advance(400);
     }
     ASSERT_EQ(welcome->currentPage(), 2);
-    welcome->finishTyping();
+    welcome->finishTypingForTest();
     // The app logo is square: it stands in the middle of its box, as high as the box or as wide.
     auto logoIn = [&window](QWidget* box) {
         const QRectF r(box->mapTo(&window, QPoint(0, 0)), QSizeF(box->size()));
@@ -876,15 +876,15 @@ TEST_F(AuthScreensTest, WelcomePageTypesItsLinesWithKeyClicksThenTheTapHint) {
     EXPECT_EQ(sounds.made.size(), 3) << "the lines warm their three key players up before typing";
 
     typeFor(std::chrono::milliseconds(259));
-    EXPECT_TRUE(s.typedLines().isEmpty()) << "a line waits 260 ms before its first character";
+    EXPECT_TRUE(s.typedLinesForTest().isEmpty()) << "a line waits 260 ms before its first character";
     typeFor(std::chrono::milliseconds(1));
-    EXPECT_EQ(s.typedLines(), QStringList{texts[0].left(1)});
+    EXPECT_EQ(s.typedLinesForTest(), QStringList{texts[0].left(1)});
 
     int elapsed = 260, lastTyped = 1, linesDoneAt = -1;
     while (!s.pageReady() && elapsed < 20'000) {
         typeFor(std::chrono::milliseconds(1));
         ++elapsed;
-        const QStringList shown = s.typedLines();
+        const QStringList shown = s.typedLinesForTest();
         ASSERT_LE(shown.size(), texts.size()) << elapsed;
         int clicksDue = 0;
         for (int i = 0; i < shown.size(); ++i) {
@@ -899,7 +899,7 @@ TEST_F(AuthScreensTest, WelcomePageTypesItsLinesWithKeyClicksThenTheTapHint) {
         ASSERT_GE(typed, lastTyped) << elapsed;
         ASSERT_LE(typed - lastTyped, 1) << "one character at a time, at " << elapsed;
         lastTyped = typed;
-        const QString shownHint = s.typedHint();
+        const QString shownHint = s.typedHintForTest();
         if (!s.linesDone()) {
             ASSERT_TRUE(shownHint.isEmpty()) << "the hint waits for the lines, at " << elapsed;
         }
@@ -913,8 +913,8 @@ TEST_F(AuthScreensTest, WelcomePageTypesItsLinesWithKeyClicksThenTheTapHint) {
         ASSERT_EQ(plays(), clicksDue) << "a click on every fourth character, at " << elapsed;
     }
     ASSERT_TRUE(s.pageReady());
-    EXPECT_EQ(s.typedLines(), texts);
-    EXPECT_EQ(s.typedHint(), hint);
+    EXPECT_EQ(s.typedLinesForTest(), texts);
+    EXPECT_EQ(s.typedHintForTest(), hint);
     // What is drawn: the last line and the hint whole, nothing left transparent.
     EXPECT_EQ(s.linesView()->typedPart(), texts.last());
     EXPECT_EQ(s.hintView()->typedPart(), hint);
@@ -935,7 +935,7 @@ TEST_F(AuthScreensTest, AWelcomePageClosedWhileTypingLeavesNoPauseWaiting) {
         std::function<void(std::unique_ptr<WelcomeScreen>&)> close;
     };
     const Case cases[] = {
-        {"everything shown at once", [](std::unique_ptr<WelcomeScreen>& s) { s->finishTyping(); }},
+        {"everything shown at once", [](std::unique_ptr<WelcomeScreen>& s) { s->finishTypingForTest(); }},
         {"the screen closed", [](std::unique_ptr<WelcomeScreen>& s) { s.reset(); }},
     };
     for (const Case& c : cases) {
@@ -944,7 +944,7 @@ TEST_F(AuthScreensTest, AWelcomePageClosedWhileTypingLeavesNoPauseWaiting) {
         ASSERT_EQ(timers.activeCount(), 0) << c.name;
         auto s = std::make_unique<WelcomeScreen>(deps);
         typeFor(std::chrono::milliseconds(400));
-        ASSERT_FALSE(s->typedLines().isEmpty()) << c.name;
+        ASSERT_FALSE(s->typedLinesForTest().isEmpty()) << c.name;
         EXPECT_EQ(timers.activeCount(), 1) << c.name << ": the loop sleeps on one pause";
         c.close(s);
         QCoreApplication::processEvents();
@@ -955,7 +955,7 @@ TEST_F(AuthScreensTest, AWelcomePageClosedWhileTypingLeavesNoPauseWaiting) {
         typeFor(std::chrono::seconds(2), std::chrono::milliseconds(10));
         EXPECT_EQ(sounds.journal->events.filter(QRegularExpression(" play$")).size(), played) << c.name;
         if (s) {
-            EXPECT_EQ(s->typedLines(), welcomeTexts(0)) << c.name;
+            EXPECT_EQ(s->typedLinesForTest(), welcomeTexts(0)) << c.name;
         }
     }
 }
@@ -981,8 +981,8 @@ TEST_F(AuthScreensTest, WelcomePageTypesSilentlyWhenItsClicksCannotPlay) {
         WelcomeScreen s(deps);
         for (int i = 0; i < 4000 && !s.pageReady(); ++i) typeFor(std::chrono::milliseconds(5));
         ASSERT_TRUE(s.pageReady()) << c.name;
-        EXPECT_EQ(s.typedLines(), welcomeTexts(0)) << c.name;
-        EXPECT_EQ(s.typedHint(), translate(QStringLiteral("welcome.tap"))) << c.name;
+        EXPECT_EQ(s.typedLinesForTest(), welcomeTexts(0)) << c.name;
+        EXPECT_EQ(s.typedHintForTest(), translate(QStringLiteral("welcome.tap"))) << c.name;
         EXPECT_TRUE(sounds.journal->events.filter(QRegularExpression(" play$")).isEmpty()) << c.name;
     }
 }

@@ -1119,7 +1119,7 @@ TEST_F(SettingsScreenTest, TheSyncCardShowsOnlyWhatNeedsTheUser) {
     BackendFault key;
     key.kind = BackendFaultKind::keyRejected;
     std::optional<BackendFault> problem = key;
-    engine().setConnectivityProblem([&problem] { return problem; });
+    engine().setConnectivityProblemForTest([&problem] { return problem; });
     engine().setStatus(SyncStatus::limited);
     ASSERT_TRUE(waitUntil([&] { return syncCard() != nullptr; }));
     ASSERT_NE(tileWithTitle(key.text()), nullptr);
@@ -1128,7 +1128,7 @@ TEST_F(SettingsScreenTest, TheSyncCardShowsOnlyWhatNeedsTheUser) {
     screen->rebuild();
     pumpEvents();
     EXPECT_EQ(syncCard(), nullptr) << "limited without a known cause: the banner says it already";
-    engine().setConnectivityProblem({});
+    engine().setConnectivityProblemForTest({});
 }
 
 }  // namespace

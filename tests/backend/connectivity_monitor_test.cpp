@@ -155,17 +155,17 @@ TEST_F(ConnectivityTest, ReprobesBackOffWhileLimitedInTheForeground) {
 TEST_F(ConnectivityTest, BurstRestartsFromTheLatestChangeEvent) {
     kinds = {InterfaceKind::none};  // keeps every evaluation local and instant
     mon->onConnectivityChanged({InterfaceKind::none});
-    EXPECT_EQ(mon->burstTimerCount(), 3);
+    EXPECT_EQ(mon->burstTimerCountForTest(), 3);
     timers.advance(2s);  // the first burst's 1 s check has run
-    EXPECT_EQ(mon->burstTimerCount(), 2);
+    EXPECT_EQ(mon->burstTimerCountForTest(), 2);
     mon->onConnectivityChanged({InterfaceKind::none});
-    EXPECT_EQ(mon->burstTimerCount(), 3);
+    EXPECT_EQ(mon->burstTimerCountForTest(), 3);
     timers.advance(999ms);
-    EXPECT_EQ(mon->burstTimerCount(), 3) << "counted from the second event";
+    EXPECT_EQ(mon->burstTimerCountForTest(), 3) << "counted from the second event";
     timers.advance(1ms);
-    EXPECT_EQ(mon->burstTimerCount(), 2);
+    EXPECT_EQ(mon->burstTimerCountForTest(), 2);
     timers.advance(14s);
-    EXPECT_EQ(mon->burstTimerCount(), 0);
+    EXPECT_EQ(mon->burstTimerCountForTest(), 0);
 }
 
 // The follow-up probes are armed once the change's own evaluation has finished: the 1 s probe
@@ -175,10 +175,10 @@ TEST_F(ConnectivityTest, FollowUpProbesStartAfterTheChangesEvaluation) {
     QObject::connect(mon.get(), &ConnectivityMonitor::evaluated, [&] { ++evaluations; });
     mon->onConnectivityChanged({InterfaceKind::wifi});  // waits for the health probe
     EXPECT_EQ(evaluations, 0);
-    EXPECT_EQ(mon->burstTimerCount(), 0);
+    EXPECT_EQ(mon->burstTimerCountForTest(), 0);
     ASSERT_TRUE(waitUntil([&] { return evaluations == 1; }));
     EXPECT_EQ(mon->state(), ConnectivityState::online);
-    EXPECT_EQ(mon->burstTimerCount(), 3);
+    EXPECT_EQ(mon->burstTimerCountForTest(), 3);
 }
 
 // The start follows the platform's change stream: an event is evaluated and followed by the
@@ -202,7 +202,7 @@ TEST_F(ConnectivityTest, StartFollowsThePlatformsChangeStream) {
 
     onChange({InterfaceKind::none});
     EXPECT_EQ(mon->state(), ConnectivityState::offline);
-    EXPECT_EQ(mon->burstTimerCount(), 3);
+    EXPECT_EQ(mon->burstTimerCountForTest(), 3);
 
     QStringList lines;
     log::setSink([&](const QString& l) { lines << l; });

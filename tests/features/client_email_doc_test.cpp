@@ -221,16 +221,16 @@ TEST_F(ClientEmailDocTest, TheSearchNarrowsTheListAndClearingShowsEveryEntryAgai
     EXPECT_EQ(page->shownEntries().size(), 2u);
     EXPECT_EQ(page->list()->itemCount(), 2);
 
-    page->setSearchText(QStringLiteral("INV-200"));
+    page->setSearchTextForTest(QStringLiteral("INV-200"));
     ASSERT_TRUE(waitUntil([&] { return page->searchController().isActive(); }));
     EXPECT_EQ(titles(page->shownEntries()), QStringList{"#INV-200"});
     EXPECT_EQ(page->list()->itemCount(), 1);
 
-    page->setSearchText(QStringLiteral("nothing like it"));
+    page->setSearchTextForTest(QStringLiteral("nothing like it"));
     ASSERT_TRUE(waitUntil([&] { return page->shownEntries().empty(); }));
     EXPECT_EQ(page->shown(), ClientEmailDocSelection::Shown::empty);
 
-    page->setSearchText(QString());
+    page->setSearchTextForTest(QString());
     ASSERT_TRUE(waitUntil([&] { return page->shownEntries().size() == 2; }));
 }
 
@@ -251,7 +251,7 @@ TEST_F(ClientEmailDocTest, SearchMatchesAreRankedByTheirTitlesNotByTheLoadOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
-        page->setSearchText(QString::fromLatin1(c.query));
+        page->setSearchTextForTest(QString::fromLatin1(c.query));
         ASSERT_TRUE(waitUntil([&] { return titles(page->filteredEntries()) == c.titles; }));
         EXPECT_EQ(titles(page->shownEntries()), c.titles);
     }

@@ -125,7 +125,7 @@ protected:
         me_ = signIn();
         engine_.setDatabase(&db());
         engine_.setBackend(client.get());
-        engine_.setConnectivity([] { return ConnectivityState::offline; });
+        engine_.setConnectivityForTest([] { return ConnectivityState::offline; });
         clients_ = std::make_unique<ClientRepo>(deps());
         clients_->setSyncEngine(&engine_);
         vehicles_ = std::make_unique<VehicleRepo>(deps());

@@ -427,7 +427,7 @@ TEST_F(DashboardRepoTest, TheLedgerIsBuiltAgainOnlyWhenItsFiguresCanHaveChanged)
         SCOPED_TRACE(s.step);
         if (s.write) settledWrite(s.write);
         const DashboardData d = await(r.loadFor(s.user, s.places, s.now));
-        EXPECT_EQ(r.ledgerBuilds(), s.builds);
+        EXPECT_EQ(r.ledgerBuildsForTest(), s.builds);
         EXPECT_DOUBLE_EQ(d.monthRevenue, s.monthRevenue);
     }
     EXPECT_EQ(await(r.loadFor(u, 2, tomorrow)).upcomingTodos.size(), 1) << "the other reads ran each time";

@@ -212,8 +212,8 @@ TEST_F(DeletedRecordGuardTest, DeletionOnAnotherDeviceClosesTheScreenBehindTheCa
     SyncEngine engineB;
     engineB.setDatabase(&dbB);
     engineB.setBackend(client.get());
-    engineB.setConnectivity([this] { return state; });
-    engineB.setTimerSource(&timers);
+    engineB.setConnectivityForTest([this] { return state; });
+    engineB.setTimerSourceForTest(&timers);
     engineB.hooks().readFlag = [this](QString k) { return flags[k]; };
     engineB.hooks().writeFlag = [this](QString k, bool v) { flags[k] = v; };
     OfflineQueue queueB;

@@ -387,8 +387,8 @@ TEST_F(ExpenseRepoTest, TwoDevicesCreateTheSamePaymentOffline) {
     SyncEngine otherEngine;
     otherEngine.setDatabase(&other);
     otherEngine.setBackend(client.get());
-    otherEngine.setConnectivity([this] { return state; });
-    otherEngine.setTimerSource(&timers);
+    otherEngine.setConnectivityForTest([this] { return state; });
+    otherEngine.setTimerSourceForTest(&timers);
     OfflineQueue otherQueue;
     otherQueue.setDatabase(&other);
     ExpenseRepo otherRepo(depsFor(client.get(), &other));

@@ -52,15 +52,15 @@ protected:
         SyncFixture::SetUp();
         a.db = db.get();
         a.engine = &engine();
-        engine().setConnectivity([this] { return a.state; });
+        engine().setConnectivityForTest([this] { return a.state; });
         b.ownDb = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path() + "/deviceB"});
         b.db = b.ownDb.get();
         b.ownEngine = std::make_unique<SyncEngine>();
         b.engine = b.ownEngine.get();
         b.engine->setDatabase(b.db);
         b.engine->setBackend(client.get());
-        b.engine->setConnectivity([this] { return b.state; });
-        b.engine->setTimerSource(&timers);
+        b.engine->setConnectivityForTest([this] { return b.state; });
+        b.engine->setTimerSourceForTest(&timers);
         b.engine->hooks().readFlag = [this](QString k) { return flags[k]; };
         b.engine->hooks().writeFlag = [this](QString k, bool v) { flags[k] = v; };
         for (Device* d : {&a, &b}) {

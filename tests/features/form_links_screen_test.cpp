@@ -146,7 +146,8 @@ protected:
         now_ = Instant::utc(2026, 6, 1, 12);
         engine_.setDatabase(&db());
         engine_.setBackend(client.get());
-        engine_.setConnectivity([this] { return online_ ? ConnectivityState::online : ConnectivityState::offline; });
+        engine_.setConnectivityForTest(
+            [this] { return online_ ? ConnectivityState::online : ConnectivityState::offline; });
         repo_ = std::make_unique<FormLinkRepo>(deps(), &engine_);
         prefs_->clear();
         deps_.repo = repo_.get();

@@ -141,7 +141,7 @@ protected:
         me_ = signIn();
         engine_.setDatabase(&db());
         engine_.setBackend(client.get());
-        engine_.setConnectivity([] { return ConnectivityState::offline; });
+        engine_.setConnectivityForTest([] { return ConnectivityState::offline; });
         repo_ = std::make_unique<InventoryRepo>(deps());
         repo_->setSyncEngine(&engine_);
         FileSaveDialog::setInstance(&dialog_);

@@ -730,7 +730,7 @@ TEST_F(QuickChainTest, TheAddButtonOpensTheMenuOverItsWindow) {
     EXPECT_EQ(window->findChildren<QuickAddMenu*>().size(), 1);
     auto* frame = window->findChild<QuickAddSheetFrame*>();
     ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->header()->titleText()->text(), translate("quick_add.menu_title"));
+    EXPECT_EQ(frame->headerForTest()->titleText()->text(), translate("quick_add.menu_title"));
     BottomSheet* sheet = topSheet(window.get());
     ASSERT_TRUE(sheet);
     sheet->dismissByUser();

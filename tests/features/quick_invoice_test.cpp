@@ -152,7 +152,7 @@ TEST(QuickInvoiceStatusChoiceTest, SegmentsReadAsCaptionsAndMarkOnlyAKnownStatus
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         QuickInvoiceStatusChoice choice(QString::fromLatin1(c.status), {});
-        EXPECT_EQ(choice.segments(), c.segments);
+        EXPECT_EQ(choice.segmentsForTest(), c.segments);
         const QList<AppText*> labels = choice.findChildren<AppText*>();
         ASSERT_EQ(labels.size(), 3);
         for (int i = 0; i < labels.size(); ++i) {
@@ -406,7 +406,7 @@ TEST_F(QuickInvoiceTest, APendingJobInvoicedPaidEndsDone) {
     ASSERT_TRUE(state);
     EXPECT_EQ(state->status(), "paid");
     // Only the "paid" segment is filled.
-    EXPECT_EQ(r->statusChoice()->segments(),
+    EXPECT_EQ(r->statusChoice()->segmentsForTest(),
               (QList<std::pair<QString, bool>>{{"draft", false}, {"sent", false}, {"paid", true}}));
     create(r);
     EXPECT_EQ(closes, 1);
@@ -434,7 +434,7 @@ TEST_F(QuickInvoiceTest, TheOwnSheetShowsTheJobsReviewAndEndsWhenClosed) {
         r = window->findChild<QuickInvoiceReview*>();
         return frame && r && r->totalsCard() != nullptr;
     }));
-    EXPECT_EQ(frame->header()->titleText()->text(), translate("invoices.create"));
+    EXPECT_EQ(frame->headerForTest()->titleText()->text(), translate("invoices.create"));
     QuickInvoiceSheetState* state = window->findChild<QuickInvoiceSheetState*>();
     ASSERT_TRUE(state && state->draft());
     EXPECT_EQ(QString::fromStdString(state->draft()->job.value("id", std::string())), "j1");
@@ -486,7 +486,7 @@ TEST_F(QuickInvoiceTest, ADraftLeadsToTheDoneStep) {
     EXPECT_FALSE(flow->canGoBack());
     auto* done = shownBody()->findChild<QuickInvoiceDone*>();
     ASSERT_TRUE(done);
-    EXPECT_EQ(done->buttonLabels(), QStringList{translate("common.share_pdf")});
+    EXPECT_EQ(done->buttonLabelsForTest(), QStringList{translate("common.share_pdf")});
     done->tapShare();
     ASSERT_TRUE(test::waitUntil([&] {
         settle();
@@ -503,17 +503,17 @@ TEST_F(QuickInvoiceTest, EmailingTheDraftMarksItSent) {
     const QString clientId = await(clients->insertClient(client));
     const Json j = job("j1", Json{{"client_id", clientId.toStdString()}, {"client_name", "Ann Lee"}});
     QuickInvoiceReview* r = review(j);
-    ASSERT_EQ(r->headerCard()->rows().size(), 2);
-    EXPECT_EQ(r->headerCard()->rows()[0]->valueText(), "Ann Lee");
+    ASSERT_EQ(r->headerCard()->rowsForTest().size(), 2);
+    EXPECT_EQ(r->headerCard()->rowsForTest()[0]->valueTextForTest(), "Ann Lee");
     create(r);
     auto* done = shownBody()->findChild<QuickInvoiceDone*>();
     ASSERT_TRUE(done);
-    EXPECT_EQ(done->buttonLabels(), (QStringList{"ann@lee.test", translate("common.share_pdf")}));
+    EXPECT_EQ(done->buttonLabelsForTest(), (QStringList{"ann@lee.test", translate("common.share_pdf")}));
     mailOk = false;
     done->tapEmail();
     ASSERT_TRUE(test::waitUntil([&] {
         settle();
-        return mailed.size() == 1 && !done->buttonLabels().isEmpty();
+        return mailed.size() == 1 && !done->buttonLabelsForTest().isEmpty();
     }));
     EXPECT_EQ(closes, 0);
     EXPECT_EQ(invoices().value(0, u"status").toText(), "draft");
@@ -631,10 +631,10 @@ TEST_F(QuickInvoiceTest, FoldAndUndoThroughTheReview) {
     ASSERT_EQ(prepared.lines.size(), 2);
     EXPECT_EQ(r->linesCard()->details().value(0),
               "2 " + translate("common.qty") + " × " + SettingsService::instance().invoiceSettings().formatMoney(5));
-    EXPECT_EQ(r->foldLabel(), translate("invoices.collapse_to_service"));
+    EXPECT_EQ(r->foldLabelForTest(), translate("invoices.collapse_to_service"));
     r->tapFold();
     settle();
-    EXPECT_EQ(r->foldLabel(), translate("invoices.collapse_undo"));
+    EXPECT_EQ(r->foldLabelForTest(), translate("invoices.collapse_undo"));
     EXPECT_EQ(stateOf(r)->draft()->lines.size(), 2);  // two rates
     EXPECT_EQ(stateOf(r)->draft()->lines[0].unit, "service");
     EXPECT_DOUBLE_EQ(stateOf(r)->draft()->taxAmount, prepared.taxAmount);
@@ -642,7 +642,7 @@ TEST_F(QuickInvoiceTest, FoldAndUndoThroughTheReview) {
     settle();
     EXPECT_EQ(stateOf(r)->draft()->lines, prepared.lines);
     EXPECT_DOUBLE_EQ(stateOf(r)->draft()->total, prepared.total);
-    EXPECT_EQ(r->foldLabel(), translate("invoices.collapse_to_service"));
+    EXPECT_EQ(r->foldLabelForTest(), translate("invoices.collapse_to_service"));
 }
 
 }  // namespace

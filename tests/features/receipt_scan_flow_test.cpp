@@ -223,7 +223,7 @@ TEST_F(ReceiptScanFlowTest, TheNoticeListsWhatIsReadAndAnswersWithItsButtons) {
         const QList<FeatureListCard*> cards = notice->findChildren<FeatureListCard*>();
         ASSERT_EQ(cards.size(), 1);
         QStringList points;
-        for (FeatureListRow* row : cards.first()->rows()) points << row->item().text;
+        for (FeatureListRow* row : cards.first()->rowsForTest()) points << row->item().text;
         EXPECT_EQ(points, QStringList({en("expenses.ai_scan_description"), en("expenses.ai_scan_pdf_desc")}));
         EXPECT_TRUE(cards.first()->isVisible());
         EXPECT_GT(cards.first()->height(), 0);

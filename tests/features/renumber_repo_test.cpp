@@ -576,8 +576,8 @@ TEST_F(RenumberQuestionTest, TwoDevicesEndWithDistinctNumbersAndTheSameRows) {
         ConnectivityState stateB = ConnectivityState::offline;
         engineB.setDatabase(&dbB);
         engineB.setBackend(client.get());
-        engineB.setConnectivity([&stateB] { return stateB; });
-        engineB.setTimerSource(&timers);
+        engineB.setConnectivityForTest([&stateB] { return stateB; });
+        engineB.setTimerSourceForTest(&timers);
         InvoiceRepo repoB(repoDeps(&dbB));
         repoB.setSyncEngine(&engineB);
 

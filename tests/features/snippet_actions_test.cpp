@@ -33,7 +33,7 @@ protected:
         me = signIn();
         // Jobs go through their repository: offline, into this database's queue.
         jobEngine.setDatabase(&db());
-        jobEngine.setConnectivity([] { return ConnectivityState::offline; });
+        jobEngine.setConnectivityForTest([] { return ConnectivityState::offline; });
         jobQueue.setDatabase(&db());
         jobs = std::make_unique<JobRepo>(deps());
         jobs->setSyncEngine(&jobEngine);
@@ -55,7 +55,7 @@ protected:
         invoices->setOfflineQueue(&jobQueue);
         SyncEngine::resetInstance();
         SyncEngine::instance().setDatabase(&db());
-        SyncEngine::instance().setConnectivity([] { return ConnectivityState::offline; });
+        SyncEngine::instance().setConnectivityForTest([] { return ConnectivityState::offline; });
 
         job("job-open", me, "PENDING");
         job("job-done", me, "DONE");

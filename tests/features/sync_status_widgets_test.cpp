@@ -173,7 +173,7 @@ TEST_F(IndicatorTest, TellsWhatFailedWhileTheStatusIsNotAGoodOne) {
     refused.kind = BackendFaultKind::refused;
     refused.detail = "http://127.0.0.1:9";
     std::optional<BackendFault> problem = refused;
-    engine->setConnectivityProblem([&] { return problem; });
+    engine->setConnectivityProblemForTest([&] { return problem; });
     SyncStatusButton button(nullptr, engine.get());
     EXPECT_TRUE(button.detail().isEmpty()) << "idle: nothing failed";
 

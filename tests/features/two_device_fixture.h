@@ -64,8 +64,8 @@ protected:
         b.engine = b.ownEngine.get();
         b.engine->setDatabase(b.db.get());
         b.engine->setBackend(client.get());
-        b.engine->setConnectivity([this] { return state; });
-        b.engine->setTimerSource(&timers);
+        b.engine->setConnectivityForTest([this] { return state; });
+        b.engine->setTimerSourceForTest(&timers);
         b.engine->hooks().readFlag = [this](QString k) { return flags[k]; };
         b.engine->hooks().writeFlag = [this](QString k, bool v) { flags[k] = v; };
         b.keepConflictsIn(dir.path() + "/deviceB-prefs.ini");

@@ -657,8 +657,8 @@ TEST_F(VaultScreensTest, AnEntryDeletedOnTheOtherDeviceClosesThePageBehindTheNot
     SyncEngine otherEngine;
     otherEngine.setDatabase(&other);
     otherEngine.setBackend(client.get());
-    otherEngine.setConnectivity([this] { return state; });
-    otherEngine.setTimerSource(&timers);
+    otherEngine.setConnectivityForTest([this] { return state; });
+    otherEngine.setTimerSourceForTest(&timers);
     otherRepo.setSyncEngine(&otherEngine);
     OfflineQueue otherQueue;
     otherQueue.setDatabase(&other);

@@ -27,7 +27,7 @@ public:
     // Once the first update of client "s" is done, another device renames it on the stand-in:
     // the next update of "s" is refused as stale. `edited` tells whether that happened.
     void letAnotherDeviceEditSAfterItsFirstUpdate(const LogCapture& log, bool& edited) {
-        engine().setConnectivity([this, &log, &edited] {
+        engine().setConnectivityForTest([this, &log, &edited] {
             if (!edited && log.count("[SyncEngine] completed: UPDATE clients/s") == 1) {
                 edited = true;
                 dev::Condition c;
@@ -143,7 +143,7 @@ TEST_F(DrainTest, AChangeQueuedWhileTheLastBatchRunsGoesOutInTheSamePass) {
     LogCapture log;
     std::optional<QCoro::Task<void>> late;
     // Asked after every operation.
-    engine().setConnectivity([&] {
+    engine().setConnectivityForTest([&] {
         if (!late && log.count("[SyncEngine] completed: INSERT clients/c095") == 1)
             late.emplace(OfflineQueue::instance().enqueue("INSERT", clientRow("late", userId, "Late"), "late",
                                                           "clients", userId, false, std::nullopt));
@@ -152,7 +152,7 @@ TEST_F(DrainTest, AChangeQueuedWhileTheLastBatchRunsGoesOutInTheSamePass) {
     drain();
     ASSERT_TRUE(late);
     await(std::move(*late));
-    engine().setConnectivity([] { return ConnectivityState::online; });
+    engine().setConnectivityForTest([] { return ConnectivityState::online; });
     EXPECT_EQ(log.matching("[SyncEngine] draining "),
               (QStringList{"[SyncEngine] draining 100 pending ops", "[SyncEngine] draining 1 pending ops"}));
     EXPECT_TRUE(serverRow("clients", "late"));
@@ -450,7 +450,7 @@ TEST_F(DrainTest, StopsWhenConnectivityDropsMidDrain) {
     LogCapture log;
     // Drops once the backend has answered two of them: nothing is sent after that.
     const int before = server->requestCount();
-    engine().setConnectivity(
+    engine().setConnectivityForTest(
         [&] { return server->requestCount() - before >= 2 ? ConnectivityState::limited : ConnectivityState::online; });
     drain();
     EXPECT_EQ(server->requestCount() - before, 2);
@@ -459,7 +459,7 @@ TEST_F(DrainTest, StopsWhenConnectivityDropsMidDrain) {
     EXPECT_EQ(log.count("[SyncEngine] connectivity dropped to limited mid-drain, stopping"), 1);
 
     // Nothing stays marked as being applied: the next drain sends the rest.
-    engine().setConnectivity([] { return ConnectivityState::online; });
+    engine().setConnectivityForTest([] { return ConnectivityState::online; });
     drain();
     EXPECT_EQ(serverRows("clients").size(), 5u);
     EXPECT_TRUE(queue().empty());
@@ -548,7 +548,7 @@ TEST_F(DrainTest, NoOperationStaysMarkedAfterADrain) {
         LogCapture log;
         if (exit == Exit::oneRefused) failNext("/rest/v1/clients", 503, "XX000", "backend overloaded");
         if (exit == Exit::connectivityDrops) {
-            engine().setConnectivity([&] {
+            engine().setConnectivityForTest([&] {
                 return log.count("[SyncEngine] completed: ") >= 1 ? ConnectivityState::limited
                                                                   : ConnectivityState::online;
             });
@@ -558,7 +558,7 @@ TEST_F(DrainTest, NoOperationStaysMarkedAfterADrain) {
             EXPECT_FALSE(queue().empty()) << "the case left no work behind";
         }
         EXPECT_TRUE(db->dao<SyncDao>().inFlightIds().isEmpty());
-        engine().setConnectivity([] { return ConnectivityState::online; });
+        engine().setConnectivityForTest([] { return ConnectivityState::online; });
         advance(std::chrono::minutes(1));
         drain();
         EXPECT_TRUE(queue().empty());
@@ -581,7 +581,7 @@ TEST_F(DrainTest, AcceptedOperationsAreCommittedTogetherAndAnEditMeanwhileIsKept
     std::optional<QCoro::Task<void>> lateEdit;
     // Asked after every operation: once the second is accepted (the first waits for its commit
     // since), the user edits the first's record again.
-    engine().setConnectivity([&] {
+    engine().setConnectivityForTest([&] {
         if (!lateEdit && log.count("[SyncEngine] completed: UPDATE clients/a1") == 1)
             lateEdit.emplace(OfflineQueue::instance().enqueue("UPDATE", Json{{"name", "late"}}, "a0", "clients", userId,
                                                               false, std::nullopt));
@@ -591,7 +591,7 @@ TEST_F(DrainTest, AcceptedOperationsAreCommittedTogetherAndAnEditMeanwhileIsKept
     ASSERT_TRUE(lateEdit);
     await(std::move(*lateEdit));
     countCommits(nullptr);
-    engine().setConnectivity([] { return ConnectivityState::online; });
+    engine().setConnectivityForTest([] { return ConnectivityState::online; });
     // The late edit was queued as its own operation and sent after the others.
     EXPECT_EQ(log.count("[SyncEngine] completed: "), kRecords + 1);
     EXPECT_EQ(log.count("[SyncEngine] completed: UPDATE clients/a0"), 2);
@@ -632,7 +632,7 @@ TEST_F(DrainTest, UpdatesAfterAnAcceptedChangeOfTheirRecordShareItsCommitUnlessO
     letAnotherDeviceEditSAfterItsFirstUpdate(log, otherDeviceEdited);
     drain();
     countCommits(nullptr);
-    engine().setConnectivity([] { return ConnectivityState::online; });
+    engine().setConnectivityForTest([] { return ConnectivityState::online; });
     ASSERT_TRUE(otherDeviceEdited);
     EXPECT_TRUE(queue().empty());
     for (int i = 0; i < 4; ++i) {
@@ -676,7 +676,7 @@ TEST_F(DrainTest, AnUpdateSentEarlyCommitsTheAcceptedChangeOfItsRecordBeforeWrit
     bool otherDeviceEdited = false;
     letAnotherDeviceEditSAfterItsFirstUpdate(log, otherDeviceEdited);
     drain();
-    engine().setConnectivity([] { return ConnectivityState::online; });
+    engine().setConnectivityForTest([] { return ConnectivityState::online; });
     ASSERT_TRUE(otherDeviceEdited);
     EXPECT_TRUE(queue().empty());
     EXPECT_TRUE(serverRow("clients", "x"));

@@ -47,8 +47,8 @@ protected:
         feedB.setBackend(client.get());
         engineB.setDatabase(dbB.get());
         engineB.setBackend(client.get());
-        engineB.setConnectivity([this] { return state; });
-        engineB.setTimerSource(&timers);
+        engineB.setConnectivityForTest([this] { return state; });
+        engineB.setTimerSourceForTest(&timers);
     }
     void TearDown() override {
         feedB.stop();

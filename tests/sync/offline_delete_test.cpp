@@ -25,8 +25,8 @@ public:
         engineA = std::make_unique<SyncEngine>();
         engineA->setDatabase(dbA.get());
         engineA->setBackend(client.get());
-        engineA->setConnectivity([this] { return stateA; });
-        engineA->setTimerSource(&timers);
+        engineA->setConnectivityForTest([this] { return stateA; });
+        engineA->setTimerSourceForTest(&timers);
         queueA.setDatabase(dbA.get());
     }
     void TearDown() override {

@@ -30,8 +30,8 @@ public:
         SyncEngine& e = engine();
         e.setDatabase(db.get());
         e.setBackend(client.get());
-        e.setConnectivity([this] { return state; });
-        e.setTimerSource(&timers);
+        e.setConnectivityForTest([this] { return state; });
+        e.setTimerSourceForTest(&timers);
         e.hooks().readFlag = [this](QString k) { return flags[k]; };
         e.hooks().writeFlag = [this](QString k, bool v) { flags[k] = v; };
     }

@@ -25,8 +25,8 @@ public:
         d.hosts = {"a.invalid"};
         mon = std::make_unique<ConnectivityMonitor>(d);
         ConnectivityMonitor::setInstance(mon.get());
-        engine().setConnectivity({});
-        engine().setConnectivityAttach({});
+        engine().setConnectivityForTest({});
+        engine().setConnectivityAttachForTest({});
 
         goodUrl = client->config().url;
         goodKey = client->config().anonKey;

@@ -91,13 +91,13 @@ public:
         SyncEngine& e = engine();
         e.setDatabase(db.get());
         e.setBackend(client.get());
-        e.setConnectivity([this] { return state; });
-        e.setConnectivityAttach([this](std::function<void()> cb) {
+        e.setConnectivityForTest([this] { return state; });
+        e.setConnectivityAttachForTest([this](std::function<void()> cb) {
             ++attachCount;
             listeners.push_back(cb);
             return std::function<void()>([this] { --attachCount; });
         });
-        e.setTimerSource(&timers);
+        e.setTimerSourceForTest(&timers);
         e.hooks().readFlag = [this](QString k) { return flags[k]; };
         e.hooks().writeFlag = [this](QString k, bool v) { flags[k] = v; };
         OfflineQueue::instance().setDatabase(db.get());

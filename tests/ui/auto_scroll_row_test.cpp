@@ -68,7 +68,7 @@ protected:
 TEST_F(AutoScrollRowTest, AnOverflowingRowCyclesThroughItsChips) {
     AutoScrollRow* row = rowOf(244, 200);
     ASSERT_TRUE(row->cycling());
-    EXPECT_EQ(row->cycleMs(), 6400);
+    EXPECT_EQ(row->cycleMsForTest(), 6400);
     EXPECT_EQ(row->maxExtent(), 44);
     const struct {
         int atMs;
@@ -118,13 +118,13 @@ TEST_F(AutoScrollRowTest, FollowsTheMotionSettingWithoutAResize) {
     Motion::setReducedSource([] { return false; });
     clock->settle();
     EXPECT_TRUE(row->cycling());
-    EXPECT_EQ(row->cycleMs(), 6400);
+    EXPECT_EQ(row->cycleMsForTest(), 6400);
     EXPECT_EQ(row->maxExtent(), 44);
 }
 
 TEST_F(AutoScrollRowTest, AChildThatShrinksToFitGoesBackToItsStart) {
     AutoScrollRow* row = rowOf(1200, 200);
-    EXPECT_EQ(row->cycleMs(), 2 * 30000 + 2400);
+    EXPECT_EQ(row->cycleMsForTest(), 2 * 30000 + 2400);
     clock->advance(5000);
     EXPECT_GT(row->offset(), 100);
     chips->setNaturalWidth(180);
@@ -136,7 +136,7 @@ TEST_F(AutoScrollRowTest, AChildThatShrinksToFitGoesBackToItsStart) {
     chips->setNaturalWidth(244);
     clock->settle();
     EXPECT_TRUE(row->cycling());
-    EXPECT_EQ(row->cycleMs(), 6400);
+    EXPECT_EQ(row->cycleMsForTest(), 6400);
     EXPECT_EQ(row->offset(), 0);
 }
 

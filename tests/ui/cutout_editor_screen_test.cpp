@@ -168,13 +168,14 @@ protected:
                nullptr, QStringLiteral("CutoutEditorTest"));
         window->show();
         if (waitForCanvas) {
-            EXPECT_TRUE(waitUntil([&] { return screen->canvas() && screen->canvasArea(); }));
-            EXPECT_TRUE(waitUntil([&] { return screen->fitScale() > 0.05 && screen->canvasArea()->width() > 100; }));
+            EXPECT_TRUE(waitUntil([&] { return screen->canvas() && screen->canvasAreaForTest(); }));
+            EXPECT_TRUE(
+                waitUntil([&] { return screen->fitScale() > 0.05 && screen->canvasAreaForTest()->width() > 100; }));
             screen->fitToCanvas();
         }
         return screen;
     }
-    QWidget* area() const { return screen->canvasArea(); }
+    QWidget* area() const { return screen->canvasAreaForTest(); }
     // Where a photo pixel shows on the canvas.
     QPointF at(QPointF image) const { return screen->offset() + image * screen->scale(); }
     void mouse(QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons) {

@@ -305,12 +305,12 @@ TEST(CutoutMaskCanvasHistory, UndoFromTheKeptCheckpointsGivesEveryEarlierMaskExa
         }
         after << canvas->maskLayer();
     }
-    EXPECT_EQ(canvas->checkpointCounts(), (QList<int>{16, 32, 48}));
+    EXPECT_EQ(canvas->checkpointCountsForTest(), (QList<int>{16, 32, 48}));
     for (int k = steps - 1; k >= 0; --k) {
         canvas->undo();
         ASSERT_EQ(canvas->maskLayer(), after[k]) << "after undoing to " << k << " steps";
     }
-    EXPECT_TRUE(canvas->checkpointCounts().isEmpty());
+    EXPECT_TRUE(canvas->checkpointCountsForTest().isEmpty());
     // Redoing all and undoing again rebuilds the checkpoints from the same steps.
     while (canvas->canRedo()) canvas->redo();
     EXPECT_EQ(canvas->maskLayer(), after[steps]);

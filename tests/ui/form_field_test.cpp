@@ -255,16 +255,16 @@ TEST_F(FormFieldTest, PrefixOnlyWhileFocused) {
     o.prefixOnlyWhenFocused = true;
     FormTextField f(o, window.get());
     f.show();
-    EXPECT_FALSE(f.prefixTextShown());
+    EXPECT_FALSE(f.prefixTextShownForTest());
     QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
     QCoreApplication::sendEvent(f.input(), &in);
     EXPECT_TRUE(f.focused());
-    EXPECT_TRUE(f.prefixTextShown());
+    EXPECT_TRUE(f.prefixTextShownForTest());
     EXPECT_EQ(f.border().color, kBlue);
     EXPECT_TRUE(f.glowing());
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
     QCoreApplication::sendEvent(f.input(), &out);
-    EXPECT_FALSE(f.prefixTextShown());
+    EXPECT_FALSE(f.prefixTextShownForTest());
     EXPECT_FALSE(f.glowing());
 }
 

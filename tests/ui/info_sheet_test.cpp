@@ -84,7 +84,7 @@ TEST_F(InfoSheetTest, PagesCountUpAndOnlyTheLastOffersNeverAgain) {
         EXPECT_EQ(page->counter()->text(), QString::number(n) + QStringLiteral(" / 6"));
         EXPECT_EQ(page->title()->text(), translate(QStringLiteral("info_sheets.a%1_title").arg(n)));
         // The header keeps the sheet's title; no close button; back from page 2 on.
-        QuickAddSheetHeader* header = frame()->header();
+        QuickAddSheetHeader* header = frame()->headerForTest();
         EXPECT_EQ(header->titleText()->text(), translate(QStringLiteral("info_sheets.a_title")));
         EXPECT_FALSE(header->closeButton());
         EXPECT_EQ(header->leading(), n == 1 ? HeaderLeading::iconTile : HeaderLeading::backButton);
@@ -95,7 +95,7 @@ TEST_F(InfoSheetTest, PagesCountUpAndOnlyTheLastOffersNeverAgain) {
         if (!last) tapPrimary();
     }
     // Back from the last page shows page 5 again.
-    test::mouseClick(frame()->header()->backButton());
+    test::mouseClick(frame()->headerForTest()->backButton());
     clock->advance(400);
     EXPECT_EQ(shownPage()->counter()->text(), QStringLiteral("5 / 6"));
     EXPECT_FALSE(shown->done);

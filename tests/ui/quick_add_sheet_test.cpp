@@ -121,7 +121,7 @@ TEST_F(QuickAddSheetTest, HeaderLeadingAndCloseByPageKind) {
         ASSERT_TRUE(frame);
         if (c.earlierPage) flow.push(last);
         clock->advance(400);
-        QuickAddSheetHeader* header = frame->header();
+        QuickAddSheetHeader* header = frame->headerForTest();
         ASSERT_TRUE(header);
         EXPECT_EQ(header->leading(), c.leading);
         EXPECT_EQ(header->backButton() != nullptr, c.leading == HeaderLeading::backButton);
@@ -140,10 +140,10 @@ TEST_F(QuickAddSheetTest, BackRestoresEarlierPageWithCrossFade) {
     ASSERT_TRUE(frame);
     flow.push(page(QStringLiteral("Second"), 300));
     clock->advance(400);
-    ASSERT_EQ(frame->header()->titleText()->text(), QStringLiteral("Second"));
+    ASSERT_EQ(frame->headerForTest()->titleText()->text(), QStringLiteral("Second"));
     const int secondBody = frame->bodySwitcher()->height();
 
-    test::mouseClick(frame->header()->backButton());
+    test::mouseClick(frame->headerForTest()->backButton());
     clock->advance(16);
     EXPECT_EQ(flow.current().title, QStringLiteral("First"));
     EXPECT_EQ(flow.revision(), 2);
@@ -166,8 +166,8 @@ TEST_F(QuickAddSheetTest, BackRestoresEarlierPageWithCrossFade) {
     const QRect panel = topSheet(window.get())->panel()->geometry();
     EXPECT_EQ(panel.height(), frame->heightForWidth(panel.width()));
     EXPECT_EQ(panel.bottom() + 1, 1000);
-    EXPECT_EQ(frame->header()->leading(), HeaderLeading::iconTile);
-    EXPECT_EQ(frame->header()->titleText()->text(), QStringLiteral("First"));
+    EXPECT_EQ(frame->headerForTest()->leading(), HeaderLeading::iconTile);
+    EXPECT_EQ(frame->headerForTest()->titleText()->text(), QStringLiteral("First"));
 }
 
 // Each operation from a known stack: the pages left underneath (as going back shows them), the
@@ -445,11 +445,11 @@ TEST_F(QuickAddSheetTest, CloseButtonAsksTheSheetWhichMayRefuse) {
     BottomSheet* sheet = topSheet(window.get());
     bool refuse = true;
     sheet->setCloseGuard([&refuse] { return !refuse; });
-    test::mouseClick(frame->header()->closeButton());
+    test::mouseClick(frame->headerForTest()->closeButton());
     clock->advance(500);
     EXPECT_FALSE(out->done);
     refuse = false;
-    test::mouseClick(frame->header()->closeButton());
+    test::mouseClick(frame->headerForTest()->closeButton());
     clock->advance(500);
     ASSERT_TRUE(out->done);
     EXPECT_FALSE(out->value.has_value());

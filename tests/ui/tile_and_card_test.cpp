@@ -414,8 +414,8 @@ TEST_F(TilePiecesTest, FeatureCardTakesNoSpaceWithoutItemsAndNoGapWithOne) {
     EXPECT_EQ(empty.maximumHeight(), 0);
 
     FeatureListCard one(QList<FeatureListItem>{{"receipt", "Reads totals and dates from a photo of the receipt."}});
-    ASSERT_EQ(one.rows().size(), 1);
-    const int rowHeight = one.rows().first()->heightForWidth(300 - 28);
+    ASSERT_EQ(one.rowsForTest().size(), 1);
+    const int rowHeight = one.rowsForTest().first()->heightForWidth(300 - 28);
     EXPECT_EQ(one.heightForWidth(300), rowHeight + 28);
 }
 

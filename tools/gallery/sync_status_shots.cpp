@@ -126,7 +126,7 @@ static gallery::GalleryShotRegistration indicator(QStringLiteral("sync-status-in
     int row = 0;
     for (const State& s : states) {
         auto* b = new SyncStatusButton(w);
-        b->showValues(s.status, s.pending, s.failed);
+        b->showValuesForTest(s.status, s.pending, s.failed);
         grid->addWidget(b, row, col, Qt::AlignHCenter);
         grid->addWidget(caption(QString::fromLatin1(s.label), w), row + 1, col);
         if (++col == 4) {

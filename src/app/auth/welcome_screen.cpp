@@ -135,17 +135,6 @@ QCoro::Task<void> typingPause(TimerSource* timers, QPointer<TypewriterText> loop
     co_await std::move(opened);
 }
 
-// The shown part of each line of a running loop that shows a character yet.
-QStringList shownLines(const TypewriterText* loop) {
-    QStringList out;
-    if (!loop) return out;
-    const QStringList& texts = loop->texts();
-    const int visible = std::min(loop->visibleLines(), int(texts.size()));
-    for (int i = 0; i + 1 < visible; ++i) out << texts[i];
-    if (visible > 0 && loop->typedChars() > 0) out << texts[visible - 1].left(loop->typedChars());
-    return out;
-}
-
 }  // namespace
 
 WelcomeScreen::Typing::~Typing() {
@@ -269,20 +258,31 @@ void WelcomeScreen::typeHint() {
     detach(hint_->loop->run(), hint_->loop, QStringLiteral("WelcomeScreen"));
 }
 
-QStringList WelcomeScreen::typedLines() const {
-    if (!shownWhole_) return shownLines(lines_ ? lines_->loop : nullptr);
+// The shown part of each line of a running loop that shows a character yet.
+QStringList WelcomeScreen::shownLinesForTest(const TypewriterText* loop) {
+    QStringList out;
+    if (!loop) return out;
+    const QStringList& texts = loop->texts();
+    const int visible = std::min(loop->visibleLines(), int(texts.size()));
+    for (int i = 0; i + 1 < visible; ++i) out << texts[i];
+    if (visible > 0 && loop->typedChars() > 0) out << texts[visible - 1].left(loop->typedChars());
+    return out;
+}
+
+QStringList WelcomeScreen::typedLinesForTest() const {
+    if (!shownWhole_) return shownLinesForTest(lines_ ? lines_->loop : nullptr);
     QStringList all;
     for (const WelcomeLine& l : welcomePages()[page_].lines) all << translate(QString::fromLatin1(l.key));
     return all;
 }
 
-QString WelcomeScreen::typedHint() const {
+QString WelcomeScreen::typedHintForTest() const {
     if (shownWhole_) return translate(QStringLiteral("welcome.tap"));
-    const QStringList shown = shownLines(hint_ ? hint_->loop : nullptr);
+    const QStringList shown = shownLinesForTest(hint_ ? hint_->loop : nullptr);
     return shown.isEmpty() ? QString() : shown.first();
 }
 
-void WelcomeScreen::finishTyping() {
+void WelcomeScreen::finishTypingForTest() {
     hint_.reset();
     lines_.reset();
     QList<TypingText::Line> lines;

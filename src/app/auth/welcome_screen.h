@@ -60,8 +60,8 @@ public:
     // The page's lines are typed; the tap hint follows.
     bool linesDone() const { return linesDone_; }
     // What the current page shows now: the lines with a character typed, and the typed hint.
-    QStringList typedLines() const;
-    QString typedHint() const;
+    QStringList typedLinesForTest() const;
+    QString typedHintForTest() const;
     TypingText* linesView() const { return linesView_; }
     TypingText* hintView() const { return hintView_; }
     // The last page's logo, which flies on into the login screen.
@@ -74,7 +74,7 @@ public:
     // Swipe to a neighbouring page (only while the page is ready).
     bool swipeTo(int page);
     // Shows everything of the current page at once (the screenshot tool).
-    void finishTyping();
+    void finishTypingForTest();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -82,6 +82,7 @@ protected:
     void keyPressEvent(QKeyEvent*) override;
 
 private:
+    static QStringList shownLinesForTest(const TypewriterText* loop);
     // One typing loop with the key clicks it plays.
     struct Typing {
         std::unique_ptr<KeyClickPlayer> clicks;
@@ -112,7 +113,7 @@ private:
     int slideDirection_ = 1;
     std::unique_ptr<Typing> lines_;
     std::unique_ptr<Typing> hint_;
-    bool shownWhole_ = false;  // finishTyping: everything at once, no loops
+    bool shownWhole_ = false;  // finishTypingForTest: everything at once, no loops
     bool finishing_ = false;
 };
 

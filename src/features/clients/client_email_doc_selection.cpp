@@ -314,7 +314,7 @@ QCoro::Task<std::optional<EmailedDocument>> ClientEmailDocSelection::open(AppRou
     co_return *result;
 }
 
-void ClientEmailDocSelection::setSearchText(const QString& text) {
+void ClientEmailDocSelection::setSearchTextForTest(const QString& text) {
     search_->setText(text);
     searchController_->setQuery(text);
 }

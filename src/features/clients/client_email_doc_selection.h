@@ -115,7 +115,7 @@ public:
     Shown shown() const { return shown_; }
     SearchInput* searchField() const { return search_; }
     SeciciArama& searchController() { return *searchController_; }
-    void setSearchText(const QString& text);
+    void setSearchTextForTest(const QString& text);
     RowListView* list() const { return list_; }
     QWidget* emptyView() const { return emptyView_; }
     QWidget* sendingCover() const { return cover_; }

@@ -291,7 +291,7 @@ DashboardRepo& DashboardRepo::instance() {
 
 void DashboardRepo::resetInstance() { repoSlot().reset(); }
 
-int DashboardRepo::ledgerBuilds() const { return ledgerCache_->builds(); }
+int DashboardRepo::ledgerBuildsForTest() const { return ledgerCache_->builds(); }
 
 LedgerFigures DashboardRepo::ledgerFigures(const CiroDefteri& ledger, const DashboardWindows& w) {
     LedgerFigures f;

@@ -110,7 +110,7 @@ public:
     static LedgerFigures ledgerFigures(const CiroDefteri& ledger, const DashboardWindows& w);
     // How often this repository (and its copies) built the ledger: a reload after a change
     // of a table the ledger does not read uses the last build.
-    int ledgerBuilds() const;
+    int ledgerBuildsForTest() const;
 
 private:
     std::shared_ptr<LedgerFigureCache> ledgerCache_ = std::make_shared<LedgerFigureCache>(CiroDefteri::sourceTables());

@@ -109,7 +109,7 @@ QuickInvoiceInfoRow::QuickInvoiceInfoRow(const QString& icon, const QString& lab
     h->addWidget(texts, 1);
 }
 
-QString QuickInvoiceInfoRow::valueText() const { return value_->text(); }
+QString QuickInvoiceInfoRow::valueTextForTest() const { return value_->text(); }
 
 QuickInvoiceHeaderCard::QuickInvoiceHeaderCard(const QuickInvoiceDraft& draft, QWidget* parent) : QWidget(parent) {
     auto* outer = vbox(this, 0);
@@ -126,7 +126,7 @@ QuickInvoiceHeaderCard::QuickInvoiceHeaderCard(const QuickInvoiceDraft& draft, Q
         v->addWidget(new QuickInvoiceInfoRow(QStringLiteral("work"), tx("jobs.title"), draft.serviceDescription));
 }
 
-QList<QuickInvoiceInfoRow*> QuickInvoiceHeaderCard::rows() const { return findChildren<QuickInvoiceInfoRow*>(); }
+QList<QuickInvoiceInfoRow*> QuickInvoiceHeaderCard::rowsForTest() const { return findChildren<QuickInvoiceInfoRow*>(); }
 
 QuickInvoiceLinesCard::QuickInvoiceLinesCard(const QList<InvoiceLineItem>& lines, const InvoiceSettings& settings,
                                              QWidget* parent)
@@ -193,7 +193,7 @@ QuickInvoiceTotalsCard::QuickInvoiceTotalsCard(const QuickInvoiceDraft& draft, c
     v->addWidget(box);
 }
 
-QString QuickInvoiceTotalsCard::totalText() const { return total_->text(); }
+QString QuickInvoiceTotalsCard::totalTextForTest() const { return total_->text(); }
 
 // ---------------------------------------------------------------------------
 
@@ -260,7 +260,7 @@ void QuickInvoiceStatusChoice::choose(const QString& status) {
     if (onChange_) onChange_(status);
 }
 
-QList<std::pair<QString, bool>> QuickInvoiceStatusChoice::segments() const {
+QList<std::pair<QString, bool>> QuickInvoiceStatusChoice::segmentsForTest() const {
     QList<std::pair<QString, bool>> out;
     for (QuickInvoiceSegment* s : segments_) out << std::make_pair(s->property("status").toString(), s->selected());
     return out;
@@ -416,7 +416,7 @@ QuickInvoiceReview::QuickInvoiceReview(QuickInvoiceSheetState* state, std::funct
     rebuild();
 }
 
-QString QuickInvoiceReview::foldLabel() const { return fold_ ? fold_->accessibleName() : QString(); }
+QString QuickInvoiceReview::foldLabelForTest() const { return fold_ ? fold_->accessibleName() : QString(); }
 
 void QuickInvoiceReview::tapFold() {
     if (!state_) return;
@@ -499,7 +499,7 @@ QuickInvoiceDone::QuickInvoiceDone(QuickInvoiceFollowUpState* state, std::functi
     rebuild();
 }
 
-QStringList QuickInvoiceDone::buttonLabels() const {
+QStringList QuickInvoiceDone::buttonLabelsForTest() const {
     QStringList out;
     if (!content_) return out;
     for (auto* b : content_->findChildren<QuickAddChoiceButton*>()) out << b->accessibleName();

@@ -35,7 +35,7 @@ class QuickInvoiceInfoRow : public QWidget {
     Q_OBJECT
 public:
     QuickInvoiceInfoRow(const QString& icon, const QString& label, const QString& value, QWidget* parent = nullptr);
-    QString valueText() const;
+    QString valueTextForTest() const;
 
 private:
     AppText* value_;
@@ -46,7 +46,7 @@ class QuickInvoiceHeaderCard : public QWidget {
 public:
     explicit QuickInvoiceHeaderCard(const QuickInvoiceDraft& draft, QWidget* parent = nullptr);
     // The labelled rows shown (client, job), in order.
-    QList<QuickInvoiceInfoRow*> rows() const;
+    QList<QuickInvoiceInfoRow*> rowsForTest() const;
 };
 
 class QuickInvoiceLinesCard : public QWidget {
@@ -71,7 +71,7 @@ class QuickInvoiceTotalsCard : public QWidget {
     Q_OBJECT
 public:
     QuickInvoiceTotalsCard(const QuickInvoiceDraft& draft, const InvoiceSettings& settings, QWidget* parent = nullptr);
-    QString totalText() const;
+    QString totalTextForTest() const;
 
 private:
     AppText* total_;
@@ -85,7 +85,7 @@ public:
                              QWidget* parent = nullptr);
     const QString& status() const { return status_; }
     // Which segment is filled: the status of each, and whether it is.
-    QList<std::pair<QString, bool>> segments() const;
+    QList<std::pair<QString, bool>> segmentsForTest() const;
     void choose(const QString& status);
 
 private:
@@ -138,7 +138,7 @@ public:
     QuickInvoiceHeaderCard* headerCard() const { return header_; }
     QuickInvoiceTotalsCard* totalsCard() const { return totals_; }
     // The fold control's label, empty when it is not offered.
-    QString foldLabel() const;
+    QString foldLabelForTest() const;
     void tapFold();
     void tapCreate();
 
@@ -161,7 +161,7 @@ class QuickInvoiceDone : public QWidget {
     Q_OBJECT
 public:
     QuickInvoiceDone(QuickInvoiceFollowUpState* state, std::function<void()> closeSheet, QWidget* parent = nullptr);
-    QStringList buttonLabels() const;
+    QStringList buttonLabelsForTest() const;
     void tapEmail();
     void tapShare();
 

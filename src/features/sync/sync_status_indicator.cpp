@@ -108,7 +108,7 @@ void SyncStatusButton::refresh() {
     setAccessibleDescription(detail);
 }
 
-void SyncStatusButton::showValues(SyncStatus status, int pending, int failed) {
+void SyncStatusButton::showValuesForTest(SyncStatus status, int pending, int failed) {
     fixed_ = true;
     apply(status, pending, failed);
 }

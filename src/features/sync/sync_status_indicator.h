@@ -54,7 +54,7 @@ public:
     // Reads the engine's current values again.
     void refresh();
     // Fixed values instead of an engine (previews).
-    void showValues(SyncStatus status, int pending, int failed);
+    void showValuesForTest(SyncStatus status, int pending, int failed);
     // Spinner angle in degrees (the running animation moves it).
     double spinnerAngle() const { return angle_; }
     QVariantAnimation* spinnerAnimation() const { return spin_; }

@@ -58,7 +58,7 @@ AutoScrollRow::AutoScrollRow(QWidget* child, QWidget* parent)
 
 bool AutoScrollRow::cycling() const { return cycle_->state() == QAbstractAnimation::Running; }
 
-int AutoScrollRow::cycleMs() const { return hasDuration_ ? cycle_->duration() : 0; }
+int AutoScrollRow::cycleMsForTest() const { return hasDuration_ ? cycle_->duration() : 0; }
 
 QSize AutoScrollRow::sizeHint() const {
     return child_ ? QSize(child_->sizeHint().width(), child_->sizeHint().height()) : QSize();

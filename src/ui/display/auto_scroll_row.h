@@ -30,7 +30,7 @@ public:
     double offset() const { return offset_; }
     double maxExtent() const { return maxExtent_; }
     bool cycling() const;
-    int cycleMs() const;
+    int cycleMsForTest() const;
 
     // Measures at once instead of at the end of the event round (tests).
     void measureNow() { measure(); }

@@ -253,7 +253,7 @@ FeatureListCard::FeatureListCard(QList<FeatureListItem> items, QWidget* parent) 
     }
 }
 
-QList<FeatureListRow*> FeatureListCard::rows() const { return findChildren<FeatureListRow*>(); }
+QList<FeatureListRow*> FeatureListCard::rowsForTest() const { return findChildren<FeatureListRow*>(); }
 
 void FeatureListCard::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -122,7 +122,7 @@ class FeatureListCard : public QWidget {
     Q_OBJECT
 public:
     explicit FeatureListCard(QList<FeatureListItem> items, QWidget* parent = nullptr);
-    QList<FeatureListRow*> rows() const;
+    QList<FeatureListRow*> rowsForTest() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

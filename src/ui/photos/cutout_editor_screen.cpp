@@ -716,7 +716,7 @@ CutoutEditorScreen::~CutoutEditorScreen() {
 
 bool CutoutEditorScreen::isWide() const { return width() >= M::wideFrom; }
 
-QWidget* CutoutEditorScreen::canvasArea() const { return parts_->area; }
+QWidget* CutoutEditorScreen::canvasAreaForTest() const { return parts_->area; }
 
 SegmentationServices& CutoutEditorScreen::segmentation() {
     if (!segmentation_) segmentation_ = deps_.segmentation ? deps_.segmentation() : SegmentationServices{};

@@ -95,7 +95,7 @@ public:
     // The status chip's text (a translated key), empty when it has none.
     QString statusText() const;
     int exportsStarted() const { return exportsStarted_; }
-    QWidget* canvasArea() const;
+    QWidget* canvasAreaForTest() const;
     AppScaffold* scaffold() const { return scaffold_; }
 
     // Actions of the buttons and keys.

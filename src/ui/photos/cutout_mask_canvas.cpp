@@ -348,7 +348,7 @@ void CutoutMaskCanvas::bake() {
     bakedCount_ = static_cast<int>(strokes_.size());
 }
 
-QList<int> CutoutMaskCanvas::checkpointCounts() const { return checkpoints_.keys(); }
+QList<int> CutoutMaskCanvas::checkpointCountsForTest() const { return checkpoints_.keys(); }
 
 void CutoutMaskCanvas::historyChanged() {
     ++revision_;

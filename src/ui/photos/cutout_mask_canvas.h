@@ -72,7 +72,7 @@ public:
     const std::optional<MaskStroke>& activeStroke() const { return activeStroke_; }
     int bakedCount() const { return bakedCount_; }
     // Step counts whose baked mask is kept (compressed) so an undo re-bakes from the nearest one.
-    QList<int> checkpointCounts() const;
+    QList<int> checkpointCountsForTest() const;
     static constexpr int kCheckpointEvery = 16;
 
     void drawSource(QPainter& p) const;

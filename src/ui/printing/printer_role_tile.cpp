@@ -49,7 +49,7 @@ PrinterRoleTile::PrinterRoleTile(PrinterRole role, QString title, QString icon, 
     detach(reload(), this, QStringLiteral("[PrinterRoleTile]"));
 }
 
-QString PrinterRoleTile::subtitle() const { return subtitleText_->text(); }
+QString PrinterRoleTile::subtitleForTest() const { return subtitleText_->text(); }
 
 void PrinterRoleTile::restyle() {
     surface_->setBackground(options_.background.value_or(Palette::background()), Palette::border());

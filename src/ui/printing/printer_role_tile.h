@@ -31,7 +31,7 @@ public:
 
     PrinterRole role() const { return role_; }
     // The second line now.
-    QString subtitle() const;
+    QString subtitleForTest() const;
     bool loading() const { return loads_ > 0; }
     QCoro::Task<void> onTap();
     TappableSurface* surface() const { return surface_; }

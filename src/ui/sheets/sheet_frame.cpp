@@ -416,7 +416,7 @@ QuickAddSheetFrame::QuickAddSheetFrame(QWidget* parent) : QWidget(parent) {
 
 QScrollArea* QuickAddSheetFrame::bodyScroll() const { return static_cast<QScrollArea*>(bodyScroll_); }
 
-QuickAddSheetHeader* QuickAddSheetFrame::header() const {
+QuickAddSheetHeader* QuickAddSheetFrame::headerForTest() const {
     return qobject_cast<QuickAddSheetHeader*>(headerSwitch_->child());
 }
 

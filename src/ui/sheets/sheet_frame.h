@@ -154,7 +154,7 @@ public:
     // the flow has no earlier page.
     void setPage(const QuickAddPage& page, int step, bool dismissible, std::function<void()> onBack);
 
-    QuickAddSheetHeader* header() const;
+    QuickAddSheetHeader* headerForTest() const;
     const QuickAddPage& page() const { return page_; }
     StepSwitcher* headerSwitcher() const { return headerSwitch_; }
     StepSwitcher* bodySwitcher() const { return bodySwitch_; }

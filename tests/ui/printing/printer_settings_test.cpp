@@ -571,8 +571,8 @@ TEST_F(PrinterSettingsTest, SavingInOneTileUpdatesEveryTileOfThatRole) {
             2000);
     };
     ASSERT_TRUE(settled());
-    EXPECT_EQ(first->tile(PrinterRole::fis)->subtitle(), translate("printing.none_selected"));
-    EXPECT_EQ(first->tile(PrinterRole::cekmece)->subtitle(), translate("printing.drawer_follows_printer"))
+    EXPECT_EQ(first->tile(PrinterRole::fis)->subtitleForTest(), translate("printing.none_selected"));
+    EXPECT_EQ(first->tile(PrinterRole::cekmece)->subtitleForTest(), translate("printing.drawer_follows_printer"))
         << "the drawer's own placeholder";
 
     auto tapping = first->tile(PrinterRole::fis)->onTap();
@@ -588,9 +588,10 @@ TEST_F(PrinterSettingsTest, SavingInOneTileUpdatesEveryTileOfThatRole) {
     clock->advance(400);
     test::await(std::move(tapping));
     ASSERT_TRUE(settled());
-    EXPECT_EQ(first->tile(PrinterRole::fis)->subtitle(), "Front desk");
-    EXPECT_EQ(second->tile(PrinterRole::fis)->subtitle(), "Front desk") << "the other tile follows without a reload";
-    EXPECT_EQ(first->tile(PrinterRole::cekmece)->subtitle(), translate("printing.drawer_follows_printer"));
+    EXPECT_EQ(first->tile(PrinterRole::fis)->subtitleForTest(), "Front desk");
+    EXPECT_EQ(second->tile(PrinterRole::fis)->subtitleForTest(), "Front desk")
+        << "the other tile follows without a reload";
+    EXPECT_EQ(first->tile(PrinterRole::cekmece)->subtitleForTest(), translate("printing.drawer_follows_printer"));
 }
 
 TEST_F(PrinterSettingsTest, TheLabelTileChoosesFromTheLabelPrinterScan) {
@@ -631,8 +632,8 @@ TEST_F(PrinterSettingsTest, TheLabelTileChoosesFromTheLabelPrinterScan) {
     picker->choose(picker->foundPrinters().first());
     clock->advance(400);
     test::await(std::move(tapping));
-    ASSERT_TRUE(
-        QTest::qWaitFor([section] { return section->tile(PrinterRole::etiket)->subtitle() == "LetraTag"; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [section] { return section->tile(PrinterRole::etiket)->subtitleForTest() == "LetraTag"; }, 2000));
     EXPECT_EQ(prefs->value(QLatin1String(printer_keys::labelKind)).toString(), "dymo");
     LabelPrinterBle::resetInstance();
 }
@@ -648,7 +649,7 @@ TEST_F(PrinterSettingsTest, TileWithItsOwnActionRunsItThenTheCallback) {
     o.placeholder = QStringLiteral("Nothing here");
     auto* tile = new PrinterRoleTile(PrinterRole::etiket, "Label", "sell", o, window.get());
     ASSERT_TRUE(QTest::qWaitFor([tile] { return !tile->loading(); }, 2000));
-    EXPECT_EQ(tile->subtitle(), "Nothing here");
+    EXPECT_EQ(tile->subtitleForTest(), "Nothing here");
     test::await(tile->onTap());
     EXPECT_EQ(ran, QStringList({"action", "changed"}));
     EXPECT_FALSE(topSheet(window.get())) << "no settings sheet opened";
