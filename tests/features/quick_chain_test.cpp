@@ -8,6 +8,7 @@
 #include "core/translations.h"
 #include "features/clients/quick_add_client_sheet.h"
 #include "features/forms/quick_record_sheet.h"
+#include "features/invoices/quick_invoice_pages.h"
 #include "features/jobs/add_job_screen.h"
 #include "features/jobs/quick_job_sheet.h"
 #include "features/payments/terminal/terminal_config.h"
@@ -56,6 +57,12 @@ QStringList buttonLabels(QWidget* body) {
     return out;
 }
 
+QuickAddLaterButton* laterButton(QWidget* body, const QString& label) {
+    for (auto* b : body->findChildren<QuickAddLaterButton*>())
+        if (b->accessibleName() == label) return b;
+    return nullptr;
+}
+
 class QuickChainTest : public test::VehicleUiTest {
 protected:
     void SetUp() override {
@@ -86,6 +93,11 @@ protected:
         };
         d.moduleOn = [this](const QString& m) { return m == u"vehicles" ? vehiclesOn : propertiesOn; };
         d.router = router.get();
+        if (fakeCollect)
+            d.collect = [this](QWidget*, Json job) -> QCoro::Task<void> {
+                collected << QString::fromStdString(job.value("id", std::string()));
+                co_return;
+            };
         return d;
     }
     // A chain whose flow starts on a plain first page.
@@ -160,6 +172,8 @@ protected:
 
     bool cardOk = false;
     int cardAsks = 0;
+    bool fakeCollect = false;
+    QStringList collected;
     bool vehiclesOn = true;
     bool propertiesOn = true;
     std::unique_ptr<QuickChain> chain;
@@ -440,6 +454,173 @@ TEST_F(QuickChainTest, TheOfferedJobStartsAndAPaymentArrivingWithdrawsTheOffer) 
         << buttonLabels(ask).join(", ").toStdString();
 }
 
+// "Later" on the ask-now page replaces it with the invoice follow-up, which no longer offers the
+// collection it was just asked about.
+TEST_F(QuickChainTest, LaterOnTheAskNowPageOffersTheInvoiceWithoutCollecting) {
+    insertJob("j1", "ACTIVE");
+    cardOk = true;
+    start();
+    flow->push(chain->askPaymentNowPage(Json{{"id", "j1"}, {"title", "Door lock"}, {"price", 80.0}}));
+    QWidget* ask = shownBody();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return buttonLabels(ask) == QStringList{translate("payments.ask_now_yes"), translate("payments.ask_now_later")};
+    })) << buttonLabels(ask).join(", ").toStdString();
+    QuickAddLaterButton* later = laterButton(ask, translate("payments.ask_now_later"));
+    ASSERT_TRUE(later);
+    test::mouseClick(later);
+    settle();
+    EXPECT_EQ(flow->current().title, translate("quick_add.invoice_now"));
+    EXPECT_EQ(test::titlesGoingBack(*flow), QStringList{"Menu"}) << "the ask-now page is replaced";
+    QWidget* follow = shownBody();
+    settle(10);  // the card's own question has been answered (a payment could be offered)
+    EXPECT_EQ(buttonLabels(follow), (QStringList{translate("invoices.create"), translate("quick_add.not_now")}));
+}
+
+// The collection page runs the job's collection once, however often its body is built, then
+// shows the follow-up, which offers the invoice only when the job has none yet.
+TEST_F(QuickChainTest, AfterTheCollectionTheFollowUpKnowsWhetherTheJobIsInvoiced) {
+    struct Case {
+        const char* name;
+        bool invoiced;
+        QStringList buttons;
+    };
+    const Case cases[] = {
+        {"not invoiced", false, {"invoices.create", "quick_add.not_now"}},
+        {"already invoiced", true, {"quick_add.not_now"}},
+    };
+    fakeCollect = true;
+    cardOk = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM jobs");
+        exec("DELETE FROM invoices");
+        insertJob("j1", "ACTIVE");
+        if (c.invoiced)
+            exec("INSERT INTO invoices (id, user_id, job_id, document_type, invoice_no, invoice_date, due_date, "
+                 "updated_at) VALUES ('inv1', ?, 'j1', 'invoice', 'F-1', '2026-03-02', '2026-03-16', "
+                 "'2026-03-02T09:00:00Z')",
+                 {userId});
+        collected.clear();
+        start();
+        const QuickAddPage collect = chain->collectPaymentPage(Json{{"id", "j1"}, {"title", "Door lock"}});
+        EXPECT_TRUE(collect.hideBack);
+        EXPECT_EQ(collect.subtitle.value_or(QString()), "Door lock");
+        flow->push(collect);
+        std::unique_ptr<QWidget> first(collect.body());
+        std::unique_ptr<QWidget> again(collect.body());  // a second build starts nothing
+        ASSERT_TRUE(test::waitUntil([&] { return flow->current().title == translate("quick_add.invoice_now"); }));
+        EXPECT_EQ(collected, QStringList{"j1"});
+        EXPECT_EQ(test::titlesGoingBack(*flow), QStringList{"Menu"});
+        QWidget* follow = shownBody();
+        settle(10);
+        QStringList expected;
+        for (const QString& k : c.buttons) expected << translate(k);
+        EXPECT_EQ(buttonLabels(follow), expected);
+        first.reset();
+        again.reset();
+        body.reset();
+        chain.reset();
+    }
+}
+
+// The continue card on a job: with a card route and the job still to follow up, the follow-up
+// for it (collect first, the invoice only while there is none); otherwise the invoice's job step
+// for the job's client.
+TEST_F(QuickChainTest, ContinuingFromAJobOffersItsFollowUpOrTheClientsJobs) {
+    struct Case {
+        const char* name;
+        bool card;
+        bool invoiced;
+        double paid;
+        const char* title;
+        QStringList buttons;  // of the follow-up
+    };
+    const Case cases[] = {
+        {"no card route", false, false, 0, "invoices.select_job", {}},
+        {"to collect and invoice",
+         true,
+         false,
+         0,
+         "quick_add.job_next_title",
+         {"payments.collect_button", "invoices.create", "quick_add.not_now"}},
+        {"invoiced, part still to collect",
+         true,
+         true,
+         30,
+         "quick_add.job_next_title",
+         {"payments.collect_button", "quick_add.not_now"}},
+        {"invoiced and paid", true, true, 80, "invoices.select_job", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM jobs");
+        exec("DELETE FROM invoices");
+        exec("DELETE FROM job_payments");
+        insertJob("j1", "ACTIVE", Json{{"client_id", "c1"}, {"client_name", "Nora"}});
+        insertJob("j2", "ACTIVE", Json{{"client_id", "c2"}, {"client_name", "Otto"}});
+        if (c.invoiced)
+            exec("INSERT INTO invoices (id, user_id, job_id, document_type, invoice_no, invoice_date, due_date, "
+                 "updated_at) VALUES ('inv1', ?, 'j1', 'invoice', 'F-1', '2026-03-02', '2026-03-16', "
+                 "'2026-03-02T09:00:00Z')",
+                 {userId});
+        if (c.paid > 0)
+            exec("INSERT INTO job_payments (id, user_id, job_id, amount, currency, method, status) "
+                 "VALUES ('p1', ?, 'j1', ?, 'EUR', 'CASH', 'confirmed')",
+                 {userId, c.paid});
+        cardOk = c.card;
+        start();
+        LastCreatedRecord record;
+        record.kind = LastCreatedRecordKind::job;
+        record.id = QStringLiteral("j1");
+        record.label = QStringLiteral("Door lock");
+        record.clientId = QStringLiteral("c1");
+        record.clientName = QStringLiteral("Nora");
+        await(chain->continueFromLastRecord(record));
+        EXPECT_EQ(flow->current().title, translate(c.title));
+        EXPECT_EQ(flow->depth(), 1) << "pushed over the menu";
+        QWidget* shown = shownBody();
+        if (c.buttons.isEmpty()) {
+            auto* step = qobject_cast<QuickInvoiceJobStep*>(shown);
+            ASSERT_TRUE(step);
+            ASSERT_TRUE(test::waitUntil([&] { return !step->loading(); }));
+            QStringList ids;
+            for (const Json& j : step->shown()) ids << QString::fromStdString(j.value("id", std::string()));
+            const QStringList expected = c.invoiced ? QStringList{} : QStringList{"j1"};
+            EXPECT_EQ(ids, expected) << "only the jobs of the record's client";
+        } else {
+            QStringList expected;
+            for (const QString& k : c.buttons) expected << translate(k);
+            EXPECT_TRUE(test::waitUntil([&] { return buttonLabels(shown) == expected; }))
+                << buttonLabels(shown).join(", ").toStdString();
+        }
+        body.reset();
+        chain.reset();
+    }
+}
+
+// A job whose invoice cannot be read is not offered by the continue card: its source counts as
+// empty (logged with the stack) and the newest of the others is taken.
+TEST_F(QuickChainTest, AJobWhoseInvoiceCannotBeReadIsNotTheLastRecord) {
+    exec("INSERT INTO clients (id, user_id, name, created_at, updated_at) VALUES ('c1', ?, 'Nora', "
+         "'2026-03-01T09:00:00Z', '2026-03-01T09:00:00Z')",
+         {userId});
+    exec("INSERT INTO jobs (id, user_id, title, status, price, client_id, client_name, scheduled_date, created_at, "
+         "updated_at) VALUES ('j1', ?, 'Door lock', 'PENDING', 80, 'c1', 'Nora', '2026-03-02T09:00:00Z', "
+         "'2026-03-02T09:00:00Z', '2026-03-02T09:00:00Z')",
+         {userId});
+    QuickChainLookups lookups(deps());
+    ASSERT_EQ(await(lookups.findLastRecord()).value_or(LastCreatedRecord()).id, "j1");
+    exec("ALTER TABLE invoices RENAME TO invoices_away");
+    synctest::LogCapture log;
+    const std::optional<LastCreatedRecord> last = await(lookups.findLastRecord());
+    exec("ALTER TABLE invoices_away RENAME TO invoices");
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->id, "c1");
+    const QStringList lines = log.matching(QString::fromUtf8("findLastRecord kaynağı okunamadı: "));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().contains(u'\n')) << "the error is followed by the stack";
+}
+
 // The menu's grid by module and card route, and the continue card once the last record is known.
 TEST_F(QuickChainTest, TheMenuOffersWhatIsOnAndTheRecordToContinue) {
     struct Case {
@@ -540,9 +721,7 @@ TEST_F(QuickChainTest, TheQuickJobSheetOpensInTheFlowAndItsJobGoesOn) {
     start();
     flow->push(chain->selectJobForInvoicePage(std::nullopt));
     QWidget* step = shownBody();
-    QuickAddLaterButton* add = nullptr;
-    for (auto* b : step->findChildren<QuickAddLaterButton*>())
-        if (b->accessibleName() == translate("jobs.new_job")) add = b;
+    QuickAddLaterButton* add = laterButton(step, translate("jobs.new_job"));
     ASSERT_TRUE(add);
     test::mouseClick(add);
     settle();

@@ -417,6 +417,33 @@ TEST_F(QuickJobSheetTest, TheFullFormRoundTripThroughTheMemory) {
     EXPECT_EQ(row.value(0, u"title").toText(), "Door lock and key");
 }
 
+// A job the database refuses is logged under the sheet's create error and told as a general
+// error; the sheet keeps what was typed and the next tap stores the job once.
+TEST_F(QuickJobSheetTest, ARefusedJobIsToldAndTheSheetStaysFilled) {
+    QuickJobSheetState* s = filled();
+    shown();
+    exec("CREATE TRIGGER refuse_jobs BEFORE INSERT ON jobs BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    synctest::LogCapture log;
+    s->controller().submit();
+    ASSERT_TRUE(test::waitUntil([&] { return log.count("create error") > 0; }));
+    const QStringList lines = log.matching("create error");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().startsWith("Quick job create error: ")) << lines.first().toStdString();
+    settle();
+    EXPECT_EQ(toast().value_or(QString()), translate("common.error"));
+    EXPECT_FALSE(s->controller().saving());
+    EXPECT_EQ(savedCalls, 0);
+    EXPECT_EQ(jobCount(), 0);
+    EXPECT_EQ(s->form().titleText, "Door lock");
+
+    dismissToasts();
+    exec("DROP TRIGGER refuse_jobs");
+    s->controller().submit();
+    ASSERT_TRUE(test::waitUntil([&] { return savedCalls == 1; }));
+    EXPECT_EQ(jobCount(), 1);
+    EXPECT_EQ(toast(), std::nullopt);
+}
+
 // With a card reader ready the payment choice is hidden (the job keeps CASH); the answer is
 // asked again when the user's card-reader connections change.
 TEST_F(QuickJobSheetTest, ACardReaderHidesThePaymentChoice) {

@@ -65,6 +65,27 @@ TEST_F(StockPickerTest, WhatPendingJobsHoldBackIsNotOffered) {
     ASSERT_TRUE(test::waitUntil([&] { return state.reserved().value("six") == 2; }));
 }
 
+// A reading of the reserved quantities that fails is logged and leaves the last map in place, so
+// the offer does not suddenly count held-back units as free.
+TEST_F(StockPickerTest, AFailedReadOfWhatJobsHoldKeepsTheLastOne) {
+    item("six", 6);
+    job("p1", Json{{"used_items", usedItems({{"six", 4}})}});
+    StockPickerState state({}, deps());
+    ASSERT_TRUE(test::waitUntil([&] { return state.loaded() && state.reserved().value("six") == 4; }));
+    exec("ALTER TABLE jobs RENAME TO jobs_away");
+    synctest::LogCapture log;
+    db->notifyTablesUpdated({QStringLiteral("jobs")});
+    ASSERT_TRUE(test::waitUntil([&] { return log.count("[StockPicker] ") > 0; }));
+    exec("ALTER TABLE jobs_away RENAME TO jobs");
+    const QStringList lines = log.matching("[StockPicker] ");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().startsWith(QString::fromUtf8("[StockPicker] ayrılmış adetler okunamadı: ")))
+        << lines.first().toStdString();
+    EXPECT_EQ(state.reserved().value("six"), 4);
+    ASSERT_EQ(state.offered().size(), 1u);
+    EXPECT_EQ(state.lineFor(state.offered().front()).availableQuantity, 2);
+}
+
 // The search runs over the stock table: an item is found by its SKU, and an item added while a
 // search is open joins the offer when it matches.
 TEST_F(StockPickerTest, TheSearchFindsCodesAndFollowsTheStock) {

@@ -235,8 +235,10 @@ QCoro::Task<std::optional<LastCreatedRecord>> QuickChainLookups::latestOf(LastCr
         QCoro::Task<std::optional<JobsTableData>> read = readers.job();
         const std::optional<JobsTableData> row = co_await std::move(read);
         if (!row) co_return std::nullopt;
-        QCoro::Task<bool> invoiced = quickChainJobHasInvoice(row->id);
-        const bool hasInvoice = co_await std::move(invoiced);
+        // Read here rather than through quickChainJobHasInvoice: a failing read fails this
+        // source, so the card never offers a job whose invoice could not be checked.
+        QCoro::Task<std::optional<Invoice>> invoiced = deps_.invoices.invoiceForJob(row->id);
+        const bool hasInvoice = (co_await std::move(invoiced)).has_value();
         QCoro::Task<bool> open = quickChainPaymentOpen(row->id, row->price.value_or(0));
         const bool paymentOpen = co_await std::move(open);
         if (!jobNeedsFollowUp(hasInvoice, paymentOpen, row->status)) co_return std::nullopt;
