@@ -8,9 +8,12 @@
 #include "support/wait_until.h"
 #include "ui/app_button.h"
 #include "ui/display/app_text.h"
+#include "ui/display/display_kit.h"
 #include "ui/form_text_field.h"
+#include "ui/ui_assets.h"
 
 #include <QCoroTimer>
+#include <QFile>
 #include <QLabel>
 #include <gtest/gtest.h>
 #include <map>
@@ -50,6 +53,9 @@ public:
     std::vector<std::unique_ptr<Call>> calls;
     QStringList writes;
     bool failWrites = false;
+    Held* writeHold = nullptr;  // set: status changes wait for it
+    bool failEvents = false;
+    std::vector<AdminErrorEvent> events;
     QCoro::Task<std::vector<AdminErrorGroup>> listGroups(QString status) override {
         calls.push_back(std::make_unique<Call>());
         Call* c = calls.back().get();
@@ -61,14 +67,18 @@ public:
     }
     QCoro::Task<void> setStatus(AdminErrorGroup g, QString status) override {
         if (failWrites) throw std::runtime_error("refused");
+        if (writeHold) co_await waitFor(writeHold);
         writes << g.fingerprint + ":" + status;
-        co_return;
     }
     QCoro::Task<void> deleteGroup(QString fingerprint) override {
         writes << fingerprint + ":deleted";
         co_return;
     }
-    QCoro::Task<std::vector<AdminErrorEvent>> listEvents(QString) override { co_return {}; }
+    QCoro::Task<std::vector<AdminErrorEvent>> listEvents(QString) override {
+        if (failEvents) throw std::runtime_error("samples unreachable");
+        std::vector<AdminErrorEvent> copy = events;
+        co_return copy;
+    }
 };
 
 class FakeFeedback : public AdminFeedbackService {
@@ -229,6 +239,127 @@ TEST_F(AdminScreensTest, TheGroupPageChangesTheStatusOrDeletesAndCloses) {
         EXPECT_EQ(errors.writes.count("g3:deleted"), 1) << "the cancelled question deleted nothing";
         EXPECT_EQ(closedWith.size(), 2);
     }
+}
+
+TEST_F(AdminScreensTest, KindIconsExistAndAnEmptyListShowsABug) {
+    // An icon name without its file draws nothing.
+    const auto iconsIn = [](QWidget* w) {
+        QStringList out;
+        if (w)
+            for (IconView* i : w->findChildren<IconView*>()) out << i->icon();
+        return out;
+    };
+    const struct {
+        const char* kind;
+        const char* icon;
+    } kinds[] = {{"toolkit", "developer_board"},
+                 {"platform", "error_outline"},
+                 {"zone", "error_outline"},
+                 {"native_crash", "warning"},
+                 {"hang", "hourglass_empty"},
+                 {"unexpected_exit", "power_settings_new"},
+                 {"js", "language"},
+                 {"something_new", "error_outline"}};
+    for (const auto& k : kinds) {
+        AdminErrorGroup g = groupNamed("g");
+        g.kind = k.kind;
+        ErrorReportRow row(g, {});
+        EXPECT_EQ(iconsIn(&row), QStringList{k.icon}) << k.kind;
+        EXPECT_TRUE(QFile::exists(uiAssetPath(QStringLiteral("icons/%1.svg").arg(k.icon)))) << k.icon;
+    }
+    EXPECT_TRUE(QFile::exists(uiAssetPath(QStringLiteral("icons/bug_report.svg"))));
+
+    AdminErrorsScreen screen(deps());
+    errors.calls[0]->held->answer();
+    ASSERT_TRUE(waitUntil([&] { return screen.listBody()->view() == StatefulListBody::View::empty; }));
+    EXPECT_EQ(iconsIn(screen.findChild<QWidget*>("listEmpty")), QStringList{"bug_report"});
+}
+
+TEST_F(AdminScreensTest, FactLinesOfGroupsAndSamples) {
+    const QString at = formatAdminDateTime(Instant::local(2025, 3, 5, 9, 7));
+    const struct {
+        const char* name;
+        std::optional<QString> os, device, version;
+        std::optional<qint64> build;
+        std::optional<QString> mode;
+        QString shown;
+    } samples[] = {
+        {"release builds say nothing of their mode", QString("Ubuntu 24.04"), std::nullopt, QString("1.4.2"), 57,
+         QString("release"), at + " · linux · Ubuntu 24.04 · 1.4.2+57"},
+        {"a debug build says so", std::nullopt, std::nullopt, QString("1.4.2"), std::nullopt, QString("debug"),
+         at + " · linux · 1.4.2 · debug"},
+        {"a device model when known", std::nullopt, QString("ThinkPad X1"), std::nullopt, 57, std::nullopt,
+         at + " · linux · ThinkPad X1"},
+    };
+    for (const auto& s : samples) {
+        AdminErrorEvent e;
+        e.occurredAt = Instant::local(2025, 3, 5, 9, 7);
+        e.platform = "linux";
+        e.osVersion = s.os;
+        e.deviceModel = s.device;
+        e.appVersion = s.version;
+        e.buildNumber = s.build;
+        e.buildMode = s.mode;
+        EXPECT_EQ(ErrorSampleCard::factsText(e), s.shown) << s.name;
+    }
+
+    // The group page names a version range only when the first version differs from the last.
+    const QString noLastSeen = translate("admin.errors_last_seen", {{"time", ""}});
+    const struct {
+        std::optional<QString> first, last;
+        QString range;
+    } ranges[] = {{QString("1.2.0"), QString("1.3.0"), "1.2.0 … 1.3.0"},
+                  {QString("1.3.0"), QString("1.3.0"), ""},
+                  {std::nullopt, QString("1.3.0"), ""}};
+    for (const auto& r : ranges) {
+        AdminErrorGroup g = groupNamed("g");
+        g.firstVersion = r.first;
+        g.lastVersion = r.last;
+        AdminErrorGroupDetail page(g, deps());
+        const auto* facts = page.findChild<AppText*>("groupFacts");
+        ASSERT_TRUE(facts);
+        EXPECT_EQ(facts->text().contains(" … "), !r.range.isEmpty()) << facts->text().toStdString();
+        if (!r.range.isEmpty()) {
+            EXPECT_TRUE(facts->text().endsWith(r.range)) << facts->text().toStdString();
+        }
+        EXPECT_TRUE(facts->text().contains(noLastSeen)) << "an unknown last sighting keeps its label";
+    }
+}
+
+TEST_F(AdminScreensTest, TheGroupPageIsBusyDuringAChangeAndShowsItsSamplesOrTheirError) {
+    Held hold;
+    errors.writeHold = &hold;
+    AdminErrorEvent sample;
+    sample.message = "Drawer motor stalled";
+    sample.stack = "qw::Drawer::open()+0x10";
+    errors.events = {sample, sample};
+    AdminErrorGroupDetail page(groupNamed("g1"), deps());
+    EXPECT_EQ(page.findChildren<ErrorSampleCard*>().size(), 2);
+
+    auto change = page.changeStatus("ignored");
+    ASSERT_TRUE(page.busy());
+    for (const char* action : {"markResolved", "ignore", "groupDelete"}) {
+        auto* button = page.findChild<AppButton*>(action);
+        ASSERT_TRUE(button) << action;
+        EXPECT_FALSE(button->isEnabled()) << action;
+    }
+    QCoro::waitFor(page.changeStatus("resolved"));  // while busy: nothing sent
+    QCoro::waitFor(page.confirmDelete());
+    EXPECT_TRUE(asked.isEmpty());
+    hold.answer();
+    QCoro::waitFor(std::move(change));
+    EXPECT_EQ(errors.writes, QStringList{"g1:ignored"});
+
+    errors.failEvents = true;
+    AdminErrorGroupDetail failing(groupNamed("g2"), deps());
+    const auto* error = failing.findChild<AppText*>("samplesError");
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->text().contains("samples unreachable")) << error->text().toStdString();
+    EXPECT_TRUE(failing.findChildren<ErrorSampleCard*>().isEmpty());
+
+    QCoro::waitFor(failing.confirmDelete());
+    EXPECT_EQ(asked,
+              QStringList{translate("admin.delete_confirm_title") + "|" + translate("admin.errors_delete_confirm")});
 }
 
 TEST_F(AdminScreensTest, DisplayTexts) {

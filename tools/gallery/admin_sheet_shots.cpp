@@ -1,5 +1,5 @@
 // The administrators' answer sheet over one feedback message (empty and with an earlier answer)
-// and one error group's page with two sample reports.
+// one error group's page with two sample reports, and the list of groups (full and empty).
 #include "gallery_shots.h"
 
 #include "app/admin/admin_errors_screen.h"
@@ -59,5 +59,43 @@ QWidget* errorGroup(QWidget*) {
 }
 
 gallery::GalleryShotRegistration groupPage(QStringLiteral("admin-error-group"), &errorGroup);
+
+// The list of open groups, and the same list with nothing in it.
+class SampleGroups : public SampleErrors {
+public:
+    explicit SampleGroups(bool empty) : empty_(empty) {}
+    QCoro::Task<std::vector<AdminErrorGroup>> listGroups(QString) override {
+        std::vector<AdminErrorGroup> out;
+        if (!empty_)
+            for (const char* row :
+                 {R"({"fingerprint": "f1", "kind": "native_crash", "error_type": "SIGSEGV",
+                    "message": "Segmentation fault in label renderer", "top_frame": "qw::LabelRenderer::drawBarcode()+0x4c",
+                    "platforms": ["linux"], "last_version": "2.3.0", "last_build": 230, "event_count": 5,
+                    "last_seen": "2026-12-19T13:15:00Z"})",
+                  R"({"fingerprint": "f2", "kind": "hang", "error_type": "Donma", "message": "6.2 sn",
+                    "platforms": ["linux"], "last_version": "2.3.0", "event_count": 2,
+                    "last_seen": "2026-12-18T09:40:00Z"})",
+                  R"({"fingerprint": "f3", "kind": "unexpected_exit", "error_type": "Beklenmedik kapanma",
+                    "event_count": 1, "last_seen": "2026-12-17T17:05:00Z"})"})
+                out.push_back(AdminErrorGroup::fromJson(Json::parse(row)));
+        co_return out;
+    }
+
+private:
+    bool empty_;
+};
+
+QWidget* errorList(bool empty) {
+    static SampleGroups full(false);
+    static SampleGroups none(true);
+    AdminPagesDeps deps;
+    deps.errors = empty ? &none : &full;
+    return new AdminErrorsScreen(deps);
+}
+
+gallery::GalleryShotRegistration listPage(QStringLiteral("admin-errors-list"),
+                                          [](QWidget*) { return errorList(false); });
+gallery::GalleryShotRegistration emptyPage(QStringLiteral("admin-errors-empty"),
+                                           [](QWidget*) { return errorList(true); });
 
 }  // namespace

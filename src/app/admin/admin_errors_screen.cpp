@@ -227,7 +227,7 @@ void AdminErrorsScreen::showList() {
     } else if (!groups_) {
         list_->showLoading();
     } else if (groups_->empty()) {
-        list_->showEmpty(QStringLiteral("error"), tx("admin.errors_empty"));
+        list_->showEmpty(QStringLiteral("bug_report"), tx("admin.errors_empty"));
     } else {
         QList<QWidget*> rows;
         for (const AdminErrorGroup& g : *groups_)

@@ -105,7 +105,7 @@ const QHash<QString, KindInfo>& kinds() {
         {QStringLiteral("zone"), {QW_TR_KEY("admin.errors_kind_zone"), "error_outline"}},
         {QStringLiteral("native_crash"), {QW_TR_KEY("admin.errors_kind_native_crash"), "warning"}},
         {QStringLiteral("hang"), {QW_TR_KEY("admin.errors_kind_hang"), "hourglass_empty"}},
-        {QStringLiteral("unexpected_exit"), {QW_TR_KEY("admin.errors_kind_unexpected_exit"), "logout"}},
+        {QStringLiteral("unexpected_exit"), {QW_TR_KEY("admin.errors_kind_unexpected_exit"), "power_settings_new"}},
         {QStringLiteral("js"), {QW_TR_KEY("admin.errors_kind_js"), "language"}},
     };
     return k;

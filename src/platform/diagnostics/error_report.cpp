@@ -6,6 +6,7 @@
 #include "core/state_error.h"
 #include "data/schema.h"
 #include "data/sql_connection.h"
+#include "platform/app_intents.h"
 #include "platform/diagnostics/qt_message_error.h"
 
 #include <QCryptographicHash>
@@ -516,6 +517,7 @@ bool isCodeLikeText(const QString& inner) {
 //   a call of nothing (std::bad_function_call)                std::bad_function_call
 //   type errors (TypeError, bad_cast, bad_any_cast, bad_variant_access, bad_typeid, json type_error) TypeError
 //   the backend client's storage, REST and auth errors        StorageError, RestError, AuthError
+//   the intents channel's errors (IntentPlatformError too)    AppIntentError
 //   the HTTP client (a reply error that is not a connection failure) NetworkException
 //   the local database's wrapped and invalid-data errors      SqliteException, InvalidRowException
 //   a time-out                                                TimeoutException
@@ -545,6 +547,7 @@ QString categoryOf(const std::exception& e) {
     if (isAny<AuthError>(e)) return QStringLiteral("AuthError");
     if (isAny<RestError>(e)) return QStringLiteral("RestError");
     if (isAny<StorageError>(e)) return QStringLiteral("StorageError");
+    if (isAny<AppIntentError>(e)) return QStringLiteral("AppIntentError");
     if (const auto* n = dynamic_cast<const NetworkException*>(&e))
         return networkCategory(n->error(), n->isConnectionFailure());
     if (const auto* s = dynamic_cast<const SocketException*>(&e))

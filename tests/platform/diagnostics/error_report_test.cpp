@@ -4,6 +4,7 @@
 #include "core/json_values.h"
 #include "core/state_error.h"
 #include "data/sql_connection.h"
+#include "platform/app_intents.h"
 
 #include <QRegularExpression>
 #include <any>
@@ -299,6 +300,8 @@ TEST(ErrorReportTypes, ThrownValuesGetTheirCategoryName) {
     EXPECT_EQ(name(NetworkException(QNetworkReply::SslHandshakeFailedError)), "TlsHandshakeError");
     EXPECT_EQ(name(NetworkException(QNetworkReply::ProtocolFailure)), "HttpException");
     EXPECT_EQ(name(SocketException(QAbstractSocket::RemoteHostClosedError)), "SocketException");
+    EXPECT_EQ(name(AppIntentError("not_found", "no such job")), "AppIntentError");
+    EXPECT_EQ(name(IntentPlatformError("bad_args", "no id")), "AppIntentError");
     EXPECT_EQ(name(TimeoutException("x", 5)), "TimeoutException");
     EXPECT_EQ(name(SqliteException(19, 2067, "UNIQUE")), "SqliteException");
     EXPECT_EQ(name(JsonFormatError("bad")), "JsonFormatError");
