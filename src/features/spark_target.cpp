@@ -17,10 +17,6 @@ double SparkTarget::relevanceTo(const RelevanceQuery& query, const QDateTime& no
     return query.score(d, now);
 }
 
-double SparkTarget::relevanceTo(const QString& query, const QDateTime& now) const {
-    return relevanceTo(RelevanceQuery(query), now);
-}
-
 namespace {
 QHash<int, SparkTarget::FormFactory>& createForms() {
     static QHash<int, SparkTarget::FormFactory> table;

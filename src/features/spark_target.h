@@ -37,7 +37,6 @@ struct SparkTarget {
     // The row's relevance to a query (Spark ranks by it): its title, subtitle and date scored
     // like every other search candidate. The prepared form keeps one query folded for many rows.
     double relevanceTo(const RelevanceQuery& query, const QDateTime& now) const;
-    double relevanceTo(const QString& query, const QDateTime& now) const;
 
     // A row of the kind with its target text, of a module when given.
     static SparkTarget withTarget(SparkKind kind, QString target, std::optional<TodoLinkType> linkType = std::nullopt);

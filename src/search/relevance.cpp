@@ -100,10 +100,6 @@ double RelevanceQuery::score(const RelevanceDescriptor& item, const QDateTime& n
     return sum / double(words_.size()) + recencyBonus(item.date, now);
 }
 
-double relevanceScore(const RelevanceDescriptor& item, const QString& query, const QDateTime& now) {
-    return RelevanceQuery(query).score(item, now);
-}
-
 QMap<QString, QStringList> matchWordsToTitles(const QStringList& candidates, const std::optional<QString>& text,
                                               const std::function<QString(const QString&)>& label) {
     QMap<QString, QStringList> out;

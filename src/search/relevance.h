@@ -41,10 +41,6 @@ private:
     QList<Word> words_;
 };
 
-// The relevance of one item to a query (20..118; 0 without words).
-double relevanceScore(const RelevanceDescriptor& item, const QString& query,
-                      const QDateTime& now = Clock::nowUtc().toQDateTime());
-
 // The positions of the items by relevance, highest first, ties in input order; only the
 // first `limit` are fully ordered and returned.
 template <typename T, typename Describe>

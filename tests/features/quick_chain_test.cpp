@@ -648,7 +648,7 @@ TEST_F(QuickChainTest, TheMenuOffersWhatIsOnAndTheRecordToContinue) {
         settle(10);
         QStringList labels;
         for (const QString& k : c.keys) labels << translate(k);
-        EXPECT_EQ(menu->tileLabels(), labels);
+        EXPECT_EQ(menu->tileLabelsForTest(), labels);
         EXPECT_FALSE(menu->continueShown()) << "nothing created yet";
         body.reset();
         chain.reset();
@@ -845,10 +845,10 @@ TEST_F(QuickChainTest, TheMenuAsksAgainWhenTheCardTerminalChanges) {
     ASSERT_TRUE(menu);
     settle(10);
     const QString collect = translate("payments.collect_button");
-    EXPECT_FALSE(menu->tileLabels().contains(collect));
+    EXPECT_FALSE(menu->tileLabelsForTest().contains(collect));
     cardOk = true;
     emit TerminalState::instance().revisionChanged(TerminalState::instance().revision() + 1);
-    EXPECT_TRUE(test::waitUntil([&] { return menu->tileLabels().contains(collect); }));
+    EXPECT_TRUE(test::waitUntil([&] { return menu->tileLabelsForTest().contains(collect); }));
 }
 
 // The collect choice follows the card-readiness stream while the menu's page is shown: a
@@ -865,7 +865,7 @@ TEST_F(QuickChainTest, TheMenuFollowsTheCardRouteUntilItsPageIsLeft) {
     const auto shows = [&](bool wanted) {
         return test::waitUntil([&] {
             settle();
-            return menu->tileLabels().contains(collect) == wanted;
+            return menu->tileLabelsForTest().contains(collect) == wanted;
         });
     };
     ASSERT_TRUE(shows(false));
@@ -889,7 +889,7 @@ TEST_F(QuickChainTest, TheMenuFollowsTheCardRouteUntilItsPageIsLeft) {
     exec("UPDATE payment_connections SET status = 'disconnected' WHERE id = 'pc1'");
     settle(10);
     EXPECT_EQ(cardAsks, asked) << "a page no longer shown asks nothing";
-    EXPECT_FALSE(menu->tileLabels().contains(collect));
+    EXPECT_FALSE(menu->tileLabelsForTest().contains(collect));
 }
 
 // The add button opens the menu over its window, under the menu's title, until it is closed.
@@ -904,7 +904,7 @@ TEST_F(QuickChainTest, TheAddButtonOpensTheMenuOverItsWindow) {
     QuickAddMenu* menu = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (menu = window->findChild<QuickAddMenu*>()) != nullptr; }));
     settle(10);
-    EXPECT_TRUE(menu->tileLabels().contains(translate("quick_add.client")));
+    EXPECT_TRUE(menu->tileLabelsForTest().contains(translate("quick_add.client")));
     EXPECT_TRUE(menu->followsCardReadiness()) << "the page that built the menu does not end its stream";
     EXPECT_EQ(window->findChildren<QuickAddMenu*>().size(), 1);
     auto* frame = window->findChild<QuickAddSheetFrame*>();

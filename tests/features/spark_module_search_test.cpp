@@ -5,6 +5,7 @@
 #include "features/spark/spark.h"
 #include "features/spark/spark_global_search.h"
 #include "features/spark/spark_module_search.h"
+#include "search/relevance.h"
 
 #include <functional>
 
@@ -240,7 +241,8 @@ TEST(SparkRanking, ARowsRelevanceScoresTitleSubtitleAndAge) {
         t.title = QString::fromUtf8(c.title);
         t.subtitle = QString::fromUtf8(c.subtitle);
         if (c.daysOld >= 0) t.date = Instant::fromQDateTime(now.addDays(-c.daysOld));
-        EXPECT_DOUBLE_EQ(t.relevanceTo(QString::fromUtf8(c.query), now), c.score) << c.title << " / " << c.query;
+        EXPECT_DOUBLE_EQ(t.relevanceTo(RelevanceQuery(QString::fromUtf8(c.query)), now), c.score)
+            << c.title << " / " << c.query;
         // Ranking stores the same figure.
         EXPECT_DOUBLE_EQ(SparkModuleSearch::rankTargets({t}, QString::fromUtf8(c.query), now)[0].score, c.score);
     }

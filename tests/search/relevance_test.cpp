@@ -46,10 +46,10 @@ TEST(Relevance, ItemScores) {
         {"Ali", "", "   ", 0},
     };
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(relevanceScore({u(c.title), u(c.subtitle), std::nullopt}, u(c.query), kNow), c.score)
+        EXPECT_DOUBLE_EQ(RelevanceQuery(u(c.query)).score({u(c.title), u(c.subtitle), std::nullopt}, kNow), c.score)
             << c.title << " / " << c.query;
     }
-    EXPECT_DOUBLE_EQ(relevanceScore({u("Ali Veli"), QString(), kNow.addDays(-3)}, u("ali"), kNow), 98);
+    EXPECT_DOUBLE_EQ(RelevanceQuery(u("ali")).score({u("Ali Veli"), QString(), kNow.addDays(-3)}, kNow), 98);
 }
 
 TEST(Relevance, SortIsStableAndKeepsInputForBlankQueries) {

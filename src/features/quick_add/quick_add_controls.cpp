@@ -236,7 +236,7 @@ void QuickPickerList::clearRows() {
     }
 }
 
-QList<QWidget*> QuickPickerList::rowWidgets() const {
+QList<QWidget*> QuickPickerList::rowWidgetsForTest() const {
     QList<QWidget*> out;
     for (int i = 0; i < rows_->count(); ++i)
         if (QWidget* w = rows_->itemAt(i)->widget()) out << w;

@@ -124,13 +124,13 @@ protected:
     void clearRows();
     template <class Row> QList<Row*> rowsOf() const {
         QList<Row*> out;
-        for (QWidget* w : rowWidgets())
+        for (QWidget* w : rowWidgetsForTest())
             if (auto* r = qobject_cast<Row*>(w)) out << r;
         return out;
     }
 
 private:
-    QList<QWidget*> rowWidgets() const;
+    QList<QWidget*> rowWidgetsForTest() const;
     SearchInput* search_;
     QVBoxLayout* rows_;
 };

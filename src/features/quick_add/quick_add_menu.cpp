@@ -166,7 +166,7 @@ QWidget* QuickAddMenu::buildGrid(bool canCollect) {
     return w;
 }
 
-QStringList QuickAddMenu::tileLabels() const {
+QStringList QuickAddMenu::tileLabelsForTest() const {
     QStringList out;
     if (!grid_->content()) return out;
     const auto tiles = grid_->content()->findChildren<QuickMenuTile*>();

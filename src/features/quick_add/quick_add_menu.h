@@ -37,7 +37,7 @@ public:
     ~QuickAddMenu() override;
 
     // The labels of the grid's tiles as shown.
-    QStringList tileLabels() const;
+    QStringList tileLabelsForTest() const;
     QuickContinueCard* continueCard() const { return card_; }
     // Whether the last created record is known and its card is shown.
     bool continueShown() const { return record_.has_value(); }
