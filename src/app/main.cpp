@@ -354,7 +354,8 @@ int main(int argc, char** argv) {
     // Preferences live in ~/.config/Quillworth/ rather than under "Unknown Organization".
     nameTheProgram();
     QApplication::setApplicationDisplayName(QStringLiteral(QW_APP_NAME));
-    QApplication::setDesktopFileName(QStringLiteral("quillworth"));
+    // The desktop entry's id: the shell finds the window's icon and name there.
+    QApplication::setDesktopFileName(QStringLiteral("com.quillworth.Quillworth"));
     // The installed icon theme has it; from the build tree, the asset.
     QApplication::setWindowIcon(
         QIcon::fromTheme(QStringLiteral("quillworth"), QIcon(qw::assetsDir() + QStringLiteral("/quillworth.svg"))));
