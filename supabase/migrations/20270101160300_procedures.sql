@@ -1,6 +1,7 @@
 -- The remote procedures the program calls, with the argument names it sends. Amounts
 -- arrive as JSON values and are read the way the program's own stand-in reads them
--- (a number, or a text holding one; anything else counts as 0). Procedures that act on
+-- (a number, or a text holding one; an amount argument of any other kind is refused, a
+-- quantity inside a list counts as 0). A procedure that fails changes nothing. Procedures that act on
 -- the caller's rows run with the caller's rights, so the row rules decide what they reach.
 
 -- ---------------------------------------------------------------------------
@@ -25,6 +26,26 @@ begin
     else
       return 0;
   end case;
+end
+$$;
+
+-- An amount argument: a number (its whole part) or a text holding a whole number; none is 0.
+-- Anything else is refused, as a typed argument would be.
+create function private.json_amount(value jsonb) returns bigint
+language plpgsql immutable
+set search_path = ''
+as $$
+begin
+  if value is null or jsonb_typeof(value) = 'null' then
+    return 0;
+  end if;
+  if jsonb_typeof(value) = 'number' then
+    return trunc((value #>> '{}')::numeric)::bigint;
+  end if;
+  if jsonb_typeof(value) = 'string' and btrim(value #>> '{}') ~ '^[+-]?[0-9]{1,18}$' then
+    return btrim(value #>> '{}')::bigint;
+  end if;
+  raise exception 'invalid input syntax for type bigint: "%"', value #>> '{}' using errcode = '22P02';
 end
 $$;
 
@@ -291,7 +312,7 @@ declare
   kept jsonb;
   answer jsonb;
   item public.inventory;
-  delta bigint := greatest(0, private.json_int(p_delta_qty));
+  delta bigint;
   held bigint;
   cost numeric;
 begin
@@ -305,6 +326,7 @@ begin
   if not found then
     raise exception 'inventory item not found: %', coalesce(p_item_id, '') using errcode = 'P0002';
   end if;
+  delta := greatest(0, private.json_amount(p_delta_qty));
   cost := item.cost_price;
   if jsonb_typeof(p_unit_cost) = 'number' and delta > 0 then
     held := greatest(coalesce(item.quantity, 0), 0);
@@ -350,7 +372,7 @@ begin
     raise exception 'inventory item not found: %', coalesce(p_item_id, '') using errcode = 'P0002';
   end if;
   -- Stock never goes below zero: what is not there is not taken.
-  removed := least(greatest(0, private.json_int(p_delta_qty)), greatest(coalesce(item.quantity, 0), 0));
+  removed := least(greatest(0, private.json_amount(p_delta_qty)), greatest(coalesce(item.quantity, 0), 0));
   update public.inventory
      set quantity = coalesce(item.quantity, 0) - removed,
          cost_price = case when jsonb_typeof(p_new_cost) = 'number' then (p_new_cost #>> '{}')::numeric

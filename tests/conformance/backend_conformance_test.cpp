@@ -66,6 +66,9 @@ const std::string JB = "b0000000-0000-4000-8000-0000000000f2";
 const std::string INV1 = "a0000000-0000-4000-8000-0000000000a1";
 const std::string FB1 = "a0000000-0000-4000-8000-0000000000b1";
 const std::string GRP = "0123456789abcdef0123456789abcdef";
+const std::string S1 = "a0000000-0000-4000-8000-000000000051";
+const std::string S2 = "a0000000-0000-4000-8000-000000000052";
+const std::string J2 = "a0000000-0000-4000-8000-0000000000f3";
 
 // Both servers judge a code's expiry by their own clock, which a test cannot set: the codes
 // expire far on either side of any day the suite runs.
@@ -127,6 +130,18 @@ std::vector<Request> seed() {
          "invoices",
          {},
          Json{{"id", INV1}, {"user_id", "{a}"}, {"invoice_no", "INV-1"}, {"invoice_date", "2026-01-01"}}},
+        {"service",
+         Op::insert,
+         "jobs",
+         {},
+         Json{{"id", J2},
+              {"user_id", "{a}"},
+              {"title", "More than held"},
+              {"scheduled_date", ""},
+              {"status", "PENDING"},
+              {"used_items", Json::array({Json{{"id", I1}, {"quantity", 9}}})}}},
+        {"service", Op::insert, "tv_slides", {}, Json{{"id", S1}, {"user_id", "{a}"}, {"sort_order", 5}}},
+        {"service", Op::insert, "tv_slides", {}, Json{{"id", S2}, {"user_id", "{a}"}, {"sort_order", 6}}},
         {"service", Op::insert, "feedback", {}, Json{{"id", FB1}, {"user_id", "{a}"}, {"message", "Hello"}}},
         {"service", Op::insert, "app_config", {}, Json{{"key", "MIN_BUILD"}, {"value", "1"}}},
         // TVs waiting with a code, one still valid and one expired (relative to the clock).
@@ -182,6 +197,7 @@ std::vector<Case> cases() {
     const Json startArgs = {{"p_job_id", J1}, {"p_new_status", "ACTIVE"}, {"p_op_id", "op-job-1"}};
     const auto quantity = [](int q) { return rowsOf({Json{{"quantity", q}}}); };
     const std::string photo = "{a}/j1/p.jpg";
+    const Json slides = rowsOf({Json{{"id", S1}, {"sort_order", 5}}, Json{{"id", S2}, {"sort_order", 6}}});
     return {
         {"owner reads own rows", {read("a", "clients", "id,name", rowsOf({Json{{"id", C1}, {"name", "Old name"}}}))}},
         {"another user's rows are invisible", {read("b", "clients", "id", kNone)}},
@@ -299,6 +315,56 @@ std::vector<Case> cases() {
         {"error reports come as a list",
          {fails(call("a", "report_app_errors", Json{{"p_events", Json::object()}}), "22023",
                 "p_events must be an array")}},
+        {"a reorder failing half way orders no slide",
+         {fails(call("a", "reorder_tv_slides", Json{{"p_slide_ids", Json::array({S2, 7, S1})}}), "22P02",
+                "p_slide_ids holds a non-text id"),
+          read("a", "tv_slides", "id,sort_order", slides)}},
+        {"another user's slide ids order nothing",
+         {gives(call("b", "reorder_tv_slides", Json{{"p_slide_ids", Json::array({S2, S1})}}), nullptr),
+          read("a", "tv_slides", "id,sort_order", slides)}},
+        {"a stock amount that is no number is refused and moves nothing",
+         {fails(call("a", "add_stock_to_inventory",
+                     Json{{"p_item_id", I1}, {"p_delta_qty", "three"}, {"p_op_id", "op-bad-1"}}),
+                "22P02", "invalid input syntax for type bigint: \"three\""),
+          fails(call("a", "remove_stock_from_inventory", Json{{"p_item_id", I1}, {"p_delta_qty", Json::object()}}),
+                "22P02", "invalid input syntax for type bigint"),
+          read("a", "inventory", "quantity,cost_price", rowsOf({Json{{"quantity", 5}, {"cost_price", 2}}}),
+               {{"id", I1}}),
+          // The refused call kept no answer under its operation id.
+          gives(call("a", "add_stock_to_inventory",
+                     Json{{"p_item_id", I1}, {"p_delta_qty", "2"}, {"p_op_id", "op-bad-1"}}),
+                Json{{"quantity", 7}})}},
+        {"a negative amount moves no stock",
+         {gives(call("a", "add_stock_to_inventory", Json{{"p_item_id", I1}, {"p_delta_qty", -3}}),
+                Json{{"quantity", 5}}),
+          gives(call("a", "remove_stock_from_inventory", Json{{"p_item_id", I1}, {"p_delta_qty", -3}}),
+                Json{{"quantity", 5}, {"actual_removed", 0}}),
+          read("a", "inventory", "quantity", quantity(5), {{"id", I1}})}},
+        {"calls missing their target change nothing",
+         {fails(call("a", "reorder_tv_slides", Json::object()), "22023", "p_slide_ids must be an array"),
+          fails(call("a", "change_job_status", Json{{"p_new_status", "ACTIVE"}, {"p_op_id", "op-miss-1"}}), "P0002",
+                "job not found"),
+          fails(call("a", "adjust_job_inventory", Json{{"p_new_used_items", Json::array()}}), "P0002", "job not found"),
+          fails(call("a", "remove_stock_from_inventory", Json{{"p_delta_qty", 1}}), "P0002",
+                "inventory item not found"),
+          read("a", "tv_slides", "id,sort_order", slides),
+          read("a", "jobs", "status,deducted_amounts",
+               rowsOf({Json{{"status", "PENDING"}, {"deducted_amounts", nullptr}}}), {{"id", J1}}),
+          read("a", "inventory", "quantity", quantity(5), {{"id", I1}})}},
+        {"another user's job is not adjusted and moves no stock",
+         {fails(call("a", "adjust_job_inventory",
+                     Json{{"p_job_id", JB}, {"p_new_used_items", Json::array({Json{{"id", IB}, {"quantity", 1}}})}}),
+                "P0002", "job not found: " + JB),
+          read("service", "jobs", "used_items", rowsOf({Json{{"used_items", nullptr}}}), {{"id", JB}}),
+          read("service", "inventory", "quantity", quantity(3), {{"id", IB}})}},
+        {"a job wanting more than is held takes what is there and gives back only that",
+         {gives(call("a", "change_job_status", Json{{"p_job_id", J2}, {"p_new_status", "ACTIVE"}}),
+                Json{{"job", Json{{"deducted_amounts", Json::array({Json{{"id", I1}, {"qty", 5}}})}}},
+                     {"inventory", Json::array({Json{{"quantity", 0}, {"previous", 5}}})}}),
+          gives(call("a", "change_job_status", Json{{"p_job_id", J2}, {"p_new_status", "CANCEL"}}),
+                Json{{"job", Json{{"status", "CANCEL"}, {"deducted_amounts", nullptr}}},
+                     {"inventory", Json::array({Json{{"quantity", 5}, {"kind", "restore"}}})}}),
+          read("a", "inventory", "quantity", quantity(5), {{"id", I1}})}},
         {"a submission nobody has is not claimed",
          {gives(call("a", "claim_form_submission", Json{{"p_id", "a0000000-0000-4000-8000-000000000999"}}), false)}},
         {"an unknown pairing code is refused",

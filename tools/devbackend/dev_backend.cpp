@@ -441,7 +441,8 @@ void DevBackend::handleRpc(const std::shared_ptr<PendingRequest>& req, const QSt
         params = *body;
     }
     RpcContext ctx{*this, caller};
-    const Json result = it->first(ctx, params);
+    // A procedure that fails changes nothing, as in the real server's transaction.
+    const Json result = store_->allOrNothing([&] { return it->first(ctx, params); });
     const bool single = req->header("accept").contains("application/vnd.pgrst.object+json");
     if (single && result.is_array()) {
         if (result.size() != 1)
