@@ -22,7 +22,8 @@
 namespace qw::testing {
 namespace {
 
-enum class Op { select, insert, upsert, update, remove, rpc, upload, download };
+// publicRead: an object read by its public address, with no key.
+enum class Op { select, insert, upsert, update, remove, rpc, upload, download, publicRead };
 
 // One request. Texts and JSON may name the users as {a}, {b}, {admin}: each side puts in the ids
 // its own accounts have.
@@ -69,6 +70,14 @@ const std::string GRP = "0123456789abcdef0123456789abcdef";
 const std::string S1 = "a0000000-0000-4000-8000-000000000051";
 const std::string S2 = "a0000000-0000-4000-8000-000000000052";
 const std::string J2 = "a0000000-0000-4000-8000-0000000000f3";
+const std::string C2 = "a0000000-0000-4000-8000-0000000000c2";
+const std::string NOBODY = "a0000000-0000-4000-8000-000000000999";
+// The program's operation ids are UUIDs: the job procedures name its own stock moves after them.
+const std::string kAdjustOp = "c0000000-0000-4000-8000-000000000001";
+const std::string kAdjustOp2 = "c0000000-0000-4000-8000-000000000002";
+const std::string EV1 = "11111111111111111111111111111111";
+const std::string EV2 = "22222222222222222222222222222222";
+const std::string EV3 = "33333333333333333333333333333333";
 
 // Both servers judge a code's expiry by their own clock, which a test cannot set: the codes
 // expire far on either side of any day the suite runs.
@@ -187,6 +196,20 @@ Request fails(Request r, std::string code, std::string message) {
     return r;
 }
 
+// One error event of the group GRP, as the program reports it.
+Json event(const std::string& id, const std::string& at, const std::string& version, int build) {
+    return Json{{"fingerprint", GRP},  {"event_id", id},         {"kind", "crash"},       {"occurred_at", at},
+                {"platform", "linux"}, {"app_version", version}, {"build_number", build}, {"message", "boom"}};
+}
+
+// `n` new form links with codes prefix0, prefix1, ...
+Json formLinks(const std::string& prefix, int n) {
+    Json rows = Json::array();
+    for (int i = 0; i < n; ++i)
+        rows.push_back(Json{{"code", prefix + std::to_string(i)}, {"expires_at", ""}, {"language", "en"}});
+    return rows;
+}
+
 std::vector<Case> cases() {
     const std::string rls = "new row violates row-level security policy for table \"clients\"";
     const std::string stale = "STALE_UPDATE: clients row changed on the server";
@@ -197,6 +220,9 @@ std::vector<Case> cases() {
     const Json startArgs = {{"p_job_id", J1}, {"p_new_status", "ACTIVE"}, {"p_op_id", "op-job-1"}};
     const auto quantity = [](int q) { return rowsOf({Json{{"quantity", q}}}); };
     const std::string photo = "{a}/j1/p.jpg";
+    const Json adjustArgs = {{"p_job_id", J1},
+                             {"p_new_used_items", Json::array({Json{{"id", I1}, {"quantity", 4}}})},
+                             {"p_op_id", kAdjustOp}};
     const Json slides = rowsOf({Json{{"id", S1}, {"sort_order", 5}}, Json{{"id", S2}, {"sort_order", 6}}});
     return {
         {"owner reads own rows", {read("a", "clients", "id,name", rowsOf({Json{{"id", C1}, {"name", "Old name"}}}))}},
@@ -365,6 +391,144 @@ std::vector<Case> cases() {
                 Json{{"job", Json{{"status", "CANCEL"}, {"deducted_amounts", nullptr}}},
                      {"inventory", Json::array({Json{{"quantity", 5}, {"kind", "restore"}}})}}),
           read("a", "inventory", "quantity", quantity(5), {{"id", I1}})}},
+        {"a job's parts follow its edits once started, and a replayed edit moves nothing",
+         {call("a", "change_job_status", startArgs),
+          gives(call("a", "adjust_job_inventory", adjustArgs),
+                Json{{"job", Json{{"used_items", Json::array({Json{{"id", I1}, {"quantity", 4}}})},
+                                  {"deducted_amounts", Json::array({Json{{"id", I1}, {"qty", 4}}})}}},
+                     {"inventory",
+                      Json::array({Json{{"id", I1}, {"quantity", 1}, {"previous", 3}, {"kind", "deduct"}}})}}),
+          gives(call("a", "adjust_job_inventory", adjustArgs),
+                Json{{"job", Json{{"deducted_amounts", Json::array({Json{{"id", I1}, {"qty", 4}}})}}},
+                     {"inventory", Json::array({Json{{"quantity", 1}}})}}),
+          read("a", "inventory", "quantity", quantity(1), {{"id", I1}}),
+          gives(call("a", "adjust_job_inventory",
+                     Json{{"p_job_id", J1}, {"p_new_used_items", Json::array()}, {"p_op_id", kAdjustOp2}}),
+                Json{{"job", Json{{"used_items", Json::array()}, {"deducted_amounts", Json::array()}}},
+                     {"inventory", Json::array({Json{{"quantity", 5}, {"previous", 1}, {"kind", "restore"}}})}}),
+          read("a", "inventory", "quantity", quantity(5), {{"id", I1}})}},
+        {"a job not started keeps its edited parts in stock",
+         {gives(call("a", "adjust_job_inventory",
+                     Json{{"p_job_id", J2}, {"p_new_used_items", Json::array({Json{{"id", I1}, {"quantity", 1}}})}}),
+                Json{{"job", Json{{"used_items", Json::array({Json{{"id", I1}, {"quantity", 1}}})}}},
+                     {"inventory", kNone}}),
+          read("a", "inventory", "quantity", quantity(5), {{"id", I1}})}},
+        {"error reports make one group and count each event once",
+         {gives(call("a", "report_app_errors",
+                     Json{{"p_events", Json::array({event(EV1, "2026-02-01T10:00:00Z", "1.0", 10),
+                                                    event(EV2, "2026-02-02T10:00:00Z", "1.1", 11)})}}),
+                nullptr),
+          // The batch again, as after a lost answer.
+          call("a", "report_app_errors",
+               Json{{"p_events", Json::array({event(EV1, "2026-02-01T10:00:00Z", "1.0", 10),
+                                              event(EV2, "2026-02-02T10:00:00Z", "1.1", 11)})}}),
+          read("admin", "app_error_groups",
+               "fingerprint,event_count,platforms,first_version,last_version,last_build,status",
+               rowsOf({Json{{"fingerprint", GRP},
+                            {"event_count", 2},
+                            {"platforms", Json::array({"linux"})},
+                            {"first_version", "1.0"},
+                            {"last_version", "1.1"},
+                            {"last_build", 11},
+                            {"status", "open"}}})),
+          read("admin", "app_error_events", "event_id,user_id",
+               rowsOf({Json{{"event_id", EV1}, {"user_id", "{a}"}}, Json{{"event_id", EV2}, {"user_id", "{a}"}}})),
+          read("a", "app_error_events", "event_id", kNone)}},
+        {"a resolved error coming back in a later build is open again",
+         {call("a", "report_app_errors",
+               Json{{"p_events", Json::array({event(EV1, "2026-02-01T10:00:00Z", "1.0", 10)})}}),
+          gives(write("admin", Op::update, "app_error_groups", Json{{"status", "resolved"}, {"resolved_build", 10}},
+                      "status", {{"fingerprint", GRP}}),
+                rowsOf({Json{{"status", "resolved"}}})),
+          call("a", "report_app_errors",
+               Json{{"p_events", Json::array({event(EV3, "2026-02-03T10:00:00Z", "1.2", 12)})}}),
+          read("admin", "app_error_groups", "event_count,status,last_build",
+               rowsOf({Json{{"event_count", 2}, {"status", "open"}, {"last_build", 12}}}))}},
+        {"a bad event refuses its whole batch",
+         {fails(call("a", "report_app_errors",
+                     Json{{"p_events", Json::array({event(EV1, "2026-02-01T10:00:00Z", "1.0", 10),
+                                                    event(EV2, "yesterday", "1.0", 10)})}}),
+                "22007", "invalid event at index 1: occurred_at"),
+          read("admin", "app_error_groups", "fingerprint", kNone)}},
+        {"whether an e-mail is confirmed is told before sign-in",
+         {gives(call("anon", "get_email_verified", Json{{"p_user_id", "{a}"}}), true),
+          gives(call("anon", "get_email_verified", Json{{"p_user_id", NOBODY}}), false),
+          gives(call("anon", "get_email_verified_by_email", Json{{"p_email", " A@Conformance.Test "}}), true),
+          gives(call("anon", "get_email_verified_by_email", Json{{"p_email", "nobody@conformance.test"}}), false)}},
+        {"a phone nobody has is available, an empty one is not",
+         {gives(call("anon", "is_phone_available", Json{{"p_phone", " +15550100 "}}), true),
+          gives(call("anon", "is_phone_available", Json{{"p_phone", "  "}}), false)}},
+        {"a deleted account takes its own rows only",
+         {gives(call("a", "delete_user_account", Json::object()), nullptr),
+          read("service", "clients", "id", kNone, {{"user_id", "{a}"}}),
+          read("service", "inventory", "id", kNone, {{"id", I1}}),
+          read("service", "vehicles", "id", rowsOf({Json{{"id", VB}}}), {{"id", VB}}),
+          read("service", "inventory", "quantity", quantity(3), {{"id", IB}})}},
+        {"fifty form links a day, the next refused",
+         {write("a", Op::insert, "form_links", formLinks("A", 50)),
+          fails(write("a", Op::insert, "form_links", formLinks("X", 1), "id"), "P0001", "form_link_daily_limit"),
+          read("a", "form_link_quota", "created_count", rowsOf({Json{{"created_count", 50}}})),
+          read("a", "form_links", "code", kNone, {{"code", "X0"}}),
+          gives(write("b", Op::insert, "form_links", formLinks("B", 1), "code"), rowsOf({Json{{"code", "B0"}}}))}},
+        {"a batch over the quota adds no link",
+         {fails(write("a", Op::insert, "form_links", formLinks("A", 51), "id"), "P0001", "form_link_daily_limit"),
+          read("a", "form_links", "id", kNone)}},
+        {"history needs its record, whoever owns it",
+         {gives(write("a", Op::insert, "client_history", Json{{"client_id", C1}, {"type", "updated"}}, "client_id"),
+                rowsOf({Json{{"client_id", C1}}})),
+          fails(write("a", Op::insert, "client_history", Json{{"client_id", NOBODY}, {"type", "updated"}}, "id"),
+                "23503",
+                "insert or update on table \"client_history\" violates foreign key constraint "
+                "\"client_history_client_id_fkey\""),
+          fails(
+              write("a", Op::insert, "job_history", Json{{"job_id", ""}, {"type", "updated"}}, "id"), "23503",
+              "insert or update on table \"job_history\" violates foreign key constraint \"job_history_job_id_fkey\""),
+          write("b", Op::insert, "client_history", Json{{"client_id", C1}, {"type", "updated"}})}},
+        {"a key suggestion is sent, waits, and is the administrator's to read",
+         {write("a", Op::insert, "vehicle_key_suggestions",
+                Json{{"record_id", "r1"},
+                     {"field_path", "keys"},
+                     {"action", "edit"},
+                     {"suggested_value", "HU66"},
+                     {"status", "approved"}}),
+          read("a", "vehicle_key_suggestions", "id", kNone),
+          read("admin", "vehicle_key_suggestions", "user_id,record_id,suggested_value,status",
+               rowsOf({Json{
+                   {"user_id", "{a}"}, {"record_id", "r1"}, {"suggested_value", "HU66"}, {"status", "pending"}}})),
+          fails(write("a", Op::insert, "vehicle_key_suggestions", Json{{"record_id", "r2"}, {"user_id", "{b}"}}),
+                "42501", "new row violates row-level security policy")}},
+        {"a profile is its owner's",
+         {gives(upsert("a", "profiles", Json{{"id", "{a}"}, {"full_name", "Ann"}}, "id"),
+                rowsOf({Json{{"id", "{a}"}}})),
+          read("a", "profiles", "id,full_name", rowsOf({Json{{"id", "{a}"}, {"full_name", "Ann"}}})),
+          read("b", "profiles", "id", kNone, {{"id", "{a}"}}),
+          fails(upsert("b", "profiles", Json{{"id", "{a}"}, {"full_name", "Taken"}}, "id"), "42501",
+                "new row violates row-level security policy")}},
+        {"public buckets are read by address, private ones not",
+         {file("a", Op::upload, "company-logos", "{a}/logo.png", "logo"),
+          gives(file("anon", Op::publicRead, "company-logos", "{a}/logo.png", "logo"), "logo"),
+          file("a", Op::upload, "vault-files", "{a}/doc.pdf", "secret"),
+          fails(file("anon", Op::publicRead, "vault-files", "{a}/doc.pdf"), "404", ""),
+          fails(file("anon", Op::publicRead, "company-logos", "{b}/none.png"), "404", "")}},
+        {"a batch insert numbers its rows in order",
+         {gives(write("a", Op::insert, "clients", Json::array({Json{{"name", "B1"}}, Json{{"name", "B2"}}}),
+                      "record_no,name"),
+                rowsOf({Json{{"record_no", 2}, {"name", "B1"}}, Json{{"record_no", 3}, {"name", "B2"}}}))}},
+        {"a batch with one foreign row adds nothing",
+         {fails(write("a", Op::insert, "clients",
+                      Json::array(
+                          {Json{{"name", "Mine"}, {"user_id", "{a}"}}, Json{{"name", "Not"}, {"user_id", "{b}"}}}),
+                      "id"),
+                "42501", rls),
+          read("a", "clients", "name", rowsOf({Json{{"name", "Old name"}}}))}},
+        {"one id twice in a batch is refused",
+         {fails(write("a", Op::insert, "clients",
+                      Json::array({Json{{"id", C2}, {"name", "One"}}, Json{{"id", C2}, {"name", "Two"}}}), "id"),
+                "23505", dup + "\"clients_pkey\""),
+          fails(upsert("a", "clients",
+                       Json::array({Json{{"id", C2}, {"name", "One"}}, Json{{"id", C2}, {"name", "Two"}}}), "id"),
+                "21000", "ON CONFLICT DO UPDATE command cannot affect row a second time"),
+          read("a", "clients", "id", rowsOf({Json{{"id", C1}}}))}},
         {"a submission nobody has is not claimed",
          {gives(call("a", "claim_form_submission", Json{{"p_id", "a0000000-0000-4000-8000-000000000999"}}), false)}},
         {"an unknown pairing code is refused",
@@ -476,6 +640,9 @@ void expectOutcome(const Request& r, const Result& got, const std::map<std::stri
 class StandInSide : public test::StandInBackend {
 public:
     StandInSide() {
+        // A fixed day, so a day's quota is never split by midnight (PostgreSQL's now() stays put
+        // within its one transaction).
+        serverClockSecs = [] { return qint64(1'780'000'000); };  // 2026-05-28
         startStandIn();
         service = std::make_unique<BackendClient>(BackendConfig{server->url(), server->serviceKey()},
                                                   std::make_shared<MemorySessionStore>());
@@ -507,6 +674,17 @@ public:
                 out.answer =
                     runTask(c->download(QString::fromStdString(r.target), QString::fromStdString(withIds(r.path, ids))))
                         .toStdString();
+            } else if (r.op == Op::publicRead) {
+                const PublicFetch f =
+                    fetchPublic(QString::fromStdString(r.target), QString::fromStdString(withIds(r.path, ids)));
+                if (f.status != 200) {
+                    const Json why = Json::parse(f.body.toStdString(), nullptr, false);
+                    // The storage server's own status is in its answer, as the program reads it.
+                    const Json code = why.is_object() ? why.value("statusCode", Json()) : Json();
+                    return Result{false, nullptr, code.is_string() ? code.get<std::string>() : std::to_string(f.status),
+                                  why.is_object() ? why.value("message", std::string()) : std::string()};
+                }
+                out.answer = f.body.toStdString();
             } else {
                 QueryBuilder q = c->from(QString::fromStdString(r.target));
                 switch (r.op) {
@@ -607,8 +785,8 @@ public:
         exec("savepoint request");
         Json claims;
         std::string role = "authenticated";
-        if (r.caller == "anon" || r.caller == "service") {
-            role = r.caller == "anon" ? "anon" : "service_role";
+        if (r.caller == "anon" || r.caller == "service" || r.op == Op::publicRead) {
+            role = r.caller == "anon" && r.op != Op::publicRead ? "anon" : "service_role";
             claims = Json{{"role", role}};
         } else {
             claims = Json{{"sub", ids.at(r.caller)},
@@ -619,13 +797,14 @@ public:
         exec("select set_config('request.jwt.claims', " + lit(claims.dump()) + ", true)");
         exec("set local role " + role);
         Result out = exec(statement(r));
-        if (out.ok && (r.op == Op::download) && (!out.answer.is_boolean() || !out.answer.get<bool>())) {
+        const bool read = r.op == Op::download || r.op == Op::publicRead;
+        if (out.ok && read && (!out.answer.is_boolean() || !out.answer.get<bool>())) {
             out = Result{false, nullptr, "404", "Object not found"};
         } else if (!out.ok && (r.op == Op::upload || r.op == Op::download)) {
             // The storage server answers a refused row as its own error.
             out.message = out.code == "42501" ? "new row violates row-level security policy" : out.message;
             out.code = out.code == "42501" ? "403" : out.code;
-        } else if (out.ok && r.op == Op::download) {
+        } else if (out.ok && read) {
             out.answer = withIds(r.body, ids);
         }
         exec(out.ok ? "release savepoint request" : "rollback to savepoint request");
@@ -681,6 +860,8 @@ private:
                     set += (set.empty() ? "" : ", ") + ident(it.key()) + " = excluded." + ident(it.key());
                 sql += set;
             }
+            // Nothing asked back (return=minimal): no RETURNING, so the row need not be readable.
+            if (r.select.empty()) return sql.substr(std::string("with _w as (").size());
             return sql + " returning *) " + answer(r, "_w");
         }
         case Op::update: {
@@ -715,6 +896,11 @@ private:
         case Op::download:
             return "select to_json(exists (select 1 from storage.objects where bucket_id = " + lit(r.target) +
                    " and name = " + lit(withIds(r.path, ids)) + "))::text";
+        case Op::publicRead:
+            // The storage server serves an object of a public bucket without asking the row rules.
+            return "select to_json(exists (select 1 from storage.objects o join storage.buckets b on b.id = "
+                   "o.bucket_id where b.public and o.bucket_id = " +
+                   lit(r.target) + " and o.name = " + lit(withIds(r.path, ids)) + "))::text";
         }
         return {};
     }
