@@ -8,6 +8,8 @@
 #include "backend/session_store.h"
 #include "devbackend/dev_backend.h"
 #include "support/stand_in_backend.h"
+#include "sync/initial_sync.h"
+#include "sync/remote_row_mapping.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -208,6 +210,73 @@ Json formLinks(const std::string& prefix, int n) {
     for (int i = 0; i < n; ++i)
         rows.push_back(Json{{"code", prefix + std::to_string(i)}, {"expires_at", ""}, {"language", "en"}});
     return rows;
+}
+
+// A row of every synced table as the program sends it: the table's pull mapping of a bare
+// remote row, kept locally with "" in each optional instant (as rows pulled from an older
+// server may hold), turned back by the program's own mapping. The history rows name the
+// records made before them.
+std::vector<Request> programRows() {
+    using Local = std::function<ColumnMap(const Json&)>;
+    struct Source {
+        const char* table;
+        Local local;
+        const char* parentColumn = nullptr;
+        const char* parentTable = nullptr;
+    };
+    const auto as = [](auto map) -> Local { return [map](const Json& row) { return map(row).toColumns(); }; };
+    const std::vector<Source> sources = {
+        {"clients", as(&InitialSync::mapClients)},
+        {"vehicles", as(&InitialSync::mapVehicles)},
+        {"properties", as(&InitialSync::mapProperties)},
+        {"jobs", as(&InitialSync::mapJobs)},
+        {"inventory", as(&InitialSync::mapInventory)},
+        {"invoices", as(&InitialSync::mapInvoices)},
+        {"expenses", as(&InitialSync::mapExpenses)},
+        {"inbound_orders", as(&InitialSync::mapInboundOrders)},
+        {"todos", as(&InitialSync::mapTodos)},
+        {"form_links", as(&InitialSync::mapFormLinks)},
+        {"form_submissions", as(&InitialSync::mapFormSubmissions)},
+        {"job_payments", as(&InitialSync::mapJobPayments)},
+        {"payment_connections", as(&InitialSync::mapPaymentConnections)},
+        {"inventory_history", as(&InitialSync::mapInventoryHistory), "item_id", "inventory"},
+        {"client_history", as(&InitialSync::mapClientHistory), "client_id", "clients"},
+        {"vehicle_history", as(&InitialSync::mapVehicleHistory), "vehicle_id", "vehicles"},
+        {"property_history", as(&InitialSync::mapPropertyHistory), "property_id", "properties"},
+        {"job_history", as(&InitialSync::mapJobHistory), "job_id", "jobs"},
+        {"invoice_history", as(&InitialSync::mapInvoiceHistory), "invoice_id", "invoices"},
+        {"expense_history", as(&InitialSync::mapExpenseHistory), "expense_id", "expenses"},
+        {"inbound_order_history", as(&InitialSync::mapInboundOrderHistory), "order_id", "inbound_orders"},
+    };
+    std::map<std::string, std::string> idOf;
+    std::vector<Request> out;
+    int n = 0;
+    for (const Source& src : sources) {
+        const std::string id =
+            QStringLiteral("d0000000-0000-4000-8000-%1").arg(++n, 12, 10, QLatin1Char('0')).toStdString();
+        idOf[src.table] = id;
+        Json remote{{"id", id}, {"user_id", "{a}"}};
+        if (src.parentColumn) remote[src.parentColumn] = idOf.at(src.parentTable);
+        QHash<QString, SqlValue> local;
+        QStringList empty;
+        for (const auto& [column, value] : src.local(remote)) {
+            const bool stamp = column == QLatin1String("created_at") || column == QLatin1String("updated_at");
+            if (column.endsWith(QLatin1String("_at")) && value.isNull() && !stamp) empty << column;
+            local.insert(column, column.endsWith(QLatin1String("_at")) && value.isNull()
+                                     ? SqlValue(stamp ? QStringLiteral("2026-01-05T10:00:00.000Z") : QStringLiteral(""))
+                                     : value);
+        }
+        const std::optional<Json> row = remoteRowOfLocal(QString::fromLatin1(src.table), local);
+        if (!row) continue;
+        out.push_back(gives(write("a", Op::insert, src.table, *row, "id"), rowsOf({Json{{"id", id}}})));
+        // The instants the row had none of come back as none.
+        Json none = Json::object();
+        for (const QString& c : empty) none[c.toStdString()] = nullptr;
+        if (!empty.isEmpty())
+            out.push_back(
+                read("a", src.table, empty.join(QLatin1Char(',')).toStdString(), rowsOf({none}), {{"id", id}}));
+    }
+    return out;
 }
 
 std::vector<Case> cases() {
@@ -529,6 +598,7 @@ std::vector<Case> cases() {
                        Json::array({Json{{"id", C2}, {"name", "One"}}, Json{{"id", C2}, {"name", "Two"}}}), "id"),
                 "21000", "ON CONFLICT DO UPDATE command cannot affect row a second time"),
           read("a", "clients", "id", rowsOf({Json{{"id", C1}}}))}},
+        {"the program's own rows with no optional instants are taken by every synced table", programRows()},
         {"a submission nobody has is not claimed",
          {gives(call("a", "claim_form_submission", Json{{"p_id", "a0000000-0000-4000-8000-000000000999"}}), false)}},
         {"an unknown pairing code is refused",
