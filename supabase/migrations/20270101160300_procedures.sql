@@ -178,7 +178,7 @@ $$;
 -- The ledger of operation ids
 
 -- Waits for any other call under the same operation id, then gives its kept answer (none
--- when the id is new).
+-- when the id is new, or when the call has none).
 create function private.begin_operation(procedure_name text, op_id text) returns jsonb
 language plpgsql
 security definer
@@ -187,6 +187,9 @@ as $$
 declare
   kept jsonb;
 begin
+  if coalesce(op_id, '') = '' then
+    return null;
+  end if;
   perform pg_advisory_xact_lock(hashtextextended(auth.uid()::text || '/' || procedure_name || '/' || op_id, 0));
   select o.answer into kept
     from private.operations o
@@ -204,14 +207,20 @@ as $$
    where o.user_id = auth.uid() and o.procedure = procedure_name and o.op_id = kept_answer.op_id
 $$;
 
-create function private.keep_answer(procedure_name text, op_id text, answer jsonb) returns void
-language sql
+-- Keeps the answer under the operation id (none without one) and gives it.
+create function private.keep_answer(procedure_name text, op_id text, answer jsonb) returns jsonb
+language plpgsql
 security definer
 set search_path = ''
 as $$
-  insert into private.operations (user_id, procedure, op_id, answer)
-  values (auth.uid(), procedure_name, op_id, answer)
-  on conflict do nothing
+begin
+  if coalesce(op_id, '') <> '' then
+    insert into private.operations (user_id, procedure, op_id, answer)
+    values (auth.uid(), procedure_name, op_id, answer)
+    on conflict do nothing;
+  end if;
+  return answer;
+end
 $$;
 
 -- The operation id under which the program queues the `ordinal`-th addition or removal of
@@ -299,29 +308,24 @@ $$;
 -- ---------------------------------------------------------------------------
 -- Stock
 
-create function public.add_stock_to_inventory(
-  p_item_id text default null,
-  p_delta_qty jsonb default null,
-  p_unit_cost jsonb default null,
-  p_op_id text default null)
+-- Each stock and job procedure is a worker behind the ledger: a replayed operation id gets
+-- its kept answer and moves nothing; a fresh answer is kept in the change's transaction.
+
+create function private.add_stock(
+  p_item_id text,
+  p_delta_qty jsonb,
+  p_unit_cost jsonb)
 returns jsonb
 language plpgsql
 set search_path = ''
 as $$
 declare
-  kept jsonb;
   answer jsonb;
   item public.inventory;
   delta bigint;
   held bigint;
   cost numeric;
 begin
-  if coalesce(p_op_id, '') <> '' then
-    kept := private.begin_operation('add_stock_to_inventory', p_op_id);
-    if kept is not null then
-      return kept;
-    end if;
-  end if;
   select * into item from public.inventory where id = private.as_uuid(p_item_id);
   if not found then
     raise exception 'inventory item not found: %', coalesce(p_item_id, '') using errcode = 'P0002';
@@ -339,34 +343,37 @@ begin
    where id = item.id
    returning jsonb_build_object('quantity', quantity, 'cost_price', cost_price, 'updated_at', private.iso(updated_at))
     into answer;
-  if coalesce(p_op_id, '') <> '' then
-    perform private.keep_answer('add_stock_to_inventory', p_op_id, answer);
-  end if;
   return answer;
 end
 $$;
 
-create function public.remove_stock_from_inventory(
+create function public.add_stock_to_inventory(
   p_item_id text default null,
   p_delta_qty jsonb default null,
-  p_new_cost jsonb default null,
+  p_unit_cost jsonb default null,
   p_op_id text default null)
+returns jsonb
+language sql
+set search_path = ''
+as $$
+  select coalesce(private.begin_operation('add_stock_to_inventory', p_op_id),
+                  private.keep_answer('add_stock_to_inventory', p_op_id,
+                                      private.add_stock(p_item_id, p_delta_qty, p_unit_cost)))
+$$;
+
+create function private.remove_stock(
+  p_item_id text,
+  p_delta_qty jsonb,
+  p_new_cost jsonb)
 returns jsonb
 language plpgsql
 set search_path = ''
 as $$
 declare
-  kept jsonb;
   answer jsonb;
   item public.inventory;
   removed bigint;
 begin
-  if coalesce(p_op_id, '') <> '' then
-    kept := private.begin_operation('remove_stock_from_inventory', p_op_id);
-    if kept is not null then
-      return kept;
-    end if;
-  end if;
   select * into item from public.inventory where id = private.as_uuid(p_item_id);
   if not found then
     raise exception 'inventory item not found: %', coalesce(p_item_id, '') using errcode = 'P0002';
@@ -381,11 +388,22 @@ begin
    returning jsonb_build_object('quantity', quantity, 'cost_price', cost_price, 'updated_at', private.iso(updated_at),
                                 'actual_removed', removed)
     into answer;
-  if coalesce(p_op_id, '') <> '' then
-    perform private.keep_answer('remove_stock_from_inventory', p_op_id, answer);
-  end if;
   return answer;
 end
+$$;
+
+create function public.remove_stock_from_inventory(
+  p_item_id text default null,
+  p_delta_qty jsonb default null,
+  p_new_cost jsonb default null,
+  p_op_id text default null)
+returns jsonb
+language sql
+set search_path = ''
+as $$
+  select coalesce(private.begin_operation('remove_stock_from_inventory', p_op_id),
+                  private.keep_answer('remove_stock_from_inventory', p_op_id,
+                                      private.remove_stock(p_item_id, p_delta_qty, p_new_cost)))
 $$;
 
 -- ---------------------------------------------------------------------------
@@ -495,16 +513,15 @@ as $$
                             'inventory_updated_at', private.iso(now()))
 $$;
 
-create function public.change_job_status(
-  p_job_id text default null,
-  p_new_status text default null,
-  p_op_id text default null)
+create function private.change_status(
+  p_job_id text,
+  p_new_status text,
+  p_op_id text)
 returns jsonb
 language plpgsql
 set search_path = ''
 as $$
 declare
-  kept jsonb;
   answer jsonb;
   job public.jobs;
   from_status text;
@@ -515,12 +532,6 @@ declare
   deducted jsonb;
   completed text;
 begin
-  if coalesce(p_op_id, '') <> '' then
-    kept := private.begin_operation('change_job_status', p_op_id);
-    if kept is not null then
-      return kept;
-    end if;
-  end if;
   select * into job from public.jobs where id = private.as_uuid(p_job_id);
   if not found then
     raise exception 'job not found: %', coalesce(p_job_id, '') using errcode = 'P0002';
@@ -549,23 +560,32 @@ begin
    where id = job.id
    returning * into job;
   answer := private.job_answer(job, inventory);
-  if coalesce(p_op_id, '') <> '' then
-    perform private.keep_answer('change_job_status', p_op_id, answer);
-  end if;
   return answer;
 end
 $$;
 
-create function public.adjust_job_inventory(
+create function public.change_job_status(
   p_job_id text default null,
-  p_new_used_items jsonb default null,
+  p_new_status text default null,
   p_op_id text default null)
+returns jsonb
+language sql
+set search_path = ''
+as $$
+  select coalesce(private.begin_operation('change_job_status', p_op_id),
+                  private.keep_answer('change_job_status', p_op_id,
+                                      private.change_status(p_job_id, p_new_status, p_op_id)))
+$$;
+
+create function private.adjust_parts(
+  p_job_id text,
+  p_new_used_items jsonb,
+  p_op_id text)
 returns jsonb
 language plpgsql
 set search_path = ''
 as $$
 declare
-  kept jsonb;
   answer jsonb;
   job public.jobs;
   inventory jsonb := '[]'::jsonb;
@@ -582,12 +602,6 @@ declare
   t jsonb;
   deducted jsonb;
 begin
-  if coalesce(p_op_id, '') <> '' then
-    kept := private.begin_operation('adjust_job_inventory', p_op_id);
-    if kept is not null then
-      return kept;
-    end if;
-  end if;
   select * into job from public.jobs where id = private.as_uuid(p_job_id);
   if not found then
     raise exception 'job not found: %', coalesce(p_job_id, '') using errcode = 'P0002';
@@ -644,11 +658,21 @@ begin
    where id = job.id
    returning * into job;
   answer := private.job_answer(job, inventory);
-  if coalesce(p_op_id, '') <> '' then
-    perform private.keep_answer('adjust_job_inventory', p_op_id, answer);
-  end if;
   return answer;
 end
+$$;
+
+create function public.adjust_job_inventory(
+  p_job_id text default null,
+  p_new_used_items jsonb default null,
+  p_op_id text default null)
+returns jsonb
+language sql
+set search_path = ''
+as $$
+  select coalesce(private.begin_operation('adjust_job_inventory', p_op_id),
+                  private.keep_answer('adjust_job_inventory', p_op_id,
+                                      private.adjust_parts(p_job_id, p_new_used_items, p_op_id)))
 $$;
 
 create function public.restore_inventory_for_job(
