@@ -394,7 +394,7 @@ Json normaliseRemoteInstants(const Json& row) {
     return out;
 }
 
-QStringList mappedColumns(const QString& table) {
+QStringList mappedColumnsForTest(const QString& table) {
     const auto& all = allRules();
     const auto it = all.find(table);
     if (it == all.end()) return {};
@@ -429,11 +429,15 @@ Json remoteValue(const Rule& rule, const SqlValue& v) {
     case Kind::ObjectJson:
     case Kind::ExtraPhones:
     case Kind::RefundRestock: return jsonOfText(v.toText());
+    case Kind::TextOpt:
+    case Kind::AnyTextOpt:
+        // A local "" in an optional stamp (rows pulled from an older server hold some) is none:
+        // the backend's instant columns take no empty text.
+        if (v.toText().trimmed().isEmpty() && QLatin1String(rule.name).endsWith(QLatin1String("_at"))) return nullptr;
+        return v.toText().toStdString();
     case Kind::IdText:
     case Kind::IdAny:
-    case Kind::Text:
-    case Kind::TextOpt:
-    case Kind::AnyTextOpt: return v.toText().toStdString();
+    case Kind::Text: return v.toText().toStdString();
     }
     return nullptr;
 }

@@ -12,7 +12,7 @@
 namespace qw {
 
 // The columns one table's mapping writes (is_synced included); empty for an unknown table.
-QStringList mappedColumns(const QString& table);
+QStringList mappedColumnsForTest(const QString& table);
 
 // The other way: a local row (column name -> value) as the backend row the
 // mapping came from, for the mapped columns; JSON kept as text becomes JSON

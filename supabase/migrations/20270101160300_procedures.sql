@@ -1,6 +1,7 @@
 -- The remote procedures the program calls, with the argument names it sends. Amounts
 -- arrive as JSON values and are read the way the program's own stand-in reads them
--- (a number, or a text holding one; anything else counts as 0). Procedures that act on
+-- (a number, or a text holding one; an amount argument of any other kind is refused, a
+-- quantity inside a list counts as 0). A procedure that fails changes nothing. Procedures that act on
 -- the caller's rows run with the caller's rights, so the row rules decide what they reach.
 
 -- ---------------------------------------------------------------------------
@@ -25,6 +26,26 @@ begin
     else
       return 0;
   end case;
+end
+$$;
+
+-- An amount argument: a number (its whole part) or a text holding a whole number; none is 0.
+-- Anything else is refused, as a typed argument would be.
+create function private.json_amount(value jsonb) returns bigint
+language plpgsql immutable
+set search_path = ''
+as $$
+begin
+  if value is null or jsonb_typeof(value) = 'null' then
+    return 0;
+  end if;
+  if jsonb_typeof(value) = 'number' then
+    return trunc((value #>> '{}')::numeric)::bigint;
+  end if;
+  if jsonb_typeof(value) = 'string' and btrim(value #>> '{}') ~ '^[+-]?[0-9]{1,18}$' then
+    return btrim(value #>> '{}')::bigint;
+  end if;
+  raise exception 'invalid input syntax for type bigint: "%"', value #>> '{}' using errcode = '22P02';
 end
 $$;
 
@@ -157,7 +178,7 @@ $$;
 -- The ledger of operation ids
 
 -- Waits for any other call under the same operation id, then gives its kept answer (none
--- when the id is new).
+-- when the id is new, or when the call has none).
 create function private.begin_operation(procedure_name text, op_id text) returns jsonb
 language plpgsql
 security definer
@@ -166,6 +187,9 @@ as $$
 declare
   kept jsonb;
 begin
+  if coalesce(op_id, '') = '' then
+    return null;
+  end if;
   perform pg_advisory_xact_lock(hashtextextended(auth.uid()::text || '/' || procedure_name || '/' || op_id, 0));
   select o.answer into kept
     from private.operations o
@@ -183,14 +207,20 @@ as $$
    where o.user_id = auth.uid() and o.procedure = procedure_name and o.op_id = kept_answer.op_id
 $$;
 
-create function private.keep_answer(procedure_name text, op_id text, answer jsonb) returns void
-language sql
+-- Keeps the answer under the operation id (none without one) and gives it.
+create function private.keep_answer(procedure_name text, op_id text, answer jsonb) returns jsonb
+language plpgsql
 security definer
 set search_path = ''
 as $$
-  insert into private.operations (user_id, procedure, op_id, answer)
-  values (auth.uid(), procedure_name, op_id, answer)
-  on conflict do nothing
+begin
+  if coalesce(op_id, '') <> '' then
+    insert into private.operations (user_id, procedure, op_id, answer)
+    values (auth.uid(), procedure_name, op_id, answer)
+    on conflict do nothing;
+  end if;
+  return answer;
+end
 $$;
 
 -- The operation id under which the program queues the `ordinal`-th addition or removal of
@@ -278,33 +308,29 @@ $$;
 -- ---------------------------------------------------------------------------
 -- Stock
 
-create function public.add_stock_to_inventory(
-  p_item_id text default null,
-  p_delta_qty jsonb default null,
-  p_unit_cost jsonb default null,
-  p_op_id text default null)
+-- Each stock and job procedure is a worker behind the ledger: a replayed operation id gets
+-- its kept answer and moves nothing; a fresh answer is kept in the change's transaction.
+
+create function private.add_stock(
+  p_item_id text,
+  p_delta_qty jsonb,
+  p_unit_cost jsonb)
 returns jsonb
 language plpgsql
 set search_path = ''
 as $$
 declare
-  kept jsonb;
   answer jsonb;
   item public.inventory;
-  delta bigint := greatest(0, private.json_int(p_delta_qty));
+  delta bigint;
   held bigint;
   cost numeric;
 begin
-  if coalesce(p_op_id, '') <> '' then
-    kept := private.begin_operation('add_stock_to_inventory', p_op_id);
-    if kept is not null then
-      return kept;
-    end if;
-  end if;
   select * into item from public.inventory where id = private.as_uuid(p_item_id);
   if not found then
     raise exception 'inventory item not found: %', coalesce(p_item_id, '') using errcode = 'P0002';
   end if;
+  delta := greatest(0, private.json_amount(p_delta_qty));
   cost := item.cost_price;
   if jsonb_typeof(p_unit_cost) = 'number' and delta > 0 then
     held := greatest(coalesce(item.quantity, 0), 0);
@@ -317,9 +343,51 @@ begin
    where id = item.id
    returning jsonb_build_object('quantity', quantity, 'cost_price', cost_price, 'updated_at', private.iso(updated_at))
     into answer;
-  if coalesce(p_op_id, '') <> '' then
-    perform private.keep_answer('add_stock_to_inventory', p_op_id, answer);
+  return answer;
+end
+$$;
+
+create function public.add_stock_to_inventory(
+  p_item_id text default null,
+  p_delta_qty jsonb default null,
+  p_unit_cost jsonb default null,
+  p_op_id text default null)
+returns jsonb
+language sql
+set search_path = ''
+as $$
+  select coalesce(private.begin_operation('add_stock_to_inventory', p_op_id),
+                  private.keep_answer('add_stock_to_inventory', p_op_id,
+                                      private.add_stock(p_item_id, p_delta_qty, p_unit_cost)))
+$$;
+
+create function private.remove_stock(
+  p_item_id text,
+  p_delta_qty jsonb,
+  p_new_cost jsonb)
+returns jsonb
+language plpgsql
+set search_path = ''
+as $$
+declare
+  answer jsonb;
+  item public.inventory;
+  removed bigint;
+begin
+  select * into item from public.inventory where id = private.as_uuid(p_item_id);
+  if not found then
+    raise exception 'inventory item not found: %', coalesce(p_item_id, '') using errcode = 'P0002';
   end if;
+  -- Stock never goes below zero: what is not there is not taken.
+  removed := least(greatest(0, private.json_amount(p_delta_qty)), greatest(coalesce(item.quantity, 0), 0));
+  update public.inventory
+     set quantity = coalesce(item.quantity, 0) - removed,
+         cost_price = case when jsonb_typeof(p_new_cost) = 'number' then (p_new_cost #>> '{}')::numeric
+                           else item.cost_price end
+   where id = item.id
+   returning jsonb_build_object('quantity', quantity, 'cost_price', cost_price, 'updated_at', private.iso(updated_at),
+                                'actual_removed', removed)
+    into answer;
   return answer;
 end
 $$;
@@ -330,40 +398,12 @@ create function public.remove_stock_from_inventory(
   p_new_cost jsonb default null,
   p_op_id text default null)
 returns jsonb
-language plpgsql
+language sql
 set search_path = ''
 as $$
-declare
-  kept jsonb;
-  answer jsonb;
-  item public.inventory;
-  removed bigint;
-begin
-  if coalesce(p_op_id, '') <> '' then
-    kept := private.begin_operation('remove_stock_from_inventory', p_op_id);
-    if kept is not null then
-      return kept;
-    end if;
-  end if;
-  select * into item from public.inventory where id = private.as_uuid(p_item_id);
-  if not found then
-    raise exception 'inventory item not found: %', coalesce(p_item_id, '') using errcode = 'P0002';
-  end if;
-  -- Stock never goes below zero: what is not there is not taken.
-  removed := least(greatest(0, private.json_int(p_delta_qty)), greatest(coalesce(item.quantity, 0), 0));
-  update public.inventory
-     set quantity = coalesce(item.quantity, 0) - removed,
-         cost_price = case when jsonb_typeof(p_new_cost) = 'number' then (p_new_cost #>> '{}')::numeric
-                           else item.cost_price end
-   where id = item.id
-   returning jsonb_build_object('quantity', quantity, 'cost_price', cost_price, 'updated_at', private.iso(updated_at),
-                                'actual_removed', removed)
-    into answer;
-  if coalesce(p_op_id, '') <> '' then
-    perform private.keep_answer('remove_stock_from_inventory', p_op_id, answer);
-  end if;
-  return answer;
-end
+  select coalesce(private.begin_operation('remove_stock_from_inventory', p_op_id),
+                  private.keep_answer('remove_stock_from_inventory', p_op_id,
+                                      private.remove_stock(p_item_id, p_delta_qty, p_new_cost)))
 $$;
 
 -- ---------------------------------------------------------------------------
@@ -473,16 +513,15 @@ as $$
                             'inventory_updated_at', private.iso(now()))
 $$;
 
-create function public.change_job_status(
-  p_job_id text default null,
-  p_new_status text default null,
-  p_op_id text default null)
+create function private.change_status(
+  p_job_id text,
+  p_new_status text,
+  p_op_id text)
 returns jsonb
 language plpgsql
 set search_path = ''
 as $$
 declare
-  kept jsonb;
   answer jsonb;
   job public.jobs;
   from_status text;
@@ -493,12 +532,6 @@ declare
   deducted jsonb;
   completed text;
 begin
-  if coalesce(p_op_id, '') <> '' then
-    kept := private.begin_operation('change_job_status', p_op_id);
-    if kept is not null then
-      return kept;
-    end if;
-  end if;
   select * into job from public.jobs where id = private.as_uuid(p_job_id);
   if not found then
     raise exception 'job not found: %', coalesce(p_job_id, '') using errcode = 'P0002';
@@ -527,23 +560,32 @@ begin
    where id = job.id
    returning * into job;
   answer := private.job_answer(job, inventory);
-  if coalesce(p_op_id, '') <> '' then
-    perform private.keep_answer('change_job_status', p_op_id, answer);
-  end if;
   return answer;
 end
 $$;
 
-create function public.adjust_job_inventory(
+create function public.change_job_status(
   p_job_id text default null,
-  p_new_used_items jsonb default null,
+  p_new_status text default null,
   p_op_id text default null)
+returns jsonb
+language sql
+set search_path = ''
+as $$
+  select coalesce(private.begin_operation('change_job_status', p_op_id),
+                  private.keep_answer('change_job_status', p_op_id,
+                                      private.change_status(p_job_id, p_new_status, p_op_id)))
+$$;
+
+create function private.adjust_parts(
+  p_job_id text,
+  p_new_used_items jsonb,
+  p_op_id text)
 returns jsonb
 language plpgsql
 set search_path = ''
 as $$
 declare
-  kept jsonb;
   answer jsonb;
   job public.jobs;
   inventory jsonb := '[]'::jsonb;
@@ -560,12 +602,6 @@ declare
   t jsonb;
   deducted jsonb;
 begin
-  if coalesce(p_op_id, '') <> '' then
-    kept := private.begin_operation('adjust_job_inventory', p_op_id);
-    if kept is not null then
-      return kept;
-    end if;
-  end if;
   select * into job from public.jobs where id = private.as_uuid(p_job_id);
   if not found then
     raise exception 'job not found: %', coalesce(p_job_id, '') using errcode = 'P0002';
@@ -622,11 +658,21 @@ begin
    where id = job.id
    returning * into job;
   answer := private.job_answer(job, inventory);
-  if coalesce(p_op_id, '') <> '' then
-    perform private.keep_answer('adjust_job_inventory', p_op_id, answer);
-  end if;
   return answer;
 end
+$$;
+
+create function public.adjust_job_inventory(
+  p_job_id text default null,
+  p_new_used_items jsonb default null,
+  p_op_id text default null)
+returns jsonb
+language sql
+set search_path = ''
+as $$
+  select coalesce(private.begin_operation('adjust_job_inventory', p_op_id),
+                  private.keep_answer('adjust_job_inventory', p_op_id,
+                                      private.adjust_parts(p_job_id, p_new_used_items, p_op_id)))
 $$;
 
 create function public.restore_inventory_for_job(

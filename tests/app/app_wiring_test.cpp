@@ -119,7 +119,6 @@ TEST_F(AppWiringTest, SignInPullsTheUsersRowsThenStartsSyncForThatUser) {
 }
 
 TEST_F(AppWiringTest, SignInRecordsTheDevicesTimeZoneInTheProfile) {
-    serverInsert("profiles", Json{{"id", userId.toStdString()}});
     initLocalTimeZone([] { return QByteArray("Europe/Berlin"); });
     SessionLifecycle lifecycle(services());
     await(lifecycle.runSignInStart());

@@ -31,7 +31,8 @@ protected:
 
         run(client->from("feedback").insert(Json{{"id", "fb-a"}, {"message", "Printer jams"}}).execute());
         run(admin->from("feedback").insert(Json{{"id", "fb-admin"}, {"message", "Note to self"}}).execute());
-        run(client->from("profiles").insert(Json{{"full_name", "Ann Owner"}}).execute());
+        // Every account has its profile from sign-up on.
+        run(client->from("profiles").update(Json{{"full_name", "Ann Owner"}}).eq("id", userA.toStdString()).execute());
         run(client->from("vehicle_key_suggestions")
                 .insert(Json{{"id", "sg-a"}, {"field_path", "key.chip"}, {"status", "approved"}})
                 .execute());
@@ -58,12 +59,13 @@ struct OtherRow {
     const char* column;
     const char* key;  // "$A" stands for the owner's user id
     const char* patchColumn;
-    bool adminChanges;  // administrators may change and remove it, not only read it
+    bool adminChanges;     // administrators may change and remove it, not only read it
+    size_t othersOwn = 0;  // rows the other user holds there themselves (their own profile)
 };
 
 const OtherRow kOtherRows[] = {
     {"feedback", "id", "fb-a", "reply", true},
-    {"profiles", "id", "$A", "full_name", false},
+    {"profiles", "id", "$A", "full_name", false, 1},
     {"vehicle_key_suggestions", "id", "sg-a", "status", true},
     {"app_error_groups", "fingerprint", "fp-1", "status", true},
     {"app_error_events", "id", "ev-1", "message", true},
@@ -78,7 +80,7 @@ TEST_F(AdminAccessTest, OthersRowsAreHiddenFromUsersAndOpenToAdministrators) {
 
         // The other user: nothing to read, and a change or removal reaches nothing.
         EXPECT_TRUE(run(other->from(r.table).select().eq(r.column, key.toStdString()).execute()).empty());
-        EXPECT_TRUE(run(other->from(r.table).select().execute()).empty());
+        EXPECT_EQ(run(other->from(r.table).select().execute()).size(), r.othersOwn);
         auto refusedOrEmpty = [&](QueryBuilder q) {
             try {
                 EXPECT_TRUE(run(q.execute()).empty());
@@ -130,9 +132,11 @@ TEST_F(AdminAccessTest, OwnersKeepTheirOwnRulesAndReportsAreWrittenOnlyByTheProc
     EXPECT_FALSE(stored("app_error_groups", "fingerprint", "fp-forged"));
 
     // The administrator flag is the backend's, read again on every request.
-    EXPECT_EQ(run(admin->from("profiles").select().execute()).size(), 1u);
+    EXPECT_EQ(run(admin->from("profiles").select().execute()).size(), 3u) << "every account's";
     server->setAdmin(adminId, false);
-    EXPECT_TRUE(run(admin->from("profiles").select().execute()).empty()) << "the flag is read on every request";
+    const Json own = run(admin->from("profiles").select().execute());
+    ASSERT_EQ(own.size(), 1u) << "the flag is read on every request";
+    EXPECT_EQ(own[0]["id"], adminId.toStdString());
     EXPECT_FALSE(run(admin->rpc("current_user_is_admin")).get<bool>());
 }
 

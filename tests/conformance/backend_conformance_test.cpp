@@ -8,6 +8,8 @@
 #include "backend/session_store.h"
 #include "devbackend/dev_backend.h"
 #include "support/stand_in_backend.h"
+#include "sync/initial_sync.h"
+#include "sync/remote_row_mapping.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -22,7 +24,8 @@
 namespace qw::testing {
 namespace {
 
-enum class Op { select, insert, upsert, update, remove, rpc, upload, download };
+// publicRead: an object read by its public address, with no key.
+enum class Op { select, insert, upsert, update, remove, rpc, upload, download, publicRead };
 
 // One request. Texts and JSON may name the users as {a}, {b}, {admin}: each side puts in the ids
 // its own accounts have.
@@ -66,6 +69,17 @@ const std::string JB = "b0000000-0000-4000-8000-0000000000f2";
 const std::string INV1 = "a0000000-0000-4000-8000-0000000000a1";
 const std::string FB1 = "a0000000-0000-4000-8000-0000000000b1";
 const std::string GRP = "0123456789abcdef0123456789abcdef";
+const std::string S1 = "a0000000-0000-4000-8000-000000000051";
+const std::string S2 = "a0000000-0000-4000-8000-000000000052";
+const std::string J2 = "a0000000-0000-4000-8000-0000000000f3";
+const std::string C2 = "a0000000-0000-4000-8000-0000000000c2";
+const std::string NOBODY = "a0000000-0000-4000-8000-000000000999";
+// The program's operation ids are UUIDs: the job procedures name its own stock moves after them.
+const std::string kAdjustOp = "c0000000-0000-4000-8000-000000000001";
+const std::string kAdjustOp2 = "c0000000-0000-4000-8000-000000000002";
+const std::string EV1 = "11111111111111111111111111111111";
+const std::string EV2 = "22222222222222222222222222222222";
+const std::string EV3 = "33333333333333333333333333333333";
 
 // Both servers judge a code's expiry by their own clock, which a test cannot set: the codes
 // expire far on either side of any day the suite runs.
@@ -127,6 +141,18 @@ std::vector<Request> seed() {
          "invoices",
          {},
          Json{{"id", INV1}, {"user_id", "{a}"}, {"invoice_no", "INV-1"}, {"invoice_date", "2026-01-01"}}},
+        {"service",
+         Op::insert,
+         "jobs",
+         {},
+         Json{{"id", J2},
+              {"user_id", "{a}"},
+              {"title", "More than held"},
+              {"scheduled_date", ""},
+              {"status", "PENDING"},
+              {"used_items", Json::array({Json{{"id", I1}, {"quantity", 9}}})}}},
+        {"service", Op::insert, "tv_slides", {}, Json{{"id", S1}, {"user_id", "{a}"}, {"sort_order", 5}}},
+        {"service", Op::insert, "tv_slides", {}, Json{{"id", S2}, {"user_id", "{a}"}, {"sort_order", 6}}},
         {"service", Op::insert, "feedback", {}, Json{{"id", FB1}, {"user_id", "{a}"}, {"message", "Hello"}}},
         {"service", Op::insert, "app_config", {}, Json{{"key", "MIN_BUILD"}, {"value", "1"}}},
         // TVs waiting with a code, one still valid and one expired (relative to the clock).
@@ -172,6 +198,87 @@ Request fails(Request r, std::string code, std::string message) {
     return r;
 }
 
+// One error event of the group GRP, as the program reports it.
+Json event(const std::string& id, const std::string& at, const std::string& version, int build) {
+    return Json{{"fingerprint", GRP},  {"event_id", id},         {"kind", "crash"},       {"occurred_at", at},
+                {"platform", "linux"}, {"app_version", version}, {"build_number", build}, {"message", "boom"}};
+}
+
+// `n` new form links with codes prefix0, prefix1, ...
+Json formLinks(const std::string& prefix, int n) {
+    Json rows = Json::array();
+    for (int i = 0; i < n; ++i)
+        rows.push_back(Json{{"code", prefix + std::to_string(i)}, {"expires_at", ""}, {"language", "en"}});
+    return rows;
+}
+
+// A row of every synced table as the program sends it: the table's pull mapping of a bare
+// remote row, kept locally with "" in each optional instant (as rows pulled from an older
+// server may hold), turned back by the program's own mapping. The history rows name the
+// records made before them.
+std::vector<Request> programRows() {
+    using Local = std::function<ColumnMap(const Json&)>;
+    struct Source {
+        const char* table;
+        Local local;
+        const char* parentColumn = nullptr;
+        const char* parentTable = nullptr;
+    };
+    const auto as = [](auto map) -> Local { return [map](const Json& row) { return map(row).toColumns(); }; };
+    const std::vector<Source> sources = {
+        {"clients", as(&InitialSync::mapClients)},
+        {"vehicles", as(&InitialSync::mapVehicles)},
+        {"properties", as(&InitialSync::mapProperties)},
+        {"jobs", as(&InitialSync::mapJobs)},
+        {"inventory", as(&InitialSync::mapInventory)},
+        {"invoices", as(&InitialSync::mapInvoices)},
+        {"expenses", as(&InitialSync::mapExpenses)},
+        {"inbound_orders", as(&InitialSync::mapInboundOrders)},
+        {"todos", as(&InitialSync::mapTodos)},
+        {"form_links", as(&InitialSync::mapFormLinks)},
+        {"form_submissions", as(&InitialSync::mapFormSubmissions)},
+        {"job_payments", as(&InitialSync::mapJobPayments)},
+        {"payment_connections", as(&InitialSync::mapPaymentConnections)},
+        {"inventory_history", as(&InitialSync::mapInventoryHistory), "item_id", "inventory"},
+        {"client_history", as(&InitialSync::mapClientHistory), "client_id", "clients"},
+        {"vehicle_history", as(&InitialSync::mapVehicleHistory), "vehicle_id", "vehicles"},
+        {"property_history", as(&InitialSync::mapPropertyHistory), "property_id", "properties"},
+        {"job_history", as(&InitialSync::mapJobHistory), "job_id", "jobs"},
+        {"invoice_history", as(&InitialSync::mapInvoiceHistory), "invoice_id", "invoices"},
+        {"expense_history", as(&InitialSync::mapExpenseHistory), "expense_id", "expenses"},
+        {"inbound_order_history", as(&InitialSync::mapInboundOrderHistory), "order_id", "inbound_orders"},
+    };
+    std::map<std::string, std::string> idOf;
+    std::vector<Request> out;
+    int n = 0;
+    for (const Source& src : sources) {
+        const std::string id =
+            QStringLiteral("d0000000-0000-4000-8000-%1").arg(++n, 12, 10, QLatin1Char('0')).toStdString();
+        idOf[src.table] = id;
+        Json remote{{"id", id}, {"user_id", "{a}"}};
+        if (src.parentColumn) remote[src.parentColumn] = idOf.at(src.parentTable);
+        QHash<QString, SqlValue> local;
+        QStringList empty;
+        for (const auto& [column, value] : src.local(remote)) {
+            const bool stamp = column == QLatin1String("created_at") || column == QLatin1String("updated_at");
+            if (column.endsWith(QLatin1String("_at")) && value.isNull() && !stamp) empty << column;
+            local.insert(column, column.endsWith(QLatin1String("_at")) && value.isNull()
+                                     ? SqlValue(stamp ? QStringLiteral("2026-01-05T10:00:00.000Z") : QStringLiteral(""))
+                                     : value);
+        }
+        const std::optional<Json> row = remoteRowOfLocal(QString::fromLatin1(src.table), local);
+        if (!row) continue;
+        out.push_back(gives(write("a", Op::insert, src.table, *row, "id"), rowsOf({Json{{"id", id}}})));
+        // The instants the row had none of come back as none.
+        Json none = Json::object();
+        for (const QString& c : empty) none[c.toStdString()] = nullptr;
+        if (!empty.isEmpty())
+            out.push_back(
+                read("a", src.table, empty.join(QLatin1Char(',')).toStdString(), rowsOf({none}), {{"id", id}}));
+    }
+    return out;
+}
+
 std::vector<Case> cases() {
     const std::string rls = "new row violates row-level security policy for table \"clients\"";
     const std::string stale = "STALE_UPDATE: clients row changed on the server";
@@ -182,6 +289,10 @@ std::vector<Case> cases() {
     const Json startArgs = {{"p_job_id", J1}, {"p_new_status", "ACTIVE"}, {"p_op_id", "op-job-1"}};
     const auto quantity = [](int q) { return rowsOf({Json{{"quantity", q}}}); };
     const std::string photo = "{a}/j1/p.jpg";
+    const Json adjustArgs = {{"p_job_id", J1},
+                             {"p_new_used_items", Json::array({Json{{"id", I1}, {"quantity", 4}}})},
+                             {"p_op_id", kAdjustOp}};
+    const Json slides = rowsOf({Json{{"id", S1}, {"sort_order", 5}}, Json{{"id", S2}, {"sort_order", 6}}});
     return {
         {"owner reads own rows", {read("a", "clients", "id,name", rowsOf({Json{{"id", C1}, {"name", "Old name"}}}))}},
         {"another user's rows are invisible", {read("b", "clients", "id", kNone)}},
@@ -299,6 +410,200 @@ std::vector<Case> cases() {
         {"error reports come as a list",
          {fails(call("a", "report_app_errors", Json{{"p_events", Json::object()}}), "22023",
                 "p_events must be an array")}},
+        {"a reorder failing half way orders no slide",
+         {fails(call("a", "reorder_tv_slides", Json{{"p_slide_ids", Json::array({S2, 7, S1})}}), "22P02",
+                "p_slide_ids holds a non-text id"),
+          read("a", "tv_slides", "id,sort_order", slides)}},
+        {"another user's slide ids order nothing",
+         {gives(call("b", "reorder_tv_slides", Json{{"p_slide_ids", Json::array({S2, S1})}}), nullptr),
+          read("a", "tv_slides", "id,sort_order", slides)}},
+        {"a stock amount that is no number is refused and moves nothing",
+         {fails(call("a", "add_stock_to_inventory",
+                     Json{{"p_item_id", I1}, {"p_delta_qty", "three"}, {"p_op_id", "op-bad-1"}}),
+                "22P02", "invalid input syntax for type bigint: \"three\""),
+          fails(call("a", "remove_stock_from_inventory", Json{{"p_item_id", I1}, {"p_delta_qty", Json::object()}}),
+                "22P02", "invalid input syntax for type bigint"),
+          read("a", "inventory", "quantity,cost_price", rowsOf({Json{{"quantity", 5}, {"cost_price", 2}}}),
+               {{"id", I1}}),
+          // The refused call kept no answer under its operation id.
+          gives(call("a", "add_stock_to_inventory",
+                     Json{{"p_item_id", I1}, {"p_delta_qty", "2"}, {"p_op_id", "op-bad-1"}}),
+                Json{{"quantity", 7}})}},
+        {"a negative amount moves no stock",
+         {gives(call("a", "add_stock_to_inventory", Json{{"p_item_id", I1}, {"p_delta_qty", -3}}),
+                Json{{"quantity", 5}}),
+          gives(call("a", "remove_stock_from_inventory", Json{{"p_item_id", I1}, {"p_delta_qty", -3}}),
+                Json{{"quantity", 5}, {"actual_removed", 0}}),
+          read("a", "inventory", "quantity", quantity(5), {{"id", I1}})}},
+        {"calls missing their target change nothing",
+         {fails(call("a", "reorder_tv_slides", Json::object()), "22023", "p_slide_ids must be an array"),
+          fails(call("a", "change_job_status", Json{{"p_new_status", "ACTIVE"}, {"p_op_id", "op-miss-1"}}), "P0002",
+                "job not found"),
+          fails(call("a", "adjust_job_inventory", Json{{"p_new_used_items", Json::array()}}), "P0002", "job not found"),
+          fails(call("a", "remove_stock_from_inventory", Json{{"p_delta_qty", 1}}), "P0002",
+                "inventory item not found"),
+          read("a", "tv_slides", "id,sort_order", slides),
+          read("a", "jobs", "status,deducted_amounts",
+               rowsOf({Json{{"status", "PENDING"}, {"deducted_amounts", nullptr}}}), {{"id", J1}}),
+          read("a", "inventory", "quantity", quantity(5), {{"id", I1}})}},
+        {"another user's job is not adjusted and moves no stock",
+         {fails(call("a", "adjust_job_inventory",
+                     Json{{"p_job_id", JB}, {"p_new_used_items", Json::array({Json{{"id", IB}, {"quantity", 1}}})}}),
+                "P0002", "job not found: " + JB),
+          read("service", "jobs", "used_items", rowsOf({Json{{"used_items", nullptr}}}), {{"id", JB}}),
+          read("service", "inventory", "quantity", quantity(3), {{"id", IB}})}},
+        {"a job wanting more than is held takes what is there and gives back only that",
+         {gives(call("a", "change_job_status", Json{{"p_job_id", J2}, {"p_new_status", "ACTIVE"}}),
+                Json{{"job", Json{{"deducted_amounts", Json::array({Json{{"id", I1}, {"qty", 5}}})}}},
+                     {"inventory", Json::array({Json{{"quantity", 0}, {"previous", 5}}})}}),
+          gives(call("a", "change_job_status", Json{{"p_job_id", J2}, {"p_new_status", "CANCEL"}}),
+                Json{{"job", Json{{"status", "CANCEL"}, {"deducted_amounts", nullptr}}},
+                     {"inventory", Json::array({Json{{"quantity", 5}, {"kind", "restore"}}})}}),
+          read("a", "inventory", "quantity", quantity(5), {{"id", I1}})}},
+        {"a job's parts follow its edits once started, and a replayed edit moves nothing",
+         {call("a", "change_job_status", startArgs),
+          gives(call("a", "adjust_job_inventory", adjustArgs),
+                Json{{"job", Json{{"used_items", Json::array({Json{{"id", I1}, {"quantity", 4}}})},
+                                  {"deducted_amounts", Json::array({Json{{"id", I1}, {"qty", 4}}})}}},
+                     {"inventory",
+                      Json::array({Json{{"id", I1}, {"quantity", 1}, {"previous", 3}, {"kind", "deduct"}}})}}),
+          gives(call("a", "adjust_job_inventory", adjustArgs),
+                Json{{"job", Json{{"deducted_amounts", Json::array({Json{{"id", I1}, {"qty", 4}}})}}},
+                     {"inventory", Json::array({Json{{"quantity", 1}}})}}),
+          read("a", "inventory", "quantity", quantity(1), {{"id", I1}}),
+          gives(call("a", "adjust_job_inventory",
+                     Json{{"p_job_id", J1}, {"p_new_used_items", Json::array()}, {"p_op_id", kAdjustOp2}}),
+                Json{{"job", Json{{"used_items", Json::array()}, {"deducted_amounts", Json::array()}}},
+                     {"inventory", Json::array({Json{{"quantity", 5}, {"previous", 1}, {"kind", "restore"}}})}}),
+          read("a", "inventory", "quantity", quantity(5), {{"id", I1}})}},
+        {"a job not started keeps its edited parts in stock",
+         {gives(call("a", "adjust_job_inventory",
+                     Json{{"p_job_id", J2}, {"p_new_used_items", Json::array({Json{{"id", I1}, {"quantity", 1}}})}}),
+                Json{{"job", Json{{"used_items", Json::array({Json{{"id", I1}, {"quantity", 1}}})}}},
+                     {"inventory", kNone}}),
+          read("a", "inventory", "quantity", quantity(5), {{"id", I1}})}},
+        {"error reports make one group and count each event once",
+         {gives(call("a", "report_app_errors",
+                     Json{{"p_events", Json::array({event(EV1, "2026-02-01T10:00:00Z", "1.0", 10),
+                                                    event(EV2, "2026-02-02T10:00:00Z", "1.1", 11)})}}),
+                nullptr),
+          // The batch again, as after a lost answer.
+          call("a", "report_app_errors",
+               Json{{"p_events", Json::array({event(EV1, "2026-02-01T10:00:00Z", "1.0", 10),
+                                              event(EV2, "2026-02-02T10:00:00Z", "1.1", 11)})}}),
+          read("admin", "app_error_groups",
+               "fingerprint,event_count,platforms,first_version,last_version,last_build,status",
+               rowsOf({Json{{"fingerprint", GRP},
+                            {"event_count", 2},
+                            {"platforms", Json::array({"linux"})},
+                            {"first_version", "1.0"},
+                            {"last_version", "1.1"},
+                            {"last_build", 11},
+                            {"status", "open"}}})),
+          read("admin", "app_error_events", "event_id,user_id",
+               rowsOf({Json{{"event_id", EV1}, {"user_id", "{a}"}}, Json{{"event_id", EV2}, {"user_id", "{a}"}}})),
+          read("a", "app_error_events", "event_id", kNone)}},
+        {"a resolved error coming back in a later build is open again",
+         {call("a", "report_app_errors",
+               Json{{"p_events", Json::array({event(EV1, "2026-02-01T10:00:00Z", "1.0", 10)})}}),
+          gives(write("admin", Op::update, "app_error_groups", Json{{"status", "resolved"}, {"resolved_build", 10}},
+                      "status", {{"fingerprint", GRP}}),
+                rowsOf({Json{{"status", "resolved"}}})),
+          call("a", "report_app_errors",
+               Json{{"p_events", Json::array({event(EV3, "2026-02-03T10:00:00Z", "1.2", 12)})}}),
+          read("admin", "app_error_groups", "event_count,status,last_build",
+               rowsOf({Json{{"event_count", 2}, {"status", "open"}, {"last_build", 12}}}))}},
+        {"a bad event refuses its whole batch",
+         {fails(call("a", "report_app_errors",
+                     Json{{"p_events", Json::array({event(EV1, "2026-02-01T10:00:00Z", "1.0", 10),
+                                                    event(EV2, "yesterday", "1.0", 10)})}}),
+                "22007", "invalid event at index 1: occurred_at"),
+          read("admin", "app_error_groups", "fingerprint", kNone)}},
+        {"whether an e-mail is confirmed is told before sign-in",
+         {gives(call("anon", "get_email_verified", Json{{"p_user_id", "{a}"}}), true),
+          gives(call("anon", "get_email_verified", Json{{"p_user_id", NOBODY}}), false),
+          gives(call("anon", "get_email_verified_by_email", Json{{"p_email", " A@Conformance.Test "}}), true),
+          gives(call("anon", "get_email_verified_by_email", Json{{"p_email", "nobody@conformance.test"}}), false)}},
+        {"a phone nobody has is available, an empty one is not",
+         {gives(call("anon", "is_phone_available", Json{{"p_phone", " +15550100 "}}), true),
+          gives(call("anon", "is_phone_available", Json{{"p_phone", "  "}}), false)}},
+        {"a deleted account takes its own rows only",
+         {gives(call("a", "delete_user_account", Json::object()), nullptr),
+          read("service", "clients", "id", kNone, {{"user_id", "{a}"}}),
+          read("service", "inventory", "id", kNone, {{"id", I1}}),
+          read("service", "vehicles", "id", rowsOf({Json{{"id", VB}}}), {{"id", VB}}),
+          read("service", "inventory", "quantity", quantity(3), {{"id", IB}})}},
+        {"fifty form links a day, the next refused",
+         {write("a", Op::insert, "form_links", formLinks("A", 50)),
+          fails(write("a", Op::insert, "form_links", formLinks("X", 1), "id"), "P0001", "form_link_daily_limit"),
+          read("a", "form_link_quota", "created_count", rowsOf({Json{{"created_count", 50}}})),
+          read("a", "form_links", "code", kNone, {{"code", "X0"}}),
+          gives(write("b", Op::insert, "form_links", formLinks("B", 1), "code"), rowsOf({Json{{"code", "B0"}}}))}},
+        {"a batch over the quota adds no link",
+         {fails(write("a", Op::insert, "form_links", formLinks("A", 51), "id"), "P0001", "form_link_daily_limit"),
+          read("a", "form_links", "id", kNone)}},
+        {"history needs its record, whoever owns it",
+         {gives(write("a", Op::insert, "client_history", Json{{"client_id", C1}, {"type", "updated"}}, "client_id"),
+                rowsOf({Json{{"client_id", C1}}})),
+          fails(write("a", Op::insert, "client_history", Json{{"client_id", NOBODY}, {"type", "updated"}}, "id"),
+                "23503",
+                "insert or update on table \"client_history\" violates foreign key constraint "
+                "\"client_history_client_id_fkey\""),
+          fails(
+              write("a", Op::insert, "job_history", Json{{"job_id", ""}, {"type", "updated"}}, "id"), "23503",
+              "insert or update on table \"job_history\" violates foreign key constraint \"job_history_job_id_fkey\""),
+          write("b", Op::insert, "client_history", Json{{"client_id", C1}, {"type", "updated"}})}},
+        {"a key suggestion is sent, waits, and is the administrator's to read",
+         {write("a", Op::insert, "vehicle_key_suggestions",
+                Json{{"record_id", "r1"},
+                     {"field_path", "keys"},
+                     {"action", "edit"},
+                     {"suggested_value", "HU66"},
+                     {"status", "approved"}}),
+          read("a", "vehicle_key_suggestions", "id", kNone),
+          read("admin", "vehicle_key_suggestions", "user_id,record_id,suggested_value,status",
+               rowsOf({Json{
+                   {"user_id", "{a}"}, {"record_id", "r1"}, {"suggested_value", "HU66"}, {"status", "pending"}}})),
+          fails(write("a", Op::insert, "vehicle_key_suggestions", Json{{"record_id", "r2"}, {"user_id", "{b}"}}),
+                "42501", "new row violates row-level security policy")}},
+        {"every account has its profile from sign-up on",
+         {read("a", "profiles", "id,email,full_name",
+               rowsOf({Json{{"id", "{a}"}, {"email", "a@conformance.test"}, {"full_name", nullptr}}})),
+          read("admin", "profiles", "id",
+               rowsOf({Json{{"id", "{a}"}}, Json{{"id", "{b}"}}, Json{{"id", "{admin}"}}}))}},
+        {"a profile is its owner's",
+         {gives(upsert("a", "profiles", Json{{"id", "{a}"}, {"full_name", "Ann"}}, "id"),
+                rowsOf({Json{{"id", "{a}"}}})),
+          read("a", "profiles", "id,full_name", rowsOf({Json{{"id", "{a}"}, {"full_name", "Ann"}}})),
+          read("b", "profiles", "id", kNone, {{"id", "{a}"}}),
+          fails(upsert("b", "profiles", Json{{"id", "{a}"}, {"full_name", "Taken"}}, "id"), "42501",
+                "new row violates row-level security policy")}},
+        {"public buckets are read by address, private ones not",
+         {file("a", Op::upload, "company-logos", "{a}/logo.png", "logo"),
+          gives(file("anon", Op::publicRead, "company-logos", "{a}/logo.png", "logo"), "logo"),
+          file("a", Op::upload, "vault-files", "{a}/doc.pdf", "secret"),
+          fails(file("anon", Op::publicRead, "vault-files", "{a}/doc.pdf"), "404", ""),
+          fails(file("anon", Op::publicRead, "company-logos", "{b}/none.png"), "404", "")}},
+        {"a batch insert numbers its rows in order",
+         {gives(write("a", Op::insert, "clients", Json::array({Json{{"name", "B1"}}, Json{{"name", "B2"}}}),
+                      "record_no,name"),
+                rowsOf({Json{{"record_no", 2}, {"name", "B1"}}, Json{{"record_no", 3}, {"name", "B2"}}}))}},
+        {"a batch with one foreign row adds nothing",
+         {fails(write("a", Op::insert, "clients",
+                      Json::array(
+                          {Json{{"name", "Mine"}, {"user_id", "{a}"}}, Json{{"name", "Not"}, {"user_id", "{b}"}}}),
+                      "id"),
+                "42501", rls),
+          read("a", "clients", "name", rowsOf({Json{{"name", "Old name"}}}))}},
+        {"one id twice in a batch is refused",
+         {fails(write("a", Op::insert, "clients",
+                      Json::array({Json{{"id", C2}, {"name", "One"}}, Json{{"id", C2}, {"name", "Two"}}}), "id"),
+                "23505", dup + "\"clients_pkey\""),
+          fails(upsert("a", "clients",
+                       Json::array({Json{{"id", C2}, {"name", "One"}}, Json{{"id", C2}, {"name", "Two"}}}), "id"),
+                "21000", "ON CONFLICT DO UPDATE command cannot affect row a second time"),
+          read("a", "clients", "id", rowsOf({Json{{"id", C1}}}))}},
+        {"the program's own rows with no optional instants are taken by every synced table", programRows()},
         {"a submission nobody has is not claimed",
          {gives(call("a", "claim_form_submission", Json{{"p_id", "a0000000-0000-4000-8000-000000000999"}}), false)}},
         {"an unknown pairing code is refused",
@@ -410,6 +715,9 @@ void expectOutcome(const Request& r, const Result& got, const std::map<std::stri
 class StandInSide : public test::StandInBackend {
 public:
     StandInSide() {
+        // A fixed day, so a day's quota is never split by midnight (PostgreSQL's now() stays put
+        // within its one transaction).
+        serverClockSecs = [] { return qint64(1'780'000'000); };  // 2026-05-28
         startStandIn();
         service = std::make_unique<BackendClient>(BackendConfig{server->url(), server->serviceKey()},
                                                   std::make_shared<MemorySessionStore>());
@@ -441,6 +749,17 @@ public:
                 out.answer =
                     runTask(c->download(QString::fromStdString(r.target), QString::fromStdString(withIds(r.path, ids))))
                         .toStdString();
+            } else if (r.op == Op::publicRead) {
+                const PublicFetch f =
+                    fetchPublic(QString::fromStdString(r.target), QString::fromStdString(withIds(r.path, ids)));
+                if (f.status != 200) {
+                    const Json why = Json::parse(f.body.toStdString(), nullptr, false);
+                    // The storage server's own status is in its answer, as the program reads it.
+                    const Json code = why.is_object() ? why.value("statusCode", Json()) : Json();
+                    return Result{false, nullptr, code.is_string() ? code.get<std::string>() : std::to_string(f.status),
+                                  why.is_object() ? why.value("message", std::string()) : std::string()};
+                }
+                out.answer = f.body.toStdString();
             } else {
                 QueryBuilder q = c->from(QString::fromStdString(r.target));
                 switch (r.op) {
@@ -541,8 +860,8 @@ public:
         exec("savepoint request");
         Json claims;
         std::string role = "authenticated";
-        if (r.caller == "anon" || r.caller == "service") {
-            role = r.caller == "anon" ? "anon" : "service_role";
+        if (r.caller == "anon" || r.caller == "service" || r.op == Op::publicRead) {
+            role = r.caller == "anon" && r.op != Op::publicRead ? "anon" : "service_role";
             claims = Json{{"role", role}};
         } else {
             claims = Json{{"sub", ids.at(r.caller)},
@@ -553,13 +872,14 @@ public:
         exec("select set_config('request.jwt.claims', " + lit(claims.dump()) + ", true)");
         exec("set local role " + role);
         Result out = exec(statement(r));
-        if (out.ok && (r.op == Op::download) && (!out.answer.is_boolean() || !out.answer.get<bool>())) {
+        const bool read = r.op == Op::download || r.op == Op::publicRead;
+        if (out.ok && read && (!out.answer.is_boolean() || !out.answer.get<bool>())) {
             out = Result{false, nullptr, "404", "Object not found"};
         } else if (!out.ok && (r.op == Op::upload || r.op == Op::download)) {
             // The storage server answers a refused row as its own error.
             out.message = out.code == "42501" ? "new row violates row-level security policy" : out.message;
             out.code = out.code == "42501" ? "403" : out.code;
-        } else if (out.ok && r.op == Op::download) {
+        } else if (out.ok && read) {
             out.answer = withIds(r.body, ids);
         }
         exec(out.ok ? "release savepoint request" : "rollback to savepoint request");
@@ -615,6 +935,8 @@ private:
                     set += (set.empty() ? "" : ", ") + ident(it.key()) + " = excluded." + ident(it.key());
                 sql += set;
             }
+            // Nothing asked back (return=minimal): no RETURNING, so the row need not be readable.
+            if (r.select.empty()) return sql.substr(std::string("with _w as (").size());
             return sql + " returning *) " + answer(r, "_w");
         }
         case Op::update: {
@@ -649,6 +971,11 @@ private:
         case Op::download:
             return "select to_json(exists (select 1 from storage.objects where bucket_id = " + lit(r.target) +
                    " and name = " + lit(withIds(r.path, ids)) + "))::text";
+        case Op::publicRead:
+            // The storage server serves an object of a public bucket without asking the row rules.
+            return "select to_json(exists (select 1 from storage.objects o join storage.buckets b on b.id = "
+                   "o.bucket_id where b.public and o.bucket_id = " +
+                   lit(r.target) + " and o.name = " + lit(withIds(r.path, ids)) + "))::text";
         }
         return {};
     }

@@ -173,7 +173,10 @@ TEST_F(AdminServicesTest, SamplesNewestFirstAndABadRowFailsTheLoad) {
 }
 
 TEST_F(AdminServicesTest, FeedbackWithSendersAndTrimmedAnswers) {
-    run(client->from("profiles").insert(Json{{"full_name", "Ann"}, {"email", "profile@example.com"}}).execute());
+    run(client->from("profiles")
+            .update(Json{{"full_name", "Ann"}, {"email", "profile@example.com"}})
+            .eq("id", userId.toStdString())
+            .execute());
     run(client->from("feedback").insert(Json{{"id", "fb-1"}, {"message", "Jams"}}).execute());
     run(admin->from("feedback").insert(Json{{"id", "fb-2"}, {"message", "Own"}}).execute());
     const auto items = run(feedback->listFeedback());
@@ -182,7 +185,7 @@ TEST_F(AdminServicesTest, FeedbackWithSendersAndTrimmedAnswers) {
     const AdminFeedbackItem& ann = items[1];
     EXPECT_EQ(ann.email, "user@example.com") << "the row's own address wins over the profile's";
     EXPECT_EQ(ann.name, "Ann");
-    EXPECT_FALSE(items[0].name) << "no profile row";
+    EXPECT_FALSE(items[0].name) << "a profile without a name";
 
     const int before = server->requestCount();
     EXPECT_THROW(run(feedback->reply("fb-1", "   ")), std::invalid_argument);
@@ -207,7 +210,10 @@ TEST_F(AdminServicesTest, FeedbackWithSendersAndTrimmedAnswers) {
 TEST_F(AdminServicesTest, PendingSuggestionsWithLabelsAndReviews) {
     server->vehicleKeys().load(Json::parse(R"({"records": [
         {"id": "r1", "make": "Fiat", "model": "Punto", "year_from": 2015, "year_to": 2019}]})"));
-    run(client->from("profiles").insert(Json{{"full_name", "Ann"}, {"email", "ann@example.com"}}).execute());
+    run(client->from("profiles")
+            .update(Json{{"full_name", "Ann"}, {"email", "ann@example.com"}})
+            .eq("id", userId.toStdString())
+            .execute());
     run(client->from("vehicle_key_suggestions")
             .insert(Json::parse(R"([
                 {"id": "s1", "record_id": "r1", "field_path": "key.chip", "action": "correct",

@@ -70,12 +70,12 @@ TEST(RemoteRowMapping, EveryMappedColumnExistsInItsLocalTable) {
         ASSERT_NE(table, nullptr) << t.toStdString();
         QStringList names;
         for (const TableColumn& c : table->columns()) names << c.name();
-        for (const QString& col : mappedColumns(t))
+        for (const QString& col : mappedColumnsForTest(t))
             EXPECT_TRUE(names.contains(col)) << t.toStdString() << "." << col.toStdString();
         for (const char* never : {"local_updated_at", "local_pdf_path"})
-            EXPECT_FALSE(mappedColumns(t).contains(QLatin1String(never))) << t.toStdString();
+            EXPECT_FALSE(mappedColumnsForTest(t).contains(QLatin1String(never))) << t.toStdString();
         const bool carriesDeletedAt = t == QLatin1String("job_payments") || t == QLatin1String("payment_connections");
-        EXPECT_EQ(mappedColumns(t).contains(QStringLiteral("deleted_at")), carriesDeletedAt) << t.toStdString();
+        EXPECT_EQ(mappedColumnsForTest(t).contains(QStringLiteral("deleted_at")), carriesDeletedAt) << t.toStdString();
     }
 }
 

@@ -46,7 +46,7 @@ Json sampleRow(const QString& table, int n, const QString& linkId = {}) {
         r["details"] = Json::parse(R"({"field":"name"})");
     } else {
         for (const char* key : {"title", "name", "task", "provider", "order_number", "make"})
-            if (mappedColumns(table).contains(QLatin1String(key))) r[key] = tag;
+            if (mappedColumnsForTest(table).contains(QLatin1String(key))) r[key] = tag;
     }
     return r;
 }

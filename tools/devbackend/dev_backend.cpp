@@ -117,6 +117,16 @@ bool validObjectPath(const QString& path) {
     return true;
 }
 
+// A new account's profile row, as the hosted backend's sign-up trigger makes it: its id, e-mail
+// and the name given at sign-up.
+void makeProfile(DevRestStore& store, const QString& id, const QString& email, const Json& data) {
+    const Json name = data.value("full_name", Json());
+    Json row{{"id", id.toStdString()},
+             {"email", email.isEmpty() ? Json() : Json(email.toStdString())},
+             {"full_name", name.is_null() || name.is_string() ? name : Json(name.dump())}};
+    store.insert(QStringLiteral("profiles"), Caller{QStringLiteral("service_role"), {}}, Json::array({row}));
+}
+
 }  // namespace
 
 DevBackend::DevBackend(Options options, QObject* parent) : QObject(parent), opt_(std::move(options)) {
@@ -441,7 +451,8 @@ void DevBackend::handleRpc(const std::shared_ptr<PendingRequest>& req, const QSt
         params = *body;
     }
     RpcContext ctx{*this, caller};
-    const Json result = it->first(ctx, params);
+    // A procedure that fails changes nothing, as in the real server's transaction.
+    const Json result = store_->allOrNothing([&] { return it->first(ctx, params); });
     const bool single = req->header("accept").contains("application/vnd.pgrst.object+json");
     if (single && result.is_array()) {
         if (result.size() != 1)
@@ -673,6 +684,7 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
                 {id, email.isEmpty() ? QVariant() : QVariant(email), phone.isEmpty() ? QVariant() : QVariant(phone),
                  hashPassword(password, opt_.passwordIterations), confirmNow ? QVariant(now) : QVariant(),
                  QString::fromStdString(data.dump()), now, now});
+        makeProfile(*store_, id, email, data);
         log("signed up " + id);
         if (confirmNow) return reply(req, 200, dump(issueSession(id)));
         if (!email.isEmpty()) {
@@ -753,6 +765,7 @@ void DevBackend::handleAuth(const std::shared_ptr<PendingRequest>& req, const QS
                     "VALUES (?, ?, ?, ?, ?, ?)",
                     {id, email.isEmpty() ? QVariant() : QVariant(email), phone.isEmpty() ? QVariant() : QVariant(phone),
                      QString::fromStdString(data.dump()), nowIso(), nowIso()});
+            makeProfile(*store_, id, email, data);
         } else {
             id = rows[0][0].toString();
         }

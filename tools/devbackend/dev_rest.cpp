@@ -582,7 +582,35 @@ void DevRestStore::unpersist(const Table& t, qint64 seq) {
 }
 
 void DevRestStore::emitChange(const QString& table, const QString& type, const Json& rec, const Json& old) {
-    if (onChange) onChange(RowChange{table, type, rec, old, nowText()});
+    RowChange change{table, type, rec, old, nowText()};
+    if (undo_)
+        undo_->changes.push_back(std::move(change));
+    else if (onChange)
+        onChange(change);
+}
+
+void DevRestStore::saveForUndo(const Table& t) {
+    if (undo_ && !undo_->saved.count(t.spec.name)) undo_->saved.emplace(t.spec.name, t);
+}
+
+Json DevRestStore::allOrNothing(const std::function<Json()>& work) {
+    if (undo_) return work();
+    Undo undo;
+    undo_ = &undo;
+    Json out;
+    try {
+        DevDb::Tx tx(db_);  // rolled back when `work` throws
+        out = work();
+        tx.commit();
+    } catch (...) {
+        for (auto& [name, saved] : undo.saved) tables_.at(name) = std::move(saved);
+        undo_ = nullptr;
+        throw;
+    }
+    undo_ = nullptr;
+    if (onChange)
+        for (const RowChange& c : undo.changes) onChange(c);
+    return out;
 }
 
 bool DevRestStore::adminCovers(const Table& t, const Caller& caller, Use use) const {
@@ -844,7 +872,7 @@ std::vector<Json> DevRestStore::insert(const QString& name, const Caller& caller
     }
 
     std::vector<Json> out;
-    std::vector<RowChange> changes;
+    saveForUndo(t);
     {
         DevDb::Tx tx(db_);
         for (Plan& p : plans) {
@@ -909,6 +937,7 @@ std::vector<Json> DevRestStore::update(const QString& name, const Caller& caller
         }
     }
     std::vector<Json> out;
+    saveForUndo(t);
     {
         DevDb::Tx tx(db_);
         for (Plan& p : plans) {
@@ -931,6 +960,7 @@ std::vector<Json> DevRestStore::remove(const QString& name, const Caller& caller
     Table& t = table(name);
     checkWritable(t, caller, false);
     std::vector<Json> out;
+    saveForUndo(t);
     {
         DevDb::Tx tx(db_);
         for (qint64 seq : matchingSeqs(t, caller, where, Use::write)) {

@@ -160,6 +160,11 @@ public:
                              Json patch);
     std::vector<Json> remove(const QString& table, const Caller& caller, const std::vector<Condition>& where);
 
+    // Runs `work` as one transaction: when it throws, every table is as it was before and no
+    // subscriber hears of what it had changed, as when a procedure fails on a real server.
+    // Inside another such run it joins that one.
+    Json allOrNothing(const std::function<Json()>& work);
+
     std::function<void(const RowChange&)> onChange;
 
 private:
@@ -187,6 +192,8 @@ private:
     void persist(const Table& t, qint64 seq);
     void unpersist(const Table& t, qint64 seq);
     void emitChange(const QString& table, const QString& type, const Json& rec, const Json& old);
+    // Keeps the table as it is now, once per allOrNothing run, before its first write.
+    void saveForUndo(const Table& t);
     QString nowText() const;
     void checkStale(const Table& t, const Json& stored, const Json& expected) const;
     void checkOwnerValue(const Table& t, Json& row, const Caller& caller, bool fillMissing) const;
@@ -198,6 +205,11 @@ private:
     std::function<bool(const QString&)> adminCheck_;
     std::map<QString, Table> tables_;
     std::map<QString, std::vector<std::pair<qint64, Json>>> stored_;  // rows of unregistered tables
+    struct Undo {
+        std::map<QString, Table> saved;
+        std::vector<RowChange> changes;  // told once the run has succeeded
+    };
+    Undo* undo_ = nullptr;
 };
 
 }  // namespace qw::dev

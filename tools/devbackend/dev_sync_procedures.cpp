@@ -42,6 +42,21 @@ qint64 integer(const Json& v) {
 
 qint64 integerAt(const Json& p, const char* key) { return p.is_object() && p.contains(key) ? integer(p[key]) : 0; }
 
+// An amount argument: a number (its whole part) or a text holding a whole number; none is 0.
+// Anything else is refused, as a typed argument of the real server would be.
+qint64 amountArg(const Json& p, const char* key) {
+    const Json v = p.is_object() ? p.value(key, Json()) : Json();
+    if (v.is_null()) return 0;
+    if (v.is_number()) return integer(v);
+    const QString t = v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump());
+    bool ok = false;
+    const qint64 n = t.trimmed().toLongLong(&ok);
+    if (!v.is_string() || !ok)
+        throw RestFailure(400, QStringLiteral("22P02"),
+                          QStringLiteral("invalid input syntax for type bigint: \"%1\"").arg(t));
+    return n;
+}
+
 // A list column may arrive as a JSON list or as its text.
 Json listOf(const Json& v) {
     if (v.is_array()) return v;
@@ -143,19 +158,11 @@ public:
         const QString opId = text(params, "p_op_id");
         if (opId.isEmpty()) return run();
         if (const auto seen = kept(caller, name, opId)) return *seen;
-        DevDb& db = backend_.db();
-        DevDb::Tx tx(db);
-        Json answer;
-        try {
-            answer = run();
-        } catch (...) {
-            // What the procedure changed before it failed stays, as it stays in memory.
-            tx.commit();
-            throw;
-        }
-        keep(caller, name, opId, answer);
-        tx.commit();
-        return answer;
+        return backend_.store().allOrNothing([&] {
+            Json answer = run();
+            keep(caller, name, opId, answer);
+            return answer;
+        });
     }
 
     // The answer kept for an operation id of a stock procedure, if any.
@@ -213,7 +220,7 @@ public:
     Json addStock(const Ctx& ctx, const Json& p) {
         const QString id = text(p, "p_item_id");
         const Json item = ctx.row(QStringLiteral("inventory"), id, "inventory item");
-        const qint64 delta = std::max<qint64>(0, integerAt(p, "p_delta_qty"));
+        const qint64 delta = std::max<qint64>(0, amountArg(p, "p_delta_qty"));
         const qint64 before = integerAt(item, "quantity");
         Json patch{{"quantity", before + delta}};
         if (p.contains("p_unit_cost") && p["p_unit_cost"].is_number() && delta > 0) {
@@ -232,7 +239,7 @@ public:
     Json removeStock(const Ctx& ctx, const Json& p) {
         const QString id = text(p, "p_item_id");
         const Json item = ctx.row(QStringLiteral("inventory"), id, "inventory item");
-        const qint64 asked = std::max<qint64>(0, integerAt(p, "p_delta_qty"));
+        const qint64 asked = std::max<qint64>(0, amountArg(p, "p_delta_qty"));
         const qint64 before = integerAt(item, "quantity");
         const qint64 removed = std::min(asked, std::max<qint64>(before, 0));
         Json patch{{"quantity", before - removed}};
