@@ -3,6 +3,7 @@
 // the card filter (a payment's method or the document's own) and a walk-in search, and
 // today's takings, whose query reads only the day's documents.
 #include "bench_session.h"
+#include "bench_sqlite.h"
 #include "bench_support.h"
 #include "data/app_database.h"
 #include "features/invoices/invoice_repo.h"
@@ -25,6 +26,7 @@ struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<AppDatabase> db;
     QString today;
+    sqlite3* raw = nullptr;  // the same file, for the bare statements
 
     Fixture() {
         db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path()});
@@ -71,7 +73,9 @@ struct Fixture {
             }
             c.executeScript(QStringLiteral("COMMIT"));
         });
+        raw = qw::bench::openReadOnly(dir);
     }
+    ~Fixture() { sqlite3_close(raw); }
 };
 
 Fixture& fixture() {
@@ -89,21 +93,51 @@ FeatureRepo::Deps repoDeps() {
     return d;
 }
 
-void BM_PosHistoryFirstPage(benchmark::State& state) {
-    const InvoiceRepo repo(repoDeps());
+const char* const kCases[] = {"recent", "oldest", "amount", "card filter", "walk-in search"};
+
+PosHistoryQuery historyQuery(int which) {
     PosHistoryQuery q;
-    const char* labels[] = {"recent", "oldest", "amount", "card filter", "walk-in search"};
-    switch (state.range(0)) {
+    switch (which) {
     case 1: q.sort = PosSaleSort::oldest; break;
     case 2: q.sort = PosSaleSort::amountHigh; break;
     case 3: q.filter = PosSaleFilter::card; break;
     case 4: q.searchText = QStringLiteral("walk-in"); break;
     default: break;
     }
+    return q;
+}
+
+void BM_PosHistoryFirstPage(benchmark::State& state) {
+    const InvoiceRepo repo(repoDeps());
+    const PosHistoryQuery q = historyQuery(int(state.range(0)));
     size_t rows = 0;
     for (auto _ : state) rows = await(firstList(watchPosSales(q, repo, 30))).size();
     state.counters["rows"] = double(rows);
-    state.SetLabel(labels[state.range(0)]);
+    state.SetLabel(kCases[state.range(0)]);
+}
+
+// The same statement stepped by SQLite alone for its ids: the floor of each page above.
+void BM_PosHistoryBareSqlite(benchmark::State& state) {
+    const InvoiceRepo repo(repoDeps());
+    const PosSalesQuery query = posSalesQueryOf(historyQuery(int(state.range(0))), QStringLiteral("u1"), 30,
+                                                QStringLiteral("Walk-in"), repo.searchSettings());
+    const SelectStatement s = InvoicesDao::posSalesStatement(query);
+    sqlite3* raw = fixture().raw;
+    const QByteArray sql = s.sql().toUtf8();
+    if (qEnvironmentVariableIsSet("QW_BENCH_PLANS")) qw::bench::printQueryPlan(raw, kCases[state.range(0)], sql);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(raw, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(raw));
+    QStringList programIds;
+    for (const Invoice& i : await(firstList(watchPosSales(historyQuery(int(state.range(0))), repo, 30))))
+        programIds << i.id;
+    if (qw::bench::bareIds(raw, st, s.params()) != programIds) {
+        state.SkipWithError("the bare statement gave another page");
+    } else {
+        for (auto _ : state) benchmark::DoNotOptimize(qw::bench::bareIds(raw, st, s.params()));
+    }
+    sqlite3_finalize(st);
+    state.SetLabel(kCases[state.range(0)]);
 }
 
 void BM_PosDayTotals(benchmark::State& state) {
@@ -119,6 +153,7 @@ void BM_PosDayTotals(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PosHistoryFirstPage)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PosHistoryBareSqlite)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PosDayTotals)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -41,10 +41,6 @@ protected:
         prefs->remove(printer_keys::slotKey(PrinterRole::fis));
         prefs->remove(printer_keys::slotKey(PrinterRole::cekmece));
     }
-    static QString unusedAddress() {
-        testing::EscPosSink gone;
-        return gone.address();
-    }
 
     PosSettingsSheet* sheet = nullptr;
     QStringList events;
@@ -146,6 +142,7 @@ TEST_F(PosSettingsSheetTest, InvoiceOnlyHidesTheReceiptNoteAndEachNoteSwitchSave
 
 TEST_F(PosSettingsSheetTest, TheDrawerTestTellsWhatThePrinterDid) {
     testing::EscPosSink network;
+    const testing::RefusingPort gone;
     struct Case {
         const char* name;
         std::optional<QString> address;
@@ -154,7 +151,7 @@ TEST_F(PosSettingsSheetTest, TheDrawerTestTellsWhatThePrinterDid) {
     };
     const Case cases[] = {
         {"a printer that answers", network.address(), "printing.sent", 1},
-        {"a printer that is gone", unusedAddress(), "printing.unreachable", 0},
+        {"a printer that is gone", gone.address(), "printing.unreachable", 0},
         {"no printer", std::nullopt, "printing.drawer_needs_raw", 0},
     };
     for (const Case& c : cases) {

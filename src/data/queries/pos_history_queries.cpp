@@ -20,12 +20,14 @@ QString counterSaleCondition(const QString& alias) {
 }
 
 // A confirmed, live payment of the user by a method containing `method`; a document without
-// any confirmed payment goes by its own payment method.
+// any confirmed payment goes by its own payment method. The unary plus keeps SQLite off the
+// index of the user's confirmed payments, which it would otherwise walk whole for every
+// document: the document's own payments are a seek in the index by document.
 QString methodCondition() {
     return QStringLiteral(
-        "(EXISTS (SELECT 1 FROM job_payments p WHERE p.invoice_id = invoices.id AND p.user_id = ? AND "
+        "(EXISTS (SELECT 1 FROM job_payments p WHERE p.invoice_id = invoices.id AND +p.user_id = ? AND "
         "p.deleted_at IS NULL AND p.status = 'confirmed' AND LOWER(p.method) LIKE ?) OR "
-        "(NOT EXISTS (SELECT 1 FROM job_payments p WHERE p.invoice_id = invoices.id AND p.user_id = ? AND "
+        "(NOT EXISTS (SELECT 1 FROM job_payments p WHERE p.invoice_id = invoices.id AND +p.user_id = ? AND "
         "p.deleted_at IS NULL AND p.status = 'confirmed') AND LOWER(payment_method) LIKE ?))");
 }
 

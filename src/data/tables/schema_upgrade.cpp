@@ -257,6 +257,9 @@ const QStringList& lookupIndexStatements() {
                        "WHERE LOWER(status) = 'pending' AND deleted_at IS NULL"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_job_payments_confirmed_invoice ON job_payments (invoice_id) "
                        "WHERE status = 'confirmed' AND deleted_at IS NULL"),
+        // The counter's sales history by amount, largest first (a refund by its size).
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoices_user_abs_total ON invoices "
+                       "(user_id, abs(total) DESC, id)"),
         // The dashboard's reads, each bounded by its index: the open jobs scheduled before
         // today, the newest jobs, the jobs finished in a month, the overdue invoices, the
         // stock at or below its critical quantity and the open tasks in due order.

@@ -22,10 +22,8 @@ public:
     std::optional<PrintOutcome> print(bool openDrawer) {
         return test::await(PrinterService::instance().printReceipt(pdf, openDrawer));
     }
-    static QString unusedAddress() {
-        EscPosSink gone;
-        return gone.address();
-    }
+    // Refuses every connection for the test's length.
+    const testing::RefusingPort gone;
     static bool waitForKinds(const EscPosSink& sink, int n) {
         return test::waitUntil([&] { return sink.kinds().size() >= n; }, 2000);
     }
@@ -71,7 +69,7 @@ TEST_F(PrintReceiptTest, NoUsableReceiptPrinterPrintsNothing) {
     EXPECT_EQ(logged("[PrinterService] fiş raster edilemedi").size(), 1);
     EXPECT_EQ(receipt.connections(), 0);
 
-    store(PrinterRole::fis, PrinterTransport::ag, unusedAddress());
+    store(PrinterRole::fis, PrinterTransport::ag, gone.address());
     EXPECT_EQ(print(false), PrintOutcome::ulasilamadi);
 }
 
@@ -108,7 +106,7 @@ TEST_F(PrintReceiptTest, ASeparateDrawerGetsThePulse) {
 TEST_F(PrintReceiptTest, AnUnreachableDrawerLeavesTheReceiptOutcome) {
     receipt.script({{QByteArray::fromHex("12")}, {QByteArray::fromHex("12")}});
     store(PrinterRole::fis, PrinterTransport::ag, receipt.address());
-    store(PrinterRole::cekmece, PrinterTransport::ag, unusedAddress());
+    store(PrinterRole::cekmece, PrinterTransport::ag, gone.address());
     EXPECT_EQ(print(true), PrintOutcome::basildi);
     EXPECT_EQ(logged("[PrinterService] ayrı çekmece açılamadı: "),
               QStringList{"[PrinterService] ayrı çekmece açılamadı: PrintOutcome.ulasilamadi"});

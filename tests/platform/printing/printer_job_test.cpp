@@ -99,12 +99,8 @@ TEST_F(PrinterJobTest, DrawerPulseAndBandPauses) {
 }
 
 TEST_F(PrinterJobTest, UnreachablePrinters) {
-    quint16 closedPort = 0;
-    {
-        EscPosSink gone;
-        closedPort = quint16(gone.address().section(':', 1).toInt());
-    }
-    const QString address = QStringLiteral("127.0.0.1:%1").arg(closedPort);
+    const testing::RefusingPort gone;
+    const QString address = gone.address();
     {
         TcpPrinterChannel channel(address);
         EXPECT_EQ(test::await(job.send(false, stripes(8, 8), channel, {})), PrintOutcome::ulasilamadi);

@@ -465,8 +465,8 @@ TEST_F(PrinterSettingsTest, TestPrintAndDrawerTestOverTheLoopbackPrinter) {
     for (const Case& c : cases) {
         testing::EscPosSink sink;
         ASSERT_TRUE(sink.listening());
-        const QString address = sink.address();
-        if (!c.listening) sink.shutDown();
+        const testing::RefusingPort refusing;
+        const QString address = c.listening ? sink.address() : refusing.address();
         QCoro::Task<std::optional<PrinterConfig>> result;
         PrinterSettingsScreen* s = open(c.role, result);
         s->transportChips()[0]->tap();
