@@ -142,7 +142,7 @@ TEST_F(PosSettingsSheetTest, InvoiceOnlyHidesTheReceiptNoteAndEachNoteSwitchSave
 
 TEST_F(PosSettingsSheetTest, TheDrawerTestTellsWhatThePrinterDid) {
     testing::EscPosSink network;
-    const testing::RefusingPort gone;
+    const RefusingLoopbackPort gone;
     struct Case {
         const char* name;
         std::optional<QString> address;
@@ -151,7 +151,7 @@ TEST_F(PosSettingsSheetTest, TheDrawerTestTellsWhatThePrinterDid) {
     };
     const Case cases[] = {
         {"a printer that answers", network.address(), "printing.sent", 1},
-        {"a printer that is gone", gone.address(), "printing.unreachable", 0},
+        {"a printer that is gone", QStringLiteral("127.0.0.1:%1").arg(gone.port()), "printing.unreachable", 0},
         {"no printer", std::nullopt, "printing.drawer_needs_raw", 0},
     };
     for (const Case& c : cases) {

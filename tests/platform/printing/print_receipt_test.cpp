@@ -23,7 +23,7 @@ public:
         return test::await(PrinterService::instance().printReceipt(pdf, openDrawer));
     }
     // Refuses every connection for the test's length.
-    const testing::RefusingPort gone;
+    const test::RefusingLoopbackPort gone;
     static bool waitForKinds(const EscPosSink& sink, int n) {
         return test::waitUntil([&] { return sink.kinds().size() >= n; }, 2000);
     }
@@ -69,7 +69,7 @@ TEST_F(PrintReceiptTest, NoUsableReceiptPrinterPrintsNothing) {
     EXPECT_EQ(logged("[PrinterService] fiş raster edilemedi").size(), 1);
     EXPECT_EQ(receipt.connections(), 0);
 
-    store(PrinterRole::fis, PrinterTransport::ag, gone.address());
+    store(PrinterRole::fis, PrinterTransport::ag, QStringLiteral("127.0.0.1:%1").arg(gone.port()));
     EXPECT_EQ(print(false), PrintOutcome::ulasilamadi);
 }
 
@@ -106,7 +106,7 @@ TEST_F(PrintReceiptTest, ASeparateDrawerGetsThePulse) {
 TEST_F(PrintReceiptTest, AnUnreachableDrawerLeavesTheReceiptOutcome) {
     receipt.script({{QByteArray::fromHex("12")}, {QByteArray::fromHex("12")}});
     store(PrinterRole::fis, PrinterTransport::ag, receipt.address());
-    store(PrinterRole::cekmece, PrinterTransport::ag, gone.address());
+    store(PrinterRole::cekmece, PrinterTransport::ag, QStringLiteral("127.0.0.1:%1").arg(gone.port()));
     EXPECT_EQ(print(true), PrintOutcome::basildi);
     EXPECT_EQ(logged("[PrinterService] ayrı çekmece açılamadı: "),
               QStringList{"[PrinterService] ayrı çekmece açılamadı: PrintOutcome.ulasilamadi"});

@@ -99,8 +99,8 @@ TEST_F(PrinterJobTest, DrawerPulseAndBandPauses) {
 }
 
 TEST_F(PrinterJobTest, UnreachablePrinters) {
-    const testing::RefusingPort gone;
-    const QString address = gone.address();
+    const test::RefusingLoopbackPort gone;
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(gone.port());
     {
         TcpPrinterChannel channel(address);
         EXPECT_EQ(test::await(job.send(false, stripes(8, 8), channel, {})), PrintOutcome::ulasilamadi);

@@ -465,8 +465,8 @@ TEST_F(PrinterSettingsTest, TestPrintAndDrawerTestOverTheLoopbackPrinter) {
     for (const Case& c : cases) {
         testing::EscPosSink sink;
         ASSERT_TRUE(sink.listening());
-        const testing::RefusingPort refusing;
-        const QString address = c.listening ? sink.address() : refusing.address();
+        const test::RefusingLoopbackPort refusing;
+        const QString address = c.listening ? sink.address() : QStringLiteral("127.0.0.1:%1").arg(refusing.port());
         QCoro::Task<std::optional<PrinterConfig>> result;
         PrinterSettingsScreen* s = open(c.role, result);
         s->transportChips()[0]->tap();
