@@ -493,7 +493,8 @@ QCoro::Task<QByteArray> ExpensePdf::build(Expense expense, ExpensePdfContext con
     for (const QString& address : expense.imageUrls) {
         if (address.isEmpty()) continue;
         try {
-            QCoro::Task<QByteArray> read = downloadExportAttachment(address, context.sources);
+            QCoro::Task<QByteArray> read =
+                context.fetch ? context.fetch(address) : downloadExportAttachment(address, context.sources);
             QByteArray bytes = co_await std::move(read);
             if (!bytes.isEmpty()) in.photos << bytes;
         } catch (...) {
@@ -503,7 +504,8 @@ QCoro::Task<QByteArray> ExpensePdf::build(Expense expense, ExpensePdfContext con
     for (const QString& address : expense.pdfUrls) {
         if (address.isEmpty()) continue;
         try {
-            QCoro::Task<QByteArray> read = downloadExportAttachment(address, context.sources);
+            QCoro::Task<QByteArray> read =
+                context.fetch ? context.fetch(address) : downloadExportAttachment(address, context.sources);
             QByteArray bytes = co_await std::move(read);
             if (bytes.isEmpty()) continue;
             if (const std::optional<QString> failure = pdfLoadFailure(bytes))
