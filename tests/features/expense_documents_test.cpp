@@ -20,6 +20,7 @@
 #include "support/qt_print.h"
 #include "support/sample_pdf.h"
 #include "sync/sync_fixture.h"
+#include "ui/ui_assets.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -184,6 +185,47 @@ TEST_F(ExpensePdfTest, PhotosAndAttachedPagesFlowOverPagesEachWithItsHeaderAndNu
     EXPECT_TRUE(popplerRead("pdftotext", pdf).contains(en("expenses.attached_pdfs") + " (1)"));
     EXPECT_FALSE(popplerRead("pdftotext", pdf).contains("PDF 1")) << "pages were drawn, so no lines";
     EXPECT_TRUE(popplerRead("pdfinfo", pdf).contains(en("expenses.expense_details") + ": Diesel van"));
+}
+
+// The sizes of the images embedded in a PDF (pdfimages -list), as "width x height".
+QStringList embeddedImageSizes(const QByteArray& pdf) {
+    QStringList out;
+    const QStringList lines = popplerRead("pdfimages", pdf, {"-list"}).split('\n', Qt::SkipEmptyParts);
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList f = lines[i].split(' ', Qt::SkipEmptyParts);
+        if (f.size() > 4) out << f[3] + " x " + f[4];
+    }
+    return out;
+}
+
+// Reports built one after another each carry the logo (read once and kept), and take their
+// attachments from the context's fetch when it has one, never from its sources.
+TEST_F(ExpensePdfTest, EachBuiltReportCarriesTheLogoAndReadsThroughTheGivenFetch) {
+    const QImage logo(uiAssetPath("auth_logo.png"));
+    ASSERT_FALSE(logo.isNull());
+    const QString logoSize = QStringLiteral("%1 x %2").arg(logo.width()).arg(logo.height());
+    Expense e = fuel();
+    e.id.clear();  // no cached copy
+    e.imageUrls = {"https://cdn.test/a.jpg"};
+    QStringList fetched;
+    int sourced = 0;
+    ExpensePdfContext context;
+    context.fetch = [&](QString address) -> QCoro::Task<QByteArray> {
+        fetched << address;
+        co_return jpeg(120, 90);
+    };
+    context.sources.get = [&](QString, std::chrono::milliseconds) -> QCoro::Task<HttpGetResult> {
+        ++sourced;
+        co_return HttpGetResult{200, jpeg(60, 40)};
+    };
+    context.now = [] { return Instant::local(2025, 3, 10, 14, 45); };
+    for (int round = 1; round <= 2; ++round) {
+        const QStringList sizes = embeddedImageSizes(await(ExpensePdf::build(e, context)));
+        EXPECT_TRUE(sizes.contains(logoSize)) << round << ": " << sizes.join(", ").toStdString();
+        EXPECT_TRUE(sizes.contains("120 x 90")) << round << ": " << sizes.join(", ").toStdString();
+    }
+    EXPECT_EQ(fetched, (QStringList{"https://cdn.test/a.jpg", "https://cdn.test/a.jpg"}));
+    EXPECT_EQ(sourced, 0);
 }
 
 // An attached file that downloads but is no PDF is named in the log and listed as a line;

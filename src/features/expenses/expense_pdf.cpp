@@ -482,7 +482,8 @@ QCoro::Task<QByteArray> ExpensePdf::build(Expense expense, ExpensePdfContext con
     // The first two fallbacks are the base faces themselves.
     if (in.fonts.fallbacks.size() > 2)
         in.fonts.fallbacks.erase(in.fonts.fallbacks.begin(), in.fonts.fallbacks.begin() + 2);
-    QImage logo(uiAssetPath(QStringLiteral("auth_logo.png")));
+    // Decoded once: a bulk export draws it on every report.
+    const QImage logo = uiAssetImage(QStringLiteral("auth_logo.png"));
     if (logo.isNull())
         debugLog(QStringLiteral("[ExpensePdf] logo yüklenemedi, metne düşülüyor: ") +
                  QStringLiteral("assets/auth_logo.png unreadable"));
