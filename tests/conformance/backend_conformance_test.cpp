@@ -52,8 +52,6 @@ struct Case {
 
 // The differences a side may show, with their reason; each case names none of them, so any
 // other difference fails.
-//  - Ids that are no UUID: the migrations keep a row's own id and owner as uuid, so the table
-//    uses UUIDs only.
 //  - P0002 from a procedure is a 500 through the REST layer and a 400 from the stand-in: the
 //    table compares code and text, which are what the program reads.
 //  - Columns the stand-in never saw (it is schemaless) are absent from its rows: answers are
@@ -306,6 +304,10 @@ std::vector<Case> cases() {
         {"the owner deletes own row",
          {gives(write("a", Op::remove, "vehicles", nullptr, "id", {{"id", V1}}), rowsOf({Json{{"id", V1}}})),
           read("a", "vehicles", "id", kNone)}},
+        {"a row whose id is no UUID is refused",
+         {fails(write("a", Op::insert, "clients", Json{{"id", "c1"}, {"name", "X"}}, "id"), "22P02",
+                "invalid input syntax for type uuid: \"c1\""),
+          read("a", "clients", "id", rowsOf({Json{{"id", C1}}}))}},
         {"a row naming another owner is refused",
          {fails(write("a", Op::insert, "clients", Json{{"user_id", "{b}"}, {"name", "X"}}, "id"), "42501", rls)}},
         {"moving a row to another owner is refused",
@@ -736,7 +738,9 @@ public:
         // A fixed day, so a day's quota is never split by midnight (PostgreSQL's now() stays put
         // within its one transaction).
         serverClockSecs = [] { return qint64(1'780'000'000); };  // 2026-05-28
-        startStandIn();
+        test::StandInOptions strict;
+        strict.uuidIdsOnly = true;
+        startStandIn(strict);
         service = std::make_unique<BackendClient>(BackendConfig{server->url(), server->serviceKey()},
                                                   std::make_shared<MemorySessionStore>());
         anon = makeClient();

@@ -792,6 +792,11 @@ std::vector<Json> DevRestStore::insert(const QString& name, const Caller& caller
         if (t.spec.fillFromCaller && caller.isUser()) t.spec.fillFromCaller(caller, row);
         if (t.spec.primaryKey == QStringList{"id"} && (!row.contains("id") || row["id"].is_null()))
             row["id"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        if (uuidIdsOnly_ && t.spec.primaryKey == QStringList{"id"} && row["id"].is_string() &&
+            QUuid::fromString(QString::fromStdString(row["id"].get<std::string>())).isNull())
+            throw RestFailure(400, "22P02",
+                              "invalid input syntax for type uuid: \"" +
+                                  QString::fromStdString(row["id"].get<std::string>()) + "\"");
         const auto key = indexKey(row, conflictCols);
         if (key) {
             if (batchKeys.count(*key))

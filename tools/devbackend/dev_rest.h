@@ -149,6 +149,8 @@ public:
 
     // Tells whether a user is an administrator (no administrators until set).
     void setAdminCheck(std::function<bool(const QString& userId)> check) { adminCheck_ = std::move(check); }
+    // Refuses a row whose text id is no UUID, as the real server's uuid columns do.
+    void setUuidIdsOnly(bool on) { uuidIdsOnly_ = on; }
     // Whether the caller may read this row of the table (realtime delivery asks too).
     bool canRead(const QString& table, const Json& row, const Caller& caller) const;
 
@@ -203,6 +205,7 @@ private:
     DevDb& db_;
     std::function<qint64()> nowMicros_;
     std::function<bool(const QString&)> adminCheck_;
+    bool uuidIdsOnly_ = false;
     std::map<QString, Table> tables_;
     std::map<QString, std::vector<std::pair<qint64, Json>>> stored_;  // rows of unregistered tables
     struct Undo {
