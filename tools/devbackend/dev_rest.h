@@ -177,6 +177,14 @@ private:
         // index name ("pkey" or unique name) -> key -> seq
         std::unordered_map<std::string, std::unordered_map<std::string, qint64>> indexes;
         std::unordered_map<std::string, qint64> maxRecordNo;  // owner -> highest number
+        // Rows by `id` in the order a read sorted by id gives, so that a keyset page seeks
+        // instead of sorting the table. Only used while every id is plain text: an id that
+        // is missing, not text or reads as a time sorts otherwise.
+        struct IdLess {
+            bool operator()(const QString& a, const QString& b) const { return a.compare(b) < 0; }
+        };
+        std::map<QString, qint64, IdLess> byId;
+        qint64 unorderedIds = 0;
     };
 
     Table& table(const QString& name);
@@ -187,6 +195,10 @@ private:
     void checkWritable(const Table& t, const Caller& caller, bool inserting) const;
     std::vector<qint64> matchingSeqs(const Table& t, const Caller& caller, const std::vector<Condition>& where,
                                      Use use) const;
+    // The readable rows matching `where` in id order, at most `wanted` of them, read from
+    // `byId` within the range the id filters allow.
+    std::vector<qint64> seqsById(const Table& t, const Caller& caller, const std::vector<Condition>& where,
+                                 std::optional<qint64> wanted) const;
     static std::optional<std::string> indexKey(const Json& row, const QStringList& columns,
                                                const QStringList& dayColumns = {});
     void indexRow(Table& t, qint64 seq, const Json& row);
