@@ -72,6 +72,30 @@ TEST(Relevance, SortIsStableAndKeepsInputForBlankQueries) {
     EXPECT_EQ(tags(sortByRelevance(one, describe, u("ali"), kNow)), std::vector<int>{9});
 }
 
+// Many matches share a title or a name; each item still keeps its own date and place.
+TEST(Relevance, ItemsSharingTextsRankAsWhenEachIsScoredAlone) {
+    const QString titles[] = {u("Ali Veli"), u("34 ABC 123"), u("Kalim")};
+    const QString names[] = {u("Ali"), u("Ayşe"), QString(), u("Veli Ali")};
+    std::vector<RelevanceDescriptor> items;
+    for (int i = 0; i < 48; ++i)
+        items.push_back(
+            {titles[i % 3], names[(i / 3) % 4],
+             i % 5 == 0 ? std::optional<QDateTime>() : std::optional<QDateTime>(kNow.addDays(-(i * 7) % 120))});
+    const auto describe = [](const RelevanceDescriptor& d) { return d; };
+    for (const char* query : {"ali", "veli 34", "34abc123", "ayşe ali", "zzz"}) {
+        SCOPED_TRACE(query);
+        // Scored one by one, highest first, ties in list order.
+        const RelevanceQuery alone(u(query));
+        std::vector<size_t> expected(items.size());
+        for (size_t i = 0; i < items.size(); ++i) expected[i] = i;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](size_t a, size_t b) { return alone.score(items[a], kNow) > alone.score(items[b], kNow); });
+        EXPECT_EQ(relevanceOrder(items, describe, u(query), items.size(), kNow), expected);
+        expected.resize(10);
+        EXPECT_EQ(relevanceOrder(items, describe, u(query), 10, kNow), expected);
+    }
+}
+
 TEST(TitleMatching, WordsMapToCandidatesByFoldedLabel) {
     const QStringList candidates{u("k1"), u("k2"), u("k3")};
     const auto label = [](const QString& c) {
