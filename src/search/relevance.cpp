@@ -8,6 +8,9 @@
 namespace qw {
 
 bool isTranslationKeyShaped(const QString& text) {
+    // A key starts with a lower-case letter and holds a dot; names and titles mostly do
+    // not, and a search describes every match, so those skip the pattern.
+    if (text.isEmpty() || text[0] < u'a' || text[0] > u'z' || !text.contains(QLatin1Char('.'))) return false;
     // Anchored on the whole text: "$" alone would also let a final line break through.
     static const QRegularExpression keyShape(
         QRegularExpression::anchoredPattern(QStringLiteral("[a-z][a-z0-9_]*(\\.[a-z0-9_]+)+")));

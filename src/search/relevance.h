@@ -20,6 +20,12 @@ struct RelevanceDescriptor {
     std::optional<QDateTime> date;
 };
 
+// An instant as recencyBonus reads it. Only its distance to now counts, so it is given
+// in UTC: a local value looks the zone up again (a file check) for every match ranked.
+inline QDateTime recencyDate(const Instant& instant) {
+    return QDateTime::fromMSecsSinceEpoch(instant.millisSinceEpoch(), Qt::UTC);
+}
+
 // Score of a folded word against a folded text: 100 equal, 80 prefix,
 // 60 start of a later word, 40 anywhere, else 0.
 int matchScore(const QString& foldedText, const QString& foldedWord);

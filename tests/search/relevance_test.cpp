@@ -3,6 +3,7 @@
 #include "search/relevance.h"
 #include "search/search_normalizer.h"
 #include "support/literals.h"
+#include "support/time_zone_scope.h"
 
 namespace qw {
 namespace {
@@ -31,6 +32,33 @@ TEST(Relevance, RecencyBonusSteps) {
     };
     for (const Case& c : cases) EXPECT_EQ(recencyBonus(kNow.addSecs(-c.secondsAgo), kNow), c.bonus) << c.secondsAgo;
     EXPECT_EQ(recencyBonus(std::nullopt, kNow), 0);
+}
+
+// The bonus of a stored time, local or UTC, whatever the zone does in between.
+TEST(Relevance, ARecencyDateGivesTheBonusOfTheStoredTime) {
+    const test::TimeZoneScope zone("Europe/Berlin");
+    // Two days after the change to summer time (31 March, 01:00 UTC).
+    const QDateTime now(QDate(2024, 4, 2), QTime(1, 30), Qt::UTC);
+    struct Case {
+        const char* name;
+        Instant at;
+        int bonus;
+    };
+    const Case cases[] = {
+        {"seven days, UTC", Instant::utc(2024, 3, 26, 1, 30), 18},
+        {"a second past eight days, UTC", Instant::utc(2024, 3, 25, 1, 29, 59), 12},
+        {"seven days, local winter time", Instant::local(2024, 3, 26, 2, 30), 18},
+        {"a minute past eight days, local", Instant::local(2024, 3, 25, 2, 29), 12},
+        {"thirty days, local", Instant::local(2024, 3, 3, 2, 30), 12},
+        {"ninety days, local", Instant::local(2024, 1, 3, 2, 30), 6},
+        {"ninety-one days, local", Instant::local(2024, 1, 2, 2, 30), 0},
+        {"tomorrow, local summer time", Instant::local(2024, 4, 3, 12, 0), 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(recencyBonus(recencyDate(c.at), now), c.bonus);
+        EXPECT_EQ(recencyBonus(c.at.toQDateTime(), now), c.bonus);
+    }
 }
 
 TEST(Relevance, ItemScores) {
