@@ -26,7 +26,7 @@ RelevanceDescriptor inventoryItemSearchRecord(const InventoryItem& item,
     RelevanceDescriptor d;
     d.title = humanizeKey(item.name, translate);
     d.subtitle = joinLabels({item.sku, item.location}, translate);
-    d.date = (item.updatedAt ? *item.updatedAt : item.createdAt).toQDateTime();
+    d.date = recencyDate(item.updatedAt ? *item.updatedAt : item.createdAt);
     return d;
 }
 

@@ -152,7 +152,7 @@ RelevanceDescriptor vaultSearchKeys(const VaultEntry& e) {
     RelevanceDescriptor d;
     d.title = humanizeKey(e.title);
     d.subtitle = humanizeKey(e.category);
-    d.date = (e.updatedAt ? *e.updatedAt : e.createdAt).toQDateTime();
+    d.date = recencyDate(e.updatedAt ? *e.updatedAt : e.createdAt);
     return d;
 }
 
