@@ -120,6 +120,17 @@ protected:
         settle(6);
         return body.get();
     }
+    // Job "j1", started, alone in the account; with its invoice when `invoiced`.
+    void activeJobJ1(bool invoiced) {
+        exec("DELETE FROM invoices");
+        exec("DELETE FROM jobs");
+        insertJob("j1", "ACTIVE");
+        if (invoiced)
+            exec("INSERT INTO invoices (id, user_id, job_id, document_type, invoice_no, invoice_date, due_date, "
+                 "updated_at) VALUES ('inv1', ?, 'j1', 'invoice', 'F-1', '2026-03-02', '2026-03-16', "
+                 "'2026-03-02T09:00:00Z')",
+                 {userId});
+    }
     void insertJob(const QString& id, const QString& status, Json extra = Json::object()) {
         Json row{{"id", id.toStdString()},
                  {"user_id", userId.toStdString()},
@@ -277,14 +288,7 @@ TEST_F(QuickChainTest, ThePaymentPageCollectsOnceThenOffersTheInvoice) {
     const QString failure = QStringLiteral("[QuickPayment] tahsilat akışı patladı: ");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        exec("DELETE FROM invoices");
-        exec("DELETE FROM jobs");
-        insertJob("j1", "ACTIVE");
-        if (c.invoiced)
-            exec("INSERT INTO invoices (id, user_id, job_id, document_type, invoice_no, invoice_date, due_date, "
-                 "updated_at) VALUES ('inv1', ?, 'j1', 'invoice', 'F-1', '2026-03-02', '2026-03-16', "
-                 "'2026-03-02T09:00:00Z')",
-                 {userId});
+        activeJobJ1(c.invoiced);
         QStringList collected;
         const bool fails = c.fails;
         collect = [&collected, fails](QWidget*, Json job) -> QCoro::Task<void> {
@@ -545,14 +549,7 @@ TEST_F(QuickChainTest, AfterTheCollectionTheFollowUpKnowsWhetherTheJobIsInvoiced
     cardOk = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        exec("DELETE FROM jobs");
-        exec("DELETE FROM invoices");
-        insertJob("j1", "ACTIVE");
-        if (c.invoiced)
-            exec("INSERT INTO invoices (id, user_id, job_id, document_type, invoice_no, invoice_date, due_date, "
-                 "updated_at) VALUES ('inv1', ?, 'j1', 'invoice', 'F-1', '2026-03-02', '2026-03-16', "
-                 "'2026-03-02T09:00:00Z')",
-                 {userId});
+        activeJobJ1(c.invoiced);
         collected.clear();
         start();
         const QuickAddPage collect = chain->collectPaymentPage(Json{{"id", "j1"}, {"title", "Door lock"}});
