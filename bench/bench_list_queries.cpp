@@ -32,6 +32,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <stdexcept>
 
@@ -500,6 +501,37 @@ void BM_ClientsByPhone(benchmark::State& state) {
     state.SetLabel("clients by phone 0123 456 7890");
 }
 
+// The same scan as one bare statement on a plain connection: the numbers stepped and each
+// one's digits compared with the typed number's last digits by a bare loop.
+void BM_ClientsByPhoneBareSqlite(benchmark::State& state) {
+    sqlite3* raw = records().raw;
+    const char* sql = "SELECT rowid, phone, extra_phones FROM clients WHERE user_id = ? AND deleted_at IS NULL AND "
+                      "(phone IS NOT NULL OR extra_phones IS NOT NULL)";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(raw, sql, -1, &st, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(raw));
+    const std::string wanted = "1234567890";
+    size_t found = 0;
+    for (auto _ : state) {
+        sqlite3_reset(st);
+        sqlite3_bind_text(st, 1, "u1", -1, SQLITE_STATIC);
+        found = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const auto* p = sqlite3_column_text(st, 1);
+            const int n = sqlite3_column_bytes(st, 1);
+            char digits[64];
+            int k = 0;
+            for (int i = 0; i < n && k < 64; ++i)
+                if (p[i] >= '0' && p[i] <= '9') digits[k++] = char(p[i]);
+            if (k >= int(wanted.size()) && !std::memcmp(digits + k - wanted.size(), wanted.data(), wanted.size()))
+                ++found;
+            benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
+        }
+    }
+    sqlite3_finalize(st);
+    state.counters["rows"] = double(found);
+    state.SetLabel("clients by phone, bare");
+}
+
 constexpr int kCaseCount = int(sizeof kCases / sizeof kCases[0]);
 // Wall time: the list's work happens on the database worker, not on this thread.
 // The vehicles list's count card over the same 100k rows: every vehicle, one make chip, a search.
@@ -552,6 +584,7 @@ BENCHMARK(BM_ClientTotalsFirstList)->DenseRange(0, 1)->Unit(benchmark::kMillisec
 BENCHMARK(BM_VehicleCount)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VehicleCountBareSqlite)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClientsByPhone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClientsByPhoneBareSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
