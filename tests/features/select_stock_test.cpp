@@ -146,6 +146,21 @@ TEST_F(SelectStockTest, UseCountsAndTheSearchResolver) {
     EXPECT_TRUE(await(searchInventoryIds(repo(), "blank")).isEmpty());
 }
 
+// Another user's removals of the same item, or of an item only they use, count for nothing.
+TEST_F(SelectStockTest, UseCountsAreTheSignedInUsersOwn) {
+    const QString shared = addItem({{"name", "Shared blank"}});
+    const QString mine = addItem({{"name", "My blank"}});
+    history(shared, "remove");
+    history(mine, "remove");
+    history(mine, "remove");
+    history(mine, "edit");
+    for (const QString& item : {shared, QStringLiteral("theirs"), QStringLiteral("theirs")})
+        exec("INSERT INTO inventory_history (id, item_id, user_id, type) VALUES (?, ?, ?, 'remove')",
+             {QStringLiteral("o%1").arg(++entries), item, QStringLiteral("someone-else")});
+    const QMap<QString, qint64> counts = await(repo().usageCounts());
+    EXPECT_EQ(counts, (QMap<QString, qint64>{{shared, 1}, {mine, 2}}));
+}
+
 TEST_F(SelectStockTest, MostUsedFirstSearchAndTheOutOfStockRefusal) {
     const QString most = addItem({{"name", "Zeta blank"}, {"quantity", 4}});
     const QString some = addItem({{"name", "Yale blank"}, {"quantity", 2}});

@@ -248,6 +248,11 @@ const QStringList& lookupIndexStatements() {
                        "(user_id, COALESCE(price, 0.0), id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_history_uses ON inventory_history (item_id) "
                        "WHERE type = 'remove' AND linked_inbound_order_id IS NULL"),
+        // The stock picker's use counts of all the user's items, one grouped read off this
+        // index alone (its filter columns are kept in it for that).
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_history_user_uses ON inventory_history "
+                       "(user_id, item_id, type, linked_inbound_order_id, id) "
+                       "WHERE type = 'remove' AND linked_inbound_order_id IS NULL"),
         // An item's history on its details screen, newest first.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_history_item_time ON inventory_history "
                        "(item_id, created_at DESC, id DESC)"),
