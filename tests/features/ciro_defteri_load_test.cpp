@@ -1,3 +1,4 @@
+#include "core/money.h"
 #include "data/queries_fixture.h"
 #include "features/dashboard/dashboard_repo.h"
 #include "features/reports/ciro_defteri.h"
@@ -459,6 +460,172 @@ TEST_F(BoundedLedgerTest, RandomAccountsGiveTheSameLedgerForEveryWindow) {
             }
             if (HasFailure()) return;
         }
+    }
+}
+
+// The client revenue kept between reads follows every kind of write exactly: after each step
+// of random inserts, edits, soft and hard deletes, rows replaced under their id, alignment
+// traces and another user's rows, it equals the figures of a ledger built afresh.
+TEST_F(BoundedLedgerTest, KeptClientRevenueEqualsAFreshLedgerAfterEveryWrite) {
+    TimeZoneScope zone("Europe/Berlin");
+    const auto fresh = [&](const QString& user, int places) {
+        const CiroDefteri ledger = await(CiroDefteri::load(db(), user, places));
+        QHash<QString, double> revenue;
+        for (const RevenueEntry& e : ledger.entries)
+            if (e.clientId && !e.clientId->isEmpty()) revenue[*e.clientId] += e.amount;
+        for (double& v : revenue) v = roundTo(v, places);
+        return revenue;
+    };
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        for (const char* table : {"jobs", "invoices", "job_payments", "job_history"})
+            db().executeBlocking(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
+        std::mt19937 rng(seed);
+        const auto pick = [&rng](auto const& list) { return list[rng() % std::size(list)]; };
+        const auto chance = [&rng](int percent) { return int(rng() % 100) < percent; };
+        const int jobs = 12, documents = 16, payments = 24;
+        const auto jobId = [&] { return QStringLiteral("j%1").arg(rng() % (jobs + 2)); };
+        const auto documentId = [&] { return QStringLiteral("d%1").arg(rng() % (documents + 2)); };
+        const auto day = [&] { return toUtcIso(Instant::utc(2025, 1 + rng() % 6, 1 + rng() % 28, 9)); };
+        const auto user = [&] { return chance(10) ? QStringLiteral("u2") : QStringLiteral("u1"); };
+        const auto clientId = [&]() -> SqlValue {
+            return chance(80) ? SqlValue(QStringLiteral("c%1").arg(rng() % 4)) : SqlValue();
+        };
+        const auto jobRow = [&](const QString& id) {
+            ColumnMap m;
+            const char* statuses[] = {"DONE", "COMPLETED", "PENDING", "done"};
+            const double prices[] = {0, 50, 100, 99.995};
+            m.insert("id", id);
+            m.insert("user_id", user());
+            m.insert("title", QStringLiteral("Job"));
+            m.insert("scheduled_date", day());
+            m.insert("status", QString::fromLatin1(pick(statuses)));
+            m.insert("price", pick(prices));
+            m.insert("tax_amount", 9.5);
+            m.insert("payment_method", chance(50) ? QStringLiteral("cash") : QStringLiteral("card"));
+            m.insert("completed_date", day());
+            m.insert("client_id", clientId());
+            return m;
+        };
+        const auto documentRow = [&](const QString& id) {
+            ColumnMap m;
+            const char* types[] = {"invoice", "invoice", "receipt", "credit_note"};
+            const char* statuses[] = {"paid", "sent", "draft", "cancelled", "converted", "pending"};
+            const QString type = QString::fromLatin1(pick(types));
+            const double totals[] = {40, 80, 120.5, 0.004};
+            const double total = type == u"credit_note" ? -pick(totals) / 2 : pick(totals);
+            m.insert("id", id);
+            m.insert("user_id", user());
+            m.insert("invoice_no", id);
+            m.insert("document_type", type);
+            m.insert("status", QString::fromLatin1(pick(statuses)));
+            m.insert("total", total);
+            m.insert("tax_amount", total * 0.19);
+            m.insert("invoice_date", day());
+            m.insert("due_date", QStringLiteral("2025-09-01"));
+            if (chance(50)) m.insert("job_id", jobId());
+            if (type == u"credit_note") m.insert("credit_note_of", documentId());
+            const int notes = int(rng() % 6);
+            if (notes == 0) m.insert("internal_notes", QStringLiteral("__pos__"));
+            if (notes == 1) m.insert("internal_notes", documentId());
+            if (chance(60)) m.insert("payment_method", chance(50) ? QStringLiteral("cash") : QStringLiteral("card"));
+            m.insert("client_id", clientId());
+            return m;
+        };
+        const auto paymentRow = [&](const QString& id) {
+            ColumnMap m;
+            const double amounts[] = {10, 25, 50, 100, -20, 0.001, 49.996};
+            const bool forJob = chance(65);
+            m.insert("id", id);
+            m.insert("user_id", user());
+            m.insert("job_id", forJob ? jobId() : QString());
+            if (!forJob || chance(20)) m.insert("invoice_id", documentId());
+            m.insert("amount", pick(amounts));
+            if (chance(20)) m.insert("tip_amount", 2.0);
+            m.insert("currency", QStringLiteral("EUR"));
+            m.insert("method", chance(50) ? QStringLiteral("cash") : QStringLiteral("CARD"));
+            m.insert("status", chance(85) ? QStringLiteral("confirmed") : QStringLiteral("pending"));
+            m.insert("created_at", day());
+            return m;
+        };
+        const auto traceRow = [&](const QString& id) {
+            ColumnMap m;
+            const char* froms[] = {R"({"from":"TRANSFER"})", R"({"from":"CARD"})", ""};
+            m.insert("id", id);
+            m.insert("job_id", jobId());
+            m.insert("user_id", user());
+            m.insert("type", chance(80) ? QStringLiteral("payment_method_aligned") : QStringLiteral("updated"));
+            m.insert("details", QString::fromLatin1(pick(froms)));
+            m.insert("created_at", day());
+            return m;
+        };
+        for (int i = 0; i < jobs; ++i) insertRow("jobs", jobRow(QStringLiteral("j%1").arg(i)));
+        for (int i = 0; i < documents; ++i) insertRow("invoices", documentRow(QStringLiteral("d%1").arg(i)));
+        for (int i = 0; i < payments; ++i) insertRow("job_payments", paymentRow(QStringLiteral("p%1").arg(i)));
+        for (int i = 0; i < 4; ++i) insertRow("job_history", traceRow(QStringLiteral("h%1").arg(i)));
+        const int places = seed % 3 == 0 ? 0 : 2;
+        ASSERT_EQ(await(ledgerRevenueByClient(db(), QStringLiteral("u1"), places)),
+                  fresh(QStringLiteral("u1"), places));
+
+        int added = 0;
+        for (int step = 0; step < 80; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const char* tables[] = {"jobs", "invoices", "job_payments", "job_history"};
+            const int t = int(rng() % 4);
+            const QString table = QString::fromLatin1(tables[t]);
+            const int ids[] = {jobs, documents, payments, 4};
+            const QString prefixes[] = {QStringLiteral("j"), QStringLiteral("d"), QStringLiteral("p"),
+                                        QStringLiteral("h")};
+            const QString existing = prefixes[t] + QString::number(rng() % ids[t]);
+            const auto rowFor = [&](const QString& id) {
+                return t == 0 ? jobRow(id) : t == 1 ? documentRow(id) : t == 2 ? paymentRow(id) : traceRow(id);
+            };
+            switch (rng() % 6) {
+            case 0:  // a new row
+                insertRow(tables[t], rowFor(prefixes[t] + QStringLiteral("n%1").arg(added++)));
+                break;
+            case 1: {  // a row replaced under its id: a new rowid without a delete of its own
+                const ColumnMap m = rowFor(existing);
+                db().executeBlocking(sqlgen::insertSql(table, m, InsertMode::InsertOrReplace), sqlgen::valuesOf(m));
+                break;
+            }
+            case 2:  // deleted and gone
+                db().executeBlocking(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ?"),
+                                     {existing});
+                break;
+            case 3:  // soft-deleted or brought back
+                if (t != 3)
+                    db().executeBlocking(QStringLiteral("UPDATE ") + table +
+                                             QStringLiteral(" SET deleted_at = CASE WHEN deleted_at IS NULL THEN "
+                                                            "'2025-02-01T00:00:00.000Z' END WHERE id = ?"),
+                                         {existing});
+                break;
+            case 4:  // to the other user and back
+                db().executeBlocking(QStringLiteral("UPDATE ") + table +
+                                         QStringLiteral(" SET user_id = CASE user_id WHEN 'u1' THEN 'u2' ELSE 'u1' "
+                                                        "END WHERE id = ?"),
+                                     {existing});
+                break;
+            default: {  // one field edited
+                const ColumnMap m = rowFor(existing);
+                const QStringList fields[] = {
+                    {"status", "price", "client_id", "completed_date", "payment_method"},
+                    {"status", "total", "job_id", "credit_note_of", "internal_notes", "document_type", "client_id"},
+                    {"amount", "job_id", "invoice_id", "status", "method", "created_at"},
+                    {"job_id", "details", "created_at", "type"}};
+                const QString field = fields[t][int(rng() % fields[t].size())];
+                db().executeBlocking(QStringLiteral("UPDATE ") + table +
+                                         QStringLiteral(" SET %1 = ? WHERE id = ?").arg(field),
+                                     {m.contains(field) ? m.value(field) : SqlValue(), existing});
+                break;
+            }
+            }
+            ASSERT_EQ(await(ledgerRevenueByClient(db(), QStringLiteral("u1"), places)),
+                      fresh(QStringLiteral("u1"), places));
+        }
+        // Another user, and other decimal places, read the same rows afresh.
+        EXPECT_EQ(await(ledgerRevenueByClient(db(), QStringLiteral("u2"), 2)), fresh(QStringLiteral("u2"), 2));
+        EXPECT_EQ(await(ledgerRevenueByClient(db(), QStringLiteral("u1"), 1)), fresh(QStringLiteral("u1"), 1));
     }
 }
 
