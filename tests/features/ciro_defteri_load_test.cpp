@@ -623,6 +623,14 @@ TEST_F(BoundedLedgerTest, KeptClientRevenueEqualsAFreshLedgerAfterEveryWrite) {
             ASSERT_EQ(await(ledgerRevenueByClient(db(), QStringLiteral("u1"), places)),
                       fresh(QStringLiteral("u1"), places));
         }
+        // A write by another connection to the file, which this one's triggers do not see.
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(db().databasePath().toUtf8().constData(), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, "UPDATE jobs SET price = price + 7, client_id = 'c1'", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+        EXPECT_EQ(await(ledgerRevenueByClient(db(), QStringLiteral("u1"), places)),
+                  fresh(QStringLiteral("u1"), places));
         // Another user, and other decimal places, read the same rows afresh.
         EXPECT_EQ(await(ledgerRevenueByClient(db(), QStringLiteral("u2"), 2)), fresh(QStringLiteral("u2"), 2));
         EXPECT_EQ(await(ledgerRevenueByClient(db(), QStringLiteral("u1"), 1)), fresh(QStringLiteral("u1"), 1));

@@ -690,6 +690,7 @@ struct KeptRevenue {
     bool loaded = false;
     QString userId;
     int places = -1;
+    qint64 dataVersion = -1;  // of this connection: another one's commit changes it
     std::map<qint64, LedgerJobRow> jobs;
     std::map<qint64, LedgerDocumentRow> documents;
     std::map<qint64, LedgerPaymentRow> payments;
@@ -1069,11 +1070,17 @@ QCoro::Task<QHash<QString, double>> ledgerRevenueByClient(AppDatabase& db, QStri
         KeptRevenue& k = *kept;
         try {
             const bool fresh = ensureJournal(c);
+            // The triggers see this connection's writes only; another process's send us back to the rows.
+            qint64 dataVersion = 0;
+            c.forEachRow(QStringLiteral("PRAGMA data_version"), {},
+                         [&dataVersion](const SqlCursor& r) { dataVersion = r.at(0, 0).toInteger(); });
             Dirty dirty;
-            if (fresh || !k.loaded || k.userId != userId || k.places != decimalPlaces || !applyJournal(c, k, dirty))
+            if (fresh || !k.loaded || k.userId != userId || k.places != decimalPlaces || k.dataVersion != dataVersion ||
+                !applyJournal(c, k, dirty))
                 loadEverything(c, k, userId, decimalPlaces);
             else
                 rebuildDirty(k, dirty);
+            k.dataVersion = dataVersion;
         } catch (...) {
             // Half-applied rows are no base for the next read.
             k = KeptRevenue();
