@@ -767,13 +767,17 @@ struct Dirty {
 
 // A document's row counts in its own pass, its job's and that of the document its notes name
 // (a converted receipt hides it).
-void markDocument(const LedgerDocumentRow& d, Dirty& dirty) {
+void markDocument(const LedgerDocumentRow& d, Dirty* dirtyOrNull) {
+    if (!dirtyOrNull) return;
+    Dirty& dirty = *dirtyOrNull;
     dirty.documents.insert(d.id);
     if (!d.jobId.isEmpty()) dirty.jobsOfDocuments.insert(d.jobId);
     if (!d.internalNotes.isEmpty()) dirty.documents.insert(d.internalNotes);
 }
 
-void markPayment(const LedgerPaymentRow& p, Dirty& dirty) {
+void markPayment(const LedgerPaymentRow& p, Dirty* dirtyOrNull) {
+    if (!dirtyOrNull) return;
+    Dirty& dirty = *dirtyOrNull;
     if (!p.jobId.isEmpty()) dirty.jobsOfDocuments.insert(p.jobId);
     if (!p.invoiceId.isEmpty()) dirty.documents.insert(p.invoiceId);
 }
@@ -787,8 +791,8 @@ void removeJob(KeptRevenue& k, qint64 rowid, Dirty& dirty) {
     k.jobUnits.erase(rowid);
 }
 
-void addJob(KeptRevenue& k, qint64 rowid, LedgerJobRow row, Dirty& dirty) {
-    dirty.jobs.insert(row.id);
+void addJob(KeptRevenue& k, qint64 rowid, LedgerJobRow row, Dirty* dirty) {
+    if (dirty) dirty->jobs.insert(row.id);
     k.jobById.insert(row.id, rowid);
     k.jobs[rowid] = std::move(row);
 }
@@ -797,7 +801,7 @@ void removeDocument(KeptRevenue& k, qint64 rowid, Dirty& dirty) {
     auto it = k.documents.find(rowid);
     if (it == k.documents.end()) return;
     const LedgerDocumentRow& d = it->second;
-    markDocument(d, dirty);
+    markDocument(d, &dirty);
     indexRemove(k.documentsByJob, d.jobId, rowid);
     indexRemove(k.creditNotesOf, d.creditNoteOf, rowid);
     indexRemove(k.receiptsByNotes, d.internalNotes, rowid);
@@ -806,7 +810,7 @@ void removeDocument(KeptRevenue& k, qint64 rowid, Dirty& dirty) {
     k.documentUnits.erase(rowid);
 }
 
-void addDocument(KeptRevenue& k, qint64 rowid, LedgerDocumentRow row, Dirty& dirty) {
+void addDocument(KeptRevenue& k, qint64 rowid, LedgerDocumentRow row, Dirty* dirty) {
     markDocument(row, dirty);
     indexAdd(k.documentsByJob, row.jobId, rowid);
     indexAdd(k.creditNotesOf, row.creditNoteOf, rowid);
@@ -819,7 +823,7 @@ void removePayment(KeptRevenue& k, qint64 rowid, Dirty& dirty) {
     auto it = k.payments.find(rowid);
     if (it == k.payments.end()) return;
     const LedgerPaymentRow& p = it->second;
-    markPayment(p, dirty);
+    markPayment(p, &dirty);
     indexRemove(k.paymentsByJob, p.jobId, rowid);
     indexRemove(k.paymentsByDocument, p.invoiceId, rowid);
     const QString id = k.paymentIds.take(rowid);
@@ -827,7 +831,7 @@ void removePayment(KeptRevenue& k, qint64 rowid, Dirty& dirty) {
     k.payments.erase(it);
 }
 
-void addPayment(KeptRevenue& k, qint64 rowid, const QString& id, LedgerPaymentRow row, Dirty& dirty) {
+void addPayment(KeptRevenue& k, qint64 rowid, const QString& id, LedgerPaymentRow row, Dirty* dirty) {
     markPayment(row, dirty);
     indexAdd(k.paymentsByJob, row.jobId, rowid);
     indexAdd(k.paymentsByDocument, row.invoiceId, rowid);
@@ -856,15 +860,14 @@ LedgerJobRow tracedJob(const KeptRevenue& k, const LedgerJobRow& job) {
 void loadEverything(SqlConnection& c, KeptRevenue& k, const QString& userId, int places) {
     k = KeptRevenue();
     c.execute(QStringLiteral("DELETE FROM temp.qw_ledger_journal"), {});
-    Dirty ignored;
     c.forEachRow(QStringLiteral("SELECT ") + kJobColumns + QStringLiteral(" FROM jobs") + kLive, {userId},
-                 [&](const SqlCursor& r) { addJob(k, r.at(0, 9).toInteger(), readJob(r), ignored); });
+                 [&](const SqlCursor& r) { addJob(k, r.at(0, 9).toInteger(), readJob(r), nullptr); });
     c.forEachRow(QStringLiteral("SELECT ") + kDocumentColumns + QStringLiteral(" FROM invoices") + kLive, {userId},
-                 [&](const SqlCursor& r) { addDocument(k, r.at(0, 12).toInteger(), readDocument(r), ignored); });
+                 [&](const SqlCursor& r) { addDocument(k, r.at(0, 12).toInteger(), readDocument(r), nullptr); });
     c.forEachRow(QStringLiteral("SELECT ") + kKeptPaymentColumns + QStringLiteral(" FROM job_payments") + kLive +
                      QStringLiteral("AND status = 'confirmed'"),
                  {userId}, [&](const SqlCursor& r) {
-                     addPayment(k, r.at(0, 7).toInteger(), r.at(0, 8).toText(), readPayment(r), ignored);
+                     addPayment(k, r.at(0, 7).toInteger(), r.at(0, 8).toText(), readPayment(r), nullptr);
                  });
     c.forEachRow(QStringLiteral("SELECT rowid, id, job_id FROM job_history") + kTraceWhere, {userId},
                  [&](const SqlCursor& r) {
@@ -927,21 +930,21 @@ bool applyJournal(SqlConnection& c, KeptRevenue& k, Dirty& dirty) {
         for (qint64 r : written[kJournalJobs]) removeJob(k, r, dirty);
         c.forEachRow(QStringLiteral("SELECT ") + kJobColumns + QStringLiteral(" FROM jobs") + kLiveById + inRowids,
                      {k.userId, rowidList(written[kJournalJobs])},
-                     [&](const SqlCursor& r) { addJob(k, r.at(0, 9).toInteger(), readJob(r), dirty); });
+                     [&](const SqlCursor& r) { addJob(k, r.at(0, 9).toInteger(), readJob(r), &dirty); });
     }
     if (!written[kJournalDocuments].empty()) {
         for (qint64 r : written[kJournalDocuments]) removeDocument(k, r, dirty);
         c.forEachRow(QStringLiteral("SELECT ") + kDocumentColumns + QStringLiteral(" FROM invoices") + kLiveById +
                          inRowids,
                      {k.userId, rowidList(written[kJournalDocuments])},
-                     [&](const SqlCursor& r) { addDocument(k, r.at(0, 12).toInteger(), readDocument(r), dirty); });
+                     [&](const SqlCursor& r) { addDocument(k, r.at(0, 12).toInteger(), readDocument(r), &dirty); });
     }
     if (!written[kJournalPayments].empty()) {
         for (qint64 r : written[kJournalPayments]) removePayment(k, r, dirty);
         c.forEachRow(QStringLiteral("SELECT ") + kKeptPaymentColumns + QStringLiteral(" FROM job_payments") +
                          kLiveById + QStringLiteral("AND status = 'confirmed' ") + inRowids,
                      {k.userId, rowidList(written[kJournalPayments])}, [&](const SqlCursor& r) {
-                         addPayment(k, r.at(0, 7).toInteger(), r.at(0, 8).toText(), readPayment(r), dirty);
+                         addPayment(k, r.at(0, 7).toInteger(), r.at(0, 8).toText(), readPayment(r), &dirty);
                      });
     }
     if (!written[kJournalTraces].empty()) {
@@ -1053,12 +1056,13 @@ QHash<QString, double> summedRevenue(const KeptRevenue& k) {
 }
 
 std::shared_ptr<KeptRevenue> keptRevenueOf(AppDatabase& db) {
-    static QHash<const AppDatabase*, std::shared_ptr<KeptRevenue>> kept;
-    auto it = kept.find(&db);
-    if (it != kept.end()) return *it;
+    // Never destroyed: a database closed at exit still reports its end here.
+    static auto* const kept = new QHash<const AppDatabase*, std::shared_ptr<KeptRevenue>>();
+    auto it = kept->find(&db);
+    if (it != kept->end()) return *it;
     auto k = std::make_shared<KeptRevenue>();
-    kept.insert(&db, k);
-    QObject::connect(&db, &QObject::destroyed, [key = &db] { kept.remove(key); });
+    kept->insert(&db, k);
+    QObject::connect(&db, &QObject::destroyed, [key = &db] { kept->remove(key); });
     return k;
 }
 
