@@ -18,6 +18,7 @@ struct Env {
         qw::dev::DevBackend::Options o;
         o.dataDir = dir.path();
         o.passwordIterations = 1000;
+        o.textIdsAllowed = true;  // readable ids
         o.log = [](const QString&) {};
         server = std::make_unique<qw::dev::DevBackend>(o);
         server->start();

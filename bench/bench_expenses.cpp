@@ -3,7 +3,7 @@
 // built, search index brought up to date, statements sent to the database worker, rows read
 // into records, lists delivered on this thread), against the same five statements prepared
 // once on a plain SQLite connection. And the recurring reminders of 1,000 monthly series
-// with a year of payments each. QW_BENCH_PLANS=1 prints the list statement's plan.
+// with a year of payments each. QW_BENCH_PLANS=1 prints the five statements' plans.
 #include "bench_sqlite.h"
 #include "bench_support.h"
 #include "data/app_database.h"
@@ -146,8 +146,9 @@ std::vector<SelectStatement> statementsOf(const char* text) {
 void BM_ExpensesPageWithTotals(benchmark::State& state) {
     const char* text = kSearches[state.range(0)];
     fixture();
-    if (qEnvironmentVariableIsSet("QW_BENCH_PLANS"))
-        qw::bench::printQueryPlan(fixture().raw, text, statementsOf(text).front().sql().toUtf8());
+    if (qEnvironmentVariableIsSet("QW_BENCH_PLANS") && state.thread_index() == 0)
+        for (const SelectStatement& s : statementsOf(text))
+            qw::bench::printQueryPlan(fixture().raw, text, s.sql().toUtf8());
     Page p;
     for (auto _ : state) p = listPage(text);
     state.counters["rows"] = double(p.ids.size());

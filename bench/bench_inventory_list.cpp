@@ -138,9 +138,10 @@ InventoryListQuery queryOf(const Case& c) {
     q.sort = c.sort;
     q.lowStockOnly = c.lowStockOnly;
     if (*c.text) q.searchText = QString::fromUtf8(c.text);
-    q.labelMatches = inventoryLabelMatches({kCategories, kCategories + 5}, q.searchText, [](const QString& k) {
-        return k == QLatin1String("inventory.cat_locks") ? QStringLiteral("Locks") : k;
-    });
+    q.labelMatches =
+        InventoryDao::categoryLabelFilter(q.searchText, {kCategories, kCategories + 5}, [](const QString& k) {
+            return k == QLatin1String("inventory.cat_locks") ? QStringLiteral("Locks") : k;
+        });
     q.settings.translate = [](const QString& k) { return k; };
     return q;
 }

@@ -19,6 +19,7 @@ void BM_RowChangesToOneSubscriber(benchmark::State& state) {
     qw::dev::DevBackend::Options o;
     o.dataDir = dir.path();
     o.passwordIterations = 1000;
+    o.textIdsAllowed = true;  // readable ids
     o.log = [](const QString&) {};
     qw::dev::DevBackend server(o);
     server.start();

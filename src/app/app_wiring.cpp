@@ -356,7 +356,8 @@ SessionServices makeSessionServices(const SessionWiring& w) {
     // The reminders follow the signed-in account's calendar; sign-out ends them, so the
     // next account starts from its own feed.
     ss.startReminders = [] {
-        RemindersSyncer::instance().ensureStarted(CalendarRepo().watchAllEvents().map(&reminderEntryOf));
+        RemindersSyncer::instance().ensureStarted(
+            CalendarRepo().watchReminderEvents(Clock::now()).map(&reminderEntryOf));
     };
     ss.stopReminders = [] { detach(RemindersSyncer::instance().stop(), nullptr, QStringLiteral("[Reminders] stop")); };
     // Answers to the user's feedback, and for administrators new feedback and suggestions.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -19,25 +20,23 @@ int fractionBits(double magnitude) {
     if (magnitude == 0.0) return 0;
     int exp = 0;
     const double frac = std::frexp(magnitude, &exp);  // magnitude = frac * 2^exp
-    auto mantissa = static_cast<std::uint64_t>(std::ldexp(frac, 53));
-    exp -= 53;
-    while ((mantissa & 1u) == 0) {
-        mantissa >>= 1;
-        ++exp;
-    }
+    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(frac, 53));
+    exp += std::countr_zero(mantissa) - 53;
     return exp < 0 ? -exp : 0;
 }
 
 // Fixed-point text of a finite, non-negative value with exactly `places`
 // digits after a "." (none and no point when places is 0): the exact binary
 // value rounded, an exact half going up. printf and to_chars round halves to
-// even, so they only produce the exact expansion here and the rounding step
-// is ours.
+// even, so for a half they only produce the exact expansion and the rounding
+// step is ours.
 std::string fixedText(double magnitude, int places) {
     // Largest double: 309 whole digits; smallest: 1074 fraction digits.
     std::array<char, 1500> buf;
     const int bits = fractionBits(magnitude);
-    if (bits <= places) {
+    // The exact expansion has `bits` fraction digits and ends in 5, so only one with exactly one
+    // digit past `places` is a half; every other value has one nearest text, which to_chars gives.
+    if (bits != places + 1) {
         auto r = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude, std::chars_format::fixed, places);
         return std::string(buf.data(), r.ptr);
     }
@@ -202,27 +201,29 @@ QString InvoiceSettings::formatMoney(double amount) const {
     const std::string text = roundedMagnitude(amount, decimalPlaces, &negative);
     const auto point = text.find('.');
     const size_t wholeLen = point == std::string::npos ? text.size() : point;
-
-    QString number;
-    number.reserve(qsizetype(text.size() + wholeLen / 3 * thousandsSeparator.size() + decimalSeparator.size()));
+    const size_t fractionLen = point == std::string::npos ? 0 : text.size() - point - 1;
+    const qsizetype groups = wholeLen > 0 ? qsizetype((wholeLen - 1) / 3) : 0;
+    const bool before = currencyPosition == u"before";
+    // Written into one string of its final length: it runs for every amount of long lists.
+    const qsizetype length = (negative ? 1 : 0) + currencySymbol.size() + (before ? 0 : 1) + qsizetype(wholeLen) +
+                             groups * thousandsSeparator.size() +
+                             (point == std::string::npos ? 0 : decimalSeparator.size() + qsizetype(fractionLen));
+    QString out(length, Qt::Uninitialized);
+    QChar* at = out.data();
+    const auto put = [&at](const QString& part) { at = std::copy(part.cbegin(), part.cend(), at); };
+    if (negative) *at++ = u'-';
+    if (before) put(currencySymbol);
     for (size_t i = 0; i < wholeLen; ++i) {
-        if (i > 0 && (wholeLen - i) % 3 == 0) number += thousandsSeparator;
-        number += QLatin1Char(text[i]);
+        if (i > 0 && (wholeLen - i) % 3 == 0) put(thousandsSeparator);
+        *at++ = QLatin1Char(text[i]);
     }
     if (point != std::string::npos) {
-        number += decimalSeparator;
-        number += QLatin1String(text.data() + point + 1, qsizetype(text.size() - point - 1));
+        put(decimalSeparator);
+        for (size_t i = point + 1; i < text.size(); ++i) *at++ = QLatin1Char(text[i]);
     }
-
-    QString out;
-    if (negative) out += u'-';
-    if (currencyPosition == u"before") {
-        out += currencySymbol;
-        out += number;
-    } else {
-        out += number;
-        out += u' ';
-        out += currencySymbol;
+    if (!before) {
+        *at++ = u' ';
+        put(currencySymbol);
     }
     return out;
 }

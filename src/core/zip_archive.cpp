@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <algorithm>
+#include <cstring>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <stdexcept>
@@ -13,6 +14,26 @@ namespace {
 
 // Names are stored as UTF-8, which bit 11 of the entry's flags says.
 constexpr uLong kUtf8Names = 1u << 11;
+
+// Photos, PDFs and archives are compressed already: deflating them again costs time and saves
+// nothing, so they are stored as they are. Known by their first bytes, whatever their name.
+bool alreadyCompressed(const QByteArray& b) {
+    const auto starts = [&b](const char* magic, qsizetype n, qsizetype at = 0) {
+        return b.size() >= at + n && std::memcmp(b.constData() + at, magic, size_t(n)) == 0;
+    };
+    return starts("\xFF\xD8\xFF", 3)                              // JPEG
+           || starts("\x89PNG\r\n\x1A\n", 8)                      // PNG
+           || starts("GIF8", 4)                                   // GIF
+           || (starts("RIFF", 4) && starts("WEBP", 4, 8))         // WebP
+           || starts("ftyp", 4, 4)                                // HEIC, HEIF, AVIF, MP4
+           || starts("%PDF-", 5)                                  // PDF
+           || starts("PK\x03\x04", 4) || starts("PK\x05\x06", 4)  // ZIP, XLSX, DOCX
+           || starts("\x1F\x8B", 2)                               // gzip
+           || starts("7z\xBC\xAF\x27\x1C", 6)                     // 7-Zip
+           || starts("\xFD\x37zXZ\0", 6)                          // xz
+           || starts("BZh", 3)                                    // bzip2
+           || starts("\x28\xB5\x2F\xFD", 4);                      // zstd
+}
 
 [[noreturn]] void fail(const char* what, const QString& name) {
     throw std::runtime_error(std::string(what) + name.toStdString());
@@ -42,9 +63,10 @@ void ZipWriter::add(const QString& name, const QByteArray& bytes) {
     const QByteArray utf8 = name.toUtf8();
     const bool large = bytes.size() >= 0xffffffffLL;
     auto* zip = static_cast<zipFile>(zip_);
-    if (zipOpenNewFileInZip4_64(zip, utf8.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
-                                kUtf8Names, large ? 1 : 0) != ZIP_OK)
+    const bool store = alreadyCompressed(bytes);
+    if (zipOpenNewFileInZip4_64(zip, utf8.constData(), &info, nullptr, 0, nullptr, 0, nullptr, store ? 0 : Z_DEFLATED,
+                                store ? 0 : Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                nullptr, 0, 0, kUtf8Names, large ? 1 : 0) != ZIP_OK)
         fail("the archive entry cannot be written: ", name);
     // zipWriteInFileInZip takes at most 4 GiB - 1 a call.
     qsizetype at = 0;
@@ -65,8 +87,6 @@ void ZipWriter::finish() {
     zip_ = nullptr;
     if (closed != ZIP_OK) throw std::runtime_error("the archive cannot be finished");
 }
-
-QList<ZipEntry> readZipArchive(const QString& path) { return readZipArchive(path, ZipReadLimits{}); }
 
 QList<ZipEntry> readZipArchive(const QString& path, const ZipReadLimits& limits,
                                const std::function<bool(const QString& name)>& wanted) {

@@ -19,7 +19,9 @@ public:
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
 
-    // Adds `bytes` under `name` (UTF-8, "/" between folders), deflated.
+    // Adds `bytes` under `name` (UTF-8, "/" between folders): stored when they are compressed
+    // already (JPEG, PNG, GIF, WebP, HEIC, PDF, ZIP and the like, known by their first bytes),
+    // else deflated.
     void add(const QString& name, const QByteArray& bytes);
     void finish();
 
@@ -31,10 +33,6 @@ struct ZipEntry {
     QString name;
     QByteArray bytes;
 };
-
-// Every entry of the archive at `path` in its stored order; empty when it cannot be opened.
-// Throws when an entry cannot be read.
-QList<ZipEntry> readZipArchive(const QString& path);
 
 // Bounds for reading an archive from outside: the bytes actually unpacked are counted, so a
 // header that lies about sizes does not help. Zero means no bound.
@@ -48,9 +46,10 @@ class ZipLimitExceeded : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-// The entries `wanted` accepts (all when unset), within the limits; ZipLimitExceeded when one
-// is passed. Empty when the archive cannot be opened.
-QList<ZipEntry> readZipArchive(const QString& path, const ZipReadLimits& limits,
+// The entries `wanted` accepts (all when unset) in their stored order, within the limits;
+// ZipLimitExceeded when one is passed. Empty when the archive cannot be opened; throws when an
+// entry cannot be read.
+QList<ZipEntry> readZipArchive(const QString& path, const ZipReadLimits& limits = {},
                                const std::function<bool(const QString& name)>& wanted = {});
 
 }  // namespace qw

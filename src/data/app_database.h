@@ -111,6 +111,11 @@ public:
     // database itself: those wait until the transaction has ended.
     QCoro::Task<void> transaction(std::function<QCoro::Task<void>(Transaction& tx)> body);
 
+    // Deletes the user's rows from every table that holds some (the records, their history,
+    // caches, the sync bookkeeping, payments) in one transaction, for an account that is
+    // deleted: all or nothing, a failure is passed on. Other users' rows stay.
+    QCoro::Task<void> clearUserData(QString userId);
+
     // One stream of empty events per call, fired once a burst of writes to any
     // of `tables` has been quiet for `debounce`. Throws std::invalid_argument
     // "Bilinmeyen tablo: {...}" for names that are no local table.

@@ -1,9 +1,12 @@
-#include "data/user_data_cleanup.h"
-
+// What the local database keeps of one user, removed when the account is deleted.
 #include "data/app_database.h"
 
 namespace qw {
 
+namespace {
+
+// The tables cleared, in order: history first, then the records they name, then caches and
+// the sync bookkeeping; payments last of all.
 const QStringList& userDataTables() {
     static const QStringList tables = {
         QStringLiteral("inventory_history"),
@@ -41,7 +44,9 @@ const QStringList& userDataTables() {
     return tables;
 }
 
-QCoro::Task<void> clearUserData(AppDatabase& db, QString userId) {
+}  // namespace
+
+QCoro::Task<void> AppDatabase::clearUserData(QString userId) {
     std::function<QCoro::Task<void>(Transaction&)> body = [userId](Transaction& tx) -> QCoro::Task<void> {
         for (const QString& table : userDataTables()) {
             // Names from the fixed list above, never from outside.
@@ -49,7 +54,7 @@ QCoro::Task<void> clearUserData(AppDatabase& db, QString userId) {
             co_await std::move(step);
         }
     };
-    auto run = db.transaction(std::move(body));
+    auto run = transaction(std::move(body));
     co_await std::move(run);
 }
 

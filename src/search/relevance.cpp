@@ -8,6 +8,9 @@
 namespace qw {
 
 bool isTranslationKeyShaped(const QString& text) {
+    // A key starts with a lower-case letter and holds a dot; names and titles mostly do
+    // not, and a search describes every match, so those skip the pattern.
+    if (text.isEmpty() || text[0] < u'a' || text[0] > u'z' || !text.contains(QLatin1Char('.'))) return false;
     // Anchored on the whole text: "$" alone would also let a final line break through.
     static const QRegularExpression keyShape(
         QRegularExpression::anchoredPattern(QStringLiteral("[a-z][a-z0-9_]*(\\.[a-z0-9_]+)+")));
@@ -64,40 +67,45 @@ RelevanceQuery::RelevanceQuery(const QString& text) {
     }
 }
 
-namespace {
-// One field folded once for every word of a query; its compact key only when a word needs it.
-struct FoldedField {
-    explicit FoldedField(const QString& text) : text(text), tokens(searchTokens(text)) {}
-    int score(const QString& folded, const QString& compactWord) {
-        int s = matchScore(tokens, folded);
-        if (s > 0) return s;
-        if (!compacted) {
-            compact = compactSearchKey(text);
-            compacted = true;
-        }
-        return matchScore(compact, compactWord);
-    }
-    const QString& text;
-    QString tokens;
+std::vector<int> RelevanceQuery::fieldScores(const QString& text) const {
+    const QString tokens = searchTokens(text);
     QString compact;
     bool compacted = false;
-};
-}  // namespace
-
-double RelevanceQuery::score(const RelevanceDescriptor& item, const QDateTime& now) const {
-    if (words_.isEmpty()) return 0;
-    FoldedField title(item.title);
-    FoldedField subtitle(item.subtitle);
-    double sum = 0;
+    std::vector<int> out;
+    out.reserve(size_t(words_.size()));
     for (const Word& w : words_) {
-        const double a = title.score(w.folded, w.compact);
-        const double b = subtitle.score(w.folded, w.compact) * 0.5;
+        int s = matchScore(tokens, w.folded);
+        if (s == 0) {
+            // Only when a word misses the folded text: most searches never need it.
+            if (!compacted) {
+                compact = compactSearchKey(text);
+                compacted = true;
+            }
+            s = matchScore(compact, w.compact);
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+double RelevanceQuery::combine(const std::vector<int>& title, const std::vector<int>& subtitle,
+                               const std::optional<QDateTime>& date, const QDateTime& now) const {
+    if (words_.isEmpty()) return 0;
+    double sum = 0;
+    for (qsizetype i = 0; i < words_.size(); ++i) {
+        const double a = title[size_t(i)];
+        const double b = subtitle[size_t(i)] * 0.5;
         double s = std::max(a, b);
-        if (s == 0 && w.numeric) s = 50;
+        if (s == 0 && words_[i].numeric) s = 50;
         if (s <= 0) s = 20;
         sum += s;
     }
-    return sum / double(words_.size()) + recencyBonus(item.date, now);
+    return sum / double(words_.size()) + recencyBonus(date, now);
+}
+
+double RelevanceQuery::score(const RelevanceDescriptor& item, const QDateTime& now) const {
+    if (words_.isEmpty()) return 0;
+    return combine(fieldScores(item.title), fieldScores(item.subtitle), item.date, now);
 }
 
 QMap<QString, QStringList> matchWordsToTitles(const QStringList& candidates, const std::optional<QString>& text,

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/timestamps.h"
 #include <QDateTime>
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,12 @@ struct RelevanceDescriptor {
     std::optional<QDateTime> date;
 };
 
+// An instant as recencyBonus reads it. Only its distance to now counts, so it is given
+// in UTC: a local value looks the zone up again (a file check) for every match ranked.
+inline QDateTime recencyDate(const Instant& instant) {
+    return QDateTime::fromMSecsSinceEpoch(instant.millisSinceEpoch(), Qt::UTC);
+}
+
 // Score of a folded word against a folded text: 100 equal, 80 prefix,
 // 60 start of a later word, 40 anywhere, else 0.
 int matchScore(const QString& foldedText, const QString& foldedWord);
@@ -31,6 +38,12 @@ public:
     bool isEmpty() const { return words_.isEmpty(); }
     // The relevance of one item (20..118; 0 without words).
     double score(const RelevanceDescriptor& item, const QDateTime& now) const;
+    // What one field scores against each word (matchScore, the compact form when the
+    // folded one misses), and the score of an item from its title's and subtitle's:
+    // score() in two steps, so a text that many items share is folded once.
+    std::vector<int> fieldScores(const QString& text) const;
+    double combine(const std::vector<int>& title, const std::vector<int>& subtitle,
+                   const std::optional<QDateTime>& date, const QDateTime& now) const;
 
 private:
     struct Word {
@@ -49,7 +62,21 @@ std::vector<size_t> relevanceOrder(const std::vector<T>& items, Describe describ
     const RelevanceQuery prepared(query);
     std::vector<std::pair<double, size_t>> scored;
     scored.reserve(items.size());
-    for (size_t i = 0; i < items.size(); ++i) scored.emplace_back(prepared.score(describe(items[i]), now), i);
+    // Titles and names repeat across the matches (quick titles, a client's jobs): each
+    // distinct text is folded and scored once.
+    QHash<QString, std::vector<int>> titles, subtitles;
+    auto fieldOf = [&prepared](QHash<QString, std::vector<int>>& seen, const QString& text) -> const std::vector<int>& {
+        auto it = seen.constFind(text);
+        if (it == seen.constEnd()) it = seen.insert(text, prepared.fieldScores(text));
+        return *it;
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+        const RelevanceDescriptor d = describe(items[i]);
+        const double s = prepared.isEmpty()
+                             ? 0
+                             : prepared.combine(fieldOf(titles, d.title), fieldOf(subtitles, d.subtitle), d.date, now);
+        scored.emplace_back(s, i);
+    }
     auto better = [](const auto& a, const auto& b) {
         return a.first > b.first || (a.first == b.first && a.second < b.second);
     };

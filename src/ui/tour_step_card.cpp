@@ -2,6 +2,7 @@
 
 #include "ui/app_button.h"
 #include "ui/focus_ring.h"
+#include "ui/lists/app_scroll_area.h"
 #include "ui/motion.h"
 #include "ui/theme_service.h"
 #include "ui/ui_text.h"
@@ -64,12 +65,33 @@ private:
     TourStepCard* card_;
 };
 
-// Lines of the body that fit beside the title and buttons within `height`; at least one.
-int bodyLinesFor(double available, double lineHeight) {
-    if (lineHeight <= 0) return 1;
-    return std::max(1, int(std::floor(available / lineHeight)));
-}
 }  // namespace
+
+// The card's text at the width the card gives it; as tall as the text, so that its scroll
+// area reaches the last line.
+class TourCardBodyText : public QWidget {
+public:
+    TourCardBodyText(TextBlock block, ColorRole colour, QWidget* parent)
+        : QWidget(parent), block_(std::move(block)), colour_(colour) {}
+    void setTextWidth(double width) {
+        textWidth_ = std::max(0.0, width);
+        setMinimumHeight(int(std::ceil(block_.height(textWidth_))));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        block_.paint(p, QRectF(0, 0, textWidth_, block_.height(textWidth_)), colour_.current(), Qt::AlignLeft,
+                     layoutDirection());
+    }
+
+private:
+    TextBlock block_;
+    ColorRole colour_;
+    double textWidth_ = 0;
+};
 
 TourStepCard::TourStepCard(Content content, std::function<void()> advance, std::function<void()> skip, QWidget* target,
                            const TourStepCardStyle& style, QWidget* parent)
@@ -91,6 +113,12 @@ TourStepCard::TourStepCard(Content content, std::function<void()> advance, std::
         b->setFocusPolicy(Qt::TabFocus);
         b->setCursor(Qt::PointingHandCursor);
         b->setFont(buttonFont(b == nextButton_));
+    }
+    if (!content_.body.isEmpty()) {
+        bodyText_ = new TourCardBodyText(bodyBlock(), style_.body, nullptr);
+        bodyScroll_ = new AppScrollArea(bodyText_, Qt::Vertical, this);
+        // Enter and Escape stay the card's; the wheel and a drag still scroll the text.
+        bodyScroll_->setFocusPolicy(Qt::NoFocus);
     }
     styleButtons();
     connect(&ThemeService::instance(), &ThemeService::changed, this, [this] { styleButtons(); });
@@ -121,6 +149,22 @@ void TourStepCard::styleButtons() {
 void TourStepCard::resizeEvent(QResizeEvent*) {
     skipButton_->setGeometry(skipButtonRect().toAlignedRect());
     nextButton_->setGeometry(nextButtonRect().toAlignedRect());
+    layoutBody();
+}
+
+// The text takes what the title and the buttons leave of the card's height.
+void TourStepCard::layoutBody() {
+    if (!bodyScroll_) return;
+    if (advancing() || width() <= 0 || height() <= 0) {
+        bodyScroll_->hide();
+        return;
+    }
+    const double inner = width() - 2 * style_.padding;
+    const int top = int(std::ceil(style_.padding + titleBlock().height(inner) + style_.gap));
+    const int bottom = height() - style_.padding - style_.buttonHeight - style_.buttonGap;
+    bodyText_->setTextWidth(inner - style_.bodyRightRoom);
+    bodyScroll_->setGeometry(style_.padding, top, int(inner), std::max(0, bottom - top));
+    bodyScroll_->show();
 }
 
 void TourStepCard::setContentOpacity(double opacity) {
@@ -136,19 +180,13 @@ TourCardEntrance TourStepCard::entrance() const {
 
 TextBlock TourStepCard::titleBlock() const { return TextBlock{content_.title, AppTextStyles::titleMedium(), 2}; }
 
-TextBlock TourStepCard::bodyBlock() const {
-    const TextStyle style = AppTextStyles::bodyMedium();
-    const double inner = width() - 2 * style_.padding;
-    const double fixed =
-        2 * style_.padding + titleBlock().height(inner) + style_.gap + style_.buttonGap + style_.buttonHeight;
-    return TextBlock{content_.body, style, bodyLinesFor(maxHeight_ - fixed, style.lineHeightPx())};
-}
+// Every line of the text: what the card cannot hold scrolls.
+TextBlock TourStepCard::bodyBlock() const { return TextBlock{content_.body, AppTextStyles::bodyMedium(), 100000}; }
 
 double TourStepCard::contentHeight(double width) const {
     const double inner = width - 2 * style_.padding;
     double h = 2 * style_.padding + titleBlock().height(inner) + style_.buttonGap + style_.buttonHeight;
-    if (!content_.body.isEmpty())
-        h += style_.gap + TextBlock{content_.body, AppTextStyles::bodyMedium(), 1000}.height(inner);
+    if (!content_.body.isEmpty()) h += style_.gap + bodyBlock().height(inner - style_.bodyRightRoom);
     return h;
 }
 
@@ -203,6 +241,7 @@ void TourStepCard::advanceTourStep() {
     advance_.advanceTourStep();
     skipButton_->hide();
     nextButton_->hide();
+    if (bodyScroll_) bodyScroll_->hide();
     resize(0, 0);
     update();
 }
@@ -238,12 +277,7 @@ void TourStepCard::paintEvent(QPaintEvent*) {
     const Qt::Alignment start = Qt::AlignLeft;
     title.paint(p, QRectF(style_.padding, style_.padding, inner, titleHeight), style_.title.current(), start,
                 layoutDirection());
-    if (!content_.body.isEmpty()) {
-        const TextBlock body = bodyBlock();
-        const double top = style_.padding + titleHeight + style_.gap;
-        body.paint(p, QRectF(style_.padding, top, inner, body.height(inner)), style_.body.current(), start,
-                   layoutDirection());
-    }
+    // The text is drawn by its scroll area's content.
 }
 
 }  // namespace qw

@@ -11,9 +11,12 @@
 #include <optional>
 
 class QPushButton;
+class QScrollArea;
 class QVariantAnimation;
 
 namespace qw {
+
+class TourCardBodyText;
 
 namespace TourCard {
 inline constexpr int kEntranceMs = 380;
@@ -56,7 +59,8 @@ private:
 
 // The step card itself: title, text, a skip button and a next (or finish) button on a rounded
 // box. It enters over 380 ms (buttons included), sits under its target on wide areas and
-// advances once; after the first advance it draws nothing and ignores input.
+// advances once; after the first advance it draws nothing and ignores input. A text taller
+// than the card allows scrolls between the title and the buttons.
 class TourStepCard : public QWidget {
     Q_OBJECT
 public:
@@ -101,6 +105,7 @@ private:
     double contentHeight(double width) const;
     TextBlock titleBlock() const;
     TextBlock bodyBlock() const;
+    void layoutBody();
     QRectF buttonRect(bool next) const;
     static QFont buttonFont(bool next);
     void styleButtons();
@@ -113,6 +118,8 @@ private:
     QVariantAnimation* entrance_;
     QPushButton* skipButton_;
     QPushButton* nextButton_;
+    QScrollArea* bodyScroll_ = nullptr;
+    TourCardBodyText* bodyText_ = nullptr;
     std::optional<double> alignment_;
     int maxHeight_ = QWIDGETSIZE_MAX;
     double contentOpacity_ = 1;

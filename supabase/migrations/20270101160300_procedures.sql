@@ -29,15 +29,16 @@ begin
 end
 $$;
 
--- An amount argument: a number (its whole part) or a text holding a whole number; none is 0.
--- Anything else is refused, as a typed argument would be.
-create function private.json_amount(value jsonb) returns bigint
+-- An amount argument: a number (its whole part) or a text holding a whole number. A stock move
+-- without one is refused: it is no move at all. Anything else is refused, as a typed argument
+-- would be.
+create function private.json_amount(name text, value jsonb) returns bigint
 language plpgsql immutable
 set search_path = ''
 as $$
 begin
   if value is null or jsonb_typeof(value) = 'null' then
-    return 0;
+    raise exception '% is required', name using errcode = '22023';
   end if;
   if jsonb_typeof(value) = 'number' then
     return trunc((value #>> '{}')::numeric)::bigint;
@@ -46,6 +47,26 @@ begin
     return btrim(value #>> '{}')::bigint;
   end if;
   raise exception 'invalid input syntax for type bigint: "%"', value #>> '{}' using errcode = '22P02';
+end
+$$;
+
+-- A cost argument: a number or a text holding one; none leaves the cost as it is. Anything
+-- else is refused, as a typed argument would be.
+create function private.json_cost(value jsonb) returns numeric
+language plpgsql immutable
+set search_path = ''
+as $$
+begin
+  if value is null or jsonb_typeof(value) = 'null' then
+    return null;
+  end if;
+  if jsonb_typeof(value) = 'number' then
+    return (value #>> '{}')::numeric;
+  end if;
+  if jsonb_typeof(value) = 'string' and btrim(value #>> '{}') ~ '^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)$' then
+    return btrim(value #>> '{}')::numeric;
+  end if;
+  raise exception 'invalid input syntax for type numeric: "%"', value #>> '{}' using errcode = '22P02';
 end
 $$;
 
@@ -324,19 +345,21 @@ declare
   item public.inventory;
   delta bigint;
   held bigint;
+  unit numeric;
   cost numeric;
 begin
   select * into item from public.inventory where id = private.as_uuid(p_item_id);
   if not found then
     raise exception 'inventory item not found: %', coalesce(p_item_id, '') using errcode = 'P0002';
   end if;
-  delta := greatest(0, private.json_amount(p_delta_qty));
+  delta := greatest(0, private.json_amount('p_delta_qty', p_delta_qty));
+  unit := private.json_cost(p_unit_cost);
   cost := item.cost_price;
-  if jsonb_typeof(p_unit_cost) = 'number' and delta > 0 then
+  if unit is not null and delta > 0 then
     held := greatest(coalesce(item.quantity, 0), 0);
     cost := case
-      when held > 0 then (held * coalesce(item.cost_price, 0) + delta * (p_unit_cost #>> '{}')::numeric) / (held + delta)
-      else (p_unit_cost #>> '{}')::numeric
+      when held > 0 then (held * coalesce(item.cost_price, 0) + delta * unit) / (held + delta)
+      else unit
     end;
   end if;
   update public.inventory set quantity = coalesce(item.quantity, 0) + delta, cost_price = cost
@@ -379,11 +402,10 @@ begin
     raise exception 'inventory item not found: %', coalesce(p_item_id, '') using errcode = 'P0002';
   end if;
   -- Stock never goes below zero: what is not there is not taken.
-  removed := least(greatest(0, private.json_amount(p_delta_qty)), greatest(coalesce(item.quantity, 0), 0));
+  removed := least(greatest(0, private.json_amount('p_delta_qty', p_delta_qty)), greatest(coalesce(item.quantity, 0), 0));
   update public.inventory
      set quantity = coalesce(item.quantity, 0) - removed,
-         cost_price = case when jsonb_typeof(p_new_cost) = 'number' then (p_new_cost #>> '{}')::numeric
-                           else item.cost_price end
+         cost_price = coalesce(private.json_cost(p_new_cost), item.cost_price)
    where id = item.id
    returning jsonb_build_object('quantity', quantity, 'cost_price', cost_price, 'updated_at', private.iso(updated_at),
                                 'actual_removed', removed)

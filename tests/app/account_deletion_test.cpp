@@ -8,7 +8,7 @@
 #include "app/settings/account_deletion.h"
 #include "backend/backend_errors.h"
 #include "core/translations.h"
-#include "data/user_data_cleanup.h"
+#include "data/app_database.h"
 #include "features/documents/local_pdf_cache.h"
 #include "ui/app_button.h"
 #include "ui/form_text_field.h"
@@ -171,10 +171,10 @@ TEST_F(AccountDeletionTest, ClearingIsAllOrNothing) {
     run(db->execute("CREATE TEMP TRIGGER refuse BEFORE DELETE ON payment_connections BEGIN "
                     "SELECT RAISE(ABORT, 'refused'); END"));
     run(db->execute("INSERT INTO payment_connections (id, user_id, provider) VALUES (?, ?, ?)", {"pc", ownerId, "x"}));
-    EXPECT_ANY_THROW(run(clearUserData(*db, ownerId)));
+    EXPECT_ANY_THROW(run(db->clearUserData(ownerId)));
     EXPECT_EQ(localRows(ownerId), 4);
     run(db->execute("DROP TRIGGER refuse"));
-    run(clearUserData(*db, ownerId));
+    run(db->clearUserData(ownerId));
     EXPECT_EQ(localRows(ownerId), 0);
     EXPECT_EQ(localRows(otherId), 4);
 }

@@ -61,19 +61,19 @@ protected:
         e->setParent(window.get());
         e->resize(600, 800);
         e->show();
-        EXPECT_TRUE(waitUntil([&] { return !e->rowLabels().isEmpty() || !e->shownMessage().isEmpty(); }));
+        EXPECT_TRUE(waitUntil([&] { return !e->rowLabelsForTest().isEmpty() || !e->shownMessageForTest().isEmpty(); }));
         return e;
     }
     void type(const QString& text) {
-        editor->addInput()->setFocus();
-        QTest::keyClicks(editor->addInput(), text);
+        editor->addInputForTest()->setFocus();
+        QTest::keyClicks(editor->addInputForTest(), text);
     }
-    void enter() { QTest::keyClick(editor->addInput(), Qt::Key_Return); }
+    void enter() { QTest::keyClick(editor->addInputForTest(), Qt::Key_Return); }
     QString toastText() { return currentToastEntry() ? currentToastEntry()->message() : QString(); }
     // Confirms the delete sheet of a row.
     // The texts the confirmation showed go to shown.
     void deleteRow(int index, QStringList* shown = nullptr) {
-        test::mouseClick(editor->deleteButtonOf(index));
+        test::mouseClick(editor->deleteButtonOfForTest(index));
         AppButton* confirm = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             for (AppButton* b : window->findChildren<AppButton*>())
@@ -122,30 +122,30 @@ protected:
 
 TEST_F(ListEditorsTest, TypedMakesBecomeTheirKeysAndDuplicatesSaySo) {
     auto* e = show(new SettingListEditor("directions_car", "Makes", "vehicle_makes", "settings.add_vehicle_make"));
-    ASSERT_EQ(e->rowLabels().size(), 10);
-    EXPECT_EQ(e->rowLabels().first(), "Toyota");
+    ASSERT_EQ(e->rowLabelsForTest().size(), 10);
+    EXPECT_EQ(e->rowLabelsForTest().first(), "Toyota");
 
     // Spaces only: nothing happens and the field keeps them.
     type("   ");
     enter();
     test::AnimClock::flushDeletes();
-    EXPECT_EQ(e->addInput()->text(), "   ");
+    EXPECT_EQ(e->addInputForTest()->text(), "   ");
     EXPECT_TRUE(backendValue("vehicle_makes").is_null());
-    e->addInput()->clear();
+    e->addInputForTest()->clear();
 
     // A typed make on the unset list stores the ten defaults and the make.
     type(" Volvo ");
     enter();
-    EXPECT_EQ(e->addInput()->text(), "") << "cleared at once for the next one";
+    EXPECT_EQ(e->addInputForTest()->text(), "") << "cleared at once for the next one";
     ASSERT_TRUE(waitUntil([&] { return backendValue("vehicle_makes").size() == 11; }));
     EXPECT_EQ(backendValue("vehicle_makes").back(), "Volvo");
-    EXPECT_EQ(e->rowLabels().last(), "Volvo");
+    EXPECT_EQ(e->rowLabelsForTest().last(), "Volvo");
 
     // A shipped make typed in English is its key, so it is a duplicate of the default.
     type("  toyota ");
     enter();
     ASSERT_TRUE(waitUntil([&] { return toastText() == translate("settings.duplicate_item"); }));
-    EXPECT_EQ(e->addInput()->text(), "");
+    EXPECT_EQ(e->addInputForTest()->text(), "");
     EXPECT_EQ(backendValue("vehicle_makes").size(), 11u);
 
     // Deleted, then typed again: stored as the key, shown translated.
@@ -155,15 +155,15 @@ TEST_F(ListEditorsTest, TypedMakesBecomeTheirKeysAndDuplicatesSaySo) {
     enter();
     ASSERT_TRUE(waitUntil([&] { return backendValue("vehicle_makes").size() == 11; }));
     EXPECT_EQ(backendValue("vehicle_makes").back(), "common_actions.make_toyota");
-    EXPECT_EQ(e->rowLabels().last(), "Toyota");
+    EXPECT_EQ(e->rowLabelsForTest().last(), "Toyota");
 }
 
 TEST_F(ListEditorsTest, DeletingTheLastRowShowsTheEmptyText) {
     run(service().saveListSetting("vault_categories", {"vault.cat_accounts"}));
     auto* e = show(new SettingListEditor("lock", "Vault", "vault_categories", "settings.add_vault_category"));
-    ASSERT_EQ(e->rowLabels().size(), 1);
+    ASSERT_EQ(e->rowLabelsForTest().size(), 1);
     deleteRow(0);
-    ASSERT_TRUE(waitUntil([&] { return e->shownMessage() == translate("settings.no_items_found_add"); }));
+    ASSERT_TRUE(waitUntil([&] { return e->shownMessageForTest() == translate("settings.no_items_found_add"); }));
     EXPECT_TRUE(waitUntil([&] { return backendValue("vault_categories") == Json::array(); }));
 }
 
@@ -180,10 +180,10 @@ TEST(ListEditorRules, TheTaxRateFieldKeepsTheLongestAllowedBeginning) {
 
 TEST_F(ListEditorsTest, TaxRatesAreTypedCheckedAndStored) {
     auto* e = show(new TaxRateListEditor);
-    ASSERT_EQ(e->rowLabels().size(), 4);
+    ASSERT_EQ(e->rowLabelsForTest().size(), 4);
     type("-12.3456x");
-    EXPECT_EQ(e->addInput()->text(), "12.345") << "no sign, no letter, no fourth decimal";
-    e->addInput()->clear();
+    EXPECT_EQ(e->addInputForTest()->text(), "12.345") << "no sign, no letter, no fourth decimal";
+    e->addInputForTest()->clear();
 
     struct Case {
         const char* typed;
@@ -204,15 +204,15 @@ TEST_F(ListEditorsTest, TaxRatesAreTypedCheckedAndStored) {
         enter();
         if (c.toastKey) {
             ASSERT_TRUE(waitUntil([&] { return toastText() == translate(c.toastKey); }));
-            EXPECT_EQ(e->addInput()->text(), c.typed) << "the text stays";
-            e->addInput()->clear();
+            EXPECT_EQ(e->addInputForTest()->text(), c.typed) << "the text stays";
+            e->addInputForTest()->clear();
         } else {
-            ASSERT_TRUE(waitUntil([&] { return e->addInput()->text().isEmpty(); }));
+            ASSERT_TRUE(waitUntil([&] { return e->addInputForTest()->text().isEmpty(); }));
         }
         EXPECT_EQ(service().rawSetting("tax_rates").value_or(Json(nullptr)), c.expected);
     }
     EXPECT_EQ(backendValue("tax_rates"), j("[0,5,10,20,7.5,100]"));
-    EXPECT_TRUE(e->rowLabels().contains(service().formatTaxRate(7.5)));
+    EXPECT_TRUE(e->rowLabelsForTest().contains(service().formatTaxRate(7.5)));
 
     // A write that fails says so as an error, not as an unreadable number.
     dismissToast();
@@ -220,28 +220,28 @@ TEST_F(ListEditorsTest, TaxRatesAreTypedCheckedAndStored) {
     type("33");
     enter();
     ASSERT_TRUE(waitUntil([&] { return toastText() == translate("common.error"); }));
-    EXPECT_EQ(e->addInput()->text(), "33");
+    EXPECT_EQ(e->addInputForTest()->text(), "33");
     EXPECT_EQ(backendValue("tax_rates"), j("[0,5,10,20,7.5,100]"));
 }
 
 TEST_F(ListEditorsTest, AReorderShowsAtOnceSurvivesTheEchoAndASnapBackSaysSo) {
     auto* e = show(new SettingListEditor("directions_car", "Makes", "vehicle_makes", "settings.add_vehicle_make"));
-    const QStringList before = e->rowLabels();
+    const QStringList before = e->rowLabelsForTest();
     QList<QStringList> drawn;
-    QObject::connect(e, &ListEditorBody::rowsShown, [&] { drawn << e->rowLabels(); });
+    QObject::connect(e, &ListEditorBody::rowsShown, [&] { drawn << e->rowLabelsForTest(); });
 
     // Dragged by its handle and dropped below the last row: it lands at the end.
-    QWidget* handle = e->handleOf(0);
-    QWidget* last = e->rowWidget(9);
+    QWidget* handle = e->handleOfForTest(0);
+    QWidget* last = e->rowWidgetForTest(9);
     const QPoint drop = handle->mapFrom(e, last->mapTo(e, QPoint(5, last->height() - 2)));
     test::mousePress(handle, QPointF(5, 5));
     test::mouseRelease(handle, QPointF(drop));
     QStringList after = before;
     after.move(0, 9);
-    EXPECT_EQ(e->rowLabels(), after) << "shown at once";
+    EXPECT_EQ(e->rowLabelsForTest(), after) << "shown at once";
     ASSERT_TRUE(waitUntil([&] { return !e->pendingOrder() && backendValue("vehicle_makes").size() == 10; }));
     EXPECT_EQ(backendValue("vehicle_makes").back(), "common_actions.make_toyota");
-    EXPECT_EQ(e->rowLabels(), after);
+    EXPECT_EQ(e->rowLabelsForTest(), after);
     for (const QStringList& frame : drawn) EXPECT_EQ(frame, after) << "no flicker back to the old order";
 
     // A failed save: back to the stream's order, with the snack bar.
@@ -249,22 +249,22 @@ TEST_F(ListEditorsTest, AReorderShowsAtOnceSurvivesTheEchoAndASnapBackSaysSo) {
     e->moveRow(0, 1);
     QStringList moved = after;
     moved.move(0, 1);
-    EXPECT_EQ(e->rowLabels(), moved);
+    EXPECT_EQ(e->rowLabelsForTest(), moved);
     ASSERT_TRUE(waitUntil([&] { return toastText() == translate("errors.order_save_failed"); }));
-    EXPECT_EQ(e->rowLabels(), after);
+    EXPECT_EQ(e->rowLabelsForTest(), after);
     EXPECT_FALSE(e->pendingOrder().has_value());
 }
 
 TEST_F(ListEditorsTest, QuickTitlesAreStoredAsTypedAndSaySo) {
     auto* e = show(new QuickTitleListEditor);
-    ASSERT_EQ(e->rowLabels().size(), 8);
-    const QString shipped = e->rowLabels().first();
+    ASSERT_EQ(e->rowLabelsForTest().size(), 8);
+    const QString shipped = e->rowLabelsForTest().first();
     // The text of a shipped title is still a title of its own.
     type(shipped);
     enter();
     ASSERT_TRUE(waitUntil([&] { return toastText() == translate("jobs.quick_title_added"); }));
     EXPECT_EQ(service().listSetting("quick_job_titles").last(), "custom_" + shipped);
-    EXPECT_EQ(e->rowLabels().last(), shipped);
+    EXPECT_EQ(e->rowLabelsForTest().last(), shipped);
     dismissToast();
     deleteRow(0);
     ASSERT_TRUE(waitUntil([&] { return toastText() == translate("jobs.quick_title_deleted"); }));
@@ -274,8 +274,8 @@ TEST_F(ListEditorsTest, QuickTitlesAreStoredAsTypedAndSaySo) {
 TEST_F(ListEditorsTest, CategoriesAndTheirSubcategoriesOnTwoLevels) {
     auto* e = show(new CategoryListEditor);
     auto* c = static_cast<CategoryListEditor*>(e);
-    ASSERT_EQ(e->rowLabels().size(), 6);
-    EXPECT_EQ(e->rowLabels().at(2), translate("inventory.cat_tools"));
+    ASSERT_EQ(e->rowLabelsForTest().size(), 6);
+    EXPECT_EQ(e->rowLabelsForTest().at(2), translate("inventory.cat_tools"));
 
     type(translate("inventory.cat_tools"));
     enter();
@@ -285,19 +285,19 @@ TEST_F(ListEditorsTest, CategoriesAndTheirSubcategoriesOnTwoLevels) {
 
     type("Safes");
     enter();
-    ASSERT_TRUE(waitUntil([&] { return e->rowLabels().size() == 7; }));
-    EXPECT_EQ(e->rowLabels().last(), "Safes");
+    ASSERT_TRUE(waitUntil([&] { return e->rowLabelsForTest().size() == 7; }));
+    EXPECT_EQ(e->rowLabelsForTest().last(), "Safes");
     ASSERT_TRUE(waitUntil([&] { return backendValue("inventory_structure_order").size() == 7; }));
 
     // A tap on a row opens its subcategories; a drag there, then back: the main order shows.
-    test::mouseClick(e->rowWidget(0), QPointF(e->rowWidget(0)->width() / 2, 10));
+    test::mouseClick(e->rowWidgetForTest(0), QPointF(e->rowWidgetForTest(0)->width() / 2, 10));
     ASSERT_TRUE(waitUntil([&] { return c->selectedCategory() == QString("inventory.cat_keys"); }));
-    ASSERT_EQ(e->rowLabels().size(), 6);
+    ASSERT_EQ(e->rowLabelsForTest().size(), 6);
     const QString firstSub = service().inventoryStructure()[0].subcategories.first();
     e->moveRow(0, 5);
     c->openCategory(std::nullopt);
-    EXPECT_EQ(e->rowLabels().first(), translate("inventory.cat_keys"));
-    EXPECT_EQ(e->rowLabels().size(), 7);
+    EXPECT_EQ(e->rowLabelsForTest().first(), translate("inventory.cat_keys"));
+    EXPECT_EQ(e->rowLabelsForTest().size(), 7);
     ASSERT_TRUE(waitUntil([&] {
         const Json t = backendValue("inventory_structure");
         return t.is_object() && t["inventory.cat_keys"].back() == Json(firstSub.toStdString());
@@ -310,7 +310,7 @@ TEST_F(ListEditorsTest, CategoriesAndTheirSubcategoriesOnTwoLevels) {
     deleteRow(6, &asked);
     EXPECT_TRUE(asked.contains(message)) << asked.join(" | ").toStdString();
     ASSERT_TRUE(waitUntil([&] { return backendValue("inventory_structure_order").size() == 6; }));
-    EXPECT_EQ(e->rowLabels().size(), 6);
+    EXPECT_EQ(e->rowLabelsForTest().size(), 6);
 }
 
 TEST(ListEditorRules, ThePhoneCodeSearch) {

@@ -52,8 +52,6 @@ struct Case {
 
 // The differences a side may show, with their reason; each case names none of them, so any
 // other difference fails.
-//  - Ids that are no UUID: the migrations keep a row's own id and owner as uuid, so the table
-//    uses UUIDs only.
 //  - P0002 from a procedure is a 500 through the REST layer and a 400 from the stand-in: the
 //    table compares code and text, which are what the program reads.
 //  - Columns the stand-in never saw (it is schemaless) are absent from its rows: answers are
@@ -306,6 +304,10 @@ std::vector<Case> cases() {
         {"the owner deletes own row",
          {gives(write("a", Op::remove, "vehicles", nullptr, "id", {{"id", V1}}), rowsOf({Json{{"id", V1}}})),
           read("a", "vehicles", "id", kNone)}},
+        {"a row whose id is no UUID is refused",
+         {fails(write("a", Op::insert, "clients", Json{{"id", "c1"}, {"name", "X"}}, "id"), "22P02",
+                "invalid input syntax for type uuid: \"c1\""),
+          read("a", "clients", "id", rowsOf({Json{{"id", C1}}}))}},
         {"a row naming another owner is refused",
          {fails(write("a", Op::insert, "clients", Json{{"user_id", "{b}"}, {"name", "X"}}, "id"), "42501", rls)}},
         {"moving a row to another owner is refused",
@@ -429,6 +431,24 @@ std::vector<Case> cases() {
           gives(call("a", "add_stock_to_inventory",
                      Json{{"p_item_id", I1}, {"p_delta_qty", "2"}, {"p_op_id", "op-bad-1"}}),
                 Json{{"quantity", 7}})}},
+        {"a stock move without an amount is refused and moves nothing",
+         {fails(call("a", "add_stock_to_inventory", Json{{"p_item_id", I1}, {"p_unit_cost", 9}}), "22023",
+                "p_delta_qty is required"),
+          fails(call("a", "remove_stock_from_inventory", Json{{"p_item_id", I1}, {"p_delta_qty", nullptr}}), "22023",
+                "p_delta_qty is required"),
+          read("a", "inventory", "quantity,cost_price", rowsOf({Json{{"quantity", 5}, {"cost_price", 2}}}),
+               {{"id", I1}})}},
+        {"a cost that is no number is refused and moves nothing; a text number is taken",
+         {fails(call("a", "add_stock_to_inventory",
+                     Json{{"p_item_id", I1}, {"p_delta_qty", 2}, {"p_unit_cost", "cheap"}}),
+                "22P02", "invalid input syntax for type numeric: \"cheap\""),
+          fails(call("a", "remove_stock_from_inventory",
+                     Json{{"p_item_id", I1}, {"p_delta_qty", 1}, {"p_new_cost", Json::object()}}),
+                "22P02", "invalid input syntax for type numeric"),
+          read("a", "inventory", "quantity,cost_price", rowsOf({Json{{"quantity", 5}, {"cost_price", 2}}}),
+               {{"id", I1}}),
+          gives(call("a", "add_stock_to_inventory", Json{{"p_item_id", I1}, {"p_delta_qty", 5}, {"p_unit_cost", "4"}}),
+                Json{{"quantity", 10}, {"cost_price", 3}})}},
         {"a negative amount moves no stock",
          {gives(call("a", "add_stock_to_inventory", Json{{"p_item_id", I1}, {"p_delta_qty", -3}}),
                 Json{{"quantity", 5}}),
@@ -718,7 +738,9 @@ public:
         // A fixed day, so a day's quota is never split by midnight (PostgreSQL's now() stays put
         // within its one transaction).
         serverClockSecs = [] { return qint64(1'780'000'000); };  // 2026-05-28
-        startStandIn();
+        test::StandInOptions strict;
+        strict.uuidIdsOnly = true;
+        startStandIn(strict);
         service = std::make_unique<BackendClient>(BackendConfig{server->url(), server->serviceKey()},
                                                   std::make_shared<MemorySessionStore>());
         anon = makeClient();

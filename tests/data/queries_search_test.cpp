@@ -2,6 +2,7 @@
 // of the table below must give exactly the expected ids.
 #include "queries_fixture.h"
 
+#include "data/queries/inventory_dao.h"
 #include "data/queries/invoices_dao.h"
 #include "data/queries/jobs_dao.h"
 #include "data/queries/properties_dao.h"
@@ -522,6 +523,46 @@ TEST(QueriesSearchFilterTest, RecordPrefixOnlyFromARealTranslation) {
         const auto got = translatedRecordPrefix(QStringLiteral("common.record_prefix_job"),
                                                 [&c](const QString&) { return c.translation; });
         EXPECT_EQ(got, c.expected) << c.translation.toStdString();
+    }
+}
+
+// A built-in stock category is found by its translated label, a category the user typed by
+// its own text (even when that text happens to be a translation key elsewhere); repeated keys
+// stay repeated, and words that match nothing are left out.
+TEST(QueriesSearchFilterTest, StockCategoriesMatchByTheirShownLabel) {
+    const QStringList keys = {QStringLiteral("inventory.cat_locks"), QStringLiteral("Brass blanks"),
+                              QStringLiteral("inventory.subcat_pins"), QStringLiteral("inventory.subcat_pins"),
+                              QStringLiteral("properties.type_office")};
+    const auto translate = [](const QString& key) {
+        if (key == u"inventory.cat_locks") return QStringLiteral("Schlösser");
+        if (key == u"inventory.subcat_pins") return QStringLiteral("Stifte");
+        if (key == u"properties.type_office") return QStringLiteral("Workspace");
+        return key;
+    };
+    using Matches = QMap<QString, QStringList>;
+    const struct {
+        const char* name;
+        std::optional<QString> text;
+        Matches expected;
+    } cases[] = {
+        {"translated built-in key, accents folded", QStringLiteral("schlosser"),
+         Matches{{QStringLiteral("schlosser"), {QStringLiteral("inventory.cat_locks")}}}},
+        {"the raw key of a built-in category is not its label", QStringLiteral("cat_locks"), Matches{}},
+        {"typed category by its own text", QStringLiteral("brass"),
+         Matches{{QStringLiteral("brass"), {QStringLiteral("Brass blanks")}}}},
+        {"typed text is never translated", QStringLiteral("workspace"), Matches{}},
+        {"a subcategory under two categories comes twice", QStringLiteral("stift"),
+         Matches{{QStringLiteral("stift"),
+                  {QStringLiteral("inventory.subcat_pins"), QStringLiteral("inventory.subcat_pins")}}}},
+        {"only the matching word is listed", QStringLiteral("stifte zzz"),
+         Matches{{QStringLiteral("stifte"),
+                  {QStringLiteral("inventory.subcat_pins"), QStringLiteral("inventory.subcat_pins")}}}},
+        {"blank text", QStringLiteral("   "), Matches{}},
+        {"no text", std::nullopt, Matches{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(InventoryDao::categoryLabelFilter(c.text, keys, translate), c.expected);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "features/calendar/calendar_repo.h"
 #include "features_fixture.h"
+#include "platform/reminders_syncer.h"
 
 namespace qw {
 namespace {
@@ -195,6 +196,62 @@ TEST_F(CalendarFeedTest, SeededRecordsOfEveryKindGiveOneMergedListInDateOrder) {
     }));
     EXPECT_EQ(find(feed.last(), "todo_t1"), nullptr);
     EXPECT_NE(find(feed.last(), "inb_o3"), nullptr);
+}
+
+TEST_F(CalendarFeedTest, TheRemindersFeedLeavesOutOnlyJobsWithNoReminderLeft) {
+    const Instant now = Clock::now();  // 10 March 12:00 in Berlin
+    struct Job {
+        const char* id;
+        QString scheduled;
+        bool inRemindersFeed;
+    } jobs[] = {
+        {"long-ago", utcText(Instant::local(2025, 11, 2, 9)), false},
+        {"utc-day-before-the-margin", "2026-03-07T23:30:00.000Z", false},
+        {"two-days-before", utcText(Instant::local(2026, 3, 8, 10)), true},
+        {"yesterday-untimed", utcText(Instant::local(2026, 3, 9)), true},
+        {"today-earlier", utcText(Instant::local(2026, 3, 10, 8)), true},
+        {"today-later", utcText(Instant::local(2026, 3, 10, 15, 30)), true},
+        {"tomorrow-untimed", utcText(Instant::local(2026, 3, 11)), true},
+        {"next-year", utcText(Instant::local(2027, 1, 5, 11)), true},
+        {"not-year-first", "12.03.2026", false},  // no entry in either feed
+        {"undated", "", false},
+    };
+    for (const Job& j : jobs)
+        insert("jobs", {{"id", j.id}, {"user_id", me}, {"title", j.id}, {"scheduled_date", j.scheduled}});
+    insert("jobs", {{"id", "deleted"},
+                    {"user_id", me},
+                    {"title", "x"},
+                    {"scheduled_date", utcText(Instant::local(2026, 3, 12))},
+                    {"deleted_at", utcText(now)}});
+    insert("jobs", {{"id", "other-account"},
+                    {"user_id", "someone-else"},
+                    {"title", "x"},
+                    {"scheduled_date", utcText(Instant::local(2026, 3, 12))}});
+    insert("todos",
+           {{"id", "t1"}, {"user_id", me}, {"task", "Old call"}, {"due_date", utcText(Instant::local(2025, 1, 1))}});
+
+    Recorder all(repo->watchAllEvents());
+    Recorder reminders(repo->watchReminderEvents(now));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !all.lists.empty() && !reminders.lists.empty() && find(all.last(), "todo_t1") &&
+               find(reminders.last(), "todo_t1");
+    }));
+    for (const Job& j : jobs) {
+        SCOPED_TRACE(j.id);
+        const CalendarEntry* full = find(all.last(), QStringLiteral("job_") + j.id);
+        const CalendarEntry* kept = find(reminders.last(), QStringLiteral("job_") + j.id);
+        EXPECT_EQ(kept != nullptr, j.inRemindersFeed);
+        if (kept) {
+            ASSERT_NE(full, nullptr);
+            EXPECT_EQ(kept->date, full->date);
+            EXPECT_EQ(kept->title, full->title);
+        } else if (full) {
+            // What the feed leaves out could not be reminded of any more.
+            EXPECT_FALSE(RemindersSyncer::reminderTimeFor(reminderEntryOf(*full)).isAfter(now));
+        }
+    }
+    for (const char* id : {"job_deleted", "job_other-account"}) EXPECT_EQ(find(reminders.last(), id), nullptr) << id;
+    EXPECT_EQ(find(all.last(), "job_utc-day-before-the-margin")->date, Instant::local(2026, 3, 8, 0, 30));
 }
 
 TEST_F(CalendarFeedTest, SignedOutEverySourceGivesAnEmptyList) {

@@ -1,6 +1,7 @@
 // The clients screen offscreen over the real tables: the search timer and the kept list
 // state, the route actions and when the tour starts, the tour's ends, what a row shows, the
 // empty views and the long-press delete with its refusals.
+#include "core/log.h"
 #include "core/timer.h"
 #include "core/translations.h"
 #include "features/clients/clients_screen.h"
@@ -340,6 +341,47 @@ TEST_F(ClientsScreenTest, FinishingChainsTheFormLinksAndAddToursSkippingOffersOn
     await(finished->skipTour());
     EXPECT_EQ(calls, QStringList({"skipped clients", "next after clients"}));
     delete finished;
+}
+
+// The tour's ends run in the background after the overlay has closed; one that fails is logged
+// under the end it belongs to, like every other tour's.
+TEST_F(ClientsScreenTest, AFailingTourEndIsLoggedUnderItsEnd) {
+    const struct {
+        const char* name;
+        bool finish;
+        QString line;
+    } cases[] = {
+        {"finish", true, "[TOUR] clients onFinish error: offline"},
+        {"skip", false, "[TOUR] clients onSkip error: offline"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::function<void()> onFinish;
+        std::function<void()> onSkip;
+        ClientsScreen::Deps d = deps();
+        d.runTour = [&](QWidget*, QList<TourStep>, std::function<void()> finish, std::function<void()> skip) {
+            onFinish = std::move(finish);
+            onSkip = std::move(skip);
+        };
+        const auto offline = [](QString) -> QCoro::Task<void> {
+            throw std::runtime_error("offline");
+            co_return;
+        };
+        d.markCompleted = offline;
+        d.markSkipped = offline;
+        auto* s = new ClientsScreen(std::nullopt, std::nullopt, d);
+        window->layout()->addWidget(s);
+        s->show();
+        settle();
+        ASSERT_TRUE(onFinish && onSkip);
+        QStringList lines;
+        log::setSink([&](const QString& line) { lines << line; });
+        (c.finish ? onFinish : onSkip)();
+        settle();
+        log::setSink({});
+        EXPECT_TRUE(lines.contains(c.line)) << lines.join(" | ").toStdString();
+        delete s;
+    }
 }
 
 // The card above the list counts the clients of the search, keeps no room at 0 and folds

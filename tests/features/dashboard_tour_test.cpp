@@ -65,7 +65,7 @@ protected:
             gate->timer.start(0);
         }
     }
-    TourOverlay* overlay() { return activeTourOverlay(window.get()); }
+    TourOverlay* overlay() { return activeTourOverlayForTest(window.get()); }
     // The intro sheet, then the first highlighted section.
     bool passIntro() {
         if (!waitSheet() || !sheetText().contains(translate("onboarding.dashboard.intro_title"))) return false;

@@ -20,7 +20,9 @@
 #include "support/qt_print.h"
 #include "support/sample_pdf.h"
 #include "sync/sync_fixture.h"
+#include "ui/ui_assets.h"
 
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -183,6 +185,47 @@ TEST_F(ExpensePdfTest, PhotosAndAttachedPagesFlowOverPagesEachWithItsHeaderAndNu
     EXPECT_TRUE(popplerRead("pdftotext", pdf).contains(en("expenses.attached_pdfs") + " (1)"));
     EXPECT_FALSE(popplerRead("pdftotext", pdf).contains("PDF 1")) << "pages were drawn, so no lines";
     EXPECT_TRUE(popplerRead("pdfinfo", pdf).contains(en("expenses.expense_details") + ": Diesel van"));
+}
+
+// The sizes of the images embedded in a PDF (pdfimages -list), as "width x height".
+QStringList embeddedImageSizes(const QByteArray& pdf) {
+    QStringList out;
+    const QStringList lines = popplerRead("pdfimages", pdf, {"-list"}).split('\n', Qt::SkipEmptyParts);
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList f = lines[i].split(' ', Qt::SkipEmptyParts);
+        if (f.size() > 4) out << f[3] + " x " + f[4];
+    }
+    return out;
+}
+
+// Reports built one after another each carry the logo (read once and kept), and take their
+// attachments from the context's fetch when it has one, never from its sources.
+TEST_F(ExpensePdfTest, EachBuiltReportCarriesTheLogoAndReadsThroughTheGivenFetch) {
+    const QImage logo(uiAssetPath("auth_logo.png"));
+    ASSERT_FALSE(logo.isNull());
+    const QString logoSize = QStringLiteral("%1 x %2").arg(logo.width()).arg(logo.height());
+    Expense e = fuel();
+    e.id.clear();  // no cached copy
+    e.imageUrls = {"https://cdn.test/a.jpg"};
+    QStringList fetched;
+    int sourced = 0;
+    ExpensePdfContext context;
+    context.fetch = [&](QString address) -> QCoro::Task<QByteArray> {
+        fetched << address;
+        co_return jpeg(120, 90);
+    };
+    context.sources.get = [&](QString, std::chrono::milliseconds) -> QCoro::Task<HttpGetResult> {
+        ++sourced;
+        co_return HttpGetResult{200, jpeg(60, 40)};
+    };
+    context.now = [] { return Instant::local(2025, 3, 10, 14, 45); };
+    for (int round = 1; round <= 2; ++round) {
+        const QStringList sizes = embeddedImageSizes(await(ExpensePdf::build(e, context)));
+        EXPECT_TRUE(sizes.contains(logoSize)) << round << ": " << sizes.join(", ").toStdString();
+        EXPECT_TRUE(sizes.contains("120 x 90")) << round << ": " << sizes.join(", ").toStdString();
+    }
+    EXPECT_EQ(fetched, (QStringList{"https://cdn.test/a.jpg", "https://cdn.test/a.jpg"}));
+    EXPECT_EQ(sourced, 0);
 }
 
 // An attached file that downloads but is no PDF is named in the log and listed as a line;
@@ -373,7 +416,9 @@ TEST(ExpenseZip, TheArchiveReadBack) {
     b.pdfUrls = {"file:///home/someone/taxes.pdf"};
     std::vector<std::pair<int, int>> progress;
     ExpenseZipDeps deps;
-    deps.pdf = [](Expense e) -> QCoro::Task<QByteArray> { co_return ("%PDF report of " + e.title).toUtf8(); };
+    deps.pdf = [](Expense e, ExpensePdfContext) -> QCoro::Task<QByteArray> {
+        co_return ("%PDF report of " + e.title).toUtf8();
+    };
     FixedGetter get;
     get.body = "image";
     deps.download = [&](QString address) -> QCoro::Task<QByteArray> {
@@ -428,6 +473,108 @@ TEST(ExpenseZip, TheArchiveReadBack) {
     EXPECT_TRUE(logged.contains("[BulkExport] PDF download failed for file:///home/someone/taxes.pdf"));
 }
 
+// Fourteen expenses whose downloads finish out of order: every address is fetched once,
+// whether the report, a repeated photo, a later expense (past the ones gathered ahead) or a
+// failure shares it; no more than a few run at once; the archive lists the entries, their
+// bytes, the failures and the progress exactly as one expense after another would.
+TEST(ExpenseZip, EachAddressIsFetchedOnceAndTheArchiveKeepsItsOrder) {
+    QTemporaryDir dir;
+    std::vector<Expense> expenses;
+    for (int i = 0; i < 14; ++i) {
+        Expense e = fuel();
+        e.id = QStringLiteral("e%1").arg(i);
+        e.title = QStringLiteral("T%1").arg(i);
+        e.vendor.clear();
+        e.imageUrls = {QStringLiteral("https://cdn.test/p%1.jpg").arg(i)};
+        expenses.push_back(e);
+    }
+    expenses[1].imageUrls = {"https://cdn.test/shared.png", "", "https://cdn.test/shared.png"};
+    expenses[1].pdfUrls = {"https://cdn.test/bill.pdf"};
+    expenses[2].imageUrls = {"https://cdn.test/broken.jpg", "https://cdn.test/p2.jpg"};
+    expenses[12].imageUrls = {"https://cdn.test/shared.png"};
+    expenses[12].pdfUrls = {"https://cdn.test/broken.jpg"};
+    expenses[13].imageUrls.clear();
+
+    QHash<QString, int> fetched;
+    int running = 0;
+    int mostAtOnce = 0;
+    ExpenseZipDeps deps;
+    deps.download = [&](QString address) -> QCoro::Task<QByteArray> {
+        ++fetched[address];
+        mostAtOnce = std::max(mostAtOnce, ++running);
+        // Later addresses answer sooner.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(2 + std::max(0, 20 - int(fetched.size()))));
+        --running;
+        if (address.contains("broken")) throw std::runtime_error("Download failed: 404");
+        co_return address.toUtf8();
+    };
+    // The report reads the photos through the export, as the real one does.
+    deps.pdf = [](Expense e, ExpensePdfContext context) -> QCoro::Task<QByteArray> {
+        QByteArray report = "%PDF " + e.title.toUtf8();
+        for (const QString& address : e.imageUrls) {
+            if (address.isEmpty()) continue;
+            try {
+                QCoro::Task<QByteArray> read = context.fetch(address);
+                report += " " + co_await std::move(read);
+            } catch (...) {
+                report += " -";
+            }
+        }
+        co_return report;
+    };
+    deps.now = [] { return Instant::local(2025, 3, 10, 14, 45); };
+    std::vector<int> progress;
+    synctest::LogCapture log;
+    const QString path = dir.path() + "/out.zip";
+    await(writeExpenseZip(
+        path, expenses, [&](int done, int total) { progress.push_back(done * 100 + total); }, deps));
+
+    QStringList expectedNames = {"2025/03/" + en("menu.expenses") + "_2025-03.csv"};
+    QHash<QString, QByteArray> expectedBytes;
+    for (int i = 0; i < 14; ++i) {
+        const QString stem = QStringLiteral("2025/03/2025-03-03-T%1/2025-03-03-T%1").arg(i);
+        expectedNames << stem + ".pdf";
+        if (i == 1) {
+            expectedNames << stem + "-1.png" << stem + "-2.png" << stem + "-1.pdf";
+            expectedBytes.insert(stem + ".pdf", "%PDF T1 https://cdn.test/shared.png https://cdn.test/shared.png");
+            expectedBytes.insert(stem + "-2.png", "https://cdn.test/shared.png");
+            expectedBytes.insert(stem + "-1.pdf", "https://cdn.test/bill.pdf");
+        } else if (i == 2) {
+            expectedNames << stem + "-2.jpg";  // the first photo failed; the numbers stay
+            expectedBytes.insert(stem + ".pdf", "%PDF T2 - https://cdn.test/p2.jpg");
+            expectedBytes.insert(stem + "-2.jpg", "https://cdn.test/p2.jpg");
+        } else if (i == 12) {
+            expectedNames << stem + "-1.png";
+            expectedBytes.insert(stem + "-1.png", "https://cdn.test/shared.png");
+        } else if (i == 13) {
+            expectedBytes.insert(stem + ".pdf", "%PDF T13");
+        } else {
+            expectedNames << stem + "-1.jpg";
+            expectedBytes.insert(stem + ".pdf", QStringLiteral("%PDF T%1 https://cdn.test/p%1.jpg").arg(i).toUtf8());
+            expectedBytes.insert(stem + "-1.jpg", QStringLiteral("https://cdn.test/p%1.jpg").arg(i).toUtf8());
+        }
+    }
+    expectedNames << sanitizeExportFileName(en("expenses.expense_report")) + ".txt";
+    const ZipEntries zip = readZip(path);
+    EXPECT_EQ(zip.names, expectedNames);
+    for (auto it = expectedBytes.cbegin(); it != expectedBytes.cend(); ++it)
+        EXPECT_EQ(zip.bytes.value(it.key()), it.value()) << it.key().toStdString();
+
+    for (auto it = fetched.cbegin(); it != fetched.cend(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+    EXPECT_EQ(fetched.size(), 14) << "eleven own photos, the shared one, the bill and the broken file";
+    EXPECT_GT(mostAtOnce, 1) << "downloads overlap";
+    EXPECT_LE(mostAtOnce, 6) << "but only a few at once";
+    std::vector<int> expectedProgress;
+    for (int done = 1; done <= 14; ++done) expectedProgress.push_back(done * 100 + 14);
+    EXPECT_EQ(progress, expectedProgress);
+    // Each use of the failed file says so, in the archive's order.
+    EXPECT_EQ(log.matching("[BulkExport]"),
+              (QStringList{"[BulkExport] image download failed for https://cdn.test/broken.jpg: Download "
+                           "failed: 404",
+                           "[BulkExport] PDF download failed for https://cdn.test/broken.jpg: Download "
+                           "failed: 404"}));
+}
+
 // The month's table read back the way a spreadsheet splits it (a bare CR ends a row outside
 // quotes): line breaks inside cells stay inside, and no line of a cell starts a formula.
 TEST(ExpenseZip, LineBreaksInCellsNeitherSplitRowsNorStartFormulas) {
@@ -441,7 +588,7 @@ TEST(ExpenseZip, LineBreaksInCellsNeitherSplitRowsNorStartFormulas) {
     e.description = "first\r\n-2+3";
     e.amount = -5;
     ExpenseZipDeps deps;
-    deps.pdf = [](Expense) -> QCoro::Task<QByteArray> { co_return QByteArray("%PDF"); };
+    deps.pdf = [](Expense, ExpensePdfContext) -> QCoro::Task<QByteArray> { co_return QByteArray("%PDF"); };
     deps.settings = [settings] { return settings; };
     deps.now = [] { return Instant::local(2025, 3, 10, 14, 45); };
     const QString path = dir.path() + "/out.zip";
@@ -474,7 +621,7 @@ TEST(ExpenseZip, SavedOrCancelledTheTemporaryArchiveGoes) {
     FixedSaveDialog dialog;
     FileSaveDialog::setInstance(&dialog);
     ExpenseZipDeps deps;
-    deps.pdf = [](Expense) -> QCoro::Task<QByteArray> { co_return QByteArray("%PDF"); };
+    deps.pdf = [](Expense, ExpensePdfContext) -> QCoro::Task<QByteArray> { co_return QByteArray("%PDF"); };
     deps.download = [](QString) -> QCoro::Task<QByteArray> { co_return QByteArray("x"); };
     EXPECT_FALSE(await(bulkExportExpenses("Quillworth_Expenses_1", {fuel()}, {}, deps))) << "cancelled";
     EXPECT_TRUE(QDir(appTempDir()).entryList({"*.zip"}).isEmpty()) << "no archive is left behind";

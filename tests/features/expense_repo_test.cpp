@@ -577,5 +577,94 @@ TEST_F(ExpenseListTest, TheTotalsCoverExactlyTheListedRows) {
     EXPECT_EQ(await(firstList(anonymous.watchTotal({}))), std::vector<double>{0});
 }
 
+TEST_F(ExpenseListTest, ADateRangeTakesExactlyTheRowsWhoseDateIsInIt) {
+    // Rows at both bounds and just past them, two on one instant (the id breaks the tie), one
+    // created long after its date and one dated long after its creation; a deleted row and
+    // another user's row in the range. The fixture's rows are in March, April and December.
+    struct Row {
+        const char* id;
+        const char* date;
+        const char* created;
+        double amount;
+        bool excluded;
+    };
+    const Row rows[] = {
+        {"m-first", "2025-03-01T00:00:00.000Z", "2025-03-01T00:00:00.000Z", 7, false},
+        {"m-before", "2025-02-28T23:59:59.999Z", "2025-03-05T00:00:00.000Z", 8, false},
+        {"m-last", "2025-03-31T23:59:59.999Z", "2025-03-31T23:59:59.999Z", 9, true},
+        {"m-after", "2025-04-01T00:00:00.000Z", "2025-03-20T00:00:00.000Z", 10, false},
+        {"tie-b", "2025-03-15T12:00:00.000Z", "2025-03-15T12:00:00.000Z", 11, false},
+        {"tie-a", "2025-03-15T12:00:00.000Z", "2025-03-15T12:00:00.000Z", 11, false},
+        {"late-entry", "2025-03-20T08:00:00.000Z", "2025-06-01T08:00:00.000Z", 12, false},
+    };
+    for (const Row& r : rows)
+        exec("INSERT INTO expenses (id, user_id, title, amount, date, created_at, exclude_from_reports) "
+             "VALUES (?, ?, 'Diesel', ?, ?, ?, ?)",
+             {r.id, userId, r.amount, r.date, r.created, r.excluded});
+    exec("INSERT INTO expenses (id, user_id, title, amount, date, deleted_at) VALUES ('gone-march', ?, 'Diesel', 5, "
+         "'2025-03-10T10:00:00.000Z', 'x')",
+         {userId});
+    exec("INSERT INTO expenses (id, user_id, title, amount, date) VALUES ('theirs-march', 'someone else', 'Diesel', "
+         "5, '2025-03-10T10:00:00.000Z')");
+
+    struct Case {
+        const char* name;
+        std::optional<QString> from, to;
+        const char* search;
+        ExpenseSortColumn column;
+        bool descending;
+    };
+    const QString start = "2025-03-01T00:00:00.000Z", end = "2025-03-31T23:59:59.999Z";
+    const Case cases[] = {
+        {"March, newest first", start, end, "", ExpenseSortColumn::date, true},
+        {"March, oldest first", start, end, "", ExpenseSortColumn::date, false},
+        {"March, by amount", start, end, "", ExpenseSortColumn::amount, true},
+        {"March, searched", start, end, "diesel", ExpenseSortColumn::date, true},
+        {"from March on", start, std::nullopt, "", ExpenseSortColumn::date, true},
+        {"up to March", std::nullopt, end, "", ExpenseSortColumn::title, false},
+        {"one instant", QString("2025-03-15T12:00:00.000Z"), QString("2025-03-15T12:00:00.000Z"), "",
+         ExpenseSortColumn::date, true},
+        {"an empty range", end, start, "", ExpenseSortColumn::date, true},
+    };
+    ExpensesDao& dao = db->dao<ExpensesDao>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpenseListQuery q;
+        q.conditions.userId = userId;
+        if (*c.search) q.conditions.searchText = QString::fromUtf8(c.search);
+        q.conditions.settings.translate = [](const QString& k) { return k; };
+        q.sortColumn = c.column;
+        q.descending = c.descending;
+        q.limit = 1000;
+        // What the range must give: the unbounded list in its own order, kept where the
+        // stored date text lies within the bounds.
+        QStringList expected;
+        qint64 count = 0;
+        double total = 0, purchases = 0;
+        for (const ExpensesTableData& r : await(firstList(dao.queryExpenses(q)))) {
+            if ((c.from && r.date < *c.from) || (c.to && r.date > *c.to)) continue;
+            expected << r.id;
+            ++count;
+            (r.excludeFromReports ? purchases : total) += r.amount;
+        }
+        q.conditions.fromText = c.from;
+        q.conditions.toText = c.to;
+        QStringList ids;
+        for (const ExpensesTableData& r : await(firstList(dao.queryExpenses(q)))) ids << r.id;
+        EXPECT_EQ(ids, expected);
+        EXPECT_EQ(await(firstList(dao.watchCount(q.conditions))), std::vector<qint64>{count});
+        EXPECT_EQ(await(firstList(dao.watchAmountSum(q.conditions, false))), std::vector<double>{total});
+        EXPECT_EQ(await(firstList(dao.watchAmountSum(q.conditions, true))), std::vector<double>{purchases});
+    }
+    // The order within March, written out once: newest first, the tie by id.
+    ExpenseListQuery march;
+    march.conditions.userId = userId;
+    march.conditions.fromText = start;
+    march.conditions.toText = end;
+    QStringList ids;
+    for (const ExpensesTableData& r : await(firstList(dao.queryExpenses(march)))) ids << r.id;
+    EXPECT_EQ(ids.join(' '), "m-last e late-entry tie-a tie-b c a m-first");
+}
+
 }  // namespace
 }  // namespace qw

@@ -154,7 +154,7 @@ TEST_F(InventoryListTest, TheCategoryTreeAndTheSearchRecord) {
     EXPECT_EQ(tree[0].name, "inventory.cat_keys");
     EXPECT_EQ(tree[5].name, "inventory.cat_supplies");
     // "Pins" sits under two categories: both entries come back.
-    const QMap<QString, QStringList> pins = repo->categoryLabelFilter(QStringLiteral("pins"));
+    const QMap<QString, QStringList> pins = repo->labelMatchesOf(QStringLiteral("pins"));
     EXPECT_EQ(pins.value(QStringLiteral("pins")).count(QStringLiteral("inventory.subcat_pins")), 2);
 
     InventoryItem item;

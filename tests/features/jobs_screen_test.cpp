@@ -7,6 +7,7 @@
 #include "features/jobs/job_status.h"
 #include "features/jobs/jobs_screen.h"
 #include "features/lists/list_count.h"
+#include "features/lists/list_date_chip.h"
 #include "features/lists/record_list_view.h"
 #include "features/onboarding/tour_runner.h"
 #include "ui/date_choices.h"
@@ -36,6 +37,10 @@ JobsScreen::Route routeOf(std::optional<QString> action, std::optional<QString> 
     r.client = std::move(client);
     return r;
 }
+
+// The date filter as the screen shows it: its chip and, while a range is held, its clear button.
+OptionChip* dateChipOf(const QWidget* screen) { return screen->findChild<ListDateChip*>()->chip(); }
+IconButtonBox* dateClearButtonOf(const QWidget* screen) { return screen->findChild<ListDateChip*>()->clearButton(); }
 
 Job jobWith(std::function<void(Job&)> change) {
     Job j;
@@ -274,20 +279,20 @@ TEST_F(JobsScreenTest, TheChosenToDayCountsWholeAndTheChipShowsTheRange) {
     layout->addWidget(s);
     s->show();
     settle();
-    EXPECT_EQ(s->dateChip()->label(), enText("jobs.date_filter"));
-    EXPECT_EQ(s->dateChip()->icon(), "calendar_today");
-    EXPECT_EQ(s->dateClearButton(), nullptr);
+    EXPECT_EQ(dateChipOf(s)->label(), enText("jobs.date_filter"));
+    EXPECT_EQ(dateChipOf(s)->icon(), "calendar_today");
+    EXPECT_EQ(dateClearButtonOf(s), nullptr);
     await(s->pickJobsDateRange());
     settle();
     waitLoaded(s);
     EXPECT_EQ(shownIds(s), QStringList({"in"}));
     ASSERT_TRUE(countsAre(s, 1, 1));
-    EXPECT_EQ(s->dateChip()->label(), formatShortDate(Instant::local(2026, 5, 3)) + QStringLiteral(" \u2013 ") +
+    EXPECT_EQ(dateChipOf(s)->label(), formatShortDate(Instant::local(2026, 5, 3)) + QStringLiteral(" \u2013 ") +
                                           formatShortDate(Instant::local(2026, 5, 5)));
-    EXPECT_TRUE(s->dateChip()->selected());
-    EXPECT_EQ(s->dateChip()->choiceStyle().fill, 0.10);
-    EXPECT_EQ(s->dateChip()->icon(), "calendar_today") << "the rebuilt chip keeps its icon";
-    ASSERT_NE(s->dateClearButton(), nullptr);
+    EXPECT_TRUE(dateChipOf(s)->selected());
+    EXPECT_EQ(dateChipOf(s)->choiceStyle().fill, 0.10);
+    EXPECT_EQ(dateChipOf(s)->icon(), "calendar_today") << "the rebuilt chip keeps its icon";
+    ASSERT_NE(dateClearButtonOf(s), nullptr);
 
     // The held range is offered again; the clear button drops both ends.
     await(s->pickJobsDateRange());
@@ -297,7 +302,7 @@ TEST_F(JobsScreenTest, TheChosenToDayCountsWholeAndTheChipShowsTheRange) {
     settle();
     waitLoaded(s);
     EXPECT_EQ(shownIds(s).size(), 3);
-    EXPECT_EQ(s->dateChip()->label(), enText("jobs.date_filter"));
+    EXPECT_EQ(dateChipOf(s)->label(), enText("jobs.date_filter"));
     delete s;
 }
 

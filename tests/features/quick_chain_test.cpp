@@ -4,6 +4,7 @@
 // the menu's choices.
 #include "core/async.h"
 #include "core/label_text.h"
+#include "core/log.h"
 #include "core/timestamps.h"
 #include "core/translations.h"
 #include "features/clients/quick_add_client_sheet.h"
@@ -93,7 +94,9 @@ protected:
         };
         d.moduleOn = [this](const QString& m) { return m == u"vehicles" ? vehiclesOn : propertiesOn; };
         d.router = router.get();
-        if (fakeCollect)
+        if (collect)
+            d.collect = collect;
+        else if (fakeCollect)
             d.collect = [this](QWidget*, Json job) -> QCoro::Task<void> {
                 collected << QString::fromStdString(job.value("id", std::string()));
                 co_return;
@@ -116,6 +119,17 @@ protected:
         body->show();
         settle(6);
         return body.get();
+    }
+    // Job "j1", started, alone in the account; with its invoice when `invoiced`.
+    void activeJobJ1(bool invoiced) {
+        exec("DELETE FROM invoices");
+        exec("DELETE FROM jobs");
+        insertJob("j1", "ACTIVE");
+        if (invoiced)
+            exec("INSERT INTO invoices (id, user_id, job_id, document_type, invoice_no, invoice_date, due_date, "
+                 "updated_at) VALUES ('inv1', ?, 'j1', 'invoice', 'F-1', '2026-03-02', '2026-03-16', "
+                 "'2026-03-02T09:00:00Z')",
+                 {userId});
     }
     void insertJob(const QString& id, const QString& status, Json extra = Json::object()) {
         Json row{{"id", id.toStdString()},
@@ -172,8 +186,10 @@ protected:
 
     bool cardOk = false;
     int cardAsks = 0;
-    bool fakeCollect = false;
+    bool fakeCollect = false;  // records the collected jobs instead of collecting
     QStringList collected;
+    // The payment collection the chain runs, when set (else the real road or the recorder above).
+    std::function<QCoro::Task<void>(QWidget*, Json)> collect;
     bool vehiclesOn = true;
     bool propertiesOn = true;
     std::unique_ptr<QuickChain> chain;
@@ -253,6 +269,47 @@ TEST_F(QuickChainTest, AJobSavedWithoutACardRouteOffersTheInvoice) {
     const QStringList offered{translate("payments.ask_now_yes"), translate("payments.ask_now_later")};
     EXPECT_TRUE(test::waitUntil([&] { return buttonLabels(ask) == offered; }))
         << buttonLabels(ask).join(", ").toStdString();
+}
+
+// The payment page collects once however often its body is built, then offers the invoice
+// (nothing but "not now" for a job already invoiced); a collection that fails is logged and
+// the invoice is offered all the same.
+TEST_F(QuickChainTest, ThePaymentPageCollectsOnceThenOffersTheInvoice) {
+    const struct {
+        const char* name;
+        bool fails;
+        bool invoiced;
+        QStringList buttons;
+    } cases[] = {
+        {"collected, not invoiced", false, false, {translate("invoices.create"), translate("quick_add.not_now")}},
+        {"collected, invoiced", false, true, {translate("quick_add.not_now")}},
+        {"collection fails", true, false, {translate("invoices.create"), translate("quick_add.not_now")}},
+    };
+    const QString failure = QStringLiteral("[QuickPayment] tahsilat akışı patladı: ");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        activeJobJ1(c.invoiced);
+        QStringList collected;
+        const bool fails = c.fails;
+        collect = [&collected, fails](QWidget*, Json job) -> QCoro::Task<void> {
+            collected << QString::fromStdString(job.value("id", std::string()));
+            if (fails) throw std::runtime_error("terminal gone");
+            co_return;
+        };
+        log::clearRing();
+        start();
+        flow->push(chain->collectPaymentPage(Json{{"id", "j1"}, {"title", "Door lock"}, {"price", 80.0}}));
+        EXPECT_TRUE(flow->current().hideBack);
+        shownBody();
+        shownBody();
+        ASSERT_TRUE(test::waitUntil([&] { return flow->current().title == translate("quick_add.invoice_now"); }));
+        EXPECT_EQ(collected, QStringList{"j1"});
+        EXPECT_EQ(test::titlesGoingBack(*flow), QStringList{"Menu"});
+        EXPECT_EQ(buttonLabels(shownBody()), c.buttons);
+        bool logged = false;
+        for (const QString& line : log::recentLines()) logged = logged || line.contains(failure + "terminal gone");
+        EXPECT_EQ(logged, c.fails);
+    }
 }
 
 // The follow-up starts a pending job once; short of stock it stays pending and the warning
@@ -492,14 +549,7 @@ TEST_F(QuickChainTest, AfterTheCollectionTheFollowUpKnowsWhetherTheJobIsInvoiced
     cardOk = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        exec("DELETE FROM jobs");
-        exec("DELETE FROM invoices");
-        insertJob("j1", "ACTIVE");
-        if (c.invoiced)
-            exec("INSERT INTO invoices (id, user_id, job_id, document_type, invoice_no, invoice_date, due_date, "
-                 "updated_at) VALUES ('inv1', ?, 'j1', 'invoice', 'F-1', '2026-03-02', '2026-03-16', "
-                 "'2026-03-02T09:00:00Z')",
-                 {userId});
+        activeJobJ1(c.invoiced);
         collected.clear();
         start();
         const QuickAddPage collect = chain->collectPaymentPage(Json{{"id", "j1"}, {"title", "Door lock"}});

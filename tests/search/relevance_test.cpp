@@ -3,6 +3,7 @@
 #include "search/relevance.h"
 #include "search/search_normalizer.h"
 #include "support/literals.h"
+#include "support/time_zone_scope.h"
 
 namespace qw {
 namespace {
@@ -31,6 +32,33 @@ TEST(Relevance, RecencyBonusSteps) {
     };
     for (const Case& c : cases) EXPECT_EQ(recencyBonus(kNow.addSecs(-c.secondsAgo), kNow), c.bonus) << c.secondsAgo;
     EXPECT_EQ(recencyBonus(std::nullopt, kNow), 0);
+}
+
+// The bonus of a stored time, local or UTC, whatever the zone does in between.
+TEST(Relevance, ARecencyDateGivesTheBonusOfTheStoredTime) {
+    const test::TimeZoneScope zone("Europe/Berlin");
+    // Two days after the change to summer time (31 March, 01:00 UTC).
+    const QDateTime now(QDate(2024, 4, 2), QTime(1, 30), Qt::UTC);
+    struct Case {
+        const char* name;
+        Instant at;
+        int bonus;
+    };
+    const Case cases[] = {
+        {"seven days, UTC", Instant::utc(2024, 3, 26, 1, 30), 18},
+        {"a second past eight days, UTC", Instant::utc(2024, 3, 25, 1, 29, 59), 12},
+        {"seven days, local winter time", Instant::local(2024, 3, 26, 2, 30), 18},
+        {"a minute past eight days, local", Instant::local(2024, 3, 25, 2, 29), 12},
+        {"thirty days, local", Instant::local(2024, 3, 3, 2, 30), 12},
+        {"ninety days, local", Instant::local(2024, 1, 3, 2, 30), 6},
+        {"ninety-one days, local", Instant::local(2024, 1, 2, 2, 30), 0},
+        {"tomorrow, local summer time", Instant::local(2024, 4, 3, 12, 0), 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(recencyBonus(recencyDate(c.at), now), c.bonus);
+        EXPECT_EQ(recencyBonus(c.at.toQDateTime(), now), c.bonus);
+    }
 }
 
 TEST(Relevance, ItemScores) {
@@ -70,6 +98,30 @@ TEST(Relevance, SortIsStableAndKeepsInputForBlankQueries) {
     EXPECT_EQ(tags(sortByRelevance(items, describe, u("zzz"), kNow)), (std::vector<int>{1, 2, 3, 4, 5}));
     const std::vector<Item> one{{u("x"), 9}};
     EXPECT_EQ(tags(sortByRelevance(one, describe, u("ali"), kNow)), std::vector<int>{9});
+}
+
+// Many matches share a title or a name; each item still keeps its own date and place.
+TEST(Relevance, ItemsSharingTextsRankAsWhenEachIsScoredAlone) {
+    const QString titles[] = {u("Ali Veli"), u("34 ABC 123"), u("Kalim")};
+    const QString names[] = {u("Ali"), u("Ayşe"), QString(), u("Veli Ali")};
+    std::vector<RelevanceDescriptor> items;
+    for (int i = 0; i < 48; ++i)
+        items.push_back(
+            {titles[i % 3], names[(i / 3) % 4],
+             i % 5 == 0 ? std::optional<QDateTime>() : std::optional<QDateTime>(kNow.addDays(-(i * 7) % 120))});
+    const auto describe = [](const RelevanceDescriptor& d) { return d; };
+    for (const char* query : {"ali", "veli 34", "34abc123", "ayşe ali", "zzz"}) {
+        SCOPED_TRACE(query);
+        // Scored one by one, highest first, ties in list order.
+        const RelevanceQuery alone(u(query));
+        std::vector<size_t> expected(items.size());
+        for (size_t i = 0; i < items.size(); ++i) expected[i] = i;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](size_t a, size_t b) { return alone.score(items[a], kNow) > alone.score(items[b], kNow); });
+        EXPECT_EQ(relevanceOrder(items, describe, u(query), items.size(), kNow), expected);
+        expected.resize(10);
+        EXPECT_EQ(relevanceOrder(items, describe, u(query), 10, kNow), expected);
+    }
 }
 
 TEST(TitleMatching, WordsMapToCandidatesByFoldedLabel) {

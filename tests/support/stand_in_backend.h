@@ -27,6 +27,8 @@ namespace qw::test {
 
 struct StandInOptions {
     bool requireEmailConfirmation = false;
+    // Rows' ids must be UUIDs, as on a real server (the tests' readable ids are refused).
+    bool uuidIdsOnly = false;
     // The monitor's dependencies; unset = the real monitor.
     std::optional<ConnectivityMonitor::Deps> monitor;
 };
@@ -77,7 +79,9 @@ public:
     // process-wide instances. The server clock runs `serverSkewSecs` ahead, or is
     // `serverClockSecs` when that is set.
     void startStandIn(StandInOptions options = {}) {
-        server = std::make_unique<dev::DevBackend>(serverOptions(options.requireEmailConfirmation));
+        dev::DevBackend::Options o = serverOptions(options.requireEmailConfirmation);
+        o.textIdsAllowed = !options.uuidIdsOnly;
+        server = std::make_unique<dev::DevBackend>(std::move(o));
         server->start();
         client = makeClient();
         BackendClient::setInstance(client.get());
@@ -94,6 +98,7 @@ public:
         o.dataDir = serverDataDir();
         o.passwordIterations = 1000;
         o.requireEmailConfirmation = requireEmailConfirmation;
+        o.textIdsAllowed = true;  // the tests' readable ids
         o.log = [this](const QString& line) { serverLog << line; };
         o.nowMicros = [this]() -> qint64 {
             if (serverClockSecs) return serverClockSecs() * 1000000LL;

@@ -1,19 +1,24 @@
 // The painted tour step card: entrance, placement beside its target and a single advance.
+#include "ui/app_text_styles.h"
 #include "ui/style/palette.h"
 #include "ui/tour_step_card.h"
 #include "ui_test_support.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 namespace qw {
 namespace {
 
 class TourStepCardTest : public test::UiFixture {
 public:
-    TourStepCard* card(QWidget* target, int* advances = nullptr, int* skips = nullptr, bool last = false) {
+    TourStepCard* card(QWidget* target, int* advances = nullptr, int* skips = nullptr, bool last = false,
+                       const QString& body = QStringLiteral("Each item gets its own number for the shelf.")) {
         auto* c = new TourStepCard(
-            {"Stock number", "Each item gets its own number for the shelf.", last},
+            {"Stock number", body, last},
             [advances] {
                 if (advances) ++*advances;
             },
@@ -148,6 +153,58 @@ TEST_F(TourStepCardTest, TheButtonsEnterWithTheCard) {
     }
     const double centre = growing->x() + growing->width() / 2.0;
     EXPECT_NEAR(blueEnd, centre + (next.right() - centre) * scale, 2.0);
+}
+
+// A text taller than the card allows scrolls between the title and the buttons: the card keeps
+// its height limit, the text never runs under the buttons, and the wheel brings its last line
+// into view. A short text shows whole, with nothing to scroll.
+TEST_F(TourStepCardTest, ALongTextScrollsInsideTheCard) {
+    window->resize(400, 600);
+    QStringList sentences;
+    for (int i = 1; i <= 40; ++i) sentences << QStringLiteral("Shelf %1 holds the blanks of one maker.").arg(i);
+    const struct {
+        const char* name;
+        QString body;
+        bool scrolls;
+    } cases[] = {
+        {"short text", QStringLiteral("Each item gets its own number for the shelf."), false},
+        {"long text", sentences.join(u' '), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* tc = card(nullptr, nullptr, nullptr, false, c.body);
+        tc->placeIn(QRect(0, 0, 400, 600));
+        clock->advance(400);
+        clock->settle();
+        EXPECT_LE(tc->height(), int(600 * 0.42));
+        auto* area = tc->findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        EXPECT_TRUE(area->isVisible());
+        EXPECT_LE(area->geometry().bottom(), tc->nextButtonRect().top());
+        QWidget* text = area->widget();
+        QScrollBar* bar = area->verticalScrollBar();
+        EXPECT_EQ(bar->maximum() > 0, c.scrolls);
+        // The text area is as tall as its lines: the lowest painted row sits in its last line.
+        const QImage image = text->grab().toImage();
+        const QRgb blank = image.pixel(image.width() - 1, 0);  // the room beside the text
+        int lowest = -1;
+        for (int y = image.height() - 1; y >= 0 && lowest < 0; --y)
+            for (int x = 0; x < image.width() && lowest < 0; ++x)
+                if (image.pixel(x, y) != blank) lowest = y;
+        EXPECT_GT(lowest, text->height() - 2 * AppTextStyles::bodyMedium().lineHeightPx());
+        if (c.scrolls) {
+            EXPECT_GT(text->height(), area->viewport()->height());
+            const QPoint at = area->viewport()->rect().center();
+            for (int i = 0; i < 200 && bar->value() < bar->maximum(); ++i) {
+                QWheelEvent e(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(area->viewport(), &e);
+            }
+            EXPECT_EQ(bar->value(), bar->maximum());
+            EXPECT_EQ(text->mapTo(area->viewport(), QPoint(0, text->height())).y(), area->viewport()->height());
+        }
+        delete tc;
+    }
 }
 
 }  // namespace

@@ -221,6 +221,7 @@ void DevBackend::openData() {
                        jwtSecret_);
     });
     store_ = std::make_unique<DevRestStore>(db_, opt_.nowMicros);
+    store_->setUuidIdsOnly(!opt_.textIdsAllowed);
     store_->setAdminCheck([this](const QString& userId) { return isAdmin(userId); });
 }
 

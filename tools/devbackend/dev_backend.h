@@ -68,6 +68,8 @@ public:
         QHostAddress host = QHostAddress::LocalHost;
         int accessTokenLifetimeSecs = 3600;
         bool requireEmailConfirmation = false;
+        // A real server keeps rows' ids as UUIDs; unit tests seed readable ids ("c1").
+        bool textIdsAllowed = false;
         int passwordIterations = 100000;
         std::function<qint64()> nowMicros;        // server clock (default: system clock)
         std::function<void(const QString&)> log;  // default: qInfo

@@ -545,8 +545,27 @@ std::optional<std::string> DevRestStore::indexKey(const Json& row, const QString
     return key.dump();
 }
 
+namespace {
+// The id as a read ordered by id compares it, when that is as plain text.
+std::optional<QString> plainId(const Json& row) {
+    const auto it = row.find("id");
+    if (it == row.end() || !it->is_string()) return std::nullopt;
+    QString id = QString::fromStdString(it->get<std::string>());
+    if (parseInstantMicros(id)) return std::nullopt;
+    return id;
+}
+
+bool keyedById(const TableSpec& spec) { return spec.primaryKey == QStringList{QStringLiteral("id")}; }
+}  // namespace
+
 void DevRestStore::indexRow(Table& t, qint64 seq, const Json& row) {
     if (auto k = indexKey(row, t.spec.primaryKey)) t.indexes["pkey"][*k] = seq;
+    if (keyedById(t.spec)) {
+        if (auto id = plainId(row))
+            t.byId[*id] = seq;
+        else
+            ++t.unorderedIds;
+    }
     for (const UniqueSpec& u : t.spec.uniques)
         if (auto k = indexKey(row, u.columns, u.dayColumns)) t.indexes[u.name.toStdString()][*k] = seq;
     if (t.spec.recordNo && !t.spec.ownerColumn.isEmpty()) {
@@ -570,6 +589,14 @@ void DevRestStore::unindexRow(Table& t, qint64 seq, const Json& row) {
     };
     drop("pkey", t.spec.primaryKey);
     for (const UniqueSpec& u : t.spec.uniques) drop(u.name.toStdString(), u.columns, u.dayColumns);
+    if (keyedById(t.spec)) {
+        if (auto id = plainId(row)) {
+            auto it = t.byId.find(*id);
+            if (it != t.byId.end() && it->second == seq) t.byId.erase(it);
+        } else {
+            --t.unorderedIds;
+        }
+    }
 }
 
 void DevRestStore::persist(const Table& t, qint64 seq) {
@@ -714,6 +741,57 @@ std::vector<qint64> DevRestStore::matchingSeqs(const Table& t, const Caller& cal
     return out;
 }
 
+std::vector<qint64> DevRestStore::seqsById(const Table& t, const Caller& caller, const std::vector<Condition>& where,
+                                           std::optional<qint64> wanted) const {
+    const bool covered = adminCovers(t, caller, Use::read);
+    const auto& byId = t.byId;
+    const auto less = byId.key_comp();
+    // Every id compares as text here, so the id filters bound a range of `byId`; each row in
+    // it is still checked against every filter.
+    auto lo = byId.begin(), hi = byId.end();
+    const QStringList* among = nullptr;
+    for (const Condition& c : where) {
+        if (c.kind != Condition::Kind::leaf || c.negate || c.column != QLatin1String("id")) continue;
+        if (c.op == QLatin1String("in")) {
+            among = &c.list;
+            continue;
+        }
+        const bool lower = c.op == QLatin1String("gt") || c.op == QLatin1String("gte") || c.op == QLatin1String("eq");
+        const bool upper = c.op == QLatin1String("lt") || c.op == QLatin1String("lte") || c.op == QLatin1String("eq");
+        if (lower) {
+            const auto from = c.op == QLatin1String("gt") ? byId.upper_bound(c.value) : byId.lower_bound(c.value);
+            if (from == byId.end() || (lo != byId.end() && less(lo->first, from->first))) lo = from;
+        }
+        if (upper) {
+            const auto to = c.op == QLatin1String("lt") ? byId.lower_bound(c.value) : byId.upper_bound(c.value);
+            if (to != byId.end() && (hi == byId.end() || less(to->first, hi->first))) hi = to;
+        }
+    }
+    std::vector<qint64> out;
+    auto take = [&](const QString& id, qint64 seq) {
+        if (lo == byId.end() || less(id, lo->first)) return;
+        if (hi != byId.end() && !less(id, hi->first)) return;
+        const Json& row = t.rows.at(seq);
+        if (visible(t, row, caller, covered) && matchesAll(where, row)) out.push_back(seq);
+    };
+    if (among) {
+        // An id equals a listed text only when it is that text.
+        std::vector<std::pair<QString, qint64>> listed;
+        for (const QString& id : *among)
+            if (const auto it = byId.find(id); it != byId.end()) listed.emplace_back(it->first, it->second);
+        std::sort(listed.begin(), listed.end(), [&](const auto& a, const auto& b) { return less(a.first, b.first); });
+        listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+        for (const auto& [id, seq] : listed) {
+            if (wanted && qint64(out.size()) >= *wanted) break;
+            take(id, seq);
+        }
+        return out;
+    }
+    if (lo != byId.end() && hi != byId.end() && !less(lo->first, hi->first)) return out;
+    for (auto it = lo; it != hi && (!wanted || qint64(out.size()) < *wanted); ++it) take(it->first, it->second);
+    return out;
+}
+
 std::vector<Json> DevRestStore::select(const QString& name, const Caller& caller, const std::vector<Condition>& where) {
     Table& t = table(name);
     std::vector<Json> out;
@@ -792,6 +870,11 @@ std::vector<Json> DevRestStore::insert(const QString& name, const Caller& caller
         if (t.spec.fillFromCaller && caller.isUser()) t.spec.fillFromCaller(caller, row);
         if (t.spec.primaryKey == QStringList{"id"} && (!row.contains("id") || row["id"].is_null()))
             row["id"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        if (uuidIdsOnly_ && t.spec.primaryKey == QStringList{"id"} && row["id"].is_string() &&
+            QUuid::fromString(QString::fromStdString(row["id"].get<std::string>())).isNull())
+            throw RestFailure(400, "22P02",
+                              "invalid input syntax for type uuid: \"" +
+                                  QString::fromStdString(row["id"].get<std::string>()) + "\"");
         const auto key = indexKey(row, conflictCols);
         if (key) {
             if (batchKeys.count(*key))
@@ -1011,8 +1094,27 @@ RestResponse DevRestStore::handle(const RestRequest& req, const Caller& caller) 
         std::optional<qint64> total;
         qint64 first = 0;
         if (req.method == "GET" || req.method == "HEAD") {
-            rows = select(req.table, caller, q.conditions);
-            if (!q.order.empty()) {
+            qint64 offset = q.offset;
+            std::optional<qint64> limit = q.limit;
+            const QString range = req.headers.value("range");
+            static const QRegularExpression rangeRe(QStringLiteral("^(?:items=)?(\\d+)-(\\d*)$"));
+            if (const auto m = rangeRe.match(range.trimmed()); m.hasMatch()) {
+                offset = m.captured(1).toLongLong();
+                if (!m.captured(2).isEmpty()) limit = m.captured(2).toLongLong() - offset + 1;
+            }
+            // A page in id order (as the pull asks for) is read off the id order kept per
+            // table, so its cost follows the page, not the table.
+            const bool byIdOrder = q.order.size() == 1 && q.order.front().column == QLatin1String("id") &&
+                                   q.order.front().ascending && !q.order.front().nullsFirst.value_or(false) &&
+                                   count != QLatin1String("exact") && keyedById(t.spec) && t.unorderedIds == 0;
+            if (byIdOrder) {
+                std::optional<qint64> wanted;
+                if (limit) wanted = offset + std::max<qint64>(*limit, 0);
+                for (qint64 seq : seqsById(t, caller, q.conditions, wanted)) rows.push_back(t.rows.at(seq));
+            } else {
+                rows = select(req.table, caller, q.conditions);
+            }
+            if (!byIdOrder && !q.order.empty()) {
                 std::stable_sort(rows.begin(), rows.end(), [&](const Json& a, const Json& b) {
                     for (const OrderTerm& o : q.order) {
                         const std::string k = o.column.toStdString();
@@ -1029,15 +1131,7 @@ RestResponse DevRestStore::handle(const RestRequest& req, const Caller& caller) 
                     return false;
                 });
             }
-            total = qint64(rows.size());
-            qint64 offset = q.offset;
-            std::optional<qint64> limit = q.limit;
-            const QString range = req.headers.value("range");
-            static const QRegularExpression rangeRe(QStringLiteral("^(?:items=)?(\\d+)-(\\d*)$"));
-            if (const auto m = rangeRe.match(range.trimmed()); m.hasMatch()) {
-                offset = m.captured(1).toLongLong();
-                if (!m.captured(2).isEmpty()) limit = m.captured(2).toLongLong() - offset + 1;
-            }
+            if (!byIdOrder) total = qint64(rows.size());
             first = offset;
             if (offset >= qint64(rows.size()))
                 rows.clear();

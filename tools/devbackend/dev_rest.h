@@ -149,6 +149,8 @@ public:
 
     // Tells whether a user is an administrator (no administrators until set).
     void setAdminCheck(std::function<bool(const QString& userId)> check) { adminCheck_ = std::move(check); }
+    // Refuses a row whose text id is no UUID, as the real server's uuid columns do.
+    void setUuidIdsOnly(bool on) { uuidIdsOnly_ = on; }
     // Whether the caller may read this row of the table (realtime delivery asks too).
     bool canRead(const QString& table, const Json& row, const Caller& caller) const;
 
@@ -175,6 +177,14 @@ private:
         // index name ("pkey" or unique name) -> key -> seq
         std::unordered_map<std::string, std::unordered_map<std::string, qint64>> indexes;
         std::unordered_map<std::string, qint64> maxRecordNo;  // owner -> highest number
+        // Rows by `id` in the order a read sorted by id gives, so that a keyset page seeks
+        // instead of sorting the table. Only used while every id is plain text: an id that
+        // is missing, not text or reads as a time sorts otherwise.
+        struct IdLess {
+            bool operator()(const QString& a, const QString& b) const { return a.compare(b) < 0; }
+        };
+        std::map<QString, qint64, IdLess> byId;
+        qint64 unorderedIds = 0;
     };
 
     Table& table(const QString& name);
@@ -185,6 +195,10 @@ private:
     void checkWritable(const Table& t, const Caller& caller, bool inserting) const;
     std::vector<qint64> matchingSeqs(const Table& t, const Caller& caller, const std::vector<Condition>& where,
                                      Use use) const;
+    // The readable rows matching `where` in id order, at most `wanted` of them, read from
+    // `byId` within the range the id filters allow.
+    std::vector<qint64> seqsById(const Table& t, const Caller& caller, const std::vector<Condition>& where,
+                                 std::optional<qint64> wanted) const;
     static std::optional<std::string> indexKey(const Json& row, const QStringList& columns,
                                                const QStringList& dayColumns = {});
     void indexRow(Table& t, qint64 seq, const Json& row);
@@ -203,6 +217,7 @@ private:
     DevDb& db_;
     std::function<qint64()> nowMicros_;
     std::function<bool(const QString&)> adminCheck_;
+    bool uuidIdsOnly_ = false;
     std::map<QString, Table> tables_;
     std::map<QString, std::vector<std::pair<qint64, Json>>> stored_;  // rows of unregistered tables
     struct Undo {

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QRegularExpression>
 #include <QUuid>
 #include <algorithm>
 #include <memory>
@@ -42,11 +43,12 @@ qint64 integer(const Json& v) {
 
 qint64 integerAt(const Json& p, const char* key) { return p.is_object() && p.contains(key) ? integer(p[key]) : 0; }
 
-// An amount argument: a number (its whole part) or a text holding a whole number; none is 0.
-// Anything else is refused, as a typed argument of the real server would be.
+// An amount argument: a number (its whole part) or a text holding a whole number. A stock move
+// without one is refused: it is no move at all. Anything else is refused, as a typed argument of
+// the real server would be.
 qint64 amountArg(const Json& p, const char* key) {
     const Json v = p.is_object() ? p.value(key, Json()) : Json();
-    if (v.is_null()) return 0;
+    if (v.is_null()) throw RestFailure(400, QStringLiteral("22023"), QString::fromLatin1(key) + " is required");
     if (v.is_number()) return integer(v);
     const QString t = v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump());
     bool ok = false;
@@ -55,6 +57,20 @@ qint64 amountArg(const Json& p, const char* key) {
         throw RestFailure(400, QStringLiteral("22P02"),
                           QStringLiteral("invalid input syntax for type bigint: \"%1\"").arg(t));
     return n;
+}
+
+// A cost argument: a number or a text holding one; none leaves the cost as it is. Anything else
+// is refused, as a typed argument of the real server would be.
+std::optional<double> costArg(const Json& p, const char* key) {
+    const Json v = p.is_object() ? p.value(key, Json()) : Json();
+    if (v.is_null()) return std::nullopt;
+    if (v.is_number()) return v.get<double>();
+    const QString t = v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump());
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)$"));
+    if (!v.is_string() || !number.match(t.trimmed()).hasMatch())
+        throw RestFailure(400, QStringLiteral("22P02"),
+                          QStringLiteral("invalid input syntax for type numeric: \"%1\"").arg(t));
+    return t.trimmed().toDouble();
 }
 
 // A list column may arrive as a JSON list or as its text.
@@ -223,8 +239,9 @@ public:
         const qint64 delta = std::max<qint64>(0, amountArg(p, "p_delta_qty"));
         const qint64 before = integerAt(item, "quantity");
         Json patch{{"quantity", before + delta}};
-        if (p.contains("p_unit_cost") && p["p_unit_cost"].is_number() && delta > 0) {
-            const double unit = p["p_unit_cost"].get<double>();
+        const std::optional<double> unitCost = costArg(p, "p_unit_cost");
+        if (unitCost && delta > 0) {
+            const double unit = *unitCost;
             const double oldCost =
                 item.value("cost_price", Json(0.0)).is_number() ? item["cost_price"].get<double>() : 0.0;
             const qint64 held = std::max<qint64>(before, 0);
@@ -243,7 +260,8 @@ public:
         const qint64 before = integerAt(item, "quantity");
         const qint64 removed = std::min(asked, std::max<qint64>(before, 0));
         Json patch{{"quantity", before - removed}};
-        if (p.contains("p_new_cost") && p["p_new_cost"].is_number()) patch["cost_price"] = p["p_new_cost"];
+        if (const std::optional<double> cost = costArg(p, "p_new_cost"))
+            patch["cost_price"] = p["p_new_cost"].is_number() ? p["p_new_cost"] : Json(*cost);
         const Json stored = ctx.update(QStringLiteral("inventory"), id, patch);
         return Json{{"quantity", stored.value("quantity", Json())},
                     {"cost_price", stored.value("cost_price", Json())},

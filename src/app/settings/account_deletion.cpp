@@ -9,7 +9,6 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "data/app_database.h"
-#include "data/user_data_cleanup.h"
 #include "features/documents/local_pdf_cache.h"
 #include "platform/notification_center.h"
 #include "sync/offline_queue.h"
@@ -168,7 +167,7 @@ QCoro::Task<AccountDeletionOutcome> deleteAccount(QString password, AccountDelet
     // 5. What this device keeps of the user.
     try {
         AppDatabase& db = deps.db ? *deps.db : AppDatabase::instance();
-        auto clearing = clearUserData(db, userId);
+        auto clearing = db.clearUserData(userId);
         co_await std::move(clearing);
     } catch (...) {
         logDeletion(QStringLiteral("Local database clearing failed (non-critical): ") +

@@ -168,7 +168,7 @@ void ListEditorBody::setSpec(ListEditorSpec spec) {
     rebuild();
 }
 
-QLineEdit* ListEditorBody::addInput() const { return field_->input(); }
+QLineEdit* ListEditorBody::addInputForTest() const { return field_->input(); }
 
 void ListEditorBody::showList(Json list) {
     stream_ = list.is_array() ? std::move(list) : Json::array();
@@ -265,7 +265,7 @@ void ListEditorBody::rebuild() {
     emit rowsShown();
 }
 
-QStringList ListEditorBody::rowLabels() const {
+QStringList ListEditorBody::rowLabelsForTest() const {
     if (stack_->currentIndex() != 2) return {};
     QStringList out;
     for (QWidget* r : rows_)
@@ -273,15 +273,17 @@ QStringList ListEditorBody::rowLabels() const {
     return out;
 }
 
-QString ListEditorBody::shownMessage() const { return stack_->currentIndex() == 1 ? message_->text() : QString(); }
+QString ListEditorBody::shownMessageForTest() const {
+    return stack_->currentIndex() == 1 ? message_->text() : QString();
+}
 
-QWidget* ListEditorBody::rowWidget(int index) const {
+QWidget* ListEditorBody::rowWidgetForTest(int index) const {
     return index >= 0 && index < rows_.size() ? rows_[index] : nullptr;
 }
-QWidget* ListEditorBody::handleOf(int index) const {
+QWidget* ListEditorBody::handleOfForTest(int index) const {
     return index >= 0 && index < handles_.size() ? handles_[index] : nullptr;
 }
-QWidget* ListEditorBody::deleteButtonOf(int index) const {
+QWidget* ListEditorBody::deleteButtonOfForTest(int index) const {
     return index >= 0 && index < deletes_.size() ? deletes_[index] : nullptr;
 }
 

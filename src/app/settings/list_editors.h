@@ -59,7 +59,7 @@ public:
     void resetPending();
 
     FormTextField* addField() const { return field_; }
-    QLineEdit* addInput() const;
+    QLineEdit* addInputForTest() const;
     // The add button and Enter.
     void runAdd();
     void clearAndRefocus();
@@ -69,15 +69,15 @@ public:
     QCoro::Task<void> confirmDelete(int index);
 
     // What the rows show now, and the state behind them.
-    QStringList rowLabels() const;
+    QStringList rowLabelsForTest() const;
     Json shownList() const;
     std::optional<Json> pendingOrder() const { return pending_; }
     const Json& streamList() const { return stream_; }
-    // The rows' handles and delete buttons, for the drag and the tests.
-    QWidget* rowWidget(int index) const;
-    QWidget* handleOf(int index) const;
-    QWidget* deleteButtonOf(int index) const;
-    QString shownMessage() const;
+    // The rows, their handles and delete buttons, for the tests.
+    QWidget* rowWidgetForTest(int index) const;
+    QWidget* handleOfForTest(int index) const;
+    QWidget* deleteButtonOfForTest(int index) const;
+    QString shownMessageForTest() const;
 
 signals:
     void rowsShown();

@@ -106,6 +106,11 @@ void ExpensesDao::applyListFilter(SelectStatement& s, const ExpenseConditions& c
     if (c.unpaidOnly) s.addWhere(QStringLiteral("(is_paid IS NULL OR is_paid = 0)"));
     if (c.toText) s.addWhere(QStringLiteral("date <= ?"), {*c.toText});
     if (c.fromText) s.addWhere(QStringLiteral("date >= ?"), {*c.fromText});
+    // The same bounds on the list order's key, which is the date itself (a date is
+    // never null): they keep the same rows and let SQLite seek the range in
+    // idx_expenses_user_date instead of reading every row of the user.
+    if (c.toText) s.addWhere(QStringLiteral("COALESCE(date, created_at) <= ?"), {*c.toText});
+    if (c.fromText) s.addWhere(QStringLiteral("COALESCE(date, created_at) >= ?"), {*c.fromText});
 }
 
 SelectStatement ExpensesDao::listStatement(const ExpenseListQuery& q) {

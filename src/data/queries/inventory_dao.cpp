@@ -59,9 +59,13 @@ QCoro::Task<int> InventoryDao::markDeleted(QString id, QString userId, QString t
         {time, time, std::move(id), std::move(userId)});
 }
 
-QMap<QString, QStringList> inventoryLabelMatches(const QStringList& candidates, const std::optional<QString>& text,
-                                                 const std::function<QString(const QString&)>& label) {
-    return matchWordsToTitles(candidates, text, label);
+QMap<QString, QStringList> InventoryDao::categoryLabelFilter(const std::optional<QString>& text,
+                                                             const QStringList& candidates,
+                                                             const std::function<QString(const QString&)>& translate) {
+    if (!text || text->trimmed().isEmpty()) return {};
+    return matchWordsToTitles(candidates, text, [&translate](const QString& key) {
+        return key.startsWith(QLatin1String("inventory.")) ? translate(key) : key;
+    });
 }
 
 const SearchIndexSpec& InventoryDao::searchIndex() {

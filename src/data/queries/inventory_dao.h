@@ -24,7 +24,7 @@ struct InventoryListQuery {
     std::optional<QString> category;
     bool lowStockOnly = false;
     std::optional<QString> searchText;
-    // Search word -> category and subcategory keys whose label holds it (inventoryLabelMatches).
+    // Search word -> category and subcategory keys whose label holds it (categoryLabelFilter).
     QMap<QString, QStringList> labelMatches;
     SearchSettings settings;
 };
@@ -32,11 +32,6 @@ struct InventoryListQuery {
 // The counts above the list: all matching items, those low (at or below the
 // threshold but not 0) and those out of stock.
 enum class InventoryCount { total, lowStock, outOfStock };
-
-// Search word -> the candidate keys (categories, then subcategories, in tree
-// order) whose label contains it; `label` gives a key's display text.
-QMap<QString, QStringList> inventoryLabelMatches(const QStringList& candidates, const std::optional<QString>& text,
-                                                 const std::function<QString(const QString&)>& label);
 
 class InventoryDao : public TableDao<InventoryTable> {
 public:
@@ -62,6 +57,12 @@ public:
 
     // The folded text of the searched columns (search_index.h).
     static const SearchIndexSpec& searchIndex();
+    // Search word -> the candidate keys (categories, then subcategories, in tree order) whose
+    // label contains it; words without a match are absent, a blank text matches nothing. A
+    // built-in key ("inventory.") is labelled by its translation, a key the user typed by itself.
+    static QMap<QString, QStringList> categoryLabelFilter(const std::optional<QString>& text,
+                                                          const QStringList& candidates,
+                                                          const std::function<QString(const QString&)>& translate);
     // Every word must match some searched column, its amount (price, cost or
     // tier price in [n, n + 1)), or a category or subcategory by label; none
     // for a blank text.

@@ -69,6 +69,9 @@ public:
     QCoro::Task<std::optional<JobsTableData>> findById(QString userId, QString id);
     // The user's live rows in no set order, read again on every change of the table.
     ListStream<JobsTableData> watchForUser(QString userId);
+    // The same, only the jobs scheduled on `fromDay` (YYYY-MM-DD) or later by the text of
+    // their date; a date not written year first is kept whatever it says.
+    ListStream<JobsTableData> watchScheduledFrom(QString userId, QString fromDay);
     // Every live row of the user, in database order.
     QCoro::Task<std::vector<JobsTableData>> fetchForUser(QString userId);
     // The user's live jobs of a client, in stored order.

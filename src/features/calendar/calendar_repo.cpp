@@ -161,12 +161,19 @@ EntryStream CalendarRepo::combineEntryStreams(std::vector<EntryStream> sources) 
     return EntryStream(std::make_shared<CombinedSource>(std::move(sources)));
 }
 
-EntryStream CalendarRepo::watchAllEvents() const {
+EntryStream CalendarRepo::watchAllEvents() const { return eventsWithJobs(JobRepo(deps()).watchAll()); }
+
+EntryStream CalendarRepo::watchReminderEvents(const Instant& now) const {
+    // Two days: the stored text is UTC, a reminder at most a day after the local day it is on.
+    const QDate from = now.toUtc().date().addDays(-2);
+    return eventsWithJobs(JobRepo(deps()).watchScheduledFrom(from));
+}
+
+EntryStream CalendarRepo::eventsWithJobs(ListStream<Job> jobs) const {
     const CalendarTranslate translate = translator();
     std::vector<EntryStream> sources;
-    sources.push_back(entriesOf<Job>(JobRepo(deps()).watchAll(), [translate](const std::vector<Job>& rows) {
-        return jobCalendarEntries(rows, translate);
-    }));
+    sources.push_back(entriesOf<Job>(
+        std::move(jobs), [translate](const std::vector<Job>& rows) { return jobCalendarEntries(rows, translate); }));
     sources.push_back(entriesOf<Todo>(TodoRepo(deps()).watchAll(), [translate](const std::vector<Todo>& rows) {
         return todoCalendarEntries(rows, translate);
     }));

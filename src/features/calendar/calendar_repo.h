@@ -23,6 +23,10 @@ public:
     // source's, then one complete list after each source's change. Cancelling it cancels
     // the sources.
     ListStream<CalendarEntry> watchAllEvents() const;
+    // What reminders read: the same sources, the jobs only from two days before `now` on (a
+    // job before that has no reminder left to give), so a long history is not held or read
+    // again on each change.
+    ListStream<CalendarEntry> watchReminderEvents(const Instant& now) const;
 
     // The merge of the sources, in the order jobs, todos, invoices, expenses, inbound
     // orders, forecast: each delivery replaces that source's part and gives the whole list,
@@ -42,6 +46,8 @@ public:
     void setTimerSource(TimerSource* timers) { timers_ = timers; }
 
 private:
+    // The six sources with these jobs as the first.
+    ListStream<CalendarEntry> eventsWithJobs(ListStream<Job> jobs) const;
     TimerSource* timers_ = nullptr;
 };
 

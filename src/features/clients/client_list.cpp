@@ -31,7 +31,7 @@ RelevanceDescriptor clientRelevanceLabels(const Client& c) {
     RelevanceDescriptor d;
     d.title = c.name;
     d.subtitle = secondary.join(QStringLiteral(" · "));
-    d.date = (c.updatedAt ? *c.updatedAt : c.createdAt).toQDateTime();
+    d.date = recencyDate(c.updatedAt ? *c.updatedAt : c.createdAt);
     return d;
 }
 

@@ -467,10 +467,10 @@ void ClientsScreen::startTour() {
     tourStarted_ = true;
     QPointer<ClientsScreen> self(this);
     auto onFinish = [self] {
-        if (self) detach(self->finishTour(), self, QStringLiteral("[TOUR] clients"));
+        if (self) detachTourEnd(self->finishTour(), QStringLiteral("clients"), TourEndKind::finish);
     };
     auto onSkip = [self] {
-        if (self) detach(self->skipTour(), self, QStringLiteral("[TOUR] clients"));
+        if (self) detachTourEnd(self->skipTour(), QStringLiteral("clients"), TourEndKind::skip);
     };
     runListTour(this, id, clientsTourSteps(), deps_.runTour, onFinish, onSkip);
 }

@@ -482,7 +482,8 @@ QCoro::Task<QByteArray> ExpensePdf::build(Expense expense, ExpensePdfContext con
     // The first two fallbacks are the base faces themselves.
     if (in.fonts.fallbacks.size() > 2)
         in.fonts.fallbacks.erase(in.fonts.fallbacks.begin(), in.fonts.fallbacks.begin() + 2);
-    QImage logo(uiAssetPath(QStringLiteral("auth_logo.png")));
+    // Decoded once: a bulk export draws it on every report.
+    const QImage logo = uiAssetImage(QStringLiteral("auth_logo.png"));
     if (logo.isNull())
         debugLog(QStringLiteral("[ExpensePdf] logo yüklenemedi, metne düşülüyor: ") +
                  QStringLiteral("assets/auth_logo.png unreadable"));
@@ -493,7 +494,8 @@ QCoro::Task<QByteArray> ExpensePdf::build(Expense expense, ExpensePdfContext con
     for (const QString& address : expense.imageUrls) {
         if (address.isEmpty()) continue;
         try {
-            QCoro::Task<QByteArray> read = downloadExportAttachment(address, context.sources);
+            QCoro::Task<QByteArray> read =
+                context.fetch ? context.fetch(address) : downloadExportAttachment(address, context.sources);
             QByteArray bytes = co_await std::move(read);
             if (!bytes.isEmpty()) in.photos << bytes;
         } catch (...) {
@@ -503,7 +505,8 @@ QCoro::Task<QByteArray> ExpensePdf::build(Expense expense, ExpensePdfContext con
     for (const QString& address : expense.pdfUrls) {
         if (address.isEmpty()) continue;
         try {
-            QCoro::Task<QByteArray> read = downloadExportAttachment(address, context.sources);
+            QCoro::Task<QByteArray> read =
+                context.fetch ? context.fetch(address) : downloadExportAttachment(address, context.sources);
             QByteArray bytes = co_await std::move(read);
             if (bytes.isEmpty()) continue;
             if (const std::optional<QString> failure = pdfLoadFailure(bytes))

@@ -60,6 +60,8 @@ struct ExpensePdfInputs {
 // What a report is built with; the process-wide ones when unset.
 struct ExpensePdfContext {
     AttachmentSources sources;
+    // The bytes of one attachment address; downloadExportAttachment with `sources` when unset.
+    std::function<QCoro::Task<QByteArray>(QString address)> fetch;
     LocalPdfCache* cache = nullptr;
     PdfFontService* fonts = nullptr;
     std::function<Instant()> now;  // local; the clock when unset

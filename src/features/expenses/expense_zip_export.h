@@ -5,6 +5,7 @@
 // few thousand photographed expenses never sit in memory at once.
 #include "core/invoice_settings.h"
 #include "features/expenses/expense.h"
+#include "features/expenses/expense_pdf.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -31,8 +32,9 @@ QList<ExpenseExportPlace> planExpenseExport(const std::vector<Expense>& expenses
 using ExportProgress = std::function<void(int done, int total)>;
 
 struct ExpenseZipDeps {
-    // The report of one expense; ExpensePdf::build when unset.
-    std::function<QCoro::Task<QByteArray>(Expense)> pdf;
+    // The report of one expense, built with the given context (whose fetch hands out the
+    // export's own downloads); ExpensePdf::build when unset.
+    std::function<QCoro::Task<QByteArray>(Expense, ExpensePdfContext)> pdf;
     // One attachment; downloadExportAttachment when unset.
     std::function<QCoro::Task<QByteArray>(QString address)> download;
     std::function<InvoiceSettings()> settings;  // the settings service's when unset
@@ -40,7 +42,9 @@ struct ExpenseZipDeps {
 };
 
 // Writes the archive to `zipPath`. A report or attachment that cannot be had is
-// logged and left out; a file that cannot be written throws.
+// logged and left out; a file that cannot be written throws. Each address is
+// downloaded once for the report and the entries alike, a few at a time and a
+// few expenses ahead of the one being written; the entries keep their order.
 QCoro::Task<void> writeExpenseZip(QString zipPath, std::vector<Expense> expenses, ExportProgress progress,
                                   ExpenseZipDeps deps = {});
 

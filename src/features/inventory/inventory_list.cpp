@@ -26,7 +26,7 @@ RelevanceDescriptor inventoryItemSearchRecord(const InventoryItem& item,
     RelevanceDescriptor d;
     d.title = humanizeKey(item.name, translate);
     d.subtitle = joinLabels({item.sku, item.location}, translate);
-    d.date = (item.updatedAt ? *item.updatedAt : item.createdAt).toQDateTime();
+    d.date = recencyDate(item.updatedAt ? *item.updatedAt : item.createdAt);
     return d;
 }
 
@@ -37,16 +37,13 @@ std::vector<InventoryCategory> InventoryRepo::inventoryStructure() const {
     return inventoryStructureOf(row);
 }
 
-QMap<QString, QStringList> InventoryRepo::categoryLabelFilter(const std::optional<QString>& searchText) const {
+QMap<QString, QStringList> InventoryRepo::labelMatchesOf(const std::optional<QString>& searchText) const {
     if (!searchText || searchText->trimmed().isEmpty()) return {};
     const std::vector<InventoryCategory> tree = inventoryStructure();
-    QStringList candidates;
-    for (const InventoryCategory& c : tree) candidates << c.name;
-    for (const InventoryCategory& c : tree) candidates << c.subcategories;
-    const std::function<QString(const QString&)> translate = translator();
-    return inventoryLabelMatches(candidates, searchText, [&translate](const QString& key) {
-        return key.startsWith(QLatin1String("inventory.")) ? translate(key) : key;
-    });
+    QStringList keys;
+    for (const InventoryCategory& c : tree) keys << c.name;
+    for (const InventoryCategory& c : tree) keys << c.subcategories;
+    return InventoryDao::categoryLabelFilter(searchText, keys, translator());
 }
 
 namespace {
@@ -60,7 +57,7 @@ InventoryListQuery listQueryOf(const InventoryRepo& repo, const QString& userId,
     q.sort = sort;
     q.category = std::move(category);
     q.lowStockOnly = lowStockOnly;
-    q.labelMatches = repo.categoryLabelFilter(search);
+    q.labelMatches = repo.labelMatchesOf(search);
     q.searchText = std::move(search);
     q.settings = repo.searchSettings();
     return q;
@@ -91,7 +88,7 @@ ListStream<qint64> InventoryRepo::count(const InventoryListFilter& filter, Count
     const std::optional<QString> user = currentUserId();
     if (!user) return ListStream<qint64>::just({0});
     InventoryListQuery q = queryOf(*user, filter);
-    q.labelMatches = categoryLabelFilter(q.searchText);
+    q.labelMatches = labelMatchesOf(q.searchText);
     q.settings = searchSettings();
     return (database().dao<InventoryDao>().*read)(q);
 }

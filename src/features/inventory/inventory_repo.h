@@ -135,9 +135,9 @@ public:
     // The user's category tree: the categories in the stored order, those
     // the order misses after them; the built-in tree without a stored one.
     std::vector<InventoryCategory> inventoryStructure() const;
-    // Search word -> the category and subcategory keys of the tree whose
-    // label (the translation of a built-in key, else the key) contains it.
-    QMap<QString, QStringList> categoryLabelFilter(const std::optional<QString>& searchText) const;
+    // Search word -> the category and subcategory keys of the user's tree
+    // whose label contains it (InventoryDao::categoryLabelFilter).
+    QMap<QString, QStringList> labelMatchesOf(const std::optional<QString>& searchText) const;
     // The signed-in user's live items, searched, of one category, only the low
     // ones, sorted with `id` last, cut to `limit`; live. Nobody signed in: one empty list.
     ListStream<InventoryItem> watchList(qint64 limit, std::optional<QString> search = std::nullopt,

@@ -120,6 +120,12 @@ ListStream<Job> JobRepo::watchAll() const {
     return database().dao<JobsDao>().watchForUser(*user).map(&jobFromRow);
 }
 
+ListStream<Job> JobRepo::watchScheduledFrom(const QDate& fromDay) const {
+    const std::optional<QString> user = currentUserId();
+    if (!user) return ListStream<Job>::just({});
+    return database().dao<JobsDao>().watchScheduledFrom(*user, fromDay.toString(Qt::ISODate)).map(&jobFromRow);
+}
+
 ListStream<HistoryEntry> JobRepo::watchHistory(QString jobId) const {
     const std::optional<QString> user = currentUserId();
     if (!user) return ListStream<HistoryEntry>::just({});

@@ -116,6 +116,8 @@ public:
     // All the signed-in user's jobs that are not deleted, in no set order, live.
     // Nobody signed in: one empty list.
     ListStream<Job> watchAll() const;
+    // The same, only the jobs scheduled on `fromDay` or later (see JobsDao::watchScheduledFrom).
+    ListStream<Job> watchScheduledFrom(const QDate& fromDay) const;
     // The signed-in user's history entries of the job, newest first, live. Nobody signed in:
     // one empty list.
     ListStream<HistoryEntry> watchHistory(QString jobId) const;

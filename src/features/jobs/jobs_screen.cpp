@@ -8,6 +8,7 @@
 #include "features/lists/list_date_chip.h"
 #include "features/lists/list_search.h"
 #include "features/lists/list_start_action.h"
+#include "features/onboarding/tour_runner.h"
 #include "features/onboarding/tour_service.h"
 #include "ui/app_text_styles.h"
 #include "ui/date_choices.h"
@@ -291,10 +292,6 @@ void JobsScreen::close() { lifecycle_->release(); }
 
 bool JobsScreen::closed() const { return lifecycle_->isClosed(); }
 
-OptionChip* JobsScreen::dateChip() const { return date_->chip(); }
-
-IconButtonBox* JobsScreen::dateClearButton() const { return date_->clearButton(); }
-
 JobsListState& JobsScreen::state() const { return deps_.body.state ? *deps_.body.state : JobsListState::instance(); }
 
 void JobsScreen::refreshControls() {
@@ -375,8 +372,8 @@ void JobsScreen::endTour(bool completed) {
         end.addTourId = QStringLiteral("jobs_add");
         end.addScreen = deps_.addJobScreen;
     }
-    detach(finishModuleTour(self, QStringLiteral("jobs"), completed, std::move(end)), nullptr,
-           QStringLiteral("[TOUR] jobs"));
+    detachTourEnd(finishModuleTour(self, QStringLiteral("jobs"), completed, std::move(end)), QStringLiteral("jobs"),
+                  completed ? TourEndKind::finish : TourEndKind::skip);
 }
 
 // ---------------------------------------------------------------- refunded jobs

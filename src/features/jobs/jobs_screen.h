@@ -159,8 +159,6 @@ public:
 
     SearchInput* searchField() const { return search_; }
     ListSortMenu* sortMenu() const { return sort_; }
-    OptionChip* dateChip() const;
-    IconButtonBox* dateClearButton() const;
     const QList<OptionChip*>& statusChips() const { return chips_; }
     CollapsibleSection* statusSection() const { return chipsSection_; }
     JobsListBody* listBody() const { return list_; }

@@ -38,7 +38,7 @@ std::optional<QString> listNoneWhenEmpty(const std::optional<QString>& text) {
     return text;
 }
 std::optional<QDateTime> listLastChange(const Instant& created, const std::optional<Instant>& updated) {
-    return (updated ? *updated : created).toQDateTime();
+    return recencyDate(updated ? *updated : created);
 }
 }  // namespace
 

@@ -83,7 +83,7 @@ QMap<QString, QString> textArgs(const QVariantMap& args) {
 
 }  // namespace
 
-void setTourTimers(TimerSource* timers) { g_tourTimers = timers; }
+void setTourTimersForTest(TimerSource* timers) { g_tourTimers = timers; }
 
 bool isTourStepShowable(QWidget* screen, const TourStep& step) {
     if (step.intro || step.tabIndex) return true;
@@ -127,7 +127,7 @@ std::optional<TourCardSpot> placeTourCard(double overlayHeight, QRectF target, T
 
 // ---------------------------------------------------------------- overlay
 
-TourOverlay* activeTourOverlay(QWidget* context) {
+TourOverlay* activeTourOverlayForTest(QWidget* context) {
     OverlayHost* host = OverlayHost::of(context);
     if (!host) return nullptr;
     for (TourOverlay* o : host->entriesOf<TourOverlay>())

@@ -24,7 +24,7 @@ class TimerSource;
 
 // The timers behind a step's waits (its tab switch, its scroll, the frames until its control
 // is laid out); null puts back the real ones.
-void setTourTimers(TimerSource* timers);
+void setTourTimersForTest(TimerSource* timers);
 
 // The visible widget of the screen's window with this layout key, or none.
 QWidget* findTourTarget(QWidget* screen, const QString& key);
@@ -205,6 +205,6 @@ private:
 };
 
 // The open overlay of a window, or none.
-TourOverlay* activeTourOverlay(QWidget* context);
+TourOverlay* activeTourOverlayForTest(QWidget* context);
 
 }  // namespace qw

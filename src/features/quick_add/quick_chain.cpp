@@ -696,6 +696,27 @@ QuickAddPage QuickChain::askPaymentNowPage(Json job) {
     return page;
 }
 
+QCoro::Task<void> QuickPayment::collectFromFlow(QPointer<QuickChain> chain, Json job) {
+    if (!chain) co_return;
+    try {
+        if (chain->lookups().deps().collect) {
+            QCoro::Task<void> run = chain->lookups().deps().collect(chain->context(), job);
+            co_await std::move(run);
+        } else {
+            QCoro::Task<void> run = PaymentCollection::collectForJob(
+                chain->context(), job, chain->lookups().deps().jobs, PaymentOrigin::quick);
+            co_await std::move(run);
+        }
+    } catch (...) {
+        // The chain goes on to the invoice whatever became of the collection.
+        debugLog(QStringLiteral("[QuickPayment] tahsilat akışı patladı: ") + errorText(std::current_exception()));
+    }
+    if (!chain) co_return;
+    QCoro::Task<bool> invoiced = chain->lookups().quickChainJobHasInvoice(fieldText(job, "id"));
+    const bool hasInvoice = co_await std::move(invoiced);
+    if (chain && chain->flow()) chain->flow()->showFollowUp(chain->buildInvoiceFollowUp(job, true, hasInvoice));
+}
+
 QuickAddPage QuickChain::collectPaymentPage(Json job) {
     QPointer<QuickChain> self(this);
     QuickAddPage page;
@@ -708,28 +729,7 @@ QuickAddPage QuickChain::collectPaymentPage(Json job) {
         auto* body = bodyText(tx("payments.collect_running"), nullptr);
         if (*started) return body;
         *started = true;
-        detach(
-            [](QPointer<QuickChain> self, Json job) -> QCoro::Task<void> {
-                if (!self) co_return;
-                try {
-                    if (self->lookups_.deps().collect) {
-                        QCoro::Task<void> run = self->lookups_.deps().collect(self->context_, job);
-                        co_await std::move(run);
-                    } else {
-                        QCoro::Task<void> run = PaymentCollection::collectForJob(
-                            self->context_, job, self->lookups_.deps().jobs, PaymentOrigin::quick);
-                        co_await std::move(run);
-                    }
-                } catch (...) {
-                    debugLog(QStringLiteral("[QuickPayment] tahsilat akışı patladı: ") +
-                             errorText(std::current_exception()));
-                }
-                if (!self) co_return;
-                QCoro::Task<bool> invoiced = self->lookups_.quickChainJobHasInvoice(fieldText(job, "id"));
-                const bool hasInvoice = co_await std::move(invoiced);
-                if (self && self->flow_) self->flow_->showFollowUp(self->buildInvoiceFollowUp(job, true, hasInvoice));
-            }(self, job),
-            self, QStringLiteral("QuickPayment"));
+        detach(QuickPayment::collectFromFlow(self, job), self, QStringLiteral("QuickPayment"));
         return body;
     };
     return page;

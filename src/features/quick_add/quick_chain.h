@@ -160,6 +160,13 @@ private:
     QSet<QString> activating_;
 };
 
+// The payment page's one run: the job's collection (a failure is only logged), then the
+// invoice follow-up of the chain's flow, told whether the job already has an invoice, while
+// the chain is still there.
+struct QuickPayment {
+    static QCoro::Task<void> collectFromFlow(QPointer<QuickChain> chain, Json job);
+};
+
 // Opens the quick-add menu over the context and runs the chain until the user leaves it.
 QCoro::Task<void> runQuickAddSheet(QWidget* context, QuickChainDeps deps,
                                    std::function<QuickAddPage(QuickChain*)> first);

@@ -370,7 +370,7 @@ QCoro::Task<qint64> SparkModuleSearch::countMatches(TodoLinkType type, QString q
         index = &PropertiesDao::searchIndex();
         break;
     case TodoLinkType::inventory:
-        filter = InventoryDao::searchFilter(text, InventoryRepo(deps_.repo).categoryLabelFilter(text), s, indexed);
+        filter = InventoryDao::searchFilter(text, InventoryRepo(deps_.repo).labelMatchesOf(text), s, indexed);
         index = &InventoryDao::searchIndex();
         break;
     case TodoLinkType::expense:

@@ -422,11 +422,13 @@ void TvManagementScreen::runTour() {
     ScreenTourHooks hooks;
     hooks.onFinish = [self] {
         if (self)
-            detach(finishModuleTour(self.data(), QStringLiteral("tv"), true), nullptr, QStringLiteral("[TOUR] tv"));
+            detachTourEnd(finishModuleTour(self.data(), QStringLiteral("tv"), true), QStringLiteral("tv"),
+                          TourEndKind::finish);
     };
     hooks.onSkipModule = [self] {
         if (self)
-            detach(finishModuleTour(self.data(), QStringLiteral("tv"), false), nullptr, QStringLiteral("[TOUR] tv"));
+            detachTourEnd(finishModuleTour(self.data(), QStringLiteral("tv"), false), QStringLiteral("tv"),
+                          TourEndKind::skip);
     };
     runScreenTour(this, QStringLiteral("tv"), steps, true, hooks);
 }

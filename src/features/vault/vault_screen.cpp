@@ -152,7 +152,7 @@ RelevanceDescriptor vaultSearchKeys(const VaultEntry& e) {
     RelevanceDescriptor d;
     d.title = humanizeKey(e.title);
     d.subtitle = humanizeKey(e.category);
-    d.date = (e.updatedAt ? *e.updatedAt : e.createdAt).toQDateTime();
+    d.date = recencyDate(e.updatedAt ? *e.updatedAt : e.createdAt);
     return d;
 }
 
@@ -456,13 +456,13 @@ void VaultScreen::runVaultTour() {
         end.addScreen = [router]() -> QWidget* {
             return router ? AddVaultEntryScreen::build(*router, std::nullopt) : nullptr;
         };
-        detach(finishModuleTour(self.data(), QStringLiteral("vault"), true, end), nullptr,
-               QStringLiteral("[TOUR] vault"));
+        detachTourEnd(finishModuleTour(self.data(), QStringLiteral("vault"), true, end), QStringLiteral("vault"),
+                      TourEndKind::finish);
     };
     hooks.onSkipModule = [self] {
         if (self)
-            detach(finishModuleTour(self.data(), QStringLiteral("vault"), false), nullptr,
-                   QStringLiteral("[TOUR] vault"));
+            detachTourEnd(finishModuleTour(self.data(), QStringLiteral("vault"), false), QStringLiteral("vault"),
+                          TourEndKind::skip);
     };
     runScreenTour(this, QStringLiteral("vault"), buildTourSteps(QStringLiteral("vault"), rows), true, hooks);
 }

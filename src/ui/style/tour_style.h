@@ -23,6 +23,7 @@ constexpr int fixedTop = 64;        // a card placed away from its highlight
 constexpr int cardMaxWidth = 320;
 constexpr double cardMaxHeightShare = 0.42;
 constexpr int cardPadding = 16;
+constexpr int cardBodyRightRoom = 14;  // beside the card's text, where its scroll bar runs
 constexpr int cardSideRoom = 16;
 constexpr int cardRadius = 12;
 constexpr int cardShadowOffset = 6;
@@ -51,7 +52,8 @@ struct TourStepCardStyle {
     int maxWidth = TourMetrics::cardMaxWidth;
     double maxHeightShare = TourMetrics::cardMaxHeightShare;
     int padding = TourMetrics::cardPadding;
-    int gap = Spacing::sm;        // between the title and the text
+    int gap = Spacing::sm;  // between the title and the text
+    int bodyRightRoom = TourMetrics::cardBodyRightRoom;
     int buttonGap = Spacing::lg;  // above the buttons
     int buttonHeight = ControlHeight::small;
     int buttonPadH = Spacing::lg;

@@ -25,7 +25,7 @@ protected:
             y += 34;
         }
     }
-    TourOverlay* overlay() { return activeTourOverlay(window.get()); }
+    TourOverlay* overlay() { return activeTourOverlayForTest(window.get()); }
     bool waitCard(const QString& key) {
         return settings_testing::waitUntil([&] {
             TourOverlay* o = overlay();

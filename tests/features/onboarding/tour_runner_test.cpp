@@ -42,7 +42,7 @@ protected:
         h.onExitAll = [this] { ends << "exitAll"; };
         return h;
     }
-    TourOverlay* overlay() { return activeTourOverlay(window.get()); }
+    TourOverlay* overlay() { return activeTourOverlayForTest(window.get()); }
     bool waitCard(const char* stepKey) {
         return settings_testing::waitUntil([&] {
             TourOverlay* o = overlay();
@@ -264,10 +264,10 @@ class TourStepWaitTest : public TourRunnerTest {
 protected:
     void SetUp() override {
         TourRunnerTest::SetUp();
-        setTourTimers(&timers);
+        setTourTimersForTest(&timers);
     }
     void TearDown() override {
-        setTourTimers(nullptr);
+        setTourTimersForTest(nullptr);
         TourRunnerTest::TearDown();
     }
     // Moves the tour's time on and lets the released waits resume.
