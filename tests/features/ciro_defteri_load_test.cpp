@@ -1,4 +1,5 @@
 #include "core/money.h"
+#include "core/timer.h"
 #include "data/queries_fixture.h"
 #include "features/dashboard/dashboard_repo.h"
 #include "features/reports/ciro_defteri.h"
@@ -146,6 +147,16 @@ protected:
     }
 
     CiroDefteri fullLedger(int places = 2) { return await(CiroDefteri::load(db(), QStringLiteral("u1"), places)); }
+
+    // Each client's revenue as a ledger built afresh from every row gives it.
+    QHash<QString, double> freshRevenue(const QString& user, int places) {
+        const CiroDefteri ledger = await(CiroDefteri::load(db(), user, places));
+        QHash<QString, double> revenue;
+        for (const RevenueEntry& e : ledger.entries)
+            if (e.clientId && !e.clientId->isEmpty()) revenue[*e.clientId] += e.amount;
+        for (double& v : revenue) v = roundTo(v, places);
+        return revenue;
+    }
 
     // Every live row of the user in table order, and the whole ledger: the report as it was
     // made before it read only its period.
@@ -468,14 +479,7 @@ TEST_F(BoundedLedgerTest, RandomAccountsGiveTheSameLedgerForEveryWindow) {
 // traces and another user's rows, it equals the figures of a ledger built afresh.
 TEST_F(BoundedLedgerTest, KeptClientRevenueEqualsAFreshLedgerAfterEveryWrite) {
     TimeZoneScope zone("Europe/Berlin");
-    const auto fresh = [&](const QString& user, int places) {
-        const CiroDefteri ledger = await(CiroDefteri::load(db(), user, places));
-        QHash<QString, double> revenue;
-        for (const RevenueEntry& e : ledger.entries)
-            if (e.clientId && !e.clientId->isEmpty()) revenue[*e.clientId] += e.amount;
-        for (double& v : revenue) v = roundTo(v, places);
-        return revenue;
-    };
+    const auto fresh = [&](const QString& user, int places) { return freshRevenue(user, places); };
     for (unsigned seed = 1; seed <= 8; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         for (const char* table : {"jobs", "invoices", "job_payments", "job_history"})
@@ -635,6 +639,68 @@ TEST_F(BoundedLedgerTest, KeptClientRevenueEqualsAFreshLedgerAfterEveryWrite) {
         EXPECT_EQ(await(ledgerRevenueByClient(db(), QStringLiteral("u2"), 2)), fresh(QStringLiteral("u2"), 2));
         EXPECT_EQ(await(ledgerRevenueByClient(db(), QStringLiteral("u1"), 1)), fresh(QStringLiteral("u1"), 1));
     }
+}
+
+// The kept client revenue lives only while it is read: two minutes after the last read the
+// rows and the write journal go, and the next read builds afresh from the rows as they are then.
+TEST_F(BoundedLedgerTest, KeptClientRevenueIsLetGoWhenIdleAndReadAfreshAfter) {
+    TimeZoneScope zone("UTC");
+    ManualTimerSource timers;
+    db().setTimerSource(&timers);
+    const QString u1 = QStringLiteral("u1");
+    const auto job = [&](const char* id, const char* user, double price, const char* client) {
+        ColumnMap m;
+        m.insert("id", QString::fromLatin1(id));
+        m.insert("user_id", QString::fromLatin1(user));
+        m.insert("title", QStringLiteral("Job"));
+        m.insert("scheduled_date", QStringLiteral("2025-03-01T09:00:00.000Z"));
+        m.insert("status", QStringLiteral("DONE"));
+        m.insert("price", price);
+        m.insert("payment_method", QStringLiteral("cash"));
+        m.insert("completed_date", QStringLiteral("2025-03-01T09:00:00.000Z"));
+        m.insert("client_id", QString::fromLatin1(client));
+        return m;
+    };
+    insertRow("jobs", job("j1", "u1", 100, "c1"));
+    insertRow("jobs", job("j2", "u1", 40, "c2"));
+    insertRow("jobs", job("j3", "u2", 70, "c1"));
+    const auto journalled = [&] {
+        qint64 n = 0;
+        db().runBlocking([&n](SqlConnection& c) {
+            c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE name GLOB 'qw_ledger_*'"), {},
+                         [&n](const SqlCursor& r) { n = r.at(0, 0).toInteger(); });
+        });
+        return n > 0;
+    };
+    struct Step {
+        const char* what;
+        const char* write;  // run before the read; none for a plain wait
+        bool read;
+        std::chrono::seconds then;  // the idle clock moved afterwards
+        bool keptAfter;
+    };
+    const Step steps[] = {
+        {"first read", nullptr, true, std::chrono::seconds(119), true},
+        {"a write and a read restart the idle time", "UPDATE jobs SET price = 120 WHERE id = 'j1'", true,
+         std::chrono::seconds(119), true},
+        {"idle for two minutes", nullptr, false, std::chrono::seconds(1), false},
+        {"writes while let go", "UPDATE jobs SET client_id = 'c2', user_id = 'u1' WHERE id = 'j3'", false,
+         std::chrono::seconds(0), false},
+        {"the next read", "DELETE FROM jobs WHERE id = 'j2'", true, std::chrono::seconds(60), true},
+        {"a write after it", "UPDATE jobs SET price = 5 WHERE id = 'j1'", true, std::chrono::seconds(0), true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.write) db().executeBlocking(QString::fromLatin1(step.write));
+        if (step.read) {
+            EXPECT_EQ(await(ledgerRevenueByClient(db(), u1, 2)), freshRevenue(u1, 2));
+        }
+        timers.advance(step.then);
+        EXPECT_EQ(journalled(), step.keptAfter);
+    }
+    EXPECT_EQ(await(ledgerRevenueByClient(db(), u1, 2)),
+              (QHash<QString, double>{{QStringLiteral("c1"), 5.0}, {QStringLiteral("c2"), 70.0}}));
+    db().setTimerSource(nullptr);
 }
 
 // The steps SQLite takes for the reads of one period: they must not grow with the settled

@@ -4,12 +4,18 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
+#include "core/async.h"
 #include "core/json.h"
 #include "core/log.h"
 #include "core/money.h"
+#include "core/timer.h"
 #include "data/app_database.h"
 #include "data/sql_connection.h"
 #include "features/payments/payment_buckets.h"
@@ -1055,21 +1061,53 @@ QHash<QString, double> summedRevenue(const KeptRevenue& k) {
     return revenue;
 }
 
-std::shared_ptr<KeptRevenue> keptRevenueOf(AppDatabase& db) {
+// Drops the kept rows and the journal's triggers, so memory and later writes cost what they
+// did before the first read.
+void releaseKept(SqlConnection& c, KeptRevenue& k) {
+    for (const char* table : kJournalTables)
+        for (const char* kind : {"i", "u", "d"})
+            c.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS temp.qw_ledger_%1_%2")
+                                .arg(QLatin1String(table), QLatin1String(kind)));
+    c.executeScript(QStringLiteral("DROP TABLE IF EXISTS temp.qw_ledger_journal"));
+    k = KeptRevenue();
+#ifdef __GLIBC__
+    // Hundreds of thousands of small nodes: hand the freed pages back instead of keeping them.
+    malloc_trim(0);
+#endif
+}
+
+// How long the rows stay kept after the last read: a clients list re-reads after each write,
+// while a closed one should not hold the history's rows.
+constexpr std::chrono::minutes kKeptIdle{2};
+
+struct KeptSlot {
+    std::shared_ptr<KeptRevenue> rows = std::make_shared<KeptRevenue>();
+    std::unique_ptr<Timer> idle;
+};
+
+KeptSlot& keptSlotOf(AppDatabase& db) {
     // Never destroyed: a database closed at exit still reports its end here.
-    static auto* const kept = new QHash<const AppDatabase*, std::shared_ptr<KeptRevenue>>();
+    static auto* const kept = new std::map<const AppDatabase*, KeptSlot>();
     auto it = kept->find(&db);
-    if (it != kept->end()) return *it;
-    auto k = std::make_shared<KeptRevenue>();
-    kept->insert(&db, k);
-    QObject::connect(&db, &QObject::destroyed, [key = &db] { kept->remove(key); });
-    return k;
+    if (it != kept->end()) return it->second;
+    KeptSlot& slot = (*kept)[&db];
+    slot.idle = db.timerSource().create();
+    QObject::connect(&db, &QObject::destroyed, [key = &db] { kept->erase(key); });
+    return slot;
+}
+
+// (Re)starts the idle time after a read; when it passes, the worker lets the rows go.
+void releaseWhenIdle(AppDatabase& db) {
+    KeptSlot& slot = keptSlotOf(db);
+    slot.idle->start(kKeptIdle, [&db, rows = slot.rows] {
+        detach(db.run([rows](SqlConnection& c) { releaseKept(c, *rows); }), &db, QStringLiteral("CiroDefteri"));
+    });
 }
 
 }  // namespace
 
 QCoro::Task<QHash<QString, double>> ledgerRevenueByClient(AppDatabase& db, QString userId, int decimalPlaces) {
-    std::shared_ptr<KeptRevenue> kept = keptRevenueOf(db);
+    std::shared_ptr<KeptRevenue> kept = keptSlotOf(db).rows;
     QCoro::Task<QHash<QString, double>> read = db.run([kept, userId, decimalPlaces](SqlConnection& c) {
         KeptRevenue& k = *kept;
         try {
@@ -1092,7 +1130,9 @@ QCoro::Task<QHash<QString, double>> ledgerRevenueByClient(AppDatabase& db, QStri
         }
         return summedRevenue(k);
     });
-    co_return co_await std::move(read);
+    QHash<QString, double> revenue = co_await std::move(read);
+    releaseWhenIdle(db);
+    co_return revenue;
 }
 
 double CiroDefteri::halfMinorUnit(int decimalPlaces) { return halfMoneyUnit(decimalPlaces); }
