@@ -5,12 +5,14 @@
 // document or payment changed reuses the last ledger figures. The clients'
 // revenue after one written payment, next to a bare SQLite per-client sum.
 #include "core/money.h"
+#include "core/timer.h"
 #include "data/app_database.h"
 #include "data/sql_connection.h"
 #include "features/dashboard/dashboard_repo.h"
 #include "features/reports/ciro_defteri.h"
 #include "features/reports/report_computation.h"
 
+#include "bench_replay.h"
 #include "bench_report_account.h"
 #include "bench_support.h"
 #include <benchmark/benchmark.h>
@@ -80,7 +82,9 @@ void BM_DashboardLoad(benchmark::State& state) {
     const Instant now = Instant::local(2022, 3, 15, 14);
     DashboardData d;
     // A repository of its own each time: the first load of a session builds the ledger.
-    for (auto _ : state) d = qw::bench::await(DashboardRepo(deps).loadFor(QStringLiteral("u1"), 2, now));
+    qw::bench::timeAgainstBare(state, *account.db, account.dir, [&] {
+        d = qw::bench::await(DashboardRepo(deps).loadFor(QStringLiteral("u1"), 2, now));
+    });
     state.counters["month_revenue"] = d.monthRevenue;
     state.counters["month_jobs"] = d.monthJobCount;
     state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
@@ -110,12 +114,12 @@ void BM_DashboardLedgerRead(benchmark::State& state) {
     StoredAccount& account = dashboardAccount();
     const DashboardWindows w = DashboardWindows::at(Instant::local(2022, 3, 15, 14));
     qsizetype entries = 0, open = 0;
-    for (auto _ : state) {
+    qw::bench::timeAgainstBare(state, *account.db, account.dir, [&] {
         const CiroDefteri ledger = qw::bench::await(
             CiroDefteri::loadBetween(*account.db, QStringLiteral("u1"), 2, w.monthStart, w.monthEndMs));
         entries = ledger.entries.size();
         open = ledger.openItems.size();
-    }
+    });
     state.counters["entries"] = double(entries);
     state.counters["open_items"] = double(open);
     state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
@@ -178,6 +182,11 @@ void BM_ClientRevenueAfterWrite(benchmark::State& state) {
     sqlite3_finalize(sum);
     sqlite3_close(raw);
 
+    // The idle time is driven here: after the loop the kept rows are let go, so each run's
+    // first read finds nothing kept.
+    static ManualTimerSource timers;
+    db.setTimerSource(&timers);
+    const double rssBefore = qw::bench::currentRssMiB();
     // The first read after the list opens builds from every row; later runs find it kept.
     const auto firstStart = std::chrono::steady_clock::now();
     QHash<QString, double> revenue = qw::bench::await(ledgerRevenueByClient(db, user, 2));
@@ -194,19 +203,28 @@ void BM_ClientRevenueAfterWrite(benchmark::State& state) {
     const double eachMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
                           double(state.iterations());
     // The kept figures must be the whole ledger's.
-    const CiroDefteri ledger = qw::bench::await(CiroDefteri::load(db, user, 2));
-    QHash<QString, double> fresh;
-    for (const RevenueEntry& e : ledger.entries)
-        if (e.clientId && !e.clientId->isEmpty()) fresh[*e.clientId] += e.amount;
-    for (double& v : fresh) v = roundTo(v, 2);
-    if (fresh != revenue) state.SkipWithError("the kept revenue differs from the whole ledger's");
+    {
+        const CiroDefteri ledger = qw::bench::await(CiroDefteri::load(db, user, 2));
+        QHash<QString, double> fresh;
+        for (const RevenueEntry& e : ledger.entries)
+            if (e.clientId && !e.clientId->isEmpty()) fresh[*e.clientId] += e.amount;
+        for (double& v : fresh) v = roundTo(v, 2);
+        if (fresh != revenue) state.SkipWithError("the kept revenue differs from the whole ledger's");
+    }
+    const double rssKept = qw::bench::currentRssMiB();
+    timers.advance(std::chrono::minutes(10));
+    // Queued behind the release on the worker.
+    qw::bench::await(db.run([](SqlConnection&) { return 0; }));
+    const double rssIdle = qw::bench::currentRssMiB();
     state.counters["clients"] = double(revenue.size());
     state.counters["bare_clients"] = double(bareClients);
     state.counters["bare_ms"] = bareMs;
     state.counters["to_bare"] = eachMs / bareMs;
-    // The process's first read is the one that finds nothing kept.
-    static const double coldMs = firstMs;
-    state.counters["cold_read_ms"] = coldMs;
+    state.counters["cold_read_ms"] = firstMs;
+    state.counters["rss_before_mib"] = rssBefore;
+    state.counters["rss_kept_mib"] = rssKept;
+    state.counters["rss_idle_mib"] = rssIdle;
+    db.setTimerSource(nullptr);
     state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
 }
 BENCHMARK(BM_ClientRevenueAfterWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
