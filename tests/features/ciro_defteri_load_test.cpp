@@ -775,5 +775,55 @@ TEST_F(BoundedLedgerTest, APeriodsReadsDoNotGrowWithTheHistoryOutsideIt) {
     EXPECT_LE(after, before + 100) << before << " steps before, " << after << " after";
 }
 
+// The open amounts are read off the unsettled documents: paid counter sales and invoices, however
+// many, add no steps to that read (a walk over every document of the user would).
+TEST_F(BoundedLedgerTest, TheOpenItemsReadDoesNotGrowWithPaidDocuments) {
+    TimeZoneScope zone("UTC");
+    Clock::setNowForTesting(Instant::utc(2025, 3, 20, 12));
+    int rows = 0;
+    const auto document = [&](const char* type, const char* status, const QString& day) {
+        const QString id = QString::fromLatin1(type) + QString::number(++rows);
+        ColumnMap d;
+        d.insert("id", id);
+        d.insert("user_id", QStringLiteral("u1"));
+        d.insert("invoice_no", id);
+        d.insert("document_type", QString::fromLatin1(type));
+        d.insert("status", QString::fromLatin1(status));
+        d.insert("total", 80.0);
+        d.insert("invoice_date", day + QStringLiteral("T10:00:00.000Z"));
+        d.insert("due_date", day);
+        insertRow("invoices", d);
+    };
+    document("invoice", "sent", QStringLiteral("2025-03-02"));
+    document("invoice", "draft", QStringLiteral("2025-03-03"));
+    document("receipt", "Pending", QStringLiteral("2025-03-04"));
+    qint64 steps = 0;
+    const auto count = [](unsigned, void* context, void* statement, void*) {
+        *static_cast<qint64*>(context) +=
+            sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement), SQLITE_STMTSTATUS_VM_STEP, 1);
+        return 0;
+    };
+    db().runBlocking([&](SqlConnection& c) { sqlite3_trace_v2(c.handle(), SQLITE_TRACE_PROFILE, count, &steps); });
+    qsizetype openBefore = -1;
+    const auto stepsOfTheOpenItems = [&](qsizetype& openItems) {
+        steps = 0;
+        openItems = await(CiroDefteri::loadOpenItems(db(), QStringLiteral("u1"), 2)).openItems.size();
+        return steps;
+    };
+    const qint64 before = stepsOfTheOpenItems(openBefore);
+    for (int i = 0; i < 300; ++i) {
+        const QString day = toUtcIso(Instant::utc(2021, 1, 1).addSeconds(qint64(i) * 86400)).left(10);
+        document("receipt", "paid", day);
+        document("invoice", i % 2 ? "PAID" : "refunded", day);
+    }
+    qsizetype openAfter = -1;
+    const qint64 after = stepsOfTheOpenItems(openAfter);
+    db().runBlocking([](SqlConnection& c) { sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr); });
+    EXPECT_GT(openBefore, 0);
+    EXPECT_EQ(openAfter, openBefore);
+    EXPECT_GT(before, 0);
+    EXPECT_LE(after, before + 100) << before << " steps before, " << after << " after";
+}
+
 }  // namespace
 }  // namespace qw::test
