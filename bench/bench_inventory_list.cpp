@@ -210,6 +210,20 @@ void BM_StockUsageCounts(benchmark::State& state) {
     state.counters["items"] = double(items);
 }
 
+// The same counts as one bare statement on the plain connection, the item ids read as text.
+void BM_StockUsageCountsBareSqlite(benchmark::State& state) {
+    sqlite3* raw = fixture().raw;
+    const char* sql = "SELECT item_id, COUNT(id) FROM inventory_history WHERE user_id = ? AND type = 'remove' "
+                      "AND linked_inbound_order_id IS NULL GROUP BY item_id";
+    if (qEnvironmentVariableIsSet("QW_BENCH_PLANS")) qw::bench::printQueryPlan(raw, "use counts", sql);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(raw, sql, -1, &st, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(raw));
+    QStringList ids;
+    for (auto _ : state) ids = bareIds(raw, st, {SqlValue(QStringLiteral("u1"))});
+    sqlite3_finalize(st);
+    state.counters["items"] = double(ids.size());
+}
+
 // A picker's or the counter's search: the ids of every match over the 100k items (no practical
 // row limit), as the id set the search resolves, against reading the matching rows whole.
 const char* const kSearchTexts[] = {"zylinder", "schloss", "e"};
@@ -247,7 +261,8 @@ void allCases(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_InventoryList)->Apply(allCases)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InventoryBareSqlite)->Apply(allCases)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StockUsageCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StockUsageCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StockUsageCountsBareSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchIds)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchRowsWhole)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 

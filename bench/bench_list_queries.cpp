@@ -32,6 +32,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <stdexcept>
 
@@ -295,6 +296,7 @@ const Case kCases[] = {
     {"inbound", "", int(InboundSortColumn::updatedAt), true, 30},
     {"inbound", "cy-12", int(InboundSortColumn::updatedAt), true, kAllRowsLimit},
     {"inbound", "gmbh 250", int(InboundSortColumn::updatedAt), true, 30},
+    {"vehicles", "", int(VehicleSortColumn::make), true, 30},
 };
 
 bool isTable(const Case& c, const char* table) { return QLatin1String(c.table) == QLatin1String(table); }
@@ -499,22 +501,79 @@ void BM_ClientsByPhone(benchmark::State& state) {
     state.SetLabel("clients by phone 0123 456 7890");
 }
 
+// The same scan as one bare statement on a plain connection: the numbers stepped and each
+// one's digits compared with the typed number's last digits by a bare loop.
+void BM_ClientsByPhoneBareSqlite(benchmark::State& state) {
+    sqlite3* raw = records().raw;
+    const char* sql = "SELECT rowid, phone, extra_phones FROM clients WHERE user_id = ? AND deleted_at IS NULL AND "
+                      "(phone IS NOT NULL OR extra_phones IS NOT NULL)";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(raw, sql, -1, &st, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(raw));
+    const std::string wanted = "1234567890";
+    size_t found = 0;
+    for (auto _ : state) {
+        sqlite3_reset(st);
+        sqlite3_bind_text(st, 1, "u1", -1, SQLITE_STATIC);
+        found = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const auto* p = sqlite3_column_text(st, 1);
+            const int n = sqlite3_column_bytes(st, 1);
+            char digits[64];
+            int k = 0;
+            for (int i = 0; i < n && k < 64; ++i)
+                if (p[i] >= '0' && p[i] <= '9') digits[k++] = char(p[i]);
+            if (k >= int(wanted.size()) && !std::memcmp(digits + k - wanted.size(), wanted.data(), wanted.size()))
+                ++found;
+            benchmark::DoNotOptimize(sqlite3_column_int64(st, 0));
+        }
+    }
+    sqlite3_finalize(st);
+    state.counters["rows"] = double(found);
+    state.SetLabel("clients by phone, bare");
+}
+
 constexpr int kCaseCount = int(sizeof kCases / sizeof kCases[0]);
 // Wall time: the list's work happens on the database worker, not on this thread.
 // The vehicles list's count card over the same 100k rows: every vehicle, one make chip, a search.
-void BM_VehicleCount(benchmark::State& state) {
+VehicleListQuery vehicleCountQuery(int which) {
     VehicleListQuery q;
     q.userId = QStringLiteral("u1");
     q.settings = settings();
-    if (state.range(0) == 1) q.make = QStringLiteral("ford");
-    if (state.range(0) == 2) q.searchText = QStringLiteral("skoda");
+    if (which == 1) q.make = QStringLiteral("ford");
+    if (which == 2) q.searchText = QStringLiteral("skoda");
+    return q;
+}
+
+const char* vehicleCountLabel(int which) { return which == 0 ? "all" : which == 1 ? "make chip" : "search"; }
+
+void BM_VehicleCount(benchmark::State& state) {
+    const VehicleListQuery q = vehicleCountQuery(int(state.range(0)));
     qint64 n = 0;
     for (auto _ : state) {
         const std::vector<qint64> counts = await(firstList(fixture().db->dao<VehiclesDao>().countVehicles(q)));
         n = counts.empty() ? 0 : counts.front();
     }
     state.counters["count"] = double(n);
-    state.SetLabel(state.range(0) == 0 ? "all" : state.range(0) == 1 ? "make chip" : "search");
+    state.SetLabel(vehicleCountLabel(int(state.range(0))));
+}
+
+// The same count as one bare statement: the list's conditions under COUNT(*).
+void BM_VehicleCountBareSqlite(benchmark::State& state) {
+    SelectStatement s = VehiclesDao::listStatement(vehicleCountQuery(int(state.range(0))));
+    s.columns = QStringLiteral("COUNT(*)");
+    s.orderBy.clear();
+    s.limit.reset();
+    const QByteArray sql = s.sql().toUtf8();
+    if (qEnvironmentVariableIsSet("QW_BENCH_PLANS"))
+        qw::bench::printQueryPlan(fixture().raw, vehicleCountLabel(int(state.range(0))), sql);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(fixture().raw, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(fixture().raw));
+    QStringList counted;
+    for (auto _ : state) counted = bareIds(fixture().raw, st, s.params());
+    sqlite3_finalize(st);
+    state.counters["count"] = counted.isEmpty() ? 0.0 : counted.front().toDouble();
+    state.SetLabel(vehicleCountLabel(int(state.range(0))));
 }
 
 BENCHMARK(BM_ListQuery)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -523,7 +582,9 @@ BENCHMARK(BM_BuildStatement)->DenseRange(0, kCaseCount - 1)->Unit(benchmark::kMi
 BENCHMARK(BM_ClientTotalsRecompute)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClientTotalsFirstList)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VehicleCount)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VehicleCountBareSqlite)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ClientsByPhone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClientsByPhoneBareSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // What the stock picker orders over 100k items, in memory as the item stream hands them over:
 // each of its five orders (most used with 20k items that have use counts), as the page does on
-// every change of the stock.
+// every change of the stock, against a bare loop doing the same work with the standard library:
+// the items copied, their sort keys taken (names lower-cased by Qt, counts looked up), an index
+// stable-sorted by those keys and the items gathered in that order.
 #include "bench_support.h"
 #include "features/inventory/select_stock_page.h"
 
@@ -53,6 +55,38 @@ void BM_StockPickerOrder(benchmark::State& state) {
     state.SetLabel(sort.toStdString());
 }
 BENCHMARK(BM_StockPickerOrder)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+void BM_StockPickerBareSort(benchmark::State& state) {
+    const int order = int(state.range(0));
+    const bool byName = order <= 2;
+    items();
+    useCounts();
+    for (auto _ : state) {
+        std::vector<InventoryItem> copy = items();
+        std::vector<QString> names;
+        std::vector<qint64> counts(copy.size());
+        if (byName) names.resize(copy.size());
+        for (size_t i = 0; i < copy.size(); ++i) {
+            if (byName) names[i] = copy[i].name.toLower();
+            counts[i] = order == 0 ? useCounts().value(copy[i].id, 0) : copy[i].quantity;
+        }
+        std::vector<size_t> index(copy.size());
+        for (size_t i = 0; i < index.size(); ++i) index[i] = i;
+        std::stable_sort(index.begin(), index.end(), [&](size_t a, size_t b) {
+            if (order == 0 && counts[a] != counts[b]) return counts[a] > counts[b];
+            if (order == 3) return counts[a] < counts[b];
+            if (order == 4) return counts[a] > counts[b];
+            const int c = names[a].compare(names[b]);
+            return order == 2 ? c > 0 : c < 0;
+        });
+        std::vector<InventoryItem> shown;
+        shown.reserve(index.size());
+        for (size_t i : index) shown.push_back(std::move(copy[i]));
+        benchmark::DoNotOptimize(shown.data());
+    }
+    state.SetLabel(kSorts[order]);
+}
+BENCHMARK(BM_StockPickerBareSort)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

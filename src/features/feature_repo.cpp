@@ -1,6 +1,7 @@
 #include "features/feature_repo.h"
 
 #include "core/json.h"
+#include "core/json_scan.h"
 
 #include "backend/backend_client.h"
 #include "backend/supabase_call.h"
@@ -93,8 +94,43 @@ Json deletePayload(Json urls, const char* historyTable, const char* historyColum
     return payload;
 }
 
+namespace {
+
+// A list of scalars read without building a tree; a list inside the list or a map in it is
+// left to the library (needsTree).
+struct TextListReader final : JsonEventSink {
+    QStringList items;
+    int depth = 0;
+    bool needsTree = false;
+
+    bool scalar(const JsonScalar& v) override {
+        if (depth == 0) return false;
+        items << (v.kind == JsonScalar::text ? v.s.toString() : QString::fromStdString(v.toJson().dump()));
+        return true;
+    }
+    bool start(bool object) override {
+        if (depth == 0 && !object) {
+            depth = 1;
+            return true;
+        }
+        needsTree = depth > 0;
+        return false;
+    }
+    bool key(QStringView) override { return false; }
+    bool end() override {
+        --depth;
+        return true;
+    }
+};
+
+}  // namespace
+
 QStringList textListFromJson(const std::optional<QString>& stored) {
     if (!stored || stored->trimmed().isEmpty()) return {};
+    // Read on every row of the record lists: most lists hold texts only.
+    TextListReader reader;
+    if (readJsonText(*stored, reader)) return std::move(reader.items);
+    if (!reader.needsTree) return {};
     const Json v = Json::parse(stored->toStdString(), nullptr, false);
     if (v.is_discarded() || !v.is_array()) return {};
     QStringList out;

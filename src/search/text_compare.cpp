@@ -3,6 +3,8 @@
 #include "search/search_filter_builder.h"
 #include "search/search_normalizer.h"
 
+#include <QVarLengthArray>
+
 namespace qw {
 
 namespace {
@@ -43,18 +45,45 @@ int compareFoldedKeys(const QString& firstKey, const QString& first, const QStri
     return QString::compare(first, second, Qt::CaseSensitive);
 }
 
-int compareFolded(const QString& first, const QString& second) {
-    return compareFoldedKeys(foldedCompareKey(first), first, foldedCompareKey(second), second);
+bool phoneNumbersMatch(const QString& stored, const QString& searched) {
+    return PhoneDigitsMatch(searched).matches(stored);
 }
 
-bool phoneNumbersMatch(const QString& stored, const QString& searched) {
-    QString s = digitsOf(searched);
-    if (s.size() < 7) return false;
-    QString st = digitsOf(stored);
-    if (st.isEmpty()) return false;
-    s = trimPhoneTrunkPrefix(s);
-    st = trimPhoneTrunkPrefix(st);
-    return st.endsWith(s) || s.endsWith(st);
+namespace {
+
+// The trunk prefix rule of trimPhoneTrunkPrefix, on a digit run.
+QByteArrayView withoutTrunkPrefix(QByteArrayView digits) {
+    if (digits.size() >= 10 && digits.startsWith("00")) return digits.sliced(2);
+    if (digits.size() >= 8 && digits.startsWith('0')) return digits.sliced(1);
+    return digits;
+}
+
+bool digitRunsMatch(QByteArrayView searched, QByteArrayView stored) {
+    if (searched.isEmpty() || stored.isEmpty()) return false;
+    stored = withoutTrunkPrefix(stored);
+    return stored.endsWith(searched) || searched.endsWith(stored);
+}
+
+}  // namespace
+
+PhoneDigitsMatch::PhoneDigitsMatch(const QString& searched) {
+    const QString digits = digitsOf(searched);
+    if (digits.size() >= 7) digits_ = trimPhoneTrunkPrefix(digits).toLatin1();
+}
+
+bool PhoneDigitsMatch::matches(QByteArrayView storedUtf8) const {
+    // ASCII digits never occur inside a multi-byte UTF-8 sequence.
+    QVarLengthArray<char, 32> digits;
+    for (const char c : storedUtf8)
+        if (c >= '0' && c <= '9') digits.append(c);
+    return digitRunsMatch(digits_, QByteArrayView(digits.constData(), digits.size()));
+}
+
+bool PhoneDigitsMatch::matches(const QString& stored) const {
+    QVarLengthArray<char, 32> digits;
+    for (const QChar c : stored)
+        if (c >= u'0' && c <= u'9') digits.append(char(c.unicode()));
+    return digitRunsMatch(digits_, QByteArrayView(digits.constData(), digits.size()));
 }
 
 }  // namespace qw

@@ -606,6 +606,91 @@ TEST_F(QueriesListTest, VehicleMakeFilterAndSort) {
     }
 }
 
+// The make order and the count card read the live rows of the user off an index (no sort of
+// all rows, no walk of the table), with the rows and counts the conditions give: equal makes
+// and models by id in both directions, deleted rows and another user's rows left out.
+TEST_F(QueriesListTest, VehicleMakeOrderAndCountsComeFromAnIndex) {
+    auto car = [this](const char* id, const char* make, SqlValue model, const char* user = "u1",
+                      SqlValue deleted = SqlValue()) {
+        insert("vehicles", {{"id", id},
+                            {"user_id", user},
+                            {"make", make},
+                            {"model", model},
+                            {"deleted_at", deleted},
+                            {"updated_at", "2024-01-01T00:00:00.000000Z"}});
+    };
+    car("v5", "Ford", QStringLiteral("Transit"));
+    car("v2", "ford", QStringLiteral("transit"));
+    car("v9", "Ford", QStringLiteral("Transit"));
+    car("v1", "Ford", QStringLiteral(""));
+    car("v3", "Audi", QStringLiteral("A4"));
+    car("v7", "Ford", QStringLiteral("Fiesta"));
+    car("v4", "FORD", QStringLiteral("Transit"), "u1", QStringLiteral("2024-05-01T00:00:00.000000Z"));
+    car("v0", "Audi", QStringLiteral("A3"), "u2");
+    car("v8", "Ford", QStringLiteral("Ka"), "u2");
+
+    struct Case {
+        const char* name;
+        VehicleSort sort;
+        std::optional<QString> make;
+        qint64 limit;
+        QStringList expected;
+        qint64 count;
+    };
+    const std::vector<Case> table = {
+        {"make then model", VehicleSort::nameAz, std::nullopt, 30, {"v3", "v1", "v7", "v2", "v5", "v9"}, 6},
+        // Descending by name, equal names still by id.
+        {"descending", VehicleSort::nameZa, std::nullopt, 30, {"v2", "v5", "v9", "v7", "v1", "v3"}, 6},
+        {"a page inside equal names", VehicleSort::nameAz, std::nullopt, 4, {"v3", "v1", "v7", "v2"}, 6},
+        {"descending page", VehicleSort::nameZa, std::nullopt, 2, {"v2", "v5"}, 6},
+        {"make chip", VehicleSort::nameAz, QStringLiteral("FORD"), 30, {"v1", "v7", "v2", "v5", "v9"}, 5},
+        // Equal change times: by id.
+        {"make chip, recent", VehicleSort::recent, QStringLiteral("ford"), 30, {"v1", "v2", "v5", "v7", "v9"}, 5},
+        {"make chip without rows", VehicleSort::nameAz, QStringLiteral("Ka"), 30, {}, 0},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        VehicleListQuery q;
+        q.userId = QStringLiteral("u1");
+        q.make = c.make;
+        q.limit = c.limit;
+        const auto order = vehicleSortOrder(c.sort);
+        q.sortColumn = order.column;
+        q.descending = order.descending;
+        q.settings = fixtureSettings();
+        EXPECT_EQ(joined(firstIds(db().dao<VehiclesDao>().watchForList(q))), joined(c.expected));
+        const std::vector<qint64> counts = await(firstList(db().dao<VehiclesDao>().countVehicles(q)));
+        ASSERT_EQ(counts.size(), 1u);
+        EXPECT_EQ(counts.front(), c.count);
+    }
+
+    auto countPlan = [this](const VehicleListQuery& q) {
+        SelectStatement s = VehiclesDao::listStatement(q);
+        s.columns = QStringLiteral("COUNT(*)");
+        s.orderBy.clear();
+        s.limit.reset();
+        return planOf(s);
+    };
+    VehicleListQuery q;
+    q.userId = QStringLiteral("u1");
+    q.settings = fixtureSettings();
+    q.sortColumn = VehicleSortColumn::make;
+    for (const bool descending : {false, true}) {
+        q.descending = descending;
+        const std::string plan = planOf(VehiclesDao::listStatement(q));
+        const std::string index = descending ? "idx_vehicles_user_make_desc " : "idx_vehicles_user_make ";
+        EXPECT_NE(plan.find("USING INDEX " + index), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+    }
+    const std::string all = countPlan(q);
+    EXPECT_NE(all.find("USING COVERING INDEX idx_vehicles_user_make_chip"), std::string::npos) << all;
+    q.make = QStringLiteral("ford");
+    const std::string chip = countPlan(q);
+    EXPECT_NE(chip.find("USING INDEX idx_vehicles_user_make_chip (user_id=? AND <expr>=? AND deleted_at=?)"),
+              std::string::npos)
+        << chip;
+}
+
 // The search of every matching vehicle (the client search and the vehicle pickers): all rows,
 // most recently changed first.
 TEST_F(QueriesListTest, AllRowsVehicleSearchReturnsEveryMatchNewestFirst) {

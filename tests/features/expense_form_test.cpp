@@ -835,13 +835,15 @@ TEST_F(ExpenseFormTest, TheAddTourRunsOnceOverANewFormAndItsEndClosesTheForm) {
     QStringList keys;
     for (const TourStep& step : runs.first()) {
         keys << step.key;
-        // The stock-purchase card shows only for the stock category, so the runner passes over it then.
-        EXPECT_EQ(isTourStepShowable(form, step), step.key != "excludeReports") << step.key.toStdString();
+        // The stock-purchase card shows for the tour though the category is not stock.
+        EXPECT_TRUE(isTourStepShowable(form, step)) << step.key.toStdString();
         EXPECT_TRUE(Translations::instance().contains(step.titleKey)) << step.titleKey.toStdString();
         EXPECT_TRUE(Translations::instance().contains(step.bodyKey)) << step.bodyKey.toStdString();
     }
     EXPECT_EQ(keys, (QStringList{"_intro", "category", "title", "amount", "vendor", "date", "recurring",
                                  "taxDeductible", "excludeReports", "notes", "attachments", "save"}));
+    EXPECT_FALSE(form->inventoryCard()->findChild<AppSwitch*>()->isOn()) << "shown, not switched on";
+    EXPECT_FALSE(form->excludeFromReports());
     closeForm();
     EXPECT_EQ(closed, 1) << "the tour's end closes the form";
 

@@ -587,15 +587,26 @@ TEST_F(InboundScreensTest, CreateOpensTheFormFirstAndTheTourOnlyAfterItCloses) {
     EXPECT_EQ(events, QStringList({"form opened"}));
     closePage();
     settle();
-    EXPECT_EQ(events, QStringList({"form opened", "form closed", "tour with 6 steps"}));
-    EXPECT_EQ(test::checkedTourStepKeys(s, tourSteps),
+    EXPECT_EQ(events, QStringList({"form opened", "form closed", "tour with 7 steps"}));
+    // The steps in the table's order; "tracking" points at nothing on the list, so the runner passes it over.
+    QList<TourStep> shown;
+    QStringList keys;
+    for (const TourStep& step : tourSteps) {
+        keys << step.key;
+        EXPECT_EQ(isTourStepShowable(s, step), step.key != "tracking") << step.key.toStdString();
+        if (step.key != "tracking") shown << step;
+    }
+    EXPECT_EQ(keys, QStringList({kTourIntroKey, "search", "tracking", "status", "overdue", "view_toggle", "add"}));
+    EXPECT_EQ(test::checkedTourStepKeys(s, shown),
               QStringList({kTourIntroKey, "search", "status", "overdue", "view_toggle", "add"}));
+    EXPECT_EQ(tourSteps[2].titleKey, "onboarding.inbound.tracking_title");
+    EXPECT_EQ(tourSteps[2].shape, TourShape::Circle);
     delete s;
 
     // Opened plainly the tour starts after the first frame, once.
     events.clear();
     InboundOrdersScreen* plain = openList();
-    EXPECT_EQ(events, QStringList({"tour with 6 steps"}));
+    EXPECT_EQ(events, QStringList({"tour with 7 steps"}));
     delete plain;
     tourActive = false;
     events.clear();

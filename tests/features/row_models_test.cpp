@@ -186,6 +186,36 @@ TEST_F(RowModelsTest, JobRowThroughItsMapAndBack) {
     EXPECT_EQ(Job::fromMap(map).toMap(), map);
 }
 
+// The stored lists of photos and files: every element's text form, as the library's tree
+// gives it, and nothing for what is not a list.
+TEST(StoredTextLists, EachElementsTextOrNothing) {
+    struct Case {
+        const char* name;
+        std::optional<QString> stored;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"none", std::nullopt, {}},
+        {"blank", QStringLiteral("  \n"), {}},
+        {"texts", QStringLiteral(R"(["a.jpg", "b c.pdf"])"), {"a.jpg", "b c.pdf"}},
+        {"escapes and other scripts", QStringLiteral(R"(["\u00fc\"\\n", "Çağrı\/ü"])"), {"ü\"\\n", "Çağrı/ü"}},
+        {"an empty list", QStringLiteral("[]"), {}},
+        {"numbers, flags and null in their JSON form",
+         QStringLiteral("[1, -2.50, 1e3, true, null, \"x\"]"),
+         {"1", "-2.5", "1000.0", "true", "null", "x"}},
+        {"a large whole number", QStringLiteral("[18446744073709551615]"), {"18446744073709551615"}},
+        {"a map inside", QStringLiteral(R"(["a", {"url": "b", "n": 1}])"), {"a", R"({"url":"b","n":1})"}},
+        {"a list inside", QStringLiteral(R"([["a", 2], "b"])"), {R"(["a",2])", "b"}},
+        {"a map", QStringLiteral(R"({"a": "b"})"), {}},
+        {"a text", QStringLiteral(R"("a.jpg")"), {}},
+        {"a number", QStringLiteral("12"), {}},
+        {"not JSON", QStringLiteral("[\"a\", "), {}},
+        {"a map inside text that is not JSON", QStringLiteral(R"(["a", {"b": 1}, ])"), {}},
+        {"text after the list", QStringLiteral(R"(["a"] x)"), {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(textListFromJson(c.stored), c.expected) << c.name;
+}
+
 TEST_F(RowModelsTest, JobTitleLabels) {
     struct Case {
         const char* title;

@@ -73,6 +73,30 @@ TEST(StockPicking, OrdersAndTheResultMap) {
     EXPECT_EQ(full.at("taxRate").get<double>(), 20.0);
 }
 
+// Ties keep the order the items came in: equal counts and quantities, names equal once folded
+// (then the stored text decides, upper case first) and names that are the same text.
+TEST(StockPicking, TiesKeepTheirOrder) {
+    const std::vector<InventoryItem> items = {
+        itemNamed("b2", "Bolt", 4),   itemNamed("e1", "eclair", 4), itemNamed("b1", "Bolt", 1),
+        itemNamed("e2", "Éclair", 1), itemNamed("e3", "Eclair", 4), itemNamed("a1", "anker", 0),
+        itemNamed("b3", "Bolt", 4),
+    };
+    const QMap<QString, qint64> uses = {{"b1", 3}, {"e1", 3}, {"b3", 3}, {"a1", 1}, {"e2", 0}};
+    struct Case {
+        const char* sort;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        // Three uses each: Bolt before the eclairs, the two Bolts as they came.
+        {"most_used", {"b1", "b3", "e1", "a1", "b2", "e3", "e2"}},
+        {"az", {"a1", "b2", "b1", "b3", "e3", "e1", "e2"}},
+        {"za", {"e2", "e1", "e3", "b2", "b1", "b3", "a1"}},
+        {"stock_asc", {"a1", "b1", "e2", "b2", "e1", "e3", "b3"}},
+        {"stock_desc", {"b2", "e1", "e3", "b3", "b1", "e2", "a1"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(idsOf(sortStockForPicking(items, c.sort, uses)), c.ids) << c.sort;
+}
+
 class SelectStockTest : public test::InventoryUiTest {
 protected:
     void history(const QString& item, const char* type, const QVariant& inbound = {}) {
@@ -120,6 +144,21 @@ TEST_F(SelectStockTest, UseCountsAndTheSearchResolver) {
     await(client->signOut());
     EXPECT_TRUE(await(repo().usageCounts()).isEmpty());
     EXPECT_TRUE(await(searchInventoryIds(repo(), "blank")).isEmpty());
+}
+
+// Another user's removals of the same item, or of an item only they use, count for nothing.
+TEST_F(SelectStockTest, UseCountsAreTheSignedInUsersOwn) {
+    const QString shared = addItem({{"name", "Shared blank"}});
+    const QString mine = addItem({{"name", "My blank"}});
+    history(shared, "remove");
+    history(mine, "remove");
+    history(mine, "remove");
+    history(mine, "edit");
+    for (const QString& item : {shared, QStringLiteral("theirs"), QStringLiteral("theirs")})
+        exec("INSERT INTO inventory_history (id, item_id, user_id, type) VALUES (?, ?, ?, 'remove')",
+             {QStringLiteral("o%1").arg(++entries), item, QStringLiteral("someone-else")});
+    const QMap<QString, qint64> counts = await(repo().usageCounts());
+    EXPECT_EQ(counts, (QMap<QString, qint64>{{shared, 1}, {mine, 2}}));
 }
 
 TEST_F(SelectStockTest, MostUsedFirstSearchAndTheOutOfStockRefusal) {

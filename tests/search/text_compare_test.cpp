@@ -26,6 +26,9 @@ TEST(CompareFolded, OrdersByFoldedTextThenByTheTextItself) {
         {"a prefix comes first", "Ann", "anna", -1},
         {"identical texts", "Lee", "Lee", 0},
     };
+    auto compareFolded = [](const QString& first, const QString& second) {
+        return compareFoldedKeys(foldedCompareKey(first), first, foldedCompareKey(second), second);
+    };
     for (const Row& r : rows) {
         EXPECT_EQ(sign(compareFolded(r.first, r.second)), r.expected) << r.name;
         EXPECT_EQ(sign(compareFolded(r.second, r.first)), -r.expected) << r.name << " (reversed)";
@@ -49,9 +52,22 @@ TEST(PhoneNumbersMatch, DigitsOnlyTrunkPrefixesDroppedOneEndingWithTheOther) {
         {"stored text without digits", "n/a", "1234567", false},
         {"different numbers", "0612 345 678", "0612 345 679", false},
         {"searched text with letters keeps its digits", "555 1234", "tel 5551234", true},
+        {"stored text with letters outside ASCII", "Büro: 0612 345 678 (Çağrı)", "612345678", true},
+        {"digits of other scripts are no digits", "612 ٣٤٥ 678", "612 345 678", false},
+        {"a shorter stored number ends the searched one", "345 678", "0612 345 678", true},
+        {"00 dropped from a stored number of 10 digits", "0012345678", "12345678", true},
+        {"9 stored digits with 00 lose one zero only", "001234567", "01234567", true},
+        {"empty stored text", "", "1234567", false},
     };
-    for (const Row& r : rows)
-        EXPECT_EQ(phoneNumbersMatch(QString::fromUtf8(r.stored), QString::fromUtf8(r.searched)), r.expected) << r.name;
+    for (const Row& r : rows) {
+        const QString stored = QString::fromUtf8(r.stored);
+        const QString searched = QString::fromUtf8(r.searched);
+        EXPECT_EQ(phoneNumbersMatch(stored, searched), r.expected) << r.name;
+        // Many stored numbers against one searched: its text or its stored bytes, the same answer.
+        const PhoneDigitsMatch match(searched);
+        EXPECT_EQ(match.matches(stored), r.expected) << r.name;
+        EXPECT_EQ(match.matches(QByteArrayView(r.stored)), r.expected) << r.name << " (UTF-8)";
+    }
 }
 
 }  // namespace

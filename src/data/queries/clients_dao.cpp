@@ -102,18 +102,21 @@ QCoro::Task<std::vector<ClientsTableData>> ClientsDao::findByPhone(QString userI
     // The match runs on the worker over the numbers alone; whole rows are read
     // only for the matches, in the order the numbers were read.
     QCoro::Task<std::vector<ClientsTableData>> task =
-        executor().run([userId = std::move(userId), digits = std::move(digits)](SqlConnection& c) {
+        executor().run([userId = std::move(userId), match = PhoneDigitsMatch(digits)](SqlConnection& c) {
             Json matched = Json::array();
+            // The main number is matched on its stored bytes; the extra numbers are parsed only
+            // where a row has them.
             c.forEachRow(QStringLiteral("SELECT rowid, phone, extra_phones FROM clients WHERE user_id = ? AND "
                                         "deleted_at IS NULL AND (phone IS NOT NULL OR extra_phones IS NOT NULL)"),
                          {userId}, [&](const SqlCursor& row) {
-                             const SqlValue extra = row.at(0, 2);
-                             QStringList numbers{row.at(0, 1).toText()};
-                             if (!extra.isNull())
-                                 for (const ExtraPhone& p : parseExtraPhones(extra.toText())) numbers << p.phone;
-                             if (std::any_of(numbers.begin(), numbers.end(),
-                                             [&digits](const QString& n) { return phoneNumbersMatch(n, digits); }))
-                                 matched.push_back(row.at(0, 0).toInteger());
+                             bool found = match.matches(row.utf8At(1));
+                             if (!found) {
+                                 const SqlValue extra = row.at(0, 2);
+                                 if (!extra.isNull())
+                                     for (const ExtraPhone& p : parseExtraPhones(extra.toText()))
+                                         if ((found = match.matches(p.phone))) break;
+                             }
+                             if (found) matched.push_back(row.integerAt(0));
                          });
             if (matched.empty()) return std::vector<ClientsTableData>{};
             return ClientsTable::query(c,

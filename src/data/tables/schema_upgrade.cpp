@@ -231,11 +231,27 @@ const QStringList& lookupIndexStatements() {
                        "(user_id, search_fold_key(title), id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_user_name ON inventory "
                        "(user_id, search_fold_key(name), id)"),
+        // The vehicles' make order (make, then model, equal names by id), one index for each
+        // direction, so the first page of either is read off an index. Live rows only.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vehicles_user_make ON vehicles "
+                       "(user_id, search_fold_key(make), search_fold_key(model), id) WHERE deleted_at IS NULL"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vehicles_user_make_desc ON vehicles "
+                       "(user_id, search_fold_key(make) DESC, search_fold_key(model) DESC, id) "
+                       "WHERE deleted_at IS NULL"),
+        // A make chip's rows (the chip compares LOWER(make)) and the count card, which reads the
+        // user's live vehicles off this index alone (hence the null column at its end).
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vehicles_user_make_chip ON vehicles "
+                       "(user_id, LOWER(make), deleted_at) WHERE deleted_at IS NULL"),
         // The price orders of the stock list, and the uses of an item (its
         // removals) that the most-used order counts per row.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_user_price ON inventory "
                        "(user_id, COALESCE(price, 0.0), id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_history_uses ON inventory_history (item_id) "
+                       "WHERE type = 'remove' AND linked_inbound_order_id IS NULL"),
+        // The stock picker's use counts of all the user's items, one grouped read off this
+        // index alone (its filter columns are kept in it for that).
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_history_user_uses ON inventory_history "
+                       "(user_id, item_id, type, linked_inbound_order_id, id) "
                        "WHERE type = 'remove' AND linked_inbound_order_id IS NULL"),
         // An item's history on its details screen, newest first.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_inventory_history_item_time ON inventory_history "

@@ -204,7 +204,7 @@ struct FoldedClientRows {
 };
 
 // The positions of the first `limit` rows in a totals sort's order: the
-// higher figure first (no entry counts 0), equal figures by compareFolded of
+// higher figure first (no entry counts 0), equal figures by the folded order of
 // the names, then by position. Only the kept rows are fully ordered.
 std::vector<size_t> topClientsByTotals(const FoldedClientRows& rows, const ClientStatsMap& stats, ClientSort sort,
                                        qint64 limit);

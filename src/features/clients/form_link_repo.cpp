@@ -219,6 +219,8 @@ QString submittedText(const Json& map, const char* key) {
     return textFormOf(*it);
 }
 
+QString submittedTrimmed(const Json& map, const char* key) { return submittedText(map, key).trimmed(); }
+
 QString normalizeSubmittedPhone(const QString& phone) {
     if (phone.isEmpty()) return {};
     QString out;

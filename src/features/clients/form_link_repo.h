@@ -94,6 +94,8 @@ struct FormSubmissionOutcome {
 // A submitted value as text: a text as itself, a number or boolean in its JSON form, missing
 // or null as "".
 QString submittedText(const Json& map, const char* key);
+// The same, trimmed: how the screens show a submitted value.
+QString submittedTrimmed(const Json& map, const char* key);
 // Blanks removed and "+" put in front unless already there; "" stays "".
 QString normalizeSubmittedPhone(const QString& phone);
 // The name a submitted property is created with: the name unless made up by the form

@@ -327,7 +327,8 @@ void ExpenseFormState::refreshOptions() {
     for (OptionChip* chip : frequencyChips_) chip->setSelected(chip->property("frequency").toString() == frequency_);
     taxCard_->setOn(taxDeductible_);
     taxBox_->setVisible(taxDeductible_);
-    inventoryCard_->setVisible(category_ == QLatin1String("expenses.cat_inventory") || excludeFromReports_);
+    inventoryCard_->setVisible(category_ == QLatin1String("expenses.cat_inventory") || excludeFromReports_ ||
+                               tourShowsInventoryCard_);
     inventoryCard_->setOn(excludeFromReports_);
     linkedCard_->setVisible(linkedOrderId_.has_value() && !linkedOrderId_->isEmpty());
     refreshDateRows();
@@ -1054,9 +1055,13 @@ QList<TourStepRow> expenseAddTourRows() {
 void ExpenseFormState::maybeStartTour() {
     // The tour's end, skip or exit-all is recorded, then the form closes.
     QPointer<ExpenseFormState> self(this);
-    tour_.maybeStartTour(this, isEdit_, [self] {
-        if (self) self->closeForm();
-    });
+    // Every end of the tour closes the form, so the card needs no hiding afterwards.
+    if (tour_.maybeStartTour(this, isEdit_, [self] {
+            if (self) self->closeForm();
+        })) {
+        tourShowsInventoryCard_ = true;
+        refreshOptions();
+    }
 }
 
 // ---- AddExpenseScreen ----

@@ -200,6 +200,8 @@ private:
     QString frequency_ = QStringLiteral("monthly");
     bool taxDeductible_ = false;
     bool excludeFromReports_ = false;
+    // The add tour explains the inventory-purchase switch, so its card shows while the tour runs.
+    bool tourShowsInventoryCard_ = false;
     std::optional<QString> linkedOrderId_;
     std::optional<QString> inboundOrderId_;
     FormAttachments attachments_;

@@ -161,10 +161,10 @@ QCoro::Task<void> InboundOrdersListBody::requestDelete(InboundOrder order) {
 
 QList<TourStep> inboundTourSteps() {
     namespace K = InboundTourKeys;
-    // The tour's "tracking" step has no control of this screen to point at; it is passed over.
     QList<TourStep> steps = buildTourSteps(QStringLiteral("inbound"),
                                            {
                                                {QStringLiteral("search"), K::search, TourShape::RoundedRect},
+                                               {QStringLiteral("tracking"), K::tracking, TourShape::Circle},
                                                {QStringLiteral("status"), K::status, TourShape::RoundedRect},
                                                {QStringLiteral("overdue"), K::overdue, TourShape::RoundedRect},
                                                {QStringLiteral("view_toggle"), K::viewToggle, TourShape::RoundedRect},

@@ -80,6 +80,8 @@ private:
 // Layout keys of the "inbound" tour's targets.
 namespace InboundTourKeys {
 inline const QString search = QStringLiteral("inboundSearch");
+// No control of the list carries it, so the runner passes the tracking step over.
+inline const QString tracking = QStringLiteral("inboundTracking");
 inline const QString status = QStringLiteral("inboundStatusMenu");
 inline const QString overdue = QStringLiteral("inboundOverdueSwitch");
 inline const QString viewToggle = QStringLiteral("inboundViewToggle");

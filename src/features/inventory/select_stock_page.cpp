@@ -35,44 +35,50 @@ QVariant orNull(const std::optional<QString>& v) { return v ? QVariant(*v) : QVa
 
 std::vector<InventoryItem> sortStockForPicking(std::vector<InventoryItem> items, const QString& sort,
                                                const QMap<QString, qint64>& useCounts) {
-    // Each name is folded once, not once per comparison: the page sorts every item it has.
+    // The sort moves small entries, not whole items, and each name is folded once (only for
+    // the orders that compare names): the page sorts every item it has on each change.
     struct Keyed {
         QString key;
-        qint64 uses = 0;
-        InventoryItem item;
+        qint64 order = 0;  // use count or quantity
+        size_t index = 0;
     };
-    const bool byUse = sort != QLatin1String("az") && sort != QLatin1String("za") &&
-                       sort != QLatin1String("stock_asc") && sort != QLatin1String("stock_desc");
-    std::vector<Keyed> keyed;
-    keyed.reserve(items.size());
-    for (InventoryItem& item : items) {
-        const qint64 uses = byUse ? useCounts.value(item.id, 0) : 0;
-        QString key = foldedCompareKey(item.name);
-        keyed.push_back({std::move(key), uses, std::move(item)});
+    const bool az = sort == QLatin1String("az");
+    const bool za = sort == QLatin1String("za");
+    const bool stockAsc = sort == QLatin1String("stock_asc");
+    const bool stockDesc = sort == QLatin1String("stock_desc");
+    const bool byStock = stockAsc || stockDesc;
+    const bool byUse = !az && !za && !byStock;
+    std::vector<Keyed> keyed(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        Keyed& k = keyed[i];
+        k.index = i;
+        if (byStock)
+            k.order = items[i].quantity;
+        else
+            k.key = foldedCompareKey(items[i].name);
+        if (byUse) k.order = useCounts.value(items[i].id, 0);
     }
-    auto nameOrder = [](const Keyed& a, const Keyed& b) {
-        return compareFoldedKeys(a.key, a.item.name, b.key, b.item.name);
+    auto nameOrder = [&items](const Keyed& a, const Keyed& b) {
+        return compareFoldedKeys(a.key, items[a.index].name, b.key, items[b.index].name);
     };
-    if (sort == QLatin1String("az"))
+    if (az)
         std::stable_sort(keyed.begin(), keyed.end(),
                          [&](const Keyed& a, const Keyed& b) { return nameOrder(a, b) < 0; });
-    else if (sort == QLatin1String("za"))
+    else if (za)
         std::stable_sort(keyed.begin(), keyed.end(),
                          [&](const Keyed& a, const Keyed& b) { return nameOrder(a, b) > 0; });
-    else if (sort == QLatin1String("stock_asc"))
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const Keyed& a, const Keyed& b) { return a.item.quantity < b.item.quantity; });
-    else if (sort == QLatin1String("stock_desc"))
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const Keyed& a, const Keyed& b) { return a.item.quantity > b.item.quantity; });
+    else if (stockAsc)
+        std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.order < b.order; });
+    else if (stockDesc)
+        std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.order > b.order; });
     else
         std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-            if (a.uses != b.uses) return a.uses > b.uses;
+            if (a.order != b.order) return a.order > b.order;
             return nameOrder(a, b) < 0;
         });
     std::vector<InventoryItem> out;
     out.reserve(keyed.size());
-    for (Keyed& k : keyed) out.push_back(std::move(k.item));
+    for (const Keyed& k : keyed) out.push_back(std::move(items[k.index]));
     return out;
 }
 

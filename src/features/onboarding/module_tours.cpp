@@ -105,7 +105,9 @@ QList<TourStep> settingsTourSteps(const SettingsSectionKeys& keys) {
     return steps;
 }
 
-void setInvoiceSettingsScreenFactory(std::function<QWidget*()> make) { invoiceScreenFactory() = std::move(make); }
+void setInvoiceSettingsScreenFactoryForTest(std::function<QWidget*()> make) {
+    invoiceScreenFactory() = std::move(make);
+}
 
 QCoro::Task<void> finishSettingsTour(QPointer<QWidget> screen, bool completed) {
     ModuleTourEnd end;

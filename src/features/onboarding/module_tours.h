@@ -27,7 +27,7 @@ void runSettingsTour(QWidget* screen, const SettingsSectionKeys& keys = {}, bool
 QCoro::Task<void> finishSettingsTour(QPointer<QWidget> screen, bool completed);
 // The screen the settings tour leads to; unset (the default) builds the document settings
 // at their first tab. Tests put a light stand-in there.
-void setInvoiceSettingsScreenFactory(std::function<QWidget*()> make);
+void setInvoiceSettingsScreenFactoryForTest(std::function<QWidget*()> make);
 
 // The settings screen's rows.
 QCoro::Task<void> showInfoSheetsAgain(QPointer<QWidget> screen, std::function<void()> redraw);

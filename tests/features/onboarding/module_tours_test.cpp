@@ -79,7 +79,7 @@ TEST_F(ModuleToursTest, SettingsTourShowsOnlyTheSectionsOnScreen) {
 TEST_F(ModuleToursTest, SkippingTheSettingsTourStillOffersTheNextStep) {
     startWith(R"({"settings":{"opted_in":true}})");
     placeAnchors({*SettingsSectionKeys::keyFor("profile")});
-    setInvoiceSettingsScreenFactory([] {
+    setInvoiceSettingsScreenFactoryForTest([] {
         auto* w = new QWidget();
         w->setObjectName("invoiceSettings");
         return w;
@@ -97,7 +97,7 @@ TEST_F(ModuleToursTest, SkippingTheSettingsTourStillOffersTheNextStep) {
     EXPECT_TRUE(progress("dashboard").optedIn);
     EXPECT_TRUE(tours().isPendingFlowDashboard());
     EXPECT_TRUE(opened.isEmpty());
-    setInvoiceSettingsScreenFactory({});
+    setInvoiceSettingsScreenFactoryForTest({});
 }
 
 // Continue on the question after the settings tour opens the real document settings screen,

@@ -65,6 +65,10 @@ InvoiceSettings typedSettings(const InvoiceSettings& base, const DocumentSetting
 
 }  // namespace
 
+QString formValueText(const Json& value) {
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+}
+
 QString nextNumberKey(const QString& kind) {
     if (kind == u"credit_note") return kCreditNext;
     if (kind == u"receipt") return kReceiptNext;

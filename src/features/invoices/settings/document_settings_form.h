@@ -20,6 +20,8 @@ inline const QStringList& seriesKinds() {
                                    QStringLiteral("receipt_cash")};
     return kinds;
 }
+// A form value as text: the empty text for anything but a string.
+QString formValueText(const Json& value);
 QString nextNumberKey(const QString& kind);
 QString prefixKey(const QString& kind);
 QString suffixKey(const QString& kind);

@@ -1,0 +1,60 @@
+# cmake -DSCRIPT=<check_module_includes.cmake> -DWORK=<empty folder> -P module_includes_test.cmake
+# Runs the module include check over small module trees and compares its verdict and message.
+cmake_minimum_required(VERSION 3.25)
+
+set(failures "")
+
+# check(name expect_ok expected_text declarations files...): each file is "path|line".
+function(check name expect_ok expected declarations)
+  set(root ${WORK}/${name})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root})
+  file(WRITE ${root}/modules.cmake "${declarations}\n")
+  foreach(entry ${ARGN})
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 path)
+    list(GET parts 1 text)
+    file(APPEND ${root}/${path} "${text}\n")
+  endforeach()
+  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${root} -DSTAMP=${root}/stamp -P ${SCRIPT}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(said "${out}${err}")
+  if(expect_ok AND NOT rc EQUAL 0)
+    set(failures "${failures}\n${name}: refused: ${said}" PARENT_SCOPE)
+    return()
+  endif()
+  if(NOT expect_ok AND rc EQUAL 0)
+    set(failures "${failures}\n${name}: passed, expected a refusal" PARENT_SCOPE)
+    return()
+  endif()
+  if(expect_ok AND NOT EXISTS ${root}/stamp)
+    set(failures "${failures}\n${name}: passed without its stamp" PARENT_SCOPE)
+    return()
+  endif()
+  if(expected)
+    string(FIND "${said}" "${expected}" at)
+    if(at LESS 0)
+      set(failures "${failures}\n${name}: no \"${expected}\" in: ${said}" PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
+set(two "qw_feature_top(USES b)\nqw_feature_module(a USES b)\nqw_feature_module(b)")
+
+check(declared_include TRUE "" "${two}"
+      "a/x.cpp|#include \"features/b/y.h\"" "b/y.h|#pragma once" "top.cpp|#include \"features/b/y.h\"")
+check(own_module_and_layers TRUE "" "${two}"
+      "b/y.cpp|#include \"features/b/y.h\"" "b/z.cpp|#include \"core/json.h\"" "a/q.cpp|#include \"features/b/y.h\"")
+check(undeclared_include FALSE "b/deep/z.cpp:2: #  include \"features/a/x.h\" (b does not name a)" "${two}"
+      "a/x.h|#pragma once" "b/deep/z.cpp|// a\n  #  include \"features/a/x.h\"")
+check(top_file_undeclared FALSE "top.cpp:1: #include \"features/a/x.h\" ((top) does not name a)" "${two}"
+      "a/x.h|#pragma once" "top.cpp|#include \"features/a/x.h\"")
+check(folder_not_declared FALSE "c/ is not declared" "${two}" "c/w.cpp|int w;")
+check(unknown_module_named FALSE "a names nowhere, which is no other module"
+      "qw_feature_module(a USES nowhere)" "a/x.cpp|int x;")
+check(declared_twice FALSE "a is declared twice" "qw_feature_module(a)\nqw_feature_module(a)" "a/x.cpp|int x;")
+check(named_but_unused TRUE "a names b but includes none of it" "${two}" "a/x.cpp|int x;" "b/y.h|#pragma once")
+
+if(failures)
+  message(FATAL_ERROR "module include check:${failures}")
+endif()
