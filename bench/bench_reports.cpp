@@ -2,20 +2,28 @@
 // jobs, 50,000 documents and 100,000 payments, and the dashboard's load over
 // twice that. A report and the dashboard's first load read the ledger of their
 // period (its entries and every open item); a dashboard reload that no job,
-// document or payment changed reuses the last ledger figures.
+// document or payment changed reuses the last ledger figures. The clients'
+// revenue after one written payment, next to a bare SQLite per-client sum.
+#include "core/money.h"
+#include "core/timer.h"
 #include "data/app_database.h"
 #include "data/sql_connection.h"
 #include "features/dashboard/dashboard_repo.h"
 #include "features/reports/ciro_defteri.h"
 #include "features/reports/report_computation.h"
 
+#include "bench_replay.h"
 #include "bench_report_account.h"
 #include "bench_support.h"
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
+#include <sqlite3.h>
+
+#include <chrono>
 #include <memory>
 #include <random>
+#include <stdexcept>
 
 namespace {
 
@@ -74,7 +82,9 @@ void BM_DashboardLoad(benchmark::State& state) {
     const Instant now = Instant::local(2022, 3, 15, 14);
     DashboardData d;
     // A repository of its own each time: the first load of a session builds the ledger.
-    for (auto _ : state) d = qw::bench::await(DashboardRepo(deps).loadFor(QStringLiteral("u1"), 2, now));
+    qw::bench::timeAgainstBare(state, *account.db, account.dir, [&] {
+        d = qw::bench::await(DashboardRepo(deps).loadFor(QStringLiteral("u1"), 2, now));
+    });
     state.counters["month_revenue"] = d.monthRevenue;
     state.counters["month_jobs"] = d.monthJobCount;
     state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
@@ -104,12 +114,12 @@ void BM_DashboardLedgerRead(benchmark::State& state) {
     StoredAccount& account = dashboardAccount();
     const DashboardWindows w = DashboardWindows::at(Instant::local(2022, 3, 15, 14));
     qsizetype entries = 0, open = 0;
-    for (auto _ : state) {
+    qw::bench::timeAgainstBare(state, *account.db, account.dir, [&] {
         const CiroDefteri ledger = qw::bench::await(
             CiroDefteri::loadBetween(*account.db, QStringLiteral("u1"), 2, w.monthStart, w.monthEndMs));
         entries = ledger.entries.size();
         open = ledger.openItems.size();
-    }
+    });
     state.counters["entries"] = double(entries);
     state.counters["open_items"] = double(open);
     state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
@@ -126,6 +136,98 @@ void BM_WholeHistoryLedgerRead(benchmark::State& state) {
     state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
 }
 BENCHMARK(BM_WholeHistoryLedgerRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the clients list sorted by revenue waits for after a payment is written: the payment's
+// amount changed, then every client's revenue. The baseline in the same run: the same write
+// through a bare SQLite connection, then one bare statement summing every client's job prices
+// over the whole history (the least a per-client figure from the rows can cost).
+void BM_ClientRevenueAfterWrite(benchmark::State& state) {
+    StoredAccount& account = dashboardAccount();
+    AppDatabase& db = *account.db;
+    const QString user = QStringLiteral("u1");
+    const auto paymentAt = [](int i) { return QStringLiteral("p%1").arg(qint64(i) * 7919 % 200'000); };
+
+    sqlite3* raw = nullptr;
+    const QByteArray file = (account.dir.path() + QLatin1Char('/') + AppDatabase::fileName()).toUtf8();
+    if (sqlite3_open(file.constData(), &raw) != SQLITE_OK) throw std::runtime_error("cannot open the database");
+    sqlite3_stmt* write = nullptr;
+    sqlite3_stmt* sum = nullptr;
+    sqlite3_prepare_v2(raw, "UPDATE job_payments SET amount = ? WHERE id = ?", -1, &write, nullptr);
+    sqlite3_prepare_v2(raw,
+                       "SELECT client_id, TOTAL(price) FROM jobs WHERE user_id = 'u1' AND deleted_at IS NULL "
+                       "GROUP BY client_id",
+                       -1, &sum, nullptr);
+    constexpr int kBareRuns = 5;
+    size_t bareClients = 0;
+    const auto bareStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBareRuns; ++i) {
+        const QByteArray id = paymentAt(i).toUtf8();
+        sqlite3_reset(write);
+        sqlite3_bind_double(write, 1, double(10 + i % 50));
+        sqlite3_bind_text(write, 2, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(write) != SQLITE_DONE || sqlite3_changes(raw) != 1) {
+            state.SkipWithError(sqlite3_errmsg(raw));
+            return;
+        }
+        QHash<QString, double> bare;
+        sqlite3_reset(sum);
+        while (sqlite3_step(sum) == SQLITE_ROW)
+            bare.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(sum, 0))),
+                        sqlite3_column_double(sum, 1));
+        bareClients = size_t(bare.size());
+    }
+    const double bareMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - bareStart).count() / kBareRuns;
+    sqlite3_finalize(write);
+    sqlite3_finalize(sum);
+    sqlite3_close(raw);
+
+    // The idle time is driven here: after the loop the kept rows are let go, so each run's
+    // first read finds nothing kept.
+    static ManualTimerSource timers;
+    db.setTimerSource(&timers);
+    const double rssBefore = qw::bench::currentRssMiB();
+    // The first read after the list opens builds from every row; later runs find it kept.
+    const auto firstStart = std::chrono::steady_clock::now();
+    QHash<QString, double> revenue = qw::bench::await(ledgerRevenueByClient(db, user, 2));
+    const double firstMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - firstStart).count();
+    int i = kBareRuns;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        db.executeBlocking(QStringLiteral("UPDATE job_payments SET amount = ? WHERE id = ?"),
+                           {double(10 + i % 50), paymentAt(i)});
+        revenue = qw::bench::await(ledgerRevenueByClient(db, user, 2));
+        ++i;
+    }
+    const double eachMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+                          double(state.iterations());
+    // The kept figures must be the whole ledger's.
+    {
+        const CiroDefteri ledger = qw::bench::await(CiroDefteri::load(db, user, 2));
+        QHash<QString, double> fresh;
+        for (const RevenueEntry& e : ledger.entries)
+            if (e.clientId && !e.clientId->isEmpty()) fresh[*e.clientId] += e.amount;
+        for (double& v : fresh) v = roundTo(v, 2);
+        if (fresh != revenue) state.SkipWithError("the kept revenue differs from the whole ledger's");
+    }
+    const double rssKept = qw::bench::currentRssMiB();
+    timers.advance(std::chrono::minutes(10));
+    // Queued behind the release on the worker.
+    qw::bench::await(db.run([](SqlConnection&) { return 0; }));
+    const double rssIdle = qw::bench::currentRssMiB();
+    state.counters["clients"] = double(revenue.size());
+    state.counters["bare_clients"] = double(bareClients);
+    state.counters["bare_ms"] = bareMs;
+    state.counters["to_bare"] = eachMs / bareMs;
+    state.counters["cold_read_ms"] = firstMs;
+    state.counters["rss_before_mib"] = rssBefore;
+    state.counters["rss_kept_mib"] = rssKept;
+    state.counters["rss_idle_mib"] = rssIdle;
+    db.setTimerSource(nullptr);
+    state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
+}
+BENCHMARK(BM_ClientRevenueAfterWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "features/reports/report_workbook.h"
 #include "features/reports/reports_screen.h"
 
+#include "bench_replay.h"
 #include "bench_report_account.h"
 #include "bench_support.h"
 #include <benchmark/benchmark.h>
@@ -49,12 +50,12 @@ void BM_ReportsScreenFirstLoad(benchmark::State& state) {
     QCoreApplication::processEvents();
     const double peakBefore = qw::bench::peakRssMiB();
     double revenue = 0;
-    for (auto _ : state) {
+    qw::bench::timeAgainstBare(state, *a.db, a.dir, [&] {
         ReportsScreen screen(screenDeps(a, std::make_shared<ReportInputsCache>()));
         screen.resize(1200, 900);
         qw::bench::await(screen.load());
         revenue = reportReal(screen.figures(), "totalRevenue");
-    }
+    });
     state.counters["revenue"] = revenue;
     state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
     state.counters["peak_rss_before_mib"] = peakBefore;
@@ -70,12 +71,12 @@ void BM_ReportsScreenPeriodChange(benchmark::State& state) {
     screen.resize(1200, 900);
     qw::bench::await(screen.load());
     int i = 0;
-    for (auto _ : state) {
+    qw::bench::timeAgainstBare(state, *a.db, a.dir, [&] {
         // Alternate two months, so every load brings other figures and rebuilds every block.
         const int month = 2 + i++ % 2;
         screen.applyCustomRange({Instant::local(2022, month, 1), Instant::local(2022, month + 1, 0, 23, 59, 59)});
         qw::bench::await(screen.load());
-    }
+    });
     state.counters["revenue"] = reportReal(screen.figures(), "totalRevenue");
     state.counters["peak_rss_mib"] = qw::bench::peakRssMiB();
     state.counters["peak_rss_before_mib"] = peakBefore;

@@ -121,8 +121,9 @@ public:
     // "Bilinmeyen tablo: {...}" for names that are no local table.
     std::unique_ptr<TableWatch> watchTables(const QStringList& tables,
                                             std::chrono::milliseconds debounce = std::chrono::milliseconds(400));
-    // Tests drive the debounce timers of new watches through this.
+    // Tests drive the debounce timers of new watches (and other timers made from timerSource()) through this.
     void setTimerSource(TimerSource* timers) { timers_ = timers ? timers : &TimerSource::real(); }
+    TimerSource& timerSource() const { return *timers_; }
 
     // Reports writes that SQLite's update hook does not see (e.g. a table
     // rebuilt by a raw statement). Delivered like any other change.

@@ -1,3 +1,5 @@
+#include "core/money.h"
+#include "core/timer.h"
 #include "data/queries_fixture.h"
 #include "features/dashboard/dashboard_repo.h"
 #include "features/reports/ciro_defteri.h"
@@ -145,6 +147,16 @@ protected:
     }
 
     CiroDefteri fullLedger(int places = 2) { return await(CiroDefteri::load(db(), QStringLiteral("u1"), places)); }
+
+    // Each client's revenue as a ledger built afresh from every row gives it.
+    QHash<QString, double> freshRevenue(const QString& user, int places) {
+        const CiroDefteri ledger = await(CiroDefteri::load(db(), user, places));
+        QHash<QString, double> revenue;
+        for (const RevenueEntry& e : ledger.entries)
+            if (e.clientId && !e.clientId->isEmpty()) revenue[*e.clientId] += e.amount;
+        for (double& v : revenue) v = roundTo(v, places);
+        return revenue;
+    }
 
     // Every live row of the user in table order, and the whole ledger: the report as it was
     // made before it read only its period.
@@ -462,6 +474,235 @@ TEST_F(BoundedLedgerTest, RandomAccountsGiveTheSameLedgerForEveryWindow) {
     }
 }
 
+// The client revenue kept between reads follows every kind of write exactly: after each step
+// of random inserts, edits, soft and hard deletes, rows replaced under their id, alignment
+// traces and another user's rows, it equals the figures of a ledger built afresh.
+TEST_F(BoundedLedgerTest, KeptClientRevenueEqualsAFreshLedgerAfterEveryWrite) {
+    TimeZoneScope zone("Europe/Berlin");
+    const auto fresh = [&](const QString& user, int places) { return freshRevenue(user, places); };
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        for (const char* table : {"jobs", "invoices", "job_payments", "job_history"})
+            db().executeBlocking(QStringLiteral("DELETE FROM ") + QString::fromLatin1(table));
+        std::mt19937 rng(seed);
+        const auto pick = [&rng](auto const& list) { return list[rng() % std::size(list)]; };
+        const auto chance = [&rng](int percent) { return int(rng() % 100) < percent; };
+        const int jobs = 12, documents = 16, payments = 24;
+        const auto jobId = [&] { return QStringLiteral("j%1").arg(rng() % (jobs + 2)); };
+        const auto documentId = [&] { return QStringLiteral("d%1").arg(rng() % (documents + 2)); };
+        const auto day = [&] { return toUtcIso(Instant::utc(2025, 1 + rng() % 6, 1 + rng() % 28, 9)); };
+        const auto user = [&] { return chance(10) ? QStringLiteral("u2") : QStringLiteral("u1"); };
+        const auto clientId = [&]() -> SqlValue {
+            return chance(80) ? SqlValue(QStringLiteral("c%1").arg(rng() % 4)) : SqlValue();
+        };
+        const auto jobRow = [&](const QString& id) {
+            ColumnMap m;
+            const char* statuses[] = {"DONE", "COMPLETED", "PENDING", "done"};
+            const double prices[] = {0, 50, 100, 99.995};
+            m.insert("id", id);
+            m.insert("user_id", user());
+            m.insert("title", QStringLiteral("Job"));
+            m.insert("scheduled_date", day());
+            m.insert("status", QString::fromLatin1(pick(statuses)));
+            m.insert("price", pick(prices));
+            m.insert("tax_amount", 9.5);
+            m.insert("payment_method", chance(50) ? QStringLiteral("cash") : QStringLiteral("card"));
+            m.insert("completed_date", day());
+            m.insert("client_id", clientId());
+            return m;
+        };
+        const auto documentRow = [&](const QString& id) {
+            ColumnMap m;
+            const char* types[] = {"invoice", "invoice", "receipt", "credit_note"};
+            const char* statuses[] = {"paid", "sent", "draft", "cancelled", "converted", "pending"};
+            const QString type = QString::fromLatin1(pick(types));
+            const double totals[] = {40, 80, 120.5, 0.004};
+            const double total = type == u"credit_note" ? -pick(totals) / 2 : pick(totals);
+            m.insert("id", id);
+            m.insert("user_id", user());
+            m.insert("invoice_no", id);
+            m.insert("document_type", type);
+            m.insert("status", QString::fromLatin1(pick(statuses)));
+            m.insert("total", total);
+            m.insert("tax_amount", total * 0.19);
+            m.insert("invoice_date", day());
+            m.insert("due_date", QStringLiteral("2025-09-01"));
+            if (chance(50)) m.insert("job_id", jobId());
+            if (type == u"credit_note") m.insert("credit_note_of", documentId());
+            const int notes = int(rng() % 6);
+            if (notes == 0) m.insert("internal_notes", QStringLiteral("__pos__"));
+            if (notes == 1) m.insert("internal_notes", documentId());
+            if (chance(60)) m.insert("payment_method", chance(50) ? QStringLiteral("cash") : QStringLiteral("card"));
+            m.insert("client_id", clientId());
+            return m;
+        };
+        const auto paymentRow = [&](const QString& id) {
+            ColumnMap m;
+            const double amounts[] = {10, 25, 50, 100, -20, 0.001, 49.996};
+            const bool forJob = chance(65);
+            m.insert("id", id);
+            m.insert("user_id", user());
+            m.insert("job_id", forJob ? jobId() : QString());
+            if (!forJob || chance(20)) m.insert("invoice_id", documentId());
+            m.insert("amount", pick(amounts));
+            if (chance(20)) m.insert("tip_amount", 2.0);
+            m.insert("currency", QStringLiteral("EUR"));
+            m.insert("method", chance(50) ? QStringLiteral("cash") : QStringLiteral("CARD"));
+            m.insert("status", chance(85) ? QStringLiteral("confirmed") : QStringLiteral("pending"));
+            m.insert("created_at", day());
+            return m;
+        };
+        const auto traceRow = [&](const QString& id) {
+            ColumnMap m;
+            const char* froms[] = {R"({"from":"TRANSFER"})", R"({"from":"CARD"})", ""};
+            m.insert("id", id);
+            m.insert("job_id", jobId());
+            m.insert("user_id", user());
+            m.insert("type", chance(80) ? QStringLiteral("payment_method_aligned") : QStringLiteral("updated"));
+            m.insert("details", QString::fromLatin1(pick(froms)));
+            m.insert("created_at", day());
+            return m;
+        };
+        for (int i = 0; i < jobs; ++i) insertRow("jobs", jobRow(QStringLiteral("j%1").arg(i)));
+        for (int i = 0; i < documents; ++i) insertRow("invoices", documentRow(QStringLiteral("d%1").arg(i)));
+        for (int i = 0; i < payments; ++i) insertRow("job_payments", paymentRow(QStringLiteral("p%1").arg(i)));
+        for (int i = 0; i < 4; ++i) insertRow("job_history", traceRow(QStringLiteral("h%1").arg(i)));
+        const int places = seed % 3 == 0 ? 0 : 2;
+        ASSERT_EQ(await(ledgerRevenueByClient(db(), QStringLiteral("u1"), places)),
+                  fresh(QStringLiteral("u1"), places));
+
+        int added = 0;
+        for (int step = 0; step < 80; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const char* tables[] = {"jobs", "invoices", "job_payments", "job_history"};
+            const int t = int(rng() % 4);
+            const QString table = QString::fromLatin1(tables[t]);
+            const int ids[] = {jobs, documents, payments, 4};
+            const QString prefixes[] = {QStringLiteral("j"), QStringLiteral("d"), QStringLiteral("p"),
+                                        QStringLiteral("h")};
+            const QString existing = prefixes[t] + QString::number(rng() % ids[t]);
+            const auto rowFor = [&](const QString& id) {
+                return t == 0 ? jobRow(id) : t == 1 ? documentRow(id) : t == 2 ? paymentRow(id) : traceRow(id);
+            };
+            switch (rng() % 6) {
+            case 0:  // a new row
+                insertRow(tables[t], rowFor(prefixes[t] + QStringLiteral("n%1").arg(added++)));
+                break;
+            case 1: {  // a row replaced under its id: a new rowid without a delete of its own
+                const ColumnMap m = rowFor(existing);
+                db().executeBlocking(sqlgen::insertSql(table, m, InsertMode::InsertOrReplace), sqlgen::valuesOf(m));
+                break;
+            }
+            case 2:  // deleted and gone
+                db().executeBlocking(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ?"),
+                                     {existing});
+                break;
+            case 3:  // soft-deleted or brought back
+                if (t != 3)
+                    db().executeBlocking(QStringLiteral("UPDATE ") + table +
+                                             QStringLiteral(" SET deleted_at = CASE WHEN deleted_at IS NULL THEN "
+                                                            "'2025-02-01T00:00:00.000Z' END WHERE id = ?"),
+                                         {existing});
+                break;
+            case 4:  // to the other user and back
+                db().executeBlocking(QStringLiteral("UPDATE ") + table +
+                                         QStringLiteral(" SET user_id = CASE user_id WHEN 'u1' THEN 'u2' ELSE 'u1' "
+                                                        "END WHERE id = ?"),
+                                     {existing});
+                break;
+            default: {  // one field edited
+                const ColumnMap m = rowFor(existing);
+                const QStringList fields[] = {
+                    {"status", "price", "client_id", "completed_date", "payment_method"},
+                    {"status", "total", "job_id", "credit_note_of", "internal_notes", "document_type", "client_id"},
+                    {"amount", "job_id", "invoice_id", "status", "method", "created_at"},
+                    {"job_id", "details", "created_at", "type"}};
+                const QString field = fields[t][int(rng() % fields[t].size())];
+                db().executeBlocking(QStringLiteral("UPDATE ") + table +
+                                         QStringLiteral(" SET %1 = ? WHERE id = ?").arg(field),
+                                     {m.contains(field) ? m.value(field) : SqlValue(), existing});
+                break;
+            }
+            }
+            ASSERT_EQ(await(ledgerRevenueByClient(db(), QStringLiteral("u1"), places)),
+                      fresh(QStringLiteral("u1"), places));
+        }
+        // A write by another connection to the file, which this one's triggers do not see.
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(db().databasePath().toUtf8().constData(), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, "UPDATE jobs SET price = price + 7, client_id = 'c1'", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+        EXPECT_EQ(await(ledgerRevenueByClient(db(), QStringLiteral("u1"), places)),
+                  fresh(QStringLiteral("u1"), places));
+        // Another user, and other decimal places, read the same rows afresh.
+        EXPECT_EQ(await(ledgerRevenueByClient(db(), QStringLiteral("u2"), 2)), fresh(QStringLiteral("u2"), 2));
+        EXPECT_EQ(await(ledgerRevenueByClient(db(), QStringLiteral("u1"), 1)), fresh(QStringLiteral("u1"), 1));
+    }
+}
+
+// The kept client revenue lives only while it is read: two minutes after the last read the
+// rows and the write journal go, and the next read builds afresh from the rows as they are then.
+TEST_F(BoundedLedgerTest, KeptClientRevenueIsLetGoWhenIdleAndReadAfreshAfter) {
+    TimeZoneScope zone("UTC");
+    ManualTimerSource timers;
+    db().setTimerSource(&timers);
+    const QString u1 = QStringLiteral("u1");
+    const auto job = [&](const char* id, const char* user, double price, const char* client) {
+        ColumnMap m;
+        m.insert("id", QString::fromLatin1(id));
+        m.insert("user_id", QString::fromLatin1(user));
+        m.insert("title", QStringLiteral("Job"));
+        m.insert("scheduled_date", QStringLiteral("2025-03-01T09:00:00.000Z"));
+        m.insert("status", QStringLiteral("DONE"));
+        m.insert("price", price);
+        m.insert("payment_method", QStringLiteral("cash"));
+        m.insert("completed_date", QStringLiteral("2025-03-01T09:00:00.000Z"));
+        m.insert("client_id", QString::fromLatin1(client));
+        return m;
+    };
+    insertRow("jobs", job("j1", "u1", 100, "c1"));
+    insertRow("jobs", job("j2", "u1", 40, "c2"));
+    insertRow("jobs", job("j3", "u2", 70, "c1"));
+    const auto journalled = [&] {
+        qint64 n = 0;
+        db().runBlocking([&n](SqlConnection& c) {
+            c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE name GLOB 'qw_ledger_*'"), {},
+                         [&n](const SqlCursor& r) { n = r.at(0, 0).toInteger(); });
+        });
+        return n > 0;
+    };
+    struct Step {
+        const char* what;
+        const char* write;  // run before the read; none for a plain wait
+        bool read;
+        std::chrono::seconds then;  // the idle clock moved afterwards
+        bool keptAfter;
+    };
+    const Step steps[] = {
+        {"first read", nullptr, true, std::chrono::seconds(119), true},
+        {"a write and a read restart the idle time", "UPDATE jobs SET price = 120 WHERE id = 'j1'", true,
+         std::chrono::seconds(119), true},
+        {"idle for two minutes", nullptr, false, std::chrono::seconds(1), false},
+        {"writes while let go", "UPDATE jobs SET client_id = 'c2', user_id = 'u1' WHERE id = 'j3'", false,
+         std::chrono::seconds(0), false},
+        {"the next read", "DELETE FROM jobs WHERE id = 'j2'", true, std::chrono::seconds(60), true},
+        {"a write after it", "UPDATE jobs SET price = 5 WHERE id = 'j1'", true, std::chrono::seconds(0), true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.write) db().executeBlocking(QString::fromLatin1(step.write));
+        if (step.read) {
+            EXPECT_EQ(await(ledgerRevenueByClient(db(), u1, 2)), freshRevenue(u1, 2));
+        }
+        timers.advance(step.then);
+        EXPECT_EQ(journalled(), step.keptAfter);
+    }
+    EXPECT_EQ(await(ledgerRevenueByClient(db(), u1, 2)),
+              (QHash<QString, double>{{QStringLiteral("c1"), 5.0}, {QStringLiteral("c2"), 70.0}}));
+    db().setTimerSource(nullptr);
+}
+
 // The steps SQLite takes for the reads of one period: they must not grow with the settled
 // history outside it (a read that walks every row of the user, through a scan or an index on
 // the user alone, would).
@@ -531,6 +772,56 @@ TEST_F(BoundedLedgerTest, APeriodsReadsDoNotGrowWithTheHistoryOutsideIt) {
     db().runBlocking([](SqlConnection& c) { sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr); });
     EXPECT_GT(before, 0);
     // 300 more days of history: a walk over them would take thousands of steps more.
+    EXPECT_LE(after, before + 100) << before << " steps before, " << after << " after";
+}
+
+// The open amounts are read off the unsettled documents: paid counter sales and invoices, however
+// many, add no steps to that read (a walk over every document of the user would).
+TEST_F(BoundedLedgerTest, TheOpenItemsReadDoesNotGrowWithPaidDocuments) {
+    TimeZoneScope zone("UTC");
+    Clock::setNowForTesting(Instant::utc(2025, 3, 20, 12));
+    int rows = 0;
+    const auto document = [&](const char* type, const char* status, const QString& day) {
+        const QString id = QString::fromLatin1(type) + QString::number(++rows);
+        ColumnMap d;
+        d.insert("id", id);
+        d.insert("user_id", QStringLiteral("u1"));
+        d.insert("invoice_no", id);
+        d.insert("document_type", QString::fromLatin1(type));
+        d.insert("status", QString::fromLatin1(status));
+        d.insert("total", 80.0);
+        d.insert("invoice_date", day + QStringLiteral("T10:00:00.000Z"));
+        d.insert("due_date", day);
+        insertRow("invoices", d);
+    };
+    document("invoice", "sent", QStringLiteral("2025-03-02"));
+    document("invoice", "draft", QStringLiteral("2025-03-03"));
+    document("receipt", "Pending", QStringLiteral("2025-03-04"));
+    qint64 steps = 0;
+    const auto count = [](unsigned, void* context, void* statement, void*) {
+        *static_cast<qint64*>(context) +=
+            sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement), SQLITE_STMTSTATUS_VM_STEP, 1);
+        return 0;
+    };
+    db().runBlocking([&](SqlConnection& c) { sqlite3_trace_v2(c.handle(), SQLITE_TRACE_PROFILE, count, &steps); });
+    qsizetype openBefore = -1;
+    const auto stepsOfTheOpenItems = [&](qsizetype& openItems) {
+        steps = 0;
+        openItems = await(CiroDefteri::loadOpenItems(db(), QStringLiteral("u1"), 2)).openItems.size();
+        return steps;
+    };
+    const qint64 before = stepsOfTheOpenItems(openBefore);
+    for (int i = 0; i < 300; ++i) {
+        const QString day = toUtcIso(Instant::utc(2021, 1, 1).addSeconds(qint64(i) * 86400)).left(10);
+        document("receipt", "paid", day);
+        document("invoice", i % 2 ? "PAID" : "refunded", day);
+    }
+    qsizetype openAfter = -1;
+    const qint64 after = stepsOfTheOpenItems(openAfter);
+    db().runBlocking([](SqlConnection& c) { sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr); });
+    EXPECT_GT(openBefore, 0);
+    EXPECT_EQ(openAfter, openBefore);
+    EXPECT_GT(before, 0);
     EXPECT_LE(after, before + 100) << before << " steps before, " << after << " after";
 }
 

@@ -443,7 +443,7 @@ TEST_F(DashboardRepoTest, EveryStatementReadsThroughAnIndex) {
     } table[] = {
         {DashboardSql::jobStatus, "idx_jobs_user_open_scheduled"},
         {DashboardSql::jobStatus, "idx_jobs_user_scheduled"},
-        {DashboardSql::jobStatus, "idx_job_payments_user_job"},
+        {DashboardSql::jobStatus, "idx_job_payments_job_confirmed"},
         {DashboardSql::week, "idx_jobs_user_scheduled"},
         {DashboardSql::expenses, "idx_expenses_user_date"},
         {DashboardSql::overdueInvoices, "idx_invoices_user_overdue"},

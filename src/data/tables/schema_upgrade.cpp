@@ -331,6 +331,18 @@ const QStringList& lookupIndexStatements() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoices_user_converted_receipts ON invoices "
                        "(user_id, internal_notes) WHERE deleted_at IS NULL AND document_type = 'receipt' AND "
                        "LOWER(status) = 'converted'"),
+        // The ledger's open amounts: the documents not settled and the finished jobs, instead of
+        // every row of the user.
+        // The conditions are the read's own terms, written as they stand there.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoices_user_unsettled ON invoices (user_id) "
+                       "WHERE deleted_at IS NULL AND COALESCE(LOWER(status), '') NOT IN ('paid', 'refunded', "
+                       "'converted')"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_jobs_user_finished ON jobs (user_id) WHERE deleted_at IS NULL "
+                       "AND UPPER(status) IN ('DONE', 'COMPLETED') AND completed_date IS NOT NULL"),
+        // A finished job's confirmed payments summed off the index alone. The job leads, so reads
+        // of the user's payments by other terms keep their own indexes.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_job_payments_job_confirmed ON job_payments "
+                       "(job_id, user_id, amount, tip_amount) WHERE deleted_at IS NULL AND status = 'confirmed'"),
         // The client import's duplicate checks: a batch's search keys at once.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_clients_user_search_name ON clients (user_id, search_name)"),
     };

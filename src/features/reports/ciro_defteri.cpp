@@ -4,10 +4,18 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
+#include "core/async.h"
 #include "core/json.h"
 #include "core/log.h"
 #include "core/money.h"
+#include "core/timer.h"
 #include "data/app_database.h"
 #include "data/sql_connection.h"
 #include "features/payments/payment_buckets.h"
@@ -78,6 +86,17 @@ public:
         return std::move(ledger_);
     }
 
+    // The entries one job's or one document's pass adds, as the whole run would add them when
+    // the builder holds every row that pass looks at.
+    QList<RevenueEntry> entriesOfJob(const LedgerJobRow& job) {
+        jobPass(job);
+        return takeEntries();
+    }
+    QList<RevenueEntry> entriesOfDocument(const LedgerDocumentRow& doc) {
+        documentPass(doc);
+        return takeEntries();
+    }
+
 private:
     void chooseMainInvoices() {
         for (const auto& d : documents_) {
@@ -96,6 +115,11 @@ private:
     }
 
     static bool isDraft(const LedgerDocumentRow& d) { return d.status.toLower() == u"draft"; }
+
+    QList<RevenueEntry> takeEntries() {
+        ledger_.openItems.clear();
+        return std::exchange(ledger_.entries, {});
+    }
 
     bool clearlyNonZero(double v) const { return std::abs(v) > tol_; }
     double round(double v) const { return roundTo(v, places_); }
@@ -656,13 +680,458 @@ QCoro::Task<CiroDefteri> CiroDefteri::loadOpenItems(AppDatabase& db, QString use
     co_return ledger;
 }
 
-QCoro::Task<QHash<QString, double>> ledgerRevenueByClient(AppDatabase& db, QString userId, int decimalPlaces) {
-    QCoro::Task<CiroDefteri> task = CiroDefteri::load(db, std::move(userId), decimalPlaces);
-    const CiroDefteri ledger = co_await std::move(task);
+namespace {
+
+// The per-client revenue kept between reads: the user's ledger rows by rowid and each job's
+// and document's own entries. Triggers of this connection note every written rowid of the
+// four tables in a journal; a read takes the journal, reads those rows again and rebuilds
+// only the passes they can change, so a write costs its own rows instead of the history.
+// Touched on the database worker only.
+struct KeptRevenue {
+    struct Unit {
+        QList<std::pair<QString, double>> amounts;  // client id and amount, in entry order
+    };
+    using Index = QHash<QString, std::set<qint64>>;
+
+    bool loaded = false;
+    QString userId;
+    int places = -1;
+    qint64 dataVersion = -1;  // of this connection: another one's commit changes it
+    std::map<qint64, LedgerJobRow> jobs;
+    std::map<qint64, LedgerDocumentRow> documents;
+    std::map<qint64, LedgerPaymentRow> payments;
+    QHash<qint64, QString> paymentIds;
+    QHash<QString, qint64> jobById, documentById, paymentById;
+    Index documentsByJob, creditNotesOf, receiptsByNotes, paymentsByJob, paymentsByDocument;
+    QHash<qint64, QString> traceJob;  // aligned trace rowid -> its job id
+    QHash<QString, qint64> traceById;
+    QHash<QString, QString> firstTrace;  // job id -> details of its first alignment trace
+    std::map<qint64, Unit> jobUnits, documentUnits;
+};
+
+enum JournalTable { kJournalJobs = 0, kJournalDocuments = 1, kJournalPayments = 2, kJournalTraces = 3 };
+
+// Past this many written rows one read of everything is cheaper than row by row.
+constexpr qsizetype kJournalLimit = 20'000;
+
+const char* const kJournalTables[] = {"jobs", "invoices", "job_payments", "job_history"};
+
+// Creates the journal and its triggers when this connection lacks them; true when it did (the
+// kept rows cannot tell what was written before).
+bool ensureJournal(SqlConnection& c) {
+    qint64 present = 0;
+    c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE "
+                                "(type = 'table' AND name = 'qw_ledger_journal') OR "
+                                "(type = 'trigger' AND name GLOB 'qw_ledger_*')"),
+                 {}, [&present](const SqlCursor& r) { present = r.at(0, 0).toInteger(); });
+    if (present == 13) return false;
+    // Without rowid: the update hook does not see the journal, so its writes notify no one.
+    c.executeScript(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS qw_ledger_journal (tbl INTEGER NOT NULL, "
+                                   "rid INTEGER NOT NULL, PRIMARY KEY (tbl, rid)) WITHOUT ROWID"));
+    for (int t = 0; t < 4; ++t) {
+        const QString table = QString::fromLatin1(kJournalTables[t]);
+        const QString into = QStringLiteral("INSERT OR IGNORE INTO qw_ledger_journal VALUES ");
+        c.executeScript(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS qw_ledger_%1_i AFTER INSERT ON main.%1 "
+                                       "BEGIN %2(%3, NEW.rowid); END")
+                            .arg(table, into)
+                            .arg(t));
+        c.executeScript(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS qw_ledger_%1_u AFTER UPDATE ON main.%1 "
+                                       "BEGIN %2(%3, OLD.rowid), (%3, NEW.rowid); END")
+                            .arg(table, into)
+                            .arg(t));
+        c.executeScript(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS qw_ledger_%1_d AFTER DELETE ON main.%1 "
+                                       "BEGIN %2(%3, OLD.rowid); END")
+                            .arg(table, into)
+                            .arg(t));
+    }
+    return true;
+}
+
+QString rowidList(const std::set<qint64>& rowids) {
+    Json list = Json::array();
+    for (qint64 r : rowids) list.push_back(r);
+    return QString::fromStdString(list.dump());
+}
+
+void indexAdd(KeptRevenue::Index& index, const QString& key, qint64 rowid) {
+    if (!key.isEmpty()) index[key].insert(rowid);
+}
+
+void indexRemove(KeptRevenue::Index& index, const QString& key, qint64 rowid) {
+    auto it = index.find(key);
+    if (it == index.end()) return;
+    it->erase(rowid);
+    if (it->empty()) index.erase(it);
+}
+
+// What the rows being changed touch: the passes to build again.
+struct Dirty {
+    QSet<QString> jobs;       // job ids whose rows changed
+    QSet<QString> documents;  // document ids
+    QSet<QString> jobsOfDocuments;
+};
+
+// A document's row counts in its own pass, its job's and that of the document its notes name
+// (a converted receipt hides it).
+void markDocument(const LedgerDocumentRow& d, Dirty* dirtyOrNull) {
+    if (!dirtyOrNull) return;
+    Dirty& dirty = *dirtyOrNull;
+    dirty.documents.insert(d.id);
+    if (!d.jobId.isEmpty()) dirty.jobsOfDocuments.insert(d.jobId);
+    if (!d.internalNotes.isEmpty()) dirty.documents.insert(d.internalNotes);
+}
+
+void markPayment(const LedgerPaymentRow& p, Dirty* dirtyOrNull) {
+    if (!dirtyOrNull) return;
+    Dirty& dirty = *dirtyOrNull;
+    if (!p.jobId.isEmpty()) dirty.jobsOfDocuments.insert(p.jobId);
+    if (!p.invoiceId.isEmpty()) dirty.documents.insert(p.invoiceId);
+}
+
+void removeJob(KeptRevenue& k, qint64 rowid, Dirty& dirty) {
+    auto it = k.jobs.find(rowid);
+    if (it == k.jobs.end()) return;
+    dirty.jobs.insert(it->second.id);
+    if (k.jobById.value(it->second.id, -1) == rowid) k.jobById.remove(it->second.id);
+    k.jobs.erase(it);
+    k.jobUnits.erase(rowid);
+}
+
+void addJob(KeptRevenue& k, qint64 rowid, LedgerJobRow row, Dirty* dirty) {
+    if (dirty) dirty->jobs.insert(row.id);
+    k.jobById.insert(row.id, rowid);
+    k.jobs[rowid] = std::move(row);
+}
+
+void removeDocument(KeptRevenue& k, qint64 rowid, Dirty& dirty) {
+    auto it = k.documents.find(rowid);
+    if (it == k.documents.end()) return;
+    const LedgerDocumentRow& d = it->second;
+    markDocument(d, &dirty);
+    indexRemove(k.documentsByJob, d.jobId, rowid);
+    indexRemove(k.creditNotesOf, d.creditNoteOf, rowid);
+    indexRemove(k.receiptsByNotes, d.internalNotes, rowid);
+    if (k.documentById.value(d.id, -1) == rowid) k.documentById.remove(d.id);
+    k.documents.erase(it);
+    k.documentUnits.erase(rowid);
+}
+
+void addDocument(KeptRevenue& k, qint64 rowid, LedgerDocumentRow row, Dirty* dirty) {
+    markDocument(row, dirty);
+    indexAdd(k.documentsByJob, row.jobId, rowid);
+    indexAdd(k.creditNotesOf, row.creditNoteOf, rowid);
+    if (row.documentType == u"receipt") indexAdd(k.receiptsByNotes, row.internalNotes, rowid);
+    k.documentById.insert(row.id, rowid);
+    k.documents[rowid] = std::move(row);
+}
+
+void removePayment(KeptRevenue& k, qint64 rowid, Dirty& dirty) {
+    auto it = k.payments.find(rowid);
+    if (it == k.payments.end()) return;
+    const LedgerPaymentRow& p = it->second;
+    markPayment(p, &dirty);
+    indexRemove(k.paymentsByJob, p.jobId, rowid);
+    indexRemove(k.paymentsByDocument, p.invoiceId, rowid);
+    const QString id = k.paymentIds.take(rowid);
+    if (k.paymentById.value(id, -1) == rowid) k.paymentById.remove(id);
+    k.payments.erase(it);
+}
+
+void addPayment(KeptRevenue& k, qint64 rowid, const QString& id, LedgerPaymentRow row, Dirty* dirty) {
+    markPayment(row, dirty);
+    indexAdd(k.paymentsByJob, row.jobId, rowid);
+    indexAdd(k.paymentsByDocument, row.invoiceId, rowid);
+    k.paymentIds.insert(rowid, id);
+    k.paymentById.insert(id, rowid);
+    k.payments[rowid] = std::move(row);
+}
+
+const QString kKeptPaymentColumns = kPaymentColumns + QStringLiteral(", id");
+const QString kTraceWhere = QStringLiteral(" WHERE user_id = ? AND type = 'payment_method_aligned'");
+
+KeptRevenue::Unit unitOf(const QList<RevenueEntry>& entries) {
+    KeptRevenue::Unit unit;
+    for (const RevenueEntry& e : entries)
+        if (e.clientId && !e.clientId->isEmpty()) unit.amounts.append({*e.clientId, e.amount});
+    return unit;
+}
+
+LedgerJobRow tracedJob(const KeptRevenue& k, const LedgerJobRow& job) {
+    LedgerJobRow out = job;
+    auto it = k.firstTrace.constFind(job.id);
+    if (it != k.firstTrace.constEnd()) out.paymentMethod = CiroDefteri::alignedPaymentMethod(job.paymentMethod, *it);
+    return out;
+}
+
+void loadEverything(SqlConnection& c, KeptRevenue& k, const QString& userId, int places) {
+    k = KeptRevenue();
+    c.execute(QStringLiteral("DELETE FROM temp.qw_ledger_journal"), {});
+    c.forEachRow(QStringLiteral("SELECT ") + kJobColumns + QStringLiteral(" FROM jobs") + kLive, {userId},
+                 [&](const SqlCursor& r) { addJob(k, r.at(0, 9).toInteger(), readJob(r), nullptr); });
+    c.forEachRow(QStringLiteral("SELECT ") + kDocumentColumns + QStringLiteral(" FROM invoices") + kLive, {userId},
+                 [&](const SqlCursor& r) { addDocument(k, r.at(0, 12).toInteger(), readDocument(r), nullptr); });
+    c.forEachRow(QStringLiteral("SELECT ") + kKeptPaymentColumns + QStringLiteral(" FROM job_payments") + kLive +
+                     QStringLiteral("AND status = 'confirmed'"),
+                 {userId}, [&](const SqlCursor& r) {
+                     addPayment(k, r.at(0, 7).toInteger(), r.at(0, 8).toText(), readPayment(r), nullptr);
+                 });
+    c.forEachRow(QStringLiteral("SELECT rowid, id, job_id FROM job_history") + kTraceWhere, {userId},
+                 [&](const SqlCursor& r) {
+                     k.traceJob.insert(r.at(0, 0).toInteger(), r.at(0, 2).toText());
+                     k.traceById.insert(r.at(0, 1).toText(), r.at(0, 0).toInteger());
+                 });
+    readFirstTraces(c, QString(), {userId}, k.firstTrace);
+    // One builder over every row, each pass taken on its own.
+    QList<LedgerJobRow> jobs;
+    QList<qint64> jobRowids;
+    for (const auto& [rowid, job] : k.jobs) {
+        jobs.append(tracedJob(k, job));
+        jobRowids.append(rowid);
+    }
+    QList<LedgerDocumentRow> documents;
+    QList<qint64> documentRowids;
+    for (const auto& [rowid, d] : k.documents) {
+        documents.append(d);
+        documentRowids.append(rowid);
+    }
+    QList<LedgerPaymentRow> payments;
+    for (const auto& [rowid, p] : k.payments) payments.append(p);
+    LedgerBuilder builder(documents, jobs, payments, places);
+    for (qsizetype i = 0; i < jobs.size(); ++i) k.jobUnits[jobRowids[i]] = unitOf(builder.entriesOfJob(jobs[i]));
+    for (qsizetype i = 0; i < documents.size(); ++i)
+        k.documentUnits[documentRowids[i]] = unitOf(builder.entriesOfDocument(documents[i]));
+    k.userId = userId;
+    k.places = places;
+    k.loaded = true;
+}
+
+// Reads the journal's rows again; false when there were too many to follow one by one.
+bool applyJournal(SqlConnection& c, KeptRevenue& k, Dirty& dirty) {
+    std::set<qint64> written[4];
+    qsizetype count = 0;
+    c.forEachRow(QStringLiteral("SELECT tbl, rid FROM temp.qw_ledger_journal"), {}, [&](const SqlCursor& r) {
+        const qint64 t = r.at(0, 0).toInteger();
+        if (t >= 0 && t < 4) written[t].insert(r.at(0, 1).toInteger());
+        ++count;
+    });
+    if (count == 0) return true;
+    if (count > kJournalLimit) return false;
+    c.execute(QStringLiteral("DELETE FROM temp.qw_ledger_journal"), {});
+    // A row written under a kept row's id replaced that row (REPLACE deletes without a trigger),
+    // whoever owns the new one: the kept rowid is read again too.
+    const QHash<QString, qint64>* byId[] = {&k.jobById, &k.documentById, &k.paymentById, &k.traceById};
+    for (int t = 0; t < 4; ++t) {
+        if (written[t].empty()) continue;
+        std::vector<qint64> replaced;
+        c.forEachRow(QStringLiteral("SELECT id FROM %1 WHERE rowid IN (SELECT value FROM json_each(?))")
+                         .arg(QLatin1String(kJournalTables[t])),
+                     {rowidList(written[t])}, [&](const SqlCursor& r) {
+                         const qint64 kept = byId[t]->value(r.at(0, 0).toText(), -1);
+                         if (kept != -1) replaced.push_back(kept);
+                     });
+        written[t].insert(replaced.begin(), replaced.end());
+    }
+    const QString inRowids = QStringLiteral("AND rowid IN (SELECT value FROM json_each(?))");
+    if (!written[kJournalJobs].empty()) {
+        for (qint64 r : written[kJournalJobs]) removeJob(k, r, dirty);
+        c.forEachRow(QStringLiteral("SELECT ") + kJobColumns + QStringLiteral(" FROM jobs") + kLiveById + inRowids,
+                     {k.userId, rowidList(written[kJournalJobs])},
+                     [&](const SqlCursor& r) { addJob(k, r.at(0, 9).toInteger(), readJob(r), &dirty); });
+    }
+    if (!written[kJournalDocuments].empty()) {
+        for (qint64 r : written[kJournalDocuments]) removeDocument(k, r, dirty);
+        c.forEachRow(QStringLiteral("SELECT ") + kDocumentColumns + QStringLiteral(" FROM invoices") + kLiveById +
+                         inRowids,
+                     {k.userId, rowidList(written[kJournalDocuments])},
+                     [&](const SqlCursor& r) { addDocument(k, r.at(0, 12).toInteger(), readDocument(r), &dirty); });
+    }
+    if (!written[kJournalPayments].empty()) {
+        for (qint64 r : written[kJournalPayments]) removePayment(k, r, dirty);
+        c.forEachRow(QStringLiteral("SELECT ") + kKeptPaymentColumns + QStringLiteral(" FROM job_payments") +
+                         kLiveById + QStringLiteral("AND status = 'confirmed' ") + inRowids,
+                     {k.userId, rowidList(written[kJournalPayments])}, [&](const SqlCursor& r) {
+                         addPayment(k, r.at(0, 7).toInteger(), r.at(0, 8).toText(), readPayment(r), &dirty);
+                     });
+    }
+    if (!written[kJournalTraces].empty()) {
+        QSet<QString> traced;
+        for (qint64 r : written[kJournalTraces])
+            if (k.traceJob.contains(r)) traced.insert(k.traceJob.take(r));
+        c.forEachRow(QStringLiteral("SELECT rowid, id, job_id FROM job_history") + kTraceWhere + inRowids,
+                     {k.userId, rowidList(written[kJournalTraces])}, [&](const SqlCursor& r) {
+                         const qint64 rowid = r.at(0, 0).toInteger();
+                         const QString id = r.at(0, 1).toText();
+                         k.traceById.insert(id, rowid);
+                         k.traceJob.insert(rowid, r.at(0, 2).toText());
+                         traced.insert(r.at(0, 2).toText());
+                     });
+        for (const QString& jobId : std::as_const(traced)) {
+            k.firstTrace.remove(jobId);
+            c.forEachRow(QStringLiteral("SELECT job_id, details FROM job_history") + kTraceWhere +
+                             QStringLiteral(" AND job_id = ? ORDER BY created_at ASC, id ASC"),
+                         {k.userId, jobId}, [&](const SqlCursor& r) {
+                             const QString details = r.at(0, 1).toText();
+                             if (!details.isEmpty() && !k.firstTrace.contains(jobId))
+                                 k.firstTrace.insert(jobId, details);
+                         });
+            dirty.jobs.insert(jobId);
+        }
+    }
+    return true;
+}
+
+template <typename Row>
+void appendRows(const std::map<qint64, Row>& rows, const std::set<qint64>& rowids, QList<Row>& out) {
+    for (qint64 r : rowids) {
+        auto it = rows.find(r);
+        if (it != rows.end()) out.append(it->second);
+    }
+}
+
+// Builds again the passes the dirty rows can change, each from the rows it looks at.
+void rebuildDirty(KeptRevenue& k, Dirty& dirty) {
+    // A job's row decides its documents' passes (a document of a known job is the job's) and
+    // the credit notes of those documents (they take its client and title).
+    for (const QString& job : std::as_const(dirty.jobs))
+        for (qint64 r : k.documentsByJob.value(job))
+            if (auto it = k.documents.find(r); it != k.documents.end()) dirty.documents.insert(it->second.id);
+    for (const QString& d : QSet<QString>(dirty.documents))
+        for (qint64 r : k.creditNotesOf.value(d))
+            if (auto it = k.documents.find(r); it != k.documents.end()) dirty.documents.insert(it->second.id);
+    // A job's pass chooses among its documents and counts its main invoice's payments.
+    QSet<QString> jobs = dirty.jobs + dirty.jobsOfDocuments;
+    for (const QString& d : std::as_const(dirty.documents))
+        if (auto it = k.documentById.constFind(d); it != k.documentById.constEnd())
+            if (const QString& job = k.documents.at(*it).jobId; !job.isEmpty()) jobs.insert(job);
+
+    for (const QString& id : std::as_const(jobs)) {
+        const auto at = k.jobById.constFind(id);
+        if (at == k.jobById.constEnd()) continue;
+        const QList<LedgerJobRow> one{tracedJob(k, k.jobs.at(*at))};
+        const std::set<qint64> documentRowids = k.documentsByJob.value(id);
+        QList<LedgerDocumentRow> documents;
+        appendRows(k.documents, documentRowids, documents);
+        std::set<qint64> paymentRowids = k.paymentsByJob.value(id);
+        for (const LedgerDocumentRow& d : std::as_const(documents)) {
+            const std::set<qint64> own = k.paymentsByDocument.value(d.id);
+            paymentRowids.insert(own.begin(), own.end());
+        }
+        QList<LedgerPaymentRow> payments;
+        appendRows(k.payments, paymentRowids, payments);
+        LedgerBuilder builder(documents, one, payments, k.places);
+        k.jobUnits[*at] = unitOf(builder.entriesOfJob(one.front()));
+    }
+    for (const QString& id : std::as_const(dirty.documents)) {
+        const auto at = k.documentById.constFind(id);
+        if (at == k.documentById.constEnd()) continue;
+        const LedgerDocumentRow& doc = k.documents.at(*at);
+        // The document, the one it corrects, and the receipts that may hide either.
+        std::set<qint64> documentRowids{*at};
+        QSet<QString> jobIds{doc.jobId};
+        const auto corrected = k.documentById.constFind(doc.creditNoteOf);
+        if (!doc.creditNoteOf.isEmpty() && corrected != k.documentById.constEnd()) {
+            documentRowids.insert(*corrected);
+            jobIds.insert(k.documents.at(*corrected).jobId);
+            const std::set<qint64> hiding = k.receiptsByNotes.value(doc.creditNoteOf);
+            documentRowids.insert(hiding.begin(), hiding.end());
+        }
+        const std::set<qint64> hiding = k.receiptsByNotes.value(doc.id);
+        documentRowids.insert(hiding.begin(), hiding.end());
+        QList<LedgerDocumentRow> documents;
+        appendRows(k.documents, documentRowids, documents);
+        QList<LedgerJobRow> jobs;
+        for (const QString& job : std::as_const(jobIds))
+            if (auto it = k.jobById.constFind(job); !job.isEmpty() && it != k.jobById.constEnd())
+                jobs.append(tracedJob(k, k.jobs.at(*it)));
+        QList<LedgerPaymentRow> payments;
+        appendRows(k.payments, k.paymentsByDocument.value(doc.id), payments);
+        LedgerBuilder builder(documents, jobs, payments, k.places);
+        k.documentUnits[*at] = unitOf(builder.entriesOfDocument(k.documents.at(*at)));
+    }
+}
+
+QHash<QString, double> summedRevenue(const KeptRevenue& k) {
+    // Summed in the whole ledger's entry order (jobs, then documents, each by rowid), so the
+    // figures round exactly as a fresh build's.
     QHash<QString, double> revenue;
-    for (const RevenueEntry& e : ledger.entries)
-        if (e.clientId && !e.clientId->isEmpty()) revenue[*e.clientId] += e.amount;
-    for (double& v : revenue) v = roundTo(v, decimalPlaces);
+    for (const auto* units : {&k.jobUnits, &k.documentUnits})
+        for (const auto& [rowid, unit] : *units)
+            for (const auto& [client, amount] : unit.amounts) revenue[client] += amount;
+    for (double& v : revenue) v = roundTo(v, k.places);
+    return revenue;
+}
+
+// Drops the kept rows and the journal's triggers, so memory and later writes cost what they
+// did before the first read.
+void releaseKept(SqlConnection& c, KeptRevenue& k) {
+    for (const char* table : kJournalTables)
+        for (const char* kind : {"i", "u", "d"})
+            c.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS temp.qw_ledger_%1_%2")
+                                .arg(QLatin1String(table), QLatin1String(kind)));
+    c.executeScript(QStringLiteral("DROP TABLE IF EXISTS temp.qw_ledger_journal"));
+    k = KeptRevenue();
+#ifdef __GLIBC__
+    // Hundreds of thousands of small nodes: hand the freed pages back instead of keeping them.
+    malloc_trim(0);
+#endif
+}
+
+// How long the rows stay kept after the last read: a clients list re-reads after each write,
+// while a closed one should not hold the history's rows.
+constexpr std::chrono::minutes kKeptIdle{2};
+
+struct KeptSlot {
+    std::shared_ptr<KeptRevenue> rows = std::make_shared<KeptRevenue>();
+    std::unique_ptr<Timer> idle;
+};
+
+KeptSlot& keptSlotOf(AppDatabase& db) {
+    // Never destroyed: a database closed at exit still reports its end here.
+    static auto* const kept = new std::map<const AppDatabase*, KeptSlot>();
+    auto it = kept->find(&db);
+    if (it != kept->end()) return it->second;
+    KeptSlot& slot = (*kept)[&db];
+    slot.idle = db.timerSource().create();
+    QObject::connect(&db, &QObject::destroyed, [key = &db] { kept->erase(key); });
+    return slot;
+}
+
+// (Re)starts the idle time after a read; when it passes, the worker lets the rows go.
+void releaseWhenIdle(AppDatabase& db) {
+    KeptSlot& slot = keptSlotOf(db);
+    slot.idle->start(kKeptIdle, [&db, rows = slot.rows] {
+        detach(db.run([rows](SqlConnection& c) { releaseKept(c, *rows); }), &db, QStringLiteral("CiroDefteri"));
+    });
+}
+
+}  // namespace
+
+QCoro::Task<QHash<QString, double>> ledgerRevenueByClient(AppDatabase& db, QString userId, int decimalPlaces) {
+    std::shared_ptr<KeptRevenue> kept = keptSlotOf(db).rows;
+    QCoro::Task<QHash<QString, double>> read = db.run([kept, userId, decimalPlaces](SqlConnection& c) {
+        KeptRevenue& k = *kept;
+        try {
+            const bool fresh = ensureJournal(c);
+            // The triggers see this connection's writes only; another process's send us back to the rows.
+            qint64 dataVersion = 0;
+            c.forEachRow(QStringLiteral("PRAGMA data_version"), {},
+                         [&dataVersion](const SqlCursor& r) { dataVersion = r.at(0, 0).toInteger(); });
+            Dirty dirty;
+            if (fresh || !k.loaded || k.userId != userId || k.places != decimalPlaces || k.dataVersion != dataVersion ||
+                !applyJournal(c, k, dirty))
+                loadEverything(c, k, userId, decimalPlaces);
+            else
+                rebuildDirty(k, dirty);
+            k.dataVersion = dataVersion;
+        } catch (...) {
+            // Half-applied rows are no base for the next read.
+            k = KeptRevenue();
+            throw;
+        }
+        return summedRevenue(k);
+    });
+    QHash<QString, double> revenue = co_await std::move(read);
+    releaseWhenIdle(db);
     co_return revenue;
 }
 
