@@ -320,6 +320,65 @@ TEST_F(InboundRepoTest, AnUpdateWithNobodySignedInWaitsForTheOwner) {
     EXPECT_TRUE(queue().empty());
 }
 
+// Which stock item each line of a receipt finds: by SKU ignoring case (the oldest of equal
+// SKUs), else the item named like it ignoring case (beyond ASCII too); deleted items and
+// another account's never, lines without a quantity or with an item of their own not at all.
+TEST_F(InboundRepoTest, WhichStockItemALineFinds) {
+    auto item = [this](const char* id, const char* name, const char* sku, const char* created,
+                       const char* user = nullptr, const char* deleted = nullptr) {
+        exec("INSERT INTO inventory (id, user_id, name, sku, quantity, updated_at, created_at, deleted_at, is_synced) "
+             "VALUES (?, ?, ?, ?, 1, 's0', ?, ?, 1)",
+             {QString::fromLatin1(id), user ? QString::fromLatin1(user) : userId, QString::fromUtf8(name),
+              QString::fromLatin1(sku), QString::fromLatin1(created),
+              deleted ? SqlValue(QString::fromLatin1(deleted)) : SqlValue()});
+    };
+    item("newer", "Shell", "AB-1", "2026-01-02T00:00:00Z");
+    item("older", "Shell copy", "ab-1", "2026-01-01T00:00:00Z");
+    item("umlaut", "MÜLLER KEY", "MK-1", "2026-01-01T00:00:00Z");
+    item("gone", "Gone fob", "DEL-1", "2026-01-01T00:00:00Z", nullptr, "2026-02-01T00:00:00Z");
+    item("theirs", "Their fob", "OTH-1", "2026-01-01T00:00:00Z", "someone-else");
+    struct Case {
+        const char* name;
+        const char* sku;
+        qint64 quantity;
+        const char* ownItem;
+        const char* found;  // nullptr: the line finds none
+    };
+    const Case cases[] = {
+        {"Shell", "Ab-1", 1, nullptr, "older"},
+        {"müller key", "", 2, nullptr, "umlaut"},
+        {"Müller Key", "NO-SUCH", 1, nullptr, "umlaut"},
+        {"Gone fob", "DEL-1", 1, nullptr, nullptr},
+        {"Their fob", "OTH-1", 1, nullptr, nullptr},
+        {"shell copy", "", 1, nullptr, "older"},
+        {"Shell", "AB-1", 0, nullptr, nullptr},
+        {"Shell", "AB-1", 1, "picked", nullptr},
+        {"", "", 1, nullptr, nullptr},
+    };
+    std::vector<InboundOrderItem> lines;
+    for (const Case& c : cases) {
+        InboundOrderItem l;
+        l.name = QString::fromUtf8(c.name);
+        l.sku = QString::fromLatin1(c.sku);
+        l.quantity = c.quantity;
+        if (c.ownItem) l.inventoryId = QString::fromLatin1(c.ownItem);
+        lines.push_back(l);
+    }
+    const std::map<size_t, InventoryTableData> found = await(repo->resolveStockItems(lines));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(std::to_string(i) + " " + cases[i].name);
+        const auto hit = found.find(i);
+        if (!cases[i].found) {
+            EXPECT_EQ(hit, found.end());
+            continue;
+        }
+        ASSERT_NE(hit, found.end());
+        EXPECT_EQ(hit->second.id, QString::fromLatin1(cases[i].found));
+    }
+    EXPECT_EQ(found.at(1).name, QStringLiteral("MÜLLER KEY"));
+    EXPECT_EQ(found.at(0).createdAt, QStringLiteral("2026-01-01T00:00:00Z"));
+}
+
 TEST_F(InboundRepoTest, AMixedOrderIsBookedAlikeOnBothDevices) {
     stockItem("known", "Known blank", "KN-1", 5, 2.0);
     stockItem("named", "Remote fob", "OTHER-SKU", 1, 8.0);
