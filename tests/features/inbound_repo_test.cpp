@@ -379,6 +379,35 @@ TEST_F(InboundRepoTest, WhichStockItemALineFinds) {
     EXPECT_EQ(found.at(0).createdAt, QStringLiteral("2026-01-01T00:00:00Z"));
 }
 
+// Lines that name their item: a deleted item and another account's are not booked, an item
+// named by two lines takes both.
+TEST_F(InboundRepoTest, LinesNamingTheirItemBookOnlyLiveItemsOfTheUser) {
+    stockItem("live", "Live blank", "LV-1", 5, 2.0);
+    stockItem("gone", "Gone blank", "GN-1", 3, 2.0);
+    exec("UPDATE inventory SET deleted_at = '2026-02-01T00:00:00Z' WHERE id = 'gone'");
+    exec("INSERT INTO inventory (id, user_id, name, sku, quantity, cost_price, updated_at, created_at, is_synced) "
+         "VALUES ('theirs', 'someone-else', 'Their blank', 'TH-1', 4, 2.0, 's0', '2026-01-01T00:00:00Z', 1)");
+    auto named = [](const char* item, qint64 quantity) {
+        InboundItemDraft d;
+        d.inventoryId = QString::fromLatin1(item);
+        d.name = QStringLiteral("Line");
+        d.quantity = quantity;
+        d.unitCost = 2.0;
+        return d.toMap();
+    };
+    const QString id = order(Json::array({named("live", 2), named("gone", 1), named("theirs", 1), named("live", 3)}));
+    await(repo->receiveOrder(id));
+    EXPECT_EQ(firstCell("SELECT group_concat(id || ':' || quantity, ' ') FROM (SELECT * FROM inventory ORDER BY id)"),
+              "gone:3 live:10 theirs:4");
+    EXPECT_EQ(firstCell("SELECT group_concat(change, ' ') FROM (SELECT * FROM inventory_history WHERE item_id = "
+                        "'live' ORDER BY change)"),
+              "2 3");
+    EXPECT_EQ(firstCell("SELECT COUNT(*) FROM inventory_history WHERE item_id IN ('gone', 'theirs')"), "0");
+    QStringList stockOps = queuedOps().filter(QStringLiteral("STOCK_"));
+    EXPECT_EQ(stockOps, (QStringList{"inventory STOCK_ADD_DELTA live", "inventory STOCK_ADD_DELTA live"}));
+    EXPECT_TRUE(stored(id).receivedToInventory);
+}
+
 TEST_F(InboundRepoTest, AMixedOrderIsBookedAlikeOnBothDevices) {
     stockItem("known", "Known blank", "KN-1", 5, 2.0);
     stockItem("named", "Remote fob", "OTHER-SKU", 1, 8.0);

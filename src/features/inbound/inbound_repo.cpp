@@ -29,6 +29,7 @@
 #include "sync/sync_engine.h"
 
 #include <QHash>
+#include <QSet>
 #include <QUuid>
 #include <memory>
 #include <stdexcept>
@@ -132,15 +133,34 @@ struct Booking {
     int decimals = 2;
 };
 
+// Which of the ids name a live item of the user, read in one job.
+QCoro::Task<QSet<QString>> liveItemIdsIn(Transaction& tx, QString userId, QStringList ids) {
+    QCoro::Task<QSet<QString>> read = tx.run([userId = std::move(userId), ids = std::move(ids)](SqlConnection& c) {
+        QSet<QString> live;
+        for (const QString& id : ids)
+            if (!c.select(
+                      QStringLiteral("SELECT id FROM inventory WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
+                      {id, userId})
+                     .isEmpty())
+                live.insert(id);
+        return live;
+    });
+    co_return co_await std::move(read);
+}
+
 // `b` is shared, not copied: an order of many lines is large.
 QCoro::Task<void> bookIn(Transaction& tx, InboundRepo repo, std::shared_ptr<const Booking> b) {
+    QStringList ids;
+    for (size_t i = 0; i < b->order.items.size(); ++i)
+        if (b->order.items[i].quantity > 0) ids << mapText(b->maps[i], "inventory_id");
+    // Read once for every line: the transaction holds the database, and booking only adds.
+    QCoro::Task<QSet<QString>> reading = liveItemIdsIn(tx, b->userId, ids);
+    const QSet<QString> live = co_await std::move(reading);
     for (size_t i = 0; i < b->order.items.size(); ++i) {
         const InboundOrderItem& line = b->order.items[i];
         const QString itemId = mapText(b->maps[i], "inventory_id");
         if (line.quantity <= 0 || itemId.isEmpty()) continue;
-        QCoro::Task<std::optional<InventoryTableData>> read = liveItemIn(tx, b->userId, itemId);
-        const std::optional<InventoryTableData> item = co_await std::move(read);
-        if (!item) continue;  // deleted since: the line is not booked
+        if (!live.contains(itemId)) continue;  // deleted since: the line is not booked
         const bool fresh = b->maps[i].value(kFresh, false);
         QCoro::Task<void> add = repo.addReceivedStock(tx, b->order.id, b->order.orderNumber, itemId, line.quantity,
                                                       lineNetUnitCost(line, b->decimals), fresh);
