@@ -1,5 +1,7 @@
 // Row changes from writes reaching one realtime subscriber: events per second
-// and the median time from a write to its event.
+// and the median time from a write to its event; next to it, as the floor in the
+// same run, the median time from the same write to the writer's answer (the
+// backend stores the rows, answers and tells the subscriber of each).
 #include "backend/backend_client.h"
 #include "backend/realtime_client.h"
 #include "bench_support.h"
@@ -37,6 +39,7 @@ void BM_RowChangesToOneSubscriber(benchmark::State& state) {
     clock.start();
     std::unordered_map<std::string, qint64> sentAt;
     std::vector<qint64> latencies;
+    std::vector<qint64> answers;  // per row: from its write to the insert's answer
     bool joined = false;
     qw::RealtimeChannel* ch = reader.realtime().channel("quillworth_sync_" + uid);
     ch->onPostgresChanges("*", "todos", "user_id=eq." + uid, [&](const qw::RealtimeRowChange& r) {
@@ -50,6 +53,7 @@ void BM_RowChangesToOneSubscriber(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         latencies.clear();
+        answers.clear();
         sentAt.clear();
         ++round;
         for (int i = 0; i < n; i += 100) {
@@ -60,6 +64,8 @@ void BM_RowChangesToOneSubscriber(benchmark::State& state) {
                 sentAt[id] = clock.nsecsElapsed() / 1000;
             }
             QCoro::waitFor(writer.from("todos").insert(rows).execute());
+            const qint64 answeredAt = clock.nsecsElapsed() / 1000;
+            for (const qw::Json& r : rows) answers.push_back(answeredAt - sentAt[r["id"].get<std::string>()]);
         }
         QElapsedTimer guard;
         guard.start();
@@ -67,10 +73,15 @@ void BM_RowChangesToOneSubscriber(benchmark::State& state) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     std::sort(latencies.begin(), latencies.end());
+    std::sort(answers.begin(), answers.end());
     state.counters["events_per_second"] =
         benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["median_latency_us"] = latencies.empty() ? -1.0 : double(latencies[latencies.size() / 2]);
     state.counters["events_received"] = double(latencies.size());
+    const double answer = answers.empty() ? -1.0 : double(answers[answers.size() / 2]);
+    state.counters["median_answer_us"] = answer;
+    if (!latencies.empty() && answer > 0)
+        state.counters["latency_to_answer"] = double(latencies[latencies.size() / 2]) / answer;
 }
 BENCHMARK(BM_RowChangesToOneSubscriber)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

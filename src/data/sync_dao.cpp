@@ -456,64 +456,85 @@ QString SyncDao::mergeUpdatePayloads(const QString& pending, const QString& inco
     }
 }
 
+namespace {
+
+// Stores one queued change on `c`, merged into a waiting row where the queue's rules allow.
+// The caller holds the savepoint that keeps the look-up and the write together.
+qint64 storeCoalesced(SqlConnection& c, ColumnMap cols, const QSet<qint64>& inFlight) {
+    const QString table = cols.value(u"table_name").toText();
+    const QString recordId = cols.value(u"record_id").toText();
+    const QString operation = cols.value(u"operation").toText();
+    if (operation == QLatin1String("DELETE")) {
+        const SqlResult inserts = c.select(
+            QString::fromLatin1("SELECT id FROM sync_queue WHERE table_name = ? AND record_id = ? AND operation = ?"),
+            {table, recordId, QString::fromLatin1("INSERT")});
+        if (!inserts.isEmpty()) {
+            // The files the dropped edits would have removed go with the record.
+            const SqlResult edits =
+                c.select(QString::fromLatin1("SELECT payload FROM sync_queue WHERE table_name = ? AND record_id = ? "
+                                             "AND operation IN (?, ?) ORDER BY id"),
+                         {table, recordId, QString::fromLatin1("INSERT"), QString::fromLatin1("UPDATE")});
+            Json dropped = Json::array();
+            for (int i = 0; i < edits.rowCount(); ++i)
+                if (const std::optional<Json> edit = decodeObject(edits.at(i, 0).toText()))
+                    dropped = joinedTexts(dropped, memberOr(*edit, kDroppedFilesKey));
+            std::optional<Json> removal = decodeObject(cols.value(u"payload").toText());
+            if (removal && !dropped.empty()) {
+                (*removal)["storage_urls"] = joinedTexts(memberOr(*removal, "storage_urls"), dropped);
+                cols.insert(QStringLiteral("payload"), encode(*removal));
+            }
+            c.execute(QString::fromLatin1("DELETE FROM sync_queue WHERE table_name = ? AND record_id = ? AND "
+                                          "operation IN (?, ?)"),
+                      {table, recordId, QString::fromLatin1("INSERT"), QString::fromLatin1("UPDATE")});
+        }
+    } else if (operation == QLatin1String("UPDATE")) {
+        const SqlResult pending =
+            c.select(QString::fromLatin1("SELECT id, payload, op_id FROM sync_queue WHERE table_name = ? AND "
+                                         "record_id = ? AND operation = ? AND retry_count = 0"),
+                     {table, recordId, QString::fromLatin1("UPDATE")});
+        for (int i = 0; i < pending.rowCount(); ++i) {
+            const qint64 id = pending.at(i, 0).toInteger();
+            if (inFlight.contains(id)) continue;
+            const QString merged =
+                SyncDao::mergeUpdatePayloads(pending.at(i, 1).toText(), cols.value(u"payload").toText(), table);
+            const SqlValue* entryOpId = cols.find(u"op_id");
+            const SqlValue opId = (entryOpId && !entryOpId->isNull()) ? *entryOpId : pending.at(i, 2);
+            c.execute(QString::fromLatin1("UPDATE sync_queue SET payload = ?, created_at = ?, op_id = ? WHERE id = ?"),
+                      {merged, cols.value(u"created_at"), opId, id});
+            return id;
+        }
+    }
+    return c.insert(sqlgen::insertSql(QString::fromLatin1("sync_queue"), cols), sqlgen::valuesOf(cols));
+}
+
+}  // namespace
+
 QCoro::Task<qint64> SyncDao::insertCoalesced(SyncQueueTableCompanion entry) {
     checkRow(syncQueue(), entry, true);
-    const QString table = entry.tableName_.value();
-    const QString recordId = entry.recordId.value();
-    const QString operation = entry.operation.value();
     const QSet<qint64> inFlight = *inFlight_;  // snapshot: the set lives on this thread
-    const ColumnMap entryCols = entry.toColumns();
-
     // Look-up and write run as one job, so nothing slips in between them.
-    auto task = executor().run([=](SqlConnection& c) -> qint64 {
-        ColumnMap cols = entryCols;
-        return c.inSavepoint([&]() -> qint64 {
-            if (operation == QLatin1String("DELETE")) {
-                const SqlResult inserts =
-                    c.select(QString::fromLatin1(
-                                 "SELECT id FROM sync_queue WHERE table_name = ? AND record_id = ? AND operation = ?"),
-                             {table, recordId, QString::fromLatin1("INSERT")});
-                if (!inserts.isEmpty()) {
-                    // The files the dropped edits would have removed go with the record.
-                    const SqlResult edits = c.select(
-                        QString::fromLatin1("SELECT payload FROM sync_queue WHERE table_name = ? AND record_id = ? "
-                                            "AND operation IN (?, ?) ORDER BY id"),
-                        {table, recordId, QString::fromLatin1("INSERT"), QString::fromLatin1("UPDATE")});
-                    Json dropped = Json::array();
-                    for (int i = 0; i < edits.rowCount(); ++i)
-                        if (const std::optional<Json> edit = decodeObject(edits.at(i, 0).toText()))
-                            dropped = joinedTexts(dropped, memberOr(*edit, kDroppedFilesKey));
-                    std::optional<Json> removal = decodeObject(cols.value(u"payload").toText());
-                    if (removal && !dropped.empty()) {
-                        (*removal)["storage_urls"] = joinedTexts(memberOr(*removal, "storage_urls"), dropped);
-                        cols.insert(QStringLiteral("payload"), encode(*removal));
-                    }
-                    c.execute(QString::fromLatin1("DELETE FROM sync_queue WHERE table_name = ? AND record_id = ? AND "
-                                                  "operation IN (?, ?)"),
-                              {table, recordId, QString::fromLatin1("INSERT"), QString::fromLatin1("UPDATE")});
-                }
-            } else if (operation == QLatin1String("UPDATE")) {
-                const SqlResult pending =
-                    c.select(QString::fromLatin1("SELECT id, payload, op_id FROM sync_queue WHERE table_name = ? AND "
-                                                 "record_id = ? AND operation = ? AND retry_count = 0"),
-                             {table, recordId, QString::fromLatin1("UPDATE")});
-                for (int i = 0; i < pending.rowCount(); ++i) {
-                    const qint64 id = pending.at(i, 0).toInteger();
-                    if (inFlight.contains(id)) continue;
-                    const QString merged =
-                        mergeUpdatePayloads(pending.at(i, 1).toText(), cols.value(u"payload").toText(), table);
-                    const SqlValue* entryOpId = cols.find(u"op_id");
-                    const SqlValue opId = (entryOpId && !entryOpId->isNull()) ? *entryOpId : pending.at(i, 2);
-                    c.execute(QString::fromLatin1(
-                                  "UPDATE sync_queue SET payload = ?, created_at = ?, op_id = ? WHERE id = ?"),
-                              {merged, cols.value(u"created_at"), opId, id});
-                    return id;
-                }
-            }
-            return c.insert(sqlgen::insertSql(QString::fromLatin1("sync_queue"), cols), sqlgen::valuesOf(cols));
-        });
+    auto task = executor().run([cols = entry.toColumns(), inFlight](SqlConnection& c) -> qint64 {
+        return c.inSavepoint([&] { return storeCoalesced(c, cols, inFlight); });
     });
     co_return co_await std::move(task);
+}
+
+QCoro::Task<void> SyncDao::insertCoalescedAll(std::vector<SyncQueueTableCompanion> entries) {
+    std::vector<ColumnMap> rows;
+    rows.reserve(entries.size());
+    for (const SyncQueueTableCompanion& entry : entries) {
+        checkRow(syncQueue(), entry, true);
+        rows.push_back(entry.toColumns());
+    }
+    const QSet<qint64> inFlight = *inFlight_;
+    // One job and one commit for all: a later entry merges into an earlier one as if queued alone.
+    auto task = executor().run([rows = std::move(rows), inFlight](SqlConnection& c) {
+        c.inSavepoint([&] {
+            for (const ColumnMap& cols : rows) storeCoalesced(c, cols, inFlight);
+        });
+        return 0;
+    });
+    co_await std::move(task);
 }
 
 QCoro::Task<int> SyncDao::carryExpectedUpdatedAt(QString pushedUpdatedAt, QString recordId, QString serverUpdatedAt,

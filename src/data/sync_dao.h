@@ -126,6 +126,8 @@ public:
     // Stores a queued change, merging it into a waiting row where the queue's
     // rules allow; returns the id of the row that now holds the operation.
     QCoro::Task<qint64> insertCoalesced(SyncQueueTableCompanion entry);
+    // The same for many changes in one job and one commit, in their order: all are stored or none.
+    QCoro::Task<void> insertCoalescedAll(std::vector<SyncQueueTableCompanion> entries);
     // Merges a later UPDATE payload into a waiting one (JSON texts); their dropped files are joined.
     static QString mergeUpdatePayloads(const QString& pending, const QString& incoming,
                                        const std::optional<QString>& tableName = std::nullopt);

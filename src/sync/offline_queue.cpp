@@ -72,6 +72,24 @@ QCoro::Task<void> OfflineQueue::enqueue(QString operation, Json payload, QString
     if (pushNow) wakePush();
 }
 
+QCoro::Task<void> OfflineQueue::enqueueAll(std::vector<QueuedChange> changes, QString userId, bool pushNow) {
+    if (changes.empty()) co_return;
+    std::vector<SyncQueueTableCompanion> entries;
+    std::vector<QString> ids;
+    entries.reserve(changes.size());
+    ids.reserve(changes.size());
+    for (const QueuedChange& c : changes) {
+        ids.push_back(QUuid::createUuid().toString(QUuid::WithoutBraces));
+        entries.push_back(queueEntry(c.operation, c.payload, c.recordId, c.tableName, userId, ids.back()));
+    }
+    AppDatabase& db = db_ ? *db_ : SyncEngine::instance().database();
+    QCoro::Task<void> stored = db.dao<SyncDao>().insertCoalescedAll(std::move(entries));
+    co_await std::move(stored);
+    for (size_t i = 0; i < changes.size(); ++i)
+        logEnqueued(changes[i].operation, changes[i].tableName, changes[i].recordId, ids[i]);
+    if (pushNow) wakePush();
+}
+
 QCoro::Task<void> OfflineQueue::enqueueIn(Transaction& tx, QString operation, Json payload, QString recordId,
                                           QString tableName, QString userId, std::optional<QString> opId) {
     const QString id = opId ? *opId : QUuid::createUuid().toString(QUuid::WithoutBraces);

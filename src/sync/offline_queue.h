@@ -2,12 +2,13 @@
 // The one writer of new operations into the change queue: stamps the row,
 // lets the access object merge it into a waiting one where that is safe,
 // logs the enqueue and wakes the push side.
-#include "core/json_fwd.h"
+#include "core/json.h"
 
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace qw {
 
@@ -18,6 +19,14 @@ Json withDroppedFiles(Json payload, const QStringList& urls);
 
 class AppDatabase;
 class Transaction;
+
+// One change for OfflineQueue::enqueueAll.
+struct QueuedChange {
+    QString operation;
+    Json payload;
+    QString recordId;
+    QString tableName;
+};
 
 class OfflineQueue {
 public:
@@ -36,6 +45,9 @@ public:
     // of an earlier direct attempt as `opId`.
     QCoro::Task<void> enqueue(QString operation, Json payload, QString recordId, QString tableName, QString userId,
                               bool pushNow = true, std::optional<QString> opId = std::nullopt);
+    // Many changes of one user as one write: all are stored or none, each merged as if queued
+    // alone in this order, then one wake of the push.
+    QCoro::Task<void> enqueueAll(std::vector<QueuedChange> changes, QString userId, bool pushNow = true);
     // The same inside a caller's transaction: the operation is kept or undone
     // with the caller's writes. Never wakes the push (the caller starts it
     // after the commit).

@@ -199,6 +199,85 @@ TEST_F(EngineSyncDaoTest, CoalescingRulesByPendingState) {
     }
 }
 
+// Many changes stored in one go end as the same rows as each stored alone, in order.
+TEST_F(EngineSyncDaoTest, ManyChangesAtOnceEndAsTheSameRowsAsOneByOne) {
+    struct Case {
+        const char* name;
+        std::function<void(EngineSyncDaoTest&)> arrange;
+        std::vector<std::pair<const char*, const char*>> changes;  // operation, record
+        size_t rowsAfter;
+    };
+    const std::vector<Case> cases = {
+        {"a later update of the same record merges into the earlier one",
+         [](EngineSyncDaoTest&) {},
+         {{"UPDATE", "j1"}, {"UPDATE", "j2"}, {"UPDATE", "j1"}, {"UPDATE", "j3"}, {"UPDATE", "j2"}},
+         3},
+        {"waiting rows: merged into when fresh, not when failed or in flight",
+         [](EngineSyncDaoTest& t) {
+             t.queue("UPDATE", "j1", 0, 5, QStringLiteral(R"({"notes":"mine"})"));
+             t.queue("UPDATE", "j2", 1);
+             t.dao().markInFlight(t.queue("UPDATE", "j3"));
+         },
+         {{"UPDATE", "j1"}, {"UPDATE", "j2"}, {"UPDATE", "j3"}},
+         5},
+        {"another account's waiting update of the record",
+         [](EngineSyncDaoTest& t) {
+             t.queue("UPDATE", "j1", 0, 5, QStringLiteral(R"({"unit":"A"})"), QStringLiteral("u2"));
+         },
+         {{"UPDATE", "j1"}},
+         1},
+        {"a delete after an insert and an update of the batch",
+         [](EngineSyncDaoTest&) {},
+         {{"INSERT", "j1"}, {"UPDATE", "j1"}, {"UPDATE", "j2"}, {"DELETE", "j1"}},
+         2},
+    };
+    auto rows = [this] {
+        std::vector<std::string> out;
+        for (const auto& r : all())
+            out.push_back((r.userId + ' ' + r.operation + ' ' + r.recordId + ' ' + r.payload + ' ' +
+                           r.opId.value_or(QStringLiteral("-")) + ' ' + r.createdAt)
+                              .toStdString());
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SyncQueueTableCompanion> entries;
+        int n = 0;
+        for (const auto& [op, record] : c.changes) {
+            ++n;
+            const std::string opId = "op" + std::to_string(n);
+            const std::string at = "t" + std::to_string(n);
+            entries.push_back(entry(op, record, Json{{"k" + std::to_string(n), n}}, opId.c_str(), at.c_str()));
+        }
+        db().executeBlocking(QStringLiteral("DELETE FROM sync_queue"));
+        dao().inFlightIds().clear();
+        c.arrange(*this);
+        for (const SyncQueueTableCompanion& e : entries) await(dao().insertCoalesced(e));
+        const std::vector<std::string> oneByOne = rows();
+        db().executeBlocking(QStringLiteral("DELETE FROM sync_queue"));
+        dao().inFlightIds().clear();
+        c.arrange(*this);
+        await(dao().insertCoalescedAll(entries));
+        EXPECT_EQ(rows(), oneByOne);
+        EXPECT_EQ(oneByOne.size(), c.rowsAfter);
+    }
+}
+
+// A change the database refuses part-way leaves none of the others behind.
+TEST_F(EngineSyncDaoTest, ManyChangesAtOnceAreStoredAllOrNone) {
+    const qint64 waiting = queue("UPDATE", "j1", 0, 5, QStringLiteral(R"({"notes":"mine"})"));
+    db().executeBlocking(QStringLiteral("CREATE TEMP TRIGGER refuse_j3 BEFORE INSERT ON sync_queue "
+                                        "WHEN NEW.record_id = 'j3' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    std::vector<SyncQueueTableCompanion> entries;
+    for (const char* record : {"j1", "j2", "j3", "j4"})
+        entries.push_back(entry("UPDATE", record, Json{{"x", 1}}, "op", "t9"));
+    EXPECT_THROW(await(dao().insertCoalescedAll(entries)), std::exception);
+    const auto left = all();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].id, waiting);
+    EXPECT_EQ(left[0].payload, QStringLiteral(R"({"notes":"mine"})"));
+}
+
 struct MergeCase {
     const char* name;
     const char* pending;

@@ -320,6 +320,94 @@ TEST_F(InboundRepoTest, AnUpdateWithNobodySignedInWaitsForTheOwner) {
     EXPECT_TRUE(queue().empty());
 }
 
+// Which stock item each line of a receipt finds: by SKU ignoring case (the oldest of equal
+// SKUs), else the item named like it ignoring case (beyond ASCII too); deleted items and
+// another account's never, lines without a quantity or with an item of their own not at all.
+TEST_F(InboundRepoTest, WhichStockItemALineFinds) {
+    auto item = [this](const char* id, const char* name, const char* sku, const char* created,
+                       const char* user = nullptr, const char* deleted = nullptr) {
+        exec("INSERT INTO inventory (id, user_id, name, sku, quantity, updated_at, created_at, deleted_at, is_synced) "
+             "VALUES (?, ?, ?, ?, 1, 's0', ?, ?, 1)",
+             {QString::fromLatin1(id), user ? QString::fromLatin1(user) : userId, QString::fromUtf8(name),
+              QString::fromLatin1(sku), QString::fromLatin1(created),
+              deleted ? SqlValue(QString::fromLatin1(deleted)) : SqlValue()});
+    };
+    item("newer", "Shell", "AB-1", "2026-01-02T00:00:00Z");
+    item("older", "Shell copy", "ab-1", "2026-01-01T00:00:00Z");
+    item("umlaut", "MÜLLER KEY", "MK-1", "2026-01-01T00:00:00Z");
+    item("gone", "Gone fob", "DEL-1", "2026-01-01T00:00:00Z", nullptr, "2026-02-01T00:00:00Z");
+    item("theirs", "Their fob", "OTH-1", "2026-01-01T00:00:00Z", "someone-else");
+    struct Case {
+        const char* name;
+        const char* sku;
+        qint64 quantity;
+        const char* ownItem;
+        const char* found;  // nullptr: the line finds none
+    };
+    const Case cases[] = {
+        {"Shell", "Ab-1", 1, nullptr, "older"},
+        {"müller key", "", 2, nullptr, "umlaut"},
+        {"Müller Key", "NO-SUCH", 1, nullptr, "umlaut"},
+        {"Gone fob", "DEL-1", 1, nullptr, nullptr},
+        {"Their fob", "OTH-1", 1, nullptr, nullptr},
+        {"shell copy", "", 1, nullptr, "older"},
+        {"Shell", "AB-1", 0, nullptr, nullptr},
+        {"Shell", "AB-1", 1, "picked", nullptr},
+        {"", "", 1, nullptr, nullptr},
+    };
+    std::vector<InboundOrderItem> lines;
+    for (const Case& c : cases) {
+        InboundOrderItem l;
+        l.name = QString::fromUtf8(c.name);
+        l.sku = QString::fromLatin1(c.sku);
+        l.quantity = c.quantity;
+        if (c.ownItem) l.inventoryId = QString::fromLatin1(c.ownItem);
+        lines.push_back(l);
+    }
+    const std::map<size_t, InventoryTableData> found = await(repo->resolveStockItems(lines));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(std::to_string(i) + " " + cases[i].name);
+        const auto hit = found.find(i);
+        if (!cases[i].found) {
+            EXPECT_EQ(hit, found.end());
+            continue;
+        }
+        ASSERT_NE(hit, found.end());
+        EXPECT_EQ(hit->second.id, QString::fromLatin1(cases[i].found));
+    }
+    EXPECT_EQ(found.at(1).name, QStringLiteral("MÜLLER KEY"));
+    EXPECT_EQ(found.at(0).createdAt, QStringLiteral("2026-01-01T00:00:00Z"));
+}
+
+// Lines that name their item: a deleted item and another account's are not booked, an item
+// named by two lines takes both.
+TEST_F(InboundRepoTest, LinesNamingTheirItemBookOnlyLiveItemsOfTheUser) {
+    stockItem("live", "Live blank", "LV-1", 5, 2.0);
+    stockItem("gone", "Gone blank", "GN-1", 3, 2.0);
+    exec("UPDATE inventory SET deleted_at = '2026-02-01T00:00:00Z' WHERE id = 'gone'");
+    exec("INSERT INTO inventory (id, user_id, name, sku, quantity, cost_price, updated_at, created_at, is_synced) "
+         "VALUES ('theirs', 'someone-else', 'Their blank', 'TH-1', 4, 2.0, 's0', '2026-01-01T00:00:00Z', 1)");
+    auto named = [](const char* item, qint64 quantity) {
+        InboundItemDraft d;
+        d.inventoryId = QString::fromLatin1(item);
+        d.name = QStringLiteral("Line");
+        d.quantity = quantity;
+        d.unitCost = 2.0;
+        return d.toMap();
+    };
+    const QString id = order(Json::array({named("live", 2), named("gone", 1), named("theirs", 1), named("live", 3)}));
+    await(repo->receiveOrder(id));
+    EXPECT_EQ(firstCell("SELECT group_concat(id || ':' || quantity, ' ') FROM (SELECT * FROM inventory ORDER BY id)"),
+              "gone:3 live:10 theirs:4");
+    EXPECT_EQ(firstCell("SELECT group_concat(change, ' ') FROM (SELECT * FROM inventory_history WHERE item_id = "
+                        "'live' ORDER BY change)"),
+              "2 3");
+    EXPECT_EQ(firstCell("SELECT COUNT(*) FROM inventory_history WHERE item_id IN ('gone', 'theirs')"), "0");
+    QStringList stockOps = queuedOps().filter(QStringLiteral("STOCK_"));
+    EXPECT_EQ(stockOps, (QStringList{"inventory STOCK_ADD_DELTA live", "inventory STOCK_ADD_DELTA live"}));
+    EXPECT_TRUE(stored(id).receivedToInventory);
+}
+
 TEST_F(InboundRepoTest, AMixedOrderIsBookedAlikeOnBothDevices) {
     stockItem("known", "Known blank", "KN-1", 5, 2.0);
     stockItem("named", "Remote fob", "OTHER-SKU", 1, 8.0);

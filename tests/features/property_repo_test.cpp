@@ -477,6 +477,75 @@ TEST_F(PropertyRepoTest, AnOfflineRenameReachesTheBackendAndASecondDevice) {
     EXPECT_EQ(second.selectBlocking("SELECT unit FROM jobs").at(0, 0).toText(), "C");
 }
 
+// An offline rename of many jobs queues each job once, carrying both cascades; a refused
+// push keeps every row for the next try, which sends each job once more and no more, and a
+// change another device made meanwhile to another field of a job stays.
+TEST_F(PropertyRepoTest, AQueuedRenameSurvivesARefusedPushAndSendsEachJobOnce) {
+    setClock(*parseUtcDateTime(QStringLiteral("2026-03-02T10:00:00Z")));
+    localProperty("p1");
+    const QStringList units{"B", "A", "B", "B", "A", "B"};
+    for (int i = 0; i < units.size(); ++i)
+        localJob(QStringLiteral("j%1").arg(i + 1), "DONE", units[i].toLatin1().constData());
+    onBackendToo(units);
+    state = ConnectivityState::offline;
+    Json changes{{"name", "Mill"}, {"units", Json::array({"A", "C"})}};
+    EXPECT_FALSE(await(repo->updateProperty("p1", changes)));
+    QStringList expectedOps{"properties UPDATE p1"};
+    for (int i = 1; i <= units.size(); ++i) expectedOps << QStringLiteral("jobs UPDATE j%1").arg(i);
+    EXPECT_EQ(queuedOps(), expectedOps);
+    for (const auto& op : queue()) {
+        if (op.tableName_ != "jobs") continue;
+        const Json p = payloadOf(op);
+        EXPECT_EQ(p["property_info"], "Mill - 1 Quay") << op.recordId.toStdString();
+        EXPECT_EQ(p.contains("unit"), op.recordId != "j2" && op.recordId != "j5") << op.recordId.toStdString();
+    }
+
+    int jobPatches = 0;
+    server->setRequestObserver([&](const QString& method, const QString& path) {
+        if (method == "PATCH" && path.contains("/rest/v1/jobs")) ++jobPatches;
+    });
+    state = ConnectivityState::online;
+    refuseAll("PATCH", "/rest/v1/jobs");
+    drain();
+    EXPECT_EQ(queuedOps(), expectedOps.mid(1));
+    for (const auto& op : queue()) EXPECT_EQ(op.retryCount, 1) << op.recordId.toStdString();
+    EXPECT_EQ(serverText(*serverRow("jobs", "j1"), "unit"), "B");
+
+    dev::Condition j3;
+    j3.column = "id";
+    j3.op = "eq";
+    j3.value = "j3";
+    server->store().update("jobs", caller(), {j3}, Json{{"notes", "from the other device"}});
+    server->clearFaults();
+    advance(std::chrono::hours(1));
+    jobPatches = 0;
+    drain();
+    server->setRequestObserver({});
+    EXPECT_TRUE(queue().empty());
+    EXPECT_EQ(jobPatches, int(units.size()));
+    for (int i = 0; i < units.size(); ++i) {
+        const QString id = QStringLiteral("j%1").arg(i + 1);
+        const Json job = *serverRow("jobs", id);
+        EXPECT_EQ(serverText(job, "property_info"), "Mill - 1 Quay") << id.toStdString();
+        EXPECT_EQ(serverText(job, "unit"), units[i] == "B" ? "C" : "A") << id.toStdString();
+    }
+    EXPECT_EQ(serverText(*serverRow("jobs", "j3"), "notes"), "from the other device");
+}
+
+// A queue write the database refuses part-way leaves none of the update's rows queued and
+// the caller is told; nothing of it is sent later.
+TEST_F(PropertyRepoTest, AQueueWriteRefusedPartWayQueuesNothing) {
+    localProperty("p1");
+    for (const char* id : {"j1", "j2", "j3", "j4"}) localJob(id, "DONE", "B");
+    state = ConnectivityState::offline;
+    exec("CREATE TEMP TRIGGER refuse_j3 BEFORE INSERT ON sync_queue WHEN NEW.record_id = 'j3' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    Json changes{{"name", "Mill"}, {"units", Json::array({"A", "C"})}};
+    EXPECT_THROW(await(repo->updateProperty("p1", changes)), std::exception);
+    exec("DROP TRIGGER refuse_j3");
+    EXPECT_TRUE(queue().empty());
+}
+
 TEST_F(PropertyRepoTest, TheConflictAnswerGoesThroughTheRepositorysUpdate) {
     PropertyRepo::registerConflictUpdate(*repo);
     localProperty("p1");

@@ -91,19 +91,21 @@ template <class Row> QHash<QString, QString> syncedStamps(const std::vector<Row>
     return stamps;
 }
 
-// One jobs UPDATE per live job of the client: the carried name and the client's stamp.
+// One jobs UPDATE per live job of the client: the carried name and the client's stamp, queued
+// as one write (all or none).
 QCoro::Task<void> queueJobRenames(AppDatabase& db, OfflineQueue& queue, QString userId, QString clientId, QString name,
                                   QString stamp) {
     QCoro::Task<std::vector<JobsTableData>> read = db.dao<JobsDao>().forClient(userId, clientId);
     const std::vector<JobsTableData> jobs = co_await std::move(read);
-    for (const JobsTableData& job : jobs) {
-        Json payload = Json::object();
-        payload["client_name"] = name.toStdString();
-        payload["updated_at"] = stamp.toStdString();
-        QCoro::Task<void> queued =
-            queue.enqueue(QStringLiteral("UPDATE"), payload, job.id, QStringLiteral("jobs"), userId);
-        co_await std::move(queued);
-    }
+    Json payload = Json::object();
+    payload["client_name"] = name.toStdString();
+    payload["updated_at"] = stamp.toStdString();
+    std::vector<QueuedChange> changes;
+    changes.reserve(jobs.size());
+    for (const JobsTableData& job : jobs)
+        changes.push_back({QStringLiteral("UPDATE"), payload, job.id, QStringLiteral("jobs")});
+    QCoro::Task<void> queued = queue.enqueueAll(std::move(changes), userId);
+    co_await std::move(queued);
 }
 
 // The conflict answer's changes through the repository's own update.

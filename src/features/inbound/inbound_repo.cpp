@@ -15,6 +15,7 @@
 #include "core/translations.h"
 #include "data/queries/inbound_orders_dao.h"
 #include "data/queries/inventory_dao.h"
+#include "data/queries/user_rows.h"
 #include "data/tables/search_name.h"
 #include "features/record_writes.h"
 #include "features/remote_insert.h"
@@ -28,6 +29,7 @@
 #include "sync/sync_engine.h"
 
 #include <QHash>
+#include <QSet>
 #include <QUuid>
 #include <memory>
 #include <stdexcept>
@@ -69,10 +71,10 @@ Json orderDetails(const InboundOrder& order) {
                 {"totalQuantity", quantity}};
 }
 
-Json stockFields(const QString& note, const InboundOrder& order) {
+Json stockFields(const QString& note, const QString& orderId, const QString& orderNumber) {
     return Json{{"note", note.toStdString()},
-                {"linked_inbound_order_id", order.id.toStdString()},
-                {"order_number", order.orderNumber.toStdString()}};
+                {"linked_inbound_order_id", orderId.toStdString()},
+                {"order_number", orderNumber.toStdString()}};
 }
 
 Json linesJson(const std::vector<Json>& maps) {
@@ -131,25 +133,45 @@ struct Booking {
     int decimals = 2;
 };
 
-QCoro::Task<void> bookIn(Transaction& tx, InboundRepo repo, Booking b) {
-    for (size_t i = 0; i < b.order.items.size(); ++i) {
-        const InboundOrderItem& line = b.order.items[i];
-        const QString itemId = mapText(b.maps[i], "inventory_id");
+// Which of the ids name a live item of the user, read in one job.
+QCoro::Task<QSet<QString>> liveItemIdsIn(Transaction& tx, QString userId, QStringList ids) {
+    QCoro::Task<QSet<QString>> read = tx.run([userId = std::move(userId), ids = std::move(ids)](SqlConnection& c) {
+        QSet<QString> live;
+        for (const QString& id : ids)
+            if (!c.select(
+                      QStringLiteral("SELECT id FROM inventory WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
+                      {id, userId})
+                     .isEmpty())
+                live.insert(id);
+        return live;
+    });
+    co_return co_await std::move(read);
+}
+
+// `b` is shared, not copied: an order of many lines is large.
+QCoro::Task<void> bookIn(Transaction& tx, InboundRepo repo, std::shared_ptr<const Booking> b) {
+    QStringList ids;
+    for (size_t i = 0; i < b->order.items.size(); ++i)
+        if (b->order.items[i].quantity > 0) ids << mapText(b->maps[i], "inventory_id");
+    // Read once for every line: the transaction holds the database, and booking only adds.
+    QCoro::Task<QSet<QString>> reading = liveItemIdsIn(tx, b->userId, ids);
+    const QSet<QString> live = co_await std::move(reading);
+    for (size_t i = 0; i < b->order.items.size(); ++i) {
+        const InboundOrderItem& line = b->order.items[i];
+        const QString itemId = mapText(b->maps[i], "inventory_id");
         if (line.quantity <= 0 || itemId.isEmpty()) continue;
-        QCoro::Task<std::optional<InventoryTableData>> read = liveItemIn(tx, b.userId, itemId);
-        const std::optional<InventoryTableData> item = co_await std::move(read);
-        if (!item) continue;  // deleted since: the line is not booked
-        const bool fresh = b.maps[i].value(kFresh, false);
-        QCoro::Task<void> add =
-            repo.addReceivedStock(tx, b.order, itemId, line.quantity, lineNetUnitCost(line, b.decimals), fresh);
+        if (!live.contains(itemId)) continue;  // deleted since: the line is not booked
+        const bool fresh = b->maps[i].value(kFresh, false);
+        QCoro::Task<void> add = repo.addReceivedStock(tx, b->order.id, b->order.orderNumber, itemId, line.quantity,
+                                                      lineNetUnitCost(line, b->decimals), fresh);
         co_await std::move(add);
     }
     Json changes = Json::object();
     changes["received_to_inventory"] = true;
     changes["received_at"] = nowUtcIso().toStdString();
     changes["status"] = "delivered";
-    changes["items"] = linesJson(b.maps);
-    QCoro::Task<void> update = updateOrderIn(tx, b.userId, b.order.id, changes);
+    changes["items"] = linesJson(b->maps);
+    QCoro::Task<void> update = updateOrderIn(tx, b->userId, b->order.id, changes);
     co_await std::move(update);
 }
 
@@ -516,35 +538,53 @@ QCoro::Task<void> InboundRepo::deleteOrder(QString id, bool reverseReceipt) cons
 
 QCoro::Task<std::map<size_t, InventoryTableData>>
 InboundRepo::resolveStockItems(std::vector<InboundOrderItem> lines) const {
-    std::map<size_t, InventoryTableData> found;
     const QString userId = userIdOrEmpty();
-    InventoryDao& items = database().dao<InventoryDao>();
-    std::optional<std::vector<InventoryTableData>> all;  // read once, on first need
-    QHash<QString, size_t> byName;                       // its first row of each name, ignoring case
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const InboundOrderItem& line = lines[i];
-        if (line.quantity <= 0 || (line.inventoryId && !line.inventoryId->isEmpty())) continue;
-        if (!line.sku.isEmpty()) {
-            QCoro::Task<std::optional<InventoryTableData>> bySku = items.findOne(userId, line.sku);
-            const std::optional<InventoryTableData> hit = co_await std::move(bySku);
-            if (hit) {
-                found.emplace(i, *hit);
-                continue;
+    // One job on the worker for every line: the same statements as one look-up at a time.
+    QCoro::Task<std::map<size_t, InventoryTableData>> run =
+        database().run([userId, lines = std::move(lines)](SqlConnection& c) {
+            std::map<size_t, InventoryTableData> found;
+            const QString bySku = QStringLiteral("SELECT * FROM inventory WHERE user_id = ? AND lower(sku) = lower(?) "
+                                                 "AND deleted_at IS NULL") +
+                                  InventoryDao::firstRowOrder();
+            bool namesRead = false;
+            QHash<QString, QString> byName;  // the id of its first row of each name, ignoring case
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const InboundOrderItem& line = lines[i];
+                if (line.quantity <= 0 || (line.inventoryId && !line.inventoryId->isEmpty())) continue;
+                if (!line.sku.isEmpty()) {
+                    std::vector<InventoryTableData> hit = InventoryTable::query(c, bySku, {userId, line.sku});
+                    if (!hit.empty()) {
+                        found.emplace(i, std::move(hit.front()));
+                        continue;
+                    }
+                }
+                if (!namesRead) {
+                    // Only the names and ids of the whole stock, in the order of the full read.
+                    namesRead = true;
+                    int idColumn = -1, nameColumn = -1;
+                    c.forEachRow(detail::liveRowsSql<InventoryTable>(), {userId}, [&](const SqlCursor& row) {
+                        if (idColumn < 0) {
+                            idColumn = row.columnIndex(u"id");
+                            nameColumn = row.columnIndex(u"name");
+                        }
+                        QString id, name;
+                        row.readText(idColumn, id);
+                        row.readText(nameColumn, name);
+                        name = name.toLower();
+                        if (!byName.contains(name)) byName.insert(name, id);
+                    });
+                }
+                if (const auto hit = byName.constFind(lineName(line).toLower()); hit != byName.cend()) {
+                    std::vector<InventoryTableData> row = InventoryTable::query(
+                        c,
+                        QStringLiteral("SELECT * FROM inventory WHERE id = ? AND user_id = ? AND deleted_at IS NULL"),
+                        {*hit, userId});
+                    if (!row.empty()) found.emplace(i, std::move(row.front()));
+                }
             }
-        }
-        if (!all) {
-            QCoro::Task<std::vector<InventoryTableData>> rows = items.fetchForUser(userId);
-            all = co_await std::move(rows);
-            byName.reserve(qsizetype(all->size()));
-            for (size_t r = 0; r < all->size(); ++r) {
-                const QString name = (*all)[r].name.toLower();
-                if (!byName.contains(name)) byName.insert(name, r);
-            }
-        }
-        if (const auto hit = byName.constFind(lineName(line).toLower()); hit != byName.cend())
-            found.emplace(i, (*all)[*hit]);
-    }
-    co_return found;
+            return found;
+        });
+    co_return co_await std::move(run);
 }
 
 QCoro::Task<void> InboundRepo::receiveOrder(QString orderId) const {
@@ -614,8 +654,9 @@ QCoro::Task<void> InboundRepo::receiveOrder(QString orderId) const {
 
     AppDatabase* db = &database();
     const InboundRepo self = *this;
-    QCoro::Task<void> run = withStockLocks(lineItemIds(b.maps), [db, self, b]() {
-        return db->transaction([self, b](Transaction& tx) { return bookIn(tx, self, b); });
+    const auto booking = std::make_shared<const Booking>(std::move(b));
+    QCoro::Task<void> run = withStockLocks(lineItemIds(booking->maps), [db, self, booking]() {
+        return db->transaction([self, booking](Transaction& tx) { return bookIn(tx, self, booking); });
     });
     co_await std::move(run);
     detach(syncEngine().pushPending(), nullptr, QStringLiteral("InboundRepo"));
@@ -644,19 +685,21 @@ QCoro::Task<void> InboundRepo::checkReversible(QString orderId) const {
     }
 }
 
-QCoro::Task<void> InboundRepo::addReceivedStock(Transaction& tx, InboundOrder order, QString itemId, qint64 quantity,
-                                                double unitCost, bool fresh) const {
+QCoro::Task<void> InboundRepo::addReceivedStock(Transaction& tx, QString orderId, QString orderNumber, QString itemId,
+                                                qint64 quantity, double unitCost, bool fresh) const {
     const QString note = fresh ? kCreatedFromOrder : QStringLiteral("inbound.received_from_order");
-    QCoro::Task<StockChange> change = inventory().applyStockChange(
-        itemId, quantity, QStringLiteral("add"), stockFields(note, order), false, unitCost, std::nullopt, &tx);
+    QCoro::Task<StockChange> change =
+        inventory().applyStockChange(itemId, quantity, QStringLiteral("add"), stockFields(note, orderId, orderNumber),
+                                     false, unitCost, std::nullopt, &tx);
     co_await std::move(change);
 }
 
-QCoro::Task<void> InboundRepo::removeReversedStock(Transaction& tx, InboundOrder order, QString itemId, qint64 quantity,
-                                                   double newCost) const {
-    QCoro::Task<StockChange> change = inventory().applyStockChange(
-        itemId, -quantity, QStringLiteral("remove"), stockFields(QStringLiteral("inbound.reversed_from_order"), order),
-        false, std::nullopt, newCost, &tx);
+QCoro::Task<void> InboundRepo::removeReversedStock(Transaction& tx, QString orderId, QString orderNumber,
+                                                   QString itemId, qint64 quantity, double newCost) const {
+    QCoro::Task<StockChange> change =
+        inventory().applyStockChange(itemId, -quantity, QStringLiteral("remove"),
+                                     stockFields(QStringLiteral("inbound.reversed_from_order"), orderId, orderNumber),
+                                     false, std::nullopt, newCost, &tx);
     co_await std::move(change);
 }
 
@@ -697,7 +740,7 @@ QCoro::Task<void> InboundRepo::reverseIn(Transaction& tx, InboundOrder order) co
                 if (l.inventoryId == itemId) fallback.push_back({l.quantity, lineNetUnitCost(l, decimals)});
         const double cost = costAfterReversal(item->quantity, item->costPrice, line.quantity,
                                               lineNetUnitCost(line, decimals), fallback, decimals);
-        QCoro::Task<void> remove = removeReversedStock(tx, order, itemId, line.quantity, cost);
+        QCoro::Task<void> remove = removeReversedStock(tx, order.id, order.orderNumber, itemId, line.quantity, cost);
         co_await std::move(remove);
     }
     Json changes = Json::object();

@@ -148,11 +148,12 @@ public:
     // The reversal's writes inside the caller's transaction (under the items' locks).
     QCoro::Task<void> reverseIn(Transaction& tx, InboundOrder order) const;
     // One line into or out of its stock item inside the caller's transaction, the
-    // movement naming the order; `fresh`: the receipt made the item for this line.
-    QCoro::Task<void> addReceivedStock(Transaction& tx, InboundOrder order, QString itemId, qint64 quantity,
-                                       double unitCost, bool fresh) const;
-    QCoro::Task<void> removeReversedStock(Transaction& tx, InboundOrder order, QString itemId, qint64 quantity,
-                                          double newCost) const;
+    // movement naming the order (its id and number); `fresh`: the receipt made the item for
+    // this line.
+    QCoro::Task<void> addReceivedStock(Transaction& tx, QString orderId, QString orderNumber, QString itemId,
+                                       qint64 quantity, double unitCost, bool fresh) const;
+    QCoro::Task<void> removeReversedStock(Transaction& tx, QString orderId, QString orderNumber, QString itemId,
+                                          qint64 quantity, double newCost) const;
 
 private:
     Json historyMap(const QString& orderId, const QString& type, const std::optional<QString>& note,

@@ -8,6 +8,7 @@
 #include "features/feature_repo.h"
 #include "features/properties/property.h"
 #include "features/record_writes.h"
+#include "sync/offline_queue.h"
 #include "ui/history/history_entry.h"
 
 #include <QByteArray>
@@ -58,13 +59,12 @@ public:
     // the queued update when the backend takes that.
     QCoro::Task<bool> updateProperty(QString id, Json& changes, std::optional<Json> formRow = std::nullopt,
                                      QStringList droppedFiles = {}) const;
-    QCoro::Task<void> enqueue(QString operation, QString id, Json payload, bool wake = true) const;
-    // One queued jobs UPDATE {property_info, updated_at} per live job of the property; nothing
-    // when nobody is signed in. A failure is logged.
-    QCoro::Task<void> enqueueJobsCascade(QString propertyId, QString info, QString stamp) const;
-    // One queued jobs UPDATE {unit, updated_at} per live job now naming each new unit name.
-    QCoro::Task<void> enqueueUnitCascade(QString propertyId, std::vector<std::pair<QString, QString>> renames,
-                                         QString stamp) const;
+    // One jobs UPDATE {property_info, updated_at} per live job of the property, to be queued;
+    // none when nobody is signed in. A failed read is logged and gives none.
+    QCoro::Task<std::vector<QueuedChange>> jobsCascade(QString propertyId, QString info, QString stamp) const;
+    // One jobs UPDATE {unit, updated_at} per live job now naming each new unit name, to be queued.
+    QCoro::Task<std::vector<QueuedChange>>
+    unitCascade(QString propertyId, std::vector<std::pair<QString, QString>> renames, QString stamp) const;
     // Jobs the cascade found synced before take the backend's stamp while still at `stamp`.
     QCoro::Task<void> writeBackJobStamps(QMap<QString, QString> stamps, QSet<QString> syncedBefore,
                                          QString stamp) const;

@@ -190,15 +190,18 @@ QCoro::Task<bool> PropertyRepo::updateProperty(QString id, Json& changes, std::o
         }
     }
 
-    QCoro::Task<void> queued =
-        enqueue(QStringLiteral("UPDATE"), id, withDroppedFiles(attachConflictBaseline(changes, base), droppedFiles));
-    co_await std::move(queued);
+    // The property's update and its jobs' go in as one write: all queued or none.
+    std::vector<QueuedChange> queued;
+    queued.push_back({QStringLiteral("UPDATE"), withDroppedFiles(attachConflictBaseline(changes, base), droppedFiles),
+                      id, QStringLiteral("properties")});
     if (info) {
-        QCoro::Task<void> cascade = enqueueJobsCascade(id, *info, stamp);
-        co_await std::move(cascade);
+        QCoro::Task<std::vector<QueuedChange>> cascade = jobsCascade(id, *info, stamp);
+        for (QueuedChange& c : co_await std::move(cascade)) queued.push_back(std::move(c));
     }
-    QCoro::Task<void> unitCascade = enqueueUnitCascade(id, renames, stamp);
-    co_await std::move(unitCascade);
+    QCoro::Task<std::vector<QueuedChange>> units = unitCascade(id, renames, stamp);
+    for (QueuedChange& c : co_await std::move(units)) queued.push_back(std::move(c));
+    QCoro::Task<void> queuedAll = offlineQueue().enqueueAll(std::move(queued), user.value_or(QString()));
+    co_await std::move(queuedAll);
     co_return false;
 }
 
@@ -217,27 +220,29 @@ QCoro::Task<void> PropertyRepo::writeBackJobStamps(QMap<QString, QString> stamps
     }
 }
 
-QCoro::Task<void> PropertyRepo::enqueueJobsCascade(QString propertyId, QString info, QString stamp) const {
+QCoro::Task<std::vector<QueuedChange>> PropertyRepo::jobsCascade(QString propertyId, QString info,
+                                                                 QString stamp) const {
     const std::optional<QString> user = currentUserId();
-    if (!user) co_return;
+    std::vector<QueuedChange> out;
+    if (!user) co_return out;
     try {
         QCoro::Task<std::vector<JobsTableData>> read = database().dao<JobsDao>().forProperty(*user, propertyId);
         const std::vector<JobsTableData> jobs = co_await std::move(read);
         const Json patch = jobsPatch("property_info", info, stamp);
-        for (const JobsTableData& job : jobs) {
-            QCoro::Task<void> queued =
-                offlineQueue().enqueue(QStringLiteral("UPDATE"), patch, job.id, QStringLiteral("jobs"), *user, true);
-            co_await std::move(queued);
-        }
+        out.reserve(jobs.size());
+        for (const JobsTableData& job : jobs)
+            out.push_back({QStringLiteral("UPDATE"), patch, job.id, QStringLiteral("jobs")});
     } catch (...) {
         debugLog(kTag + QStringLiteral("jobs-cascade enqueue failed: ") + errorText(std::current_exception()));
     }
+    co_return out;
 }
 
-QCoro::Task<void> PropertyRepo::enqueueUnitCascade(QString propertyId, std::vector<std::pair<QString, QString>> renames,
-                                                   QString stamp) const {
+QCoro::Task<std::vector<QueuedChange>>
+PropertyRepo::unitCascade(QString propertyId, std::vector<std::pair<QString, QString>> renames, QString stamp) const {
     const std::optional<QString> user = currentUserId();
-    if (!user || renames.empty()) co_return;
+    std::vector<QueuedChange> out;
+    if (!user || renames.empty()) co_return out;
     try {
         for (const auto& rename : renames) {
             // The local rename has already written the new name.
@@ -245,15 +250,13 @@ QCoro::Task<void> PropertyRepo::enqueueUnitCascade(QString propertyId, std::vect
                 database().dao<JobsDao>().forPropertyUnit(*user, propertyId, rename.second);
             const std::vector<JobsTableData> jobs = co_await std::move(read);
             const Json patch = jobsPatch("unit", rename.second, stamp);
-            for (const JobsTableData& job : jobs) {
-                QCoro::Task<void> queued = offlineQueue().enqueue(QStringLiteral("UPDATE"), patch, job.id,
-                                                                  QStringLiteral("jobs"), *user, true);
-                co_await std::move(queued);
-            }
+            for (const JobsTableData& job : jobs)
+                out.push_back({QStringLiteral("UPDATE"), patch, job.id, QStringLiteral("jobs")});
         }
     } catch (...) {
         debugLog(kTag + QStringLiteral("unit-cascade enqueue failed: ") + errorText(std::current_exception()));
     }
+    co_return out;
 }
 
 QCoro::Task<QString> PropertyRepo::uploadFile(QString fileName, QByteArray bytes, QString contentType,
@@ -332,13 +335,6 @@ QCoro::Task<void> PropertyRepo::deleteProperty(QString id) const {
     });
     co_await std::move(tx);
     detach(syncEngine().pushPending(), nullptr, QStringLiteral("PropertyRepo"));
-}
-
-QCoro::Task<void> PropertyRepo::enqueue(QString operation, QString id, Json payload, bool wake) const {
-    QCoro::Task<void> queued =
-        offlineQueue().enqueue(std::move(operation), std::move(payload), std::move(id), QStringLiteral("properties"),
-                               currentUserId().value_or(QString()), wake);
-    co_await std::move(queued);
 }
 
 }  // namespace qw
