@@ -706,6 +706,38 @@ TEST_F(BoundedLedgerTest, KeptClientRevenueIsLetGoWhenIdleAndReadAfreshAfter) {
 // The steps SQLite takes for the reads of one period: they must not grow with the settled
 // history outside it (a read that walks every row of the user, through a scan or an index on
 // the user alone, would).
+// A database where no temporary trigger can be made (opened read-only) still gives each client's
+// revenue, read from the whole history, and nothing is kept.
+TEST_F(BoundedLedgerTest, ClientRevenueWithoutKeptRowsComesFromTheWholeLedger) {
+    const auto job = [&](const char* id, const char* client, double price, const char* completed) {
+        ColumnMap m;
+        m.insert("id", QString::fromLatin1(id));
+        m.insert("user_id", QStringLiteral("u1"));
+        m.insert("title", QStringLiteral("Lockout"));
+        m.insert("scheduled_date", QString::fromLatin1(completed));
+        m.insert("completed_date", QString::fromLatin1(completed));
+        m.insert("status", QStringLiteral("DONE"));
+        m.insert("price", price);
+        m.insert("payment_method", QStringLiteral("cash"));
+        m.insert("client_id", QString::fromLatin1(client));
+        insertRow("jobs", m);
+    };
+    job("j1", "c1", 50.0, "2025-03-03T10:00:00.000Z");
+    job("j2", "c2", 20.005, "2025-03-04T10:00:00.000Z");
+    job("j3", "c1", 7.5, "2025-03-05T10:00:00.000Z");
+    const QHash<QString, double> expected = freshRevenue(QStringLiteral("u1"), 2);
+    ASSERT_EQ(expected.size(), 2);
+    db().runBlocking([](SqlConnection& c) { c.executeScript(QStringLiteral("PRAGMA query_only = 1")); });
+    EXPECT_EQ(await(ledgerRevenueByClient(db(), QStringLiteral("u1"), 2)), expected);
+    qint64 triggers = -1;
+    db().runBlocking([&triggers](SqlConnection& c) {
+        c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master"), {},
+                     [&triggers](const SqlCursor& r) { triggers = r.at(0, 0).toInteger(); });
+        c.executeScript(QStringLiteral("PRAGMA query_only = 0"));
+    });
+    EXPECT_EQ(triggers, 0) << "nothing was made on the read-only connection";
+}
+
 TEST_F(BoundedLedgerTest, APeriodsReadsDoNotGrowWithTheHistoryOutsideIt) {
     TimeZoneScope zone("UTC");
     Clock::setNowForTesting(Instant::utc(2025, 3, 20, 12));

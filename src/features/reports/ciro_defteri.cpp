@@ -12,6 +12,7 @@
 #endif
 
 #include "core/async.h"
+#include "core/errors.h"
 #include "core/json.h"
 #include "core/log.h"
 #include "core/money.h"
@@ -1104,6 +1105,15 @@ void releaseWhenIdle(AppDatabase& db) {
     });
 }
 
+// Each client's revenue in a whole ledger: its entries summed per client in ledger order.
+QHash<QString, double> revenueOfLedger(const CiroDefteri& ledger, int decimalPlaces) {
+    QHash<QString, double> revenue;
+    for (const RevenueEntry& e : ledger.entries)
+        if (e.clientId && !e.clientId->isEmpty()) revenue[*e.clientId] += e.amount;
+    for (double& v : revenue) v = roundTo(v, decimalPlaces);
+    return revenue;
+}
+
 }  // namespace
 
 QCoro::Task<QHash<QString, double>> ledgerRevenueByClient(AppDatabase& db, QString userId, int decimalPlaces) {
@@ -1130,9 +1140,21 @@ QCoro::Task<QHash<QString, double>> ledgerRevenueByClient(AppDatabase& db, QStri
         }
         return summedRevenue(k);
     });
-    QHash<QString, double> revenue = co_await std::move(read);
+    std::optional<QHash<QString, double>> revenue;
+    try {
+        revenue = co_await std::move(read);
+    } catch (...) {
+        // The kept rows need temporary triggers; where none can be made (a database opened
+        // read-only), the figures come from the whole history instead.
+        debugLog(QStringLiteral("[CiroDefteri] kept revenue unavailable, reading the whole ledger: ") +
+                 errorText(std::current_exception()));
+    }
+    if (!revenue) {
+        QCoro::Task<CiroDefteri> whole = CiroDefteri::load(db, std::move(userId), decimalPlaces);
+        co_return revenueOfLedger(co_await std::move(whole), decimalPlaces);
+    }
     releaseWhenIdle(db);
-    co_return revenue;
+    co_return *revenue;
 }
 
 double CiroDefteri::halfMinorUnit(int decimalPlaces) { return halfMoneyUnit(decimalPlaces); }
