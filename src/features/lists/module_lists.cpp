@@ -166,17 +166,24 @@ std::unique_ptr<PagedListController<Invoice>> invoicesListController(const lists
 }
 
 std::unique_ptr<PagedListController<Job>> jobsListController(const lists::JobListQuery& q, const JobRepo& repo) {
-    return listControllerOf<Job>(q.searchText, &jobSearchFields, [q, repo](qint64 limit) {
-        JobListFilters f;
-        f.status = q.status;
-        f.clientId = q.clientId;
-        f.vehicleId = q.vehicleId;
-        f.refunded = q.refunded;
-        f.dateFrom = q.from;
-        f.dateTo = q.to;
-        f.sort = q.sort;
-        return repo.watchJobs(limit, searchTextOf(q.searchText), f);
-    });
+    JobListFilters f;
+    f.status = q.status;
+    f.clientId = q.clientId;
+    f.vehicleId = q.vehicleId;
+    f.refunded = q.refunded;
+    f.dateFrom = q.from;
+    f.dateTo = q.to;
+    f.sort = q.sort;
+    auto loader = [q, f, repo](qint64 limit) {
+        RankedSearch<Job> search;
+        search.matches = [q, f, repo] { return repo.watchJobMatches(searchTextOf(q.searchText), f); };
+        search.describe = [](const RankedMatch& m) { return jobSearchFields(JobRepo::jobOfMatch(m)); };
+        search.records = [repo](std::vector<qint64> rowids) { return repo.jobsByRowid(std::move(rowids)); };
+        return rankedListStream<Job>(q.searchText, limit, std::move(search), [q, f, repo](qint64 l) {
+            return repo.watchJobs(l, searchTextOf(q.searchText), f);
+        });
+    };
+    return std::make_unique<PagedListController<Job>>(std::move(loader));
 }
 
 std::unique_ptr<PagedListController<Property>> propertiesListController(const lists::PropertyListQuery& q,
