@@ -3,7 +3,7 @@
 // page, the controller's state) against the bare repository stream of the same query, so
 // the difference is what the family adds: time to the first rows and the ranking cost. A
 // ranked jobs search is also measured against bare SQLite reading what it reads: the rank's
-// columns of every match, then the page's 30 rows.
+// columns of every match, then the page's 30 rows. QW_BENCH_PLANS=1 prints the first one's plan.
 #include "bench_session.h"
 #include "bench_sqlite.h"
 #include "bench_support.h"
@@ -235,6 +235,7 @@ void BM_JobsBareRankedRead(benchmark::State& state) {
             throw std::runtime_error(sqlite3_errmsg(raw));
         return st;
     };
+    if (qEnvironmentVariableIsSet("QW_BENCH_PLANS")) qw::bench::printQueryPlan(raw, search, light.sql().toUtf8());
     sqlite3_stmt* matches = prepare(light.sql());
     QStringList marks;
     for (int i = 0; i < 30; ++i) marks << QStringLiteral("?");

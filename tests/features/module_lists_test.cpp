@@ -5,6 +5,7 @@
 #include "features/expenses/expense_list_pieces.h"
 #include "features/inbound/inbound_list_pieces.h"
 #include "features/invoices/invoice_list_card.h"
+#include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
 #include "features/jobs/job_row_card.h"
 #include "features/lists/module_list_body.h"
@@ -468,9 +469,9 @@ TEST_F(ModuleListsTest, ABlankSearchIsNoneAndASearchRanksEveryMatchCutToThePage)
     EXPECT_FALSE(search->state().hasMore);
 }
 
-// The jobs list ranks a search's matches and reads only the page: the same jobs in the same
-// order as ranking every match read as a whole job.
-class RankedJobsTest : public ModuleListsTest {
+// The lists rank a search's matches and read only the page: the same records in the same
+// order as ranking every match read as a whole record.
+class RankedListsTest : public ModuleListsTest {
 protected:
     void addJob(const QString& id, const QString& user, const QString& title, const SqlValue& client,
                 const QString& scheduled, const SqlValue& created, const SqlValue& updated,
@@ -530,7 +531,7 @@ protected:
     }
 };
 
-TEST_F(RankedJobsTest, APageOfASearchIsTheWholeRankingCutToIt) {
+TEST_F(RankedListsTest, APageOfASearchIsTheWholeRankingCutToIt) {
     const test::ClockScope at(Instant::utc(2026, 3, 10, 12, 0));
     fill();
     const JobRepo repo(deps());
@@ -570,7 +571,7 @@ TEST_F(RankedJobsTest, APageOfASearchIsTheWholeRankingCutToIt) {
     }
 }
 
-TEST_F(RankedJobsTest, TheShownPageFollowsChangesOfItsMatches) {
+TEST_F(RankedListsTest, TheShownPageFollowsChangesOfItsMatches) {
     const test::ClockScope at(Instant::utc(2026, 3, 10, 12, 0));
     fill();
     const JobRepo repo(deps());
@@ -593,6 +594,67 @@ TEST_F(RankedJobsTest, TheShownPageFollowsChangesOfItsMatches) {
     waitJobs(*list);
     EXPECT_EQ(shown(*list).first(), "j88");
     EXPECT_EQ(shown(*list), rankedWhole(repo, q, 30));
+}
+
+// The documents list reads its search's page the same way.
+TEST_F(RankedListsTest, ADocumentsSearchPageIsTheWholeRankingCutToIt) {
+    const test::ClockScope at(Instant::utc(2026, 3, 10, 12, 0));
+    const char* stamps[] = {"2026-03-09T09:00:00.000Z", "2026-02-20T09:00:00.000Z", "2025-12-20T09:00:00.000Z",
+                            "2025-01-01T09:00:00.000Z"};
+    const char* clients[] = {"Hans Müller", "Müller & Lock", "Lock Ltd"};
+    const char* types[] = {"invoice", "credit_note", "invoice", "quote"};
+    auto add = [&](const QString& id, const QString& user, const QString& number, const SqlValue& client,
+                   const char* type, const SqlValue& created, const SqlValue& updated, const SqlValue& deleted) {
+        insert("invoices", {{"id", id},
+                            {"user_id", user},
+                            {"invoice_no", number},
+                            {"client_name", client},
+                            {"document_type", type},
+                            {"status", "sent"},
+                            {"invoice_date", "2026-02-01T10:00:00.000Z"},
+                            {"due_date", "2026-03-01T10:00:00.000Z"},
+                            {"created_at", created},
+                            {"updated_at", updated},
+                            {"deleted_at", deleted}});
+    };
+    for (int i = 0; i < 80; ++i)
+        add(QStringLiteral("d%1").arg(i, 2, 10, QLatin1Char('0')), me,
+            i % 5 == 0 ? QStringLiteral("LOCK-%1").arg(i) : QStringLiteral("INV-%1").arg(i),
+            i % 8 == 3 ? SqlValue() : SqlValue(QString::fromUtf8(clients[i % 3])), types[i % 4],
+            i % 9 == 2 ? SqlValue() : SqlValue(stamps[i % 4]), i % 2 ? SqlValue(stamps[(i / 3) % 4]) : SqlValue(),
+            SqlValue());
+    add("gone", me, "LOCK", SqlValue("Lock"), "invoice", SqlValue(stamps[0]), SqlValue(), SqlValue(stamps[0]));
+    add("theirs", "someone-else", "LOCK", SqlValue("Lock"), "invoice", SqlValue(stamps[0]), SqlValue(), SqlValue());
+    const InvoiceRepo repo(deps());
+    struct Case {
+        const char* search;
+        InvoiceSort sort;
+    };
+    const Case cases[] = {
+        {"lock", InvoiceSort::recent}, {"müller", InvoiceSort::amountHigh}, {"inv-3", InvoiceSort::nameAz}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search);
+        lists::InvoiceListQuery q;
+        q.searchText = QString::fromUtf8(c.search);
+        q.sort = c.sort;
+        InvoiceListFilters f;
+        f.searchText = q.searchText;
+        f.sort = c.sort;
+        f.documentType = QStringLiteral("invoice");
+        QStringList whole;
+        for (const Invoice& i : topByRelevance(test::await(firstList(repo.watchList(kAllRowsLimit, f))),
+                                               &invoiceSearchFields, q.searchText, 60))
+            whole << i.id;
+        EXPECT_FALSE(whole.isEmpty());
+        EXPECT_FALSE(whole.contains("gone"));
+        EXPECT_FALSE(whole.contains("theirs"));
+        auto list = invoicesListController(q, repo);
+        test::drainEvents();
+        ASSERT_TRUE(waitUntil([&] { return !list->state().loading; }));
+        QStringList shownIds;
+        for (const Invoice& i : list->state().rows()) shownIds << i.id;
+        EXPECT_EQ(shownIds, whole.mid(0, 30));
+    }
 }
 
 TEST_F(ModuleListsTest, OneMemberPerQueryWhileItIsWatched) {
