@@ -322,6 +322,27 @@ void BM_DocumentsFamilyController(benchmark::State& state) {
     setLabel(state, "documents, family controller", search);
 }
 
+// The same page with every match read as a whole document and ranked, as before.
+void BM_DocumentsEveryMatchRead(benchmark::State& state) {
+    const char* search = kSearches[state.range(0)];
+    const InvoiceRepo repo(repoDeps());
+    size_t rows = 0;
+    for (auto _ : state) {
+        const QString text = QString::fromUtf8(search);
+        PagedListController<Invoice> controller([&repo, text](qint64 limit) {
+            return searchableListStream<Invoice>(text, &invoiceSearchFields, limit, [&repo, text](qint64 l) {
+                InvoiceListFilters f;
+                f.searchText = searchTextOf(text);
+                f.documentType = QStringLiteral("invoice");
+                return repo.watchList(l, f);
+            });
+        });
+        rows = firstRowsOf(controller);
+    }
+    state.counters["rows"] = double(rows);
+    setLabel(state, "documents, every match read", search);
+}
+
 void BM_DocumentsRanking(benchmark::State& state) {
     const char* search = kSearches[state.range(0)];
     const InvoiceRepo repo(repoDeps());
@@ -370,6 +391,7 @@ BENCHMARK(BM_JobsScreenPage)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JobsScreenCounts)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsBareStream)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsFamilyController)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentsEveryMatchRead)->DenseRange(1, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsRanking)->DenseRange(1, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsCounts)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
