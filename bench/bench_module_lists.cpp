@@ -1,14 +1,19 @@
 // The module lists' first page, search and counts over 100k jobs and 100k documents: through the
 // family's paged controller (the fetch, the relevance ranking of every match, the cut to the
 // page, the controller's state) against the bare repository stream of the same query, so
-// the difference is what the family adds: time to the first rows and the ranking cost.
+// the difference is what the family adds: time to the first rows and the ranking cost. A
+// ranked jobs search is also measured against bare SQLite reading what it reads: the rank's
+// columns of every match, then the page's 30 rows. QW_BENCH_PLANS=1 prints the first one's plan.
 #include "bench_session.h"
+#include "bench_sqlite.h"
 #include "bench_support.h"
 #include "data/app_database.h"
+#include "data/queries/jobs_dao.h"
 #include "data/queries/list_stream.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/invoices/invoices_screen.h"
 #include "features/jobs/job_repo.h"
+#include "features/jobs/job_row.h"
 #include "features/lists/module_lists.h"
 
 #include <QEventLoop>
@@ -130,6 +135,27 @@ void BM_JobsFamilyController(benchmark::State& state) {
     setLabel(state, "jobs, family controller", search);
 }
 
+// The same page with every match read as a whole job and ranked (how searchableListStream
+// does it), for comparison in the same run.
+void BM_JobsEveryMatchRead(benchmark::State& state) {
+    const char* search = kSearches[state.range(0)];
+    const JobRepo repo(repoDeps());
+    size_t rows = 0;
+    for (auto _ : state) {
+        const QString text = QString::fromUtf8(search);
+        PagedListController<Job> controller([&repo, text](qint64 limit) {
+            return searchableListStream<Job>(text, &jobSearchFields, limit, [&repo, text](qint64 l) {
+                JobListFilters f;
+                f.refunded = false;
+                return repo.watchJobs(l, searchTextOf(text), f);
+            });
+        });
+        rows = firstRowsOf(controller);
+    }
+    state.counters["rows"] = double(rows);
+    setLabel(state, "jobs, every match read", search);
+}
+
 // The jobs screen's own queries: its first page and both counts, over the filters it offers.
 struct JobsScreenCase {
     const char* label;
@@ -183,6 +209,75 @@ void BM_JobsScreenCounts(benchmark::State& state) {
     state.SetLabel(std::string("jobs screen total and open counts, ") + c.label);
 }
 
+// Bare SQLite doing a ranked page's reads: rowid, title, client name and stamps of every match
+// in the list's order, then every column of 30 of them by rowid (no ranking, no records).
+void BM_JobsBareRankedRead(benchmark::State& state) {
+    const char* search = kSearches[state.range(0)];
+    JobListQuery q;
+    q.userId = QStringLiteral("u1");
+    q.limit = kAllRowsLimit;
+    q.refunded = false;
+    q.searchText = QString::fromUtf8(search);
+    q.settings.translate = [](const QString& key) { return key; };
+    q.quickTitleMatches = matchQuickJobTitles(q.searchText, {}, [](const QString& t) { return jobTitleLabel(t); });
+    SelectStatement light = JobsDao::listStatement(q);
+    light.columns = QStringLiteral("rowid, title, client_name, created_at, updated_at");
+    // The index is brought up to date as the program's first search does.
+    fixture().db->runBlocking([](SqlConnection& c) {
+        refreshSearchIndex(c.handle(), JobsDao::searchIndex());
+        return 0;
+    });
+    sqlite3* raw = qw::bench::openReadOnly(fixture().dir);
+    auto prepare = [raw](const QString& sql) {
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(raw, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(raw));
+        return st;
+    };
+    if (qEnvironmentVariableIsSet("QW_BENCH_PLANS")) qw::bench::printQueryPlan(raw, search, light.sql().toUtf8());
+    sqlite3_stmt* matches = prepare(light.sql());
+    QStringList marks;
+    for (int i = 0; i < 30; ++i) marks << QStringLiteral("?");
+    sqlite3_stmt* page =
+        prepare(QStringLiteral("SELECT rowid, * FROM jobs WHERE user_id = ? AND deleted_at IS NULL AND rowid IN (%1)")
+                    .arg(marks.join(QLatin1Char(','))));
+    const SqlParams params = light.params();
+    size_t found = 0;
+    for (auto _ : state) {
+        sqlite3_reset(matches);
+        for (size_t i = 0; i < params.size(); ++i) {
+            const SqlValue& v = params[i];
+            if (v.isInteger())
+                sqlite3_bind_int64(matches, int(i) + 1, v.integer());
+            else if (v.isNull())
+                sqlite3_bind_null(matches, int(i) + 1);
+            else
+                sqlite3_bind_text16(matches, int(i) + 1, v.toText().utf16(), int(v.toText().size() * 2),
+                                    SQLITE_TRANSIENT);
+        }
+        std::vector<qint64> rowids;
+        size_t bytes = 0;
+        while (sqlite3_step(matches) == SQLITE_ROW) {
+            rowids.push_back(sqlite3_column_int64(matches, 0));
+            for (int c = 1; c < 5; ++c) bytes += size_t(sqlite3_column_bytes(matches, c));
+        }
+        // Any 30 stand for the page: the reads cost the same.
+        sqlite3_reset(page);
+        sqlite3_bind_text(page, 1, "u1", -1, SQLITE_STATIC);
+        for (int i = 0; i < 30; ++i) sqlite3_bind_int64(page, i + 2, i < int(rowids.size()) ? rowids[size_t(i)] : 0);
+        while (sqlite3_step(page) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(page); ++c) bytes += size_t(sqlite3_column_bytes(page, c));
+        found = rowids.size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_finalize(matches);
+    sqlite3_finalize(page);
+    sqlite3_close(raw);
+    state.counters["matches"] = double(found);
+    setLabel(state, "jobs, bare SQLite reads of a ranked page", search);
+}
+
 // The ranking alone, over every match a search loads.
 void BM_JobsRanking(benchmark::State& state) {
     const char* search = kSearches[state.range(0)];
@@ -227,6 +322,27 @@ void BM_DocumentsFamilyController(benchmark::State& state) {
     setLabel(state, "documents, family controller", search);
 }
 
+// The same page with every match read as a whole document and ranked, as before.
+void BM_DocumentsEveryMatchRead(benchmark::State& state) {
+    const char* search = kSearches[state.range(0)];
+    const InvoiceRepo repo(repoDeps());
+    size_t rows = 0;
+    for (auto _ : state) {
+        const QString text = QString::fromUtf8(search);
+        PagedListController<Invoice> controller([&repo, text](qint64 limit) {
+            return searchableListStream<Invoice>(text, &invoiceSearchFields, limit, [&repo, text](qint64 l) {
+                InvoiceListFilters f;
+                f.searchText = searchTextOf(text);
+                f.documentType = QStringLiteral("invoice");
+                return repo.watchList(l, f);
+            });
+        });
+        rows = firstRowsOf(controller);
+    }
+    state.counters["rows"] = double(rows);
+    setLabel(state, "documents, every match read", search);
+}
+
 void BM_DocumentsRanking(benchmark::State& state) {
     const char* search = kSearches[state.range(0)];
     const InvoiceRepo repo(repoDeps());
@@ -268,11 +384,14 @@ void BM_DocumentsCounts(benchmark::State& state) {
 
 BENCHMARK(BM_JobsBareStream)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JobsFamilyController)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JobsEveryMatchRead)->DenseRange(1, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JobsBareRankedRead)->DenseRange(1, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JobsRanking)->DenseRange(1, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JobsScreenPage)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JobsScreenCounts)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsBareStream)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsFamilyController)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentsEveryMatchRead)->DenseRange(1, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsRanking)->DenseRange(1, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentsCounts)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 

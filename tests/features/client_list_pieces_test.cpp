@@ -9,6 +9,7 @@
 #include "features/clients/client_list.h"
 #include "features/clients/email_document_action.h"
 #include "features/clients/form_links.h"
+#include "support/clock_scope.h"
 #include "support/signal_wait.h"
 #include "ui/app_button.h"
 #include "ui/bottom_sheet.h"
@@ -114,6 +115,47 @@ TEST_F(ClientListPiecesTest, SearchRanksEveryMatchAndAnEmptySearchShowsNoResults
         ASSERT_TRUE(waitUntil([&] { return !controller->state().loading; }));
         EXPECT_EQ(joined(idsOf(controller->state().rows())), joined(c.expected));
         EXPECT_EQ(clientListEmptyKind(c.query), c.empty);
+    }
+}
+
+// A page of a search is what ranking every match read as a whole client gives, cut to it:
+// phones, extra phones and companies count, ties keep the sort's order, deleted clients and
+// another user's stay out.
+TEST_F(ClientListPiecesTest, ASearchPageIsTheWholeRankingCutToIt) {
+    const ClockScope at(Instant::utc(2024, 3, 10, 12, 0));
+    const char* stamps[] = {"2024-03-09T00:00:00Z", "2024-02-20T00:00:00Z", "2023-12-20T00:00:00Z",
+                            "2022-01-01T00:00:00Z"};
+    for (int i = 0; i < 70; ++i) {
+        const QString id = QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0'));
+        insert("clients", {{"id", id},
+                           {"user_id", me_},
+                           {"name", i % 4 == 0 ? "Bob" : (i % 4 == 1 ? "Bob Keys" : "Ann Keys")},
+                           {"phone", i % 3 == 0 ? SqlValue("+49 30 777") : SqlValue()},
+                           {"extra_phones", i % 5 == 0 ? SqlValue(R"([{"phone":"0171 777"}])") : SqlValue()},
+                           {"company", i % 6 == 0 ? SqlValue("Bob & Keys") : SqlValue()},
+                           {"created_at", i % 7 == 0 ? SqlValue() : SqlValue(stamps[i % 4])},
+                           {"updated_at", i % 2 == 0 ? SqlValue(stamps[(i / 2) % 4]) : SqlValue()}});
+    }
+    insert("clients", {{"id", "gone"}, {"user_id", me_}, {"name", "Bob"}, {"deleted_at", "2024-03-01T00:00:00Z"}});
+    const ClientRepo repo(deps());
+    const ClientSort sorts[] = {ClientSort::nameAz, ClientSort::nameZa, ClientSort::recent, ClientSort::jobsHigh};
+    const char* searches[] = {"bob", "keys", "777", "bob keys"};
+    for (const ClientSort sort : sorts) {
+        for (const char* text : searches) {
+            SCOPED_TRACE(QStringLiteral("%1, sort %2").arg(QString::fromLatin1(text)).arg(int(sort)).toStdString());
+            std::vector<Client> all =
+                await(firstList(repo.watchClients(kAllRowsLimit, QString::fromLatin1(text), sort)));
+            const QStringList whole = idsOf(topByRelevance(all, &clientRelevanceLabels, QString::fromLatin1(text), 60));
+            EXPECT_FALSE(whole.contains("gone"));
+            EXPECT_FALSE(whole.contains("x1"));
+            auto controller = clientListControllerFor(ClientListQuery{QString::fromLatin1(text), sort}, repo);
+            ASSERT_TRUE(waitUntil([&] { return !controller->state().loading; }));
+            EXPECT_EQ(idsOf(controller->state().rows()), whole.mid(0, 30));
+            if (whole.size() <= 30) continue;
+            controller->loadMore();
+            ASSERT_TRUE(waitUntil([&] { return !controller->state().loadingMore; }));
+            EXPECT_EQ(idsOf(controller->state().rows()), whole.mid(0, 60));
+        }
     }
 }
 

@@ -193,21 +193,21 @@ TEST_F(ClientPickerTest, AVehiclePlateFindsItsOwnerOnlyWhileVehiclesAreOn) {
     ClientSelectionScreen picker(pickerDeps());
     picker.resize(800, 700);
     ASSERT_TRUE(waitUntil([&] { return picker.shown() == ClientSelectionScreen::Shown::list; }));
-    EXPECT_EQ(picker.shownIds().size(), 2);
+    EXPECT_EQ(picker.shownIdsForTest().size(), 2);
 
-    picker.setSearchText("HB-Q 77");
-    ASSERT_TRUE(waitUntil([&] { return picker.shownIds() == QStringList{"c2"}; }));
+    picker.setSearchTextForTest("HB-Q 77");
+    ASSERT_TRUE(waitUntil([&] { return picker.shownIdsForTest() == QStringList{"c2"}; }));
 
     modules_["vehicles"] = false;
-    picker.setSearchText("");
-    ASSERT_TRUE(waitUntil([&] { return picker.shownIds().size() == 2; }));
-    picker.setSearchText("HB-Q 77");
+    picker.setSearchTextForTest("");
+    ASSERT_TRUE(waitUntil([&] { return picker.shownIdsForTest().size() == 2; }));
+    picker.setSearchTextForTest("HB-Q 77");
     ASSERT_TRUE(waitUntil([&] { return picker.shown() == ClientSelectionScreen::Shown::noResults; }));
-    EXPECT_TRUE(picker.shownIds().isEmpty());
+    EXPECT_TRUE(picker.shownIdsForTest().isEmpty());
 
     // Bob has no phone: his map says "" for it, 200 ms after the tap.
-    picker.setSearchText("Bob");
-    ASSERT_TRUE(waitUntil([&] { return picker.shownIds() == QStringList{"c2"}; }));
+    picker.setSearchTextForTest("Bob");
+    ASSERT_TRUE(waitUntil([&] { return picker.shownIdsForTest() == QStringList{"c2"}; }));
     Client bob;
     bob.id = "c2";
     bob.name = "Bob Stone";
@@ -417,7 +417,7 @@ TEST_F(ClientPickerTest, TheQuickAddListShowsTheSixChangedLastUntilASearch) {
 TEST_F(ClientPickerTest, AnAccountWithoutClientsSaysSoWhateverTheSearch) {
     ClientSelectionScreen picker(pickerDeps());
     ASSERT_TRUE(waitUntil([&] { return picker.shown() == ClientSelectionScreen::Shown::noClients; }));
-    picker.setSearchText("anything");
+    picker.setSearchTextForTest("anything");
     settle();
     EXPECT_EQ(picker.shown(), ClientSelectionScreen::Shown::noClients);
 }

@@ -5,6 +5,8 @@
 #include "features/expenses/expense_list_pieces.h"
 #include "features/inbound/inbound_list_pieces.h"
 #include "features/invoices/invoice_list_card.h"
+#include "features/invoices/invoice_repo.h"
+#include "features/jobs/job_repo.h"
 #include "features/jobs/job_row_card.h"
 #include "features/lists/module_list_body.h"
 #include "features/lists/module_lists.h"
@@ -13,6 +15,7 @@
 #include "features/todos/todo_tile.h"
 #include "features/vehicle_keys/vehicle_cards.h"
 #include "features_fixture.h"
+#include "support/clock_scope.h"
 #include "support/wait_until.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_scaffold.h"
@@ -464,6 +467,194 @@ TEST_F(ModuleListsTest, ABlankSearchIsNoneAndASearchRanksEveryMatchCutToThePage)
     waitRows(*search);
     EXPECT_EQ(search->state().rows().size(), 70u);
     EXPECT_FALSE(search->state().hasMore);
+}
+
+// The lists rank a search's matches and read only the page: the same records in the same
+// order as ranking every match read as a whole record.
+class RankedListsTest : public ModuleListsTest {
+protected:
+    void addJob(const QString& id, const QString& user, const QString& title, const SqlValue& client,
+                const QString& scheduled, const SqlValue& created, const SqlValue& updated,
+                const SqlValue& deleted = SqlValue()) {
+        insert("jobs", {{"id", id},
+                        {"user_id", user},
+                        {"title", title},
+                        {"client_name", client},
+                        {"status", "PENDING"},
+                        {"scheduled_date", scheduled},
+                        {"created_at", created},
+                        {"updated_at", updated},
+                        {"deleted_at", deleted}});
+    }
+    void fill() {
+        const char* titles[] = {"Lockout", "Lock repair", "custom_Lock check", "Key copy", "jobs.lockout"};
+        const char* clients[] = {"Hans Müller", "Lock & Co", "", "Ayşe Kaya"};
+        // Stamps at 0, 3, 20, 60 and 200 days before the clock: each recency step, and ties.
+        const char* stamps[] = {"2026-03-10T09:00:00.000Z", "2026-03-07T09:00:00.000Z", "2026-02-18T09:00:00.000Z",
+                                "2026-01-09T09:00:00.000Z", "2025-08-22T09:00:00.000Z"};
+        for (int i = 0; i < 90; ++i) {
+            const QString id = QStringLiteral("j%1").arg(i, 2, 10, QLatin1Char('0'));
+            const SqlValue client = i % 9 == 4 ? SqlValue() : SqlValue(QString::fromUtf8(clients[i % 4]));
+            // Several jobs share a scheduled day, so ties fall back to the id.
+            const QString scheduled =
+                QStringLiteral("2026-02-%1T10:00:00.000Z").arg(i % 7 + 1, 2, 10, QLatin1Char('0'));
+            const SqlValue created = i % 11 == 5 ? SqlValue() : SqlValue(QString::fromLatin1(stamps[(i / 2) % 5]));
+            const SqlValue updated = i % 3 == 0 ? SqlValue(QString::fromLatin1(stamps[i % 5])) : SqlValue();
+            addJob(id, me, QString::fromUtf8(titles[i % 5]), client, scheduled, created, updated);
+        }
+        // Exact matches that must not show: deleted, and another user's.
+        addJob("gone", me, "Lock", SqlValue("Lock"), "2026-02-01T10:00:00.000Z", SqlValue(stamps[0]),
+               SqlValue(stamps[0]), SqlValue(stamps[0]));
+        addJob("theirs", "someone-else", "Lock", SqlValue("Lock"), "2026-02-01T10:00:00.000Z", SqlValue(stamps[0]),
+               SqlValue(stamps[0]));
+    }
+    // Every match read as a job and ranked as the list did before it read light rows.
+    QStringList rankedWhole(const JobRepo& repo, const lists::JobListQuery& q, size_t limit) {
+        JobListFilters f;
+        f.status = q.status;
+        f.sort = q.sort;
+        f.refunded = q.refunded;
+        const std::vector<Job> all =
+            test::await(firstList(repo.watchJobs(kAllRowsLimit, searchTextOf(q.searchText), f)));
+        QStringList out;
+        for (const Job& j : topByRelevance(all, &jobSearchFields, q.searchText.trimmed(), limit)) out << j.id;
+        return out;
+    }
+    QStringList shown(PagedListController<Job>& c) {
+        QStringList out;
+        for (const Job& j : c.state().rows()) out << j.id;
+        return out;
+    }
+    void waitJobs(PagedListController<Job>& c) {
+        test::drainEvents();
+        ASSERT_TRUE(waitUntil([&] { return !c.state().loading && !c.state().loadingMore; }));
+    }
+};
+
+TEST_F(RankedListsTest, APageOfASearchIsTheWholeRankingCutToIt) {
+    const test::ClockScope at(Instant::utc(2026, 3, 10, 12, 0));
+    fill();
+    const JobRepo repo(deps());
+    struct Case {
+        const char* search;
+        JobSort sort;
+        const char* status;
+        bool morePages;  // more than one page of matches
+    };
+    const Case cases[] = {
+        {"lock", JobSort::recent, nullptr, true},  // titles, clients and the translated key
+        {" LOCK ", JobSort::nameAz, nullptr, true},
+        {"müller", JobSort::priceHigh, nullptr, false},
+        {"lock co", JobSort::recent, nullptr, false},
+        {"key", JobSort::nameZa, "PENDING", false},
+        {"nothing like it", JobSort::recent, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search);
+        lists::JobListQuery q;
+        q.searchText = QString::fromUtf8(c.search);
+        q.sort = c.sort;
+        q.refunded = false;
+        if (c.status) q.status = QString::fromLatin1(c.status);
+        const QStringList whole = rankedWhole(repo, q, 90);
+        EXPECT_EQ(whole.size() > 30, c.morePages) << whole.size();
+        EXPECT_FALSE(whole.contains("gone"));
+        EXPECT_FALSE(whole.contains("theirs"));
+        auto list = jobsListController(q, repo);
+        waitJobs(*list);
+        EXPECT_EQ(shown(*list), whole.mid(0, 30));
+        EXPECT_EQ(list->state().hasMore, whole.size() >= 30);
+        if (!c.morePages) continue;
+        list->loadMore();
+        waitJobs(*list);
+        EXPECT_EQ(shown(*list), whole.mid(0, 60));
+    }
+}
+
+TEST_F(RankedListsTest, TheShownPageFollowsChangesOfItsMatches) {
+    const test::ClockScope at(Instant::utc(2026, 3, 10, 12, 0));
+    fill();
+    const JobRepo repo(deps());
+    lists::JobListQuery q;
+    q.searchText = QStringLiteral("lock");
+    q.refunded = false;
+    auto list = jobsListController(q, repo);
+    waitJobs(*list);
+    ASSERT_EQ(shown(*list), rankedWhole(repo, q, 30));
+    const QString first = shown(*list).first();
+    // The best match is deleted and a job far down the list becomes an exact match.
+    settledWrite([&] {
+        db().executeBlocking(QStringLiteral("UPDATE jobs SET deleted_at = ? WHERE id = ?"),
+                             {QStringLiteral("2026-03-10T11:00:00.000Z"), first});
+        db().executeBlocking(QStringLiteral("UPDATE jobs SET title = 'Lock', updated_at = ? WHERE id = 'j88'"),
+                             {QStringLiteral("2026-03-10T11:00:00.000Z")});
+    });
+    timers_.advance(400);
+    ASSERT_TRUE(waitUntil([&] { return !shown(*list).contains(first); }));
+    waitJobs(*list);
+    EXPECT_EQ(shown(*list).first(), "j88");
+    EXPECT_EQ(shown(*list), rankedWhole(repo, q, 30));
+}
+
+// The documents list reads its search's page the same way.
+TEST_F(RankedListsTest, ADocumentsSearchPageIsTheWholeRankingCutToIt) {
+    const test::ClockScope at(Instant::utc(2026, 3, 10, 12, 0));
+    const char* stamps[] = {"2026-03-09T09:00:00.000Z", "2026-02-20T09:00:00.000Z", "2025-12-20T09:00:00.000Z",
+                            "2025-01-01T09:00:00.000Z"};
+    const char* clients[] = {"Hans Müller", "Müller & Lock", "Lock Ltd"};
+    const char* types[] = {"invoice", "credit_note", "invoice", "quote"};
+    auto add = [&](const QString& id, const QString& user, const QString& number, const SqlValue& client,
+                   const char* type, const SqlValue& created, const SqlValue& updated, const SqlValue& deleted) {
+        insert("invoices", {{"id", id},
+                            {"user_id", user},
+                            {"invoice_no", number},
+                            {"client_name", client},
+                            {"document_type", type},
+                            {"status", "sent"},
+                            {"invoice_date", "2026-02-01T10:00:00.000Z"},
+                            {"due_date", "2026-03-01T10:00:00.000Z"},
+                            {"created_at", created},
+                            {"updated_at", updated},
+                            {"deleted_at", deleted}});
+    };
+    for (int i = 0; i < 80; ++i)
+        add(QStringLiteral("d%1").arg(i, 2, 10, QLatin1Char('0')), me,
+            i % 5 == 0 ? QStringLiteral("LOCK-%1").arg(i) : QStringLiteral("INV-%1").arg(i),
+            i % 8 == 3 ? SqlValue() : SqlValue(QString::fromUtf8(clients[i % 3])), types[i % 4],
+            i % 9 == 2 ? SqlValue() : SqlValue(stamps[i % 4]), i % 2 ? SqlValue(stamps[(i / 3) % 4]) : SqlValue(),
+            SqlValue());
+    add("gone", me, "LOCK", SqlValue("Lock"), "invoice", SqlValue(stamps[0]), SqlValue(), SqlValue(stamps[0]));
+    add("theirs", "someone-else", "LOCK", SqlValue("Lock"), "invoice", SqlValue(stamps[0]), SqlValue(), SqlValue());
+    const InvoiceRepo repo(deps());
+    struct Case {
+        const char* search;
+        InvoiceSort sort;
+    };
+    const Case cases[] = {
+        {"lock", InvoiceSort::recent}, {"müller", InvoiceSort::amountHigh}, {"inv-3", InvoiceSort::nameAz}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.search);
+        lists::InvoiceListQuery q;
+        q.searchText = QString::fromUtf8(c.search);
+        q.sort = c.sort;
+        InvoiceListFilters f;
+        f.searchText = q.searchText;
+        f.sort = c.sort;
+        f.documentType = QStringLiteral("invoice");
+        QStringList whole;
+        for (const Invoice& i : topByRelevance(test::await(firstList(repo.watchList(kAllRowsLimit, f))),
+                                               &invoiceSearchFields, q.searchText, 60))
+            whole << i.id;
+        EXPECT_FALSE(whole.isEmpty());
+        EXPECT_FALSE(whole.contains("gone"));
+        EXPECT_FALSE(whole.contains("theirs"));
+        auto list = invoicesListController(q, repo);
+        test::drainEvents();
+        ASSERT_TRUE(waitUntil([&] { return !list->state().loading; }));
+        QStringList shownIds;
+        for (const Invoice& i : list->state().rows()) shownIds << i.id;
+        EXPECT_EQ(shownIds, whole.mid(0, 30));
+    }
 }
 
 TEST_F(ModuleListsTest, OneMemberPerQueryWhileItIsWatched) {

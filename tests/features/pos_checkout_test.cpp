@@ -434,7 +434,7 @@ TEST_F(PosCheckoutTest, TheCustomerTileOpensTheClientPickerAndTheTakenClientIsTh
         waitUntil([&] {
             settle(1);
             picker = topSheet(window.get()) ? topSheet(window.get())->findChild<ClientSelectionScreen*>() : nullptr;
-            return picker && picker->shownIds().contains(QStringLiteral("c1"));
+            return picker && picker->shownIdsForTest().contains(QStringLiteral("c1"));
         });
         return picker;
     };

@@ -1,8 +1,13 @@
 #pragma once
-// The live row count of a list's query: the same conditions as its rows, no order, no limit.
+// The live row count of a list's query: the same conditions as its rows, no order, no limit;
+// its rows, and the light form of its rows a ranked search reads before the page is cut.
 #include "data/queries/list_stream.h"
 #include "data/queries/select_statement.h"
 #include "search/search_index.h"
+
+#include <QHash>
+#include <algorithm>
+#include <optional>
 
 namespace qw {
 
@@ -20,6 +25,53 @@ ListStream<typename Table::Data> liveRows(AppDatabase& db, const SelectStatement
             if (index) refreshSearchIndex(c.handle(), *index);
             return Table::query(c, sql, params);
         });
+}
+
+// A match of a search as its ranking reads it: the rowid and the columns the rank uses, in the
+// order they were asked for (a NULL stays none).
+struct RankedMatch {
+    qint64 rowid = 0;
+    std::vector<std::optional<QString>> texts;
+};
+
+// The rows of `statement` (same conditions, order and limit) as rowid and `columns` only, live;
+// `index` as for liveRows.
+ListStream<RankedMatch> liveMatches(AppDatabase& db, SelectStatement statement, const QStringList& columns,
+                                    const SearchIndexSpec* index = nullptr);
+
+// The user's live rows of `Table` with these rowids, in the order given; a row deleted or gone
+// since is left out. Bound in chunks well under SQLite's variable limit.
+template <class Table>
+QCoro::Task<std::vector<typename Table::Data>> liveRowsByRowid(SqlExecutor& executor, QString userId,
+                                                               std::vector<qint64> rowids) {
+    using Rows = std::vector<typename Table::Data>;
+    return executor.run([userId = std::move(userId), rowids = std::move(rowids)](SqlConnection& c) {
+        constexpr size_t chunk = 500;
+        QHash<qint64, typename Table::Data> found;
+        for (size_t at = 0; at < rowids.size(); at += chunk) {
+            SqlParams params{userId};
+            QStringList marks;
+            for (size_t i = at; i < std::min(rowids.size(), at + chunk); ++i) {
+                marks << QStringLiteral("?");
+                params.emplace_back(rowids[i]);
+            }
+            const QString sql = QStringLiteral("SELECT rowid, * FROM %1 WHERE user_id = ? AND deleted_at IS NULL AND "
+                                               "rowid IN (%2)")
+                                    .arg(Table::Schema::spec().sqlName, marks.join(QLatin1Char(',')));
+            std::vector<int> idx;
+            c.forEachRow(sql, params, [&](const SqlCursor& cur) {
+                if (idx.empty()) idx = detail::resolveColumns(Table::Schema::spec(), cur, QString());
+                Table::Data::readInto(found[cur.integerAt(0)], cur, 0, idx, QString());
+            });
+        }
+        Rows out;
+        out.reserve(size_t(found.size()));
+        for (const qint64 rowid : rowids) {
+            auto it = found.find(rowid);
+            if (it != found.end()) out.push_back(std::move(*it));
+        }
+        return out;
+    });
 }
 
 }  // namespace qw

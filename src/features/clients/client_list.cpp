@@ -1,6 +1,7 @@
 #include "features/clients/client_list.h"
 
 #include "core/translations.h"
+#include "data/queries/clients_dao.h"
 #include "features/clients/client_cross_search.h"
 #include "ui/confirm_sheet.h"
 #include "ui/lists/list_status_views.h"
@@ -39,9 +40,15 @@ std::unique_ptr<PagedListController<Client>> clientListControllerFor(const Clien
                                                                      const ClientRepo& repo, QObject* parent) {
     // The repository is copied: the controller may outlive the caller's reference.
     auto loader = [query, repo](qint64 limit) {
-        return searchableListStream<Client>(query.searchText, &clientRelevanceLabels, limit, [query, repo](qint64 l) {
-            return repo.watchClients(l, query.search(), query.sort);
-        });
+        auto all = [query, repo](qint64 l) { return repo.watchClients(l, query.search(), query.sort); };
+        // The totals sorts are ordered in memory: their matches are read as whole clients.
+        if (!ClientsDao::sqlSortOrder(query.sort))
+            return searchableListStream<Client>(query.searchText, &clientRelevanceLabels, limit, all);
+        RankedSearch<Client> search;
+        search.matches = [query, repo] { return std::move(*repo.watchClientMatches(query.search(), query.sort)); };
+        search.describe = [](const RankedMatch& m) { return clientRelevanceLabels(ClientRepo::clientOfMatch(m)); };
+        search.records = [repo](std::vector<qint64> rowids) { return repo.clientsByRowid(std::move(rowids)); };
+        return rankedListStream<Client>(query.searchText, limit, std::move(search), all);
     };
     return std::make_unique<PagedListController<Client>>(std::move(loader), parent);
 }

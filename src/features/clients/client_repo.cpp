@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "data/extra_phones.h"
 #include "data/queries/clients_dao.h"
 #include "data/queries/invoices_dao.h"
 #include "data/queries/properties_dao.h"
@@ -191,22 +192,67 @@ ListStream<Client> ClientRepo::watchClientsWithStats() const {
     return watchClients(kAllRowsLimit, std::nullopt, ClientSort::recent);
 }
 
+namespace {
+ClientRowsQuery clientRowsQuery(QString userId, qint64 limit, const SortOrder<ClientSortColumn>& order,
+                                std::optional<QString> searchText, SearchSettings settings) {
+    ClientRowsQuery q;
+    q.userId = std::move(userId);
+    q.limit = limit;
+    q.sortColumn = order.column;
+    q.descending = order.descending;
+    q.searchText = std::move(searchText);
+    q.settings = std::move(settings);
+    return q;
+}
+}  // namespace
+
 ListStream<Client> ClientRepo::watchClients(qint64 limit, std::optional<QString> searchText, ClientSort sort) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId) return ListStream<Client>::just({});
     if (const auto order = ClientsDao::sqlSortOrder(sort)) {
-        ClientRowsQuery q;
-        q.userId = *userId;
-        q.limit = limit;
-        q.sortColumn = order->column;
-        q.descending = order->descending;
-        q.searchText = std::move(searchText);
-        q.settings = searchSettings();
+        const ClientRowsQuery q = clientRowsQuery(*userId, limit, *order, std::move(searchText), searchSettings());
         return database().dao<ClientsDao>().watchForList(q).map(&Client::fromRow);
     }
     auto state = std::make_shared<TotalsSortedState>(*this, *userId, limit, sort);
     state->begin(searchSettings(), searchText);
     return ListStream<Client>(std::make_shared<TotalsSortedSource>(std::move(state)));
+}
+
+std::optional<ListStream<RankedMatch>> ClientRepo::watchClientMatches(std::optional<QString> searchText,
+                                                                      ClientSort sort) const {
+    const auto order = ClientsDao::sqlSortOrder(sort);
+    if (!order) return std::nullopt;
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) return ListStream<RankedMatch>::just({});
+    const ClientRowsQuery q = clientRowsQuery(*userId, kAllRowsLimit, *order, std::move(searchText), searchSettings());
+    return liveMatches(database(), ClientsDao::listStatement(q),
+                       {QStringLiteral("name"), QStringLiteral("phone"), QStringLiteral("extra_phones"),
+                        QStringLiteral("company"), QStringLiteral("created_at"), QStringLiteral("updated_at")},
+                       q.searchText ? &ClientsDao::searchIndex() : nullptr);
+}
+
+Client ClientRepo::clientOfMatch(const RankedMatch& m) {
+    // As Client::fromRow reads these columns.
+    Client c;
+    c.name = m.texts[0].value_or(QString());
+    c.phone = m.texts[1].value_or(QString());
+    c.extraPhones = parseExtraPhones(m.texts[2]);
+    c.company = m.texts[3].value_or(QString());
+    c.createdAt = storedTimeOrNow(m.texts[4]);
+    c.updatedAt = storedTime(m.texts[5]);
+    return c;
+}
+
+QCoro::Task<std::vector<Client>> ClientRepo::clientsByRowid(std::vector<qint64> rowids) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) co_return std::vector<Client>{};
+    QCoro::Task<std::vector<ClientsTableData>> read =
+        liveRowsByRowid<ClientsTable>(database(), *userId, std::move(rowids));
+    const std::vector<ClientsTableData> rows = co_await std::move(read);
+    std::vector<Client> clients;
+    clients.reserve(rows.size());
+    for (const ClientsTableData& r : rows) clients.push_back(Client::fromRow(r));
+    co_return clients;
 }
 
 QCoro::Task<ClientStatsMap> ClientRepo::computeAllClientStats(QString userId) const {

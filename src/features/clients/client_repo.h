@@ -7,6 +7,7 @@
 #include "core/enums.h"
 #include "core/errors.h"
 #include "data/queries/list_stream.h"
+#include "data/queries/live_count.h"
 #include "data/tables/properties_table.h"
 #include "data/tables/vehicles_table.h"
 #include "features/clients/client.h"
@@ -123,6 +124,13 @@ public:
     // jobs, invoices or job_payments (only the latest recompute emits).
     // Nobody signed in: one empty list, no query.
     ListStream<Client> watchClients(qint64 limit, std::optional<QString> searchText, ClientSort sort) const;
+    // Every client of that list under a name or recent sort as a ranked search reads it (name,
+    // phones, company, created and updated stamps), in the list's order, live; none for a
+    // totals sort. clientOfMatch gives the client those fields make.
+    std::optional<ListStream<RankedMatch>> watchClientMatches(std::optional<QString> searchText, ClientSort sort) const;
+    static Client clientOfMatch(const RankedMatch& match);
+    // The signed-in user's live clients with these rowids, in the order given.
+    QCoro::Task<std::vector<Client>> clientsByRowid(std::vector<qint64> rowids) const;
 
     // Job count and revenue of every client id of the user that has either.
     // Throws on a failed read; empty when nobody is signed in.

@@ -63,7 +63,7 @@ QCoro::Task<QSet<QString>> clientPickerSearch(PickerSearchScope scope, ClientRep
 RelevanceDescriptor clientPickerSearchRecord(const Client& c) {
     QStringList line = c.allPhones();
     line << c.company;
-    return RelevanceDescriptor{c.name, joinLabels(line), lastChangeOf(c).toQDateTime()};
+    return RelevanceDescriptor{c.name, joinLabels(line), recencyDate(lastChangeOf(c))};
 }
 
 const QStringList& clientPickerSorts() {
@@ -218,12 +218,12 @@ void ClientSelectionScreen::setSort(const QString& sort) {
     rebuild();
 }
 
-void ClientSelectionScreen::setSearchText(const QString& text) {
+void ClientSelectionScreen::setSearchTextForTest(const QString& text) {
     search_->setText(text);
     searchController_->setQuery(text);
 }
 
-QStringList ClientSelectionScreen::shownIds() const {
+QStringList ClientSelectionScreen::shownIdsForTest() const {
     QStringList ids;
     for (const Client& c : shownClients_) ids << c.id;
     return ids;

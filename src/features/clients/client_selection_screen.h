@@ -67,10 +67,10 @@ public:
 
     QString sort() const { return sort_; }
     void setSort(const QString& sort);
-    void setSearchText(const QString& text);
+    void setSearchTextForTest(const QString& text);
     Shown shown() const { return shown_; }
     // The ids in the order the list shows them.
-    QStringList shownIds() const;
+    QStringList shownIdsForTest() const;
     SearchInput* searchField() const { return search_; }
     ListSortMenu* sortMenu() const { return sortMenu_; }
     RowListView* list() const { return list_; }

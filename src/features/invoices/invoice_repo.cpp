@@ -120,6 +120,38 @@ ListStream<Invoice> InvoiceRepo::watchList(qint64 limit, InvoiceListFilters filt
     return database().dao<InvoicesDao>().watchForList(q).map(&InvoiceRepo::fromRow);
 }
 
+ListStream<RankedMatch> InvoiceRepo::watchListMatches(InvoiceListFilters filters) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) return ListStream<RankedMatch>::just({});
+    const InvoiceListQuery q = invoiceListQueryOf(*userId, kAllRowsLimit, std::move(filters), searchSettings());
+    return liveMatches(database(), InvoicesDao::listStatement(q),
+                       {QStringLiteral("invoice_no"), QStringLiteral("client_name"), QStringLiteral("created_at"),
+                        QStringLiteral("updated_at")},
+                       q.searchText ? &InvoicesDao::searchIndex() : nullptr);
+}
+
+Invoice InvoiceRepo::documentOfMatch(const RankedMatch& m) {
+    // As fromRow reads these columns.
+    Invoice i;
+    i.invoiceNo = m.texts[0].value_or(QString());
+    i.clientName = m.texts[1].value_or(QString());
+    i.createdAt = storedTimeOrNow(m.texts[2]);
+    i.updatedAt = storedTime(m.texts[3]);
+    return i;
+}
+
+QCoro::Task<std::vector<Invoice>> InvoiceRepo::documentsByRowid(std::vector<qint64> rowids) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) co_return std::vector<Invoice>{};
+    QCoro::Task<std::vector<InvoicesTableData>> read =
+        liveRowsByRowid<InvoicesTable>(database(), *userId, std::move(rowids));
+    const std::vector<InvoicesTableData> rows = co_await std::move(read);
+    std::vector<Invoice> documents;
+    documents.reserve(rows.size());
+    for (const InvoicesTableData& r : rows) documents.push_back(fromRow(r));
+    co_return documents;
+}
+
 ListStream<qint64> InvoiceRepo::countList(InvoiceListFilters filters, bool openOnly) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId) return ListStream<qint64>::just({0});

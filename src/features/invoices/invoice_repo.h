@@ -6,6 +6,7 @@
 // history entries; the number series; the overdue marking.
 #include "core/enums.h"
 #include "data/queries/list_stream.h"
+#include "data/queries/live_count.h"
 #include "data/tables/invoices_table.h"
 #include "features/feature_repo.h"
 #include "features/invoices/invoice.h"
@@ -70,6 +71,13 @@ public:
     // The signed-in user's documents that are not deleted, live. Nobody
     // signed in: one empty list, no query.
     ListStream<Invoice> watchList(qint64 limit, InvoiceListFilters filters = {}) const;
+    // Every document of that list as a ranked search reads it (number, client name, created
+    // and updated stamps), in the list's order, live; documentOfMatch gives the document
+    // those fields make.
+    ListStream<RankedMatch> watchListMatches(InvoiceListFilters filters) const;
+    static Invoice documentOfMatch(const RankedMatch& match);
+    // The signed-in user's live documents with these rowids, in the order given.
+    QCoro::Task<std::vector<Invoice>> documentsByRowid(std::vector<qint64> rowids) const;
     // The number of documents those filters list (the sort aside), live; `openOnly` counts
     // only those neither paid, draft nor cancelled. Nobody signed in: one 0, no query.
     ListStream<qint64> countList(InvoiceListFilters filters, bool openOnly) const;

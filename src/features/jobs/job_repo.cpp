@@ -94,6 +94,37 @@ ListStream<Job> JobRepo::watchJobs(qint64 limit, std::optional<QString> searchTe
     return database().dao<JobsDao>().watchForList(q).map(&jobFromRow);
 }
 
+ListStream<RankedMatch> JobRepo::watchJobMatches(std::optional<QString> searchText, JobListFilters filters) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) return ListStream<RankedMatch>::just({});
+    const JobListQuery q = jobListQueryFor(*this, *userId, kAllRowsLimit, std::move(searchText), std::move(filters));
+    return liveMatches(database(), JobsDao::listStatement(q),
+                       {QStringLiteral("title"), QStringLiteral("client_name"), QStringLiteral("created_at"),
+                        QStringLiteral("updated_at")},
+                       q.searchText ? &JobsDao::searchIndex() : nullptr);
+}
+
+Job JobRepo::jobOfMatch(const RankedMatch& m) {
+    // As jobFromRow reads these columns.
+    Job j;
+    j.title = m.texts[0].value_or(QString());
+    j.clientName = m.texts[1].value_or(QString());
+    j.createdAt = storedTimeOrNow(m.texts[2]);
+    j.updatedAt = storedTime(m.texts[3]);
+    return j;
+}
+
+QCoro::Task<std::vector<Job>> JobRepo::jobsByRowid(std::vector<qint64> rowids) const {
+    const std::optional<QString> userId = currentUserId();
+    if (!userId) co_return std::vector<Job>{};
+    QCoro::Task<std::vector<JobsTableData>> read = liveRowsByRowid<JobsTable>(database(), *userId, std::move(rowids));
+    const std::vector<JobsTableData> rows = co_await std::move(read);
+    std::vector<Job> jobs;
+    jobs.reserve(rows.size());
+    for (const JobsTableData& r : rows) jobs.push_back(jobFromRow(r));
+    co_return jobs;
+}
+
 ListStream<qint64> JobRepo::countJobs(std::optional<QString> searchText, JobListFilters filters, bool openOnly) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId) return ListStream<qint64>::just({0});

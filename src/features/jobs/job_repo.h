@@ -7,6 +7,7 @@
 #include "core/job.h"
 #include "core/timestamps.h"
 #include "data/queries/list_stream.h"
+#include "data/queries/live_count.h"
 #include "data/tables/job_history_table.h"
 #include "data/tables/jobs_table.h"
 #include "features/feature_repo.h"
@@ -105,6 +106,12 @@ public:
     // one empty list and no query. User, quick-title matches, record prefix
     // and date reading are fixed here; another search or filter needs a new stream.
     ListStream<Job> watchJobs(qint64 limit, std::optional<QString> searchText = {}, JobListFilters filters = {}) const;
+    // Every job of that list as a ranked search reads it (title, client name, created and
+    // updated stamps), in the list's order, live; jobOfMatch gives the job those fields make.
+    ListStream<RankedMatch> watchJobMatches(std::optional<QString> searchText, JobListFilters filters) const;
+    static Job jobOfMatch(const RankedMatch& match);
+    // The signed-in user's live jobs with these rowids, in the order given.
+    QCoro::Task<std::vector<Job>> jobsByRowid(std::vector<qint64> rowids) const;
     // How many jobs that list holds without its limit, live; with `openOnly` only those not
     // COMPLETED, DONE or CANCEL. Nobody signed in: 0.
     ListStream<qint64> countJobs(std::optional<QString> searchText, JobListFilters filters, bool openOnly) const;

@@ -151,32 +151,45 @@ std::unique_ptr<PagedListController<InboundOrder>> inboundOrdersListController(c
 
 std::unique_ptr<PagedListController<Invoice>> invoicesListController(const lists::InvoiceListQuery& q,
                                                                      const InvoiceRepo& repo) {
-    return listControllerOf<Invoice>(q.searchText, &invoiceSearchFields, [q, repo](qint64 limit) {
-        InvoiceListFilters f;
-        f.searchText = searchTextOf(q.searchText);
-        f.sort = q.sort;
-        f.status = q.status;
-        // "invoice" lists the invoices and their credit notes.
-        f.documentType = QStringLiteral("invoice");
-        f.clientId = q.clientId;
-        f.dateFrom = q.from;
-        f.dateTo = q.to;
-        return repo.watchList(limit, f);
-    });
+    InvoiceListFilters f;
+    f.searchText = searchTextOf(q.searchText);
+    f.sort = q.sort;
+    f.status = q.status;
+    // "invoice" lists the invoices and their credit notes.
+    f.documentType = QStringLiteral("invoice");
+    f.clientId = q.clientId;
+    f.dateFrom = q.from;
+    f.dateTo = q.to;
+    auto loader = [q, f, repo](qint64 limit) {
+        RankedSearch<Invoice> search;
+        search.matches = [f, repo] { return repo.watchListMatches(f); };
+        search.describe = [](const RankedMatch& m) { return invoiceSearchFields(InvoiceRepo::documentOfMatch(m)); };
+        search.records = [repo](std::vector<qint64> rowids) { return repo.documentsByRowid(std::move(rowids)); };
+        return rankedListStream<Invoice>(q.searchText, limit, std::move(search),
+                                         [f, repo](qint64 l) { return repo.watchList(l, f); });
+    };
+    return std::make_unique<PagedListController<Invoice>>(std::move(loader));
 }
 
 std::unique_ptr<PagedListController<Job>> jobsListController(const lists::JobListQuery& q, const JobRepo& repo) {
-    return listControllerOf<Job>(q.searchText, &jobSearchFields, [q, repo](qint64 limit) {
-        JobListFilters f;
-        f.status = q.status;
-        f.clientId = q.clientId;
-        f.vehicleId = q.vehicleId;
-        f.refunded = q.refunded;
-        f.dateFrom = q.from;
-        f.dateTo = q.to;
-        f.sort = q.sort;
-        return repo.watchJobs(limit, searchTextOf(q.searchText), f);
-    });
+    JobListFilters f;
+    f.status = q.status;
+    f.clientId = q.clientId;
+    f.vehicleId = q.vehicleId;
+    f.refunded = q.refunded;
+    f.dateFrom = q.from;
+    f.dateTo = q.to;
+    f.sort = q.sort;
+    auto loader = [q, f, repo](qint64 limit) {
+        RankedSearch<Job> search;
+        search.matches = [q, f, repo] { return repo.watchJobMatches(searchTextOf(q.searchText), f); };
+        search.describe = [](const RankedMatch& m) { return jobSearchFields(JobRepo::jobOfMatch(m)); };
+        search.records = [repo](std::vector<qint64> rowids) { return repo.jobsByRowid(std::move(rowids)); };
+        return rankedListStream<Job>(q.searchText, limit, std::move(search), [q, f, repo](qint64 l) {
+            return repo.watchJobs(l, searchTextOf(q.searchText), f);
+        });
+    };
+    return std::make_unique<PagedListController<Job>>(std::move(loader));
 }
 
 std::unique_ptr<PagedListController<Property>> propertiesListController(const lists::PropertyListQuery& q,

@@ -1,12 +1,15 @@
 #pragma once
 // The live, growing list behind every module list: a controller holds the rows
 // of one query and asks for a larger page; searchableListStream ranks the rows
-// of a search by relevance.
+// of a search by relevance, rankedListStream does so reading full records only
+// for the page.
 //
 //   PagedListController<Todo> c([&](qint64 limit) { return repo.watchTodos(false, limit); });
 //   QObject::connect(&c, &PagedListControllerBase::stateChanged, view, ...);
 //   c.loadMore();  // near the end of the scroll range
+#include "core/async.h"
 #include "data/queries/list_stream.h"
+#include "data/queries/live_count.h"
 #include "search/relevance.h"
 
 #include <QObject>
@@ -172,6 +175,64 @@ template <class T> struct WholeListSource : ListStream<T>::Source {
     Transform f;
 };
 
+// The page of a ranked search: each list of light matches is ranked, and only the page's
+// records are read; a page whose matches changed meanwhile is dropped for the next one.
+template <class T> struct RankedPageSource : ListStream<T>::Source {
+    using Rank = std::function<std::vector<qint64>(const std::vector<RankedMatch>&)>;
+    using Records = std::function<QCoro::Task<std::vector<T>>(std::vector<qint64>)>;
+    struct Listener {
+        typename ListStream<T>::OnList onList;
+        typename ListStream<T>::OnError onError;
+        quint64 generation = 0;
+        bool stopped = false;
+    };
+    RankedPageSource(ListStream<RankedMatch> matches, Rank rank, Records records)
+        : matches(std::move(matches)), rank(std::move(rank)), records(std::move(records)) {}
+    ~RankedPageSource() override { stop(); }
+    void start(typename ListStream<T>::OnList onList, typename ListStream<T>::OnError onError,
+               typename ListStream<T>::OnDone onDone) override {
+        listener->onList = std::move(onList);
+        listener->onError = onError;
+        matches.listen(
+            [l = listener, rank = rank, records = records](const std::vector<RankedMatch>& rows) {
+                if (l->stopped) return;
+                const quint64 generation = ++l->generation;
+                detach(page(l, generation, records(rank(rows))), nullptr, QStringLiteral("RankedPage"));
+            },
+            [l = listener](std::exception_ptr e) {
+                if (l->stopped) return;
+                ++l->generation;
+                if (auto cb = l->onError) cb(e);
+            },
+            std::move(onDone));
+    }
+    void stop() override {
+        listener->stopped = true;
+        listener->onList = {};
+        listener->onError = {};
+        matches.cancel();
+    }
+    static QCoro::Task<void> page(std::shared_ptr<Listener> l, quint64 generation, QCoro::Task<std::vector<T>> read) {
+        std::optional<std::vector<T>> rows;
+        std::exception_ptr error;
+        try {
+            rows.emplace(co_await std::move(read));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (l->stopped || generation != l->generation) co_return;
+        if (error) {
+            if (auto cb = l->onError) cb(error);
+        } else if (auto cb = l->onList) {
+            cb(*rows);
+        }
+    }
+    ListStream<RankedMatch> matches;
+    Rank rank;
+    Records records;
+    std::shared_ptr<Listener> listener = std::make_shared<Listener>();
+};
+
 }  // namespace detail
 
 // The stream a paged list listens to. Without a search text (blank counts as
@@ -188,6 +249,35 @@ ListStream<T> searchableListStream(const QString& searchText, std::function<Rele
     };
     return ListStream<T>(
         std::make_shared<detail::WholeListSource<T>>(loader(PagedListMetrics::searchLimit), std::move(rank)));
+}
+
+// What a ranked search reads of its repository: every match as light rows, live, in the
+// query's order; how the ranking sees one; and the full records of chosen rowids, in the order
+// given.
+template <class T> struct RankedSearch {
+    std::function<ListStream<RankedMatch>()> matches;
+    std::function<RelevanceDescriptor(const RankedMatch&)> describe;
+    std::function<QCoro::Task<std::vector<T>>(std::vector<qint64>)> records;
+};
+
+// searchableListStream reading full records only for the page: the same rows in the same
+// order (ties keep the query's order), read again on every change of the matches.
+template <class T>
+ListStream<T> rankedListStream(const QString& searchText, qint64 limit, RankedSearch<T> search,
+                               const std::function<ListStream<T>(qint64)>& loader) {
+    const QString query = searchText.trimmed();
+    if (query.isEmpty()) return loader(limit);
+    auto rank = [describe = std::move(search.describe), query, limit](const std::vector<RankedMatch>& rows) {
+        std::vector<qint64> rowids;
+        if (rows.size() < 2) {
+            for (size_t i = 0; i < std::min(rows.size(), size_t(limit)); ++i) rowids.push_back(rows[i].rowid);
+            return rowids;
+        }
+        for (const size_t i : relevanceOrder(rows, describe, query, size_t(limit))) rowids.push_back(rows[i].rowid);
+        return rowids;
+    };
+    return ListStream<T>(
+        std::make_shared<detail::RankedPageSource<T>>(search.matches(), std::move(rank), std::move(search.records)));
 }
 
 }  // namespace qw
