@@ -302,8 +302,11 @@ constexpr int kWriteBatchRows = 4 * InitialSync::kPageSize;
 
 // The connection while a pull writes: a page cache that holds the indexes the pages grow (the
 // 2 MiB default spills them inside every write transaction), and the log folded into the file
-// once at the end instead of after every thousand pages of it.
+// after every 32 MiB of it instead of every 4 MiB, and once more at the end. Never folding it
+// during the pull would be a little faster but lets the log grow to five times the rows'
+// size (1.5 GB for 300,000 rows), on the user's disk and to be folded at a quit.
 constexpr int kPullCacheKiB = 64 * 1024;
+constexpr int kPullCheckpointPages = 8192;
 
 struct WriterSettings {
     qint64 cacheSize = 0;
@@ -315,7 +318,9 @@ QCoro::Task<WriterSettings> prepareForBulkWrites(AppDatabase& db) {
         WriterSettings before;
         before.cacheSize = c.select(QStringLiteral("PRAGMA cache_size")).at(0, 0).toInteger();
         before.autoCheckpoint = c.select(QStringLiteral("PRAGMA wal_autocheckpoint")).at(0, 0).toInteger();
-        c.executeScript(QStringLiteral("PRAGMA cache_size = -%1; PRAGMA wal_autocheckpoint = 0").arg(kPullCacheKiB));
+        c.executeScript(QStringLiteral("PRAGMA cache_size = -%1; PRAGMA wal_autocheckpoint = %2")
+                            .arg(kPullCacheKiB)
+                            .arg(kPullCheckpointPages));
         return before;
     });
 }
