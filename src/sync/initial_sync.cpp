@@ -21,12 +21,16 @@
 #include "data/queries/todos_dao.h"
 #include "data/queries/vault_dao.h"
 #include "data/queries/vehicles_dao.h"
+#include "data/sql_connection.h"
 #include "data/sync_dao.h"
 #include "data/table_notification_hold.h"
 #include "sync/encrypt_service.h"
 
 #include <map>
 #include <memory>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace qw {
 
@@ -292,6 +296,48 @@ struct PullStep {
 // by id, this many at a time (the query string stays short).
 constexpr int kListPageSize = 1000;
 constexpr int kFetchByIdChunk = 100;
+
+// Rows gathered from the pages of a pull before they are written in one transaction.
+constexpr int kWriteBatchRows = 4 * InitialSync::kPageSize;
+
+// The connection while a pull writes: a page cache that holds the indexes the pages grow (the
+// 2 MiB default spills them inside every write transaction), and the log folded into the file
+// after every 32 MiB of it instead of every 4 MiB, and once more at the end. Never folding it
+// during the pull would be a little faster but lets the log grow to five times the rows'
+// size (1.5 GB for 300,000 rows), on the user's disk and to be folded at a quit.
+constexpr int kPullCacheKiB = 64 * 1024;
+constexpr int kPullCheckpointPages = 8192;
+
+struct WriterSettings {
+    qint64 cacheSize = 0;
+    qint64 autoCheckpoint = 0;
+};
+
+QCoro::Task<WriterSettings> prepareForBulkWrites(AppDatabase& db) {
+    return db.run([](SqlConnection& c) {
+        WriterSettings before;
+        before.cacheSize = c.select(QStringLiteral("PRAGMA cache_size")).at(0, 0).toInteger();
+        before.autoCheckpoint = c.select(QStringLiteral("PRAGMA wal_autocheckpoint")).at(0, 0).toInteger();
+        c.executeScript(QStringLiteral("PRAGMA cache_size = -%1; PRAGMA wal_autocheckpoint = %2")
+                            .arg(kPullCacheKiB)
+                            .arg(kPullCheckpointPages));
+        return before;
+    });
+}
+
+QCoro::Task<void> endBulkWrites(AppDatabase& db, WriterSettings before) {
+    return db.run([before](SqlConnection& c) {
+        c.select(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        c.executeScript(QStringLiteral("PRAGMA cache_size = %1; PRAGMA wal_autocheckpoint = %2")
+                            .arg(before.cacheSize)
+                            .arg(before.autoCheckpoint));
+        // The pages the cache let go are handed back, so an idle program does not keep them.
+        c.select(QStringLiteral("PRAGMA shrink_memory"));
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    });
+}
 
 // How long the change notifications of a table being pulled collect before they go out.
 constexpr std::chrono::milliseconds kPullNotifyInterval{5000};
@@ -577,69 +623,115 @@ QCoro::Task<void> InitialSync::pullTable(QString table, QString userId) {
         return pullStep(database, c, &shutDown_, table, userId, since, column, std::move(after), protectedIds);
     };
     // The next step is asked for as soon as the last id of this one is known, and comes while
-    // this one is read and written: two steps at most are held.
+    // this one is read; the rows gathered before are written meanwhile.
     std::optional<QCoro::Task<PullStep>> nextPage;
     nextPage.emplace(fetchPage(afterId));
-    for (;;) {
-        QCoro::Task<PullStep> pageTask = std::move(*nextPage);
-        nextPage.reset();
-        PullStep step = co_await std::move(pageTask);
+    // Rows of several pages are written together: every write transaction costs a commit to the
+    // log with the index pages it touched. Nothing counts as pulled before the watermark moves
+    // at the end of the table, so rows not yet written when the pull stops come again.
+    std::vector<Json> toWrite;
+    const auto writeGathered = [&]() -> QCoro::Task<void> {
+        QCoro::Task<PageWrite> w = writePage(table, std::move(toWrite));
+        toWrite = {};
+        PageWrite result = co_await std::move(w);
         stopIfShutDown();
-        if (step.newest && (!newest || *step.newest > *newest)) newest = step.newest;
-        // Ids ended (nulls sort last): nothing further to page through.
-        if (step.paged > 0) afterId = step.lastId;
-        const bool more = step.paged >= step.pageSize && afterId.has_value();
-        if (more) {
-            nextPage.emplace(fetchPage(afterId));
-            // Its request starts from the event loop: let it go out before this page's work.
-            const AfterPostedEvents sent;
-            co_await sent;
+        written += result.written;
+        protectedCount += result.protectedRows;
+        for (Json& r : result.unstored) unstored.push_back(std::move(r));
+    };
+    // The database writes while the next pages come and are read: one write at a time, in
+    // page order, and every write has ended before the table's pull does.
+    std::optional<QCoro::Task<void>> writing;
+    const auto writtenSoFar = [&]() -> QCoro::Task<void> {
+        if (!writing) co_return;
+        QCoro::Task<void> w = std::move(*writing);
+        writing.reset();
+        co_await std::move(w);
+    };
+    std::exception_ptr failure;
+    bool fetchFailed = false;
+    try {
+        for (;;) {
+            QCoro::Task<PullStep> pageTask = std::move(*nextPage);
+            nextPage.reset();
+            PullStep step;
+            try {
+                step = co_await std::move(pageTask);
+            } catch (...) {
+                failure = std::current_exception();
+                fetchFailed = true;
+                break;
+            }
             stopIfShutDown();
-        }
-        Json page = std::move(step.rows);
-        std::vector<Json> keep;
-        keep.reserve(page.size());
-        for (Json& raw : page) {
-            Json row = normaliseRemoteInstants(raw);
-            const auto at = row.find(column.toStdString());
-            if (at != row.end() && at->is_string()) {
-                if (const std::optional<Instant> t = parseUtcDateTime(QString::fromStdString(at->get<std::string>())))
-                    if (!newest || *t > *newest) newest = *t;
+            if (step.newest && (!newest || *step.newest > *newest)) newest = step.newest;
+            // Ids ended (nulls sort last): nothing further to page through.
+            if (step.paged > 0) afterId = step.lastId;
+            const bool more = step.paged >= step.pageSize && afterId.has_value();
+            if (more) {
+                nextPage.emplace(fetchPage(afterId));
+                // Its request starts from the event loop: let it go out before this page's work.
+                const AfterPostedEvents sent;
+                co_await sent;
+                stopIfShutDown();
             }
-            const QString id = idText(row);
-            if (id.isEmpty()) continue;
-            const auto owner = row.find("user_id");
-            if (owner == row.end() || !owner->is_string() ||
-                QString::fromStdString(owner->get<std::string>()) != userId) {
-                syncLog(table + QStringLiteral(": skipped row ") + id + QStringLiteral(" of another user"));
-                continue;
-            }
-            if (protectedIds.contains(id)) {
-                ++protectedCount;
-                continue;
-            }
-            if (isVault) {
-                bool held = false;
-                row = encryptVaultSecrets(row, &held);
-                if (held) {
-                    ++heldBack;
+            Json page = std::move(step.rows);
+            toWrite.reserve(toWrite.size() + page.size());
+            for (Json& raw : page) {
+                Json row = normaliseRemoteInstants(raw);
+                const auto at = row.find(column.toStdString());
+                if (at != row.end() && at->is_string()) {
+                    if (const std::optional<Instant> t =
+                            parseUtcDateTime(QString::fromStdString(at->get<std::string>())))
+                        if (!newest || *t > *newest) newest = *t;
+                }
+                const QString id = idText(row);
+                if (id.isEmpty()) continue;
+                const auto owner = row.find("user_id");
+                if (owner == row.end() || !owner->is_string() ||
+                    QString::fromStdString(owner->get<std::string>()) != userId) {
+                    syncLog(table + QStringLiteral(": skipped row ") + id + QStringLiteral(" of another user"));
                     continue;
                 }
+                if (protectedIds.contains(id)) {
+                    ++protectedCount;
+                    continue;
+                }
+                if (isVault) {
+                    bool held = false;
+                    row = encryptVaultSecrets(row, &held);
+                    if (held) {
+                        ++heldBack;
+                        continue;
+                    }
+                }
+                if (!storeFailures_.isEmpty() && storeFailures_.contains(failureKeyPrefix + id))
+                    failedBefore.insert(id);
+                toWrite.push_back(std::move(row));
             }
-            if (!storeFailures_.isEmpty() && storeFailures_.contains(failureKeyPrefix + id)) failedBefore.insert(id);
-            keep.push_back(std::move(row));
+            page = Json();
+            if (!toWrite.empty() && (!more || toWrite.size() >= size_t(kWriteBatchRows))) {
+                QCoro::Task<void> before = writtenSoFar();
+                co_await std::move(before);
+                writing.emplace(writeGathered());
+            }
+            if (!more) break;
         }
-        page = Json();
-        if (!keep.empty()) {
-            QCoro::Task<PageWrite> w = writePage(table, std::move(keep));
-            PageWrite result = co_await std::move(w);
-            stopIfShutDown();
-            written += result.written;
-            protectedCount += result.protectedRows;
-            for (Json& r : result.unstored) unstored.push_back(std::move(r));
-        }
-        if (!more) break;
+    } catch (...) {
+        failure = std::current_exception();
     }
+    try {
+        QCoro::Task<void> last = writtenSoFar();
+        co_await std::move(last);
+        // The pages that came before a failed one are kept, as when each was written on arrival.
+        if (fetchFailed && !shutDown_ && !toWrite.empty()) {
+            QCoro::Task<void> keepWhatCame = writeGathered();
+            co_await std::move(keepWhatCame);
+        }
+    } catch (...) {
+        // A write that failed came first.
+        failure = std::current_exception();
+    }
+    if (failure) std::rethrow_exception(failure);
     QStringList unstoredErrors;
     if (!unstored.empty()) {
         // A later page may have moved what these rows collided with.
@@ -756,14 +848,23 @@ QCoro::Task<void> InitialSync::pullAll(Progress onProgress, bool reconcile) {
     faults_.clear();
     int done = 0;
     const QString userId = *user;
+    std::optional<WriterSettings> bulkWrites;
+    std::exception_ptr storeFailure;
     try {
+        QCoro::Task<WriterSettings> prepare = prepareForBulkWrites(db());
+        bulkWrites = co_await std::move(prepare);
         // Tables are pulled one after another: the database writes one at a
-        // time anyway, and only one page is in memory at once.
+        // time anyway, and only a few pages are in memory at once.
         for (const QStringList* group : {&mainTables(), &historyTables()}) {
             for (const QString& table : *group) {
                 QCoro::Task<void> step = runStep(table, userId, onProgress, done);
                 co_await std::move(step);
             }
+        }
+        {
+            QCoro::Task<void> end = endBulkWrites(db(), *bulkWrites);
+            bulkWrites.reset();
+            co_await std::move(end);
         }
         try {
             QCoro::Task<void> settings = pullUserSettings(userId);
@@ -794,15 +895,24 @@ QCoro::Task<void> InitialSync::pullAll(Progress onProgress, bool reconcile) {
         }
         if (isLocalStoreFailure(e)) {
             // Not a finished pull: the engine reports it as a failed sync.
-            isPulling_ = false;
-            throw;
+            storeFailure = std::current_exception();
+        } else {
+            syncLog(QStringLiteral("error: ") + errorText(e));
+            syncLog(QStringLiteral("stackTrace: ") + QString::fromLatin1(typeid(e).name()));
+            // A change of user ends the run for the engine's reset; nothing failed.
+            if (!dynamic_cast<const SyncStateError*>(&e)) faults_.push_back(backendFaultOf(std::current_exception()));
         }
-        syncLog(QStringLiteral("error: ") + errorText(e));
-        syncLog(QStringLiteral("stackTrace: ") + QString::fromLatin1(typeid(e).name()));
-        // A change of user ends the run for the engine's reset; nothing failed.
-        if (!dynamic_cast<const SyncStateError*>(&e)) faults_.push_back(backendFaultOf(std::current_exception()));
+    }
+    if (bulkWrites) {
+        try {
+            QCoro::Task<void> end = endBulkWrites(db(), *bulkWrites);
+            co_await std::move(end);
+        } catch (const std::exception& e) {
+            syncLog(QStringLiteral("could not restore the connection after the pull: ") + errorText(e));
+        }
     }
     isPulling_ = false;
+    if (storeFailure) std::rethrow_exception(storeFailure);
 }
 
 }  // namespace qw

@@ -228,7 +228,7 @@ TEST_F(CalendarFeedTest, TheRemindersFeedLeavesOutOnlyJobsWithNoReminderLeft) {
                     {"title", "x"},
                     {"scheduled_date", utcText(Instant::local(2026, 3, 12))}});
     insert("todos",
-           {{"id", "t1"}, {"user_id", me}, {"task", "Old call"}, {"due_date", utcText(Instant::local(2025, 1, 1))}});
+           {{"id", "t1"}, {"user_id", me}, {"task", "Next call"}, {"due_date", utcText(Instant::local(2026, 4, 1))}});
 
     Recorder all(repo->watchAllEvents());
     Recorder reminders(repo->watchReminderEvents(now));
@@ -252,6 +252,95 @@ TEST_F(CalendarFeedTest, TheRemindersFeedLeavesOutOnlyJobsWithNoReminderLeft) {
     }
     for (const char* id : {"job_deleted", "job_other-account"}) EXPECT_EQ(find(reminders.last(), id), nullptr) << id;
     EXPECT_EQ(find(all.last(), "job_utc-day-before-the-margin")->date, Instant::local(2026, 3, 8, 0, 30));
+}
+
+TEST_F(CalendarFeedTest, TheRemindersFeedLeavesOutOnlyTodosInvoicesExpensesAndOrdersWithNoReminderLeft) {
+    const Instant now = Clock::now();  // 10 March 12:00 in Berlin
+    struct Kind {
+        const char* table;
+        const char* entryPrefix;
+        const char* dateColumn;
+        std::vector<std::pair<const char*, QString>> cells;  // what makes the record an entry of the feed
+    } const kinds[] = {
+        {"todos", "todo_", "due_date", {{"task", "Call back"}}},
+        {"invoices", "inv_", "due_date", {{"invoice_no", "INV"}, {"invoice_date", "2025-01-01"}, {"status", "sent"}}},
+        {"expenses", "exp_", "date", {{"title", "Rent"}}},
+        {"inbound_orders", "inb_", "expected_date", {{"order_number", "PO"}, {"supplier_name", "Keys Ltd"}}},
+    };
+    struct Dated {
+        const char* id;
+        QString date;
+        std::optional<bool> inRemindersFeed;  // none: as in the full feed
+    } const dates[] = {
+        {"long-ago", utcText(Instant::local(2025, 11, 2, 9)), false},
+        {"utc-day-before-the-margin", "2026-03-07T23:30:00.000Z", false},
+        {"two-days-before", utcText(Instant::local(2026, 3, 8, 10)), true},
+        {"yesterday-untimed", utcText(Instant::local(2026, 3, 9)), true},
+        {"today-earlier", utcText(Instant::local(2026, 3, 10, 8)), true},
+        {"today-later", utcText(Instant::local(2026, 3, 10, 15, 30)), true},
+        {"tomorrow-untimed", utcText(Instant::local(2026, 3, 11)), true},
+        {"tomorrow-untimed-too", utcText(Instant::local(2026, 3, 11)), true},  // a tie in the date order
+        {"next-year", utcText(Instant::local(2027, 1, 5, 11)), true},
+        {"not-year-first", "12.03.2026", std::nullopt},
+        {"undated", "", std::nullopt},
+    };
+    int n = 0;
+    const auto add = [&](const Kind& k, const QString& id, const QString& user, const QString& date,
+                         const std::optional<QString>& deletedAt) {
+        ColumnMap m;
+        m.insert("id", id);
+        m.insert("user_id", user);
+        for (const auto& [name, value] : k.cells) m.insert(QString::fromLatin1(name), value + QString::number(n));
+        m.insert(QString::fromLatin1(k.dateColumn), date);
+        // Rows changed at different times: the orders' list is newest first.
+        m.insert("updated_at", utcText(now.addSeconds(-60 * ++n)));
+        if (deletedAt) m.insert("deleted_at", *deletedAt);
+        db().insertBlocking(sqlgen::insertSql(k.table, m), sqlgen::valuesOf(m));
+    };
+    const QString soon = utcText(Instant::local(2026, 3, 12));
+    for (const Kind& k : kinds) {
+        for (const Dated& d : dates) add(k, QString::fromLatin1(d.id), me, d.date, std::nullopt);
+        add(k, "deleted", me, soon, utcText(now));
+        add(k, "other-account", "someone-else", soon, std::nullopt);
+    }
+    insert("jobs", {{"id", "j1"}, {"user_id", me}, {"title", "Rekey"}, {"scheduled_date", soon}});
+
+    Recorder all(repo->watchAllEvents());
+    Recorder reminders(repo->watchReminderEvents(now));
+    const auto complete = [&](const Recorder& r) {
+        if (r.lists.empty() || !find(r.last(), "job_j1")) return false;
+        for (const Kind& k : kinds)
+            if (!find(r.last(), k.entryPrefix + QStringLiteral("next-year"))) return false;
+        return true;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return complete(all) && complete(reminders); }));
+    QStringList leftOut;
+    for (const Kind& k : kinds) {
+        for (const Dated& d : dates) {
+            const QString id = k.entryPrefix + QString::fromLatin1(d.id);
+            SCOPED_TRACE(id.toStdString());
+            const CalendarEntry* full = find(all.last(), id);
+            const CalendarEntry* kept = find(reminders.last(), id);
+            EXPECT_EQ(kept != nullptr, d.inRemindersFeed.value_or(full != nullptr));
+            if (kept) {
+                ASSERT_NE(full, nullptr);
+                EXPECT_EQ(kept->date, full->date);
+                EXPECT_EQ(kept->title, full->title);
+                EXPECT_EQ(kept->status, full->status);
+            } else if (full) {
+                // What the feed leaves out could not be reminded of any more.
+                EXPECT_FALSE(RemindersSyncer::reminderTimeFor(reminderEntryOf(*full)).isAfter(now));
+                leftOut << id;
+            }
+        }
+        for (const char* id : {"deleted", "other-account"})
+            EXPECT_EQ(find(reminders.last(), k.entryPrefix + QString::fromLatin1(id)), nullptr) << k.table << id;
+    }
+    EXPECT_EQ(leftOut.size(), 2 * 4) << leftOut.join(' ').toStdString();
+    // The rest in the same order, ties included.
+    QStringList expected = idsOf(all.last());
+    for (const QString& id : std::as_const(leftOut)) expected.removeOne(id);
+    EXPECT_EQ(idsOf(reminders.last()), expected);
 }
 
 TEST_F(CalendarFeedTest, SignedOutEverySourceGivesAnEmptyList) {

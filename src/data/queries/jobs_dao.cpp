@@ -113,14 +113,8 @@ ListStream<JobsTableData> JobsDao::watchForUser(QString userId) {
 }
 
 ListStream<JobsTableData> JobsDao::watchScheduledFrom(QString userId, QString fromDay) {
-    const QString sql = detail::liveRowsSql<JobsTable>(QStringLiteral(
-        "(scheduled_date >= ? OR scheduled_date NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')"));
-    std::function<std::vector<JobsTableData>(SqlConnection&)> reader =
-        [sql, userId = std::move(userId), fromDay = std::move(fromDay)](SqlConnection& c) {
-            return JobsTable::query(c, sql, {userId, fromDay});
-        };
-    return liveList<JobsTableData>(attachedDatabase(), {QStringLiteral("jobs")}, std::move(reader),
-                                   std::chrono::milliseconds(0));
+    return watchLiveRowsOfUserDatedFrom<JobsTable>(attachedDatabase(), std::move(userId), "scheduled_date",
+                                                   std::move(fromDay));
 }
 
 QCoro::Task<std::optional<JobsTableData>> JobsDao::findById(QString userId, QString id) {

@@ -55,6 +55,24 @@ template <class Table> ListStream<typename Table::Data> watchLiveRowsOfUser(AppD
                                           std::chrono::milliseconds(0));
 }
 
+// The same rows whose `column` (a name of our own fixed code) holds a date written year first
+// on `fromDay` ("2026-03-10") or later, or one not written year first (its text does not
+// order), read again on every change of the table; ordered by `orderBy` when given.
+template <class Table>
+ListStream<typename Table::Data> watchLiveRowsOfUserDatedFrom(AppDatabase& db, QString userId, const char* column,
+                                                              QString fromDay, QString orderBy = {}) {
+    QString sql = detail::liveRowsSql<Table>(
+        QStringLiteral("(%1 >= ? OR %1 NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')")
+            .arg(QLatin1String(column)));
+    if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy;
+    std::function<std::vector<typename Table::Data>(SqlConnection&)> reader =
+        [sql = std::move(sql), userId = std::move(userId), fromDay = std::move(fromDay)](SqlConnection& c) {
+            return Table::query(c, sql, {userId, fromDay});
+        };
+    return liveList<typename Table::Data>(db, {Table::Schema::spec().sqlName}, std::move(reader),
+                                          std::chrono::milliseconds(0));
+}
+
 // The same rows of one client newest first, read again on every change of the table.
 template <class Table>
 ListStream<typename Table::Data> watchLiveRowsOfClient(AppDatabase& db, QString userId, QString clientId) {

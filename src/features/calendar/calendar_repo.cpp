@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/timer.h"
+#include "data/queries/user_rows.h"
 #include "data/table_watch.h"
 #include "features/expenses/expense_repo.h"
 #include "features/expenses/recurring_expenses.h"
@@ -155,31 +156,53 @@ struct ForecastSource : EntryStream::Source {
     TimerSource& timers;
 };
 
+// The signed-in user's live rows of the table dated on `day` or later, as models; signed out, none.
+template <class Table, class Model>
+ListStream<Model> rowsDatedFrom(AppDatabase& db, const std::optional<QString>& user, const char* column,
+                                const QString& day, Model (*toModel)(const typename Table::Data&),
+                                QString orderBy = {}) {
+    if (!user) return ListStream<Model>::just({});
+    return watchLiveRowsOfUserDatedFrom<Table>(db, *user, column, day, std::move(orderBy)).map(toModel);
+}
+
 }  // namespace
 
 EntryStream CalendarRepo::combineEntryStreams(std::vector<EntryStream> sources) {
     return EntryStream(std::make_shared<CombinedSource>(std::move(sources)));
 }
 
-EntryStream CalendarRepo::watchAllEvents() const { return eventsWithJobs(JobRepo(deps()).watchAll()); }
+EntryStream CalendarRepo::watchAllEvents() const {
+    return events({JobRepo(deps()).watchAll(), TodoRepo(deps()).watchAll(), InvoiceRepo(deps()).watchAll(),
+                   ExpenseRepo(deps()).watchAll(), InboundRepo(deps()).watchOrders()});
+}
 
 EntryStream CalendarRepo::watchReminderEvents(const Instant& now) const {
     // Two days: the stored text is UTC, a reminder at most a day after the local day it is on.
     const QDate from = now.toUtc().date().addDays(-2);
-    return eventsWithJobs(JobRepo(deps()).watchScheduledFrom(from));
+    const QString day = from.toString(Qt::ISODate);
+    const std::optional<QString> user = currentUserId();
+    AppDatabase& db = database();
+    return events({JobRepo(deps()).watchScheduledFrom(from),
+                   rowsDatedFrom<TodosTable>(db, user, "due_date", day, &Todo::fromRow),
+                   rowsDatedFrom<InvoicesTable>(db, user, "due_date", day, &InvoiceRepo::fromRow),
+                   rowsDatedFrom<ExpensesTable>(db, user, "date", day, &Expense::fromRow),
+                   // In the order InboundRepo::watchOrders gives them.
+                   rowsDatedFrom<InboundOrdersTable>(db, user, "expected_date", day, &InboundOrder::fromRow,
+                                                     QStringLiteral("COALESCE(updated_at, created_at) DESC"))});
 }
 
-EntryStream CalendarRepo::eventsWithJobs(ListStream<Job> jobs) const {
+EntryStream CalendarRepo::events(RecordStreams records) const {
     const CalendarTranslate translate = translator();
     std::vector<EntryStream> sources;
-    sources.push_back(entriesOf<Job>(
-        std::move(jobs), [translate](const std::vector<Job>& rows) { return jobCalendarEntries(rows, translate); }));
-    sources.push_back(entriesOf<Todo>(TodoRepo(deps()).watchAll(), [translate](const std::vector<Todo>& rows) {
+    sources.push_back(entriesOf<Job>(std::move(records.jobs), [translate](const std::vector<Job>& rows) {
+        return jobCalendarEntries(rows, translate);
+    }));
+    sources.push_back(entriesOf<Todo>(std::move(records.todos), [translate](const std::vector<Todo>& rows) {
         return todoCalendarEntries(rows, translate);
     }));
-    sources.push_back(entriesOf<Invoice>(InvoiceRepo(deps()).watchAll(), &invoiceCalendarEntries));
-    sources.push_back(entriesOf<Expense>(ExpenseRepo(deps()).watchAll(), &expenseCalendarEntries));
-    sources.push_back(entriesOf<InboundOrder>(InboundRepo(deps()).watchOrders(), &inboundCalendarEntries));
+    sources.push_back(entriesOf<Invoice>(std::move(records.invoices), &invoiceCalendarEntries));
+    sources.push_back(entriesOf<Expense>(std::move(records.expenses), &expenseCalendarEntries));
+    sources.push_back(entriesOf<InboundOrder>(std::move(records.inbound), &inboundCalendarEntries));
     sources.push_back(watchRecurringForecast());
     return combineEntryStreams(std::move(sources));
 }

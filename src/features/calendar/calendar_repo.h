@@ -23,9 +23,9 @@ public:
     // source's, then one complete list after each source's change. Cancelling it cancels
     // the sources.
     ListStream<CalendarEntry> watchAllEvents() const;
-    // What reminders read: the same sources, the jobs only from two days before `now` on (a
-    // job before that has no reminder left to give), so a long history is not held or read
-    // again on each change.
+    // What reminders read: the same sources, the jobs, todos, invoices, expenses and inbound
+    // orders only those dated from two days before `now` on (one before that has no reminder
+    // left to give), so a long history is not held or read again on each change.
     ListStream<CalendarEntry> watchReminderEvents(const Instant& now) const;
 
     // The merge of the sources, in the order jobs, todos, invoices, expenses, inbound
@@ -46,8 +46,16 @@ public:
     void setTimerSource(TimerSource* timers) { timers_ = timers; }
 
 private:
-    // The six sources with these jobs as the first.
-    ListStream<CalendarEntry> eventsWithJobs(ListStream<Job> jobs) const;
+    // The records the entries come from.
+    struct RecordStreams {
+        ListStream<Job> jobs;
+        ListStream<Todo> todos;
+        ListStream<Invoice> invoices;
+        ListStream<Expense> expenses;
+        ListStream<InboundOrder> inbound;
+    };
+    // The six sources: these records' entries and the forecast.
+    ListStream<CalendarEntry> events(RecordStreams records) const;
     TimerSource* timers_ = nullptr;
 };
 
