@@ -5,7 +5,7 @@
 #include "backend/backend_client.h"
 #include "bench_support.h"
 #include "data/app_database.h"
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 #include "support/stand_in_backend.h"
 #include "sync/offline_queue.h"
 #include "sync/sync_engine.h"

@@ -6,7 +6,7 @@
 #include "bench_support.h"
 #include "data/app_database.h"
 #include "data/tables/jobs_table.h"
-#include "features/jobs/job_row.h"
+#include "features/records/job_row.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

@@ -13,8 +13,8 @@
 #include "features/invoices/invoice_repo.h"
 #include "features/invoices/invoices_screen.h"
 #include "features/jobs/job_repo.h"
-#include "features/jobs/job_row.h"
 #include "features/lists/module_lists.h"
+#include "features/records/job_row.h"
 
 #include <QEventLoop>
 #include <QTemporaryDir>

@@ -4,8 +4,8 @@
 // copied with a number) for headroom. A frame is 16 ms; one keystroke's
 // suggestions must stay far below it.
 #include "core/translations.h"
+#include "features/records/vin_rules.h"
 #include "features/vehicles/vehicle_service.h"
-#include "features/vehicles/vin_rules.h"
 
 #include <QCoreApplication>
 #include <QFile>

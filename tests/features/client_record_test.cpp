@@ -1,7 +1,7 @@
 // The client model: a stored row read with its null rules, the client map's
 // keys and value kinds, the phone list, the avatar's letters and colour, and
 // the preparation of the phone keys of a change map.
-#include "features/clients/client.h"
+#include "features/records/client.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "features_fixture.h"
 
 #include "features/jobs/detached_prefetch.h"
-#include "features/jobs/job_status.h"
 #include "features/payments/payment_repo.h"
+#include "features/records/job_status.h"
 
 namespace qw::test {
 namespace {

@@ -1,7 +1,7 @@
 // Document number series: the text of the next number, the counter read
 // between prefix and suffix, the numbers the unique index still holds, and the
 // fallback of an allocation that cannot read its series.
-#include "features/invoices/document_numbering.h"
+#include "features/records/document_numbering.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

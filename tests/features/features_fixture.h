@@ -11,7 +11,7 @@
 #include "data/queries_fixture.h"
 #include "data/tables/all_tables.h"
 #include "devbackend/dev_backend.h"
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 #include "settings/settings_cache_store.h"
 #include "settings/settings_service.h"
 #include "settings/user_settings_api.h"

@@ -3,7 +3,7 @@
 #include "core/money.h"
 #include "core/quick_form_memory.h"
 #include "features/forms/form_helpers.h"
-#include "features/todos/todo.h"
+#include "features/records/todo.h"
 #include "ui/style/vehicle_swatches.h"
 
 #include <QSet>

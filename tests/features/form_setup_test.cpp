@@ -1,7 +1,7 @@
 // Form set-up helpers: an inbound order line made editable, the document settings form's texts.
 #include "core/invoice_settings.h"
 #include "features/forms/form_helpers.h"
-#include "features/inbound/inbound_order.h"
+#include "features/records/inbound_order.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // tree and the plain names of older items have one, drawn from icons that
 // exist; a user's own category falls back per theme.
 #include "core/json.h"
-#include "features/inventory/inventory_category_look.h"
+#include "features/records/inventory_category_look.h"
 #include "settings/default_settings.h"
 #include "ui/app_icons.h"
 #include "ui/style/inventory_palette.h"

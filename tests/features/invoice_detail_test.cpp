@@ -8,7 +8,7 @@
 #include "features/invoices/invoice_detail_screen.h"
 #include "features/invoices/refund_sheets.h"
 #include "features/jobs/job_repo.h"
-#include "features/payments/payment_text.h"
+#include "features/records/payment_text.h"
 #include "form_column_checks.h"
 #include "invoice_repo_fixture.h"
 #include "settings/settings_service.h"

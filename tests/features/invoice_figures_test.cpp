@@ -1,6 +1,6 @@
 // A document's figures from its lines, and its comparison with the payments
 // of its job, at two money decimals unless a case says otherwise.
-#include "features/invoices/invoice_figures.h"
+#include "features/records/invoice_figures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A document's map (the form PDFs, e-mails, exports and the edit form take it)
 // and the stored line format.
-#include "features/invoices/invoice.h"
+#include "features/records/invoice.h"
 #include "support/time_zone_scope.h"
 
 #include <array>

@@ -3,8 +3,8 @@
 // started or closed job with its banner, unlock and status choice; the one-link rule of
 // vehicle and property; the form memory written once.
 #include "core/log.h"
-#include "features/jobs/job_status.h"
 #include "features/jobs/job_status_tile.h"
+#include "features/records/job_status.h"
 #include "job_form_fixture.h"
 #include "settings/settings_service.h"
 #include "ui/display/display_kit.h"

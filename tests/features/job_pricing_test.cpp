@@ -3,7 +3,7 @@
 // edited job kept while its inputs are untouched, the quantity limits picked
 // stock gets from what other pending jobs hold, and which quick titles are offered.
 #include "features/jobs/job_pricing.h"
-#include "features/jobs/job_row.h"
+#include "features/records/job_row.h"
 #include "job_repo_fixture.h"
 
 #include <gtest/gtest.h>

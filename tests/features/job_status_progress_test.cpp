@@ -1,8 +1,8 @@
 // The job page's three steps: which show, what each step looks like for each status, and the
 // move to a later status over the animation clock, with and without reduced motion.
 #include "core/translations.h"
-#include "features/jobs/job_status.h"
 #include "features/jobs/job_status_progress.h"
+#include "features/records/job_status.h"
 #include "ui/motion.h"
 #include "ui/ui_test_support.h"
 

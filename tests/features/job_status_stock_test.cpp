@@ -6,7 +6,7 @@
 // jobs starting while counter sales take the same item.
 #include "data/queries/job_payments_dao.h"
 #include "features/inventory/inventory_repo.h"
-#include "features/jobs/job_status.h"
+#include "features/records/job_status.h"
 #include "job_repo_fixture.h"
 
 namespace qw::jobtest {

@@ -4,11 +4,11 @@
 #include "core/errors.h"
 #include "core/json_values.h"
 #include "core/translations.h"
-#include "features/invoices/invoice.h"
 #include "features/jobs/job_history_style.h"
 #include "features/jobs/job_repo.h"
-#include "features/jobs/job_row.h"
-#include "features/jobs/job_status.h"
+#include "features/records/invoice.h"
+#include "features/records/job_row.h"
+#include "features/records/job_status.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // unknown fallback of a job title.
 #include "core/label_text.h"
 #include "core/stored_file_name.h"
-#include "features/jobs/job_row.h"
+#include "features/records/job_row.h"
 #include "search/relevance.h"
 #include "support/qt_print.h"
 

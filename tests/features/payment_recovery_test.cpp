@@ -2,9 +2,9 @@
 // provider that answers what each case needs, and the repair of old payment rows.
 #include "features_fixture.h"
 
-#include "features/jobs/job_status.h"
 #include "features/payments/job_payment_recovery.h"
 #include "features/payments/payment_repo.h"
+#include "features/records/job_status.h"
 
 namespace qw::test {
 namespace {

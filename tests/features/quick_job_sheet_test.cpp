@@ -5,8 +5,8 @@
 // choice that a card reader hides.
 #include "features/forms/quick_record_sheet.h"
 #include "features/jobs/job_form_blocks.h"
-#include "features/jobs/job_row.h"
 #include "features/jobs/quick_job_sheet.h"
+#include "features/records/job_row.h"
 #include "job_form_fixture.h"
 #include "settings/settings_service.h"
 #include "support/titles_going_back.h"

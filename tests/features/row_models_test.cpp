@@ -4,10 +4,10 @@
 
 #include "core/log.h"
 #include "features/invoices/invoice_repo.h"
-#include "features/jobs/job_row.h"
-#include "features/properties/property.h"
-#include "features/todos/todo.h"
-#include "features/vehicles/vehicle.h"
+#include "features/records/job_row.h"
+#include "features/records/property.h"
+#include "features/records/todo.h"
+#include "features/records/vehicle.h"
 
 #include <functional>
 

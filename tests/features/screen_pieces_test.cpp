@@ -2,11 +2,11 @@
 // hand-over of arrived payments, the next payment of a recurring expense, the document
 // settings' next-number refresh and anchor look-up, and the live card readiness answer.
 #include "core/log.h"
-#include "features/expenses/expense.h"
 #include "features/expenses/recurring_expenses.h"
 #include "features/invoices/document_settings_loaders.h"
-#include "features/payments/arrived_payments.h"
 #include "features/payments/payment_gate.h"
+#include "features/records/arrived_payments.h"
+#include "features/records/expense.h"
 #include "features_fixture.h"
 #include "support/wait_until.h"
 

@@ -3,8 +3,8 @@
 // under a fixed clock, the maker table and the field checks.
 #include "core/log.h"
 #include "core/timestamps.h"
+#include "features/records/vin_rules.h"
 #include "features/vehicles/vehicle_service.h"
-#include "features/vehicles/vin_rules.h"
 
 #include <QTemporaryDir>
 #include <algorithm>

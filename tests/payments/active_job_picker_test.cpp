@@ -4,8 +4,8 @@
 #include "core/translations.h"
 #include "payments/payments_fixture.h"
 
-#include "features/jobs/job_row.h"
 #include "features/payments/active_job_picker.h"
+#include "features/records/job_row.h"
 #include "settings/settings_service.h"
 
 #include <QCoroTimer>

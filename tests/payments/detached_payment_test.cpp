@@ -7,9 +7,9 @@
 #include "payments/zvt_sim.h"
 
 #include "features/jobs/job_detail_screen.h"
-#include "features/jobs/job_status.h"
 #include "features/payments/collect_button.h"
 #include "features/payments/payment_sheet_parts.h"
+#include "features/records/job_status.h"
 #include "settings/settings_service.h"
 #include "ui/app_button.h"
 #include "ui/display/app_text.h"

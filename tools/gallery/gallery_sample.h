@@ -3,7 +3,7 @@
 // pieces that read the local tables.
 #include "backend/backend_client.h"
 #include "data/app_database.h"
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 
 #include <QObject>
 #include <QTemporaryDir>

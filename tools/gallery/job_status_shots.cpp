@@ -5,8 +5,8 @@
 #include "gallery_shots.h"
 
 #include "core/money.h"
-#include "features/jobs/job_status.h"
 #include "features/jobs/job_status_actions.h"
+#include "features/records/job_status.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"

@@ -1,7 +1,7 @@
 #include "features/calendar/calendar_entry.h"
 
 #include "features/expenses/recurring_expenses.h"
-#include "features/jobs/job_row.h"
+#include "features/records/job_row.h"
 #include "ui/style/todo_style.h"
 
 #include <QDate>

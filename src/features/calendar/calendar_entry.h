@@ -3,10 +3,10 @@
 #include "core/enums.h"
 #include "core/job.h"
 #include "core/timestamps.h"
-#include "features/expenses/expense.h"
-#include "features/inbound/inbound_order.h"
-#include "features/invoices/invoice.h"
-#include "features/todos/todo.h"
+#include "features/records/expense.h"
+#include "features/records/inbound_order.h"
+#include "features/records/invoice.h"
+#include "features/records/todo.h"
 #include "platform/reminders_syncer.h"
 
 #include <QColor>

@@ -4,7 +4,7 @@
 #include "core/timer.h"
 #include "data/queries/list_stream.h"
 #include "features/calendar/calendar_entry.h"
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 
 #include <QCoroTask>
 #include <chrono>

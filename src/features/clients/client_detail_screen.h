@@ -4,9 +4,9 @@
 // vehicles and properties, its history, and the entries to edit and delete it.
 #include "core/invoice_settings.h"
 #include "data/queries/list_stream.h"
-#include "features/clients/client.h"
 #include "features/clients/client_email_doc_selection.h"
 #include "features/clients/client_repo.h"
+#include "features/records/client.h"
 #include "features/todos/todo_repo.h"
 #include "platform/desktop_opener.h"
 #include "ui/display/app_scaffold.h"

@@ -2,7 +2,7 @@
 // The texts of the client detail screen that do not depend on a widget: the record number
 // label, the history notes the client form writes, the contact rows and the related rows.
 #include "core/json_fwd.h"
-#include "features/clients/client.h"
+#include "features/records/client.h"
 
 #include <QString>
 #include <optional>

@@ -5,12 +5,12 @@
 // the quote's line-style question belong to other features and are passed in.
 #include "core/invoice_settings.h"
 #include "core/json.h"
-#include "features/clients/client.h"
 #include "features/clients/client_cross_search.h"
 #include "features/clients/email_document_action.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
 #include "features/payments/payment_repo.h"
+#include "features/records/client.h"
 #include "search/secici_arama.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/style/palette.h"

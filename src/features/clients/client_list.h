@@ -3,9 +3,9 @@
 // source, the live figures on each row, the live count card, what an empty
 // list shows, and the row actions (delete after confirming, open the detail).
 #include "core/enums.h"
-#include "features/clients/client.h"
 #include "features/clients/client_repo.h"
 #include "features/lists/list_count.h"
+#include "features/records/client.h"
 #include "search/relevance.h"
 #include "ui/lists/paged_list_controller.h"
 

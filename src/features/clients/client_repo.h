@@ -10,8 +10,8 @@
 #include "data/queries/live_count.h"
 #include "data/tables/properties_table.h"
 #include "data/tables/vehicles_table.h"
-#include "features/clients/client.h"
-#include "features/feature_repo.h"
+#include "features/records/client.h"
+#include "features/records/feature_repo.h"
 #include "ui/history/history_entry.h"
 
 #include <QCoroTask>

@@ -2,9 +2,9 @@
 // The client picker other screens push to get a client: the user's clients in one of three
 // orders, a search that also finds clients through their vehicles and properties, and a
 // quick add; it closes with the picked client's map, or the new one's, or nothing.
-#include "features/clients/client.h"
 #include "features/clients/client_cross_search.h"
 #include "features/clients/client_repo.h"
+#include "features/records/client.h"
 #include "search/secici_arama.h"
 #include "ui/display/app_scaffold.h"
 

@@ -2,7 +2,7 @@
 // A client in the client selection sheet: avatar with initials, name and company, and a chip
 // with the first phone number and how many more there are. Under the pointer its border takes
 // the avatar colour and the card lifts; a tap takes the client.
-#include "features/clients/client.h"
+#include "features/records/client.h"
 #include "ui/flag_control.h"
 
 #include <optional>

@@ -4,12 +4,12 @@
 // customer form links and the add button that also offers export and import; the clients tour
 // and its chaining to the form links and add-client tours.
 #include "core/invoice_settings.h"
-#include "features/clients/client.h"
 #include "features/clients/client_list.h"
 #include "features/clients/client_repo.h"
 #include "features/framework/screen_tour.h"
 #include "features/lists/list_state.h"
 #include "features/onboarding/tour_runner.h"
+#include "features/records/client.h"
 #include "ui/display/app_scaffold.h"
 
 #include <QCoroTask>

@@ -12,8 +12,8 @@
 #include "data/tables/form_links_table.h"
 #include "data/tables/form_submissions_table.h"
 #include "features/clients/client_repo.h"
-#include "features/feature_repo.h"
 #include "features/properties/property_repo.h"
+#include "features/records/feature_repo.h"
 #include "features/vehicles/vehicle_repo.h"
 
 #include <QCoroTask>

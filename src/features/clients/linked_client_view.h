@@ -2,8 +2,8 @@
 // Shows the client a record points to as it is now: it follows the client's row while on
 // screen, so a rename or a delete on another device shows at once.
 #include "data/queries/list_stream.h"
-#include "features/clients/client.h"
 #include "features/clients/client_repo.h"
+#include "features/records/client.h"
 
 #include <QString>
 #include <QWidget>

@@ -4,7 +4,7 @@
 #include "core/timestamps.h"
 #include "data/table_write_cache.h"
 #include "features/dashboard/dashboard_data.h"
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 #include "features/reports/ciro_defteri.h"
 
 #include <QCoroTask>

@@ -14,7 +14,7 @@
 #include "features/dashboard/dashboard_view.h"
 #include "features/dashboard/quick_stats.h"
 #include "features/onboarding/tour_service.h"
-#include "features/todos/todo.h"
+#include "features/records/todo.h"
 #include "settings/app_modules.h"
 #include "settings/settings_service.h"
 #include "ui/app_button.h"

@@ -5,7 +5,7 @@
 #include "data/app_database.h"
 #include "data/queries/job_payments_dao.h"
 #include "features/documents/document_inputs.h"
-#include "features/payments/payment_records.h"
+#include "features/records/payment_records.h"
 
 #include <QCryptographicHash>
 #include <algorithm>

@@ -7,11 +7,11 @@
 // files, asks whether a new expense is paid, writes the expense and its
 // history, and takes back the files a failed save left without a record.
 #include "core/quick_form_memory.h"
-#include "features/expenses/expense.h"
 #include "features/expenses/expense_form.h"
 #include "features/expenses/expense_repo.h"
 #include "features/framework/record_form_loading.h"
 #include "features/onboarding/tour_runner.h"
+#include "features/records/expense.h"
 #include "features/vault/add_vault_entry_screen.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/sheets/info_sheet.h"

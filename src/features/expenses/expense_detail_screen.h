@@ -4,9 +4,9 @@
 // advantage, the payment state with its two buttons, the recurring series with
 // its stop button, the attachments and the history; the delete at the foot.
 #include "data/queries/list_stream.h"
-#include "features/expenses/expense.h"
 #include "features/expenses/expense_repo.h"
 #include "features/inbound/inbound_repo.h"
+#include "features/records/expense.h"
 #include "features/todos/todo_repo.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/history/history_entry.h"

@@ -2,7 +2,7 @@
 // The contents of the expenses export: the CSV table of a set of expenses and
 // the plain-text summary (log tag "[BulkExport]").
 #include "core/invoice_settings.h"
-#include "features/expenses/expense.h"
+#include "features/records/expense.h"
 
 #include <vector>
 

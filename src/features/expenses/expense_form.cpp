@@ -5,7 +5,7 @@
 #include "core/invoice_settings.h"
 #include "core/money.h"
 #include "core/stored_file_name.h"
-#include "features/expenses/expense.h"
+#include "features/records/expense.h"
 #include "settings/settings_service.h"
 #include "ui/date_helpers.h"
 

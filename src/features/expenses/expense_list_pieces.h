@@ -4,9 +4,9 @@
 // the unpaid-only toggle, the totals bar over the listed rows and the banner of
 // the next recurring payment that falls due.
 #include "core/invoice_settings.h"
-#include "features/expenses/expense.h"
 #include "features/expenses/expense_repo.h"
 #include "features/expenses/recurring_expenses.h"
+#include "features/records/expense.h"
 #include "ui/painted_control.h"
 
 #include <QList>

@@ -7,7 +7,7 @@
 // most 25 MiB.
 #include "core/invoice_settings.h"
 #include "features/documents/pdf_fonts.h"
-#include "features/expenses/expense.h"
+#include "features/records/expense.h"
 #include "platform/http_get.h"
 
 #include <QByteArray>

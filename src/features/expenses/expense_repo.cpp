@@ -1,6 +1,6 @@
 #include "features/expenses/expense_repo.h"
 
-#include "features/user_row_streams.h"
+#include "features/records/user_row_streams.h"
 #include "sync/offline_queue.h"
 #include "sync/sync_engine.h"
 

@@ -9,8 +9,8 @@
 #include "core/enums.h"
 #include "data/queries/expenses_dao.h"
 #include "data/queries/list_stream.h"
-#include "features/expenses/expense.h"
-#include "features/feature_repo.h"
+#include "features/records/expense.h"
+#include "features/records/feature_repo.h"
 #include "ui/history/history_entry.h"
 
 #include <QByteArray>

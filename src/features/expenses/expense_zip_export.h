@@ -4,8 +4,8 @@
 // summary at the root. The archive is written entry by entry to a file, so a
 // few thousand photographed expenses never sit in memory at once.
 #include "core/invoice_settings.h"
-#include "features/expenses/expense.h"
 #include "features/expenses/expense_pdf.h"
+#include "features/records/expense.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -4,7 +4,6 @@
 // banner of the next recurring payment that falls due, the totals of the
 // listed rows and the list itself, page by page. Chips, banner and totals fold
 // away while the search field has focus.
-#include "features/expenses/expense.h"
 #include "features/expenses/expense_list_pieces.h"
 #include "features/expenses/expense_repo.h"
 #include "features/expenses/expense_zip_export.h"
@@ -12,6 +11,7 @@
 #include "features/expenses/recurring_expenses.h"
 #include "features/lists/list_state.h"
 #include "features/onboarding/tour_runner.h"
+#include "features/records/expense.h"
 #include "ui/date_range_sheet.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/lists/paged_list_controller.h"

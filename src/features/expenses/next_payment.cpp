@@ -1,5 +1,5 @@
-#include "features/expenses/expense.h"
 #include "features/expenses/recurring_expenses.h"
+#include "features/records/expense.h"
 
 #include "core/errors.h"
 #include "core/log.h"

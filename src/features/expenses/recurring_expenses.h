@@ -5,7 +5,7 @@
 // each payment.
 #include "core/timestamps.h"
 #include "data/queries/list_stream.h"
-#include "features/expenses/expense.h"
+#include "features/records/expense.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -3,7 +3,7 @@
 // themselves from a stored record. Pure functions: the forms own the state.
 #include "core/errors.h"
 #include "core/invoice_settings.h"
-#include "features/invoices/invoice.h"
+#include "features/records/invoice.h"
 #include "settings/default_settings.h"
 
 #include <QColor>

@@ -3,7 +3,7 @@
 // else a green banner saying how many, whose button opens the one task or the task list
 // searched by the record's name.
 #include "data/queries/list_stream.h"
-#include "features/todos/todo.h"
+#include "features/records/todo.h"
 #include "features/todos/todo_repo.h"
 
 #include <QWidget>

@@ -3,7 +3,7 @@
 #include "data/app_database.h"
 #include "data/queries/inbound_orders_dao.h"
 #include "features/forms/form_helpers.h"
-#include "features/invoices/document_numbering.h"
+#include "features/records/document_numbering.h"
 #include "platform/local_attachment_cache.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "features/framework/record_titles.h"
 
 #include "core/translations.h"
-#include "features/jobs/job_row.h"
+#include "features/records/job_row.h"
 
 namespace qw {
 

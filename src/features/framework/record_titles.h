@@ -2,15 +2,15 @@
 // The record's name on the deleted notice and in a form's question, per kind:
 // blank parts are left out of the joined ones.
 #include "core/job.h"
-#include "features/clients/client.h"
-#include "features/expenses/expense.h"
-#include "features/inbound/inbound_order.h"
-#include "features/inventory/inventory_item.h"
-#include "features/invoices/invoice.h"
-#include "features/properties/property.h"
-#include "features/todos/todo.h"
+#include "features/records/client.h"
+#include "features/records/expense.h"
+#include "features/records/inbound_order.h"
+#include "features/records/inventory_item.h"
+#include "features/records/invoice.h"
+#include "features/records/property.h"
+#include "features/records/todo.h"
+#include "features/records/vehicle.h"
 #include "features/vault/vault_entry.h"
-#include "features/vehicles/vehicle.h"
 
 namespace qw {
 

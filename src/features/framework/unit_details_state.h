@@ -5,7 +5,7 @@
 // deleted elsewhere. The screen never deletes the property, so it has no grace.
 #include "core/job.h"
 #include "features/framework/deleted_record_guard.h"
-#include "features/properties/property.h"
+#include "features/records/property.h"
 
 #include <QObject>
 #include <optional>

@@ -3,11 +3,11 @@
 // workbook (three sheets) or a client CSV, with duplicates skipped and failed rows reported,
 // and the export of the listed clients to a workbook of the same layout.
 #include "data/queries/clients_dao.h"
-#include "features/clients/client.h"
 #include "features/clients/client_list.h"
 #include "features/clients/client_repo.h"
 #include "features/import_export/header_aliases.h"
 #include "features/properties/property_repo.h"
+#include "features/records/client.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "platform/file_export.h"
 #include "platform/file_picker.h"

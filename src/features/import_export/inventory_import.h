@@ -4,8 +4,8 @@
 // net, and the export of the listed items to a workbook, zipped with their photos when any.
 #include "features/expenses/expense_pdf.h"
 #include "features/import_export/client_import_export.h"
-#include "features/inventory/inventory_item.h"
 #include "features/inventory/inventory_repo.h"
+#include "features/records/inventory_item.h"
 
 #include <QCoroTask>
 #include <QPointer>

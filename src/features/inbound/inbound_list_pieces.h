@@ -3,8 +3,8 @@
 // the overdue orders, and the toolbar's overdue switch and grid/list toggle.
 #include "core/invoice_settings.h"
 #include "data/queries/list_stream.h"
-#include "features/inbound/inbound_order.h"
 #include "features/inbound/inbound_repo.h"
+#include "features/records/inbound_order.h"
 #include "ui/painted_control.h"
 
 #include <QWidget>

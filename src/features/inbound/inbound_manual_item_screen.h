@@ -3,9 +3,9 @@
 // category and subcategory, quantity and unit cost on a purchase basis, price, critical quantity,
 // location, notes and a photo. A name or SKU stock already holds is refused; the page closes
 // with the line, or with nothing when left.
-#include "features/inbound/inbound_order.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/inventory/stock_form_pieces.h"
+#include "features/records/inbound_order.h"
 #include "ui/display/app_scaffold.h"
 
 #include <QCoroTask>

@@ -4,11 +4,11 @@
 // overdue and received badges, the expenses made from the order, tracking, the lines with the
 // linked stock items' current quantities, notes, the history and the delete at the foot.
 #include "data/queries/list_stream.h"
-#include "features/expenses/expense.h"
 #include "features/expenses/expense_form.h"
 #include "features/expenses/expense_repo.h"
-#include "features/inbound/inbound_order.h"
 #include "features/inbound/inbound_repo.h"
+#include "features/records/expense.h"
+#include "features/records/inbound_order.h"
 #include "features/todos/todo_repo.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/display/detail_cards.h"

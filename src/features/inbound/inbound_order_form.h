@@ -4,8 +4,8 @@
 // purchase basis (a line added in another basis is converted; switching the order's basis
 // converts every line and remembers the costs before, so switching back restores them exactly),
 // the totals, and the values the save reads.
-#include "features/inbound/inbound_order.h"
 #include "features/inbound/inbound_order_save.h"
+#include "features/records/inbound_order.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,8 +6,8 @@
 #include "features/inbound/inbound_order_form.h"
 #include "features/inbound/inbound_order_save.h"
 #include "features/inbound/inbound_repo.h"
-#include "features/inventory/inventory_item.h"
 #include "features/onboarding/tour_runner.h"
+#include "features/records/inventory_item.h"
 #include "ui/display/app_scaffold.h"
 
 #include <QCoroTask>

@@ -6,8 +6,8 @@
 // the close after a short pause.
 #include "core/json.h"
 #include "core/timestamps.h"
-#include "features/inbound/inbound_order.h"
 #include "features/inbound/inbound_repo.h"
+#include "features/records/inbound_order.h"
 
 #include <QCoroTask>
 #include <chrono>

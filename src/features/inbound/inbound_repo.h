@@ -6,9 +6,9 @@
 #include "core/errors.h"
 #include "data/queries/list_stream.h"
 #include "data/tables/inbound_order_history_table.h"
-#include "features/feature_repo.h"
-#include "features/inbound/inbound_order.h"
 #include "features/inventory/inventory_repo.h"
+#include "features/records/feature_repo.h"
+#include "features/records/inbound_order.h"
 #include "ui/history/history_entry.h"
 
 #include <QCoroTask>

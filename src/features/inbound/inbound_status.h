@@ -2,7 +2,7 @@
 // How an inbound order's status reads and looks: its label, colours and icons on the details
 // screen and on the list tile, the order of the status steps, and when an order is overdue.
 #include "core/timestamps.h"
-#include "features/inbound/inbound_order.h"
+#include "features/records/inbound_order.h"
 
 #include <QColor>
 #include <QString>

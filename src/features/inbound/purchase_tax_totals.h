@@ -1,7 +1,7 @@
 #pragma once
 // What inbound-order lines cost with purchase tax, and what one order cost.
 #include "data/tables/inbound_orders_table.h"
-#include "features/inbound/inbound_order.h"
+#include "features/records/inbound_order.h"
 
 #include <set>
 #include <vector>

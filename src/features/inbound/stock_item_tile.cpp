@@ -2,7 +2,7 @@
 
 #include "core/translations.h"
 #include "features/attachments/attachment_tile.h"
-#include "features/inventory/inventory_category_look.h"
+#include "features/records/inventory_category_look.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
 #include "ui/display/app_text.h"

@@ -2,7 +2,7 @@
 // One stock item where an order picks from stock: its photo or category icon, name, category
 // chip and SKU, and its quantity in the colour of its stock level. Without stock it is dimmed,
 // unless the list lets such items be picked.
-#include "features/inventory/inventory_item.h"
+#include "features/records/inventory_item.h"
 
 #include <QColor>
 #include <QWidget>

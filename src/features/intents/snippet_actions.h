@@ -4,7 +4,7 @@
 // invoice and todo records of the signed-in user. One failing action never
 // stops the next one; each gets an outcome with the intent error codes.
 #include "core/json_fwd.h"
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 
 #include <QCoroTask>
 #include <QList>

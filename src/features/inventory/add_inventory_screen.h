@@ -4,10 +4,10 @@
 // margin, locations, the counter switch and notes. The save writes the item, its stock change
 // and its history, then closes the form.
 #include "features/framework/screen_tour.h"
-#include "features/inventory/inventory_item.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/inventory/inventory_save.h"
 #include "features/onboarding/tour_runner.h"
+#include "features/records/inventory_item.h"
 #include "ui/display/app_scaffold.h"
 
 #include <QByteArray>

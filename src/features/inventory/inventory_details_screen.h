@@ -2,8 +2,8 @@
 // One stock item on a page: photo, name and category, the stock with its status and the step
 // buttons, cost, price, tax and margin, the details and notes, the shelf label, the history and
 // the delete. It follows the local row: edits, stock changes and synced rows redraw it.
-#include "features/inventory/inventory_item.h"
 #include "features/inventory/inventory_repo.h"
+#include "features/records/inventory_item.h"
 #include "features/todos/todo_repo.h"
 #include "ui/display/app_scaffold.h"
 

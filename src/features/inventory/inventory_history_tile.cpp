@@ -2,7 +2,7 @@
 
 #include "core/async.h"
 #include "core/translations.h"
-#include "features/jobs/job_row.h"
+#include "features/records/job_row.h"
 #include "settings/settings_service.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"

@@ -2,8 +2,8 @@
 
 #include "core/translations.h"
 #include "features/attachments/attachment_tile.h"
-#include "features/inventory/inventory_category_look.h"
 #include "features/inventory/inventory_item_view.h"
+#include "features/records/inventory_category_look.h"
 #include "settings/settings_service.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"

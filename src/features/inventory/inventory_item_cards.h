@@ -3,7 +3,7 @@
 // stock level with its bar, the category's dot label, location chips, the SKU in the code font,
 // the photo placeholder and decode size; the counter switch, the grid / list button, the
 // cut-out backdrop swatch and the card's left edge line.
-#include "features/inventory/inventory_item.h"
+#include "features/records/inventory_item.h"
 #include "ui/painted_control.h"
 #include "ui/style/palette.h"
 

@@ -3,7 +3,7 @@
 // prices, margins, the stock bar, the label choices, the form's checks and derived lines, and
 // the texts of an edit note. Pure functions over the item and the form's texts.
 #include "core/json.h"
-#include "features/inventory/inventory_item.h"
+#include "features/records/inventory_item.h"
 #include "ui/style/palette.h"
 
 #include <QByteArray>

@@ -10,7 +10,7 @@
 #include "core/timestamps.h"
 #include "data/queries/inventory_dao.h"
 #include "features/inventory/inventory_repo.h"
-#include "features/remote_insert.h"
+#include "features/records/remote_insert.h"
 #include "features/sync/apply_conflict_changes.h"
 #include "sync/backend_calls.h"
 #include "sync/conflicts/conflict_baseline.h"

@@ -2,7 +2,7 @@
 
 #include "core/translations.h"
 #include "features/documents/document_inputs.h"
-#include "features/jobs/job_row.h"
+#include "features/records/job_row.h"
 #include "settings/settings_service.h"
 #include "ui/amount_input_filter.h"
 #include "ui/app_button.h"

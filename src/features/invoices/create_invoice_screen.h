@@ -5,12 +5,12 @@
 // job or a number already used, and writes the document with its history entry.
 #include "core/json.h"
 #include "features/clients/client_repo.h"
-#include "features/invoices/invoice.h"
-#include "features/invoices/invoice_figures.h"
 #include "features/invoices/invoice_form_model.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
 #include "features/onboarding/tour_runner.h"
+#include "features/records/invoice.h"
+#include "features/records/invoice_figures.h"
 #include "ui/display/app_scaffold.h"
 
 #include <QCoroTask>

@@ -1,8 +1,8 @@
 #pragma once
 // Marking a document paid records what its confirmed payments leave open: the document page and
 // the counter's sales history both read and record that rest the same way.
-#include "features/invoices/invoice.h"
 #include "features/payments/payment_repo.h"
+#include "features/records/invoice.h"
 
 #include <QCoroTask>
 

@@ -5,7 +5,7 @@
 // sit in memory at once, then offered in the save dialog.
 #include "core/invoice_settings.h"
 #include "core/json.h"
-#include "features/invoices/invoice.h"
+#include "features/records/invoice.h"
 
 #include <QCoroTask>
 #include <QString>

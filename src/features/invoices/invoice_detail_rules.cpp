@@ -3,7 +3,7 @@
 #include "core/job.h"
 #include "core/json.h"
 #include "core/translations.h"
-#include "features/jobs/job_row.h"
+#include "features/records/job_row.h"
 #include "settings/settings_service.h"
 #include "ui/date_helpers.h"
 

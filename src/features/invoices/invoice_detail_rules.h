@@ -4,7 +4,7 @@
 // open balance, the rest a mark-paid records, the refund hint of a blocked delete, the
 // returnable quantities of a refund, units and the history texts.
 #include "core/timestamps.h"
-#include "features/invoices/invoice.h"
+#include "features/records/invoice.h"
 #include "sync/conflicts/conflict_field_table.h"  // isInvoiceEditable
 
 #include <QMap>

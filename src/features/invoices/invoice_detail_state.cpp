@@ -12,7 +12,7 @@
 #include "features/invoices/refund_sheets.h"
 #include "features/jobs/job_delete.h"
 #include "features/payments/payment_collection.h"
-#include "features/payments/payment_text.h"
+#include "features/records/payment_text.h"
 #include "settings/settings_service.h"
 #include "ui/confirm_sheet.h"
 #include "ui/pdf_preview_screen.h"

@@ -5,12 +5,12 @@
 // payment method, delete, refund and undo a refund. Every step after a wait asks first
 // whether the page is still there.
 #include "data/tables/job_payments_table.h"
-#include "features/invoices/invoice.h"
 #include "features/invoices/invoice_detail_rules.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/invoices/refund_figures.h"
 #include "features/jobs/job_repo.h"
 #include "features/payments/payment_repo.h"
+#include "features/records/invoice.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "core/money.h"
 #include "features/forms/form_helpers.h"
-#include "features/invoices/invoice_figures.h"
+#include "features/records/invoice_figures.h"
 
 #include <QSet>
 #include <algorithm>

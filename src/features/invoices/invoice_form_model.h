@@ -4,7 +4,7 @@
 // a save writes, the column map it hands to the repository, the change note of an edit and
 // the checks of the line editor. The form holds the state; these read it.
 #include "core/json.h"
-#include "features/invoices/invoice.h"
+#include "features/records/invoice.h"
 
 #include <QDate>
 #include <QDateTime>

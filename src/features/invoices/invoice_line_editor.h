@@ -2,7 +2,7 @@
 // The sheet in which one line of the invoice form is added or changed: description,
 // quantity (whole for pieces), unit, unit price and tax rate. In refund mode (a credit note's
 // line) only quantity and price can be lowered.
-#include "features/invoices/invoice.h"
+#include "features/records/invoice.h"
 
 #include <QCoroTask>
 #include <QWidget>

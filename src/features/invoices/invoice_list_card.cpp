@@ -1,7 +1,7 @@
 #include "features/invoices/invoice_list_card.h"
 
 #include "core/translations.h"
-#include "features/invoices/invoice_status_color.h"
+#include "features/records/invoice_status_color.h"
 #include "ui/app_text_styles.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"

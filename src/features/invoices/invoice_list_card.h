@@ -3,8 +3,8 @@
 // and status chip, the client, the total and the dates. The card holds no state: it shows
 // what it is given and reports a tap to its owner.
 #include "core/invoice_settings.h"
-#include "features/invoices/invoice.h"
 #include "features/invoices/invoice_detail_rules.h"
+#include "features/records/invoice.h"
 
 #include <QColor>
 #include <QString>

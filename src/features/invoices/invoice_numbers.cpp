@@ -3,8 +3,8 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "data/queries/invoices_dao.h"
-#include "features/invoices/document_numbering.h"
 #include "features/invoices/invoice_repo.h"
+#include "features/records/document_numbering.h"
 #include "settings/settings_service.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // backend, and the immediate upload of the waiting document.
 #include "core/invoice_settings.h"
 #include "core/json.h"
-#include "features/invoices/document_numbering.h"
+#include "features/records/document_numbering.h"
 
 #include <QString>
 #include <QStringList>

@@ -8,9 +8,9 @@
 #include "data/queries/list_stream.h"
 #include "data/queries/live_count.h"
 #include "data/tables/invoices_table.h"
-#include "features/feature_repo.h"
-#include "features/invoices/invoice.h"
 #include "features/invoices/invoice_renumber.h"
+#include "features/records/feature_repo.h"
+#include "features/records/invoice.h"
 #include "platform/notification_center.h"
 #include "ui/history/history_entry.h"
 

@@ -16,7 +16,7 @@
 #include "data/queries/job_payments_dao.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/invoices/invoice_repo.h"
-#include "features/remote_insert.h"
+#include "features/records/remote_insert.h"
 #include "features/sync/apply_conflict_changes.h"
 #include "settings/settings_service.h"
 #include "sync/backend_calls.h"

@@ -7,8 +7,8 @@
 #include "core/invoice_settings.h"
 #include "core/json.h"
 #include "features/clients/client_email_doc_selection.h"
-#include "features/feature_repo.h"
 #include "features/invoices/quick_invoice.h"
+#include "features/records/feature_repo.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -5,10 +5,10 @@
 // mapping, and the state of the review and done steps; the pages are quick_invoice_pages.h.
 #include "core/json.h"
 #include "features/clients/client_repo.h"
-#include "features/invoices/invoice.h"
-#include "features/invoices/invoice_figures.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
+#include "features/records/invoice.h"
+#include "features/records/invoice_figures.h"
 
 #include <QCoroTask>
 #include <QDateTime>

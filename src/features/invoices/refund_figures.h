@@ -7,7 +7,7 @@
 // RefundFlow::eligibilityOf, which reads its two flags.
 #include "core/enums.h"
 #include "core/job.h"
-#include "features/invoices/invoice.h"
+#include "features/records/invoice.h"
 
 #include <QCoroTask>
 #include <QList>

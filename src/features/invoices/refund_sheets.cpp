@@ -3,7 +3,7 @@
 #include "core/translations.h"
 #include "features/jobs/job_choice_pieces.h"
 #include "features/payments/payment_sheet_parts.h"
-#include "features/payments/payment_text.h"
+#include "features/records/payment_text.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"

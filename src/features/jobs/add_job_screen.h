@@ -12,8 +12,8 @@
 #include "features/jobs/job_form_rules.h"
 #include "features/jobs/job_pricing.h"
 #include "features/jobs/job_repo.h"
-#include "features/jobs/job_status.h"
 #include "features/onboarding/tour_runner.h"
+#include "features/records/job_status.h"
 #include "ui/display/app_scaffold.h"
 
 #include <QDate>

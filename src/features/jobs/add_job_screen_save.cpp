@@ -7,8 +7,8 @@
 #include "features/framework/record_form_loading.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/jobs/job_form_save.h"
-#include "features/jobs/job_row.h"
 #include "features/properties/property_repo.h"
+#include "features/records/job_row.h"
 #include "ui/form_text_field.h"
 #include "ui/sheets/page_bodies.h"
 

@@ -3,8 +3,8 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/log.h"
-#include "features/jobs/job_status.h"
 #include "features/payments/card_route.h"
+#include "features/records/job_status.h"
 
 #include <QHash>
 

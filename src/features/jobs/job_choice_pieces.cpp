@@ -1,7 +1,7 @@
 #include "features/jobs/job_choice_pieces.h"
 
 #include "features/payments/payment_sheet_parts.h"
-#include "features/payments/payment_text.h"
+#include "features/records/payment_text.h"
 #include "ui/app_text_styles.h"
 #include "ui/box_layouts.h"
 #include "ui/display/app_text.h"

@@ -8,8 +8,8 @@
 #include "core/job.h"
 #include "core/json.h"
 #include "data/tables/job_payments_table.h"
-#include "features/jobs/job_status.h"
 #include "features/jobs/job_status_actions.h"
+#include "features/records/job_status.h"
 
 #include <QCoroTask>
 #include <QPair>

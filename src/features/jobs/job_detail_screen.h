@@ -4,12 +4,12 @@
 // invoice, signature and history, with edit and delete. It follows the job, its payments,
 // its invoice and its client live and closes when the job is deleted elsewhere.
 #include "data/queries/list_stream.h"
-#include "features/clients/client.h"
-#include "features/invoices/invoice.h"
 #include "features/jobs/job_delete.h"
 #include "features/jobs/job_repo.h"
 #include "features/jobs/job_signature.h"
 #include "features/payments/payment_repo.h"
+#include "features/records/client.h"
+#include "features/records/invoice.h"
 #include "features/todos/todo_repo.h"
 #include "ui/display/app_scaffold.h"
 

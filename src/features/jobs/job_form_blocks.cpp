@@ -2,8 +2,8 @@
 
 #include "core/translations.h"
 #include "features/payments/payment_sheet_parts.h"
-#include "features/payments/payment_text.h"
 #include "features/quick_add/quick_add_controls.h"
+#include "features/records/payment_text.h"
 #include "settings/settings_service.h"
 #include "ui/app_switch.h"
 #include "ui/app_text_styles.h"

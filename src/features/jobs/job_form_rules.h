@@ -4,7 +4,7 @@
 // links to a client and to either a vehicle or a property, the unit
 // suggestions of a linked property, and the title check.
 #include "core/json.h"
-#include "features/jobs/job_status.h"
+#include "features/records/job_status.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -3,7 +3,7 @@
 #include "core/stored_file_name.h"
 #include "core/timestamps.h"
 #include "features/forms/form_helpers.h"
-#include "features/jobs/job_row.h"
+#include "features/records/job_row.h"
 #include "settings/settings_service.h"
 
 #include <QHash>

@@ -3,7 +3,7 @@
 #include "core/job.h"
 #include "core/money.h"
 #include "core/translations.h"
-#include "features/payments/payment_text.h"
+#include "features/records/payment_text.h"
 #include "ui/style/palette.h"
 
 namespace qw {

@@ -5,8 +5,8 @@
 #include "core/text_replace.h"
 #include "core/timestamps.h"
 #include "core/translations.h"
-#include "features/jobs/job_row.h"
-#include "features/jobs/job_status.h"
+#include "features/records/job_row.h"
+#include "features/records/job_status.h"
 #include "ui/history/history_text.h"
 
 #include <QMap>

@@ -10,7 +10,7 @@
 #include "data/queries/live_count.h"
 #include "data/tables/job_history_table.h"
 #include "data/tables/jobs_table.h"
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 #include "ui/history/history_entry.h"
 
 #include <QCoroTask>

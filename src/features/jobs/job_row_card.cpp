@@ -2,8 +2,8 @@
 
 #include "core/money.h"
 #include "core/translations.h"
-#include "features/jobs/job_row.h"
-#include "features/jobs/job_status.h"
+#include "features/records/job_row.h"
+#include "features/records/job_status.h"
 #include "ui/app_text_styles.h"
 #include "ui/date_helpers.h"
 #include "ui/display/app_text.h"

@@ -6,7 +6,7 @@
 #include "core/stored_file_name.h"
 #include "core/timestamps.h"
 #include "core/translations.h"
-#include "features/jobs/job_row.h"
+#include "features/records/job_row.h"
 #include "ui/signature_pad.h"
 
 #include <QDateTime>

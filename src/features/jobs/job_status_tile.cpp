@@ -1,6 +1,6 @@
 #include "features/jobs/job_status_tile.h"
 
-#include "features/jobs/job_status.h"
+#include "features/records/job_status.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
 #include "ui/box_layouts.h"

@@ -6,7 +6,7 @@
 #include "data/tables/jobs_table.h"
 #include "data/tables/properties_table.h"
 #include "data/tables/vehicles_table.h"
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 
 #include <QCoroTask>
 #include <functional>

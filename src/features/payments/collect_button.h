@@ -10,9 +10,9 @@
 #include "data/tables/job_payments_table.h"
 #include "data/tables/payment_connections_table.h"
 #include "features/jobs/job_repo.h"
-#include "features/payments/job_payment_summary.h"
 #include "features/payments/payment_provider.h"
 #include "features/payments/payment_repo.h"
+#include "features/records/job_payment_summary.h"
 
 #include <QColor>
 #include <QCoroTask>

@@ -8,9 +8,9 @@
 #include "features/jobs/job_repo.h"
 #include "features/payments/payment_outcome.h"
 #include "features/payments/payment_provider.h"
-#include "features/payments/payment_records.h"
 #include "features/payments/payment_repo.h"
 #include "features/payments/payment_return_channel.h"
+#include "features/records/payment_records.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -10,7 +10,6 @@
 #include "data/queries/invoices_dao.h"
 #include "features/documents/invoice_pdf.h"
 #include "features/invoices/invoice_repo.h"
-#include "features/jobs/job_row.h"
 #include "features/payments/card_route.h"
 #include "features/payments/payment_collection.h"
 #include "features/payments/payment_flow_ui.h"
@@ -19,6 +18,7 @@
 #include "features/payments/payment_rules.h"
 #include "features/payments/sumup_provider.h"
 #include "features/payments/terminal/terminal_texts.h"
+#include "features/records/job_row.h"
 #include "platform/printing/printer_service.h"
 #include "settings/settings_service.h"
 

@@ -8,8 +8,8 @@
 #include "core/enums.h"
 #include "data/queries/list_stream.h"
 #include "data/tables/payment_connections_table.h"
-#include "features/feature_repo.h"
 #include "features/payments/payment_provider.h"
+#include "features/records/feature_repo.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -5,9 +5,9 @@
 #include "core/log.h"
 #include "core/timestamps.h"
 #include "data/queries/job_payments_dao.h"
-#include "features/jobs/job_status.h"
-#include "features/payments/payment_records.h"
-#include "features/user_row_streams.h"
+#include "features/records/job_status.h"
+#include "features/records/payment_records.h"
+#include "features/records/user_row_streams.h"
 #include "settings/settings_service.h"
 #include "sync/offline_queue.h"
 

@@ -9,9 +9,9 @@
 #include "data/queries/list_stream.h"
 #include "data/tables/job_payments_table.h"
 #include "data/tables/payment_connections_table.h"
-#include "features/feature_repo.h"
-#include "features/payments/job_payment_summary.h"
 #include "features/payments/payment_provider.h"
+#include "features/records/feature_repo.h"
+#include "features/records/job_payment_summary.h"
 
 #include <QCoroTask>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "core/translations.h"
 #include "features/payments/payment_outcome.h"
-#include "features/payments/payment_text.h"
+#include "features/records/payment_text.h"
 #include "platform/sound_effects.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"

@@ -5,7 +5,7 @@
 #include "core/translations.h"
 #include "features/payments/payment_sheet_lock.h"
 #include "features/payments/payment_sheet_parts.h"
-#include "features/payments/payment_text.h"
+#include "features/records/payment_text.h"
 #include "ui/display/app_text.h"
 #include "ui/display/brand_gradient.h"
 #include "ui/display/display_kit.h"

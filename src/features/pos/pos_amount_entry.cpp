@@ -1,7 +1,7 @@
 #include "features/pos/pos_amount_entry.h"
 
 #include "core/money.h"
-#include "features/invoices/invoice_figures.h"
+#include "features/records/invoice_figures.h"
 
 #include <QRegularExpression>
 #include <algorithm>

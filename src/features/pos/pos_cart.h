@@ -4,8 +4,8 @@
 // from it show. The figures use the documents' own arithmetic, so a cart and
 // its document agree to the last minor unit.
 #include "core/json.h"
-#include "features/inventory/inventory_item.h"
-#include "features/invoices/invoice_figures.h"
+#include "features/records/inventory_item.h"
+#include "features/records/invoice_figures.h"
 
 #include <QList>
 #include <QString>

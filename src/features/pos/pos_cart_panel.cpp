@@ -2,10 +2,10 @@
 
 #include "core/money.h"
 #include "core/translations.h"
-#include "features/inventory/inventory_category_look.h"
 #include "features/pos/pos_cart_store.h"
 #include "features/pos/pos_catalogue_widgets.h"
 #include "features/pos/pos_dialogs.h"
+#include "features/records/inventory_category_look.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"

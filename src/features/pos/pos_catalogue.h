@@ -2,7 +2,7 @@
 // What the counter's product side shows: the category of a product, the
 // category strip, the products that pass the category and the search, the
 // grid's column count, and which product a typed or scanned code names.
-#include "features/inventory/inventory_item.h"
+#include "features/records/inventory_item.h"
 
 #include <QCoroTask>
 #include <QSet>

@@ -2,9 +2,9 @@
 
 #include "core/translations.h"
 #include "features/attachments/attachment_tile.h"
-#include "features/inventory/inventory_category_look.h"
 #include "features/pos/pos_catalogue.h"
 #include "features/pos/pos_dialogs.h"
+#include "features/records/inventory_category_look.h"
 #include "ui/app_colors.h"
 #include "ui/app_icons.h"
 #include "ui/app_text_styles.h"

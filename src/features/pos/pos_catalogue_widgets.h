@@ -3,8 +3,8 @@
 // so a catalogue of thousands scrolls and filters quickly, and a change of
 // the cart repaints only the tiles whose quantity changed), the category
 // chip, the history button with its pending dot and the touch-mode toggle.
-#include "features/inventory/inventory_item.h"
 #include "features/pos/pos_cart.h"
+#include "features/records/inventory_item.h"
 #include "ui/painted_control.h"
 
 #include <QAbstractScrollArea>

@@ -5,11 +5,11 @@
 // note and the confirm button. F1-F3 make every choice in three steps. The
 // sheet keeps the choices; confirming and the editing dialogs are the
 // services handed in, so its tests stand in for any of them.
-#include "features/feature_repo.h"
 #include "features/payments/card_route.h"
-#include "features/payments/payment_records.h"
 #include "features/pos/checkout_provider_gate.h"
 #include "features/pos/pos_checkout_rules.h"
+#include "features/records/feature_repo.h"
+#include "features/records/payment_records.h"
 #include "ui/painted_control.h"
 
 #include <QCoroTask>

@@ -6,10 +6,10 @@
 // an unfinished card sale again. Plain functions; money rounded to the decimals.
 #include "core/invoice_settings.h"
 #include "core/json.h"
-#include "features/invoices/invoice.h"
 #include "features/payments/card_route.h"
-#include "features/payments/payment_records.h"
 #include "features/pos/pos_cart.h"
+#include "features/records/invoice.h"
+#include "features/records/payment_records.h"
 
 #include <QList>
 #include <QMargins>

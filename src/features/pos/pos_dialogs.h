@@ -3,10 +3,10 @@
 // discount, free line, line price), the sale note, the set-quantity and
 // tax-rate sheets of a cart line, the sale-done sheet and the parked sales.
 // Each completes with its result, or nothing when dismissed.
-#include "features/invoices/invoice.h"
 #include "features/pos/pos_amount_entry.h"
 #include "features/pos/pos_cart.h"
 #include "features/pos/pos_parked_sales.h"
+#include "features/records/invoice.h"
 #include "ui/painted_control.h"
 
 #include <QCoroTask>

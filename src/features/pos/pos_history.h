@@ -6,7 +6,7 @@
 // details sheet of one sale.
 #include "core/enums.h"
 #include "data/tables/job_payments_table.h"
-#include "features/invoices/invoice.h"
+#include "features/records/invoice.h"
 #include "ui/painted_control.h"
 
 #include <QCoroTask>

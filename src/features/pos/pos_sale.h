@@ -9,15 +9,15 @@
 // document's own lock, so two runs that find it pending at once close it once.
 #include "core/enums.h"
 #include "core/job.h"
-#include "features/feature_repo.h"
-#include "features/invoices/invoice.h"
 #include "features/jobs/job_repo.h"
 #include "features/payments/payment_collection.h"
 #include "features/payments/payment_inflight.h"
-#include "features/payments/payment_records.h"
 #include "features/payments/payment_repo.h"
 #include "features/pos/pos_cart.h"
 #include "features/pos/pos_checkout_rules.h"
+#include "features/records/feature_repo.h"
+#include "features/records/invoice.h"
+#include "features/records/payment_records.h"
 
 #include <QCoroTask>
 #include <QList>

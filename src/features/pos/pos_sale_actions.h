@@ -3,9 +3,9 @@
 // scanned code, the free-line flow, putting a stored or parked cart back,
 // parking the sale, the history, and the line editors. One small set of
 // calls, so the screen's tests stand in for any of them.
-#include "features/inventory/inventory_item.h"
 #include "features/pos/pos_cart.h"
 #include "features/pos/pos_parked_sales.h"
+#include "features/records/inventory_item.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -5,9 +5,9 @@
 // the checkout; touch mode gives larger tiles and stops the screen from
 // pulling the keyboard focus.
 #include "data/queries/list_stream.h"
-#include "features/inventory/inventory_item.h"
 #include "features/pos/pos_catalogue.h"
 #include "features/pos/pos_sale_actions.h"
+#include "features/records/inventory_item.h"
 #include "ui/display/app_scaffold.h"
 
 #include <QCoroTask>

@@ -3,8 +3,8 @@
 // against the total (what remains, when it is complete, which method may take
 // another part), the part row and method option, and the dialog that builds
 // them (a cash part asks for the cash handed over).
-#include "features/payments/payment_records.h"
 #include "features/pos/pos_amount_entry.h"
+#include "features/records/payment_records.h"
 #include "ui/painted_control.h"
 
 #include <QCoroTask>

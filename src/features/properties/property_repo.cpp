@@ -3,8 +3,8 @@
 #include "core/log.h"
 #include "data/queries/properties_dao.h"
 #include "data/tables/jobs_table.h"
-#include "features/jobs/job_row.h"
-#include "features/user_row_streams.h"
+#include "features/records/job_row.h"
+#include "features/records/user_row_streams.h"
 #include "settings/settings_service.h"
 
 #include <memory>

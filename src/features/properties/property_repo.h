@@ -5,9 +5,9 @@
 #include "core/job.h"
 #include "core/json.h"
 #include "data/queries/list_stream.h"
-#include "features/feature_repo.h"
-#include "features/properties/property.h"
-#include "features/record_writes.h"
+#include "features/records/feature_repo.h"
+#include "features/records/property.h"
+#include "features/records/record_writes.h"
 #include "sync/offline_queue.h"
 #include "ui/history/history_entry.h"
 

@@ -8,7 +8,7 @@
 #include "data/queries/jobs_dao.h"
 #include "data/queries/properties_dao.h"
 #include "features/properties/property_repo.h"
-#include "features/record_writes.h"
+#include "features/records/record_writes.h"
 #include "features/sync/apply_conflict_changes.h"
 #include "sync/backend_calls.h"
 #include "sync/conflicts/conflict_baseline.h"

@@ -2,7 +2,7 @@
 // One property on the selection page: the type icon on its tinted box, the name (else the
 // address) with the address below it, and the type badge; the card's border and shadow lift
 // while the pointer is over it.
-#include "features/properties/property.h"
+#include "features/records/property.h"
 
 #include <QColor>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 // One property on the properties list: the type's icon tile, the title, the type and unit
 // pills, the owner and the address, in a card of the type's colour.
-#include "features/properties/property.h"
+#include "features/records/property.h"
 
 #include <QWidget>
 #include <functional>

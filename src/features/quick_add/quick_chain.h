@@ -12,8 +12,8 @@
 #include "features/invoices/quick_invoice.h"
 #include "features/jobs/job_repo.h"
 #include "features/payments/collect_button.h"
-#include "features/payments/job_payment_summary.h"
 #include "features/properties/property_repo.h"
+#include "features/records/job_payment_summary.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "ui/sheets/quick_add_flow.h"
 

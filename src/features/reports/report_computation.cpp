@@ -20,7 +20,7 @@
 #include "data/queries/job_payments_dao.h"
 #include "data/queries/jobs_dao.h"
 #include "features/inbound/purchase_tax_totals.h"
-#include "features/jobs/job_row.h"
+#include "features/records/job_row.h"
 #include "settings/settings_service.h"
 
 namespace qw {

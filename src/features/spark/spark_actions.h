@@ -4,7 +4,7 @@
 // customer form links, the invoice of a job, completing or snoozing a task, and adding a
 // task for the record.
 #include "core/json_fwd.h"
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 #include "features/spark/spark_module_search.h"
 #include "features/spark_target.h"
 

@@ -5,7 +5,7 @@
 // records they are linked to. It keeps no state: every call reads the signed-in user, the
 // module switches and the document settings of that moment.
 #include "core/enums.h"
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 #include "features/spark_target.h"
 
 #include <QCoroTask>

@@ -4,7 +4,7 @@
 // state of a chip that keeps such a summary fresh while the record's table changes.
 #include "core/enums.h"
 #include "core/timestamps.h"
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 
 #include <QCoroTask>
 #include <QHash>

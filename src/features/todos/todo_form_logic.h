@@ -5,7 +5,7 @@
 #include "core/enums.h"
 #include "core/json.h"
 #include "core/timestamps.h"
-#include "features/todos/todo.h"
+#include "features/records/todo.h"
 
 #include <QColor>
 #include <QDate>

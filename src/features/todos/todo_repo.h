@@ -3,8 +3,8 @@
 #include "core/enums.h"
 #include "core/json_fwd.h"
 #include "data/queries/list_stream.h"
-#include "features/feature_repo.h"
-#include "features/todos/todo.h"
+#include "features/records/feature_repo.h"
+#include "features/records/todo.h"
 
 #include <QCoroTask>
 #include <optional>

@@ -2,7 +2,7 @@
 // One row of the todo list: a card with the task, its priority, due date, linked record and
 // notes; and the done animation it plays before its task is completed: a ring fills around the
 // priority badge, the badge turns into a green check and the title is struck through.
-#include "features/todos/todo.h"
+#include "features/records/todo.h"
 
 #include <QCoroTask>
 #include <QDate>

@@ -6,7 +6,7 @@
 #include "core/invoice_settings.h"
 #include "core/log.h"
 #include "data/tables/cache_daos.h"
-#include "features/remote_live_list.h"
+#include "features/records/remote_live_list.h"
 #include "sync/backend_calls.h"
 
 #include <QUrl>

@@ -5,7 +5,7 @@
 // runs under supabaseCall's time-out, so no screen waits for ever.
 #include "core/json.h"
 #include "data/queries/list_stream.h"
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 #include "features/tv/shop_status.h"
 #include "features/tv/tv_records.h"
 

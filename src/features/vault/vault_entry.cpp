@@ -1,7 +1,7 @@
 #include "features/vault/vault_entry.h"
 
-#include "features/feature_repo.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/records/feature_repo.h"
 #include "sync/encrypt_service.h"
 #include "ui/style/vault_style.h"
 

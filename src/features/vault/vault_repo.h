@@ -8,7 +8,7 @@
 #include "core/enums.h"
 #include "core/json.h"
 #include "data/queries/list_stream.h"
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 #include "features/vault/vault_entry.h"
 #include "ui/history/history_entry.h"
 

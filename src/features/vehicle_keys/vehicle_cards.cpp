@@ -1,7 +1,7 @@
 #include "features/vehicle_keys/vehicle_cards.h"
 
 #include "core/translations.h"
-#include "features/clients/client.h"
+#include "features/records/client.h"
 #include "ui/app_colors.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A vehicle as a tile of the selection page and as a card of the vehicles list, with the
 // icon its name suggests (lorry, two-wheeler, minibus, bus, car or camper).
-#include "features/vehicles/vehicle.h"
+#include "features/records/vehicle.h"
 
 #include <QColor>
 #include <QWidget>

@@ -5,7 +5,7 @@
 #include "core/errors.h"
 #include "core/languages.h"
 #include "core/log.h"
-#include "features/vehicles/vin_rules.h"
+#include "features/records/vin_rules.h"
 
 #include <QElapsedTimer>
 #include <memory>

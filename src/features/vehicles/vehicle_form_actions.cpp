@@ -4,7 +4,7 @@
 #include "core/json.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "features/vehicles/vin_rules.h"
+#include "features/records/vin_rules.h"
 #include "platform/file_picker.h"
 #include "ui/attachment_picking.h"
 #include "ui/photos/photo_compressor.h"

@@ -2,8 +2,8 @@
 
 #include "core/log.h"
 #include "data/queries/vehicles_dao.h"
-#include "features/jobs/job_row.h"
-#include "features/user_row_streams.h"
+#include "features/records/job_row.h"
+#include "features/records/user_row_streams.h"
 #include "sync/offline_queue.h"
 #include "sync/sync_engine.h"
 

@@ -8,8 +8,8 @@
 #include "core/job.h"
 #include "data/queries/list_stream.h"
 #include "data/tables/vehicle_history_table.h"
-#include "features/feature_repo.h"
-#include "features/vehicles/vehicle.h"
+#include "features/records/feature_repo.h"
+#include "features/records/vehicle.h"
 #include "ui/history/history_entry.h"
 
 #include <QByteArray>

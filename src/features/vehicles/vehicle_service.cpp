@@ -6,7 +6,7 @@
 #include "core/job.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "features/vehicles/vin_rules.h"
+#include "features/records/vin_rules.h"
 
 #include <QFile>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "features/vehicles/vehicle_suggestions.h"
 
+#include "features/records/vin_rules.h"
 #include "features/vehicles/vehicle_service.h"
-#include "features/vehicles/vin_rules.h"
 
 #include <algorithm>
 

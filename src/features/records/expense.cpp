@@ -1,8 +1,8 @@
-#include "features/expenses/expense.h"
+#include "features/records/expense.h"
 
 #include "core/money.h"
 #include "core/translations.h"
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 #include "ui/date_helpers.h"
 #include "ui/style/expense_palette.h"
 #include "ui/style/palette.h"

@@ -1,4 +1,4 @@
-#include "features/record_writes.h"
+#include "features/records/record_writes.h"
 
 #include "backend/supabase_call.h"
 #include "core/timestamps.h"

@@ -1,7 +1,7 @@
-#include "features/todos/todo.h"
+#include "features/records/todo.h"
 
 #include "core/translations.h"
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 
 namespace qw {
 

@@ -1,6 +1,6 @@
-#include "features/vehicles/vehicle.h"
+#include "features/records/vehicle.h"
 
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 
 namespace qw {
 

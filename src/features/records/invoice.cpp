@@ -1,4 +1,4 @@
-#include "features/invoices/invoice.h"
+#include "features/records/invoice.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "features/payments/arrived_payments.h"
+#include "features/records/arrived_payments.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 
 #include "core/json.h"
 #include "core/json_scan.h"

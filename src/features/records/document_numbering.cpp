@@ -1,4 +1,4 @@
-#include "features/invoices/document_numbering.h"
+#include "features/records/document_numbering.h"
 
 #include <algorithm>
 #include <limits>

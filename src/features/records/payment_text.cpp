@@ -1,4 +1,4 @@
-#include "features/payments/payment_text.h"
+#include "features/records/payment_text.h"
 
 #include "core/json.h"
 

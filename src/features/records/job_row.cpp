@@ -1,8 +1,8 @@
-#include "features/jobs/job_row.h"
+#include "features/records/job_row.h"
 
 #include "core/stored_file_name.h"
 #include "core/translations.h"
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 #include "settings/app_modules.h"
 #include "settings/settings_service.h"
 

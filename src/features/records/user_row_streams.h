@@ -3,7 +3,7 @@
 // payments, a property's jobs), read again after every change of the table.
 #include "data/queries/list_stream.h"
 #include "data/queries/user_rows.h"
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 
 #include <chrono>
 

@@ -1,8 +1,8 @@
-#include "features/inventory/inventory_item.h"
+#include "features/records/inventory_item.h"
 
 #include "core/json.h"
 
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 
 namespace qw {
 

@@ -1,4 +1,4 @@
-#include "features/jobs/job_status.h"
+#include "features/records/job_status.h"
 
 #include "core/json_values.h"
 #include "core/translations.h"

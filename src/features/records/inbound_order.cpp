@@ -1,8 +1,8 @@
-#include "features/inbound/inbound_order.h"
+#include "features/records/inbound_order.h"
 
 #include "core/json.h"
 
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 
 #include <stdexcept>
 

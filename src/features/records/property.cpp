@@ -1,8 +1,8 @@
-#include "features/properties/property.h"
+#include "features/records/property.h"
 
 #include "core/job.h"
 #include "core/label_text.h"
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 #include "ui/style/property_style.h"
 
 namespace qw {

@@ -6,7 +6,7 @@
 #include "core/enum_names.h"
 #include "core/job.h"
 #include "data/tables/job_payments_table.h"
-#include "features/payments/job_payment_summary.h"
+#include "features/records/job_payment_summary.h"
 
 #include <QColor>
 #include <QCoroTask>

@@ -1,4 +1,4 @@
-#include "features/invoices/invoice_figures.h"
+#include "features/records/invoice_figures.h"
 
 #include "core/money.h"
 

@@ -4,9 +4,9 @@
 // card attempt, the per-job totals of payments that arrived meanwhile, and the
 // parts of a split payment.
 #include "data/tables/job_payments_table.h"
-#include "features/invoices/invoice_figures.h"
-#include "features/payments/arrived_payments.h"
-#include "features/payments/job_payment_summary.h"
+#include "features/records/arrived_payments.h"
+#include "features/records/invoice_figures.h"
+#include "features/records/job_payment_summary.h"
 
 #include <QList>
 #include <QString>

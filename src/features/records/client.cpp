@@ -1,9 +1,9 @@
-#include "features/clients/client.h"
+#include "features/records/client.h"
 
 #include "core/json.h"
 
 #include "core/job.h"
-#include "features/feature_repo.h"
+#include "features/records/feature_repo.h"
 #include "ui/style/avatar_palette.h"
 
 namespace qw {

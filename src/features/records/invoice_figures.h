@@ -4,8 +4,8 @@
 // amounts are rounded to the money decimal places handed in.
 #include "core/enum_names.h"
 #include "core/enums.h"
-#include "features/invoices/invoice.h"
-#include "features/payments/job_payment_summary.h"
+#include "features/records/invoice.h"
+#include "features/records/job_payment_summary.h"
 
 #include <QList>
 #include <QString>

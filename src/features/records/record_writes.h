@@ -43,7 +43,7 @@ Json historyEntryMap(const BackendClient* client, const char* parentKey, const Q
 #include "core/async.h"
 #include "core/timestamps.h"
 #include "data/app_database.h"
-#include "features/remote_insert.h"
+#include "features/records/remote_insert.h"
 #include "sync/offline_queue.h"
 #include "sync/sync_engine.h"
 

@@ -1,4 +1,4 @@
-#include "features/invoices/invoice_status_color.h"
+#include "features/records/invoice_status_color.h"
 
 namespace qw {
 

@@ -1,4 +1,4 @@
-#include "features/remote_live_list.h"
+#include "features/records/remote_live_list.h"
 
 #include "backend/realtime_client.h"
 #include "backend/supabase_call.h"

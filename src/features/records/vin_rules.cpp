@@ -1,4 +1,4 @@
-#include "features/vehicles/vin_rules.h"
+#include "features/records/vin_rules.h"
 
 #include "core/timestamps.h"
 #include "core/translations.h"

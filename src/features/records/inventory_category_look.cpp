@@ -1,4 +1,4 @@
-#include "features/inventory/inventory_category_look.h"
+#include "features/records/inventory_category_look.h"
 
 #include "ui/style/inventory_palette.h"
 

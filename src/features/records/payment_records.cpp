@@ -1,4 +1,4 @@
-#include "features/payments/payment_records.h"
+#include "features/records/payment_records.h"
 
 #include <algorithm>
 #include <cmath>
