@@ -23,7 +23,7 @@ namespace qw {
 // A detached card payment is stored as failed with "detached": true in its
 // note. The note becomes a JSON object carrying the mark; a trimmed note that
 // is no map of its own is kept under "_metin". (stripDetachedMark in
-// jobs/job_status.h takes it off.)
+// records/job_status.h takes it off.)
 QString markPaymentNoteDetached(const std::optional<QString>& note);
 
 // Whether a payment carries a reference: one of the three texts is not blank.
