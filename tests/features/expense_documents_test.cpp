@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -396,6 +397,125 @@ ZipEntries readZip(const QString& path) {
         out.bytes.insert(e.name, e.bytes);
     }
     return out;
+}
+
+// The parts of a written PDF that differ from one writing to the next (when it was written,
+// its id) made equal, so two drawings of one report compare byte for byte.
+QByteArray withoutStamps(const QByteArray& pdf) {
+    QString text = QString::fromLatin1(pdf);
+    text.replace(QRegularExpression("D:\\d{14}[^)]*"), "D:");
+    text.replace(QRegularExpression("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[^<\"]*"), "T");
+    text.replace(QRegularExpression("uuid:[0-9a-fA-F-]{36}"), "uuid:");
+    text.replace(QRegularExpression("<[0-9a-fA-F]{32}>"), "<>");
+    return text.toLatin1();
+}
+
+// What ExpensePdf::build gathers for `e`, here on the test thread: its fonts, the logo, the
+// settings, the clock and the attachments `files` holds.
+ExpensePdfInputs gatheredHere(const Expense& e, const QHash<QString, QByteArray>& files) {
+    ExpensePdfInputs in;
+    in.expense = e;
+    in.settings = SettingsService::instance().invoiceSettings();
+    PdfFontService& fonts = PdfFontService::instance();
+    in.fonts.regular = await(fonts.assetFont("assets/fonts/NotoSans-Regular.ttf"));
+    in.fonts.bold = await(fonts.assetFont("assets/fonts/NotoSans-Bold.ttf"));
+    in.fonts.fallbacks = await(fonts.fallbackFonts());
+    in.fonts.fallbacks.erase(in.fonts.fallbacks.begin(), in.fonts.fallbacks.begin() + 2);
+    in.logo = uiAssetImage("auth_logo.png");
+    in.renderedAt = Clock::now();
+    for (const QString& a : e.imageUrls)
+        if (!files.value(a).isEmpty()) in.photos << files.value(a);
+    for (const QString& a : e.pdfUrls)
+        if (files.value(a).startsWith("%PDF")) in.pdfFiles << files.value(a);
+    return in;
+}
+
+// The archive whose reports are drawn on worker threads, several at once, holds the same
+// entries in the same order with the same bytes as the one whose reports are drawn here one
+// after another; another thread's drawing changes nothing of a report.
+TEST_F(ExpensePdfTest, TheArchiveIsTheSameWithTheReportsDrawnOnWorkersOrHere) {
+    Clock::setNowForTesting(Instant::local(2025, 3, 10, 14, 45));
+    const QHash<QString, QByteArray> files{
+        {"https://cdn.test/wide.jpg", jpeg(400, 300)},     {"https://cdn.test/tall.jpg", jpeg(300, 400)},
+        {"https://cdn.test/small.jpg", jpeg(50, 50)},      {"https://cdn.test/junk.jpg", "not an image"},
+        {"https://cdn.test/two.pdf", test::samplePdf(2)},  {"https://cdn.test/one.pdf", test::samplePdf(1, 3)},
+        {"https://cdn.test/page.pdf", "<html>gone</html>"}};
+    struct Case {
+        const char* name;
+        std::function<void(Expense&)> change;
+    };
+    const Case cases[] = {
+        {"plain", [](Expense&) {}},
+        {"recurring monthly, paid, tax deductible, described",
+         [](Expense& e) {
+             e.isRecurring = true;
+             e.recurringFrequency = "monthly";
+             e.isPaid = true;
+             e.isTaxDeductible = true;
+             e.taxDeductiblePercentage = 19;
+             e.taxDeductibleAmount = 12.77;
+             e.description = "Full tank before the Munich job";
+         }},
+        {"photos, one unreadable",
+         [](Expense& e) {
+             e.imageUrls = {"https://cdn.test/wide.jpg", "https://cdn.test/junk.jpg", "https://cdn.test/tall.jpg"};
+         }},
+        {"attached PDFs and a file that is none",
+         [](Expense& e) {
+             e.pdfUrls = {"https://cdn.test/two.pdf", "https://cdn.test/page.pdf"};
+         }},
+        {"an own category, no date, a description over pages",
+         [](Expense& e) {
+             e.category = "expenses.cat_other";
+             e.customCategory = "Parking";
+             e.date.reset();
+             e.description = QString("Line of a long note.\n").repeated(120);
+         }},
+        {"an untranslated category, a photo and a page",
+         [](Expense& e) {
+             e.category = "expenses.cat_nonesuch";
+             e.imageUrls = {"https://cdn.test/small.jpg"};
+             e.pdfUrls = {"https://cdn.test/one.pdf"};
+         }},
+    };
+    std::vector<Expense> expenses;
+    for (int round = 0; round < 3; ++round)
+        for (const Case& c : cases) {
+            Expense e = fuel();
+            e.id.clear();  // no cached copy
+            e.title = QStringLiteral("%1 %2").arg(c.name).arg(round);
+            e.amount = 10.5 * (int(expenses.size()) + 1);
+            c.change(e);
+            expenses.push_back(e);
+        }
+    ExpenseZipDeps deps;
+    deps.download = [&files](QString address) -> QCoro::Task<QByteArray> {
+        // Answered later, out of order, so reports of several expenses are drawn at once.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(qHash(address) % 5));
+        co_return files.value(address);
+    };
+    QTemporaryDir dir;
+    await(writeExpenseZip(dir.path() + "/workers.zip", expenses, {}, deps));
+    deps.pdf = [&files](Expense e, ExpensePdfContext) -> QCoro::Task<QByteArray> {
+        co_return ExpensePdf::layout(gatheredHere(e, files));
+    };
+    await(writeExpenseZip(dir.path() + "/here.zip", expenses, {}, deps));
+    Clock::setNowForTesting(std::nullopt);
+
+    const ZipEntries workers = readZip(dir.path() + "/workers.zip");
+    const ZipEntries here = readZip(dir.path() + "/here.zip");
+    ASSERT_EQ(workers.names, here.names);
+    ASSERT_EQ(std::count_if(
+                  here.names.begin(), here.names.end(),
+                  [&here](const QString& n) { return n.endsWith(".pdf") && here.bytes.value(n).startsWith("%PDF"); }),
+              qsizetype(expenses.size()) + 6)
+        << "a report to each expense and the attached PDFs";
+    for (const QString& name : here.names) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray expected = here.bytes.value(name);
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_EQ(withoutStamps(workers.bytes.value(name)), withoutStamps(expected));
+    }
 }
 
 TEST(ExpenseZip, TheArchiveReadBack) {

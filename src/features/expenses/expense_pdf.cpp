@@ -14,6 +14,7 @@
 #include "ui/ui_assets.h"
 
 #include "core/timestamps.h"
+#include "platform/background_task.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -33,9 +34,13 @@
 
 namespace qw {
 
+namespace {
+
 namespace P = ExpensePdfPalette;
 
-namespace {
+// Paper colours are the same in both modes: read without asking for the mode in force, which
+// the UI thread may change while a report is drawn on a worker.
+QColor ink(const ColorRole& role) { return role.light; }
 
 QString tx(const char* key) { return translate(QString::fromLatin1(key)); }
 
@@ -99,12 +104,38 @@ constexpr double bandPadding = 16, bandTitle = 8, labelGap = 2, bodyTop = 12, af
                  between = 8, cell = 6, box = 10, barHeight = 22, barText = 8, footer = 30, logoHeight = 22, rule = 0.5;
 }  // namespace Gap
 
+struct TableRow {
+    QString label;
+    QString value;
+};
+
+// Every text of a report that comes from the settings, the date and time formats or the
+// translations, looked up on the UI thread so the drawing reads nothing shared.
+struct ReportTexts {
+    QString documentTitle;
+    QString reportLabel;
+    QString amount;
+    QString category;
+    QString footer;  // "generated with · <date and time>"
+    QString page;
+    QString details;
+    QList<TableRow> rows;
+    QString taxAdvantage;
+    QString deductibleRate;
+    QString deductibleAmount;
+    QString rate;
+    QString taxAmount;
+    QString description;
+    QString photos;
+    QString pdfs;
+};
+
 // One multi-page flow: the header band and the footer on every page, the
 // body blocks placed below each other, a block that does not fit going to the next page.
 class ReportFlow {
 public:
-    ReportFlow(QPdfWriter& writer, QPainter& painter, const ExpensePdfInputs& in)
-        : writer_(writer), p_(painter), in_(in) {
+    ReportFlow(QPdfWriter& writer, QPainter& painter, const ExpensePdfInputs& in, const ReportTexts& texts)
+        : writer_(writer), p_(painter), in_(in), t_(texts) {
         headerHeight_ = header(false);
     }
 
@@ -151,20 +182,21 @@ public:
 
     void sectionBar(const QString& title) {
         QLinearGradient g(left(), 0, left() + width(), 0);
-        g.setColorAt(0, P::sectionStart());
-        g.setColorAt(1, P::sectionEnd());
+        g.setColorAt(0, ink(P::sectionStart));
+        g.setColorAt(1, ink(P::sectionEnd));
         const QRectF bar(left(), y_, width(), Gap::barHeight);
         p_.fillRect(bar, g);
         const QFont f = font(Size::section, true);
-        const double h = text(title, f, P::onBand(), 0, width(), 0, Qt::AlignLeft, false);
-        text(title, f, P::onBand(), left() + Gap::barText, width() - 2 * Gap::barText, y_ + (Gap::barHeight - h) / 2);
+        const double h = text(title, f, ink(P::onBand), 0, width(), 0, Qt::AlignLeft, false);
+        text(title, f, ink(P::onBand), left() + Gap::barText, width() - 2 * Gap::barText,
+             y_ + (Gap::barHeight - h) / 2);
         y_ += Gap::barHeight + Gap::afterBar;
     }
 
     // A framed box of the full width and `h` high with the image scaled to fit inside.
     void imageBox(const QImage& image, double h) {
         const QRectF box(left(), y_, width(), h);
-        p_.setPen(QPen(P::line(), Gap::rule));
+        p_.setPen(QPen(ink(P::line), Gap::rule));
         p_.setBrush(Qt::NoBrush);
         p_.drawRect(box);
         const QRectF inner = box.adjusted(Gap::cell, Gap::cell, -Gap::cell, -Gap::cell);
@@ -194,7 +226,7 @@ private:
     double header(bool draw) {
         const double h = headerContents(false);
         if (draw) {
-            p_.fillRect(QRectF(0, 0, ExpensePdf::kPageWidth, h), P::headerBand());
+            p_.fillRect(QRectF(0, 0, ExpensePdf::kPageWidth, h), ink(P::headerBand));
             headerContents(true);
         }
         return h;
@@ -211,47 +243,42 @@ private:
             if (draw) p_.drawImage(QRectF(left(), innerTop, w, Gap::logoHeight), *in_.logo);
             leftHeight = Gap::logoHeight;
         } else {
-            leftHeight = text(QStringLiteral("Quillworth"), font(Size::productName, true), P::onBand(), left(), half,
+            leftHeight = text(QStringLiteral("Quillworth"), font(Size::productName, true), ink(P::onBand), left(), half,
                               innerTop, Qt::AlignLeft, draw);
         }
         leftHeight += Gap::labelGap;
-        leftHeight += text(tx("expenses.expense_report"), font(Size::reportLabel), P::headerSubtle(), left(), half,
+        leftHeight += text(t_.reportLabel, font(Size::reportLabel), ink(P::headerSubtle), left(), half,
                            innerTop + leftHeight, Qt::AlignLeft, draw);
         // Right: the amount, the category under it.
-        double rightHeight = text(in_.settings.formatMoney(e.amount), font(Size::amount, true), P::onBand(),
-                                  left() + half, half, innerTop, Qt::AlignRight, draw);
+        double rightHeight = text(t_.amount, font(Size::amount, true), ink(P::onBand), left() + half, half, innerTop,
+                                  Qt::AlignRight, draw);
         if (!e.category.isEmpty())
             // The category itself: a custom name has its own row in the details table.
-            rightHeight += text(translate(e.category), font(Size::category), P::onBand(), left() + half, half,
+            rightHeight += text(t_.category, font(Size::category), ink(P::onBand), left() + half, half,
                                 innerTop + rightHeight, Qt::AlignRight, draw);
         const double titleTop = innerTop + std::max(leftHeight, rightHeight) + Gap::bandTitle;
         const double titleHeight =
-            text(e.title, font(Size::title, true), P::onBand(), left(), width(), titleTop, Qt::AlignLeft, draw);
+            text(e.title, font(Size::title, true), ink(P::onBand), left(), width(), titleTop, Qt::AlignLeft, draw);
         return titleTop + titleHeight + Gap::bandPadding;
     }
 
     void footer() {
         const double lineY = bottom() + Gap::cell;
-        p_.fillRect(QRectF(left(), lineY, width(), Gap::rule), P::line());
+        p_.fillRect(QRectF(left(), lineY, width(), Gap::rule), ink(P::line));
         const QFont f = font(Size::footer);
         const double textTop = lineY + Gap::cell;
-        text(tx("invoice_doc.generated_with") + QStringLiteral(" · ") + shortDateTimeText(in_.renderedAt), f,
-             P::muted(), left(), width() * 0.7, textTop);
-        text(tx("common.page") + QLatin1Char(' ') + QString::number(page_), f, P::muted(), left() + width() * 0.7,
+        text(t_.footer, f, ink(P::muted), left(), width() * 0.7, textTop);
+        text(t_.page + QLatin1Char(' ') + QString::number(page_), f, ink(P::muted), left() + width() * 0.7,
              width() * 0.3, textTop, Qt::AlignRight);
     }
 
     QPdfWriter& writer_;
     QPainter& p_;
     const ExpensePdfInputs& in_;
+    const ReportTexts& t_;
     double headerHeight_ = 0;
     double y_ = 0;
     int page_ = 0;
-};
-
-struct TableRow {
-    QString label;
-    QString value;
 };
 
 QList<TableRow> detailRows(const Expense& e, const InvoiceSettings& settings) {
@@ -280,47 +307,45 @@ void detailsTable(ReportFlow& flow, const QList<TableRow>& rows) {
     for (const TableRow& r : rows) {
         const double inner = 2 * Gap::cell;
         const double h =
-            std::max(flow.text(r.label, bold, P::text(), 0, labelWidth - inner, 0, Qt::AlignLeft, false),
-                     flow.text(r.value, regular, P::text(), 0, valueWidth - inner, 0, Qt::AlignLeft, false)) +
+            std::max(flow.text(r.label, bold, ink(P::text), 0, labelWidth - inner, 0, Qt::AlignLeft, false),
+                     flow.text(r.value, regular, ink(P::text), 0, valueWidth - inner, 0, Qt::AlignLeft, false)) +
             inner;
         flow.room(h);
         const double top = flow.y();
         const QRectF labelCell(flow.left(), top, labelWidth, h),
             valueCell(flow.left() + labelWidth, top, valueWidth, h);
-        p.fillRect(labelCell, P::labelFill());
-        p.setPen(QPen(P::line(), Gap::rule));
+        p.fillRect(labelCell, ink(P::labelFill));
+        p.setPen(QPen(ink(P::line), Gap::rule));
         p.setBrush(Qt::NoBrush);
         p.drawRect(labelCell);
         p.drawRect(valueCell);
-        flow.text(r.label, bold, P::text(), labelCell.left() + Gap::cell, labelWidth - inner, top + Gap::cell);
-        flow.text(r.value, regular, P::text(), valueCell.left() + Gap::cell, valueWidth - inner, top + Gap::cell);
+        flow.text(r.label, bold, ink(P::text), labelCell.left() + Gap::cell, labelWidth - inner, top + Gap::cell);
+        flow.text(r.value, regular, ink(P::text), valueCell.left() + Gap::cell, valueWidth - inner, top + Gap::cell);
         flow.gap(h);
     }
 }
 
-void taxAdvantageBox(ReportFlow& flow, const ExpensePdfInputs& in) {
+void taxAdvantageBox(ReportFlow& flow, const ReportTexts& t) {
     QPainter& p = flow.painter();
     const double half = flow.width() / 2;
     const QFont label = flow.font(Size::taxLabel), value = flow.font(Size::taxValue, true);
-    const QString rate = SettingsService::instance().formatTaxRate(in.expense.taxDeductiblePercentage);
-    const QString amount = in.settings.formatMoney(in.expense.taxDeductibleAmount);
-    const double labelHeight =
-        flow.text(tx("expenses.deductible_rate"), label, P::text(), 0, half, 0, Qt::AlignLeft, false);
-    const double valueHeight = flow.text(amount, value, P::text(), 0, half, 0, Qt::AlignLeft, false);
+    const QString& rate = t.rate;
+    const QString& amount = t.taxAmount;
+    const double labelHeight = flow.text(t.deductibleRate, label, ink(P::text), 0, half, 0, Qt::AlignLeft, false);
+    const double valueHeight = flow.text(amount, value, ink(P::text), 0, half, 0, Qt::AlignLeft, false);
     const double h = 2 * Gap::box + labelHeight + Gap::labelGap + valueHeight;
     flow.room(h);
     const double top = flow.y();
     const QRectF box(flow.left(), top, flow.width(), h);
-    p.fillRect(box, P::taxBox());
-    p.setPen(QPen(P::line(), Gap::rule));
+    p.fillRect(box, ink(P::taxBox));
+    p.setPen(QPen(ink(P::line), Gap::rule));
     p.setBrush(Qt::NoBrush);
     p.drawRect(box);
     const double inner = half - 2 * Gap::box;
     for (int column = 0; column < 2; ++column) {
         const double x = flow.left() + column * half + Gap::box;
-        flow.text(tx(column == 0 ? "expenses.deductible_rate" : "expenses.deductible_amount"), label, P::text(), x,
-                  inner, top + Gap::box);
-        flow.text(column == 0 ? rate : amount, value, P::taxValue(), x, inner,
+        flow.text(column == 0 ? t.deductibleRate : t.deductibleAmount, label, ink(P::text), x, inner, top + Gap::box);
+        flow.text(column == 0 ? rate : amount, value, ink(P::taxValue), x, inner,
                   top + Gap::box + labelHeight + Gap::labelGap);
     }
     flow.gap(h);
@@ -330,14 +355,14 @@ void descriptionBox(ReportFlow& flow, const QString& description) {
     QPainter& p = flow.painter();
     const QFont f = flow.font(Size::description);
     const double inner = flow.width() - 2 * Gap::box;
-    const double h = flow.text(description, f, P::text(), 0, inner, 0, Qt::AlignLeft, false) + 2 * Gap::box;
+    const double h = flow.text(description, f, ink(P::text), 0, inner, 0, Qt::AlignLeft, false) + 2 * Gap::box;
     flow.room(h);
     const QRectF box(flow.left(), flow.y(), flow.width(), h);
-    p.fillRect(box, P::lightBox());
-    p.setPen(QPen(P::line(), Gap::rule));
+    p.fillRect(box, ink(P::lightBox));
+    p.setPen(QPen(ink(P::line), Gap::rule));
     p.setBrush(Qt::NoBrush);
     p.drawRect(box);
-    flow.text(description, f, P::text(), flow.left() + Gap::box, inner, flow.y() + Gap::box);
+    flow.text(description, f, ink(P::text), flow.left() + Gap::box, inner, flow.y() + Gap::box);
     flow.gap(h);
 }
 
@@ -399,9 +424,32 @@ int attachedPages(ReportFlow& flow, const QList<QByteArray>& files, bool* sectio
     return drawn;
 }
 
-}  // namespace
+ReportTexts reportTexts(const ExpensePdfInputs& in) {
+    const Expense& e = in.expense;
+    ReportTexts t;
+    t.documentTitle = tx("expenses.expense_details") + QStringLiteral(": ") + e.title;
+    t.reportLabel = tx("expenses.expense_report");
+    t.amount = in.settings.formatMoney(e.amount);
+    if (!e.category.isEmpty()) t.category = translate(e.category);
+    t.footer = tx("invoice_doc.generated_with") + QStringLiteral(" · ") + shortDateTimeText(in.renderedAt);
+    t.page = tx("common.page");
+    t.details = tx("common_actions.details");
+    t.rows = detailRows(e, in.settings);
+    if (e.isTaxDeductible) {
+        t.taxAdvantage = tx("expenses.tax_advantage");
+        t.deductibleRate = tx("expenses.deductible_rate");
+        t.deductibleAmount = tx("expenses.deductible_amount");
+        t.rate = SettingsService::instance().formatTaxRate(e.taxDeductiblePercentage);
+        t.taxAmount = in.settings.formatMoney(e.taxDeductibleAmount);
+    }
+    t.description = tx("common_actions.description");
+    t.photos = tx("expenses.attached_photos");
+    t.pdfs = tx("expenses.attached_pdfs");
+    return t;
+}
 
-QByteArray ExpensePdf::layout(const ExpensePdfInputs& in) {
+// Reads only `in` and `t`: safe on a worker thread.
+QByteArray drawReport(const ExpensePdfInputs& in, const ReportTexts& t) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -409,11 +457,11 @@ QByteArray ExpensePdf::layout(const ExpensePdfInputs& in) {
     writer.setResolution(72);  // painter units are points
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     writer.setCreator(QStringLiteral("Quillworth"));
-    writer.setTitle(tx("expenses.expense_details") + QStringLiteral(": ") + in.expense.title);
+    writer.setTitle(t.documentTitle);
     QPainter painter(&writer);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    ReportFlow flow(writer, painter, in);
+    ReportFlow flow(writer, painter, in, t);
     flow.start();
     const Expense& e = in.expense;
 
@@ -421,17 +469,17 @@ QByteArray ExpensePdf::layout(const ExpensePdfInputs& in) {
         flow.room(Gap::barHeight + Gap::afterBar + firstBlock);
         flow.sectionBar(title);
     };
-    section(tx("common_actions.details"), 3 * (Size::cell + 2 * Gap::cell));
-    detailsTable(flow, detailRows(e, in.settings));
+    section(t.details, 3 * (Size::cell + 2 * Gap::cell));
+    detailsTable(flow, t.rows);
     flow.gap(Gap::afterSection);
 
     if (e.isTaxDeductible) {
-        section(tx("expenses.tax_advantage"), 50);
-        taxAdvantageBox(flow, in);
+        section(t.taxAdvantage, 50);
+        taxAdvantageBox(flow, t);
         flow.gap(Gap::afterSection);
     }
     if (!e.description.isEmpty()) {
-        section(tx("common_actions.description"), 2 * Gap::box + Size::description * 2);
+        section(t.description, 2 * Gap::box + Size::description * 2);
         descriptionBox(flow, e.description);
         flow.gap(Gap::afterSection);
     }
@@ -439,28 +487,28 @@ QByteArray ExpensePdf::layout(const ExpensePdfInputs& in) {
     for (int i = 0; i < in.photos.size(); ++i)
         if (readableImage(in.photos[i])) photos << i;
     if (!photos.isEmpty()) {
-        section(tx("expenses.attached_photos") + QStringLiteral(" (%1)").arg(photos.size()), kPhotoBox);
+        section(t.photos + QStringLiteral(" (%1)").arg(photos.size()), ExpensePdf::kPhotoBox);
         for (int n = 0; n < photos.size(); ++n) {
-            if (n > 0) flow.room(kPhotoBox);
+            if (n > 0) flow.room(ExpensePdf::kPhotoBox);
             // Decoded one at a time, so a long list never holds every picture.
             const QImage image = decoded(in.photos[photos[n]]);
-            if (!image.isNull()) flow.imageBox(image, kPhotoBox);
+            if (!image.isNull()) flow.imageBox(image, ExpensePdf::kPhotoBox);
             flow.gap(Gap::between);
         }
         flow.gap(Gap::afterSection);
     }
     if (!e.pdfUrls.isEmpty()) {
-        const QString title = tx("expenses.attached_pdfs") + QStringLiteral(" (%1)").arg(e.pdfUrls.size());
+        const QString title = t.pdfs + QStringLiteral(" (%1)").arg(e.pdfUrls.size());
         bool shown = false;
-        const int pages = attachedPages(flow, in.pdfFiles, &shown, [&] { section(title, kPdfPageBox); });
+        const int pages = attachedPages(flow, in.pdfFiles, &shown, [&] { section(title, ExpensePdf::kPdfPageBox); });
         if (pages == 0) {
             if (!shown) section(title, Size::pdfLine * 2);
             const QFont f = flow.font(Size::pdfLine);
             for (int n = 1; n <= e.pdfUrls.size(); ++n) {
                 const QString line = QStringLiteral("PDF %1").arg(n);
-                const double h = flow.text(line, f, P::muted(), 0, flow.width(), 0, Qt::AlignLeft, false);
+                const double h = flow.text(line, f, ink(P::muted), 0, flow.width(), 0, Qt::AlignLeft, false);
                 flow.room(h);
-                flow.text(line, f, P::muted(), flow.left(), flow.width(), flow.y());
+                flow.text(line, f, ink(P::muted), flow.left(), flow.width(), flow.y());
                 flow.gap(h + Gap::labelGap);
             }
         }
@@ -469,6 +517,10 @@ QByteArray ExpensePdf::layout(const ExpensePdfInputs& in) {
     painter.end();
     return bytes;
 }
+
+}  // namespace
+
+QByteArray ExpensePdf::layout(const ExpensePdfInputs& in) { return drawReport(in, reportTexts(in)); }
 
 QCoro::Task<QByteArray> ExpensePdf::build(Expense expense, ExpensePdfContext context) {
     PdfFontService& fontService = context.fonts ? *context.fonts : PdfFontService::instance();
@@ -518,7 +570,12 @@ QCoro::Task<QByteArray> ExpensePdf::build(Expense expense, ExpensePdfContext con
         }
     }
     in.expense = expense;
-    const QByteArray bytes = layout(in);
+    // The texts are looked up here; the pages are drawn on a worker, so a bulk export draws
+    // several reports at once while this thread stays free.
+    const ReportTexts texts = reportTexts(in);
+    QCoro::Task<QByteArray> drawing =
+        runInBackground<QByteArray>([in = std::move(in), texts] { return drawReport(in, texts); });
+    const QByteArray bytes = co_await std::move(drawing);
     if (!expense.id.isEmpty()) {
         LocalPdfCache* cache = context.cache ? context.cache : &LocalPdfCache::instance();
         const QString id = expense.id;

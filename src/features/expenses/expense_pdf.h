@@ -80,7 +80,8 @@ public:
     static QByteArray layout(const ExpensePdfInputs& inputs);
 
     // Gathers the fonts, the logo, the settings and the attachments (missing
-    // or refused ones are left out), lays the report out and, for an expense
+    // or refused ones are left out) and the report's texts on the calling
+    // thread, draws the pages on a worker thread and, for an expense
     // with an id, writes a copy to the PDF cache under "expenses" without
     // waiting for it.
     static QCoro::Task<QByteArray> build(Expense expense, ExpensePdfContext context = {});
