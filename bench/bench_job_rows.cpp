@@ -1,7 +1,8 @@
 // The job model over 100k stored jobs with five used items each: the rows
 // read from the database as bare records, against the same read followed by
-// jobFromRow, and jobFromRow and Job::toMap alone on rows already in memory.
-// The difference is what the job model adds on top of reading the row. The
+// jobFromRow, the same read in the list form the jobs list takes
+// (jobFromRowForList), and jobFromRow and Job::toMap alone on rows already in
+// memory. The difference is what the job model adds on top of reading the row. The
 // read runs on the database worker, so every case is timed on the wall clock.
 #include "bench_support.h"
 #include "data/app_database.h"
@@ -111,6 +112,18 @@ void BM_ReadRowsAsJobs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+void BM_ReadRowsAsListJobs(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        const auto rows = f.readAll();
+        std::vector<Job> jobs;
+        jobs.reserve(rows.size());
+        for (const JobsTableData& r : rows) jobs.push_back(jobFromRowForList(r));
+        benchmark::DoNotOptimize(jobs.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 void BM_JobFromRow(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
@@ -135,6 +148,7 @@ void BM_JobFromRowAndToMap(benchmark::State& state) {
 
 BENCHMARK(BM_ReadRowsBare)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadRowsAsJobs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadRowsAsListJobs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JobFromRow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JobFromRowAndToMap)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -287,6 +287,69 @@ TEST_F(ListReposTest, JobSortsAndLimitReachTheQuery) {
     }
 }
 
+// The list and the ranked page give each job as opening it does, but for what is kept as
+// JSON; ties in the sort keep their order, and deleted or another user's jobs stay out.
+TEST_F(ListReposTest, ListedJobsAreTheOpenedJobsWithoutTheirJsonParts) {
+    Clock::setNowForTesting(Instant::utc(2025, 3, 10, 12));
+    const QString me = signIn();
+    const char* items = R"([{"id":"i1","name":"Blank","quantity":2,"cost_per_item":3}])";
+    for (const char* id : {"t1", "t2", "t3"})
+        insert("jobs", {{"id", id},
+                        {"user_id", me},
+                        {"title", "Same"},
+                        {"status", "active"},
+                        {"price", 7.0},
+                        {"used_items", items},
+                        {"deducted_amounts", R"({"i1":2})"},
+                        {"images", R"(["https://h/a.jpg"])"},
+                        {"refunded_at", id == std::string("t2") ? SqlValue("2025-03-05T08:00:00.000Z") : SqlValue()},
+                        {"vehicle_info", "null"},
+                        {"scheduled_date", "2025-03-01T09:00:00.000Z"}});
+    insert("jobs", {{"id", "binned"},
+                    {"user_id", me},
+                    {"title", "Same"},
+                    {"deleted_at", "2025-03-02T00:00:00.000Z"},
+                    {"scheduled_date", "2025-03-01T09:00:00.000Z"}});
+    insert(
+        "jobs",
+        {{"id", "theirs"}, {"user_id", kOtherUser}, {"title", "Same"}, {"scheduled_date", "2025-03-01T09:00:00.000Z"}});
+    JobRepo repo(deps());
+    auto whole = [&](const QString& id) {
+        std::optional<Job> j = await(repo.getJob(id));
+        EXPECT_TRUE(j.has_value()) << id.toStdString();
+        if (!j) return Job{};
+        EXPECT_FALSE(j->usedItems.isEmpty());
+        j->usedItems.clear();
+        j->deductedAmounts.clear();
+        j->images.clear();
+        j->pdfs.clear();
+        return *j;
+    };
+    struct Case {
+        JobSort sort;
+        const char* ids;
+    };
+    const std::vector<Case> table = {{JobSort::nameAz, "t1,t2,t3"}, {JobSort::priceHigh, "t1,t2,t3"}};
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.ids);
+        JobListFilters f;
+        f.sort = c.sort;
+        const std::vector<Job> listed = await(firstList(repo.watchJobs(50, std::nullopt, f)));
+        EXPECT_EQ(joined(idsOf(listed)), c.ids);
+        for (const Job& j : listed) EXPECT_EQ(j, whole(j.id));
+    }
+    const std::vector<qint64> rowids = db().runBlocking([](SqlConnection& conn) {
+        const SqlResult r = conn.select(QStringLiteral("SELECT rowid FROM jobs ORDER BY id DESC"));
+        std::vector<qint64> out;
+        for (int i = 0; i < r.rowCount(); ++i) out.push_back(r.at(i, 0).toInteger());
+        return out;
+    });
+    const std::vector<Job> page = await(repo.jobsByRowid(rowids));
+    EXPECT_EQ(joined(idsOf(page)), "t3,t2,t1");
+    for (const Job& j : page) EXPECT_EQ(j, whole(j.id));
+    Clock::setNowForTesting(std::nullopt);
+}
+
 TEST_F(ListReposTest, JobDateRangeIsTheLocalInstantInUtc) {
     TimeZoneScope zone("Europe/Berlin");
     const QString me = signIn();

@@ -134,8 +134,9 @@ TEST_F(RowModelsTest, JobFromRow) {
     }
 }
 
-TEST_F(RowModelsTest, JobRowThroughItsMapAndBack) {
-    const CellList full = {
+// A job row with every column set.
+CellList fullJobCells() {
+    return {
         {"id", "j"},
         {"user_id", "u"},
         {"title", "quick_title_lockout"},
@@ -174,6 +175,10 @@ TEST_F(RowModelsTest, JobRowThroughItsMapAndBack) {
         {"updated_at", "2025-03-05T08:00:00.000Z"},
         {"record_no", qint64(41)},
     };
+}
+
+TEST_F(RowModelsTest, JobRowThroughItsMapAndBack) {
+    const CellList full = fullJobCells();
     const Job job = jobFromRow(stored<JobsTable>("jobs", full, {}));
     const Json map = job.toMap();
     EXPECT_EQ(map.size(), 35u);
@@ -184,6 +189,49 @@ TEST_F(RowModelsTest, JobRowThroughItsMapAndBack) {
     expected.recordNo.reset();  // the map carries no record number
     EXPECT_EQ(Job::fromMap(map), expected);
     EXPECT_EQ(Job::fromMap(map).toMap(), map);
+}
+
+// The list form is the whole job without what is kept as JSON: any other field that
+// differs would show on the list (or in its sort and filters) and not on the job.
+TEST_F(RowModelsTest, ListFormIsTheWholeJobWithoutItsJsonParts) {
+    const CellList base = fullJobCells();
+    struct Case {
+        const char* name;
+        CellList cells;
+    };
+    const std::vector<Case> table = {
+        {"every column set", {}},
+        {"status in lower case", {{"status", "done"}}},
+        {"places kept as the text null", {{"vehicle_info", "null"}, {"property_info", " NULL "}}},
+        {"null texts, reals and ids",
+         {{"description", SqlValue()},
+          {"client_name", SqlValue()},
+          {"client_id", SqlValue()},
+          {"price", SqlValue()},
+          {"tax_rate", SqlValue()},
+          {"record_no", SqlValue()}}},
+        {"no refund, no signature", {{"refunded_at", SqlValue()}, {"signed_at", SqlValue()}}},
+        {"unreadable dates and no creation stamp",
+         {{"scheduled_date", "garbage"}, {"completed_date", "2025-13-40"}, {"created_at", SqlValue()}}},
+        {"JSON parts that do not read", {{"used_items", "[{oops"}, {"deducted_amounts", "nope"}, {"images", "{"}}},
+        {"empty JSON parts",
+         {{"used_items", "[]"}, {"deducted_amounts", SqlValue()}, {"images", "[]"}, {"pdfs", "[]"}}},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        const JobsTableData row = stored<JobsTable>("jobs", base, c.cells);
+        const Job listed = jobFromRowForList(row);
+        Job whole = jobFromRow(row);
+        EXPECT_TRUE(listed.usedItems.isEmpty());
+        EXPECT_TRUE(listed.deductedAmounts.isEmpty());
+        EXPECT_TRUE(listed.images.isEmpty());
+        EXPECT_TRUE(listed.pdfs.isEmpty());
+        whole.usedItems.clear();
+        whole.deductedAmounts.clear();
+        whole.images.clear();
+        whole.pdfs.clear();
+        EXPECT_EQ(listed, whole);
+    }
 }
 
 // The stored lists of photos and files: every element's text form, as the library's tree

@@ -91,7 +91,7 @@ ListStream<Job> JobRepo::watchJobs(qint64 limit, std::optional<QString> searchTe
     const std::optional<QString> userId = currentUserId();
     if (!userId) return ListStream<Job>::just({});
     const JobListQuery q = jobListQueryFor(*this, *userId, limit, std::move(searchText), std::move(filters));
-    return database().dao<JobsDao>().watchForList(q).map(&jobFromRow);
+    return database().dao<JobsDao>().watchForList(q).map(&jobFromRowForList);
 }
 
 ListStream<RankedMatch> JobRepo::watchJobMatches(std::optional<QString> searchText, JobListFilters filters) const {
@@ -121,7 +121,7 @@ QCoro::Task<std::vector<Job>> JobRepo::jobsByRowid(std::vector<qint64> rowids) c
     const std::vector<JobsTableData> rows = co_await std::move(read);
     std::vector<Job> jobs;
     jobs.reserve(rows.size());
-    for (const JobsTableData& r : rows) jobs.push_back(jobFromRow(r));
+    for (const JobsTableData& r : rows) jobs.push_back(jobFromRowForList(r));
     co_return jobs;
 }
 

@@ -105,12 +105,13 @@ public:
     // The signed-in user's jobs that are not deleted, live. Nobody signed in:
     // one empty list and no query. User, quick-title matches, record prefix
     // and date reading are fixed here; another search or filter needs a new stream.
+    // Jobs in their list form (jobFromRowForList).
     ListStream<Job> watchJobs(qint64 limit, std::optional<QString> searchText = {}, JobListFilters filters = {}) const;
     // Every job of that list as a ranked search reads it (title, client name, created and
     // updated stamps), in the list's order, live; jobOfMatch gives the job those fields make.
     ListStream<RankedMatch> watchJobMatches(std::optional<QString> searchText, JobListFilters filters) const;
     static Job jobOfMatch(const RankedMatch& match);
-    // The signed-in user's live jobs with these rowids, in the order given.
+    // The signed-in user's live jobs with these rowids, in the order given, in their list form.
     QCoro::Task<std::vector<Job>> jobsByRowid(std::vector<qint64> rowids) const;
     // How many jobs that list holds without its limit, live; with `openOnly` only those not
     // COMPLETED, DONE or CANCEL. Nobody signed in: 0.

@@ -29,7 +29,7 @@ bool jobPlaceLabelCounts(const QString& label) {
     return !t.isEmpty() && t.compare(QLatin1String("null"), Qt::CaseInsensitive) != 0;
 }
 
-Job jobFromRow(const JobsTableData& r) {
+Job jobFromRowForList(const JobsTableData& r) {
     Job j;
     j.id = r.id;
     j.recordNo = r.recordNo;
@@ -48,8 +48,6 @@ Job jobFromRow(const JobsTableData& r) {
     j.cost = r.cost.value_or(0);
     j.manualCost = r.manualCost;
     j.manualCostTaxRate = r.manualCostTaxRate;
-    j.usedItems = usedItemsFromText(r.usedItems);
-    j.deductedAmounts = deductedAmountsFromText(r.deductedAmounts);
     j.taxDeductible = r.taxDeductible;
     j.taxRate = r.taxRate.value_or(0);
     j.taxAmount = r.taxAmount.value_or(0);
@@ -58,8 +56,6 @@ Job jobFromRow(const JobsTableData& r) {
     j.scheduledDate = storedTime(r.scheduledDate);
     j.completedDate = storedTime(r.completedDate);
     j.notes = r.notes.value_or(QString());
-    j.images = textListFromJson(r.images);
-    j.pdfs = textListFromJson(r.pdfs);
     j.signatureUrl = r.signatureUrl.value_or(QString());
     j.signedAt = storedTime(r.signedAt);
     j.refundedAt = storedTime(r.refundedAt);
@@ -67,6 +63,15 @@ Job jobFromRow(const JobsTableData& r) {
     j.refundedTax = r.refundedTax;
     j.createdAt = storedTimeOrNow(r.createdAt);
     j.updatedAt = storedTime(r.updatedAt);
+    return j;
+}
+
+Job jobFromRow(const JobsTableData& r) {
+    Job j = jobFromRowForList(r);
+    j.usedItems = usedItemsFromText(r.usedItems);
+    j.deductedAmounts = deductedAmountsFromText(r.deductedAmounts);
+    j.images = textListFromJson(r.images);
+    j.pdfs = textListFromJson(r.pdfs);
     return j;
 }
 

@@ -21,6 +21,10 @@ bool jobPlaceLabelCounts(const QString& label);
 // unreadable date none (created_at: the current time); the status is upper-cased;
 // a vehicle or property label that does not count reads as none.
 Job jobFromRow(const JobsTableData& row);
+// jobFromRow without what is kept as JSON (used stock, deductions, photos and
+// files): a list never shows those, and parsing them was most of its read.
+// The whole job comes from getJob or watchJob when one is opened.
+Job jobFromRowForList(const JobsTableData& row);
 // The light form listed under a property: no used stock, deductions, files,
 // signature or refund, and always the "exclusive" tax mode.
 Job jobFromRowLight(const JobsTableData& row);
