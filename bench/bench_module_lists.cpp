@@ -211,7 +211,9 @@ void BM_JobsScreenCounts(benchmark::State& state) {
 
 // Bare SQLite doing a ranked page's reads: rowid, title, client name and stamps of every match
 // in the list's order, then every column of 30 of them by rowid (no ranking, no records).
-void BM_JobsBareRankedRead(benchmark::State& state) {
+// Without the quick titles the statement is the search index's match alone: the floor of
+// what the quick-title term adds.
+void bareRankedRead(benchmark::State& state, bool quickTitles) {
     const char* search = kSearches[state.range(0)];
     JobListQuery q;
     q.userId = QStringLiteral("u1");
@@ -219,7 +221,8 @@ void BM_JobsBareRankedRead(benchmark::State& state) {
     q.refunded = false;
     q.searchText = QString::fromUtf8(search);
     q.settings.translate = [](const QString& key) { return key; };
-    q.quickTitleMatches = matchQuickJobTitles(q.searchText, {}, [](const QString& t) { return jobTitleLabel(t); });
+    if (quickTitles)
+        q.quickTitleMatches = matchQuickJobTitles(q.searchText, {}, [](const QString& t) { return jobTitleLabel(t); });
     SelectStatement light = JobsDao::listStatement(q);
     light.columns = QStringLiteral("rowid, title, client_name, created_at, updated_at");
     // The index is brought up to date as the program's first search does.
@@ -275,8 +278,14 @@ void BM_JobsBareRankedRead(benchmark::State& state) {
     sqlite3_finalize(page);
     sqlite3_close(raw);
     state.counters["matches"] = double(found);
-    setLabel(state, "jobs, bare SQLite reads of a ranked page", search);
+    setLabel(state,
+             quickTitles ? "jobs, bare SQLite reads of a ranked page"
+                         : "jobs, bare SQLite reads of a ranked page, index match alone",
+             search);
 }
+
+void BM_JobsBareRankedRead(benchmark::State& state) { bareRankedRead(state, true); }
+void BM_JobsIndexMatchRead(benchmark::State& state) { bareRankedRead(state, false); }
 
 // The ranking alone, over every match a search loads.
 void BM_JobsRanking(benchmark::State& state) {
@@ -386,6 +395,7 @@ BENCHMARK(BM_JobsBareStream)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JobsFamilyController)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JobsEveryMatchRead)->DenseRange(1, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JobsBareRankedRead)->DenseRange(1, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JobsIndexMatchRead)->DenseRange(1, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JobsRanking)->DenseRange(1, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JobsScreenPage)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JobsScreenCounts)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);

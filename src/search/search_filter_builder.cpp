@@ -112,6 +112,16 @@ WordPredicate titleInPredicate(const QString& column, const QMap<QString, QStrin
     };
 }
 
+WordPredicate liveTitleRowids(const QString& table, const QString& column, const QMap<QString, QStringList>& matches) {
+    const WordPredicate in = titleInPredicate(column, matches);
+    return [table, in](const QString& word) {
+        SearchFilter f = in(word);
+        if (f.isConstantFalse()) return f;
+        f.sql = QStringLiteral("SELECT rowid FROM ") + table + QStringLiteral(" WHERE deleted_at IS NULL AND ") + f.sql;
+        return f;
+    };
+}
+
 std::optional<QString> phoneDigitsOfQuery(const QString& text) {
     if (hasTurkishAwareLetter(text)) return std::nullopt;
     QString digits;
@@ -370,12 +380,27 @@ std::optional<WordFilter> wordPredicate(const QString& word, const QStringList& 
         alternatives.push_back(narrowed->filter);
         if (!o.listsIndexed) alternatives.insert(alternatives.end(), phones.begin(), phones.end());
         // Drop the extras that can match nothing, so the index can drive the query.
-        for (const WordPredicate& extra : o.extraPredicates) {
+        bool seekable = alternatives.size() == 1;
+        SearchFilter candidates{o.indexedRowid + QStringLiteral(" IN (SELECT rowid FROM ") + *o.indexTable +
+                                    QStringLiteral(" WHERE ") + *o.indexTable + QStringLiteral(" MATCH ?"),
+                                {narrowed->query}};
+        for (size_t i = 0; i < o.extraPredicates.size(); ++i) {
+            const WordPredicate& extra = o.extraPredicates[i];
             if (!extra) continue;
             SearchFilter f = extra(word);
-            if (!f.isConstantFalse()) alternatives.push_back(f);
+            if (f.isConstantFalse()) continue;
+            const WordPredicate* rowids = i < o.extraCandidates.size() ? &o.extraCandidates[i] : nullptr;
+            const SearchFilter c = rowids && *rowids ? (*rowids)(word) : SearchFilter::constantFalse();
+            seekable = seekable && !c.isConstantFalse();
+            candidates.sql += QStringLiteral(" UNION ALL ") + c.sql;
+            candidates.params.insert(candidates.params.end(), c.params.begin(), c.params.end());
+            alternatives.push_back(f);
         }
         if (alternatives.size() == 1) return WordFilter{narrowed->filter, narrowed->query};
+        // The word's rows all lie in the index match and the extras' lookups:
+        // reading those first spares the walk over every row.
+        candidates.sql += QLatin1Char(')');
+        if (seekable) return WordFilter{andFilters({candidates, orFilters(alternatives)}), std::nullopt};
         return WordFilter{orFilters(alternatives), std::nullopt};
     }
 

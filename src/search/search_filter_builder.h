@@ -46,6 +46,11 @@ struct SearchFilterOptions {
     QStringList phoneListColumns;  // JSON lists of phone entries
     QStringList phoneColumns;
     std::vector<WordPredicate> extraPredicates;
+    // For the extra predicate at the same place, a SELECT of rowids holding
+    // every row it takes, read through a lookup index; none when left out.
+    // With the index match, they let a word's rows be sought instead of
+    // walking every row.
+    std::vector<WordPredicate> extraCandidates;
     // Local "now" for date words; the current time when absent.
     std::optional<QDateTime> now;
     // Translation lookup for the date words ("search_dates.today" ...); English only when absent.
@@ -90,5 +95,8 @@ SearchFilter isNotEmptyText(const QString& column);
 // A word predicate: column IN (the word's matched titles), else the constant false.
 // Used for quick job titles and task templates.
 WordPredicate titleInPredicate(const QString& column, const QMap<QString, QStringList>& matches);
+// The rows of titleInPredicate's titles as a SELECT of rowids, read through an
+// index on (column) WHERE deleted_at IS NULL: only for searches of live rows.
+WordPredicate liveTitleRowids(const QString& table, const QString& column, const QMap<QString, QStringList>& matches);
 
 }  // namespace qw

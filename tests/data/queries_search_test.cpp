@@ -436,6 +436,63 @@ TEST_F(QueriesSearchTest, SameRecordsRightAfterTheIndexIsAddedToAnOlderFile) {
     EXPECT_EQ(find("berg"), "");
 }
 
+// A search whose word is also a quick title's label reads the index match and
+// the titles' rows instead of every job: the same rows in the same order as
+// walking every row with the plain condition, ties, deleted rows and another
+// user's rows included.
+TEST_F(QueriesSearchTest, QuickTitleSearchesGiveTheRowsOfAWalkOverEveryJob) {
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray id = "q" + QByteArray::number(i);
+        insert("jobs", {{"id", SqlValue(QString::fromLatin1(id))},
+                        {"user_id", i == 4 ? "u2" : "u1"},
+                        {"title", i % 2 ? "quick_title_lockout" : "jobs.quick_title_lockout"},
+                        {"client_name", i == 1 ? "Lockhart" : "Anna"},
+                        {"price", 80.0},
+                        {"scheduled_date", i < 3 ? "2024-07-01T10:00:00.000000Z" : "2024-08-01T10:00:00.000000Z"},
+                        {"deleted_at", i == 5 ? SqlValue(QStringLiteral("2024-09-01T00:00:00.000000Z")) : SqlValue()}});
+    }
+    const SearchSettings settings = fixtureSettings(true);
+    const char* const texts[] = {"locked", "lock", "LOCKED OUT", "locked anna", "lockhart", "out"};
+    for (const JobSort sort : {JobSort::nameAz, JobSort::nameZa, JobSort::recent, JobSort::priceHigh}) {
+        for (const char* t : texts) {
+            SCOPED_TRACE(std::string(t) + " sort " + std::to_string(int(sort)));
+            const std::optional<QString> text = QString::fromUtf8(t);
+            JobListQuery q;
+            q.userId = QStringLiteral("u1");
+            q.limit = kAllRowsLimit;
+            q.searchText = text;
+            q.quickTitleMatches = matchQuickJobTitles(text, {}, fixtureTranslate);
+            q.settings = settings;
+            const SortOrder<JobSortColumn> order = jobSortOrder(sort);
+            q.sortColumn = order.column;
+            q.descending = order.descending;
+            SelectStatement sought = JobsDao::listStatement(q);
+            sought.columns = QStringLiteral("id");
+            SelectStatement walk;
+            walk.table = QStringLiteral("jobs");
+            walk.columns = QStringLiteral("id");
+            walk.addWhere(QStringLiteral("user_id = ? AND deleted_at IS NULL"), {QStringLiteral("u1")});
+            walk.addWhere(*JobsDao::searchFilter(text, q.quickTitleMatches, settings, false));
+            walk.orderBy = sought.orderBy;
+            QStringList got, want;
+            db().runBlocking([&](SqlConnection& c) {
+                refreshSearchIndex(c.handle(), JobsDao::searchIndex());
+                for (auto [s, ids] : {std::pair{&sought, &got}, std::pair{&walk, &want}}) {
+                    const SqlResult r = c.select(s->sql(), s->params());
+                    for (int i = 0; i < r.rowCount(); ++i) *ids << r.at(i, 0).toText();
+                }
+            });
+            EXPECT_EQ(joined(got), joined(want));
+            if (!q.quickTitleMatches.isEmpty()) {
+                EXPECT_FALSE(want.isEmpty());
+                // Sought through the index match and the titles' index, not walked.
+                EXPECT_EQ(queryPlan(sought.sql(), sought.params()).find("SCAN jobs"), std::string::npos)
+                    << queryPlan(sought.sql(), sought.params());
+            }
+        }
+    }
+}
+
 TEST_F(QueriesSearchTest, HiddenInternalNotesFindNothing) {
     InvoiceListQuery q;
     q.userId = QStringLiteral("u1");

@@ -56,6 +56,8 @@ std::optional<SearchFilter> JobsDao::searchFilter(const std::optional<QString>& 
         amountWordPredicate({QStringLiteral("price"), QStringLiteral("manual_cost")}),
         titleInPredicate(QStringLiteral("title"), quickTitleMatches),
     };
+    // Every job search reads live rows only.
+    o.extraCandidates = {{}, {}, liveTitleRowids(QStringLiteral("jobs"), QStringLiteral("title"), quickTitleMatches)};
     return buildSearchFilter(columns, text, o);
 }
 

@@ -343,6 +343,8 @@ const QStringList& lookupIndexStatements() {
         // of the user's payments by other terms keep their own indexes.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_job_payments_job_confirmed ON job_payments "
                        "(job_id, user_id, amount, tip_amount) WHERE deleted_at IS NULL AND status = 'confirmed'"),
+        // A job search's quick-title matches, sought instead of walking every job.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_jobs_live_title ON jobs (title) WHERE deleted_at IS NULL"),
         // The client import's duplicate checks: a batch's search keys at once.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_clients_user_search_name ON clients (user_id, search_name)"),
     };
