@@ -145,7 +145,7 @@ TEST_F(ExpensePdfTest, WhatTheReportShowsForWhatTheExpenseHas) {
         SCOPED_TRACE(c.name);
         ExpensePdfInputs in = inputs(fuel());
         c.change(in);
-        const QByteArray pdf = ExpensePdf::layout(in);
+        const QByteArray pdf = ExpensePdf::layoutForTest(in);
         ASSERT_EQ(pageCount(pdf), 1);
         const QString text = popplerRead("pdftotext", pdf);
         for (const QString& s : c.shown) EXPECT_TRUE(text.contains(s)) << s.toStdString();
@@ -158,7 +158,7 @@ TEST_F(ExpensePdfTest, TheHeaderShowsTheCategoryAndTheTableTheOwnName) {
     ExpensePdfInputs in = inputs(fuel());
     in.expense.category = "expenses.cat_other";
     in.expense.customCategory = "Parking";
-    const QString text = popplerRead("pdftotext", ExpensePdf::layout(in));
+    const QString text = popplerRead("pdftotext", ExpensePdf::layoutForTest(in));
     const qsizetype table = text.indexOf(en("common_actions.details"));
     ASSERT_GT(table, 0);
     const QString header = text.left(table);
@@ -172,7 +172,7 @@ TEST_F(ExpensePdfTest, PhotosAndAttachedPagesFlowOverPagesEachWithItsHeaderAndNu
     in.photos = {jpeg(400, 300), "not an image", jpeg(300, 400), jpeg(50, 50)};
     in.expense.pdfUrls = {"https://x/a.pdf"};
     in.pdfFiles = {test::samplePdf(2)};
-    const QByteArray pdf = ExpensePdf::layout(in);
+    const QByteArray pdf = ExpensePdf::layoutForTest(in);
     // The details and the first photo, then one 380 pt photo or 620 pt attached page to a page.
     const int pages = pageCount(pdf);
     EXPECT_EQ(pages, 5);
@@ -497,7 +497,7 @@ TEST_F(ExpensePdfTest, TheArchiveIsTheSameWithTheReportsDrawnOnWorkersOrHere) {
     QTemporaryDir dir;
     await(writeExpenseZip(dir.path() + "/workers.zip", expenses, {}, deps));
     deps.pdf = [&files](Expense e, ExpensePdfContext) -> QCoro::Task<QByteArray> {
-        co_return ExpensePdf::layout(gatheredHere(e, files));
+        co_return ExpensePdf::layoutForTest(gatheredHere(e, files));
     };
     await(writeExpenseZip(dir.path() + "/here.zip", expenses, {}, deps));
     Clock::setNowForTesting(std::nullopt);

@@ -520,7 +520,7 @@ QByteArray drawReport(const ExpensePdfInputs& in, const ReportTexts& t) {
 
 }  // namespace
 
-QByteArray ExpensePdf::layout(const ExpensePdfInputs& in) { return drawReport(in, reportTexts(in)); }
+QByteArray ExpensePdf::layoutForTest(const ExpensePdfInputs& in) { return drawReport(in, reportTexts(in)); }
 
 QCoro::Task<QByteArray> ExpensePdf::build(Expense expense, ExpensePdfContext context) {
     PdfFontService& fontService = context.fonts ? *context.fonts : PdfFontService::instance();

@@ -76,8 +76,8 @@ public:
     static constexpr double kPdfPageBox = 620;
     static constexpr int kPdfDpi = 150;
 
-    // The pages of the report.
-    static QByteArray layout(const ExpensePdfInputs& inputs);
+    // The pages of the report, drawn on the calling thread (the program draws through build).
+    static QByteArray layoutForTest(const ExpensePdfInputs& inputs);
 
     // Gathers the fonts, the logo, the settings and the attachments (missing
     // or refused ones are left out) and the report's texts on the calling
