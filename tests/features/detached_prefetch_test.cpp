@@ -121,7 +121,7 @@ TEST_F(DetachedPrefetchTest, TenJobsARunAndEachAnswerDoesItsPart) {
     EXPECT_FALSE(fake->asked.contains("ref-p1"));
     EXPECT_TRUE(fake->asked.contains("ref-p10"));
     EXPECT_TRUE(fake->asked.contains("ref-p11"));
-    EXPECT_FALSE(detachedPrefetchRunning());
+    EXPECT_FALSE(detachedPrefetchRunningForTest());
 }
 
 }  // namespace

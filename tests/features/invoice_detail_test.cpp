@@ -1154,7 +1154,7 @@ TEST_F(InvoiceDetailTest, RefundSheetsChooseMethodsAndQuantities) {
     counter.confirm();
     EXPECT_FALSE(closed);
     counter.toggle("c");
-    counter.setReason("  broken  ");
+    counter.setReasonForTest("  broken  ");
     counter.confirm();
     ASSERT_TRUE(closed && answer);
     EXPECT_EQ(answer->quantities, (QMap<QString, qint64>{{"c", 1}}));

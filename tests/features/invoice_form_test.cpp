@@ -839,14 +839,14 @@ TEST_F(InvoiceFormTest, JobPickerEntryTexts) {
     };
     for (const Case& c : cases) {
         JobPickerEntry entry(c.job, {});
-        EXPECT_EQ(entry.subtitleText(), QString::fromUtf8(c.subtitle));
-        EXPECT_EQ(entry.statusText(), jobStatusLabel(QStringLiteral("PENDING")));
-        EXPECT_EQ(entry.priceText(), SettingsService::instance().invoiceSettings().formatMoney(0));
+        EXPECT_EQ(entry.subtitleTextForTest(), QString::fromUtf8(c.subtitle));
+        EXPECT_EQ(entry.statusTextForTest(), jobStatusLabel(QStringLiteral("PENDING")));
+        EXPECT_EQ(entry.priceTextForTest(), SettingsService::instance().invoiceSettings().formatMoney(0));
     }
     JobPickerEntry untitled(Json{{"title", "  "}, {"status", "DONE"}, {"price", 12.5}}, {});
-    EXPECT_EQ(untitled.titleText(), translate(QStringLiteral("jobs.untitled_job")));
-    EXPECT_EQ(untitled.statusText(), jobStatusLabel(QStringLiteral("DONE")));
-    EXPECT_EQ(untitled.priceText(), SettingsService::instance().invoiceSettings().formatMoney(12.5));
+    EXPECT_EQ(untitled.titleTextForTest(), translate(QStringLiteral("jobs.untitled_job")));
+    EXPECT_EQ(untitled.statusTextForTest(), jobStatusLabel(QStringLiteral("DONE")));
+    EXPECT_EQ(untitled.priceTextForTest(), SettingsService::instance().invoiceSettings().formatMoney(12.5));
 
     // The border turns to the hovered look over 200 ms and back when the pointer leaves: the
     // status colour at half strength 1.5 px wide over the raised shadow, else the divider colour
@@ -933,7 +933,7 @@ TEST_F(InvoiceFormTest, JobSelectionOffersJobsStillToInvoice) {
     }));
     EXPECT_EQ(shownIds(), (QStringList{"done", "active", "pending"}));
     EXPECT_EQ(page->shown()[1]["client_name"], "Bea Stone");
-    EXPECT_EQ(page->entries().size(), 3);
+    EXPECT_EQ(page->entriesForTest().size(), 3);
 
     // An invoice written elsewhere takes its job off the list.
     Json invoice = values(QStringLiteral("INV-9"));

@@ -34,8 +34,8 @@ TEST(JobStatusProgressTest, EachStatusShowsItsStepsAtOnce) {
         JobStatusProgress p(QString::fromLatin1(c.status));
         EXPECT_FALSE(p.isHidden());
         EXPECT_EQ(p.accessibleName(), jobStatusLabel(QString::fromLatin1(c.status)));
-        for (int j = 0; j < 3; ++j) EXPECT_EQ(p.step(j), c.steps[j]) << j;
-        for (int j = 0; j < 2; ++j) EXPECT_DOUBLE_EQ(p.connectorFill(j), c.bars[j]) << j;
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(p.stepForTest(j), c.steps[j]) << j;
+        for (int j = 0; j < 2; ++j) EXPECT_DOUBLE_EQ(p.connectorFillForTest(j), c.bars[j]) << j;
     }
     for (const char* other : {"CANCEL", "", "archived"}) {
         JobStatusProgress p(QString::fromLatin1(other));
@@ -50,17 +50,17 @@ TEST(JobStatusProgressTest, ALaterStatusMovesAcrossBothBarsInTurn) {
     JobStatusProgress p(QStringLiteral("PENDING"));
     p.setStatus(QStringLiteral("DONE"));
     EXPECT_EQ(p.position(), 2);
-    EXPECT_TRUE(p.step(2).current) << "the new step is current at once";
-    EXPECT_EQ(p.step(2).icon, jobStatusIcon(QStringLiteral("DONE")));
-    EXPECT_FALSE(p.step(2).reached) << "its circle fills only when the bar gets there";
+    EXPECT_TRUE(p.stepForTest(2).current) << "the new step is current at once";
+    EXPECT_EQ(p.stepForTest(2).icon, jobStatusIcon(QStringLiteral("DONE")));
+    EXPECT_FALSE(p.stepForTest(2).reached) << "its circle fills only when the bar gets there";
     clock.advance(160);
-    EXPECT_GT(p.connectorFill(0), 0);
-    EXPECT_LT(p.connectorFill(0), 1);
-    EXPECT_DOUBLE_EQ(p.connectorFill(1), 0) << "the second bar waits for the first";
+    EXPECT_GT(p.connectorFillForTest(0), 0);
+    EXPECT_LT(p.connectorFillForTest(0), 1);
+    EXPECT_DOUBLE_EQ(p.connectorFillForTest(1), 0) << "the second bar waits for the first";
     clock.advance(400);
     EXPECT_DOUBLE_EQ(p.value(), 2);
-    EXPECT_DOUBLE_EQ(p.connectorFill(1), 1);
-    EXPECT_TRUE(p.step(2).reached);
+    EXPECT_DOUBLE_EQ(p.connectorFillForTest(1), 1);
+    EXPECT_TRUE(p.stepForTest(2).reached);
 
     // Back to a cancelled job: nothing shows; a later start shows its step without moving.
     p.setStatus(QStringLiteral("CANCEL"));
@@ -71,7 +71,7 @@ TEST(JobStatusProgressTest, ALaterStatusMovesAcrossBothBarsInTurn) {
     Motion::setReducedSource([] { return true; });
     p.setStatus(QStringLiteral("PENDING"));
     EXPECT_DOUBLE_EQ(p.value(), 0) << "reduced motion jumps";
-    EXPECT_DOUBLE_EQ(p.connectorFill(0), 0);
+    EXPECT_DOUBLE_EQ(p.connectorFillForTest(0), 0);
     Motion::setReducedSource({});
 }
 
@@ -109,7 +109,7 @@ TEST(JobStatusProgressTest, AStepsCircleTurnsWhenTheValueReachesIt) {
     clock.advance(300);
     EXPECT_DOUBLE_EQ(p.option(1)->reachedMix(), 0) << "the bar has not got there yet";
     clock.advance(220);
-    EXPECT_TRUE(p.step(1).reached);
+    EXPECT_TRUE(p.stepForTest(1).reached);
     EXPECT_GT(p.option(1)->reachedMix(), 0);
     EXPECT_LT(p.option(1)->reachedMix(), 1);
     clock.advance(220);
@@ -118,7 +118,7 @@ TEST(JobStatusProgressTest, AStepsCircleTurnsWhenTheValueReachesIt) {
     p.setStatus(QStringLiteral("PENDING"));
     clock.advance(520 + 220);
     EXPECT_DOUBLE_EQ(p.option(1)->reachedMix(), 0);
-    EXPECT_FALSE(p.step(1).reached);
+    EXPECT_FALSE(p.stepForTest(1).reached);
 
     Motion::setReducedSource([] { return true; });
     p.setStatus(QStringLiteral("DONE"));
@@ -135,7 +135,7 @@ TEST(JobStatusProgressTest, AStepsNewIconFadesIn) {
     JobStatusProgress p(QStringLiteral("PENDING"));
     EXPECT_DOUBLE_EQ(p.option(2)->iconFade(), 1);
     p.setStatus(QStringLiteral("DONE"));
-    EXPECT_EQ(p.step(2).icon, jobStatusIcon(QStringLiteral("DONE")));
+    EXPECT_EQ(p.stepForTest(2).icon, jobStatusIcon(QStringLiteral("DONE")));
     EXPECT_DOUBLE_EQ(p.option(2)->iconFade(), 0) << "current at once, its icon on its way in";
     clock.advance(100);
     for (int j : {0, 2}) {

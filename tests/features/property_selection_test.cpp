@@ -173,11 +173,11 @@ TEST_F(PropertySelectionTest, TheClientsPropertiesSearchedPickedOrCreated) {
     // The pointer over a tile lifts its card.
     auto* tile = qobject_cast<PropertySelectionTile*>(page->rows().front());
     ASSERT_TRUE(tile);
-    EXPECT_FALSE(tile->hovered());
+    EXPECT_FALSE(tile->hoveredForTest());
     QTest::mouseMove(tile->card(), tile->card()->rect().center());
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(tile->card(), &enter);
-    EXPECT_TRUE(tile->hovered());
+    EXPECT_TRUE(tile->hoveredForTest());
 
     page->pickProperty(page->shown().front());
     timers.advance(std::chrono::milliseconds(200));

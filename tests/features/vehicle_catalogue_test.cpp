@@ -208,7 +208,7 @@ TEST(VehicleCatalogue, TheInstalledCatalogue) {
     // The registries' upper-case spellings become the catalogue's.
     for (const char* make : {"MERCEDES-BENZ", "VOLKSWAGEN", "LAND ROVER", "CITROEN"})
         EXPECT_NE(s.canonicalMake(make), make) << make;
-    EXPECT_GE(vinMakerTableSize(), 250);
+    EXPECT_GE(vinMakerTableSizeForTest(), 250);
 
     QTemporaryDir empty;
     const QByteArray previous = qgetenv("QW_ASSETS_DIR");

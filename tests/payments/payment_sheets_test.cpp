@@ -149,7 +149,7 @@ TEST_F(PaymentSheets, CollectChoicesByPage) {
         ASSERT_TRUE(frame());
         AmountInputField* field = one<AmountInputField>("collectAmountField");
         ASSERT_TRUE(field);
-        EXPECT_EQ(field->text(), SettingsService::instance().invoiceSettings().formatNumber(40));
+        EXPECT_EQ(field->textForTest(), SettingsService::instance().invoiceSettings().formatNumber(40));
         if (c.typed) type(QString::fromLatin1(c.typed));
         c.steps(*this);
         clock->advance(500);
@@ -185,7 +185,7 @@ TEST_F(PaymentSheets, AFailedAttemptPaidAnotherWayWithTheRestLeftOpen) {
     EXPECT_EQ(title(), translate("payments.paid_another_way"));
     AmountInputField* field = one<AmountInputField>(nullptr);
     ASSERT_TRUE(field);
-    EXPECT_EQ(field->text(), SettingsService::instance().invoiceSettings().formatNumber(40));
+    EXPECT_EQ(field->textForTest(), SettingsService::instance().invoiceSettings().formatNumber(40));
     type(QStringLiteral("30"));
     EXPECT_EQ(shown<QWidget>("outcomeTookItAll").size(), 1);
     // Without a method the continue button does nothing.

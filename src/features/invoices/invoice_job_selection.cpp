@@ -168,10 +168,10 @@ JobPickerEntry::JobPickerEntry(Json job, std::function<void()> onTap, QWidget* p
     restyle();
 }
 
-QString JobPickerEntry::titleText() const { return title_->text(); }
-QString JobPickerEntry::subtitleText() const { return subtitle_->text(); }
-QString JobPickerEntry::priceText() const { return price_->text(); }
-QString JobPickerEntry::statusText() const { return status_->text(); }
+QString JobPickerEntry::titleTextForTest() const { return title_->text(); }
+QString JobPickerEntry::subtitleTextForTest() const { return subtitle_->text(); }
+QString JobPickerEntry::priceTextForTest() const { return price_->text(); }
+QString JobPickerEntry::statusTextForTest() const { return status_->text(); }
 
 QList<BoxShadow> JobPickerEntry::shadows() const {
     // The raised shadow fades in as the subtle one fades out.
@@ -278,7 +278,7 @@ InvoiceJobSelectionScreen::~InvoiceJobSelectionScreen() {
     if (watch_) watch_->cancel();
 }
 
-QList<JobPickerEntry*> InvoiceJobSelectionScreen::entries() const {
+QList<JobPickerEntry*> InvoiceJobSelectionScreen::entriesForTest() const {
     QList<JobPickerEntry*> out;
     for (QWidget* row : rows())
         if (auto* entry = qobject_cast<JobPickerEntry*>(row)) out << entry;

@@ -55,10 +55,10 @@ public:
     QList<BoxShadow> shadows() const;
     CastShadow* castShadow() const { return shadow_; }
     const Json& job() const { return job_; }
-    QString titleText() const;
-    QString subtitleText() const;
-    QString priceText() const;
-    QString statusText() const;
+    QString titleTextForTest() const;
+    QString subtitleTextForTest() const;
+    QString priceTextForTest() const;
+    QString statusTextForTest() const;
 
 protected:
     void enterEvent(QEnterEvent*) override;
@@ -105,7 +105,7 @@ public:
     const std::vector<Json>& jobs() const { return jobs_; }
     // The jobs as shown now (filtered, sorted, ranked).
     const std::vector<Json>& shown() const { return shown_; }
-    QList<JobPickerEntry*> entries() const;
+    QList<JobPickerEntry*> entriesForTest() const;
 
     // Pushes the page on the router; completes with true when an invoice was made from it.
     static QCoro::Task<bool> open(AppRouter& router);

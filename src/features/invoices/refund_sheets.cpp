@@ -262,7 +262,7 @@ QString RefundLinesSheet::confirmLabel() const {
     return selection_.isEmpty() ? translate(options_.emptyConfirmKey) : tx("common.confirm");
 }
 
-void RefundLinesSheet::setReason(const QString& text) {
+void RefundLinesSheet::setReasonForTest(const QString& text) {
     if (reason_) reason_->setText(text);
 }
 

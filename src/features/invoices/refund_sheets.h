@@ -63,7 +63,7 @@ public:
     void setQuantity(const QString& id, qint64 value);
     bool confirmEnabled() const;
     QString confirmLabel() const;
-    void setReason(const QString& text);
+    void setReasonForTest(const QString& text);
     void confirm();
     void cancel();
 

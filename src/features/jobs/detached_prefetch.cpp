@@ -52,7 +52,7 @@ std::vector<JobPaymentsTableData> detachedPrefetchPicks(const std::vector<JobPay
     return picks;
 }
 
-bool detachedPrefetchRunning() { return prefetchRunning(); }
+bool detachedPrefetchRunningForTest() { return prefetchRunning(); }
 
 std::optional<CachedRecovery> cachedDetachedRecovery(const QString& jobId) {
     const auto it = detachedVerdictCache().constFind(jobId);

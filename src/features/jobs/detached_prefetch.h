@@ -40,7 +40,7 @@ struct DetachedPrefetchDeps {
 // errors are logged, never thrown.
 QCoro::Task<void> prefetchDetachedPayments(PaymentRepo repo, DetachedPrefetchDeps deps = {});
 // Whether a run is going on now.
-bool detachedPrefetchRunning();
+bool detachedPrefetchRunningForTest();
 // What a run found for the job, as the job detail's recovery check takes it: the payment and
 // the amount the provider answered (none when it gave none).
 std::optional<CachedRecovery> cachedDetachedRecovery(const QString& jobId);

@@ -223,9 +223,9 @@ JobStatusProgress::StepLook JobStatusProgress::lookOf(int index) const {
     return look;
 }
 
-JobStatusProgress::StepLook JobStatusProgress::step(int index) const { return options_.at(index)->look(); }
+JobStatusProgress::StepLook JobStatusProgress::stepForTest(int index) const { return options_.at(index)->look(); }
 
-double JobStatusProgress::connectorFill(int index) const { return connectors_.at(index)->fill(); }
+double JobStatusProgress::connectorFillForTest(int index) const { return connectors_.at(index)->fill(); }
 
 QSize JobStatusProgress::sizeHint() const {
     const QSize step = options_[0]->sizeHint();

@@ -79,9 +79,9 @@ public:
     void setStatus(const QString& status);
 
     using StepLook = JobStatusOption::Look;
-    StepLook step(int index) const;
+    StepLook stepForTest(int index) const;
     // How far connector 0 (between the first two steps) or 1 is filled, 0 to 1.
-    double connectorFill(int index) const;
+    double connectorFillForTest(int index) const;
     JobStatusOption* option(int index) const { return options_.at(index); }
     JobStatusConnector* connector(int index) const { return connectors_.at(index); }
     double value() const { return value_; }

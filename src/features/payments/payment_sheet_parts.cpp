@@ -94,7 +94,7 @@ AmountInputField::AmountInputField(QString text, bool autofocus, std::function<v
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-QString AmountInputField::text() const { return edit_->text(); }
+QString AmountInputField::textForTest() const { return edit_->text(); }
 
 void AmountInputField::setText(const QString& text) {
     if (edit_->text() != text) edit_->setText(text);

@@ -35,7 +35,7 @@ public:
     AmountInputField(QString text, bool autofocus, std::function<void(QString)> onChange = {},
                      QWidget* parent = nullptr);
     QLineEdit* input() const { return edit_; }
-    QString text() const;
+    QString textForTest() const;
     void setText(const QString& text);
     QSize sizeHint() const override;
 

@@ -87,6 +87,6 @@ PropertySelectionTile::PropertySelectionTile(Property property, QString icon, QC
     l->addWidget(card_);
 }
 
-bool PropertySelectionTile::hovered() const { return card_->hovered(); }
+bool PropertySelectionTile::hoveredForTest() const { return card_->hovered(); }
 
 }  // namespace qw

@@ -27,7 +27,7 @@ public:
     AppText* subtitleText() const { return subtitle_; }
     QWidget* typeBadge() const { return badge_; }
     SurfaceCard* card() const { return card_; }
-    bool hovered() const;
+    bool hoveredForTest() const;
 
 private:
     Property property_;

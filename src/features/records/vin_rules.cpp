@@ -442,7 +442,7 @@ std::optional<QString> vinMaker(const QString& vin) {
     return std::nullopt;
 }
 
-int vinMakerTableSize() { return int(makerTable().size()); }
+int vinMakerTableSizeForTest() { return int(makerTable().size()); }
 
 std::optional<QString> vehicleYearValidator(const std::optional<QString>& text, const TranslateFn& translate) {
     if (!text || text->trimmed().isEmpty()) return std::nullopt;

@@ -29,7 +29,7 @@ std::optional<int> vinModelYear(const QString& vin);
 // else the first two; none when neither is known or the VIN is shorter than 3.
 std::optional<QString> vinMaker(const QString& vin);
 // How many identifiers of two and of three characters the maker table holds.
-int vinMakerTableSize();
+int vinMakerTableSizeForTest();
 
 // An empty field is valid; else a whole number from 1886 to next year.
 std::optional<QString> vehicleYearValidator(const std::optional<QString>& text, const TranslateFn& translate = {});
