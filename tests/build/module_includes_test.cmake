@@ -4,6 +4,14 @@ cmake_minimum_required(VERSION 3.25)
 
 set(failures "")
 
+# A folder of its own: several runs of the suite (one per test date) share the build tree.
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND mktemp -d ${WORK}/run.XXXXXX OUTPUT_VARIABLE WORK OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "module include check: no folder of its own under ${WORK}")
+endif()
+
 # check(name expect_ok expected_text declarations files...): each file is "path|line".
 function(check name expect_ok expected declarations)
   set(root ${WORK}/${name})
@@ -55,6 +63,7 @@ check(unknown_module_named FALSE "a names nowhere, which is no other module"
 check(declared_twice FALSE "a is declared twice" "qw_feature_module(a)\nqw_feature_module(a)" "a/x.cpp|int x;")
 check(named_but_unused TRUE "a names b but includes none of it" "${two}" "a/x.cpp|int x;" "b/y.h|#pragma once")
 
+file(REMOVE_RECURSE ${WORK})
 if(failures)
   message(FATAL_ERROR "module include check:${failures}")
 endif()
