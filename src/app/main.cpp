@@ -18,6 +18,7 @@
 #include "data/app_database.h"
 #include "features/payments/terminal/terminal_config.h"
 #include "features/vehicles/vehicle_service.h"
+#include "features/wiring/feature_hooks.h"
 #include "platform/diagnostics/error_reporter.h"
 #include "platform/diagnostics/reporting_application.h"
 #include "platform/notification_center.h"
@@ -359,6 +360,7 @@ int main(int argc, char** argv) {
     // The installed icon theme has it; from the build tree, the asset.
     QApplication::setWindowIcon(
         QIcon::fromTheme(QStringLiteral("quillworth"), QIcon(qw::assetsDir() + QStringLiteral("/quillworth.svg"))));
+    qw::registerFeatureHooks();
 
     QCommandLineParser parser;
     describeOptions(parser);

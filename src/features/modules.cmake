@@ -25,7 +25,7 @@ qw_feature_module(invoices USES clients documents expenses forms framework inven
 qw_feature_module(jobs USES attachments clients documents forms framework inventory invoices lists onboarding
   payments properties quick_add records sync todos vehicles)
 qw_feature_module(lists USES clients expenses inbound invoices jobs properties records sync todos vehicles)
-qw_feature_module(onboarding USES framework invoices)
+qw_feature_module(onboarding USES framework)
 qw_feature_module(payments USES documents invoices jobs quick_add records)
 qw_feature_module(pos USES attachments clients documents framework inventory invoices jobs lists onboarding
   payments records)
@@ -44,5 +44,7 @@ qw_feature_module(tv USES onboarding records sync)
 qw_feature_module(updates)
 qw_feature_module(vault USES attachments framework lists onboarding records sync todos)
 qw_feature_module(vehicle_keys USES attachments records)
+# The hooks that let a lower module reach a higher one; only the program and the tests include it.
+qw_feature_module(wiring USES invoices onboarding)
 qw_feature_module(vehicles USES attachments clients forms framework jobs lists onboarding records sync todos
   vehicle_keys)

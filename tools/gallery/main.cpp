@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "core/translations.h"
+#include "features/wiring/feature_hooks.h"
 #include "gallery_shots.h"
 #include "gallery_window.h"
 #include "settings/currencies.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillworth-gallery"));
     qw::registerAppFonts();
+    qw::registerFeatureHooks();
 
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -1,5 +1,4 @@
 #include "features/onboarding/module_tours.h"
-#include "features/invoices/settings/invoice_settings_screen.h"
 
 #include "core/async.h"
 #include "core/translations.h"
@@ -105,17 +104,12 @@ QList<TourStep> settingsTourSteps(const SettingsSectionKeys& keys) {
     return steps;
 }
 
-void setInvoiceSettingsScreenFactoryForTest(std::function<QWidget*()> make) {
-    invoiceScreenFactory() = std::move(make);
-}
+void setInvoiceSettingsScreenFactory(std::function<QWidget*()> make) { invoiceScreenFactory() = std::move(make); }
 
 QCoro::Task<void> finishSettingsTour(QPointer<QWidget> screen, bool completed) {
     ModuleTourEnd end;
     end.addTourId = QStringLiteral("settings_invoice");
-    end.addScreen = []() -> QWidget* {
-        const auto& make = invoiceScreenFactory();
-        return make ? make() : new InvoiceSettingsScreen(0);
-    };
+    end.addScreen = invoiceScreenFactory();
     end.offerWhenSkipped = true;
     end.askTransition = true;
     end.transitionTitleKey = QStringLiteral("onboarding.settings.invoice_title");

@@ -25,9 +25,9 @@ QList<TourStep> settingsTourSteps(const SettingsSectionKeys& keys = {});
 // Starts the tour; does not wait for it.
 void runSettingsTour(QWidget* screen, const SettingsSectionKeys& keys = {}, bool resume = false);
 QCoro::Task<void> finishSettingsTour(QPointer<QWidget> screen, bool completed);
-// The screen the settings tour leads to; unset (the default) builds the document settings
-// at their first tab. Tests put a light stand-in there.
-void setInvoiceSettingsScreenFactoryForTest(std::function<QWidget*()> make);
+// The screen the settings tour leads to (the wiring sets the document settings); unset, the
+// tour ends without offering it.
+void setInvoiceSettingsScreenFactory(std::function<QWidget*()> make);
 
 // The settings screen's rows.
 QCoro::Task<void> showInfoSheetsAgain(QPointer<QWidget> screen, std::function<void()> redraw);

@@ -5,6 +5,7 @@
 #include "features/lists/module_lists.h"
 #include "features/onboarding/module_tours.h"
 #include "features/todos/todo_screen.h"
+#include "features/wiring/feature_hooks.h"
 #include "ui/toast.h"
 
 using namespace qw;
@@ -79,7 +80,7 @@ TEST_F(ModuleToursTest, SettingsTourShowsOnlyTheSectionsOnScreen) {
 TEST_F(ModuleToursTest, SkippingTheSettingsTourStillOffersTheNextStep) {
     startWith(R"({"settings":{"opted_in":true}})");
     placeAnchors({*SettingsSectionKeys::keyFor("profile")});
-    setInvoiceSettingsScreenFactoryForTest([] {
+    setInvoiceSettingsScreenFactory([] {
         auto* w = new QWidget();
         w->setObjectName("invoiceSettings");
         return w;
@@ -97,7 +98,7 @@ TEST_F(ModuleToursTest, SkippingTheSettingsTourStillOffersTheNextStep) {
     EXPECT_TRUE(progress("dashboard").optedIn);
     EXPECT_TRUE(tours().isPendingFlowDashboard());
     EXPECT_TRUE(opened.isEmpty());
-    setInvoiceSettingsScreenFactoryForTest({});
+    registerFeatureHooks();  // the real screen again
 }
 
 // Continue on the question after the settings tour opens the real document settings screen,

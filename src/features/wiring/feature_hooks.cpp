@@ -1,0 +1,8 @@
+#include "features/wiring/feature_hooks.h"
+#include "features/wiring/module_hooks.h"
+
+namespace qw {
+
+void registerFeatureHooks() { wiring::wireOnboardingHooks(); }
+
+}  // namespace qw

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace qw {
+
+// Fills the hooks through which a lower feature module opens or reads a higher one's pieces, so
+// the lower one need not include it. The program, the gallery and the feature tests call it once
+// at start; calling it again sets the same hooks.
+void registerFeatureHooks();
+
+}  // namespace qw

@@ -1,0 +1,8 @@
+#pragma once
+// One function per module whose hooks the wiring fills, each in a file of its own.
+
+namespace qw::wiring {
+
+void wireOnboardingHooks();
+
+}  // namespace qw::wiring
