@@ -171,6 +171,9 @@ void wireSyncServices(AppDatabase& db, BackendClient* client) {
     InitialSync::instance().setDatabase(&db);
     InitialSync::instance().setBackend(client);
     // Every completed pull fills the attachment mirror in the background.
+    // A pull from nothing brings every row with today's columns: the engine's repairs of older
+    // rows have nothing left to do.
+    InitialSync::instance().setOnFreshPull([](const QString&) { SyncEngine::instance().markRepairsDone(); });
     InitialSync::instance().setAfterComplete([](QString userId) {
         detach(AttachmentPrefetch::instance().run(std::move(userId)), nullptr, QStringLiteral("[AttachmentPrefetch]"));
     });

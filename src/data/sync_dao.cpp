@@ -391,6 +391,14 @@ QCoro::Task<qint64> SyncDao::saveMeta(QString tableName, QString userId, QString
     co_return co_await std::move(task);
 }
 
+QCoro::Task<bool> SyncDao::hasAnyMeta(QString userId) {
+    SqlParams params{userId};
+    auto task = executor().select(QString::fromLatin1("SELECT 1 AS x FROM sync_meta WHERE user_id = ? LIMIT 1"),
+                                  std::move(params));
+    const SqlResult r = co_await std::move(task);
+    co_return !r.isEmpty();
+}
+
 QCoro::Task<int> SyncDao::deleteMeta(QString tableName, QString userId) {
     SqlParams params{tableName, userId};
     auto task = executor().execute(QString::fromLatin1("DELETE FROM sync_meta WHERE table_name = ? AND user_id = ?"),

@@ -114,6 +114,8 @@ public:
     QCoro::Task<std::optional<SyncMetaTableData>> findMeta(QString tableName, QString userId);
     QCoro::Task<qint64> saveMeta(QString tableName, QString userId, QString lastSyncAt);
     QCoro::Task<int> deleteMeta(QString tableName, QString userId);
+    // Whether any watermark of the user is stored (none: nothing was pulled on this device yet).
+    QCoro::Task<bool> hasAnyMeta(QString userId);
     // Forgets every watermark of the user: the next pull reads all of the user's rows.
     QCoro::Task<int> clearMetaForUser(QString userId);
 

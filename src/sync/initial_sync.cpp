@@ -851,6 +851,10 @@ QCoro::Task<void> InitialSync::pullAll(Progress onProgress, bool reconcile) {
     std::optional<WriterSettings> bulkWrites;
     std::exception_ptr storeFailure;
     try {
+        if (onFreshPull_) {
+            QCoro::Task<bool> stored = db().dao<SyncDao>().hasAnyMeta(userId);
+            if (!co_await std::move(stored)) onFreshPull_(userId);
+        }
         QCoro::Task<WriterSettings> prepare = prepareForBulkWrites(db());
         bulkWrites = co_await std::move(prepare);
         // Tables are pulled one after another: the database writes one at a

@@ -80,6 +80,9 @@ public:
     void setBackend(BackendClient* client) { client_ = client; }
     // Started (not awaited) after the completion marker, with the user id.
     void setAfterComplete(std::function<void(QString userId)> fn) { afterComplete_ = std::move(fn); }
+    // Called when a pull starts with no watermark of the user stored: every row it writes comes
+    // with today's columns.
+    void setOnFreshPull(std::function<void(QString userId)> fn) { onFreshPull_ = std::move(fn); }
 
     bool isPulling() const { return isPulling_; }
     // The program is quitting: the database and the backend client close next, so a running
@@ -179,6 +182,7 @@ private:
     };
     QHash<QString, StoreFailure> storeFailures_;
     std::function<void(QString)> afterComplete_;
+    std::function<void(QString)> onFreshPull_;
 };
 
 }  // namespace qw

@@ -34,6 +34,26 @@ void stopAndDrop(std::unique_ptr<Timer>& timer) {
     timer.reset();
 }
 
+// Mends of rows pulled by older versions, each run once per device: the watermarks of the
+// tables are cleared so the next pull brings the rows again.
+struct OneShotRepair {
+    const char* key;
+    QStringList tables;
+    const char* line;
+};
+
+const std::array<OneShotRepair, 2>& oneShotRepairs() {
+    static const std::array<OneShotRepair, 2> repairs = {{
+        {"sync_repair_missing_cols_v1",
+         {QStringLiteral("jobs"), QStringLiteral("form_links")},
+         "[SyncEngine] one-shot repair: jobs + form_links watermark cleared"},
+        {"sync_repair_record_no_v1",
+         {QStringLiteral("clients"), QStringLiteral("vehicles"), QStringLiteral("properties"), QStringLiteral("jobs")},
+         "[SyncEngine] one-shot repair: record_no watermarks cleared"},
+    }};
+    return repairs;
+}
+
 std::unique_ptr<SyncEngine>& engineSlot() {
     static std::unique_ptr<SyncEngine> engine;
     return engine;
@@ -310,21 +330,8 @@ QCoro::Task<void> SyncEngine::reset(bool deleteQueuedChanges) {
 }
 
 QCoro::Task<void> SyncEngine::runOneShotRepairs(QString userId) {
-    struct Repair {
-        const char* key;
-        QStringList tables;
-        const char* line;
-    };
-    const std::array<Repair, 2> repairs = {{
-        {"sync_repair_missing_cols_v1",
-         {QStringLiteral("jobs"), QStringLiteral("form_links")},
-         "[SyncEngine] one-shot repair: jobs + form_links watermark cleared"},
-        {"sync_repair_record_no_v1",
-         {QStringLiteral("clients"), QStringLiteral("vehicles"), QStringLiteral("properties"), QStringLiteral("jobs")},
-         "[SyncEngine] one-shot repair: record_no watermarks cleared"},
-    }};
     try {
-        for (const Repair& r : repairs) {
+        for (const OneShotRepair& r : oneShotRepairs()) {
             const QString key = QString::fromLatin1(r.key);
             if (hooks_.readFlag && hooks_.readFlag(key)) continue;
             for (const QString& t : r.tables) co_await database().dao<SyncDao>().deleteMeta(t, userId);
@@ -334,6 +341,11 @@ QCoro::Task<void> SyncEngine::runOneShotRepairs(QString userId) {
     } catch (...) {
         debugLog(kTag + QStringLiteral("one-shot repair failed: ") + errorText(std::current_exception()));
     }
+}
+
+void SyncEngine::markRepairsDone() {
+    if (!hooks_.writeFlag) return;
+    for (const OneShotRepair& r : oneShotRepairs()) hooks_.writeFlag(QString::fromLatin1(r.key), true);
 }
 
 // ---------------------------------------------------------------------------

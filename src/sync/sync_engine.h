@@ -177,6 +177,9 @@ public:
     void shutDown();
     bool isShutDown() const { return shutDown_; }
     QCoro::Task<void> runOneShotRepairs(QString userId);
+    // The repairs are for rows an older version pulled: after a pull from nothing they have
+    // nothing to mend, and clearing its watermarks would only bring every row down again.
+    void markRepairsDone();
     void cancelTimers();
 
     // ---- runs ----

@@ -271,6 +271,20 @@ TEST_F(EngineTest, OneShotRepairsClearTheUsersWatermarksOnce) {
     EXPECT_TRUE(metaOf("jobs", userId)) << "a repair runs once per device";
 }
 
+// Once the repairs are marked done (a pull from nothing has written today's rows), a start
+// keeps every watermark.
+TEST_F(EngineTest, RepairsMarkedDoneLeaveTheWatermarksOfAFreshPull) {
+    SyncDao& dao = db->dao<SyncDao>();
+    for (const char* t : {"jobs", "form_links", "clients", "vehicles", "properties"})
+        await(dao.saveMeta(t, userId, "2026-01-01T00:00:00.000Z"));
+    engine().markRepairsDone();
+    LogCapture log;
+    await(engine().runOneShotRepairs(userId));
+    for (const char* t : {"jobs", "form_links", "clients", "vehicles", "properties"})
+        EXPECT_TRUE(await(dao.findMeta(t, userId)).has_value()) << t;
+    EXPECT_EQ(log.count("[SyncEngine] one-shot repair: "), 0);
+}
+
 // A repair whose watermark cannot be cleared is not marked done, and the start goes on.
 TEST_F(EngineTest, FailedRepairLeavesItsFlagUnsetAndTheStartGoesOn) {
     SyncDao& dao = db->dao<SyncDao>();

@@ -123,6 +123,19 @@ TEST_F(PullFixture, ExactlyOnePageAndEmptyPullsLeaveNoWatermark) {
     EXPECT_TRUE(watermark(*dbB, "todos").has_value());
 }
 
+// Only a pull that starts with nothing stored says so; one after any watermark does not, as
+// its earlier rows may come from an older version.
+TEST_F(PullFixture, OnlyAPullFromNothingIsReportedFresh) {
+    QStringList fresh;
+    syncB->setOnFreshPull([&](QString user) { fresh << user; });
+    seed("clients", {Json{{"name", "A"}}});
+    await(syncB->pullAll());
+    EXPECT_EQ(fresh, QStringList{userId});
+    ASSERT_TRUE(watermark(*dbB, "clients").has_value());
+    await(syncB->pullAll());
+    EXPECT_EQ(fresh.size(), 1) << "the second pull starts after the first one's watermarks";
+}
+
 TEST_F(PullFixture, IncrementalPullTakesChangedRowsAndNormalisesTheirTimes) {
     const auto seeded = seed("clients", {Json{{"name", "Old"}}, Json{{"name", "Other"}}});
     const QString id = idOf(seeded[0]);
