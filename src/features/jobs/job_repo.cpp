@@ -148,13 +148,13 @@ ListStream<Job> JobRepo::watchJob(QString id) const { return watchRecordById<Job
 ListStream<Job> JobRepo::watchAll() const {
     const std::optional<QString> user = currentUserId();
     if (!user) return ListStream<Job>::just({});
-    return database().dao<JobsDao>().watchForUser(*user).map(&jobFromRow);
+    return database().dao<JobsDao>().watchForUser(*user).map(&jobFromRowForList);
 }
 
 ListStream<Job> JobRepo::watchScheduledFrom(const QDate& fromDay) const {
     const std::optional<QString> user = currentUserId();
     if (!user) return ListStream<Job>::just({});
-    return database().dao<JobsDao>().watchScheduledFrom(*user, fromDay.toString(Qt::ISODate)).map(&jobFromRow);
+    return database().dao<JobsDao>().watchScheduledFrom(*user, fromDay.toString(Qt::ISODate)).map(&jobFromRowForList);
 }
 
 ListStream<HistoryEntry> JobRepo::watchHistory(QString jobId) const {

@@ -121,8 +121,8 @@ public:
     QCoro::Task<std::optional<Job>> getJob(QString id) const;
     // The job with this id unless it is deleted, live (a list of 0 or 1).
     ListStream<Job> watchJob(QString id) const;
-    // All the signed-in user's jobs that are not deleted, in no set order, live.
-    // Nobody signed in: one empty list.
+    // All the signed-in user's jobs that are not deleted, in no set order, live, in their list
+    // form (the calendar reads every job on each change). Nobody signed in: one empty list.
     ListStream<Job> watchAll() const;
     // The same, only the jobs scheduled on `fromDay` or later (see JobsDao::watchScheduledFrom).
     ListStream<Job> watchScheduledFrom(const QDate& fromDay) const;
