@@ -10,8 +10,8 @@ namespace qw::gallery {
 
 SampleDatabase::SampleDatabase(const std::function<void(SqlConnection&)>& fill) {
     db_ = std::make_unique<AppDatabase>(AppDatabaseOptions{dir_.path()});
-    client_ = std::make_unique<BackendClient>(BackendConfig{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("-")},
-                                              std::make_shared<MemorySessionStore>());
+    client_ = new BackendClient(BackendConfig{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("-")},
+                                std::make_shared<MemorySessionStore>());
     AuthSession session;
     session.accessToken = QStringLiteral("gallery");
     session.expiresAt = QDateTime::currentSecsSinceEpoch() + 86400;
@@ -22,7 +22,7 @@ SampleDatabase::SampleDatabase(const std::function<void(SqlConnection&)>& fill) 
 
 FeatureRepo::Deps SampleDatabase::deps() const {
     FeatureRepo::Deps d;
-    d.client = client_.get();
+    d.client = client_;
     d.database = db_.get();
     return d;
 }

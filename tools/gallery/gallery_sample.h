@@ -24,7 +24,9 @@ public:
 private:
     QTemporaryDir dir_;
     std::unique_ptr<AppDatabase> db_;
-    std::unique_ptr<BackendClient> client_;
+    // Never deleted: most pages keep their sample in a static, and a client torn down at the
+    // program's exit may run after the statics its teardown uses are gone.
+    BackendClient* client_ = nullptr;
 };
 
 // A sample database kept by the page it is read on: given to the page after the pieces that
