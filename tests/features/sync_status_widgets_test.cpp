@@ -6,7 +6,7 @@
 #include "core/timestamps.h"
 #include "core/translations.h"
 #include "data/app_database.h"
-#include "features/sync/deleted_elsewhere.h"
+#include "features/framework/deleted_elsewhere.h"
 #include "features/sync/offline_banner.h"
 #include "features/sync/stuck_banner.h"
 #include "features/sync/sync_status_indicator.h"

@@ -4,7 +4,7 @@
 #include "gallery_shots.h"
 #include "ui/app_icons.h"
 
-#include "features/sync/deleted_elsewhere.h"
+#include "features/framework/deleted_elsewhere.h"
 #include "features/sync/offline_banner.h"
 #include "features/sync/stuck_banner.h"
 #include "features/sync/sync_status_indicator.h"

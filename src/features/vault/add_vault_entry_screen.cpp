@@ -14,7 +14,6 @@
 #include "features/attachments/photo_viewer_dialog.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
-#include "features/framework/record_titles.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/onboarding/tour_service.h"
 #include "features/vault/vault_form_logic.h"
