@@ -37,7 +37,7 @@ qw_feature_module(records)
 qw_feature_module(reports USES documents expenses inbound onboarding payments records)
 qw_feature_module(spark USES clients expenses inbound inventory invoices jobs properties records todos vault
   vehicles)
-qw_feature_module(sync USES attachments framework invoices records todos)
+qw_feature_module(sync USES attachments framework)
 qw_feature_module(todos USES clients expenses framework inbound inventory invoices jobs lists onboarding
   properties records spark sync vault vehicles)
 qw_feature_module(tv USES onboarding records sync)
@@ -45,6 +45,6 @@ qw_feature_module(updates)
 qw_feature_module(vault USES attachments framework lists onboarding records sync todos)
 qw_feature_module(vehicle_keys USES attachments records)
 # The hooks that let a lower module reach a higher one; only the program and the tests include it.
-qw_feature_module(wiring USES invoices onboarding)
+qw_feature_module(wiring USES invoices onboarding records sync todos)
 qw_feature_module(vehicles USES attachments clients forms framework jobs lists onboarding records sync todos
   vehicle_keys)

@@ -77,9 +77,9 @@ static gallery::GalleryShotRegistration stuck(QStringLiteral("sync-stuck-banner"
     failedClient.hata = QStringLiteral("code: 42501 new row violates row-level security policy");
     TakiliKayit files = stuckRecord("vehicles", "v1", "FILE");
     files.dosyaSayisi = 2;
-    withRoute->setSnapshot({failedClient, files});
+    withRoute->setSnapshotForTest({failedClient, files});
     auto* noRoute = new StuckRecordsProvider(w);
-    noRoute->setSnapshot({stuckRecord("job_payments", "p1", "INSERT")});
+    noRoute->setSnapshotForTest({stuckRecord("job_payments", "p1", "INSERT")});
 
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 16);
