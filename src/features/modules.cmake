@@ -21,7 +21,7 @@ qw_feature_module(inbound USES attachments expenses forms framework inventory li
 qw_feature_module(intents USES invoices jobs records todos)
 qw_feature_module(inventory USES attachments forms framework inbound lists onboarding records sync todos)
 qw_feature_module(invoices USES clients documents expenses forms framework inventory jobs lists onboarding
-  payments quick_add records spark sync todos)
+  payments quick_add records sync todos)
 qw_feature_module(jobs USES attachments clients documents forms framework inventory invoices lists onboarding
   payments properties quick_add records sync todos vehicles)
 qw_feature_module(lists USES clients expenses inbound invoices jobs properties records sync todos vehicles)
@@ -35,7 +35,7 @@ qw_feature_module(quick_add USES attachments clients forms inventory invoices jo
   records vehicles)
 qw_feature_module(records)
 qw_feature_module(reports USES documents expenses inbound onboarding payments records)
-qw_feature_module(spark USES clients expenses inbound inventory invoices jobs properties records todos vault
+qw_feature_module(spark USES clients expenses framework inbound inventory invoices jobs properties records todos vault
   vehicles)
 qw_feature_module(sync USES attachments framework)
 qw_feature_module(todos USES clients expenses framework inbound inventory invoices jobs lists onboarding
