@@ -6,6 +6,7 @@
 #include "features/clients/client_repo.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form_loading.h"
+#include "features/inbound/inbound_order_number.h"
 #include "features/records/record_titles.h"
 #include "sync/sync_fixture.h"
 #include "ui/app_button.h"

@@ -9,6 +9,7 @@
 #include "features/framework/record_form_loading.h"
 #include "features/inbound/inbound_manual_item_screen.h"
 #include "features/inbound/inbound_manual_line.h"
+#include "features/inbound/inbound_order_number.h"
 #include "features/inbound/inbound_orders_screen.h"
 #include "features/inbound/inbound_screen_kit.h"
 #include "features/inbound/inbound_status.h"
