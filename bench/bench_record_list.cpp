@@ -41,7 +41,7 @@ PagedListState<Row> pageOf(std::shared_ptr<const std::vector<Row>> items) {
 StuckRecordsProvider& noStuckRecords() {
     static StuckRecordsProvider p;
     static bool once = [] {
-        p.setSnapshot({});
+        p.setSnapshotForTest({});
         return true;
     }();
     (void)once;

@@ -14,14 +14,14 @@ qw_feature_module(documents USES records)
 qw_feature_module(expenses USES attachments documents forms framework inbound lists onboarding records sync
   todos vault)
 qw_feature_module(forms USES clients records)
-qw_feature_module(framework USES forms records sync todos vault)
+qw_feature_module(framework)
 qw_feature_module(import_export USES clients expenses inbound inventory properties records vehicles)
 qw_feature_module(inbound USES attachments expenses forms framework inventory lists onboarding records sync
   todos)
 qw_feature_module(intents USES invoices jobs records todos)
 qw_feature_module(inventory USES attachments forms framework inbound lists onboarding records sync todos)
 qw_feature_module(invoices USES clients documents expenses forms framework inventory jobs lists onboarding
-  payments quick_add records spark sync todos)
+  payments quick_add records sync todos)
 qw_feature_module(jobs USES attachments clients documents forms framework inventory invoices lists onboarding
   payments properties quick_add records sync todos vehicles)
 qw_feature_module(lists USES clients expenses inbound invoices jobs properties records sync todos vehicles)
@@ -35,9 +35,9 @@ qw_feature_module(quick_add USES attachments clients forms inventory invoices jo
   records vehicles)
 qw_feature_module(records)
 qw_feature_module(reports USES documents expenses inbound onboarding payments records)
-qw_feature_module(spark USES clients expenses inbound inventory invoices jobs properties records todos vault
+qw_feature_module(spark USES clients expenses framework inbound inventory invoices jobs properties records todos vault
   vehicles)
-qw_feature_module(sync USES attachments framework invoices records todos)
+qw_feature_module(sync USES attachments framework)
 qw_feature_module(todos USES clients expenses framework inbound inventory invoices jobs lists onboarding
   properties records spark sync vault vehicles)
 qw_feature_module(tv USES onboarding records sync)
@@ -45,6 +45,6 @@ qw_feature_module(updates)
 qw_feature_module(vault USES attachments framework lists onboarding records sync todos)
 qw_feature_module(vehicle_keys USES attachments records)
 # The hooks that let a lower module reach a higher one; only the program and the tests include it.
-qw_feature_module(wiring USES invoices onboarding)
+qw_feature_module(wiring USES invoices onboarding records sync todos)
 qw_feature_module(vehicles USES attachments clients forms framework jobs lists onboarding records sync todos
   vehicle_keys)

@@ -13,8 +13,9 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "data/tables/cache_daos.h"
+#include "features/framework/spark_field_registry.h"
 #include "features/onboarding/module_tours.h"
-#include "features/spark/spark_field_registry.h"
+#include "features/spark/spark_commands.h"
 #include "platform/notification_center.h"
 #include "settings/admin_status.h"
 #include "settings/app_modules.h"
@@ -364,7 +365,7 @@ TEST_F(SettingsScreenTest, SectionsFollowTheModulesAndTheMasterSwitch) {
     // delayed save may already have run).
     const QString label = translate("common_actions.vault_categories");
     bool found = false;
-    for (const SparkTarget& t : SparkFieldRegistry::instance().search(label))
+    for (const SparkTarget& t : searchSettingsFields(SparkFieldRegistry::instance(), label))
         if (t.target == "settings:vaultCategories" && t.title == label && !t.subtitle.isEmpty()) found = true;
     EXPECT_TRUE(found);
     QSettings* store = SettingsService::instance().preferencesStore();

@@ -6,7 +6,7 @@
 #include "features/clients/client_detail_screen.h"
 #include "features/clients/client_detail_text.h"
 #include "features/framework/deleted_record_guard.h"
-#include "features/framework/linked_tasks_banner.h"
+#include "features/todos/linked_tasks_banner.h"
 #include "support/toast_probe.h"
 #include "sync/sync_fixture.h"
 #include "ui/app_button.h"

@@ -1,6 +1,6 @@
 // While the deleted-record animation plays, no pointer input reaches the
 // screen behind it: not its controls and not the screen itself.
-#include "features/sync/deleted_elsewhere.h"
+#include "features/framework/deleted_elsewhere.h"
 #include "ui/ui_test_support.h"
 
 #include <QApplication>

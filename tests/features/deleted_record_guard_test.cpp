@@ -2,10 +2,10 @@
 // forms over the real tables, in a window with a router and an overlay layer,
 // and a second device of the same account that deletes over the stand-in.
 #include "core/translations.h"
+#include "features/framework/deleted_elsewhere.h"
 #include "features/framework/deleted_record_guard.h"
-#include "features/framework/record_titles.h"
 #include "features/jobs/job_unit_field.h"
-#include "features/sync/deleted_elsewhere.h"
+#include "features/records/record_titles.h"
 #include "features/todos/todo_repo.h"
 #include "sync/initial_sync.h"
 #include "sync/offline_queue.h"

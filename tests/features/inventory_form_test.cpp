@@ -3,11 +3,11 @@
 // against the stock at opening while another sale took units, a notes-only edit, a replaced
 // photo leaving storage, the duplicate block, the checks and the live lines.
 #include "core/timer.h"
+#include "features/framework/deleted_elsewhere.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form_loading.h"
 #include "features/inventory/add_inventory_screen.h"
 #include "features/inventory/stock_form_pieces.h"
-#include "features/sync/deleted_elsewhere.h"
 #include "inventory_ui_fixture.h"
 #include "platform/file_picker.h"
 #include "record_guard_checks.h"

@@ -706,7 +706,7 @@ TEST_F(ModuleListsTest, TheBodyWrapsRowsInTheStuckMarkerAndFoldsItsHeader) {
     auto* header = new QWidget;
     header->setMinimumHeight(40);
     StuckRecordsProvider stuck;
-    stuck.setSnapshot({});
+    stuck.setSnapshotForTest({});
     auto* body = new ModuleListBody<Todo>(
         ModuleList::todos, header, [](const Todo& t) { return t.id; },
         [](const Todo& t, int) { return new QLabel(t.task); }, window.get());

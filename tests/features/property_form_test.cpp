@@ -3,9 +3,9 @@
 // carries the input back to the quick sheet that opened it.
 #include "core/timer.h"
 #include "core/translations.h"
+#include "features/framework/deleted_elsewhere.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/properties/add_property_screen.h"
-#include "features/sync/deleted_elsewhere.h"
 #include "form_column_checks.h"
 #include "record_guard_checks.h"
 #include "settings/settings_service.h"

@@ -58,7 +58,7 @@ protected:
         keepAlive.setDuration(1000);
         keepAlive.setLoopCount(-1);
         keepAlive.start();
-        stuck.setSnapshot({});
+        stuck.setSnapshotForTest({});
         window = std::make_unique<QWidget>();
         window->resize(400, 600);
         makeView();
@@ -380,7 +380,7 @@ protected:
         pull = std::make_unique<InitialSync>(&db(), client.get());
         await(pull->pullTable("todos", me));
         repo = std::make_unique<TodoRepo>(deps());
-        stuck.setSnapshot({});
+        stuck.setSnapshotForTest({});
 
         window = std::make_unique<QWidget>();
         window->resize(400, 600);
@@ -504,8 +504,8 @@ TEST_F(LiveTodoListTest, AStuckTodoIsDimmedAndOpensItsRepair) {
     std::vector<QString> opened;
     StuckRecordTapHandlers handlers;
     handlers.openStuckSheet = [&](QWidget*, TakiliKayit k) { opened.push_back(k.key()); };
-    setStuckRecordTapHandlers(handlers);
-    stuck.setSnapshot({TakiliKayit{"todos", "t39", "insert", QStringLiteral("rejected")}});
+    setStuckRecordTapHandlersForTest(handlers);
+    stuck.setSnapshotForTest({TakiliKayit{"todos", "t39", "insert", QStringLiteral("rejected")}});
     clock->advance(16);
     auto* marker = view->rowWidget("t39")->findChild<StuckRecordMarker*>();
     ASSERT_TRUE(marker);
@@ -516,7 +516,7 @@ TEST_F(LiveTodoListTest, AStuckTodoIsDimmedAndOpensItsRepair) {
     EXPECT_FALSE(view->rowWidget("t40")->findChild<StuckRecordMarker*>()->marked());
     test::mouseClick(marker);
     EXPECT_EQ(opened, std::vector<QString>{"todos/t39"});
-    setStuckRecordTapHandlers({});
+    setStuckRecordTapHandlersForTest({});
 }
 
 TEST_F(LiveTodoListTest, ScrollingNearTheEndLoadsTheNextPage) {

@@ -5,7 +5,7 @@
 #include "data/queries/invoices_dao.h"
 #include "features/invoices/invoice_renumber.h"
 #include "features/invoices/invoice_repo.h"
-#include "features/sync/renumber_sheet.h"
+#include "features/invoices/renumber_sheet.h"
 #include "sync/initial_sync.h"
 #include "sync/sync_fixture.h"
 #include "sync/sync_values.h"

@@ -1,8 +1,8 @@
 // The renumbering and duplicate-invoice sheets on screen: what can be chosen,
 // when the apply button works, its busy state, and where a chosen document leads.
 #include "core/translations.h"
+#include "features/invoices/renumber_sheet.h"
 #include "features/sync/duplicate_job_sheet.h"
-#include "features/sync/renumber_sheet.h"
 #include "support/signal_wait.h"
 #include "ui/app_button.h"
 #include "ui/app_router.h"
@@ -166,13 +166,13 @@ TEST_F(RenumberSheetTest, CardsStandSideBySideOnlyWhenThereIsRoom) {
     ASSERT_TRUE(view);
     // The sheet is at most 640 wide; its cards share what is left of it.
     clock->settle();
-    EXPECT_TRUE(view->sideBySide());
+    EXPECT_TRUE(view->sideBySideForTest());
     window->resize(460, 1000);
     clock->advance(50);
-    EXPECT_FALSE(view->sideBySide());
+    EXPECT_FALSE(view->sideBySideForTest());
     window->resize(800, 1000);
     clock->advance(50);
-    EXPECT_TRUE(view->sideBySide());
+    EXPECT_TRUE(view->sideBySideForTest());
 }
 
 // ---------------------------------------------------------------------------

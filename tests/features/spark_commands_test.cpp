@@ -1,8 +1,8 @@
 // Commands, settings anchors and the field index of the search overlay, over a fixed
 // translation table and module switches set by each case.
 #include "core/timer.h"
+#include "features/framework/spark_field_registry.h"
 #include "features/spark/spark_commands.h"
-#include "features/spark/spark_field_registry.h"
 #include "features/spark/spark_global_search.h"
 
 #include <QSet>
@@ -185,13 +185,16 @@ protected:
         SparkFieldRegistry::Deps d;
         d.preferences = [this] { return &prefs_; };
         d.language = [this] { return language_; };
-        d.placeEnabled = [this](const QString& place) { return !(vehiclesOff_ && place == u"settings:vehicleMakes"); };
         d.timers = &timers_;
         return d;
     }
     QTemporaryDir dir_;
     QSettings prefs_{dir_.path() + QStringLiteral("/prefs.ini"), QSettings::IniFormat};
     ManualTimerSource timers_;
+    std::vector<SparkTarget> search(SparkFieldRegistry& r, const QString& query) {
+        return searchSettingsFields(
+            r, query, [this](const QString& place) { return !(vehiclesOff_ && place == u"settings:vehicleMakes"); });
+    }
     QString language_ = QStringLiteral("en");
     bool vehiclesOff_ = false;
 };
@@ -223,11 +226,11 @@ TEST_F(SparkFieldRegistryTest, SavesTwoSecondsAfterAChangeAndLoadsOnlyItsLanguag
         timers_.advance(1ms);
         QCoreApplication::processEvents();
         EXPECT_EQ(prefs_.value(SparkFieldRegistry::kIndexKey).toStringList().size(), 2);
-        const auto rows = r.search(QStringLiteral("pref"));
+        const auto rows = search(r, QStringLiteral("pref"));
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].subtitle, QStringLiteral("Numbering"));
         EXPECT_EQ(rows[0].target, QStringLiteral("invoice:3:Numbering"));
-        EXPECT_TRUE(r.search(QStringLiteral("numbering"))[0].subtitle.isEmpty());
+        EXPECT_TRUE(search(r, QStringLiteral("numbering"))[0].subtitle.isEmpty());
     }
     {
         SparkFieldRegistry again(deps());
@@ -236,7 +239,7 @@ TEST_F(SparkFieldRegistryTest, SavesTwoSecondsAfterAChangeAndLoadsOnlyItsLanguag
         EXPECT_EQ(again.entries().size(), 2);
         // A language change empties the index at the next search and stores that 2 s later.
         language_ = QStringLiteral("de");
-        EXPECT_TRUE(again.search(QStringLiteral("prefix")).empty());
+        EXPECT_TRUE(search(again, QStringLiteral("prefix")).empty());
         timers_.advance(2000ms);
         QCoreApplication::processEvents();
         EXPECT_TRUE(prefs_.value(SparkFieldRegistry::kIndexKey).toStringList().isEmpty());
@@ -256,10 +259,10 @@ TEST_F(SparkFieldRegistryTest, SearchFoldsAndFollowsTheModules) {
     r.recordLabel(QStringLiteral("settings:vehicleMakes"), QStringLiteral("Konfiguration"),
                   QStringLiteral("Fahrzeugmarken"));
     r.recordLabel(QStringLiteral("settings:address"), QStringLiteral("Adresse"), QStringLiteral("Straße"));
-    EXPECT_EQ(r.search(QStringLiteral("STRASSE")).size(), 1u);
-    EXPECT_EQ(r.search(QStringLiteral("fahrzeug")).size(), 1u);
+    EXPECT_EQ(search(r, QStringLiteral("STRASSE")).size(), 1u);
+    EXPECT_EQ(search(r, QStringLiteral("fahrzeug")).size(), 1u);
     vehiclesOff_ = true;
-    EXPECT_TRUE(r.search(QStringLiteral("fahrzeug")).empty());
+    EXPECT_TRUE(search(r, QStringLiteral("fahrzeug")).empty());
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include "core/translations.h"
 #include "features/attachments/attachment_tile.h"
 #include "features/sync/conflict_dialog.h"
+#include "features/sync/stuck_banner.h"
+#include "features/wiring/feature_hooks.h"
 #include "platform/local_attachment_cache.h"
+#include "support/await_task.h"
 #include "support/signal_wait.h"
 #include "support/wait_until.h"
 #include "ui/app_button.h"
@@ -509,6 +512,19 @@ TEST_F(SyncQuestionsTest, DuplicateJobsComeBeforeNumberClashesAndEachIsShownOnce
     host->onConnectivityChanged();
     settle();
     EXPECT_EQ(clashQuestions, (std::vector<QString>{"inv-7", "inv-7", "inv-7", "inv-7"}));
+}
+
+TEST(RenumberQuestionHookTest, WithoutAQuestionNothingIsAskedAndTheAnswerIsNotToAskAgain) {
+    const auto rewire = qScopeGuard([] { registerFeatureHooks(); });
+    setRenumberQuestion({});
+    EXPECT_FALSE(test::await(askRenumberQuestion(nullptr, QStringLiteral("inv-7"))));
+    QStringList asked;
+    setRenumberQuestion([&asked](QWidget*, QString id) -> QCoro::Task<bool> {
+        asked << id;
+        co_return true;
+    });
+    EXPECT_TRUE(test::await(askRenumberQuestion(nullptr, QStringLiteral("inv-7"))));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("inv-7")});
 }
 
 // ---- the job lock ----

@@ -6,7 +6,7 @@
 #include "core/timestamps.h"
 #include "core/translations.h"
 #include "data/app_database.h"
-#include "features/sync/deleted_elsewhere.h"
+#include "features/framework/deleted_elsewhere.h"
 #include "features/sync/offline_banner.h"
 #include "features/sync/stuck_banner.h"
 #include "features/sync/sync_status_indicator.h"
@@ -324,10 +324,10 @@ public:
         ASSERT_TRUE(dir.isValid());
         db = std::make_unique<AppDatabase>(AppDatabaseOptions{dir.path() + "/local"});
         provider = std::make_unique<StuckRecordsProvider>();
-        provider->setDatabase(db.get());
-        provider->setUserSource([this] { return user; });
+        provider->setDatabaseForTest(db.get());
+        provider->setUserSourceForTest([this] { return user; });
     }
-    void TearDown() override { setStuckRecordTapHandlers({}); }
+    void TearDown() override { setStuckRecordTapHandlersForTest({}); }
     void stuckOp(const QString& table, const QString& id, const QString& op, const QString& error = {}) {
         db->executeBlocking("INSERT INTO sync_queue (user_id, table_name, record_id, operation, payload, retry_count, "
                             "error_message, created_at) VALUES ('u1', ?, ?, ?, '{}', 10, ?, ?)",
@@ -437,7 +437,7 @@ TEST_F(StuckWidgetsTest, MarkerDimsAStuckTileTurnsItsControlsOffAndTakesTheTap) 
     h.openStuckSheet = [&](QWidget*, TakiliKayit k) { opened.push_back("sheet " + k.key()); };
     h.openDuplicateChooser = [&](QWidget*, QString id) { opened.push_back("duplicates " + id); };
     h.startRenumber = [&](QWidget*, TakiliKayit k) { opened.push_back("renumber " + k.key()); };
-    setStuckRecordTapHandlers(h);
+    setStuckRecordTapHandlersForTest(h);
 
     QWidget host;
     auto* v = new QVBoxLayout(&host);

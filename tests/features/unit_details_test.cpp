@@ -3,9 +3,9 @@
 // property deleted elsewhere closes the page only after an open form lets go.
 #include "features_fixture.h"
 
-#include "features/framework/unit_details_state.h"
+#include "features/framework/deleted_elsewhere.h"
 #include "features/properties/property_repo.h"
-#include "features/sync/deleted_elsewhere.h"
+#include "features/properties/unit_details_state.h"
 #include "ui/app_router.h"
 #include "ui/overlay_host.h"
 

@@ -3,9 +3,9 @@
 // colour choice, file picks and how it opens a file that is not stored yet.
 #include "core/translations.h"
 #include "features/attachments/attachment_tile.h"
+#include "features/framework/deleted_elsewhere.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/onboarding/tour_runner.h"
-#include "features/sync/deleted_elsewhere.h"
 #include "features/vehicle_keys/key_suggestion_sheets.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_detail_screen.h"

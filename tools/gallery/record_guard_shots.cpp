@@ -4,8 +4,8 @@
 #include "gallery_shots.h"
 
 #include "core/async.h"
+#include "features/framework/deleted_elsewhere.h"
 #include "features/framework/deleted_record_guard.h"
-#include "features/sync/deleted_elsewhere.h"
 #include "ui/display/app_text.h"
 
 #include <QVBoxLayout>

@@ -62,8 +62,8 @@ PagedListState<Job> pageOf(std::vector<Job> items) {
 
 gallery::GalleryShotRegistration removal(QStringLiteral("record-list-removal"), [](QWidget*) -> QWidget* {
     static StuckRecordsProvider stuck;
-    stuck.setSnapshot({TakiliKayit{QStringLiteral("jobs"), QStringLiteral("j2"), QStringLiteral("update"),
-                                   QStringLiteral("rejected")}});
+    stuck.setSnapshotForTest({TakiliKayit{QStringLiteral("jobs"), QStringLiteral("j2"), QStringLiteral("update"),
+                                          QStringLiteral("rejected")}});
     QWidget* w = gallery::page(QSize(520, 720));
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(16, 16, 16, 16);

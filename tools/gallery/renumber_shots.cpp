@@ -1,7 +1,7 @@
 // The number-clash and duplicate-invoice sheets with the documents of a
 // typical morning: a rekey job invoiced on two devices.
+#include "features/invoices/renumber_sheet.h"
 #include "features/sync/duplicate_job_sheet.h"
-#include "features/sync/renumber_sheet.h"
 #include "gallery_shots.h"
 #include "ui/bottom_sheet.h"
 

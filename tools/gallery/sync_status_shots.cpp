@@ -4,7 +4,7 @@
 #include "gallery_shots.h"
 #include "ui/app_icons.h"
 
-#include "features/sync/deleted_elsewhere.h"
+#include "features/framework/deleted_elsewhere.h"
 #include "features/sync/offline_banner.h"
 #include "features/sync/stuck_banner.h"
 #include "features/sync/sync_status_indicator.h"
@@ -77,9 +77,9 @@ static gallery::GalleryShotRegistration stuck(QStringLiteral("sync-stuck-banner"
     failedClient.hata = QStringLiteral("code: 42501 new row violates row-level security policy");
     TakiliKayit files = stuckRecord("vehicles", "v1", "FILE");
     files.dosyaSayisi = 2;
-    withRoute->setSnapshot({failedClient, files});
+    withRoute->setSnapshotForTest({failedClient, files});
     auto* noRoute = new StuckRecordsProvider(w);
-    noRoute->setSnapshot({stuckRecord("job_payments", "p1", "INSERT")});
+    noRoute->setSnapshotForTest({stuckRecord("job_payments", "p1", "INSERT")});
 
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 16);

@@ -8,7 +8,7 @@
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
 #include "features/framework/record_form_loading.h"
-#include "features/framework/record_titles.h"
+#include "features/records/record_titles.h"
 #include "settings/settings_service.h"
 #include "ui/app_button.h"
 #include "ui/app_router.h"

@@ -4,7 +4,7 @@
 #include "features/attachments/photo_viewer_dialog.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
-#include "features/framework/record_titles.h"
+#include "features/records/record_titles.h"
 #include "settings/settings_service.h"
 #include "ui/app_colors.h"
 #include "ui/app_router.h"

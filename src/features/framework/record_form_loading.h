@@ -26,8 +26,6 @@
 
 namespace qw {
 
-class AppDatabase;
-
 // Loads a form's record by id: sets isLoading, reads, keeps the first record read as the
 // baseline (a later load never replaces it), fills the form while it is open, and on a failure
 // logs "<logText><error>" and a "Stack trace: " line (when the form gives a log text) and shows
@@ -135,15 +133,5 @@ int recreateAttachments(FormAttachments& state, const RecreateRule& rule,
 // client, else only while that client is still found.
 QCoro::Task<bool> canRecreateForLinkedClient(std::optional<QString> clientId,
                                              std::function<QCoro::Task<bool>(QString)> clientExists);
-
-// ---- inbound order number ----
-
-// The prefix (two-digit year) and one above the highest sequence of the used numbers with that
-// prefix, padded to three digits: "INB-250131-001" for the day's first order.
-QString nextInboundOrderNumber(const QDate& today, const QString& dateFormat, const QStringList& usedNumbers);
-// The same over the user's stored orders (none without a user); on any failure the prefix and a
-// random number from 100 to 999.
-QCoro::Task<QString> nextInboundOrderNumber(AppDatabase& db, std::optional<QString> userId, QDate today,
-                                            QString dateFormat, std::function<int()> random = {});
 
 }  // namespace qw

@@ -13,7 +13,7 @@
 #include "features/clients/client_repo.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
-#include "features/framework/record_titles.h"
+#include "features/records/record_titles.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_form_actions.h"
 #include "platform/file_export.h"

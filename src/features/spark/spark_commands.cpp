@@ -2,6 +2,7 @@
 
 #include "core/invoice_settings.h"
 #include "core/translations.h"
+#include "features/framework/spark_field_registry.h"
 #include "search/search_normalizer.h"
 #include "settings/app_modules.h"
 #include "settings/settings_service.h"
@@ -369,6 +370,27 @@ std::vector<SparkTarget> SparkCommands::settingsAnchors(const QString& query) co
             if (!*receiptsShown) continue;
         }
         out.push_back(anchorRow(a.target, a.sectionKey, a.labelKey));
+    }
+    return out;
+}
+
+std::vector<SparkTarget> searchSettingsFields(SparkFieldRegistry& registry, const QString& query,
+                                              const std::function<bool(const QString& place)>& placeEnabled) {
+    const std::vector<SparkFieldRegistry::Field> fields = registry.currentFields();
+    const QStringList words = splitSearchWords(query);
+    std::vector<SparkTarget> out;
+    if (words.isEmpty()) return out;
+    const SparkCommands commands;
+    for (const SparkFieldRegistry::Field& f : fields) {
+        if (!(placeEnabled ? placeEnabled(f.place) : commands.isRouteEnabled(f.place))) continue;
+        bool all = true;
+        for (const QString& w : words) all = all && SparkCommands::labelMatches(f.label, w);
+        if (!all) continue;
+        SparkTarget t = SparkTarget::withTarget(SparkKind::ayar, f.place, TodoLinkType::vault);
+        t.id = f.sectionTitle + QLatin1Char('|') + f.label;
+        t.title = f.label;
+        if (f.label != f.sectionTitle) t.subtitle = f.sectionTitle;
+        out.push_back(std::move(t));
     }
     return out;
 }

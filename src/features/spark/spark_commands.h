@@ -55,4 +55,11 @@ private:
     SparkCommandDeps deps_;
 };
 
+class SparkFieldRegistry;
+
+// The settings fields of the registry whose label holds every word of the query, as rows; a
+// field whose place is off is left out (placeEnabled: SparkCommands::isRouteEnabled when unset).
+std::vector<SparkTarget> searchSettingsFields(SparkFieldRegistry& registry, const QString& query,
+                                              const std::function<bool(const QString& place)>& placeEnabled = {});
+
 }  // namespace qw

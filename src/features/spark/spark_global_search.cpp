@@ -2,9 +2,9 @@
 
 #include "core/enum_names.h"
 #include "core/invoice_settings.h"
+#include "features/framework/spark_field_registry.h"
 #include "features/spark/spark_calculator.h"
 #include "features/spark/spark_commands.h"
-#include "features/spark/spark_field_registry.h"
 #include "settings/settings_service.h"
 
 #include <QSet>
@@ -84,7 +84,7 @@ std::vector<SparkTarget> sparkShortcuts(const SparkCommands& commands, const Spa
 SparkShortcutSource defaultSparkShortcuts() {
     return [](const QString& text) {
         return sparkShortcuts(SparkCommands{}, SparkModuleSearch{}, text,
-                              [](const QString& q) { return SparkFieldRegistry::instance().search(q); });
+                              [](const QString& q) { return searchSettingsFields(SparkFieldRegistry::instance(), q); });
     };
 }
 

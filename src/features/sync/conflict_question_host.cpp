@@ -11,10 +11,9 @@
 #include "data/queries/invoices_dao.h"
 #include "data/sync_dao.h"
 #include "features/framework/deleted_record_guard.h"
-#include "features/invoices/invoice_repo.h"
 #include "features/sync/apply_conflict_changes.h"
 #include "features/sync/duplicate_job_sheet.h"
-#include "features/sync/renumber_sheet.h"
+#include "features/sync/stuck_banner.h"
 #include "sync/conflicts/conflict_detection.h"
 #include "sync/conflicts/conflict_field_table.h"
 #include "sync/conflicts/conflict_sheet_content.h"
@@ -115,7 +114,7 @@ ConflictQuestionHost::ConflictQuestionHost(Deps deps, QWidget* parent) : QWidget
         };
     if (!deps_.askNumberClash)
         deps_.askNumberClash = [](QWidget* screen, QString invoiceId) {
-            return askRenumber(screen, InvoiceRepo::instance(), std::move(invoiceId));
+            return askRenumberQuestion(screen, std::move(invoiceId));
         };
     if (!deps_.isCovered)
         deps_.isCovered = [this] {

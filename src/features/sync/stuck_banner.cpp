@@ -10,9 +10,7 @@
 #include "data/app_database.h"
 #include "data/queries/invoices_dao.h"
 #include "data/sync_dao.h"
-#include "features/invoices/invoice_repo.h"
 #include "features/sync/duplicate_job_sheet.h"
-#include "features/sync/renumber_sheet.h"
 #include "features/sync/sync_status_indicator.h"
 #include "sync/conflicts/renumber_pieces.h"
 #include "sync/sql_call.h"
@@ -92,7 +90,7 @@ StuckRecordsProvider::StuckRecordsProvider(QObject* parent) : QObject(parent) {}
 
 AppDatabase& StuckRecordsProvider::database() const { return db_ ? *db_ : SyncEngine::instance().database(); }
 
-void StuckRecordsProvider::setDatabase(AppDatabase* db) {
+void StuckRecordsProvider::setDatabaseForTest(AppDatabase* db) {
     db_ = db;
     if (started_) {
         QObject::disconnect(dbConnection_);
@@ -105,7 +103,7 @@ void StuckRecordsProvider::setDatabase(AppDatabase* db) {
     }
 }
 
-void StuckRecordsProvider::setUserSource(std::function<std::optional<QString>()> user) {
+void StuckRecordsProvider::setUserSourceForTest(std::function<std::optional<QString>()> user) {
     user_ = std::move(user);
     if (started_) scheduleRefresh();
 }
@@ -123,7 +121,7 @@ void StuckRecordsProvider::start() {
     refresh();
 }
 
-void StuckRecordsProvider::setSnapshot(std::vector<TakiliKayit> records, QSet<QString> duplicateInvoiceIds) {
+void StuckRecordsProvider::setSnapshotForTest(std::vector<TakiliKayit> records, QSet<QString> duplicateInvoiceIds) {
     fixed_ = true;
     records_ = std::move(records);
     duplicateIds_ = std::move(duplicateInvoiceIds);
@@ -263,7 +261,7 @@ StuckMarkerTap stuckMarkerTapFor(const std::optional<TakiliKayit>& stuck, bool d
     return StuckMarkerTap::none;
 }
 
-void setStuckRecordTapHandlers(StuckRecordTapHandlers handlers) { handlersSlot() = std::move(handlers); }
+void setStuckRecordTapHandlersForTest(StuckRecordTapHandlers handlers) { handlersSlot() = std::move(handlers); }
 
 const StuckRecordTapHandlers& stuckRecordTapHandlers() { return handlersSlot(); }
 
@@ -362,10 +360,29 @@ void StuckRecordMarker::keyPressEvent(QKeyEvent* e) {
 QCoro::Task<void> askRenumberDetached(QWidget* context, QString invoiceId) {
     QPointer<QWidget> screen(context);
     try {
-        co_await askRenumber(screen.data(), InvoiceRepo::instance(), invoiceId);
+        QCoro::Task<bool> ask = askRenumberQuestion(screen.data(), invoiceId);
+        co_await std::move(ask);
     } catch (...) {
         debugLog(QStringLiteral("[StuckRecords] renumbering failed: ") + errorText(std::current_exception()));
     }
+}
+
+namespace {
+RenumberQuestion& renumberQuestionSlot() {
+    static RenumberQuestion ask;
+    return ask;
+}
+}  // namespace
+
+void setRenumberQuestion(RenumberQuestion ask) { renumberQuestionSlot() = std::move(ask); }
+
+QCoro::Task<bool> askRenumberQuestion(QWidget* screen, QString invoiceId) {
+    // A copy: the question may be replaced while it runs.
+    const RenumberQuestion ask = renumberQuestionSlot();
+    if (!ask) co_return false;
+    QCoro::Task<bool> asked = ask(screen, std::move(invoiceId));
+    const bool again = co_await std::move(asked);
+    co_return again;
 }
 
 QCoro::Task<void> showDuplicatesForStuckInvoice(QWidget* context, QString invoiceId) {

@@ -34,12 +34,12 @@ public:
     explicit StuckRecordsProvider(QObject* parent = nullptr);
 
     // Where to read (default: the engine's database and signed-in user).
-    void setDatabase(AppDatabase* db);
-    void setUserSource(std::function<std::optional<QString>()> user);
+    void setDatabaseForTest(AppDatabase* db);
+    void setUserSourceForTest(std::function<std::optional<QString>()> user);
     // Listens to the database and the engine; reads now.
     void start();
-    // Fixed values instead of reads (previews).
-    void setSnapshot(std::vector<TakiliKayit> records, QSet<QString> duplicateInvoiceIds = {});
+    // Fixed values instead of reads (the tests and the gallery's shots).
+    void setSnapshotForTest(std::vector<TakiliKayit> records, QSet<QString> duplicateInvoiceIds = {});
 
     QCoro::Task<void> refresh();
 
@@ -105,7 +105,7 @@ private:
 enum class StuckMarkerTap { none, duplicateChooser, renumber, stuckSheet };
 StuckMarkerTap stuckMarkerTapFor(const std::optional<TakiliKayit>& stuck, bool duplicate);
 
-// Where the marker's taps go; the question flow and the shell fill these in.
+// Where the marker's taps go; each one left empty opens its default.
 struct StuckRecordTapHandlers {
     // Default: showDuplicatesForStuckInvoice.
     std::function<void(QWidget* context, QString invoiceId)> openDuplicateChooser;
@@ -114,7 +114,7 @@ struct StuckRecordTapHandlers {
     // Default: showStuckRecordSheet.
     std::function<void(QWidget* context, TakiliKayit stuck)> openStuckSheet;
 };
-void setStuckRecordTapHandlers(StuckRecordTapHandlers handlers);
+void setStuckRecordTapHandlersForTest(StuckRecordTapHandlers handlers);
 const StuckRecordTapHandlers& stuckRecordTapHandlers();
 
 // Wraps a record's list tile: a stuck record (or an invoice sharing its job
@@ -158,6 +158,13 @@ QCoro::Task<void> runStuckRepair(QWidget* context, TakiliKayit stuck);
 QCoro::Task<void> showDuplicatesForStuckInvoice(QWidget* context, QString invoiceId);
 // Starts the renumbering question for an invoice whose number was taken.
 QCoro::Task<void> askRenumberDetached(QWidget* context, QString invoiceId);
+
+// Which of two documents keeps a number both carry is asked by the invoices module, above this
+// one; the wiring sets it. The answer true means: ask again later.
+using RenumberQuestion = std::function<QCoro::Task<bool>(QWidget* screen, QString invoiceId)>;
+void setRenumberQuestion(RenumberQuestion ask);
+// Asks it; with none set nothing is asked and the answer is false.
+QCoro::Task<bool> askRenumberQuestion(QWidget* screen, QString invoiceId);
 // Puts the text on the clipboard and confirms it.
 void copyTechnicalDetails(QWidget* context, const QString& text);
 

@@ -7,7 +7,7 @@
 #include "core/translations.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
-#include "features/framework/record_titles.h"
+#include "features/records/record_titles.h"
 #include "features/todos/todo_pieces.h"
 #include "features/todos/todo_tile.h"
 #include "ui/app_button.h"

@@ -8,7 +8,6 @@
 #include "features/attachments/photo_viewer_dialog.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
-#include "features/framework/record_titles.h"
 #include "features/vault/vault_form_logic.h"
 #include "features/vault/vault_pieces.h"
 #include "platform/safe_file_name.h"

@@ -93,6 +93,8 @@ Json VaultEntry::toJson() const {
 
 QString vaultRecordKey(const QString& entryId) { return recordKey(QStringLiteral("vault"), entryId); }
 
+QString recordTitle(const VaultEntry& entry) { return entry.title; }
+
 QString vaultCategoryIcon(const QString& category) {
     const CategoryLook* look = lookOf(category);
     return look ? QString::fromLatin1(look->icon) : QStringLiteral("shield");

@@ -52,6 +52,8 @@ struct VaultEntry {
 
 // The record key the screens and the deleted-record guard share.
 QString vaultRecordKey(const QString& entryId);
+// The entry's name on the deleted notice and in the form's question.
+QString recordTitle(const VaultEntry& entry);
 
 // The icon and the accent of a category: the built-in ones by exact text, any
 // other text (a user-made category, an empty one) the shield and its violet.

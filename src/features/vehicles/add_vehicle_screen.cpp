@@ -6,7 +6,7 @@
 #include "features/clients/client_repo.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_form.h"
-#include "features/framework/record_titles.h"
+#include "features/records/record_titles.h"
 #include "features/records/vin_rules.h"
 #include "features/vehicle_keys/key_suggestion_sheets.h"
 #include "features/vehicles/vehicle_suggestions.h"

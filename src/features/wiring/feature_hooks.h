@@ -7,4 +7,8 @@ namespace qw {
 // at start; calling it again sets the same hooks.
 void registerFeatureHooks();
 
+// The sync sheets show statuses, methods, dates and vehicles as the rest of the program does.
+// Only the program installs these; the tests and the gallery keep the sheets' plain values.
+void installConflictValueLabels();
+
 }  // namespace qw

@@ -33,7 +33,7 @@ public:
 
     AppButton* applyButton() const { return apply_; }
     syncsheet::DocumentCard* card(bool thisDevice) const { return thisDevice ? thisCard_ : otherCard_; }
-    bool sideBySide() const;
+    bool sideBySideForTest() const;
 
 private:
     void refresh();

@@ -1,4 +1,4 @@
-#include "features/framework/linked_tasks_banner.h"
+#include "features/todos/linked_tasks_banner.h"
 
 #include "core/errors.h"
 #include "core/log.h"

@@ -1,13 +1,16 @@
-#include "features/sync/conflict_value_labels.h"
-
 #include "core/stored_file_name.h"
 #include "features/invoices/invoice_detail_rules.h"
+#include "features/invoices/invoice_repo.h"
+#include "features/invoices/renumber_sheet.h"
 #include "features/records/job_row.h"
 #include "features/records/job_status.h"
 #include "features/records/payment_text.h"
 #include "features/records/todo.h"
 #include "features/records/vehicle.h"
+#include "features/sync/stuck_banner.h"
 #include "features/todos/todo_tile.h"
+#include "features/wiring/feature_hooks.h"
+#include "features/wiring/module_hooks.h"
 #include "search/relevance.h"
 #include "settings/settings_service.h"
 #include "sync/conflicts/conflict_sheet_content.h"
@@ -30,5 +33,16 @@ void installConflictValueLabels() {
     l.shortDateTimeText = &shortDateTimeText;
     l.vehicleLabel = &vehicleLabel;
 }
+
+namespace wiring {
+
+void wireSyncHooks() {
+    // A stuck invoice's number clash is asked with the invoices' own sheet.
+    setRenumberQuestion([](QWidget* screen, QString invoiceId) {
+        return askRenumber(screen, InvoiceRepo::instance(), std::move(invoiceId));
+    });
+}
+
+}  // namespace wiring
 
 }  // namespace qw

@@ -1,12 +1,10 @@
-#include "features/spark/spark_field_registry.h"
+#include "features/framework/spark_field_registry.h"
 
 #include "core/async.h"
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/timer.h"
-#include "features/spark/spark_commands.h"
 #include "search/relevance.h"
-#include "search/search_normalizer.h"
 #include "settings/settings_service.h"
 
 #include <QSettings>
@@ -122,26 +120,14 @@ void SparkFieldRegistry::checkLanguage() {
     scheduleSave();
 }
 
-std::vector<SparkTarget> SparkFieldRegistry::search(const QString& query) {
+std::vector<SparkFieldRegistry::Field> SparkFieldRegistry::currentFields() {
     checkLanguage();
-    const QStringList words = splitSearchWords(query);
-    std::vector<SparkTarget> out;
-    if (words.isEmpty()) return out;
     const QString code = language();
-    const SparkCommands commands;
+    std::vector<Field> out;
     for (const QString& entry : entries_) {
         const QStringList parts = entry.split(QLatin1Char('|'));
         if (parts.size() != 4 || parts[0] != code) continue;
-        const QString& place = parts[1];
-        if (!(deps_.placeEnabled ? deps_.placeEnabled(place) : commands.isRouteEnabled(place))) continue;
-        bool all = true;
-        for (const QString& w : words) all = all && SparkCommands::labelMatches(parts[3], w);
-        if (!all) continue;
-        SparkTarget t = SparkTarget::withTarget(SparkKind::ayar, place, TodoLinkType::vault);
-        t.id = parts[2] + QLatin1Char('|') + parts[3];
-        t.title = parts[3];
-        if (parts[3] != parts[2]) t.subtitle = parts[2];
-        out.push_back(std::move(t));
+        out.push_back({parts[1], parts[2], parts[3]});
     }
     return out;
 }

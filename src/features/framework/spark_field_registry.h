@@ -1,8 +1,8 @@
 #pragma once
 // The field labels the settings screens showed, kept so that the search overlay finds one
 // setting by the text the user saw. Entries belong to one language; they are saved two
-// seconds after a change and loaded again at the next start.
-#include "features/spark_target.h"
+// seconds after a change and loaded again at the next start. The search overlay reads them
+// (searchSettingsFields in spark_commands.h).
 
 #include <QCoroTask>
 #include <QString>
@@ -24,8 +24,6 @@ struct SparkFieldRegistryDeps {
     std::function<QSettings*()> preferences;
     // The current language code; the settings service's when unset.
     std::function<QString()> language;
-    // Whether a place's module is on (SparkCommands::isRouteEnabled when unset).
-    std::function<bool(const QString& place)> placeEnabled;
     TimerSource* timers = nullptr;
 };
 
@@ -53,7 +51,13 @@ public:
     QCoro::Task<void> load();
     QCoro::Task<void> save();
     void checkLanguage();
-    std::vector<SparkTarget> search(const QString& query);
+    struct Field {
+        QString place;
+        QString sectionTitle;
+        QString label;
+    };
+    // The entries of the current language, in order; a language change empties them first.
+    std::vector<Field> currentFields();
 
     const QStringList& entries() const { return entries_; }
     bool saveScheduled() const { return saveScheduled_; }

@@ -1,4 +1,4 @@
-#include "features/framework/unit_details_state.h"
+#include "features/properties/unit_details_state.h"
 
 #include "core/log.h"
 #include "core/startup_pieces.h"

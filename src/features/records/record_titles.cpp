@@ -1,4 +1,4 @@
-#include "features/framework/record_titles.h"
+#include "features/records/record_titles.h"
 
 #include "core/translations.h"
 #include "features/records/job_row.h"
@@ -40,7 +40,5 @@ QString recordTitle(const Property& property) { return property.name; }
 QString recordTitle(const Expense& expense) {
     return expense.title.trimmed().isEmpty() ? expense.description : expense.title;
 }
-
-QString recordTitle(const VaultEntry& entry) { return entry.title; }
 
 }  // namespace qw

@@ -1,4 +1,4 @@
-#include "features/sync/renumber_sheet.h"
+#include "features/invoices/renumber_sheet.h"
 
 #include "core/errors.h"
 #include "core/log.h"
@@ -116,7 +116,7 @@ void RenumberSheetView::setBusy(bool busy) {
     refresh();
 }
 
-bool RenumberSheetView::sideBySide() const { return row_->sideBySide(); }
+bool RenumberSheetView::sideBySideForTest() const { return row_->sideBySide(); }
 
 void RenumberSheetView::fillCard(syncsheet::DocumentCard* card, bool thisDevice) {
     const RenumberChoiceCard c = state_.card(thisDevice);

@@ -1,4 +1,4 @@
-#include "features/sync/deleted_elsewhere.h"
+#include "features/framework/deleted_elsewhere.h"
 
 #include "core/translations.h"
 #include "ui/app_colors.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The record's name on the deleted notice and in a form's question, per kind:
-// blank parts are left out of the joined ones.
+// blank parts are left out of the joined ones. A vault entry's is with the entry (vault_entry.h).
 #include "core/job.h"
 #include "features/records/client.h"
 #include "features/records/expense.h"
@@ -10,7 +10,6 @@
 #include "features/records/property.h"
 #include "features/records/todo.h"
 #include "features/records/vehicle.h"
-#include "features/vault/vault_entry.h"
 
 namespace qw {
 
@@ -29,6 +28,5 @@ QString recordTitle(const InboundOrder& order);
 QString recordTitle(const Property& property);
 // The title; the description when the title is blank.
 QString recordTitle(const Expense& expense);
-QString recordTitle(const VaultEntry& entry);
 
 }  // namespace qw
