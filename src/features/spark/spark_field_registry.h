@@ -2,7 +2,7 @@
 // The field labels the settings screens showed, kept so that the search overlay finds one
 // setting by the text the user saw. Entries belong to one language; they are saved two
 // seconds after a change and loaded again at the next start.
-#include "features/spark_target.h"
+#include "features/records/spark_target.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -6,9 +6,9 @@
 // deleted on another device may be kept as a new one.
 #include "features/framework/record_form_loading.h"
 #include "features/onboarding/tour_runner.h"
+#include "features/records/spark_target.h"
 #include "features/spark/spark.h"
 #include "features/spark/spark_module_search.h"
-#include "features/spark_target.h"
 #include "features/todos/linked_record.h"
 #include "features/todos/todo_form_logic.h"
 #include "features/todos/todo_repo.h"

@@ -4,9 +4,9 @@
 // picker (the search overlay laid out in the form, handing a query that found rows over to the
 // overlay's dialog).
 #include "core/enums.h"
+#include "features/records/spark_target.h"
 #include "features/spark/spark.h"
 #include "features/spark/spark_module_search.h"
-#include "features/spark_target.h"
 #include "ui/app_text_styles.h"
 
 #include <QList>
