@@ -35,13 +35,13 @@ qw_feature_module(reports USES documents expenses inbound onboarding payments re
 qw_feature_module(spark USES clients expenses inbound inventory invoices jobs properties records todos vault
   vehicles)
 qw_feature_module(sync USES attachments framework invoices records todos)
-qw_feature_module(todos USES framework lists onboarding records spark sync)
+qw_feature_module(todos USES framework lists onboarding records sync)
 qw_feature_module(tv USES onboarding records sync)
 qw_feature_module(updates)
 qw_feature_module(vault USES attachments framework lists onboarding records sync todos)
 qw_feature_module(vehicle_keys USES attachments records)
 # The hooks that let a lower module reach a higher one; only the program and the tests include it.
-qw_feature_module(wiring USES clients expenses inbound inventory invoices jobs onboarding properties records todos
-  vault vehicles)
+qw_feature_module(wiring USES clients expenses inbound inventory invoices jobs onboarding properties records spark
+  todos vault vehicles)
 qw_feature_module(vehicles USES attachments clients forms framework jobs lists onboarding records sync todos
   vehicle_keys)

@@ -7,6 +7,7 @@
 #include "features/jobs/job_repo.h"
 #include "features/properties/property_repo.h"
 #include "features/records/job_row.h"
+#include "features/spark/inline_spark_picker.h"
 #include "features/todos/linked_record.h"
 #include "features/vault/vault_repo.h"
 #include "features/vehicles/vehicle_repo.h"
@@ -103,6 +104,8 @@ void addLinkedRecordReaders() {
 void wireTodosHooks() {
     // A todo's link names its record through the module that owns it.
     addLinkedRecordReaders();
+    // The task form picks its link with the search overlay.
+    setTodoLinkSearch(inlineSparkPickerFactory(), openSparkLinkDialog);
 }
 
 }  // namespace qw::wiring
