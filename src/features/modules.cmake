@@ -8,8 +8,7 @@ qw_feature_module(clients USES documents forms framework invoices jobs lists onb
   quick_add records reports sync todos vehicles)
 qw_feature_module(dashboard USES onboarding records reports)
 qw_feature_module(documents USES records)
-qw_feature_module(expenses USES attachments documents forms framework inbound lists onboarding records sync
-  todos vault)
+qw_feature_module(expenses USES attachments documents forms framework lists onboarding records sync todos vault)
 qw_feature_module(forms USES clients records)
 qw_feature_module(framework USES forms records sync todos vault)
 qw_feature_module(import_export USES clients expenses inbound inventory properties records vehicles)

@@ -4,6 +4,7 @@
 #include "features/expenses/expense_detail_screen.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/record_titles.h"
+#include "features/inbound/inbound_repo.h"
 #include "features/jobs/job_detail_screen.h"
 #include "features/vehicles/vehicle_detail_screen.h"
 #include "support/wait_until.h"
@@ -126,7 +127,9 @@ TEST_F(DetailTitlesTest, DetailScreensNameTheirRecordForTheDeletedNotice) {
              ExpenseDetailDeps deps;
              deps.repo = ExpenseRepo(repoDeps());
              deps.todos = TodoRepo(repoDeps());
-             deps.inbound = InboundRepo(repoDeps());
+             deps.watchLinkedOrder = [inbound = InboundRepo(repoDeps())](QString orderId) {
+                 return inbound.watchOrder(std::move(orderId));
+             };
              auto* screen = new ExpenseDetailScreen(QStringLiteral("e1"), deps);
              show(screen);
              return screen->recordGuard();

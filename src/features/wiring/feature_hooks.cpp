@@ -6,6 +6,7 @@ namespace qw {
 void registerFeatureHooks() {
     wiring::wireOnboardingHooks();
     wiring::wireTodosHooks();
+    wiring::wireExpensesHooks();
 }
 
 }  // namespace qw

@@ -5,5 +5,6 @@ namespace qw::wiring {
 
 void wireOnboardingHooks();
 void wireTodosHooks();
+void wireExpensesHooks();
 
 }  // namespace qw::wiring
