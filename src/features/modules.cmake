@@ -2,17 +2,13 @@
 # An include of a module a folder does not name here fails the build (cmake/check_module_includes.cmake).
 # Today several modules name each other; each such pair is a cycle still to be broken.
 
-# The files at the top of src/features, outside every module.
-qw_feature_top(USES todos)
-
 qw_feature_module(attachments)
 qw_feature_module(calendar USES expenses inbound invoices jobs onboarding records todos)
 qw_feature_module(clients USES documents forms framework invoices jobs lists onboarding payments properties
   quick_add records reports sync todos vehicles)
 qw_feature_module(dashboard USES onboarding records reports)
 qw_feature_module(documents USES records)
-qw_feature_module(expenses USES attachments documents forms framework inbound lists onboarding records sync
-  todos vault)
+qw_feature_module(expenses USES attachments documents forms framework lists onboarding records sync todos vault)
 qw_feature_module(forms USES clients records)
 qw_feature_module(framework)
 qw_feature_module(import_export USES clients expenses inbound inventory properties records vehicles)
@@ -38,13 +34,13 @@ qw_feature_module(reports USES documents expenses inbound onboarding payments re
 qw_feature_module(spark USES clients expenses framework inbound inventory invoices jobs properties records todos vault
   vehicles)
 qw_feature_module(sync USES attachments framework)
-qw_feature_module(todos USES clients expenses framework inbound inventory invoices jobs lists onboarding
-  properties records spark sync vault vehicles)
+qw_feature_module(todos USES framework lists onboarding records sync)
 qw_feature_module(tv USES onboarding records sync)
 qw_feature_module(updates)
 qw_feature_module(vault USES attachments framework lists onboarding records sync todos)
 qw_feature_module(vehicle_keys USES attachments records)
 # The hooks that let a lower module reach a higher one; only the program and the tests include it.
-qw_feature_module(wiring USES invoices onboarding records sync todos)
+qw_feature_module(wiring USES clients expenses inbound inventory invoices jobs onboarding properties records spark
+  sync todos vault vehicles)
 qw_feature_module(vehicles USES attachments clients forms framework jobs lists onboarding records sync todos
   vehicle_keys)

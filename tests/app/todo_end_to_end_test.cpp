@@ -5,6 +5,7 @@
 // and deleted on its page. The backend ends up without it.
 #include "app_end_to_end_fixture.h"
 #include "features/lists/record_list_view.h"
+#include "features/spark/inline_spark_picker.h"
 #include "features/spark/spark.h"
 #include "features/todos/add_todo_screen.h"
 #include "features/todos/linked_record.h"
@@ -71,7 +72,9 @@ TEST_F(TodoEndToEndTest, LinkSeeRenameSnoozeCompleteAndDeleteATask) {
     ASSERT_TRUE(waitUntil([&] { return form->pickerOpen(); }, kWaitMs));
     // Typed into the form's picker, a query that finds the client goes on in the search dialog,
     // where Enter takes the first row.
-    QLineEdit* search = form->linkPicker()->spark()->input();
+    auto* picker = qobject_cast<InlineSparkPicker*>(form->linkPicker());
+    ASSERT_NE(picker, nullptr) << "the program's form picks with the search overlay";
+    QLineEdit* search = picker->spark()->input();
     search->setFocus();
     QTest::keyClicks(search, "Ann Lee");
     SparkOverlayLayer* dialog = nullptr;

@@ -11,7 +11,7 @@
 #include "features/clients/client_selection_screen.h"
 #include "features/clients/quick_add_client_sheet.h"
 #include "features/properties/property_repo.h"
-#include "features/spark_target.h"
+#include "features/records/spark_target.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "sync/sync_engine.h"
 #include "ui/app_router.h"

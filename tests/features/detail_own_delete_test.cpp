@@ -2,6 +2,7 @@
 // last record stays on view (no not-found page flashes up before the screen closes).
 #include "features/expenses/expense_detail_screen.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/inbound/inbound_repo.h"
 #include "features/properties/property_detail_screen.h"
 #include "features/todos/todo_detail_screen.h"
 #include "support/wait_until.h"
@@ -79,7 +80,9 @@ TEST_F(DetailOwnDeleteTest, TheRecordStaysOnViewAfterTheScreensOwnDelete) {
              ExpenseDetailDeps d;
              d.repo = ExpenseRepo(repoDeps());
              d.todos = TodoRepo(repoDeps());
-             d.inbound = InboundRepo(repoDeps());
+             d.watchLinkedOrder = [inbound = InboundRepo(repoDeps())](QString orderId) {
+                 return inbound.watchOrder(std::move(orderId));
+             };
              auto* s = new ExpenseDetailScreen(QStringLiteral("e1"), d);
              show(s);
              return Opened{s, s->recordGuard(), [s] { return s->expense().has_value(); }, [s] { return s->loading(); },

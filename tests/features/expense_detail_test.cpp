@@ -6,7 +6,9 @@
 #include "core/timestamps.h"
 #include "core/translations.h"
 #include "features/expenses/expense_detail_screen.h"
+#include "features/inbound/inbound_repo.h"
 #include "features/vehicle_ui_fixture.h"
+#include "features/wiring/feature_hooks.h"
 #include "platform/file_export.h"
 #include "settings/settings_service.h"
 #include "support/toast_probe.h"
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -96,7 +99,9 @@ protected:
         ExpenseDetailDeps deps;
         deps.repo = expenses();
         deps.todos = TodoRepo(repoDeps());
-        deps.inbound = InboundRepo(repoDeps());
+        deps.watchLinkedOrder = [inbound = InboundRepo(repoDeps())](QString orderId) {
+            return inbound.watchOrder(std::move(orderId));
+        };
         deps.go = [this](const QString& location) { went << location; };
         deps.leave = [this] { ++left; };
         deps.confirmDelete = [](QWidget*, QString) -> QCoro::Task<bool> { co_return true; };
@@ -492,6 +497,21 @@ TEST_F(ExpenseDetailTest, TheLinkedOrderCardShowsOnlyWhileItsOrderIsThere) {
 
     exec("UPDATE inbound_orders SET deleted_at = '2025-03-02T08:00:00.000Z' WHERE id = 'o9'");
     EXPECT_TRUE(waitUntil([&] { return !card->isVisible(); })) << "a deleted order leaves no card to tap";
+}
+
+// Without a reader of the orders the card is there but stays hidden, even over a stored order.
+TEST_F(ExpenseDetailTest, WithoutAnOrderReaderTheLinkedOrderCardStaysHidden) {
+    const auto restore = qScopeGuard([] { registerFeatureHooks(); });
+    setLinkedOrderWatch({});
+    exec("INSERT INTO inbound_orders (id, user_id, order_number, supplier_name, created_at, updated_at) VALUES "
+         "('o1', ?, 'PO-1', 'Acme', '2025-03-01T08:00:00.000Z', '2025-03-01T08:00:00.000Z')",
+         {userId});
+    addExpense("e1", ", linked_inbound_order_id", {QStringLiteral("o1")});
+    ExpenseDetailScreen* s = open("e1", [](ExpenseDetailDeps& d) { d.watchLinkedOrder = {}; });
+    ASSERT_TRUE(s->linkedOrderCard());
+    settle();
+    EXPECT_FALSE(s->linkedOrderCard()->isVisible());
+    EXPECT_TRUE(s->linkedOrderCard()->orderText()->text().isEmpty());
 }
 
 }  // namespace

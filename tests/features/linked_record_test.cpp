@@ -3,9 +3,10 @@
 // on a driven clock with its invalidation by table and its reset for another
 // account, a chip that follows a rename, and what opening a search row does
 // over a test router.
-#include "features/spark_target.h"
+#include "features/records/spark_target.h"
 #include "features/todos/linked_record.h"
 #include "features/todos/todo_tile.h"
+#include "features/wiring/feature_hooks.h"
 #include "features_fixture.h"
 #include "ui/app_router.h"
 
@@ -115,6 +116,26 @@ TEST_F(LinkedRecordTest, EachKindHasItsTitleAndSubtitle) {
     EXPECT_EQ(linkTypeTable(TodoLinkType::todo), std::nullopt);
     EXPECT_EQ(linkTypeRoute(TodoLinkType::inbound, "o1"), "/inbound/o1");
     EXPECT_EQ(linkTypeMenuLabel(TodoLinkType::job, [](const QString& k) { return k; }), "menu.job_records");
+}
+
+// A kind reads through the reader put in for it, with the resolver's repositories; without one
+// its records resolve to none.
+TEST_F(LinkedRecordTest, AKindReadsThroughItsReaderAndWithoutOneFindsNothing) {
+    insert("vault", {{"id", "v1"}, {"user_id", me}, {"title", "Safe code"}});
+    std::vector<QString> asked;
+    registerLinkedRecordReader(
+        TodoLinkType::vault,
+        [&asked](FeatureRepo::Deps repos, QString id) -> QCoro::Task<std::optional<LinkedRecordSummary>> {
+            asked.push_back(id + (repos.database ? "@test" : "@shared"));
+            co_return LinkedRecordSummary{TodoLinkType::vault, id, QStringLiteral("Replaced"), QString()};
+        });
+    EXPECT_EQ(await(resolver->resolve("vault", "v1"))->title, "Replaced");
+    EXPECT_EQ(asked, std::vector<QString>{"v1@test"});
+    registerLinkedRecordReader(TodoLinkType::vault, {});
+    EXPECT_EQ(await(resolver->resolve("vault", "v1")), std::nullopt);
+    EXPECT_EQ(asked.size(), 1u);
+    registerFeatureHooks();
+    EXPECT_EQ(await(resolver->resolve("vault", "v1"))->title, "Safe code");
 }
 
 TEST_F(LinkedRecordTest, TheCacheAnswersForFortyFiveSecondsAndRemembersAMissingRecord) {

@@ -3,6 +3,7 @@
 #include "core/translations.h"
 #include "features/expenses/expense_detail_screen.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/inbound/inbound_repo.h"
 #include "features/jobs/job_detail_screen.h"
 #include "features/records/record_titles.h"
 #include "features/vehicles/vehicle_detail_screen.h"
@@ -126,7 +127,9 @@ TEST_F(DetailTitlesTest, DetailScreensNameTheirRecordForTheDeletedNotice) {
              ExpenseDetailDeps deps;
              deps.repo = ExpenseRepo(repoDeps());
              deps.todos = TodoRepo(repoDeps());
-             deps.inbound = InboundRepo(repoDeps());
+             deps.watchLinkedOrder = [inbound = InboundRepo(repoDeps())](QString orderId) {
+                 return inbound.watchOrder(std::move(orderId));
+             };
              auto* screen = new ExpenseDetailScreen(QStringLiteral("e1"), deps);
              show(screen);
              return screen->recordGuard();

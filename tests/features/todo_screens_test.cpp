@@ -10,12 +10,14 @@
 #include "features/lists/list_date_chip.h"
 #include "features/lists/module_lists.h"
 #include "features/lists/record_list_view.h"
+#include "features/spark/inline_spark_picker.h"
 #include "features/todos/add_todo_screen.h"
 #include "features/todos/linked_record.h"
 #include "features/todos/todo_detail_screen.h"
 #include "features/todos/todo_form_logic.h"
 #include "features/todos/todo_pieces.h"
 #include "features/todos/todo_screen.h"
+#include "features/wiring/feature_hooks.h"
 #include "support/qt_print.h"
 #include "support/time_zone_scope.h"
 #include "support/toast_probe.h"
@@ -42,6 +44,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -259,8 +262,10 @@ protected:
         d.repo = repo();
         d.close = [this] { ++closes; };
         d.tour = formTour.deps();
-        d.search.repo = repoDeps();
-        d.search.moduleEnabled = [this](const QString& module) { return !modulesOff.contains(module); };
+        SparkSearchDeps search;
+        search.repo = repoDeps();
+        search.moduleEnabled = [this](const QString& module) { return !modulesOff.contains(module); };
+        d.linkPicker = inlineSparkPickerFactory(search);
         d.timers = &timers;
         d.openSpark = [this](QWidget*, QString query) -> QCoro::Task<std::optional<SparkTarget>> {
             dialogQueries << query;
@@ -418,7 +423,8 @@ TEST_F(TodoScreensTest, TheFormLinksAClientFromItsPickerAndStoresTheTemplateKey)
     EXPECT_TRUE(f->templateChips()[7]->selected());
     f->selectPriority(5);
     f->togglePicker();
-    InlineSparkPicker* picker = f->linkPicker();
+    auto* picker = qobject_cast<InlineSparkPicker*>(f->linkPicker());
+    ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->kindBar()->kinds().size(), 9);
     // A kind lists its newest records in the form; its chip again widens the search back.
     auto* clientChip = picker->kindBar()->findChild<OptionChip*>(QStringLiteral("todoLinkKind_client"));
@@ -461,10 +467,35 @@ TEST_F(TodoScreensTest, TheFormLinksAClientFromItsPickerAndStoresTheTemplateKey)
     EXPECT_FALSE(g->templateChips()[0]->selected());
 }
 
+// Without a picker of its own or one put in for every form, the form has no picker and a query
+// handed on links nothing; the put-in picker is the one a form without its own shows.
+TEST_F(TodoScreensTest, AFormWithoutAPickerLeavesTheLinkUnset) {
+    // The next tests get the program's picker back even when this one fails half-way.
+    const auto restore = qScopeGuard([] { registerFeatureHooks(); });
+    setTodoLinkSearch({}, {});
+    TodoFormDeps d = formDeps();
+    d.linkPicker = {};
+    d.openSpark = {};
+    AddTodoScreen* f = show(new AddTodoScreen({}, d));
+    EXPECT_EQ(f->linkPicker(), nullptr);
+    f->togglePicker();
+    EXPECT_TRUE(f->pickerOpen());
+    detach(f->openSparkForLink("Bob"), f, QStringLiteral("test"));
+    settle();
+    EXPECT_FALSE(f->pickerOpen());
+    EXPECT_FALSE(f->linkedId().has_value());
+
+    registerFeatureHooks();
+    AddTodoScreen* g = show(new AddTodoScreen({}, d));
+    EXPECT_NE(qobject_cast<InlineSparkPicker*>(g->linkPicker()), nullptr);
+}
+
 TEST_F(TodoScreensTest, EscapeInTheInlineSearchBoxClosesTheForm) {
     AddTodoScreen* f = show(new AddTodoScreen({}, formDeps()));
     f->togglePicker();
-    QLineEdit* box = f->linkPicker()->spark()->input();
+    auto* picker = qobject_cast<InlineSparkPicker*>(f->linkPicker());
+    ASSERT_NE(picker, nullptr);
+    QLineEdit* box = picker->spark()->input();
     box->setFocus();
     QTest::keyClick(box, Qt::Key_A);
     settle();
@@ -480,7 +511,8 @@ TEST_F(TodoScreensTest, ATypedQueryGoesOnInTheSearchDialogAndOnlyKindsWithTheirM
     modulesOff = {"inbound", "vault"};
     AddTodoScreen* f = show(new AddTodoScreen({}, formDeps()));
     f->togglePicker();
-    InlineSparkPicker* picker = f->linkPicker();
+    auto* picker = qobject_cast<InlineSparkPicker*>(f->linkPicker());
+    ASSERT_NE(picker, nullptr);
     EXPECT_EQ(
         picker->kindBar()->kinds(),
         QList<TodoLinkType>({TodoLinkType::client, TodoLinkType::job, TodoLinkType::invoice, TodoLinkType::vehicle,

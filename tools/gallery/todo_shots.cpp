@@ -2,6 +2,7 @@
 // form's inline record picker narrowed to clients over sample records.
 #include "gallery_shots.h"
 
+#include "features/spark/inline_spark_picker.h"
 #include "features/todos/todo_pieces.h"
 #include "ui/style/metrics.h"
 
@@ -42,7 +43,7 @@ static gallery::GalleryShotRegistration pieces(QStringLiteral("todo-pieces"), []
                                                sampleClient("c3", "Keys & Locks Ltd", "info@keys.example")};
         };
         auto* picker = new InlineSparkPicker(
-            todoLinkableKinds(), [](const SparkTarget&) {}, [](const QString&) {}, deps);
+            todoLinkableKinds(sparkSearchedLinkKinds()), [](const SparkTarget&) {}, [](const QString&) {}, deps);
         v->addWidget(picker);
         picker->chooseKind(TodoLinkType::client);
         v->addStretch(1);

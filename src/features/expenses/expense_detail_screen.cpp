@@ -165,7 +165,18 @@ HistoryEntryStyles expenseHistoryStyles() {
     return s;
 }
 
-LinkedInboundOrderCard::LinkedInboundOrderCard(QString orderId, InboundRepo repo,
+namespace {
+LinkedOrderWatch& linkedOrderWatchSlot() {
+    static LinkedOrderWatch watch;
+    return watch;
+}
+}  // namespace
+
+void setLinkedOrderWatch(LinkedOrderWatch watch) { linkedOrderWatchSlot() = std::move(watch); }
+
+const LinkedOrderWatch& linkedOrderWatch() { return linkedOrderWatchSlot(); }
+
+LinkedInboundOrderCard::LinkedInboundOrderCard(QString orderId, const LinkedOrderWatch& watch,
                                                std::function<void(QString orderId)> onOpen, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("expenseLinkedOrder"));
@@ -193,8 +204,9 @@ LinkedInboundOrderCard::LinkedInboundOrderCard(QString orderId, InboundRepo repo
     l->addWidget(surface);
     // Nothing until the order is read; an order deleted or not here (yet) shows nothing either.
     hide();
+    if (!watch) return;
     QPointer<LinkedInboundOrderCard> self(this);
-    stream_ = repo.watchOrder(orderId);
+    stream_ = watch(orderId);
     stream_.listen([self](const std::vector<InboundOrder>& orders) {
         if (!self) return;
         self->setVisible(!orders.empty());
@@ -500,7 +512,8 @@ QWidget* ExpenseDetailScreen::detailsCard() {
         rows << new DetailInfoRow(QStringLiteral("storefront"), tx("common_actions.vendor"), e.vendor);
     linkedOrder_ = nullptr;
     if (e.linkedInboundOrderId && !e.linkedInboundOrderId->isEmpty()) {
-        linkedOrder_ = new LinkedInboundOrderCard(*e.linkedInboundOrderId, deps_.inbound, [this](QString orderId) {
+        const LinkedOrderWatch& watch = deps_.watchLinkedOrder ? deps_.watchLinkedOrder : linkedOrderWatch();
+        linkedOrder_ = new LinkedInboundOrderCard(*e.linkedInboundOrderId, watch, [this](QString orderId) {
             if (deps_.go) deps_.go(QStringLiteral("/inbound/") + orderId);
         });
         rows << linkedOrder_;

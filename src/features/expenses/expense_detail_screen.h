@@ -5,8 +5,8 @@
 // its stop button, the attachments and the history; the delete at the foot.
 #include "data/queries/list_stream.h"
 #include "features/expenses/expense_repo.h"
-#include "features/inbound/inbound_repo.h"
 #include "features/records/expense.h"
+#include "features/records/inbound_order.h"
 #include "features/todos/todo_repo.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/history/history_entry.h"
@@ -31,13 +31,19 @@ class LinkedTasksBanner;
 class RecentHistorySection;
 template <class T> class DetailRecordWatch;
 
+// Follows one inbound order of the signed-in user: the order while it is there, else nothing.
+using LinkedOrderWatch = std::function<ListStream<InboundOrder>(QString orderId)>;
+// The inbound module is above this one, so it puts its reader in at start.
+void setLinkedOrderWatch(LinkedOrderWatch watch);
+const LinkedOrderWatch& linkedOrderWatch();
+
 // The inbound order an expense was booked from: "expenses.linked_inbound_order" over the
 // order's number and supplier (followed live, shown only while the order is there), opening
-// the order on a tap.
+// the order on a tap. Without a reader it stays hidden.
 class LinkedInboundOrderCard : public QWidget {
     Q_OBJECT
 public:
-    LinkedInboundOrderCard(QString orderId, InboundRepo repo, std::function<void(QString orderId)> onOpen,
+    LinkedInboundOrderCard(QString orderId, const LinkedOrderWatch& watch, std::function<void(QString orderId)> onOpen,
                            QWidget* parent = nullptr);
     ~LinkedInboundOrderCard() override;
     AppText* orderText() const { return order_; }
@@ -53,7 +59,8 @@ HistoryEntryStyles expenseHistoryStyles();
 struct ExpenseDetailDeps {
     ExpenseRepo repo = ExpenseRepo::instance();
     TodoRepo todos = TodoRepo::instance();
-    InboundRepo inbound = InboundRepo::instance();
+    // Follows the linked inbound order; the one put in at start (linkedOrderWatch) when unset.
+    LinkedOrderWatch watchLinkedOrder;
     AppRouter* router = nullptr;
     std::function<void(const QString& location)> go;
     std::function<void()> leave;

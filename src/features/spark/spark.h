@@ -3,8 +3,8 @@
 // arithmetic and lists commands and settings. Three uses: the dialog over the window, the
 // picker dialog that completes with the chosen row, and the picker laid out inside a form.
 #include "core/enums.h"
+#include "features/records/spark_target.h"
 #include "features/spark/spark_actions.h"
-#include "features/spark_target.h"
 #include "ui/blurred_dialog.h"
 #include "ui/overlay_host.h"
 #include "ui/style/palette.h"

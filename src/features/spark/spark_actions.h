@@ -5,8 +5,8 @@
 // task for the record.
 #include "core/json_fwd.h"
 #include "features/records/feature_repo.h"
+#include "features/records/spark_target.h"
 #include "features/spark/spark_module_search.h"
-#include "features/spark_target.h"
 
 #include <QCoroTask>
 #include <QPointer>

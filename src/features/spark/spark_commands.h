@@ -3,7 +3,7 @@
 // screens) and settings anchors (a section or field of the document settings, of the
 // point-of-sale settings sheet or of the settings screen), the label rule they are matched
 // by, and the route-to-module map that hides what belongs to a switched-off module.
-#include "features/spark_target.h"
+#include "features/records/spark_target.h"
 
 #include <QString>
 #include <functional>

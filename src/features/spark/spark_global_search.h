@@ -1,8 +1,8 @@
 #pragma once
 // What one query of the search overlay lists: the calculation row, then at most 8 commands
 // and settings, then the records; see-all rows close the list, 40 rows in all.
+#include "features/records/spark_target.h"
 #include "features/spark/spark_module_search.h"
-#include "features/spark_target.h"
 
 #include <QCoroTask>
 #include <functional>

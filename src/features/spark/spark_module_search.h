@@ -6,7 +6,7 @@
 // module switches and the document settings of that moment.
 #include "core/enums.h"
 #include "features/records/feature_repo.h"
-#include "features/spark_target.h"
+#include "features/records/spark_target.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 // How one hit of the search overlay is drawn: the kind's icon, accent and label, the title
 // with the query's words in heavy type, and the subtitle's pieces after small dots.
-#include "features/spark_target.h"
+#include "features/records/spark_target.h"
 
 #include <QColor>
 #include <QString>

@@ -329,19 +329,23 @@ void AddTodoScreen::buildForm() {
     }
     QList<QWidget*> leftChildren{templatesLabel, templates, title_, notes_};
 
+    TodoLinkPickerSetup setup;
+    setup.onPick = [this](const SparkTarget& t) { presetLinkType(t); };
+    setup.onQuery = [this](const QString& query) {
+        detach(openSparkForLink(query), this, QStringLiteral("[add_todo]"));
+    };
     // Escape in the inline box ends the form it sits in, after the key has been handled.
-    SparkDeps inlineDeps = sparkDeps();
-    inlineDeps.close = [self = QPointer<AddTodoScreen>(this)](std::optional<SparkTarget>) {
+    setup.onEscape = [self = QPointer<AddTodoScreen>(this)] {
         QTimer::singleShot(0, self, [self] {
             if (self) self->closeForm();
         });
     };
-    picker_ = new InlineSparkPicker(
-        todoLinkableKinds(SparkModuleSearch(deps_.search)), [this](const SparkTarget& t) { presetLinkType(t); },
-        [this](const QString& query) { detach(openSparkForLink(query), this, QStringLiteral("[add_todo]")); },
-        std::move(inlineDeps));
-    pickerSection_ = new CollapsibleSection(picker_, !pickerOpen_);
-    if (!isEditing()) leftChildren << pickerSection_;
+    setup.timers = deps_.timers;
+    setup.router = router_;
+    const TodoLinkPickerFactory& makePicker = deps_.linkPicker ? deps_.linkPicker : todoLinkPickerFactory();
+    picker_ = makePicker ? makePicker(std::move(setup)) : nullptr;
+    pickerSection_ = picker_ ? new CollapsibleSection(picker_, !pickerOpen_) : nullptr;
+    if (!isEditing() && pickerSection_) leftChildren << pickerSection_;
     auto* details = new DetailSection(tx("todo.task_details"), QStringLiteral("task_alt"), leftChildren);
 
     // Right column: priority and due date (and the link of a new task).
@@ -387,7 +391,7 @@ void AddTodoScreen::buildForm() {
     linkTileHost_->setContentsMargins(0, 0, 0, 0);
     linkTile_ = nullptr;
     QList<QWidget*> linkChildren{linkHolder};
-    if (isEditing()) linkChildren << pickerSection_;
+    if (isEditing() && pickerSection_) linkChildren << pickerSection_;
     auto* linkSection = new DetailSection(tx("todo.linked_record"), QStringLiteral("link"), linkChildren);
     linkSection->setObjectName(QStringLiteral("todoLinkSection"));
 
@@ -648,28 +652,18 @@ void AddTodoScreen::presetLinkType(const SparkTarget& target) {
     refreshLinkTile();
 }
 
-SparkDeps AddTodoScreen::sparkDeps() const {
-    SparkDeps d;
-    d.scopedSearch = [search = deps_.search](QString text, QSet<TodoLinkType> scope, int limit) {
-        return sparkScopedSearch(search, std::move(text), std::move(scope), limit);
-    };
-    d.timers = deps_.timers;
-    d.router = router_;
-    return d;
-}
-
 QCoro::Task<void> AddTodoScreen::openSparkForLink(QString query) {
     const LifeGuard alive(this);
     pickerOpen_ = false;
     if (pickerSection_) pickerSection_->setCollapsed(true);
     // The query goes on in the dialog; the inline box starts empty the next time.
-    if (picker_) picker_->spark()->input()->clear();
+    if (picker_) picker_->clearQuery();
     std::optional<SparkTarget> picked;
     if (deps_.openSpark) {
         QCoro::Task<std::optional<SparkTarget>> open = deps_.openSpark(this, query);
         picked = co_await std::move(open);
-    } else {
-        QCoro::Task<std::optional<SparkTarget>> open = openSparkPicker(this, query, sparkDeps());
+    } else if (const TodoLinkDialog dialog = todoLinkDialog()) {
+        QCoro::Task<std::optional<SparkTarget>> open = dialog(this, query, deps_.timers, router_.data());
         picked = co_await std::move(open);
     }
     if (!alive || lifecycle_->isClosed() || !picked) co_return;

@@ -6,11 +6,10 @@
 // deleted on another device may be kept as a new one.
 #include "features/framework/record_form_loading.h"
 #include "features/onboarding/tour_runner.h"
-#include "features/spark/spark.h"
-#include "features/spark/spark_module_search.h"
-#include "features/spark_target.h"
+#include "features/records/spark_target.h"
 #include "features/todos/linked_record.h"
 #include "features/todos/todo_form_logic.h"
+#include "features/todos/todo_link_picker.h"
 #include "features/todos/todo_repo.h"
 #include "ui/display/app_scaffold.h"
 
@@ -38,7 +37,6 @@ class FormTextField;
 class IconButtonBox;
 class IconView;
 class InfoTile;
-class InlineSparkPicker;
 class TimerSource;
 class OptionChip;
 class RecordForm;
@@ -74,11 +72,11 @@ struct TodoFormDeps {
     std::function<QCoro::Task<std::optional<QTime>>(QWidget*, QTime initial)> pickTime;
     // A record's summary; the look-up of the record readers when unset.
     std::function<QCoro::Task<std::optional<LinkedRecordSummary>>(QString table, QString id)> resolve;
-    // The record search of the inline picker and of the search dialog a query goes on in.
-    SparkSearchDeps search;
+    // The inline record picker; the search overlay's (todoLinkPickerFactory) when unset.
+    TodoLinkPickerFactory linkPicker;
     TimerSource* timers = nullptr;  // the inline search box's debounce; the real timers when unset
     // The search dialog opened with a query, completing with the picked record; the search
-    // overlay's picker over the window when unset.
+    // overlay's picker over the window (todoLinkDialog) when unset.
     std::function<QCoro::Task<std::optional<SparkTarget>>(QWidget* form, QString query)> openSpark;
     ScreenTourDeps tour;
 };
@@ -116,7 +114,7 @@ public:
     InfoTile* dateTile() const { return dateTile_; }
     InfoTile* timeTile() const { return timeTile_; }
     QWidget* linkTile() const { return linkTile_; }
-    InlineSparkPicker* linkPicker() const { return picker_; }
+    TodoLinkPicker* linkPicker() const { return picker_; }
     AppButton* saveButton() const { return saveButton_; }
     FormSaveAction* saveAction() const { return saveAction_; }
     QScrollArea* scroll() const { return scroll_; }
@@ -156,7 +154,6 @@ private:
     void armGuard();
     void closeForm();
     void maybeStartTour();
-    SparkDeps sparkDeps() const;
     Instant now() const;
 
     TodoFormArgs args_;
@@ -206,7 +203,7 @@ private:
     QWidget* timeRow_ = nullptr;
     QWidget* linkTile_ = nullptr;
     QVBoxLayout* linkTileHost_ = nullptr;
-    InlineSparkPicker* picker_ = nullptr;
+    TodoLinkPicker* picker_ = nullptr;
     CollapsibleSection* pickerSection_ = nullptr;
     AppButton* saveButton_ = nullptr;
 };

@@ -1,20 +1,7 @@
 #include "features/todos/linked_record.h"
 
 #include "core/async.h"
-#include "core/label_text.h"
-#include "core/translations.h"
 #include "data/table_watch.h"
-#include "features/clients/client_repo.h"
-#include "features/expenses/expense_repo.h"
-#include "features/inbound/inbound_repo.h"
-#include "features/inventory/inventory_repo.h"
-#include "features/invoices/invoice_repo.h"
-#include "features/jobs/job_repo.h"
-#include "features/properties/property_repo.h"
-#include "features/records/job_row.h"
-#include "features/vault/vault_repo.h"
-#include "features/vehicles/vehicle_repo.h"
-#include "search/relevance.h"
 
 #include <QPointer>
 
@@ -22,82 +9,24 @@ namespace qw {
 
 namespace {
 
-struct LinkKind {
-    TodoLinkType type;
-    const char* table;  // none for todo
-    const char* menuLabel;
-    const char* icon;
-    const char* route;
-};
-
-const LinkKind kLinkKinds[] = {
-    {TodoLinkType::client, "clients", "menu.clients", "people_outline", "/clients/"},
-    {TodoLinkType::job, "jobs", "menu.job_records", "work_outline", "/jobs/"},
-    {TodoLinkType::invoice, "invoices", "menu.invoices", "receipt_long_rounded", "/invoices/"},
-    {TodoLinkType::vehicle, "vehicles", "menu.vehicles", "directions_car_outlined", "/vehicles/"},
-    {TodoLinkType::property, "properties", "menu.properties", "business_outlined", "/properties/"},
-    {TodoLinkType::inventory, "inventory", "menu.inventory", "inventory_2_outlined", "/inventory/"},
-    {TodoLinkType::expense, "expenses", "menu.expenses", "payment_outlined", "/expenses/"},
-    {TodoLinkType::inbound, "inbound_orders", "menu.inbound", "local_shipping_outlined", "/inbound/"},
-    {TodoLinkType::vault, "vault", "menu.vault", "security_outlined", "/vault/"},
-    {TodoLinkType::todo, nullptr, "menu.todo", "check_circle_outline", "/todo/"},
-};
-
-const LinkKind& kindOf(TodoLinkType type) {
-    for (const LinkKind& k : kLinkKinds)
-        if (k.type == type) return k;
-    return kLinkKinds[0];
-}
-
 LinkedRecordResolver*& resolverSlot() {
     static LinkedRecordResolver* slot = nullptr;
     return slot;
 }
 
-using Translate = std::function<QString(const QString&)>;
-
-QString vehicleTitle(const Vehicle& v) {
-    QStringList parts;
-    for (const QString& p : {v.make, v.model, v.year ? QString::number(*v.year) : QString()})
-        if (isNotBlank(p)) parts << p.trimmed();
-    return parts.isEmpty() ? v.licensePlate : parts.join(QLatin1Char(' '));
-}
-
-template <class Record, class Summarize>
-QCoro::Task<std::optional<LinkedRecordSummary>> summaryOf(QCoro::Task<std::optional<Record>> read, TodoLinkType kind,
-                                                          QString id, Summarize summarize) {
-    const std::optional<Record> record = co_await std::move(read);
-    if (!record) co_return std::nullopt;
-    LinkedRecordSummary s;
-    s.kind = kind;
-    s.id = std::move(id);
-    summarize(*record, s);
-    co_return s;
+QHash<int, LinkedRecordReader>& readers() {
+    static QHash<int, LinkedRecordReader> table;
+    return table;
 }
 
 }  // namespace
 
-std::optional<TodoLinkType> linkTypeForTable(const std::optional<QString>& table) {
-    if (!table) return std::nullopt;
-    for (const LinkKind& k : kLinkKinds)
-        if (k.table && *table == QLatin1String(k.table)) return k.type;
-    return std::nullopt;
+void registerLinkedRecordReader(TodoLinkType kind, LinkedRecordReader lookup) {
+    if (lookup)
+        readers().insert(int(kind), std::move(lookup));
+    else
+        readers().remove(int(kind));
 }
-
-std::optional<QString> linkTypeTable(TodoLinkType type) {
-    const LinkKind& k = kindOf(type);
-    if (!k.table) return std::nullopt;
-    return QString::fromLatin1(k.table);
-}
-
-QString linkTypeMenuLabel(TodoLinkType type, const Translate& translate) {
-    const QString key = QString::fromLatin1(kindOf(type).menuLabel);
-    return translate ? translate(key) : qw::translate(key);
-}
-
-QString linkTypeIconName(TodoLinkType type) { return QString::fromLatin1(kindOf(type).icon); }
-
-QString linkTypeRoute(TodoLinkType type, const QString& id) { return QString::fromLatin1(kindOf(type).route) + id; }
 
 // ---- the resolver ----
 
@@ -121,93 +50,11 @@ QCoro::Task<std::optional<LinkedRecordSummary>> LinkedRecordResolver::resolve(QS
     if (table.isEmpty() || id.isEmpty()) co_return std::nullopt;
     const std::optional<TodoLinkType> kind = linkTypeForTable(table);
     if (!kind) co_return std::nullopt;
-    const FeatureRepo::Deps& d = deps_.repos;
-    const Translate tr = FeatureRepo(d).translator();
-    std::optional<LinkedRecordSummary> out;
-    switch (*kind) {
-    case TodoLinkType::client: {
-        const ClientRepo repo(d);
-        auto read = summaryOf(repo.getClient(id), *kind, id, [&tr](const Client& c, LinkedRecordSummary& s) {
-            s.title = c.name;
-            s.subtitle = joinLabels({c.phone, c.company}, tr);
-        });
-        out = co_await std::move(read);
-        break;
-    }
-    case TodoLinkType::job: {
-        const JobRepo repo(d);
-        auto read = summaryOf(repo.getJob(id), *kind, id, [&tr](const Job& j, LinkedRecordSummary& s) {
-            s.title = jobTitleLabel(j.title, tr);
-            s.subtitle = humanizeKey(j.clientName, tr);
-        });
-        out = co_await std::move(read);
-        break;
-    }
-    case TodoLinkType::invoice: {
-        const InvoiceRepo repo(d);
-        auto read = summaryOf(repo.getInvoice(id), *kind, id, [&tr](const Invoice& i, LinkedRecordSummary& s) {
-            s.title = humanizeKey(i.invoiceNo, tr);
-            s.subtitle = humanizeKey(i.clientName, tr);
-        });
-        out = co_await std::move(read);
-        break;
-    }
-    case TodoLinkType::vehicle: {
-        const VehicleRepo repo(d);
-        auto read = summaryOf(repo.getVehicle(id), *kind, id, [&tr](const Vehicle& v, LinkedRecordSummary& s) {
-            s.title = vehicleTitle(v);
-            s.subtitle = joinLabels({v.licensePlate, v.clientName.value_or(QString())}, tr);
-        });
-        out = co_await std::move(read);
-        break;
-    }
-    case TodoLinkType::property: {
-        const PropertyRepo repo(d);
-        auto read = summaryOf(repo.getProperty(id), *kind, id, [&tr](const Property& p, LinkedRecordSummary& s) {
-            s.title = humanizeKey(p.name, tr);
-            s.subtitle = joinLabels({p.address, p.clientName.value_or(QString())}, tr);
-        });
-        out = co_await std::move(read);
-        break;
-    }
-    case TodoLinkType::inventory: {
-        const InventoryRepo repo(d);
-        auto read = summaryOf(repo.getItemById(id), *kind, id, [&tr](const InventoryItem& i, LinkedRecordSummary& s) {
-            s.title = humanizeKey(i.name, tr);
-            s.subtitle = joinLabels({i.sku, i.location}, tr);
-        });
-        out = co_await std::move(read);
-        break;
-    }
-    case TodoLinkType::expense: {
-        const ExpenseRepo repo(d);
-        auto read = summaryOf(repo.getExpense(id), *kind, id, [&tr](const Expense& x, LinkedRecordSummary& s) {
-            s.title = humanizeKey(x.title, tr);
-            s.subtitle = humanizeKey(x.vendor, tr);
-        });
-        out = co_await std::move(read);
-        break;
-    }
-    case TodoLinkType::inbound: {
-        const InboundRepo repo(d);
-        auto read = summaryOf(repo.getOrder(id), *kind, id, [&tr](const InboundOrder& o, LinkedRecordSummary& s) {
-            s.title = humanizeKey(o.orderNumber, tr);
-            s.subtitle = humanizeKey(o.supplierName, tr);
-        });
-        out = co_await std::move(read);
-        break;
-    }
-    case TodoLinkType::vault: {
-        const VaultRepo repo(d);
-        auto read = summaryOf(repo.getEntry(id), *kind, id, [&tr](const VaultEntry& v, LinkedRecordSummary& s) {
-            s.title = humanizeKey(v.title, tr);
-            s.subtitle = humanizeKey(v.category, tr);
-        });
-        out = co_await std::move(read);
-        break;
-    }
-    case TodoLinkType::todo: break;
-    }
+    const auto it = readers().constFind(int(*kind));
+    if (it == readers().constEnd()) co_return std::nullopt;
+    // A copy: the table may change while the record is read.
+    const LinkedRecordReader lookup = *it;
+    std::optional<LinkedRecordSummary> out = co_await lookup(deps_.repos, std::move(id));
     co_return out;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
-// The records a todo can point at: each kind's table, label, icon and route, a short
-// summary of one record looked up by table name and id (cached for 45 seconds), and the
-// state of a chip that keeps such a summary fresh while the record's table changes.
+// A short summary of one record a todo can point at, looked up by table name and id through
+// the reader its module puts in (cached for 45 seconds), and the state of a chip that keeps
+// such a summary fresh while the record's table changes.
 #include "core/enums.h"
 #include "core/timestamps.h"
 #include "features/records/feature_repo.h"
+#include "features/records/record_kinds.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -18,18 +19,6 @@ namespace qw {
 
 class TableWatch;
 
-// The kind stored under this table name; none for "todos" (a todo never links a todo),
-// any other text, or none.
-std::optional<TodoLinkType> linkTypeForTable(const std::optional<QString>& table);
-// The table a kind is stored under; none for todo.
-std::optional<QString> linkTypeTable(TodoLinkType type);
-// The menu label of the kind's module, translated.
-QString linkTypeMenuLabel(TodoLinkType type, const std::function<QString(const QString&)>& translate = {});
-// The Material icon name of the kind.
-QString linkTypeIconName(TodoLinkType type);
-// The route of one record of the kind ("/clients/" + id, ...).
-QString linkTypeRoute(TodoLinkType type, const QString& id);
-
 struct LinkedRecordSummary {
     TodoLinkType kind = TodoLinkType::client;
     QString id;
@@ -37,6 +26,13 @@ struct LinkedRecordSummary {
     QString subtitle;
     bool operator==(const LinkedRecordSummary&) const = default;
 };
+
+// Reads one record of a kind for the signed-in user; none when it is not there.
+using LinkedRecordReader =
+    std::function<QCoro::Task<std::optional<LinkedRecordSummary>>(FeatureRepo::Deps repos, QString id)>;
+// Puts a kind's reader in place (a later call replaces it; an empty one removes it). The
+// modules that own the records are above this one, so their readers come in at start.
+void registerLinkedRecordReader(TodoLinkType kind, LinkedRecordReader lookup);
 
 // Looks linked records up through the repositories, for the signed-in user only, and keeps
 // what it found (or that nothing was found) for 45 seconds. The cache is keyed by table and
@@ -60,8 +56,8 @@ public:
     // Tests put their own in place; none restores the process-wide one.
     static void setInstance(LinkedRecordResolver* resolver);
 
-    // None when table or id is empty, the table is not one of the nine, or the record is
-    // not the signed-in user's or not there.
+    // None when table or id is empty, the table is not one of the nine, its kind has no
+    // reader, or the record is not the signed-in user's or not there.
     QCoro::Task<std::optional<LinkedRecordSummary>> resolve(QString table, QString id) const;
     // The same through the cache: an entry younger than 45 seconds answers, else the
     // record is read and stored. Empty arguments give none without an entry.

@@ -4,7 +4,7 @@
 // creation dates with the snooze choices, delete and edit. It follows the task and the linked
 // record's table, and closes behind the notice when another device deletes the task. Also the
 // loader of a task's linked name that the calendar's entry sheet shows.
-#include "features/spark_target.h"
+#include "features/records/spark_target.h"
 #include "features/todos/linked_record.h"
 #include "features/todos/todo_linked_name.h"
 #include "features/todos/todo_repo.h"

@@ -106,10 +106,10 @@ void TodoDetailRow::applyLook() {
 
 // ---------------------------------------------------------------- TodoLinkTypeBar
 
-QList<TodoLinkType> todoLinkableKinds(const SparkModuleSearch& search) {
+QList<TodoLinkType> todoLinkableKinds(const QSet<TodoLinkType>& enabled) {
     QList<TodoLinkType> kinds;
     for (TodoLinkType kind : linkableTodoKinds())
-        if (search.isSearched(kind)) kinds << kind;
+        if (enabled.contains(kind)) kinds << kind;
     return kinds;
 }
 
@@ -132,48 +132,6 @@ TodoLinkTypeBar::TodoLinkTypeBar(QList<TodoLinkType> kinds, std::function<void(T
 
 void TodoLinkTypeBar::refresh() {
     for (qsizetype i = 0; i < kinds_.size(); ++i) chips_[i]->setSelected(isActive_ && isActive_(kinds_[i]));
-}
-
-// ---------------------------------------------------------------- InlineSparkPicker
-
-InlineSparkPicker::InlineSparkPicker(QList<TodoLinkType> kinds, std::function<void(const SparkTarget&)> onPick,
-                                     std::function<void(const QString&)> onQuery, SparkDeps deps, QWidget* parent)
-    : QWidget(parent), kinds_(std::move(kinds)) {
-    setObjectName(QStringLiteral("inlineSparkPicker"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, Spacing::md, 0, 0);
-    column->setSpacing(Spacing::md);
-    bar_ = new TodoLinkTypeBar(
-        kinds_, [this](TodoLinkType kind) { chooseKind(kind); },
-        [this](TodoLinkType kind) { return narrowed_ == kind; }, this);
-    column->addWidget(bar_);
-    SparkOptions options;
-    options.scope = scope();
-    options.embedded = true;
-    options.embeddedFill = Palette::raised;
-    options.onPick = std::move(onPick);
-    options.onEscalate = std::move(onQuery);
-    spark_ = new Spark(std::move(options), std::move(deps), this);
-    // The embedded box draws no card of its own: it sits on the form's raised fill.
-    auto* frame = new CardFrame(Palette::raised, Palette::border, Radius::card, this);
-    auto* inside = new QVBoxLayout(frame);
-    inside->setContentsMargins(0, 0, 0, 0);
-    inside->addWidget(spark_);
-    column->addWidget(frame);
-}
-
-QSet<TodoLinkType> InlineSparkPicker::scope() const {
-    if (narrowed_) return {*narrowed_};
-    return QSet<TodoLinkType>(kinds_.begin(), kinds_.end());
-}
-
-void InlineSparkPicker::chooseKind(TodoLinkType kind) {
-    if (narrowed_ == kind)
-        narrowed_.reset();
-    else
-        narrowed_ = kind;
-    bar_->refresh();
-    spark_->setScope(scope(), narrowed_.has_value());
 }
 
 }  // namespace qw

@@ -1,15 +1,11 @@
 #pragma once
 // Small pieces of the task screens that other screens compose too: the labelled value row of a
-// task's page, the bar of record kinds a task can be linked to, and the form's inline record
-// picker (the search overlay laid out in the form, handing a query that found rows over to the
-// overlay's dialog).
+// task's page and the bar of record kinds a task can be linked to.
 #include "core/enums.h"
-#include "features/spark/spark.h"
-#include "features/spark/spark_module_search.h"
-#include "features/spark_target.h"
 #include "ui/app_text_styles.h"
 
 #include <QList>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -42,9 +38,8 @@ private:
     bool warning_;
 };
 
-// The kinds a task may be linked to, in the link table's order, leaving out those whose module
-// is off.
-QList<TodoLinkType> todoLinkableKinds(const SparkModuleSearch& search = SparkModuleSearch{});
+// The kinds a task may be linked to, in the link table's order, leaving out those not enabled.
+QList<TodoLinkType> todoLinkableKinds(const QSet<TodoLinkType>& enabled);
 
 // One chip per linkable kind; what a tap does and which chip is marked are the form's.
 class TodoLinkTypeBar : public QWidget {
@@ -62,29 +57,6 @@ private:
     std::function<void(TodoLinkType)> onPick_;
     std::function<bool(TodoLinkType)> isActive_;
     QList<OptionChip*> chips_;
-};
-
-// The search overlay inside the task form: the kind bar over the embedded search box. A kind
-// narrows the search to it and lists its newest records (its chip again widens it back); a
-// typed query that finds rows goes to `onQuery` (the form opens the overlay's dialog with it); a
-// listed record goes to `onPick`.
-class InlineSparkPicker : public QWidget {
-    Q_OBJECT
-public:
-    InlineSparkPicker(QList<TodoLinkType> kinds, std::function<void(const SparkTarget&)> onPick,
-                      std::function<void(const QString&)> onQuery, SparkDeps deps, QWidget* parent = nullptr);
-    Spark* spark() const { return spark_; }
-    TodoLinkTypeBar* kindBar() const { return bar_; }
-    std::optional<TodoLinkType> narrowedTo() const { return narrowed_; }
-    // Narrows to the kind, or widens back to every kind when it is the narrowed one.
-    void chooseKind(TodoLinkType kind);
-    QSet<TodoLinkType> scope() const;
-
-private:
-    QList<TodoLinkType> kinds_;
-    std::optional<TodoLinkType> narrowed_;
-    TodoLinkTypeBar* bar_;
-    Spark* spark_;
 };
 
 }  // namespace qw

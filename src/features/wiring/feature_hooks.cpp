@@ -6,6 +6,8 @@ namespace qw {
 void registerFeatureHooks() {
     wiring::wireOnboardingHooks();
     wiring::wireSyncHooks();
+    wiring::wireTodosHooks();
+    wiring::wireExpensesHooks();
 }
 
 }  // namespace qw

@@ -5,5 +5,7 @@ namespace qw::wiring {
 
 void wireOnboardingHooks();
 void wireSyncHooks();
+void wireTodosHooks();
+void wireExpensesHooks();
 
 }  // namespace qw::wiring

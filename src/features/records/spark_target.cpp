@@ -1,6 +1,6 @@
-#include "features/spark_target.h"
+#include "features/records/spark_target.h"
 
-#include "features/todos/linked_record.h"
+#include "features/records/record_kinds.h"
 #include "search/relevance.h"
 #include "ui/app_router.h"
 
