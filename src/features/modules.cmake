@@ -19,7 +19,7 @@ qw_feature_module(import_export USES clients expenses inbound inventory properti
 qw_feature_module(inbound USES attachments expenses forms framework inventory lists onboarding records sync
   todos)
 qw_feature_module(intents USES invoices jobs records todos)
-qw_feature_module(inventory USES attachments forms framework inbound lists onboarding records sync todos)
+qw_feature_module(inventory USES attachments forms framework lists onboarding records sync todos)
 qw_feature_module(invoices USES clients documents expenses forms framework inventory jobs lists onboarding
   payments quick_add records spark sync todos)
 qw_feature_module(jobs USES attachments clients documents forms framework inventory invoices lists onboarding
