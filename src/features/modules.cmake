@@ -13,7 +13,7 @@ qw_feature_module(dashboard USES onboarding records reports)
 qw_feature_module(documents USES records)
 qw_feature_module(expenses USES attachments documents forms framework inbound lists onboarding records sync
   todos vault)
-qw_feature_module(forms USES clients records)
+qw_feature_module(forms USES records)
 qw_feature_module(framework USES forms records sync todos vault)
 qw_feature_module(import_export USES clients expenses inbound inventory properties records vehicles)
 qw_feature_module(inbound USES attachments expenses forms framework inventory lists onboarding records sync
