@@ -8,7 +8,7 @@ qw_feature_top(USES todos)
 qw_feature_module(attachments)
 qw_feature_module(calendar USES expenses inbound invoices jobs onboarding records todos)
 qw_feature_module(clients USES documents forms framework invoices jobs lists onboarding payments properties
-  quick_add records reports sync todos vehicles)
+  records reports sync todos vehicles)
 qw_feature_module(dashboard USES onboarding records reports)
 qw_feature_module(documents USES records)
 qw_feature_module(expenses USES attachments documents forms framework inbound lists onboarding records sync
@@ -21,18 +21,17 @@ qw_feature_module(inbound USES attachments expenses forms framework inventory li
 qw_feature_module(intents USES invoices jobs records todos)
 qw_feature_module(inventory USES attachments forms framework lists onboarding records sync todos)
 qw_feature_module(invoices USES clients documents expenses forms framework inventory jobs lists onboarding
-  payments quick_add records spark sync todos)
+  payments records spark sync todos)
 qw_feature_module(jobs USES attachments clients documents forms framework inventory invoices lists onboarding
-  payments properties quick_add records sync todos vehicles)
+  payments properties records sync todos vehicles)
 qw_feature_module(lists USES clients expenses inbound invoices jobs properties records sync todos vehicles)
 qw_feature_module(onboarding USES framework)
-qw_feature_module(payments USES documents invoices jobs quick_add records)
+qw_feature_module(payments USES documents forms invoices jobs records)
 qw_feature_module(pos USES attachments clients documents framework inventory invoices jobs lists onboarding
   payments records)
 qw_feature_module(properties USES attachments clients forms framework jobs lists onboarding records sync todos
   vehicles)
-qw_feature_module(quick_add USES attachments clients forms inventory invoices jobs lists payments properties
-  records vehicles)
+qw_feature_module(quick_add USES clients forms invoices jobs lists payments properties records vehicles)
 qw_feature_module(records)
 qw_feature_module(reports USES documents expenses inbound onboarding payments records)
 qw_feature_module(spark USES clients expenses inbound inventory invoices jobs properties records todos vault

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/translations.h"
+#include "features/forms/quick_form_controls.h"
 #include "features/payments/payment_gate.h"
 #include "features/payments/payment_repo.h"
 #include "features/quick_add/quick_add_controls.h"

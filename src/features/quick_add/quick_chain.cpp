@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "features/clients/quick_add_client_sheet.h"
+#include "features/forms/quick_form_controls.h"
 #include "features/invoices/create_invoice_screen.h"
 #include "features/invoices/invoice_job_selection.h"
 #include "features/invoices/quick_invoice_pages.h"
