@@ -29,7 +29,7 @@ qw_feature_module(onboarding USES framework)
 qw_feature_module(payments USES documents forms invoices jobs records)
 qw_feature_module(pos USES attachments clients documents framework inventory invoices jobs lists onboarding
   payments records)
-qw_feature_module(properties USES attachments clients forms framework jobs lists onboarding records sync todos
+qw_feature_module(properties USES attachments clients forms framework lists onboarding records sync todos
   vehicles)
 qw_feature_module(quick_add USES clients forms invoices jobs lists payments properties records vehicles)
 qw_feature_module(records)
@@ -45,5 +45,5 @@ qw_feature_module(vault USES attachments framework lists onboarding records sync
 qw_feature_module(vehicle_keys USES attachments records)
 # The hooks that let a lower module reach a higher one; only the program and the tests include it.
 qw_feature_module(wiring USES invoices onboarding)
-qw_feature_module(vehicles USES attachments clients forms framework jobs lists onboarding records sync todos
+qw_feature_module(vehicles USES attachments clients forms framework lists onboarding records sync todos
   vehicle_keys)

@@ -6,7 +6,7 @@
 #include "core/translations.h"
 #include "data/table_watch.h"
 #include "features/forms/quick_form_controls.h"
-#include "features/jobs/job_row_card.h"
+#include "features/lists/job_row_card.h"
 #include "features/records/job_row.h"
 #include "search/relevance.h"
 #include "search/secici_arama.h"

@@ -11,7 +11,7 @@
 #include "features/framework/detail_status_pages.h"
 #include "features/framework/linked_tasks_banner.h"
 #include "features/framework/record_titles.h"
-#include "features/jobs/job_history_section.h"
+#include "features/lists/job_history_section.h"
 #include "features/lists/module_lists.h"
 #include "features/properties/add_property_screen.h"
 #include "features/properties/property_tile.h"

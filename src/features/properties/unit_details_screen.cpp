@@ -3,7 +3,7 @@
 #include "core/translations.h"
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/unit_details_state.h"
-#include "features/jobs/job_row_card.h"
+#include "features/lists/job_row_card.h"
 #include "settings/settings_service.h"
 #include "ui/app_text_styles.h"
 #include "ui/box_layouts.h"
