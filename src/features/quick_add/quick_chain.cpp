@@ -19,7 +19,7 @@
 #include "features/payments/payment_repo.h"
 #include "features/properties/add_property_screen.h"
 #include "features/properties/quick_property_form.h"
-#include "features/quick_add/quick_add_controls.h"
+#include "features/quick_add/quick_payment_offer_body.h"
 #include "features/records/job_row.h"
 #include "features/records/vehicle.h"
 #include "features/vehicles/add_vehicle_screen.h"

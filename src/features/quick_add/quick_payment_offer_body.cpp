@@ -1,4 +1,4 @@
-#include "features/quick_add/quick_add_controls.h"
+#include "features/quick_add/quick_payment_offer_body.h"
 
 #include "core/async.h"
 #include "core/log.h"
