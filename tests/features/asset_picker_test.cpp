@@ -2,7 +2,7 @@
 // search field only above six, a load that ends after a newer one dropped, failures that leave an
 // empty first list or the earlier one, the list following the table, and a vehicle made from the
 // picker picked at once.
-#include "features/quick_add/asset_picker.h"
+#include "features/jobs/asset_picker.h"
 #include "features/vehicles/quick_vehicle_form.h"
 #include "ui/display/app_text.h"
 #include "ui/display/display_kit.h"

@@ -2,10 +2,10 @@
 // their steppers and rates, its tax, total and payment block, the payment method picker, the
 // refund method option, the page dots and the typing caret.
 #include "core/translations.h"
+#include "features/forms/quick_form_controls.h"
 #include "features/jobs/job_choice_pieces.h"
 #include "features/jobs/job_form_blocks.h"
 #include "features/onboarding/setup_widgets.h"
-#include "features/quick_add/quick_add_controls.h"
 #include "features/records/payment_text.h"
 #include "settings/settings_service.h"
 #include "ui/app_switch.h"

@@ -1,8 +1,8 @@
 // The job history sections of vehicles and properties: their sort orders as tables, and the
 // section itself over a live list (hidden without jobs, header taps, no tap for an empty id).
 #include "core/translations.h"
-#include "features/jobs/job_history_section.h"
-#include "features/jobs/job_row_card.h"
+#include "features/lists/job_history_section.h"
+#include "features/lists/job_row_card.h"
 #include "ui/display/app_text.h"
 #include "ui/display/tile_pieces.h"
 

@@ -3,8 +3,8 @@
 // whole), the search timer, the status chips, the route's q, client and "create", and the tour.
 #include "core/timer.h"
 #include "core/translations.h"
-#include "features/jobs/job_row_card.h"
 #include "features/jobs/jobs_screen.h"
+#include "features/lists/job_row_card.h"
 #include "features/lists/list_count.h"
 #include "features/lists/list_date_chip.h"
 #include "features/lists/record_list_view.h"

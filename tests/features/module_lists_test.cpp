@@ -7,7 +7,7 @@
 #include "features/invoices/invoice_list_card.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
-#include "features/jobs/job_row_card.h"
+#include "features/lists/job_row_card.h"
 #include "features/lists/module_list_body.h"
 #include "features/lists/module_lists.h"
 #include "features/properties/property_tile.h"

@@ -1,12 +1,14 @@
 // The property selection page and tile, and the quick new-property sheet over the real tables:
 // the four orders, the result a pick and a quick create hand back, the client filter, the
-// tile's texts and hover look, and the quick sheet's checks, single create and memory.
+// tile's texts and hover look, and the quick sheet's checks, single create and memory; and the
+// owner row of the quick property and vehicle sheets.
 #include "core/async.h"
 #include "core/timer.h"
 #include "core/translations.h"
 #include "features/properties/property_selection_page.h"
 #include "features/properties/property_selection_tile.h"
 #include "features/properties/quick_property_form.h"
+#include "features/vehicles/quick_vehicle_form.h"
 #include "ui/app_router.h"
 #include "ui/display/app_text.h"
 #include "ui/display/surface_card.h"
@@ -18,6 +20,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <functional>
 
 namespace qw {
 namespace {
@@ -242,6 +245,39 @@ TEST_F(PropertySelectionTest, TheQuickSheetsFieldsKeepTheirNamesWhenFilled) {
     EXPECT_EQ(labels,
               (QStringList{translate("common.address"), translate("properties.city"), translate("properties.zip_code"),
                            labelWithOptional(translate("properties.name")), translate("common.notes")}));
+}
+
+// Tapping the owner row of a quick sheet's form (a property's, a vehicle's) puts the client picker
+// over the form.
+TEST_F(PropertySelectionTest, TheQuickSheetsOwnerRowOpensTheClientPicker) {
+    const struct {
+        std::function<QuickAddPage(QuickAddFlow*)> sheet;
+        const char* ownerRow;
+    } kinds[] = {
+        {[this](QuickAddFlow* f) {
+             return quickAddPropertySheet(f, window.get(), std::nullopt, {}, {}, propertyRepo());
+         },
+         "quickPropertyOwner"},
+        {[this](QuickAddFlow* f) { return quickAddVehicleSheet(f, window.get(), std::nullopt, {}, {}, repo()); },
+         "quickVehicleOwner"},
+    };
+    for (const auto& kind : kinds) {
+        QuickAddPage first;
+        first.title = QStringLiteral("Sheet");
+        auto* flow = new QuickAddFlow(first, window.get());
+        flow->push(kind.sheet(flow));
+        std::unique_ptr<QWidget> form(flow->current().body());
+        ASSERT_TRUE(form) << kind.ownerRow;
+        layout->addWidget(form.get());
+        form->show();
+        settle();
+        auto* owner = form->findChild<QWidget*>(QString::fromLatin1(kind.ownerRow));
+        ASSERT_TRUE(owner) << kind.ownerRow;
+        test::mouseClick(owner);
+        ASSERT_EQ(flow->depth(), 2) << kind.ownerRow;
+        EXPECT_EQ(flow->current().title, translate("selection.select_client")) << kind.ownerRow;
+        EXPECT_TRUE(flow->current().body) << kind.ownerRow;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The labels of the quick-add buttons and menu tiles keep their words whole at any width: a
 // word that does not fit its line is elided on it, never carried on in the next line.
-#include "features/quick_add/quick_add_controls.h"
+#include "features/forms/quick_form_controls.h"
 #include "ui/app_text_styles.h"
 #include "ui/display/app_text.h"
 

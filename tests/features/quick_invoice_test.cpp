@@ -8,7 +8,7 @@
 #include "features/invoices/quick_invoice.h"
 #include "features/invoices/quick_invoice_pages.h"
 #include "features/jobs/job_repo.h"
-#include "features/jobs/job_row_card.h"
+#include "features/lists/job_row_card.h"
 #include "features/properties/property_repo.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "invoice_repo_fixture.h"

@@ -1,7 +1,7 @@
 // The stock picker over the real tables: the use counts it orders by, the search resolver of
 // the pickers, its five orders, the refusal of an item without stock, and the map a pick gives.
-#include "features/inbound/stock_item_tile.h"
 #include "features/inventory/select_stock_page.h"
+#include "features/inventory/stock_item_tile.h"
 #include "inventory_ui_fixture.h"
 #include "ui/display/surface_card.h"
 #include "ui/lists/row_list_view.h"

@@ -2,7 +2,7 @@
 // items it offers and in what order, and the quantities read again when a job changes while it
 // is open.
 #include "features/attachments/attachment_tile.h"
-#include "features/quick_add/stock_picker.h"
+#include "features/jobs/stock_picker.h"
 #include "job_repo_fixture.h"
 #include "search/secici_arama.h"
 #include "settings/settings_service.h"

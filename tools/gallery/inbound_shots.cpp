@@ -7,7 +7,7 @@
 #include "features/inbound/inbound_list_pieces.h"
 #include "features/inbound/inbound_manual_item_screen.h"
 #include "features/inbound/inbound_order_form_screen.h"
-#include "features/inbound/stock_item_tile.h"
+#include "features/inventory/stock_item_tile.h"
 #include "settings/settings_service.h"
 #include "ui/form_text_field.h"
 #include "ui/style/list_metrics.h"

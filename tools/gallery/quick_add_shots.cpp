@@ -6,11 +6,11 @@
 #include "gallery_shots.h"
 
 #include "core/async.h"
+#include "features/jobs/asset_picker.h"
 #include "features/jobs/quick_job_sheet.h"
-#include "features/quick_add/asset_picker.h"
+#include "features/jobs/stock_picker.h"
 #include "features/quick_add/quick_add_menu.h"
 #include "features/quick_add/quick_chain.h"
-#include "features/quick_add/stock_picker.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "features/clients/add_client_screen.h"
 #include "features/clients/client_selection_screen.h"
 #include "features/clients/quick_add_client_sheet.h"
-#include "features/quick_add/quick_add_controls.h"
+#include "features/forms/quick_form_controls.h"
 #include "search/secici_arama.h"
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"

@@ -3,10 +3,11 @@
 // owner row of its form, and the sheet's run — create here, pick the owner on a page over the
 // form, or go to the full form and come back to the quick one with what it kept.
 #include "core/async.h"
+#include "core/errors.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "features/clients/client_pick_page.h"
 #include "features/forms/quick_add_sheet_controller.h"
+#include "features/forms/quick_record_refs.h"
 #include "ui/app_button.h"
 #include "ui/app_router.h"
 #include "ui/painted_control.h"
@@ -53,6 +54,9 @@ struct QuickSheetLook {
     QString objectPrefix;
     QString createErrorLog;
     QString tag;
+    // The body of the page the owner is picked on, handing on the picked client; the kind's form
+    // gives it (unset, the owner row does nothing).
+    std::function<QWidget*(QuickAddFlow*, std::function<void(const ClientRef&)> onPick)> ownerPicker;
 };
 
 namespace detail {
@@ -77,16 +81,16 @@ QuickAddPage quickRecordPage(QuickAddFlow* flow, State* state, QWidget* context,
     page.icon = look.icon;
     page.title = look.title;
     page.subtitle = translate(QStringLiteral("quick_add.required_only"));
-    page.body = [f, s]() -> QWidget* {
-        return new Form(s, [f, s] {
-            if (!f || !s) return;
+    page.body = [f, s, ownerPicker = look.ownerPicker]() -> QWidget* {
+        return new Form(s, [f, s, ownerPicker] {
+            if (!f || !s || !ownerPicker) return;
             QuickAddPage pick;
             pick.icon = QStringLiteral("people");
             pick.title = translate(QStringLiteral("selection.select_client"));
             // The form's page, however many pages the picker put over it (a new client's sheet).
             const int formPage = f->depth();
-            pick.body = [f, s, formPage]() -> QWidget* {
-                return clientPickerBody(f, [f, s, formPage](const ClientRef& c) {
+            pick.body = [f, s, formPage, ownerPicker]() -> QWidget* {
+                return ownerPicker(f, [f, s, formPage](const ClientRef& c) {
                     if (s) s->setOwner(Owner{c.id, c.name});
                     if (f) f->goBackTo(formPage);
                 });

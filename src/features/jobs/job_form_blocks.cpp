@@ -1,8 +1,8 @@
 #include "features/jobs/job_form_blocks.h"
 
 #include "core/translations.h"
+#include "features/forms/quick_form_controls.h"
 #include "features/payments/payment_sheet_parts.h"
-#include "features/quick_add/quick_add_controls.h"
 #include "features/records/payment_text.h"
 #include "settings/settings_service.h"
 #include "ui/app_switch.h"

@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/timer.h"
 #include "core/translations.h"
-#include "features/jobs/job_row_card.h"
+#include "features/lists/job_row_card.h"
 #include "features/lists/list_count.h"
 #include "features/lists/list_date_chip.h"
 #include "features/lists/list_search.h"

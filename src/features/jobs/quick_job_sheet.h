@@ -10,11 +10,11 @@
 #include "features/forms/quick_add_sheet_controller.h"
 #include "features/forms/quick_record_refs.h"
 #include "features/jobs/add_job_screen.h"
+#include "features/jobs/asset_picker.h"
 #include "features/jobs/job_pricing.h"
 #include "features/jobs/job_repo.h"
+#include "features/jobs/stock_picker.h"
 #include "features/properties/property_repo.h"
-#include "features/quick_add/asset_picker.h"
-#include "features/quick_add/stock_picker.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "ui/sheets/quick_add_flow.h"
 

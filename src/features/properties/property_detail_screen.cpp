@@ -9,7 +9,7 @@
 #include "features/framework/deleted_record_guard.h"
 #include "features/framework/detail_delete.h"
 #include "features/framework/detail_status_pages.h"
-#include "features/jobs/job_history_section.h"
+#include "features/lists/job_history_section.h"
 #include "features/lists/module_lists.h"
 #include "features/properties/add_property_screen.h"
 #include "features/properties/property_tile.h"

@@ -217,6 +217,9 @@ QuickSheetLook propertySheetLook() {
     look.objectPrefix = QStringLiteral("quickProperty");
     look.createErrorLog = QStringLiteral("Quick property create error: ");
     look.tag = QStringLiteral("QuickProperty");
+    look.ownerPicker = [](QuickAddFlow* flow, std::function<void(const ClientRef&)> onPick) {
+        return clientPickerBody(flow, std::move(onPick));
+    };
     return look;
 }
 }  // namespace

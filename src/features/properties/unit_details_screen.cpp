@@ -2,7 +2,7 @@
 
 #include "core/translations.h"
 #include "features/framework/deleted_record_guard.h"
-#include "features/jobs/job_row_card.h"
+#include "features/lists/job_row_card.h"
 #include "features/properties/unit_details_state.h"
 #include "settings/settings_service.h"
 #include "ui/app_text_styles.h"

@@ -2,9 +2,10 @@
 
 #include "core/async.h"
 #include "core/translations.h"
+#include "features/forms/quick_form_controls.h"
 #include "features/payments/payment_gate.h"
 #include "features/payments/payment_repo.h"
-#include "features/quick_add/quick_add_controls.h"
+#include "features/quick_add/quick_payment_offer_body.h"
 #include "settings/app_modules.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/display/app_text.h"

@@ -320,6 +320,9 @@ QuickSheetLook vehicleSheetLook() {
     look.objectPrefix = QStringLiteral("quickVehicle");
     look.createErrorLog = QStringLiteral("Quick vehicle create error: ");
     look.tag = QStringLiteral("QuickVehicle");
+    look.ownerPicker = [](QuickAddFlow* flow, std::function<void(const ClientRef&)> onPick) {
+        return clientPickerBody(flow, std::move(onPick));
+    };
     return look;
 }
 }  // namespace

@@ -3,7 +3,7 @@
 // and PIN codes, VIN and colour, notes, photos and files, the open tasks and the jobs that use
 // it, its history, and the entries to edit and delete it.
 #include "data/queries/list_stream.h"
-#include "features/jobs/job_history_section.h"
+#include "features/lists/job_history_section.h"
 #include "features/todos/todo_repo.h"
 #include "features/vehicles/photo_side_tween.h"
 #include "features/vehicles/vehicle_repo.h"

@@ -4,9 +4,9 @@
 // The reserved quantities are read again whenever a job changes, so a job started elsewhere
 // while the picker is open frees its items.
 #include "data/app_database.h"
+#include "features/forms/quick_form_controls.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/jobs/job_repo.h"
-#include "features/quick_add/quick_add_controls.h"
 #include "features/records/inventory_item.h"
 #include "ui/painted_control.h"
 #include "ui/sheets/quick_add_flow.h"

@@ -5,9 +5,9 @@
 // table while the page is shown; of overlapping loads only the latest one is applied.
 #include "core/enums.h"
 #include "data/app_database.h"
+#include "features/forms/quick_form_controls.h"
 #include "features/forms/quick_record_refs.h"
 #include "features/properties/property_repo.h"
-#include "features/quick_add/quick_add_controls.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "ui/painted_control.h"
 #include "ui/sheets/quick_add_flow.h"

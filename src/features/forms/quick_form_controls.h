@@ -1,22 +1,17 @@
 #pragma once
-// The small controls the quick-add pages share: the main choice of a prompt, its outlined
-// "later" button, the menu's tiles and continue card, the body that follows whether a payment
-// can be offered, and the list of jobs the job pickers show.
-#include "core/json.h"
+// The painted controls of the quick-add pages, whichever module builds the page: the main choice
+// of a prompt, its outlined "later" button, the menu's tiles and continue card, and the body of a
+// picker page.
 #include "ui/painted_control.h"
 
-#include <QCoroTask>
-#include <QPointer>
+#include <QList>
 #include <QWidget>
 #include <functional>
-#include <optional>
-#include <vector>
 
 class QVBoxLayout;
 
 namespace qw {
 
-class AppDatabase;
 class AppText;
 class SearchInput;
 
@@ -84,31 +79,6 @@ protected:
 private:
     QString icon_;
     AppText* record_;
-};
-
-// A body built for whether a payment can be offered: first for the initial answer, again when the answer
-// arrives and whenever it changes. With a question, it is asked after the first frame, again when
-// the saved card terminal changes, and when the user's payment connections or the job payments
-// change in `database` (none: not followed). Without one, the answers come through showAnswer.
-class QuickPaymentOfferBody : public QWidget {
-    Q_OBJECT
-public:
-    QuickPaymentOfferBody(std::function<QWidget*(bool canOffer)> build, std::function<QCoro::Task<bool>()> ask,
-                          bool initial = false, AppDatabase* database = nullptr, QWidget* parent = nullptr);
-    bool canOffer() const { return canOffer_; }
-    QWidget* content() const { return content_; }
-    // Builds the body again when the answer differs from the one shown.
-    void showAnswer(bool canOffer);
-
-private:
-    void askAgain();
-    void rebuild();
-    std::function<QWidget*(bool)> build_;
-    std::function<QCoro::Task<bool>()> ask_;
-    QVBoxLayout* layout_;
-    QPointer<QWidget> content_;
-    bool canOffer_ = false;
-    int asks_ = 0;
 };
 
 // The body of a quick-add picker page: a search field over a column of rows, which the picker

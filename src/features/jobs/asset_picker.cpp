@@ -1,4 +1,4 @@
-#include "features/quick_add/asset_picker.h"
+#include "features/jobs/asset_picker.h"
 
 #include "core/async.h"
 #include "core/errors.h"
@@ -6,10 +6,9 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "data/table_watch.h"
+#include "features/forms/quick_form_controls.h"
 #include "features/properties/property_selection_page.h"
 #include "features/properties/quick_property_form.h"
-#include "features/quick_add/quick_add_controls.h"
-#include "features/quick_add/quick_chain.h"
 #include "features/records/vehicle.h"
 #include "features/vehicles/quick_vehicle_form.h"
 #include "features/vehicles/vehicle_selection_page.h"

@@ -1,9 +1,9 @@
-#include "features/jobs/job_history_section.h"
+#include "features/lists/job_history_section.h"
 
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "features/jobs/job_row_card.h"
+#include "features/lists/job_row_card.h"
 #include "ui/app_text_styles.h"
 #include "ui/display/app_text.h"
 #include "ui/display/detail_cards.h"

@@ -1,4 +1,4 @@
-#include "features/jobs/job_row_card.h"
+#include "features/lists/job_row_card.h"
 
 #include "core/money.h"
 #include "core/translations.h"

@@ -1,4 +1,4 @@
-#include "features/quick_add/stock_picker.h"
+#include "features/jobs/stock_picker.h"
 
 #include "core/async.h"
 #include "core/log.h"

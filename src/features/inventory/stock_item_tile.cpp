@@ -1,4 +1,4 @@
-#include "features/inbound/stock_item_tile.h"
+#include "features/inventory/stock_item_tile.h"
 
 #include "core/translations.h"
 #include "features/attachments/attachment_tile.h"
