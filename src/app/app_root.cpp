@@ -32,12 +32,12 @@
 #include "features/clients/client_list.h"
 #include "features/clients/client_selection_screen.h"
 #include "features/clients/clients_screen.h"
-#include "features/clients/form_links_screen.h"
 #include "features/dashboard/dashboard_screen.h"
 #include "features/dashboard/dashboard_view.h"
 #include "features/expenses/add_expense_screen.h"
 #include "features/expenses/expense_detail_screen.h"
 #include "features/expenses/expenses_screen.h"
+#include "features/form_links/form_links_screen.h"
 #include "features/import_export/client_import_export.h"
 #include "features/import_export/inventory_import.h"
 #include "features/inbound/inbound_order_detail_screen.h"
@@ -666,6 +666,7 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         deps.addPropertyScreen = [router = QPointer<AppRouter>(router)]() -> QWidget* {
             return new AddPropertyScreen(std::nullopt, std::nullopt, PropertyFormDeps{}, router);
         };
+        deps.createFormLink = createFormLinkFor;
         return new PropertiesScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
     }
     if (pattern == QLatin1String("/properties/:id")) {

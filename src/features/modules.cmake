@@ -13,6 +13,7 @@ qw_feature_module(dashboard USES onboarding records reports)
 qw_feature_module(documents USES records)
 qw_feature_module(expenses USES attachments documents forms framework inbound lists onboarding records sync
   todos vault)
+qw_feature_module(form_links USES clients onboarding properties records vehicles)
 qw_feature_module(forms USES clients records)
 qw_feature_module(framework USES forms records sync todos vault)
 qw_feature_module(import_export USES clients expenses inbound inventory properties records vehicles)
@@ -35,8 +36,8 @@ qw_feature_module(quick_add USES attachments clients forms inventory invoices jo
   records vehicles)
 qw_feature_module(records)
 qw_feature_module(reports USES documents expenses inbound onboarding payments records)
-qw_feature_module(spark USES clients expenses inbound inventory invoices jobs properties records todos vault
-  vehicles)
+qw_feature_module(spark USES clients expenses form_links inbound inventory invoices jobs properties records todos
+  vault vehicles)
 qw_feature_module(sync USES attachments framework invoices records todos)
 qw_feature_module(todos USES clients expenses framework inbound inventory invoices jobs lists onboarding
   properties records spark sync vault vehicles)
@@ -45,6 +46,6 @@ qw_feature_module(updates)
 qw_feature_module(vault USES attachments framework lists onboarding records sync todos)
 qw_feature_module(vehicle_keys USES attachments records)
 # The hooks that let a lower module reach a higher one; only the program and the tests include it.
-qw_feature_module(wiring USES invoices onboarding)
+qw_feature_module(wiring USES form_links invoices onboarding properties)
 qw_feature_module(vehicles USES attachments clients forms framework jobs lists onboarding records sync todos
   vehicle_keys)

@@ -8,7 +8,7 @@
 #include "core/translations.h"
 #include "features/clients/client_list.h"
 #include "features/clients/email_document_action.h"
-#include "features/clients/form_links.h"
+#include "features/form_links/form_links.h"
 #include "support/clock_scope.h"
 #include "support/signal_wait.h"
 #include "ui/app_button.h"

@@ -3,6 +3,9 @@
 
 namespace qw {
 
-void registerFeatureHooks() { wiring::wireOnboardingHooks(); }
+void registerFeatureHooks() {
+    wiring::wireOnboardingHooks();
+    wiring::wireClientsHooks();
+}
 
 }  // namespace qw

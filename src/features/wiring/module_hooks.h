@@ -4,5 +4,6 @@
 namespace qw::wiring {
 
 void wireOnboardingHooks();
+void wireClientsHooks();
 
 }  // namespace qw::wiring
