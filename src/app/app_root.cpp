@@ -49,6 +49,7 @@
 #include "features/inventory/inventory_repo.h"
 #include "features/inventory/inventory_screen.h"
 #include "features/inventory/select_stock_page.h"
+#include "features/invoices/client_email_doc_selection.h"
 #include "features/invoices/create_invoice_screen.h"
 #include "features/invoices/invoice_detail_screen.h"
 #include "features/invoices/invoice_job_selection.h"
@@ -600,6 +601,7 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         // Records the detail leads to open above it, so back returns to the client.
         deps.go = [nav](const QString& location) { nav->push(location); };
         deps.leave = [nav] { nav->go(QStringLiteral("/clients")); };
+        deps.documentEmail = clientDocumentEmail();
         return new ClientDetailScreen(match.params.value(QStringLiteral("id")), deps);
     }
     if (pattern == QLatin1String("/jobs")) {

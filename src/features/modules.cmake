@@ -7,8 +7,7 @@ qw_feature_top(USES todos)
 
 qw_feature_module(attachments)
 qw_feature_module(calendar USES expenses inbound invoices jobs onboarding records todos)
-qw_feature_module(clients USES documents forms framework invoices jobs lists onboarding payments properties
-  quick_add records reports sync todos vehicles)
+qw_feature_module(clients USES forms framework lists onboarding quick_add records reports sync todos)
 qw_feature_module(dashboard USES onboarding records reports)
 qw_feature_module(documents USES records)
 qw_feature_module(expenses USES attachments documents forms framework inbound lists onboarding records sync
@@ -46,6 +45,6 @@ qw_feature_module(updates)
 qw_feature_module(vault USES attachments framework lists onboarding records sync todos)
 qw_feature_module(vehicle_keys USES attachments records)
 # The hooks that let a lower module reach a higher one; only the program and the tests include it.
-qw_feature_module(wiring USES form_links invoices onboarding properties)
+qw_feature_module(wiring USES clients form_links invoices onboarding properties vehicles)
 qw_feature_module(vehicles USES attachments clients forms framework jobs lists onboarding records sync todos
   vehicle_keys)
