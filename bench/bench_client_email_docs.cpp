@@ -5,7 +5,7 @@
 #include "bench_session.h"
 #include "bench_support.h"
 #include "data/app_database.h"
-#include "features/clients/client_email_doc_selection.h"
+#include "features/invoices/client_email_doc_selection.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

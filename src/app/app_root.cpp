@@ -32,12 +32,12 @@
 #include "features/clients/client_list.h"
 #include "features/clients/client_selection_screen.h"
 #include "features/clients/clients_screen.h"
-#include "features/clients/form_links_screen.h"
 #include "features/dashboard/dashboard_screen.h"
 #include "features/dashboard/dashboard_view.h"
 #include "features/expenses/add_expense_screen.h"
 #include "features/expenses/expense_detail_screen.h"
 #include "features/expenses/expenses_screen.h"
+#include "features/form_links/form_links_screen.h"
 #include "features/framework/spark_field_registry.h"
 #include "features/import_export/client_import_export.h"
 #include "features/import_export/inventory_import.h"
@@ -50,6 +50,7 @@
 #include "features/inventory/inventory_repo.h"
 #include "features/inventory/inventory_screen.h"
 #include "features/inventory/select_stock_page.h"
+#include "features/invoices/client_email_doc_selection.h"
 #include "features/invoices/create_invoice_screen.h"
 #include "features/invoices/invoice_detail_screen.h"
 #include "features/invoices/invoice_job_selection.h"
@@ -600,6 +601,7 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         // Records the detail leads to open above it, so back returns to the client.
         deps.go = [nav](const QString& location) { nav->push(location); };
         deps.leave = [nav] { nav->go(QStringLiteral("/clients")); };
+        deps.documentEmail = clientDocumentEmail();
         return new ClientDetailScreen(match.params.value(QStringLiteral("id")), deps);
     }
     if (pattern == QLatin1String("/jobs")) {
@@ -666,6 +668,7 @@ QWidget* shellScreenFor(const QString& pattern, const RouteMatch& match, AppNavi
         deps.addPropertyScreen = [router = QPointer<AppRouter>(router)]() -> QWidget* {
             return new AddPropertyScreen(std::nullopt, std::nullopt, PropertyFormDeps{}, router);
         };
+        deps.createFormLink = createFormLinkFor;
         return new PropertiesScreen(queryValue(match, "action"), queryValue(match, "q"), deps);
     }
     if (pattern == QLatin1String("/properties/:id")) {

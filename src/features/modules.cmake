@@ -4,11 +4,12 @@
 
 qw_feature_module(attachments)
 qw_feature_module(calendar USES expenses inbound invoices jobs onboarding records todos)
-qw_feature_module(clients USES documents forms framework invoices jobs lists onboarding payments properties
-  records reports sync todos vehicles)
+qw_feature_module(clients USES forms framework lists onboarding records reports sync todos)
 qw_feature_module(dashboard USES onboarding records reports)
 qw_feature_module(documents USES records)
-qw_feature_module(expenses USES attachments documents forms framework lists onboarding records sync todos vault)
+qw_feature_module(expenses USES attachments documents forms framework lists onboarding records sync todos
+  vault)
+qw_feature_module(form_links USES clients onboarding properties records vehicles)
 qw_feature_module(forms USES records)
 qw_feature_module(framework)
 qw_feature_module(import_export USES clients expenses inbound inventory properties records vehicles)
@@ -30,8 +31,8 @@ qw_feature_module(properties USES attachments clients forms framework lists onbo
 qw_feature_module(quick_add USES clients forms invoices jobs lists payments properties records vehicles)
 qw_feature_module(records)
 qw_feature_module(reports USES documents expenses inbound onboarding payments records)
-qw_feature_module(spark USES clients expenses framework inbound inventory invoices jobs properties records todos vault
-  vehicles)
+qw_feature_module(spark USES clients expenses form_links framework inbound inventory invoices jobs properties
+  records todos vault vehicles)
 qw_feature_module(sync USES attachments framework)
 qw_feature_module(todos USES framework lists onboarding records sync)
 qw_feature_module(tv USES onboarding records sync)
@@ -39,7 +40,7 @@ qw_feature_module(updates)
 qw_feature_module(vault USES attachments framework lists onboarding records sync todos)
 qw_feature_module(vehicle_keys USES attachments records)
 # The hooks that let a lower module reach a higher one; only the program and the tests include it.
-qw_feature_module(wiring USES clients expenses inbound inventory invoices jobs onboarding properties records spark
-  sync todos vault vehicles)
+qw_feature_module(wiring USES clients expenses form_links inbound inventory invoices jobs onboarding
+  properties records spark sync todos vault vehicles)
 qw_feature_module(vehicles USES attachments clients forms framework lists onboarding records sync todos
   vehicle_keys)

@@ -213,6 +213,7 @@ protected:
             asked << name;
             co_return confirmAnswer;
         };
+        deps.documentEmail = documentEmail;
         deps.chooseDocument = chooseDocument;
         deps.markSent = markSent;
         auto* screen = new ClientDetailScreen(id, deps);
@@ -252,6 +253,7 @@ protected:
     InvoiceSettings business;
     QStringList asked;
     bool confirmAnswer = true;
+    ClientDocumentEmail documentEmail;
     std::function<QCoro::Task<std::optional<EmailedDocument>>(Client, bool)> chooseDocument;
     std::function<QCoro::Task<bool>(QString)> markSent;
 };
@@ -744,6 +746,31 @@ TEST_F(ClientDetailTest, EmailingOffersInvoiceOrQuoteAndADraftAsksToBeMarkedSent
         }
         clock->advance(300);
     }
+}
+
+// Documents are offered only while they can be sent; until then the e-mail program opens
+// addressed to the client.
+TEST_F(ClientDetailTest, WithoutADocumentHandOffTheEmailProgramOpensAddressedToTheClient) {
+    addClient(QStringLiteral("c1"), ", email", ", 'ann@example.test'");
+    bool ready = false;
+    documentEmail.ready = [&ready] { return ready; };
+    documentEmail.choose = [](AppRouter&, Client, bool) -> QCoro::Task<std::optional<EmailedDocument>> {
+        co_return std::nullopt;
+    };
+    opener.openable = {QStringLiteral("mailto")};
+    ClientDetailScreen* s = open(QStringLiteral("c1"));
+    s->showEmailOptions();
+    clock->advance(300);
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener.opened[0].url.toEncoded(), "mailto:ann@example.test");
+    EXPECT_EQ(topSheet(window.get()), nullptr);
+
+    ready = true;
+    opener.opened.clear();
+    s->showEmailOptions();
+    clock->advance(300);
+    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_NE(topSheet(window.get()), nullptr);
 }
 
 }  // namespace

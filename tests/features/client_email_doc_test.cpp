@@ -1,7 +1,7 @@
 // The e-mail document chooser over the real tables: which of a client's invoices and jobs it
 // lists and how, its search and empty view, and a send through a recording hand-off.
 #include "core/translations.h"
-#include "features/clients/client_email_doc_selection.h"
+#include "features/invoices/client_email_doc_selection.h"
 #include "support/await_task.h"
 #include "sync/sync_fixture.h"
 #include "ui/app_router.h"

@@ -2,8 +2,8 @@
 // copies the attachment it was given and exits as told: the argument order, the attached PDF
 // read back by pdftotext, the private folder it lies in, the save fallback when the program is
 // missing or fails, and addresses that must never reach it.
-#include "features/clients/client_email_service.h"
 #include "features/documents/document_email_text.h"
+#include "features/invoices/client_email_service.h"
 #include "platform/file_export.h"
 #include "support/sample_pdf.h"
 #include "sync/sync_fixture.h"

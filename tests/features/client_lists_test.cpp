@@ -13,6 +13,7 @@
 #include "features/vehicles/vehicle_repo.h"
 #include "search/secici_arama.h"
 #include "settings/app_modules.h"
+#include "support/asset_owner_searches.h"
 #include "support/signal_wait.h"
 #include "support/wait_until.h"
 #include "sync/encrypt_service.h"
@@ -160,8 +161,7 @@ protected:
     PickerSearchScope scope(const ClientRepo& c, const VehicleRepo& v, const PropertyRepo& p, Json modules = {}) {
         PickerSearchScope s;
         s.clients = &c;
-        s.vehicles = &v;
-        s.properties = &p;
+        s.assetOwners = test::assetOwnerSearches(v, p);
         const Json onboarding =
             modules.is_null() ? Json::object() : Json{{"setup", {{"done", true}, {"modules", modules}}}};
         s.moduleEnabled = [onboarding](const QString& id) { return AppModules::isEnabledIn(onboarding, id); };

@@ -13,6 +13,7 @@
 #include "features/properties/property_repo.h"
 #include "features/records/spark_target.h"
 #include "features/vehicles/vehicle_repo.h"
+#include "support/asset_owner_searches.h"
 #include "sync/sync_engine.h"
 #include "ui/app_router.h"
 #include "ui/display/app_text.h"
@@ -141,8 +142,7 @@ protected:
         d.repo = *clients_;
         PickerSearchScope scope;
         scope.clients = clients_.get();
-        scope.vehicles = vehicles_.get();
-        scope.properties = properties_.get();
+        scope.assetOwners = test::assetOwnerSearches(*vehicles_, *properties_);
         scope.moduleEnabled = [this](const QString& m) { return modules_.value(m, true); };
         d.scope = scope;
         d.close = [this](std::optional<QVariantMap> result) {

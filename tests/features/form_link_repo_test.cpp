@@ -5,8 +5,8 @@
 #include "data/queries/form_links_dao.h"
 #include "devbackend/dev_form_links.h"
 #include "features/clients/client_repo.h"
-#include "features/clients/form_link_repo.h"
-#include "features/clients/form_links_screen.h"
+#include "features/form_links/form_link_repo.h"
+#include "features/form_links/form_links_screen.h"
 #include "sync/realtime_feed.h"
 #include "sync/sync_fixture.h"
 

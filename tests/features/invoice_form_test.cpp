@@ -16,6 +16,7 @@
 #include "features/vehicles/vehicle_repo.h"
 #include "form_column_checks.h"
 #include "invoice_repo_fixture.h"
+#include "support/asset_owner_searches.h"
 #include "support/wait_until.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
@@ -1002,9 +1003,9 @@ TEST_F(InvoiceFormTest, JobSelectionSearchFindsJobsThroughTheirClient) {
     deps.jobs = *jobs;
     deps.invoices = *repo;
     deps.clients = *clients;
-    deps.scope.clients = clients.get();
+    deps.scope.clientSearch.clients = clients.get();
     deps.scope.jobs = jobs.get();
-    deps.scope.moduleEnabled = [](const QString&) { return false; };
+    deps.scope.clientSearch.moduleEnabled = [](const QString&) { return false; };
     auto* page = new InvoiceJobSelectionScreen(deps);
     window->layout()->addWidget(page);
     ASSERT_TRUE(test::waitUntil([&] {
@@ -1058,11 +1059,10 @@ TEST_F(InvoiceFormTest, JobSelectionFindsJobsByTheirClientButNotByItsPlate) {
     deps.jobs = *jobs;
     deps.invoices = *repo;
     deps.clients = *clients;
-    deps.scope.clients = clients.get();
+    deps.scope.clientSearch.clients = clients.get();
     deps.scope.jobs = jobs.get();
-    deps.scope.vehicles = &vehicles;
-    deps.scope.properties = &properties;
-    deps.scope.moduleEnabled = [](const QString&) { return true; };
+    deps.scope.clientSearch.assetOwners = test::assetOwnerSearches(vehicles, properties);
+    deps.scope.clientSearch.moduleEnabled = [](const QString&) { return true; };
     auto* page = new InvoiceJobSelectionScreen(deps);
     window->layout()->addWidget(page);
     const auto shownIds = [page] {

@@ -3,8 +3,8 @@
 // invoice arriving from another device, edit on open and a job deleted elsewhere.
 #include "core/translations.h"
 #include "data/queries/job_payments_dao.h"
-#include "features/clients/client_email_doc_selection.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/invoices/client_email_doc_selection.h"
 #include "features/invoices/job_quote.h"
 #include "features/jobs/job_detail_screen.h"
 #include "features/jobs/job_detail_section_card.h"

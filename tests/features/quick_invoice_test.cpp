@@ -12,6 +12,7 @@
 #include "features/properties/property_repo.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "invoice_repo_fixture.h"
+#include "support/asset_owner_searches.h"
 #include "support/wait_until.h"
 #include "ui/bottom_sheet.h"
 #include "ui/display/app_text.h"
@@ -325,7 +326,7 @@ TEST_F(QuickInvoiceTest, TheJobStepOffersOpenJobsWithoutDocuments) {
     document("q1", "quoted", "quote", "Q-1");
     QStringList picked;
     auto* step = new QuickInvoiceJobStep(
-        deps(), std::nullopt, PickerSearchScope::shared(),
+        deps(), std::nullopt, JobPickerScope::shared(),
         [&](const Json& j) { picked << QString::fromStdString(j.value("id", std::string())); }, [] {}, window.get());
     layout->addWidget(step);
     ASSERT_TRUE(test::waitUntil([&] {
@@ -359,12 +360,11 @@ TEST_F(QuickInvoiceTest, TheJobSearchFindsClientsButNotTheirPlates) {
     job("j2", Json{{"title", "Window"}, {"created_at", "2026-03-02T10:00:00.000Z"}});
     const VehicleRepo vehicles(repoDeps());
     const PropertyRepo properties(repoDeps());
-    PickerSearchScope scope;
-    scope.clients = clients.get();
+    JobPickerScope scope;
+    scope.clientSearch.clients = clients.get();
     scope.jobs = jobs.get();
-    scope.vehicles = &vehicles;
-    scope.properties = &properties;
-    scope.moduleEnabled = [](const QString&) { return true; };
+    scope.clientSearch.assetOwners = test::assetOwnerSearches(vehicles, properties);
+    scope.clientSearch.moduleEnabled = [](const QString&) { return true; };
     const auto shownIds = [](const QuickInvoiceJobStep* step) {
         QStringList ids;
         for (const Json& j : step->shown()) ids << QString::fromStdString(j["id"].get<std::string>());

@@ -4,7 +4,7 @@
 #include "gallery_shots.h"
 
 #include "core/async.h"
-#include "features/clients/client_email_doc_selection.h"
+#include "features/invoices/client_email_doc_selection.h"
 
 #include <QCoroTimer>
 #include <QVBoxLayout>

@@ -6,7 +6,7 @@
 
 #include "features/clients/client_list.h"
 #include "features/clients/client_repo.h"
-#include "features/clients/form_links.h"
+#include "features/form_links/form_links.h"
 
 #include <QGridLayout>
 #include <QLabel>

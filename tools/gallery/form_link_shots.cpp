@@ -7,9 +7,9 @@
 #include "core/translations.h"
 #include "data/app_database.h"
 #include "features/clients/client_selection_screen.h"
-#include "features/clients/form_link_repo.h"
-#include "features/clients/form_links_screen.h"
 #include "features/clients/quick_add_client_sheet.h"
+#include "features/form_links/form_link_repo.h"
+#include "features/form_links/form_links_screen.h"
 #include "ui/form_text_field.h"
 
 #include <QDateTime>

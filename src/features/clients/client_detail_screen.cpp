@@ -798,8 +798,13 @@ void ClientDetailScreen::openClientInMaps() {
     if (!openInMaps(search, opener())) showErrorToast(this, tx("common.error"));
 }
 
-ClientEmailTools ClientDetailScreen::emailTools() const {
-    return deps_.emailTools.complete() ? deps_.emailTools : ClientEmailTools::shared();
+ClientDocumentEmail& ClientDocumentEmail::shared() {
+    static ClientDocumentEmail email;
+    return email;
+}
+
+const ClientDocumentEmail& ClientDetailScreen::documentEmail() const {
+    return deps_.documentEmail.choose ? deps_.documentEmail : ClientDocumentEmail::shared();
 }
 
 void ClientDetailScreen::showEmailOptions() {
@@ -807,7 +812,8 @@ void ClientDetailScreen::showEmailOptions() {
         showWarningToast(this, tx("clients.no_email_for_contact"));
         return;
     }
-    if (!emailTools().complete() && !deps_.chooseDocument) {
+    const ClientDocumentEmail& email = documentEmail();
+    if (!(email.choose && email.ready && email.ready()) && !deps_.chooseDocument) {
         // No document can be sent without the e-mail hand-off: the e-mail program opens
         // addressed to the client instead.
         const QUrl mail = QUrl::fromEncoded("mailto:" + QUrl::toPercentEncoding(client_->email, "@"), QUrl::StrictMode);
@@ -840,10 +846,8 @@ QCoro::Task<void> ClientDetailScreen::emailDocument(bool isQuote) {
     if (deps_.chooseDocument) {
         QCoro::Task<std::optional<EmailedDocument>> choosing = deps_.chooseDocument(*client_, isQuote);
         sent = co_await std::move(choosing);
-    } else if (deps_.router) {
-        ClientEmailDocSelection::Deps chooser{deps_.emailSources, emailTools()};
-        QCoro::Task<std::optional<EmailedDocument>> choosing =
-            ClientEmailDocSelection::open(*deps_.router, *client_, isQuote, chooser);
+    } else if (deps_.router && documentEmail().choose) {
+        QCoro::Task<std::optional<EmailedDocument>> choosing = documentEmail().choose(*deps_.router, *client_, isQuote);
         sent = co_await std::move(choosing);
     }
     if (!self || self->closed_ || !sent || sent->status != QLatin1String("draft")) co_return;
@@ -859,7 +863,7 @@ QCoro::Task<void> ClientDetailScreen::emailDocument(bool isQuote) {
     try {
         const QString id = sent->documentId;
         QCoro::Task<bool> marking =
-            self->deps_.markSent ? self->deps_.markSent(id) : InvoiceRepo::instance().markSent(id);
+            self->deps_.markSent ? self->deps_.markSent(id) : self->documentEmail().markSent(id);
         const bool marked = co_await std::move(marking);
         if (!self || self->closed_) co_return;
         // The document may have left draft meanwhile: a refused change is no success.

@@ -4,7 +4,7 @@
 // vehicles and properties, its history, and the entries to edit and delete it.
 #include "core/invoice_settings.h"
 #include "data/queries/list_stream.h"
-#include "features/clients/client_email_doc_selection.h"
+#include "features/clients/client_document_email.h"
 #include "features/clients/client_repo.h"
 #include "features/records/client.h"
 #include "features/todos/todo_repo.h"
@@ -98,13 +98,12 @@ struct ClientDetailDeps {
     DesktopOpener* opener = nullptr;
     // The delete's confirmation; the shared client delete question when unset.
     std::function<QCoro::Task<bool>(QWidget* screen, QString name)> confirmDelete;
-    // E-mailing a document: the tools (ClientEmailTools::shared() when incomplete; with none
-    // registered the e-mail program opens addressed to the client) and where the chooser reads.
-    ClientEmailTools emailTools;
-    EmailDocSources emailSources;
-    // Opens the chooser and completes with its result; pushed on `router` when unset.
+    // E-mailing a document; ClientDocumentEmail::shared() when its chooser is unset (with no
+    // chooser anywhere the e-mail program opens addressed to the client).
+    ClientDocumentEmail documentEmail;
+    // Opens the chooser and completes with its result; documentEmail's on `router` when unset.
     std::function<QCoro::Task<std::optional<EmailedDocument>>(Client client, bool isQuote)> chooseDocument;
-    // Marks the e-mailed draft as sent; the invoice repository's when unset.
+    // Marks the e-mailed draft as sent; documentEmail's when unset.
     std::function<QCoro::Task<bool>(QString invoiceId)> markSent;
 };
 
@@ -163,7 +162,7 @@ private:
     bool moduleEnabled(const QString& module) const;
     InvoiceSettings settings() const;
     DesktopOpener& opener() const;
-    ClientEmailTools emailTools() const;
+    const ClientDocumentEmail& documentEmail() const;
     void go(const QString& location) const;
     void closePage();
 

@@ -3,9 +3,9 @@
 // be invoiced, searched and sorted, live with the jobs and documents tables; a chosen job
 // opens the invoice form filled from it. JobPickerEntry is one job's card there.
 #include "core/json.h"
-#include "features/clients/client_cross_search.h"
 #include "features/clients/client_repo.h"
 #include "features/invoices/invoice_repo.h"
+#include "features/invoices/job_picker_search.h"
 #include "features/jobs/job_repo.h"
 #include "features/lists/record_selection_page.h"
 #include "ui/display/app_scaffold.h"
@@ -87,7 +87,7 @@ public:
         InvoiceRepo invoices = InvoiceRepo::instance();
         ClientRepo clients = ClientRepo::instance();
         // Where the search over jobs and clients reads.
-        PickerSearchScope scope = PickerSearchScope::shared();
+        JobPickerScope scope = JobPickerScope::shared();
         QPointer<AppRouter> router;
         // Opens the invoice form with the job map; completes with whether it saved. The form
         // over the router when unset.

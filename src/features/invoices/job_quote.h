@@ -6,7 +6,7 @@
 // documents print and the choice of one summary line.
 #include "core/invoice_settings.h"
 #include "core/json.h"
-#include "features/clients/client_email_doc_selection.h"
+#include "features/invoices/client_email_doc_selection.h"
 #include "features/invoices/quick_invoice.h"
 #include "features/records/feature_repo.h"
 

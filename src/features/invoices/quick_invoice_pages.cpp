@@ -268,9 +268,9 @@ QList<std::pair<QString, bool>> QuickInvoiceStatusChoice::segmentsForTest() cons
 
 // ---------------------------------------------------------------------------
 
-QuickInvoiceJobStep::QuickInvoiceJobStep(QuickInvoiceDeps deps, std::optional<QString> clientId,
-                                         PickerSearchScope scope, std::function<void(const Json&)> onPick,
-                                         std::function<void()> onNewJob, QWidget* parent)
+QuickInvoiceJobStep::QuickInvoiceJobStep(QuickInvoiceDeps deps, std::optional<QString> clientId, JobPickerScope scope,
+                                         std::function<void(const Json&)> onPick, std::function<void()> onNewJob,
+                                         QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)), clientId_(std::move(clientId)), onPick_(std::move(onPick)) {
     setObjectName(QStringLiteral("quickInvoiceJobStep"));
     // With a client preset every listed job is that client's: its name would match them all.
@@ -556,7 +556,7 @@ void QuickInvoiceDone::rebuild() {
 // ---------------------------------------------------------------------------
 
 QuickAddPage quickInvoiceJobPage(QuickAddFlow* flow, QuickInvoiceDeps deps, std::optional<QString> clientId,
-                                 std::function<void()> onNewJob, PickerSearchScope scope) {
+                                 std::function<void()> onNewJob, JobPickerScope scope) {
     QPointer<QuickAddFlow> f(flow);
     QuickAddPage page;
     page.icon = QStringLiteral("receipt");

@@ -4,7 +4,7 @@
 // invoice in its cards, the fold into service lines, the status choice and the create
 // button) and the done step after a draft (e-mail or share its PDF), with their cards.
 #include "core/invoice_settings.h"
-#include "features/clients/client_cross_search.h"
+#include "features/invoices/job_picker_search.h"
 #include "features/invoices/quick_invoice.h"
 #include "ui/sheets/quick_add_flow.h"
 
@@ -98,7 +98,7 @@ private:
 class QuickInvoiceJobStep : public QWidget {
     Q_OBJECT
 public:
-    QuickInvoiceJobStep(QuickInvoiceDeps deps, std::optional<QString> clientId, PickerSearchScope scope,
+    QuickInvoiceJobStep(QuickInvoiceDeps deps, std::optional<QString> clientId, JobPickerScope scope,
                         std::function<void(const Json& job)> onPick, std::function<void()> onNewJob,
                         QWidget* parent = nullptr);
     ~QuickInvoiceJobStep() override;
@@ -175,7 +175,7 @@ private:
 
 // The pages. The job step's "new job" runs `onNewJob`; a chosen job pushes the review page.
 QuickAddPage quickInvoiceJobPage(QuickAddFlow* flow, QuickInvoiceDeps deps, std::optional<QString> clientId,
-                                 std::function<void()> onNewJob, PickerSearchScope scope = PickerSearchScope::shared());
+                                 std::function<void()> onNewJob, JobPickerScope scope = JobPickerScope::shared());
 // The review page ("invoices.create") for a job map.
 QuickAddPage createInvoiceSheet(QuickAddFlow* flow, QuickInvoiceDeps deps, Json job);
 // The review page for the job map in a sheet of its own; completes when the sheet has closed.

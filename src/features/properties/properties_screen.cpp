@@ -3,7 +3,6 @@
 #include "core/async.h"
 #include "core/timer.h"
 #include "core/translations.h"
-#include "features/clients/form_links_screen.h"
 #include "features/lists/list_actions.h"
 #include "features/lists/list_count.h"
 #include "features/lists/list_search.h"
@@ -45,6 +44,12 @@ QList<PropertyTypeChip> propertyTypeChips(const QStringList& types) {
 // ---------------------------------------------------------------- body
 
 namespace {
+
+std::function<QCoro::Task<void>(QWidget* context, QString scope)>& formLinkCreator() {
+    static std::function<QCoro::Task<void>(QWidget * context, QString scope)> create;
+    return create;
+}
+
 // The row the count card goes in; laid out before the folding box measures it.
 QWidget* propertiesCountHeader() {
     auto* header = new QWidget;
@@ -184,8 +189,8 @@ PropertiesScreen::PropertiesScreen(std::optional<QString> action, std::optional<
     fab.mainAction = [this] { detach(openAddPropertyForm(), this, QStringLiteral("PropertiesScreen")); };
     fab.mainLongPress = [this] {
         const QString scope = QStringLiteral("property");
-        detach(deps_.createFormLink ? deps_.createFormLink(this, scope) : createFormLinkFor(this, scope), this,
-               QStringLiteral("PropertiesScreen"));
+        const auto& create = deps_.createFormLink ? deps_.createFormLink : formLinkCreator();
+        if (create) detach(create(this, scope), this, QStringLiteral("PropertiesScreen"));
     };
     fab.mainButtonKey = PropertiesTourKeys::add;
     fab.tagPrefix = QStringLiteral("fab_properties");
@@ -274,6 +279,10 @@ void PropertiesScreen::startTour() {
     startListScreenTour(this, listScreenTour(
                                   deps_, QStringLiteral("properties"), [] { return propertiesTourSteps(); },
                                   deps_.addPropertyScreen, kPropertyAddTour));
+}
+
+void setPropertyFormLinkCreator(std::function<QCoro::Task<void>(QWidget* context, QString scope)> create) {
+    formLinkCreator() = std::move(create);
 }
 
 }  // namespace qw

@@ -106,7 +106,7 @@ public:
             finishTour;
         TimerSource* timers = nullptr;
         // The long press on the add button: a customer form link of the scope, for a client
-        // picked first; createFormLinkFor when unset.
+        // picked first; the one set by setPropertyFormLinkCreator when unset.
         std::function<QCoro::Task<void>(QWidget* context, QString scope)> createFormLink;
     };
 
@@ -152,5 +152,9 @@ private:
     std::unique_ptr<ListSearchDebounce> searchText_;
     std::unique_ptr<SettingFeed> typesFeed_;
 };
+
+// The form links live above the properties module: the program sets their link action here at
+// start for screens whose Deps leave it unset.
+void setPropertyFormLinkCreator(std::function<QCoro::Task<void>(QWidget* context, QString scope)> create);
 
 }  // namespace qw

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "data/queries/properties_dao.h"
 #include "data/tables/jobs_table.h"
+#include "features/clients/client_cross_search.h"
 #include "features/records/job_row.h"
 #include "features/records/user_row_streams.h"
 #include "settings/settings_service.h"
@@ -120,6 +121,11 @@ QCoro::Task<std::vector<Property>> findPropertiesByText(const PropertyRepo& repo
     QCoro::Task<std::vector<Property>> task =
         firstList(repo.watchProperties(kAllRowsLimit, std::move(searchText), PropertySort::recent));
     co_return co_await std::move(task);
+}
+
+QCoro::Task<QSet<QString>> propertyOwnerIds(const PropertyRepo& repo, QString query) {
+    QCoro::Task<std::vector<Property>> task = findPropertiesByText(repo, std::move(query));
+    co_return ownerIdsOf(co_await std::move(task));
 }
 
 ListStream<Property> PropertyRepo::watchProperty(QString id) const {

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QMap>
+#include <QSet>
 #include <optional>
 
 namespace qw {
@@ -134,5 +135,7 @@ namespace qw {
 // Every property of the signed-in user that matches the text, most recently
 // changed first; an empty list when nobody is signed in.
 QCoro::Task<std::vector<Property>> findPropertiesByText(const PropertyRepo& repo, std::optional<QString> searchText);
+// The client pickers' branch through properties: the owners of the properties the text matches.
+QCoro::Task<QSet<QString>> propertyOwnerIds(const PropertyRepo& repo, QString query);
 
 }  // namespace qw

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "data/queries/vehicles_dao.h"
+#include "features/clients/client_cross_search.h"
 #include "features/records/job_row.h"
 #include "features/records/user_row_streams.h"
 #include "sync/offline_queue.h"
@@ -74,6 +75,11 @@ QCoro::Task<std::vector<Vehicle>> searchVehicles(const VehicleRepo& repo, std::o
     QCoro::Task<std::vector<Vehicle>> task =
         firstList(repo.watchVehicles(kAllRowsLimit, std::move(searchText), VehicleSort::recent));
     co_return co_await std::move(task);
+}
+
+QCoro::Task<QSet<QString>> vehicleOwnerIds(const VehicleRepo& repo, QString query) {
+    QCoro::Task<std::vector<Vehicle>> task = searchVehicles(repo, std::move(query));
+    co_return ownerIdsOf(co_await std::move(task));
 }
 
 ListStream<Vehicle> VehicleRepo::watchVehicle(QString id) const {

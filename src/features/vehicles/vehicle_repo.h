@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QSet>
 #include <optional>
 #include <vector>
 
@@ -147,5 +148,7 @@ private:
 // Every vehicle of the signed-in user that matches the text, most recently
 // changed first; an empty list when nobody is signed in.
 QCoro::Task<std::vector<Vehicle>> searchVehicles(const VehicleRepo& repo, std::optional<QString> searchText);
+// The client pickers' branch through vehicles: the owners of the vehicles the text matches.
+QCoro::Task<QSet<QString>> vehicleOwnerIds(const VehicleRepo& repo, QString query);
 
 }  // namespace qw

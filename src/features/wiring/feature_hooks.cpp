@@ -8,6 +8,7 @@ void registerFeatureHooks() {
     wiring::wireSyncHooks();
     wiring::wireTodosHooks();
     wiring::wireExpensesHooks();
+    wiring::wireClientsHooks();
 }
 
 }  // namespace qw

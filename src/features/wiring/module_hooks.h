@@ -7,5 +7,6 @@ void wireOnboardingHooks();
 void wireSyncHooks();
 void wireTodosHooks();
 void wireExpensesHooks();
+void wireClientsHooks();
 
 }  // namespace qw::wiring

@@ -1,4 +1,4 @@
-#include "features/clients/form_links.h"
+#include "features/form_links/form_links.h"
 
 #include "core/translations.h"
 #include "features/clients/client_list.h"

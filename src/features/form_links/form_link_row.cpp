@@ -1,8 +1,8 @@
-#include "features/clients/form_links_screen.h"
+#include "features/form_links/form_links_screen.h"
 
 #include "core/translations.h"
-#include "features/clients/form_links.h"
 #include "features/clients/linked_client_view.h"
+#include "features/form_links/form_links.h"
 #include "ui/box_layouts.h"
 #include "ui/confirm_sheet.h"
 #include "ui/date_helpers.h"

@@ -1,4 +1,4 @@
-#include "features/clients/client_email_service.h"
+#include "features/invoices/client_email_service.h"
 
 #include "core/app_paths.h"
 #include "core/json.h"
@@ -22,12 +22,10 @@
 
 namespace qw {
 
-ClientEmailService::ClientEmailService() = default;
-
 ClientEmailService::ClientEmailService(Deps deps) : deps_(std::move(deps)) {}
 
 ClientEmailService& ClientEmailService::instance() {
-    static ClientEmailService service;
+    static ClientEmailService service{Deps{}};
     return service;
 }
 

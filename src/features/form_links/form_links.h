@@ -5,7 +5,7 @@
 #include "core/timestamps.h"
 #include "data/queries/list_stream.h"
 #include "features/clients/client_repo.h"
-#include "features/clients/form_link_repo.h"
+#include "features/form_links/form_link_repo.h"
 
 #include <QWidget>
 #include <functional>

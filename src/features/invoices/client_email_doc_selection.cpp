@@ -1,4 +1,4 @@
-#include "features/clients/client_email_doc_selection.h"
+#include "features/invoices/client_email_doc_selection.h"
 
 #include "core/async.h"
 #include "core/errors.h"
@@ -225,13 +225,13 @@ ClientEmailDocSelection::ClientEmailDocSelection(Client client, bool isQuote, De
       deps_(std::move(deps)) {
     setObjectName(QStringLiteral("clientEmailDocSelection"));
     if (!deps_.tools.complete()) deps_.tools = ClientEmailTools::shared();
-    scope_ = PickerSearchScope::shared();
+    scope_ = JobPickerScope::shared();
     scope_.jobs = &deps_.sources.jobs;
     scope_.invoices = &deps_.sources.invoices;
     picker_ = new EmailDocumentPicker(isQuote_ ? EmailDocumentPicker::Mode::quote : EmailDocumentPicker::Mode::invoice,
                                       client_.name, client_.email, this);
 
-    const PickerSearchScope scope = scope_;
+    const JobPickerScope scope = scope_;
     const bool quote = isQuote_;
     auto searchFn = [scope, quote](const QString& query) -> QCoro::Task<QSet<QString>> {
         QCoro::Task<QSet<QString>> run = quote ? searchJobIds(scope, query) : searchDocumentIds(scope, query);
@@ -393,6 +393,16 @@ QCoro::Task<void> ClientEmailDocSelection::sendEntry(int index) {
 void ClientEmailDocSelection::resizeEvent(QResizeEvent* event) {
     AppScaffold::resizeEvent(event);
     cover_->setGeometry(rect());
+}
+
+ClientDocumentEmail clientDocumentEmail() {
+    ClientDocumentEmail email;
+    email.ready = [] { return ClientEmailTools::shared().complete(); };
+    email.choose = [](AppRouter& router, Client client, bool isQuote) {
+        return ClientEmailDocSelection::open(router, std::move(client), isQuote, ClientEmailDocSelection::Deps{});
+    };
+    email.markSent = [](QString invoiceId) { return InvoiceRepo::instance().markSent(std::move(invoiceId)); };
+    return email;
 }
 
 }  // namespace qw

@@ -3,7 +3,7 @@
 // expired), what the customer sent through it, and the actions on them: create a link and
 // copy its address, copy, delete, and turn a submission into records.
 #include "core/timestamps.h"
-#include "features/clients/form_link_repo.h"
+#include "features/form_links/form_link_repo.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/style/palette.h"
 

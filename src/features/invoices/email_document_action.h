@@ -3,6 +3,7 @@
 // loaded, a quote may be given its line style, the e-mail goes to the client
 // e-mail service, and the picker closes (with the sent invoice's reference).
 #include "core/json_fwd.h"
+#include "features/clients/client_document_email.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -14,13 +15,6 @@
 class QWidget;
 
 namespace qw {
-
-// The picker's result for a sent invoice.
-struct EmailedDocument {
-    QString documentId;
-    QString status;  // "" when none
-    bool operator==(const EmailedDocument&) const = default;
-};
 
 struct EmailPickerEntry {
     QString recordId;

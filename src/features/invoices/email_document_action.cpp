@@ -1,4 +1,4 @@
-#include "features/clients/email_document_action.h"
+#include "features/invoices/email_document_action.h"
 
 #include "core/json.h"
 

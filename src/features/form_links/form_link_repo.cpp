@@ -1,4 +1,4 @@
-#include "features/clients/form_link_repo.h"
+#include "features/form_links/form_link_repo.h"
 
 #include "backend/backend_client.h"
 #include "backend/backend_errors.h"

@@ -1,4 +1,4 @@
-#include "features/clients/form_links_screen.h"
+#include "features/form_links/form_links_screen.h"
 
 #include "backend/connectivity_monitor.h"
 #include "core/async.h"
@@ -6,8 +6,8 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "features/clients/client_selection_screen.h"
-#include "features/clients/form_links.h"
 #include "features/clients/linked_client_view.h"
+#include "features/form_links/form_links.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/onboarding/tour_service.h"
 #include "settings/app_modules.h"

@@ -32,7 +32,6 @@ public:
         // when empty.
         QString tempRoot;
     };
-    ClientEmailService();
     explicit ClientEmailService(Deps deps);
     static ClientEmailService& instance();
 

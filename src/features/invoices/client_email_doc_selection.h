@@ -5,9 +5,10 @@
 // the quote's line-style question belong to other features and are passed in.
 #include "core/invoice_settings.h"
 #include "core/json.h"
-#include "features/clients/client_cross_search.h"
-#include "features/clients/email_document_action.h"
+#include "features/clients/client_document_email.h"
+#include "features/invoices/email_document_action.h"
 #include "features/invoices/invoice_repo.h"
+#include "features/invoices/job_picker_search.h"
 #include "features/jobs/job_repo.h"
 #include "features/payments/payment_repo.h"
 #include "features/records/client.h"
@@ -137,7 +138,7 @@ private:
     Client client_;
     bool isQuote_;
     Deps deps_;
-    PickerSearchScope scope_;
+    JobPickerScope scope_;
     std::vector<EmailDocEntry> items_;
     std::vector<EmailDocEntry> shownEntries_;
     bool loading_ = true;
@@ -150,5 +151,9 @@ private:
     RowListView* list_;
     QWidget* cover_;
 };
+
+// The client detail's document e-mail: the chooser above over the shared tools, and the invoice
+// repository's mark as sent.
+ClientDocumentEmail clientDocumentEmail();
 
 }  // namespace qw

@@ -1,0 +1,27 @@
+#include "features/clients/client_cross_search.h"
+#include "features/clients/client_document_email.h"
+#include "features/form_links/form_links_screen.h"
+#include "features/invoices/client_email_doc_selection.h"
+#include "features/properties/properties_screen.h"
+#include "features/properties/property_repo.h"
+#include "features/vehicles/vehicle_repo.h"
+#include "features/wiring/module_hooks.h"
+
+namespace qw::wiring {
+
+void wireClientsHooks() {
+    // The client pickers also find a client through its vehicles' and properties' texts, in
+    // that order.
+    setAssetOwnerSearches({
+        {QStringLiteral("vehicles"),
+         [](QString query) { return vehicleOwnerIds(VehicleRepo::instance(), std::move(query)); }},
+        {QStringLiteral("properties"),
+         [](QString query) { return propertyOwnerIds(PropertyRepo::instance(), std::move(query)); }},
+    });
+    // The client detail e-mails a client its invoices and quotes.
+    ClientDocumentEmail::shared() = clientDocumentEmail();
+    // The properties list's long press makes a customer form link for a client picked first.
+    setPropertyFormLinkCreator(createFormLinkFor);
+}
+
+}  // namespace qw::wiring
