@@ -22,7 +22,7 @@ qw_feature_module(intents USES invoices jobs records todos)
 qw_feature_module(inventory USES attachments forms framework inbound lists onboarding records sync todos)
 qw_feature_module(invoices USES clients documents expenses forms framework inventory jobs lists onboarding
   payments quick_add records spark sync todos)
-qw_feature_module(jobs USES attachments clients documents forms framework inventory invoices lists onboarding
+qw_feature_module(jobs USES attachments clients documents forms framework inventory lists onboarding
   payments properties quick_add records sync todos vehicles)
 qw_feature_module(lists USES clients expenses inbound invoices jobs properties records sync todos vehicles)
 qw_feature_module(onboarding USES framework)
@@ -45,6 +45,6 @@ qw_feature_module(updates)
 qw_feature_module(vault USES attachments framework lists onboarding records sync todos)
 qw_feature_module(vehicle_keys USES attachments records)
 # The hooks that let a lower module reach a higher one; only the program and the tests include it.
-qw_feature_module(wiring USES invoices onboarding)
+qw_feature_module(wiring USES invoices jobs onboarding payments)
 qw_feature_module(vehicles USES attachments clients forms framework jobs lists onboarding records sync todos
   vehicle_keys)

@@ -3,6 +3,10 @@
 
 namespace qw {
 
-void registerFeatureHooks() { wiring::wireOnboardingHooks(); }
+void registerFeatureHooks() {
+    wiring::wireOnboardingHooks();
+    wiring::wireJobsHooks();
+    wiring::wireInvoicesHooks();
+}
 
 }  // namespace qw

@@ -4,5 +4,7 @@
 namespace qw::wiring {
 
 void wireOnboardingHooks();
+void wireJobsHooks();
+void wireInvoicesHooks();
 
 }  // namespace qw::wiring
