@@ -26,13 +26,14 @@ qw_feature_module(jobs USES attachments clients documents forms framework invent
   payments properties quick_add records sync todos vehicles)
 qw_feature_module(lists USES clients expenses inbound invoices jobs properties records sync todos vehicles)
 qw_feature_module(onboarding USES framework)
-qw_feature_module(payments USES documents invoices jobs quick_add records)
+qw_feature_module(payment_collection USES documents invoices jobs payments records)
+qw_feature_module(payments USES records)
 qw_feature_module(pos USES attachments clients documents framework inventory invoices jobs lists onboarding
-  payments records)
+  payment_collection payments records)
 qw_feature_module(properties USES attachments clients forms framework jobs lists onboarding records sync todos
   vehicles)
-qw_feature_module(quick_add USES attachments clients forms inventory invoices jobs lists payments properties
-  records vehicles)
+qw_feature_module(quick_add USES attachments clients forms inventory invoices jobs lists payment_collection
+  payments properties records vehicles)
 qw_feature_module(records)
 qw_feature_module(reports USES documents expenses inbound onboarding payments records)
 qw_feature_module(spark USES clients expenses inbound inventory invoices jobs properties records todos vault
@@ -45,6 +46,6 @@ qw_feature_module(updates)
 qw_feature_module(vault USES attachments framework lists onboarding records sync todos)
 qw_feature_module(vehicle_keys USES attachments records)
 # The hooks that let a lower module reach a higher one; only the program and the tests include it.
-qw_feature_module(wiring USES invoices jobs onboarding payments)
+qw_feature_module(wiring USES invoices jobs onboarding payment_collection)
 qw_feature_module(vehicles USES attachments clients forms framework jobs lists onboarding records sync todos
   vehicle_keys)

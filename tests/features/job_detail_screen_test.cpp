@@ -13,7 +13,7 @@
 #include "features/jobs/job_money.h"
 #include "features/jobs/job_signature_card.h"
 #include "features/jobs/job_status_progress.h"
-#include "features/payments/collect_button.h"
+#include "features/payment_collection/collect_button.h"
 #include "job_repo_fixture.h"
 #include "settings/settings_service.h"
 #include "support/wait_until.h"

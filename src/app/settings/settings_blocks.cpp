@@ -9,7 +9,7 @@
 #include "app/settings/settings_sheets.h"
 #include "core/translations.h"
 #include "features/onboarding/module_tours.h"
-#include "features/payments/payment_provider_section.h"
+#include "features/payment_collection/payment_provider_section.h"
 #include "features/payments/terminal/terminal_settings.h"
 #include "features/spark/spark_field_registry.h"
 #include "settings/admin_status.h"

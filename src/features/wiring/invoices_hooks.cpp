@@ -1,5 +1,5 @@
 #include "features/invoices/invoice_payment_hooks.h"
-#include "features/payments/payment_collection.h"
+#include "features/payment_collection/payment_collection.h"
 #include "features/wiring/module_hooks.h"
 
 namespace qw::wiring {

@@ -3,7 +3,7 @@
 #include "features/invoices/job_quote.h"
 #include "features/invoices/quick_invoice.h"
 #include "features/jobs/job_detail_hooks.h"
-#include "features/payments/collect_button.h"
+#include "features/payment_collection/collect_button.h"
 #include "features/wiring/module_hooks.h"
 
 namespace qw::wiring {

@@ -1,4 +1,4 @@
-#include "features/payments/active_job_picker.h"
+#include "features/quick_add/active_job_picker.h"
 
 #include "core/async.h"
 #include "core/errors.h"
@@ -6,8 +6,8 @@
 #include "core/translations.h"
 #include "data/queries/invoices_dao.h"
 #include "data/queries/job_payments_dao.h"
-#include "features/payments/collect_button.h"
-#include "features/payments/payment_collection.h"
+#include "features/payment_collection/collect_button.h"
+#include "features/payment_collection/payment_collection.h"
 #include "features/quick_add/quick_add_controls.h"
 #include "features/records/job_row.h"
 #include "features/records/payment_records.h"
