@@ -19,16 +19,18 @@ qw_feature_module(intents USES invoices jobs records todos)
 qw_feature_module(inventory USES attachments forms framework lists onboarding records sync todos)
 qw_feature_module(invoices USES clients documents expenses forms framework inventory jobs lists onboarding
   payments records sync todos)
-qw_feature_module(jobs USES attachments clients documents forms framework inventory invoices lists onboarding
-  payments properties records sync todos vehicles)
+qw_feature_module(jobs USES attachments clients documents forms framework inventory lists onboarding payments
+  properties records sync todos vehicles)
 qw_feature_module(lists USES clients expenses inbound invoices jobs properties records sync todos vehicles)
 qw_feature_module(onboarding USES framework)
-qw_feature_module(payments USES documents forms invoices jobs records)
+qw_feature_module(payment_collection USES documents invoices jobs payments records)
+qw_feature_module(payments USES records)
 qw_feature_module(pos USES attachments clients documents framework inventory invoices jobs lists onboarding
-  payments records)
+  payment_collection payments records)
 qw_feature_module(properties USES attachments clients forms framework lists onboarding records sync todos
   vehicles)
-qw_feature_module(quick_add USES clients forms invoices jobs lists payments properties records vehicles)
+qw_feature_module(quick_add USES clients forms invoices jobs lists payment_collection payments properties
+  records vehicles)
 qw_feature_module(records)
 qw_feature_module(reports USES documents expenses inbound onboarding payments records)
 qw_feature_module(spark USES clients expenses form_links framework inbound inventory invoices jobs properties
@@ -41,6 +43,6 @@ qw_feature_module(vault USES attachments framework lists onboarding records sync
 qw_feature_module(vehicle_keys USES attachments records)
 # The hooks that let a lower module reach a higher one; only the program and the tests include it.
 qw_feature_module(wiring USES clients expenses form_links inbound inventory invoices jobs onboarding
-  properties records spark sync todos vault vehicles)
+  payment_collection properties records spark sync todos vault vehicles)
 qw_feature_module(vehicles USES attachments clients forms framework lists onboarding records sync todos
   vehicle_keys)

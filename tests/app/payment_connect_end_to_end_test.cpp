@@ -4,8 +4,8 @@
 // handler, the settings come up, the connection row is pulled and the tile shows the account.
 #include "app/deep_link_handler.h"
 #include "app_end_to_end_fixture.h"
-#include "features/payments/payment_flow_ui.h"
-#include "features/payments/payment_provider_section.h"
+#include "features/payment_collection/payment_flow_ui.h"
+#include "features/payment_collection/payment_provider_section.h"
 #include "platform/desktop_opener.h"
 #include "platform/recording_desktop.h"
 #include "ui/display/app_text.h"

@@ -13,7 +13,7 @@
 #include "features/inventory/inventory_repo.h"
 #include "features/invoice_repo_fixture.h"
 #include "features/invoices/invoice_repo.h"
-#include "features/invoices/refund_figures.h"
+#include "features/invoices/refund_flow.h"
 #include "features/jobs/job_repo.h"
 #include "features/payments/payment_repo.h"
 #include "features/pos/pos_sale.h"

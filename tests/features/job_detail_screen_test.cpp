@@ -6,13 +6,14 @@
 #include "features/framework/deleted_record_guard.h"
 #include "features/invoices/client_email_doc_selection.h"
 #include "features/invoices/job_quote.h"
+#include "features/jobs/job_detail_hooks.h"
 #include "features/jobs/job_detail_screen.h"
 #include "features/jobs/job_detail_section_card.h"
 #include "features/jobs/job_detail_tiles.h"
 #include "features/jobs/job_money.h"
 #include "features/jobs/job_signature_card.h"
 #include "features/jobs/job_status_progress.h"
-#include "features/payments/collect_button.h"
+#include "features/payment_collection/collect_button.h"
 #include "job_repo_fixture.h"
 #include "settings/settings_service.h"
 #include "support/wait_until.h"
@@ -311,6 +312,23 @@ TEST_F(JobDetailTest, EveryJobButARefundedOneHasItsCollectButton) {
         delete screen;
         settle();
     }
+}
+
+// The collect button comes from the payment module through the wiring; without it the status
+// area stands as before, only without the button.
+TEST_F(JobDetailTest, WithoutTheCollectButtonHookTheStatusAreaHasNone) {
+    const JobDetailHooks wired = jobDetailHooks();
+    JobDetailHooks without = wired;
+    without.collectButton = {};
+    setJobDetailHooks(without);
+    job("sa-unwired", Json{{"status", "PENDING"}});
+    JobDetailScreen* screen = open("sa-unwired");
+    QWidget* area = screen->part("jobStatusActions");
+    EXPECT_TRUE(area);
+    EXPECT_FALSE(area && area->findChild<CollectButton*>());
+    delete screen;
+    settle();
+    setJobDetailHooks(wired);
 }
 
 // The notes can be selected and are shown as typed, never as markup.

@@ -9,7 +9,7 @@
 #include "data/queries/job_payments_dao.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/invoice_repo_fixture.h"
-#include "features/payments/payment_flow_ui.h"
+#include "features/payment_collection/payment_flow_ui.h"
 #include "features/payments/payment_repo.h"
 #include "features/pos/pos_cart_store.h"
 #include "features/pos/pos_checkout_rules.h"

@@ -10,7 +10,7 @@
 #include "features/inventory/inventory_repo.h"
 #include "features/invoice_repo_fixture.h"
 #include "features/jobs/job_repo.h"
-#include "features/payments/payment_flow_ui.h"
+#include "features/payment_collection/payment_flow_ui.h"
 #include "features/pos/pos_cart_store.h"
 #include "features/pos/pos_reconciler.h"
 #include "features/pos/pos_sale.h"

@@ -3,7 +3,7 @@
 // the linked job's figures of a refund and of its undoing, and the stock a
 // refund offers to put back.
 #include "core/errors.h"
-#include "features/invoices/refund_figures.h"
+#include "features/records/refund_figures.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

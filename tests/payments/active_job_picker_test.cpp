@@ -4,7 +4,7 @@
 #include "core/translations.h"
 #include "payments/payments_fixture.h"
 
-#include "features/payments/active_job_picker.h"
+#include "features/quick_add/active_job_picker.h"
 #include "features/records/job_row.h"
 #include "settings/settings_service.h"
 

@@ -8,8 +8,8 @@
 #include "payments/zvt_sim.h"
 
 #include "features/jobs/job_detail_screen.h"
-#include "features/payments/collect_button.h"
-#include "features/payments/payment_collection.h"
+#include "features/payment_collection/collect_button.h"
+#include "features/payment_collection/payment_collection.h"
 #include "features/payments/payment_sheet_parts.h"
 #include "settings/settings_service.h"
 #include "ui/app_button.h"

@@ -7,7 +7,7 @@
 #include "payments/zvt_sim.h"
 
 #include "features/jobs/job_detail_screen.h"
-#include "features/payments/collect_button.h"
+#include "features/payment_collection/collect_button.h"
 #include "features/payments/payment_sheet_parts.h"
 #include "features/records/job_status.h"
 #include "settings/settings_service.h"

@@ -5,7 +5,7 @@
 #include "payments/payments_fixture.h"
 #include "payments/scripted_screens.h"
 
-#include "features/payments/payment_provider_section.h"
+#include "features/payment_collection/payment_provider_section.h"
 #include "platform/desktop_opener.h"
 #include "platform/recording_desktop.h"
 #include "sync/initial_sync.h"

@@ -6,9 +6,9 @@
 #include "core/translations.h"
 #include "payments/payments_fixture.h"
 
-#include "features/payments/payment_flow_ui.h"
+#include "features/payment_collection/payment_flow_ui.h"
+#include "features/payment_collection/payment_recovery.h"
 #include "features/payments/payment_inflight.h"
-#include "features/payments/payment_recovery.h"
 
 #include <QWidget>
 

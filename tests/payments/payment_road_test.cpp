@@ -8,7 +8,7 @@
 
 #include "core/log.h"
 #include "features/documents/invoice_pdf.h"
-#include "features/payments/payment_flow_ui.h"
+#include "features/payment_collection/payment_flow_ui.h"
 #include "features/payments/payment_inflight.h"
 #include "features/payments/terminal/terminal_progress_sheet.h"
 #include "payments/scripted_screens.h"

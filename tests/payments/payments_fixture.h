@@ -7,7 +7,7 @@
 #include "backend/supabase_call.h"
 #include "devbackend/dev_payments.h"
 #include "features/job_repo_fixture.h"
-#include "features/payments/payment_collection.h"
+#include "features/payment_collection/payment_collection.h"
 #include "features/payments/payment_gate.h"
 #include "features/payments/payment_repo.h"
 #include "features/payments/sumup_provider.h"

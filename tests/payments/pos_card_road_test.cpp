@@ -8,7 +8,7 @@
 #include "core/translations.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/invoices/invoice_repo.h"
-#include "features/payments/payment_flow_ui.h"
+#include "features/payment_collection/payment_flow_ui.h"
 #include "features/payments/terminal/terminal_progress_sheet.h"
 #include "features/pos/pos_card_attempt.h"
 #include "features/pos/pos_cart_store.h"

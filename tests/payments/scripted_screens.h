@@ -3,9 +3,9 @@
 // down in order, the collect and outcome sheets take their answers from queues, and the
 // terminal's progress sheet is the real one.
 #include "core/json.h"
-#include "features/payments/collect_button.h"
-#include "features/payments/payment_collection.h"
-#include "features/payments/payment_flow_ui.h"
+#include "features/payment_collection/collect_button.h"
+#include "features/payment_collection/payment_collection.h"
+#include "features/payment_collection/payment_flow_ui.h"
 #include "features/payments/payment_outcome.h"
 #include "features/payments/terminal/terminal_progress_sheet.h"
 #include "payments/payments_fixture.h"

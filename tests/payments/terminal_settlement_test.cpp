@@ -2,7 +2,7 @@
 // the row's settlement and what it queues, and a return link that tries to settle a terminal
 // payment that is still running.
 #include "features/features_fixture.h"
-#include "features/payments/payment_collection.h"
+#include "features/payment_collection/payment_collection.h"
 #include "features/payments/payment_repo.h"
 #include "features/payments/payment_rules.h"
 #include "features/payments/terminal/terminal_progress_sheet.h"

@@ -4,7 +4,7 @@
 // nothing is read.
 #include "gallery_shots.h"
 
-#include "features/payments/collect_button.h"
+#include "features/payment_collection/collect_button.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -5,8 +5,8 @@
 #include "gallery_shots.h"
 
 #include "core/async.h"
-#include "features/payments/active_job_picker.h"
-#include "features/payments/payment_provider_section.h"
+#include "features/payment_collection/payment_provider_section.h"
+#include "features/quick_add/active_job_picker.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

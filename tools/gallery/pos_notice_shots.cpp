@@ -1,7 +1,7 @@
 // The notice of counter sales whose card payment was confirmed while the sale
 // screen was gone, as the start-up shows it over the window.
 #include "core/async.h"
-#include "features/payments/payment_flow_ui.h"
+#include "features/payment_collection/payment_flow_ui.h"
 #include "features/pos/pos_reconciler.h"
 #include "gallery_shots.h"
 

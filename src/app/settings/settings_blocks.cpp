@@ -10,7 +10,7 @@
 #include "core/translations.h"
 #include "features/framework/spark_field_registry.h"
 #include "features/onboarding/module_tours.h"
-#include "features/payments/payment_provider_section.h"
+#include "features/payment_collection/payment_provider_section.h"
 #include "features/payments/terminal/terminal_settings.h"
 #include "settings/admin_status.h"
 #include "settings/app_modules.h"

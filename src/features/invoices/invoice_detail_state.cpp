@@ -9,9 +9,10 @@
 #include "features/inventory/inventory_repo.h"
 #include "features/invoices/document_copy_sheet.h"
 #include "features/invoices/document_rest.h"
+#include "features/invoices/invoice_email_offer.h"
+#include "features/invoices/invoice_payment_hooks.h"
 #include "features/invoices/refund_sheets.h"
 #include "features/jobs/job_delete.h"
-#include "features/payments/payment_collection.h"
 #include "features/records/payment_text.h"
 #include "settings/settings_service.h"
 #include "ui/confirm_sheet.h"
@@ -660,9 +661,8 @@ QCoro::Task<bool> InvoiceDetailState::recordRestBeforePaid(QString method) {
                                    tx("common.confirm")});
     if (!co_await std::move(asked) || !screen) co_return false;
     try {
-        PaymentCollection collection(nullptr, payments(), deps_.jobs);
-        QCoro::Task<void> recording = collection.recordManualPayment(settings.currencyCode(), jobId, *known, rest,
-                                                                     QStringLiteral("invoice_marked_paid"));
+        QCoro::Task<void> recording = recordManualJobPayment(payments(), deps_.jobs, settings.currencyCode(), jobId,
+                                                             *known, rest, QStringLiteral("invoice_marked_paid"));
         co_await std::move(recording);
         if (!screen) co_return false;
         QCoro::Task<void> paying = loadPaymentState();

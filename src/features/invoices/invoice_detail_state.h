@@ -7,7 +7,7 @@
 #include "data/tables/job_payments_table.h"
 #include "features/invoices/invoice_detail_rules.h"
 #include "features/invoices/invoice_repo.h"
-#include "features/invoices/refund_figures.h"
+#include "features/invoices/refund_flow.h"
 #include "features/jobs/job_repo.h"
 #include "features/payments/payment_repo.h"
 #include "features/records/invoice.h"

@@ -1,5 +1,6 @@
 // Writing a refund as a credit note and undoing it: the job's refund figures with the stock
 // that goes back, the job's payment rows, the credit note and the refunded document's status.
+#include "features/invoices/refund_flow.h"
 #include "core/errors.h"
 #include "core/job.h"
 #include "core/log.h"
@@ -9,7 +10,6 @@
 #include "features/documents/document_inputs.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/invoices/invoice_repo.h"
-#include "features/invoices/refund_figures.h"
 #include "features/jobs/job_repo.h"
 #include "features/payments/payment_repo.h"
 #include "settings/settings_service.h"
@@ -404,6 +404,24 @@ QCoro::Task<void> RefundFlow::undoRefund(Invoice creditNote) const {
     }
     QCoro::Task<void> removing = repo.deleteInvoice(creditNote.id, true);
     co_await std::move(removing);
+}
+
+RefundFlow::RefundFlow(InvoiceRepo* invoices, JobRepo* jobs) : invoices_(invoices), jobs_(jobs) {}
+
+InvoiceRepo& RefundFlow::invoices() const { return invoices_ ? *invoices_ : InvoiceRepo::instance(); }
+
+JobRepo& RefundFlow::jobs() const { return jobs_ ? *jobs_ : JobRepo::instance(); }
+
+QCoro::Task<RefundEligibility> RefundFlow::eligibilityOf(Invoice document) const {
+    QCoro::Task<bool> converted = invoices().hasReceiptConvertedInto(document.id);
+    const bool fromReceipt = co_await std::move(converted);
+    bool jobDone = false;
+    if (document.jobId && !document.jobId->isEmpty()) {
+        QCoro::Task<std::optional<Job>> read = jobs().getJob(*document.jobId);
+        const std::optional<Job> job = co_await std::move(read);
+        jobDone = job && job->status.toUpper() == QLatin1String("DONE");
+    }
+    co_return refundEligibilityOf(document, fromReceipt, jobDone);
 }
 
 }  // namespace qw

@@ -75,12 +75,6 @@ QCoro::Task<void> revertAlignedPaymentMethod(QString jobId, QString currentMetho
 QCoro::Task<void> showPaymentLockDialog(QWidget* context, JobGate gate, JobCaps caps,
                                         std::function<void()> openInvoice = {});
 
-// E-mails the invoice to the address; when it went out and the invoice is still a draft,
-// asks whether to mark it sent (through deps.confirm when given). True only when it was
-// marked sent.
-QCoro::Task<bool> emailDocumentOfferMarkSent(QPointer<QWidget> screen, QString invoiceId, JobRepo repo, QString address,
-                                             JobActionDeps deps = {});
-
 // A quote of the job, ready to be shown or sent: the client's address and name, and the map.
 struct PreparedQuote {
     QString clientEmail;

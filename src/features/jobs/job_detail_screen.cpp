@@ -8,9 +8,9 @@
 #include "features/clients/client_repo.h"
 #include "features/documents/document_format.h"
 #include "features/framework/deleted_record_guard.h"
-#include "features/invoices/invoice_repo.h"
 #include "features/jobs/add_job_screen.h"
 #include "features/jobs/detached_prefetch.h"
+#include "features/jobs/job_detail_hooks.h"
 #include "features/jobs/job_detail_section_card.h"
 #include "features/jobs/job_detail_tiles.h"
 #include "features/jobs/job_history_style.h"
@@ -19,7 +19,6 @@
 #include "features/jobs/job_signature_card.h"
 #include "features/jobs/job_status_actions.h"
 #include "features/jobs/job_status_progress.h"
-#include "features/payments/collect_button.h"
 #include "features/payments/job_payment_recovery.h"
 #include "features/payments/payment_repo.h"
 #include "features/payments/payment_sheet_parts.h"
@@ -214,7 +213,8 @@ void JobDetailScreen::startWatchers() {
         self->state_.applyPayments(rows);
         self->recovery_->onPayments(rows);
     });
-    invoiceStream_ = InvoiceRepo(deps_.repo.deps()).watchJobInvoice(jobId_);
+    const JobDetailHooks& links = jobDetailHooks();
+    invoiceStream_ = links.watchJobInvoice ? links.watchJobInvoice(deps_.repo, jobId_) : ListStream<Invoice>::just({});
     invoiceStream_.listen([self](const std::vector<Invoice>& rows) {
         if (!self || self->closed_) return;
         if (rows.empty())
@@ -505,26 +505,12 @@ QWidget* JobDetailScreen::buildStatusArea() {
                                          parent);
     };
     parts.collectButton = [self](const CollectButtonArgs& args, QWidget* parent) -> QWidget* {
-        if (!self) return nullptr;
-        CollectButtonInput in;
-        in.jobId = args.jobId;
-        in.jobFields = args.jobMap;
-        in.amount = args.price;
-        in.status = args.status;
-        in.jobs = self->deps_.repo;
-        in.onChanged = args.reload;
-        in.reattach = args.reattach;
-        in.reattachBusy = args.busy;
-        in.screen = self.data();
+        const JobDetailHooks& links = jobDetailHooks();
+        if (!self || !links.collectButton) return nullptr;
         // One button for the page's life: its watches and a running action survive the cards'
         // rebuilds, which follow every payment change.
-        if (!self->collect_) {
-            self->collect_ = new CollectButton(in, self->deps_.repo.payments(), {}, parent);
-        } else {
-            self->collect_->setParent(parent);
-            self->collect_->setInput(in);
-        }
-        return self->collect_;
+        self->collect_ = links.collectButton(self->collect_.data(), args, self->deps_.repo, self.data(), parent);
+        return self->collect_.data();
     };
     QWidget* actions = buildStatusActions(input, parts, nullptr);
     actions->setObjectName(QStringLiteral("jobStatusActions"));

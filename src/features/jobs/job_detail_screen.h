@@ -30,7 +30,6 @@ class AmountHidingCurtain;
 class AppButton;
 class AppRouter;
 class AppText;
-class CollectButton;
 class DetailRecordGuard;
 class JobPaymentRecovery;
 class JobStatusProgress;
@@ -159,7 +158,7 @@ private:
     AmountHidingCurtain* curtain_ = nullptr;
     QVBoxLayout* cardsLayout_ = nullptr;
     QPointer<QWidget> cards_;
-    QPointer<CollectButton> collect_;
+    QPointer<QWidget> collect_;
     QPointer<JobStatusProgress> progress_;
     AppButton* edit_ = nullptr;
     AppButton* menu_ = nullptr;

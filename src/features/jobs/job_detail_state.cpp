@@ -10,10 +10,8 @@
 #include "features/clients/client_repo.h"
 #include "features/documents/document_pdf_files.h"
 #include "features/documents/invoice_pdf.h"
-#include "features/invoices/client_email_doc_selection.h"
-#include "features/invoices/invoice_repo.h"
-#include "features/invoices/job_quote.h"
 #include "features/jobs/job_delete.h"
+#include "features/jobs/job_detail_hooks.h"
 #include "features/jobs/job_repo.h"
 #include "features/payments/payment_repo.h"
 #include "features/records/payment_records.h"
@@ -32,9 +30,24 @@ const QString kDetailTag = QStringLiteral("[JobDetail] ");
 JobRepo& detailRepoOf(const JobActionDeps& deps) { return deps.repo ? *deps.repo : JobRepo::instance(); }
 
 QCoro::Task<std::optional<Json>> askLineStyle(JobDetailState::Hooks hooks, QPointer<QWidget> screen, Json quote) {
-    QCoro::Task<std::optional<Json>> asked =
-        hooks.chooseLineStyle ? hooks.chooseLineStyle(screen, std::move(quote)) : chooseQuoteLineStyle(screen, quote);
+    if (hooks.chooseLineStyle) {
+        QCoro::Task<std::optional<Json>> asked = hooks.chooseLineStyle(screen, std::move(quote));
+        co_return co_await std::move(asked);
+    }
+    const JobDetailHooks& links = jobDetailHooks();
+    if (!links.chooseQuoteLineStyle) co_return quote;
+    QCoro::Task<std::optional<Json>> asked = links.chooseQuoteLineStyle(screen, quote);
     co_return co_await std::move(asked);
+}
+
+// The job's invoice among its documents, as the invoices module picks it; none when nobody is
+// signed in.
+QCoro::Task<std::optional<InvoicesTableData>> primaryInvoiceOf(const JobRepo& repo, QString jobId) {
+    const std::optional<QString> user = repo.currentUserId();
+    if (!user) co_return std::nullopt;
+    QCoro::Task<std::optional<InvoicesTableData>> read =
+        repo.database().dao<InvoicesDao>().primaryInvoiceForJob(*user, std::move(jobId));
+    co_return co_await std::move(read);
 }
 
 }  // namespace
@@ -61,13 +74,12 @@ QCoro::Task<void> JobDetailState::loadJob() {
         QCoro::Task<std::optional<Job>> read = repo.getJob(id);
         const std::optional<Job> job = co_await std::move(read);
         if (!screen) co_return;
-        std::optional<std::optional<Invoice>> invoice;
+        std::optional<std::optional<InvoicesTableData>> invoice;
         std::optional<std::vector<JobPaymentsTableData>> payments;
         if (first && job) {
             try {
-                const InvoiceRepo invoices(repo.deps());
-                QCoro::Task<std::optional<Invoice>> readInvoice = invoices.invoiceForJob(id);
-                std::optional<Invoice> found = co_await std::move(readInvoice);
+                QCoro::Task<std::optional<InvoicesTableData>> readInvoice = primaryInvoiceOf(repo, id);
+                std::optional<InvoicesTableData> found = co_await std::move(readInvoice);
                 const PaymentRepo paymentRepo = repo.payments();
                 QCoro::Task<std::vector<JobPaymentsTableData>> readPayments = paymentRepo.jobPayments(id);
                 std::vector<JobPaymentsTableData> rows = co_await std::move(readPayments);
@@ -114,9 +126,8 @@ QCoro::Task<void> JobDetailState::checkInvoice() {
     const QPointer<QWidget> screen = screen_;
     const JobRepo repo = detailRepoOf(deps_);
     try {
-        const InvoiceRepo invoices(repo.deps());
-        QCoro::Task<std::optional<Invoice>> read = invoices.invoiceForJob(jobId_);
-        const std::optional<Invoice> invoice = co_await std::move(read);
+        QCoro::Task<std::optional<InvoicesTableData>> read = primaryInvoiceOf(repo, jobId_);
+        const std::optional<InvoicesTableData> invoice = co_await std::move(read);
         if (!screen) co_return;
         applyInvoice(invoice ? std::optional<QString>(invoice->id) : std::nullopt,
                      invoice ? std::optional<QString>(invoice->invoiceNo) : std::nullopt);
@@ -280,7 +291,9 @@ QCoro::Task<void> JobDetailState::emailInvoice() {
             QCoro::Task<bool> send = hooks.emailInvoice(screen, invoiceId, address);
             sent = co_await std::move(send);
         } else {
-            QCoro::Task<bool> send = emailDocumentOfferMarkSent(screen, invoiceId, detailRepoOf(deps), address, deps);
+            const JobDetailHooks& links = jobDetailHooks();
+            if (!links.emailInvoice) throw StateError(QStringLiteral("No invoice e-mail"));
+            QCoro::Task<bool> send = links.emailInvoice(screen, invoiceId, detailRepoOf(deps), address, deps);
             sent = co_await std::move(send);
         }
     } catch (...) {
@@ -301,30 +314,26 @@ QCoro::Task<std::optional<PreparedQuote>> JobDetailState::prepareQuote() {
     const Job job = *job_;
     const JobRepo repo = detailRepoOf(deps_);
     const InvoiceSettings settings = repo.settings().invoiceSettings();
-    QuoteClientFields fields;
+    std::optional<Client> client;
     QString name = job.clientName;
     const QString clientId = job.clientId.value_or(QString());
     if (!clientId.isEmpty()) {
         try {
             const ClientRepo clients(repo.deps());
             QCoro::Task<std::optional<Client>> read = clients.getClient(clientId);
-            const std::optional<Client> client = co_await std::move(read);
-            if (client) {
-                fields.email = client->email;
-                fields.phone = client->phone;
-                fields.company = client->company;
-                fields.taxNumber = client->taxNumber;
-                fields.address = clientAddressOf(*client);
-                if (!client->name.isEmpty()) name = client->name;
-            }
+            client = co_await std::move(read);
+            if (client && !client->name.isEmpty()) name = client->name;
         } catch (...) {
             debugLog(QStringLiteral("Quote client fetch error: ") + errorText(std::current_exception()));
-            fields = QuoteClientFields{};
+            client.reset();
         }
     }
-    QCoro::Task<Json> build = JobQuoteBuilder::build(job.toMap(), settings, fields, repo);
+    const JobDetailHooks& links = jobDetailHooks();
+    if (!links.buildQuote) throw StateError(QStringLiteral("No quote builder"));
+    const QString email = client ? client->email.trimmed() : QString();
+    QCoro::Task<Json> build = links.buildQuote(job.toMap(), settings, std::move(client), repo);
     Json quote = co_await std::move(build);
-    co_return PreparedQuote{fields.email.trimmed(), name, std::move(quote)};
+    co_return PreparedQuote{email, name, std::move(quote)};
 }
 
 QCoro::Task<void> JobDetailState::previewQuote() {
@@ -456,11 +465,11 @@ QCoro::Task<void> JobDetailState::emailQuote(Json quote, QString clientEmail, QS
     const QPointer<QWidget> screen = screen_;
     const JobActionDeps deps = deps_;
     try {
-        const ClientEmailTools& tools = ClientEmailTools::shared();
-        if (!tools.sendDocument) throw StateError(QStringLiteral("No e-mail hand-off"));
+        const JobDetailHooks& links = jobDetailHooks();
+        if (!links.sendQuote) throw StateError(QStringLiteral("No e-mail hand-off"));
         const QString language = detailRepoOf(deps).settings().invoiceLanguage();
         if (screen) showInfoToast(screen, translate(QStringLiteral("common.generating_pdf")));
-        QCoro::Task<bool> send = tools.sendDocument(clientName, language, std::move(quote), true, clientEmail);
+        QCoro::Task<bool> send = links.sendQuote(clientName, language, std::move(quote), clientEmail);
         co_await std::move(send);
     } catch (...) {
         debugLog(QStringLiteral("Quote email error: ") + errorText(std::current_exception()));
@@ -555,52 +564,6 @@ QCoro::Task<void> JobDetailState::completeAfterReattach(JobRepo repo, QString jo
     } catch (...) {
         debugLog(kDetailTag + QStringLiteral("geri bağlama sonrası DONE: ") + errorText(std::current_exception()));
     }
-}
-
-QCoro::Task<bool> emailDocumentOfferMarkSent(QPointer<QWidget> screen, QString invoiceId, JobRepo repo, QString address,
-                                             JobActionDeps deps) {
-    if (address.trimmed().isEmpty()) co_return false;
-    const InvoiceRepo invoices(repo.deps());
-    QCoro::Task<std::optional<Invoice>> read = invoices.getInvoice(invoiceId);
-    const std::optional<Invoice> invoice = co_await std::move(read);
-    if (!invoice || !screen) co_return false;
-    const ClientEmailTools& tools = ClientEmailTools::shared();
-    if (!tools.sendDocument) co_return false;
-    const QString language = repo.settings().invoiceLanguage();
-    showInfoToast(screen, translate(QStringLiteral("common.generating_pdf")));
-    Json document = invoice->toMap();
-    if (invoice->internalNotes == QLatin1String("__pos__")) {
-        const PaymentRepo payments = repo.payments();
-        QCoro::Task<void> card = payments.addCardDetails(document, invoice->id);
-        co_await std::move(card);
-    }
-    QCoro::Task<bool> send = tools.sendDocument(invoice->clientName, language, document, false, address);
-    const bool handed = co_await std::move(send);
-    if (!handed || !screen) co_return false;
-    QCoro::Task<std::optional<Invoice>> again = invoices.getInvoice(invoiceId);
-    const std::optional<Invoice> now = co_await std::move(again);
-    if (!now || !screen || now->status.trimmed().toLower() != QLatin1String("draft")) co_return false;
-    bool confirmed = false;
-    if (deps.confirm) {
-        QCoro::Task<bool> asked = deps.confirm(screen, translate(QStringLiteral("invoices.mark_as_sent")),
-                                               translate(QStringLiteral("invoices.mark_sent_after_email")),
-                                               translate(QStringLiteral("common.yes")));
-        confirmed = co_await std::move(asked);
-    } else {
-        ConfirmOptions options;
-        options.confirmLabel = translate(QStringLiteral("common.yes"));
-        options.cancelLabel = translate(QStringLiteral("common.no"));
-        options.showCancel = true;
-        options.dismissible = false;
-        QCoro::Task<std::optional<bool>> asked =
-            showConfirmSheet(screen, translate(QStringLiteral("invoices.mark_sent_after_email")),
-                             translate(QStringLiteral("invoices.mark_as_sent")), options);
-        const std::optional<bool> answer = co_await std::move(asked);
-        confirmed = answer == true;
-    }
-    if (!confirmed || !screen) co_return false;
-    QCoro::Task<bool> mark = invoices.markSent(invoiceId);
-    co_return co_await std::move(mark);
 }
 
 }  // namespace qw

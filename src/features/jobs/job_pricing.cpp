@@ -2,7 +2,7 @@
 
 #include "core/invoice_settings.h"
 #include "core/money.h"
-#include "features/invoices/refund_figures.h"
+#include "features/records/refund_figures.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "features/jobs/quick_job_sheet.h"
 
-#include "features/invoices/refund_figures.h"
+#include "features/records/refund_figures.h"
 
 #include "core/async.h"
 #include "core/errors.h"

@@ -3,7 +3,7 @@
 // terminal's progress sheet while it runs, the provider's answer waited for and verified.
 // The counter's checkout and the sales history's collect both take their card money here,
 // so one answer listener exists at a time: a new attempt ends the one still waiting.
-#include "features/payments/payment_collection.h"
+#include "features/payment_collection/payment_collection.h"
 #include "features/payments/payment_return_channel.h"
 
 #include <QCoroTask>

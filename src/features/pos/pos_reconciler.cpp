@@ -7,7 +7,7 @@
 #include "data/queries/invoices_dao.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/invoices/invoice_repo.h"
-#include "features/payments/payment_flow_ui.h"
+#include "features/payment_collection/payment_flow_ui.h"
 #include "features/pos/pos_sale.h"
 
 namespace qw {

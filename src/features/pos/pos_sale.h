@@ -10,7 +10,7 @@
 #include "core/enums.h"
 #include "core/job.h"
 #include "features/jobs/job_repo.h"
-#include "features/payments/payment_collection.h"
+#include "features/payment_collection/payment_collection.h"
 #include "features/payments/payment_inflight.h"
 #include "features/payments/payment_repo.h"
 #include "features/pos/pos_cart.h"

@@ -11,7 +11,7 @@
 #include "features/inventory/inventory_repo.h"
 #include "features/invoices/invoice_detail_rules.h"
 #include "features/invoices/invoice_repo.h"
-#include "features/invoices/refund_figures.h"
+#include "features/invoices/refund_flow.h"
 #include "features/payments/payment_repo.h"
 #include "features/pos/pos_sale.h"
 #include "settings/settings_service.h"

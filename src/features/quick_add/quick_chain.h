@@ -11,7 +11,7 @@
 #include "features/invoices/invoice_repo.h"
 #include "features/invoices/quick_invoice.h"
 #include "features/jobs/job_repo.h"
-#include "features/payments/collect_button.h"
+#include "features/payment_collection/collect_button.h"
 #include "features/properties/property_repo.h"
 #include "features/records/job_payment_summary.h"
 #include "features/vehicles/vehicle_repo.h"

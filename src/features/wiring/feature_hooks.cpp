@@ -9,6 +9,8 @@ void registerFeatureHooks() {
     wiring::wireTodosHooks();
     wiring::wireExpensesHooks();
     wiring::wireClientsHooks();
+    wiring::wireJobsHooks();
+    wiring::wireInvoicesHooks();
 }
 
 }  // namespace qw

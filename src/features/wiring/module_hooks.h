@@ -8,5 +8,7 @@ void wireSyncHooks();
 void wireTodosHooks();
 void wireExpensesHooks();
 void wireClientsHooks();
+void wireJobsHooks();
+void wireInvoicesHooks();
 
 }  // namespace qw::wiring

@@ -1,4 +1,4 @@
-#include "features/payments/payment_collection.h"
+#include "features/payment_collection/payment_collection.h"
 
 #include "core/async.h"
 #include "core/errors.h"

@@ -1,9 +1,7 @@
-#include "features/invoices/refund_figures.h"
+#include "features/records/refund_figures.h"
 
 #include "core/errors.h"
 #include "core/money.h"
-#include "features/invoices/invoice_repo.h"
-#include "features/jobs/job_repo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -247,24 +245,6 @@ InvoiceLineItem absoluteLineCopy(const InvoiceLineItem& line) {
     l.amount = std::abs(line.amount);
     l.lineTotal = std::abs(line.lineTotal);
     return l;
-}
-
-RefundFlow::RefundFlow(InvoiceRepo* invoices, JobRepo* jobs) : invoices_(invoices), jobs_(jobs) {}
-
-InvoiceRepo& RefundFlow::invoices() const { return invoices_ ? *invoices_ : InvoiceRepo::instance(); }
-
-JobRepo& RefundFlow::jobs() const { return jobs_ ? *jobs_ : JobRepo::instance(); }
-
-QCoro::Task<RefundEligibility> RefundFlow::eligibilityOf(Invoice document) const {
-    QCoro::Task<bool> converted = invoices().hasReceiptConvertedInto(document.id);
-    const bool fromReceipt = co_await std::move(converted);
-    bool jobDone = false;
-    if (document.jobId && !document.jobId->isEmpty()) {
-        QCoro::Task<std::optional<Job>> read = jobs().getJob(*document.jobId);
-        const std::optional<Job> job = co_await std::move(read);
-        jobDone = job && job->status.toUpper() == QLatin1String("DONE");
-    }
-    co_return refundEligibilityOf(document, fromReceipt, jobDone);
 }
 
 }  // namespace qw

@@ -1,4 +1,4 @@
-#include "features/payments/payment_recovery.h"
+#include "features/payment_collection/payment_recovery.h"
 
 #include "core/async.h"
 #include "core/errors.h"
@@ -6,8 +6,8 @@
 #include "core/startup_pieces.h"
 #include "core/translations.h"
 #include "data/queries/job_payments_dao.h"
-#include "features/payments/payment_collection.h"
-#include "features/payments/payment_flow_ui.h"
+#include "features/payment_collection/payment_collection.h"
+#include "features/payment_collection/payment_flow_ui.h"
 #include "features/payments/payment_gate.h"
 #include "features/payments/sumup_provider.h"
 #include "features/records/arrived_payments.h"

@@ -1,4 +1,4 @@
-#include "features/payments/payment_flow_ui.h"
+#include "features/payment_collection/payment_flow_ui.h"
 
 #include "core/async.h"
 #include "core/translations.h"

@@ -1,4 +1,4 @@
-#include "features/payments/collect_button.h"
+#include "features/payment_collection/collect_button.h"
 
 #include "core/errors.h"
 #include "core/invoice_settings.h"
@@ -8,9 +8,9 @@
 #include "data/queries/invoices_dao.h"
 #include "data/table_watch.h"
 #include "features/jobs/job_delete.h"
+#include "features/payment_collection/payment_collection.h"
+#include "features/payment_collection/payment_flow_ui.h"
 #include "features/payments/card_route.h"
-#include "features/payments/payment_collection.h"
-#include "features/payments/payment_flow_ui.h"
 #include "features/payments/payment_gate.h"
 #include "features/payments/payment_sheet_parts.h"
 #include "features/payments/sumup_provider.h"

@@ -1,4 +1,4 @@
-#include "features/payments/active_job_picker.h"
+#include "features/quick_add/active_job_picker.h"
 
 #include "core/async.h"
 #include "core/errors.h"
@@ -7,8 +7,8 @@
 #include "data/queries/invoices_dao.h"
 #include "data/queries/job_payments_dao.h"
 #include "features/forms/quick_form_controls.h"
-#include "features/payments/collect_button.h"
-#include "features/payments/payment_collection.h"
+#include "features/payment_collection/collect_button.h"
+#include "features/payment_collection/payment_collection.h"
 #include "features/records/job_row.h"
 #include "features/records/payment_records.h"
 #include "settings/settings_service.h"
