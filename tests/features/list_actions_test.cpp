@@ -7,6 +7,8 @@
 #include "features/lists/list_actions.h"
 #include "features/records/job_status.h"
 #include "features/todos/todo_completion.h"
+#include "features/vehicles/vehicle_list_query.h"
+#include "features/vehicles/vehicle_repo.h"
 #include "sync/sync_fixture.h"
 #include "ui/motion.h"
 #include "ui/overlay_host.h"

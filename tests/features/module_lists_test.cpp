@@ -14,6 +14,7 @@
 #include "features/sync/stuck_banner.h"
 #include "features/todos/todo_tile.h"
 #include "features/vehicle_keys/vehicle_cards.h"
+#include "features/vehicles/vehicle_list_query.h"
 #include "features_fixture.h"
 #include "support/clock_scope.h"
 #include "support/wait_until.h"

@@ -10,8 +10,6 @@
 
 namespace qw {
 
-namespace {
-
 void showListToast(QPointer<QWidget> list, const ListToast& toast, bool error) {
     if (!list) return;
     const QString text = translateArgs(toast.key, toast.args);
@@ -21,20 +19,10 @@ void showListToast(QPointer<QWidget> list, const ListToast& toast, bool error) {
         showSuccessToast(list, text);
 }
 
-const ListToast kListGeneralError{QStringLiteral("common.error"), {}};
-
-// The typed refusal, when the error is one.
-template <class E, class F> std::optional<ListToast> listRefusalOf(const std::exception_ptr& error, F toToast) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const E& e) {
-        return toToast(e);
-    } catch (...) {
-        return std::nullopt;
-    }
+const ListToast& listGeneralError() {
+    static const ListToast general{QStringLiteral("common.error"), {}};
+    return general;
 }
-
-}  // namespace
 
 QCoro::Task<bool> runListAction(QPointer<QWidget> list, ListOperation operation, ListToast success,
                                 ListRefusal refusal) {
@@ -50,7 +38,7 @@ QCoro::Task<bool> runListAction(QPointer<QWidget> list, ListOperation operation,
         co_return true;
     }
     std::optional<ListToast> known = refusal ? refusal(failure) : std::nullopt;
-    showListToast(list, known.value_or(kListGeneralError), true);
+    showListToast(list, known.value_or(listGeneralError()), true);
     co_return false;
 }
 
@@ -82,13 +70,6 @@ std::optional<ListToast> propertyDeleteRefusal(const std::exception_ptr& error) 
     });
 }
 
-std::optional<ListToast> vehicleDeleteRefusal(const std::exception_ptr& error) {
-    return listRefusalOf<VehicleHasJobsException>(error, [](const VehicleHasJobsException& e) {
-        return ListToast{QStringLiteral("vehicles.cannot_delete_has_jobs"), {QString::number(e.count())}};
-    });
-}
-
-namespace {
 QCoro::Task<void> deleteFromList(QPointer<QWidget> list, RecordOperation op, QString id, const char* successKey,
                                  ListRefusal refusal) {
     const QString recordId = id;  // lambdas take copies, never the coroutine's parameters
@@ -97,7 +78,6 @@ QCoro::Task<void> deleteFromList(QPointer<QWidget> list, RecordOperation op, QSt
         runListAction(list, std::move(run), ListToast{QString::fromLatin1(successKey), {}}, std::move(refusal));
     co_await std::move(action);
 }
-}  // namespace
 
 QCoro::Task<void> ClientsList::deleteConfirmed(QPointer<QWidget> list, ClientRepo repo, QString clientId) {
     RecordOperation op = [repo](QString id) { return repo.deleteClient(std::move(id)); };
@@ -166,7 +146,7 @@ QCoro::Task<void> TodosList::markDone(QPointer<QWidget> list, TodoRepo repo, QSt
         QCoro::Task<void> update = repo.updateTodo(todoId, changes);
         co_await std::move(update);
     } catch (...) {
-        showListToast(list, kListGeneralError, true);
+        showListToast(list, listGeneralError(), true);
         co_return;
     }
     showListToast(list, ListToast{QStringLiteral("todo.marked_complete"), {}}, false);
@@ -186,19 +166,6 @@ QCoro::Task<void> PropertiesList::deleteConfirmed(QPointer<QWidget> list, Record
     co_await std::move(run);
 }
 
-QCoro::Task<void> VehiclesList::deleteConfirmed(QPointer<QWidget> list, RecordOperation deleteVehicle,
-                                                QString vehicleId) {
-    QCoro::Task<void> run = deleteFromList(list, std::move(deleteVehicle), std::move(vehicleId),
-                                           "vehicles.delete_success", &vehicleDeleteRefusal);
-    co_await std::move(run);
-}
-
-QCoro::Task<void> VehiclesList::deleteConfirmed(QPointer<QWidget> list, VehicleRepo repo, QString vehicleId) {
-    RecordOperation op = [repo](QString id) { return repo.deleteVehicle(std::move(id)); };
-    QCoro::Task<void> run = deleteConfirmed(list, std::move(op), std::move(vehicleId));
-    co_await std::move(run);
-}
-
 QCoro::Task<void> InboundOrdersList::deleteConfirmed(QPointer<QWidget> list, DeleteOrder deleteOrder, QString orderId,
                                                      bool receivedToInventory) {
     const QString id = orderId;
@@ -215,7 +182,7 @@ QCoro::Task<void> InvoicesList::markSent(QPointer<QWidget> list, MarkSent markSe
         QCoro::Task<bool> run = markSent(invoiceId);
         changed = co_await std::move(run);
     } catch (...) {
-        showListToast(list, kListGeneralError, true);
+        showListToast(list, listGeneralError(), true);
         co_return;
     }
     if (changed)

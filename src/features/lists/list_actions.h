@@ -8,7 +8,6 @@
 #include "features/jobs/job_delete.h"
 #include "features/jobs/job_repo.h"
 #include "features/todos/todo_repo.h"
-#include "features/vehicles/vehicle_repo.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -37,15 +36,34 @@ using ListOperation = std::function<QCoro::Task<void>()>;
 QCoro::Task<bool> runListAction(QPointer<QWidget> list, ListOperation operation, ListToast success,
                                 ListRefusal refusal = {});
 
+// The toast, as an error or a success, while the list is open.
+void showListToast(QPointer<QWidget> list, const ListToast& toast, bool error);
+// "common.error": the toast of a failure the list does not know.
+const ListToast& listGeneralError();
+
+// The typed refusal, when the error is one.
+template <class E, class F> std::optional<ListToast> listRefusalOf(const std::exception_ptr& error, F toToast) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const E& e) {
+        return toToast(e);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 // The refusal tables of the lists.
 std::optional<ListToast> clientDeleteRefusal(const std::exception_ptr& error);
 std::optional<ListToast> inboundDeleteRefusal(const std::exception_ptr& error);
 std::optional<ListToast> jobDeleteRefusal(const std::exception_ptr& error);
 std::optional<ListToast> propertyDeleteRefusal(const std::exception_ptr& error);
-std::optional<ListToast> vehicleDeleteRefusal(const std::exception_ptr& error);
 
 // A repository operation on one record id.
 using RecordOperation = std::function<QCoro::Task<void>(QString id)>;
+
+// Runs the delete of one record as a list action with its success key and refusals.
+QCoro::Task<void> deleteFromList(QPointer<QWidget> list, RecordOperation op, QString id, const char* successKey,
+                                 ListRefusal refusal);
 
 namespace ClientsList {
 QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, ClientRepo repo, QString clientId);
@@ -79,11 +97,6 @@ QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, RecordOperation delete
 namespace PropertiesList {
 QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, RecordOperation deleteProperty, QString propertyId);
 }
-namespace VehiclesList {
-QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, RecordOperation deleteVehicle, QString vehicleId);
-// Through the vehicle repository's guarded delete.
-QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, VehicleRepo repo, QString vehicleId);
-}  // namespace VehiclesList
 namespace InboundOrdersList {
 // The order's receipt is reversed when it was received into stock.
 using DeleteOrder = std::function<QCoro::Task<void>(QString id, bool reverseReceipt)>;

@@ -39,8 +39,12 @@ public:
 
     ModuleListBody(ModuleList list, QWidget* header, typename View::IdOf idOf, typename View::ItemBuilder rows,
                    QWidget* parent = nullptr)
-        : ModuleListBodyBase(header, &searchFocused(list), parent) {
-        const ListBodyConfig& config = listBodyConfig(list);
+        : ModuleListBody(listBodyConfig(list), &searchFocused(list), header, std::move(idOf), std::move(rows), parent) {
+    }
+    // `focus`, the screen's search-focus flag, may be null: the header then stays.
+    ModuleListBody(const ListBodyConfig& config, ListState<bool>* focus, QWidget* header, typename View::IdOf idOf,
+                   typename View::ItemBuilder rows, QWidget* parent = nullptr)
+        : ModuleListBodyBase(header, focus, parent) {
         view_ = new View(config.tableName, std::move(idOf), std::move(rows), this);
         view_->setGrid(true, RecordGridSettings{config.tileHeight, config.maxTileWidth, config.columnLimit});
         view_->setGridPadding(config.padding);

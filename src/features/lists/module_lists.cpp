@@ -9,7 +9,6 @@
 #include "features/properties/property_repo.h"
 #include "features/records/job_row.h"
 #include "features/todos/todo_tile.h"
-#include "features/vehicles/vehicle_repo.h"
 #include "ui/confirm_sheet.h"
 #include "ui/style/list_metrics.h"
 #include "ui/style/palette.h"
@@ -28,19 +27,14 @@ std::optional<QString> searchTextOf(const QString& text) {
     return text;
 }
 
-namespace {
-std::optional<Instant> listEndOfDayOrNone(const std::optional<Instant>& day) {
+std::optional<Instant> endOfLocalDayOrNone(const std::optional<Instant>& day) {
     if (!day) return std::nullopt;
     return endOfLocalDay(*day);
 }
-std::optional<QString> listNoneWhenEmpty(const std::optional<QString>& text) {
-    if (!text || text->isEmpty()) return std::nullopt;
-    return text;
-}
-std::optional<QDateTime> listLastChange(const Instant& created, const std::optional<Instant>& updated) {
+
+std::optional<QDateTime> lastChangeOf(const Instant& created, const std::optional<Instant>& updated) {
     return recencyDate(updated ? *updated : created);
 }
-}  // namespace
 
 lists::JobListQuery jobListQueryOf(const JobsListValues& s) {
     lists::JobListQuery q;
@@ -49,7 +43,7 @@ lists::JobListQuery jobListQueryOf(const JobsListValues& s) {
     q.clientId = s.clientId;
     q.vehicleId = s.vehicleId;
     q.from = s.fromDay;
-    q.to = listEndOfDayOrNone(s.toDay);
+    q.to = endOfLocalDayOrNone(s.toDay);
     q.sort = s.sort;
     q.refunded = false;
     return q;
@@ -69,12 +63,8 @@ lists::PropertyListQuery propertyListQueryOf(const PropertiesListValues& s) {
     return q;
 }
 
-lists::VehicleListFilter vehicleListFilter(const VehiclesListValues& s) {
-    return {s.searchText, listNoneWhenEmpty(s.make), s.sort};
-}
-
 lists::TodoPageFilter todoListQueryOf(bool completed, const TodoListValues& s) {
-    return {completed, s.searchText, s.fromDay, listEndOfDayOrNone(s.toDay), s.sort};
+    return {completed, s.searchText, s.fromDay, endOfLocalDayOrNone(s.toDay), s.sort};
 }
 
 ListState<bool>& searchFocused(ModuleList list) {
@@ -85,54 +75,33 @@ ListState<bool>& searchFocused(ModuleList list) {
 // ---- relevance fields ----
 
 RelevanceDescriptor expenseSearchFields(const Expense& e) {
-    return {humanizeKey(e.title), humanizeKey(e.vendor), listLastChange(e.createdAt, e.updatedAt)};
+    return {humanizeKey(e.title), humanizeKey(e.vendor), lastChangeOf(e.createdAt, e.updatedAt)};
 }
 
 RelevanceDescriptor inboundOrderSearchFields(const InboundOrder& o) {
-    return {humanizeKey(o.orderNumber), humanizeKey(o.supplierName), listLastChange(o.createdAt, o.updatedAt)};
+    return {humanizeKey(o.orderNumber), humanizeKey(o.supplierName), lastChangeOf(o.createdAt, o.updatedAt)};
 }
 
 RelevanceDescriptor invoiceSearchFields(const Invoice& i) {
-    return {humanizeKey(i.invoiceNo), humanizeKey(i.clientName), listLastChange(i.createdAt, i.updatedAt)};
+    return {humanizeKey(i.invoiceNo), humanizeKey(i.clientName), lastChangeOf(i.createdAt, i.updatedAt)};
 }
 
 RelevanceDescriptor jobSearchFields(const Job& j) {
-    return {jobTitleLabel(j.title), humanizeKey(j.clientName), listLastChange(j.createdAt, j.updatedAt)};
+    return {jobTitleLabel(j.title), humanizeKey(j.clientName), lastChangeOf(j.createdAt, j.updatedAt)};
 }
 
 RelevanceDescriptor propertySearchFields(const Property& p) {
     return {humanizeKey(p.name), joinLabels({p.address, p.clientName.value_or(QString())}),
-            listLastChange(p.createdAt, p.updatedAt)};
+            lastChangeOf(p.createdAt, p.updatedAt)};
 }
 
 RelevanceDescriptor todoSearchFields(const Todo& t) {
     const QString linked = t.linkedName.value_or(QString());
     const QString beforeSeparator = linked.section(QStringLiteral(" · "), 0, 0);
-    return {translateIfTodoKey(t.task), joinLabels({beforeSeparator, t.notes}),
-            listLastChange(t.createdAt, t.updatedAt)};
-}
-
-RelevanceDescriptor vehicleSearchRecord(const Vehicle& v) {
-    QStringList parts;
-    for (const QString& p : {v.make, v.model, v.year ? QString::number(*v.year) : QString()})
-        if (!p.trimmed().isEmpty()) parts << p.trimmed();
-    const QString title = parts.isEmpty() ? v.licensePlate : parts.join(u' ');
-    return {title, joinLabels({v.licensePlate, v.clientName.value_or(QString())}),
-            listLastChange(v.createdAt, v.updatedAt)};
+    return {translateIfTodoKey(t.task), joinLabels({beforeSeparator, t.notes}), lastChangeOf(t.createdAt, t.updatedAt)};
 }
 
 // ---- controllers ----
-
-namespace {
-template <class T, class Fetch>
-std::unique_ptr<PagedListController<T>> listControllerOf(QString searchText, RelevanceDescriptor (*fields)(const T&),
-                                                         Fetch fetch) {
-    auto loader = [searchText, fields, fetch](qint64 limit) {
-        return searchableListStream<T>(searchText, fields, limit, fetch);
-    };
-    return std::make_unique<PagedListController<T>>(std::move(loader));
-}
-}  // namespace
 
 // Each fetch copies its repository: a controller may outlive the caller's reference.
 std::unique_ptr<PagedListController<Expense>> expensesListController(const lists::ExpenseListQuery& q,
@@ -205,13 +174,6 @@ std::unique_ptr<PagedListController<Todo>> todosListController(const lists::Todo
     });
 }
 
-std::unique_ptr<PagedListController<Vehicle>> vehiclesListController(const lists::VehicleListFilter& q,
-                                                                     const VehicleRepo& repo) {
-    return listControllerOf<Vehicle>(q.searchText, &vehicleSearchRecord, [q, repo](qint64 limit) {
-        return repo.watchVehicles(limit, searchTextOf(q.searchText), q.sort, q.make);
-    });
-}
-
 ListProvider<lists::ExpenseListQuery, Expense>& expensesListProvider() {
     static ListProvider<lists::ExpenseListQuery, Expense> provider(
         [](const lists::ExpenseListQuery& q) { return expensesListController(q, ExpenseRepo::instance()); });
@@ -245,12 +207,6 @@ ListProvider<lists::PropertyListQuery, Property>& propertiesListProvider() {
 ListProvider<lists::TodoPageFilter, Todo>& todosListProvider() {
     static ListProvider<lists::TodoPageFilter, Todo> provider(
         [](const lists::TodoPageFilter& q) { return todosListController(q, TodoRepo::instance()); });
-    return provider;
-}
-
-ListProvider<lists::VehicleListFilter, Vehicle>& vehiclesListProvider() {
-    static ListProvider<lists::VehicleListFilter, Vehicle> provider(
-        [](const lists::VehicleListFilter& q) { return vehiclesListController(q, VehicleRepo::instance()); });
     return provider;
 }
 
@@ -314,11 +270,6 @@ DeleteConfirmation todoDeleteConfirmation(const Todo& t) {
     return {QStringLiteral("todo.delete_title"), QStringLiteral("todo.delete_confirm"), translateIfTodoKey(t.task)};
 }
 
-DeleteConfirmation vehicleDeleteConfirmation(const Vehicle& v) {
-    return {QStringLiteral("vehicles.delete_title"), QStringLiteral("vehicles.delete_confirm"),
-            (v.make + QLatin1Char(' ') + v.model).trimmed()};
-}
-
 QCoro::Task<bool> askDeleteConfirmation(QWidget* list, DeleteConfirmation c) {
     ConfirmOptions options;
     options.confirmLabel = translate(QStringLiteral("common.delete"));
@@ -332,25 +283,27 @@ QCoro::Task<bool> askDeleteConfirmation(QWidget* list, DeleteConfirmation c) {
 
 // ---- empty views ----
 
+ListEmptySpec listEmptyCircle(const char* icon, const char* title, const char* subtitle) {
+    return ListEmptySpec::emptyState(QString::fromLatin1(icon), ListEmptySpec::Badge::circle,
+                                     QString::fromLatin1(title), QString::fromLatin1(subtitle));
+}
+
+ListEmptySpec listEmptySquare(const char* icon, const char* title, const char* subtitle) {
+    return ListEmptySpec::emptyState(QString::fromLatin1(icon), ListEmptySpec::Badge::square,
+                                     QString::fromLatin1(title), QString::fromLatin1(subtitle));
+}
+
+bool listSearching(const QString& text) { return searchTextOf(text).has_value(); }
+
 namespace {
 using Badge = ListEmptySpec::Badge;
 using Style = ListEmptySpec::TitleStyle;
-
-ListEmptySpec emptyCircle(const char* icon, const char* title, const char* subtitle) {
-    return ListEmptySpec::emptyState(QString::fromLatin1(icon), Badge::circle, QString::fromLatin1(title),
-                                     QString::fromLatin1(subtitle));
-}
-ListEmptySpec emptySquare(const char* icon, const char* title, const char* subtitle) {
-    return ListEmptySpec::emptyState(QString::fromLatin1(icon), Badge::square, QString::fromLatin1(title),
-                                     QString::fromLatin1(subtitle));
-}
-bool listSearching(const QString& text) { return searchTextOf(text).has_value(); }
 }  // namespace
 
 ListEmptySpec expensesEmptyView(const lists::ExpenseListQuery& q) {
     if (listSearching(q.searchText) || q.category || q.unpaidOnly) return ListEmptySpec::noResults();
     if (q.from || q.to) return ListEmptySpec::noResults(QStringLiteral("expenses.no_results_period"));
-    return emptyCircle("account_balance_wallet", "expenses.empty_title", "expenses.empty_subtitle");
+    return listEmptyCircle("account_balance_wallet", "expenses.empty_title", "expenses.empty_subtitle");
 }
 
 ListEmptySpec inboundOrdersEmptyView(const lists::InboundListQuery& q) {
@@ -360,12 +313,12 @@ ListEmptySpec inboundOrdersEmptyView(const lists::InboundListQuery& q) {
         s.badgeAlpha = LM::emptyMutedCircleAlpha;
         return s;
     }
-    return emptyCircle("local_shipping", "inbound.empty_title", "inbound.empty_subtitle");
+    return listEmptyCircle("local_shipping", "inbound.empty_title", "inbound.empty_subtitle");
 }
 
 ListEmptySpec invoicesEmptyView(const lists::InvoiceListQuery& q) {
     if (listSearching(q.searchText) || q.status || q.clientId || q.from || q.to) return ListEmptySpec::noResults();
-    return emptyCircle("receipt", "invoices.empty_title", "invoices.empty_desc");
+    return listEmptyCircle("receipt", "invoices.empty_title", "invoices.empty_desc");
 }
 
 ListEmptySpec jobsEmptyView(const lists::JobListQuery& q) {
@@ -376,11 +329,11 @@ ListEmptySpec jobsEmptyView(const lists::JobListQuery& q) {
         return s;
     }
     const QString status = q.status.value_or(QString()).toUpper();
-    if (status == u"PENDING") return emptySquare("schedule", "jobs.no_pending", "jobs.no_pending_desc");
-    if (status == u"ACTIVE") return emptySquare("autorenew", "jobs.no_active", "jobs.no_active_desc");
-    if (status == u"DONE") return emptySquare("check_circle", "jobs.no_completed", "jobs.no_completed_desc");
-    if (status == u"CANCEL") return emptySquare("cancel", "jobs.no_cancelled", "jobs.no_cancelled_desc");
-    return emptySquare("work", "jobs.empty_title", "jobs.empty_subtitle");
+    if (status == u"PENDING") return listEmptySquare("schedule", "jobs.no_pending", "jobs.no_pending_desc");
+    if (status == u"ACTIVE") return listEmptySquare("autorenew", "jobs.no_active", "jobs.no_active_desc");
+    if (status == u"DONE") return listEmptySquare("check_circle", "jobs.no_completed", "jobs.no_completed_desc");
+    if (status == u"CANCEL") return listEmptySquare("cancel", "jobs.no_cancelled", "jobs.no_cancelled_desc");
+    return listEmptySquare("work", "jobs.empty_title", "jobs.empty_subtitle");
 }
 
 ListEmptySpec propertiesEmptyView(const lists::PropertyListQuery& q) {
@@ -391,20 +344,14 @@ ListEmptySpec propertiesEmptyView(const lists::PropertyListQuery& q) {
         s.subtitleKey = QStringLiteral("common.try_different_search");
         return s;
     }
-    ListEmptySpec s = emptySquare("home_work", "properties.empty_title", "properties.empty_subtitle");
+    ListEmptySpec s = listEmptySquare("home_work", "properties.empty_title", "properties.empty_subtitle");
     s.titleStyle = Style::headlineSmall;
     return s;
 }
 
 ListEmptySpec todosEmptyView(bool completed) {
-    if (completed) return emptyCircle("task_alt", "todo.no_completed", "todo.complete_tasks_hint");
-    return emptyCircle("pending_actions", "todo.no_active", "todo.add_task_hint");
-}
-
-ListEmptySpec vehiclesEmptyView(const lists::VehicleListFilter& q) {
-    if (listSearching(q.searchText) || q.make)
-        return ListEmptySpec::noResults(QStringLiteral("common.no_results"), Style::titleLarge);
-    return emptyCircle("directions_car", "vehicles.empty_title", "vehicles.empty_subtitle");
+    if (completed) return listEmptyCircle("task_alt", "todo.no_completed", "todo.complete_tasks_hint");
+    return listEmptyCircle("pending_actions", "todo.no_active", "todo.add_task_hint");
 }
 
 ListEmptySpec refundedJobsEmptyView() {

@@ -14,7 +14,6 @@
 #include "features/records/invoice.h"
 #include "features/records/property.h"
 #include "features/records/todo.h"
-#include "features/records/vehicle.h"
 #include "features/todos/todo_repo.h"
 #include "search/relevance.h"
 #include "ui/lists/list_status_views.h"
@@ -39,7 +38,6 @@ class InboundRepo;
 class InvoiceRepo;
 class JobRepo;
 class PropertyRepo;
-class VehicleRepo;
 
 // The local day of `day` at 23:59:59: the end of a "to" day of a date filter.
 Instant endOfLocalDay(const Instant& day);
@@ -106,17 +104,14 @@ struct TodoPageFilter {
     bool operator==(const TodoPageFilter&) const = default;
 };
 
-struct VehicleListFilter {
-    QString searchText;
-    std::optional<QString> make;
-    VehicleSort sort = VehicleSort::recent;
-    bool operator==(const VehicleListFilter&) const = default;
-};
-
 }  // namespace lists
 
 // The search a list query sends to its repository: the text as typed, or none when it is blank.
 std::optional<QString> searchTextOf(const QString& text);
+// The end of a "to" day (see endOfLocalDay); none without one.
+std::optional<Instant> endOfLocalDayOrNone(const std::optional<Instant>& day);
+// A record's last change for the relevance: its update, else its creation.
+std::optional<QDateTime> lastChangeOf(const Instant& created, const std::optional<Instant>& updated);
 
 // ---- list state held outside the screens, and the queries derived from it ----
 
@@ -146,16 +141,6 @@ using PropertiesListState = ListState<PropertiesListValues>;
 // Type "All" is none.
 lists::PropertyListQuery propertyListQueryOf(const PropertiesListValues& state);
 
-struct VehiclesListValues {
-    QString searchText;
-    std::optional<QString> make;
-    VehicleSort sort = VehicleSort::recent;
-    bool operator==(const VehiclesListValues&) const = default;
-};
-using VehiclesListState = ListState<VehiclesListValues>;
-// An empty make is none.
-lists::VehicleListFilter vehicleListFilter(const VehiclesListValues& state);
-
 // The todo list's filters, shared by its two tabs.
 struct TodoListValues {
     QString searchText;
@@ -182,11 +167,18 @@ RelevanceDescriptor invoiceSearchFields(const Invoice& invoice);
 RelevanceDescriptor jobSearchFields(const Job& job);
 RelevanceDescriptor propertySearchFields(const Property& property);
 RelevanceDescriptor todoSearchFields(const Todo& todo);
-// Make, model and year (else the plate); the plate and the owner; the last change. The
-// vehicles list and the vehicle selection page rank by it.
-RelevanceDescriptor vehicleSearchRecord(const Vehicle& vehicle);
 
 // ---- the list providers: one paged controller per distinct query ----
+
+// A controller whose rows come from `fetch` and are ranked by `fields` while searching.
+template <class T, class Fetch>
+std::unique_ptr<PagedListController<T>> listControllerOf(QString searchText, RelevanceDescriptor (*fields)(const T&),
+                                                         Fetch fetch) {
+    auto loader = [searchText, fields, fetch](qint64 limit) {
+        return searchableListStream<T>(searchText, fields, limit, fetch);
+    };
+    return std::make_unique<PagedListController<T>>(std::move(loader));
+}
 
 // Members are created on first watch and kept while a body holds them.
 template <class Q, class T> class ListProvider {
@@ -228,8 +220,6 @@ std::unique_ptr<PagedListController<Job>> jobsListController(const lists::JobLis
 std::unique_ptr<PagedListController<Property>> propertiesListController(const lists::PropertyListQuery& q,
                                                                         const PropertyRepo& repo);
 std::unique_ptr<PagedListController<Todo>> todosListController(const lists::TodoPageFilter& q, const TodoRepo& repo);
-std::unique_ptr<PagedListController<Vehicle>> vehiclesListController(const lists::VehicleListFilter& q,
-                                                                     const VehicleRepo& repo);
 
 // The process-wide providers over the process-wide repositories.
 ListProvider<lists::ExpenseListQuery, Expense>& expensesListProvider();
@@ -238,7 +228,6 @@ ListProvider<lists::InvoiceListQuery, Invoice>& invoicesListProvider();
 ListProvider<lists::JobListQuery, Job>& jobsListProvider();
 ListProvider<lists::PropertyListQuery, Property>& propertiesListProvider();
 ListProvider<lists::TodoPageFilter, Todo>& todosListProvider();
-ListProvider<lists::VehicleListFilter, Vehicle>& vehiclesListProvider();
 
 // ---- how each body lays out its record list view ----
 
@@ -267,7 +256,6 @@ DeleteConfirmation expenseDeleteConfirmation(const Expense& expense);
 DeleteConfirmation inboundDeleteConfirmation(const InboundOrder& order);
 DeleteConfirmation propertyDeleteConfirmation(const Property& property);
 DeleteConfirmation todoDeleteConfirmation(const Todo& todo);
-DeleteConfirmation vehicleDeleteConfirmation(const Vehicle& vehicle);
 // The name of a property: its trimmed name, else the client name and the address joined by
 // " - " (whichever exists when only one does).
 QString propertyLabel(const QString& address, const QString& name, const QString& clientName);
@@ -280,6 +268,12 @@ QCoro::Task<bool> askDeleteConfirmation(QWidget* list, DeleteConfirmation confir
 
 // ---- the empty views, each list's conditions checked in order ----
 
+// A list's own empty state: the icon on a circle or a square badge, its title and subtitle keys.
+ListEmptySpec listEmptyCircle(const char* icon, const char* title, const char* subtitle);
+ListEmptySpec listEmptySquare(const char* icon, const char* title, const char* subtitle);
+// Whether the list's search text is a search (not blank).
+bool listSearching(const QString& text);
+
 ListEmptySpec expensesEmptyView(const lists::ExpenseListQuery& q);
 ListEmptySpec inboundOrdersEmptyView(const lists::InboundListQuery& q);
 ListEmptySpec invoicesEmptyView(const lists::InvoiceListQuery& q);
@@ -288,7 +282,6 @@ ListEmptySpec jobsEmptyView(const lists::JobListQuery& q);
 ListEmptySpec propertiesEmptyView(const lists::PropertyListQuery& q);
 // Never a no-results view, also with a search.
 ListEmptySpec todosEmptyView(bool completed);
-ListEmptySpec vehiclesEmptyView(const lists::VehicleListFilter& q);
 ListEmptySpec refundedJobsEmptyView();
 
 // ---- row actions ----
