@@ -5,6 +5,7 @@
 #include "core/state_error.h"
 #include "core/translations.h"
 #include "features/lists/list_actions.h"
+#include "features/properties/property_list_query.h"
 #include "features/records/job_status.h"
 #include "features/todos/todo_completion.h"
 #include "features/vehicles/vehicle_list_query.h"

@@ -10,6 +10,7 @@
 #include "features/jobs/job_row_card.h"
 #include "features/lists/module_list_body.h"
 #include "features/lists/module_lists.h"
+#include "features/properties/property_list_query.h"
 #include "features/properties/property_tile.h"
 #include "features/sync/stuck_banner.h"
 #include "features/todos/todo_tile.h"

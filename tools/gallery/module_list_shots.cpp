@@ -3,6 +3,7 @@
 #include "gallery_shots.h"
 
 #include "features/lists/module_lists.h"
+#include "features/properties/property_list_query.h"
 #include "features/vehicles/vehicle_list_query.h"
 #include "ui/lists/list_status_views.h"
 

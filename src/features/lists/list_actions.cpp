@@ -63,13 +63,6 @@ std::optional<ListToast> jobDeleteRefusal(const std::exception_ptr& error) {
     });
 }
 
-std::optional<ListToast> propertyDeleteRefusal(const std::exception_ptr& error) {
-    // The property message names no number, unlike the vehicle one.
-    return listRefusalOf<PropertyHasJobsException>(error, [](const PropertyHasJobsException&) {
-        return ListToast{QStringLiteral("properties.cannot_delete_with_jobs"), {}};
-    });
-}
-
 QCoro::Task<void> deleteFromList(QPointer<QWidget> list, RecordOperation op, QString id, const char* successKey,
                                  ListRefusal refusal) {
     const QString recordId = id;  // lambdas take copies, never the coroutine's parameters
@@ -156,13 +149,6 @@ QCoro::Task<void> ExpensesList::deleteConfirmed(QPointer<QWidget> list, RecordOp
                                                 QString expenseId) {
     QCoro::Task<void> run =
         deleteFromList(list, std::move(deleteExpense), std::move(expenseId), "expenses.delete_success", {});
-    co_await std::move(run);
-}
-
-QCoro::Task<void> PropertiesList::deleteConfirmed(QPointer<QWidget> list, RecordOperation deleteProperty,
-                                                  QString propertyId) {
-    QCoro::Task<void> run = deleteFromList(list, std::move(deleteProperty), std::move(propertyId),
-                                           "properties.delete_success", &propertyDeleteRefusal);
     co_await std::move(run);
 }
 

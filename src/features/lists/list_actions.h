@@ -56,7 +56,6 @@ template <class E, class F> std::optional<ListToast> listRefusalOf(const std::ex
 std::optional<ListToast> clientDeleteRefusal(const std::exception_ptr& error);
 std::optional<ListToast> inboundDeleteRefusal(const std::exception_ptr& error);
 std::optional<ListToast> jobDeleteRefusal(const std::exception_ptr& error);
-std::optional<ListToast> propertyDeleteRefusal(const std::exception_ptr& error);
 
 // A repository operation on one record id.
 using RecordOperation = std::function<QCoro::Task<void>(QString id)>;
@@ -93,9 +92,6 @@ QCoro::Task<void> markDone(QPointer<QWidget> list, TodoRepo repo, QString todoId
 // The lists whose repository operation is handed in by the list body.
 namespace ExpensesList {
 QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, RecordOperation deleteExpense, QString expenseId);
-}
-namespace PropertiesList {
-QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, RecordOperation deleteProperty, QString propertyId);
 }
 namespace InboundOrdersList {
 // The order's receipt is reversed when it was received into stock.

@@ -41,7 +41,10 @@ public:
                    QWidget* parent = nullptr)
         : ModuleListBody(listBodyConfig(list), &searchFocused(list), header, std::move(idOf), std::move(rows), parent) {
     }
-    // `focus`, the screen's search-focus flag, may be null: the header then stays.
+    // The header folds away while the list's search-focus flag (searchFocused(config)) is set.
+    ModuleListBody(const ListBodyConfig& config, QWidget* header, typename View::IdOf idOf,
+                   typename View::ItemBuilder rows, QWidget* parent = nullptr)
+        : ModuleListBody(config, &searchFocused(config), header, std::move(idOf), std::move(rows), parent) {}
     ModuleListBody(const ListBodyConfig& config, ListState<bool>* focus, QWidget* header, typename View::IdOf idOf,
                    typename View::ItemBuilder rows, QWidget* parent = nullptr)
         : ModuleListBodyBase(header, focus, parent) {

@@ -6,12 +6,13 @@
 #include "features/inbound/inbound_repo.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
-#include "features/properties/property_repo.h"
 #include "features/records/job_row.h"
 #include "features/todos/todo_tile.h"
 #include "ui/confirm_sheet.h"
 #include "ui/style/list_metrics.h"
 #include "ui/style/palette.h"
+
+#include <map>
 
 namespace qw {
 
@@ -55,14 +56,6 @@ lists::JobListQuery refundedJobsQuery() {
     return q;
 }
 
-lists::PropertyListQuery propertyListQueryOf(const PropertiesListValues& s) {
-    lists::PropertyListQuery q;
-    q.searchText = s.searchText;
-    if (s.type != QLatin1String("All")) q.propertyType = s.type;
-    q.sort = s.sort;
-    return q;
-}
-
 lists::TodoPageFilter todoListQueryOf(bool completed, const TodoListValues& s) {
     return {completed, s.searchText, s.fromDay, endOfLocalDayOrNone(s.toDay), s.sort};
 }
@@ -88,11 +81,6 @@ RelevanceDescriptor invoiceSearchFields(const Invoice& i) {
 
 RelevanceDescriptor jobSearchFields(const Job& j) {
     return {jobTitleLabel(j.title), humanizeKey(j.clientName), lastChangeOf(j.createdAt, j.updatedAt)};
-}
-
-RelevanceDescriptor propertySearchFields(const Property& p) {
-    return {humanizeKey(p.name), joinLabels({p.address, p.clientName.value_or(QString())}),
-            lastChangeOf(p.createdAt, p.updatedAt)};
 }
 
 RelevanceDescriptor todoSearchFields(const Todo& t) {
@@ -161,13 +149,6 @@ std::unique_ptr<PagedListController<Job>> jobsListController(const lists::JobLis
     return std::make_unique<PagedListController<Job>>(std::move(loader));
 }
 
-std::unique_ptr<PagedListController<Property>> propertiesListController(const lists::PropertyListQuery& q,
-                                                                        const PropertyRepo& repo) {
-    return listControllerOf<Property>(q.searchText, &propertySearchFields, [q, repo](qint64 limit) {
-        return repo.watchProperties(limit, searchTextOf(q.searchText), q.sort, q.propertyType);
-    });
-}
-
 std::unique_ptr<PagedListController<Todo>> todosListController(const lists::TodoPageFilter& q, const TodoRepo& repo) {
     return listControllerOf<Todo>(q.searchText, &todoSearchFields, [q, repo](qint64 limit) {
         return repo.watchTodos(q.completed, limit, searchTextOf(q.searchText), q.from, q.to, q.sort);
@@ -195,12 +176,6 @@ ListProvider<lists::InvoiceListQuery, Invoice>& invoicesListProvider() {
 ListProvider<lists::JobListQuery, Job>& jobsListProvider() {
     static ListProvider<lists::JobListQuery, Job> provider(
         [](const lists::JobListQuery& q) { return jobsListController(q, JobRepo::instance()); });
-    return provider;
-}
-
-ListProvider<lists::PropertyListQuery, Property>& propertiesListProvider() {
-    static ListProvider<lists::PropertyListQuery, Property> provider(
-        [](const lists::PropertyListQuery& q) { return propertiesListController(q, PropertyRepo::instance()); });
     return provider;
 }
 
@@ -232,22 +207,14 @@ const ListBodyConfig& listBodyConfig(ModuleList list) {
     return configs[int(list)];
 }
 
+ListState<bool>& searchFocused(const ListBodyConfig& list) {
+    static std::map<const ListBodyConfig*, std::unique_ptr<ListState<bool>>> flags;
+    std::unique_ptr<ListState<bool>>& flag = flags[&list];
+    if (!flag) flag = std::make_unique<ListState<bool>>();
+    return *flag;
+}
+
 // ---- confirmations ----
-
-QString propertyLabel(const QString& address, const QString& name, const QString& clientName) {
-    const QString trimmed = name.trimmed();
-    if (!trimmed.isEmpty()) return trimmed;
-    QStringList parts;
-    if (!clientName.trimmed().isEmpty()) parts << clientName.trimmed();
-    if (!address.trimmed().isEmpty()) parts << address.trimmed();
-    return parts.join(QStringLiteral(" - "));
-}
-
-QString nameSortLabel(int position) {
-    if (position == 0) return QStringLiteral("common.sort_name_az");
-    if (position == 1) return QStringLiteral("common.sort_name_za");
-    return QStringLiteral("common.sort_recent");
-}
 
 DeleteConfirmation expenseDeleteConfirmation(const Expense& e) {
     return {QStringLiteral("expenses.delete_title"), QStringLiteral("expenses.delete_confirm"), e.title};
@@ -259,11 +226,6 @@ DeleteConfirmation inboundDeleteConfirmation(const InboundOrder& o) {
             o.receivedToInventory ? QStringLiteral("inbound.delete_order_confirm_with_stock")
                                   : QStringLiteral("inbound.delete_order_confirm"),
             o.orderNumber};
-}
-
-DeleteConfirmation propertyDeleteConfirmation(const Property& p) {
-    return {QStringLiteral("properties.delete_title"), QStringLiteral("properties.delete_confirm"),
-            propertyLabel(p.address, p.name, p.clientName.value_or(QString()))};
 }
 
 DeleteConfirmation todoDeleteConfirmation(const Todo& t) {
@@ -334,19 +296,6 @@ ListEmptySpec jobsEmptyView(const lists::JobListQuery& q) {
     if (status == u"DONE") return listEmptySquare("check_circle", "jobs.no_completed", "jobs.no_completed_desc");
     if (status == u"CANCEL") return listEmptySquare("cancel", "jobs.no_cancelled", "jobs.no_cancelled_desc");
     return listEmptySquare("work", "jobs.empty_title", "jobs.empty_subtitle");
-}
-
-ListEmptySpec propertiesEmptyView(const lists::PropertyListQuery& q) {
-    if (listSearching(q.searchText) || q.propertyType) {
-        ListEmptySpec s = ListEmptySpec::noResults(QStringLiteral("common.no_results"), Style::titleLarge);
-        s.iconSize = LM::emptyIconLarge;
-        s.titleMuted = true;
-        s.subtitleKey = QStringLiteral("common.try_different_search");
-        return s;
-    }
-    ListEmptySpec s = listEmptySquare("home_work", "properties.empty_title", "properties.empty_subtitle");
-    s.titleStyle = Style::headlineSmall;
-    return s;
 }
 
 ListEmptySpec todosEmptyView(bool completed) {

@@ -12,7 +12,6 @@
 #include "features/records/expense.h"
 #include "features/records/inbound_order.h"
 #include "features/records/invoice.h"
-#include "features/records/property.h"
 #include "features/records/todo.h"
 #include "features/todos/todo_repo.h"
 #include "search/relevance.h"
@@ -37,7 +36,6 @@ class ExpenseRepo;
 class InboundRepo;
 class InvoiceRepo;
 class JobRepo;
-class PropertyRepo;
 
 // The local day of `day` at 23:59:59: the end of a "to" day of a date filter.
 Instant endOfLocalDay(const Instant& day);
@@ -88,13 +86,6 @@ struct JobListQuery {
     bool operator==(const JobListQuery&) const = default;
 };
 
-struct PropertyListQuery {
-    QString searchText;
-    std::optional<QString> propertyType;
-    PropertySort sort = PropertySort::recent;
-    bool operator==(const PropertyListQuery&) const = default;
-};
-
 struct TodoPageFilter {
     bool completed = false;  // the tab
     QString searchText;
@@ -131,16 +122,6 @@ lists::JobListQuery jobListQueryOf(const JobsListValues& state);
 // The refunded jobs page's fixed query.
 lists::JobListQuery refundedJobsQuery();
 
-struct PropertiesListValues {
-    QString searchText;
-    QString type = QStringLiteral("All");
-    PropertySort sort = PropertySort::recent;
-    bool operator==(const PropertiesListValues&) const = default;
-};
-using PropertiesListState = ListState<PropertiesListValues>;
-// Type "All" is none.
-lists::PropertyListQuery propertyListQueryOf(const PropertiesListValues& state);
-
 // The todo list's filters, shared by its two tabs.
 struct TodoListValues {
     QString searchText;
@@ -165,7 +146,6 @@ RelevanceDescriptor expenseSearchFields(const Expense& expense);
 RelevanceDescriptor inboundOrderSearchFields(const InboundOrder& order);
 RelevanceDescriptor invoiceSearchFields(const Invoice& invoice);
 RelevanceDescriptor jobSearchFields(const Job& job);
-RelevanceDescriptor propertySearchFields(const Property& property);
 RelevanceDescriptor todoSearchFields(const Todo& todo);
 
 // ---- the list providers: one paged controller per distinct query ----
@@ -208,6 +188,14 @@ private:
     std::vector<std::pair<Q, std::weak_ptr<Controller>>> members_;
 };
 
+// The process-wide provider of a list over the process-wide repository: `controller` makes each
+// member from it.
+template <class Q, class T, class Repo>
+ListProvider<Q, T>& processListProvider(std::unique_ptr<PagedListController<T>> (*controller)(const Q&, const Repo&)) {
+    static ListProvider<Q, T> provider([controller](const Q& q) { return controller(q, Repo::instance()); });
+    return provider;
+}
+
 // The controller of one query over a repository: the fetch gets the page limit, or every
 // match (ranked and cut to the limit) while the search is not blank.
 std::unique_ptr<PagedListController<Expense>> expensesListController(const lists::ExpenseListQuery& q,
@@ -217,8 +205,6 @@ std::unique_ptr<PagedListController<InboundOrder>> inboundOrdersListController(c
 std::unique_ptr<PagedListController<Invoice>> invoicesListController(const lists::InvoiceListQuery& q,
                                                                      const InvoiceRepo& repo);
 std::unique_ptr<PagedListController<Job>> jobsListController(const lists::JobListQuery& q, const JobRepo& repo);
-std::unique_ptr<PagedListController<Property>> propertiesListController(const lists::PropertyListQuery& q,
-                                                                        const PropertyRepo& repo);
 std::unique_ptr<PagedListController<Todo>> todosListController(const lists::TodoPageFilter& q, const TodoRepo& repo);
 
 // The process-wide providers over the process-wide repositories.
@@ -226,7 +212,6 @@ ListProvider<lists::ExpenseListQuery, Expense>& expensesListProvider();
 ListProvider<lists::InboundListQuery, InboundOrder>& inboundOrdersListProvider();
 ListProvider<lists::InvoiceListQuery, Invoice>& invoicesListProvider();
 ListProvider<lists::JobListQuery, Job>& jobsListProvider();
-ListProvider<lists::PropertyListQuery, Property>& propertiesListProvider();
 ListProvider<lists::TodoPageFilter, Todo>& todosListProvider();
 
 // ---- how each body lays out its record list view ----
@@ -243,6 +228,10 @@ struct ListBodyConfig {
     bool operator==(const ListBodyConfig&) const = default;
 };
 const ListBodyConfig& listBodyConfig(ModuleList list);
+// Whether the list screen's search field has the keyboard focus (false until it gains it), one
+// flag per list, known by its one configuration; the screen sets it on every focus change, the
+// body folds its header away while it is set.
+ListState<bool>& searchFocused(const ListBodyConfig& list);
 
 // ---- the delete confirmations ----
 
@@ -254,14 +243,7 @@ struct DeleteConfirmation {
 };
 DeleteConfirmation expenseDeleteConfirmation(const Expense& expense);
 DeleteConfirmation inboundDeleteConfirmation(const InboundOrder& order);
-DeleteConfirmation propertyDeleteConfirmation(const Property& property);
 DeleteConfirmation todoDeleteConfirmation(const Todo& todo);
-// The name of a property: its trimmed name, else the client name and the address joined by
-// " - " (whichever exists when only one does).
-QString propertyLabel(const QString& address, const QString& name, const QString& clientName);
-// The label of a name sort by its position: 0 "common.sort_name_az", 1 "common.sort_name_za",
-// any other "common.sort_recent".
-QString nameSortLabel(int position);
 
 // The sheet with "common.delete" to confirm and a cancel button; true only when confirmed.
 QCoro::Task<bool> askDeleteConfirmation(QWidget* list, DeleteConfirmation confirmation);
@@ -279,7 +261,6 @@ ListEmptySpec inboundOrdersEmptyView(const lists::InboundListQuery& q);
 ListEmptySpec invoicesEmptyView(const lists::InvoiceListQuery& q);
 // Only the search text and the status count: other filters show the status texts.
 ListEmptySpec jobsEmptyView(const lists::JobListQuery& q);
-ListEmptySpec propertiesEmptyView(const lists::PropertyListQuery& q);
 // Never a no-results view, also with a search.
 ListEmptySpec todosEmptyView(bool completed);
 ListEmptySpec refundedJobsEmptyView();

@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "features/lists/module_lists.h"
+#include "features/properties/property_list_query.h"
 #include "features/properties/property_selection_tile.h"
 #include "features/properties/quick_property_form.h"
 #include "search/secici_arama.h"

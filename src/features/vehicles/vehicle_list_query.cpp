@@ -32,20 +32,13 @@ std::unique_ptr<PagedListController<Vehicle>> vehiclesListController(const lists
 }
 
 ListProvider<lists::VehicleListFilter, Vehicle>& vehiclesListProvider() {
-    static ListProvider<lists::VehicleListFilter, Vehicle> provider(
-        [](const lists::VehicleListFilter& q) { return vehiclesListController(q, VehicleRepo::instance()); });
-    return provider;
+    return processListProvider(&vehiclesListController);
 }
 
 const ListBodyConfig& vehiclesListBodyConfig() {
     static const ListBodyConfig config{
         "vehicles", 320, 3, {LM::listHeaderPadH, LM::listGridPadTop, LM::listHeaderPadH, LM::listGridPadBottom}};
     return config;
-}
-
-ListState<bool>& vehiclesSearchFocused() {
-    static ListState<bool> focused;
-    return focused;
 }
 
 DeleteConfirmation vehicleDeleteConfirmation(const Vehicle& v) {

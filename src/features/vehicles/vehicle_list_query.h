@@ -47,8 +47,6 @@ std::unique_ptr<PagedListController<Vehicle>> vehiclesListController(const lists
 ListProvider<lists::VehicleListFilter, Vehicle>& vehiclesListProvider();
 
 const ListBodyConfig& vehiclesListBodyConfig();
-// Whether the vehicles screen's search field has the keyboard focus.
-ListState<bool>& vehiclesSearchFocused();
 
 DeleteConfirmation vehicleDeleteConfirmation(const Vehicle& vehicle);
 ListEmptySpec vehiclesEmptyView(const lists::VehicleListFilter& q);
