@@ -3,7 +3,9 @@
 // confirmation and configuration tables, the invoice and todo swipes, and the body's frame.
 #include "core/translations.h"
 #include "features/expenses/expense_list_pieces.h"
+#include "features/expenses/expense_list_query.h"
 #include "features/inbound/inbound_list_pieces.h"
+#include "features/inbound/inbound_list_query.h"
 #include "features/invoices/invoice_list_card.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"

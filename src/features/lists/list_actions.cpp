@@ -49,10 +49,6 @@ std::optional<ListToast> clientDeleteRefusal(const std::exception_ptr& error) {
     });
 }
 
-std::optional<ListToast> inboundDeleteRefusal(const std::exception_ptr& error) {
-    return listRefusalOf<InboundStockError>(error, [](const InboundStockError& e) { return ListToast{e.code(), {}}; });
-}
-
 std::optional<ListToast> jobDeleteRefusal(const std::exception_ptr& error) {
     if (auto invoice = listRefusalOf<JobHasInvoiceException>(error, [](const JobHasInvoiceException& e) {
             return ListToast{QStringLiteral("jobs.cannot_delete_has_invoice"), {e.invoiceNo()}};
@@ -143,23 +139,6 @@ QCoro::Task<void> TodosList::markDone(QPointer<QWidget> list, TodoRepo repo, QSt
         co_return;
     }
     showListToast(list, ListToast{QStringLiteral("todo.marked_complete"), {}}, false);
-}
-
-QCoro::Task<void> ExpensesList::deleteConfirmed(QPointer<QWidget> list, RecordOperation deleteExpense,
-                                                QString expenseId) {
-    QCoro::Task<void> run =
-        deleteFromList(list, std::move(deleteExpense), std::move(expenseId), "expenses.delete_success", {});
-    co_await std::move(run);
-}
-
-QCoro::Task<void> InboundOrdersList::deleteConfirmed(QPointer<QWidget> list, DeleteOrder deleteOrder, QString orderId,
-                                                     bool receivedToInventory) {
-    const QString id = orderId;
-    const bool reverse = receivedToInventory;
-    ListOperation run = [deleteOrder = std::move(deleteOrder), id, reverse] { return deleteOrder(id, reverse); };
-    QCoro::Task<bool> action = runListAction(
-        list, std::move(run), ListToast{QStringLiteral("inbound.delete_success"), {}}, &inboundDeleteRefusal);
-    co_await std::move(action);
 }
 
 QCoro::Task<void> InvoicesList::markSent(QPointer<QWidget> list, MarkSent markSent, QString invoiceId) {

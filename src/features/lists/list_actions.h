@@ -54,7 +54,6 @@ template <class E, class F> std::optional<ListToast> listRefusalOf(const std::ex
 
 // The refusal tables of the lists.
 std::optional<ListToast> clientDeleteRefusal(const std::exception_ptr& error);
-std::optional<ListToast> inboundDeleteRefusal(const std::exception_ptr& error);
 std::optional<ListToast> jobDeleteRefusal(const std::exception_ptr& error);
 
 // A repository operation on one record id.
@@ -90,15 +89,6 @@ QCoro::Task<void> markDone(QPointer<QWidget> list, TodoRepo repo, QString todoId
 }  // namespace TodosList
 
 // The lists whose repository operation is handed in by the list body.
-namespace ExpensesList {
-QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, RecordOperation deleteExpense, QString expenseId);
-}
-namespace InboundOrdersList {
-// The order's receipt is reversed when it was received into stock.
-using DeleteOrder = std::function<QCoro::Task<void>(QString id, bool reverseReceipt)>;
-QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, DeleteOrder deleteOrder, QString orderId,
-                                  bool receivedToInventory);
-}  // namespace InboundOrdersList
 namespace InvoicesList {
 // The repository answers whether it changed the status.
 using MarkSent = std::function<QCoro::Task<bool>(QString id)>;

@@ -2,8 +2,6 @@
 
 #include "core/async.h"
 #include "core/translations.h"
-#include "features/expenses/expense_repo.h"
-#include "features/inbound/inbound_repo.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
 #include "features/records/job_row.h"
@@ -67,14 +65,6 @@ ListState<bool>& searchFocused(ModuleList list) {
 
 // ---- relevance fields ----
 
-RelevanceDescriptor expenseSearchFields(const Expense& e) {
-    return {humanizeKey(e.title), humanizeKey(e.vendor), lastChangeOf(e.createdAt, e.updatedAt)};
-}
-
-RelevanceDescriptor inboundOrderSearchFields(const InboundOrder& o) {
-    return {humanizeKey(o.orderNumber), humanizeKey(o.supplierName), lastChangeOf(o.createdAt, o.updatedAt)};
-}
-
 RelevanceDescriptor invoiceSearchFields(const Invoice& i) {
     return {humanizeKey(i.invoiceNo), humanizeKey(i.clientName), lastChangeOf(i.createdAt, i.updatedAt)};
 }
@@ -90,21 +80,6 @@ RelevanceDescriptor todoSearchFields(const Todo& t) {
 }
 
 // ---- controllers ----
-
-// Each fetch copies its repository: a controller may outlive the caller's reference.
-std::unique_ptr<PagedListController<Expense>> expensesListController(const lists::ExpenseListQuery& q,
-                                                                     const ExpenseRepo& repo) {
-    return listControllerOf<Expense>(q.searchText, &expenseSearchFields, [q, repo](qint64 limit) {
-        return repo.watchExpenses(limit, searchTextOf(q.searchText), q.category, q.unpaidOnly, q.from, q.to, q.sort);
-    });
-}
-
-std::unique_ptr<PagedListController<InboundOrder>> inboundOrdersListController(const lists::InboundListQuery& q,
-                                                                               const InboundRepo& repo) {
-    return listControllerOf<InboundOrder>(q.searchText, &inboundOrderSearchFields, [q, repo](qint64 limit) {
-        return repo.watchOrderList(limit, searchTextOf(q.searchText), q.status, q.overdueOnly);
-    });
-}
 
 std::unique_ptr<PagedListController<Invoice>> invoicesListController(const lists::InvoiceListQuery& q,
                                                                      const InvoiceRepo& repo) {
@@ -153,18 +128,6 @@ std::unique_ptr<PagedListController<Todo>> todosListController(const lists::Todo
     return listControllerOf<Todo>(q.searchText, &todoSearchFields, [q, repo](qint64 limit) {
         return repo.watchTodos(q.completed, limit, searchTextOf(q.searchText), q.from, q.to, q.sort);
     });
-}
-
-ListProvider<lists::ExpenseListQuery, Expense>& expensesListProvider() {
-    static ListProvider<lists::ExpenseListQuery, Expense> provider(
-        [](const lists::ExpenseListQuery& q) { return expensesListController(q, ExpenseRepo::instance()); });
-    return provider;
-}
-
-ListProvider<lists::InboundListQuery, InboundOrder>& inboundOrdersListProvider() {
-    static ListProvider<lists::InboundListQuery, InboundOrder> provider(
-        [](const lists::InboundListQuery& q) { return inboundOrdersListController(q, InboundRepo::instance()); });
-    return provider;
 }
 
 ListProvider<lists::InvoiceListQuery, Invoice>& invoicesListProvider() {
@@ -216,18 +179,6 @@ ListState<bool>& searchFocused(const ListBodyConfig& list) {
 
 // ---- confirmations ----
 
-DeleteConfirmation expenseDeleteConfirmation(const Expense& e) {
-    return {QStringLiteral("expenses.delete_title"), QStringLiteral("expenses.delete_confirm"), e.title};
-}
-
-DeleteConfirmation inboundDeleteConfirmation(const InboundOrder& o) {
-    // An order received into stock takes its stock back when deleted, and says so.
-    return {QStringLiteral("common.delete"),
-            o.receivedToInventory ? QStringLiteral("inbound.delete_order_confirm_with_stock")
-                                  : QStringLiteral("inbound.delete_order_confirm"),
-            o.orderNumber};
-}
-
 DeleteConfirmation todoDeleteConfirmation(const Todo& t) {
     return {QStringLiteral("todo.delete_title"), QStringLiteral("todo.delete_confirm"), translateIfTodoKey(t.task)};
 }
@@ -261,22 +212,6 @@ namespace {
 using Badge = ListEmptySpec::Badge;
 using Style = ListEmptySpec::TitleStyle;
 }  // namespace
-
-ListEmptySpec expensesEmptyView(const lists::ExpenseListQuery& q) {
-    if (listSearching(q.searchText) || q.category || q.unpaidOnly) return ListEmptySpec::noResults();
-    if (q.from || q.to) return ListEmptySpec::noResults(QStringLiteral("expenses.no_results_period"));
-    return listEmptyCircle("account_balance_wallet", "expenses.empty_title", "expenses.empty_subtitle");
-}
-
-ListEmptySpec inboundOrdersEmptyView(const lists::InboundListQuery& q) {
-    if (listSearching(q.searchText) || q.status || q.overdueOnly) {
-        ListEmptySpec s = ListEmptySpec::noResults();
-        s.badge = Badge::circle;
-        s.badgeAlpha = LM::emptyMutedCircleAlpha;
-        return s;
-    }
-    return listEmptyCircle("local_shipping", "inbound.empty_title", "inbound.empty_subtitle");
-}
 
 ListEmptySpec invoicesEmptyView(const lists::InvoiceListQuery& q) {
     if (listSearching(q.searchText) || q.status || q.clientId || q.from || q.to) return ListEmptySpec::noResults();

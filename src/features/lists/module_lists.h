@@ -9,8 +9,6 @@
 #include "core/timestamps.h"
 #include "features/lists/list_actions.h"
 #include "features/lists/list_state.h"
-#include "features/records/expense.h"
-#include "features/records/inbound_order.h"
 #include "features/records/invoice.h"
 #include "features/records/todo.h"
 #include "features/todos/todo_repo.h"
@@ -32,8 +30,6 @@
 
 namespace qw {
 
-class ExpenseRepo;
-class InboundRepo;
 class InvoiceRepo;
 class JobRepo;
 
@@ -42,26 +38,6 @@ Instant endOfLocalDay(const Instant& day);
 
 // The list query records: equal fields make the same query, which shares one paged list.
 namespace lists {
-
-struct ExpenseListQuery {
-    QString searchText;
-    std::optional<QString> category;  // the screen's "All": none
-    bool unpaidOnly = false;
-    std::optional<Instant> from;
-    std::optional<Instant> to;  // the chosen day at 23:59:59 local time
-    ExpenseSort sort = ExpenseSort::recent;
-    bool operator==(const ExpenseListQuery&) const = default;
-};
-
-struct InboundListQuery {
-    QString searchText;
-    std::optional<QString> status;  // "pending", "in_transit", "delivered", "cancelled"; none for all
-    bool overdueOnly = false;
-    InboundSort sort = InboundSort::recent;  // always recent; no part of the query's identity
-    bool operator==(const InboundListQuery& o) const {
-        return searchText == o.searchText && status == o.status && overdueOnly == o.overdueOnly;
-    }
-};
 
 struct InvoiceListQuery {
     QString searchText;
@@ -142,8 +118,6 @@ ListState<bool>& searchFocused(ModuleList list);
 
 // ---- relevance fields ----
 
-RelevanceDescriptor expenseSearchFields(const Expense& expense);
-RelevanceDescriptor inboundOrderSearchFields(const InboundOrder& order);
 RelevanceDescriptor invoiceSearchFields(const Invoice& invoice);
 RelevanceDescriptor jobSearchFields(const Job& job);
 RelevanceDescriptor todoSearchFields(const Todo& todo);
@@ -198,18 +172,12 @@ ListProvider<Q, T>& processListProvider(std::unique_ptr<PagedListController<T>> 
 
 // The controller of one query over a repository: the fetch gets the page limit, or every
 // match (ranked and cut to the limit) while the search is not blank.
-std::unique_ptr<PagedListController<Expense>> expensesListController(const lists::ExpenseListQuery& q,
-                                                                     const ExpenseRepo& repo);
-std::unique_ptr<PagedListController<InboundOrder>> inboundOrdersListController(const lists::InboundListQuery& q,
-                                                                               const InboundRepo& repo);
 std::unique_ptr<PagedListController<Invoice>> invoicesListController(const lists::InvoiceListQuery& q,
                                                                      const InvoiceRepo& repo);
 std::unique_ptr<PagedListController<Job>> jobsListController(const lists::JobListQuery& q, const JobRepo& repo);
 std::unique_ptr<PagedListController<Todo>> todosListController(const lists::TodoPageFilter& q, const TodoRepo& repo);
 
 // The process-wide providers over the process-wide repositories.
-ListProvider<lists::ExpenseListQuery, Expense>& expensesListProvider();
-ListProvider<lists::InboundListQuery, InboundOrder>& inboundOrdersListProvider();
 ListProvider<lists::InvoiceListQuery, Invoice>& invoicesListProvider();
 ListProvider<lists::JobListQuery, Job>& jobsListProvider();
 ListProvider<lists::TodoPageFilter, Todo>& todosListProvider();
@@ -241,8 +209,6 @@ struct DeleteConfirmation {
     QString argument;
     bool operator==(const DeleteConfirmation&) const = default;
 };
-DeleteConfirmation expenseDeleteConfirmation(const Expense& expense);
-DeleteConfirmation inboundDeleteConfirmation(const InboundOrder& order);
 DeleteConfirmation todoDeleteConfirmation(const Todo& todo);
 
 // The sheet with "common.delete" to confirm and a cancel button; true only when confirmed.
@@ -256,8 +222,6 @@ ListEmptySpec listEmptySquare(const char* icon, const char* title, const char* s
 // Whether the list's search text is a search (not blank).
 bool listSearching(const QString& text);
 
-ListEmptySpec expensesEmptyView(const lists::ExpenseListQuery& q);
-ListEmptySpec inboundOrdersEmptyView(const lists::InboundListQuery& q);
 ListEmptySpec invoicesEmptyView(const lists::InvoiceListQuery& q);
 // Only the search text and the status count: other filters show the status texts.
 ListEmptySpec jobsEmptyView(const lists::JobListQuery& q);
