@@ -10,6 +10,7 @@
 #include "data/app_database.h"
 #include "data/queries/jobs_dao.h"
 #include "data/queries/list_stream.h"
+#include "features/invoices/invoice_list_query.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/invoices/invoices_screen.h"
 #include "features/jobs/job_repo.h"

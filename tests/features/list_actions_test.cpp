@@ -5,6 +5,7 @@
 #include "core/state_error.h"
 #include "core/translations.h"
 #include "features/inbound/inbound_list_query.h"
+#include "features/invoices/invoice_list_query.h"
 #include "features/lists/list_actions.h"
 #include "features/properties/property_list_query.h"
 #include "features/records/job_status.h"

@@ -7,6 +7,7 @@
 #include "features/inbound/inbound_list_pieces.h"
 #include "features/inbound/inbound_list_query.h"
 #include "features/invoices/invoice_list_card.h"
+#include "features/invoices/invoice_list_query.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
 #include "features/jobs/job_row_card.h"

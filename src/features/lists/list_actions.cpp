@@ -141,19 +141,4 @@ QCoro::Task<void> TodosList::markDone(QPointer<QWidget> list, TodoRepo repo, QSt
     showListToast(list, ListToast{QStringLiteral("todo.marked_complete"), {}}, false);
 }
 
-QCoro::Task<void> InvoicesList::markSent(QPointer<QWidget> list, MarkSent markSent, QString invoiceId) {
-    bool changed = false;
-    try {
-        QCoro::Task<bool> run = markSent(invoiceId);
-        changed = co_await std::move(run);
-    } catch (...) {
-        showListToast(list, listGeneralError(), true);
-        co_return;
-    }
-    if (changed)
-        showListToast(list, ListToast{QStringLiteral("invoices.sent"), {}}, false);
-    else
-        showListToast(list, ListToast{QStringLiteral("invoices.invalid_transition"), {}}, true);
-}
-
 }  // namespace qw

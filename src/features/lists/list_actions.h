@@ -89,10 +89,5 @@ QCoro::Task<void> markDone(QPointer<QWidget> list, TodoRepo repo, QString todoId
 }  // namespace TodosList
 
 // The lists whose repository operation is handed in by the list body.
-namespace InvoicesList {
-// The repository answers whether it changed the status.
-using MarkSent = std::function<QCoro::Task<bool>(QString id)>;
-QCoro::Task<void> markSent(QPointer<QWidget> list, MarkSent markSent, QString invoiceId);
-}  // namespace InvoicesList
 
 }  // namespace qw

@@ -2,7 +2,6 @@
 
 #include "core/async.h"
 #include "core/translations.h"
-#include "features/invoices/invoice_repo.h"
 #include "features/jobs/job_repo.h"
 #include "features/records/job_row.h"
 #include "features/todos/todo_tile.h"
@@ -65,10 +64,6 @@ ListState<bool>& searchFocused(ModuleList list) {
 
 // ---- relevance fields ----
 
-RelevanceDescriptor invoiceSearchFields(const Invoice& i) {
-    return {humanizeKey(i.invoiceNo), humanizeKey(i.clientName), lastChangeOf(i.createdAt, i.updatedAt)};
-}
-
 RelevanceDescriptor jobSearchFields(const Job& j) {
     return {jobTitleLabel(j.title), humanizeKey(j.clientName), lastChangeOf(j.createdAt, j.updatedAt)};
 }
@@ -80,28 +75,6 @@ RelevanceDescriptor todoSearchFields(const Todo& t) {
 }
 
 // ---- controllers ----
-
-std::unique_ptr<PagedListController<Invoice>> invoicesListController(const lists::InvoiceListQuery& q,
-                                                                     const InvoiceRepo& repo) {
-    InvoiceListFilters f;
-    f.searchText = searchTextOf(q.searchText);
-    f.sort = q.sort;
-    f.status = q.status;
-    // "invoice" lists the invoices and their credit notes.
-    f.documentType = QStringLiteral("invoice");
-    f.clientId = q.clientId;
-    f.dateFrom = q.from;
-    f.dateTo = q.to;
-    auto loader = [q, f, repo](qint64 limit) {
-        RankedSearch<Invoice> search;
-        search.matches = [f, repo] { return repo.watchListMatches(f); };
-        search.describe = [](const RankedMatch& m) { return invoiceSearchFields(InvoiceRepo::documentOfMatch(m)); };
-        search.records = [repo](std::vector<qint64> rowids) { return repo.documentsByRowid(std::move(rowids)); };
-        return rankedListStream<Invoice>(q.searchText, limit, std::move(search),
-                                         [f, repo](qint64 l) { return repo.watchList(l, f); });
-    };
-    return std::make_unique<PagedListController<Invoice>>(std::move(loader));
-}
 
 std::unique_ptr<PagedListController<Job>> jobsListController(const lists::JobListQuery& q, const JobRepo& repo) {
     JobListFilters f;
@@ -128,12 +101,6 @@ std::unique_ptr<PagedListController<Todo>> todosListController(const lists::Todo
     return listControllerOf<Todo>(q.searchText, &todoSearchFields, [q, repo](qint64 limit) {
         return repo.watchTodos(q.completed, limit, searchTextOf(q.searchText), q.from, q.to, q.sort);
     });
-}
-
-ListProvider<lists::InvoiceListQuery, Invoice>& invoicesListProvider() {
-    static ListProvider<lists::InvoiceListQuery, Invoice> provider(
-        [](const lists::InvoiceListQuery& q) { return invoicesListController(q, InvoiceRepo::instance()); });
-    return provider;
 }
 
 ListProvider<lists::JobListQuery, Job>& jobsListProvider() {
@@ -213,11 +180,6 @@ using Badge = ListEmptySpec::Badge;
 using Style = ListEmptySpec::TitleStyle;
 }  // namespace
 
-ListEmptySpec invoicesEmptyView(const lists::InvoiceListQuery& q) {
-    if (listSearching(q.searchText) || q.status || q.clientId || q.from || q.to) return ListEmptySpec::noResults();
-    return listEmptyCircle("receipt", "invoices.empty_title", "invoices.empty_desc");
-}
-
 ListEmptySpec jobsEmptyView(const lists::JobListQuery& q) {
     if (listSearching(q.searchText)) {
         ListEmptySpec s = ListEmptySpec::noResults(QStringLiteral("common.no_results"), Style::titleLarge);
@@ -249,37 +211,6 @@ ListEmptySpec refundedJobsEmptyView() {
 
 // ---- row actions ----
 
-QStringList invoiceQuickStatuses(const QString& status) {
-    const QString s = status.toLower();
-    QStringList out;
-    if (s == u"draft" && canChangeInvoiceStatus(s, QStringLiteral("sent"))) out << QStringLiteral("sent");
-    if (canChangeInvoiceStatus(s, QStringLiteral("paid"))) out << QStringLiteral("paid");
-    return out;
-}
-
-QList<SwipeAction> invoiceQuickActions(const Invoice& invoice, QPointer<QWidget> list, InvoicesList::MarkSent markSent,
-                                       OpenInvoiceDetail openDetail) {
-    QList<SwipeAction> actions;
-    const QString id = invoice.id;
-    const QString number = invoice.invoiceNo;
-    for (const QString& status : invoiceQuickStatuses(invoice.status)) {
-        if (status == u"sent") {
-            actions << SwipeAction{QStringLiteral("mark_email_read"), translate(QStringLiteral("invoices.status_sent")),
-                                   Palette::documentSent(), [list, markSent, id]() -> QCoro::Task<void> {
-                                       return InvoicesList::markSent(list, markSent, id);
-                                   }};
-        } else {
-            actions << SwipeAction{QStringLiteral("check_circle_outline"),
-                                   translate(QStringLiteral("invoices.status_paid")), Palette::documentPaid(),
-                                   [openDetail, id, number]() -> QCoro::Task<void> {
-                                       if (openDetail) openDetail(id, number, true);
-                                       co_return;
-                                   }};
-        }
-    }
-    return actions;
-}
-
 QList<SwipeAction> todoSwipeActions(const Todo& todo, QPointer<QWidget> list, TodoRepo repo) {
     if (todo.isCompleted) return {};
     const QString id = todo.id;
@@ -309,14 +240,6 @@ QWidget* makeTodoListRow(const Todo& todo, QPointer<QWidget> list, TodoRepo repo
     o.child = new TodoTile(todo, std::move(open), std::move(longPress));
     o.actions = todoSwipeActions(todo, list, repo);
     o.fullSwipe = true;
-    return new SwipeRevealTile(std::move(o));
-}
-
-QWidget* wrapInvoiceRow(QWidget* card, const Invoice& invoice, QPointer<QWidget> list, InvoicesList::MarkSent markSent,
-                        OpenInvoiceDetail openDetail) {
-    SwipeRevealTile::Options o;
-    o.child = card;
-    o.actions = invoiceQuickActions(invoice, list, std::move(markSent), std::move(openDetail));
     return new SwipeRevealTile(std::move(o));
 }
 

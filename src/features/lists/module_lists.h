@@ -9,7 +9,6 @@
 #include "core/timestamps.h"
 #include "features/lists/list_actions.h"
 #include "features/lists/list_state.h"
-#include "features/records/invoice.h"
 #include "features/records/todo.h"
 #include "features/todos/todo_repo.h"
 #include "search/relevance.h"
@@ -30,7 +29,6 @@
 
 namespace qw {
 
-class InvoiceRepo;
 class JobRepo;
 
 // The local day of `day` at 23:59:59: the end of a "to" day of a date filter.
@@ -38,16 +36,6 @@ Instant endOfLocalDay(const Instant& day);
 
 // The list query records: equal fields make the same query, which shares one paged list.
 namespace lists {
-
-struct InvoiceListQuery {
-    QString searchText;
-    std::optional<QString> status;
-    std::optional<QString> clientId;
-    std::optional<Instant> from;
-    std::optional<Instant> to;
-    InvoiceSort sort = InvoiceSort::recent;
-    bool operator==(const InvoiceListQuery&) const = default;
-};
 
 struct JobListQuery {
     QString searchText;
@@ -118,7 +106,6 @@ ListState<bool>& searchFocused(ModuleList list);
 
 // ---- relevance fields ----
 
-RelevanceDescriptor invoiceSearchFields(const Invoice& invoice);
 RelevanceDescriptor jobSearchFields(const Job& job);
 RelevanceDescriptor todoSearchFields(const Todo& todo);
 
@@ -172,13 +159,10 @@ ListProvider<Q, T>& processListProvider(std::unique_ptr<PagedListController<T>> 
 
 // The controller of one query over a repository: the fetch gets the page limit, or every
 // match (ranked and cut to the limit) while the search is not blank.
-std::unique_ptr<PagedListController<Invoice>> invoicesListController(const lists::InvoiceListQuery& q,
-                                                                     const InvoiceRepo& repo);
 std::unique_ptr<PagedListController<Job>> jobsListController(const lists::JobListQuery& q, const JobRepo& repo);
 std::unique_ptr<PagedListController<Todo>> todosListController(const lists::TodoPageFilter& q, const TodoRepo& repo);
 
 // The process-wide providers over the process-wide repositories.
-ListProvider<lists::InvoiceListQuery, Invoice>& invoicesListProvider();
 ListProvider<lists::JobListQuery, Job>& jobsListProvider();
 ListProvider<lists::TodoPageFilter, Todo>& todosListProvider();
 
@@ -222,7 +206,6 @@ ListEmptySpec listEmptySquare(const char* icon, const char* title, const char* s
 // Whether the list's search text is a search (not blank).
 bool listSearching(const QString& text);
 
-ListEmptySpec invoicesEmptyView(const lists::InvoiceListQuery& q);
 // Only the search text and the status count: other filters show the status texts.
 ListEmptySpec jobsEmptyView(const lists::JobListQuery& q);
 // Never a no-results view, also with a search.
@@ -231,16 +214,6 @@ ListEmptySpec refundedJobsEmptyView();
 
 // ---- row actions ----
 
-// The statuses an invoice row offers to move to: "sent" from a draft, then "paid" where the
-// transitions allow it; compared in lower case.
-QStringList invoiceQuickStatuses(const QString& status);
-
-// Opens an invoice's detail: its id, its number and whether to start marking it paid.
-using OpenInvoiceDetail = std::function<void(const QString& id, const QString& number, bool markPaid)>;
-// The row's swipe actions: mark sent (through the list's action) and mark paid (the detail
-// with its mark-paid flow).
-QList<SwipeAction> invoiceQuickActions(const Invoice& invoice, QPointer<QWidget> list, InvoicesList::MarkSent markSent,
-                                       OpenInvoiceDetail openDetail);
 // An open todo's one swipe action, done; none for a completed one.
 QList<SwipeAction> todoSwipeActions(const Todo& todo, QPointer<QWidget> list, TodoRepo repo);
 
@@ -251,8 +224,5 @@ QCoro::Task<void> confirmThenDelete(QPointer<QWidget> list, DeleteConfirmation c
 // A todo list row: the todo tile in a swipe tile with full swipe on (its done action); a
 // tap opens the todo, a long press asks to delete it.
 QWidget* makeTodoListRow(const Todo& todo, QPointer<QWidget> list, TodoRepo repo, std::function<void()> open);
-// An invoice row card in a swipe tile with the invoice's quick actions.
-QWidget* wrapInvoiceRow(QWidget* card, const Invoice& invoice, QPointer<QWidget> list, InvoicesList::MarkSent markSent,
-                        OpenInvoiceDetail openDetail);
 
 }  // namespace qw
