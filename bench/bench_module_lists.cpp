@@ -13,6 +13,7 @@
 #include "features/invoices/invoice_list_query.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/invoices/invoices_screen.h"
+#include "features/jobs/job_list_query.h"
 #include "features/jobs/job_repo.h"
 #include "features/lists/module_lists.h"
 #include "features/records/job_row.h"

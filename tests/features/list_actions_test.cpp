@@ -6,6 +6,7 @@
 #include "core/translations.h"
 #include "features/inbound/inbound_list_query.h"
 #include "features/invoices/invoice_list_query.h"
+#include "features/jobs/job_list_query.h"
 #include "features/lists/list_actions.h"
 #include "features/properties/property_list_query.h"
 #include "features/records/job_status.h"

@@ -9,6 +9,7 @@
 #include "features/invoices/invoice_list_card.h"
 #include "features/invoices/invoice_list_query.h"
 #include "features/invoices/invoice_repo.h"
+#include "features/jobs/job_list_query.h"
 #include "features/jobs/job_repo.h"
 #include "features/jobs/job_row_card.h"
 #include "features/lists/module_list_body.h"

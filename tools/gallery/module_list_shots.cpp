@@ -5,6 +5,7 @@
 #include "features/expenses/expense_list_query.h"
 #include "features/inbound/inbound_list_query.h"
 #include "features/invoices/invoice_list_query.h"
+#include "features/jobs/job_list_query.h"
 #include "features/lists/module_lists.h"
 #include "features/properties/property_list_query.h"
 #include "features/vehicles/vehicle_list_query.h"

@@ -49,16 +49,6 @@ std::optional<ListToast> clientDeleteRefusal(const std::exception_ptr& error) {
     });
 }
 
-std::optional<ListToast> jobDeleteRefusal(const std::exception_ptr& error) {
-    if (auto invoice = listRefusalOf<JobHasInvoiceException>(error, [](const JobHasInvoiceException& e) {
-            return ListToast{QStringLiteral("jobs.cannot_delete_has_invoice"), {e.invoiceNo()}};
-        }))
-        return invoice;
-    return listRefusalOf<JobHasPaymentException>(error, [](const JobHasPaymentException&) {
-        return ListToast{QStringLiteral("payments.cannot_delete"), {}};
-    });
-}
-
 QCoro::Task<void> deleteFromList(QPointer<QWidget> list, RecordOperation op, QString id, const char* successKey,
                                  ListRefusal refusal) {
     const QString recordId = id;  // lambdas take copies, never the coroutine's parameters
@@ -73,48 +63,6 @@ QCoro::Task<void> ClientsList::deleteConfirmed(QPointer<QWidget> list, ClientRep
     QCoro::Task<void> run =
         deleteFromList(list, std::move(op), std::move(clientId), "clients.delete_success", &clientDeleteRefusal);
     co_await std::move(run);
-}
-
-QCoro::Task<void> JobsList::deleteConfirmed(QPointer<QWidget> list, JobRepo repo, QString jobId, bool started) {
-    RecordOperation op = [repo](QString id) { return repo.deleteJob(std::move(id)); };
-    QCoro::Task<void> run =
-        deleteFromList(list, std::move(op), std::move(jobId),
-                       started ? "jobs.delete_success" : "jobs.delete_success_no_stock", &jobDeleteRefusal);
-    co_await std::move(run);
-}
-
-QCoro::Task<void> JobsList::requestDelete(QPointer<QWidget> list, Job job, JobRepo repo, ConfirmJobDelete confirm,
-                                          JobActionDeps checkDeps) {
-    if (!checkDeps.repo) checkDeps.repo = &repo;
-    QCoro::Task<JobDeleteCheck> checking = checkJobDelete(list, job, std::nullopt, checkDeps);
-    const JobDeleteCheck checked = co_await std::move(checking);
-    if (!list) co_return;
-    if (checked.outcome == JobDeleteGate::cancelled) co_return;
-    if (checked.outcome == JobDeleteGate::blocked) {
-        const QString invoice = checked.caps && checked.caps->invoice ? *checked.caps->invoice : QString();
-        showErrorToast(list, jobBlockReasonText(checked.gate ? checked.gate->reason : std::nullopt, invoice));
-        co_return;
-    }
-    const bool started = isStartedStatus(job.status);
-    const QString title = translate(QStringLiteral("jobs.delete_title"));
-    const QString message =
-        translate(started ? QStringLiteral("jobs.delete_confirm") : QStringLiteral("jobs.delete_confirm_no_stock"));
-    bool confirmed = false;
-    if (confirm) {
-        QCoro::Task<bool> ask = confirm(list, title, message);
-        confirmed = co_await std::move(ask);
-    } else {
-        ConfirmOptions options;
-        options.confirmLabel = translate(QStringLiteral("common.delete"));
-        options.showCancel = true;
-        options.cancelLabel = translate(QStringLiteral("common.cancel"));
-        QCoro::Task<std::optional<bool>> sheet = showConfirmSheet(list, message, title, options);
-        const std::optional<bool> answer = co_await std::move(sheet);
-        confirmed = answer.value_or(false);
-    }
-    if (!confirmed || !list) co_return;
-    QCoro::Task<void> remove = deleteConfirmed(list, repo, job.id, started);
-    co_await std::move(remove);
 }
 
 QCoro::Task<void> TodosList::deleteConfirmed(QPointer<QWidget> list, TodoRepo repo, QString todoId) {

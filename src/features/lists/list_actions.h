@@ -5,8 +5,6 @@
 // has closed; the operation still completes. Nothing is logged.
 #include "core/job.h"
 #include "features/clients/client_repo.h"
-#include "features/jobs/job_delete.h"
-#include "features/jobs/job_repo.h"
 #include "features/todos/todo_repo.h"
 
 #include <QCoroTask>
@@ -54,7 +52,6 @@ template <class E, class F> std::optional<ListToast> listRefusalOf(const std::ex
 
 // The refusal tables of the lists.
 std::optional<ListToast> clientDeleteRefusal(const std::exception_ptr& error);
-std::optional<ListToast> jobDeleteRefusal(const std::exception_ptr& error);
 
 // A repository operation on one record id.
 using RecordOperation = std::function<QCoro::Task<void>(QString id)>;
@@ -66,19 +63,6 @@ QCoro::Task<void> deleteFromList(QPointer<QWidget> list, RecordOperation op, QSt
 namespace ClientsList {
 QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, ClientRepo repo, QString clientId);
 }
-
-// The confirmation sheet of a job delete; true when confirmed.
-using ConfirmJobDelete = std::function<QCoro::Task<bool>(QWidget* list, QString title, QString message)>;
-
-namespace JobsList {
-// Runs the job delete check; blocked: the reason's text; cancelled: nothing; else asks
-// "jobs.delete_confirm" for a started job (its stock goes back) or
-// "jobs.delete_confirm_no_stock", and deletes. The started flag taken when asking decides
-// both texts. Without a sheet given, the app's confirmation sheet asks.
-QCoro::Task<void> requestDelete(QPointer<QWidget> list, Job job, JobRepo repo, ConfirmJobDelete confirm = {},
-                                JobActionDeps checkDeps = {});
-QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, JobRepo repo, QString jobId, bool started);
-}  // namespace JobsList
 
 namespace TodosList {
 QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, TodoRepo repo, QString todoId);

@@ -2,8 +2,6 @@
 
 #include "core/async.h"
 #include "core/translations.h"
-#include "features/jobs/job_repo.h"
-#include "features/records/job_row.h"
 #include "features/todos/todo_tile.h"
 #include "ui/confirm_sheet.h"
 #include "ui/style/list_metrics.h"
@@ -34,25 +32,6 @@ std::optional<QDateTime> lastChangeOf(const Instant& created, const std::optiona
     return recencyDate(updated ? *updated : created);
 }
 
-lists::JobListQuery jobListQueryOf(const JobsListValues& s) {
-    lists::JobListQuery q;
-    q.searchText = s.searchText;
-    if (s.status != QLatin1String("all")) q.status = s.status;
-    q.clientId = s.clientId;
-    q.vehicleId = s.vehicleId;
-    q.from = s.fromDay;
-    q.to = endOfLocalDayOrNone(s.toDay);
-    q.sort = s.sort;
-    q.refunded = false;
-    return q;
-}
-
-lists::JobListQuery refundedJobsQuery() {
-    lists::JobListQuery q;
-    q.refunded = true;
-    return q;
-}
-
 lists::TodoPageFilter todoListQueryOf(bool completed, const TodoListValues& s) {
     return {completed, s.searchText, s.fromDay, endOfLocalDayOrNone(s.toDay), s.sort};
 }
@@ -64,10 +43,6 @@ ListState<bool>& searchFocused(ModuleList list) {
 
 // ---- relevance fields ----
 
-RelevanceDescriptor jobSearchFields(const Job& j) {
-    return {jobTitleLabel(j.title), humanizeKey(j.clientName), lastChangeOf(j.createdAt, j.updatedAt)};
-}
-
 RelevanceDescriptor todoSearchFields(const Todo& t) {
     const QString linked = t.linkedName.value_or(QString());
     const QString beforeSeparator = linked.section(QStringLiteral(" · "), 0, 0);
@@ -76,37 +51,10 @@ RelevanceDescriptor todoSearchFields(const Todo& t) {
 
 // ---- controllers ----
 
-std::unique_ptr<PagedListController<Job>> jobsListController(const lists::JobListQuery& q, const JobRepo& repo) {
-    JobListFilters f;
-    f.status = q.status;
-    f.clientId = q.clientId;
-    f.vehicleId = q.vehicleId;
-    f.refunded = q.refunded;
-    f.dateFrom = q.from;
-    f.dateTo = q.to;
-    f.sort = q.sort;
-    auto loader = [q, f, repo](qint64 limit) {
-        RankedSearch<Job> search;
-        search.matches = [q, f, repo] { return repo.watchJobMatches(searchTextOf(q.searchText), f); };
-        search.describe = [](const RankedMatch& m) { return jobSearchFields(JobRepo::jobOfMatch(m)); };
-        search.records = [repo](std::vector<qint64> rowids) { return repo.jobsByRowid(std::move(rowids)); };
-        return rankedListStream<Job>(q.searchText, limit, std::move(search), [q, f, repo](qint64 l) {
-            return repo.watchJobs(l, searchTextOf(q.searchText), f);
-        });
-    };
-    return std::make_unique<PagedListController<Job>>(std::move(loader));
-}
-
 std::unique_ptr<PagedListController<Todo>> todosListController(const lists::TodoPageFilter& q, const TodoRepo& repo) {
     return listControllerOf<Todo>(q.searchText, &todoSearchFields, [q, repo](qint64 limit) {
         return repo.watchTodos(q.completed, limit, searchTextOf(q.searchText), q.from, q.to, q.sort);
     });
-}
-
-ListProvider<lists::JobListQuery, Job>& jobsListProvider() {
-    static ListProvider<lists::JobListQuery, Job> provider(
-        [](const lists::JobListQuery& q) { return jobsListController(q, JobRepo::instance()); });
-    return provider;
 }
 
 ListProvider<lists::TodoPageFilter, Todo>& todosListProvider() {
@@ -180,33 +128,9 @@ using Badge = ListEmptySpec::Badge;
 using Style = ListEmptySpec::TitleStyle;
 }  // namespace
 
-ListEmptySpec jobsEmptyView(const lists::JobListQuery& q) {
-    if (listSearching(q.searchText)) {
-        ListEmptySpec s = ListEmptySpec::noResults(QStringLiteral("common.no_results"), Style::titleLarge);
-        s.badge = Badge::square;
-        s.subtitleKey = QStringLiteral("jobs.no_jobs_found");
-        return s;
-    }
-    const QString status = q.status.value_or(QString()).toUpper();
-    if (status == u"PENDING") return listEmptySquare("schedule", "jobs.no_pending", "jobs.no_pending_desc");
-    if (status == u"ACTIVE") return listEmptySquare("autorenew", "jobs.no_active", "jobs.no_active_desc");
-    if (status == u"DONE") return listEmptySquare("check_circle", "jobs.no_completed", "jobs.no_completed_desc");
-    if (status == u"CANCEL") return listEmptySquare("cancel", "jobs.no_cancelled", "jobs.no_cancelled_desc");
-    return listEmptySquare("work", "jobs.empty_title", "jobs.empty_subtitle");
-}
-
 ListEmptySpec todosEmptyView(bool completed) {
     if (completed) return listEmptyCircle("task_alt", "todo.no_completed", "todo.complete_tasks_hint");
     return listEmptyCircle("pending_actions", "todo.no_active", "todo.add_task_hint");
-}
-
-ListEmptySpec refundedJobsEmptyView() {
-    ListEmptySpec s;
-    s.icon = QStringLiteral("assignment_return");
-    s.tint = ListEmptySpec::Tint::muted;
-    s.titleKey = QStringLiteral("jobs.refunded_list");
-    s.titleStyle = Style::titleMedium;
-    return s;
 }
 
 // ---- row actions ----

@@ -29,26 +29,11 @@
 
 namespace qw {
 
-class JobRepo;
-
 // The local day of `day` at 23:59:59: the end of a "to" day of a date filter.
 Instant endOfLocalDay(const Instant& day);
 
 // The list query records: equal fields make the same query, which shares one paged list.
 namespace lists {
-
-struct JobListQuery {
-    QString searchText;
-    std::optional<QString> status;
-    std::optional<QString> clientId;
-    std::optional<QString> vehicleId;
-    std::optional<Instant> from;
-    std::optional<Instant> to;
-    JobSort sort = JobSort::recent;
-    // true lists only jobs that have a refund time, false only jobs that have none.
-    bool refunded = false;
-    bool operator==(const JobListQuery&) const = default;
-};
 
 struct TodoPageFilter {
     bool completed = false;  // the tab
@@ -70,22 +55,6 @@ std::optional<QDateTime> lastChangeOf(const Instant& created, const std::optiona
 
 // ---- list state held outside the screens, and the queries derived from it ----
 
-struct JobsListValues {
-    QString searchText;
-    QString status = QStringLiteral("all");
-    std::optional<QString> clientId;
-    std::optional<QString> vehicleId;
-    std::optional<Instant> fromDay;
-    std::optional<Instant> toDay;
-    JobSort sort = JobSort::recent;
-    bool operator==(const JobsListValues&) const = default;
-};
-using JobsListState = ListState<JobsListValues>;
-// Status "all" is none, the to day ends at 23:59:59, refunded jobs never show.
-lists::JobListQuery jobListQueryOf(const JobsListValues& state);
-// The refunded jobs page's fixed query.
-lists::JobListQuery refundedJobsQuery();
-
 // The todo list's filters, shared by its two tabs.
 struct TodoListValues {
     QString searchText;
@@ -106,7 +75,6 @@ ListState<bool>& searchFocused(ModuleList list);
 
 // ---- relevance fields ----
 
-RelevanceDescriptor jobSearchFields(const Job& job);
 RelevanceDescriptor todoSearchFields(const Todo& todo);
 
 // ---- the list providers: one paged controller per distinct query ----
@@ -159,11 +127,9 @@ ListProvider<Q, T>& processListProvider(std::unique_ptr<PagedListController<T>> 
 
 // The controller of one query over a repository: the fetch gets the page limit, or every
 // match (ranked and cut to the limit) while the search is not blank.
-std::unique_ptr<PagedListController<Job>> jobsListController(const lists::JobListQuery& q, const JobRepo& repo);
 std::unique_ptr<PagedListController<Todo>> todosListController(const lists::TodoPageFilter& q, const TodoRepo& repo);
 
 // The process-wide providers over the process-wide repositories.
-ListProvider<lists::JobListQuery, Job>& jobsListProvider();
 ListProvider<lists::TodoPageFilter, Todo>& todosListProvider();
 
 // ---- how each body lays out its record list view ----
@@ -206,11 +172,8 @@ ListEmptySpec listEmptySquare(const char* icon, const char* title, const char* s
 // Whether the list's search text is a search (not blank).
 bool listSearching(const QString& text);
 
-// Only the search text and the status count: other filters show the status texts.
-ListEmptySpec jobsEmptyView(const lists::JobListQuery& q);
 // Never a no-results view, also with a search.
 ListEmptySpec todosEmptyView(bool completed);
-ListEmptySpec refundedJobsEmptyView();
 
 // ---- row actions ----
 
