@@ -11,6 +11,7 @@
 #include "features/properties/property_list_query.h"
 #include "features/records/job_status.h"
 #include "features/todos/todo_completion.h"
+#include "features/todos/todo_list_query.h"
 #include "features/vehicles/vehicle_list_query.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "sync/sync_fixture.h"

@@ -17,6 +17,7 @@
 #include "features/properties/property_list_query.h"
 #include "features/properties/property_tile.h"
 #include "features/sync/stuck_banner.h"
+#include "features/todos/todo_list_query.h"
 #include "features/todos/todo_tile.h"
 #include "features/vehicle_keys/vehicle_cards.h"
 #include "features/vehicles/vehicle_list_query.h"
@@ -714,7 +715,7 @@ TEST_F(ModuleListsTest, TheBodyWrapsRowsInTheStuckMarkerAndFoldsItsHeader) {
     StuckRecordsProvider stuck;
     stuck.setSnapshot({});
     auto* body = new ModuleListBody<Todo>(
-        ModuleList::todos, header, [](const Todo& t) { return t.id; },
+        todosListBodyConfig(), header, [](const Todo& t) { return t.id; },
         [](const Todo& t, int) { return new QLabel(t.task); }, window.get());
     body->view()->setStuckRecordsProvider(&stuck);
     column->addWidget(body);
@@ -733,9 +734,9 @@ TEST_F(ModuleListsTest, TheBodyWrapsRowsInTheStuckMarkerAndFoldsItsHeader) {
     EXPECT_EQ(row->x(), 32);
 
     EXPECT_FALSE(body->headerSection()->collapsed());
-    searchFocused(ModuleList::todos).set(true);
+    searchFocused(todosListBodyConfig()).set(true);
     EXPECT_TRUE(body->headerSection()->collapsed());
-    searchFocused(ModuleList::todos).set(false);
+    searchFocused(todosListBodyConfig()).set(false);
     EXPECT_FALSE(body->headerSection()->collapsed());
 
     // A change of the format settings draws the same rows again, from the same list.

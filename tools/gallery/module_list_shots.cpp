@@ -8,6 +8,7 @@
 #include "features/jobs/job_list_query.h"
 #include "features/lists/module_lists.h"
 #include "features/properties/property_list_query.h"
+#include "features/todos/todo_list_query.h"
 #include "features/vehicles/vehicle_list_query.h"
 #include "ui/lists/list_status_views.h"
 

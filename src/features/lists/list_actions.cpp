@@ -4,7 +4,6 @@
 #include "core/timestamps.h"
 #include "core/translations.h"
 #include "features/clients/client_delete_action.h"
-#include "features/todos/todo_completion.h"
 #include "ui/confirm_sheet.h"
 #include "ui/toast.h"
 
@@ -63,30 +62,6 @@ QCoro::Task<void> ClientsList::deleteConfirmed(QPointer<QWidget> list, ClientRep
     QCoro::Task<void> run =
         deleteFromList(list, std::move(op), std::move(clientId), "clients.delete_success", &clientDeleteRefusal);
     co_await std::move(run);
-}
-
-QCoro::Task<void> TodosList::deleteConfirmed(QPointer<QWidget> list, TodoRepo repo, QString todoId) {
-    RecordOperation op = [repo](QString id) { return repo.deleteTodo(std::move(id)); };
-    QCoro::Task<void> run = deleteFromList(list, std::move(op), std::move(todoId), "todo.delete_success", {});
-    co_await std::move(run);
-}
-
-QCoro::Task<void> TodosList::markDone(QPointer<QWidget> list, TodoRepo repo, QString todoId) {
-    QCoro::Task<void> animation = completeRowAnimation(todoId);
-    co_await std::move(animation);
-    try {
-        // Read after the animation: a todo completed meanwhile is not completed twice.
-        QCoro::Task<std::optional<TodosTableData>> read = repo.storedRow(todoId);
-        const std::optional<TodosTableData> row = co_await std::move(read);
-        if (!row || row->isCompleted) co_return;
-        Json changes{{"is_completed", true}, {"completed_at", nowUtcIso().toStdString()}};
-        QCoro::Task<void> update = repo.updateTodo(todoId, changes);
-        co_await std::move(update);
-    } catch (...) {
-        showListToast(list, listGeneralError(), true);
-        co_return;
-    }
-    showListToast(list, ListToast{QStringLiteral("todo.marked_complete"), {}}, false);
 }
 
 }  // namespace qw

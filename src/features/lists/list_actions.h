@@ -5,7 +5,6 @@
 // has closed; the operation still completes. Nothing is logged.
 #include "core/job.h"
 #include "features/clients/client_repo.h"
-#include "features/todos/todo_repo.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -63,14 +62,6 @@ QCoro::Task<void> deleteFromList(QPointer<QWidget> list, RecordOperation op, QSt
 namespace ClientsList {
 QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, ClientRepo repo, QString clientId);
 }
-
-namespace TodosList {
-QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, TodoRepo repo, QString todoId);
-// Waits for the row's done animation, reads the todo again and, when it is still open,
-// completes it ("todo.marked_complete"). A todo completed or deleted meanwhile changes
-// nothing and shows nothing.
-QCoro::Task<void> markDone(QPointer<QWidget> list, TodoRepo repo, QString todoId);
-}  // namespace TodosList
 
 // The lists whose repository operation is handed in by the list body.
 

@@ -2,7 +2,6 @@
 
 #include "core/async.h"
 #include "core/translations.h"
-#include "features/todos/todo_tile.h"
 #include "ui/confirm_sheet.h"
 #include "ui/style/list_metrics.h"
 #include "ui/style/palette.h"
@@ -32,10 +31,6 @@ std::optional<QDateTime> lastChangeOf(const Instant& created, const std::optiona
     return recencyDate(updated ? *updated : created);
 }
 
-lists::TodoPageFilter todoListQueryOf(bool completed, const TodoListValues& s) {
-    return {completed, s.searchText, s.fromDay, endOfLocalDayOrNone(s.toDay), s.sort};
-}
-
 ListState<bool>& searchFocused(ModuleList list) {
     static ListState<bool> flags[int(ModuleList::refundedJobs) + 1];
     return flags[int(list)];
@@ -43,25 +38,7 @@ ListState<bool>& searchFocused(ModuleList list) {
 
 // ---- relevance fields ----
 
-RelevanceDescriptor todoSearchFields(const Todo& t) {
-    const QString linked = t.linkedName.value_or(QString());
-    const QString beforeSeparator = linked.section(QStringLiteral(" · "), 0, 0);
-    return {translateIfTodoKey(t.task), joinLabels({beforeSeparator, t.notes}), lastChangeOf(t.createdAt, t.updatedAt)};
-}
-
 // ---- controllers ----
-
-std::unique_ptr<PagedListController<Todo>> todosListController(const lists::TodoPageFilter& q, const TodoRepo& repo) {
-    return listControllerOf<Todo>(q.searchText, &todoSearchFields, [q, repo](qint64 limit) {
-        return repo.watchTodos(q.completed, limit, searchTextOf(q.searchText), q.from, q.to, q.sort);
-    });
-}
-
-ListProvider<lists::TodoPageFilter, Todo>& todosListProvider() {
-    static ListProvider<lists::TodoPageFilter, Todo> provider(
-        [](const lists::TodoPageFilter& q) { return todosListController(q, TodoRepo::instance()); });
-    return provider;
-}
 
 // ---- configuration ----
 
@@ -86,17 +63,15 @@ const ListBodyConfig& listBodyConfig(ModuleList list) {
 }
 
 ListState<bool>& searchFocused(const ListBodyConfig& list) {
-    static std::map<const ListBodyConfig*, std::unique_ptr<ListState<bool>>> flags;
-    std::unique_ptr<ListState<bool>>& flag = flags[&list];
+    // Never destroyed: a flag removes itself from the list states' registry when it goes, and
+    // that registry may be gone first at exit.
+    static auto* flags = new std::map<const ListBodyConfig*, std::unique_ptr<ListState<bool>>>;
+    std::unique_ptr<ListState<bool>>& flag = (*flags)[&list];
     if (!flag) flag = std::make_unique<ListState<bool>>();
     return *flag;
 }
 
 // ---- confirmations ----
-
-DeleteConfirmation todoDeleteConfirmation(const Todo& t) {
-    return {QStringLiteral("todo.delete_title"), QStringLiteral("todo.delete_confirm"), translateIfTodoKey(t.task)};
-}
 
 QCoro::Task<bool> askDeleteConfirmation(QWidget* list, DeleteConfirmation c) {
     ConfirmOptions options;
@@ -128,19 +103,7 @@ using Badge = ListEmptySpec::Badge;
 using Style = ListEmptySpec::TitleStyle;
 }  // namespace
 
-ListEmptySpec todosEmptyView(bool completed) {
-    if (completed) return listEmptyCircle("task_alt", "todo.no_completed", "todo.complete_tasks_hint");
-    return listEmptyCircle("pending_actions", "todo.no_active", "todo.add_task_hint");
-}
-
 // ---- row actions ----
-
-QList<SwipeAction> todoSwipeActions(const Todo& todo, QPointer<QWidget> list, TodoRepo repo) {
-    if (todo.isCompleted) return {};
-    const QString id = todo.id;
-    return {SwipeAction{QStringLiteral("check"), translate(QStringLiteral("todo.done")), Palette::success(),
-                        [list, repo, id]() -> QCoro::Task<void> { return TodosList::markDone(list, repo, id); }}};
-}
 
 QCoro::Task<void> confirmThenDelete(QPointer<QWidget> list, DeleteConfirmation confirmation,
                                     std::function<QCoro::Task<void>()> deleteConfirmed) {
@@ -150,21 +113,6 @@ QCoro::Task<void> confirmThenDelete(QPointer<QWidget> list, DeleteConfirmation c
     if (!confirmed || !deleteConfirmed) co_return;
     QCoro::Task<void> run = deleteConfirmed();
     co_await std::move(run);
-}
-
-QWidget* makeTodoListRow(const Todo& todo, QPointer<QWidget> list, TodoRepo repo, std::function<void()> open) {
-    const QString id = todo.id;
-    const DeleteConfirmation confirmation = todoDeleteConfirmation(todo);
-    auto longPress = [list, repo, id, confirmation] {
-        detach(confirmThenDelete(list, confirmation,
-                                 [list, repo, id]() { return TodosList::deleteConfirmed(list, repo, id); }),
-               list, QStringLiteral("TodosList"));
-    };
-    SwipeRevealTile::Options o;
-    o.child = new TodoTile(todo, std::move(open), std::move(longPress));
-    o.actions = todoSwipeActions(todo, list, repo);
-    o.fullSwipe = true;
-    return new SwipeRevealTile(std::move(o));
 }
 
 }  // namespace qw

@@ -9,8 +9,6 @@
 #include "core/timestamps.h"
 #include "features/lists/list_actions.h"
 #include "features/lists/list_state.h"
-#include "features/records/todo.h"
-#include "features/todos/todo_repo.h"
 #include "search/relevance.h"
 #include "ui/lists/list_status_views.h"
 #include "ui/lists/paged_list_controller.h"
@@ -33,18 +31,7 @@ namespace qw {
 Instant endOfLocalDay(const Instant& day);
 
 // The list query records: equal fields make the same query, which shares one paged list.
-namespace lists {
-
-struct TodoPageFilter {
-    bool completed = false;  // the tab
-    QString searchText;
-    std::optional<Instant> from;
-    std::optional<Instant> to;
-    TodoSort sort = TodoSort::recent;
-    bool operator==(const TodoPageFilter&) const = default;
-};
-
-}  // namespace lists
+namespace lists {}  // namespace lists
 
 // The search a list query sends to its repository: the text as typed, or none when it is blank.
 std::optional<QString> searchTextOf(const QString& text);
@@ -55,17 +42,6 @@ std::optional<QDateTime> lastChangeOf(const Instant& created, const std::optiona
 
 // ---- list state held outside the screens, and the queries derived from it ----
 
-// The todo list's filters, shared by its two tabs.
-struct TodoListValues {
-    QString searchText;
-    std::optional<Instant> fromDay;
-    std::optional<Instant> toDay;
-    TodoSort sort = TodoSort::recent;
-    bool operator==(const TodoListValues&) const = default;
-};
-using TodoListState = ListState<TodoListValues>;
-lists::TodoPageFilter todoListQueryOf(bool completed, const TodoListValues& state);
-
 // The module lists.
 enum class ModuleList { expenses, inboundOrders, invoices, jobs, properties, todos, vehicles, refundedJobs };
 
@@ -74,8 +50,6 @@ enum class ModuleList { expenses, inboundOrders, invoices, jobs, properties, tod
 ListState<bool>& searchFocused(ModuleList list);
 
 // ---- relevance fields ----
-
-RelevanceDescriptor todoSearchFields(const Todo& todo);
 
 // ---- the list providers: one paged controller per distinct query ----
 
@@ -127,10 +101,8 @@ ListProvider<Q, T>& processListProvider(std::unique_ptr<PagedListController<T>> 
 
 // The controller of one query over a repository: the fetch gets the page limit, or every
 // match (ranked and cut to the limit) while the search is not blank.
-std::unique_ptr<PagedListController<Todo>> todosListController(const lists::TodoPageFilter& q, const TodoRepo& repo);
 
 // The process-wide providers over the process-wide repositories.
-ListProvider<lists::TodoPageFilter, Todo>& todosListProvider();
 
 // ---- how each body lays out its record list view ----
 
@@ -159,7 +131,6 @@ struct DeleteConfirmation {
     QString argument;
     bool operator==(const DeleteConfirmation&) const = default;
 };
-DeleteConfirmation todoDeleteConfirmation(const Todo& todo);
 
 // The sheet with "common.delete" to confirm and a cancel button; true only when confirmed.
 QCoro::Task<bool> askDeleteConfirmation(QWidget* list, DeleteConfirmation confirmation);
@@ -172,20 +143,10 @@ ListEmptySpec listEmptySquare(const char* icon, const char* title, const char* s
 // Whether the list's search text is a search (not blank).
 bool listSearching(const QString& text);
 
-// Never a no-results view, also with a search.
-ListEmptySpec todosEmptyView(bool completed);
-
 // ---- row actions ----
-
-// An open todo's one swipe action, done; none for a completed one.
-QList<SwipeAction> todoSwipeActions(const Todo& todo, QPointer<QWidget> list, TodoRepo repo);
 
 // Asks the list's delete confirmation; confirmed, runs the list's delete action.
 QCoro::Task<void> confirmThenDelete(QPointer<QWidget> list, DeleteConfirmation confirmation,
                                     std::function<QCoro::Task<void>()> deleteConfirmed);
-
-// A todo list row: the todo tile in a swipe tile with full swipe on (its done action); a
-// tap opens the todo, a long press asks to delete it.
-QWidget* makeTodoListRow(const Todo& todo, QPointer<QWidget> list, TodoRepo repo, std::function<void()> open);
 
 }  // namespace qw
