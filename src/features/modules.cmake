@@ -24,7 +24,7 @@ qw_feature_module(invoices USES clients documents expenses forms framework inven
   payments quick_add records spark sync todos)
 qw_feature_module(jobs USES attachments clients documents forms framework inventory invoices lists onboarding
   payments properties quick_add records sync todos vehicles)
-qw_feature_module(lists USES clients records sync)
+qw_feature_module(lists USES records sync)
 qw_feature_module(onboarding USES framework)
 qw_feature_module(payments USES documents invoices jobs quick_add records)
 qw_feature_module(pos USES attachments clients documents framework inventory invoices jobs lists onboarding

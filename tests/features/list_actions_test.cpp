@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/state_error.h"
 #include "core/translations.h"
+#include "features/clients/client_list_actions.h"
 #include "features/inbound/inbound_list_query.h"
 #include "features/invoices/invoice_list_query.h"
 #include "features/jobs/job_list_query.h"

@@ -3,9 +3,6 @@
 // the message of each refusal. Lists are never refreshed here: each follows its table, so a
 // deleted row leaves and a changed row redraws by itself. Every toast is skipped once the list
 // has closed; the operation still completes. Nothing is logged.
-#include "core/job.h"
-#include "features/clients/client_repo.h"
-
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -49,20 +46,11 @@ template <class E, class F> std::optional<ListToast> listRefusalOf(const std::ex
     }
 }
 
-// The refusal tables of the lists.
-std::optional<ListToast> clientDeleteRefusal(const std::exception_ptr& error);
-
 // A repository operation on one record id.
 using RecordOperation = std::function<QCoro::Task<void>(QString id)>;
 
 // Runs the delete of one record as a list action with its success key and refusals.
 QCoro::Task<void> deleteFromList(QPointer<QWidget> list, RecordOperation op, QString id, const char* successKey,
                                  ListRefusal refusal);
-
-namespace ClientsList {
-QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, ClientRepo repo, QString clientId);
-}
-
-// The lists whose repository operation is handed in by the list body.
 
 }  // namespace qw
