@@ -2,6 +2,7 @@
 // The inbound orders module's list screen on "/inbound": a toolbar with the search, the status
 // menu, the overdue-only switch and the grid/list toggle; the banner counting the matching and
 // the overdue orders; the orders as tiles, page by page; the add button; the "inbound" tour.
+#include "core/invoice_settings.h"
 #include "features/framework/screen_tour.h"
 #include "features/inbound/inbound_list_query.h"
 #include "features/inbound/inbound_repo.h"

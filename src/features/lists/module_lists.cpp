@@ -1,16 +1,11 @@
 #include "features/lists/module_lists.h"
 
-#include "core/async.h"
 #include "core/translations.h"
 #include "ui/confirm_sheet.h"
-#include "ui/style/list_metrics.h"
-#include "ui/style/palette.h"
 
 #include <map>
 
 namespace qw {
-
-namespace LM = ListMetrics;
 
 Instant endOfLocalDay(const Instant& day) {
     const QDate d = day.toLocal().toQDateTime().date();
@@ -29,37 +24,6 @@ std::optional<Instant> endOfLocalDayOrNone(const std::optional<Instant>& day) {
 
 std::optional<QDateTime> lastChangeOf(const Instant& created, const std::optional<Instant>& updated) {
     return recencyDate(updated ? *updated : created);
-}
-
-ListState<bool>& searchFocused(ModuleList list) {
-    static ListState<bool> flags[int(ModuleList::refundedJobs) + 1];
-    return flags[int(list)];
-}
-
-// ---- relevance fields ----
-
-// ---- controllers ----
-
-// ---- configuration ----
-
-const ListBodyConfig& listBodyConfig(ModuleList list) {
-    const int pad = LM::listHeaderPadH;
-    const int top = LM::listGridPadTop;
-    const int bottom = LM::listGridPadBottom;
-    // clang-format off
-    static const ListBodyConfig configs[] = {
-        /* expenses */      {"expenses", 360, 3, {pad, top, pad, bottom}},
-        /* inbound */       {"inbound_orders", 360, 6, {LM::inboundPadH, top, LM::inboundPadH, 0}, LM::moduleTileHeight,
-                             true, LM::inboundRowGap},
-        /* invoices */      {"invoices", 360, 6, {pad, top, pad, bottom}},
-        /* jobs */          {"jobs", 360, 2, {pad, LM::jobsPadTop, pad, bottom}},
-        /* properties */    {"properties", 320, 3, {pad, top, pad, bottom}, LM::propertyTileHeight},
-        /* todos */         {"todos", 300, 3, {pad, top, pad, bottom}},
-        /* vehicles */      {"vehicles", 320, 3, {pad, top, pad, bottom}},
-        /* refunded jobs */ {"jobs", 360, 2, {pad, LM::jobsPadTop, pad, LM::refundedPadBottom}},
-    };
-    // clang-format on
-    return configs[int(list)];
 }
 
 ListState<bool>& searchFocused(const ListBodyConfig& list) {
@@ -97,11 +61,6 @@ ListEmptySpec listEmptySquare(const char* icon, const char* title, const char* s
 }
 
 bool listSearching(const QString& text) { return searchTextOf(text).has_value(); }
-
-namespace {
-using Badge = ListEmptySpec::Badge;
-using Style = ListEmptySpec::TitleStyle;
-}  // namespace
 
 // ---- row actions ----
 

@@ -1,18 +1,14 @@
 #pragma once
-// The list bodies of the module lists (expenses, inbound orders, invoices, jobs, properties,
-// todos, vehicles), built the same way: a query record per list, one paged live controller per
-// distinct query, the records ranked by relevance while searching, the configuration of the
-// record list view, the delete confirmations, the empty views and the rows' swipe actions.
-// The module screens own their headers, rows and list state; they hand them to these.
-#include "core/enums.h"
-#include "core/job.h"
+// What the module lists (expenses, inbound orders, invoices, jobs, properties, todos, vehicles)
+// build their bodies from: one paged live controller per distinct query, the records ranked by
+// relevance while searching, the layout of the record list view, the delete confirmation and the
+// empty states. Each module describes its own list with these; the module screens own their
+// headers, rows and list state.
 #include "core/timestamps.h"
-#include "features/lists/list_actions.h"
 #include "features/lists/list_state.h"
 #include "search/relevance.h"
 #include "ui/lists/list_status_views.h"
 #include "ui/lists/paged_list_controller.h"
-#include "ui/lists/swipe_reveal_tile.h"
 #include "ui/style/list_metrics.h"
 
 #include <QCoroTask>
@@ -29,31 +25,21 @@ namespace qw {
 
 // The local day of `day` at 23:59:59: the end of a "to" day of a date filter.
 Instant endOfLocalDay(const Instant& day);
-
-// The list query records: equal fields make the same query, which shares one paged list.
-namespace lists {}  // namespace lists
+// The end of a "to" day (see endOfLocalDay); none without one.
+std::optional<Instant> endOfLocalDayOrNone(const std::optional<Instant>& day);
 
 // The search a list query sends to its repository: the text as typed, or none when it is blank.
 std::optional<QString> searchTextOf(const QString& text);
-// The end of a "to" day (see endOfLocalDay); none without one.
-std::optional<Instant> endOfLocalDayOrNone(const std::optional<Instant>& day);
 // A record's last change for the relevance: its update, else its creation.
 std::optional<QDateTime> lastChangeOf(const Instant& created, const std::optional<Instant>& updated);
 
-// ---- list state held outside the screens, and the queries derived from it ----
-
-// The module lists.
-enum class ModuleList { expenses, inboundOrders, invoices, jobs, properties, todos, vehicles, refundedJobs };
-
-// Whether the list screen's search field has the keyboard focus (false until it gains it);
-// the screen sets it on every focus change, the body folds its header away while it is set.
-ListState<bool>& searchFocused(ModuleList list);
-
-// ---- relevance fields ----
-
 // ---- the list providers: one paged controller per distinct query ----
 
-// A controller whose rows come from `fetch` and are ranked by `fields` while searching.
+// A list's query records (in namespace lists) compare equal when they make the same query,
+// which shares one paged list.
+
+// A controller whose rows come from `fetch` with the page limit, or every match (ranked by
+// `fields` and cut to the limit) while the search is not blank.
 template <class T, class Fetch>
 std::unique_ptr<PagedListController<T>> listControllerOf(QString searchText, RelevanceDescriptor (*fields)(const T&),
                                                          Fetch fetch) {
@@ -99,11 +85,6 @@ ListProvider<Q, T>& processListProvider(std::unique_ptr<PagedListController<T>> 
     return provider;
 }
 
-// The controller of one query over a repository: the fetch gets the page limit, or every
-// match (ranked and cut to the limit) while the search is not blank.
-
-// The process-wide providers over the process-wide repositories.
-
 // ---- how each body lays out its record list view ----
 
 struct ListBodyConfig {
@@ -117,7 +98,7 @@ struct ListBodyConfig {
     int singleColumnGap = 12;
     bool operator==(const ListBodyConfig&) const = default;
 };
-const ListBodyConfig& listBodyConfig(ModuleList list);
+
 // Whether the list screen's search field has the keyboard focus (false until it gains it), one
 // flag per list, known by its one configuration; the screen sets it on every focus change, the
 // body folds its header away while it is set.
@@ -135,6 +116,10 @@ struct DeleteConfirmation {
 // The sheet with "common.delete" to confirm and a cancel button; true only when confirmed.
 QCoro::Task<bool> askDeleteConfirmation(QWidget* list, DeleteConfirmation confirmation);
 
+// Asks the list's delete confirmation; confirmed, runs the list's delete action.
+QCoro::Task<void> confirmThenDelete(QPointer<QWidget> list, DeleteConfirmation confirmation,
+                                    std::function<QCoro::Task<void>()> deleteConfirmed);
+
 // ---- the empty views, each list's conditions checked in order ----
 
 // A list's own empty state: the icon on a circle or a square badge, its title and subtitle keys.
@@ -142,11 +127,5 @@ ListEmptySpec listEmptyCircle(const char* icon, const char* title, const char* s
 ListEmptySpec listEmptySquare(const char* icon, const char* title, const char* subtitle);
 // Whether the list's search text is a search (not blank).
 bool listSearching(const QString& text);
-
-// ---- row actions ----
-
-// Asks the list's delete confirmation; confirmed, runs the list's delete action.
-QCoro::Task<void> confirmThenDelete(QPointer<QWidget> list, DeleteConfirmation confirmation,
-                                    std::function<QCoro::Task<void>()> deleteConfirmed);
 
 }  // namespace qw
