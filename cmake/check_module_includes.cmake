@@ -1,6 +1,7 @@
 # cmake -DROOT=<src/features> [-DSTAMP=<file>] -P check_module_includes.cmake
 # Fails when a file of a feature module includes a module its declaration in ROOT/modules.cmake
-# does not name, when a folder of ROOT is not declared, or when a declaration names no module.
+# does not name, when a folder of ROOT is not declared, when a declaration names no module, or
+# when it names one declared below it (the order of the declarations keeps the graph acyclic).
 # A named module the folder no longer includes is only reported, so the list can be trimmed.
 cmake_minimum_required(VERSION 3.25)
 
@@ -11,6 +12,8 @@ function(qw_feature_module name)
   if(name IN_LIST known)
     message(FATAL_ERROR "modules.cmake: ${name} is declared twice")
   endif()
+  # What is declared above it: the only modules it may name, so the graph has no cycle.
+  set_property(GLOBAL PROPERTY QW_FEATURE_ABOVE_${name} ${known})
   set_property(GLOBAL APPEND PROPERTY QW_FEATURE_MODULES ${name})
   set_property(GLOBAL PROPERTY QW_FEATURE_USES_${name} ${A_USES})
 endfunction()
@@ -36,8 +39,11 @@ endforeach()
 foreach(module ${modules} ${top})
   get_property(uses GLOBAL PROPERTY QW_FEATURE_USES_${module})
   foreach(used ${uses})
+    get_property(above GLOBAL PROPERTY QW_FEATURE_ABOVE_${module})
     if(NOT used IN_LIST modules OR used STREQUAL module)
       string(APPEND problems "\n  ${module} names ${used}, which is no other module")
+    elseif(NOT module STREQUAL top AND NOT used IN_LIST above)
+      string(APPEND problems "\n  ${module} names ${used}, which is declared below it: a module names only modules declared above it, so no two depend on each other")
     endif()
   endforeach()
   if(module STREQUAL top)

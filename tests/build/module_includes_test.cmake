@@ -47,7 +47,7 @@ function(check name expect_ok expected declarations)
   endif()
 endfunction()
 
-set(two "qw_feature_top(USES b)\nqw_feature_module(a USES b)\nqw_feature_module(b)")
+set(two "qw_feature_top(USES b)\nqw_feature_module(b)\nqw_feature_module(a USES b)")
 
 check(declared_include TRUE "" "${two}"
       "a/x.cpp|#include \"features/b/y.h\"" "b/y.h|#pragma once" "top.cpp|#include \"features/b/y.h\"")
@@ -61,6 +61,11 @@ check(folder_not_declared FALSE "c/ is not declared" "${two}" "c/w.cpp|int w;")
 check(unknown_module_named FALSE "a names nowhere, which is no other module"
       "qw_feature_module(a USES nowhere)" "a/x.cpp|int x;")
 check(declared_twice FALSE "a is declared twice" "qw_feature_module(a)\nqw_feature_module(a)" "a/x.cpp|int x;")
+check(named_below FALSE "a names b, which is declared below it"
+      "qw_feature_module(a USES b)\nqw_feature_module(b)" "a/x.cpp|#include \"features/b/y.h\"" "b/y.h|#pragma once")
+check(named_each_other FALSE "a names b, which is declared below it"
+      "qw_feature_module(a USES b)\nqw_feature_module(b USES a)" "a/x.cpp|#include \"features/b/y.h\""
+      "b/y.cpp|#include \"features/a/x.h\"" "a/x.h|#pragma once" "b/y.h|#pragma once")
 check(named_but_unused TRUE "a names b but includes none of it" "${two}" "a/x.cpp|int x;" "b/y.h|#pragma once")
 
 file(REMOVE_RECURSE ${WORK})

@@ -4,8 +4,8 @@
 // of the next recurring payment with its create action and its failures.
 #include "core/timer.h"
 #include "core/translations.h"
+#include "features/expenses/expense_list_query.h"
 #include "features/expenses/expenses_screen.h"
-#include "features/lists/module_lists.h"
 #include "features/lists/record_list_view.h"
 #include "features/sync/stuck_banner.h"
 #include "settings/settings_service.h"
@@ -498,14 +498,14 @@ TEST_F(ExpensesScreenTest, TheSearchWaits300msCoversEveryDateAndFoldsThePiecesWh
 
     s->searchField()->input()->setFocus();
     settle();
-    EXPECT_TRUE(searchFocused(ModuleList::expenses).value());
+    EXPECT_TRUE(searchFocused(expensesListBodyConfig()).value());
     EXPECT_TRUE(s->chipsSection()->collapsed());
     EXPECT_TRUE(s->bannerSection()->collapsed());
     EXPECT_TRUE(s->listBody()->totalsSection()->collapsed());
     EXPECT_EQ(s->chipsSection()->shownHeight(), 0);
     s->searchField()->input()->clearFocus();
     settle();
-    EXPECT_FALSE(searchFocused(ModuleList::expenses).value());
+    EXPECT_FALSE(searchFocused(expensesListBodyConfig()).value());
     EXPECT_FALSE(s->chipsSection()->collapsed());
     EXPECT_GT(s->chipsSection()->shownHeight(), 0);
 }

@@ -396,7 +396,7 @@ protected:
     void SetUp() override {
         VehicleUiTest::SetUp();
         state = std::make_unique<InboundListState>();
-        searchFocused(ModuleList::inboundOrders).set(false);
+        searchFocused(inboundOrdersListBodyConfig()).set(false);
     }
     void TearDown() override {
         if (ToastCard* t = currentToastEntry()) t->dismiss();

@@ -140,7 +140,7 @@ class InvoicesScreenTest : public test::VehicleUiTest {
 protected:
     void SetUp() override {
         VehicleUiTest::SetUp();
-        searchFocused(ModuleList::invoices).set(false);
+        searchFocused(invoicesListBodyConfig()).set(false);
     }
     InvoiceRepo invoiceRepo() {
         InvoiceRepo r(repoDeps());
@@ -323,18 +323,18 @@ TEST_F(InvoicesScreenTest, TheChosenToDayCountsWholeAndTheChipShowsTheRange) {
     };
     InvoicesScreen* s = open({}, d);
     waitLoaded(s);
-    EXPECT_EQ(s->dateChip()->label(), enText("invoices.date_filter"));
-    EXPECT_EQ(s->dateChip()->icon(), "calendar_today");
-    EXPECT_EQ(s->dateClearButton(), nullptr);
+    EXPECT_EQ(s->dateChipForTest()->label(), enText("invoices.date_filter"));
+    EXPECT_EQ(s->dateChipForTest()->icon(), "calendar_today");
+    EXPECT_EQ(s->dateClearButtonForTest(), nullptr);
     await(s->pickDateRange());
     settle();
     waitLoaded(s);
     EXPECT_EQ(shownIds(s), QStringList({"first", "in"}));
     ASSERT_TRUE(countsAre(s, 2, 2));
-    EXPECT_EQ(s->dateChip()->label(), formatShortDate(Instant::local(2026, 5, 3)) + QStringLiteral(" \u2013 ") +
-                                          formatShortDate(Instant::local(2026, 5, 5)));
-    EXPECT_TRUE(s->dateChip()->selected());
-    ASSERT_NE(s->dateClearButton(), nullptr);
+    EXPECT_EQ(s->dateChipForTest()->label(), formatShortDate(Instant::local(2026, 5, 3)) + QStringLiteral(" \u2013 ") +
+                                                 formatShortDate(Instant::local(2026, 5, 5)));
+    EXPECT_TRUE(s->dateChipForTest()->selected());
+    ASSERT_NE(s->dateClearButtonForTest(), nullptr);
     await(s->pickDateRange());
     ASSERT_TRUE(offered.has_value());
     EXPECT_EQ(offered->end, QDate(2026, 5, 5));

@@ -144,7 +144,7 @@ protected:
     void SetUp() override {
         VehicleUiTest::SetUp();
         state = std::make_unique<JobsListState>();
-        searchFocused(ModuleList::jobs).set(false);
+        searchFocused(jobsListBodyConfig()).set(false);
     }
     JobRepo jobRepo() {
         JobRepo r(repoDeps());

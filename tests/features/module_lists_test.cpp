@@ -3,17 +3,24 @@
 // confirmation and configuration tables, the invoice and todo swipes, and the body's frame.
 #include "core/translations.h"
 #include "features/expenses/expense_list_pieces.h"
+#include "features/expenses/expense_list_query.h"
 #include "features/inbound/inbound_list_pieces.h"
+#include "features/inbound/inbound_list_query.h"
 #include "features/invoices/invoice_list_card.h"
+#include "features/invoices/invoice_list_query.h"
 #include "features/invoices/invoice_repo.h"
+#include "features/jobs/job_list_query.h"
 #include "features/jobs/job_repo.h"
 #include "features/lists/job_row_card.h"
 #include "features/lists/module_list_body.h"
 #include "features/lists/module_lists.h"
+#include "features/properties/property_list_query.h"
 #include "features/properties/property_tile.h"
 #include "features/sync/stuck_banner.h"
+#include "features/todos/todo_list_query.h"
 #include "features/todos/todo_tile.h"
 #include "features/vehicle_keys/vehicle_cards.h"
+#include "features/vehicles/vehicle_list_query.h"
 #include "features_fixture.h"
 #include "support/clock_scope.h"
 #include "support/wait_until.h"
@@ -26,6 +33,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace qw {
@@ -240,7 +248,7 @@ TEST(ModuleListTables, InvoiceSwipesPerStatus) {
 
 TEST(ModuleListTables, ConfigurationOfTheBodies) {
     struct Case {
-        ModuleList list;
+        const ListBodyConfig& (*list)();
         const char* table;
         int maxWidth;
         int columns;
@@ -248,24 +256,31 @@ TEST(ModuleListTables, ConfigurationOfTheBodies) {
         int tileHeight = 120;
     };
     const Case cases[] = {
-        {ModuleList::expenses, "expenses", 360, 3, {32, 8, 32, 80}},
-        {ModuleList::inboundOrders, "inbound_orders", 360, 6, {24, 8, 24, 0}},
-        {ModuleList::invoices, "invoices", 360, 6, {32, 8, 32, 80}},
-        {ModuleList::jobs, "jobs", 360, 2, {32, 10, 32, 80}},
-        {ModuleList::properties, "properties", 320, 3, {32, 8, 32, 80}, 130},  // a two-line address
-        {ModuleList::vehicles, "vehicles", 320, 3, {32, 8, 32, 80}},
-        {ModuleList::todos, "todos", 300, 3, {32, 8, 32, 80}},
-        {ModuleList::refundedJobs, "jobs", 360, 2, {32, 10, 32, 24}},
+        {&expensesListBodyConfig, "expenses", 360, 3, {32, 8, 32, 80}},
+        {&inboundOrdersListBodyConfig, "inbound_orders", 360, 6, {24, 8, 24, 0}},
+        {&invoicesListBodyConfig, "invoices", 360, 6, {32, 8, 32, 80}},
+        {&jobsListBodyConfig, "jobs", 360, 2, {32, 10, 32, 80}},
+        {&propertiesListBodyConfig, "properties", 320, 3, {32, 8, 32, 80}, 130},  // a two-line address
+        {&vehiclesListBodyConfig, "vehicles", 320, 3, {32, 8, 32, 80}},
+        {&todosListBodyConfig, "todos", 300, 3, {32, 8, 32, 80}},
+        {&refundedJobsListBodyConfig, "jobs", 360, 2, {32, 10, 32, 24}},
     };
     for (const Case& c : cases) {
-        const ListBodyConfig& config = listBodyConfig(c.list);
+        const ListBodyConfig& config = c.list();
         EXPECT_EQ(config.tableName, c.table);
         EXPECT_EQ(config.maxTileWidth, c.maxWidth) << c.table;
         EXPECT_EQ(config.columnLimit, c.columns) << c.table;
         EXPECT_EQ(config.padding, c.padding) << c.table;
         EXPECT_EQ(config.tileHeight, c.tileHeight) << c.table;
-        EXPECT_EQ(config.singleColumnAvailable, c.list == ModuleList::inboundOrders) << c.table;
+        EXPECT_EQ(config.singleColumnAvailable, c.list == &inboundOrdersListBodyConfig) << c.table;
     }
+    // Each list has a search-focus flag of its own: the jobs search never folds the refunded page.
+    QSet<ListState<bool>*> flags;
+    for (const Case& c : cases) {
+        EXPECT_EQ(&searchFocused(c.list()), &searchFocused(c.list())) << c.table;
+        flags.insert(&searchFocused(c.list()));
+    }
+    EXPECT_EQ(flags.size(), int(std::size(cases)));
 }
 
 // ---- the row cards in their tiles ----
@@ -367,20 +382,20 @@ TEST_F(ModuleListRowsTest, EveryRowCardFitsItsListTile) {
 
     const InvoiceSettings settings;
     const struct {
-        ModuleList list;
+        const ListBodyConfig& (*list)();
         const char* name;
         std::function<QWidget*()> card;
     } cases[] = {
-        {ModuleList::jobs, "job", [&] { return new JobRowCard(job, {}, {}, QDate(2026, 3, 10)); }},
-        {ModuleList::properties, "property", [&] { return new PropertyTile(property, {}); }},
-        {ModuleList::vehicles, "vehicle", [&] { return new VehicleListCard(vehicle, {}, {}); }},
-        {ModuleList::invoices, "invoice", [&] { return new InvoiceListCard(invoice, settings, {}); }},
-        {ModuleList::inboundOrders, "inbound", [&] { return new InboundOrderTile(order, settings, {}, {}); }},
-        {ModuleList::expenses, "expense", [&] { return new ExpenseTile(expense, settings, {}, {}); }},
-        {ModuleList::todos, "todo", [&] { return new TodoTile(todo, {}, {}); }},
+        {&jobsListBodyConfig, "job", [&] { return new JobRowCard(job, {}, {}, QDate(2026, 3, 10)); }},
+        {&propertiesListBodyConfig, "property", [&] { return new PropertyTile(property, {}); }},
+        {&vehiclesListBodyConfig, "vehicle", [&] { return new VehicleListCard(vehicle, {}, {}); }},
+        {&invoicesListBodyConfig, "invoice", [&] { return new InvoiceListCard(invoice, settings, {}); }},
+        {&inboundOrdersListBodyConfig, "inbound", [&] { return new InboundOrderTile(order, settings, {}, {}); }},
+        {&expensesListBodyConfig, "expense", [&] { return new ExpenseTile(expense, settings, {}, {}); }},
+        {&todosListBodyConfig, "todo", [&] { return new TodoTile(todo, {}, {}); }},
     };
     for (const auto& c : cases) {
-        const ListBodyConfig& config = listBodyConfig(c.list);
+        const ListBodyConfig& config = c.list();
         QWidget* card = c.card();
         card->setParent(window.get());
         card->setGeometry(0, 0, config.maxTileWidth, config.tileHeight);
@@ -708,7 +723,7 @@ TEST_F(ModuleListsTest, TheBodyWrapsRowsInTheStuckMarkerAndFoldsItsHeader) {
     StuckRecordsProvider stuck;
     stuck.setSnapshotForTest({});
     auto* body = new ModuleListBody<Todo>(
-        ModuleList::todos, header, [](const Todo& t) { return t.id; },
+        todosListBodyConfig(), header, [](const Todo& t) { return t.id; },
         [](const Todo& t, int) { return new QLabel(t.task); }, window.get());
     body->view()->setStuckRecordsProvider(&stuck);
     column->addWidget(body);
@@ -727,9 +742,9 @@ TEST_F(ModuleListsTest, TheBodyWrapsRowsInTheStuckMarkerAndFoldsItsHeader) {
     EXPECT_EQ(row->x(), 32);
 
     EXPECT_FALSE(body->headerSection()->collapsed());
-    searchFocused(ModuleList::todos).set(true);
+    searchFocused(todosListBodyConfig()).set(true);
     EXPECT_TRUE(body->headerSection()->collapsed());
-    searchFocused(ModuleList::todos).set(false);
+    searchFocused(todosListBodyConfig()).set(false);
     EXPECT_FALSE(body->headerSection()->collapsed());
 
     // A change of the format settings draws the same rows again, from the same list.

@@ -4,7 +4,7 @@
 // write-back, the record number kept by every local write, and the property's files.
 #include "data/queries/jobs_dao.h"
 #include "data/queries/properties_dao.h"
-#include "features/lists/module_lists.h"
+#include "features/properties/property_list_query.h"
 #include "features/properties/property_repo.h"
 #include "features/sync/apply_conflict_changes.h"
 #include "sync/initial_sync.h"

@@ -223,7 +223,7 @@ protected:
     void SetUp() override {
         VehicleUiTest::SetUp();
         state = std::make_unique<PropertiesListState>();
-        searchFocused(ModuleList::properties).set(false);
+        searchFocused(propertiesListBodyConfig()).set(false);
     }
     void TearDown() override {
         if (ToastCard* t = currentToastEntry()) t->dismiss();

@@ -75,7 +75,7 @@ protected:
     void SetUp() override {
         VehicleUiTest::SetUp();
         state = std::make_unique<VehiclesListState>();
-        searchFocused(ModuleList::vehicles).set(false);
+        searchFocused(vehiclesListBodyConfig()).set(false);
     }
     void TearDown() override {
         if (ToastCard* t = currentToastEntry()) t->dismiss();

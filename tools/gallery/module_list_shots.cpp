@@ -2,7 +2,14 @@
 // view in the order the lists choose them, and the view of a failed load.
 #include "gallery_shots.h"
 
+#include "features/expenses/expense_list_query.h"
+#include "features/inbound/inbound_list_query.h"
+#include "features/invoices/invoice_list_query.h"
+#include "features/jobs/job_list_query.h"
 #include "features/lists/module_lists.h"
+#include "features/properties/property_list_query.h"
+#include "features/todos/todo_list_query.h"
+#include "features/vehicles/vehicle_list_query.h"
 #include "ui/lists/list_status_views.h"
 
 #include <QGridLayout>

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/timer.h"
 #include "core/translations.h"
+#include "features/clients/client_list_actions.h"
 #include "features/lists/list_actions.h"
 #include "features/lists/list_search.h"
 #include "features/lists/record_list_view.h"

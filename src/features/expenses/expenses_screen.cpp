@@ -7,10 +7,10 @@
 #include "core/timer.h"
 #include "core/timestamps.h"
 #include "core/translations.h"
+#include "features/expenses/expense_list_query.h"
 #include "features/lists/list_actions.h"
 #include "features/lists/list_export.h"
 #include "features/lists/list_search.h"
-#include "features/lists/module_lists.h"
 #include "features/lists/record_list_view.h"
 #include "settings/settings_service.h"
 #include "ui/confirm_sheet.h"
@@ -146,7 +146,7 @@ ExpensesListBody::ExpensesListBody(ExpensesListState* state, Deps deps, QWidget*
     if (deps_.stuck) view_->setStuckRecordsProvider(deps_.stuck);
     view_->setCreatedAtOf([](const Expense& e) { return std::optional<Instant>(e.createdAt); });
     view_->setSameContent(&sameExpenseRow);
-    const ListBodyConfig& config = listBodyConfig(ModuleList::expenses);
+    const ListBodyConfig& config = expensesListBodyConfig();
     view_->setGrid(true, RecordGridSettings{config.tileHeight, config.maxTileWidth, config.columnLimit});
     view_->setGridPadding(config.padding);
     view_->setEmptyBuilder(
@@ -316,7 +316,7 @@ ExpensesScreen::ExpensesScreen(std::optional<QString> action, std::optional<QStr
     lifecycle_->onRelease([this] {
         if (searchTimer_) searchTimer_->stop();
         reminderStream_.cancel();
-        searchFocused(ModuleList::expenses).set(false);
+        searchFocused(expensesListBodyConfig()).set(false);
     });
     lifecycle_->open();
     lifecycle_->afterFirstFrame([this] { afterFirstFrame(); });
@@ -360,7 +360,7 @@ void ExpensesScreen::clearSearch() {
 
 void ExpensesScreen::setSearchFocused(bool focused) {
     if (closed()) return;
-    searchFocused(ModuleList::expenses).set(focused);
+    searchFocused(expensesListBodyConfig()).set(focused);
     chipsSection_->setCollapsed(focused);
     bannerSection_->setCollapsed(focused);
     list_->totalsSection()->setCollapsed(focused);

@@ -88,7 +88,7 @@ lists::InboundListQuery inboundListQueryOf(const InboundListValues& v) {
 
 InboundOrdersListBody::InboundOrdersListBody(Deps deps, QWidget* parent)
     : ModuleListBody<InboundOrder>(
-          ModuleList::inboundOrders, bannerHeader(), [](const InboundOrder& o) { return o.id; },
+          inboundOrdersListBodyConfig(), bannerHeader(), [](const InboundOrder& o) { return o.id; },
           [this](const InboundOrder& o, int) -> QWidget* {
               QPointer<InboundOrdersListBody> self(this);
               const QString id = o.id;
@@ -128,7 +128,7 @@ void InboundOrdersListBody::followState() {
     const InboundListValues& values = state().value();
     if (grid_ != values.grid) {
         grid_ = values.grid;
-        const ListBodyConfig& config = listBodyConfig(ModuleList::inboundOrders);
+        const ListBodyConfig& config = inboundOrdersListBodyConfig();
         view()->setGrid(values.grid, RecordGridSettings{config.tileHeight, config.maxTileWidth, config.columnLimit});
     }
     const lists::InboundListQuery next = inboundListQueryOf(values);
@@ -250,7 +250,7 @@ InboundOrdersScreen::InboundOrdersScreen(std::optional<QString> action, std::opt
         toggle_->setGrid(v.grid);
     });
     lifecycle_->onRelease([this] {
-        if (search_->input()->hasFocus()) searchFocused(ModuleList::inboundOrders).set(false);
+        if (search_->input()->hasFocus()) searchFocused(inboundOrdersListBodyConfig()).set(false);
         if (searchText_) searchText_->stop();
     });
     lifecycle_->open();
@@ -269,7 +269,7 @@ void InboundOrdersScreen::close() { lifecycle_->release(); }
 
 void InboundOrdersScreen::followFocus(bool focused) {
     if (closed()) return;
-    searchFocused(ModuleList::inboundOrders).set(focused);
+    searchFocused(inboundOrdersListBodyConfig()).set(focused);
 }
 
 void InboundOrdersScreen::afterFirstFrame() {

@@ -2,11 +2,12 @@
 // The inbound orders module's list screen on "/inbound": a toolbar with the search, the status
 // menu, the overdue-only switch and the grid/list toggle; the banner counting the matching and
 // the overdue orders; the orders as tiles, page by page; the add button; the "inbound" tour.
+#include "core/invoice_settings.h"
 #include "features/framework/screen_tour.h"
+#include "features/inbound/inbound_list_query.h"
 #include "features/inbound/inbound_repo.h"
 #include "features/lists/list_state.h"
 #include "features/lists/module_list_body.h"
-#include "features/lists/module_lists.h"
 #include "features/onboarding/tour_runner.h"
 #include "ui/display/app_scaffold.h"
 

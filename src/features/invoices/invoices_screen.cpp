@@ -51,19 +51,6 @@ lists::InvoiceListQuery invoiceListQueryOf(const InvoicesListValues& v) {
     return q;
 }
 
-InvoiceListFilters invoiceListFiltersOf(const lists::InvoiceListQuery& q) {
-    InvoiceListFilters f;
-    f.searchText = searchTextOf(q.searchText);
-    f.sort = q.sort;
-    f.status = q.status;
-    // "invoice" lists the invoices and their credit notes.
-    f.documentType = QStringLiteral("invoice");
-    f.clientId = q.clientId;
-    f.dateFrom = q.from;
-    f.dateTo = q.to;
-    return f;
-}
-
 ListStream<qint64> invoiceCountByFilter(const lists::InvoiceListQuery& q, const InvoiceRepo& repo) {
     return repo.countList(invoiceListFiltersOf(q), false);
 }
@@ -141,7 +128,7 @@ QWidget* invoicesCountHeader() {
 
 InvoicesListBody::InvoicesListBody(Deps deps, QWidget* parent)
     : ModuleListBody<Invoice>(
-          ModuleList::invoices, invoicesCountHeader(), [](const Invoice& i) { return i.id; },
+          invoicesListBodyConfig(), invoicesCountHeader(), [](const Invoice& i) { return i.id; },
           [this](const Invoice& invoice, int) -> QWidget* {
               QPointer<InvoicesListBody> self(this);
               const QString id = invoice.id;
@@ -330,7 +317,7 @@ InvoicesScreen::InvoicesScreen(Route route, Deps deps, QWidget* parent)
     }
     refreshControls();
     lifecycle_->onRelease([this] {
-        if (search_->input()->hasFocus()) searchFocused(ModuleList::invoices).set(false);
+        if (search_->input()->hasFocus()) searchFocused(invoicesListBodyConfig()).set(false);
         if (searchText_) searchText_->stop();
     });
     lifecycle_->open();
@@ -343,9 +330,9 @@ void InvoicesScreen::close() { lifecycle_->release(); }
 
 bool InvoicesScreen::closed() const { return lifecycle_->isClosed(); }
 
-OptionChip* InvoicesScreen::dateChip() const { return date_->chip(); }
+OptionChip* InvoicesScreen::dateChipForTest() const { return date_->chip(); }
 
-IconButtonBox* InvoicesScreen::dateClearButton() const { return date_->clearButton(); }
+IconButtonBox* InvoicesScreen::dateClearButtonForTest() const { return date_->clearButton(); }
 
 void InvoicesScreen::refreshControls() {
     if (closed()) return;
@@ -412,7 +399,7 @@ QCoro::Task<void> InvoicesScreen::bulkExport() {
 void InvoicesScreen::followFocus(bool focused) {
     if (closed()) return;
     chipsSection_->setCollapsed(focused);
-    searchFocused(ModuleList::invoices).set(focused);
+    searchFocused(invoicesListBodyConfig()).set(focused);
     if (list_->headerSection()) list_->headerSection()->setCollapsed(focused);
 }
 

@@ -6,12 +6,12 @@
 // receipts have lists of their own.
 #include "core/enums.h"
 #include "features/invoices/invoice_bulk_export.h"
+#include "features/invoices/invoice_list_query.h"
 #include "features/invoices/invoice_repo.h"
 #include "features/lists/list_actions.h"
 #include "features/lists/list_date_chip.h"
 #include "features/lists/list_state.h"
 #include "features/lists/module_list_body.h"
-#include "features/lists/module_lists.h"
 #include "features/onboarding/tour_runner.h"
 #include "ui/display/app_scaffold.h"
 
@@ -51,9 +51,6 @@ using InvoicesListState = ListState<InvoicesListValues>;
 
 // The list query of the values: the to day ends at 23:59:59 local time.
 lists::InvoiceListQuery invoiceListQueryOf(const InvoicesListValues& values);
-// The repository filters of a list query: invoices with their credit notes, a blank search
-// as none.
-InvoiceListFilters invoiceListFiltersOf(const lists::InvoiceListQuery& q);
 
 // The live number of documents the query lists, and of the open ones among them.
 ListStream<qint64> invoiceCountByFilter(const lists::InvoiceListQuery& q, const InvoiceRepo& repo);
@@ -165,8 +162,8 @@ public:
     InvoicesListState& state() { return state_; }
     SearchInput* searchField() const { return search_; }
     ListSortMenu* sortMenu() const { return sort_; }
-    OptionChip* dateChip() const;
-    IconButtonBox* dateClearButton() const;
+    OptionChip* dateChipForTest() const;
+    IconButtonBox* dateClearButtonForTest() const;
     IconButtonBox* settingsButton() const { return settings_; }
     const QList<OptionChip*>& statusChips() const { return chips_; }
     CollapsibleSection* statusSection() const { return chipsSection_; }

@@ -58,18 +58,6 @@ QString jobsDateChipText(const JobsListValues& values) {
     return dateRangeChipText(values.fromDay, values.toDay, QStringLiteral(" \u2013 "));
 }
 
-JobListFilters jobListFiltersOf(const lists::JobListQuery& q) {
-    JobListFilters f;
-    f.status = q.status;
-    f.clientId = q.clientId;
-    f.vehicleId = q.vehicleId;
-    f.refunded = q.refunded;
-    f.dateFrom = q.from;
-    f.dateTo = q.to;
-    f.sort = q.sort;
-    return f;
-}
-
 QString jobsOpenCountNote(qint64 open) {
     if (open <= 0) return {};
     return QString::number(open) + QLatin1Char(' ') + translate(QStringLiteral("jobs.status_pending")) +
@@ -105,7 +93,7 @@ QString jobQueryKey(const lists::JobListQuery& q) {
 
 JobsListBody::JobsListBody(Deps deps, bool refunded, QWidget* parent)
     : ModuleListBody<Job>(
-          refunded ? ModuleList::refundedJobs : ModuleList::jobs, jobsCountHeader(refunded),
+          refunded ? refundedJobsListBodyConfig() : jobsListBodyConfig(), jobsCountHeader(refunded),
           [](const Job& j) { return j.id; },
           [this](const Job& j, int) -> QWidget* {
               QPointer<JobsListBody> self(this);
@@ -279,7 +267,7 @@ JobsScreen::JobsScreen(Route route, Deps deps, QWidget* parent)
     });
     refreshControls();
     lifecycle_->onRelease([this] {
-        if (search_->input()->hasFocus()) searchFocused(ModuleList::jobs).set(false);
+        if (search_->input()->hasFocus()) searchFocused(jobsListBodyConfig()).set(false);
         if (searchText_) searchText_->stop();
     });
     lifecycle_->open();
@@ -326,7 +314,7 @@ QCoro::Task<void> JobsScreen::pickJobsDateRange() {
 void JobsScreen::followFocus(bool focused) {
     if (closed()) return;
     chipsSection_->setCollapsed(focused);
-    searchFocused(ModuleList::jobs).set(focused);
+    searchFocused(jobsListBodyConfig()).set(focused);
     if (list_->headerSection()) list_->headerSection()->setCollapsed(focused);
 }
 

@@ -6,13 +6,13 @@
 // as they were.
 #include "core/enums.h"
 #include "features/framework/screen_tour.h"
+#include "features/jobs/job_list_query.h"
 #include "features/jobs/job_repo.h"
 #include "features/lists/list_actions.h"
 #include "features/lists/list_count.h"
 #include "features/lists/list_date_chip.h"
 #include "features/lists/list_state.h"
 #include "features/lists/module_list_body.h"
-#include "features/lists/module_lists.h"
 #include "features/onboarding/tour_runner.h"
 #include "ui/date_range_sheet.h"
 #include "ui/display/app_scaffold.h"
@@ -56,9 +56,6 @@ const QList<JobStatusChip>& jobStatusChips();
 // The date chip's text: "jobs.date_filter" without dates, else the two days by
 // formatShortDate joined by " – ", "..." for a missing one.
 QString jobsDateChipText(const JobsListValues& values);
-
-// The repository filters of a list query.
-JobListFilters jobListFiltersOf(const lists::JobListQuery& q);
 
 // The count card's amber note: "<open> <pending>/<active>", empty while nothing is open.
 QString jobsOpenCountNote(qint64 open);

@@ -3,13 +3,6 @@
 // the message of each refusal. Lists are never refreshed here: each follows its table, so a
 // deleted row leaves and a changed row redraws by itself. Every toast is skipped once the list
 // has closed; the operation still completes. Nothing is logged.
-#include "core/job.h"
-#include "features/clients/client_repo.h"
-#include "features/jobs/job_delete.h"
-#include "features/jobs/job_repo.h"
-#include "features/todos/todo_repo.h"
-#include "features/vehicles/vehicle_repo.h"
-
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -37,63 +30,27 @@ using ListOperation = std::function<QCoro::Task<void>()>;
 QCoro::Task<bool> runListAction(QPointer<QWidget> list, ListOperation operation, ListToast success,
                                 ListRefusal refusal = {});
 
-// The refusal tables of the lists.
-std::optional<ListToast> clientDeleteRefusal(const std::exception_ptr& error);
-std::optional<ListToast> inboundDeleteRefusal(const std::exception_ptr& error);
-std::optional<ListToast> jobDeleteRefusal(const std::exception_ptr& error);
-std::optional<ListToast> propertyDeleteRefusal(const std::exception_ptr& error);
-std::optional<ListToast> vehicleDeleteRefusal(const std::exception_ptr& error);
+// The toast, as an error or a success, while the list is open.
+void showListToast(QPointer<QWidget> list, const ListToast& toast, bool error);
+// "common.error": the toast of a failure the list does not know.
+const ListToast& listGeneralError();
+
+// The typed refusal, when the error is one.
+template <class E, class F> std::optional<ListToast> listRefusalOf(const std::exception_ptr& error, F toToast) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const E& e) {
+        return toToast(e);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
 
 // A repository operation on one record id.
 using RecordOperation = std::function<QCoro::Task<void>(QString id)>;
 
-namespace ClientsList {
-QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, ClientRepo repo, QString clientId);
-}
-
-// The confirmation sheet of a job delete; true when confirmed.
-using ConfirmJobDelete = std::function<QCoro::Task<bool>(QWidget* list, QString title, QString message)>;
-
-namespace JobsList {
-// Runs the job delete check; blocked: the reason's text; cancelled: nothing; else asks
-// "jobs.delete_confirm" for a started job (its stock goes back) or
-// "jobs.delete_confirm_no_stock", and deletes. The started flag taken when asking decides
-// both texts. Without a sheet given, the app's confirmation sheet asks.
-QCoro::Task<void> requestDelete(QPointer<QWidget> list, Job job, JobRepo repo, ConfirmJobDelete confirm = {},
-                                JobActionDeps checkDeps = {});
-QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, JobRepo repo, QString jobId, bool started);
-}  // namespace JobsList
-
-namespace TodosList {
-QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, TodoRepo repo, QString todoId);
-// Waits for the row's done animation, reads the todo again and, when it is still open,
-// completes it ("todo.marked_complete"). A todo completed or deleted meanwhile changes
-// nothing and shows nothing.
-QCoro::Task<void> markDone(QPointer<QWidget> list, TodoRepo repo, QString todoId);
-}  // namespace TodosList
-
-// The lists whose repository operation is handed in by the list body.
-namespace ExpensesList {
-QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, RecordOperation deleteExpense, QString expenseId);
-}
-namespace PropertiesList {
-QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, RecordOperation deleteProperty, QString propertyId);
-}
-namespace VehiclesList {
-QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, RecordOperation deleteVehicle, QString vehicleId);
-// Through the vehicle repository's guarded delete.
-QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, VehicleRepo repo, QString vehicleId);
-}  // namespace VehiclesList
-namespace InboundOrdersList {
-// The order's receipt is reversed when it was received into stock.
-using DeleteOrder = std::function<QCoro::Task<void>(QString id, bool reverseReceipt)>;
-QCoro::Task<void> deleteConfirmed(QPointer<QWidget> list, DeleteOrder deleteOrder, QString orderId,
-                                  bool receivedToInventory);
-}  // namespace InboundOrdersList
-namespace InvoicesList {
-// The repository answers whether it changed the status.
-using MarkSent = std::function<QCoro::Task<bool>(QString id)>;
-QCoro::Task<void> markSent(QPointer<QWidget> list, MarkSent markSent, QString invoiceId);
-}  // namespace InvoicesList
+// Runs the delete of one record as a list action with its success key and refusals.
+QCoro::Task<void> deleteFromList(QPointer<QWidget> list, RecordOperation op, QString id, const char* successKey,
+                                 ListRefusal refusal);
 
 }  // namespace qw

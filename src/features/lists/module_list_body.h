@@ -37,10 +37,10 @@ template <class T> class ModuleListBody : public ModuleListBodyBase {
 public:
     using View = RecordListView<T>;
 
-    ModuleListBody(ModuleList list, QWidget* header, typename View::IdOf idOf, typename View::ItemBuilder rows,
-                   QWidget* parent = nullptr)
-        : ModuleListBodyBase(header, &searchFocused(list), parent) {
-        const ListBodyConfig& config = listBodyConfig(list);
+    // The header folds away while the list's search-focus flag (searchFocused(config)) is set.
+    ModuleListBody(const ListBodyConfig& config, QWidget* header, typename View::IdOf idOf,
+                   typename View::ItemBuilder rows, QWidget* parent = nullptr)
+        : ModuleListBodyBase(header, &searchFocused(config), parent) {
         view_ = new View(config.tableName, std::move(idOf), std::move(rows), this);
         view_->setGrid(true, RecordGridSettings{config.tileHeight, config.maxTileWidth, config.columnLimit});
         view_->setGridPadding(config.padding);

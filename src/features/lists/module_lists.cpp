@@ -1,22 +1,11 @@
 #include "features/lists/module_lists.h"
 
-#include "core/async.h"
 #include "core/translations.h"
-#include "features/expenses/expense_repo.h"
-#include "features/inbound/inbound_repo.h"
-#include "features/invoices/invoice_repo.h"
-#include "features/jobs/job_repo.h"
-#include "features/properties/property_repo.h"
-#include "features/records/job_row.h"
-#include "features/todos/todo_tile.h"
-#include "features/vehicles/vehicle_repo.h"
 #include "ui/confirm_sheet.h"
-#include "ui/style/list_metrics.h"
-#include "ui/style/palette.h"
+
+#include <map>
 
 namespace qw {
-
-namespace LM = ListMetrics;
 
 Instant endOfLocalDay(const Instant& day) {
     const QDate d = day.toLocal().toQDateTime().date();
@@ -28,296 +17,25 @@ std::optional<QString> searchTextOf(const QString& text) {
     return text;
 }
 
-namespace {
-std::optional<Instant> listEndOfDayOrNone(const std::optional<Instant>& day) {
+std::optional<Instant> endOfLocalDayOrNone(const std::optional<Instant>& day) {
     if (!day) return std::nullopt;
     return endOfLocalDay(*day);
 }
-std::optional<QString> listNoneWhenEmpty(const std::optional<QString>& text) {
-    if (!text || text->isEmpty()) return std::nullopt;
-    return text;
-}
-std::optional<QDateTime> listLastChange(const Instant& created, const std::optional<Instant>& updated) {
+
+std::optional<QDateTime> lastChangeOf(const Instant& created, const std::optional<Instant>& updated) {
     return recencyDate(updated ? *updated : created);
 }
-}  // namespace
 
-lists::JobListQuery jobListQueryOf(const JobsListValues& s) {
-    lists::JobListQuery q;
-    q.searchText = s.searchText;
-    if (s.status != QLatin1String("all")) q.status = s.status;
-    q.clientId = s.clientId;
-    q.vehicleId = s.vehicleId;
-    q.from = s.fromDay;
-    q.to = listEndOfDayOrNone(s.toDay);
-    q.sort = s.sort;
-    q.refunded = false;
-    return q;
-}
-
-lists::JobListQuery refundedJobsQuery() {
-    lists::JobListQuery q;
-    q.refunded = true;
-    return q;
-}
-
-lists::PropertyListQuery propertyListQueryOf(const PropertiesListValues& s) {
-    lists::PropertyListQuery q;
-    q.searchText = s.searchText;
-    if (s.type != QLatin1String("All")) q.propertyType = s.type;
-    q.sort = s.sort;
-    return q;
-}
-
-lists::VehicleListFilter vehicleListFilter(const VehiclesListValues& s) {
-    return {s.searchText, listNoneWhenEmpty(s.make), s.sort};
-}
-
-lists::TodoPageFilter todoListQueryOf(bool completed, const TodoListValues& s) {
-    return {completed, s.searchText, s.fromDay, listEndOfDayOrNone(s.toDay), s.sort};
-}
-
-ListState<bool>& searchFocused(ModuleList list) {
-    static ListState<bool> flags[int(ModuleList::refundedJobs) + 1];
-    return flags[int(list)];
-}
-
-// ---- relevance fields ----
-
-RelevanceDescriptor expenseSearchFields(const Expense& e) {
-    return {humanizeKey(e.title), humanizeKey(e.vendor), listLastChange(e.createdAt, e.updatedAt)};
-}
-
-RelevanceDescriptor inboundOrderSearchFields(const InboundOrder& o) {
-    return {humanizeKey(o.orderNumber), humanizeKey(o.supplierName), listLastChange(o.createdAt, o.updatedAt)};
-}
-
-RelevanceDescriptor invoiceSearchFields(const Invoice& i) {
-    return {humanizeKey(i.invoiceNo), humanizeKey(i.clientName), listLastChange(i.createdAt, i.updatedAt)};
-}
-
-RelevanceDescriptor jobSearchFields(const Job& j) {
-    return {jobTitleLabel(j.title), humanizeKey(j.clientName), listLastChange(j.createdAt, j.updatedAt)};
-}
-
-RelevanceDescriptor propertySearchFields(const Property& p) {
-    return {humanizeKey(p.name), joinLabels({p.address, p.clientName.value_or(QString())}),
-            listLastChange(p.createdAt, p.updatedAt)};
-}
-
-RelevanceDescriptor todoSearchFields(const Todo& t) {
-    const QString linked = t.linkedName.value_or(QString());
-    const QString beforeSeparator = linked.section(QStringLiteral(" · "), 0, 0);
-    return {translateIfTodoKey(t.task), joinLabels({beforeSeparator, t.notes}),
-            listLastChange(t.createdAt, t.updatedAt)};
-}
-
-RelevanceDescriptor vehicleSearchRecord(const Vehicle& v) {
-    QStringList parts;
-    for (const QString& p : {v.make, v.model, v.year ? QString::number(*v.year) : QString()})
-        if (!p.trimmed().isEmpty()) parts << p.trimmed();
-    const QString title = parts.isEmpty() ? v.licensePlate : parts.join(u' ');
-    return {title, joinLabels({v.licensePlate, v.clientName.value_or(QString())}),
-            listLastChange(v.createdAt, v.updatedAt)};
-}
-
-// ---- controllers ----
-
-namespace {
-template <class T, class Fetch>
-std::unique_ptr<PagedListController<T>> listControllerOf(QString searchText, RelevanceDescriptor (*fields)(const T&),
-                                                         Fetch fetch) {
-    auto loader = [searchText, fields, fetch](qint64 limit) {
-        return searchableListStream<T>(searchText, fields, limit, fetch);
-    };
-    return std::make_unique<PagedListController<T>>(std::move(loader));
-}
-}  // namespace
-
-// Each fetch copies its repository: a controller may outlive the caller's reference.
-std::unique_ptr<PagedListController<Expense>> expensesListController(const lists::ExpenseListQuery& q,
-                                                                     const ExpenseRepo& repo) {
-    return listControllerOf<Expense>(q.searchText, &expenseSearchFields, [q, repo](qint64 limit) {
-        return repo.watchExpenses(limit, searchTextOf(q.searchText), q.category, q.unpaidOnly, q.from, q.to, q.sort);
-    });
-}
-
-std::unique_ptr<PagedListController<InboundOrder>> inboundOrdersListController(const lists::InboundListQuery& q,
-                                                                               const InboundRepo& repo) {
-    return listControllerOf<InboundOrder>(q.searchText, &inboundOrderSearchFields, [q, repo](qint64 limit) {
-        return repo.watchOrderList(limit, searchTextOf(q.searchText), q.status, q.overdueOnly);
-    });
-}
-
-std::unique_ptr<PagedListController<Invoice>> invoicesListController(const lists::InvoiceListQuery& q,
-                                                                     const InvoiceRepo& repo) {
-    InvoiceListFilters f;
-    f.searchText = searchTextOf(q.searchText);
-    f.sort = q.sort;
-    f.status = q.status;
-    // "invoice" lists the invoices and their credit notes.
-    f.documentType = QStringLiteral("invoice");
-    f.clientId = q.clientId;
-    f.dateFrom = q.from;
-    f.dateTo = q.to;
-    auto loader = [q, f, repo](qint64 limit) {
-        RankedSearch<Invoice> search;
-        search.matches = [f, repo] { return repo.watchListMatches(f); };
-        search.describe = [](const RankedMatch& m) { return invoiceSearchFields(InvoiceRepo::documentOfMatch(m)); };
-        search.records = [repo](std::vector<qint64> rowids) { return repo.documentsByRowid(std::move(rowids)); };
-        return rankedListStream<Invoice>(q.searchText, limit, std::move(search),
-                                         [f, repo](qint64 l) { return repo.watchList(l, f); });
-    };
-    return std::make_unique<PagedListController<Invoice>>(std::move(loader));
-}
-
-std::unique_ptr<PagedListController<Job>> jobsListController(const lists::JobListQuery& q, const JobRepo& repo) {
-    JobListFilters f;
-    f.status = q.status;
-    f.clientId = q.clientId;
-    f.vehicleId = q.vehicleId;
-    f.refunded = q.refunded;
-    f.dateFrom = q.from;
-    f.dateTo = q.to;
-    f.sort = q.sort;
-    auto loader = [q, f, repo](qint64 limit) {
-        RankedSearch<Job> search;
-        search.matches = [q, f, repo] { return repo.watchJobMatches(searchTextOf(q.searchText), f); };
-        search.describe = [](const RankedMatch& m) { return jobSearchFields(JobRepo::jobOfMatch(m)); };
-        search.records = [repo](std::vector<qint64> rowids) { return repo.jobsByRowid(std::move(rowids)); };
-        return rankedListStream<Job>(q.searchText, limit, std::move(search), [q, f, repo](qint64 l) {
-            return repo.watchJobs(l, searchTextOf(q.searchText), f);
-        });
-    };
-    return std::make_unique<PagedListController<Job>>(std::move(loader));
-}
-
-std::unique_ptr<PagedListController<Property>> propertiesListController(const lists::PropertyListQuery& q,
-                                                                        const PropertyRepo& repo) {
-    return listControllerOf<Property>(q.searchText, &propertySearchFields, [q, repo](qint64 limit) {
-        return repo.watchProperties(limit, searchTextOf(q.searchText), q.sort, q.propertyType);
-    });
-}
-
-std::unique_ptr<PagedListController<Todo>> todosListController(const lists::TodoPageFilter& q, const TodoRepo& repo) {
-    return listControllerOf<Todo>(q.searchText, &todoSearchFields, [q, repo](qint64 limit) {
-        return repo.watchTodos(q.completed, limit, searchTextOf(q.searchText), q.from, q.to, q.sort);
-    });
-}
-
-std::unique_ptr<PagedListController<Vehicle>> vehiclesListController(const lists::VehicleListFilter& q,
-                                                                     const VehicleRepo& repo) {
-    return listControllerOf<Vehicle>(q.searchText, &vehicleSearchRecord, [q, repo](qint64 limit) {
-        return repo.watchVehicles(limit, searchTextOf(q.searchText), q.sort, q.make);
-    });
-}
-
-ListProvider<lists::ExpenseListQuery, Expense>& expensesListProvider() {
-    static ListProvider<lists::ExpenseListQuery, Expense> provider(
-        [](const lists::ExpenseListQuery& q) { return expensesListController(q, ExpenseRepo::instance()); });
-    return provider;
-}
-
-ListProvider<lists::InboundListQuery, InboundOrder>& inboundOrdersListProvider() {
-    static ListProvider<lists::InboundListQuery, InboundOrder> provider(
-        [](const lists::InboundListQuery& q) { return inboundOrdersListController(q, InboundRepo::instance()); });
-    return provider;
-}
-
-ListProvider<lists::InvoiceListQuery, Invoice>& invoicesListProvider() {
-    static ListProvider<lists::InvoiceListQuery, Invoice> provider(
-        [](const lists::InvoiceListQuery& q) { return invoicesListController(q, InvoiceRepo::instance()); });
-    return provider;
-}
-
-ListProvider<lists::JobListQuery, Job>& jobsListProvider() {
-    static ListProvider<lists::JobListQuery, Job> provider(
-        [](const lists::JobListQuery& q) { return jobsListController(q, JobRepo::instance()); });
-    return provider;
-}
-
-ListProvider<lists::PropertyListQuery, Property>& propertiesListProvider() {
-    static ListProvider<lists::PropertyListQuery, Property> provider(
-        [](const lists::PropertyListQuery& q) { return propertiesListController(q, PropertyRepo::instance()); });
-    return provider;
-}
-
-ListProvider<lists::TodoPageFilter, Todo>& todosListProvider() {
-    static ListProvider<lists::TodoPageFilter, Todo> provider(
-        [](const lists::TodoPageFilter& q) { return todosListController(q, TodoRepo::instance()); });
-    return provider;
-}
-
-ListProvider<lists::VehicleListFilter, Vehicle>& vehiclesListProvider() {
-    static ListProvider<lists::VehicleListFilter, Vehicle> provider(
-        [](const lists::VehicleListFilter& q) { return vehiclesListController(q, VehicleRepo::instance()); });
-    return provider;
-}
-
-// ---- configuration ----
-
-const ListBodyConfig& listBodyConfig(ModuleList list) {
-    const int pad = LM::listHeaderPadH;
-    const int top = LM::listGridPadTop;
-    const int bottom = LM::listGridPadBottom;
-    // clang-format off
-    static const ListBodyConfig configs[] = {
-        /* expenses */      {"expenses", 360, 3, {pad, top, pad, bottom}},
-        /* inbound */       {"inbound_orders", 360, 6, {LM::inboundPadH, top, LM::inboundPadH, 0}, LM::moduleTileHeight,
-                             true, LM::inboundRowGap},
-        /* invoices */      {"invoices", 360, 6, {pad, top, pad, bottom}},
-        /* jobs */          {"jobs", 360, 2, {pad, LM::jobsPadTop, pad, bottom}},
-        /* properties */    {"properties", 320, 3, {pad, top, pad, bottom}, LM::propertyTileHeight},
-        /* todos */         {"todos", 300, 3, {pad, top, pad, bottom}},
-        /* vehicles */      {"vehicles", 320, 3, {pad, top, pad, bottom}},
-        /* refunded jobs */ {"jobs", 360, 2, {pad, LM::jobsPadTop, pad, LM::refundedPadBottom}},
-    };
-    // clang-format on
-    return configs[int(list)];
+ListState<bool>& searchFocused(const ListBodyConfig& list) {
+    // Never destroyed: a flag removes itself from the list states' registry when it goes, and
+    // that registry may be gone first at exit.
+    static auto* flags = new std::map<const ListBodyConfig*, std::unique_ptr<ListState<bool>>>;
+    std::unique_ptr<ListState<bool>>& flag = (*flags)[&list];
+    if (!flag) flag = std::make_unique<ListState<bool>>();
+    return *flag;
 }
 
 // ---- confirmations ----
-
-QString propertyLabel(const QString& address, const QString& name, const QString& clientName) {
-    const QString trimmed = name.trimmed();
-    if (!trimmed.isEmpty()) return trimmed;
-    QStringList parts;
-    if (!clientName.trimmed().isEmpty()) parts << clientName.trimmed();
-    if (!address.trimmed().isEmpty()) parts << address.trimmed();
-    return parts.join(QStringLiteral(" - "));
-}
-
-QString nameSortLabel(int position) {
-    if (position == 0) return QStringLiteral("common.sort_name_az");
-    if (position == 1) return QStringLiteral("common.sort_name_za");
-    return QStringLiteral("common.sort_recent");
-}
-
-DeleteConfirmation expenseDeleteConfirmation(const Expense& e) {
-    return {QStringLiteral("expenses.delete_title"), QStringLiteral("expenses.delete_confirm"), e.title};
-}
-
-DeleteConfirmation inboundDeleteConfirmation(const InboundOrder& o) {
-    // An order received into stock takes its stock back when deleted, and says so.
-    return {QStringLiteral("common.delete"),
-            o.receivedToInventory ? QStringLiteral("inbound.delete_order_confirm_with_stock")
-                                  : QStringLiteral("inbound.delete_order_confirm"),
-            o.orderNumber};
-}
-
-DeleteConfirmation propertyDeleteConfirmation(const Property& p) {
-    return {QStringLiteral("properties.delete_title"), QStringLiteral("properties.delete_confirm"),
-            propertyLabel(p.address, p.name, p.clientName.value_or(QString()))};
-}
-
-DeleteConfirmation todoDeleteConfirmation(const Todo& t) {
-    return {QStringLiteral("todo.delete_title"), QStringLiteral("todo.delete_confirm"), translateIfTodoKey(t.task)};
-}
-
-DeleteConfirmation vehicleDeleteConfirmation(const Vehicle& v) {
-    return {QStringLiteral("vehicles.delete_title"), QStringLiteral("vehicles.delete_confirm"),
-            (v.make + QLatin1Char(' ') + v.model).trimmed()};
-}
 
 QCoro::Task<bool> askDeleteConfirmation(QWidget* list, DeleteConfirmation c) {
     ConfirmOptions options;
@@ -332,129 +50,19 @@ QCoro::Task<bool> askDeleteConfirmation(QWidget* list, DeleteConfirmation c) {
 
 // ---- empty views ----
 
-namespace {
-using Badge = ListEmptySpec::Badge;
-using Style = ListEmptySpec::TitleStyle;
+ListEmptySpec listEmptyCircle(const char* icon, const char* title, const char* subtitle) {
+    return ListEmptySpec::emptyState(QString::fromLatin1(icon), ListEmptySpec::Badge::circle,
+                                     QString::fromLatin1(title), QString::fromLatin1(subtitle));
+}
 
-ListEmptySpec emptyCircle(const char* icon, const char* title, const char* subtitle) {
-    return ListEmptySpec::emptyState(QString::fromLatin1(icon), Badge::circle, QString::fromLatin1(title),
-                                     QString::fromLatin1(subtitle));
+ListEmptySpec listEmptySquare(const char* icon, const char* title, const char* subtitle) {
+    return ListEmptySpec::emptyState(QString::fromLatin1(icon), ListEmptySpec::Badge::square,
+                                     QString::fromLatin1(title), QString::fromLatin1(subtitle));
 }
-ListEmptySpec emptySquare(const char* icon, const char* title, const char* subtitle) {
-    return ListEmptySpec::emptyState(QString::fromLatin1(icon), Badge::square, QString::fromLatin1(title),
-                                     QString::fromLatin1(subtitle));
-}
+
 bool listSearching(const QString& text) { return searchTextOf(text).has_value(); }
-}  // namespace
-
-ListEmptySpec expensesEmptyView(const lists::ExpenseListQuery& q) {
-    if (listSearching(q.searchText) || q.category || q.unpaidOnly) return ListEmptySpec::noResults();
-    if (q.from || q.to) return ListEmptySpec::noResults(QStringLiteral("expenses.no_results_period"));
-    return emptyCircle("account_balance_wallet", "expenses.empty_title", "expenses.empty_subtitle");
-}
-
-ListEmptySpec inboundOrdersEmptyView(const lists::InboundListQuery& q) {
-    if (listSearching(q.searchText) || q.status || q.overdueOnly) {
-        ListEmptySpec s = ListEmptySpec::noResults();
-        s.badge = Badge::circle;
-        s.badgeAlpha = LM::emptyMutedCircleAlpha;
-        return s;
-    }
-    return emptyCircle("local_shipping", "inbound.empty_title", "inbound.empty_subtitle");
-}
-
-ListEmptySpec invoicesEmptyView(const lists::InvoiceListQuery& q) {
-    if (listSearching(q.searchText) || q.status || q.clientId || q.from || q.to) return ListEmptySpec::noResults();
-    return emptyCircle("receipt", "invoices.empty_title", "invoices.empty_desc");
-}
-
-ListEmptySpec jobsEmptyView(const lists::JobListQuery& q) {
-    if (listSearching(q.searchText)) {
-        ListEmptySpec s = ListEmptySpec::noResults(QStringLiteral("common.no_results"), Style::titleLarge);
-        s.badge = Badge::square;
-        s.subtitleKey = QStringLiteral("jobs.no_jobs_found");
-        return s;
-    }
-    const QString status = q.status.value_or(QString()).toUpper();
-    if (status == u"PENDING") return emptySquare("schedule", "jobs.no_pending", "jobs.no_pending_desc");
-    if (status == u"ACTIVE") return emptySquare("autorenew", "jobs.no_active", "jobs.no_active_desc");
-    if (status == u"DONE") return emptySquare("check_circle", "jobs.no_completed", "jobs.no_completed_desc");
-    if (status == u"CANCEL") return emptySquare("cancel", "jobs.no_cancelled", "jobs.no_cancelled_desc");
-    return emptySquare("work", "jobs.empty_title", "jobs.empty_subtitle");
-}
-
-ListEmptySpec propertiesEmptyView(const lists::PropertyListQuery& q) {
-    if (listSearching(q.searchText) || q.propertyType) {
-        ListEmptySpec s = ListEmptySpec::noResults(QStringLiteral("common.no_results"), Style::titleLarge);
-        s.iconSize = LM::emptyIconLarge;
-        s.titleMuted = true;
-        s.subtitleKey = QStringLiteral("common.try_different_search");
-        return s;
-    }
-    ListEmptySpec s = emptySquare("home_work", "properties.empty_title", "properties.empty_subtitle");
-    s.titleStyle = Style::headlineSmall;
-    return s;
-}
-
-ListEmptySpec todosEmptyView(bool completed) {
-    if (completed) return emptyCircle("task_alt", "todo.no_completed", "todo.complete_tasks_hint");
-    return emptyCircle("pending_actions", "todo.no_active", "todo.add_task_hint");
-}
-
-ListEmptySpec vehiclesEmptyView(const lists::VehicleListFilter& q) {
-    if (listSearching(q.searchText) || q.make)
-        return ListEmptySpec::noResults(QStringLiteral("common.no_results"), Style::titleLarge);
-    return emptyCircle("directions_car", "vehicles.empty_title", "vehicles.empty_subtitle");
-}
-
-ListEmptySpec refundedJobsEmptyView() {
-    ListEmptySpec s;
-    s.icon = QStringLiteral("assignment_return");
-    s.tint = ListEmptySpec::Tint::muted;
-    s.titleKey = QStringLiteral("jobs.refunded_list");
-    s.titleStyle = Style::titleMedium;
-    return s;
-}
 
 // ---- row actions ----
-
-QStringList invoiceQuickStatuses(const QString& status) {
-    const QString s = status.toLower();
-    QStringList out;
-    if (s == u"draft" && canChangeInvoiceStatus(s, QStringLiteral("sent"))) out << QStringLiteral("sent");
-    if (canChangeInvoiceStatus(s, QStringLiteral("paid"))) out << QStringLiteral("paid");
-    return out;
-}
-
-QList<SwipeAction> invoiceQuickActions(const Invoice& invoice, QPointer<QWidget> list, InvoicesList::MarkSent markSent,
-                                       OpenInvoiceDetail openDetail) {
-    QList<SwipeAction> actions;
-    const QString id = invoice.id;
-    const QString number = invoice.invoiceNo;
-    for (const QString& status : invoiceQuickStatuses(invoice.status)) {
-        if (status == u"sent") {
-            actions << SwipeAction{QStringLiteral("mark_email_read"), translate(QStringLiteral("invoices.status_sent")),
-                                   Palette::documentSent(), [list, markSent, id]() -> QCoro::Task<void> {
-                                       return InvoicesList::markSent(list, markSent, id);
-                                   }};
-        } else {
-            actions << SwipeAction{QStringLiteral("check_circle_outline"),
-                                   translate(QStringLiteral("invoices.status_paid")), Palette::documentPaid(),
-                                   [openDetail, id, number]() -> QCoro::Task<void> {
-                                       if (openDetail) openDetail(id, number, true);
-                                       co_return;
-                                   }};
-        }
-    }
-    return actions;
-}
-
-QList<SwipeAction> todoSwipeActions(const Todo& todo, QPointer<QWidget> list, TodoRepo repo) {
-    if (todo.isCompleted) return {};
-    const QString id = todo.id;
-    return {SwipeAction{QStringLiteral("check"), translate(QStringLiteral("todo.done")), Palette::success(),
-                        [list, repo, id]() -> QCoro::Task<void> { return TodosList::markDone(list, repo, id); }}};
-}
 
 QCoro::Task<void> confirmThenDelete(QPointer<QWidget> list, DeleteConfirmation confirmation,
                                     std::function<QCoro::Task<void>()> deleteConfirmed) {
@@ -464,29 +72,6 @@ QCoro::Task<void> confirmThenDelete(QPointer<QWidget> list, DeleteConfirmation c
     if (!confirmed || !deleteConfirmed) co_return;
     QCoro::Task<void> run = deleteConfirmed();
     co_await std::move(run);
-}
-
-QWidget* makeTodoListRow(const Todo& todo, QPointer<QWidget> list, TodoRepo repo, std::function<void()> open) {
-    const QString id = todo.id;
-    const DeleteConfirmation confirmation = todoDeleteConfirmation(todo);
-    auto longPress = [list, repo, id, confirmation] {
-        detach(confirmThenDelete(list, confirmation,
-                                 [list, repo, id]() { return TodosList::deleteConfirmed(list, repo, id); }),
-               list, QStringLiteral("TodosList"));
-    };
-    SwipeRevealTile::Options o;
-    o.child = new TodoTile(todo, std::move(open), std::move(longPress));
-    o.actions = todoSwipeActions(todo, list, repo);
-    o.fullSwipe = true;
-    return new SwipeRevealTile(std::move(o));
-}
-
-QWidget* wrapInvoiceRow(QWidget* card, const Invoice& invoice, QPointer<QWidget> list, InvoicesList::MarkSent markSent,
-                        OpenInvoiceDetail openDetail) {
-    SwipeRevealTile::Options o;
-    o.child = card;
-    o.actions = invoiceQuickActions(invoice, list, std::move(markSent), std::move(openDetail));
-    return new SwipeRevealTile(std::move(o));
 }
 
 }  // namespace qw

@@ -1,25 +1,14 @@
 #pragma once
-// The list bodies of the module lists (expenses, inbound orders, invoices, jobs, properties,
-// todos, vehicles), built the same way: a query record per list, one paged live controller per
-// distinct query, the records ranked by relevance while searching, the configuration of the
-// record list view, the delete confirmations, the empty views and the rows' swipe actions.
-// The module screens own their headers, rows and list state; they hand them to these.
-#include "core/enums.h"
-#include "core/job.h"
+// What the module lists (expenses, inbound orders, invoices, jobs, properties, todos, vehicles)
+// build their bodies from: one paged live controller per distinct query, the records ranked by
+// relevance while searching, the layout of the record list view, the delete confirmation and the
+// empty states. Each module describes its own list with these; the module screens own their
+// headers, rows and list state.
 #include "core/timestamps.h"
-#include "features/lists/list_actions.h"
 #include "features/lists/list_state.h"
-#include "features/records/expense.h"
-#include "features/records/inbound_order.h"
-#include "features/records/invoice.h"
-#include "features/records/property.h"
-#include "features/records/todo.h"
-#include "features/records/vehicle.h"
-#include "features/todos/todo_repo.h"
 #include "search/relevance.h"
 #include "ui/lists/list_status_views.h"
 #include "ui/lists/paged_list_controller.h"
-#include "ui/lists/swipe_reveal_tile.h"
 #include "ui/style/list_metrics.h"
 
 #include <QCoroTask>
@@ -34,159 +23,31 @@
 
 namespace qw {
 
-class ExpenseRepo;
-class InboundRepo;
-class InvoiceRepo;
-class JobRepo;
-class PropertyRepo;
-class VehicleRepo;
-
 // The local day of `day` at 23:59:59: the end of a "to" day of a date filter.
 Instant endOfLocalDay(const Instant& day);
-
-// The list query records: equal fields make the same query, which shares one paged list.
-namespace lists {
-
-struct ExpenseListQuery {
-    QString searchText;
-    std::optional<QString> category;  // the screen's "All": none
-    bool unpaidOnly = false;
-    std::optional<Instant> from;
-    std::optional<Instant> to;  // the chosen day at 23:59:59 local time
-    ExpenseSort sort = ExpenseSort::recent;
-    bool operator==(const ExpenseListQuery&) const = default;
-};
-
-struct InboundListQuery {
-    QString searchText;
-    std::optional<QString> status;  // "pending", "in_transit", "delivered", "cancelled"; none for all
-    bool overdueOnly = false;
-    InboundSort sort = InboundSort::recent;  // always recent; no part of the query's identity
-    bool operator==(const InboundListQuery& o) const {
-        return searchText == o.searchText && status == o.status && overdueOnly == o.overdueOnly;
-    }
-};
-
-struct InvoiceListQuery {
-    QString searchText;
-    std::optional<QString> status;
-    std::optional<QString> clientId;
-    std::optional<Instant> from;
-    std::optional<Instant> to;
-    InvoiceSort sort = InvoiceSort::recent;
-    bool operator==(const InvoiceListQuery&) const = default;
-};
-
-struct JobListQuery {
-    QString searchText;
-    std::optional<QString> status;
-    std::optional<QString> clientId;
-    std::optional<QString> vehicleId;
-    std::optional<Instant> from;
-    std::optional<Instant> to;
-    JobSort sort = JobSort::recent;
-    // true lists only jobs that have a refund time, false only jobs that have none.
-    bool refunded = false;
-    bool operator==(const JobListQuery&) const = default;
-};
-
-struct PropertyListQuery {
-    QString searchText;
-    std::optional<QString> propertyType;
-    PropertySort sort = PropertySort::recent;
-    bool operator==(const PropertyListQuery&) const = default;
-};
-
-struct TodoPageFilter {
-    bool completed = false;  // the tab
-    QString searchText;
-    std::optional<Instant> from;
-    std::optional<Instant> to;
-    TodoSort sort = TodoSort::recent;
-    bool operator==(const TodoPageFilter&) const = default;
-};
-
-struct VehicleListFilter {
-    QString searchText;
-    std::optional<QString> make;
-    VehicleSort sort = VehicleSort::recent;
-    bool operator==(const VehicleListFilter&) const = default;
-};
-
-}  // namespace lists
+// The end of a "to" day (see endOfLocalDay); none without one.
+std::optional<Instant> endOfLocalDayOrNone(const std::optional<Instant>& day);
 
 // The search a list query sends to its repository: the text as typed, or none when it is blank.
 std::optional<QString> searchTextOf(const QString& text);
-
-// ---- list state held outside the screens, and the queries derived from it ----
-
-struct JobsListValues {
-    QString searchText;
-    QString status = QStringLiteral("all");
-    std::optional<QString> clientId;
-    std::optional<QString> vehicleId;
-    std::optional<Instant> fromDay;
-    std::optional<Instant> toDay;
-    JobSort sort = JobSort::recent;
-    bool operator==(const JobsListValues&) const = default;
-};
-using JobsListState = ListState<JobsListValues>;
-// Status "all" is none, the to day ends at 23:59:59, refunded jobs never show.
-lists::JobListQuery jobListQueryOf(const JobsListValues& state);
-// The refunded jobs page's fixed query.
-lists::JobListQuery refundedJobsQuery();
-
-struct PropertiesListValues {
-    QString searchText;
-    QString type = QStringLiteral("All");
-    PropertySort sort = PropertySort::recent;
-    bool operator==(const PropertiesListValues&) const = default;
-};
-using PropertiesListState = ListState<PropertiesListValues>;
-// Type "All" is none.
-lists::PropertyListQuery propertyListQueryOf(const PropertiesListValues& state);
-
-struct VehiclesListValues {
-    QString searchText;
-    std::optional<QString> make;
-    VehicleSort sort = VehicleSort::recent;
-    bool operator==(const VehiclesListValues&) const = default;
-};
-using VehiclesListState = ListState<VehiclesListValues>;
-// An empty make is none.
-lists::VehicleListFilter vehicleListFilter(const VehiclesListValues& state);
-
-// The todo list's filters, shared by its two tabs.
-struct TodoListValues {
-    QString searchText;
-    std::optional<Instant> fromDay;
-    std::optional<Instant> toDay;
-    TodoSort sort = TodoSort::recent;
-    bool operator==(const TodoListValues&) const = default;
-};
-using TodoListState = ListState<TodoListValues>;
-lists::TodoPageFilter todoListQueryOf(bool completed, const TodoListValues& state);
-
-// The module lists.
-enum class ModuleList { expenses, inboundOrders, invoices, jobs, properties, todos, vehicles, refundedJobs };
-
-// Whether the list screen's search field has the keyboard focus (false until it gains it);
-// the screen sets it on every focus change, the body folds its header away while it is set.
-ListState<bool>& searchFocused(ModuleList list);
-
-// ---- relevance fields ----
-
-RelevanceDescriptor expenseSearchFields(const Expense& expense);
-RelevanceDescriptor inboundOrderSearchFields(const InboundOrder& order);
-RelevanceDescriptor invoiceSearchFields(const Invoice& invoice);
-RelevanceDescriptor jobSearchFields(const Job& job);
-RelevanceDescriptor propertySearchFields(const Property& property);
-RelevanceDescriptor todoSearchFields(const Todo& todo);
-// Make, model and year (else the plate); the plate and the owner; the last change. The
-// vehicles list and the vehicle selection page rank by it.
-RelevanceDescriptor vehicleSearchRecord(const Vehicle& vehicle);
+// A record's last change for the relevance: its update, else its creation.
+std::optional<QDateTime> lastChangeOf(const Instant& created, const std::optional<Instant>& updated);
 
 // ---- the list providers: one paged controller per distinct query ----
+
+// A list's query records (in namespace lists) compare equal when they make the same query,
+// which shares one paged list.
+
+// A controller whose rows come from `fetch` with the page limit, or every match (ranked by
+// `fields` and cut to the limit) while the search is not blank.
+template <class T, class Fetch>
+std::unique_ptr<PagedListController<T>> listControllerOf(QString searchText, RelevanceDescriptor (*fields)(const T&),
+                                                         Fetch fetch) {
+    auto loader = [searchText, fields, fetch](qint64 limit) {
+        return searchableListStream<T>(searchText, fields, limit, fetch);
+    };
+    return std::make_unique<PagedListController<T>>(std::move(loader));
+}
 
 // Members are created on first watch and kept while a body holds them.
 template <class Q, class T> class ListProvider {
@@ -216,29 +77,13 @@ private:
     std::vector<std::pair<Q, std::weak_ptr<Controller>>> members_;
 };
 
-// The controller of one query over a repository: the fetch gets the page limit, or every
-// match (ranked and cut to the limit) while the search is not blank.
-std::unique_ptr<PagedListController<Expense>> expensesListController(const lists::ExpenseListQuery& q,
-                                                                     const ExpenseRepo& repo);
-std::unique_ptr<PagedListController<InboundOrder>> inboundOrdersListController(const lists::InboundListQuery& q,
-                                                                               const InboundRepo& repo);
-std::unique_ptr<PagedListController<Invoice>> invoicesListController(const lists::InvoiceListQuery& q,
-                                                                     const InvoiceRepo& repo);
-std::unique_ptr<PagedListController<Job>> jobsListController(const lists::JobListQuery& q, const JobRepo& repo);
-std::unique_ptr<PagedListController<Property>> propertiesListController(const lists::PropertyListQuery& q,
-                                                                        const PropertyRepo& repo);
-std::unique_ptr<PagedListController<Todo>> todosListController(const lists::TodoPageFilter& q, const TodoRepo& repo);
-std::unique_ptr<PagedListController<Vehicle>> vehiclesListController(const lists::VehicleListFilter& q,
-                                                                     const VehicleRepo& repo);
-
-// The process-wide providers over the process-wide repositories.
-ListProvider<lists::ExpenseListQuery, Expense>& expensesListProvider();
-ListProvider<lists::InboundListQuery, InboundOrder>& inboundOrdersListProvider();
-ListProvider<lists::InvoiceListQuery, Invoice>& invoicesListProvider();
-ListProvider<lists::JobListQuery, Job>& jobsListProvider();
-ListProvider<lists::PropertyListQuery, Property>& propertiesListProvider();
-ListProvider<lists::TodoPageFilter, Todo>& todosListProvider();
-ListProvider<lists::VehicleListFilter, Vehicle>& vehiclesListProvider();
+// The process-wide provider of a list over the process-wide repository: `controller` makes each
+// member from it.
+template <class Q, class T, class Repo>
+ListProvider<Q, T>& processListProvider(std::unique_ptr<PagedListController<T>> (*controller)(const Q&, const Repo&)) {
+    static ListProvider<Q, T> provider([controller](const Q& q) { return controller(q, Repo::instance()); });
+    return provider;
+}
 
 // ---- how each body lays out its record list view ----
 
@@ -253,7 +98,11 @@ struct ListBodyConfig {
     int singleColumnGap = 12;
     bool operator==(const ListBodyConfig&) const = default;
 };
-const ListBodyConfig& listBodyConfig(ModuleList list);
+
+// Whether the list screen's search field has the keyboard focus (false until it gains it), one
+// flag per list, known by its one configuration; the screen sets it on every focus change, the
+// body folds its header away while it is set.
+ListState<bool>& searchFocused(const ListBodyConfig& list);
 
 // ---- the delete confirmations ----
 
@@ -263,58 +112,20 @@ struct DeleteConfirmation {
     QString argument;
     bool operator==(const DeleteConfirmation&) const = default;
 };
-DeleteConfirmation expenseDeleteConfirmation(const Expense& expense);
-DeleteConfirmation inboundDeleteConfirmation(const InboundOrder& order);
-DeleteConfirmation propertyDeleteConfirmation(const Property& property);
-DeleteConfirmation todoDeleteConfirmation(const Todo& todo);
-DeleteConfirmation vehicleDeleteConfirmation(const Vehicle& vehicle);
-// The name of a property: its trimmed name, else the client name and the address joined by
-// " - " (whichever exists when only one does).
-QString propertyLabel(const QString& address, const QString& name, const QString& clientName);
-// The label of a name sort by its position: 0 "common.sort_name_az", 1 "common.sort_name_za",
-// any other "common.sort_recent".
-QString nameSortLabel(int position);
 
 // The sheet with "common.delete" to confirm and a cancel button; true only when confirmed.
 QCoro::Task<bool> askDeleteConfirmation(QWidget* list, DeleteConfirmation confirmation);
-
-// ---- the empty views, each list's conditions checked in order ----
-
-ListEmptySpec expensesEmptyView(const lists::ExpenseListQuery& q);
-ListEmptySpec inboundOrdersEmptyView(const lists::InboundListQuery& q);
-ListEmptySpec invoicesEmptyView(const lists::InvoiceListQuery& q);
-// Only the search text and the status count: other filters show the status texts.
-ListEmptySpec jobsEmptyView(const lists::JobListQuery& q);
-ListEmptySpec propertiesEmptyView(const lists::PropertyListQuery& q);
-// Never a no-results view, also with a search.
-ListEmptySpec todosEmptyView(bool completed);
-ListEmptySpec vehiclesEmptyView(const lists::VehicleListFilter& q);
-ListEmptySpec refundedJobsEmptyView();
-
-// ---- row actions ----
-
-// The statuses an invoice row offers to move to: "sent" from a draft, then "paid" where the
-// transitions allow it; compared in lower case.
-QStringList invoiceQuickStatuses(const QString& status);
-
-// Opens an invoice's detail: its id, its number and whether to start marking it paid.
-using OpenInvoiceDetail = std::function<void(const QString& id, const QString& number, bool markPaid)>;
-// The row's swipe actions: mark sent (through the list's action) and mark paid (the detail
-// with its mark-paid flow).
-QList<SwipeAction> invoiceQuickActions(const Invoice& invoice, QPointer<QWidget> list, InvoicesList::MarkSent markSent,
-                                       OpenInvoiceDetail openDetail);
-// An open todo's one swipe action, done; none for a completed one.
-QList<SwipeAction> todoSwipeActions(const Todo& todo, QPointer<QWidget> list, TodoRepo repo);
 
 // Asks the list's delete confirmation; confirmed, runs the list's delete action.
 QCoro::Task<void> confirmThenDelete(QPointer<QWidget> list, DeleteConfirmation confirmation,
                                     std::function<QCoro::Task<void>()> deleteConfirmed);
 
-// A todo list row: the todo tile in a swipe tile with full swipe on (its done action); a
-// tap opens the todo, a long press asks to delete it.
-QWidget* makeTodoListRow(const Todo& todo, QPointer<QWidget> list, TodoRepo repo, std::function<void()> open);
-// An invoice row card in a swipe tile with the invoice's quick actions.
-QWidget* wrapInvoiceRow(QWidget* card, const Invoice& invoice, QPointer<QWidget> list, InvoicesList::MarkSent markSent,
-                        OpenInvoiceDetail openDetail);
+// ---- the empty views, each list's conditions checked in order ----
+
+// A list's own empty state: the icon on a circle or a square badge, its title and subtitle keys.
+ListEmptySpec listEmptyCircle(const char* icon, const char* title, const char* subtitle);
+ListEmptySpec listEmptySquare(const char* icon, const char* title, const char* subtitle);
+// Whether the list's search text is a search (not blank).
+bool listSearching(const QString& text);
 
 }  // namespace qw

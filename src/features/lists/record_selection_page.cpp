@@ -1,7 +1,6 @@
 #include "features/lists/record_selection_page.h"
 
 #include "core/timer.h"
-#include "search/secici_arama.h"
 #include "ui/app_router.h"
 #include "ui/app_text_styles.h"
 #include "ui/display/app_text.h"
@@ -90,11 +89,6 @@ RecordSelectionPage::RecordSelectionPage(std::optional<QString> clientId, Setup 
     setFloatingAction(new SpeedDialFab(std::move(fab)));
 }
 
-RecordSelectionPage::~RecordSelectionPage() {
-    closed_ = true;
-    if (searchController_) searchController_->close();
-}
-
 void RecordSelectionPage::setSort(const QString& sort) {
     sort_ = sort;
     sortMenu_->setCurrent(sort);
@@ -170,10 +164,10 @@ void RecordSelectionPage::closeWith(const QVariantMap& result) {
 }
 
 QCoro::Task<std::optional<Client>> RecordSelectionPage::presetClient() {
-    if (!clientId_ || clientId_->isEmpty()) co_return std::nullopt;
+    if (!clientId_ || clientId_->isEmpty() || !setup_.readClient) co_return std::nullopt;
     const QString failed = setup_.clientReadFailedLog;
     try {
-        QCoro::Task<std::optional<Client>> read = ClientRepo::instance().getClient(*clientId_);
+        QCoro::Task<std::optional<Client>> read = setup_.readClient(*clientId_);
         std::optional<Client> c = co_await std::move(read);
         co_return c;
     } catch (...) {

@@ -7,7 +7,8 @@
 #include "core/log.h"
 #include "data/queries/list_stream.h"
 #include "data/table_watch.h"
-#include "features/clients/client_repo.h"
+#include "features/records/client.h"
+#include "search/secici_arama.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/lists/list_sort_menu.h"
 
@@ -27,7 +28,6 @@ namespace qw {
 
 class AppRouter;
 class SearchInput;
-class SeciciArama;
 class TimerSource;
 
 class RecordSelectionPage : public AppScaffold {
@@ -43,6 +43,8 @@ public:
         QString tag;
         // Logged, with the error, when the preset client cannot be read.
         QString clientReadFailedLog;
+        // Reads the preset client by its id; a page that shows it sets this.
+        std::function<QCoro::Task<std::optional<Client>>(QString id)> readClient;
         // Ids of the records whose fields match the query (no row limit).
         std::function<QCoro::Task<QSet<QString>>(QString query)> searchIds;
         // A change to one of these tables runs an active search again, through `watch`.
@@ -59,7 +61,10 @@ public:
         bool searchBand = false;
     };
 
-    ~RecordSelectionPage() override;
+    ~RecordSelectionPage() override {
+        closed_ = true;
+        if (searchController_) searchController_->close();
+    }
 
     bool loading() const { return loading_; }
     const QString& sort() const { return sort_; }
@@ -90,7 +95,8 @@ protected:
     // Closes with `result` once the tap has shown.
     void closeAfterPick(const QVariantMap& result);
     void closeWith(const QVariantMap& result);
-    // The preset client when it is still found (none when there is none or it cannot be read).
+    // The preset client when it is still found (none when there is none, it cannot be read or
+    // the page reads no client).
     QCoro::Task<std::optional<Client>> presetClient();
 
     // The records have come (or failed to): the list replaces the spinner.

@@ -62,7 +62,7 @@ QWidget* propertiesCountHeader() {
 
 PropertiesListBody::PropertiesListBody(Deps deps, QWidget* parent)
     : ModuleListBody<Property>(
-          ModuleList::properties, propertiesCountHeader(), [](const Property& v) { return v.id; },
+          propertiesListBodyConfig(), propertiesCountHeader(), [](const Property& v) { return v.id; },
           [this](const Property& v, int) -> QWidget* {
               QPointer<PropertiesListBody> self(this);
               const QString id = v.id;
@@ -211,7 +211,7 @@ PropertiesScreen::PropertiesScreen(std::optional<QString> action, std::optional<
         rebuildChips();
     });
     lifecycle_->onRelease([this] {
-        if (search_->input()->hasFocus()) searchFocused(ModuleList::properties).set(false);
+        if (search_->input()->hasFocus()) searchFocused(propertiesListBodyConfig()).set(false);
         if (searchText_) searchText_->stop();
         if (typesFeed_) typesFeed_->close();
     });
@@ -232,7 +232,7 @@ void PropertiesScreen::close() { lifecycle_->release(); }
 void PropertiesScreen::followFocus(bool focused) {
     if (closed()) return;
     chipsSection_->setCollapsed(focused);
-    searchFocused(ModuleList::properties).set(focused);
+    searchFocused(propertiesListBodyConfig()).set(focused);
 }
 
 void PropertiesScreen::setTypes(const QStringList& types) {

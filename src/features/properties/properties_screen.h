@@ -7,8 +7,8 @@
 #include "features/framework/screen_tour.h"
 #include "features/lists/list_state.h"
 #include "features/lists/module_list_body.h"
-#include "features/lists/module_lists.h"
 #include "features/onboarding/tour_runner.h"
+#include "features/properties/property_list_query.h"
 #include "features/properties/property_repo.h"
 #include "ui/display/app_scaffold.h"
 

@@ -3,7 +3,8 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "features/lists/module_lists.h"
+#include "features/clients/client_repo.h"
+#include "features/properties/property_list_query.h"
 #include "features/properties/property_selection_tile.h"
 #include "features/properties/quick_property_form.h"
 #include "search/secici_arama.h"
@@ -91,6 +92,7 @@ RecordSelectionPage::Setup setupFor(const PropertySelectionPage::Deps& deps) {
     s.fabTag = QStringLiteral("fab_property_selection_quick_add");
     s.tag = QStringLiteral("PropertySelection");
     s.clientReadFailedLog = QStringLiteral("Quick property: müşteri okunamadı: ");
+    s.readClient = [](QString id) { return ClientRepo::instance().getClient(std::move(id)); };
     const PropertyRepo repo = deps.repo;
     s.searchIds = [repo](const QString& query) { return searchPropertyIds(repo, query); };
     s.watchedTables = {QStringLiteral("properties")};

@@ -50,7 +50,7 @@ QString todoDateChipText(const TodoListValues& values) {
 
 TodoListBody::TodoListBody(bool completed, Deps deps, QWidget* parent)
     : ModuleListBody<Todo>(
-          ModuleList::todos, nullptr, [](const Todo& t) { return t.id; },
+          todosListBodyConfig(), nullptr, [](const Todo& t) { return t.id; },
           [this](const Todo& t, int) -> QWidget* {
               QPointer<TodoListBody> self(this);
               const QString id = t.id;
@@ -188,7 +188,7 @@ TodoScreen::TodoScreen(std::optional<QString> action, std::optional<QString> ini
     });
     refreshControls();
     lifecycle_->onRelease([this] {
-        if (search_->input()->hasFocus()) searchFocused(ModuleList::todos).set(false);
+        if (search_->input()->hasFocus()) searchFocused(todosListBodyConfig()).set(false);
         if (searchText_) searchText_->stop();
     });
     lifecycle_->open();
@@ -246,7 +246,7 @@ QCoro::Task<void> TodoScreen::pickDateRange() {
 void TodoScreen::followFocus(bool focused) {
     if (closed()) return;
     tabsSection_->setCollapsed(focused);
-    searchFocused(ModuleList::todos).set(focused);
+    searchFocused(todosListBodyConfig()).set(focused);
 }
 
 void TodoScreen::afterFirstFrame() {

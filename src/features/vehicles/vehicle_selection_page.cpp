@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/translations.h"
+#include "features/clients/client_repo.h"
 #include "features/vehicle_keys/vehicle_cards.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/quick_vehicle_form.h"
@@ -70,6 +71,7 @@ RecordSelectionPage::Setup setupFor(const VehicleSelectionSheet::Deps& deps) {
     s.fabTag = QStringLiteral("fab_vehicle_selection_quick_add");
     s.tag = QStringLiteral("VehicleSelection");
     s.clientReadFailedLog = QStringLiteral("[VehicleSelection] Quick vehicle: müşteri okunamadı: ");
+    s.readClient = [](QString id) { return ClientRepo::instance().getClient(std::move(id)); };
     const VehicleRepo repo = deps.repo;
     s.searchIds = [repo](const QString& query) { return searchVehicleIds(repo, query); };
     s.watchedTables = {QStringLiteral("vehicles")};

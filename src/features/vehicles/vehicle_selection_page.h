@@ -2,8 +2,8 @@
 // The page on which a form picks one of a client's vehicles: the user's vehicles narrowed to
 // the client, in one of four orders, found by a search that also matches related records;
 // a tap, or a vehicle created on the spot, closes it with {"id", "info"}.
-#include "features/lists/module_lists.h"
 #include "features/lists/record_selection_page.h"
+#include "features/vehicles/vehicle_list_query.h"
 #include "features/vehicles/vehicle_repo.h"
 
 #include <QCoroTask>

@@ -74,7 +74,7 @@ QWidget* vehiclesCountHeader() {
 
 VehiclesListBody::VehiclesListBody(Deps deps, QWidget* parent)
     : ModuleListBody<Vehicle>(
-          ModuleList::vehicles, vehiclesCountHeader(), [](const Vehicle& v) { return v.id; },
+          vehiclesListBodyConfig(), vehiclesCountHeader(), [](const Vehicle& v) { return v.id; },
           [this](const Vehicle& v, int) -> QWidget* {
               QPointer<VehiclesListBody> self(this);
               const QString id = v.id;
@@ -231,7 +231,7 @@ VehiclesScreen::VehiclesScreen(std::optional<QString> action, std::optional<QStr
         refreshChips();
     });
     lifecycle_->onRelease([this] {
-        if (search_->input()->hasFocus()) searchFocused(ModuleList::vehicles).set(false);
+        if (search_->input()->hasFocus()) searchFocused(vehiclesListBodyConfig()).set(false);
         if (searchText_) searchText_->stop();
         if (makesFeed_) makesFeed_->close();
     });
@@ -252,7 +252,7 @@ void VehiclesScreen::close() { lifecycle_->release(); }
 void VehiclesScreen::followFocus(bool focused) {
     if (closed()) return;
     chipsSection_->setCollapsed(focused);
-    searchFocused(ModuleList::vehicles).set(focused);
+    searchFocused(vehiclesListBodyConfig()).set(focused);
 }
 
 void VehiclesScreen::setMakes(const QStringList& makes) {

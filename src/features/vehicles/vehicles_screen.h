@@ -7,9 +7,9 @@
 #include "features/framework/screen_tour.h"
 #include "features/lists/list_state.h"
 #include "features/lists/module_list_body.h"
-#include "features/lists/module_lists.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/vehicle_keys/key_helper_rules.h"
+#include "features/vehicles/vehicle_list_query.h"
 #include "features/vehicles/vehicle_repo.h"
 #include "ui/display/app_scaffold.h"
 

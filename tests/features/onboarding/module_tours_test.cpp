@@ -2,8 +2,8 @@
 // rows that start the tours over and bring the explanations back.
 #include "onboarding_fixture.h"
 
-#include "features/lists/module_lists.h"
 #include "features/onboarding/module_tours.h"
+#include "features/todos/todo_list_query.h"
 #include "features/todos/todo_screen.h"
 #include "features/wiring/feature_hooks.h"
 #include "ui/toast.h"
