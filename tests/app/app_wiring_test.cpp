@@ -105,6 +105,7 @@ public:
 
 TEST_F(AppWiringTest, SignInPullsTheUsersRowsThenStartsSyncForThatUser) {
     serverInsert("clients", Json{{"id", "C1"}, {"user_id", userId.toStdString()}, {"name", "Ada"}});
+    synctest::LogCapture log;
     SessionLifecycle lifecycle(services());
     await(lifecycle.runSignInStart());
 
@@ -116,6 +117,10 @@ TEST_F(AppWiringTest, SignInPullsTheUsersRowsThenStartsSyncForThatUser) {
     ASSERT_TRUE(waitUntil([] { return engine().initialized(); }, 20000));
     ASSERT_TRUE(engine().userId().has_value());
     EXPECT_EQ(*engine().userId(), userId);
+    // That pull started from nothing: the engine's start-up repairs of older rows leave the
+    // watermarks it wrote, so the tables do not come down a second time.
+    EXPECT_EQ(log.count("[SyncEngine] one-shot repair: "), 0);
+    EXPECT_EQ(query("SELECT 1 FROM sync_meta WHERE table_name = 'clients' AND user_id = ?", {userId}).rowCount(), 1);
 }
 
 TEST_F(AppWiringTest, SignInRecordsTheDevicesTimeZoneInTheProfile) {
