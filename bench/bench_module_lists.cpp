@@ -109,42 +109,39 @@ void setLabel(benchmark::State& state, const char* what, const char* search) {
     state.SetLabel(std::string(what) + (*search ? std::string(" search \"") + search + "\"" : " first page"));
 }
 
+// One list case over the typed search of the case: `rowsOf` gives the rows of the first page.
+template <class Repo, class RowsOf> void runListCase(benchmark::State& state, const char* what, RowsOf rowsOf) {
+    const char* search = kSearches[state.range(0)];
+    const Repo repo(repoDeps());
+    const QString text = QString::fromUtf8(search);
+    size_t rows = 0;
+    for (auto _ : state) rows = rowsOf(repo, text);
+    state.counters["rows"] = double(rows);
+    setLabel(state, what, search);
+}
+
 // ---- jobs ----
 
 void BM_JobsBareStream(benchmark::State& state) {
-    const char* search = kSearches[state.range(0)];
-    const JobRepo repo(repoDeps());
-    size_t rows = 0;
-    for (auto _ : state) {
+    runListCase<JobRepo>(state, "jobs, bare stream", [](const JobRepo& repo, const QString& text) -> size_t {
         // The page the list would show without ranking: the query's own order, cut to 30.
-        rows = await(firstList(repo.watchJobs(30, searchTextOf(QString::fromUtf8(search))))).size();
-    }
-    state.counters["rows"] = double(rows);
-    setLabel(state, "jobs, bare stream", search);
+        return await(firstList(repo.watchJobs(30, searchTextOf(text)))).size();
+    });
 }
 
 void BM_JobsFamilyController(benchmark::State& state) {
-    const char* search = kSearches[state.range(0)];
-    const JobRepo repo(repoDeps());
-    size_t rows = 0;
-    for (auto _ : state) {
+    runListCase<JobRepo>(state, "jobs, family controller", [](const JobRepo& repo, const QString& text) -> size_t {
         lists::JobListQuery q;
-        q.searchText = QString::fromUtf8(search);
+        q.searchText = text;
         auto controller = jobsListController(q, repo);
-        rows = firstRowsOf(*controller);
-    }
-    state.counters["rows"] = double(rows);
-    setLabel(state, "jobs, family controller", search);
+        return firstRowsOf(*controller);
+    });
 }
 
 // The same page with every match read as a whole job and ranked (how searchableListStream
 // does it), for comparison in the same run.
 void BM_JobsEveryMatchRead(benchmark::State& state) {
-    const char* search = kSearches[state.range(0)];
-    const JobRepo repo(repoDeps());
-    size_t rows = 0;
-    for (auto _ : state) {
-        const QString text = QString::fromUtf8(search);
+    runListCase<JobRepo>(state, "jobs, every match read", [](const JobRepo& repo, const QString& text) -> size_t {
         PagedListController<Job> controller([&repo, text](qint64 limit) {
             return searchableListStream<Job>(text, &jobSearchFields, limit, [&repo, text](qint64 l) {
                 JobListFilters f;
@@ -152,10 +149,8 @@ void BM_JobsEveryMatchRead(benchmark::State& state) {
                 return repo.watchJobs(l, searchTextOf(text), f);
             });
         });
-        rows = firstRowsOf(controller);
-    }
-    state.counters["rows"] = double(rows);
-    setLabel(state, "jobs, every match read", search);
+        return firstRowsOf(controller);
+    });
 }
 
 // The jobs screen's own queries: its first page and both counts, over the filters it offers.
@@ -306,52 +301,39 @@ void BM_JobsRanking(benchmark::State& state) {
 // ---- documents ----
 
 void BM_DocumentsBareStream(benchmark::State& state) {
-    const char* search = kSearches[state.range(0)];
-    const InvoiceRepo repo(repoDeps());
-    size_t rows = 0;
-    for (auto _ : state) {
-        InvoiceListFilters f;
-        f.searchText = searchTextOf(QString::fromUtf8(search));
-        f.documentType = QStringLiteral("invoice");
-        rows = await(firstList(repo.watchList(30, f))).size();
-    }
-    state.counters["rows"] = double(rows);
-    setLabel(state, "documents, bare stream", search);
+    runListCase<InvoiceRepo>(state, "documents, bare stream",
+                             [](const InvoiceRepo& repo, const QString& text) -> size_t {
+                                 InvoiceListFilters f;
+                                 f.searchText = searchTextOf(text);
+                                 f.documentType = QStringLiteral("invoice");
+                                 return await(firstList(repo.watchList(30, f))).size();
+                             });
 }
 
 void BM_DocumentsFamilyController(benchmark::State& state) {
-    const char* search = kSearches[state.range(0)];
-    const InvoiceRepo repo(repoDeps());
-    size_t rows = 0;
-    for (auto _ : state) {
-        lists::InvoiceListQuery q;
-        q.searchText = QString::fromUtf8(search);
-        auto controller = invoicesListController(q, repo);
-        rows = firstRowsOf(*controller);
-    }
-    state.counters["rows"] = double(rows);
-    setLabel(state, "documents, family controller", search);
+    runListCase<InvoiceRepo>(state, "documents, family controller",
+                             [](const InvoiceRepo& repo, const QString& text) -> size_t {
+                                 lists::InvoiceListQuery q;
+                                 q.searchText = text;
+                                 auto controller = invoicesListController(q, repo);
+                                 return firstRowsOf(*controller);
+                             });
 }
 
 // The same page with every match read as a whole document and ranked, as before.
 void BM_DocumentsEveryMatchRead(benchmark::State& state) {
-    const char* search = kSearches[state.range(0)];
-    const InvoiceRepo repo(repoDeps());
-    size_t rows = 0;
-    for (auto _ : state) {
-        const QString text = QString::fromUtf8(search);
-        PagedListController<Invoice> controller([&repo, text](qint64 limit) {
-            return searchableListStream<Invoice>(text, &invoiceSearchFields, limit, [&repo, text](qint64 l) {
-                InvoiceListFilters f;
-                f.searchText = searchTextOf(text);
-                f.documentType = QStringLiteral("invoice");
-                return repo.watchList(l, f);
+    runListCase<InvoiceRepo>(
+        state, "documents, every match read", [](const InvoiceRepo& repo, const QString& text) -> size_t {
+            PagedListController<Invoice> controller([&repo, text](qint64 limit) {
+                return searchableListStream<Invoice>(text, &invoiceSearchFields, limit, [&repo, text](qint64 l) {
+                    InvoiceListFilters f;
+                    f.searchText = searchTextOf(text);
+                    f.documentType = QStringLiteral("invoice");
+                    return repo.watchList(l, f);
+                });
             });
+            return firstRowsOf(controller);
         });
-        rows = firstRowsOf(controller);
-    }
-    state.counters["rows"] = double(rows);
-    setLabel(state, "documents, every match read", search);
 }
 
 void BM_DocumentsRanking(benchmark::State& state) {
