@@ -646,8 +646,9 @@ QCoro::Task<CiroDefteri> CiroDefteri::load(AppDatabase& db, QString userId, int 
 
 QCoro::Task<CiroDefteri> CiroDefteri::loadBetween(AppDatabase& db, QString userId, int decimalPlaces, Instant start,
                                                   Instant end) {
-    QCoro::Task<CiroDefteri> entriesTask = loadEntriesBetween(db, userId, decimalPlaces, start, end);
+    // The open items first: the larger build runs while the worker reads the period's rows.
     QCoro::Task<CiroDefteri> openTask = loadOpenItems(db, userId, decimalPlaces);
+    QCoro::Task<CiroDefteri> entriesTask = loadEntriesBetween(db, userId, decimalPlaces, start, end);
     CiroDefteri ledger = co_await std::move(entriesTask);
     CiroDefteri open = co_await std::move(openTask);
     ledger.openItems = std::move(open.openItems);
