@@ -333,7 +333,11 @@ QCoro::Task<DashboardData> DashboardRepo::loadFor(QString userId, int decimalPla
     const quint64 ledgerRevision = cache->revision(db);
     std::optional<LedgerFigures> ledgerFigureCopy = cache->find(db, ledgerKey);
     try {
-        // All reads are queued before the first is awaited.
+        // All reads are queued before the first is awaited; the ledger's first, so it is built
+        // here while the worker runs the others.
+        std::optional<QCoro::Task<CiroDefteri>> ledgerTask;
+        if (!ledgerFigureCopy)
+            ledgerTask.emplace(CiroDefteri::loadBetween(db, userId, decimalPlaces, w.monthStart, w.monthEndMs));
         auto statusTask = jobStatusCounts(userId, w.monthStart, w.monthEnd, w.todayStart);
         auto weekTask = weekJobCounts(userId, w.weekStart, w.nextWeekStart);
         auto expenseTask = expenseTotals(userId, w.monthStart, w.monthEnd);
@@ -342,9 +346,6 @@ QCoro::Task<DashboardData> DashboardRepo::loadFor(QString userId, int decimalPla
         auto recentTask = recentJobs(userId);
         auto todosTask = upcomingTodos(userId);
         auto clientsTask = database().dao<ClientsDao>().countForUser(userId);
-        std::optional<QCoro::Task<CiroDefteri>> ledgerTask;
-        if (!ledgerFigureCopy)
-            ledgerTask.emplace(CiroDefteri::loadBetween(db, userId, decimalPlaces, w.monthStart, w.monthEndMs));
         auto costTask = productCost(userId, w.monthStart, w.monthEnd, decimalPlaces);
         auto lowStockCountTask = countLowStock(userId);
 

@@ -81,6 +81,9 @@ public:
         chooseMainInvoices();
     }
 
+    // Only the open amounts: the entries are not made at all.
+    void leaveOutEntries() { withEntries_ = false; }
+
     CiroDefteri run() {
         for (const auto& job : jobs_) jobPass(job);
         for (const auto& doc : documents_) documentPass(doc);
@@ -153,6 +156,10 @@ private:
                 if (net >= remaining) counted = remaining > 0 ? remaining : 0;
                 const double tip = p.tip.value_or(0.0);
                 if (!clearlyNonZero(counted) && !(tip > 0)) continue;
+                if (!withEntries_) {
+                    paid += counted;
+                    continue;
+                }
                 double tax = 0;
                 if (job.price > tol_ && counted > 0) {
                     if (paid + counted >= job.price - tol_)
@@ -176,6 +183,7 @@ private:
             const double remaining = job.price - paid;
             if ((status == u"DONE" || status == u"COMPLETED") && completed && remaining > tol_) {
                 if (payments.isEmpty()) {
+                    if (!withEntries_) return;
                     RevenueEntry e = jobEntry(job);
                     e.date = *completed;
                     e.amount = job.price;
@@ -225,7 +233,7 @@ private:
             counted = doc.total;
         else if (paid > 0)
             counted = paid;
-        if (clearlyNonZero(counted) || tips > 0) {
+        if (withEntries_ && (clearlyNonZero(counted) || tips > 0)) {
             RevenueEntry e;
             e.date = *date;
             e.amount = counted;
@@ -270,6 +278,7 @@ private:
     }
 
     void creditNote(const LedgerDocumentRow& doc, const QString& status) {
+        if (!withEntries_) return;
         if (status == u"cancelled" || status == u"pending") return;
         const LedgerDocumentRow* corrected = documentsById_.value(doc.creditNoteOf, nullptr);
         if (!corrected || convertedIds_.contains(corrected->id)) return;
@@ -319,7 +328,7 @@ private:
         } else {
             counted = doc.total;
         }
-        if (clearlyNonZero(counted)) {
+        if (withEntries_ && clearlyNonZero(counted)) {
             RevenueEntry e;
             e.date = *date;
             e.amount = counted;
@@ -347,6 +356,7 @@ private:
     QHash<QString, const LedgerDocumentRow*> mainInvoice_;
     QSet<QString> tillIds_;
     QSet<QString> convertedIds_;
+    bool withEntries_ = true;
     CiroDefteri ledger_;
 };
 
@@ -466,13 +476,16 @@ void readFirstTraces(SqlConnection& c, const QString& extraCondition, const SqlP
                  });
 }
 
-CiroDefteri buildFrom(LedgerRows rows, int decimalPlaces) {
+CiroDefteri buildFrom(LedgerRows rows, int decimalPlaces, bool withEntries = true) {
     for (LedgerJobRow& j : rows.jobs) {
         auto it = rows.firstTraces.constFind(j.id);
         if (it != rows.firstTraces.constEnd())
             j.paymentMethod = CiroDefteri::alignedPaymentMethod(j.paymentMethod, *it);
     }
-    return CiroDefteri::build(rows.documents, rows.jobs, rows.payments, decimalPlaces);
+    if (withEntries) return CiroDefteri::build(rows.documents, rows.jobs, rows.payments, decimalPlaces);
+    LedgerBuilder builder(rows.documents, rows.jobs, rows.payments, decimalPlaces);
+    builder.leaveOutEntries();
+    return builder.run();
 }
 
 QString jsonList(const QSet<QString>& values) {
@@ -646,8 +659,9 @@ QCoro::Task<CiroDefteri> CiroDefteri::load(AppDatabase& db, QString userId, int 
 
 QCoro::Task<CiroDefteri> CiroDefteri::loadBetween(AppDatabase& db, QString userId, int decimalPlaces, Instant start,
                                                   Instant end) {
-    QCoro::Task<CiroDefteri> entriesTask = loadEntriesBetween(db, userId, decimalPlaces, start, end);
+    // The open items first: the larger build runs while the worker reads the period's rows.
     QCoro::Task<CiroDefteri> openTask = loadOpenItems(db, userId, decimalPlaces);
+    QCoro::Task<CiroDefteri> entriesTask = loadEntriesBetween(db, userId, decimalPlaces, start, end);
     CiroDefteri ledger = co_await std::move(entriesTask);
     CiroDefteri open = co_await std::move(openTask);
     ledger.openItems = std::move(open.openItems);
@@ -676,8 +690,7 @@ QCoro::Task<CiroDefteri> CiroDefteri::loadOpenItems(AppDatabase& db, QString use
     QCoro::Task<LedgerRows> read =
         db.run([userId, part, tolerance](SqlConnection& c) { return readBoundedRows(c, userId, part, tolerance); });
     LedgerRows rows = co_await std::move(read);
-    CiroDefteri ledger = buildFrom(std::move(rows), decimalPlaces);
-    ledger.entries.clear();
+    CiroDefteri ledger = buildFrom(std::move(rows), decimalPlaces, false);
     co_return ledger;
 }
 

@@ -572,12 +572,13 @@ const QSet<QString>& reportSourceTables() {
 }
 
 QCoro::Task<ReportInputs> loadReportInputs(AppDatabase& db, QString userId, int decimalPlaces) {
-    // All five reads are queued before the first is awaited.
+    // All five reads are queued before the first is awaited; the open items' first, so they are
+    // built here while the worker reads the rest.
+    QCoro::Task<CiroDefteri> openTask = CiroDefteri::loadOpenItems(db, userId, decimalPlaces);
     auto expensesTask = db.dao<ExpensesDao>().getForUser(userId);
     auto clientsTask = db.dao<ClientsDao>().fetchForUser(userId);
     auto inventoryTask = db.dao<InventoryDao>().fetchForUser(userId);
     auto ordersTask = db.dao<InboundOrdersDao>().fetchForUser(userId);
-    QCoro::Task<CiroDefteri> openTask = CiroDefteri::loadOpenItems(db, userId, decimalPlaces);
     ReportInputs in;
     in.expenses = co_await std::move(expensesTask);
     in.clients = co_await std::move(clientsTask);
@@ -716,11 +717,13 @@ QCoro::Task<ReportData> computeReportData(AppDatabase& db, Instant start, Instan
     const ReportPeriod period = ReportPeriod::make(start, end, Clock::now());
     const quint64 revision = cache->revision(db);
     std::optional<std::shared_ptr<const ReportInputs>> kept = cache->find(db, key);
+    // The kept rows are queued first: their open items are built while the worker reads the rest.
+    std::optional<QCoro::Task<ReportInputs>> load;
+    if (!kept) load.emplace(loadReportInputs(db, *context.userId, context.decimalPlaces));
     // The period's own rows are read each time: bounded by it, they are quick to read.
     QCoro::Task<ReportInputs> periodTask = loadPeriodInputs(db, *context.userId, context.decimalPlaces, period);
-    if (!kept) {
-        QCoro::Task<ReportInputs> load = loadReportInputs(db, *context.userId, context.decimalPlaces);
-        ReportInputs rows = co_await std::move(load);
+    if (load) {
+        ReportInputs rows = co_await std::move(*load);
         auto loaded = std::make_shared<const ReportInputs>(std::move(rows));
         cache->store(db, key, revision, loaded);
         kept = std::move(loaded);
