@@ -33,10 +33,7 @@ void RecordDetailPage::openPage() {
     showPage();
 }
 
-void RecordDetailPage::stopStreams() {
-    closed_ = true;
-    historyStream_.cancel();
-}
+void RecordDetailPage::stopHistory() { historyStream_.cancel(); }
 
 QString RecordDetailPage::watchErrorLine() const {
     return QLatin1Char('[') + setup_.logTag + QStringLiteral("] watch: ");

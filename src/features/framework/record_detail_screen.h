@@ -105,8 +105,9 @@ protected:
     QCoro::Task<void> deleteRecord();
     void closePage();
     void renameBanner(const QString& recordName);
-    // The history stream stops; the module's own streams stop before this.
-    void stopStreams();
+    // Nothing is shown any more; the module stops its own streams after this.
+    void markClosed() { closed_ = true; }
+    void stopHistory();
     bool closed() const { return closed_; }
     void setLoaded() { loading_ = false; }
     // "[tag] watch: ", the start of a failed watch's log line.
@@ -157,7 +158,8 @@ protected:
         : RecordDetailPage(std::move(recordId), std::move(setup), parent),
           watch_(std::make_unique<DetailRecordWatch<T>>(recordGuard(), std::move(title))) {}
     ~RecordDetailScreen() override {
-        stopStreams();
+        markClosed();
+        stopHistory();
         watch_.reset();
     }
 

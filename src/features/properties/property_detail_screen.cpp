@@ -323,7 +323,7 @@ PropertyDetailScreen::PropertyDetailScreen(QString propertyId, PropertyDetailDep
 }
 
 PropertyDetailScreen::~PropertyDetailScreen() {
-    stopStreams();
+    markClosed();
     jobsStream_.cancel();
 }
 
