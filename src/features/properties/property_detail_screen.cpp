@@ -6,9 +6,6 @@
 #include "core/translations.h"
 #include "features/attachments/attachment_section.h"
 #include "features/clients/client_contact_actions.h"
-#include "features/framework/deleted_record_guard.h"
-#include "features/framework/detail_delete.h"
-#include "features/framework/detail_status_pages.h"
 #include "features/lists/job_history_section.h"
 #include "features/properties/add_property_screen.h"
 #include "features/properties/property_list_query.h"
@@ -48,7 +45,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -264,41 +260,62 @@ QList<std::vector<Job>> jobsByUnit(const QStringList& units, const std::vector<J
 
 // ---- PropertyDetailScreen ----
 
-PropertyDetailScreen::PropertyDetailScreen(QString propertyId, PropertyDetailDeps deps, QWidget* parent)
-    : AppScaffold(tx("properties.details"), new QWidget, parent),
-      propertyId_(std::move(propertyId)),
-      deps_(std::move(deps)) {
-    setObjectName(QStringLiteral("propertyDetailScreen"));
-    auto* holder = body();
-    stack_ = new QStackedLayout(holder);
-    const DetailStatusPages pages = addDetailStatusPages(stack_, holder, tx("properties.not_found"));
-    spinnerPage_ = pages.spinner;
-    notFoundPage_ = pages.notFound;
-    notFound_ = pages.notFoundText;
-    guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("properties"), propertyId_),
-                                   detailPageRoute(this, deps_.router, deps_.leave));
-    watch_ = std::make_unique<DetailRecordWatch<Property>>(guard_, [](const Property& p) { return recordTitle(p); });
-    followThemeAndLanguage(this, [this] { rebuildCards(); });
-    showPage();
-    startWatchers();
+namespace {
+
+QCoro::Task<void> editProperty(AppRouter* router, PropertyRepo repo, QString propertyId) {
+    auto edit = AddPropertyScreen::open(*router, propertyId, std::nullopt, nullptr, repo);
+    co_await std::move(edit);
 }
 
-void PropertyDetailScreen::startWatchers() {
+// Jobs still using the property are an expected answer, not a fault to trace.
+std::optional<QString> deleteRefusal(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const PropertyHasJobsException&) {
+        return tx("properties.cannot_delete_with_jobs");
+    } catch (...) {}
+    return std::nullopt;
+}
+
+RecordDetailSetup detailSetup(const QString& propertyId, const PropertyDetailDeps& deps) {
+    RecordDetailSetup s;
+    s.objectName = QStringLiteral("propertyDetailScreen");
+    s.logTag = QStringLiteral("PropertyDetail");
+    s.table = QStringLiteral("properties");
+    s.texts = {QW_TR_KEY("properties.details"),         QW_TR_KEY("properties.not_found"),
+               QW_TR_KEY("properties.delete_property"), QW_TR_KEY("properties.delete_title"),
+               QW_TR_KEY("properties.delete_confirm"),  QW_TR_KEY("properties.history"),
+               QW_TR_KEY("properties.no_history"),      QW_TR_KEY("properties.full_history")};
+    s.layout = {PM::sectionGap, PM::cardGap, PM::cardGap, PM::pagePadding, PM::maxWidth};
+    s.route = {deps.router, deps.leave, deps.go};
+    s.edit = deps.edit;
+    if (!s.edit && deps.router)
+        s.edit = [router = deps.router, repo = deps.repo](QString id) { return editProperty(router, repo, id); };
+    s.confirmDelete = deps.confirmDelete;
+    s.remove = [repo = deps.repo, propertyId] { return repo.deleteProperty(propertyId); };
+    s.deleteHow = {QStringLiteral("properties.delete_success"), QStringLiteral("Delete property error: "),
+                   QStringLiteral("PropertyDetailScreen::deleteProperty"), deleteRefusal, false};
+    s.historyStyles = propertyHistoryStyles;
+    s.describeHistory = [](const QString& note) { return formatPropertyHistoryNote(note); };
+    s.historyStream = [repo = deps.repo, propertyId] { return repo.watchHistory(propertyId); };
+    s.banner = linkedTasksBannerSlot(deps.todos);
+    return s;
+}
+
+}  // namespace
+
+PropertyDetailScreen::PropertyDetailScreen(QString propertyId, PropertyDetailDeps deps, QWidget* parent)
+    : RecordDetailScreen<Property>(
+          propertyId, detailSetup(propertyId, deps), [](const Property& p) { return recordTitle(p); }, parent),
+      deps_(std::move(deps)) {
+    openPage();
+    // A missing property leaves the shown one in place until the screen closes.
+    startWatch({.stream = deps_.repo.watchProperty(recordId()), .keepWhileMissing = true});
     QPointer<PropertyDetailScreen> self(this);
-    watch_->start(deps_.repo.watchProperty(propertyId_), [self](const std::optional<Property>& shown) {
-        if (!self || self->closed_) return;
-        self->loading_ = false;
-        // A missing property leaves the shown one in place until the screen closes.
-        if (self->watch_->present()) {
-            self->property_ = shown;
-            if (self->banner_ && shown) self->banner_->setRecordName(shown->name);
-        }
-        self->showPage();
-    });
-    jobsStream_ = deps_.repo.watchJobs(propertyId_);
+    jobsStream_ = deps_.repo.watchJobs(recordId());
     jobsStream_.listen(
         [self](const std::vector<Job>& jobs) {
-            if (!self || self->closed_) return;
+            if (!self || self->closed()) return;
             self->jobs_ = jobs;
             emit self->jobsChanged();
         },
@@ -306,88 +323,31 @@ void PropertyDetailScreen::startWatchers() {
 }
 
 PropertyDetailScreen::~PropertyDetailScreen() {
-    closed_ = true;
+    markClosed();
     jobsStream_.cancel();
-    historyStream_.cancel();
-    watch_.reset();
 }
 
 void PropertyDetailScreen::go(const QString& location) const {
     if (deps_.go) deps_.go(location);
 }
 
-void PropertyDetailScreen::showPage() {
-    if (loading_ || !property_) {
-        stack_->setCurrentWidget(loading_ ? spinnerPage_ : notFoundPage_);
-        setActions({});
-        edit_ = nullptr;
-        return;
-    }
-    if (!contentPage_) buildContent();
-    if (!edit_) {
-        edit_ = new AppButton(
-            tx("common.edit"), [this] { detach(openEdit(), this, QStringLiteral("PropertyDetail")); },
-            ButtonVariant::outline, ButtonSize::medium);
-        edit_->setIcon(QStringLiteral("edit"));
-        setActions({edit_});
-    }
-    rebuildCards();
-    stack_->setCurrentWidget(contentPage_);
+QString PropertyDetailScreen::bannerName() const { return property() ? property()->name : QString(); }
+
+QString PropertyDetailScreen::deleteLabel() const {
+    return propertyLabel(property()->address, property()->name, property()->clientName.value_or(QString()));
 }
 
-void PropertyDetailScreen::buildContent() {
-    auto* column = new QWidget;
-    auto* v = bareColumn(column);
-    banner_ = new LinkedTasksBanner(
-        QStringLiteral("properties"), propertyId_, property_ ? property_->name : QString(),
-        [this](const QString& location) { go(location); }, deps_.todos, column);
-    v->addWidget(banner_);
-    auto* cardsHost = new QWidget(column);
-    cardsLayout_ = bareColumn(cardsHost);
-    v->addWidget(cardsHost);
-    v->addSpacing(PM::sectionGap);
+void PropertyDetailScreen::buildSections(QVBoxLayout* v, QWidget* column) {
     jobsSection_ = new PropertyJobHistorySection(
-        deps_.repo.watchJobs(propertyId_), [this](const QString& jobId) { openJob(jobId); }, column);
+        deps_.repo.watchJobs(recordId()), [this](const QString& jobId) { openJob(jobId); }, column);
     v->addWidget(jobsSection_);
     v->addSpacing(PM::cardGap);
-
-    RecentHistorySection::Options ho;
-    ho.titleKey = QStringLiteral("properties.history");
-    ho.emptyKey = QStringLiteral("properties.no_history");
-    ho.sheetTitleKey = QStringLiteral("properties.full_history");
-    ho.describe = [](const QString& note) { return formatPropertyHistoryNote(note); };
-    ho.styles = propertyHistoryStyles();
-    history_ = new RecentHistorySection(ho, column);
-    v->addWidget(history_);
-    historyStream_ = deps_.repo.watchHistory(propertyId_);
-    followHistoryStream(history_, historyStream_, QStringLiteral("[PropertyDetail] history: "));
-
-    v->addSpacing(PM::cardGap);
-    delete_ = new AppButton(
-        tx("properties.delete_property"), [this] { detach(confirmDelete(), this, QStringLiteral("PropertyDetail")); },
-        ButtonVariant::outline, ButtonSize::medium, column);
-    delete_->setIcon(QStringLiteral("delete"));
-    v->addWidget(delete_);
-    v->addSpacing(PM::sectionGap);
-    CenteredScrollBodyOptions so;
-    so.padding = QMargins(PM::pagePadding, PM::pagePadding, PM::pagePadding, PM::pagePadding);
-    so.maxWidth = PM::maxWidth;
-    contentPage_ = new CenteredScrollBody({column}, so, body());
-    stack_->addWidget(contentPage_);
 }
 
-void PropertyDetailScreen::rebuildCards() {
-    if (!cardsLayout_ || !property_) return;
-    if (cards_) {
-        cardsLayout_->removeWidget(cards_);
-        cards_->hide();
-        cards_->deleteLater();
-    }
+void PropertyDetailScreen::buildCards(QVBoxLayout* v, QWidget* group) {
     unitsCard_ = ownerCard_ = infoCard_ = nullptr;
     unitsLabel_ = nullptr;
-    const Property& p = *property_;
-    auto* group = new QWidget(cardsLayout_->parentWidget());
-    auto* v = bareColumn(group, PM::cardGap);
+    const Property& p = *property();
 
     auto* columns = new QWidget(group);
     auto* row = new QHBoxLayout(columns);
@@ -411,12 +371,10 @@ void PropertyDetailScreen::rebuildCards() {
         v->addWidget(new DetailSectionCard(tx("common.notes"), QStringLiteral("note"), {notes}, group));
     }
     if (!p.images.isEmpty() || !p.pdfs.isEmpty()) v->addWidget(new AttachmentSection(p.images, p.pdfs, p.name, group));
-    cards_ = group;
-    cardsLayout_->addWidget(group);
 }
 
 QWidget* PropertyDetailScreen::buildInfoCard() {
-    const Property& p = *property_;
+    const Property& p = *property();
     const QString type = p.propertyType;
     const QColor colour = propertyTypeColor(type);
     auto* card = new CornerCard;
@@ -465,7 +423,7 @@ QWidget* PropertyDetailScreen::buildInfoCard() {
 }
 
 QWidget* PropertyDetailScreen::buildUnitsCard() {
-    const Property& p = *property_;
+    const Property& p = *property();
     const qint64 count = p.unitCount;
     const bool active = count > 0;
     auto* card = new CardFrame(Palette::surface, Palette::border, Radius::panel);
@@ -489,7 +447,7 @@ QWidget* PropertyDetailScreen::buildUnitsCard() {
 }
 
 QWidget* PropertyDetailScreen::buildOwnerCard() {
-    const Property& p = *property_;
+    const Property& p = *property();
     const QString clientId = p.clientId.value_or(QString());
     auto* row = new HoverTapRow(clientId.isEmpty() ? std::function<void()>()
                                                    : [this, clientId] { go(QStringLiteral("/clients/") + clientId); });
@@ -507,7 +465,7 @@ QWidget* PropertyDetailScreen::buildOwnerCard() {
 
 void PropertyDetailScreen::openUnit(const QString& unit) {
     if (deps_.openUnit) {
-        deps_.openUnit(propertyId_, unit);
+        deps_.openUnit(recordId(), unit);
         return;
     }
     if (!deps_.router) return;
@@ -515,7 +473,7 @@ void PropertyDetailScreen::openUnit(const QString& unit) {
     unitDeps.repo = deps_.repo;
     unitDeps.router = deps_.router;
     unitDeps.go = deps_.go;
-    detach(deps_.router->pushRoute(appPageRoute([id = propertyId_, unit, unitDeps](AppRouter&) -> QWidget* {
+    detach(deps_.router->pushRoute(appPageRoute([id = recordId(), unit, unitDeps](AppRouter&) -> QWidget* {
         return new UnitDetailsScreen(id, unit, unitDeps);
     })),
            this, QStringLiteral("PropertyDetail"));
@@ -524,9 +482,9 @@ void PropertyDetailScreen::openUnit(const QString& unit) {
 void PropertyDetailScreen::openJob(const QString& jobId) { go(QStringLiteral("/jobs/") + jobId); }
 
 void PropertyDetailScreen::openUnitsSheet() {
-    if (!property_ || property_->units.isEmpty()) return;
-    const QStringList units = property_->units;
-    const QString title = propertyTitle(*property_);
+    if (!property() || property()->units.isEmpty()) return;
+    const QStringList units = property()->units;
+    const QString title = propertyTitle(*property());
     QPointer<PropertyDetailScreen> self(this);
     const SheetExtent extent{unitsSheetFraction(int(units.size())), PM::unitsSheetMinFraction,
                              PM::unitsSheetMaxFraction};
@@ -566,71 +524,6 @@ void PropertyDetailScreen::openUnitsSheet() {
             co_await std::move(shown);
         }(builder, this, options),
         this, QStringLiteral("PropertyDetail"));
-}
-
-QCoro::Task<void> PropertyDetailScreen::openEdit() {
-    if (deps_.edit) {
-        auto edit = deps_.edit(propertyId_);
-        co_await std::move(edit);
-    } else if (deps_.router) {
-        auto edit = AddPropertyScreen::open(*deps_.router, propertyId_, std::nullopt, nullptr, deps_.repo);
-        co_await std::move(edit);
-    }
-    // The watch shows the saved row by itself.
-}
-
-void PropertyDetailScreen::closePage() {
-    GuardedRoute route = detailPageRoute(this, deps_.router, deps_.leave);
-    if (route.isTop()) route.pop();
-}
-
-QCoro::Task<void> PropertyDetailScreen::confirmDelete() {
-    if (!property_) co_return;
-    QPointer<PropertyDetailScreen> self(this);
-    const QString label = propertyLabel(property_->address, property_->name, property_->clientName.value_or(QString()));
-    bool confirmed = false;
-    if (deps_.confirmDelete) {
-        auto ask = deps_.confirmDelete(this, label);
-        confirmed = co_await std::move(ask);
-    } else {
-        auto ask = confirmPropertyDelete(this, label);
-        confirmed = co_await std::move(ask);
-    }
-    if (!confirmed || !self || self->closed_) co_return;
-    auto remove = self->deleteProperty();
-    co_await std::move(remove);
-}
-
-QCoro::Task<void> PropertyDetailScreen::deleteProperty() {
-    QPointer<PropertyDetailScreen> self(this);
-    const PropertyRepo repo = deps_.repo;
-    const QString id = propertyId_;
-    DetailDelete how;
-    how.successKey = QStringLiteral("properties.delete_success");
-    how.logText = QStringLiteral("Delete property error: ");
-    how.where = QStringLiteral("PropertyDetailScreen::deleteProperty");
-    how.refusal = [](const std::exception_ptr& error) -> std::optional<QString> {
-        try {
-            std::rethrow_exception(error);
-        } catch (const PropertyHasJobsException&) {
-            return tx("properties.cannot_delete_with_jobs");
-        } catch (...) {}
-        return std::nullopt;
-    };
-    // Jobs still using the property are an expected answer, not a fault to trace.
-    how.traceRefusal = false;
-    QCoro::Task<void> run = runDetailDelete(
-        this, [self] { return !self || self->closed_; }, guard_, [repo, id] { return repo.deleteProperty(id); },
-        std::move(how),
-        [self] {
-            if (self) self->closePage();
-        });
-    co_await std::move(run);
-}
-
-QCoro::Task<bool> confirmPropertyDelete(QWidget* context, QString label) {
-    return confirmRecordDelete(context, QStringLiteral("properties.delete_title"),
-                               QStringLiteral("properties.delete_confirm"), std::move(label));
 }
 
 }  // namespace qw

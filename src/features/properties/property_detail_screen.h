@@ -3,9 +3,9 @@
 // the units and the jobs done in each, the owner, notes, photos and PDFs, the open tasks and
 // the jobs that use it, its history, and the entries to edit and delete it.
 #include "data/queries/list_stream.h"
+#include "features/framework/record_detail_screen.h"
 #include "features/properties/property_repo.h"
 #include "features/todos/todo_repo.h"
-#include "ui/display/app_scaffold.h"
 #include "ui/history/history_entry.h"
 
 #include <QCoroTask>
@@ -16,19 +16,13 @@
 #include <optional>
 #include <vector>
 
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace qw {
 
-class AppButton;
 class AppRouter;
 class AppText;
-class DetailRecordGuard;
-class LinkedTasksBanner;
-class RecentHistorySection;
 class PropertyJobHistorySection;
-template <class T> class DetailRecordWatch;
 
 // How each property history type looks (icon, colour, label with the entry's count).
 HistoryEntryStyles propertyHistoryStyles();
@@ -57,80 +51,49 @@ struct PropertyDetailDeps {
     std::function<void(const QString& propertyId, const QString& unit)> openUnit;
 };
 
-class PropertyDetailScreen : public AppScaffold {
+class PropertyDetailScreen : public RecordDetailScreen<Property> {
     Q_OBJECT
 public:
     PropertyDetailScreen(QString propertyId, PropertyDetailDeps deps, QWidget* parent = nullptr);
     ~PropertyDetailScreen() override;
 
-    const std::optional<Property>& property() const { return property_; }
-    bool loading() const { return loading_; }
+    const std::optional<Property>& property() const { return record(); }
     const std::vector<Job>& jobs() const { return jobs_; }
 
-    QCoro::Task<void> openEdit();
-    QCoro::Task<void> confirmDelete();
-    QCoro::Task<void> deleteProperty();
+    QCoro::Task<void> deleteProperty() { return deleteRecord(); }
     // The units sheet over the page; nothing without unit names.
     void openUnitsSheet();
     void openUnit(const QString& unit);
     void openJob(const QString& jobId);
 
-    AppButton* editButton() const { return edit_; }
-    AppButton* deleteButton() const { return delete_; }
-    AppText* notFoundText() const { return notFound_; }
     QWidget* unitsCard() const { return unitsCard_; }
     AppText* unitsLabel() const { return unitsLabel_; }
     QWidget* ownerCard() const { return ownerCard_; }
     QWidget* infoCard() const { return infoCard_; }
     PropertyJobHistorySection* jobsSection() const { return jobsSection_; }
-    RecentHistorySection* history() const { return history_; }
-    DetailRecordGuard* recordGuard() const { return guard_; }
 
 signals:
     void jobsChanged();
 
 private:
-    void showPage();
-    void buildContent();
-    void rebuildCards();
+    QString bannerName() const override;
+    QString deleteLabel() const override;
+    void buildCards(QVBoxLayout* v, QWidget* group) override;
+    void buildSections(QVBoxLayout* v, QWidget* column) override;
     QWidget* buildInfoCard();
     QWidget* buildUnitsCard();
     QWidget* buildOwnerCard();
     void go(const QString& location) const;
-    void closePage();
 
-    QString propertyId_;
     PropertyDetailDeps deps_;
-    std::optional<Property> property_;
     std::vector<Job> jobs_;
-    bool loading_ = true;
-    bool closed_ = false;
-
-    DetailRecordGuard* guard_;
-    // The record's watches and first reads, run once when the screen opens.
-    void startWatchers();
-    std::unique_ptr<DetailRecordWatch<Property>> watch_;
     ListStream<Job> jobsStream_;
-    ListStream<HistoryEntry> historyStream_;
 
-    QStackedLayout* stack_;
-    QWidget* spinnerPage_;
-    QWidget* notFoundPage_;
-    AppText* notFound_ = nullptr;
-    QWidget* contentPage_ = nullptr;
-    QVBoxLayout* cardsLayout_ = nullptr;
-    QPointer<QWidget> cards_;
-    AppButton* edit_ = nullptr;
-    AppButton* delete_ = nullptr;
     QWidget* unitsCard_ = nullptr;
     AppText* unitsLabel_ = nullptr;
     QWidget* ownerCard_ = nullptr;
     QWidget* infoCard_ = nullptr;
     PropertyJobHistorySection* jobsSection_ = nullptr;
-    RecentHistorySection* history_ = nullptr;
-    LinkedTasksBanner* banner_ = nullptr;
 };
-
-QCoro::Task<bool> confirmPropertyDelete(QWidget* context, QString label);
 
 }  // namespace qw

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 #include "core/translations.h"
+#include "features/framework/record_detail_screen.h"
 #include "ui/app_button.h"
 #include "ui/app_colors.h"
 #include "ui/app_text_styles.h"
@@ -71,6 +72,18 @@ void LinkedTasksBanner::paintEvent(QPaintEvent*) {
     p.setPen(QPen(withAlpha(accent, 0.25), 1));
     p.setBrush(withAlpha(accent, 0.10));
     p.drawRoundedRect(r, Radius::card, Radius::card);
+}
+
+DetailBannerSlot linkedTasksBannerSlot(TodoRepo repo) {
+    DetailBannerSlot slot;
+    slot.make = [repo](const QString& linkedType, const QString& recordId, const QString& recordName,
+                       std::function<void(const QString&)> go, QWidget* parent) -> QWidget* {
+        return new LinkedTasksBanner(linkedType, recordId, recordName, std::move(go), repo, parent);
+    };
+    slot.rename = [](QWidget* banner, const QString& recordName) {
+        static_cast<LinkedTasksBanner*>(banner)->setRecordName(recordName);
+    };
+    return slot;
 }
 
 }  // namespace qw

@@ -14,6 +14,7 @@ namespace qw {
 
 class AppButton;
 class AppText;
+struct DetailBannerSlot;
 
 class LinkedTasksBanner : public QWidget {
     Q_OBJECT
@@ -47,5 +48,8 @@ private:
     AppText* text_;
     AppButton* button_;
 };
+
+// The banner in the slot of a record's detail page.
+DetailBannerSlot linkedTasksBannerSlot(TodoRepo repo = TodoRepo::instance());
 
 }  // namespace qw

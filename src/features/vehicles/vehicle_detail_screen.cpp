@@ -7,9 +7,6 @@
 #include "features/attachments/attachment_section.h"
 #include "features/attachments/attachment_tile.h"
 #include "features/attachments/photo_viewer_dialog.h"
-#include "features/framework/deleted_record_guard.h"
-#include "features/framework/detail_delete.h"
-#include "features/framework/detail_status_pages.h"
 #include "features/records/job_row.h"
 #include "features/records/job_status.h"
 #include "features/records/record_titles.h"
@@ -44,7 +41,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -194,118 +190,77 @@ VehicleJobsSection::VehicleJobsSection(QString vehicleId, VehicleRepo repo, std:
 
 // ---- VehicleDetailScreen ----
 
+namespace {
+
+QCoro::Task<void> editVehicle(AppRouter* router, VehicleRepo repo, QString vehicleId) {
+    auto edit = AddVehicleScreen::open(*router, vehicleId, std::nullopt, nullptr, repo);
+    co_await std::move(edit);
+}
+
+std::optional<QString> deleteRefusal(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const VehicleHasJobsException& e) {
+        return translateArgs(QStringLiteral("vehicles.cannot_delete_has_jobs"), {QString::number(e.count())});
+    } catch (...) {}
+    return std::nullopt;
+}
+
+RecordDetailSetup detailSetup(const QString& vehicleId, const VehicleDetailDeps& deps) {
+    RecordDetailSetup s;
+    s.objectName = QStringLiteral("vehicleDetailScreen");
+    s.logTag = QStringLiteral("VehicleDetail");
+    s.table = QStringLiteral("vehicles");
+    s.texts = {QW_TR_KEY("vehicles.details"),        QW_TR_KEY("vehicles.not_found"),
+               QW_TR_KEY("vehicles.delete_vehicle"), QW_TR_KEY("vehicles.delete_title"),
+               QW_TR_KEY("vehicles.delete_confirm"), QW_TR_KEY("vehicles.history"),
+               QW_TR_KEY("vehicles.no_history"),     QW_TR_KEY("vehicles.full_history")};
+    s.layout = {VM::sectionGap, VM::cardGap, Spacing::md, VM::pagePadding, VM::maxWidth, Qt::AlignLeft};
+    s.route = {deps.router, deps.leave, deps.go};
+    s.edit = deps.edit;
+    if (!s.edit && deps.router)
+        s.edit = [router = deps.router, repo = deps.repo](QString id) { return editVehicle(router, repo, id); };
+    s.confirmDelete = deps.confirmDelete;
+    s.remove = [repo = deps.repo, vehicleId] { return repo.deleteVehicle(vehicleId); };
+    s.deleteHow = {QStringLiteral("vehicles.delete_success"), QStringLiteral("Delete vehicle error: "),
+                   QStringLiteral("VehicleDetailScreen::deleteVehicle"), deleteRefusal};
+    s.historyStyles = vehicleHistoryStyles;
+    s.describeHistory = [](const QString& note) { return vehicleHistoryNoteText(note); };
+    s.historyStream = [repo = deps.repo, vehicleId] { return repo.watchHistory(vehicleId); };
+    s.banner = linkedTasksBannerSlot(deps.todos);
+    return s;
+}
+
+}  // namespace
+
 VehicleDetailScreen::VehicleDetailScreen(QString vehicleId, VehicleDetailDeps deps, QWidget* parent)
-    : AppScaffold(tx("vehicles.details"), new QWidget, parent),
-      vehicleId_(std::move(vehicleId)),
+    : RecordDetailScreen<Vehicle>(
+          vehicleId, detailSetup(vehicleId, deps), [](const Vehicle& v) { return recordTitle(v); }, parent),
       deps_(std::move(deps)) {
-    setObjectName(QStringLiteral("vehicleDetailScreen"));
-    auto* holder = body();
-    stack_ = new QStackedLayout(holder);
-    const DetailStatusPages pages = addDetailStatusPages(stack_, holder, tx("vehicles.not_found"));
-    spinnerPage_ = pages.spinner;
-    notFoundPage_ = pages.notFound;
-    notFound_ = pages.notFoundText;
-    guard_ = new DetailRecordGuard(this, recordKey(QStringLiteral("vehicles"), vehicleId_),
-                                   detailPageRoute(this, deps_.router, deps_.leave));
-    watch_ = std::make_unique<DetailRecordWatch<Vehicle>>(guard_, [](const Vehicle& v) { return recordTitle(v); });
-    followThemeAndLanguage(this, [this] { rebuildCards(); });
-    showPage();
-    startWatchers();
+    openPage();
+    // A failed watch ends the loading: the page shows what it has instead of spinning on.
+    startWatch({.stream = deps_.repo.watchVehicle(recordId()), .endLoadingOnError = true});
 }
 
-void VehicleDetailScreen::startWatchers() {
-    QPointer<VehicleDetailScreen> self(this);
-    watch_->start(
-        deps_.repo.watchVehicle(vehicleId_),
-        [self](const std::optional<Vehicle>& shown) {
-            if (!self || self->closed_) return;
-            self->loading_ = false;
-            self->vehicle_ = shown;
-            if (self->banner_ && shown) self->banner_->setRecordName(vehicleName(*shown));
-            self->showPage();
-        },
-        // A failed watch ends the loading: the page shows what it has instead of spinning on.
-        [self](std::exception_ptr e) {
-            debugLog(QStringLiteral("[VehicleDetail] watch: ") + errorText(e));
-            if (!self || self->closed_) return;
-            self->loading_ = false;
-            self->showPage();
-        });
-}
-
-VehicleDetailScreen::~VehicleDetailScreen() {
-    closed_ = true;
-    historyStream_.cancel();
-    watch_.reset();
-}
+VehicleDetailScreen::~VehicleDetailScreen() = default;
 
 void VehicleDetailScreen::go(const QString& location) const {
     if (deps_.go) deps_.go(location);
 }
 
-void VehicleDetailScreen::showPage() {
-    if (loading_ || !vehicle_) {
-        stack_->setCurrentWidget(loading_ ? spinnerPage_ : notFoundPage_);
-        setActions({});
-        edit_ = nullptr;
-        keyHelper_ = nullptr;
-        return;
-    }
-    if (!contentPage_) buildContent();
-    if (!edit_) {
-        edit_ = new AppButton(
-            tx("common.edit"), [this] { detach(openEdit(), this, QStringLiteral("VehicleDetail")); },
-            ButtonVariant::outline, ButtonSize::medium);
-        edit_->setIcon(QStringLiteral("edit"));
-        setActions({edit_});
-    }
-    rebuildCards();
-    stack_->setCurrentWidget(contentPage_);
-}
+QString VehicleDetailScreen::bannerName() const { return vehicle() ? vehicleName(*vehicle()) : QString(); }
+
+QString VehicleDetailScreen::deleteLabel() const { return vehicleName(*vehicle()); }
 
 void VehicleDetailScreen::openKeyHelper() {
-    if (vehicle_ && deps_.openKeyHelper) deps_.openKeyHelper(*vehicle_);
+    if (vehicle() && deps_.openKeyHelper) deps_.openKeyHelper(*vehicle());
 }
 
-void VehicleDetailScreen::buildContent() {
-    auto* column = new QWidget;
-    auto* v = bareColumn(column);
-    banner_ = new LinkedTasksBanner(
-        QStringLiteral("vehicles"), vehicleId_, vehicle_ ? vehicleName(*vehicle_) : QString(),
-        [this](const QString& location) { go(location); }, deps_.todos, column);
-    v->addWidget(banner_);
-    auto* cardsHost = new QWidget(column);
-    cardsLayout_ = bareColumn(cardsHost);
-    v->addWidget(cardsHost);
-    v->addSpacing(VM::sectionGap);
+void VehicleDetailScreen::buildSections(QVBoxLayout* v, QWidget* column) {
     jobs_ = new VehicleJobsSection(
-        vehicleId_, deps_.repo, [this](const QString& jobId) { go(QStringLiteral("/jobs/") + jobId); }, column);
+        recordId(), deps_.repo, [this](const QString& jobId) { go(QStringLiteral("/jobs/") + jobId); }, column);
     v->addWidget(jobs_);
     v->addSpacing(VM::cardGap);
-
-    RecentHistorySection::Options ho;
-    ho.titleKey = QStringLiteral("vehicles.history");
-    ho.emptyKey = QStringLiteral("vehicles.no_history");
-    ho.sheetTitleKey = QStringLiteral("vehicles.full_history");
-    ho.describe = [](const QString& note) { return vehicleHistoryNoteText(note); };
-    ho.styles = vehicleHistoryStyles();
-    history_ = new RecentHistorySection(ho, column);
-    v->addWidget(history_);
-    historyStream_ = deps_.repo.watchHistory(vehicleId_);
-    followHistoryStream(history_, historyStream_, QStringLiteral("[VehicleDetail] history: "));
-
-    v->addSpacing(Spacing::md);
-    delete_ = new AppButton(
-        tx("vehicles.delete_vehicle"), [this] { detach(confirmDelete(), this, QStringLiteral("VehicleDetail")); },
-        ButtonVariant::outline, ButtonSize::medium, column);
-    delete_->setIcon(QStringLiteral("delete"));
-    v->addWidget(delete_, 0, Qt::AlignLeft);
-    v->addSpacing(VM::sectionGap);
-    CenteredScrollBodyOptions so;
-    so.padding = QMargins(VM::pagePadding, VM::pagePadding, VM::pagePadding, VM::pagePadding);
-    so.maxWidth = VM::maxWidth;
-    contentPage_ = new CenteredScrollBody({column}, so, body());
-    stack_->addWidget(contentPage_);
 }
 
 VehicleCardColumns::VehicleCardColumns(QWidget* parent) : QWidget(parent) {
@@ -340,20 +295,12 @@ void VehicleCardColumns::resizeEvent(QResizeEvent* event) {
     if (row_->direction() != wanted) row_->setDirection(wanted);
 }
 
-void VehicleDetailScreen::rebuildCards() {
-    if (!cardsLayout_ || !vehicle_) return;
-    if (cards_) {
-        cardsLayout_->removeWidget(cards_);
-        cards_->hide();
-        cards_->deleteLater();
-    }
+void VehicleDetailScreen::buildCards(QVBoxLayout* v, QWidget* group) {
     ownerCard_ = ownerRow_ = infoCard_ = vinRow_ = plate_ = attachments_ = photo_ = nullptr;
     keyHelper_ = nullptr;
     notes_ = nullptr;
     keyValues_.clear();
-    const Vehicle& ve = *vehicle_;
-    auto* group = new QWidget(cardsLayout_->parentWidget());
-    auto* v = bareColumn(group, VM::cardGap);
+    const Vehicle& ve = *vehicle();
 
     auto* columns = new VehicleCardColumns(group);
     const bool owner = !ve.clientName.value_or(QString()).isEmpty();
@@ -397,12 +344,10 @@ void VehicleDetailScreen::rebuildCards() {
         attachments_ = new AttachmentSection(ve.images, ve.pdfs, name, group);
         v->addWidget(attachments_);
     }
-    cards_ = group;
-    cardsLayout_->addWidget(group);
 }
 
 QWidget* VehicleDetailScreen::buildVehicleCard() {
-    const Vehicle& ve = *vehicle_;
+    const Vehicle& ve = *vehicle();
     auto* card = new VehicleCard;
     card->setObjectName(QStringLiteral("vehicleCard"));
     auto* v = new QVBoxLayout(card);
@@ -438,7 +383,7 @@ QWidget* VehicleDetailScreen::buildVehicleCard() {
 }
 
 QWidget* VehicleDetailScreen::buildOwnerCard() {
-    const Vehicle& ve = *vehicle_;
+    const Vehicle& ve = *vehicle();
     const QString clientId = ve.clientId.value_or(QString());
     auto* row = new HoverTapRow(
         clientId.isEmpty() ? std::function<void()>() : [this, clientId] { go(QStringLiteral("/clients/") + clientId); },
@@ -488,77 +433,12 @@ QWidget* VehicleDetailScreen::buildKeyHelperCard() {
 }
 
 QWidget* VehicleDetailScreen::buildKeyCard() {
-    const Vehicle& ve = *vehicle_;
+    const Vehicle& ve = *vehicle();
     QList<QWidget*> rows{keyRow(QStringLiteral("key"), tx("vehicles.key_code"), ve.keyType, keyValues_),
                          keyRow(QStringLiteral("pin"), tx("vehicles.pin_code"), ve.immobilizerType, keyValues_)};
     auto* card = new DetailSectionCard(tx("vehicles.key_immo"), QStringLiteral("vpn_key"), rows);
     card->setObjectName(QStringLiteral("vehicleKeyCard"));
     return card;
-}
-
-QCoro::Task<void> VehicleDetailScreen::openEdit() {
-    QPointer<VehicleDetailScreen> self(this);
-    if (deps_.edit) {
-        auto edit = deps_.edit(vehicleId_);
-        co_await std::move(edit);
-    } else if (deps_.router) {
-        auto edit = AddVehicleScreen::open(*deps_.router, vehicleId_, std::nullopt, nullptr, deps_.repo);
-        co_await std::move(edit);
-    }
-    // The watch shows the saved row by itself.
-    (void)self;
-}
-
-void VehicleDetailScreen::closePage() {
-    GuardedRoute route = detailPageRoute(this, deps_.router, deps_.leave);
-    if (route.isTop()) route.pop();
-}
-
-QCoro::Task<void> VehicleDetailScreen::confirmDelete() {
-    if (!vehicle_) co_return;
-    QPointer<VehicleDetailScreen> self(this);
-    const QString name = (vehicle_->make + QLatin1Char(' ') + vehicle_->model).trimmed();
-    bool confirmed = false;
-    if (deps_.confirmDelete) {
-        auto ask = deps_.confirmDelete(this, name);
-        confirmed = co_await std::move(ask);
-    } else {
-        auto ask = confirmVehicleDelete(this, name);
-        confirmed = co_await std::move(ask);
-    }
-    if (!confirmed || !self || self->closed_) co_return;
-    auto remove = self->deleteVehicle();
-    co_await std::move(remove);
-}
-
-QCoro::Task<void> VehicleDetailScreen::deleteVehicle() {
-    QPointer<VehicleDetailScreen> self(this);
-    const VehicleRepo repo = deps_.repo;
-    const QString id = vehicleId_;
-    DetailDelete how;
-    how.successKey = QStringLiteral("vehicles.delete_success");
-    how.logText = QStringLiteral("Delete vehicle error: ");
-    how.where = QStringLiteral("VehicleDetailScreen::deleteVehicle");
-    how.refusal = [](const std::exception_ptr& error) -> std::optional<QString> {
-        try {
-            std::rethrow_exception(error);
-        } catch (const VehicleHasJobsException& e) {
-            return translateArgs(QStringLiteral("vehicles.cannot_delete_has_jobs"), {QString::number(e.count())});
-        } catch (...) {}
-        return std::nullopt;
-    };
-    QCoro::Task<void> run = runDetailDelete(
-        this, [self] { return !self || self->closed_; }, guard_, [repo, id] { return repo.deleteVehicle(id); },
-        std::move(how),
-        [self] {
-            if (self) self->closePage();
-        });
-    co_await std::move(run);
-}
-
-QCoro::Task<bool> confirmVehicleDelete(QWidget* context, QString name) {
-    return confirmRecordDelete(context, QStringLiteral("vehicles.delete_title"),
-                               QStringLiteral("vehicles.delete_confirm"), std::move(name));
 }
 
 }  // namespace qw

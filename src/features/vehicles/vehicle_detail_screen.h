@@ -3,11 +3,11 @@
 // and PIN codes, VIN and colour, notes, photos and files, the open tasks and the jobs that use
 // it, its history, and the entries to edit and delete it.
 #include "data/queries/list_stream.h"
+#include "features/framework/record_detail_screen.h"
 #include "features/lists/job_history_section.h"
 #include "features/todos/todo_repo.h"
 #include "features/vehicles/photo_side_tween.h"
 #include "features/vehicles/vehicle_repo.h"
-#include "ui/display/app_scaffold.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -18,7 +18,6 @@
 
 class QBoxLayout;
 class QLabel;
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace qw {
@@ -26,10 +25,6 @@ namespace qw {
 class AppButton;
 class AppRouter;
 class AppText;
-class DetailRecordGuard;
-class LinkedTasksBanner;
-class RecentHistorySection;
-template <class T> class DetailRecordWatch;
 
 // The text of a vehicle history note in the current language: a field-change note names the
 // translated fields and their change lines; a key is translated; free text stays.
@@ -80,27 +75,21 @@ private:
     QBoxLayout* row_;
 };
 
-class VehicleDetailScreen : public AppScaffold {
+class VehicleDetailScreen : public RecordDetailScreen<Vehicle> {
     Q_OBJECT
 public:
     VehicleDetailScreen(QString vehicleId, VehicleDetailDeps deps, QWidget* parent = nullptr);
     ~VehicleDetailScreen() override;
 
-    const QString& vehicleId() const { return vehicleId_; }
-    const std::optional<Vehicle>& vehicle() const { return vehicle_; }
-    bool loading() const { return loading_; }
+    const QString& vehicleId() const { return recordId(); }
+    const std::optional<Vehicle>& vehicle() const { return record(); }
 
-    QCoro::Task<void> openEdit();
-    QCoro::Task<void> confirmDelete();
-    QCoro::Task<void> deleteVehicle();
+    QCoro::Task<void> deleteVehicle() { return deleteRecord(); }
 
     // What the page shows now (null when absent).
-    AppButton* editButton() const { return edit_; }
     AppButton* keyHelperButton() const { return keyHelper_; }
     // Pushes the key helper page for this vehicle.
     void openKeyHelper();
-    AppButton* deleteButton() const { return delete_; }
-    AppText* notFoundText() const { return notFound_; }
     QWidget* ownerCard() const { return ownerCard_; }
     QWidget* ownerRow() const { return ownerRow_; }
     QWidget* infoCard() const { return infoCard_; }
@@ -111,42 +100,22 @@ public:
     QWidget* photoBox() const { return photo_; }
     QWidget* attachments() const { return attachments_; }
     VehicleJobsSection* jobsSection() const { return jobs_; }
-    RecentHistorySection* history() const { return history_; }
-    DetailRecordGuard* recordGuard() const { return guard_; }
 
 private:
-    void showPage();
-    void buildContent();
-    void rebuildCards();
+    QString bannerName() const override;
+    QString deleteLabel() const override;
+    void buildCards(QVBoxLayout* v, QWidget* group) override;
+    void buildSections(QVBoxLayout* v, QWidget* column) override;
+    void recordHidden() override { keyHelper_ = nullptr; }
     QWidget* buildVehicleCard();
     QWidget* buildOwnerCard();
     QWidget* buildKeyHelperCard();
     QWidget* buildKeyCard();
     void go(const QString& location) const;
-    void closePage();
 
-    QString vehicleId_;
     VehicleDetailDeps deps_;
-    std::optional<Vehicle> vehicle_;
-    bool loading_ = true;
-    bool closed_ = false;
 
-    DetailRecordGuard* guard_;
-    // The record's watches and first reads, run once when the screen opens.
-    void startWatchers();
-    std::unique_ptr<DetailRecordWatch<Vehicle>> watch_;
-    ListStream<HistoryEntry> historyStream_;
-
-    QStackedLayout* stack_;
-    QWidget* spinnerPage_;
-    QWidget* notFoundPage_;
-    AppText* notFound_ = nullptr;
-    QWidget* contentPage_ = nullptr;
-    QVBoxLayout* cardsLayout_ = nullptr;
-    QPointer<QWidget> cards_;
-    AppButton* edit_ = nullptr;
     AppButton* keyHelper_ = nullptr;
-    AppButton* delete_ = nullptr;
     QWidget* ownerCard_ = nullptr;
     QWidget* ownerRow_ = nullptr;
     QWidget* infoCard_ = nullptr;
@@ -158,11 +127,6 @@ private:
     PhotoSideTween photoSide_{QEasingCurve(QEasingCurve::Linear)};
     QWidget* attachments_ = nullptr;
     VehicleJobsSection* jobs_ = nullptr;
-    RecentHistorySection* history_ = nullptr;
-    LinkedTasksBanner* banner_ = nullptr;
 };
-
-// "vehicles.delete_confirm" with the vehicle's make and model; true when confirmed.
-QCoro::Task<bool> confirmVehicleDelete(QWidget* context, QString name);
 
 }  // namespace qw
