@@ -83,7 +83,6 @@ private:
 template <class Draft> class QuickRecordFormStateOf : public QuickRecordFormState {
 public:
     Draft& draft() { return draft_; }
-    const Draft& draft() const { return draft_; }
 
 protected:
     QuickRecordFormStateOf(std::optional<ClientRef> owner, QObject* parent) : QuickRecordFormState(parent) {
