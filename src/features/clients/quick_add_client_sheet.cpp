@@ -54,36 +54,26 @@ FormTextField* quickField(const char* label, const char* icon, FieldCapitalisati
     return new FormTextField(o, parent);
 }
 
-QWidget* createButton(std::shared_ptr<ClientQuickAddState> state) {
-    auto* button = new AppButton(tx("quick_add.create"), {}, ButtonVariant::primary, ButtonSize::medium);
-    button->setObjectName(QStringLiteral("quickAddCreate"));
-    button->setIcon(QStringLiteral("check"));
+// A footer button: without an action while the sheet saves; the primary one shows the save.
+QWidget* footerButton(std::shared_ptr<ClientQuickAddState> state, const char* label, const QString& objectName,
+                      const QString& icon, bool primary) {
+    auto* button =
+        new AppButton(tx(label), {}, primary ? ButtonVariant::primary : ButtonVariant::ghost, ButtonSize::medium);
+    button->setObjectName(objectName);
+    button->setIcon(icon);
     QPointer<AppButton> guard(button);
-    auto refresh = [guard, state] {
+    auto refresh = [guard, state, primary] {
         if (!guard) return;
         const bool saving = state->controller->saving();
-        guard->setLoading(saving);
-        guard->setOnPressed(saving ? std::function<void()>() : [state] {
-            if (state->controller->saveHandler) state->controller->saveHandler();
+        if (primary) guard->setLoading(saving);
+        guard->setOnPressed(saving ? std::function<void()>() : [state, primary] {
+            if (primary)
+                state->controller->submit();
+            else
+                state->controller->allFields();
         });
     };
-    QObject::connect(state->controller.get(), &ClientQuickAddController::changed, button, refresh);
-    refresh();
-    return button;
-}
-
-QWidget* allFieldsButton(std::shared_ptr<ClientQuickAddState> state) {
-    auto* button = new AppButton(tx("quick_add.all_fields"), {}, ButtonVariant::ghost, ButtonSize::medium);
-    button->setObjectName(QStringLiteral("quickAddAllFields"));
-    button->setIcon(QStringLiteral("open_in_new"));
-    QPointer<AppButton> guard(button);
-    auto refresh = [guard, state] {
-        if (!guard) return;
-        guard->setOnPressed(state->controller->saving() ? std::function<void()>() : [state] {
-            if (state->controller->allFieldsHandler) state->controller->allFieldsHandler();
-        });
-    };
-    QObject::connect(state->controller.get(), &ClientQuickAddController::changed, button, refresh);
+    QObject::connect(state->controller.get(), &QuickAddSheetController::changed, button, refresh);
     refresh();
     return button;
 }
@@ -94,12 +84,6 @@ const QSet<QString>& clientMemoryKeys() {
     static const QSet<QString> keys = {"name",    "email", "phone", "country_code", "extra_phones", "company",
                                        "address", "city",  "state", "zip_code",     "tax_number",   "notes"};
     return keys;
-}
-
-void ClientQuickAddController::setSaving(bool saving) {
-    if (saving == saving_) return;
-    saving_ = saving;
-    emit changed();
 }
 
 ClientQuickForm::ClientQuickForm(std::shared_ptr<ClientQuickAddState> state, QWidget* parent)
@@ -164,12 +148,13 @@ ClientQuickForm::ClientQuickForm(std::shared_ptr<ClientQuickAddState> state, QWi
     v->addWidget(more_);
 
     QPointer<ClientQuickForm> self(this);
-    state_->controller->saveHandler = [self] {
-        if (self) detach(self->save(), self, QStringLiteral("ClientQuickForm"));
-    };
-    state_->controller->allFieldsHandler = [self] {
-        if (self) detach(self->openAllFields(), self, QStringLiteral("ClientQuickForm"));
-    };
+    state_->controller->registerActions(
+        [self] {
+            if (self) detach(self->save(), self, QStringLiteral("ClientQuickForm"));
+        },
+        [self] {
+            if (self) detach(self->openAllFields(), self, QStringLiteral("ClientQuickForm"));
+        });
     fillFromMemory();
 }
 
@@ -216,7 +201,7 @@ bool ClientQuickForm::validate() {
 }
 
 QCoro::Task<void> ClientQuickForm::save() {
-    ClientQuickAddController& controller = *state_->controller;
+    QuickAddSheetController& controller = *state_->controller;
     if (controller.saving() || !validate()) co_return;
     std::shared_ptr<ClientQuickAddState> state = state_;
     // One client per sheet: a second save hands the same one over again (and leaves the
@@ -286,8 +271,13 @@ QuickAddPage quickAddClientSheet(std::shared_ptr<ClientQuickAddState> state) {
     page.title = tx("clients.new_client");
     page.subtitle = tx("quick_add.required_only");
     page.body = [state]() -> QWidget* { return new ClientQuickForm(state); };
-    page.primary = [state]() -> QWidget* { return createButton(state); };
-    page.secondary = [state]() -> QWidget* { return allFieldsButton(state); };
+    page.primary = [state]() -> QWidget* {
+        return footerButton(state, "quick_add.create", QStringLiteral("quickAddCreate"), QStringLiteral("check"), true);
+    };
+    page.secondary = [state]() -> QWidget* {
+        return footerButton(state, "quick_add.all_fields", QStringLiteral("quickAddAllFields"),
+                            QStringLiteral("open_in_new"), false);
+    };
     return page;
 }
 

@@ -5,6 +5,7 @@
 #include "core/json_fwd.h"
 #include "core/quick_form_memory.h"
 #include "features/clients/client_repo.h"
+#include "features/forms/quick_add_sheet_controller.h"
 #include "ui/sheets/quick_add_flow.h"
 
 #include <QCoroTask>
@@ -28,24 +29,6 @@ class QuickFormExtra;
 // The keys the sheet's memory may fill into a new client.
 const QSet<QString>& clientMemoryKeys();
 
-// The sheet's saving flag and the handlers the form registers when it starts.
-class ClientQuickAddController : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    bool saving() const { return saving_; }
-    // Stores the flag; listeners hear of it only when it changed.
-    void setSaving(bool saving);
-    std::function<void()> saveHandler;
-    std::function<void()> allFieldsHandler;
-
-signals:
-    void changed();
-
-private:
-    bool saving_ = false;
-};
-
 struct ClientQuickAddDeps {
     ClientRepo repo = ClientRepo::instance();
     // The country of a number typed without one (the settings' default when unset).
@@ -58,7 +41,8 @@ struct ClientQuickAddDeps {
 // What lives as long as one sheet: its memory, controller and the client it created.
 struct ClientQuickAddState {
     QuickFormMemory memory;
-    std::unique_ptr<ClientQuickAddController> controller = std::make_unique<ClientQuickAddController>();
+    // The saving flag and the save and all-fields actions the form registers when it starts.
+    std::unique_ptr<QuickAddSheetController> controller = std::make_unique<QuickAddSheetController>();
     std::optional<QVariantMap> created;
     ClientQuickAddDeps deps;
     std::function<void(QVariantMap)> onSaved;

@@ -47,16 +47,12 @@ Json textOrNull(const QString& text) {
 }  // namespace
 
 QuickPropertyFormState::QuickPropertyFormState(std::optional<ClientRef> owner, PropertyRepo repo, QObject* parent)
-    : QObject(parent), repo_(std::move(repo)) {
-    draft_.owner = std::move(owner);
-    connect(&controller_, &QuickAddSheetController::changed, this, &QuickPropertyFormState::changed);
-}
+    : QuickRecordFormStateOf(std::move(owner), parent), repo_(std::move(repo)) {}
 
 bool QuickPropertyFormState::validate() {
     addressError_ =
         draft_.address.trimmed().isEmpty() ? std::optional<QString>(tx("properties.address_required")) : std::nullopt;
-    const bool hasOwner = draft_.owner.has_value();
-    clientError_ = !hasOwner;
+    const bool hasOwner = checkOwner();
     emit changed();
     return !addressError_ && hasOwner;
 }
@@ -68,11 +64,10 @@ Json QuickPropertyFormState::values() const {
     m["city"] = textOrNull(draft_.city);
     m["zip_code"] = textOrNull(draft_.zipCode);
     m["notes"] = textOrNull(draft_.notes);
-    m["client_id"] = draft_.owner ? Json(draft_.owner->id.toStdString()) : Json();
-    m["client_name"] = draft_.owner ? Json(draft_.owner->name.toStdString()) : Json();
+    putOwner(m);
     static const QSet<QString> carried = {"name",       "address", "city",  "state",     "zip_code",   "property_type",
                                           "unit_count", "units",   "notes", "client_id", "client_name"};
-    return QuickFormMemory::fillBlanks(m, memory_, carried);
+    return QuickFormMemory::fillBlanks(m, memory(), carried);
 }
 
 void QuickPropertyFormState::captureMemory() {
@@ -82,39 +77,24 @@ void QuickPropertyFormState::captureMemory() {
     m["city"] = draft_.city.toStdString();
     m["zip_code"] = draft_.zipCode.toStdString();
     m["notes"] = draft_.notes.toStdString();
-    m["client_id"] = draft_.owner ? Json(draft_.owner->id.toStdString()) : Json();
-    m["client_name"] = draft_.owner ? Json(draft_.owner->name.toStdString()) : Json();
-    memory_.absorb(m);
+    putOwner(m);
+    memory().absorb(m);
 }
 
 void QuickPropertyFormState::restoreFromMemory() {
-    if (memory_.isEmpty()) return;
-    draft_.name = memory_.textOf(QStringLiteral("name"));
-    draft_.address = memory_.textOf(QStringLiteral("address"));
-    draft_.city = memory_.textOf(QStringLiteral("city"));
-    draft_.zipCode = memory_.textOf(QStringLiteral("zip_code"));
-    draft_.notes = memory_.textOf(QStringLiteral("notes"));
+    const QuickFormMemory& kept = memory();
+    if (kept.isEmpty()) return;
+    draft_.name = kept.textOf(QStringLiteral("name"));
+    draft_.address = kept.textOf(QStringLiteral("address"));
+    draft_.city = kept.textOf(QStringLiteral("city"));
+    draft_.zipCode = kept.textOf(QStringLiteral("zip_code"));
+    draft_.notes = kept.textOf(QStringLiteral("notes"));
     if (!draft_.name.isEmpty() || !draft_.notes.isEmpty()) draft_.moreFields = true;
-    const QString clientId = memory_.textOf(QStringLiteral("client_id"));
-    if (!clientId.isEmpty()) draft_.owner = ClientRef{clientId, memory_.textOf(QStringLiteral("client_name"))};
+    restoreOwner();
     emit changed();
 }
 
-void QuickPropertyFormState::toggleMoreFields() {
-    draft_.moreFields = !draft_.moreFields;
-    emit changed();
-}
-
-void QuickPropertyFormState::setOwner(std::optional<ClientRef> owner) {
-    draft_.owner = std::move(owner);
-    if (draft_.owner) clientError_ = false;
-    emit changed();
-}
-
-QCoro::Task<std::optional<QVariantMap>> QuickPropertyFormState::create() {
-    if (controller_.saving()) co_return std::nullopt;
-    if (!controller_.savedRecord() && !validate()) co_return std::nullopt;
-    const Json values = this->values();
+QuickRecordSave QuickPropertyFormState::saveOf(const Json& values) const {
     const PropertyRepo repo = repo_;
     QuickRecordWrites writes;
     writes.insert = [repo](Json map) -> QCoro::Task<QString> {
@@ -131,26 +111,15 @@ QCoro::Task<std::optional<QVariantMap>> QuickPropertyFormState::create() {
     };
     const QString name =
         values["name"].is_string() ? QString::fromStdString(values["name"].get<std::string>()) : QString();
-    QCoro::Task<std::optional<Json>> saved =
-        controller_.save(values, name.trimmed(), propertyAttachmentKind(), memory_, std::move(writes));
-    const std::optional<Json> record = co_await std::move(saved);
-    if (!record) co_return std::nullopt;
-    co_return quickRecordMap(*record);
+    return {name.trimmed(), propertyAttachmentKind(), std::move(writes)};
 }
 
 // ---------------------------------------------------------------------------
 
 QuickPropertyForm::QuickPropertyForm(QuickPropertyFormState* state, std::function<void()> pickOwner, QWidget* parent)
-    : QWidget(parent), state_(state) {
-    setObjectName(QStringLiteral("quickPropertyForm"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(PropertyMetrics::fieldGap);
-    QuickPropertyDraft& d = state->draft();
-
-    owner_ =
-        new ClientPickerField(QStringLiteral("quickPropertyOwner"), tx("common.required"), std::move(pickOwner), this);
-    v->addWidget(owner_);
+    : QuickRecordForm(state, QStringLiteral("quickPropertyForm"), PropertyMetrics::fieldGap, parent), state_(state) {
+    QVBoxLayout* v = column();
+    addOwner(QStringLiteral("quickPropertyOwner"), tx("common.required"), std::move(pickOwner));
 
     const auto field = [this](const QString& label, const QString& icon, int lines, FieldCapitalisation caps,
                               QString QuickPropertyDraft::*slot, QWidget* parentWidget) {
@@ -176,62 +145,37 @@ QuickPropertyForm::QuickPropertyForm(QuickPropertyFormState* state, std::functio
     zip_ = field(tx("properties.zip_code"), QStringLiteral("markunread_mailbox"), 1, FieldCapitalisation::none,
                  &QuickPropertyDraft::zipCode, this);
     v->addWidget(zip_);
-    extra_ = new QuickFormExtra(
-        d.moreFields,
-        [this] {
-            if (state_) state_->toggleMoreFields();
-        },
-        this);
-    extra_->setObjectName(QStringLiteral("quickPropertyMore"));
-    v->addWidget(extra_, 0, Qt::AlignLeft);
-    auto* extraFields = new QWidget;
-    auto* mv = new QVBoxLayout(extraFields);
-    mv->setContentsMargins(0, Spacing::xs, 0, 0);
-    mv->setSpacing(PropertyMetrics::fieldGap);
+    v->addWidget(makeMoreToggle(QStringLiteral("quickPropertyMore")), 0, Qt::AlignLeft);
+    QVBoxLayout* mv = startFoldingFields();
     name_ = field(labelWithOptional(tx("properties.name")), QStringLiteral("business"), 1, FieldCapitalisation::words,
-                  &QuickPropertyDraft::name, extraFields);
+                  &QuickPropertyDraft::name, foldingFields());
     mv->addWidget(name_);
     notes_ = field(tx("common.notes"), QStringLiteral("note"), 3, FieldCapitalisation::sentences,
-                   &QuickPropertyDraft::notes, extraFields);
+                   &QuickPropertyDraft::notes, foldingFields());
     mv->addWidget(notes_);
-    more_ = new CollapsibleSection(extraFields, !d.moreFields, this);
-    v->addWidget(more_);
-    connect(state, &QuickPropertyFormState::changed, this, [this] { refresh(); });
-    refresh();
+    addFoldingFields();
 }
 
-void QuickPropertyForm::refresh() {
-    if (!state_) return;
-    const QuickPropertyDraft& d = state_->draft();
-    owner_->display(d.owner ? d.owner->name : tx("selection.select_client"), state_->clientError());
-    address_->setErrorText(state_->addressError().value_or(QString()));
-    extra_->setOpen(d.moreFields);
-    more_->setCollapsed(!d.moreFields);
-}
+void QuickPropertyForm::showFieldErrors() { address_->setErrorText(state_->addressError().value_or(QString())); }
 
 namespace {
 QuickSheetLook propertySheetLook() {
-    QuickSheetLook look;
-    look.icon = QStringLiteral("business");
-    look.title = tx("properties.new_property");
-    look.objectPrefix = QStringLiteral("quickProperty");
-    look.createErrorLog = QStringLiteral("Quick property create error: ");
-    look.tag = QStringLiteral("QuickProperty");
-    look.ownerPicker = [](QuickAddFlow* flow, std::function<void(const ClientRef&)> onPick) {
-        return clientPickerBody(flow, std::move(onPick));
-    };
-    return look;
+    return {QStringLiteral("business"),
+            tx("properties.new_property"),
+            QStringLiteral("quickProperty"),
+            QStringLiteral("Quick property create error: "),
+            QStringLiteral("QuickProperty"),
+            [](QuickAddFlow* flow, std::function<void(const ClientRef&)> onPick) {
+                return clientPickerBody(flow, std::move(onPick));
+            }};
 }
 }  // namespace
 
 QuickAddPage quickPropertySheetPage(QuickAddFlow* flow, QWidget* context, QuickPropertyFormState* state,
                                     std::function<void(QVariantMap)> onSaved,
                                     std::function<void(QuickPropertyFormState*)> onAllFields) {
-    QPointer<QuickPropertyFormState> s(state);
-    return detail::quickRecordPage<QuickPropertyFormState, QuickPropertyForm, ClientRef>(
-        flow, state, context, propertySheetLook(), std::move(onSaved), [s, onAllFields] {
-            if (s && onAllFields) onAllFields(s);
-        });
+    return quickRecordFormPage<QuickPropertyForm>(flow, context, state, propertySheetLook(), std::move(onSaved),
+                                                  std::move(onAllFields));
 }
 
 QuickAddPage quickAddPropertySheet(QuickAddFlow* flow, QWidget* context, std::optional<ClientRef> owner,

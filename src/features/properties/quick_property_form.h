@@ -6,6 +6,7 @@
 #include "core/quick_form_memory.h"
 #include "features/clients/client_repo.h"
 #include "features/forms/quick_add_sheet_controller.h"
+#include "features/forms/quick_record_form.h"
 #include "features/properties/add_property_screen.h"
 #include "features/properties/property_repo.h"
 
@@ -20,68 +21,45 @@
 
 namespace qw {
 
-class ClientPickerField;
-
 class AppRouter;
-class CollapsibleSection;
 class FormTextField;
 class QuickAddFlow;
-class QuickFormExtra;
 
 // What the quick sheet keeps while it is open.
-struct QuickPropertyDraft {
-    std::optional<ClientRef> owner;
+struct QuickPropertyDraft : QuickRecordDraft {
     QString name;
     QString address;
     QString city;
     QString zipCode;
     QString notes;
-    bool moreFields = false;
 };
 
-class QuickPropertyFormState : public QObject {
+class QuickPropertyFormState : public QuickRecordFormStateOf<QuickPropertyDraft> {
     Q_OBJECT
 public:
     QuickPropertyFormState(std::optional<ClientRef> owner, PropertyRepo repo = PropertyRepo::instance(),
                            QObject* parent = nullptr);
 
-    QuickPropertyDraft& draft() { return draft_; }
-    QuickFormMemory& memory() { return memory_; }
-    bool clientError() const { return clientError_; }
-    bool saving() const { return controller_.saving(); }
-    QuickAddSheetController& controller() { return controller_; }
     // The address's error of the last check (none: valid).
     std::optional<QString> addressError() const { return addressError_; }
 
     // The street must be filled and an owner chosen.
-    bool validate();
+    bool validate() override;
     // The new property's columns; blanks take what the memory holds (the full form's type,
     // units, state...).
-    Json values() const;
+    Json values() const override;
     void captureMemory();
     void restoreFromMemory();
-    void toggleMoreFields();
-    void setOwner(std::optional<ClientRef> owner);
-    // Creates the property once (a second call gives the same map): its values with "id";
-    // photos and files the full form left in the memory are stored with it. None when the
-    // form is not valid; failures reach the caller, and a property stored before the failure
-    // is updated by the next call instead of stored again.
-    QCoro::Task<std::optional<QVariantMap>> create();
-
-signals:
-    void changed();
 
 private:
+    QuickRecordSave saveOf(const Json& values) const override;
+
     PropertyRepo repo_;
-    QuickPropertyDraft draft_;
-    QuickFormMemory memory_;
-    QuickAddSheetController controller_;
-    bool clientError_ = false;
     std::optional<QString> addressError_;
 };
 
 // The sheet's form over a state; rebuilt whenever the sheet shows its page again.
-class QuickPropertyForm : public QWidget {
+class QuickPropertyForm : public QuickRecordForm {
     Q_OBJECT
 public:
     QuickPropertyForm(QuickPropertyFormState* state, std::function<void()> pickOwner, QWidget* parent = nullptr);
@@ -89,20 +67,15 @@ public:
     FormTextField* cityField() const { return city_; }
     FormTextField* zipField() const { return zip_; }
     FormTextField* nameField() const { return name_; }
-    QuickFormExtra* moreToggle() const { return extra_; }
-    CollapsibleSection* moreFields() const { return more_; }
 
 private:
-    void refresh();
+    void showFieldErrors() override;
     QPointer<QuickPropertyFormState> state_;
     FormTextField* address_;
     FormTextField* city_;
     FormTextField* zip_;
     FormTextField* name_ = nullptr;
     FormTextField* notes_ = nullptr;
-    QuickFormExtra* extra_;
-    CollapsibleSection* more_;
-    ClientPickerField* owner_;
 };
 
 // The quick form as a page of a flow (the quick-add chain); its state lives with the flow.

@@ -71,15 +71,12 @@ void stepAsideWhileShown(QWidget* form, QWidget* page) {
 }  // namespace
 
 QuickVehicleFormState::QuickVehicleFormState(std::optional<ClientRef> owner, VehicleRepo repo, QObject* parent)
-    : QObject(parent), repo_(std::move(repo)) {
-    draft_.owner = std::move(owner);
-    connect(&controller_, &QuickAddSheetController::changed, this, &QuickVehicleFormState::changed);
+    : QuickRecordFormStateOf(std::move(owner), parent), repo_(std::move(repo)) {
     VehicleService::instance().loadLocalData();
 }
 
 bool QuickVehicleFormState::validate() {
-    const bool hasOwner = draft_.owner.has_value();
-    clientError_ = !hasOwner;
+    const bool hasOwner = checkOwner();
     return validateFields() && hasOwner;
 }
 
@@ -109,12 +106,11 @@ Json QuickVehicleFormState::values() const {
     m["license_plate"] = textOrNull(draft_.plate, true);
     m["color"] = textOrNull(draft_.color);
     m["notes"] = textOrNull(draft_.notes);
-    m["client_id"] = draft_.owner ? Json(draft_.owner->id.toStdString()) : Json();
-    m["client_name"] = draft_.owner ? Json(draft_.owner->name.toStdString()) : Json();
+    putOwner(m);
     static const QSet<QString> carried = {
         "make",      "model",       "year",     "license_plate",   "vin", "color", "notes",
         "client_id", "client_name", "key_type", "immobilizer_type"};
-    return QuickFormMemory::fillBlanks(m, memory_, carried);
+    return QuickFormMemory::fillBlanks(m, memory(), carried);
 }
 
 void QuickVehicleFormState::captureMemory() {
@@ -125,43 +121,28 @@ void QuickVehicleFormState::captureMemory() {
     m["year"] = draft_.year.toStdString();
     m["color"] = draft_.color.toStdString();
     m["notes"] = draft_.notes.toStdString();
-    m["client_id"] = draft_.owner ? Json(draft_.owner->id.toStdString()) : Json();
-    m["client_name"] = draft_.owner ? Json(draft_.owner->name.toStdString()) : Json();
-    memory_.absorb(m);
+    putOwner(m);
+    memory().absorb(m);
 }
 
 void QuickVehicleFormState::restoreFromMemory() {
-    if (memory_.isEmpty()) return;
-    draft_.plate = memory_.textOf(QStringLiteral("license_plate"));
-    draft_.make = memory_.textOf(QStringLiteral("make"));
-    draft_.model = memory_.textOf(QStringLiteral("model"));
-    draft_.year = memory_.textOf(QStringLiteral("year"));
-    draft_.color = memory_.textOf(QStringLiteral("color"));
-    draft_.notes = memory_.textOf(QStringLiteral("notes"));
-    const QString clientId = memory_.textOf(QStringLiteral("client_id"));
-    if (!clientId.isEmpty()) draft_.owner = ClientRef{clientId, memory_.textOf(QStringLiteral("client_name"))};
+    const QuickFormMemory& kept = memory();
+    if (kept.isEmpty()) return;
+    draft_.plate = kept.textOf(QStringLiteral("license_plate"));
+    draft_.make = kept.textOf(QStringLiteral("make"));
+    draft_.model = kept.textOf(QStringLiteral("model"));
+    draft_.year = kept.textOf(QStringLiteral("year"));
+    draft_.color = kept.textOf(QStringLiteral("color"));
+    draft_.notes = kept.textOf(QStringLiteral("notes"));
+    restoreOwner();
     emit changed();
 }
 
 QCoro::Task<std::optional<QVariantMap>> QuickVehicleFormState::fullFormRoute(AppRouter& nav) {
-    return AddVehicleScreen::open(nav, std::nullopt, draft_.owner, &memory_, repo_);
+    return AddVehicleScreen::open(nav, std::nullopt, draft_.owner, &memory(), repo_);
 }
 
-void QuickVehicleFormState::toggleMoreFields() {
-    draft_.moreFields = !draft_.moreFields;
-    emit changed();
-}
-
-void QuickVehicleFormState::setOwner(std::optional<ClientRef> owner) {
-    draft_.owner = std::move(owner);
-    if (draft_.owner) clientError_ = false;
-    emit changed();
-}
-
-QCoro::Task<std::optional<QVariantMap>> QuickVehicleFormState::create() {
-    if (controller_.saving()) co_return std::nullopt;
-    if (!controller_.savedRecord() && !validate()) co_return std::nullopt;
-    const Json values = this->values();
+QuickRecordSave QuickVehicleFormState::saveOf(const Json& values) const {
     const auto text = [&values](const char* key) {
         return values[key].is_string() ? QString::fromStdString(values[key].get<std::string>()) : QString();
     };
@@ -173,19 +154,14 @@ QCoro::Task<std::optional<QVariantMap>> QuickVehicleFormState::create() {
         return repo.uploadFile(std::move(name), std::move(bytes), std::move(type), std::move(column),
                                std::move(parent));
     };
-    QCoro::Task<std::optional<Json>> saved =
-        controller_.save(values, vehicleFileLabel(text("license_plate"), text("make"), text("model")),
-                         vehicleAttachmentKind(), memory_, std::move(writes));
-    const std::optional<Json> record = co_await std::move(saved);
-    if (!record) co_return std::nullopt;
-    co_return quickRecordMap(*record);
+    return {vehicleFileLabel(text("license_plate"), text("make"), text("model")), vehicleAttachmentKind(),
+            std::move(writes)};
 }
 
 // ---------------------------------------------------------------------------
 
 QuickVehicleForm::QuickVehicleForm(QuickVehicleFormState* state, std::function<void()> pickOwner, QWidget* parent)
-    : QWidget(parent), state_(state) {
-    setObjectName(QStringLiteral("quickVehicleForm"));
+    : QuickRecordForm(state, QStringLiteral("quickVehicleForm"), VehicleMetrics::fieldGap, parent), state_(state) {
     state->controller().registerKeyInfo(
         [s = QPointer<QuickVehicleFormState>(state), form = QPointer<QuickVehicleForm>(this)] {
             if (!s || !s->validateFields()) return;
@@ -196,14 +172,9 @@ QuickVehicleForm::QuickVehicleForm(QuickVehicleFormState* state, std::function<v
             openVehicleKeyHelper(*root, s->keyHelperVehicle());
             stepAsideWhileShown(form, root->currentPage());
         });
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(VehicleMetrics::fieldGap);
+    QVBoxLayout* v = column();
     QuickVehicleDraft& d = state->draft();
-
-    owner_ = new ClientPickerField(QStringLiteral("quickVehicleOwner"), tx("vehicles.owner_required"),
-                                   std::move(pickOwner), this);
-    v->addWidget(owner_);
+    addOwner(QStringLiteral("quickVehicleOwner"), tx("vehicles.owner_required"), std::move(pickOwner));
 
     {
         SuggestionTextFieldOptions o;
@@ -244,13 +215,7 @@ QuickVehicleForm::QuickVehicleForm(QuickVehicleFormState* state, std::function<v
         year_->setText(d.year);
         v->addWidget(year_);
     }
-    extra_ = new QuickFormExtra(
-        d.moreFields,
-        [this] {
-            if (state_) state_->toggleMoreFields();
-        },
-        this);
-    extra_->setObjectName(QStringLiteral("quickVehicleMore"));
+    QuickFormExtra* extra = makeMoreToggle(QStringLiteral("quickVehicleMore"));
     keyInfo_ = new AppButton(
         tx("vehicles.helper_button"),
         [this] {
@@ -261,14 +226,11 @@ QuickVehicleForm::QuickVehicleForm(QuickVehicleFormState* state, std::function<v
     keyInfo_->setObjectName(QStringLiteral("quickVehicleKeyInfo"));
     auto* extraRow = new QHBoxLayout;
     extraRow->setContentsMargins(0, 0, 0, 0);
-    extraRow->addWidget(extra_, 0, Qt::AlignLeft);
+    extraRow->addWidget(extra, 0, Qt::AlignLeft);
     extraRow->addStretch(1);
     extraRow->addWidget(keyInfo_);
     v->addLayout(extraRow);
-    auto* extraFields = new QWidget;
-    auto* mv = new QVBoxLayout(extraFields);
-    mv->setContentsMargins(0, Spacing::xs, 0, 0);
-    mv->setSpacing(VehicleMetrics::fieldGap);
+    QVBoxLayout* mv = startFoldingFields();
     {
         FormTextFieldOptions o;
         o.hint = tx("vehicles.license_plate");
@@ -277,7 +239,7 @@ QuickVehicleForm::QuickVehicleForm(QuickVehicleFormState* state, std::function<v
         o.onChanged = [this](const QString& t) {
             if (state_) state_->draft().plate = t;
         };
-        plate_ = new FormTextField(o, extraFields);
+        plate_ = new FormTextField(o, foldingFields());
         plate_->setText(d.plate);
         mv->addWidget(plate_);
     }
@@ -290,51 +252,37 @@ QuickVehicleForm::QuickVehicleForm(QuickVehicleFormState* state, std::function<v
         o.onChanged = [this](const QString& t) {
             if (state_) state_->draft().notes = t;
         };
-        notes_ = new FormTextField(o, extraFields);
+        notes_ = new FormTextField(o, foldingFields());
         notes_->setText(d.notes);
         mv->addWidget(notes_);
     }
-    // The plate and notes fold in and out from the top.
-    more_ = new CollapsibleSection(extraFields, !d.moreFields, this);
-    v->addWidget(more_);
-    connect(state, &QuickVehicleFormState::changed, this, [this] { refresh(); });
-    refresh();
+    addFoldingFields();
 }
 
-void QuickVehicleForm::refresh() {
-    if (!state_) return;
-    const QuickVehicleDraft& d = state_->draft();
-    owner_->display(d.owner ? d.owner->name : tx("selection.select_client"), state_->clientError());
+void QuickVehicleForm::showFieldErrors() {
     make_->field()->setErrorText(state_->makeError().value_or(QString()));
     model_->field()->setErrorText(state_->modelError().value_or(QString()));
     year_->setErrorText(state_->yearError().value_or(QString()));
-    extra_->setOpen(d.moreFields);
-    more_->setCollapsed(!d.moreFields);
 }
 
 namespace {
 QuickSheetLook vehicleSheetLook() {
-    QuickSheetLook look;
-    look.icon = QStringLiteral("directions_car");
-    look.title = tx("vehicles.new_vehicle");
-    look.objectPrefix = QStringLiteral("quickVehicle");
-    look.createErrorLog = QStringLiteral("Quick vehicle create error: ");
-    look.tag = QStringLiteral("QuickVehicle");
-    look.ownerPicker = [](QuickAddFlow* flow, std::function<void(const ClientRef&)> onPick) {
-        return clientPickerBody(flow, std::move(onPick));
-    };
-    return look;
+    return {QStringLiteral("directions_car"),
+            tx("vehicles.new_vehicle"),
+            QStringLiteral("quickVehicle"),
+            QStringLiteral("Quick vehicle create error: "),
+            QStringLiteral("QuickVehicle"),
+            [](QuickAddFlow* flow, std::function<void(const ClientRef&)> onPick) {
+                return clientPickerBody(flow, std::move(onPick));
+            }};
 }
 }  // namespace
 
 QuickAddPage quickVehicleSheetPage(QuickAddFlow* flow, QWidget* context, QuickVehicleFormState* state,
                                    std::function<void(QVariantMap)> onSaved,
                                    std::function<void(QuickVehicleFormState*)> onAllFields) {
-    QPointer<QuickVehicleFormState> s(state);
-    return detail::quickRecordPage<QuickVehicleFormState, QuickVehicleForm, ClientRef>(
-        flow, state, context, vehicleSheetLook(), std::move(onSaved), [s, onAllFields] {
-            if (s && onAllFields) onAllFields(s);
-        });
+    return quickRecordFormPage<QuickVehicleForm>(flow, context, state, vehicleSheetLook(), std::move(onSaved),
+                                                 std::move(onAllFields));
 }
 
 QuickAddPage quickAddVehicleSheet(QuickAddFlow* flow, QWidget* context, std::optional<ClientRef> owner,

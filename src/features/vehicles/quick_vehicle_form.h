@@ -6,6 +6,7 @@
 #include "core/quick_form_memory.h"
 #include "features/clients/client_repo.h"
 #include "features/forms/quick_add_sheet_controller.h"
+#include "features/forms/quick_record_form.h"
 #include "features/vehicle_keys/key_helper_rules.h"
 #include "features/vehicles/add_vehicle_screen.h"
 #include "features/vehicles/vehicle_repo.h"
@@ -21,75 +22,52 @@
 
 namespace qw {
 
-class ClientPickerField;
-
 class AppButton;
 class AppRouter;
-class CollapsibleSection;
 class FormTextField;
 class QuickAddFlow;
-class QuickFormExtra;
 class SuggestionTextField;
 
 // What the quick sheet keeps while it is open.
-struct QuickVehicleDraft {
-    std::optional<ClientRef> owner;
+struct QuickVehicleDraft : QuickRecordDraft {
     QString plate;
     QString make;
     QString model;
     QString year;
     QString color;  // only ever filled from the memory
     QString notes;
-    bool moreFields = false;
 };
 
-class QuickVehicleFormState : public QObject {
+class QuickVehicleFormState : public QuickRecordFormStateOf<QuickVehicleDraft> {
     Q_OBJECT
 public:
     QuickVehicleFormState(std::optional<ClientRef> owner, VehicleRepo repo = VehicleRepo::instance(),
                           QObject* parent = nullptr);
 
-    QuickVehicleDraft& draft() { return draft_; }
-    QuickFormMemory& memory() { return memory_; }
-    bool clientError() const { return clientError_; }
-    bool saving() const { return controller_.saving(); }
-    QuickAddSheetController& controller() { return controller_; }
     // The fields' errors of the last check (none: valid).
     std::optional<QString> makeError() const { return makeError_; }
     std::optional<QString> modelError() const { return modelError_; }
     std::optional<QString> yearError() const { return yearError_; }
 
     // Make, model and year must be filled and an owner chosen.
-    bool validate();
+    bool validate() override;
     // The form's own fields only: make, model and year filled.
     bool validateFields();
     // The typed make, model and year as the key helper looks them up.
     KeyHelperVehicle keyHelperVehicle() const;
     // The new vehicle's columns; blanks take what the memory holds (the full form's VIN, key
     // data, owner...).
-    Json values() const;
+    Json values() const override;
     void captureMemory();
     void restoreFromMemory();
     // The full vehicle form on `nav` over the form memory, for the chosen owner; completes
     // with the vehicle added there, or none.
     QCoro::Task<std::optional<QVariantMap>> fullFormRoute(AppRouter& nav);
-    void toggleMoreFields();
-    void setOwner(std::optional<ClientRef> owner);
-    // Creates the vehicle once (a second call gives the same map): its values with "id";
-    // photos and files the full form left in the memory are stored with it. None when the
-    // form is not valid; failures reach the caller, and a vehicle stored before the failure is
-    // updated by the next call instead of stored again.
-    QCoro::Task<std::optional<QVariantMap>> create();
-
-signals:
-    void changed();
 
 private:
+    QuickRecordSave saveOf(const Json& values) const override;
+
     VehicleRepo repo_;
-    QuickVehicleDraft draft_;
-    QuickFormMemory memory_;
-    QuickAddSheetController controller_;
-    bool clientError_ = false;
     std::optional<QString> makeError_;
     std::optional<QString> modelError_;
     std::optional<QString> yearError_;
@@ -98,7 +76,7 @@ private:
 // The sheet's form over a state; rebuilt whenever the sheet shows its page again.
 // It installs the key-information action on the state's controller: once make, model and year
 // are filled, the key helper opens for them on the root navigator.
-class QuickVehicleForm : public QWidget {
+class QuickVehicleForm : public QuickRecordForm {
     Q_OBJECT
 public:
     QuickVehicleForm(QuickVehicleFormState* state, std::function<void()> pickOwner, QWidget* parent = nullptr);
@@ -106,22 +84,17 @@ public:
     SuggestionTextField* modelField() const { return model_; }
     FormTextField* yearField() const { return year_; }
     FormTextField* plateField() const { return plate_; }
-    QuickFormExtra* moreToggle() const { return extra_; }
     AppButton* keyInfoButton() const { return keyInfo_; }
-    CollapsibleSection* moreFields() const { return more_; }
 
 private:
-    void refresh();
+    void showFieldErrors() override;
     QPointer<QuickVehicleFormState> state_;
     SuggestionTextField* make_;
     SuggestionTextField* model_;
     FormTextField* year_;
     FormTextField* plate_ = nullptr;
     FormTextField* notes_ = nullptr;
-    QuickFormExtra* extra_;
     AppButton* keyInfo_;
-    CollapsibleSection* more_;
-    ClientPickerField* owner_;
 };
 
 // The quick form as a page of a flow (the quick-add chain); its state lives with the flow.
