@@ -121,12 +121,6 @@ ClientDeleteBlocked::ClientDeleteBlocked(QString code, QString detail)
       code_(std::move(code)),
       detail_(std::move(detail)) {}
 
-SyncEngine& ClientRepo::syncEngine() const { return syncEngine_ ? *syncEngine_ : SyncEngine::instance(); }
-
-OfflineQueue& ClientRepo::offlineQueue() const { return queue_ ? *queue_ : OfflineQueue::instance(); }
-
-bool ClientRepo::isOnline() const { return syncEngine().connectivity() == ConnectivityState::online; }
-
 QCoro::Task<void> ClientRepo::writeRowAndCarriedName(AppDatabase& db, ClientsTableCompanion row, QString userId,
                                                      QString clientId, std::optional<QString> name, QString stamp) {
     return db.transaction(
@@ -144,13 +138,6 @@ QCoro::Task<void> ClientRepo::enqueue(QString operation, QString recordId, Json 
     const QString user = currentUserId().value_or(QString());
     QCoro::Task<void> queued =
         offlineQueue().enqueue(operation, std::move(payload), recordId, QStringLiteral("clients"), user, wake);
-    co_await std::move(queued);
-}
-
-QCoro::Task<void> ClientRepo::enqueueHistoryInsert(QString recordId, Json payload) const {
-    const QString user = currentUserId().value_or(QString());
-    QCoro::Task<void> queued = offlineQueue().enqueue(QStringLiteral("INSERT"), std::move(payload), recordId,
-                                                      QStringLiteral("client_history"), user, true);
     co_await std::move(queued);
 }
 
@@ -404,21 +391,10 @@ QCoro::Task<void> ClientRepo::deleteClient(QString id) const {
 
 QCoro::Task<void> ClientRepo::addHistory(QString clientId, QString type, std::optional<QString> note,
                                          Json details) const {
-    const std::optional<QString> user = currentUserId();
-    if (!user) co_return;
-    const Json entry = historyEntryMap(client(), "client_id", clientId, *user, type, note, details);
-    const QString entryId = QString::fromStdString(entry["id"].get<std::string>());
-
-    ClientHistoryDao& dao = database().dao<ClientHistoryDao>();
-    QCoro::Task<void> local = dao.upsert(ClientHistoryTableCompanion::fromMap(entry, false));
-    co_await std::move(local);
-    QCoro::Task<bool> sent = insertRemotelyAndMarkSent<ClientHistoryTableCompanion>(
-        isOnline(), client(), dao, QStringLiteral("client_history"), entry,
-        failedThenQueued(QStringLiteral("history insert")));
-    const bool sentNow = co_await std::move(sent);
-    if (sentNow) co_return;
-    QCoro::Task<void> queued = enqueueHistoryInsert(entryId, entry);
-    co_await std::move(queued);
+    QCoro::Task<void> added = addHistoryEntry<ClientHistoryTableCompanion>(
+        client(), *this, database().dao<ClientHistoryDao>(), QStringLiteral("client_history"), "client_id", clientId,
+        currentUserId(), type, note, details, failedThenQueued(QStringLiteral("history insert")));
+    co_await std::move(added);
 }
 
 QCoro::Task<ClientStats> ClientRepo::clientStats(QString clientId) const {

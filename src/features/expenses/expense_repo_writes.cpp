@@ -62,13 +62,6 @@ QCoro::Task<void> ExpenseRepo::enqueue(QString operation, QString id, Json paylo
     co_await std::move(queued);
 }
 
-QCoro::Task<void> ExpenseRepo::enqueueHistoryInsert(QString historyId, Json entry) const {
-    const QString user = currentUserId().value_or(QString());
-    QCoro::Task<void> queued = offlineQueue().enqueue(QStringLiteral("INSERT"), std::move(entry), historyId,
-                                                      QStringLiteral("expense_history"), user, true);
-    co_await std::move(queued);
-}
-
 QCoro::Task<QString> ExpenseRepo::insertExpense(Json map) const {
     const std::optional<QString> user = currentUserId();
     if (!user) throw std::runtime_error("Not authenticated");
@@ -247,28 +240,15 @@ QCoro::Task<void> ExpenseRepo::addHistory(Json details, QString expenseId, QStri
                                           std::optional<QString> note) const {
     const std::optional<QString> user = currentUserId();
     if (!user) co_return;
-    const QString entryId = newExpenseUuid();
-    Json entry = Json::object();
-    entry["id"] = entryId.toStdString();
-    entry["expense_id"] = expenseId.toStdString();
-    entry["user_id"] = user->toStdString();
-    entry["type"] = type.toStdString();
-    entry["note"] = note ? Json(note->toStdString()) : Json();
-    entry["details"] = details.is_object() ? details : Json();
+    Json entry =
+        historyEntryMap(client(), "expense_id", expenseId, *user, type, note, details.is_object() ? details : Json());
+    // Nobody named: the author in the user's language.
     entry["user_name"] = historyUserName(client(), tr(QStringLiteral("common.app_user"))).toStdString();
-    entry["user_email"] = currentUserEmailOf(client()).value_or(QString()).toStdString();
-    entry["created_at"] = nowUtcIso().toStdString();
-
-    ExpenseHistoryDao& dao = database().dao<ExpenseHistoryDao>();
-    QCoro::Task<void> local = dao.upsert(ExpenseHistoryTableCompanion::fromMap(entry, false));
-    co_await std::move(local);
-    QCoro::Task<bool> sent = insertRemotelyAndMarkSent<ExpenseHistoryTableCompanion>(
-        isOnline(), client(), dao, QStringLiteral("expense_history"), entry,
+    const QString entryId = QString::fromStdString(entry["id"].get<std::string>());
+    QCoro::Task<void> written = writeNewRow<ExpenseHistoryTableCompanion>(
+        client(), *this, database().dao<ExpenseHistoryDao>(), QStringLiteral("expense_history"), entry, entryId, *user,
         kExpenseTag + QStringLiteral("Remote history insert failed, enqueuing: "));
-    const bool sentNow = co_await std::move(sent);
-    if (sentNow) co_return;
-    QCoro::Task<void> queued = enqueueHistoryInsert(entryId, entry);
-    co_await std::move(queued);
+    co_await std::move(written);
 }
 
 QCoro::Task<QString> ExpenseRepo::uploadExpenseFile(QString fileName, QByteArray bytes, QString contentType,

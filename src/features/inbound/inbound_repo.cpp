@@ -272,18 +272,11 @@ InboundRepo& InboundRepo::instance() {
 
 void InboundRepo::resetInstance() { inboundRepoSlot().reset(); }
 
-SyncEngine& InboundRepo::syncEngine() const { return syncEngine_ ? *syncEngine_ : SyncEngine::instance(); }
-
-OfflineQueue& InboundRepo::offlineQueue() const { return queue_ ? *queue_ : OfflineQueue::instance(); }
-
 InventoryRepo InboundRepo::inventory() const {
     InventoryRepo repo(deps());
-    repo.setSyncEngine(syncEngine_);
-    repo.setOfflineQueue(queue_);
+    static_cast<WriteRoad&>(repo) = *this;  // the same engine and queue; unset ones stay unset
     return repo;
 }
-
-bool InboundRepo::isOnline() const { return syncEngine().connectivity() == ConnectivityState::online; }
 
 QString InboundRepo::userIdOrEmpty() const { return currentUserId().value_or(QString()); }
 

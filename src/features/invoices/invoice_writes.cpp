@@ -195,8 +195,6 @@ QCoro::Task<std::vector<StockReversal>> stockReversalOf(const InvoiceRepo& repo,
 
 }  // namespace
 
-OfflineQueue& InvoiceRepo::offlineQueue() const { return queue_ ? *queue_ : OfflineQueue::instance(); }
-
 void InvoiceRepo::registerConflictUpdate(InvoiceRepo repo) {
     setConflictUpdateOperation(QStringLiteral("invoices"), [repo](QString id, Json changes) {
         return updateFromConflict(repo, std::move(id), std::move(changes));

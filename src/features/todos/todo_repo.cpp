@@ -150,10 +150,6 @@ QCoro::Task<std::optional<TodosTableData>> TodoRepo::storedRow(QString id) const
     co_return co_await std::move(read);
 }
 
-SyncEngine& TodoRepo::syncEngine() const { return syncEngine_ ? *syncEngine_ : SyncEngine::instance(); }
-
-OfflineQueue& TodoRepo::offlineQueue() const { return queue_ ? *queue_ : OfflineQueue::instance(); }
-
 QCoro::Task<void> TodoRepo::enqueueSync(QString operation, QString id, Json payload, bool wake) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId) throw StateError(QStringLiteral("Not authenticated"));

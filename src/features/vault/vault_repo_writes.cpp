@@ -186,13 +186,6 @@ QCoro::Task<void> VaultRepo::enqueue(QString operation, QString entryId, Json pa
     co_await std::move(queued);
 }
 
-QCoro::Task<void> VaultRepo::enqueueHistoryInsert(QString historyId, Json payload) const {
-    const QString user = currentUserId().value_or(QString());
-    QCoro::Task<void> queued =
-        offlineQueue().enqueue(QStringLiteral("INSERT"), std::move(payload), historyId, kHistory, user, true);
-    co_await std::move(queued);
-}
-
 QCoro::Task<QString> VaultRepo::insertEntry(Json& fields) const {
     const std::optional<QString> user = currentUserId();
     if (!user) throw std::runtime_error("Not authenticated");
@@ -325,27 +318,14 @@ QCoro::Task<void> VaultRepo::addHistory(QString entryId, QString type, std::opti
                                         Json details) const {
     const std::optional<QString> user = currentUserId();
     if (!user) co_return;
-    Json entry = Json::object();
-    const QString historyId = newUuid();
-    entry["id"] = historyId.toStdString();
-    entry["entry_id"] = entryId.toStdString();
-    entry["user_id"] = user->toStdString();
-    entry["type"] = (type.isEmpty() ? QStringLiteral("updated") : type).toStdString();
-    entry["note"] = note ? Json(note->toStdString()) : Json();
-    entry["details"] = details;
-    entry["user_name"] = historyUserName(client()).toStdString();
-    entry["user_email"] = currentUserEmailOf(client()).value_or(QString()).toStdString();
-    entry["created_at"] = nowUtcIso().toStdString();
-
-    VaultHistoryDao& dao = database().dao<VaultHistoryDao>();
-    QCoro::Task<void> local = dao.upsert(VaultHistoryRow::fromMap(entry, false));
-    co_await std::move(local);
-    QCoro::Task<bool> sent = insertRemotelyAndMarkSent<VaultHistoryRow>(
-        isOnline(), client(), dao, kHistory, entry, failedThenQueued(QStringLiteral("history insert")), false);
-    const bool sentNow = co_await std::move(sent);
-    if (sentNow) co_return;
-    QCoro::Task<void> queued = enqueueHistoryInsert(historyId, entry);
-    co_await std::move(queued);
+    const Json entry = historyEntryMap(client(), "entry_id", entryId, *user,
+                                       type.isEmpty() ? QStringLiteral("updated") : type, note, details);
+    const QString historyId = QString::fromStdString(entry["id"].get<std::string>());
+    // Refusals are logged without the backend's details: they may echo the entry.
+    QCoro::Task<void> written =
+        writeNewRow<VaultHistoryRow>(client(), *this, database().dao<VaultHistoryDao>(), kHistory, entry, historyId,
+                                     *user, failedThenQueued(QStringLiteral("history insert")), false);
+    co_await std::move(written);
 }
 
 QCoro::Task<std::optional<QString>> VaultRepo::uploadFile(QString storagePath, QByteArray bytes, QString column,
