@@ -108,12 +108,6 @@ QCoro::Task<void> queueJobRenames(AppDatabase& db, OfflineQueue& queue, QString 
     co_await std::move(queued);
 }
 
-// The conflict answer's changes through the repository's own update.
-QCoro::Task<void> updateFromConflict(ClientRepo repo, QString id, Json changes) {
-    QCoro::Task<bool> update = repo.updateClient(id, changes);
-    co_await std::move(update);
-}
-
 }  // namespace
 
 ClientDeleteBlocked::ClientDeleteBlocked(QString code, QString detail)
@@ -129,9 +123,9 @@ QCoro::Task<void> ClientRepo::writeRowAndCarriedName(AppDatabase& db, ClientsTab
 }
 
 void ClientRepo::registerConflictUpdate(ClientRepo repo) {
-    setConflictUpdateOperation(QStringLiteral("clients"), [repo](QString id, Json changes) {
-        return updateFromConflict(repo, std::move(id), std::move(changes));
-    });
+    setConflictUpdateOf(
+        QStringLiteral("clients"), std::move(repo),
+        [](const ClientRepo& r, const QString& id, Json& changes) { return r.updateClient(id, changes); });
 }
 
 QCoro::Task<void> ClientRepo::enqueue(QString operation, QString recordId, Json payload, bool wake) const {

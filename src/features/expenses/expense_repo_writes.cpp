@@ -42,17 +42,12 @@ QCoro::Task<void> softDeleteExpenseAndQueue(Transaction& tx, QString expenseId, 
     co_await std::move(queued);
 }
 
-QCoro::Task<void> updateExpenseFromConflict(ExpenseRepo repo, QString id, Json changes) {
-    QCoro::Task<void> update = repo.updateExpense(id, changes);
-    co_await std::move(update);
-}
-
 }  // namespace
 
 void ExpenseRepo::registerConflictUpdate(ExpenseRepo repo) {
-    setConflictUpdateOperation(QStringLiteral("expenses"), [repo](QString id, Json changes) {
-        return updateExpenseFromConflict(repo, std::move(id), std::move(changes));
-    });
+    setConflictUpdateOf(
+        QStringLiteral("expenses"), std::move(repo),
+        [](const ExpenseRepo& r, const QString& id, Json& changes) { return r.updateExpense(id, changes); });
 }
 
 QCoro::Task<void> ExpenseRepo::enqueue(QString operation, QString id, Json payload, bool wake) const {

@@ -63,12 +63,6 @@ QCoro::Task<void> softDeleteAndQueue(Transaction& tx, QString itemId, QString us
     co_await std::move(queued);
 }
 
-// The conflict answer's changes through the repository's own update.
-QCoro::Task<void> updateFromConflict(InventoryRepo repo, QString id, Json changes) {
-    QCoro::Task<void> update = repo.updateItem(id, changes);
-    co_await std::move(update);
-}
-
 }  // namespace
 
 std::optional<QString> inventoryImageObjectPath(const QString& url, const QString& userId) {
@@ -76,9 +70,9 @@ std::optional<QString> inventoryImageObjectPath(const QString& url, const QStrin
 }
 
 void InventoryRepo::registerConflictUpdate(InventoryRepo repo) {
-    setConflictUpdateOperation(QStringLiteral("inventory"), [repo](QString id, Json changes) {
-        return updateFromConflict(repo, std::move(id), std::move(changes));
-    });
+    setConflictUpdateOf(
+        QStringLiteral("inventory"), std::move(repo),
+        [](const InventoryRepo& r, const QString& id, Json& changes) { return r.updateItem(id, changes); });
 }
 
 QCoro::Task<std::vector<InventoryItem>> InventoryRepo::listItems() const {

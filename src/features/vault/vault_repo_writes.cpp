@@ -162,12 +162,6 @@ QCoro::Task<void> softDeleteAndQueue(Transaction& tx, QString entryId, QString u
     co_await std::move(queued);
 }
 
-// The conflict answer's changes through the repository's own update, without a baseline.
-QCoro::Task<void> updateFromConflict(VaultRepo repo, QString id, Json changes) {
-    QCoro::Task<void> update = repo.updateEntry(id, changes);
-    co_await std::move(update);
-}
-
 }  // namespace
 
 std::optional<QString> vaultObjectPath(const QString& url, const QString& userId) {
@@ -175,8 +169,8 @@ std::optional<QString> vaultObjectPath(const QString& url, const QString& userId
 }
 
 void VaultRepo::registerConflictUpdate(VaultRepo repo) {
-    setConflictUpdateOperation(kVault, [repo](QString id, Json changes) {
-        return updateFromConflict(repo, std::move(id), std::move(changes));
+    setConflictUpdateOf(kVault, std::move(repo), [](const VaultRepo& r, const QString& id, Json& changes) {
+        return r.updateEntry(id, changes);
     });
 }
 

@@ -70,18 +70,12 @@ QCoro::Task<void> softDeleteVehicleAndQueue(Transaction& tx, QString vehicleId, 
     co_await std::move(queued);
 }
 
-// The conflict answer's changes through the repository's own update.
-QCoro::Task<void> updateVehicleFromConflict(VehicleRepo repo, QString id, Json changes) {
-    QCoro::Task<void> update = repo.updateVehicle(id, changes);
-    co_await std::move(update);
-}
-
 }  // namespace
 
 void VehicleRepo::registerConflictUpdate(VehicleRepo repo) {
-    setConflictUpdateOperation(QStringLiteral("vehicles"), [repo](QString id, Json changes) {
-        return updateVehicleFromConflict(repo, std::move(id), std::move(changes));
-    });
+    setConflictUpdateOf(
+        QStringLiteral("vehicles"), std::move(repo),
+        [](const VehicleRepo& r, const QString& id, Json& changes) { return r.updateVehicle(id, changes); });
 }
 
 QCoro::Task<void> VehicleRepo::enqueue(QString operation, QString id, Json payload, bool wake) const {
