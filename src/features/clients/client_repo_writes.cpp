@@ -63,14 +63,6 @@ QCoro::Task<void> writeRenamed(Transaction& tx, ClientsTableCompanion row, QStri
     co_await std::move(properties);
 }
 
-QCoro::Task<void> softDeleteAndQueue(Transaction& tx, QString clientId, QString userId, QString time) {
-    QCoro::Task<int> mark = ClientsDao(tx.database(), &tx).softDelete(clientId, userId, time);
-    co_await std::move(mark);
-    QCoro::Task<void> queued = OfflineQueue::enqueueIn(tx, QStringLiteral("DELETE"), historyCleanupPayload(), clientId,
-                                                       QStringLiteral("clients"), userId);
-    co_await std::move(queued);
-}
-
 QCoro::Task<void> storeNewHistoryRows(Transaction& tx, std::vector<Json> entries, std::vector<QString> ids,
                                       QString userId) {
     ClientHistoryDao dao(tx.database(), &tx);
@@ -359,7 +351,6 @@ QCoro::Task<void> ClientRepo::deleteClient(QString id) const {
     const std::optional<QString> signedIn = currentUserId();
     if (!signedIn) throw std::runtime_error("Not authenticated");
     const QString userId = *signedIn;
-    const QString clientId = id;  // captured below: lambdas must not capture coroutine parameters
     AppDatabase& db = database();
 
     QCoro::Task<std::vector<JobsTableData>> readJobs = db.dao<JobsDao>().forClient(userId, id);
@@ -376,11 +367,10 @@ QCoro::Task<void> ClientRepo::deleteClient(QString id) const {
         if (!settled.contains(d.status.toUpper())) ++open;
     if (open > 0) throw ClientDeleteBlocked(QStringLiteral("client_has_unpaid_invoices"), QString::number(open));
 
-    const QString time = nowUtcIso();
-    QCoro::Task<void> local = db.transaction(
-        [clientId, userId, time](Transaction& tx) { return softDeleteAndQueue(tx, clientId, userId, time); });
-    co_await std::move(local);
-    detach(syncEngine().pushPending(), nullptr, QStringLiteral("ClientRepo"));
+    QCoro::Task<void> deleted =
+        deleteRecordAndPush<ClientsDao>(*this, db, &ClientsDao::softDelete, QStringLiteral("clients"), id, userId,
+                                        historyCleanupPayload(), QStringLiteral("ClientRepo"));
+    co_await std::move(deleted);
 }
 
 QCoro::Task<void> ClientRepo::addHistory(QString clientId, QString type, std::optional<QString> note,

@@ -33,15 +33,6 @@ std::optional<QString> replyText(const Json& row, const char* key) {
     return QString::fromStdString(row[key].get<std::string>());
 }
 
-QCoro::Task<void> softDeleteExpenseAndQueue(Transaction& tx, QString expenseId, QString userId, QString time,
-                                            Json payload) {
-    QCoro::Task<int> mark = ExpensesDao(tx.database(), &tx).markDeleted(expenseId, userId, time);
-    co_await std::move(mark);
-    QCoro::Task<void> queued =
-        OfflineQueue::enqueueIn(tx, QStringLiteral("DELETE"), payload, expenseId, QStringLiteral("expenses"), userId);
-    co_await std::move(queued);
-}
-
 }  // namespace
 
 void ExpenseRepo::registerConflictUpdate(ExpenseRepo repo) {
@@ -189,7 +180,6 @@ QCoro::Task<void> ExpenseRepo::deleteExpense(QString id) const {
     const std::optional<QString> signedIn = currentUserId();
     if (!signedIn) throw std::runtime_error("Not authenticated");
     const QString userId = *signedIn;
-    const QString expenseId = id;  // captured below: lambdas must not capture coroutine parameters
 
     QCoro::Task<std::optional<Expense>> read = getExpense(id);
     const std::optional<Expense> expense = co_await std::move(read);
@@ -223,12 +213,10 @@ QCoro::Task<void> ExpenseRepo::deleteExpense(QString id) const {
     payload["storage_urls"] = urls;
     payload["history_cleanup"] = cleanup;
 
-    const QString time = nowUtcIso();
-    QCoro::Task<void> local = database().transaction([expenseId, userId, time, payload](Transaction& tx) {
-        return softDeleteExpenseAndQueue(tx, expenseId, userId, time, payload);
-    });
-    co_await std::move(local);
-    detach(syncEngine().pushPending(), nullptr, QStringLiteral("ExpenseRepo"));
+    QCoro::Task<void> deleted =
+        deleteRecordAndPush<ExpensesDao>(*this, database(), &ExpensesDao::markDeleted, QStringLiteral("expenses"), id,
+                                         userId, payload, QStringLiteral("ExpenseRepo"));
+    co_await std::move(deleted);
 }
 
 QCoro::Task<void> ExpenseRepo::addHistory(Json details, QString expenseId, QString type,

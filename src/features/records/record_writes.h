@@ -80,6 +80,37 @@ QCoro::Task<std::vector<QString>> insertNewRecords(BackendClient* client, SyncEn
     co_return ids;
 }
 
+// The record marked deleted (`mark`, a member of Dao taking id, owner and time) and its DELETE
+// queued with `payload`, both inside `tx`.
+template <class Dao, class Mark>
+QCoro::Task<void> markDeletedAndQueue(Transaction& tx, Mark mark, QString table, QString id, QString userId,
+                                      QString time, Json payload) {
+    Dao dao(tx.database(), &tx);
+    QCoro::Task<int> marked = (dao.*mark)(id, userId, time);
+    co_await std::move(marked);
+    QCoro::Task<void> queued = OfflineQueue::enqueueIn(tx, QStringLiteral("DELETE"), payload, id, table, userId);
+    co_await std::move(queued);
+}
+
+// markDeletedAndQueue in a transaction of its own, stamped now, then one push of the road's engine
+// (a failure logged under `pushTag`).
+template <class Dao, class Mark>
+QCoro::Task<void> deleteRecordAndPush(const WriteRoad& road, AppDatabase& db, Mark mark, QString table, QString id,
+                                      QString userId, Json payload, QString pushTag) {
+    // Copied first: lambdas must not capture coroutine parameters.
+    const Mark how = mark;
+    const QString name = table;
+    const QString recordId = id;
+    const QString owner = userId;
+    const Json row = payload;
+    const QString time = nowUtcIso();
+    QCoro::Task<void> local = db.transaction([how, name, recordId, owner, time, row](Transaction& tx) {
+        return markDeletedAndQueue<Dao>(tx, how, name, recordId, owner, time, row);
+    });
+    co_await std::move(local);
+    detach(road.syncEngine().pushPending(), nullptr, pushTag);
+}
+
 // A new row written locally unsynced, then sent and marked synced, or queued (its INSERT under
 // `ownerId`, waking the queue) when offline or refused. `withDetails` as insertRemotelyAndMarkSent.
 template <class Companion, class Dao>

@@ -155,13 +155,6 @@ QString failedThenQueued(const QString& what) {
     return kTag + QStringLiteral("Remote %1 failed, enqueuing: ").arg(what);
 }
 
-QCoro::Task<void> softDeleteAndQueue(Transaction& tx, QString entryId, QString userId, QString time, Json payload) {
-    QCoro::Task<int> mark = VaultDao(tx.database(), &tx).softDelete(entryId, userId, time);
-    co_await std::move(mark);
-    QCoro::Task<void> queued = OfflineQueue::enqueueIn(tx, QStringLiteral("DELETE"), payload, entryId, kVault, userId);
-    co_await std::move(queued);
-}
-
 }  // namespace
 
 std::optional<QString> vaultObjectPath(const QString& url, const QString& userId) {
@@ -285,7 +278,6 @@ QCoro::Task<void> VaultRepo::toggleFavorite(QString id, bool current) const {
 QCoro::Task<void> VaultRepo::deleteEntry(QString id) const {
     const std::optional<QString> user = currentUserId();
     if (!user) throw std::runtime_error("Not authenticated");
-    const QString entryId = id;  // captured below: lambdas must not capture coroutine parameters
     const QString userId = *user;
     QCoro::Task<std::optional<VaultEntry>> read = getEntry(id);
     const std::optional<VaultEntry> entry = co_await std::move(read);
@@ -300,12 +292,9 @@ QCoro::Task<void> VaultRepo::deleteEntry(QString id) const {
     payload["storage_urls"] = urls;
     payload["history_cleanup"] = cleanup;
 
-    const QString time = nowUtcIso();
-    QCoro::Task<void> local = database().transaction([entryId, userId, time, payload](Transaction& tx) {
-        return softDeleteAndQueue(tx, entryId, userId, time, payload);
-    });
-    co_await std::move(local);
-    detach(syncEngine().pushPending(), nullptr, QStringLiteral("VaultRepo"));
+    QCoro::Task<void> deleted = deleteRecordAndPush<VaultDao>(*this, database(), &VaultDao::softDelete, kVault, id,
+                                                              userId, payload, QStringLiteral("VaultRepo"));
+    co_await std::move(deleted);
 }
 
 QCoro::Task<void> VaultRepo::addHistory(QString entryId, QString type, std::optional<QString> note,

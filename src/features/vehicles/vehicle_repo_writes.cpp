@@ -61,15 +61,6 @@ Json jobsInfoPayload(const QString& label, const QString& stamp) {
     return payload;
 }
 
-QCoro::Task<void> softDeleteVehicleAndQueue(Transaction& tx, QString vehicleId, QString userId, QString time,
-                                            Json payload) {
-    QCoro::Task<int> mark = VehiclesDao(tx.database(), &tx).markDeleted(vehicleId, userId, time);
-    co_await std::move(mark);
-    QCoro::Task<void> queued =
-        OfflineQueue::enqueueIn(tx, QStringLiteral("DELETE"), payload, vehicleId, QStringLiteral("vehicles"), userId);
-    co_await std::move(queued);
-}
-
 }  // namespace
 
 void VehicleRepo::registerConflictUpdate(VehicleRepo repo) {
@@ -221,7 +212,6 @@ QCoro::Task<void> VehicleRepo::deleteVehicle(QString id) const {
     const std::optional<QString> signedIn = currentUserId();
     if (!signedIn) throw std::runtime_error("Not authenticated");
     const QString userId = *signedIn;
-    const QString vehicleId = id;  // captured below: lambdas must not capture coroutine parameters
     AppDatabase& db = database();
 
     QCoro::Task<std::vector<JobsTableData>> readJobs = db.dao<JobsDao>().forVehicle(userId, id);
@@ -249,12 +239,10 @@ QCoro::Task<void> VehicleRepo::deleteVehicle(QString id) const {
     }
     const Json payload = deletePayload(urls, "vehicle_history", "vehicle_id");
 
-    const QString time = nowUtcIso();
-    QCoro::Task<void> local = db.transaction([vehicleId, userId, time, payload](Transaction& tx) {
-        return softDeleteVehicleAndQueue(tx, vehicleId, userId, time, payload);
-    });
-    co_await std::move(local);
-    detach(syncEngine().pushPending(), nullptr, QStringLiteral("VehicleRepo"));
+    QCoro::Task<void> deleted =
+        deleteRecordAndPush<VehiclesDao>(*this, db, &VehiclesDao::markDeleted, QStringLiteral("vehicles"), id, userId,
+                                         payload, QStringLiteral("VehicleRepo"));
+    co_await std::move(deleted);
 }
 
 }  // namespace qw
