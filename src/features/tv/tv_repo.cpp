@@ -293,44 +293,38 @@ QCoro::Task<TvSlideTemplate> TvRepo::saveTemplate(NewTemplate saved) const {
     co_return TvSlideTemplate::fromRow(stored);
 }
 
-QCoro::Task<void> TvRepo::deleteSlide(QString slideId) const {
+QCoro::Task<void> TvRepo::deleteRowWithImage(QString table, QString id, ShareExclusions skip, QString warning) const {
     std::optional<QString> url;
     try {
-        QCoro::Task<std::optional<QString>> step34 = storedImageUrl(kSlides, slideId);
+        QCoro::Task<std::optional<QString>> step34 = storedImageUrl(table, id);
         url = co_await std::move(step34);
     } catch (...) {
-        debugLog(QStringLiteral("[TvRepo] Storage cleanup warning: ") + errorText(std::current_exception()));
+        debugLog(warning + errorText(std::current_exception()));
     }
     // The row goes first: an image removed before a failed delete would leave the row
     // naming a missing object.
-    QCoro::Task<Json> call7 = guarded(backendcall::remove(client(), kSlides, QStringLiteral("id"), slideId));
+    QCoro::Task<Json> call7 = guarded(backendcall::remove(client(), table, QStringLiteral("id"), id));
     co_await std::move(call7);
     if (url && !url->isEmpty()) {
-        ShareExclusions skip;
-        skip.excludeSlideId = slideId;
-        QCoro::Task<void> step31 = removeUnusedImage(*url, skip, QStringLiteral("[TvRepo] Storage cleanup warning: "));
+        QCoro::Task<void> step31 = removeUnusedImage(*url, skip, warning);
         co_await std::move(step31);
     }
 }
 
+QCoro::Task<void> TvRepo::deleteSlide(QString slideId) const {
+    ShareExclusions skip;
+    skip.excludeSlideId = slideId;
+    QCoro::Task<void> deleting =
+        deleteRowWithImage(kSlides, slideId, skip, QStringLiteral("[TvRepo] Storage cleanup warning: "));
+    co_await std::move(deleting);
+}
+
 QCoro::Task<void> TvRepo::deleteTemplate(QString templateId) const {
-    std::optional<QString> url;
-    try {
-        QCoro::Task<std::optional<QString>> step35 = storedImageUrl(kTemplates, templateId);
-        url = co_await std::move(step35);
-    } catch (...) {
-        debugLog(QStringLiteral("[TvRepo] deleteTemplate storage cleanup warning: ") +
-                 errorText(std::current_exception()));
-    }
-    QCoro::Task<Json> call8 = guarded(backendcall::remove(client(), kTemplates, QStringLiteral("id"), templateId));
-    co_await std::move(call8);
-    if (url && !url->isEmpty()) {
-        ShareExclusions skip;
-        skip.excludeTemplateId = templateId;
-        QCoro::Task<void> step32 =
-            removeUnusedImage(*url, skip, QStringLiteral("[TvRepo] deleteTemplate storage cleanup warning: "));
-        co_await std::move(step32);
-    }
+    ShareExclusions skip;
+    skip.excludeTemplateId = templateId;
+    QCoro::Task<void> deleting = deleteRowWithImage(
+        kTemplates, templateId, skip, QStringLiteral("[TvRepo] deleteTemplate storage cleanup warning: "));
+    co_await std::move(deleting);
 }
 
 // ---- displays ----

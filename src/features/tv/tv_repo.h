@@ -134,6 +134,9 @@ private:
     // Removes the image from storage unless something else shows it; errors reach the caller.
     QCoro::Task<void> deleteIfUnshared(QString url, ShareExclusions skip) const;
     QCoro::Task<void> removeUnusedImage(QString url, ShareExclusions skip, QString warning) const;
+    // Deletes the row of `table`, then its image unless something else shows it (`skip` names the
+    // row); a failure to read or remove the image is logged after `warning`.
+    QCoro::Task<void> deleteRowWithImage(QString table, QString id, ShareExclusions skip, QString warning) const;
 
     std::optional<std::chrono::milliseconds> callTimeout_;
 };
