@@ -12,6 +12,7 @@
 #include "data/tables/vehicles_table.h"
 #include "features/records/client.h"
 #include "features/records/feature_repo.h"
+#include "features/records/write_road.h"
 #include "ui/history/history_entry.h"
 
 #include <QCoroTask>
@@ -48,7 +49,7 @@ private:
     QString detail_;
 };
 
-class ClientRepo : public FeatureRepo {
+class ClientRepo : public FeatureRepo, public WriteRoad {
 public:
     using FeatureRepo::FeatureRepo;
 
@@ -57,12 +58,6 @@ public:
 
     // Replaces the revenue source of this repository (and of the streams it makes later).
     void setRevenueSource(ClientRevenueSource source) { revenue_ = std::move(source); }
-    // The engine whose connectivity decides the write road and whose push a
-    // delete starts, and the queue the writes go to; the process-wide ones when unset.
-    void setSyncEngine(SyncEngine* engine) { syncEngine_ = engine; }
-    void setOfflineQueue(OfflineQueue* queue) { queue_ = queue; }
-    SyncEngine& syncEngine() const;
-    OfflineQueue& offlineQueue() const;
 
     // Makes this repository's update the conflict answers' road for "clients".
     static void registerConflictUpdate(ClientRepo repo);
@@ -116,7 +111,6 @@ public:
     QCoro::Task<std::vector<Client>> clientsByIds(QStringList ids) const;
     // Queues an operation on "clients" for the signed-in user ("" when none).
     QCoro::Task<void> enqueue(QString operation, QString recordId, Json payload, bool wake = true) const;
-    QCoro::Task<void> enqueueHistoryInsert(QString recordId, Json payload) const;
 
     // The signed-in user's live clients, searched, sorted and cut to `limit`.
     // Name and recent sorts run in SQL with an id tie-break; the totals sorts
@@ -168,10 +162,7 @@ private:
     QCoro::Task<ClientStatsMap> computeClientStats(QString userId, bool withJobs, bool withRevenue) const;
     QCoro::Task<ClientStatsMap> safeStats(bool withJobs, bool withRevenue) const;
 
-    bool isOnline() const;
     ClientRevenueSource revenue_ = clientRevenueSource();
-    SyncEngine* syncEngine_ = nullptr;
-    OfflineQueue* queue_ = nullptr;
 };
 
 // The live figures of ClientRepo::watchAllClientStats. Destroying it ends

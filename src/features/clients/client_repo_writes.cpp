@@ -63,14 +63,6 @@ QCoro::Task<void> writeRenamed(Transaction& tx, ClientsTableCompanion row, QStri
     co_await std::move(properties);
 }
 
-QCoro::Task<void> softDeleteAndQueue(Transaction& tx, QString clientId, QString userId, QString time) {
-    QCoro::Task<int> mark = ClientsDao(tx.database(), &tx).softDelete(clientId, userId, time);
-    co_await std::move(mark);
-    QCoro::Task<void> queued = OfflineQueue::enqueueIn(tx, QStringLiteral("DELETE"), historyCleanupPayload(), clientId,
-                                                       QStringLiteral("clients"), userId);
-    co_await std::move(queued);
-}
-
 QCoro::Task<void> storeNewHistoryRows(Transaction& tx, std::vector<Json> entries, std::vector<QString> ids,
                                       QString userId) {
     ClientHistoryDao dao(tx.database(), &tx);
@@ -108,24 +100,12 @@ QCoro::Task<void> queueJobRenames(AppDatabase& db, OfflineQueue& queue, QString 
     co_await std::move(queued);
 }
 
-// The conflict answer's changes through the repository's own update.
-QCoro::Task<void> updateFromConflict(ClientRepo repo, QString id, Json changes) {
-    QCoro::Task<bool> update = repo.updateClient(id, changes);
-    co_await std::move(update);
-}
-
 }  // namespace
 
 ClientDeleteBlocked::ClientDeleteBlocked(QString code, QString detail)
     : AppException(QStringLiteral("ClientDeleteBlocked(") + code + QStringLiteral(", ") + detail + QLatin1Char(')')),
       code_(std::move(code)),
       detail_(std::move(detail)) {}
-
-SyncEngine& ClientRepo::syncEngine() const { return syncEngine_ ? *syncEngine_ : SyncEngine::instance(); }
-
-OfflineQueue& ClientRepo::offlineQueue() const { return queue_ ? *queue_ : OfflineQueue::instance(); }
-
-bool ClientRepo::isOnline() const { return syncEngine().connectivity() == ConnectivityState::online; }
 
 QCoro::Task<void> ClientRepo::writeRowAndCarriedName(AppDatabase& db, ClientsTableCompanion row, QString userId,
                                                      QString clientId, std::optional<QString> name, QString stamp) {
@@ -135,22 +115,15 @@ QCoro::Task<void> ClientRepo::writeRowAndCarriedName(AppDatabase& db, ClientsTab
 }
 
 void ClientRepo::registerConflictUpdate(ClientRepo repo) {
-    setConflictUpdateOperation(QStringLiteral("clients"), [repo](QString id, Json changes) {
-        return updateFromConflict(repo, std::move(id), std::move(changes));
-    });
+    setConflictUpdateOf(
+        QStringLiteral("clients"), std::move(repo),
+        [](const ClientRepo& r, const QString& id, Json& changes) { return r.updateClient(id, changes); });
 }
 
 QCoro::Task<void> ClientRepo::enqueue(QString operation, QString recordId, Json payload, bool wake) const {
     const QString user = currentUserId().value_or(QString());
     QCoro::Task<void> queued =
         offlineQueue().enqueue(operation, std::move(payload), recordId, QStringLiteral("clients"), user, wake);
-    co_await std::move(queued);
-}
-
-QCoro::Task<void> ClientRepo::enqueueHistoryInsert(QString recordId, Json payload) const {
-    const QString user = currentUserId().value_or(QString());
-    QCoro::Task<void> queued = offlineQueue().enqueue(QStringLiteral("INSERT"), std::move(payload), recordId,
-                                                      QStringLiteral("client_history"), user, true);
     co_await std::move(queued);
 }
 
@@ -378,7 +351,6 @@ QCoro::Task<void> ClientRepo::deleteClient(QString id) const {
     const std::optional<QString> signedIn = currentUserId();
     if (!signedIn) throw std::runtime_error("Not authenticated");
     const QString userId = *signedIn;
-    const QString clientId = id;  // captured below: lambdas must not capture coroutine parameters
     AppDatabase& db = database();
 
     QCoro::Task<std::vector<JobsTableData>> readJobs = db.dao<JobsDao>().forClient(userId, id);
@@ -395,30 +367,18 @@ QCoro::Task<void> ClientRepo::deleteClient(QString id) const {
         if (!settled.contains(d.status.toUpper())) ++open;
     if (open > 0) throw ClientDeleteBlocked(QStringLiteral("client_has_unpaid_invoices"), QString::number(open));
 
-    const QString time = nowUtcIso();
-    QCoro::Task<void> local = db.transaction(
-        [clientId, userId, time](Transaction& tx) { return softDeleteAndQueue(tx, clientId, userId, time); });
-    co_await std::move(local);
-    detach(syncEngine().pushPending(), nullptr, QStringLiteral("ClientRepo"));
+    QCoro::Task<void> deleted =
+        deleteRecordAndPush<ClientsDao>(*this, db, &ClientsDao::softDelete, QStringLiteral("clients"), id, userId,
+                                        historyCleanupPayload(), QStringLiteral("ClientRepo"));
+    co_await std::move(deleted);
 }
 
 QCoro::Task<void> ClientRepo::addHistory(QString clientId, QString type, std::optional<QString> note,
                                          Json details) const {
-    const std::optional<QString> user = currentUserId();
-    if (!user) co_return;
-    const Json entry = historyEntryMap(client(), "client_id", clientId, *user, type, note, details);
-    const QString entryId = QString::fromStdString(entry["id"].get<std::string>());
-
-    ClientHistoryDao& dao = database().dao<ClientHistoryDao>();
-    QCoro::Task<void> local = dao.upsert(ClientHistoryTableCompanion::fromMap(entry, false));
-    co_await std::move(local);
-    QCoro::Task<bool> sent = insertRemotelyAndMarkSent<ClientHistoryTableCompanion>(
-        isOnline(), client(), dao, QStringLiteral("client_history"), entry,
-        failedThenQueued(QStringLiteral("history insert")));
-    const bool sentNow = co_await std::move(sent);
-    if (sentNow) co_return;
-    QCoro::Task<void> queued = enqueueHistoryInsert(entryId, entry);
-    co_await std::move(queued);
+    QCoro::Task<void> added = addHistoryEntry<ClientHistoryTableCompanion>(
+        client(), *this, database().dao<ClientHistoryDao>(), QStringLiteral("client_history"), "client_id", clientId,
+        currentUserId(), type, note, details, failedThenQueued(QStringLiteral("history insert")));
+    co_await std::move(added);
 }
 
 QCoro::Task<ClientStats> ClientRepo::clientStats(QString clientId) const {

@@ -25,12 +25,6 @@ ExpenseRepo& ExpenseRepo::instance() {
 
 void ExpenseRepo::resetInstance() { expenseRepoSlot().reset(); }
 
-SyncEngine& ExpenseRepo::syncEngine() const { return syncEngine_ ? *syncEngine_ : SyncEngine::instance(); }
-
-OfflineQueue& ExpenseRepo::offlineQueue() const { return queue_ ? *queue_ : OfflineQueue::instance(); }
-
-bool ExpenseRepo::isOnline() const { return syncEngine().connectivity() == ConnectivityState::online; }
-
 QCoro::Task<std::optional<Expense>> ExpenseRepo::getExpense(QString id) const {
     const std::optional<QString> user = currentUserId();
     if (!user) co_return std::nullopt;

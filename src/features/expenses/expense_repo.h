@@ -11,6 +11,7 @@
 #include "data/queries/list_stream.h"
 #include "features/records/expense.h"
 #include "features/records/feature_repo.h"
+#include "features/records/write_road.h"
 #include "ui/history/history_entry.h"
 
 #include <QByteArray>
@@ -34,19 +35,12 @@ struct ExpenseListFilter {
     bool operator==(const ExpenseListFilter&) const = default;
 };
 
-class ExpenseRepo : public FeatureRepo {
+class ExpenseRepo : public FeatureRepo, public WriteRoad {
 public:
     using FeatureRepo::FeatureRepo;
 
     static ExpenseRepo& instance();
     static void resetInstance();
-
-    // The engine whose connectivity decides the write road and whose push a
-    // delete starts, and the queue the writes go to; the process-wide ones when unset.
-    void setSyncEngine(SyncEngine* engine) { syncEngine_ = engine; }
-    void setOfflineQueue(OfflineQueue* queue) { queue_ = queue; }
-    SyncEngine& syncEngine() const;
-    OfflineQueue& offlineQueue() const;
 
     // Makes this repository's update the conflict answers' road for "expenses".
     static void registerConflictUpdate(ExpenseRepo repo);
@@ -110,7 +104,6 @@ public:
     QCoro::Task<bool> hasRecurringChildOnDate(QString seriesId, Instant date) const;
 
     QCoro::Task<void> enqueue(QString operation, QString id, Json payload, bool wake = true) const;
-    QCoro::Task<void> enqueueHistoryInsert(QString historyId, Json entry) const;
 
     // ---- files ----
 
@@ -135,10 +128,7 @@ public:
     static HistoryEntry historyEntryFromRow(const ExpenseHistoryTableData& row);
 
 private:
-    bool isOnline() const;
     QCoro::Task<void> removeStoredObject(QString url) const;
-    SyncEngine* syncEngine_ = nullptr;
-    OfflineQueue* queue_ = nullptr;
 };
 
 // The storage object an "expense-files" URL names: the path segments after

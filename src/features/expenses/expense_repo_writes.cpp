@@ -33,39 +33,18 @@ std::optional<QString> replyText(const Json& row, const char* key) {
     return QString::fromStdString(row[key].get<std::string>());
 }
 
-QCoro::Task<void> softDeleteExpenseAndQueue(Transaction& tx, QString expenseId, QString userId, QString time,
-                                            Json payload) {
-    QCoro::Task<int> mark = ExpensesDao(tx.database(), &tx).markDeleted(expenseId, userId, time);
-    co_await std::move(mark);
-    QCoro::Task<void> queued =
-        OfflineQueue::enqueueIn(tx, QStringLiteral("DELETE"), payload, expenseId, QStringLiteral("expenses"), userId);
-    co_await std::move(queued);
-}
-
-QCoro::Task<void> updateExpenseFromConflict(ExpenseRepo repo, QString id, Json changes) {
-    QCoro::Task<void> update = repo.updateExpense(id, changes);
-    co_await std::move(update);
-}
-
 }  // namespace
 
 void ExpenseRepo::registerConflictUpdate(ExpenseRepo repo) {
-    setConflictUpdateOperation(QStringLiteral("expenses"), [repo](QString id, Json changes) {
-        return updateExpenseFromConflict(repo, std::move(id), std::move(changes));
-    });
+    setConflictUpdateOf(
+        QStringLiteral("expenses"), std::move(repo),
+        [](const ExpenseRepo& r, const QString& id, Json& changes) { return r.updateExpense(id, changes); });
 }
 
 QCoro::Task<void> ExpenseRepo::enqueue(QString operation, QString id, Json payload, bool wake) const {
     const QString user = currentUserId().value_or(QString());
     QCoro::Task<void> queued =
         offlineQueue().enqueue(operation, std::move(payload), id, QStringLiteral("expenses"), user, wake);
-    co_await std::move(queued);
-}
-
-QCoro::Task<void> ExpenseRepo::enqueueHistoryInsert(QString historyId, Json entry) const {
-    const QString user = currentUserId().value_or(QString());
-    QCoro::Task<void> queued = offlineQueue().enqueue(QStringLiteral("INSERT"), std::move(entry), historyId,
-                                                      QStringLiteral("expense_history"), user, true);
     co_await std::move(queued);
 }
 
@@ -201,7 +180,6 @@ QCoro::Task<void> ExpenseRepo::deleteExpense(QString id) const {
     const std::optional<QString> signedIn = currentUserId();
     if (!signedIn) throw std::runtime_error("Not authenticated");
     const QString userId = *signedIn;
-    const QString expenseId = id;  // captured below: lambdas must not capture coroutine parameters
 
     QCoro::Task<std::optional<Expense>> read = getExpense(id);
     const std::optional<Expense> expense = co_await std::move(read);
@@ -235,40 +213,25 @@ QCoro::Task<void> ExpenseRepo::deleteExpense(QString id) const {
     payload["storage_urls"] = urls;
     payload["history_cleanup"] = cleanup;
 
-    const QString time = nowUtcIso();
-    QCoro::Task<void> local = database().transaction([expenseId, userId, time, payload](Transaction& tx) {
-        return softDeleteExpenseAndQueue(tx, expenseId, userId, time, payload);
-    });
-    co_await std::move(local);
-    detach(syncEngine().pushPending(), nullptr, QStringLiteral("ExpenseRepo"));
+    QCoro::Task<void> deleted =
+        deleteRecordAndPush<ExpensesDao>(*this, database(), &ExpensesDao::markDeleted, QStringLiteral("expenses"), id,
+                                         userId, payload, QStringLiteral("ExpenseRepo"));
+    co_await std::move(deleted);
 }
 
 QCoro::Task<void> ExpenseRepo::addHistory(Json details, QString expenseId, QString type,
                                           std::optional<QString> note) const {
     const std::optional<QString> user = currentUserId();
     if (!user) co_return;
-    const QString entryId = newExpenseUuid();
-    Json entry = Json::object();
-    entry["id"] = entryId.toStdString();
-    entry["expense_id"] = expenseId.toStdString();
-    entry["user_id"] = user->toStdString();
-    entry["type"] = type.toStdString();
-    entry["note"] = note ? Json(note->toStdString()) : Json();
-    entry["details"] = details.is_object() ? details : Json();
+    Json entry =
+        historyEntryMap(client(), "expense_id", expenseId, *user, type, note, details.is_object() ? details : Json());
+    // Nobody named: the author in the user's language.
     entry["user_name"] = historyUserName(client(), tr(QStringLiteral("common.app_user"))).toStdString();
-    entry["user_email"] = currentUserEmailOf(client()).value_or(QString()).toStdString();
-    entry["created_at"] = nowUtcIso().toStdString();
-
-    ExpenseHistoryDao& dao = database().dao<ExpenseHistoryDao>();
-    QCoro::Task<void> local = dao.upsert(ExpenseHistoryTableCompanion::fromMap(entry, false));
-    co_await std::move(local);
-    QCoro::Task<bool> sent = insertRemotelyAndMarkSent<ExpenseHistoryTableCompanion>(
-        isOnline(), client(), dao, QStringLiteral("expense_history"), entry,
+    const QString entryId = QString::fromStdString(entry["id"].get<std::string>());
+    QCoro::Task<void> written = writeNewRow<ExpenseHistoryTableCompanion>(
+        client(), *this, database().dao<ExpenseHistoryDao>(), QStringLiteral("expense_history"), entry, entryId, *user,
         kExpenseTag + QStringLiteral("Remote history insert failed, enqueuing: "));
-    const bool sentNow = co_await std::move(sent);
-    if (sentNow) co_return;
-    QCoro::Task<void> queued = enqueueHistoryInsert(entryId, entry);
-    co_await std::move(queued);
+    co_await std::move(written);
 }
 
 QCoro::Task<QString> ExpenseRepo::uploadExpenseFile(QString fileName, QByteArray bytes, QString contentType,

@@ -202,11 +202,6 @@ QCoro::Task<void> deleteIn(Transaction& tx, InboundRepo repo, std::optional<Inbo
     co_await std::move(gone);
 }
 
-QCoro::Task<void> updateFromConflict(InboundRepo repo, QString id, Json changes) {
-    QCoro::Task<void> update = repo.updateOrder(id, changes);
-    co_await std::move(update);
-}
-
 QStringList lineItemIds(const std::vector<Json>& maps) {
     QStringList ids;
     for (const Json& m : maps) ids << mapText(m, "inventory_id");
@@ -272,24 +267,17 @@ InboundRepo& InboundRepo::instance() {
 
 void InboundRepo::resetInstance() { inboundRepoSlot().reset(); }
 
-SyncEngine& InboundRepo::syncEngine() const { return syncEngine_ ? *syncEngine_ : SyncEngine::instance(); }
-
-OfflineQueue& InboundRepo::offlineQueue() const { return queue_ ? *queue_ : OfflineQueue::instance(); }
-
 InventoryRepo InboundRepo::inventory() const {
     InventoryRepo repo(deps());
-    repo.setSyncEngine(syncEngine_);
-    repo.setOfflineQueue(queue_);
+    static_cast<WriteRoad&>(repo) = *this;  // the same engine and queue; unset ones stay unset
     return repo;
 }
-
-bool InboundRepo::isOnline() const { return syncEngine().connectivity() == ConnectivityState::online; }
 
 QString InboundRepo::userIdOrEmpty() const { return currentUserId().value_or(QString()); }
 
 void InboundRepo::registerConflictUpdate(InboundRepo repo) {
-    setConflictUpdateOperation(kOrders, [repo](QString id, Json changes) {
-        return updateFromConflict(repo, std::move(id), std::move(changes));
+    setConflictUpdateOf(kOrders, std::move(repo), [](const InboundRepo& r, const QString& id, Json& changes) {
+        return r.updateOrder(id, changes);
     });
 }
 

@@ -9,6 +9,7 @@
 #include "features/inventory/inventory_repo.h"
 #include "features/records/feature_repo.h"
 #include "features/records/inbound_order.h"
+#include "features/records/write_road.h"
 #include "ui/history/history_entry.h"
 
 #include <QCoroTask>
@@ -58,19 +59,13 @@ struct ReceivedCost {
 double costAfterReversal(qint64 quantity, double cost, qint64 removed, double unitCost,
                          const std::vector<ReceivedCost>& fallback, int decimals);
 
-class InboundRepo : public FeatureRepo {
+class InboundRepo : public FeatureRepo, public WriteRoad {
 public:
     using FeatureRepo::FeatureRepo;
 
     static InboundRepo& instance();
     static void resetInstance();
 
-    // The engine whose connectivity decides the write road and whose push the
-    // writes start, and the queue they go to; the process-wide ones when unset.
-    void setSyncEngine(SyncEngine* engine) { syncEngine_ = engine; }
-    void setOfflineQueue(OfflineQueue* queue) { queue_ = queue; }
-    SyncEngine& syncEngine() const;
-    OfflineQueue& offlineQueue() const;
     // The stock repository receipts book through, on the same engine and queue.
     InventoryRepo inventory() const;
 
@@ -159,11 +154,7 @@ private:
     Json historyMap(const QString& orderId, const QString& type, const std::optional<QString>& note,
                     const std::optional<QString>& oldStatus, const std::optional<QString>& newStatus,
                     const std::optional<Json>& details) const;
-    bool isOnline() const;
     QString userIdOrEmpty() const;
-
-    SyncEngine* syncEngine_ = nullptr;
-    OfflineQueue* queue_ = nullptr;
 };
 
 }  // namespace qw

@@ -22,12 +22,6 @@ InventoryRepo& InventoryRepo::instance() {
 
 void InventoryRepo::resetInstance() { inventoryRepoSlot().reset(); }
 
-SyncEngine& InventoryRepo::syncEngine() const { return syncEngine_ ? *syncEngine_ : SyncEngine::instance(); }
-
-OfflineQueue& InventoryRepo::offlineQueue() const { return queue_ ? *queue_ : OfflineQueue::instance(); }
-
-bool InventoryRepo::isOnline() const { return syncEngine().connectivity() == ConnectivityState::online; }
-
 ListStream<InventoryItem> InventoryRepo::watchItem(QString id) const {
     return watchRecordById<InventoryTable>(std::move(id), &InventoryItem::fromRow);
 }

@@ -23,6 +23,7 @@
 #include "data/tables/search_name.h"
 #include "features/records/feature_repo.h"
 #include "features/records/inventory_item.h"
+#include "features/records/write_road.h"
 #include "search/relevance.h"
 #include "settings/default_settings.h"
 #include "ui/history/history_entry.h"
@@ -98,20 +99,14 @@ class InventoryRepo;
 // category and without a practical row limit (what the pickers' search controllers resolve).
 QCoro::Task<QSet<QString>> searchInventoryIds(InventoryRepo repo, QString query);
 
-class InventoryRepo : public FeatureRepo {
+class InventoryRepo : public FeatureRepo, public WriteRoad {
 public:
     using FeatureRepo::FeatureRepo;
 
     static InventoryRepo& instance();
     static void resetInstance();
 
-    // The engine whose connectivity decides the write road, whose push a
-    // change starts and whose low-stock hook shows the notice; the queue the
-    // writes go to. The process-wide ones when unset.
-    void setSyncEngine(SyncEngine* engine) { syncEngine_ = engine; }
-    void setOfflineQueue(OfflineQueue* queue) { queue_ = queue; }
-    SyncEngine& syncEngine() const;
-    OfflineQueue& offlineQueue() const;
+    // Besides the write road, the engine's low-stock hook shows the notice.
 
     // Makes this repository's update the conflict answers' road for "inventory".
     static void registerConflictUpdate(InventoryRepo repo);
@@ -227,7 +222,6 @@ public:
     QCoro::Task<void> addHistory(QString itemId, Json fields) const;
     // Queues an operation on "inventory" for the signed-in user ("" when none).
     QCoro::Task<void> enqueue(QString operation, QString recordId, Json payload, bool kick = true) const;
-    QCoro::Task<void> enqueueHistoryInsert(QString recordId, Json payload) const;
     // The low-stock notice through the engine's hook; a failing notice is logged, never thrown.
     QCoro::Task<void> notifyLowStock(QString name, qint64 quantity) const;
 
@@ -236,10 +230,6 @@ private:
     ListStream<qint64> count(const InventoryListFilter& filter, CountReader read) const;
     QCoro::Task<StockChange> removeUnderLock(QString itemId, QString userId, qint64 quantity, std::optional<Json> extra,
                                              bool kick) const;
-    bool isOnline() const;
-
-    SyncEngine* syncEngine_ = nullptr;
-    OfflineQueue* queue_ = nullptr;
 };
 
 }  // namespace qw

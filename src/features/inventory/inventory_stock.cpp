@@ -237,30 +237,16 @@ QCoro::Task<void> InventoryRepo::addHistory(QString itemId, Json fields) const {
     entry["user_name"] = historyUserName(client()).toStdString();
     entry["user_email"] = currentUserEmailOf(client()).value_or(QString()).toStdString();
     entry["created_at"] = nowUtcIso().toStdString();
-
-    InventoryHistoryDao& dao = database().dao<InventoryHistoryDao>();
-    QCoro::Task<void> local = dao.upsert(InventoryHistoryTableCompanion::fromMap(entry, false));
-    co_await std::move(local);
-    QCoro::Task<bool> sent = insertRemotelyAndMarkSent<InventoryHistoryTableCompanion>(
-        isOnline(), client(), dao, QStringLiteral("inventory_history"), entry,
-        kTag + QStringLiteral("Remote history insert failed, enqueuing: "));
-    const bool sentNow = co_await std::move(sent);
-    if (sentNow) co_return;
-    QCoro::Task<void> queued = enqueueHistoryInsert(entryId, entry);
-    co_await std::move(queued);
+    QCoro::Task<void> written = writeNewRow<InventoryHistoryTableCompanion>(
+        client(), *this, database().dao<InventoryHistoryDao>(), QStringLiteral("inventory_history"), entry, entryId,
+        *user, kTag + QStringLiteral("Remote history insert failed, enqueuing: "));
+    co_await std::move(written);
 }
 
 QCoro::Task<void> InventoryRepo::enqueue(QString operation, QString recordId, Json payload, bool kick) const {
     const QString user = currentUserId().value_or(QString());
     QCoro::Task<void> queued =
         offlineQueue().enqueue(operation, std::move(payload), recordId, QStringLiteral("inventory"), user, kick);
-    co_await std::move(queued);
-}
-
-QCoro::Task<void> InventoryRepo::enqueueHistoryInsert(QString recordId, Json payload) const {
-    const QString user = currentUserId().value_or(QString());
-    QCoro::Task<void> queued = offlineQueue().enqueue(QStringLiteral("INSERT"), std::move(payload), recordId,
-                                                      QStringLiteral("inventory_history"), user, true);
     co_await std::move(queued);
 }
 

@@ -10,6 +10,7 @@
 #include "core/timestamps.h"
 #include "data/queries/inventory_dao.h"
 #include "features/inventory/inventory_repo.h"
+#include "features/records/record_writes.h"
 #include "features/records/remote_insert.h"
 #include "features/sync/apply_conflict_changes.h"
 #include "sync/backend_calls.h"
@@ -55,20 +56,6 @@ std::optional<qint64> wholeNumberAt(const Json& map, const char* key) {
     return std::nullopt;
 }
 
-QCoro::Task<void> softDeleteAndQueue(Transaction& tx, QString itemId, QString userId, QString time, Json payload) {
-    QCoro::Task<int> mark = InventoryDao(tx.database(), &tx).markDeleted(itemId, userId, time);
-    co_await std::move(mark);
-    QCoro::Task<void> queued =
-        OfflineQueue::enqueueIn(tx, QStringLiteral("DELETE"), payload, itemId, QStringLiteral("inventory"), userId);
-    co_await std::move(queued);
-}
-
-// The conflict answer's changes through the repository's own update.
-QCoro::Task<void> updateFromConflict(InventoryRepo repo, QString id, Json changes) {
-    QCoro::Task<void> update = repo.updateItem(id, changes);
-    co_await std::move(update);
-}
-
 }  // namespace
 
 std::optional<QString> inventoryImageObjectPath(const QString& url, const QString& userId) {
@@ -76,9 +63,9 @@ std::optional<QString> inventoryImageObjectPath(const QString& url, const QStrin
 }
 
 void InventoryRepo::registerConflictUpdate(InventoryRepo repo) {
-    setConflictUpdateOperation(QStringLiteral("inventory"), [repo](QString id, Json changes) {
-        return updateFromConflict(repo, std::move(id), std::move(changes));
-    });
+    setConflictUpdateOf(
+        QStringLiteral("inventory"), std::move(repo),
+        [](const InventoryRepo& r, const QString& id, Json& changes) { return r.updateItem(id, changes); });
 }
 
 QCoro::Task<std::vector<InventoryItem>> InventoryRepo::listItems() const {
@@ -242,7 +229,6 @@ QCoro::Task<void> InventoryRepo::fixUploadQueueParentId(QString localPath, QStri
 QCoro::Task<void> InventoryRepo::deleteItem(QString id, Transaction* tx) const {
     const std::optional<QString> user = currentUserId();
     if (!user) throw std::runtime_error("Not authenticated");
-    const QString itemId = id;  // captured below: lambdas must not capture coroutine parameters
     const QString userId = *user;
     std::optional<QString> photo;
     if (tx) {
@@ -258,17 +244,16 @@ QCoro::Task<void> InventoryRepo::deleteItem(QString id, Transaction* tx) const {
     if (photo && !photo->isEmpty()) urls.push_back(photo->toStdString());
     const Json payload = deletePayload(urls, "inventory_history", "item_id");
 
-    const QString time = nowUtcIso();
     if (tx) {
-        QCoro::Task<void> joined = softDeleteAndQueue(*tx, itemId, userId, time, payload);
+        QCoro::Task<void> joined = markDeletedAndQueue<InventoryDao>(
+            *tx, &InventoryDao::markDeleted, QStringLiteral("inventory"), id, userId, nowUtcIso(), payload);
         co_await std::move(joined);
         co_return;
     }
-    QCoro::Task<void> local = database().transaction([itemId, userId, time, payload](Transaction& tx) {
-        return softDeleteAndQueue(tx, itemId, userId, time, payload);
-    });
-    co_await std::move(local);
-    detach(syncEngine().pushPending(), nullptr, QStringLiteral("InventoryRepo"));
+    QCoro::Task<void> deleted =
+        deleteRecordAndPush<InventoryDao>(*this, database(), &InventoryDao::markDeleted, QStringLiteral("inventory"),
+                                          id, userId, payload, QStringLiteral("InventoryRepo"));
+    co_await std::move(deleted);
 }
 
 }  // namespace qw

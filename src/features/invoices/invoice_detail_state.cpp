@@ -137,6 +137,18 @@ void InvoiceDetailState::toastText(bool error, const QString& text) const {
 
 void InvoiceDetailState::toast(bool error, const QString& key) const { toastText(error, translate(key)); }
 
+void InvoiceDetailState::failed(const QPointer<QWidget>& screen, const QString& what) const {
+    debugLog(kTag + what + errorText(std::current_exception()));
+    if (screen) toast(true, QStringLiteral("common.error"));
+}
+
+QCoro::Task<void> InvoiceDetailState::noticeAndReload(QPointer<QWidget> screen, QString key) {
+    if (!screen) co_return;
+    toast(false, key);
+    QCoro::Task<void> reload = loadInvoice();
+    co_await std::move(reload);
+}
+
 QCoro::Task<std::optional<QString>> InvoiceDetailState::pickMethod(InvoiceMethodChoice choice) {
     QPointer<QWidget> screen = screen_;
     if (!screen) co_return std::nullopt;
@@ -351,8 +363,7 @@ QCoro::Task<void> InvoiceDetailState::previewPdf() {
         QCoro::Task<void> open = openPdfPreview(bytes, documentPdfFileName(map));
         co_await std::move(open);
     } catch (...) {
-        debugLog(kTag + QStringLiteral("preview error: ") + errorText(std::current_exception()));
-        if (screen) toast(true, QStringLiteral("common.error"));
+        failed(screen, QStringLiteral("preview error: "));
     }
 }
 
@@ -386,13 +397,10 @@ QCoro::Task<void> InvoiceDetailState::markAsSent() {
     try {
         QCoro::Task<bool> marking = deps_.invoices.markSent(invoiceId_);
         co_await std::move(marking);
-        if (!screen) co_return;
-        toast(false, QStringLiteral("invoices.sent"));
-        QCoro::Task<void> reload = loadInvoice();
+        QCoro::Task<void> reload = noticeAndReload(screen, QStringLiteral("invoices.sent"));
         co_await std::move(reload);
     } catch (...) {
-        debugLog(kTag + QStringLiteral("gönderildi işaretlenemedi: ") + errorText(std::current_exception()));
-        if (screen) toast(true, QStringLiteral("common.error"));
+        failed(screen, QStringLiteral("gönderildi işaretlenemedi: "));
     }
 }
 
@@ -404,13 +412,11 @@ QCoro::Task<void> InvoiceDetailState::sendByEmail() {
                                         ? deps_.email(screen, invoiceId_, clientEmail_)
                                         : emailDocumentOfferMarkSent(screen, invoiceId_, deps_.jobs, clientEmail_);
         const bool marked = co_await std::move(sending);
-        if (!screen || !marked) co_return;
-        toast(false, QStringLiteral("invoices.sent"));
-        QCoro::Task<void> reload = loadInvoice();
+        if (!marked) co_return;
+        QCoro::Task<void> reload = noticeAndReload(screen, QStringLiteral("invoices.sent"));
         co_await std::move(reload);
     } catch (...) {
-        debugLog(kTag + QStringLiteral("e-posta ile gönderim hatası: ") + errorText(std::current_exception()));
-        if (screen) toast(true, QStringLiteral("common.error"));
+        failed(screen, QStringLiteral("e-posta ile gönderim hatası: "));
     }
 }
 
@@ -427,13 +433,10 @@ QCoro::Task<void> InvoiceDetailState::writeStatus(QString target, Json extra, QS
         co_await std::move(updating);
         QCoro::Task<void> logging = invoices.addHistory(id, QStringLiteral("status_change"), std::nullopt, old, target);
         co_await std::move(logging);
-        if (!screen) co_return;
-        toast(false, successKey);
-        QCoro::Task<void> reload = loadInvoice();
+        QCoro::Task<void> reload = noticeAndReload(screen, successKey);
         co_await std::move(reload);
     } catch (...) {
-        debugLog(kTag + QStringLiteral("durum yazılamadı: ") + errorText(std::current_exception()));
-        if (screen) toast(true, QStringLiteral("common.error"));
+        failed(screen, QStringLiteral("durum yazılamadı: "));
     }
 }
 
@@ -551,8 +554,7 @@ QCoro::Task<void> InvoiceDetailState::confirmDelete() {
         QCoro::Task<double> summing = paymentRepo.confirmedPaidForInvoice(invoiceId_);
         own = co_await std::move(summing);
     } catch (...) {
-        debugLog(kTag + QStringLiteral("tahsilat kontrolü atlandı: ") + errorText(std::current_exception()));
-        if (screen) toast(true, QStringLiteral("common.error"));
+        failed(screen, QStringLiteral("tahsilat kontrolü atlandı: "));
         co_return;
     }
     if (!screen) co_return;
@@ -580,8 +582,7 @@ QCoro::Task<void> InvoiceDetailState::confirmDelete() {
     } catch (const InvoiceHasCreditNoteException&) {
         if (screen) toast(true, QStringLiteral("invoices.refunded_delete_blocked"));
     } catch (...) {
-        debugLog(kTag + QStringLiteral("silinemedi: ") + errorText(std::current_exception()));
-        if (screen) toast(true, QStringLiteral("common.error"));
+        failed(screen, QStringLiteral("silinemedi: "));
     }
 }
 
@@ -630,13 +631,10 @@ QCoro::Task<void> InvoiceDetailState::markPaid() {
             invoices.addHistory(id, QStringLiteral("status_change"), std::nullopt, old, QStringLiteral("paid"),
                                 Json{{"payment_method", method->toStdString()}});
         co_await std::move(logging);
-        if (!screen) co_return;
-        toast(false, QStringLiteral("invoices.marked_paid"));
-        QCoro::Task<void> reload = loadInvoice();
+        QCoro::Task<void> reload = noticeAndReload(screen, QStringLiteral("invoices.marked_paid"));
         co_await std::move(reload);
     } catch (...) {
-        debugLog(kTag + QStringLiteral("ödendi işaretlenemedi: ") + errorText(std::current_exception()));
-        if (screen) toast(true, QStringLiteral("common.error"));
+        failed(screen, QStringLiteral("ödendi işaretlenemedi: "));
     }
 }
 
@@ -669,8 +667,7 @@ QCoro::Task<bool> InvoiceDetailState::recordRestBeforePaid(QString method) {
         co_await std::move(paying);
         co_return true;
     } catch (...) {
-        debugLog(kTag + QStringLiteral("kalan kaydedilemedi: ") + errorText(std::current_exception()));
-        if (screen) toast(true, QStringLiteral("common.error"));
+        failed(screen, QStringLiteral("kalan kaydedilemedi: "));
         co_return false;
     }
 }
@@ -686,8 +683,7 @@ QCoro::Task<bool> InvoiceDetailState::recordDocumentRest(QString method) {
             documentRestAmount(document, payments(), deps_.invoices.documentDecimalPlaces(document));
         rest = co_await std::move(reading);
     } catch (...) {
-        debugLog(kTag + QStringLiteral("belge kalanı okunamadı: ") + errorText(std::current_exception()));
-        if (screen) toast(true, QStringLiteral("common.error"));
+        failed(screen, QStringLiteral("belge kalanı okunamadı: "));
         co_return false;
     }
     if (!(rest > 0)) co_return true;
@@ -705,8 +701,7 @@ QCoro::Task<bool> InvoiceDetailState::recordDocumentRest(QString method) {
         co_await std::move(paying);
         co_return true;
     } catch (...) {
-        debugLog(kTag + QStringLiteral("belge kalanı yazılamadı: ") + errorText(std::current_exception()));
-        if (screen) toast(true, QStringLiteral("common.error"));
+        failed(screen, QStringLiteral("belge kalanı yazılamadı: "));
         co_return false;
     }
 }
@@ -726,8 +721,7 @@ QCoro::Task<void> InvoiceDetailState::changePaymentMethod() {
         for (const JobPaymentsTableData& row : co_await std::move(reading))
             if (row.status.toLower() == QLatin1String("confirmed")) kept.push_back(row);
     } catch (...) {
-        debugLog(kTag + QStringLiteral("tahsilatlar okunamadı: ") + errorText(std::current_exception()));
-        if (screen) toast(true, QStringLiteral("common.error"));
+        failed(screen, QStringLiteral("tahsilatlar okunamadı: "));
         co_return;
     }
     if (!screen || !document_) co_return;
@@ -755,13 +749,10 @@ QCoro::Task<void> InvoiceDetailState::changePaymentMethod() {
             invoices.addHistory(invoiceId, QStringLiteral("updated"), std::nullopt, std::nullopt, std::nullopt,
                                 Json{{"payment_method", method->toStdString()}});
         co_await std::move(logging);
-        if (!screen) co_return;
-        toast(false, QStringLiteral("common.save_changes"));
-        QCoro::Task<void> reload = loadInvoice();
+        QCoro::Task<void> reload = noticeAndReload(screen, QStringLiteral("common.save_changes"));
         co_await std::move(reload);
     } catch (...) {
-        debugLog(kTag + QStringLiteral("ödeme yöntemi değiştirilemedi: ") + errorText(std::current_exception()));
-        if (screen) toast(true, QStringLiteral("common.error"));
+        failed(screen, QStringLiteral("ödeme yöntemi değiştirilemedi: "));
     }
 }
 
@@ -932,8 +923,7 @@ QCoro::Task<void> InvoiceDetailState::undoRefund() {
         toast(false, QStringLiteral("invoices.refund_undone"));
         if (hooks_.close) hooks_.close();
     } catch (...) {
-        debugLog(kTag + QStringLiteral("undo refund error: ") + errorText(std::current_exception()));
-        if (screen) toast(true, QStringLiteral("common.error"));
+        failed(screen, QStringLiteral("undo refund error: "));
     }
 }
 

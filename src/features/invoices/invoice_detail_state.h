@@ -164,6 +164,10 @@ private:
     QCoro::Task<bool> ask(InvoiceQuestion question);
     void toast(bool error, const QString& key) const;
     void toastText(bool error, const QString& text) const;
+    // Inside a catch: the error logged after `what`, and the error notice while the screen is open.
+    void failed(const QPointer<QWidget>& screen, const QString& what) const;
+    // After a change went through: its notice and the invoice read again, unless the screen is gone.
+    QCoro::Task<void> noticeAndReload(QPointer<QWidget> screen, QString key);
     QCoro::Task<std::optional<QString>> pickMethod(InvoiceMethodChoice choice);
     // Writes the status with the given extra columns and its history entry, then the toast and a reload.
     QCoro::Task<void> writeStatus(QString target, Json extra, QString successKey);

@@ -83,10 +83,6 @@ bool isStaleRenumberRefusal(const std::exception_ptr& error) {
 // ---------------------------------------------------------------------------
 // InvoiceRepo: number clashes
 
-SyncEngine& InvoiceRepo::syncEngine() const { return syncEngine_ ? *syncEngine_ : SyncEngine::instance(); }
-
-bool InvoiceRepo::isOnline() const { return syncEngine().connectivity() == ConnectivityState::online; }
-
 QCoro::Task<QStringList> InvoiceRepo::usedNumbersOnServer(QString kind, QString prefix) const {
     const std::optional<QString> user = currentUserId();
     if (!user) throw std::runtime_error("no signed-in user");

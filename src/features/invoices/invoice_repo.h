@@ -11,6 +11,7 @@
 #include "features/invoices/invoice_renumber.h"
 #include "features/records/feature_repo.h"
 #include "features/records/invoice.h"
+#include "features/records/write_road.h"
 #include "platform/notification_center.h"
 #include "ui/history/history_entry.h"
 
@@ -45,20 +46,14 @@ struct OverdueNotifier {
 
 class OfflineQueue;
 
-class InvoiceRepo : public FeatureRepo {
+class InvoiceRepo : public FeatureRepo, public WriteRoad {
 public:
     using FeatureRepo::FeatureRepo;
 
     static InvoiceRepo& instance();
     static void resetInstance();
 
-    // The engine whose connectivity decides the write road and whose push a
-    // delete starts, the queue the writes go to, the overdue run's wait and
-    // notification; the process-wide ones when unset.
-    void setSyncEngine(SyncEngine* engine) { syncEngine_ = engine; }
-    SyncEngine& syncEngine() const;
-    void setOfflineQueue(OfflineQueue* queue) { queue_ = queue; }
-    OfflineQueue& offlineQueue() const;
+    // The overdue run's wait and notification; the process-wide ones when unset.
     void setOverdueNotifier(OverdueNotifier notifier) { overdue_ = std::move(notifier); }
 
     // Makes this repository's update the conflict answers' road for "invoices".
@@ -214,13 +209,10 @@ public:
     QCoro::Task<std::optional<QString>> uploadCompanyLogo(QString userId, QByteArray bytes, QString extension) const;
 
 private:
-    bool isOnline() const;
     QCoro::Task<RenumberResult> uploadRenumbered(QString invoiceId, QString number) const;
     // The highest counter a new number of the series must pass (see nextNumber).
     QCoro::Task<qint64> highestLocalCounter(QString userId, QString kind, QString prefix, QString suffix) const;
 
-    SyncEngine* syncEngine_ = nullptr;
-    OfflineQueue* queue_ = nullptr;
     OverdueNotifier overdue_;
 };
 

@@ -77,12 +77,6 @@ bool isCounterSale(const Invoice& d) {
     return d.documentType == QLatin1String("receipt") || d.internalNotes == QLatin1String("__pos__");
 }
 
-// The conflict answer's changes through the repository's own update.
-QCoro::Task<void> updateFromConflict(InvoiceRepo repo, QString id, Json changes) {
-    QCoro::Task<void> update = repo.updateInvoice(id, changes);
-    co_await std::move(update);
-}
-
 // One stock movement of a deleted counter-sale document.
 struct StockReversal {
     QString itemId;
@@ -195,12 +189,10 @@ QCoro::Task<std::vector<StockReversal>> stockReversalOf(const InvoiceRepo& repo,
 
 }  // namespace
 
-OfflineQueue& InvoiceRepo::offlineQueue() const { return queue_ ? *queue_ : OfflineQueue::instance(); }
-
 void InvoiceRepo::registerConflictUpdate(InvoiceRepo repo) {
-    setConflictUpdateOperation(QStringLiteral("invoices"), [repo](QString id, Json changes) {
-        return updateFromConflict(repo, std::move(id), std::move(changes));
-    });
+    setConflictUpdateOf(
+        QStringLiteral("invoices"), std::move(repo),
+        [](const InvoiceRepo& r, const QString& id, Json& changes) { return r.updateInvoice(id, changes); });
 }
 
 QCoro::Task<void> InvoiceRepo::enqueueSync(QString operation, QString recordId, Json payload, QString ownerId,

@@ -39,18 +39,11 @@ JobRepo& JobRepo::instance() {
 
 void JobRepo::resetInstance() { jobRepoSlot().reset(); }
 
-SyncEngine& JobRepo::syncEngine() const { return syncEngine_ ? *syncEngine_ : SyncEngine::instance(); }
-
-OfflineQueue& JobRepo::offlineQueue() const { return queue_ ? *queue_ : OfflineQueue::instance(); }
-
-bool JobRepo::isOnline() const { return syncEngine().connectivity() == ConnectivityState::online; }
-
 QString JobRepo::userIdOrEmpty() const { return currentUserId().value_or(QString()); }
 
 InventoryRepo JobRepo::inventory() const {
     InventoryRepo repo(deps());
-    repo.setSyncEngine(syncEngine_);
-    repo.setOfflineQueue(queue_);
+    static_cast<WriteRoad&>(repo) = *this;  // the same engine and queue; unset ones stay unset
     return repo;
 }
 

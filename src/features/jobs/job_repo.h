@@ -11,6 +11,7 @@
 #include "data/tables/job_history_table.h"
 #include "data/tables/jobs_table.h"
 #include "features/records/feature_repo.h"
+#include "features/records/write_road.h"
 #include "ui/history/history_entry.h"
 
 #include <QCoroTask>
@@ -62,7 +63,7 @@ inline constexpr const char* kRestoredFromJobEdit = "restored_from_job_edit";
 inline constexpr const char* kRestoredFromJobStatusChange = "restored_from_job_status_change";
 inline constexpr const char* kRestoredFromJobDeletion = "restored_from_job_deletion";
 
-class JobRepo : public FeatureRepo {
+class JobRepo : public FeatureRepo, public WriteRoad {
 public:
     using FeatureRepo::FeatureRepo;
 
@@ -72,13 +73,7 @@ public:
     // Makes updateJob the conflict answers' road for "jobs".
     static void registerConflictUpdate(JobRepo repo);
 
-    // The engine whose connectivity decides the write road, whose push a
-    // change starts, whose answer handling applies the stock procedures'
-    // answers; the queue the writes go to. The process-wide ones when unset.
-    void setSyncEngine(SyncEngine* engine) { syncEngine_ = engine; }
-    void setOfflineQueue(OfflineQueue* queue) { queue_ = queue; }
-    SyncEngine& syncEngine() const;
-    OfflineQueue& offlineQueue() const;
+    // Besides the write road, the engine's answer handling applies the stock procedures' answers.
     // The stock and payment repositories over the same client, database and queue.
     InventoryRepo inventory() const;
     PaymentRepo payments() const;
@@ -196,7 +191,6 @@ public:
     struct StockMoves;
 
 private:
-    bool isOnline() const;
     QString userIdOrEmpty() const;
     Json newHistoryMap(const QString& jobId, const QString& type, const JobHistoryOptions& options) const;
     QCoro::Task<void> changeStatusLocally(Job job, QString target, QString opId) const;
@@ -220,9 +214,6 @@ private:
     QCoro::Task<void> deleteIn(Transaction& tx, Job job, bool started, QString userId, QString time, Json payload,
                                std::shared_ptr<StockMoves> moves) const;
     QCoro::Task<void> announce(std::shared_ptr<StockMoves> moves) const;
-
-    SyncEngine* syncEngine_ = nullptr;
-    OfflineQueue* queue_ = nullptr;
 };
 
 }  // namespace qw

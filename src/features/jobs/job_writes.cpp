@@ -73,18 +73,11 @@ struct HistoryRows {
     }
 };
 
-// The conflict answer's changes through the repository's own update.
-QCoro::Task<void> updateJobFromConflict(JobRepo repo, QString id, Json changes) {
-    QCoro::Task<void> update = repo.updateJob(id, changes);
-    co_await std::move(update);
-}
-
 }  // namespace
 
 void JobRepo::registerConflictUpdate(JobRepo repo) {
-    setConflictUpdateOperation(QStringLiteral("jobs"), [repo](QString id, Json changes) {
-        return updateJobFromConflict(repo, std::move(id), std::move(changes));
-    });
+    setConflictUpdateOf(QStringLiteral("jobs"), std::move(repo),
+                        [](const JobRepo& r, const QString& id, Json& changes) { return r.updateJob(id, changes); });
 }
 
 JobsTableCompanion JobRepo::rowFromMap(const Json& map, bool synced) {

@@ -40,11 +40,6 @@ Json jobsPatch(const char* column, const QString& value, const QString& stamp) {
     return patch;
 }
 
-QCoro::Task<void> updatePropertyFromConflict(PropertyRepo repo, QString id, Json changes) {
-    QCoro::Task<bool> update = repo.updateProperty(id, changes);
-    co_await std::move(update);
-}
-
 QCoro::Task<void> deleteAndQueue(Transaction& tx, QString id, QString userId, QString time, Json payload, QString info,
                                  std::vector<QString> jobIds) {
     QCoro::Task<int> mark = PropertiesDao(tx.database(), &tx).softDelete(id, userId, time);
@@ -65,9 +60,9 @@ QCoro::Task<void> deleteAndQueue(Transaction& tx, QString id, QString userId, QS
 }  // namespace
 
 void PropertyRepo::registerConflictUpdate(PropertyRepo repo) {
-    setConflictUpdateOperation(QStringLiteral("properties"), [repo](QString id, Json changes) {
-        return updatePropertyFromConflict(repo, std::move(id), std::move(changes));
-    });
+    setConflictUpdateOf(
+        QStringLiteral("properties"), std::move(repo),
+        [](const PropertyRepo& r, const QString& id, Json& changes) { return r.updateProperty(id, changes); });
 }
 
 void jobStampsFromRows(const Json& rows, QMap<QString, QString>& stamps) {

@@ -1,8 +1,8 @@
 #pragma once
-// What the record repositories share on their write road: the engine whose connectivity
-// decides between the backend and the queue (and whose push follows a delete), the queue,
-// and the history entry every history table takes.
+// What the record repositories share on their write road: the road itself, the new record's
+// stamps and the history entry every history table takes.
 #include "core/json.h"
+#include "features/records/write_road.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -11,22 +11,6 @@
 namespace qw {
 
 class BackendClient;
-class OfflineQueue;
-class SyncEngine;
-
-class WriteRoad {
-public:
-    // The process-wide engine and queue when unset.
-    void setSyncEngine(SyncEngine* engine) { syncEngine_ = engine; }
-    void setOfflineQueue(OfflineQueue* queue) { queue_ = queue; }
-    SyncEngine& syncEngine() const;
-    OfflineQueue& offlineQueue() const;
-    bool isOnline() const;
-
-private:
-    SyncEngine* syncEngine_ = nullptr;
-    OfflineQueue* queue_ = nullptr;
-};
 
 // The author a history entry names: the signed-in user's display name, `fallback` ("App User")
 // when there is none or it is blank.
@@ -96,6 +80,51 @@ QCoro::Task<std::vector<QString>> insertNewRecords(BackendClient* client, SyncEn
     co_return ids;
 }
 
+// The record marked deleted (`mark`, a member of Dao taking id, owner and time) and its DELETE
+// queued with `payload`, both inside `tx`.
+template <class Dao, class Mark>
+QCoro::Task<void> markDeletedAndQueue(Transaction& tx, Mark mark, QString table, QString id, QString userId,
+                                      QString time, Json payload) {
+    Dao dao(tx.database(), &tx);
+    QCoro::Task<int> marked = (dao.*mark)(id, userId, time);
+    co_await std::move(marked);
+    QCoro::Task<void> queued = OfflineQueue::enqueueIn(tx, QStringLiteral("DELETE"), payload, id, table, userId);
+    co_await std::move(queued);
+}
+
+// markDeletedAndQueue in a transaction of its own, stamped now, then one push of the road's engine
+// (a failure logged under `pushTag`).
+template <class Dao, class Mark>
+QCoro::Task<void> deleteRecordAndPush(const WriteRoad& road, AppDatabase& db, Mark mark, QString table, QString id,
+                                      QString userId, Json payload, QString pushTag) {
+    // Copied first: lambdas must not capture coroutine parameters.
+    const Mark how = mark;
+    const QString name = table;
+    const QString recordId = id;
+    const QString owner = userId;
+    const Json row = payload;
+    const QString time = nowUtcIso();
+    QCoro::Task<void> local = db.transaction([how, name, recordId, owner, time, row](Transaction& tx) {
+        return markDeletedAndQueue<Dao>(tx, how, name, recordId, owner, time, row);
+    });
+    co_await std::move(local);
+    detach(road.syncEngine().pushPending(), nullptr, pushTag);
+}
+
+// A new row written locally unsynced, then sent and marked synced, or queued (its INSERT under
+// `ownerId`, waking the queue) when offline or refused. `withDetails` as insertRemotelyAndMarkSent.
+template <class Companion, class Dao>
+QCoro::Task<void> writeNewRow(BackendClient* client, const WriteRoad& road, Dao& dao, QString table, Json row,
+                              QString rowId, QString ownerId, QString failureLog, bool withDetails = true) {
+    auto local = dao.upsert(Companion::fromMap(row, false));
+    co_await std::move(local);
+    QCoro::Task<bool> sent =
+        insertRemotelyAndMarkSent<Companion>(road.isOnline(), client, dao, table, row, failureLog, withDetails);
+    if (co_await std::move(sent)) co_return;
+    QCoro::Task<void> queued = road.offlineQueue().enqueue(QStringLiteral("INSERT"), row, rowId, table, ownerId, true);
+    co_await std::move(queued);
+}
+
 // The insert of a new record: id, owner and stamps put into `map` (given ones replaced), the
 // row written locally unsynced, then sent and marked synced, or queued when offline or
 // refused. Gives the id. Nobody signed in: "Not authenticated".
@@ -104,12 +133,8 @@ QCoro::Task<QString> insertNewRecord(BackendClient* client, const WriteRoad& roa
                                      std::optional<QString> userId, Json& map, QString failureLog) {
     if (!userId) throw std::runtime_error("Not authenticated");
     const QString id = stampNewRecord(client, *userId, map);
-    QCoro::Task<void> local = dao.upsert(Companion::fromMap(map, false));
-    co_await std::move(local);
-    QCoro::Task<bool> sent = insertRemotelyAndMarkSent<Companion>(road.isOnline(), client, dao, table, map, failureLog);
-    if (co_await std::move(sent)) co_return id;
-    QCoro::Task<void> queued = road.offlineQueue().enqueue(QStringLiteral("INSERT"), map, id, table, *userId, true);
-    co_await std::move(queued);
+    QCoro::Task<void> written = writeNewRow<Companion>(client, road, dao, table, map, id, *userId, failureLog);
+    co_await std::move(written);
     co_return id;
 }
 
@@ -120,15 +145,9 @@ QCoro::Task<void> addHistoryEntry(BackendClient* client, const WriteRoad& road, 
                                   std::optional<QString> note, Json details, QString failureLog) {
     if (!userId) co_return;
     const Json entry = historyEntryMap(client, parentKey, parentId, *userId, type, note, details);
-    QCoro::Task<void> local = dao.upsert(Companion::fromMap(entry, false));
-    co_await std::move(local);
-    QCoro::Task<bool> sent =
-        insertRemotelyAndMarkSent<Companion>(road.isOnline(), client, dao, table, entry, failureLog);
-    if (co_await std::move(sent)) co_return;
     const QString entryId = QString::fromStdString(entry["id"].get<std::string>());
-    QCoro::Task<void> queued =
-        road.offlineQueue().enqueue(QStringLiteral("INSERT"), entry, entryId, table, *userId, true);
-    co_await std::move(queued);
+    QCoro::Task<void> written = writeNewRow<Companion>(client, road, dao, table, entry, entryId, *userId, failureLog);
+    co_await std::move(written);
 }
 
 }  // namespace qw

@@ -3,7 +3,7 @@
 // ordinary update path: stamped, with a fresh base copy and the expected
 // server stamp, written locally and queued for upload.
 #include "core/errors.h"
-#include "core/json_fwd.h"
+#include "core/json.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -35,6 +35,20 @@ using ConflictUpdateOperation = std::function<QCoro::Task<void>(QString recordId
 // A repository hands in its own update operation for its table; an empty
 // one puts the table back on the generic path.
 void setConflictUpdateOperation(const QString& table, ConflictUpdateOperation operation);
+
+template <class Repo, class Update>
+QCoro::Task<void> conflictUpdateOn(Repo repo, Update update, QString id, Json changes) {
+    auto updating = update(repo, id, changes);
+    co_await std::move(updating);
+}
+
+// A repository's own update, `update(repo, id, changes)`, as the operation of `table`; each answer
+// runs on a copy of `repo` that lives as long as its update.
+template <class Repo, class Update> void setConflictUpdateOf(const QString& table, Repo repo, Update update) {
+    setConflictUpdateOperation(table, [repo = std::move(repo), update](QString id, Json changes) {
+        return conflictUpdateOn(repo, update, std::move(id), std::move(changes));
+    });
+}
 
 // Routes the changes of one conflict answer. Unknown table: UnknownConflictTableError
 // "bilinmeyen tablo: <table>". An empty change map does nothing.

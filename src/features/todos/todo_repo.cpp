@@ -150,10 +150,6 @@ QCoro::Task<std::optional<TodosTableData>> TodoRepo::storedRow(QString id) const
     co_return co_await std::move(read);
 }
 
-SyncEngine& TodoRepo::syncEngine() const { return syncEngine_ ? *syncEngine_ : SyncEngine::instance(); }
-
-OfflineQueue& TodoRepo::offlineQueue() const { return queue_ ? *queue_ : OfflineQueue::instance(); }
-
 QCoro::Task<void> TodoRepo::enqueueSync(QString operation, QString id, Json payload, bool wake) const {
     const std::optional<QString> userId = currentUserId();
     if (!userId) throw StateError(QStringLiteral("Not authenticated"));
@@ -162,17 +158,9 @@ QCoro::Task<void> TodoRepo::enqueueSync(QString operation, QString id, Json payl
     co_await std::move(queued);
 }
 
-namespace {
-QCoro::Task<void> updateFromConflict(TodoRepo repo, QString id, Json changes) {
-    QCoro::Task<void> update = repo.updateTodo(id, changes);
-    co_await std::move(update);
-}
-}  // namespace
-
 void TodoRepo::registerConflictUpdate(TodoRepo repo) {
-    setConflictUpdateOperation(QStringLiteral("todos"), [repo](QString id, Json changes) {
-        return updateFromConflict(repo, std::move(id), std::move(changes));
-    });
+    setConflictUpdateOf(QStringLiteral("todos"), std::move(repo),
+                        [](const TodoRepo& r, const QString& id, Json& changes) { return r.updateTodo(id, changes); });
 }
 
 TodosTableCompanion TodoRepo::companionForInsert(const Json& values, bool synced) {

@@ -5,6 +5,7 @@
 #include "data/queries/list_stream.h"
 #include "features/records/feature_repo.h"
 #include "features/records/todo.h"
+#include "features/records/write_road.h"
 
 #include <QCoroTask>
 #include <optional>
@@ -22,7 +23,7 @@ std::optional<QString> normalizedLinkedName(const Json& changes);
 // and name: a link is stored whole or not at all, and a name never without one.
 void normalizeTodoLink(Json& changes);
 
-class TodoRepo : public FeatureRepo {
+class TodoRepo : public FeatureRepo, public WriteRoad {
 public:
     using FeatureRepo::FeatureRepo;
 
@@ -82,22 +83,12 @@ public:
     // A kept conflict's answer is written through updateTodo.
     static void registerConflictUpdate(TodoRepo repo);
 
-    // The engine whose push a delete starts, whose connectivity decides the
-    // backend call, and the queue the writes go to; the process-wide ones when unset.
-    void setSyncEngine(SyncEngine* engine) { syncEngine_ = engine; }
-    void setOfflineQueue(OfflineQueue* queue) { queue_ = queue; }
-
     // The signed-in user's open todos that are not deleted and are linked to
     // the record (its table name and id), by due date then id, live. Nobody
     // signed in: one empty list, no query.
     ListStream<Todo> watchOpenTodosForLink(QString linkedType, QString linkedId) const;
 
 private:
-    SyncEngine& syncEngine() const;
-    OfflineQueue& offlineQueue() const;
-
-    SyncEngine* syncEngine_ = nullptr;
-    OfflineQueue* queue_ = nullptr;
 };
 
 }  // namespace qw

@@ -64,6 +64,19 @@ std::vector<Json> rowsOf(const Json& answer) {
     return rows;
 }
 
+template <class Model> std::vector<Model> modelsOf(const Json& answer) {
+    std::vector<Model> out;
+    for (const Json& row : rowsOf(answer)) out.push_back(Model::fromRow(row));
+    return out;
+}
+
+// The user's rows of `table`, newest first.
+QueryBuilder newestFirstOf(BackendClient* client, const QString& table, const QString& user) {
+    QueryBuilder q = client->from(table);
+    q.select().eq(QStringLiteral("user_id"), std_(user)).order(QStringLiteral("created_at"), false, false);
+    return q;
+}
+
 }  // namespace
 
 TvRepo& TvRepo::instance() {
@@ -81,25 +94,15 @@ QCoro::Task<Json> TvRepo::guarded(JsonCall call) const { return supabaseCall<Jso
 QCoro::Task<std::vector<TvDisplay>> TvRepo::displays() const {
     const std::optional<QString> user = currentUserId();
     if (!user) co_return std::vector<TvDisplay>{};
-    QueryBuilder q = client()->from(kDisplays);
-    q.select().eq(QStringLiteral("user_id"), std_(*user)).order(QStringLiteral("created_at"), false, false);
-    QCoro::Task<Json> call1 = guarded(runQuery(q));
-    const Json answer = co_await std::move(call1);
-    std::vector<TvDisplay> out;
-    for (const Json& row : rowsOf(answer)) out.push_back(TvDisplay::fromRow(row));
-    co_return out;
+    QCoro::Task<Json> call1 = guarded(runQuery(newestFirstOf(client(), kDisplays, *user)));
+    co_return modelsOf<TvDisplay>(co_await std::move(call1));
 }
 
 QCoro::Task<std::vector<TvSlideTemplate>> TvRepo::templates() const {
     const std::optional<QString> user = currentUserId();
     if (!user) co_return std::vector<TvSlideTemplate>{};
-    QueryBuilder q = client()->from(kTemplates);
-    q.select().eq(QStringLiteral("user_id"), std_(*user)).order(QStringLiteral("created_at"), false, false);
-    QCoro::Task<Json> call2 = guarded(runQuery(q));
-    const Json answer = co_await std::move(call2);
-    std::vector<TvSlideTemplate> out;
-    for (const Json& row : rowsOf(answer)) out.push_back(TvSlideTemplate::fromRow(row));
-    co_return out;
+    QCoro::Task<Json> call2 = guarded(runQuery(newestFirstOf(client(), kTemplates, *user)));
+    co_return modelsOf<TvSlideTemplate>(co_await std::move(call2));
 }
 
 ListStream<TvSlide> TvRepo::watchSlides(QString displayId) const {
@@ -125,13 +128,11 @@ ListStream<TvSlide> TvRepo::watchSlides(QString displayId) const {
 ListStream<TvDisplay> TvRepo::displaysStream() const {
     const std::optional<QString> user = currentUserId();
     if (!user) return ListStream<TvDisplay>::just({});
-    QueryBuilder q = client()->from(kDisplays);
-    q.select().eq(QStringLiteral("user_id"), std_(*user)).order(QStringLiteral("created_at"), false, false);
     RemoteLiveQuery live;
     live.client = client();
     live.table = kDisplays;
     live.filter = QStringLiteral("user_id=eq.") + *user;
-    live.read = runQuery(q);
+    live.read = runQuery(newestFirstOf(client(), kDisplays, *user));
     return remoteLiveList(std::move(live)).map([](const Json& row) { return TvDisplay::fromRow(row); });
 }
 
@@ -181,14 +182,18 @@ QCoro::Task<std::optional<QString>> TvRepo::storedImageUrl(QString table, QStrin
     co_return textAt(row, "image_url");
 }
 
+QCoro::Task<void> TvRepo::deleteIfUnshared(QString url, ShareExclusions skip) const {
+    QCoro::Task<bool> step22 = isImageShared(url, skip);
+    const bool shared = co_await std::move(step22);
+    if (shared) co_return;
+    QCoro::Task<void> step24 = deleteTvImage(url);
+    co_await std::move(step24);
+}
+
 QCoro::Task<void> TvRepo::removeUnusedImage(QString url, ShareExclusions skip, QString warning) const {
     try {
-        QCoro::Task<bool> step22 = isImageShared(url, skip);
-        const bool shared = co_await std::move(step22);
-        if (!shared) {
-            QCoro::Task<void> step24 = deleteTvImage(url);
-            co_await std::move(step24);
-        }
+        QCoro::Task<void> removing = deleteIfUnshared(url, skip);
+        co_await std::move(removing);
     } catch (...) {
         debugLog(warning + errorText(std::current_exception()));
     }
@@ -288,44 +293,38 @@ QCoro::Task<TvSlideTemplate> TvRepo::saveTemplate(NewTemplate saved) const {
     co_return TvSlideTemplate::fromRow(stored);
 }
 
-QCoro::Task<void> TvRepo::deleteSlide(QString slideId) const {
+QCoro::Task<void> TvRepo::deleteRowWithImage(QString table, QString id, ShareExclusions skip, QString warning) const {
     std::optional<QString> url;
     try {
-        QCoro::Task<std::optional<QString>> step34 = storedImageUrl(kSlides, slideId);
+        QCoro::Task<std::optional<QString>> step34 = storedImageUrl(table, id);
         url = co_await std::move(step34);
     } catch (...) {
-        debugLog(QStringLiteral("[TvRepo] Storage cleanup warning: ") + errorText(std::current_exception()));
+        debugLog(warning + errorText(std::current_exception()));
     }
     // The row goes first: an image removed before a failed delete would leave the row
     // naming a missing object.
-    QCoro::Task<Json> call7 = guarded(backendcall::remove(client(), kSlides, QStringLiteral("id"), slideId));
+    QCoro::Task<Json> call7 = guarded(backendcall::remove(client(), table, QStringLiteral("id"), id));
     co_await std::move(call7);
     if (url && !url->isEmpty()) {
-        ShareExclusions skip;
-        skip.excludeSlideId = slideId;
-        QCoro::Task<void> step31 = removeUnusedImage(*url, skip, QStringLiteral("[TvRepo] Storage cleanup warning: "));
+        QCoro::Task<void> step31 = removeUnusedImage(*url, skip, warning);
         co_await std::move(step31);
     }
 }
 
+QCoro::Task<void> TvRepo::deleteSlide(QString slideId) const {
+    ShareExclusions skip;
+    skip.excludeSlideId = slideId;
+    QCoro::Task<void> deleting =
+        deleteRowWithImage(kSlides, slideId, skip, QStringLiteral("[TvRepo] Storage cleanup warning: "));
+    co_await std::move(deleting);
+}
+
 QCoro::Task<void> TvRepo::deleteTemplate(QString templateId) const {
-    std::optional<QString> url;
-    try {
-        QCoro::Task<std::optional<QString>> step35 = storedImageUrl(kTemplates, templateId);
-        url = co_await std::move(step35);
-    } catch (...) {
-        debugLog(QStringLiteral("[TvRepo] deleteTemplate storage cleanup warning: ") +
-                 errorText(std::current_exception()));
-    }
-    QCoro::Task<Json> call8 = guarded(backendcall::remove(client(), kTemplates, QStringLiteral("id"), templateId));
-    co_await std::move(call8);
-    if (url && !url->isEmpty()) {
-        ShareExclusions skip;
-        skip.excludeTemplateId = templateId;
-        QCoro::Task<void> step32 =
-            removeUnusedImage(*url, skip, QStringLiteral("[TvRepo] deleteTemplate storage cleanup warning: "));
-        co_await std::move(step32);
-    }
+    ShareExclusions skip;
+    skip.excludeTemplateId = templateId;
+    QCoro::Task<void> deleting = deleteRowWithImage(
+        kTemplates, templateId, skip, QStringLiteral("[TvRepo] deleteTemplate storage cleanup warning: "));
+    co_await std::move(deleting);
 }
 
 // ---- displays ----
@@ -389,12 +388,8 @@ QCoro::Task<void> TvRepo::deleteDisplay(QString displayId) const {
     skip.excludeDisplayId = displayId;
     for (const QString& url : slideImages) {
         try {
-            QCoro::Task<bool> step23 = isImageShared(url, skip);
-            const bool shared = co_await std::move(step23);
-            if (!shared) {
-                QCoro::Task<void> step26 = deleteTvImage(url);
-                co_await std::move(step26);
-            }
+            QCoro::Task<void> removing = deleteIfUnshared(url, skip);
+            co_await std::move(removing);
         } catch (...) {
             debugLog(warning + errorText(std::current_exception()));
             co_return;

@@ -131,7 +131,12 @@ private:
     // Every request runs here, under supabaseCall with the repository's bound.
     QCoro::Task<Json> guarded(std::function<QCoro::Task<Json>()> call) const;
     QCoro::Task<std::optional<QString>> storedImageUrl(QString table, QString id) const;
+    // Removes the image from storage unless something else shows it; errors reach the caller.
+    QCoro::Task<void> deleteIfUnshared(QString url, ShareExclusions skip) const;
     QCoro::Task<void> removeUnusedImage(QString url, ShareExclusions skip, QString warning) const;
+    // Deletes the row of `table`, then its image unless something else shows it (`skip` names the
+    // row); a failure to read or remove the image is logged after `warning`.
+    QCoro::Task<void> deleteRowWithImage(QString table, QString id, ShareExclusions skip, QString warning) const;
 
     std::optional<std::chrono::milliseconds> callTimeout_;
 };

@@ -31,12 +31,6 @@ VaultRepo& VaultRepo::instance() {
 
 void VaultRepo::resetInstance() { vaultRepoSlot().reset(); }
 
-SyncEngine& VaultRepo::syncEngine() const { return syncEngine_ ? *syncEngine_ : SyncEngine::instance(); }
-
-OfflineQueue& VaultRepo::offlineQueue() const { return queue_ ? *queue_ : OfflineQueue::instance(); }
-
-bool VaultRepo::isOnline() const { return syncEngine().connectivity() == ConnectivityState::online; }
-
 QMap<QString, QStringList> VaultRepo::matchingVaultCategoryKeys(const std::optional<QString>& searchText) const {
     return qw::matchingVaultCategoryKeys(searchText, vaultCategoriesFrom(settings()), translator());
 }

@@ -9,6 +9,7 @@
 #include "core/json.h"
 #include "data/queries/list_stream.h"
 #include "features/records/feature_repo.h"
+#include "features/records/write_road.h"
 #include "features/vault/vault_entry.h"
 #include "ui/history/history_entry.h"
 
@@ -42,7 +43,7 @@ struct VaultFieldChange {
 };
 QString vaultChangeNote(const QList<VaultFieldChange>& changes);
 
-class VaultRepo : public FeatureRepo {
+class VaultRepo : public FeatureRepo, public WriteRoad {
 public:
     using FeatureRepo::FeatureRepo;
 
@@ -51,14 +52,7 @@ public:
     static VaultRepo& instance();
     static void resetInstance();
 
-    // The engine whose connectivity decides the write road and whose push a
-    // delete starts, and the queue the writes go to; the process-wide ones when unset.
-    void setSyncEngine(SyncEngine* engine) { syncEngine_ = engine; }
-    void setOfflineQueue(OfflineQueue* queue) { queue_ = queue; }
-    SyncEngine& syncEngine() const;
-    OfflineQueue& offlineQueue() const;
     // Only "online" counts: a limited connection queues like an offline one.
-    bool isOnline() const;
 
     // Makes this repository's update the conflict answers' road for "vault".
     static void registerConflictUpdate(VaultRepo repo);
@@ -120,11 +114,8 @@ public:
     QCoro::Task<void> fixUploadQueueParentId(QString localPath, QString entryId) const;
     // Queues an operation on "vault" / "vault_history" for the signed-in user ("" when none).
     QCoro::Task<void> enqueue(QString operation, QString entryId, Json payload, bool wake = true) const;
-    QCoro::Task<void> enqueueHistoryInsert(QString historyId, Json payload) const;
 
 private:
-    SyncEngine* syncEngine_ = nullptr;
-    OfflineQueue* queue_ = nullptr;
 };
 
 // The object path inside the vault's bucket that a stored URL names, when it

@@ -155,19 +155,6 @@ QString failedThenQueued(const QString& what) {
     return kTag + QStringLiteral("Remote %1 failed, enqueuing: ").arg(what);
 }
 
-QCoro::Task<void> softDeleteAndQueue(Transaction& tx, QString entryId, QString userId, QString time, Json payload) {
-    QCoro::Task<int> mark = VaultDao(tx.database(), &tx).softDelete(entryId, userId, time);
-    co_await std::move(mark);
-    QCoro::Task<void> queued = OfflineQueue::enqueueIn(tx, QStringLiteral("DELETE"), payload, entryId, kVault, userId);
-    co_await std::move(queued);
-}
-
-// The conflict answer's changes through the repository's own update, without a baseline.
-QCoro::Task<void> updateFromConflict(VaultRepo repo, QString id, Json changes) {
-    QCoro::Task<void> update = repo.updateEntry(id, changes);
-    co_await std::move(update);
-}
-
 }  // namespace
 
 std::optional<QString> vaultObjectPath(const QString& url, const QString& userId) {
@@ -175,21 +162,14 @@ std::optional<QString> vaultObjectPath(const QString& url, const QString& userId
 }
 
 void VaultRepo::registerConflictUpdate(VaultRepo repo) {
-    setConflictUpdateOperation(kVault, [repo](QString id, Json changes) {
-        return updateFromConflict(repo, std::move(id), std::move(changes));
+    setConflictUpdateOf(kVault, std::move(repo), [](const VaultRepo& r, const QString& id, Json& changes) {
+        return r.updateEntry(id, changes);
     });
 }
 
 QCoro::Task<void> VaultRepo::enqueue(QString operation, QString entryId, Json payload, bool wake) const {
     const QString user = currentUserId().value_or(QString());
     QCoro::Task<void> queued = offlineQueue().enqueue(operation, std::move(payload), entryId, kVault, user, wake);
-    co_await std::move(queued);
-}
-
-QCoro::Task<void> VaultRepo::enqueueHistoryInsert(QString historyId, Json payload) const {
-    const QString user = currentUserId().value_or(QString());
-    QCoro::Task<void> queued =
-        offlineQueue().enqueue(QStringLiteral("INSERT"), std::move(payload), historyId, kHistory, user, true);
     co_await std::move(queued);
 }
 
@@ -298,7 +278,6 @@ QCoro::Task<void> VaultRepo::toggleFavorite(QString id, bool current) const {
 QCoro::Task<void> VaultRepo::deleteEntry(QString id) const {
     const std::optional<QString> user = currentUserId();
     if (!user) throw std::runtime_error("Not authenticated");
-    const QString entryId = id;  // captured below: lambdas must not capture coroutine parameters
     const QString userId = *user;
     QCoro::Task<std::optional<VaultEntry>> read = getEntry(id);
     const std::optional<VaultEntry> entry = co_await std::move(read);
@@ -313,39 +292,23 @@ QCoro::Task<void> VaultRepo::deleteEntry(QString id) const {
     payload["storage_urls"] = urls;
     payload["history_cleanup"] = cleanup;
 
-    const QString time = nowUtcIso();
-    QCoro::Task<void> local = database().transaction([entryId, userId, time, payload](Transaction& tx) {
-        return softDeleteAndQueue(tx, entryId, userId, time, payload);
-    });
-    co_await std::move(local);
-    detach(syncEngine().pushPending(), nullptr, QStringLiteral("VaultRepo"));
+    QCoro::Task<void> deleted = deleteRecordAndPush<VaultDao>(*this, database(), &VaultDao::softDelete, kVault, id,
+                                                              userId, payload, QStringLiteral("VaultRepo"));
+    co_await std::move(deleted);
 }
 
 QCoro::Task<void> VaultRepo::addHistory(QString entryId, QString type, std::optional<QString> note,
                                         Json details) const {
     const std::optional<QString> user = currentUserId();
     if (!user) co_return;
-    Json entry = Json::object();
-    const QString historyId = newUuid();
-    entry["id"] = historyId.toStdString();
-    entry["entry_id"] = entryId.toStdString();
-    entry["user_id"] = user->toStdString();
-    entry["type"] = (type.isEmpty() ? QStringLiteral("updated") : type).toStdString();
-    entry["note"] = note ? Json(note->toStdString()) : Json();
-    entry["details"] = details;
-    entry["user_name"] = historyUserName(client()).toStdString();
-    entry["user_email"] = currentUserEmailOf(client()).value_or(QString()).toStdString();
-    entry["created_at"] = nowUtcIso().toStdString();
-
-    VaultHistoryDao& dao = database().dao<VaultHistoryDao>();
-    QCoro::Task<void> local = dao.upsert(VaultHistoryRow::fromMap(entry, false));
-    co_await std::move(local);
-    QCoro::Task<bool> sent = insertRemotelyAndMarkSent<VaultHistoryRow>(
-        isOnline(), client(), dao, kHistory, entry, failedThenQueued(QStringLiteral("history insert")), false);
-    const bool sentNow = co_await std::move(sent);
-    if (sentNow) co_return;
-    QCoro::Task<void> queued = enqueueHistoryInsert(historyId, entry);
-    co_await std::move(queued);
+    const Json entry = historyEntryMap(client(), "entry_id", entryId, *user,
+                                       type.isEmpty() ? QStringLiteral("updated") : type, note, details);
+    const QString historyId = QString::fromStdString(entry["id"].get<std::string>());
+    // Refusals are logged without the backend's details: they may echo the entry.
+    QCoro::Task<void> written =
+        writeNewRow<VaultHistoryRow>(client(), *this, database().dao<VaultHistoryDao>(), kHistory, entry, historyId,
+                                     *user, failedThenQueued(QStringLiteral("history insert")), false);
+    co_await std::move(written);
 }
 
 QCoro::Task<std::optional<QString>> VaultRepo::uploadFile(QString storagePath, QByteArray bytes, QString column,

@@ -26,12 +26,6 @@ VehicleRepo& VehicleRepo::instance() {
 
 void VehicleRepo::resetInstance() { vehicleRepoSlot().reset(); }
 
-SyncEngine& VehicleRepo::syncEngine() const { return syncEngine_ ? *syncEngine_ : SyncEngine::instance(); }
-
-OfflineQueue& VehicleRepo::offlineQueue() const { return queue_ ? *queue_ : OfflineQueue::instance(); }
-
-bool VehicleRepo::isOnline() const { return syncEngine().connectivity() == ConnectivityState::online; }
-
 ListStream<Vehicle> VehicleRepo::watchVehicles(qint64 limit, std::optional<QString> searchText, VehicleSort sort,
                                                std::optional<QString> make) const {
     const std::optional<QString> userId = currentUserId();

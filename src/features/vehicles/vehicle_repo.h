@@ -10,6 +10,7 @@
 #include "data/tables/vehicle_history_table.h"
 #include "features/records/feature_repo.h"
 #include "features/records/vehicle.h"
+#include "features/records/write_road.h"
 #include "ui/history/history_entry.h"
 
 #include <QByteArray>
@@ -23,19 +24,12 @@ namespace qw {
 class OfflineQueue;
 class SyncEngine;
 
-class VehicleRepo : public FeatureRepo {
+class VehicleRepo : public FeatureRepo, public WriteRoad {
 public:
     using FeatureRepo::FeatureRepo;
 
     static VehicleRepo& instance();
     static void resetInstance();
-
-    // The engine whose connectivity decides the write road and whose push a
-    // delete starts, and the queue the writes go to; the process-wide ones when unset.
-    void setSyncEngine(SyncEngine* engine) { syncEngine_ = engine; }
-    void setOfflineQueue(OfflineQueue* queue) { queue_ = queue; }
-    SyncEngine& syncEngine() const;
-    OfflineQueue& offlineQueue() const;
 
     // Makes this repository's update the conflict answers' road for "vehicles".
     static void registerConflictUpdate(VehicleRepo repo);
@@ -74,7 +68,6 @@ public:
 
     // Queues an operation on "vehicles" for the signed-in user ("" when none).
     QCoro::Task<void> enqueue(QString operation, QString id, Json payload, bool wake = true) const;
-    QCoro::Task<void> enqueueHistoryInsert(QString historyId, Json entry) const;
     // One jobs UPDATE with `payload` per live job of the vehicle; nothing when
     // nobody is signed in. A failure is logged and ends the loop.
     QCoro::Task<void> enqueueJobsInfo(QString vehicleId, Json payload) const;
@@ -140,9 +133,6 @@ public:
     static HistoryEntry historyEntryFromRow(const VehicleHistoryTableData& row);
 
 private:
-    bool isOnline() const;
-    SyncEngine* syncEngine_ = nullptr;
-    OfflineQueue* queue_ = nullptr;
 };
 
 // Every vehicle of the signed-in user that matches the text, most recently

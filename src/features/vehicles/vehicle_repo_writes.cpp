@@ -16,7 +16,6 @@
 #include "sync/offline_queue.h"
 #include "sync/sync_engine.h"
 
-#include <QUuid>
 #include <stdexcept>
 
 namespace qw {
@@ -24,8 +23,6 @@ namespace qw {
 namespace {
 
 const QString kVehicleTag = QStringLiteral("[VehicleRepo] ");
-
-QString newVehicleUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // The text under `key` when it is there and not null.
 std::optional<QString> vehicleChangeText(const Json& map, const char* key) {
@@ -64,40 +61,18 @@ Json jobsInfoPayload(const QString& label, const QString& stamp) {
     return payload;
 }
 
-QCoro::Task<void> softDeleteVehicleAndQueue(Transaction& tx, QString vehicleId, QString userId, QString time,
-                                            Json payload) {
-    QCoro::Task<int> mark = VehiclesDao(tx.database(), &tx).markDeleted(vehicleId, userId, time);
-    co_await std::move(mark);
-    QCoro::Task<void> queued =
-        OfflineQueue::enqueueIn(tx, QStringLiteral("DELETE"), payload, vehicleId, QStringLiteral("vehicles"), userId);
-    co_await std::move(queued);
-}
-
-// The conflict answer's changes through the repository's own update.
-QCoro::Task<void> updateVehicleFromConflict(VehicleRepo repo, QString id, Json changes) {
-    QCoro::Task<void> update = repo.updateVehicle(id, changes);
-    co_await std::move(update);
-}
-
 }  // namespace
 
 void VehicleRepo::registerConflictUpdate(VehicleRepo repo) {
-    setConflictUpdateOperation(QStringLiteral("vehicles"), [repo](QString id, Json changes) {
-        return updateVehicleFromConflict(repo, std::move(id), std::move(changes));
-    });
+    setConflictUpdateOf(
+        QStringLiteral("vehicles"), std::move(repo),
+        [](const VehicleRepo& r, const QString& id, Json& changes) { return r.updateVehicle(id, changes); });
 }
 
 QCoro::Task<void> VehicleRepo::enqueue(QString operation, QString id, Json payload, bool wake) const {
     const QString user = currentUserId().value_or(QString());
     QCoro::Task<void> queued =
         offlineQueue().enqueue(operation, std::move(payload), id, QStringLiteral("vehicles"), user, wake);
-    co_await std::move(queued);
-}
-
-QCoro::Task<void> VehicleRepo::enqueueHistoryInsert(QString historyId, Json entry) const {
-    const QString user = currentUserId().value_or(QString());
-    QCoro::Task<void> queued = offlineQueue().enqueue(QStringLiteral("INSERT"), std::move(entry), historyId,
-                                                      QStringLiteral("vehicle_history"), user, true);
     co_await std::move(queued);
 }
 
@@ -118,30 +93,10 @@ QCoro::Task<void> VehicleRepo::enqueueJobsInfo(QString vehicleId, Json payload) 
 }
 
 QCoro::Task<QString> VehicleRepo::insertVehicle(Json map) const {
-    const std::optional<QString> user = currentUserId();
-    if (!user) throw std::runtime_error("Not authenticated");
-    const QString id = newVehicleUuid();
-    const QString now = nowUtcIso();
-    if (!map.is_object()) map = Json::object();
-    map["id"] = id.toStdString();
-    map["user_id"] = user->toStdString();
-    map["user_email"] = currentUserEmailOf(client()).value_or(QString()).toStdString();
-    map["created_at"] = now.toStdString();
-    map["updated_at"] = now.toStdString();
-
-    VehiclesDao& dao = database().dao<VehiclesDao>();
-    QCoro::Task<void> local = dao.upsert(VehiclesTableCompanion::fromMap(map, false));
-    co_await std::move(local);
-
-    QCoro::Task<bool> sent = insertRemotelyAndMarkSent<VehiclesTableCompanion>(
-        isOnline(), client(), dao, QStringLiteral("vehicles"), map,
+    QCoro::Task<QString> insert = insertNewRecord<VehiclesTableCompanion>(
+        client(), *this, database().dao<VehiclesDao>(), QStringLiteral("vehicles"), currentUserId(), map,
         kVehicleTag + QStringLiteral("Remote insert failed, enqueuing: "));
-    const bool sentNow = co_await std::move(sent);
-    if (!sentNow) {
-        QCoro::Task<void> queued = enqueue(QStringLiteral("INSERT"), id, map);
-        co_await std::move(queued);
-    }
-    co_return id;
+    co_return co_await std::move(insert);
 }
 
 QCoro::Task<std::vector<QString>> VehicleRepo::insertVehicles(std::vector<Json> maps) const {
@@ -152,23 +107,13 @@ QCoro::Task<std::vector<QString>> VehicleRepo::insertVehicles(std::vector<Json> 
 
 QCoro::Task<void> VehicleRepo::addHistory(QString type, QString vehicleId, std::optional<QString> note,
                                           Json details) const {
-    const std::optional<QString> user = currentUserId();
-    if (!user) co_return;
     // A map or a text; anything else is not kept.
     const Json kept = details.is_object() || details.is_string() ? details : Json();
-    const Json entry = historyEntryMap(client(), "vehicle_id", vehicleId, *user, type, note, kept);
-    const QString entryId = QString::fromStdString(entry["id"].get<std::string>());
-
-    VehicleHistoryDao& dao = database().dao<VehicleHistoryDao>();
-    QCoro::Task<void> local = dao.upsert(VehicleHistoryTableCompanion::fromMap(entry, false));
-    co_await std::move(local);
-    QCoro::Task<bool> sent = insertRemotelyAndMarkSent<VehicleHistoryTableCompanion>(
-        isOnline(), client(), dao, QStringLiteral("vehicle_history"), entry,
+    QCoro::Task<void> added = addHistoryEntry<VehicleHistoryTableCompanion>(
+        client(), *this, database().dao<VehicleHistoryDao>(), QStringLiteral("vehicle_history"), "vehicle_id",
+        vehicleId, currentUserId(), type, note, kept,
         kVehicleTag + QStringLiteral("Remote history insert failed, enqueuing: "));
-    const bool sentNow = co_await std::move(sent);
-    if (sentNow) co_return;
-    QCoro::Task<void> queued = enqueueHistoryInsert(entryId, entry);
-    co_await std::move(queued);
+    co_await std::move(added);
 }
 
 QCoro::Task<void> VehicleRepo::updateVehicle(QString id, Json changes, std::optional<Json> formRow,
@@ -267,7 +212,6 @@ QCoro::Task<void> VehicleRepo::deleteVehicle(QString id) const {
     const std::optional<QString> signedIn = currentUserId();
     if (!signedIn) throw std::runtime_error("Not authenticated");
     const QString userId = *signedIn;
-    const QString vehicleId = id;  // captured below: lambdas must not capture coroutine parameters
     AppDatabase& db = database();
 
     QCoro::Task<std::vector<JobsTableData>> readJobs = db.dao<JobsDao>().forVehicle(userId, id);
@@ -295,12 +239,10 @@ QCoro::Task<void> VehicleRepo::deleteVehicle(QString id) const {
     }
     const Json payload = deletePayload(urls, "vehicle_history", "vehicle_id");
 
-    const QString time = nowUtcIso();
-    QCoro::Task<void> local = db.transaction([vehicleId, userId, time, payload](Transaction& tx) {
-        return softDeleteVehicleAndQueue(tx, vehicleId, userId, time, payload);
-    });
-    co_await std::move(local);
-    detach(syncEngine().pushPending(), nullptr, QStringLiteral("VehicleRepo"));
+    QCoro::Task<void> deleted =
+        deleteRecordAndPush<VehiclesDao>(*this, db, &VehiclesDao::markDeleted, QStringLiteral("vehicles"), id, userId,
+                                         payload, QStringLiteral("VehicleRepo"));
+    co_await std::move(deleted);
 }
 
 }  // namespace qw
