@@ -31,9 +31,8 @@ RecordFormState::RecordFormState(const QString& objectName, std::optional<QStrin
 
 void RecordFormState::start(Opening opening, QuickFormMemory* memory) {
     ScreenLifecycle::Steps life;
-    life.open = [this, before = std::move(opening.before)] {
-        if (before) before();
-        buildForm();
+    life.open = [this, build = std::move(opening.build)] {
+        if (build) build();
         recordForm_->open();
     };
     lifecycle_ = ScreenLifecycle::attach(this, std::move(life));
@@ -46,7 +45,8 @@ void RecordFormState::start(Opening opening, QuickFormMemory* memory) {
     steps.prefill = std::move(opening.prefill);
     steps.subscribe = std::move(opening.subscribe);
     steps.startTour = std::move(opening.startTour);
-    steps.capture = [this](QuickFormMemory& m) { m.absorb(memorySnapshot()); };
+    steps.capture =
+        opening.capture ? std::move(opening.capture) : [this](QuickFormMemory& m) { m.absorb(memorySnapshot()); };
     steps.captureFailureLog = opening.captureFailureLog;
     recordForm_ = new RecordForm(this, *lifecycle_, recordId_, memory, std::move(steps));
     recordForm_->followPop(router_);

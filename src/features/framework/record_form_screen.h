@@ -52,19 +52,20 @@ protected:
                     std::function<void(std::optional<QVariantMap>)> close, QWidget* parent);
 
     struct Opening {
-        // Runs before the form is built, in both modes.
-        std::function<void()> before;
+        // Builds the fields when the form opens, in both modes; unset when the load builds them.
+        std::function<void()> build;
         // Edit mode: reads the record after the first frame, detached under `loadTag`.
         std::function<QCoro::Task<void>()> load;
         QString loadTag;
         std::function<void()> prefill;
         std::function<void()> subscribe;
         std::function<void()> startTour;
+        // Unset: the memory absorbs the snapshot.
+        std::function<void(QuickFormMemory&)> capture;
         QString captureFailureLog;
     };
     // Ends the module's constructor: attaches the lifecycle and opens the form.
     void start(Opening opening, QuickFormMemory* memory);
-    virtual void buildForm() = 0;
     virtual void armGuard(QWidget* page) = 0;
     // Called when the busy state changes, before the save button and the page follow it.
     virtual void followBusy() {}

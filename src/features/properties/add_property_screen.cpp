@@ -134,6 +134,7 @@ PropertyFormState::PropertyFormState(std::optional<QString> propertyId, std::opt
       deps_(std::move(deps)),
       tour_(kPropertyAddTour, propertyAddTourRows(), deps_.tour) {
     Opening o;
+    o.build = [this] { buildForm(); };
     o.load = [this] { return loadProperty(); };
     o.loadTag = QStringLiteral("PropertyFormState");
     o.prefill = [this] { prefill(); };

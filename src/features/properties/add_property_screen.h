@@ -137,7 +137,7 @@ public:
     const QList<QByteArray>& newPdfs() const { return newPdfs_; }
 
 private:
-    void buildForm() override;
+    void buildForm();
     void armGuard(QWidget* page) override;
     void fillFrom(const Property& p);
     void followUnitCount();

@@ -102,10 +102,11 @@ VehicleFormState::VehicleFormState(std::optional<QString> vehicleId, std::option
     lookups_->isOnline = [] { return qw::isOnline(); };
 
     Opening o;
-    o.before = [this] {
+    o.build = [this] {
         lifecycle_->onRelease([lookups = lookups_] { lookups->closed = true; });
         // Makes and models for the suggestions, in both modes.
         lifecycle_->afterFirstFrame([] { VehicleService::instance().loadLocalData(); });
+        buildForm();
     };
     o.load = [this] { return loadVehicle(); };
     o.loadTag = QStringLiteral("VehicleFormState");

@@ -128,7 +128,7 @@ public:
     QScrollArea* scroll() const { return scroll_; }
 
 private:
-    void buildForm() override;
+    void buildForm();
     void armGuard(QWidget* page) override;
     void followBusy() override;
     void fillFrom(const Vehicle& v);
