@@ -5,6 +5,7 @@
 #include "ui/app_button.h"
 #include "ui/attachment_picking.h"
 #include "ui/display/display_kit.h"
+#include "ui/form_text_field.h"
 #include "ui/photos/photo_compressor.h"
 #include "ui/screen_lifecycle.h"
 #include "ui/style/display_metrics.h"
@@ -89,6 +90,41 @@ EditFormHooks RecordFormState::guardHooks() {
     EditFormHooks hooks;
     hooks.busy = [this] { return loader_->isLoading() || saving_; };
     return hooks;
+}
+
+void RecordFormState::putTexts(Json& memory, const MemoryTexts& texts) {
+    for (const auto& [key, field] : texts) memory[key] = field->text().toStdString();
+}
+
+void RecordFormState::takeTexts(const QuickFormMemory& memory, const MemoryTexts& texts) {
+    for (const auto& [key, field] : texts) field->setText(memory.textOf(QString::fromLatin1(key)));
+}
+
+Json RecordFormState::textListValue(const QStringList& texts) {
+    std::vector<std::string> out;
+    out.reserve(texts.size());
+    for (const QString& t : texts) out.push_back(t.toStdString());
+    return Json(std::move(out));
+}
+
+void RecordFormState::putOwnerAndFiles(Json& memory, const std::optional<QString>& ownerId,
+                                       const std::optional<QString>& ownerName) const {
+    memory["client_id"] = ownerId ? Json(ownerId->toStdString()) : Json();
+    memory["client_name"] = ownerName ? Json(ownerName->toStdString()) : Json();
+    memory["existing_image_urls"] = textListValue(files_.photoUrls);
+    memory["new_images_bytes"] = QuickFormMemory::bytesListValue(files_.newPhotos);
+    memory["existing_pdf_urls"] = textListValue(files_.fileUrls);
+}
+
+void RecordFormState::takeOwnerAndFiles(const QuickFormMemory& memory, std::optional<QString>& ownerId,
+                                        std::optional<QString>& ownerName) {
+    if (!memory.textOf(QStringLiteral("client_id")).isEmpty()) {
+        ownerId = memory.textOf(QStringLiteral("client_id"));
+        ownerName = memory.textOf(QStringLiteral("client_name"));
+    }
+    if (auto l = memory.readTextList(QStringLiteral("existing_image_urls"))) files_.photoUrls = *l;
+    if (auto l = memory.readTextList(QStringLiteral("existing_pdf_urls"))) files_.fileUrls = *l;
+    if (auto l = memory.readBytesList(QStringLiteral("new_images_bytes"))) files_.newPhotos = *l;
 }
 
 QCoro::Task<std::optional<RecordFormState::PickedPhotos>> RecordFormState::pickPhotos(qint64 maxBytes) {

@@ -25,6 +25,7 @@ class QStackedLayout;
 namespace qw {
 
 class AppButton;
+class FormTextField;
 class SpinnerView;
 class TimerSource;
 
@@ -100,6 +101,19 @@ protected:
         if (!alive) co_return;
         showBody();
     }
+
+    // Text fields under their memory keys, in the memory's order.
+    using MemoryTexts = QList<std::pair<const char*, FormTextField*>>;
+    static void putTexts(Json& memory, const MemoryTexts& texts);
+    static Json textListValue(const QStringList& texts);
+    static void takeTexts(const QuickFormMemory& memory, const MemoryTexts& texts);
+    // The owner ("client_id", "client_name"), then the stored photos, the new photos and the
+    // stored files; new files are the module's.
+    void putOwnerAndFiles(Json& memory, const std::optional<QString>& ownerId,
+                          const std::optional<QString>& ownerName) const;
+    // A remembered owner replaces the given one; remembered files replace the form's.
+    void takeOwnerAndFiles(const QuickFormMemory& memory, std::optional<QString>& ownerId,
+                           std::optional<QString>& ownerName);
 
     struct PickedPhotos {
         QList<QByteArray> images;

@@ -102,12 +102,6 @@ protected:
     }
 };
 
-Json textList(const QStringList& list) {
-    Json out = Json::array();
-    for (const QString& s : list) out.push_back(s.toStdString());
-    return out;
-}
-
 }  // namespace
 
 QList<TourStepRow> propertyAddTourRows() {
@@ -237,11 +231,7 @@ void PropertyFormState::fillFrom(const Property& p) {
 void PropertyFormState::prefill() {
     QuickFormMemory* m = deps_.memory;
     if (!m || m->isEmpty()) return;
-    const std::pair<const char*, FormTextField*> texts[] = {
-        {"name", name_},   {"address", address_}, {"city", city_},
-        {"state", state_}, {"zip_code", zip_},    {"notes", notes_},
-    };
-    for (const auto& [key, field] : texts) field->setText(m->textOf(QString::fromLatin1(key)));
+    takeTexts(*m, memoryTexts());
     const QString countText = m->textOf(QStringLiteral("unit_count"));
     const QStringList units = m->readTextList(QStringLiteral("units")).value_or(QStringList());
     const int count = prefillUnitCount(countText, units);
@@ -251,13 +241,7 @@ void PropertyFormState::prefill() {
     unitCount_->setText(countText);
     writingUnitCount_ = false;
     if (!m->textOf(QStringLiteral("property_type")).isEmpty()) type_ = m->textOf(QStringLiteral("property_type"));
-    if (!m->textOf(QStringLiteral("client_id")).isEmpty()) {
-        clientId_ = m->textOf(QStringLiteral("client_id"));
-        clientName_ = m->textOf(QStringLiteral("client_name"));
-    }
-    if (auto l = m->readTextList(QStringLiteral("existing_image_urls"))) files_.photoUrls = *l;
-    if (auto l = m->readTextList(QStringLiteral("existing_pdf_urls"))) files_.fileUrls = *l;
-    if (auto l = m->readBytesList(QStringLiteral("new_images_bytes"))) files_.newPhotos = *l;
+    takeOwnerAndFiles(*m, clientId_, clientName_);
     if (auto l = m->readBytesList(QStringLiteral("new_pdf_bytes"))) newPdfs_ = *l;
     rebuildTypes();
     rebuildOwner();
@@ -650,6 +634,11 @@ QCoro::Task<void> PropertyFormState::pickPdfs() {
 
 // ---- input, memory, save ----
 
+RecordFormState::MemoryTexts PropertyFormState::memoryTexts() const {
+    return {{"name", name_},   {"address", address_}, {"city", city_},
+            {"state", state_}, {"zip_code", zip_},    {"notes", notes_}};
+}
+
 PropertyFormInput PropertyFormState::input() const {
     PropertyFormInput in;
     in.name = name_->text();
@@ -669,20 +658,11 @@ PropertyFormInput PropertyFormState::input() const {
 Json PropertyFormState::memorySnapshot() const {
     const PropertyFormInput in = input();
     Json m = Json::object();
-    m["name"] = in.name.toStdString();
-    m["address"] = in.address.toStdString();
-    m["city"] = in.city.toStdString();
-    m["state"] = in.state.toStdString();
-    m["zip_code"] = in.zipCode.toStdString();
-    m["notes"] = in.notes.toStdString();
+    putTexts(m, memoryTexts());
     m["property_type"] = in.propertyType.toStdString();
     m["unit_count"] = in.unitCount.toStdString();
-    m["units"] = textList(in.units);
-    m["client_id"] = in.clientId ? Json(in.clientId->toStdString()) : Json();
-    m["client_name"] = in.clientName ? Json(in.clientName->toStdString()) : Json();
-    m["existing_image_urls"] = textList(files_.photoUrls);
-    m["new_images_bytes"] = QuickFormMemory::bytesListValue(files_.newPhotos);
-    m["existing_pdf_urls"] = textList(files_.fileUrls);
+    m["units"] = textListValue(in.units);
+    putOwnerAndFiles(m, in.clientId, in.clientName);
     m["new_pdf_bytes"] = QuickFormMemory::bytesListValue(newPdfs_);
     return m;
 }

@@ -147,6 +147,7 @@ private:
     void rebuildOwner();
     void rebuildAttachments();
     void prefill();
+    MemoryTexts memoryTexts() const;
     // The edited property was deleted elsewhere and the input is kept: the form now adds a new
     // property, its stored photos and PDFs taken back from their local copies. Gives how many
     // files could not be.

@@ -211,26 +211,8 @@ void VehicleFormState::fillFrom(const Vehicle& v) {
 void VehicleFormState::prefill() {
     QuickFormMemory* m = deps_.memory;
     if (!m || m->isEmpty()) return;
-    const std::pair<const char*, QWidget*> texts[] = {
-        {"make", make_->field()},
-        {"model", model_->field()},
-        {"year", year_},
-        {"license_plate", plate_},
-        {"vin", vin_},
-        {"color", colour_},
-        {"notes", notes_},
-        {"key_type", key_},
-        {"immobilizer_type", pin_},
-    };
-    for (const auto& [key, widget] : texts)
-        static_cast<FormTextField*>(widget)->setText(m->textOf(QString::fromLatin1(key)));
-    if (!m->textOf(QStringLiteral("client_id")).isEmpty()) {
-        clientId_ = m->textOf(QStringLiteral("client_id"));
-        clientName_ = m->textOf(QStringLiteral("client_name"));
-    }
-    if (auto l = m->readTextList(QStringLiteral("existing_image_urls"))) files_.photoUrls = *l;
-    if (auto l = m->readTextList(QStringLiteral("existing_pdf_urls"))) files_.fileUrls = *l;
-    if (auto l = m->readBytesList(QStringLiteral("new_images_bytes"))) files_.newPhotos = *l;
+    takeTexts(*m, memoryTexts());
+    takeOwnerAndFiles(*m, clientId_, clientName_);
     if (auto l = m->readNamedFiles(QStringLiteral("new_pdf_bytes"))) files_.newFiles = *l;
     if (auto b = m->readBytes(QStringLiteral("primary_image_bytes"))) files_.pickedMainImage = *b;
     if (auto u = m->readText(QStringLiteral("existing_primary_image_url"))) files_.mainImageUrl = *u;
@@ -587,6 +569,20 @@ QCoro::Task<void> VehicleFormState::openNewFile(NamedFile file) {
     }
 }
 
+RecordFormState::MemoryTexts VehicleFormState::memoryTexts() const {
+    return {
+        {"make", make_->field()},
+        {"model", model_->field()},
+        {"year", year_},
+        {"license_plate", plate_},
+        {"vin", vin_},
+        {"color", colour_},
+        {"notes", notes_},
+        {"key_type", key_},
+        {"immobilizer_type", pin_},
+    };
+}
+
 VehicleFormInput VehicleFormState::input() const {
     VehicleFormInput in;
     in.make = make_->text();
@@ -604,26 +600,9 @@ VehicleFormInput VehicleFormState::input() const {
 }
 
 Json VehicleFormState::memorySnapshot() const {
-    const VehicleFormInput in = input();
     Json m = Json::object();
-    m["make"] = in.make.toStdString();
-    m["model"] = in.model.toStdString();
-    m["year"] = in.year.toStdString();
-    m["license_plate"] = in.plate.toStdString();
-    m["vin"] = in.vin.toStdString();
-    m["color"] = in.color.toStdString();
-    m["notes"] = in.notes.toStdString();
-    m["key_type"] = in.keyType.toStdString();
-    m["immobilizer_type"] = in.immobilizerType.toStdString();
-    m["client_id"] = in.clientId ? Json(in.clientId->toStdString()) : Json();
-    m["client_name"] = in.clientName ? Json(in.clientName->toStdString()) : Json();
-    Json photos = Json::array();
-    for (const QString& u : files_.photoUrls) photos.push_back(u.toStdString());
-    m["existing_image_urls"] = photos;
-    m["new_images_bytes"] = QuickFormMemory::bytesListValue(files_.newPhotos);
-    Json stored = Json::array();
-    for (const QString& u : files_.fileUrls) stored.push_back(u.toStdString());
-    m["existing_pdf_urls"] = stored;
+    putTexts(m, memoryTexts());
+    putOwnerAndFiles(m, clientId_, clientName_);
     m["new_pdf_bytes"] = QuickFormMemory::namedFilesValue(files_.newFiles);
     m["primary_image_bytes"] = files_.pickedMainImage ? QuickFormMemory::bytesValue(*files_.pickedMainImage) : Json();
     m["existing_primary_image_url"] = files_.mainImageUrl.isEmpty() ? Json() : Json(files_.mainImageUrl.toStdString());

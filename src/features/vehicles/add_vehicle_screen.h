@@ -142,6 +142,7 @@ private:
     void rebuildAttachments();
     void rebuildMainPhoto();
     void prefill();
+    MemoryTexts memoryTexts() const;
     // Returns how many stored files had no local copy.
     QCoro::Task<int> recreate();
 
