@@ -80,7 +80,7 @@ public:
     ClientFormInput input() const;
     // The form's values for the quick-add memory: name, email, phone, country_code, company,
     // address, city, state, zip_code, tax_number and notes as typed.
-    Json memorySnapshot() const override;
+    Json memorySnapshot() const;
 
     // The form's parts (null while an edit's client loads).
     FormTextField* nameField() const { return name_; }

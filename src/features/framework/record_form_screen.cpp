@@ -46,8 +46,7 @@ void RecordFormState::start(Opening opening, QuickFormMemory* memory) {
     steps.prefill = std::move(opening.prefill);
     steps.subscribe = std::move(opening.subscribe);
     steps.startTour = std::move(opening.startTour);
-    steps.capture =
-        opening.capture ? std::move(opening.capture) : [this](QuickFormMemory& m) { m.absorb(memorySnapshot()); };
+    steps.capture = std::move(opening.capture);
     steps.captureFailureLog = opening.captureFailureLog;
     recordForm_ = new RecordForm(this, *lifecycle_, recordId_, memory, std::move(steps));
     recordForm_->followPop(router_);

@@ -38,8 +38,6 @@ public:
     // Watches an edited record while the form is open (none for a new one or without a router).
     EditFormRecordGuard* recordGuard() const { return guard_; }
     AppButton* saveButton() const { return saveButton_; }
-    // What the quick form gets back when this form closes.
-    virtual Json memorySnapshot() const = 0;
     // Once for a new record, when its page is popped, it closes after a save or it is torn
     // down, whichever comes first: the snapshot into the quick form's memory.
     void captureFormMemory();
@@ -61,9 +59,9 @@ protected:
         std::function<void()> prefill;
         std::function<void()> subscribe;
         std::function<void()> startTour;
-        // Unset: the memory absorbs the snapshot.
+        // Copies the form's values into the quick form's memory.
         std::function<void(QuickFormMemory&)> capture;
-        QString captureFailureLog;
+        QString captureFailureLog = QStringLiteral("Form memory capture failed: ");
     };
     // Ends the module's constructor: attaches the lifecycle and opens the form.
     void start(Opening opening, QuickFormMemory* memory);
@@ -80,11 +78,11 @@ protected:
 
     // The guard's hooks with the busy test filled in.
     EditFormHooks guardHooks();
-    template <class T, class Stream, class Title>
-    void watchEditedRecord(QWidget* page, EditFormHooks hooks, TimerSource* timers, const QString& key, Stream stream,
-                           Title title) {
+    // `watch` goes to EditFormRecordGuard::watchEditedRecord.
+    template <class T, class... Watch>
+    void watchEditedRecord(QWidget* page, EditFormHooks hooks, TimerSource* timers, Watch&&... watch) {
         guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), std::move(hooks), timers);
-        guard_->watchEditedRecord<T>(key, std::move(stream), std::move(title));
+        guard_->watchEditedRecord<T>(std::forward<Watch>(watch)...);
         recordForm_->attachGuard(guard_);
     }
 

@@ -145,6 +145,7 @@ PropertyFormState::PropertyFormState(std::optional<QString> propertyId, std::opt
         lifecycle_->onRelease([this] { typesFeed_.reset(); });
     };
     o.startTour = [this] { tour_.maybeStartTour(this, isEdit(), leaveOnTourEnd()); };
+    o.capture = [this](QuickFormMemory& memory) { memory.absorb(memorySnapshot()); };
     o.captureFailureLog = QStringLiteral("Property form memory capture failed: ");
     start(std::move(o), deps_.memory);
 }

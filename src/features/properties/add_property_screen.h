@@ -118,7 +118,7 @@ public:
 
     // The form's texts, type and owner; every unit field, hidden ones included.
     PropertyFormInput input() const;
-    Json memorySnapshot() const override;
+    Json memorySnapshot() const;
 
     FormTextField* nameField() const { return name_; }
     FormTextField* unitCountField() const { return unitCount_; }

@@ -121,6 +121,7 @@ VehicleFormState::VehicleFormState(std::optional<QString> vehicleId, std::option
         lifecycle_->onRelease([this] { makesFeed_.reset(); });
     };
     o.startTour = [this] { tour_.maybeStartTour(this, isEdit(), leaveOnTourEnd()); };
+    o.capture = [this](QuickFormMemory& memory) { memory.absorb(memorySnapshot()); };
     o.captureFailureLog = QStringLiteral("Vehicle form memory capture failed: ");
     start(std::move(o), deps_.memory);
 }

@@ -106,7 +106,7 @@ public:
     // The form's texts and owner.
     VehicleFormInput input() const;
     // What the quick form gets back when this form closes (keys in the form memory's order).
-    Json memorySnapshot() const override;
+    Json memorySnapshot() const;
 
     // The form's parts (null while an edit's vehicle loads).
     FormTextField* plateField() const { return plate_; }
