@@ -92,67 +92,37 @@ QList<TourStepRow> clientAddTourRows() {
 
 ClientFormState::ClientFormState(std::optional<QString> clientId, ClientFormDeps deps, AppRouter* router,
                                  QWidget* parent)
-    : QWidget(parent),
-      clientId_(std::move(clientId)),
+    : RecordFormState(QString(), std::move(clientId), router, deps.close, parent),
       deps_(std::move(deps)),
-      router_(router),
       tour_(kClientAddTour, clientAddTourRows(), deps_.tour) {
     if (!deps_.defaultCountryCode)
         deps_.defaultCountryCode = [] { return SettingsService::instance().defaultPhoneCountryCode(); };
-    loader_ = new RecordFormLoader(this);
-    stack_ = new QStackedLayout(this);
-    auto* waiting = new QWidget;
-    auto* center = new QVBoxLayout(waiting);
-    spinner_ = new SpinnerView(IconSize::xl + Spacing::sm, DisplayMetrics::spinnerStroke, waiting);
-    center->addWidget(spinner_, 0, Qt::AlignCenter);
-    stack_->addWidget(waiting);
-    connect(loader_, &RecordFormLoader::loadingChanged, this, [this](bool on) { setBusy(on || saving_); });
-
-    lifecycle_ = ScreenLifecycle::attach(this, ScreenLifecycle::Steps{[this] { recordForm_->open(); }, {}});
-    RecordForm::Steps steps;
-    steps.armGuard = [this, page = parent ? parent : this] { armGuard(page); };
-    steps.load = [this] {
-        stack_->setCurrentIndex(0);
-        lifecycle_->afterFirstFrame([this] { detach(loadClient(), this, QStringLiteral("ClientFormState")); });
-    };
+    Opening o;
+    o.load = [this] { return loadClient(); };
+    o.loadTag = QStringLiteral("ClientFormState");
     // A new client opened from the quick add starts with what was typed there.
-    steps.prefill = [this] { buildForm(std::nullopt); };
-    steps.startTour = [this] { maybeStartTour(); };
-    steps.capture = [this](QuickFormMemory& memory) {
+    o.prefill = [this] { buildForm(std::nullopt); };
+    o.startTour = [this] { tour_.maybeStartTour(this, isEdit(), leaveOnTourEnd()); };
+    o.capture = [this](QuickFormMemory& memory) {
         memory.absorb(memorySnapshot());
         memory.setOrRemoveList(QStringLiteral("extra_phones"), extraPhonesToJson(extraPhones_));
     };
-    steps.captureFailureLog = QStringLiteral("Client form memory capture failed: ");
-    recordForm_ = new RecordForm(this, *lifecycle_, clientId_, deps_.memory, std::move(steps));
-    recordForm_->followPop(router_);
-    lifecycle_->open();
+    o.captureFailureLog = QStringLiteral("Client form memory capture failed: ");
+    start(std::move(o), deps_.memory);
 }
 
 ClientFormState::~ClientFormState() { lifecycle_->release(); }
 
-bool ClientFormState::isEdit() const { return recordForm_->isEditMode(); }
-
 void ClientFormState::armGuard(QWidget* page) {
     if (!router_) return;
-    EditFormHooks hooks;
-    hooks.busy = [this] { return loader_->isLoading() || saving_; };
+    EditFormHooks hooks = guardHooks();
     hooks.canRecreateDeletedRecord = []() -> QCoro::Task<bool> { co_return true; };
     hooks.recreateFromDeleted = [this]() -> QCoro::Task<int> {
         recordForm_->switchToNewRecord();
         co_return 0;
     };
-    guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
-    guard_->watchEditedRecord<Client>(recordKey(QStringLiteral("clients"), *clientId_),
-                                      deps_.repo.watchClient(*clientId_),
-                                      [](const Client& c) { return recordTitle(c); });
-    recordForm_->attachGuard(guard_);
-}
-
-void ClientFormState::maybeStartTour() {
-    QPointer<ClientFormState> self(this);
-    tour_.maybeStartTour(this, isEdit(), [self] {
-        if (self && self->lifecycle_->isOpen() && self->deps_.close) self->deps_.close(std::nullopt);
-    });
+    watchEditedRecord<Client>(page, std::move(hooks), nullptr, recordKey(QStringLiteral("clients"), *recordId_),
+                              deps_.repo.watchClient(*recordId_), [](const Client& c) { return recordTitle(c); });
 }
 
 Json ClientFormState::memorySnapshot() const {
@@ -174,13 +144,11 @@ Json ClientFormState::memorySnapshot() const {
     return m;
 }
 
-void ClientFormState::captureMemory() { recordForm_->captureFormMemory(); }
-
 QCoro::Task<void> ClientFormState::loadClient() {
-    if (!clientId_) co_return;
+    if (!recordId_) co_return;
     const LifeGuard alive(this);
     ClientRepo repo = deps_.repo;
-    const QString id = *clientId_;
+    const QString id = *recordId_;
     std::optional<Client> loaded;
     QCoro::Task<void> load = loader_->load<Client>(
         [repo, id]() -> QCoro::Task<std::optional<Client>> {
@@ -343,20 +311,6 @@ void ClientFormState::buildForm(const std::optional<Client>& client) {
     showBody();
 }
 
-void ClientFormState::showBody() {
-    if (!built_) return;
-    // An edit shows the spinner while its client loads or it saves.
-    stack_->setCurrentIndex(isEdit() && busy_ ? 0 : 1);
-}
-
-void ClientFormState::setBusy(bool on) {
-    if (busy_ == on) return;
-    busy_ = on;
-    if (saveButton_) saveButton_->setLoading(on);
-    showBody();
-    emit busyChanged(on);
-}
-
 ClientFormInput ClientFormState::input() const {
     ClientFormInput in;
     if (!built_) return in;
@@ -413,7 +367,7 @@ QWidget* ClientFormState::scrollToFirstError() {
 void ClientFormState::scrollTo(QWidget* target) { scrollToFormError(scroll_, target); }
 
 QCoro::Task<void> ClientFormState::save() {
-    if (busy_ || !built_) co_return;
+    if (busy() || !built_) co_return;
     QPointer<ClientFormState> self(this);
     nameError_ = false;
     emailError_ = false;
@@ -428,8 +382,8 @@ QCoro::Task<void> ClientFormState::save() {
     const ClientFormInput in = input();
     const QString defaultCountry = deps_.defaultCountryCode();
     ClientRepo repo = deps_.repo;
-    const bool isEdit = this->isEdit() && clientId_.has_value();
-    const std::optional<QString> id = clientId_;
+    const bool isEdit = this->isEdit() && recordId_.has_value();
+    const std::optional<QString> id = recordId_;
     const std::optional<Json> baseline = loader_->baseline();
     std::optional<QVariantMap> result;
     bool close = false;
@@ -488,38 +442,24 @@ QCoro::Task<void> ClientFormState::save() {
     if (close) closeWith(result);
 }
 
-void ClientFormState::closeWith(std::optional<QVariantMap> result) {
-    captureMemory();
-    if (deps_.close) deps_.close(std::move(result));
-}
-
 // ---------------------------------------------------------------------------
 
 AddClientScreen::AddClientScreen(std::optional<QString> clientId, ClientFormDeps deps, AppRouter* router,
                                  QWidget* parent)
-    : AppScaffold(translate(clientId ? QStringLiteral("clients.edit_client") : QStringLiteral("clients.add_client")),
-                  nullptr, parent) {
+    : RecordFormScreen(
+          translate(clientId ? QStringLiteral("clients.edit_client") : QStringLiteral("clients.add_client")), QString(),
+          parent) {
     if (!deps.close && router) deps.close = popWhileShown<QVariantMap>(router, this);
-    form_ = new ClientFormState(std::move(clientId), std::move(deps), router, this);
-    saveAction_ = new FormSaveAction([this] { detach(form_->save(), form_, QStringLiteral("AddClientScreen")); });
-    setActions({saveAction_});
-    connect(form_, &ClientFormState::busyChanged, saveAction_, &FormSaveAction::setSaving);
-    auto* box = new QVBoxLayout(body());
-    box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(form_);
+    showForm(new ClientFormState(std::move(clientId), std::move(deps), router, this),
+             QStringLiteral("AddClientScreen"));
 }
 
 QCoro::Task<std::optional<QVariantMap>> AddClientScreen::open(AppRouter& router, std::optional<QString> clientId,
                                                               QuickFormMemory* memory) {
-    QCoro::Task<std::optional<QVariant>> pushed =
-        router.pushRoute(appPageRoute([clientId, memory](AppRouter& r) -> QWidget* {
-            ClientFormDeps deps;
-            deps.memory = memory;
-            return new AddClientScreen(clientId, deps, &r);
-        }));
-    const std::optional<QVariant> value = co_await std::move(pushed);
-    if (!value || !value->canConvert<QVariantMap>()) co_return std::nullopt;
-    co_return value->toMap();
+    ClientFormDeps deps;
+    deps.memory = memory;
+    return pushRecordFormPage(
+        router, [clientId, deps](AppRouter& r) -> QWidget* { return new AddClientScreen(clientId, deps, &r); });
 }
 
 }  // namespace qw

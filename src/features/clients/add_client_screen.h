@@ -10,6 +10,7 @@
 #include "core/quick_form_memory.h"
 #include "features/clients/client_form_logic.h"
 #include "features/clients/client_repo.h"
+#include "features/framework/record_form_screen.h"
 #include "features/onboarding/tour_runner.h"
 #include "ui/display/app_scaffold.h"
 #include "ui/inputs/phone_list_editor.h"
@@ -29,16 +30,9 @@ class QVBoxLayout;
 
 namespace qw {
 
-class AppButton;
 class AppRouter;
-class EditFormRecordGuard;
-class FormSaveAction;
 class FormTextField;
 class PhoneNumberField;
-class RecordForm;
-class RecordFormLoader;
-class ScreenLifecycle;
-class SpinnerView;
 
 struct ClientFormDeps {
     ClientRepo repo = ClientRepo::instance();
@@ -67,7 +61,7 @@ inline const QString kClientAddTour = QStringLiteral("clients_add");
 // The add tour's steps after its intro, in order.
 QList<TourStepRow> clientAddTourRows();
 
-class ClientFormState : public QWidget {
+class ClientFormState : public RecordFormState {
     Q_OBJECT
 public:
     // Without a client id the form adds a client; with one it edits (and loads) it. A router
@@ -75,9 +69,6 @@ public:
     ClientFormState(std::optional<QString> clientId, ClientFormDeps deps, AppRouter* router = nullptr,
                     QWidget* parent = nullptr);
     ~ClientFormState() override;
-
-    bool isEdit() const;
-    bool busy() const { return busy_; }
 
     QCoro::Task<void> loadClient();
     QCoro::Task<void> save();
@@ -90,9 +81,6 @@ public:
     // The form's values for the quick-add memory: name, email, phone, country_code, company,
     // address, city, state, zip_code, tax_number and notes as typed.
     Json memorySnapshot() const;
-    // A new client's form puts its input into the memory it was given, once: when its page is
-    // popped, when it closes after a save, or when it is torn down, whichever comes first.
-    void captureMemory();
 
     // The form's parts (null while an edit's client loads).
     FormTextField* nameField() const { return name_; }
@@ -106,31 +94,17 @@ public:
     FormTextField* notesField() const { return notes_; }
     PhoneNumberField* mainPhoneField() const { return mainPhone_; }
     PhoneListEditor* phoneEditor() const { return phones_; }
-    AppButton* saveButton() const { return saveButton_; }
     QScrollArea* scroll() const { return scroll_; }
-    EditFormRecordGuard* recordGuard() const { return guard_; }
-
-signals:
-    void busyChanged(bool busy);
 
 private:
     void buildForm(const std::optional<Client>& client);
     // The form memory of a new client, into its starting values.
     void prefill(Client& client);
-    void setBusy(bool on);
-    void showBody();
-    void closeWith(std::optional<QVariantMap> result);
     bool validate();
     void scrollTo(QWidget* target);
-    void armGuard(QWidget* page);
-    void maybeStartTour();
+    void armGuard(QWidget* page) override;
 
-    std::optional<QString> clientId_;
     ClientFormDeps deps_;
-    QPointer<AppRouter> router_;
-    bool busy_ = false;
-    bool saving_ = false;
-    bool built_ = false;
     bool nameError_ = false;
     bool emailError_ = false;
     QString currentPhone_;
@@ -138,14 +112,7 @@ private:
     QList<ExtraPhone> extraPhones_;
     QList<ExtraPhone> loadedExtraPhones_;
 
-    ScreenLifecycle* lifecycle_;
-    RecordForm* recordForm_;
     ScreenTour tour_;
-    RecordFormLoader* loader_;
-    EditFormRecordGuard* guard_ = nullptr;
-    QStackedLayout* stack_;
-    SpinnerView* spinner_;
-    QScrollArea* scroll_ = nullptr;
     FormTextField* name_ = nullptr;
     FormTextField* company_ = nullptr;
     FormTextField* taxNumber_ = nullptr;
@@ -157,25 +124,18 @@ private:
     FormTextField* notes_ = nullptr;
     PhoneNumberField* mainPhone_ = nullptr;
     PhoneListEditor* phones_ = nullptr;
-    AppButton* saveButton_ = nullptr;
 };
 
 // The form's page: the title, the save action in the header and the form.
-class AddClientScreen : public AppScaffold {
+class AddClientScreen : public RecordFormScreen<ClientFormState> {
     Q_OBJECT
 public:
     AddClientScreen(std::optional<QString> clientId, ClientFormDeps deps, AppRouter* router = nullptr,
                     QWidget* parent = nullptr);
-    ClientFormState* form() const { return form_; }
-    FormSaveAction* saveAction() const { return saveAction_; }
 
     // Pushes the form on the router; completes with the new client's map, or none.
     static QCoro::Task<std::optional<QVariantMap>> open(AppRouter& router, std::optional<QString> clientId,
                                                         QuickFormMemory* memory = nullptr);
-
-private:
-    ClientFormState* form_;
-    FormSaveAction* saveAction_;
 };
 
 }  // namespace qw

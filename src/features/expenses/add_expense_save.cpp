@@ -23,7 +23,7 @@ QString pdfName(int position) { return QStringLiteral("expense_pdf_%1.pdf").arg(
 }  // namespace
 
 QCoro::Task<void> ExpenseFormState::save() {
-    if (busy_ || !built_) co_return;
+    if (busy() || !built_) co_return;
     QPointer<ExpenseFormState> self(this);
     titleInvalid_ = false;
     amountInvalid_ = false;
@@ -61,9 +61,9 @@ QCoro::Task<void> ExpenseFormState::save() {
 
     const ExpenseRepo repo = deps_.repo;
     const QString userId = repo.currentUserId().value_or(QString());
-    const bool edit = isEdit_ && expenseId_.has_value();
-    const std::optional<QString> id = edit ? expenseId_ : std::nullopt;
-    const FormAttachments picked = attachments_;
+    const bool edit = isEdit() && recordId_.has_value();
+    const std::optional<QString> id = edit ? recordId_ : std::nullopt;
+    const FormAttachments picked = files_;
     const std::optional<Expense> baseline = baseline_;
     const qint64 ms = nowMs();
     ExpenseFormValues values;
@@ -219,11 +219,10 @@ QCoro::Task<void> ExpenseFormState::save() {
 }
 
 int ExpenseFormState::switchToAddMode() {
-    const int lost = recreateAttachments(attachments_, RecreateRule::propertyOrExpense());
+    const int lost = recreateAttachments(files_, RecreateRule::propertyOrExpense());
     // The restored files are new PDFs of this form, named by their place.
-    for (int i = 0; i < attachments_.newFiles.size(); ++i) attachments_.newFiles[i].name = pdfName(i + 1);
-    isEdit_ = false;
-    expenseId_.reset();
+    for (int i = 0; i < files_.newFiles.size(); ++i) files_.newFiles[i].name = pdfName(i + 1);
+    recordId_.reset();
     recordForm_->switchToNewRecord();
     initialPhotos_ = 0;
     initialPdfs_ = 0;

@@ -145,38 +145,22 @@ void ExpenseOptionCard::setOn(bool on) { switch_->setOn(on); }
 // ---- ExpenseFormState ----
 
 ExpenseFormState::ExpenseFormState(ExpenseFormArgs args, ExpenseFormDeps deps, AppRouter* router, QWidget* parent)
-    : QWidget(parent),
-      expenseId_(std::move(args.expenseId)),
+    : RecordFormState(QStringLiteral("expenseForm"), std::move(args.expenseId), router, {}, parent),
       deps_(std::move(deps)),
-      tour_(QStringLiteral("expenses_add"), expenseAddTourRows(), deps_.tour),
-      router_(router),
-      isEdit_(expenseId_.has_value()) {
-    setObjectName(QStringLiteral("expenseForm"));
+      tour_(QStringLiteral("expenses_add"), expenseAddTourRows(), deps_.tour) {
     const Instant start = now();
     const QDateTime local = start.toQDateTime().toLocalTime();
     date_ = local.date();
     time_ = QTime(local.time().hour(), local.time().minute());
-    loader_ = new RecordFormLoader(this);
-    stack_ = new QStackedLayout(this);
-    auto* waiting = new QWidget;
-    auto* center = new QVBoxLayout(waiting);
-    center->addWidget(new SpinnerView(IconSize::xl + Spacing::sm, DisplayMetrics::spinnerStroke, waiting), 0,
-                      Qt::AlignCenter);
-    stack_->addWidget(waiting);
-    connect(loader_, &RecordFormLoader::loadingChanged, this, [this](bool on) { setBusy(on || saving_); });
-
-    lifecycle_ = ScreenLifecycle::attach(this, ScreenLifecycle::Steps{[this] { recordForm_->open(); }, {}});
-    RecordForm::Steps steps;
-    steps.armGuard = [this, page = parent ? parent : this] { armGuard(page); };
-    steps.load = [this] {
-        lifecycle_->afterFirstFrame([this] { detach(loadExpense(), this, QStringLiteral("[add_expense]")); });
-    };
-    steps.prefill = [this, args = std::move(args)] {
+    Opening o;
+    o.load = [this] { return loadExpense(); };
+    o.loadTag = QStringLiteral("[add_expense]");
+    o.prefill = [this, args = std::move(args)] {
         const InvoiceSettings settings = SettingsService::instance().invoiceSettings();
         if (args.scan) {
             pendingPrefill_ = prefillFromScan(*args.scan, settings);
-            if (args.scanImage && !args.scanImage->isEmpty()) attachments_.newPhotos << *args.scanImage;
-            if (args.scanPdf && !args.scanPdf->isEmpty()) attachments_.newFiles << NamedFile{*args.scanPdf, pdfName(1)};
+            if (args.scanImage && !args.scanImage->isEmpty()) files_.newPhotos << *args.scanImage;
+            if (args.scanPdf && !args.scanPdf->isEmpty()) files_.newFiles << NamedFile{*args.scanPdf, pdfName(1)};
         } else if (args.inbound) {
             inboundOrderId_ = args.inbound->orderId;
             pendingPrefill_ = prefillFromInboundOrder(*args.inbound, settings);
@@ -184,7 +168,7 @@ ExpenseFormState::ExpenseFormState(ExpenseFormArgs args, ExpenseFormDeps deps, A
         buildForm();
     };
     // The user's tax rates, followed while the form is open.
-    steps.subscribe = [this] {
+    o.subscribe = [this] {
         ratesFeed_ =
             SettingsService::instance().watchTaxRates(lifecycle_->whileOpen([this](const std::vector<double>& rates) {
                 rates_ = QList<double>(rates.begin(), rates.end());
@@ -192,33 +176,29 @@ ExpenseFormState::ExpenseFormState(ExpenseFormArgs args, ExpenseFormDeps deps, A
             }));
         lifecycle_->onRelease([this] { ratesFeed_.reset(); });
     };
-    steps.startTour = [this] { maybeStartTour(); };
-    recordForm_ = new RecordForm(this, *lifecycle_, expenseId_, nullptr, std::move(steps));
-    lifecycle_->open();
+    o.startTour = [this] { maybeStartTour(); };
+    RecordFormState::start(std::move(o), nullptr);
 }
 
 ExpenseFormState::~ExpenseFormState() { lifecycle_->release(); }
 
 void ExpenseFormState::armGuard(QWidget* page) {
     if (router_) {
-        EditFormHooks hooks;
-        hooks.busy = [this] { return loader_->isLoading() || saving_; };
+        EditFormHooks hooks = guardHooks();
         QPointer<ExpenseFormState> self(this);
         // Only a standalone expense, as the watch last delivered it, may be kept as a new one.
         hooks.canRecreateDeletedRecord = [self]() -> QCoro::Task<bool> {
             co_return self && self->guard_ && self->guard_->recordLoaded();
         };
         hooks.recreateFromDeleted = [self]() -> QCoro::Task<int> { co_return self ? self->switchToAddMode() : 0; };
-        guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
-        guard_->watchEditedRecord<Expense>(
-            recordKey(), deps_.repo.watchExpense(*expenseId_), [](const Expense& e) { return recordTitle(e); },
-            [](const Expense& e) { return isStandaloneExpense(e); });
-        recordForm_->attachGuard(guard_);
+        watchEditedRecord<Expense>(
+            page, std::move(hooks), nullptr, recordKey(), deps_.repo.watchExpense(*recordId_),
+            [](const Expense& e) { return recordTitle(e); }, [](const Expense& e) { return isStandaloneExpense(e); });
     }
 }
 
 QString ExpenseFormState::recordKey() const {
-    return qw::recordKey(QStringLiteral("expenses"), expenseId_.value_or(QString()));
+    return qw::recordKey(QStringLiteral("expenses"), recordId_.value_or(QString()));
 }
 
 FilePicker& ExpenseFormState::picker() const { return deps_.picker ? *deps_.picker : FilePicker::instance(); }
@@ -227,7 +207,7 @@ qint64 ExpenseFormState::nowMs() const { return deps_.nowMs ? deps_.nowMs() : QD
 
 Instant ExpenseFormState::now() const { return deps_.now ? deps_.now() : Clock::now(); }
 
-bool ExpenseFormState::dateEditable() const { return !(isEdit_ && loaded_ && loaded_->isRecurring); }
+bool ExpenseFormState::dateEditable() const { return !(isEdit() && loaded_ && loaded_->isRecurring); }
 
 double ExpenseFormState::deductibleAmount() const {
     if (!amount_ || !percent_) return 0;
@@ -356,10 +336,10 @@ void ExpenseFormState::rebuildRateChips() {
 }
 
 QCoro::Task<void> ExpenseFormState::loadExpense() {
-    if (!expenseId_) co_return;
+    if (!recordId_) co_return;
     QPointer<ExpenseFormState> self(this);
     ExpenseRepo repo = deps_.repo;
-    const QString id = *expenseId_;
+    const QString id = *recordId_;
     QCoro::Task<void> load = loader_->load<Expense>(
         [repo, id]() -> QCoro::Task<std::optional<Expense>> {
             QCoro::Task<std::optional<Expense>> read = repo.getExpense(id);
@@ -389,8 +369,8 @@ void ExpenseFormState::fill(const Expense& e) {
     if (category_ == QLatin1String("expenses.cat_other") && e.customCategory) custom_->setText(*e.customCategory);
     custom_->setVisible(category_ == QLatin1String("expenses.cat_other"));
     grid_->setCategories(grid_->categories(), category_);
-    attachments_.photoUrls = e.imageUrls;
-    attachments_.fileUrls = e.pdfUrls;
+    files_.photoUrls = e.imageUrls;
+    files_.fileUrls = e.pdfUrls;
     initialPhotos_ = int(e.imageUrls.size());
     initialPdfs_ = int(e.pdfUrls.size());
     recurring_ = e.isRecurring;
@@ -624,9 +604,9 @@ void ExpenseFormState::buildForm() {
                                 Spacing::xl);
 
     saveButton_ = new AppButton(
-        isEdit_ ? tx("common.save") : tx("expenses.add_expense"),
+        isEdit() ? tx("common.save") : tx("expenses.add_expense"),
         [this] { detach(save(), this, QStringLiteral("[add_expense]")); }, ButtonVariant::primary, ButtonSize::large);
-    saveButton_->setIcon(isEdit_ ? QStringLiteral("check") : QStringLiteral("receipt"));
+    saveButton_->setIcon(isEdit() ? QStringLiteral("check") : QStringLiteral("receipt"));
     saveButton_->setFullWidth(true);
     saveButton_->setObjectName(QStringLiteral("expenseSaveButton"));
 
@@ -650,40 +630,26 @@ void ExpenseFormState::buildForm() {
     showBody();
 }
 
-void ExpenseFormState::showBody() {
-    if (!built_) return;
-    stack_->setCurrentIndex(isEdit_ && busy_ ? 0 : 1);
-}
-
-void ExpenseFormState::setBusy(bool on) {
-    if (busy_ == on) return;
-    busy_ = on;
-    if (saveButton_) saveButton_->setLoading(on);
-    showBody();
-    emit busyChanged(on);
-}
-
 void ExpenseFormState::refreshStrip() {
-    if (strip_) strip_->show(attachments_);
+    if (strip_) strip_->show(files_);
 }
 
 void ExpenseFormState::removeAttachment(VaultAttachmentStrip::Item item) {
-    removeStripItem(attachments_, item);
+    removeStripItem(files_, item);
     refreshStrip();
 }
 
 void ExpenseFormState::addAttachments(const QList<QByteArray>& photos, const QList<QByteArray>& pdfs) {
-    attachments_.newPhotos << photos;
-    for (const QByteArray& pdf : pdfs)
-        attachments_.newFiles << NamedFile{pdf, pdfName(int(attachments_.newFiles.size()) + 1)};
+    files_.newPhotos << photos;
+    for (const QByteArray& pdf : pdfs) files_.newFiles << NamedFile{pdf, pdfName(int(files_.newFiles.size()) + 1)};
     refreshStrip();
 }
 
 void ExpenseFormState::openAttachment(VaultAttachmentStrip::Item item) {
     using K = VaultAttachmentStrip::Item::Kind;
-    if (openStripPhoto(this, attachments_, item, QStringLiteral("expense_photo"))) return;
-    if (item.kind == K::storedFile && item.index >= 0 && item.index < attachments_.fileUrls.size())
-        detach(openExistingPdf(attachments_.fileUrls[item.index], item.index), this, QStringLiteral("[add_expense]"));
+    if (openStripPhoto(this, files_, item, QStringLiteral("expense_photo"))) return;
+    if (item.kind == K::storedFile && item.index >= 0 && item.index < files_.fileUrls.size())
+        detach(openExistingPdf(files_.fileUrls[item.index], item.index), this, QStringLiteral("[add_expense]"));
     else if (item.kind == K::newFile)
         detach(openNewPdf(item.index), this, QStringLiteral("[add_expense]"));
 }
@@ -701,8 +667,8 @@ QCoro::Task<void> ExpenseFormState::openExistingPdf(QString address, int index) 
 }
 
 QCoro::Task<void> ExpenseFormState::openNewPdf(int index) {
-    if (index < 0 || index >= attachments_.newFiles.size()) co_return;
-    QCoro::Task<void> preview = openPdfPreview(attachments_.newFiles[index].bytes, pdfName(index + 1));
+    if (index < 0 || index >= files_.newFiles.size()) co_return;
+    QCoro::Task<void> preview = openPdfPreview(files_.newFiles[index].bytes, pdfName(index + 1));
     co_await std::move(preview);
 }
 
@@ -713,7 +679,7 @@ QCoro::Task<void> ExpenseFormState::pickImages() {
         [self](const QList<QByteArray>& photos) {
             if (self) self->addAttachments(photos, {});
         },
-        [self] { return self && !self->attachments_.newPhotos.isEmpty(); });
+        [self] { return self && !self->files_.newPhotos.isEmpty(); });
     co_await std::move(pick);
 }
 
@@ -789,7 +755,7 @@ void ExpenseFormState::maybeStartTour() {
     // The tour's end, skip or exit-all is recorded, then the form closes.
     QPointer<ExpenseFormState> self(this);
     // Every end of the tour closes the form, so the card needs no hiding afterwards.
-    if (tour_.maybeStartTour(this, isEdit_, [self] {
+    if (tour_.maybeStartTour(this, isEdit(), [self] {
             if (self) self->closeForm();
         })) {
         tourShowsInventoryCard_ = true;

@@ -9,7 +9,7 @@
 #include "core/quick_form_memory.h"
 #include "features/expenses/expense_form.h"
 #include "features/expenses/expense_repo.h"
-#include "features/framework/record_form_loading.h"
+#include "features/framework/record_form_screen.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/records/expense.h"
 #include "features/vault/add_vault_entry_screen.h"
@@ -86,7 +86,7 @@ private:
     AppSwitch* switch_;
 };
 
-class ExpenseFormState : public QWidget {
+class ExpenseFormState : public RecordFormState {
     Q_OBJECT
 public:
     // A router lets an edit follow its expense's deletion elsewhere.
@@ -94,9 +94,7 @@ public:
                      QWidget* parent = nullptr);
     ~ExpenseFormState() override;
 
-    bool isEdit() const { return isEdit_; }
-    bool busy() const { return busy_; }
-    const std::optional<QString>& expenseId() const { return expenseId_; }
+    const std::optional<QString>& expenseId() const { return recordId_; }
     QString recordKey() const;
 
     QCoro::Task<void> loadExpense();
@@ -126,7 +124,6 @@ public:
     bool taxDeductible() const { return taxDeductible_; }
     bool excludeFromReports() const { return excludeFromReports_; }
     const std::optional<QString>& linkedOrderId() const { return linkedOrderId_; }
-    const FormAttachments& attachments() const { return attachments_; }
     bool dateEditable() const;
     double deductibleAmount() const;
     const std::optional<Expense>& baseline() const { return baseline_; }
@@ -152,12 +149,9 @@ public:
     TappableSurface* timeRow() const { return timeRow_; }
     AttachmentPickerBar* pickerBar() const { return pickerBar_; }
     VaultAttachmentStrip* attachmentStrip() const { return strip_; }
-    AppButton* saveButton() const { return saveButton_; }
     QScrollArea* scroll() const { return scroll_; }
-    EditFormRecordGuard* recordGuard() const { return guard_; }
 
 signals:
-    void busyChanged(bool busy);
     // Edit mode ended (the expense was kept as a new one).
     void modeChanged(bool edit);
 
@@ -165,8 +159,6 @@ private:
     void buildForm();
     void fill(const Expense& expense);
     void applyPrefill(const ExpenseFormPrefill& prefill);
-    void setBusy(bool on);
-    void showBody();
     void refreshStrip();
     void refreshOptions();
     void refreshDateRows();
@@ -174,7 +166,7 @@ private:
     void rebuildRateChips();
     void closeForm();
     void maybeStartTour();
-    void armGuard(QWidget* page);
+    void armGuard(QWidget* page) override;
     void showInfo(InfoSheetKind kind);
     QCoro::Task<void> openExistingPdf(QString address, int index);
     QCoro::Task<void> openNewPdf(int index);
@@ -183,14 +175,8 @@ private:
     qint64 nowMs() const;
     Instant now() const;
 
-    std::optional<QString> expenseId_;
     ExpenseFormDeps deps_;
     ScreenTour tour_;
-    QPointer<AppRouter> router_;
-    bool isEdit_;
-    bool busy_ = false;
-    bool saving_ = false;
-    bool built_ = false;
     bool titleInvalid_ = false;
     bool amountInvalid_ = false;
     QString category_ = QStringLiteral("expenses.cat_food");
@@ -204,7 +190,6 @@ private:
     bool tourShowsInventoryCard_ = false;
     std::optional<QString> linkedOrderId_;
     std::optional<QString> inboundOrderId_;
-    FormAttachments attachments_;
     int initialPhotos_ = 0;
     int initialPdfs_ = 0;
     std::optional<Expense> baseline_;
@@ -213,13 +198,7 @@ private:
     QList<double> rates_;
     std::optional<ExpenseFormPrefill> pendingPrefill_;
 
-    RecordFormLoader* loader_;
-    ScreenLifecycle* lifecycle_ = nullptr;
-    RecordForm* recordForm_ = nullptr;
-    EditFormRecordGuard* guard_ = nullptr;
     std::unique_ptr<SettingFeed> ratesFeed_;
-    QStackedLayout* stack_;
-    QScrollArea* scroll_ = nullptr;
     VaultCategoryGrid* grid_ = nullptr;
     FormTextField* custom_ = nullptr;
     FormTextField* title_ = nullptr;
@@ -246,7 +225,6 @@ private:
     QWidget* linkedCard_ = nullptr;
     AttachmentPickerBar* pickerBar_ = nullptr;
     VaultAttachmentStrip* strip_ = nullptr;
-    AppButton* saveButton_ = nullptr;
 };
 
 // The form's page: its title, the save action, the form.

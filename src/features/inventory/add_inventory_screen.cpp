@@ -775,8 +775,8 @@ void InventoryFormState::closeForm() {
 
 AddInventoryScreen::AddInventoryScreen(std::optional<QString> itemId, std::optional<InventoryItem> item,
                                        InventoryFormDeps deps, AppRouter* router, QWidget* parent)
-    : AppScaffold(tx(itemId ? "inventory.edit_item" : "inventory.add_item"), nullptr, parent) {
-    setObjectName(QStringLiteral("addInventoryScreen"));
+    : RecordFormScreen(tx(itemId ? "inventory.edit_item" : "inventory.add_item"), QStringLiteral("addInventoryScreen"),
+                       parent) {
     if (!deps.close && router) {
         QPointer<AppRouter> r(router);
         QPointer<AddInventoryScreen> self(this);
@@ -784,17 +784,12 @@ AddInventoryScreen::AddInventoryScreen(std::optional<QString> itemId, std::optio
             if (r && self && r->currentPage() == self && canPopRoute(self)) r->popWithoutValue();
         };
     }
-    form_ = new InventoryFormState(std::move(itemId), std::move(item), std::move(deps), router, this);
+    auto* form = new InventoryFormState(std::move(itemId), std::move(item), std::move(deps), router, this);
     auto* photo = new IconButtonBox(QStringLiteral("add_photo_alternate"), IconSize::lg, Palette::primary,
                                     ColorRole{"inventoryPhotoAction", Qt::transparent, Qt::transparent}, Radius::sm,
-                                    Spacing::sm, [this] { detach(form_->pickPhoto(), form_, kTag); });
+                                    Spacing::sm, [form] { detach(form->pickPhoto(), form, kTag); });
     photo->setObjectName(InventoryFormTourKeys::photo);
-    saveAction_ = new FormSaveAction([this] { detach(form_->save(), form_, kTag); });
-    setActions({photo, saveAction_});
-    connect(form_, &InventoryFormState::busyChanged, saveAction_, &FormSaveAction::setSaving);
-    auto* box = new QVBoxLayout(body());
-    box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(form_);
+    showForm(form, kTag, {photo});
 }
 
 QCoro::Task<void> AddInventoryScreen::open(AppRouter& router, std::optional<QString> itemId,

@@ -3,6 +3,7 @@
 // with its live stock status, cost and prices with the purchase basis, sales tax and the live
 // margin, locations, the counter switch and notes. The save writes the item, its stock change
 // and its history, then closes the form.
+#include "features/framework/record_form_screen.h"
 #include "features/framework/screen_tour.h"
 #include "features/inventory/inventory_repo.h"
 #include "features/inventory/inventory_save.h"
@@ -219,23 +220,17 @@ private:
 };
 
 // The form's page: the title, the photo and save actions in the header and the form.
-class AddInventoryScreen : public AppScaffold {
+class AddInventoryScreen : public RecordFormScreen<InventoryFormState> {
     Q_OBJECT
 public:
     AddInventoryScreen(std::optional<QString> itemId, std::optional<InventoryItem> item, InventoryFormDeps deps,
                        AppRouter* router = nullptr, QWidget* parent = nullptr);
-    InventoryFormState* form() const { return form_; }
-    FormSaveAction* saveAction() const { return saveAction_; }
 
     // Pushes the form on the router; completes when it closes.
     static QCoro::Task<void> open(AppRouter& router, std::optional<QString> itemId = std::nullopt,
                                   std::optional<InventoryItem> item = std::nullopt,
                                   std::function<void(const QString&)> go = {},
                                   InventoryRepo repo = InventoryRepo::instance());
-
-private:
-    InventoryFormState* form_;
-    FormSaveAction* saveAction_;
 };
 
 }  // namespace qw

@@ -102,12 +102,6 @@ protected:
     }
 };
 
-Json textList(const QStringList& list) {
-    Json out = Json::array();
-    for (const QString& s : list) out.push_back(s.toStdString());
-    return out;
-}
-
 }  // namespace
 
 QList<TourStepRow> propertyAddTourRows() {
@@ -130,35 +124,15 @@ QList<TourStepRow> propertyAddTourRows() {
 
 PropertyFormState::PropertyFormState(std::optional<QString> propertyId, std::optional<ClientRef> owner,
                                      PropertyFormDeps deps, AppRouter* router, QWidget* parent)
-    : QWidget(parent),
-      propertyId_(std::move(propertyId)),
+    : RecordFormState(QStringLiteral("propertyForm"), std::move(propertyId), router, deps.close, parent),
       deps_(std::move(deps)),
-      router_(router),
       tour_(kPropertyAddTour, propertyAddTourRows(), deps_.tour) {
-    setObjectName(QStringLiteral("propertyForm"));
-    loader_ = new RecordFormLoader(this);
-    stack_ = new QStackedLayout(this);
-    auto* waiting = new QWidget;
-    auto* center = new QVBoxLayout(waiting);
-    spinner_ = new SpinnerView(IconSize::xl + Spacing::sm, DisplayMetrics::spinnerStroke, waiting);
-    center->addWidget(spinner_, 0, Qt::AlignCenter);
-    stack_->addWidget(waiting);
-    connect(loader_, &RecordFormLoader::loadingChanged, this, [this](bool on) { setBusy(on || saving_); });
-
-    ScreenLifecycle::Steps life;
-    life.open = [this] {
-        buildForm();
-        recordForm_->open();
-    };
-    lifecycle_ = ScreenLifecycle::attach(this, std::move(life));
-    RecordForm::Steps steps;
-    steps.armGuard = [this, page = parent ? parent : this] { armGuard(page); };
-    steps.load = [this] {
-        stack_->setCurrentIndex(0);
-        lifecycle_->afterFirstFrame([this] { detach(loadProperty(), this, QStringLiteral("PropertyFormState")); });
-    };
-    steps.prefill = [this] { prefill(); };
-    steps.subscribe = [this, owner] {
+    Opening o;
+    o.build = [this] { buildForm(); };
+    o.load = [this] { return loadProperty(); };
+    o.loadTag = QStringLiteral("PropertyFormState");
+    o.prefill = [this] { prefill(); };
+    o.subscribe = [this, owner] {
         // The opener's client, none when it gave none: a remembered client does not carry over.
         // An edit's load sets the stored one after this.
         setOwner(owner ? std::optional(owner->id) : std::nullopt, owner ? std::optional(owner->name) : std::nullopt);
@@ -170,23 +144,17 @@ PropertyFormState::PropertyFormState(std::optional<QString> propertyId, std::opt
                                             });
         lifecycle_->onRelease([this] { typesFeed_.reset(); });
     };
-    steps.startTour = [this] { maybeStartTour(); };
-    steps.capture = [this](QuickFormMemory& memory) { memory.absorb(memorySnapshot()); };
-    steps.captureFailureLog = QStringLiteral("Property form memory capture failed: ");
-    recordForm_ = new RecordForm(this, *lifecycle_, propertyId_, deps_.memory, std::move(steps));
-    recordForm_->followPop(router_);
-    lifecycle_->open();
+    o.startTour = [this] { tour_.maybeStartTour(this, isEdit(), leaveOnTourEnd()); };
+    o.capture = [this](QuickFormMemory& memory) { memory.absorb(memorySnapshot()); };
+    o.captureFailureLog = QStringLiteral("Property form memory capture failed: ");
+    start(std::move(o), deps_.memory);
 }
 
 PropertyFormState::~PropertyFormState() { lifecycle_->release(); }
 
-bool PropertyFormState::isEdit() const { return recordForm_->isEditMode(); }
-bool PropertyFormState::closed() const { return lifecycle_->isClosed(); }
-
 void PropertyFormState::armGuard(QWidget* page) {
     if (!router_) return;
-    EditFormHooks hooks;
-    hooks.busy = [this] { return loader_->isLoading() || saving_; };
+    EditFormHooks hooks = guardHooks();
     // A property whose owner went too has nobody to belong to; the owner is looked up before
     // the question and again after the answer.
     QPointer<PropertyFormState> self(this);
@@ -200,11 +168,9 @@ void PropertyFormState::armGuard(QWidget* page) {
         co_return co_await std::move(may);
     };
     hooks.recreateFromDeleted = [self]() -> QCoro::Task<int> { co_return self ? self->switchToNewProperty() : 0; };
-    guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks, deps_.timers);
-    guard_->watchEditedRecord<Property>(recordKey(QStringLiteral("properties"), *propertyId_),
-                                        deps_.repo.watchProperty(*propertyId_),
-                                        [](const Property& p) { return recordTitle(p); });
-    recordForm_->attachGuard(guard_);
+    watchEditedRecord<Property>(page, std::move(hooks), deps_.timers,
+                                recordKey(QStringLiteral("properties"), *recordId_),
+                                deps_.repo.watchProperty(*recordId_), [](const Property& p) { return recordTitle(p); });
 }
 
 int PropertyFormState::switchToNewProperty() {
@@ -224,19 +190,10 @@ int PropertyFormState::switchToNewProperty() {
     return lost;
 }
 
-void PropertyFormState::maybeStartTour() {
-    QPointer<PropertyFormState> self(this);
-    tour_.maybeStartTour(this, isEdit(), [self] {
-        if (self && !self->closed() && self->deps_.close) self->deps_.close(std::nullopt);
-    });
-}
-
 QCoro::Task<void> PropertyFormState::loadProperty() {
-    if (!propertyId_) co_return;
-    const LifeGuard alive(this);
     PropertyRepo repo = deps_.repo;
-    const QString id = *propertyId_;
-    QCoro::Task<void> load = loader_->load<Property>(
+    const QString id = recordId_.value_or(QString());
+    QCoro::Task<void> load = loadRecord<Property>(
         [repo, id]() -> QCoro::Task<std::optional<Property>> {
             QCoro::Task<std::optional<Property>> read = repo.getProperty(id);
             std::optional<Property> p = co_await std::move(read);
@@ -245,8 +202,6 @@ QCoro::Task<void> PropertyFormState::loadProperty() {
         [](const Property& p) { return p.toJson(); }, [this](const Property& p) { fillFrom(p); },
         QStringLiteral("Load property error: "), QStringLiteral("PropertyFormState::loadProperty"));
     co_await std::move(load);
-    if (!alive) co_return;
-    showBody();
 }
 
 void PropertyFormState::fillFrom(const Property& p) {
@@ -277,11 +232,7 @@ void PropertyFormState::fillFrom(const Property& p) {
 void PropertyFormState::prefill() {
     QuickFormMemory* m = deps_.memory;
     if (!m || m->isEmpty()) return;
-    const std::pair<const char*, FormTextField*> texts[] = {
-        {"name", name_},   {"address", address_}, {"city", city_},
-        {"state", state_}, {"zip_code", zip_},    {"notes", notes_},
-    };
-    for (const auto& [key, field] : texts) field->setText(m->textOf(QString::fromLatin1(key)));
+    takeTexts(*m, memoryTexts());
     const QString countText = m->textOf(QStringLiteral("unit_count"));
     const QStringList units = m->readTextList(QStringLiteral("units")).value_or(QStringList());
     const int count = prefillUnitCount(countText, units);
@@ -291,13 +242,7 @@ void PropertyFormState::prefill() {
     unitCount_->setText(countText);
     writingUnitCount_ = false;
     if (!m->textOf(QStringLiteral("property_type")).isEmpty()) type_ = m->textOf(QStringLiteral("property_type"));
-    if (!m->textOf(QStringLiteral("client_id")).isEmpty()) {
-        clientId_ = m->textOf(QStringLiteral("client_id"));
-        clientName_ = m->textOf(QStringLiteral("client_name"));
-    }
-    if (auto l = m->readTextList(QStringLiteral("existing_image_urls"))) files_.photoUrls = *l;
-    if (auto l = m->readTextList(QStringLiteral("existing_pdf_urls"))) files_.fileUrls = *l;
-    if (auto l = m->readBytesList(QStringLiteral("new_images_bytes"))) files_.newPhotos = *l;
+    takeOwnerAndFiles(*m, clientId_, clientName_);
     if (auto l = m->readBytesList(QStringLiteral("new_pdf_bytes"))) newPdfs_ = *l;
     rebuildTypes();
     rebuildOwner();
@@ -422,19 +367,6 @@ void PropertyFormState::buildForm() {
     rebuildOwner();
     rebuildAttachments();
     showBody();
-}
-
-void PropertyFormState::showBody() {
-    if (!built_) return;
-    stack_->setCurrentIndex(isEdit() && busy_ ? 0 : 1);
-}
-
-void PropertyFormState::setBusy(bool on) {
-    if (busy_ == on) return;
-    busy_ = on;
-    if (saveButton_) saveButton_->setLoading(on);
-    showBody();
-    emit busyChanged(on);
 }
 
 // ---- units ----
@@ -672,27 +604,12 @@ QCoro::Task<void> PropertyFormState::pickOwner() {
 
 QCoro::Task<void> PropertyFormState::pickImages() {
     QPointer<PropertyFormState> self(this);
-    try {
-        QCoro::Task<QList<PickedFile>> pick = pickGalleryImages();
-        const QList<PickedFile> picked = co_await std::move(pick);
-        if (picked.isEmpty() || !self || self->closed()) co_return;
-        QList<QByteArray> kept;
-        int tooLarge = 0;
-        for (const PickedFile& f : picked) {
-            if (f.size > kMaxPickedPhotoBytes)
-                ++tooLarge;
-            else
-                kept << f.bytes;
-        }
-        QCoro::Task<PhotoCompression> compress = PhotoCompressor::compressWithProgress(this, kept);
-        const PhotoCompression done = co_await std::move(compress);
-        if (!self || self->closed()) co_return;
-        self->addPhotos(done.images);
-        if (tooLarge + done.skipped > 0) showErrorToast(self, tx("properties.image_too_large"));
-        if (!self->files_.newPhotos.isEmpty()) showSuccessToast(self, tx("properties.images_added"));
-    } catch (...) {
-        if (self && !self->closed()) showPickError(self, std::current_exception());
-    }
+    QCoro::Task<std::optional<PickedPhotos>> pick = pickPhotos(kMaxPickedPhotoBytes);
+    const std::optional<PickedPhotos> done = co_await std::move(pick);
+    if (!done || !self) co_return;
+    addPhotos(done->images);
+    if (done->refused > 0) showErrorToast(this, tx("properties.image_too_large"));
+    if (!files_.newPhotos.isEmpty()) showSuccessToast(this, tx("properties.images_added"));
 }
 
 QCoro::Task<void> PropertyFormState::pickPdfs() {
@@ -718,6 +635,11 @@ QCoro::Task<void> PropertyFormState::pickPdfs() {
 
 // ---- input, memory, save ----
 
+RecordFormState::MemoryTexts PropertyFormState::memoryTexts() const {
+    return {{"name", name_},   {"address", address_}, {"city", city_},
+            {"state", state_}, {"zip_code", zip_},    {"notes", notes_}};
+}
+
 PropertyFormInput PropertyFormState::input() const {
     PropertyFormInput in;
     in.name = name_->text();
@@ -737,28 +659,17 @@ PropertyFormInput PropertyFormState::input() const {
 Json PropertyFormState::memorySnapshot() const {
     const PropertyFormInput in = input();
     Json m = Json::object();
-    m["name"] = in.name.toStdString();
-    m["address"] = in.address.toStdString();
-    m["city"] = in.city.toStdString();
-    m["state"] = in.state.toStdString();
-    m["zip_code"] = in.zipCode.toStdString();
-    m["notes"] = in.notes.toStdString();
+    putTexts(m, memoryTexts());
     m["property_type"] = in.propertyType.toStdString();
     m["unit_count"] = in.unitCount.toStdString();
-    m["units"] = textList(in.units);
-    m["client_id"] = in.clientId ? Json(in.clientId->toStdString()) : Json();
-    m["client_name"] = in.clientName ? Json(in.clientName->toStdString()) : Json();
-    m["existing_image_urls"] = textList(files_.photoUrls);
-    m["new_images_bytes"] = QuickFormMemory::bytesListValue(files_.newPhotos);
-    m["existing_pdf_urls"] = textList(files_.fileUrls);
+    m["units"] = textListValue(in.units);
+    putOwnerAndFiles(m, in.clientId, in.clientName);
     m["new_pdf_bytes"] = QuickFormMemory::bytesListValue(newPdfs_);
     return m;
 }
 
-void PropertyFormState::captureFormMemory() { recordForm_->captureFormMemory(); }
-
 QCoro::Task<void> PropertyFormState::save() {
-    if (busy_ || !built_) co_return;
+    if (busy() || !built_) co_return;
     QPointer<PropertyFormState> self(this);
     if (address_->validate()) {
         QTimer::singleShot(0, this, [self] {
@@ -775,57 +686,34 @@ QCoro::Task<void> PropertyFormState::save() {
         showErrorToast(this, translateArgs(QStringLiteral("properties.error_duplicate_unit"), {*duplicate}));
         co_return;
     }
-    saving_ = true;
-    setBusy(true);
     PropertySaveRequest request;
     request.input = in;
-    request.propertyId = isEdit() ? propertyId_ : std::nullopt;
+    request.propertyId = isEdit() ? recordId_ : std::nullopt;
     request.storedPhotos = files_.photoUrls;
     request.newPhotos = files_.newPhotos;
     request.storedPdfs = files_.fileUrls;
     request.newPdfs = newPdfs_;
     request.baseline = loader_->baseline();
     request.stampMs = Clock::nowUtc().millisSinceEpoch();
-    const bool edit = request.propertyId.has_value();
-    std::optional<QVariantMap> result;
-    bool close = false;
-    try {
-        QCoro::Task<std::optional<QVariantMap>> run = saveProperty(deps_.repo, request);
-        result = co_await std::move(run);
-        if (self) {
-            showSuccessToast(self, tx(edit ? "properties.update_success" : "properties.add_success"));
-            close = true;
-        }
-    } catch (...) {
-        const QString key = recordSaveFailureKey(std::current_exception(), QStringLiteral("Save property error: "),
-                                                 QStringLiteral("PropertyFormState::save"));
-        if (self) showErrorToast(self, translate(key));
-    }
-    if (!self) co_return;
-    saving_ = false;
-    setBusy(loader_->isLoading());
-    if (close) closeWith(result);
-}
-
-void PropertyFormState::closeWith(std::optional<QVariantMap> result) {
-    captureFormMemory();
-    if (deps_.close) deps_.close(std::move(result));
+    SaveRun run;
+    run.run = [repo = deps_.repo, request] { return saveProperty(repo, request); };
+    run.successKey =
+        request.propertyId ? QStringLiteral("properties.update_success") : QStringLiteral("properties.add_success");
+    run.failureLog = QStringLiteral("Save property error: ");
+    run.where = QStringLiteral("PropertyFormState::save");
+    QCoro::Task<void> saving = runSave(std::move(run));
+    co_await std::move(saving);
 }
 
 // ---------------------------------------------------------------------------
 
 AddPropertyScreen::AddPropertyScreen(std::optional<QString> propertyId, std::optional<ClientRef> owner,
                                      PropertyFormDeps deps, AppRouter* router, QWidget* parent)
-    : AppScaffold(tx(propertyId ? "properties.edit_property" : "properties.add_property"), nullptr, parent) {
-    setObjectName(QStringLiteral("addPropertyScreen"));
+    : RecordFormScreen(tx(propertyId ? "properties.edit_property" : "properties.add_property"),
+                       QStringLiteral("addPropertyScreen"), parent) {
     if (!deps.close && router) deps.close = popWhileShown<QVariantMap>(router, this);
-    form_ = new PropertyFormState(std::move(propertyId), std::move(owner), std::move(deps), router, this);
-    saveAction_ = new FormSaveAction([this] { detach(form_->save(), form_, QStringLiteral("AddPropertyScreen")); });
-    setActions({saveAction_});
-    connect(form_, &PropertyFormState::busyChanged, saveAction_, &FormSaveAction::setSaving);
-    auto* box = new QVBoxLayout(body());
-    box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(form_);
+    showForm(new PropertyFormState(std::move(propertyId), std::move(owner), std::move(deps), router, this),
+             QStringLiteral("AddPropertyScreen"));
 }
 
 AddPropertyScreen::~AddPropertyScreen() = default;
@@ -833,16 +721,12 @@ AddPropertyScreen::~AddPropertyScreen() = default;
 QCoro::Task<std::optional<QVariantMap>> AddPropertyScreen::open(AppRouter& router, std::optional<QString> propertyId,
                                                                 std::optional<ClientRef> owner, QuickFormMemory* memory,
                                                                 PropertyRepo repo) {
-    QCoro::Task<std::optional<QVariant>> pushed =
-        router.pushRoute(appPageRoute([propertyId, owner, memory, repo](AppRouter& r) -> QWidget* {
-            PropertyFormDeps deps;
-            deps.repo = repo;
-            deps.memory = memory;
-            return new AddPropertyScreen(propertyId, owner, deps, &r);
-        }));
-    const std::optional<QVariant> value = co_await std::move(pushed);
-    if (!value || !value->canConvert<QVariantMap>()) co_return std::nullopt;
-    co_return value->toMap();
+    PropertyFormDeps deps;
+    deps.repo = repo;
+    deps.memory = memory;
+    return pushRecordFormPage(router, [propertyId, owner, deps](AppRouter& r) -> QWidget* {
+        return new AddPropertyScreen(propertyId, owner, deps, &r);
+    });
 }
 
 }  // namespace qw

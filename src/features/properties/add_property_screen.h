@@ -6,7 +6,7 @@
 #include "core/quick_form_memory.h"
 #include "features/attachments/form_attachment_strip.h"
 #include "features/forms/quick_record_refs.h"
-#include "features/framework/record_form_loading.h"
+#include "features/framework/record_form_screen.h"
 #include "features/framework/screen_tour.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/properties/property_save.h"
@@ -22,24 +22,15 @@
 #include <optional>
 
 class QGridLayout;
-class QScrollArea;
-class QStackedLayout;
 class QVariantAnimation;
 class QVBoxLayout;
 
 namespace qw {
 
-class AppButton;
 class AppRouter;
 class AppText;
-class EditFormRecordGuard;
-class FormSaveAction;
 class FormTextField;
-class RecordForm;
-class RecordFormLoader;
-class ScreenLifecycle;
 class SettingFeed;
-class SpinnerView;
 class TimerSource;
 
 using PropertyOwnerPicker = std::function<QCoro::Task<std::optional<QVariantMap>>(QWidget* form)>;
@@ -102,19 +93,16 @@ private:
     QVariantAnimation* change_;
 };
 
-class PropertyFormState : public QWidget {
+class PropertyFormState : public RecordFormState {
     Q_OBJECT
 public:
     PropertyFormState(std::optional<QString> propertyId, std::optional<ClientRef> owner, PropertyFormDeps deps,
                       AppRouter* router = nullptr, QWidget* parent = nullptr);
     ~PropertyFormState() override;
 
-    bool isEdit() const;
-    bool busy() const { return busy_; }
     const QString& chosenType() const { return type_; }
     std::optional<QString> clientId() const { return clientId_; }
     std::optional<QString> clientName() const { return clientName_; }
-    const FormAttachments& attachments() const { return files_; }
 
     QCoro::Task<void> loadProperty();
     QCoro::Task<void> save();
@@ -131,7 +119,6 @@ public:
     // The form's texts, type and owner; every unit field, hidden ones included.
     PropertyFormInput input() const;
     Json memorySnapshot() const;
-    void captureFormMemory();
 
     FormTextField* nameField() const { return name_; }
     FormTextField* unitCountField() const { return unitCount_; }
@@ -146,21 +133,13 @@ public:
     // Drops a photo or PDF from the form (a stored one leaves the record when it is saved).
     void removeAttachment(FormAttachmentStrip::Kind kind, int index);
     AppText* ownerText() const { return ownerText_; }
-    // Watches an edited property while the form is open (none for a new one or without a router).
-    EditFormRecordGuard* recordGuard() const { return guard_; }
     // New PDFs not stored yet (bytes only).
     const QList<QByteArray>& newPdfs() const { return newPdfs_; }
-    AppButton* saveButton() const { return saveButton_; }
-
-signals:
-    void busyChanged(bool busy);
 
 private:
     void buildForm();
+    void armGuard(QWidget* page) override;
     void fillFrom(const Property& p);
-    void setBusy(bool on);
-    void showBody();
-    void closeWith(std::optional<QVariantMap> result);
     void followUnitCount();
     void setUnitTexts(const QStringList& texts, int count);
     void refreshUnitFields();
@@ -168,20 +147,13 @@ private:
     void rebuildOwner();
     void rebuildAttachments();
     void prefill();
-    void maybeStartTour();
-    void armGuard(QWidget* page);
+    MemoryTexts memoryTexts() const;
     // The edited property was deleted elsewhere and the input is kept: the form now adds a new
     // property, its stored photos and PDFs taken back from their local copies. Gives how many
     // files could not be.
     int switchToNewProperty();
-    bool closed() const;
 
-    std::optional<QString> propertyId_;
     PropertyFormDeps deps_;
-    QPointer<AppRouter> router_;
-    bool busy_ = false;
-    bool saving_ = false;
-    bool built_ = false;
     QString type_;
     QStringList types_;
     QString lastUnitCountText_;
@@ -189,18 +161,10 @@ private:
     bool writingUnitCount_ = false;
     std::optional<QString> clientId_;
     std::optional<QString> clientName_;
-    FormAttachments files_;
     QList<QByteArray> newPdfs_;
     std::unique_ptr<SettingFeed> typesFeed_;
 
-    ScreenLifecycle* lifecycle_;
-    RecordForm* recordForm_;
     ScreenTour tour_;
-    RecordFormLoader* loader_;
-    EditFormRecordGuard* guard_ = nullptr;
-    QStackedLayout* stack_;
-    SpinnerView* spinner_;
-    QScrollArea* scroll_ = nullptr;
     FormTextField* name_ = nullptr;
     FormTextField* unitCount_ = nullptr;
     FormTextField* address_ = nullptr;
@@ -215,27 +179,20 @@ private:
     QVBoxLayout* ownerBox_ = nullptr;
     AppText* ownerText_ = nullptr;
     FormAttachmentStrip* strip_ = nullptr;
-    AppButton* saveButton_ = nullptr;
 };
 
-class AddPropertyScreen : public AppScaffold {
+class AddPropertyScreen : public RecordFormScreen<PropertyFormState> {
     Q_OBJECT
 public:
     AddPropertyScreen(std::optional<QString> propertyId, std::optional<ClientRef> owner, PropertyFormDeps deps,
                       AppRouter* router = nullptr, QWidget* parent = nullptr);
     ~AddPropertyScreen() override;
-    PropertyFormState* form() const { return form_; }
-    FormSaveAction* saveAction() const { return saveAction_; }
 
     // Pushes the form on the router; completes with the new property's map, or none.
     static QCoro::Task<std::optional<QVariantMap>> open(AppRouter& router, std::optional<QString> propertyId,
                                                         std::optional<ClientRef> owner = std::nullopt,
                                                         QuickFormMemory* memory = nullptr,
                                                         PropertyRepo repo = PropertyRepo::instance());
-
-private:
-    PropertyFormState* form_;
-    FormSaveAction* saveAction_;
 };
 
 }  // namespace qw

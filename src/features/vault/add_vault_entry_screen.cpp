@@ -46,58 +46,37 @@ QString trimmedText(const FormTextField* f) { return f ? f->text().trimmed() : Q
 // ---- VaultFormState ----
 
 VaultFormState::VaultFormState(std::optional<QString> entryId, VaultFormDeps deps, AppRouter* router, QWidget* parent)
-    : QWidget(parent),
-      entryId_(std::move(entryId)),
+    : RecordFormState(QStringLiteral("vaultForm"), std::move(entryId), router, {}, parent),
       deps_(std::move(deps)),
-      router_(router),
       tour_(QStringLiteral("vault_add"), vaultAddTourRows(), deps_.tour) {
-    setObjectName(QStringLiteral("vaultForm"));
-    loader_ = new RecordFormLoader(this);
-    stack_ = new QStackedLayout(this);
-    auto* waiting = new QWidget;
-    auto* center = new QVBoxLayout(waiting);
-    center->addWidget(new SpinnerView(IconSize::xl + Spacing::sm, DisplayMetrics::spinnerStroke, waiting), 0,
-                      Qt::AlignCenter);
-    stack_->addWidget(waiting);
-    connect(loader_, &RecordFormLoader::loadingChanged, this, [this](bool on) { setBusy(on || saving_); });
-
-    lifecycle_ = ScreenLifecycle::attach(this, ScreenLifecycle::Steps{[this] { recordForm_->open(); }, {}});
-    RecordForm::Steps steps;
-    steps.armGuard = [this, page = parent ? parent : this] { armGuard(page); };
-    steps.load = [this] {
-        lifecycle_->afterFirstFrame([this] { detach(loadEntry(), this, QStringLiteral("[add_vault]")); });
-    };
-    steps.prefill = [this] { buildForm(); };
+    Opening o;
+    o.load = [this] { return loadEntry(); };
+    o.loadTag = QStringLiteral("[add_vault]");
+    o.prefill = [this] { buildForm(); };
     // The user's categories, followed while the form is open.
-    steps.subscribe = [this] {
+    o.subscribe = [this] {
         categoriesFeed_ = SettingsService::instance().watchListSetting(
             QStringLiteral("vault_categories"),
             lifecycle_->whileOpen([this](const QStringList& list) { applyCategories(list); }));
         lifecycle_->onRelease([this] { categoriesFeed_.reset(); });
     };
-    steps.startTour = [this] { maybeStartTour(); };
-    recordForm_ = new RecordForm(this, *lifecycle_, entryId_, nullptr, std::move(steps));
-    lifecycle_->open();
+    o.startTour = [this] { maybeStartTour(); };
+    start(std::move(o), nullptr);
 }
 
 VaultFormState::~VaultFormState() { lifecycle_->release(); }
 
-bool VaultFormState::isEdit() const { return recordForm_->isEditMode(); }
-
 void VaultFormState::armGuard(QWidget* page) {
     if (!router_) return;
-    EditFormHooks hooks;
-    hooks.busy = [this] { return loader_->isLoading() || saving_; };
+    EditFormHooks hooks = guardHooks();
     hooks.canRecreateDeletedRecord = []() -> QCoro::Task<bool> { co_return true; };
     QPointer<VaultFormState> self(this);
     hooks.recreateFromDeleted = [self]() -> QCoro::Task<int> { co_return self ? self->switchToAddMode() : 0; };
-    guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks);
-    guard_->watchEditedRecord<VaultEntry>(recordKey(), deps_.repo.watchEntry(*entryId_),
-                                          [](const VaultEntry& e) { return recordTitle(e); });
-    recordForm_->attachGuard(guard_);
+    watchEditedRecord<VaultEntry>(page, std::move(hooks), nullptr, recordKey(), deps_.repo.watchEntry(*recordId_),
+                                  [](const VaultEntry& e) { return recordTitle(e); });
 }
 
-QString VaultFormState::recordKey() const { return vaultRecordKey(entryId_.value_or(QString())); }
+QString VaultFormState::recordKey() const { return vaultRecordKey(recordId_.value_or(QString())); }
 
 FilePicker& VaultFormState::picker() const { return deps_.picker ? *deps_.picker : FilePicker::instance(); }
 
@@ -119,10 +98,10 @@ void VaultFormState::selectCategory(const QString& category) {
 }
 
 QCoro::Task<void> VaultFormState::loadEntry() {
-    if (!entryId_) co_return;
+    if (!recordId_) co_return;
     const LifeGuard alive(this);
     VaultRepo repo = deps_.repo;
-    const QString id = *entryId_;
+    const QString id = *recordId_;
     QCoro::Task<void> load = loader_->load<VaultEntry>(
         [repo, id]() -> QCoro::Task<std::optional<VaultEntry>> {
             QCoro::Task<std::optional<VaultEntry>> read = repo.getEntry(id);
@@ -134,8 +113,8 @@ QCoro::Task<void> VaultFormState::loadEntry() {
             loaded_ = e;
             category_ = e.category;
             favorite_ = e.isFavorite;
-            attachments_.photoUrls = e.imageUrls;
-            attachments_.fileUrls = e.pdfUrls;
+            files_.photoUrls = e.imageUrls;
+            files_.fileUrls = e.pdfUrls;
             emit favoriteChanged(favorite_);
         },
         QStringLiteral("[add_vault] load error: "), QStringLiteral("VaultFormState::loadEntry"));
@@ -326,36 +305,23 @@ void VaultFormState::setCredentialsExpanded(bool expanded) {
     if (credentialsBody_) credentialsBody_->setCollapsed(!expanded);
 }
 
-void VaultFormState::showBody() {
-    if (!built_) return;
-    stack_->setCurrentIndex(isEdit() && busy_ ? 0 : 1);
-}
-
-void VaultFormState::setBusy(bool on) {
-    if (busy_ == on) return;
-    busy_ = on;
-    if (saveButton_) saveButton_->setLoading(on);
-    showBody();
-    emit busyChanged(on);
-}
-
 void VaultFormState::refreshStrip() {
-    if (strip_) strip_->show(attachments_);
+    if (strip_) strip_->show(files_);
 }
 
 void VaultFormState::removeAttachment(VaultAttachmentStrip::Item item) {
-    removeStripItem(attachments_, item);
+    removeStripItem(files_, item);
     refreshStrip();
 }
 
 void VaultFormState::addAttachments(const QList<QByteArray>& photos, const QList<NamedFile>& files) {
-    attachments_.newPhotos << photos;
-    attachments_.newFiles << files;
+    files_.newPhotos << photos;
+    files_.newFiles << files;
     refreshStrip();
 }
 
 void VaultFormState::openAttachment(VaultAttachmentStrip::Item item) {
-    if (openStripPhoto(this, attachments_, item, QStringLiteral("vault_photo"))) return;
+    if (openStripPhoto(this, files_, item, QStringLiteral("vault_photo"))) return;
     detach(openFile(item), this, QStringLiteral("[add_vault]"));
 }
 
@@ -368,13 +334,13 @@ QCoro::Task<void> VaultFormState::openFile(VaultAttachmentStrip::Item item) {
     try {
         bool opened = false;
         if (stored) {
-            if (item.index >= attachments_.fileUrls.size()) co_return;
-            const QString url = attachments_.fileUrls[item.index];
+            if (item.index >= files_.fileUrls.size()) co_return;
+            const QString url = files_.fileUrls[item.index];
             QCoro::Task<bool> open = openAttachmentFile(url, QPointer<QWidget>(this), displayFileName(url));
             opened = co_await std::move(open);
         } else {
-            if (item.index >= attachments_.newFiles.size()) co_return;
-            const NamedFile file = attachments_.newFiles[item.index];
+            if (item.index >= files_.newFiles.size()) co_return;
+            const NamedFile file = files_.newFiles[item.index];
             // Written where only this user can read it, under one safe name component.
             QString name = safeFileName(file.name);
             if (name.isEmpty()) name = QStringLiteral("vault_file.") + fileExtensionOf(file.name);
@@ -400,7 +366,7 @@ QCoro::Task<void> VaultFormState::pickImages() {
         [self](const QList<QByteArray>& photos) {
             if (self) self->addAttachments(photos, {});
         },
-        [self] { return self && !self->attachments_.newPhotos.isEmpty(); });
+        [self] { return self && !self->files_.newPhotos.isEmpty(); });
     co_await std::move(pick);
 }
 
@@ -425,7 +391,7 @@ QCoro::Task<void> VaultFormState::pickFiles() {
             }
             addAttachments({}, {NamedFile{f.bytes, f.name}});
         }
-        if (!attachments_.newFiles.isEmpty()) showSuccessToast(this, tx("vault.files_added"));
+        if (!files_.newFiles.isEmpty()) showSuccessToast(this, tx("vault.files_added"));
         if (skipped > 0) showErrorToast(this, tx("common.documents_only"));
     } catch (...) {
         debugLog(QStringLiteral("PDF pick error: ") + errorText(std::current_exception()));
@@ -436,7 +402,7 @@ QCoro::Task<void> VaultFormState::pickFiles() {
 void VaultFormState::scrollToTitle() { scrollToFormError(scroll_, titleError_ ? title_ : nullptr); }
 
 QCoro::Task<void> VaultFormState::save() {
-    if (busy_ || !built_) co_return;
+    if (busy() || !built_) co_return;
     QPointer<VaultFormState> self(this);
     titleError_ = false;
     if (title_->validate()) {
@@ -451,9 +417,9 @@ QCoro::Task<void> VaultFormState::save() {
     const QString userId = repo.currentUserId().value_or(QString());
     const qint64 ms = nowMs();
     const QString title = trimmedText(title_);
-    const bool edit = isEdit() && entryId_.has_value();
-    const std::optional<QString> id = edit ? entryId_ : std::nullopt;
-    const FormAttachments picked = attachments_;
+    const bool edit = isEdit() && recordId_.has_value();
+    const std::optional<QString> id = edit ? recordId_ : std::nullopt;
+    const FormAttachments picked = files_;
     const std::optional<Json> baseline = loader_->baseline();
     // Read before the uploads: a save left behind with the back button runs to its end
     // with what was typed, after the form and its fields are gone.
@@ -553,12 +519,12 @@ void VaultFormState::markOwnChange() {
 }
 
 QCoro::Task<void> VaultFormState::confirmDelete() {
-    if (!isEdit() || !entryId_) co_return;
+    if (!isEdit() || !recordId_) co_return;
     QPointer<VaultFormState> self(this);
     QCoro::Task<bool> ask = askVaultDelete(this, trimmedText(title_), deps_.confirmDelete);
     const bool confirmed = co_await std::move(ask);
     if (!self || !confirmed) co_return;
-    const QString id = *entryId_;
+    const QString id = *recordId_;
     markOwnChange();
     try {
         QCoro::Task<void> remove = deps_.repo.deleteEntry(id);
@@ -573,10 +539,10 @@ QCoro::Task<void> VaultFormState::confirmDelete() {
 }
 
 QCoro::Task<void> VaultFormState::toggleFavorite() {
-    if (!isEdit() || !entryId_) co_return;
+    if (!isEdit() || !recordId_) co_return;
     QPointer<VaultFormState> self(this);
     try {
-        QCoro::Task<void> toggle = deps_.repo.toggleFavorite(*entryId_, favorite_);
+        QCoro::Task<void> toggle = deps_.repo.toggleFavorite(*recordId_, favorite_);
         co_await std::move(toggle);
         if (!self) co_return;
         favorite_ = !favorite_;
@@ -589,9 +555,9 @@ QCoro::Task<void> VaultFormState::toggleFavorite() {
 }
 
 int VaultFormState::switchToAddMode() {
-    const int lost = recreateAttachments(attachments_, RecreateRule::vaultEntry());
+    const int lost = recreateAttachments(files_, RecreateRule::vaultEntry());
     recordForm_->switchToNewRecord();
-    entryId_.reset();
+    recordId_.reset();
     favorite_ = false;
     if (saveButton_) {
         saveButton_->setLabel(tx("vault.add_entry"));

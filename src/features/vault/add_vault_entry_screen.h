@@ -5,7 +5,7 @@
 // repository, writes the history of an edit, and closes after a save or a
 // delete. Favourite and delete of an edited entry act at once.
 #include "core/quick_form_memory.h"
-#include "features/framework/record_form_loading.h"
+#include "features/framework/record_form_screen.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/vault/vault_repo.h"
 #include "ui/display/app_scaffold.h"
@@ -131,7 +131,7 @@ QCoro::Task<void> pickStripPhotos(QWidget* form, FilePicker* picker, int maxWidt
 // The add tour's steps after its intro, in order.
 QList<TourStepRow> vaultAddTourRows();
 
-class VaultFormState : public QWidget {
+class VaultFormState : public RecordFormState {
     Q_OBJECT
 public:
     // Without an entry id the form adds an entry; with one it loads and edits it.
@@ -140,9 +140,7 @@ public:
                    QWidget* parent = nullptr);
     ~VaultFormState() override;
 
-    bool isEdit() const;
-    bool busy() const { return busy_; }
-    const std::optional<QString>& entryId() const { return entryId_; }
+    const std::optional<QString>& entryId() const { return recordId_; }
     QString recordKey() const;
 
     QCoro::Task<void> loadEntry();
@@ -163,7 +161,6 @@ public:
     QString category() const { return category_; }
     bool favorite() const { return favorite_; }
     bool credentialsExpanded() const { return credentialsExpanded_; }
-    const FormAttachments& attachments() const { return attachments_; }
     bool titleError() const { return titleError_; }
 
     // The form's parts (null while an edit's entry loads).
@@ -179,15 +176,12 @@ public:
     RotatingChevron* credentialsArrow() const { return credentialsArrow_; }
     AttachmentPickerBar* pickerBar() const { return pickerBar_; }
     VaultAttachmentStrip* attachmentStrip() const { return strip_; }
-    AppButton* saveButton() const { return saveButton_; }
     QScrollArea* scroll() const { return scroll_; }
-    EditFormRecordGuard* recordGuard() const { return guard_; }
 
     // Tests and the gallery: opens an attachment as a tap would.
     void openAttachment(VaultAttachmentStrip::Item item);
 
 signals:
-    void busyChanged(bool busy);
     void favoriteChanged(bool favorite);
     // Edit mode ended (the entry was kept as a new one).
     void modeChanged(bool edit);
@@ -195,25 +189,18 @@ signals:
 private:
     void buildForm();
     void fill(const VaultEntry& entry);
-    void setBusy(bool on);
-    void showBody();
     void refreshStrip();
     void scrollToTitle();
     void applyCategories(const QStringList& categories);
     void closeForm();
     void markOwnChange();
     void maybeStartTour();
-    void armGuard(QWidget* page);
+    void armGuard(QWidget* page) override;
     QCoro::Task<void> openFile(VaultAttachmentStrip::Item item);
     FilePicker& picker() const;
     qint64 nowMs() const;
 
-    std::optional<QString> entryId_;
     VaultFormDeps deps_;
-    QPointer<AppRouter> router_;
-    bool busy_ = false;
-    bool saving_ = false;
-    bool built_ = false;
     bool titleError_ = false;
     bool favorite_ = false;
     bool credentialsExpanded_ = false;
@@ -221,17 +208,10 @@ private:
     bool pinShown_ = false;
     QString category_;
     QStringList categories_;
-    FormAttachments attachments_;
     std::optional<VaultEntry> loaded_;
 
-    ScreenLifecycle* lifecycle_;
-    RecordForm* recordForm_;
     ScreenTour tour_;
-    RecordFormLoader* loader_;
-    EditFormRecordGuard* guard_ = nullptr;
     std::unique_ptr<SettingFeed> categoriesFeed_;
-    QStackedLayout* stack_;
-    QScrollArea* scroll_ = nullptr;
     VaultCategoryGrid* grid_ = nullptr;
     FormTextField* title_ = nullptr;
     FormTextField* url_ = nullptr;
@@ -246,7 +226,6 @@ private:
     CollapsibleSection* credentialsBody_ = nullptr;
     AttachmentPickerBar* pickerBar_ = nullptr;
     VaultAttachmentStrip* strip_ = nullptr;
-    AppButton* saveButton_ = nullptr;
 };
 
 // The form's page: the title, favourite and delete of an edit, the save action, the form.

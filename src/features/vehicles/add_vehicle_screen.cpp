@@ -85,13 +85,10 @@ OwnerPicker vehicleOwnerPicker() { return ownerPickerSlot(); }
 
 VehicleFormState::VehicleFormState(std::optional<QString> vehicleId, std::optional<ClientRef> owner,
                                    VehicleFormDeps deps, AppRouter* router, QWidget* parent)
-    : QWidget(parent),
-      vehicleId_(std::move(vehicleId)),
+    : RecordFormState(QStringLiteral("vehicleForm"), std::move(vehicleId), router, deps.close, parent),
       deps_(std::move(deps)),
-      router_(router),
       lookups_(std::make_shared<VehicleFormFields>()),
       tour_(kVehicleAddTour, vehicleAddTourRows(), deps_.tour) {
-    setObjectName(QStringLiteral("vehicleForm"));
     if (owner) {
         clientId_ = owner->id;
         clientName_ = owner->name;
@@ -103,33 +100,19 @@ VehicleFormState::VehicleFormState(std::optional<QString> vehicleId, std::option
         if (QWidget* f = focusWidget()) f->clearFocus();
     };
     lookups_->isOnline = [] { return qw::isOnline(); };
-    loader_ = new RecordFormLoader(this);
-    stack_ = new QStackedLayout(this);
-    auto* waiting = new QWidget;
-    auto* center = new QVBoxLayout(waiting);
-    spinner_ = new SpinnerView(IconSize::xl + Spacing::sm, DisplayMetrics::spinnerStroke, waiting);
-    center->addWidget(spinner_, 0, Qt::AlignCenter);
-    stack_->addWidget(waiting);
-    connect(loader_, &RecordFormLoader::loadingChanged, this, [this](bool on) { setBusy(on || saving_); });
 
-    ScreenLifecycle::Steps life;
-    life.open = [this] {
+    Opening o;
+    o.build = [this] {
+        lifecycle_->onRelease([lookups = lookups_] { lookups->closed = true; });
         // Makes and models for the suggestions, in both modes.
         lifecycle_->afterFirstFrame([] { VehicleService::instance().loadLocalData(); });
         buildForm();
-        recordForm_->open();
     };
-    lifecycle_ = ScreenLifecycle::attach(this, std::move(life));
-    lifecycle_->onRelease([lookups = lookups_] { lookups->closed = true; });
-    RecordForm::Steps steps;
-    steps.armGuard = [this, page = parent ? parent : this] { armGuard(page); };
-    steps.load = [this] {
-        stack_->setCurrentIndex(0);
-        lifecycle_->afterFirstFrame([this] { detach(loadVehicle(), this, QStringLiteral("VehicleFormState")); });
-    };
+    o.load = [this] { return loadVehicle(); };
+    o.loadTag = QStringLiteral("VehicleFormState");
     // A remembered client replaces the one the form was opened with.
-    steps.prefill = [this] { prefill(); };
-    steps.subscribe = [this] {
+    o.prefill = [this] { prefill(); };
+    o.subscribe = [this] {
         makesFeed_ = SettingsService::instance().watchListSetting(QStringLiteral("vehicle_makes"),
                                                                   [this](const QStringList& makes) {
                                                                       popularMakes_ = makes;
@@ -137,23 +120,17 @@ VehicleFormState::VehicleFormState(std::optional<QString> vehicleId, std::option
                                                                   });
         lifecycle_->onRelease([this] { makesFeed_.reset(); });
     };
-    steps.startTour = [this] { maybeStartTour(); };
-    steps.capture = [this](QuickFormMemory& memory) { memory.absorb(memorySnapshot()); };
-    steps.captureFailureLog = QStringLiteral("Vehicle form memory capture failed: ");
-    recordForm_ = new RecordForm(this, *lifecycle_, vehicleId_, deps_.memory, std::move(steps));
-    recordForm_->followPop(router_);
-    lifecycle_->open();
+    o.startTour = [this] { tour_.maybeStartTour(this, isEdit(), leaveOnTourEnd()); };
+    o.capture = [this](QuickFormMemory& memory) { memory.absorb(memorySnapshot()); };
+    o.captureFailureLog = QStringLiteral("Vehicle form memory capture failed: ");
+    start(std::move(o), deps_.memory);
 }
 
 VehicleFormState::~VehicleFormState() { lifecycle_->release(); }
 
-bool VehicleFormState::isEdit() const { return recordForm_->isEditMode(); }
-bool VehicleFormState::closed() const { return lifecycle_->isClosed(); }
-
 void VehicleFormState::armGuard(QWidget* page) {
     if (!router_) return;
-    EditFormHooks hooks;
-    hooks.busy = [this] { return loader_->isLoading() || saving_; };
+    EditFormHooks hooks = guardHooks();
     // Input of a vehicle whose owner went too has nobody to belong to: asked before the
     // question and again after the answer, as the owner may go meanwhile.
     hooks.canRecreateDeletedRecord = [this]() -> QCoro::Task<bool> {
@@ -165,11 +142,8 @@ void VehicleFormState::armGuard(QWidget* page) {
         co_return co_await std::move(may);
     };
     hooks.recreateFromDeleted = [this]() -> QCoro::Task<int> { return recreate(); };
-    guard_ = new EditFormRecordGuard(this, pageRoute(page, router_), hooks, deps_.timers);
-    guard_->watchEditedRecord<Vehicle>(recordKey(QStringLiteral("vehicles"), *vehicleId_),
-                                       deps_.repo.watchVehicle(*vehicleId_),
-                                       [](const Vehicle& v) { return recordTitle(v); });
-    recordForm_->attachGuard(guard_);
+    watchEditedRecord<Vehicle>(page, std::move(hooks), deps_.timers, recordKey(QStringLiteral("vehicles"), *recordId_),
+                               deps_.repo.watchVehicle(*recordId_), [](const Vehicle& v) { return recordTitle(v); });
 }
 
 QList<TourStepRow> vehicleAddTourRows() {
@@ -189,19 +163,10 @@ QList<TourStepRow> vehicleAddTourRows() {
     };
 }
 
-void VehicleFormState::maybeStartTour() {
-    QPointer<VehicleFormState> self(this);
-    tour_.maybeStartTour(this, isEdit(), [self] {
-        if (self && !self->closed() && self->deps_.close) self->deps_.close(std::nullopt);
-    });
-}
-
 QCoro::Task<void> VehicleFormState::loadVehicle() {
-    if (!vehicleId_) co_return;
-    const LifeGuard alive(this);
     VehicleRepo repo = deps_.repo;
-    const QString id = *vehicleId_;
-    QCoro::Task<void> load = loader_->load<Vehicle>(
+    const QString id = recordId_.value_or(QString());
+    QCoro::Task<void> load = loadRecord<Vehicle>(
         [repo, id]() -> QCoro::Task<std::optional<Vehicle>> {
             QCoro::Task<std::optional<Vehicle>> read = repo.getVehicle(id);
             std::optional<Vehicle> v = co_await std::move(read);
@@ -210,8 +175,6 @@ QCoro::Task<void> VehicleFormState::loadVehicle() {
         [](const Vehicle& v) { return v.toJson(); }, [this](const Vehicle& v) { fillFrom(v); },
         QStringLiteral("Load vehicle error: "), QStringLiteral("VehicleFormState::loadVehicle"));
     co_await std::move(load);
-    if (!alive) co_return;
-    showBody();
 }
 
 QCoro::Task<int> VehicleFormState::recreate() {
@@ -249,26 +212,8 @@ void VehicleFormState::fillFrom(const Vehicle& v) {
 void VehicleFormState::prefill() {
     QuickFormMemory* m = deps_.memory;
     if (!m || m->isEmpty()) return;
-    const std::pair<const char*, QWidget*> texts[] = {
-        {"make", make_->field()},
-        {"model", model_->field()},
-        {"year", year_},
-        {"license_plate", plate_},
-        {"vin", vin_},
-        {"color", colour_},
-        {"notes", notes_},
-        {"key_type", key_},
-        {"immobilizer_type", pin_},
-    };
-    for (const auto& [key, widget] : texts)
-        static_cast<FormTextField*>(widget)->setText(m->textOf(QString::fromLatin1(key)));
-    if (!m->textOf(QStringLiteral("client_id")).isEmpty()) {
-        clientId_ = m->textOf(QStringLiteral("client_id"));
-        clientName_ = m->textOf(QStringLiteral("client_name"));
-    }
-    if (auto l = m->readTextList(QStringLiteral("existing_image_urls"))) files_.photoUrls = *l;
-    if (auto l = m->readTextList(QStringLiteral("existing_pdf_urls"))) files_.fileUrls = *l;
-    if (auto l = m->readBytesList(QStringLiteral("new_images_bytes"))) files_.newPhotos = *l;
+    takeTexts(*m, memoryTexts());
+    takeOwnerAndFiles(*m, clientId_, clientName_);
     if (auto l = m->readNamedFiles(QStringLiteral("new_pdf_bytes"))) files_.newFiles = *l;
     if (auto b = m->readBytes(QStringLiteral("primary_image_bytes"))) files_.pickedMainImage = *b;
     if (auto u = m->readText(QStringLiteral("existing_primary_image_url"))) files_.mainImageUrl = *u;
@@ -427,20 +372,7 @@ void VehicleFormState::buildForm() {
     showBody();
 }
 
-void VehicleFormState::showBody() {
-    if (!built_) return;
-    // An edit shows the spinner while its vehicle loads or it saves.
-    stack_->setCurrentIndex(isEdit() && busy_ ? 0 : 1);
-}
-
-void VehicleFormState::setBusy(bool on) {
-    if (busy_ == on) return;
-    busy_ = on;
-    lookups_->saving = saving_;
-    if (saveButton_) saveButton_->setLoading(on);
-    showBody();
-    emit busyChanged(on);
-}
+void VehicleFormState::followBusy() { lookups_->saving = saving_; }
 
 void VehicleFormState::chooseMake(const QString& make) {
     make_->field()->setText(make);
@@ -557,29 +489,14 @@ QCoro::Task<void> VehicleFormState::pickOwner() {
 
 QCoro::Task<void> VehicleFormState::pickImages() {
     QPointer<VehicleFormState> self(this);
-    try {
-        QCoro::Task<QList<PickedFile>> pick = pickGalleryImages();
-        const QList<PickedFile> picked = co_await std::move(pick);
-        if (picked.isEmpty() || !self || self->closed()) co_return;
-        QList<QByteArray> kept;
-        int tooLarge = 0;
-        for (const PickedFile& f : picked) {
-            if (f.size > kMaxPickedPhotoBytes)
-                ++tooLarge;
-            else
-                kept << f.bytes;
-        }
-        QCoro::Task<PhotoCompression> compress = PhotoCompressor::compressWithProgress(this, kept);
-        const PhotoCompression done = co_await std::move(compress);
-        if (!self || self->closed()) co_return;
-        if (!done.images.isEmpty()) {
-            self->addPhotos(done.images);
-            showSuccessToast(self, tx("vehicles.images_added"));
-        }
-        if (tooLarge + done.skipped > 0) showErrorToast(self, tx("vehicles.image_too_large"));
-    } catch (...) {
-        if (self && !self->closed()) showPickError(self, std::current_exception());
+    QCoro::Task<std::optional<PickedPhotos>> pick = pickPhotos(kMaxPickedPhotoBytes);
+    const std::optional<PickedPhotos> done = co_await std::move(pick);
+    if (!done || !self) co_return;
+    if (!done->images.isEmpty()) {
+        addPhotos(done->images);
+        showSuccessToast(this, tx("vehicles.images_added"));
     }
+    if (done->refused > 0) showErrorToast(this, tx("vehicles.image_too_large"));
 }
 
 QCoro::Task<void> VehicleFormState::pickFiles() {
@@ -653,6 +570,20 @@ QCoro::Task<void> VehicleFormState::openNewFile(NamedFile file) {
     }
 }
 
+RecordFormState::MemoryTexts VehicleFormState::memoryTexts() const {
+    return {
+        {"make", make_->field()},
+        {"model", model_->field()},
+        {"year", year_},
+        {"license_plate", plate_},
+        {"vin", vin_},
+        {"color", colour_},
+        {"notes", notes_},
+        {"key_type", key_},
+        {"immobilizer_type", pin_},
+    };
+}
+
 VehicleFormInput VehicleFormState::input() const {
     VehicleFormInput in;
     in.make = make_->text();
@@ -670,33 +601,14 @@ VehicleFormInput VehicleFormState::input() const {
 }
 
 Json VehicleFormState::memorySnapshot() const {
-    const VehicleFormInput in = input();
     Json m = Json::object();
-    m["make"] = in.make.toStdString();
-    m["model"] = in.model.toStdString();
-    m["year"] = in.year.toStdString();
-    m["license_plate"] = in.plate.toStdString();
-    m["vin"] = in.vin.toStdString();
-    m["color"] = in.color.toStdString();
-    m["notes"] = in.notes.toStdString();
-    m["key_type"] = in.keyType.toStdString();
-    m["immobilizer_type"] = in.immobilizerType.toStdString();
-    m["client_id"] = in.clientId ? Json(in.clientId->toStdString()) : Json();
-    m["client_name"] = in.clientName ? Json(in.clientName->toStdString()) : Json();
-    Json photos = Json::array();
-    for (const QString& u : files_.photoUrls) photos.push_back(u.toStdString());
-    m["existing_image_urls"] = photos;
-    m["new_images_bytes"] = QuickFormMemory::bytesListValue(files_.newPhotos);
-    Json stored = Json::array();
-    for (const QString& u : files_.fileUrls) stored.push_back(u.toStdString());
-    m["existing_pdf_urls"] = stored;
+    putTexts(m, memoryTexts());
+    putOwnerAndFiles(m, clientId_, clientName_);
     m["new_pdf_bytes"] = QuickFormMemory::namedFilesValue(files_.newFiles);
     m["primary_image_bytes"] = files_.pickedMainImage ? QuickFormMemory::bytesValue(*files_.pickedMainImage) : Json();
     m["existing_primary_image_url"] = files_.mainImageUrl.isEmpty() ? Json() : Json(files_.mainImageUrl.toStdString());
     return m;
 }
-
-void VehicleFormState::captureFormMemory() { recordForm_->captureFormMemory(); }
 
 bool VehicleFormState::validate() {
     bool ok = true;
@@ -708,7 +620,7 @@ bool VehicleFormState::validate() {
 void VehicleFormState::scrollTo(QWidget* target) { scrollToFormError(scroll_, target); }
 
 QCoro::Task<void> VehicleFormState::save() {
-    if (busy_ || !built_) co_return;
+    if (busy() || !built_) co_return;
     QPointer<VehicleFormState> self(this);
     vinInvalid_ = false;
     if (!validate()) {
@@ -721,11 +633,9 @@ QCoro::Task<void> VehicleFormState::save() {
         showErrorToast(this, tx("vehicles.error_select_client"));
         co_return;
     }
-    saving_ = true;
-    setBusy(true);
     VehicleSaveRequest request;
     request.input = input();
-    request.vehicleId = isEdit() ? vehicleId_ : std::nullopt;
+    request.vehicleId = isEdit() ? recordId_ : std::nullopt;
     request.storedPhotos = files_.photoUrls;
     request.newPhotos = files_.newPhotos;
     request.storedFiles = files_.fileUrls;
@@ -734,52 +644,31 @@ QCoro::Task<void> VehicleFormState::save() {
     request.newMainPhoto = files_.pickedMainImage;
     request.baseline = loader_->baseline();
     request.stampMs = Clock::nowUtc().millisSinceEpoch();
-    const bool edit = request.vehicleId.has_value();
-    std::optional<QVariantMap> result;
-    bool close = false;
-    try {
-        QCoro::Task<std::optional<QVariantMap>> run = saveVehicle(deps_.repo, request);
-        result = co_await std::move(run);
-        if (self) {
-            showSuccessToast(self, tx(edit ? "vehicles.update_success" : "vehicles.add_success"));
-            close = true;
-        }
-    } catch (...) {
-        const QString key =
-            recordSaveFailureKey(std::current_exception(), QStringLiteral("[AddVehicle] Save vehicle error: "),
-                                 QStringLiteral("VehicleFormState::save"), QStringLiteral("[AddVehicle] "));
-        if (self) showErrorToast(self, translate(key));
-    }
-    if (!self) co_return;
-    saving_ = false;
-    setBusy(loader_->isLoading());
-    if (close) closeWith(result);
-}
-
-void VehicleFormState::closeWith(std::optional<QVariantMap> result) {
-    captureFormMemory();
-    if (deps_.close) deps_.close(std::move(result));
+    SaveRun run;
+    run.run = [repo = deps_.repo, request] { return saveVehicle(repo, request); };
+    run.successKey =
+        request.vehicleId ? QStringLiteral("vehicles.update_success") : QStringLiteral("vehicles.add_success");
+    run.failureLog = QStringLiteral("[AddVehicle] Save vehicle error: ");
+    run.where = QStringLiteral("VehicleFormState::save");
+    run.tracePrefix = QStringLiteral("[AddVehicle] ");
+    QCoro::Task<void> saving = runSave(std::move(run));
+    co_await std::move(saving);
 }
 
 // ---------------------------------------------------------------------------
 
 AddVehicleScreen::AddVehicleScreen(std::optional<QString> vehicleId, std::optional<ClientRef> owner,
                                    VehicleFormDeps deps, AppRouter* router, QWidget* parent)
-    : AppScaffold(tx(vehicleId ? "vehicles.edit_vehicle" : "vehicles.add_vehicle"), nullptr, parent) {
-    setObjectName(QStringLiteral("addVehicleScreen"));
+    : RecordFormScreen(tx(vehicleId ? "vehicles.edit_vehicle" : "vehicles.add_vehicle"),
+                       QStringLiteral("addVehicleScreen"), parent) {
     if (!deps.close && router) deps.close = popWhileShown<QVariantMap>(router, this);
-    form_ = new VehicleFormState(std::move(vehicleId), std::move(owner), std::move(deps), router, this);
+    auto* form = new VehicleFormState(std::move(vehicleId), std::move(owner), std::move(deps), router, this);
     auto* photo =
         new IconButtonBox(QStringLiteral("add_photo_alternate"), IconSize::lg, Palette::primary,
                           ColorRole{"vehiclePhotoAction", Qt::transparent, Qt::transparent}, Radius::sm, Spacing::sm,
-                          [this] { detach(form_->pickMainPhoto(), form_, QStringLiteral("AddVehicleScreen")); });
+                          [form] { detach(form->pickMainPhoto(), form, QStringLiteral("AddVehicleScreen")); });
     photo->setAccessibleName(tx("vehicles.primary_image"));
-    saveAction_ = new FormSaveAction([this] { detach(form_->save(), form_, QStringLiteral("AddVehicleScreen")); });
-    setActions({photo, saveAction_});
-    connect(form_, &VehicleFormState::busyChanged, saveAction_, &FormSaveAction::setSaving);
-    auto* box = new QVBoxLayout(body());
-    box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(form_);
+    showForm(form, QStringLiteral("AddVehicleScreen"), {photo});
 }
 
 AddVehicleScreen::~AddVehicleScreen() = default;
@@ -787,17 +676,13 @@ AddVehicleScreen::~AddVehicleScreen() = default;
 QCoro::Task<std::optional<QVariantMap>> AddVehicleScreen::open(AppRouter& router, std::optional<QString> vehicleId,
                                                                std::optional<ClientRef> owner, QuickFormMemory* memory,
                                                                VehicleRepo repo) {
-    QCoro::Task<std::optional<QVariant>> pushed =
-        router.pushRoute(appPageRoute([vehicleId, owner, memory, repo](AppRouter& r) -> QWidget* {
-            VehicleFormDeps deps;
-            deps.repo = repo;
-            deps.memory = memory;
-            return new AddVehicleScreen(vehicleId, owner, deps, &r);
-        }));
+    VehicleFormDeps deps;
+    deps.repo = repo;
+    deps.memory = memory;
     // The form gave its input back into the memory when it was popped.
-    const std::optional<QVariant> value = co_await std::move(pushed);
-    if (!value || !value->canConvert<QVariantMap>()) co_return std::nullopt;
-    co_return value->toMap();
+    return pushRecordFormPage(router, [vehicleId, owner, deps](AppRouter& r) -> QWidget* {
+        return new AddVehicleScreen(vehicleId, owner, deps, &r);
+    });
 }
 
 }  // namespace qw

@@ -5,7 +5,7 @@
 // history and closes with the new vehicle's map (none after an edit or without saving).
 #include "core/quick_form_memory.h"
 #include "features/forms/quick_record_refs.h"
-#include "features/framework/record_form_loading.h"
+#include "features/framework/record_form_screen.h"
 #include "features/framework/screen_tour.h"
 #include "features/onboarding/tour_runner.h"
 #include "features/vehicles/photo_side_tween.h"
@@ -24,7 +24,6 @@
 #include <optional>
 
 class QScrollArea;
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace qw {
@@ -32,13 +31,7 @@ namespace qw {
 class AppButton;
 class AppRouter;
 class AppText;
-class EditFormRecordGuard;
-class FormSaveAction;
 class FormTextField;
-class RecordForm;
-class RecordFormLoader;
-class ScreenLifecycle;
-class SpinnerView;
 class SettingFeed;
 class SuggestionTextField;
 class TimerSource;
@@ -76,17 +69,14 @@ inline const QString kVehicleAddTour = QStringLiteral("vehicles_add");
 // The add tour's steps after its intro, in order.
 QList<TourStepRow> vehicleAddTourRows();
 
-class VehicleFormState : public QWidget {
+class VehicleFormState : public RecordFormState {
     Q_OBJECT
 public:
     VehicleFormState(std::optional<QString> vehicleId, std::optional<ClientRef> owner, VehicleFormDeps deps,
                      AppRouter* router = nullptr, QWidget* parent = nullptr);
     ~VehicleFormState() override;
 
-    bool isEdit() const;
-    bool busy() const { return busy_; }
     const std::shared_ptr<VehicleFormFields>& lookups() const { return lookups_; }
-    const FormAttachments& attachments() const { return files_; }
     std::optional<QString> clientId() const { return clientId_; }
     std::optional<QString> clientName() const { return clientName_; }
 
@@ -117,9 +107,6 @@ public:
     VehicleFormInput input() const;
     // What the quick form gets back when this form closes (keys in the form memory's order).
     Json memorySnapshot() const;
-    // Once for a new vehicle, when its page is popped, it closes after a save or it is torn
-    // down, whichever comes first: the snapshot into the quick form's memory.
-    void captureFormMemory();
 
     // The form's parts (null while an edit's vehicle loads).
     FormTextField* plateField() const { return plate_; }
@@ -132,7 +119,6 @@ public:
     FormTextField* keyField() const { return key_; }
     FormTextField* pinField() const { return pin_; }
     AppText* ownerText() const { return ownerText_; }
-    AppButton* saveButton() const { return saveButton_; }
     AppButton* suggestButton() const { return suggestButton_; }
     QList<QWidget*> colourCircles() const { return circles_; }
     QList<QWidget*> makeChips() const { return makeChips_; }
@@ -140,17 +126,12 @@ public:
     // The main photo's rounded square.
     QWidget* photoBox() const { return photoFrame_; }
     QScrollArea* scroll() const { return scroll_; }
-    EditFormRecordGuard* recordGuard() const { return guard_; }
-
-signals:
-    void busyChanged(bool busy);
 
 private:
     void buildForm();
+    void armGuard(QWidget* page) override;
+    void followBusy() override;
     void fillFrom(const Vehicle& v);
-    void setBusy(bool on);
-    void showBody();
-    void closeWith(std::optional<QVariantMap> result);
     bool validate();
     void scrollTo(QWidget* target);
     void toLookups();
@@ -161,34 +142,19 @@ private:
     void rebuildAttachments();
     void rebuildMainPhoto();
     void prefill();
-    void maybeStartTour();
-    void armGuard(QWidget* page);
-    bool closed() const;
+    MemoryTexts memoryTexts() const;
     // Returns how many stored files had no local copy.
     QCoro::Task<int> recreate();
 
-    std::optional<QString> vehicleId_;
     VehicleFormDeps deps_;
-    QPointer<AppRouter> router_;
-    bool busy_ = false;
-    bool saving_ = false;
-    bool built_ = false;
     bool vinInvalid_ = false;
     std::optional<QString> clientId_;
     std::optional<QString> clientName_;
     QStringList popularMakes_;
     std::unique_ptr<SettingFeed> makesFeed_;
-    FormAttachments files_;
     std::shared_ptr<VehicleFormFields> lookups_;
 
-    ScreenLifecycle* lifecycle_;
-    RecordForm* recordForm_;
     ScreenTour tour_;
-    RecordFormLoader* loader_;
-    EditFormRecordGuard* guard_ = nullptr;
-    QStackedLayout* stack_;
-    SpinnerView* spinner_;
-    QScrollArea* scroll_ = nullptr;
     FormTextField* plate_ = nullptr;
     FormTextField* vin_ = nullptr;
     SuggestionTextField* make_ = nullptr;
@@ -198,7 +164,6 @@ private:
     FormTextField* pin_ = nullptr;
     FormTextField* colour_ = nullptr;
     FormTextField* notes_ = nullptr;
-    AppButton* saveButton_ = nullptr;
     AppButton* suggestButton_ = nullptr;
     QVBoxLayout* ownerBox_ = nullptr;
     AppText* ownerText_ = nullptr;
@@ -214,25 +179,19 @@ private:
 };
 
 // The form's page: the title, the photo and save actions in the header and the form.
-class AddVehicleScreen : public AppScaffold {
+class AddVehicleScreen : public RecordFormScreen<VehicleFormState> {
     Q_OBJECT
 public:
     AddVehicleScreen(std::optional<QString> vehicleId, std::optional<ClientRef> owner, VehicleFormDeps deps,
                      AppRouter* router = nullptr, QWidget* parent = nullptr);
     ~AddVehicleScreen() override;
-    VehicleFormState* form() const { return form_; }
-    FormSaveAction* saveAction() const { return saveAction_; }
-    void captureFormMemory() { form_->captureFormMemory(); }
+    void captureFormMemory() { form()->captureFormMemory(); }
 
     // Pushes the form on the router; completes with the new vehicle's map, or none.
     static QCoro::Task<std::optional<QVariantMap>> open(AppRouter& router, std::optional<QString> vehicleId,
                                                         std::optional<ClientRef> owner = std::nullopt,
                                                         QuickFormMemory* memory = nullptr,
                                                         VehicleRepo repo = VehicleRepo::instance());
-
-private:
-    VehicleFormState* form_;
-    FormSaveAction* saveAction_;
 };
 
 // The client pick the vehicle form uses for its owner; a plain search page of the user's
