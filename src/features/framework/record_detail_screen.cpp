@@ -26,8 +26,6 @@ RecordDetailPage::RecordDetailPage(QString recordId, RecordDetailSetup setup, QW
                                    detailPageRoute(this, setup_.route.router, setup_.route.leave));
 }
 
-RecordDetailPage::~RecordDetailPage() = default;
-
 void RecordDetailPage::openPage() {
     followThemeAndLanguage(this, [this] { rebuildCards(); });
     showPage();

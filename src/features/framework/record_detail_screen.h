@@ -82,7 +82,7 @@ struct RecordDetailSetup {
 class RecordDetailPage : public AppScaffold {
     Q_OBJECT
 public:
-    ~RecordDetailPage() override;
+    ~RecordDetailPage() override = default;
 
     bool loading() const { return loading_; }
     const QString& recordId() const { return recordId_; }
