@@ -26,4 +26,13 @@ DetailStatusPages addDetailStatusPages(QStackedLayout* stack, QWidget* holder, c
     return pages;
 }
 
+SpinnerView* addFormWaitingPage(QStackedLayout* stack) {
+    auto* waiting = new QWidget;
+    auto* center = new QVBoxLayout(waiting);
+    auto* spinner = new SpinnerView(IconSize::xl + Spacing::sm, DisplayMetrics::spinnerStroke, waiting);
+    center->addWidget(spinner, 0, Qt::AlignCenter);
+    stack->addWidget(waiting);
+    return spinner;
+}
+
 }  // namespace qw

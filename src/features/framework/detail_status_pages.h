@@ -9,6 +9,7 @@ class QWidget;
 namespace qw {
 
 class AppText;
+class SpinnerView;
 
 // A record page's first two pages, added to its stack in this order: a spinner while the record
 // loads, and a centred text for a record that does not exist (or no longer does).
@@ -19,5 +20,8 @@ struct DetailStatusPages {
 };
 DetailStatusPages addDetailStatusPages(QStackedLayout* stack, QWidget* holder, const QString& notFoundText,
                                        const TextStyle& style = AppTextStyles::bodyLarge());
+
+// A form's first page while its record loads, added to its stack: a spinner in the middle.
+SpinnerView* addFormWaitingPage(QStackedLayout* stack);
 
 }  // namespace qw

@@ -1,4 +1,5 @@
 #include "features/framework/record_form_screen.h"
+#include "features/framework/detail_status_pages.h"
 
 #include "core/errors.h"
 #include "core/translations.h"
@@ -22,11 +23,7 @@ RecordFormState::RecordFormState(const QString& objectName, std::optional<QStrin
     setObjectName(objectName);
     loader_ = new RecordFormLoader(this);
     stack_ = new QStackedLayout(this);
-    auto* waiting = new QWidget;
-    auto* center = new QVBoxLayout(waiting);
-    spinner_ = new SpinnerView(IconSize::xl + Spacing::sm, DisplayMetrics::spinnerStroke, waiting);
-    center->addWidget(spinner_, 0, Qt::AlignCenter);
-    stack_->addWidget(waiting);
+    spinner_ = addFormWaitingPage(stack_);
     connect(loader_, &RecordFormLoader::loadingChanged, this, [this](bool on) { setBusy(on || saving_); });
 }
 

@@ -14,6 +14,7 @@
 #include "features/documents/invoice_pdf.h"
 #include "features/forms/form_helpers.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/detail_status_pages.h"
 #include "features/invoices/invoice_line_editor.h"
 #include "features/invoices/job_quote.h"
 #include "features/invoices/quick_invoice.h"
@@ -113,11 +114,7 @@ CreateInvoiceScreenState::CreateInvoiceScreenState(CreateInvoiceArgs args, Creat
     taxMode_ = SettingsService::instance().taxMode();
     if (taxMode_.isEmpty()) taxMode_ = QStringLiteral("exclusive");
     stack_ = new QStackedLayout(this);
-    auto* waiting = new QWidget;
-    auto* center = new QVBoxLayout(waiting);
-    center->addWidget(new SpinnerView(IconSize::xl + Spacing::sm, DisplayMetrics::spinnerStroke, waiting), 0,
-                      Qt::AlignCenter);
-    stack_->addWidget(waiting);
+    addFormWaitingPage(stack_);
     lifecycle_ = ScreenLifecycle::attach(
         this, ScreenLifecycle::Steps{[this, page = parent ? parent : this] {
                                          if (mode() == InvoiceFormMode::edit) armGuard(page);

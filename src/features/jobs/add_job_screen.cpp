@@ -13,6 +13,7 @@
 #include "features/clients/client_selection_screen.h"
 #include "features/documents/document_format.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/detail_status_pages.h"
 #include "features/framework/record_form.h"
 #include "features/framework/record_form_loading.h"
 #include "features/inventory/inventory_repo.h"
@@ -134,11 +135,7 @@ AddJobScreenState::AddJobScreenState(std::optional<QString> jobId, JobFormDeps d
 
     loader_ = new RecordFormLoader(this);
     stack_ = new QStackedLayout(this);
-    auto* waiting = new QWidget;
-    auto* center = new QVBoxLayout(waiting);
-    spinner_ = new SpinnerView(IconSize::xl + Spacing::sm, DisplayMetrics::spinnerStroke, waiting);
-    center->addWidget(spinner_, 0, Qt::AlignCenter);
-    stack_->addWidget(waiting);
+    spinner_ = addFormWaitingPage(stack_);
     connect(loader_, &RecordFormLoader::loadingChanged, this, [this](bool on) { setBusy(on || saving_); });
 
     lifecycle_ = ScreenLifecycle::attach(this, ScreenLifecycle::Steps{[this] { recordForm_->open(); }, {}});

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "features/framework/deleted_record_guard.h"
+#include "features/framework/detail_status_pages.h"
 #include "features/framework/record_form.h"
 #include "features/records/record_titles.h"
 #include "features/todos/todo_pieces.h"
@@ -156,11 +157,7 @@ AddTodoScreen::AddTodoScreen(TodoFormArgs args, TodoFormDeps deps, AppRouter* ro
     loader_ = new RecordFormLoader(this);
     connect(loader_, &RecordFormLoader::loadingChanged, this, [this](bool on) { setLoading(on || saving_); });
     stack_ = new QStackedLayout(body());
-    auto* waiting = new QWidget;
-    auto* center = new QVBoxLayout(waiting);
-    center->addWidget(new SpinnerView(IconSize::xl + Spacing::sm, DisplayMetrics::spinnerStroke, waiting), 0,
-                      Qt::AlignCenter);
-    stack_->addWidget(waiting);
+    addFormWaitingPage(stack_);
     saveAction_ = new FormSaveAction([this] { detach(save(), this, QStringLiteral("[add_todo]")); });
     saveAction_->setToolTip(tx("common.save"));
     setActions({saveAction_});
