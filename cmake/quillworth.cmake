@@ -19,8 +19,10 @@ set(QW_LIBRARY_TYPE STATIC CACHE STRING "How the layers are linked: STATIC or SH
 
 # qw_library(NAME DEPS ...): a library from every .cpp/.h under src/NAME.
 # Its qw_* dependencies must be layers below it.
+# qw_library(NAME DEPS ... MODULES FILE): one library per folder of src/NAME instead, as FILE declares
+# them with qw_feature_module(); qw_NAME then stands for all of them.
 function(qw_library name)
-  cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "MODULES" "DEPS;SOURCES" ${ARGN})
   list(FIND QW_LAYERS ${name} own)
   if(own LESS 0)
     message(FATAL_ERROR "qw_library(${name}): not a layer of QW_LAYERS")
@@ -39,12 +41,19 @@ function(qw_library name)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   endif()
-  qw_include_root(${name} ${CMAKE_SOURCE_DIR}/src/${name})
-  add_library(qw_${name} ${QW_LIBRARY_TYPE} ${srcs})
-  # No <target>_EXPORTS define: nothing uses it, and the objects stay those of the static build.
-  set_target_properties(qw_${name} PROPERTIES DEFINE_SYMBOL "")
-  target_include_directories(qw_${name} PUBLIC ${QW_INCLUDE_ROOT_${name}})
-  target_link_libraries(qw_${name} PUBLIC ${A_DEPS})
+  if(A_MODULES)
+    # qw_feature_module() reads these through the caller's scope.
+    set(QW_MODULES_LAYER ${name})
+    set(QW_MODULES_DEPS ${A_DEPS})
+    include(${A_MODULES})
+    get_property(parts GLOBAL PROPERTY QW_MODULE_TARGETS_${name})
+    add_library(qw_${name} INTERFACE)
+    target_link_libraries(qw_${name} INTERFACE ${parts})
+  else()
+    set(parts qw_${name})
+    qw_include_root(${name} ${CMAKE_SOURCE_DIR}/src/${name})
+    qw_add_part(qw_${name} "${srcs}" "${QW_INCLUDE_ROOT_${name}}" "${A_DEPS}")
+  endif()
   # The include roots hold only what the compiler searches; an include through ".." it would
   # find beside the file, so such includes are refused before the library compiles.
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/qw_${name}_includes.stamp)
@@ -54,7 +63,36 @@ function(qw_library name)
     DEPENDS ${srcs} ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake
     COMMENT "Includes of qw_${name}" VERBATIM)
   add_custom_target(qw_${name}_includes DEPENDS ${stamp})
-  add_dependencies(qw_${name} qw_${name}_includes)
+  foreach(part ${parts})
+    add_dependencies(${part} qw_${name}_includes)
+  endforeach()
+endfunction()
+
+# qw_add_part(TARGET SOURCES ROOT DEPS): one library of a layer, or of one of its modules.
+function(qw_add_part target srcs root deps)
+  add_library(${target} ${QW_LIBRARY_TYPE} ${srcs})
+  # No <target>_EXPORTS define: nothing uses it, and the objects stay those of the static build.
+  set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
+  target_include_directories(${target} PUBLIC ${root})
+  target_link_libraries(${target} PUBLIC ${deps})
+endfunction()
+
+# qw_feature_module(NAME USES ...), in the MODULES file of qw_library: the library qw_feature_NAME from
+# the folder NAME, linking the layers below and the modules it names, and nothing else.
+function(qw_feature_module name)
+  cmake_parse_arguments(A "" "" "USES" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h)
+  # Its own include root, holding only LAYER/NAME: a module sees the headers of the modules it links
+  # and no others, so an include of one it did not name does not compile.
+  set(root ${CMAKE_BINARY_DIR}/include_roots/${QW_MODULES_LAYER}_${name})
+  file(MAKE_DIRECTORY ${root}/${QW_MODULES_LAYER})
+  if(NOT IS_SYMLINK ${root}/${QW_MODULES_LAYER}/${name})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${name} ${root}/${QW_MODULES_LAYER}/${name} SYMBOLIC)
+  endif()
+  list(TRANSFORM A_USES PREPEND qw_feature_)
+  qw_add_part(qw_feature_${name} "${srcs}" "${root}" "${QW_MODULES_DEPS};${A_USES}")
+  set_property(GLOBAL APPEND PROPERTY QW_MODULE_TARGETS_${QW_MODULES_LAYER} qw_feature_${name})
 endfunction()
 
 # qw_tests(NAME DEPS ...): one GoogleTest program from every .cpp under tests/NAME. ctest runs
