@@ -1,6 +1,6 @@
 // What the client picker lists over 100k clients, in memory as the stream hands them over:
 // the name orders and the last-change order, and a search whose 2,000 matches are ranked by
-// relevance. Each case copies the list as the picker does on every change.
+// relevance, against a bare stable sort of the positions by name.
 #include "bench_support.h"
 #include "features/clients/client_selection_screen.h"
 #include "search/secici_arama.h"
@@ -42,12 +42,25 @@ void BM_PickerOrder(benchmark::State& state) {
     const QString sort = clientPickerSorts().at(int(state.range(0)));
     SeciciArama none({}, {});
     for (auto _ : state) {
-        std::vector<Client> shown = clientsForPicker(clients(), sort, none);
+        std::vector<const Client*> shown = clientsForPicker(clients(), sort, none);
         benchmark::DoNotOptimize(shown.data());
     }
     state.SetLabel(sort.toStdString());
 }
 BENCHMARK(BM_PickerOrder)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_BareNameOrder(benchmark::State& state) {
+    const std::vector<Client>& all = clients();
+    for (auto _ : state) {
+        std::vector<size_t> order(all.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&all](size_t a, size_t b) {
+            return QString::compare(all[a].name, all[b].name, Qt::CaseSensitive) < 0;
+        });
+        benchmark::DoNotOptimize(order.data());
+    }
+}
+BENCHMARK(BM_BareNameOrder)->Unit(benchmark::kMillisecond);
 
 void BM_PickerSearchRanked(benchmark::State& state) {
     // The search's answer: every 50th client, ranked for "nora 3".
@@ -57,7 +70,7 @@ void BM_PickerSearchRanked(benchmark::State& state) {
     search.setQuery(QStringLiteral("nora 3"));
     while (!search.isActive()) QCoreApplication::processEvents();
     for (auto _ : state) {
-        std::vector<Client> shown = clientsForPicker(clients(), QStringLiteral("recent"), search);
+        std::vector<const Client*> shown = clientsForPicker(clients(), QStringLiteral("recent"), search);
         benchmark::DoNotOptimize(shown.data());
     }
 }

@@ -40,9 +40,9 @@ Client clientNamed(const char* id, const char* name, Instant created, std::optio
     return c;
 }
 
-QStringList idsOf(const std::vector<Client>& clients) {
+QStringList idsOf(const std::vector<const Client*>& clients) {
     QStringList out;
-    for (const Client& c : clients) out << c.id;
+    for (const Client* c : clients) out << c->id;
     return out;
 }
 
@@ -66,6 +66,31 @@ TEST(ClientPickerOrder, NamesInCodeUnitOrderAndTheLastChangeFirst) {
     // No query: every client, in the sort's order.
     const SeciciArama noSearch([](const QString&) -> QCoro::Task<QSet<QString>> { co_return QSet<QString>{}; }, [] {});
     for (const auto& c : cases) EXPECT_EQ(idsOf(clientsForPicker(clients, c.sort, noSearch)), c.order) << c.sort;
+}
+
+TEST(ClientPickerOrder, ASearchShowsOnlyItsMatchesBestFirstAndTiesInTheSortsOrder) {
+    const Instant now = Instant::utc(2026, 6, 1, 12);
+    Clock::setNowForTesting(now);
+    const Instant old = now.addSeconds(-400 * 86400);  // too old for a recency bonus
+    const std::vector<Client> clients = {
+        clientNamed("later", "Jo Lee", old),  clientNamed("equal", "Lee", old),
+        clientNamed("within", "Ashlee", old), clientNamed("prefix", "Leeds Co", old),
+        clientNamed("unfound", "Lee", old),   clientNamed("tie", "Ann Lee", old),
+    };
+    const QSet<QString> found = {"later", "equal", "within", "prefix", "tie"};
+    SeciciArama search([found](const QString&) -> QCoro::Task<QSet<QString>> { co_return found; }, [] {});
+    search.setQuery(QStringLiteral("lee"));
+    ASSERT_TRUE(waitUntil([&] { return search.isActive(); }));
+    const struct {
+        const char* sort;
+        QStringList order;
+    } cases[] = {
+        // Equal, prefix, start of a later word (ties by name), anywhere; the unfound one never.
+        {"az", {"equal", "prefix", "tie", "later", "within"}},
+        {"za", {"equal", "prefix", "later", "tie", "within"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(idsOf(clientsForPicker(clients, c.sort, search)), c.order) << c.sort;
+    Clock::setNowForTesting(std::nullopt);
 }
 
 TEST(ClientPickerLine, ThePhonesDecideAndTheCompanyStandsInForNone) {

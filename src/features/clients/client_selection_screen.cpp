@@ -94,14 +94,15 @@ std::vector<size_t> pickerOrder(const std::vector<Client>& clients, const QStrin
 
 }  // namespace
 
-std::vector<Client> clientsForPicker(std::vector<Client> clients, const QString& sort, const SeciciArama& search) {
+std::vector<const Client*> clientsForPicker(const std::vector<Client>& clients, const QString& sort,
+                                            const SeciciArama& search) {
     const std::vector<size_t> order = pickerOrder(clients, sort);
-    std::vector<Client> shown;
+    std::vector<const Client*> shown;
     shown.reserve(search.isActive() ? search.results()->size() : clients.size());
     for (size_t i : order)
-        if (search.matches(clients[i].id)) shown.push_back(std::move(clients[i]));
+        if (search.matches(clients[i].id)) shown.push_back(&clients[i]);
     if (!search.isActive()) return shown;
-    return search.rankItems(shown, &clientPickerSearchRecord);
+    return search.rankItems(shown, [](const Client* c) { return clientPickerSearchRecord(*c); });
 }
 
 ClientSelectionScreen::ClientSelectionScreen(Deps deps, QWidget* parent)
@@ -140,7 +141,7 @@ ClientSelectionScreen::ClientSelectionScreen(Deps deps, QWidget* parent)
     lo.padding = QMargins(0, 0, 0, ListMetrics::dialButton + 2 * ListMetrics::dialEdge);
     lo.itemBuilder = [this](int index) -> QWidget* {
         if (index < 0 || size_t(index) >= shownClients_.size()) return nullptr;
-        const Client client = shownClients_[size_t(index)];
+        const Client client = *shownClients_[size_t(index)];
         auto* tile = new ClientSelectionTile(client, [this, client] { pick(client); });
         tile->setObjectName(QStringLiteral("clientSelectionTile"));
         tile->setProperty("clientId", client.id);
@@ -170,11 +171,13 @@ ClientSelectionScreen::ClientSelectionScreen(Deps deps, QWidget* parent)
     stream_ = deps_.repo.watchClientsWithStats();
     stream_.listen(
         [this](const std::vector<Client>& rows) {
+            shownClients_.clear();
             clients_ = rows;
             rebuild();
         },
         [this](std::exception_ptr) {
             // A failed stream counts as no clients.
+            shownClients_.clear();
             clients_ = std::vector<Client>{};
             rebuild();
         });
@@ -225,7 +228,7 @@ void ClientSelectionScreen::setSearchTextForTest(const QString& text) {
 
 QStringList ClientSelectionScreen::shownIdsForTest() const {
     QStringList ids;
-    for (const Client& c : shownClients_) ids << c.id;
+    for (const Client* c : shownClients_) ids << c->id;
     return ids;
 }
 

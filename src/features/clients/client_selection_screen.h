@@ -36,8 +36,9 @@ RelevanceDescriptor clientPickerSearchRecord(const Client& client);
 const QStringList& clientPickerSorts();
 // What the picker lists: the sorted clients the search matches, ranked by relevance to it
 // on the name, the line of phones and company, and the last change (equal scores keep the
-// order). No search: every client in the sort's order.
-std::vector<Client> clientsForPicker(std::vector<Client> clients, const QString& sort, const SeciciArama& search);
+// order). No search: every client in the sort's order. The entries point into `clients`.
+std::vector<const Client*> clientsForPicker(const std::vector<Client>& clients, const QString& sort,
+                                            const SeciciArama& search);
 
 class ClientSelectionScreen : public AppScaffold {
     Q_OBJECT
@@ -90,7 +91,8 @@ private:
     QString sort_ = QStringLiteral("recent");
     ListStream<Client> stream_;
     std::optional<std::vector<Client>> clients_;
-    std::vector<Client> shownClients_;
+    // Into clients_, refreshed by rebuild() whenever clients_ changes.
+    std::vector<const Client*> shownClients_;
     std::unique_ptr<SeciciArama> searchController_;
     Shown shown_ = Shown::loading;
     SearchInput* search_;
